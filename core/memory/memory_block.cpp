@@ -1,0 +1,196 @@
+#include "core/memory/memory_block.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/memory/allocation.h"
+#include "core/memory/byte_primitives.h"
+#include "core/memory/counted_string.h"
+
+using namespace platform;
+
+namespace {
+// A block keeps its memory unless it is more than this many bytes too large.
+constexpr int32_t ShrinkSlack = 256;
+// Bytes allocated beyond the capacity for a terminating 0.
+constexpr int32_t TailSlack = 4;
+} // namespace
+
+MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
+    if (this != &other) {
+        Resize(0);
+        m_header = other.m_header;
+        other.m_header = nullptr;
+    }
+    return *this;
+}
+
+void MemoryBlock::Free() {
+    if (m_header == nullptr)
+        return;
+    if (m_header->handle != nullptr) {
+        GlobalUnlock(m_header->handle);
+        GlobalFree(m_header->handle);
+    }
+    Release(m_header);
+    m_header = nullptr;
+}
+
+bool MemoryBlock::Reallocate(int32_t size, bool zeroed) {
+    MemoryBlockHeader& header = *m_header;
+    if (header.handle != nullptr)
+        GlobalUnlock(header.handle);
+    uint32_t flags = GMEM_MOVEABLE | (zeroed ? GMEM_ZEROINIT : 0);
+    bool done = false;
+    for (int attempt = 0; attempt < 2 && !done; ++attempt) {
+        if (header.handle != nullptr) {
+            HGLOBAL resized = GlobalReAlloc(header.handle, static_cast<size_t>(size) + TailSlack, flags);
+            if (resized != nullptr) {
+                header.handle = resized;
+                done = true;
+            }
+        } else {
+            header.capacity = 0;
+            header.length = 0;
+            header.data = nullptr;
+            HGLOBAL allocated = GlobalAlloc(flags, static_cast<size_t>(size) + TailSlack);
+            if (allocated != nullptr) {
+                header.handle = allocated;
+                done = true;
+            }
+        }
+    }
+    if (done)
+        header.capacity = size;
+    header.data = header.handle == nullptr ? nullptr : static_cast<uint8_t*>(GlobalLock(header.handle));
+    return done;
+}
+
+bool MemoryBlock::ResizeWith(int32_t size, bool zeroed) {
+    if (size < 1) {
+        Free();
+        return true;
+    }
+    if (m_header == nullptr) {
+        m_header = static_cast<MemoryBlockHeader*>(Allocate(sizeof(MemoryBlockHeader)));
+        if (m_header == nullptr)
+            return false;
+    }
+    if (m_header->handle != nullptr && m_header->capacity >= size && m_header->capacity - size <= ShrinkSlack)
+        return true;
+    return Reallocate(size, zeroed);
+}
+
+bool MemoryBlock::Resize(int32_t size) { return ResizeWith(size, false); }
+
+bool MemoryBlock::ResizeZeroed(int32_t size) { return ResizeWith(size, true); }
+
+bool MemoryBlock::CopyFrom(const MemoryBlock& source) {
+    if (&source == this)
+        return true;
+    Free();
+    if (!source.HasMemory() || source.Capacity() <= 0)
+        return true;
+    if (!Resize(source.Capacity()))
+        return false;
+    MoveBytes(source.Data(), Data(), source.Capacity());
+    SetLength(source.Length());
+    return true;
+}
+
+void MemoryBlock::TrimBlanks(bool leading, bool trailing) {
+    if (!HasMemory())
+        return;
+    int32_t length = m_header->length;
+    uint8_t* data = m_header->data;
+    if (leading) {
+        int32_t blanks = ScanBytes(0, length, ' ', data);
+        if (blanks > 0) {
+            MoveBytes(data + blanks, data, length - blanks);
+            length -= blanks;
+        }
+    }
+    if (trailing)
+        while (length > 0 && data[length - 1] == ' ')
+            --length;
+    m_header->length = length;
+}
+
+bool MemoryBlock::ToCountedString(CountedString& out) {
+    if (!IsPresent()) {
+        out.SetLength(0);
+        return true;
+    }
+    int32_t length = Length();
+    out.SetBytes(Data(), length < out.Capacity() ? length : out.Capacity());
+    return length <= out.Capacity();
+}
+
+bool MemoryBlock::Attach(HGLOBAL handle, int32_t length) {
+    Free();
+    if (handle == nullptr || (GlobalFlags(handle) & (GMEM_DISCARDED | GMEM_INVALID_HANDLE)) != 0)
+        return false;
+    m_header = static_cast<MemoryBlockHeader*>(Allocate(sizeof(MemoryBlockHeader)));
+    if (m_header == nullptr)
+        return false;
+    size_t realSize = GlobalSize(handle);
+    if (length < 0)
+        length = 0;
+    if (static_cast<size_t>(length) > realSize)
+        length = static_cast<int32_t>(realSize);
+    m_header->handle = handle;
+    m_header->capacity = length;
+    m_header->length = length;
+    m_header->data = static_cast<uint8_t*>(GlobalLock(handle));
+    return true;
+}
+
+HGLOBAL MemoryBlock::DetachHandle() {
+    if (m_header == nullptr)
+        return nullptr;
+    HGLOBAL handle = m_header->handle;
+    if (handle != nullptr)
+        GlobalUnlock(handle);
+    Release(m_header);
+    m_header = nullptr;
+    return handle;
+}
+
+void MemoryBlock::Unpin() {
+    if (!HasMemory())
+        return;
+    GlobalUnlock(m_header->handle);
+    m_header->data = nullptr;
+    GlobalReAlloc(m_header->handle, 0, GMEM_MODIFY | GMEM_DISCARDABLE);
+}
+
+uint8_t* MemoryBlock::Pin() {
+    if (!HasMemory())
+        return nullptr;
+    GlobalReAlloc(m_header->handle, 0, GMEM_MODIFY | GMEM_MOVEABLE);
+    m_header->data = static_cast<uint8_t*>(GlobalLock(m_header->handle));
+    return m_header->data;
+}
+
+bool MemoryBlock::IsPresent() {
+    if (!HasMemory())
+        return false;
+    if ((GlobalFlags(m_header->handle) & GMEM_DISCARDED) != 0) {
+        Free();
+        return false;
+    }
+    return true;
+}
+
+void DoNothing(MemoryBlock&) {}
+
+void* ResizeGlobalPointer(void* lockedPointer, int32_t size) {
+    HGLOBAL handle = GlobalHandle(lockedPointer);
+    if (handle == nullptr || size < 0)
+        return nullptr;
+    GlobalUnlock(handle);
+    HGLOBAL resized = GlobalReAlloc(handle, static_cast<size_t>(size), GMEM_ZEROINIT);
+    // On failure the old memory is locked again and stays as it was.
+    void* address = GlobalLock(resized != nullptr ? resized : handle);
+    return resized != nullptr ? address : nullptr;
+}

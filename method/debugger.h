@@ -1,0 +1,25 @@
+// The debugger's state as the rest of the program sees it.
+//
+// The debugger itself is not built yet: it is never active, takes no error,
+// and the text capture it uses to find the word under the mouse is only a
+// flag.
+#pragma once
+
+#include <cstdint>
+
+class CountedString;
+class ExecutionContext;
+
+// Whether the debugger is on.
+bool DebuggerActive();
+void SetDebuggerActive(bool active);
+
+// Offers an error to the debugger; answers true when the debugger took it
+// (it then shows the stopped line itself).
+bool BreakIntoDebuggerOnError(ExecutionContext* context, int32_t code, const CountedString* insert);
+
+// The text capture: while it is on, drawing is suppressed and text drawing
+// reports its text instead.
+void BeginTextCapture();
+void EndTextCapture();
+bool IsTextCaptureOn();

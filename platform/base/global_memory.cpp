@@ -1,0 +1,143 @@
+#include "platform/base/global_memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+
+struct GlobalBlock {
+    void* data = nullptr;
+    size_t size = 0;
+    uint32_t lockCount = 0;
+    bool discardable = false;
+};
+
+// Handles are the addresses of their table entries; the two maps let a
+// handle be checked and an address be turned back into its handle.
+struct HandleTable {
+    std::mutex mutex;
+    std::unordered_map<HGLOBAL, GlobalBlock*> byHandle;
+    std::unordered_map<const void*, HGLOBAL> byAddress;
+};
+
+HandleTable& Table() {
+    static HandleTable table;
+    return table;
+}
+
+GlobalBlock* Find(HandleTable& table, HGLOBAL handle) {
+    auto it = table.byHandle.find(handle);
+    return it == table.byHandle.end() ? nullptr : it->second;
+}
+
+// malloc(0) may answer null; a block of no bytes still gets an address.
+void* AllocateBytes(size_t size, bool zero) {
+    size_t bytes = size == 0 ? 1 : size;
+    return zero ? std::calloc(bytes, 1) : std::malloc(bytes);
+}
+
+} // namespace
+
+HGLOBAL GlobalAlloc(uint32_t flags, size_t size) {
+    auto* block = new (std::nothrow) GlobalBlock;
+    if (block == nullptr)
+        return nullptr;
+    block->data = AllocateBytes(size, (flags & GMEM_ZEROINIT) != 0);
+    if (block->data == nullptr) {
+        delete block;
+        return nullptr;
+    }
+    block->size = size;
+    block->discardable = (flags & GMEM_DISCARDABLE) != 0;
+    HandleTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    HGLOBAL handle = block;
+    table.byHandle[handle] = block;
+    table.byAddress[block->data] = handle;
+    return handle;
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL handle, size_t size, uint32_t flags) {
+    HandleTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    GlobalBlock* block = Find(table, handle);
+    if (block == nullptr)
+        return nullptr;
+    if ((flags & GMEM_MODIFY) != 0) {
+        block->discardable = (flags & GMEM_DISCARDABLE) != 0;
+        return handle;
+    }
+    void* data = std::realloc(block->data, size == 0 ? 1 : size);
+    if (data == nullptr)
+        return nullptr;
+    if ((flags & GMEM_ZEROINIT) != 0 && size > block->size)
+        std::memset(static_cast<uint8_t*>(data) + block->size, 0, size - block->size);
+    table.byAddress.erase(block->data);
+    block->data = data;
+    block->size = size;
+    table.byAddress[data] = handle;
+    return handle;
+}
+
+HGLOBAL GlobalFree(HGLOBAL handle) {
+    HandleTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    GlobalBlock* block = Find(table, handle);
+    if (block == nullptr)
+        return handle;
+    table.byAddress.erase(block->data);
+    table.byHandle.erase(handle);
+    std::free(block->data);
+    delete block;
+    return nullptr;
+}
+
+void* GlobalLock(HGLOBAL handle) {
+    HandleTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    GlobalBlock* block = Find(table, handle);
+    if (block == nullptr)
+        return nullptr;
+    if (block->lockCount < GMEM_LOCKCOUNT)
+        ++block->lockCount;
+    return block->data;
+}
+
+bool GlobalUnlock(HGLOBAL handle) {
+    HandleTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    GlobalBlock* block = Find(table, handle);
+    if (block == nullptr || block->lockCount == 0)
+        return false;
+    --block->lockCount;
+    return block->lockCount != 0;
+}
+
+size_t GlobalSize(HGLOBAL handle) {
+    HandleTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    GlobalBlock* block = Find(table, handle);
+    return block == nullptr ? 0 : block->size;
+}
+
+uint32_t GlobalFlags(HGLOBAL handle) {
+    HandleTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    GlobalBlock* block = Find(table, handle);
+    if (block == nullptr)
+        return GMEM_INVALID_HANDLE;
+    return (block->lockCount & GMEM_LOCKCOUNT) | (block->discardable ? GMEM_DISCARDABLE : 0);
+}
+
+HGLOBAL GlobalHandle(const void* address) {
+    HandleTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    auto it = table.byAddress.find(address);
+    return it == table.byAddress.end() ? nullptr : it->second;
+}
+
+} // namespace platform

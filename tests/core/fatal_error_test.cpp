@@ -1,0 +1,104 @@
+#include "core/memory/fatal_error.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/memory/counted_string.h"
+#include "platform/gui/message_queue.h"
+#include "shell/app/message_box.h"
+#include "windows/window_message_action.h"
+
+namespace {
+
+// Records every box instead of showing it.
+class FatalErrorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int code;
+        platform::TakeQuitMessage(code);
+        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
+            shown.push_back(number);
+            lastText.Copy(text);
+            if (nested) {
+                nested = false;
+                FatalError(4321, nullptr);
+            }
+            return false;
+        });
+    }
+    void TearDown() override {
+        SetMessageBoxResponder(nullptr);
+        SetEmbedded(false);
+    }
+
+    std::vector<int32_t> shown;
+    String255 lastText;
+    bool nested = false;
+};
+
+TEST_F(FatalErrorTest, UnwindsToAnArmedRecoveryPoint) {
+    bool ranOn = false;
+    int32_t eventsBefore = SystemEventsRun();
+    RecoveryPoint recovery;
+    int result = recovery.Run([&] {
+        FatalError(1234, nullptr);
+        ranOn = true;
+    });
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(ranOn);
+    EXPECT_EQ(shown, std::vector<int32_t>{1234});
+    EXPECT_EQ(SystemEventsRun(), eventsBefore + 1);
+    EXPECT_EQ(LastSystemEventCode(), MessageFatalError);
+    EXPECT_FALSE(IsReportingFatalError());
+    int code;
+    EXPECT_FALSE(platform::TakeQuitMessage(code));
+}
+
+TEST_F(FatalErrorTest, WithoutRecoveryPointPostsQuitAndReturns) {
+    ASSERT_FALSE(IsRecoveryPointArmed());
+    CountedText<20> insert("disk full");
+    FatalError(1109, &insert);
+    EXPECT_EQ(shown, std::vector<int32_t>{1109});
+    EXPECT_EQ(lastText.Compare(insert), 0); // the insert replaces the whole text
+    int code = 0;
+    ASSERT_TRUE(platform::TakeQuitMessage(code));
+    EXPECT_EQ(code, 4);
+}
+
+TEST_F(FatalErrorTest, EmbeddedShowsNothingButStillUnwinds) {
+    SetEmbedded(true);
+    int32_t eventsBefore = SystemEventsRun();
+    RecoveryPoint recovery;
+    EXPECT_EQ(recovery.Run([] { FatalError(1234, nullptr); }), -1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(SystemEventsRun(), eventsBefore);
+}
+
+TEST_F(FatalErrorTest, SecondErrorWhileReportingShowsNothingMore) {
+    nested = true;
+    {
+        RecoveryPoint recovery;
+        EXPECT_EQ(recovery.Run([] { FatalError(1234, nullptr); }), -1);
+        EXPECT_EQ(shown, std::vector<int32_t>{1234});
+        EXPECT_FALSE(IsReportingFatalError());
+    }
+
+    // Without a recovery point both errors post quit; the second shows nothing.
+    nested = true;
+    shown.clear();
+    FatalError(1234, nullptr);
+    EXPECT_EQ(shown, std::vector<int32_t>{1234});
+    EXPECT_FALSE(IsReportingFatalError());
+}
+
+TEST_F(FatalErrorTest, RecoveryPointDisarmsWhenItEnds) {
+    {
+        RecoveryPoint recovery;
+        EXPECT_TRUE(IsRecoveryPointArmed());
+        EXPECT_EQ(recovery.Run([] {}), 0);
+    }
+    EXPECT_FALSE(IsRecoveryPointArmed());
+}
+
+} // namespace

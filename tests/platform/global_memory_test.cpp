@@ -1,0 +1,41 @@
+#include "platform/base/global_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace platform;
+
+namespace {
+
+TEST(GlobalMemory, LockCountsAndHandleLookup) {
+    HGLOBAL handle = GlobalAlloc(GHND, 16);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(GlobalSize(handle), 16u);
+    void* p = GlobalLock(handle);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(GlobalFlags(handle) & GMEM_LOCKCOUNT, 1u);
+    EXPECT_EQ(GlobalHandle(p), handle);
+    EXPECT_FALSE(GlobalUnlock(handle));
+    EXPECT_EQ(GlobalFree(handle), nullptr);
+    EXPECT_EQ(GlobalFlags(handle), GMEM_INVALID_HANDLE);
+    EXPECT_EQ(GlobalLock(handle), nullptr);
+    EXPECT_EQ(GlobalFree(handle), handle);
+}
+
+TEST(GlobalMemory, ReallocKeepsContentsAndZeroFillsGrowth) {
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, 4);
+    std::memcpy(GlobalLock(handle), "abcd", 4);
+    GlobalUnlock(handle);
+    ASSERT_EQ(GlobalReAlloc(handle, 100, GMEM_MOVEABLE | GMEM_ZEROINIT), handle);
+    auto* p = static_cast<uint8_t*>(GlobalLock(handle));
+    EXPECT_EQ(std::memcmp(p, "abcd", 4), 0);
+    EXPECT_EQ(p[99], 0);
+    ASSERT_EQ(GlobalReAlloc(handle, 0, GMEM_MODIFY | GMEM_DISCARDABLE), handle);
+    EXPECT_NE(GlobalFlags(handle) & GMEM_DISCARDABLE, 0u);
+    EXPECT_EQ(GlobalFlags(handle) & GMEM_DISCARDED, 0u); // nothing is ever discarded
+    EXPECT_EQ(GlobalSize(handle), 100u);
+    GlobalFree(handle);
+}
+
+} // namespace
