@@ -73,8 +73,9 @@ TEST(PackedBlockAddress, RoundTripsInBothLayoutsAndTheFormsDiffer) {
                     ASSERT_EQ(a.offset, offset);
                     ASSERT_EQ(a.segment, segment);
                 }
-                if (block == 524287 && offset == 256 && segment == 9)
+                if (block == 524287 && offset == 256 && segment == 9) {
                     EXPECT_NE(little, big);
+                }
             }
 }
 
