@@ -1,0 +1,47 @@
+// Result codes of the data engine.
+//
+// 0 is success. Codes of 100 and more are numbers of texts of the resource
+// library, so an error can be shown by its number; the file codes are also
+// what DiskFile answers.
+#pragma once
+
+#include <cstdint>
+
+// Not errors: the outcome of a search or a step.
+constexpr int16_t DataFoundEqual = 21; // found with an equal key
+constexpr int16_t DataNotFound = 22;   // not found, or at the end
+constexpr int16_t DataDamaged = 23;    // record or piece damaged or missing
+// The operation did not run because the session already holds an error
+// (which is what the operation finally answers); never stored.
+constexpr int16_t DataPendingError = 27;
+constexpr int16_t DataCancelled = 3; // the user broke off
+
+// 101: the explained error; its text is in the shared error text.
+constexpr int16_t ErrorExplained = 101;
+
+// File errors.
+constexpr int16_t FileReadFailed = 1001;       // also any unlisted error of an open, read or write
+constexpr int16_t FileWriteFailed = 1002;      // any unlisted error of a create, truncate or empty
+constexpr int16_t FileNotFound = 1201;         // Windows error 2
+constexpr int16_t FileNotOpen = 1202;          // the DiskFile is not open
+constexpr int16_t FileAccessDenied = 1203;     // Windows error 5
+constexpr int16_t FileSharingViolation = 1204; // Windows error 32
+constexpr int16_t FileNotReady = 1205;         // the medium is not ready or protected
+constexpr int16_t FileShortRead = 1207;        // fewer bytes read than asked
+constexpr int16_t FileShortWrite = 1208;       // fewer bytes written than asked
+constexpr int16_t FileCannotDelete = 1216;     // a file could not be deleted (other than not found)
+constexpr int16_t FileTooManyOpen = 1255;      // Windows error 4
+constexpr int16_t FileNoMoreFiles = 1256;      // Windows error 18
+constexpr int16_t FileNoByteLocks = 1116;      // the file system has no byte-range locks
+
+// Block cache and storage manager.
+constexpr int16_t CacheFull = 1003;               // every entry dirty, pinned or a header after a write-back
+constexpr int16_t SegmentFileClosed = 1010;       // read of a closed segment file
+constexpr int16_t BlockHeldByOtherSession = 1224; // another session's update holds the block
+constexpr int16_t DataFileTooLarge = 1226;        // creation asked for more than 524288 blocks
+constexpr int16_t DataFileExists = 1227;          // creation found the file existing or open
+constexpr int16_t DataFileOpenSingleUser = 1228;  // open single-user here, asked multi-user
+constexpr int16_t LockingNotSupported = 1276;     // multi-user use where locks are missing
+// An update's changed blocks were dropped because their data file was
+// closed while the update ran: the update must not commit.
+constexpr int16_t UpdateBlocksDropped = SegmentFileClosed;

@@ -1,0 +1,139 @@
+// The disk file layer: every byte the program reads from or writes to a
+// file goes through a DiskFile.
+//
+// A DiskFile opens a file by name (optionally along the folder search path
+// of the ZERVA variable), reads and writes at absolute positions, locks byte
+// ranges for shared use, can be a delete-on-close temporary file, and turns
+// Windows error numbers into the program's file error codes (numbers of
+// resource texts, data_errors.h). It can also stand for a serial port; the
+// port flag only makes the file operations here do nothing or the trivial
+// thing.
+//
+// Folder arguments are a counted-string pointer: null or an empty text uses
+// the name unchanged; SearchMarker() (compared by identity) looks the name
+// up along the search path; any other text is put in front of the name
+// unchanged (with its trailing separator).
+//
+// Paths: "/" and "\" both separate folders. Where this layer makes a path it
+// uses "/", the separator of the system underneath.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
+#include "platform/base/files.h"
+
+// The folder text that means "along the search path".
+const CountedString* SearchMarker();
+
+class DiskFile {
+public:
+    DiskFile() = default;
+    ~DiskFile() { Destroy(); }
+    // Records are copied only on purpose, with CopyFrom.
+    DiskFile(const DiskFile&) = delete;
+    DiskFile& operator=(const DiskFile&) = delete;
+
+    // Opens an existing file; see the folder rule above. Read-only gives read
+    // access shared for reading and writing; exclusive read and write access
+    // shared with nobody; otherwise read and write shared for both.
+    int16_t Open(const CountedString& name, const CountedString* folder, bool readOnly, bool exclusive);
+    // Opens the name as it is, and when that fails and the name has no
+    // folder, each folder of the ZERVA search path in turn.
+    int16_t OpenOnSearchPath(const CountedString& name, bool readOnly, bool exclusive);
+    // Creates the file or empties an existing one, then opens it (not
+    // read-only). The search marker counts as no folder for the creation.
+    int16_t Create(const CountedString& name, const CountedString* folder, bool exclusive);
+    // A new empty file with the prefix "ZV" in the temporary folder (else the
+    // current one), opened exclusively and deleted when closed; 1 on failure.
+    int16_t CreateTemporary();
+    // Closes the handle (deleting a temporary file); -1 when already closed.
+    int16_t Close();
+    // Releases the port name; the end of the record's life (does not close).
+    void Destroy();
+
+    void SetPortName(const CountedString& name);
+    bool GetPortName(CountedString& out) const;
+    // The transfer buffer of output channels: 100 bytes when it had no
+    // storage yet (empty when that fails).
+    MemoryBlock& GetTransferBuffer();
+    // Takes the other record's handle, flags, path and a copy of its port
+    // name. The two then share one open handle, and only one may close it.
+    // The transfer buffer stays the other's: a copy has none.
+    void CopyFrom(const DiskFile& other);
+
+    int32_t Tell() const;
+    int16_t Seek(int32_t position);
+    int32_t Size() const;
+    int16_t Truncate(int32_t length);
+    int16_t Empty();
+    void Flush();
+
+    // Reads count bytes at position (a negative one reads at the current
+    // position): 1207 when fewer came.
+    int16_t Read(void* buffer, int32_t position, int32_t count);
+    // The same, but a short read is no error; the count read is given back
+    // (left untouched when count < 1).
+    int16_t ReadAvailable(void* buffer, int32_t position, int32_t count, int32_t& countRead);
+    // Writes count bytes at position; nothing for count < 1 or a read-only
+    // record; 1208 when fewer were written.
+    int16_t Write(const void* buffer, int32_t position, int32_t count);
+
+    // 0 when byte locks work here (also when another program holds byte 0),
+    // 1116 when the file system has none.
+    int16_t SupportsLocking();
+
+    // The full path (full) or the name after the last separator, upper-cased;
+    // the port name for a port; empty when closed.
+    void GetPath(CountedString& out, bool full) const;
+    // Whether folder + name names this record's file (upper-cased; full paths
+    // unless the folder is the search marker and the name has no folder).
+    bool IsSameFile(const CountedString& name, const CountedString* folder) const;
+
+    bool IsOpen() const { return m_handle != platform::INVALID_HANDLE_VALUE; }
+    platform::HANDLE Handle() const { return m_handle; }
+    bool IsPort() const { return m_port; }
+    bool IsReadOnly() const { return m_readOnly; }
+    bool IsTemporary() const { return m_temporary; }
+    const CountedString& FullPath() const { return m_path; }
+    void SetPortFlag(bool port) { m_port = port; }
+
+private:
+    int16_t OpenPath(const char* path, bool readOnly, bool exclusive, uint32_t& windowsError);
+    void StoreFullPath(const char* path);
+
+    platform::HANDLE m_handle = platform::INVALID_HANDLE_VALUE;
+    bool m_temporary = false;
+    bool m_port = false;
+    bool m_readOnly = false;
+    MemoryBlock m_transferBuffer;
+    CountedString* m_portName = nullptr; // a String255 from Allocate, or none
+    String255 m_path;
+};
+
+// The file error code of a Windows error number: 0, or 1201, 1255, 1203,
+// 1256, 1204 for errors 2, 4, 5, 18, 32, else 1001 when reading and 1002
+// when not.
+int16_t MapWindowsFileError(uint32_t windowsError, bool reading);
+
+// Exclusive locks of one byte or a range at a 32-bit offset; true when
+// granted. They never wait.
+bool LockByte(DiskFile& file, uint32_t offset);
+bool LockBytes(DiskFile& file, uint32_t offset, uint32_t length);
+bool UnlockByte(DiskFile& file, uint32_t offset);
+bool UnlockBytes(DiskFile& file, uint32_t offset, uint32_t length);
+
+// Waits 20 ticks (a third of a second) between attempts to take a lock,
+// running the long-operation pump; false as soon as the user cancels.
+bool PauseForRetry();
+
+// Deletes folder + name: 0, 1201 when missing, 1216 on any other failure.
+int16_t DeleteDiskFile(const CountedString& name, const CountedString* folder);
+// Puts the folder text in front of the name, unless it is none or the marker.
+void PrefixFolder(CountedString& name, const CountedString* folder);
+// Whether the name holds a folder: ":", "\" or "/".
+bool NameHasPath(const CountedString& name);
+// Whether a file or folder of that name exists; "*" and "?" in the last part
+// match any characters or one, ignoring case.
+bool FileExists(const CountedString& name);
