@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/memory/counted_string.h"
+#include "core/text/resource_text.h"
 
 namespace {
 
@@ -26,14 +27,11 @@ void ComposeMessageText(int32_t number, const CountedString* insert, CountedStri
         out.Copy(*insert);
         return;
     }
-    // The resource texts are not loaded yet: the number stands for its text.
     number = NormaliseNumber(number);
     out.SetLength(0);
     if (number == 0)
         return;
-    char text[32];
-    std::snprintf(text, sizeof text, "Error %d", static_cast<int>(number));
-    out.AssignCText(text);
+    LoadResourceText(number, out);
 }
 
 bool ShowMessageBox(bool, bool, int16_t buttons, bool, int32_t number, const CountedString* insert) {

@@ -1,0 +1,116 @@
+#include "core/text/resource_text.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+#include "core/memory/counted_string.h"
+#include "core/text/named_constants.h"
+#include "platform/modules/modules.h"
+
+namespace {
+
+std::string ResourceLibraryPath() {
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, length > 0 ? length : 0);
+    path = path.substr(0, path.find_last_of('/'));
+    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
+}
+
+// Loads the built resource library as start-up does and puts back what was
+// there before.
+class ResourceTexts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = ResourceLibrary();
+        m_module = platform::LoadLibrary(ResourceLibraryPath().c_str());
+        ASSERT_NE(m_module, nullptr);
+        SetResourceLibrary(m_module);
+    }
+    void TearDown() override {
+        SetResourceLibrary(m_previous);
+        platform::FreeLibrary(m_module);
+    }
+
+    static std::string Text(int32_t number) {
+        String255 text;
+        LoadResourceText(number, text);
+        return text.CText();
+    }
+
+    platform::HMODULE m_module = nullptr;
+    platform::HMODULE m_previous = nullptr;
+};
+
+TEST_F(ResourceTexts, FindsTextsByNumberAndMissingOnesAreEmpty) {
+    EXPECT_EQ(Text(733), "Monday");
+    EXPECT_NE(Text(652).find("ZERVA"), std::string::npos);
+    EXPECT_EQ(Text(64998), "");
+    EXPECT_EQ(Text(-1), "");
+}
+
+TEST_F(ResourceTexts, TextIsCutAtCapacityLessOne) {
+    CountedText<5> text;
+    LoadResourceText(728, text); // August
+    EXPECT_EQ(std::string(text.CText()), "Augu");
+}
+
+TEST_F(ResourceTexts, ProgramTextsComeFromTheProgram) {
+    String255 text;
+    LoadProgramText(1, text);
+    EXPECT_EQ(std::string(text.CText()), "Could not find DLL:\n");
+    LoadProgramText(733, text);
+    EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST_F(ResourceTexts, TildeGroupAndHotkey) {
+    String255 text;
+    LoadTextAfterTilde(27430, text);
+    EXPECT_EQ(std::string(text.CText()), "kBlack:0:black:");
+    LoadTextAfterTilde(721, text);
+    EXPECT_EQ(std::string(text.CText()), "January");
+    EXPECT_EQ(ResourceHotkeyChar(117), '.');
+    EXPECT_EQ(ResourceHotkeyChar(721), 0);
+}
+
+TEST_F(ResourceTexts, NamedConstantsByNameAndByValue) {
+    String255 name;
+    ConstantName(432, name);
+    EXPECT_EQ(std::string(name.CText()), "kRed");
+    EXPECT_EQ(ConstantValue(432), 255);
+    EXPECT_EQ(ConstantValue(1), MissingConstantValue);
+    String255 display;
+    ConstantDisplayText(438, display);
+    EXPECT_EQ(std::string(display.CText()), "dark red");
+
+    int16_t n = 0;
+    ASSERT_TRUE(FindNamedConstant(String255("KDARKBLUE"), n));
+    EXPECT_EQ(n, 440);
+    EXPECT_FALSE(FindNamedConstant(String255("kDark"), n));
+    n = 0;
+    ASSERT_TRUE(FindNextNamedConstant(String255("kDark"), n, false));
+    EXPECT_EQ(n, 438);
+    ASSERT_TRUE(FindNextNamedConstant(String255("kDark"), n, false));
+    EXPECT_EQ(n, 439);
+    ASSERT_TRUE(FindConstantByValue(430, 446, 0xFFFF00, n));
+    EXPECT_EQ(n, 436);
+    EXPECT_FALSE(FindConstantByValue(430, 446, 12345, n));
+    ASSERT_TRUE(FindConstantByDisplayText(430, 446, String255("LIGHT GREY"), n));
+    EXPECT_EQ(n, 446);
+    n = 0;
+    ASSERT_TRUE(NextConstant(n));
+    EXPECT_EQ(n, 430);
+}
+
+TEST(ResourceTextsWithoutLibrary, EveryTextIsEmpty) {
+    platform::HMODULE previous = ResourceLibrary();
+    SetResourceLibrary(nullptr);
+    String255 text("stale");
+    LoadResourceText(733, text);
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(ConstantValue(430), MissingConstantValue);
+    SetResourceLibrary(previous);
+}
+
+} // namespace
