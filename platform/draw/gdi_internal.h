@@ -1,0 +1,191 @@
+// The drawing objects and device contexts as the drawing layer holds them,
+// and the pixel engine they share. Internal to platform/draw.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/draw/gdi_types.h"
+
+namespace platform {
+
+struct FontInstance;
+
+struct GdiObject {
+    explicit GdiObject(int kind) : type(kind) {}
+    virtual ~GdiObject() = default;
+    int type;
+    bool stock = false;
+};
+
+struct PenObject : GdiObject {
+    PenObject() : GdiObject(OBJ_PEN) {}
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF colour = 0;
+};
+
+struct BrushObject : GdiObject {
+    BrushObject() : GdiObject(OBJ_BRUSH) {}
+    UINT style = BS_SOLID;
+    COLORREF colour = 0;
+    int hatch = 0;
+    // Pattern brushes: 8 x 8 pixels, 0x00RRGGBB; for a monochrome pattern
+    // 0 (black, text colour) or 0xFFFFFF (white, background colour).
+    bool monochrome = false;
+    uint32_t pattern[64] = {};
+};
+
+struct BitmapObject : GdiObject {
+    BitmapObject() : GdiObject(OBJ_BITMAP) {}
+    ~BitmapObject() override;
+    int width = 0;
+    int height = 0;
+    bool monochrome = false;
+    cairo_surface_t* surface = nullptr; // RGB24
+    DeviceContext* selectedIn = nullptr;
+    uint32_t* Pixels() const;
+    int Stride() const; // in pixels
+};
+
+struct RegionObject : GdiObject {
+    RegionObject() : GdiObject(OBJ_REGION), region(cairo_region_create()) {}
+    explicit RegionObject(cairo_region_t* owned) : GdiObject(OBJ_REGION), region(owned) {}
+    ~RegionObject() override { cairo_region_destroy(region); }
+    cairo_region_t* region;
+};
+
+struct PaletteObject : GdiObject {
+    PaletteObject() : GdiObject(OBJ_PAL) {}
+    std::vector<PALETTEENTRY> entries;
+};
+
+struct FontObject : GdiObject {
+    FontObject() : GdiObject(OBJ_FONT) {}
+    LOGFONT logFont{};
+    std::shared_ptr<FontInstance> instance; // made on first use
+};
+
+struct IconObject {
+    int width = 0;
+    int height = 0;
+    int hotspotX = 0;
+    int hotspotY = 0;
+    std::vector<uint32_t> pixels; // 0xAARRGGBB
+    bool stock = false;
+};
+
+// Everything SaveDC keeps.
+struct DcState {
+    HPEN pen = nullptr;
+    HBRUSH brush = nullptr;
+    HFONT font = nullptr;
+    HBITMAP bitmap = nullptr;
+    HPALETTE palette = nullptr;
+    COLORREF textColour = 0;
+    COLORREF backColour = 0xFFFFFF;
+    int backMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    int polyFillMode = ALTERNATE;
+    UINT textAlign = 0;
+    int mapMode = MM_TEXT;
+    POINT windowOrg{0, 0};
+    POINT viewportOrg{0, 0};
+    SIZE windowExt{1, 1};
+    SIZE viewportExt{1, 1};
+    POINT position{0, 0};
+    POINT brushOrg{0, 0};
+    cairo_region_t* clip = nullptr; // device coordinates; null: none
+};
+
+enum class DcKind { Screen, Memory };
+
+struct DeviceContext {
+    DcKind kind = DcKind::Screen;
+    void* owner = nullptr;
+    // Screen views: framebuffer position of device (0,0) and the visible
+    // region in framebuffer coordinates (null: all of it).
+    int originX = 0;
+    int originY = 0;
+    cairo_region_t* visible = nullptr;
+    // Memory contexts: the 1 x 1 monochrome bitmap they start with.
+    HBITMAP defaultBitmap = nullptr;
+    DcState state;
+    std::vector<DcState> saved;
+};
+
+// A surface to draw on, as pixels, with the offset from device to surface
+// coordinates.
+struct Target {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    bool monochrome = false;
+    bool screen = false;
+    int offsetX = 0; // surface = device + offset
+    int offsetY = 0;
+};
+
+bool IsLiveDc(HDC dc);
+bool GetTarget(HDC dc, Target& target);
+// The area a context may draw on, in surface coordinates (caller destroys).
+cairo_region_t* EffectiveClip(HDC dc, const Target& target);
+
+// Logical to device coordinates.
+POINT ToDevice(HDC dc, int x, int y);
+int ScaleWidth(HDC dc, int width); // a logical width in device pixels (at least 1 when width > 0)
+
+// A COLORREF as a surface pixel (palette indexes through the context's
+// palette; monochrome surfaces take the nearer of black and white).
+uint32_t ResolveColour(HDC dc, COLORREF colour, bool monochrome);
+uint32_t ToPixel(COLORREF colour);
+COLORREF FromPixel(uint32_t pixel);
+
+// What a painting operation paints with.
+struct PaintSource {
+    enum Kind { Solid, Brush, Invert } kind = Solid;
+    uint32_t colour = 0;
+    const BrushObject* brush = nullptr;
+    uint32_t fore = 0; // hatch colour, or a monochrome pattern's black pixels
+    uint32_t back = 0; // hatch gaps (when opaque), a monochrome pattern's white pixels
+    bool opaque = true;
+    int originX = 0; // surface position of the brush's (0,0)
+    int originY = 0;
+};
+PaintSource SolidSource(HDC dc, COLORREF colour, const Target& target);
+// False for a null brush (nothing to paint).
+bool BrushSource(HDC dc, HBRUSH brush, const Target& target, PaintSource& source);
+
+// The brush's pixel at a surface position; false where a transparent hatch
+// leaves the pixel alone.
+bool BrushPixel(const PaintSource& source, int x, int y, uint32_t& pixel);
+
+// Paints area (surface coordinates; not consumed) clipped to the context's
+// clip, mixing with rop2; marks changed screen pixels.
+void PaintArea(HDC dc, const Target& target, cairo_region_t* area, const PaintSource& source, int rop2);
+// The 24-bit result of a two-operand mix.
+uint32_t ApplyRop2(int rop2, uint32_t pen, uint32_t destination);
+// The 24-bit result of a three-operand raster code.
+uint32_t ApplyRop3(DWORD rop, uint32_t pattern, uint32_t source, uint32_t destination);
+
+void MarkTargetChanged(const Target& target, int left, int top, int right, int bottom);
+
+// Scan conversion (surface or region coordinates alike).
+cairo_region_t* EllipseRegion(int left, int top, int right, int bottom);
+cairo_region_t* RoundRectRegion(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+cairo_region_t* PolygonRegion(const POINT* points, int count, int fillMode);
+cairo_region_t* RectRegion(int left, int top, int right, int bottom);
+
+// Decodes a DIB into 0x00RRGGBB pixels, top row first; false for a form
+// that is not read (compressed, or a depth other than 1, 4, 8, 24, 32).
+bool DecodeDib(HDC dc, const BITMAPINFO* info, const void* bits, UINT usage, std::vector<uint32_t>& pixels,
+               int& width, int& height);
+
+// Fonts.
+FontObject* SelectedFont(HDC dc);
+FontInstance* InstanceOf(FontObject* font);
+
+} // namespace platform
