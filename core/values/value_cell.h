@@ -1,0 +1,244 @@
+// The value cell: the one tagged value of the program.
+//
+// Every variable, every column of a row or list line, every parameter and
+// result of a command and every operand of a calculation is a ValueCell. A
+// cell carries
+//   - a value type (value_types.h: 20 empty, 21 character, 22 boolean, 23
+//     date and time, 25 number, 26 integer, 27 to 37 binaries, containers,
+//     tokens and named constants),
+//   - a subtype that refines it (decimals, date format number, ...; 255
+//     passed in means "not given" and stores the type's default),
+//   - a storage kind 0 to 12 that says where the value's bytes are,
+//   - the payload, and for the pointer kinds 6 to 12 an owns flag.
+//
+// Storage kinds and who owns what:
+//   0 empty, 1 null       no payload
+//   2 inline              boolean, integer, constant number, double,
+//                         DateTime or reference token in the payload
+//   3 inline text         the full cell's inline text (full cells only)
+//   4, 5 row column       column and row; the row owns the bytes
+//   6 block               MemoryBlock*      owned when the owns flag is set
+//   7 heap text           String255* (Allocate)       "
+//   8 reference           variable reference          "
+//   9 list, 10 definition, 11 row, 12 object chain    "
+// Texts of at most 255 bytes live inline (full cells) or in a heap text
+// (compact cells); longer texts and binary bytes live in a block sized to
+// the length plus 20.
+//
+// A compact cell is what rows and lists keep in arrays, one per column. A
+// FullValueCell adds an inline text of 255 characters (the value of a
+// character cell in kind 3, else the cached text form), a text-valid flag,
+// and a date format of its own that overrides the default.
+//
+// A cell frees only what it owns; holders call Release (the destructor does)
+// before a cell's memory goes away. Every allocation failure ends in
+// FatalOutOfMemory.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/counted_string.h"
+#include "core/text/date_time.h"
+
+class MemoryBlock;
+class FullValueCell;
+
+class ValueCell {
+public:
+    ValueCell() = default;
+    ~ValueCell() { Release(); }
+    ValueCell(const ValueCell&) = delete;
+    ValueCell& operator=(const ValueCell&) = delete;
+
+    // Fields.
+    int32_t Type() const { return m_type; }
+    uint8_t Subtype() const { return m_subtype; }
+    int32_t Kind() const { return m_kind; }
+    bool IsFull() const { return m_full != 0; }
+    bool Owns() const { return m_owns != 0; }
+    void SetSubtype(uint8_t subtype) { m_subtype = subtype; }
+    void* Pointer() const { return m_payload.ref.pointer; }
+    int16_t Column() const { return m_payload.ref.column; }
+    // The full cell this is, or null for a compact cell.
+    FullValueCell* Full();
+    const FullValueCell* Full() const;
+
+    // Life cycle.
+    void InitCompact();
+    void SetEmpty();
+    void Release();
+    void ReleaseStorage();
+    void SetEmptyOfType(int32_t type, uint8_t subtype);
+    void SetNullOfType(int32_t type, uint8_t subtype);
+    void SetEmptyOrNull(int32_t type, uint8_t subtype, int32_t flags);
+    bool IsEmpty() const;
+    bool IsNull() const { return m_kind == 1; }
+
+    // Bytes.
+    void SetData(int32_t type, const void* bytes, int32_t length, uint8_t subtype);
+    void ClearToType(int32_t type, uint8_t subtype) { SetData(type, nullptr, 0, subtype); }
+    void AdoptBlock(int32_t type, MemoryBlock* block, bool owns, uint8_t subtype);
+    void SetBorrowedText(CountedString* text, uint8_t subtype);
+    void SetTextLength(int32_t length);
+    int32_t DataLength() const;
+    void GetBytes(const uint8_t*& bytes, int32_t& length);
+    MemoryBlock* TakeBlock(bool detach);
+    MemoryBlock* TakeBinaryBlock(bool detach);
+    void UnpackNumber();
+
+    // Typed setters.
+    void SetInteger(int32_t value);
+    void SetNumber(double value, uint8_t decimals);
+    void SetBoolean(int16_t value, uint8_t subtype);
+    void SetDateTime(const DateTime& value, uint8_t subtype);
+    void SetConstant(int16_t number);
+    void SetReferenceToken(uint8_t group, uint8_t field);
+    void SetColumnReference(int32_t type, uint8_t subtype, void* row, int16_t column, bool alternate);
+    void SetList(void* list, bool owns);
+    void SetDefinition(void* definition, bool owns);
+    void SetRow(void* row, bool owns);
+    void SetObject(void* object, bool owns);
+    void SetReference(void* reference, bool owns);
+
+    // The inline payload as it stands (kind 2).
+    int16_t InlineBoolean() const { return m_payload.boolean; }
+    int32_t InlineInteger() const { return m_payload.integer; }
+    double InlineNumber() const { return m_payload.number; }
+    const DateTime& InlineDateTime() const { return m_payload.date; }
+
+    // Copying.
+    void AssignShared(ValueCell& source);
+    void Assign(ValueCell& source);
+    void MakeIndependent();
+
+    // Text cache of full cells.
+    void ClearTextCache();
+    void ClearTextValid();
+    void SetCachedText(const CountedString& text);
+
+    // Conversions in place.
+    bool ConvertTo(int32_t type, uint8_t subtype);
+    bool ConvertToCharacter(uint8_t subtype, bool blankZero);
+    bool ConvertToNumber(uint8_t decimals);
+    bool ConvertToInteger(uint8_t subtype);
+    bool ConvertToDate(uint8_t subtype);
+    bool ConvertToBoolean(uint8_t subtype);
+    bool ConvertTextToNumber();
+
+    // Reading as a type.
+    int32_t GetInteger();
+    int32_t ToInteger(bool& ok);
+    void GetNumber(double& value, int16_t& decimals, bool& ok);
+    int16_t GetBoolean(bool& ok);
+    void GetDateTime(DateTime& out, uint8_t subtype, bool& ok);
+    // The value's date format in coded form (own or default by subtype).
+    void GetDateFormat(CountedString& out, uint8_t subtype) const;
+
+    // Text forms.
+    void FormatText(CountedString& out, bool blankZero);
+    void GetText(const uint8_t*& bytes, int32_t& length, bool blankZero);
+    bool TextPointer(CountedString*& out);
+    CountedString& TextAsCountedString(bool blankZero);
+    MemoryBlock* TakeTextBlock(bool detach, bool blankZero);
+    int32_t CopyText(int32_t maximum, void* destination, bool blankZero);
+    bool IsLongText() const;
+    void DisplayText(int32_t maximum, CountedString& out, bool& changed);
+
+    // Text operations (positions 1-based, 0 absent).
+    void AppendText(const void* bytes, int32_t length);
+    void AppendValueText(ValueCell& other);
+    int32_t FindTextOf(ValueCell& other);
+    int32_t FindBytes(const void* bytes, int32_t length);
+    int32_t FindCountedString(const CountedString& text);
+    int32_t FindChar(uint8_t character);
+    void KeepSubstring(int32_t start, int32_t count);
+    bool CharactersWithinBound(ValueCell& bound, bool lower);
+
+    // Ordering: -1, 0 or 1.
+    int Compare(ValueCell& other);
+
+    // Named constants.
+    int32_t ConstantIndex(int32_t first, int32_t last, bool& ok);
+    int32_t ConstantValueOf(int32_t first, int32_t last, bool& ok);
+    void SetConstantOrInteger(int32_t first, int32_t last, int32_t value);
+
+    // Container values, built from the cell's bytes on first use.
+    void* GetList(bool copy);
+    void* GetDefinition(bool copy, bool noneWhenEmpty);
+    void* GetRow(bool copy);
+    void* GetRowWithDefinition(bool copy, const void* definition, bool share, bool copyDefinition);
+    void* GetObject(bool copy);
+
+protected:
+    void SetFullFlag() { m_full = 1; }
+
+private:
+    friend class FullValueCell;
+
+    struct Reference {
+        void* pointer;
+        int16_t column;
+    };
+    union Payload {
+        uint8_t bytes[16];
+        int16_t boolean;
+        int32_t integer;
+        double number;
+        DateTime date;
+        Reference ref;
+    };
+
+    void ClearTextFlags();
+    bool SamePayload(const ValueCell& other) const;
+    void CopyCompactPart(const ValueCell& source);
+    void SetInline(int32_t type, uint8_t subtype);
+    void TakeContainer(int32_t type, int32_t kind, void* pointer, bool owns);
+    void* BuildContainer(int32_t type, int32_t kind, bool copy, void* built);
+    bool IsCharacterSide() const;
+    void TextSource(CountedString*& text, String255& scratch);
+    void ReplaceWithBlock(const uint8_t* bytes, int32_t length, int32_t capacity);
+    int32_t InlineIntegerOrBlock() const;
+    void StoreAsHeapText(const uint8_t* bytes, int32_t length);
+
+    int32_t m_type = 20;
+    int32_t m_kind = 0;
+    uint8_t m_subtype = 255;
+    uint8_t m_full = 0;
+    uint8_t m_owns = 0;
+    Payload m_payload{};
+};
+
+class FullValueCell : public ValueCell {
+public:
+    FullValueCell() { InitFull(); }
+    void InitFull();
+
+    bool TextValid() const { return m_textValid != 0; }
+    bool HasDateFormat() const { return m_hasDateFormat != 0; }
+    String255& InlineText() { return m_text; }
+    const String255& InlineText() const { return m_text; }
+    CountedText<80>& OwnDateFormat() { return m_dateFormat; }
+    const CountedText<80>& OwnDateFormat() const { return m_dateFormat; }
+    // Sets the cell's own date format (coded or as words).
+    void SetOwnDateFormat(const CountedString& format);
+
+private:
+    friend class ValueCell;
+
+    uint8_t m_textValid = 0;
+    uint8_t m_hasDateFormat = 0;
+    String255 m_text;
+    CountedText<80> m_dateFormat;
+};
+
+inline FullValueCell* ValueCell::Full() {
+    return IsFull() ? static_cast<FullValueCell*>(this) : nullptr;
+}
+inline const FullValueCell* ValueCell::Full() const {
+    return IsFull() ? static_cast<const FullValueCell*>(this) : nullptr;
+}
+
+// The plain text form used when parsing numbers from text.
+bool ParseNumberText(const CountedString& text, double& value, int16_t& decimals);
+// 2 true, 1 false, 0 none; false when the text is neither.
+bool ParseBooleanText(const CountedString& text, int16_t& value);

@@ -1,0 +1,112 @@
+#include "core/values/value_environment.h"
+
+#include "core/text/date_time.h"
+#include "core/text/resource_text.h"
+#include "core/values/date_format.h"
+#include "core/values/value_containers.h"
+#include "core/values/value_types.h"
+
+namespace {
+
+constexpr int32_t TextDefaultDateFormat = 707;
+constexpr int32_t TextSecondDateFormat = 708;
+constexpr int32_t TextThirdDateFormatMonthFirst = 680;
+constexpr int32_t TextThirdDateFormatDayFirst = 681;
+constexpr int32_t DefaultYearBase = 1980;
+
+void LoadText(int32_t number, CountedString& out) {
+    LoadResourceText(number, out);
+}
+
+// A format word: the resource text up to its first blank or '='.
+void LoadFormatWord(int32_t number, CountedString& out) {
+    String255 text;
+    LoadText(number, text);
+    int32_t length = 0;
+    while (length < text.Length() && text.At(length + 1) != ' ' && text.At(length + 1) != '=')
+        ++length;
+    out.SetBytes(text.Text(), length);
+}
+
+ValueTexts& Texts() {
+    static ValueTexts texts;
+    return texts;
+}
+
+bool& TextsLoaded() {
+    static bool loaded = false;
+    return loaded;
+}
+
+} // namespace
+
+void LoadValueTexts() {
+    ValueTexts& texts = Texts();
+    LoadText(TextTrue, texts.trueText);
+    LoadText(TextFalse, texts.falseText);
+    LoadText(TextMonthAbbreviations, texts.monthAbbreviations);
+    LoadText(TextBeforeNoon, texts.beforeNoon);
+    LoadText(TextAfterNoon, texts.afterNoon);
+    LoadText(TextDaySuffixes, texts.daySuffixes);
+    for (int code = 1; code <= DateCodeCount; ++code)
+        LoadFormatWord(TextDateFormatWordBase + code, texts.formatWords[code]);
+    for (int month = 1; month <= 12; ++month)
+        LoadText(TextMonthNameBase + month, texts.monthNames[month]);
+    for (int day = 1; day <= 7; ++day) {
+        LoadText(TextWeekdayNameBase + day, texts.weekdayNames[day]);
+        LoadText(TextWeekdayShortBase + day, texts.weekdayShort[day]);
+    }
+    TextsLoaded() = true;
+}
+
+const ValueTexts& GetValueTexts() {
+    if (!TextsLoaded())
+        LoadValueTexts();
+    return Texts();
+}
+
+ValueTexts& EditValueTexts() {
+    GetValueTexts();
+    return Texts();
+}
+
+ValueEnvironment& ValueDefaults() {
+    static ValueEnvironment environment;
+    return environment;
+}
+
+ValueContainerOperations& ValueContainers() {
+    static ValueContainerOperations operations;
+    return operations;
+}
+
+int32_t CurrentYearBase() {
+    ValueEnvironment& environment = ValueDefaults();
+    return environment.libraryYearBase != nullptr ? environment.libraryYearBase() : DefaultYearBase;
+}
+
+void CurrentDateTime(DateTime& out) {
+    ValueEnvironment& environment = ValueDefaults();
+    if (environment.currentDateTime != nullptr)
+        environment.currentDateTime(out);
+    else
+        GetCurrentDateTime(out);
+}
+
+void DefaultDateFormat(int index, CountedString& out) {
+    ValueEnvironment& environment = ValueDefaults();
+    if (!environment.defaultDateFormatsSet) {
+        // What a new data context starts with.
+        bool monthFirst = ReadDateOrderSetting();
+        CountedText<80>* formats = environment.defaultDateFormats;
+        LoadText(TextDefaultDateFormat, formats[0]);
+        if (formats[0].IsEmpty())
+            formats[0].SetText(monthFirst ? "m D Y" : "D m Y");
+        LoadText(TextSecondDateFormat, formats[1]);
+        LoadText(monthFirst ? TextThirdDateFormatMonthFirst : TextThirdDateFormatDayFirst, formats[2]);
+        environment.defaultDateFormatsSet = true;
+    }
+    if (index < 0 || index >= DefaultDateFormatCount)
+        index = DefaultDateFormatCount - 1;
+    out.Copy(environment.defaultDateFormats[index]);
+}

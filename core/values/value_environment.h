@@ -1,0 +1,65 @@
+// What values read from their surroundings: the texts of booleans and dates,
+// the default date formats and number digits of the current data context,
+// the current library's year base and date formats, and the clock.
+//
+// The texts are loaded from the resource library once, on first use (or
+// when LoadValueTexts is called at start-up). The data context and the
+// library install their settings here when they become current; until then
+// the defaults below apply: the date formats of resource texts 707, 708 and
+// 680 or 681, 12 significant digits, year base 1980, no library formats.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/counted_string.h"
+
+struct DateTime;
+
+struct ValueTexts {
+    CountedText<15> trueText;           // resource text 700
+    CountedText<15> falseText;          // 701
+    CountedText<80> monthAbbreviations; // 702, three characters per month
+    CountedText<15> beforeNoon;         // 718
+    CountedText<15> afterNoon;          // 719
+    CountedText<15> formatWords[21];    // entry i: the word of code i (16008 + i), cut at ' ' or '='
+    String255 daySuffixes;              // 720
+    CountedText<80> monthNames[13];     // entry m: 720 + m
+    CountedText<80> weekdayNames[8];    // entry d: 732 + d
+    CountedText<80> weekdayShort[8];    // entry d: 379 + d
+};
+
+// The texts, loaded on first use.
+const ValueTexts& GetValueTexts();
+// Loads (again) every text from the resource library.
+void LoadValueTexts();
+// The texts for changing in place, as start-up and tests do.
+ValueTexts& EditValueTexts();
+
+// Number of date format defaults of a data context.
+constexpr int DefaultDateFormatCount = 3;
+
+struct ValueEnvironment {
+    // The data context's default date formats, as texts or in coded form:
+    // 0 for date subtypes whose low 3 bits are 0 to 2, 1 for 6, 2 for others.
+    CountedText<80> defaultDateFormats[DefaultDateFormatCount];
+    bool defaultDateFormatsSet = false;
+    // Significant digits of number texts in the general form.
+    int16_t significantDigits = 12;
+    // The current library's year base for two-digit years; null when there is
+    // no current library.
+    int32_t (*libraryYearBase)() = nullptr;
+    // The current library's date format number n; null or false when it has
+    // none.
+    bool (*libraryDateFormat)(int32_t number, CountedString& out) = nullptr;
+    // The current date and time (GetCurrentDateTime unless replaced).
+    void (*currentDateTime)(DateTime& out) = nullptr;
+};
+
+ValueEnvironment& ValueDefaults();
+
+// The year base for two-digit years when a format gives none.
+int32_t CurrentYearBase();
+// The current date and time through the environment's clock.
+void CurrentDateTime(DateTime& out);
+// Default date format index (0 to 2) for a date subtype.
+void DefaultDateFormat(int index, CountedString& out);
