@@ -1,0 +1,100 @@
+// Shared set-up of the value tests: the built resource library as start-up
+// loads it, a fixed clock, and coded date formats written with the words of
+// that library.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+#include "core/memory/counted_string.h"
+#include "core/text/date_time.h"
+#include "core/text/resource_text.h"
+#include "core/values/date_format.h"
+#include "core/values/value_environment.h"
+#include "platform/modules/modules.h"
+
+namespace value_test {
+
+inline std::string ResourceLibraryPath() {
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
+    path = path.substr(0, path.find_last_of('/'));
+    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
+}
+
+// The clock of the tests: 2031-07-15 10:20:30.
+inline void FixedClock(DateTime& out) {
+    out = DateTime{};
+    out.year = 2031;
+    out.month = 7;
+    out.day = 15;
+    out.hour = 10;
+    out.minute = 20;
+    out.second = 30;
+    out.hasDate = 1;
+    out.hasTime = 1;
+    out.hasSeconds = 1;
+}
+
+inline DateTime Date(int year, int month, int day) {
+    DateTime date;
+    date.year = static_cast<int16_t>(year);
+    date.month = static_cast<uint8_t>(month);
+    date.day = static_cast<uint8_t>(day);
+    date.hasDate = 1;
+    return date;
+}
+
+inline DateTime DateAndTime(int year, int month, int day, int hour, int minute) {
+    DateTime date = Date(year, month, day);
+    date.hour = static_cast<uint8_t>(hour);
+    date.minute = static_cast<uint8_t>(minute);
+    date.hasTime = 1;
+    return date;
+}
+
+// A format written with the library's words, in coded form.
+inline CountedText<80> Coded(const char* words) {
+    CountedText<80> format(words);
+    ConvertDateFormatWords(format, false);
+    return format;
+}
+
+inline std::string Str(const CountedString& text) {
+    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
+// Loads the resource library and the value texts, and fixes the clock; puts
+// everything back afterwards.
+class ValueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = ResourceLibrary();
+        m_module = platform::LoadLibrary(ResourceLibraryPath().c_str());
+        ASSERT_NE(m_module, nullptr);
+        SetResourceLibrary(m_module);
+        LoadValueTexts();
+        ValueEnvironment& environment = ValueDefaults();
+        m_savedClock = environment.currentDateTime;
+        environment.currentDateTime = FixedClock;
+        environment.defaultDateFormats[0] = CountedText<80>("D.M.Y");
+        environment.defaultDateFormats[1] = CountedText<80>("D.M.Y H:N");
+        environment.defaultDateFormats[2] = CountedText<80>("D.M.Y");
+        environment.defaultDateFormatsSet = true;
+    }
+    void TearDown() override {
+        ValueEnvironment& environment = ValueDefaults();
+        environment.currentDateTime = m_savedClock;
+        environment.defaultDateFormatsSet = false;
+        SetResourceLibrary(m_previous);
+        platform::FreeLibrary(m_module);
+    }
+
+    platform::HMODULE m_module = nullptr;
+    platform::HMODULE m_previous = nullptr;
+    void (*m_savedClock)(DateTime&) = nullptr;
+};
+
+} // namespace value_test
