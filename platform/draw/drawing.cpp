@@ -169,17 +169,17 @@ template <typename Maker> void DrawShape(HDC dc, SurfaceRect r, Maker make) {
 
 // A 50% dither brush for focus rectangles.
 const BrushObject* FocusBrush() {
-    static BrushObject brush = [] {
-        BrushObject b;
-        b.style = BS_PATTERN;
-        b.monochrome = true;
+    static const BrushObject* brush = [] {
+        auto* b = new BrushObject;
+        b->style = BS_PATTERN;
+        b->monochrome = true;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                b.pattern[y * 8 + x] = ((x + y) & 1) ? 0xFFFFFF : 0;
-        b.stock = true;
+                b->pattern[y * 8 + x] = ((x + y) & 1) ? 0xFFFFFF : 0;
+        b->stock = true;
         return b;
     }();
-    return &brush;
+    return brush;
 }
 
 // A block of source pixels for the blits.

@@ -66,9 +66,18 @@ struct Engine {
     std::vector<std::string> families;
     Engine() {
         FT_Init_FreeType(&library);
+        // The configuration names only the shipped font folders and a cache
+        // folder; no system or user configuration file is read.
         config = FcConfigCreate();
+        std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">"
+                          "<fontconfig>";
         for (const char* folder : FontFolders)
-            FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder));
+            xml += std::string("<dir>") + folder + "</dir>";
+        xml += "<cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
+        if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcFalse)) {
+            for (const char* folder : FontFolders)
+                FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder));
+        }
         FcConfigBuildFonts(config);
         FcPattern* all = FcPatternCreate();
         FcObjectSet* set = FcObjectSetBuild(FC_FAMILY, nullptr);

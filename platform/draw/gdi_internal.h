@@ -4,7 +4,6 @@
 
 #include <cairo.h>
 
-#include <memory>
 #include <vector>
 
 #include "platform/draw/gdi_types.h"
@@ -12,61 +11,6 @@
 namespace platform {
 
 struct FontInstance;
-
-struct GdiObject {
-    explicit GdiObject(int kind) : type(kind) {}
-    virtual ~GdiObject() = default;
-    int type;
-    bool stock = false;
-};
-
-struct PenObject : GdiObject {
-    PenObject() : GdiObject(OBJ_PEN) {}
-    int style = PS_SOLID;
-    int width = 1;
-    COLORREF colour = 0;
-};
-
-struct BrushObject : GdiObject {
-    BrushObject() : GdiObject(OBJ_BRUSH) {}
-    UINT style = BS_SOLID;
-    COLORREF colour = 0;
-    int hatch = 0;
-    // Pattern brushes: 8 x 8 pixels, 0x00RRGGBB; for a monochrome pattern
-    // 0 (black, text colour) or 0xFFFFFF (white, background colour).
-    bool monochrome = false;
-    uint32_t pattern[64] = {};
-};
-
-struct BitmapObject : GdiObject {
-    BitmapObject() : GdiObject(OBJ_BITMAP) {}
-    ~BitmapObject() override;
-    int width = 0;
-    int height = 0;
-    bool monochrome = false;
-    cairo_surface_t* surface = nullptr; // RGB24
-    DeviceContext* selectedIn = nullptr;
-    uint32_t* Pixels() const;
-    int Stride() const; // in pixels
-};
-
-struct RegionObject : GdiObject {
-    RegionObject() : GdiObject(OBJ_REGION), region(cairo_region_create()) {}
-    explicit RegionObject(cairo_region_t* owned) : GdiObject(OBJ_REGION), region(owned) {}
-    ~RegionObject() override { cairo_region_destroy(region); }
-    cairo_region_t* region;
-};
-
-struct PaletteObject : GdiObject {
-    PaletteObject() : GdiObject(OBJ_PAL) {}
-    std::vector<PALETTEENTRY> entries;
-};
-
-struct FontObject : GdiObject {
-    FontObject() : GdiObject(OBJ_FONT) {}
-    LOGFONT logFont{};
-    std::shared_ptr<FontInstance> instance; // made on first use
-};
 
 struct IconObject {
     int width = 0;

@@ -68,6 +68,19 @@ int RowBytes(int width, int bitsPerPixel, int alignBytes) {
 
 } // namespace
 
+PenObject::PenObject() : GdiObject(OBJ_PEN), style(PS_SOLID), width(1), colour(0) {}
+BrushObject::BrushObject()
+    : GdiObject(OBJ_BRUSH), style(BS_SOLID), colour(0), hatch(0), monochrome(false), pattern{} {}
+BitmapObject::BitmapObject()
+    : GdiObject(OBJ_BITMAP), width(0), height(0), monochrome(false), surface(nullptr), selectedIn(nullptr) {}
+RegionObject::RegionObject() : GdiObject(OBJ_REGION), region(cairo_region_create()) {}
+RegionObject::RegionObject(cairo_region_t* owned) : GdiObject(OBJ_REGION), region(owned) {}
+RegionObject::~RegionObject() {
+    cairo_region_destroy(region);
+}
+PaletteObject::PaletteObject() : GdiObject(OBJ_PAL) {}
+FontObject::FontObject() : GdiObject(OBJ_FONT), logFont{}, instance(nullptr) {}
+
 BitmapObject::~BitmapObject() {
     if (surface)
         cairo_surface_destroy(surface);

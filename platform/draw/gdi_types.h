@@ -9,6 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+// Cairo's own types, named without its headers.
+struct _cairo_surface;
+struct _cairo_region;
 
 namespace platform {
 
@@ -54,16 +59,26 @@ struct RECT {
     LONG bottom;
 };
 
-// Drawing objects. Every handle points at a GdiObject; the derived types
-// are defined inside the drawing layer.
-struct GdiObject;
+// Drawing objects. Every handle points at a GdiObject, so a handle of any
+// kind converts to HGDIOBJ; their contents belong to the drawing layer.
+struct FontInstance;
+struct DeviceContext;
+struct IconObject;
+
+struct GdiObject {
+    explicit GdiObject(int kind) : type(kind) {}
+    virtual ~GdiObject() = default;
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    int type;
+    bool stock = false; // stock objects are never deleted
+};
 struct PenObject;
 struct BrushObject;
 struct FontObject;
 struct BitmapObject;
 struct RegionObject;
 struct PaletteObject;
-struct DeviceContext;
 using HGDIOBJ = GdiObject*;
 using HPEN = PenObject*;
 using HBRUSH = BrushObject*;
@@ -72,7 +87,6 @@ using HBITMAP = BitmapObject*;
 using HRGN = RegionObject*;
 using HPALETTE = PaletteObject*;
 using HDC = DeviceContext*;
-struct IconObject;
 using HICON = IconObject*;
 using HCURSOR = IconObject*;
 
@@ -363,5 +377,54 @@ constexpr DWORD BI_RGB = 0;
 constexpr DWORD CBM_INIT = 4;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr UINT DIB_PAL_COLORS = 1;
+
+// The drawing objects' contents, read and written only by the drawing layer.
+struct PenObject : GdiObject {
+    PenObject();
+    int style;
+    int width;
+    COLORREF colour;
+};
+
+struct BrushObject : GdiObject {
+    BrushObject();
+    UINT style;
+    COLORREF colour;
+    int hatch;
+    // Pattern brushes: 8 x 8 pixels, 0x00RRGGBB; for a monochrome pattern
+    // 0 (black, the text colour) or 0xFFFFFF (white, the background colour).
+    bool monochrome;
+    uint32_t pattern[64];
+};
+
+struct BitmapObject : GdiObject {
+    BitmapObject();
+    ~BitmapObject() override;
+    int width;
+    int height;
+    bool monochrome;
+    _cairo_surface* surface; // RGB24 image surface
+    DeviceContext* selectedIn;
+    uint32_t* Pixels() const;
+    int Stride() const; // in pixels
+};
+
+struct RegionObject : GdiObject {
+    RegionObject();
+    explicit RegionObject(_cairo_region* owned);
+    ~RegionObject() override;
+    _cairo_region* region;
+};
+
+struct PaletteObject : GdiObject {
+    PaletteObject();
+    std::vector<PALETTEENTRY> entries;
+};
+
+struct FontObject : GdiObject {
+    FontObject();
+    LOGFONT logFont;
+    FontInstance* instance; // found on first use; instances live for the whole run
+};
 
 } // namespace platform

@@ -21,8 +21,8 @@ FontInstance* InstanceOf(FontObject* font) {
     if (!font)
         return nullptr;
     if (!font->instance)
-        font->instance = MakeFontInstance(font->logFont);
-    return font->instance.get();
+        font->instance = MakeFontInstance(font->logFont).get();
+    return font->instance;
 }
 
 namespace {

@@ -1,0 +1,504 @@
+// Pixel tests of the drawing layer on the headless display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/draw/device_context.h"
+#include "platform/draw/drawing.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/draw/region.h"
+#include "platform/draw/system_metrics.h"
+#include "platform/draw/text.h"
+
+using namespace platform;
+
+namespace {
+
+class DrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("ZERVA_DISPLAY", "headless", 1);
+        CloseDisplay();
+        ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
+        dc = CreateScreenDC();
+        RECT all{0, 0, 200, 200};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    void TearDown() override { DeleteDC(dc); }
+    // The pixel as a COLORREF.
+    COLORREF At(int x, int y) { return GetPixel(dc, x, y); }
+    std::vector<uint32_t> Snapshot() {
+        Framebuffer& fb = ScreenFramebuffer();
+        return std::vector<uint32_t>(fb.pixels, fb.pixels + static_cast<size_t>(fb.stride) * fb.height);
+    }
+    HDC dc = nullptr;
+};
+
+TEST_F(DrawTest, HeadlessDesktopIs1024By768AndTheClockIsVirtual) {
+    EXPECT_EQ(ScreenWidth(), 1024);
+    EXPECT_EQ(ScreenHeight(), 768);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    uint64_t start = DisplayTicks();
+    AdvanceDisplayClock(250);
+    EXPECT_EQ(DisplayTicks(), start + 250);
+}
+
+TEST_F(DrawTest, InjectedInputComesBackInOrder) {
+    InjectMouseMove(10, 20);
+    InjectMouseButton(MouseLeft, true, 10, 20);
+    InjectKey(0x10, 0x2A, true);
+    InjectText("a\xE9");
+    DisplayEvent e;
+    ASSERT_TRUE(PollDisplayEvent(e));
+    EXPECT_EQ(e.kind, DisplayEventKind::MouseMove);
+    ASSERT_TRUE(PollDisplayEvent(e));
+    EXPECT_EQ(e.kind, DisplayEventKind::MouseDown);
+    EXPECT_EQ(e.button, MouseLeft);
+    ASSERT_TRUE(PollDisplayEvent(e));
+    EXPECT_EQ(e.kind, DisplayEventKind::KeyDown);
+    EXPECT_EQ(e.scanCode, 0x2A);
+    EXPECT_EQ(e.modifiers & ModShift, ModShift);
+    ASSERT_TRUE(PollDisplayEvent(e));
+    EXPECT_EQ(e.kind, DisplayEventKind::TextInput);
+    EXPECT_STREQ(e.text, "a\xE9");
+    EXPECT_FALSE(PollDisplayEvent(e));
+}
+
+TEST_F(DrawTest, FillRectExcludesRightAndBottomEdges) {
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT r{10, 10, 20, 15};
+    FillRect(dc, &r, red);
+    EXPECT_EQ(At(10, 10), RGB(255, 0, 0));
+    EXPECT_EQ(At(19, 14), RGB(255, 0, 0));
+    EXPECT_EQ(At(20, 14), RGB(255, 255, 255));
+    EXPECT_EQ(At(19, 15), RGB(255, 255, 255));
+    DeleteObject(red);
+}
+
+TEST_F(DrawTest, LineToLeavesOutItsLastPixel) {
+    MoveToEx(dc, 5, 5, nullptr);
+    LineTo(dc, 10, 5);
+    EXPECT_EQ(At(5, 5), 0u);
+    EXPECT_EQ(At(9, 5), 0u);
+    EXPECT_EQ(At(10, 5), RGB(255, 255, 255));
+}
+
+TEST_F(DrawTest, HatchGapsShowTheBackgroundOnlyWhenOpaque) {
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 255));
+    SetBkColor(dc, RGB(0, 255, 0));
+    SetBkMode(dc, OPAQUE);
+    RECT r{0, 0, 8, 8};
+    FillRect(dc, &r, hatch);
+    int fore = 0, back = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            (At(x, y) == RGB(0, 0, 255) ? fore : back) +=
+                At(x, y) == RGB(0, 0, 255) || At(x, y) == RGB(0, 255, 0);
+    EXPECT_EQ(fore + back, 64);
+    EXPECT_EQ(fore, 16); // two diagonals of 8
+    SetBkMode(dc, TRANSPARENT);
+    RECT r2{20, 0, 28, 8};
+    FillRect(dc, &r2, hatch);
+    int untouched = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 20; x < 28; ++x)
+            untouched += At(x, y) == RGB(255, 255, 255);
+    EXPECT_EQ(untouched, 48);
+    DeleteObject(hatch);
+}
+
+TEST_F(DrawTest, HatchesAlignToTheContextOrigin) {
+    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, 0);
+    HDC view = CreateScreenViewDC(50, 50, nullptr, nullptr);
+    RECT r{0, 0, 16, 1};
+    FillRect(view, &r, hatch);
+    RECT shifted{3, 2, 19, 3};
+    FillRect(view, &shifted, hatch);
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(GetPixel(view, x, 0), GetPixel(view, x, 2)) << x;
+    DeleteDC(view);
+    DeleteObject(hatch);
+}
+
+TEST_F(DrawTest, MonochromePatternBrushUsesTextAndBackgroundColours) {
+    const uint16_t rows[8] = {0x5500, 0xAA00, 0x5500, 0xAA00, 0x5500, 0xAA00, 0x5500, 0xAA00};
+    uint8_t bits[16];
+    for (int i = 0; i < 8; ++i) {
+        bits[i * 2] = static_cast<uint8_t>(rows[i] >> 8);
+        bits[i * 2 + 1] = 0;
+    }
+    HBITMAP pattern = CreateBitmap(8, 8, 1, 1, bits);
+    HBRUSH brush = CreatePatternBrush(pattern);
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 255));
+    RECT r{0, 0, 2, 1};
+    FillRect(dc, &r, brush);
+    EXPECT_EQ(At(0, 0), RGB(255, 0, 0)); // bit 0: black, the text colour
+    EXPECT_EQ(At(1, 0), RGB(0, 0, 255)); // bit 1: white, the background colour
+    DeleteObject(brush);
+    DeleteObject(pattern);
+}
+
+TEST_F(DrawTest, XorRectangleDrawnTwiceRestoresTheScreen) {
+    HBRUSH red = CreateSolidBrush(RGB(200, 30, 60));
+    RECT r{30, 30, 60, 50};
+    FillRect(dc, &r, red);
+    std::vector<uint32_t> before = Snapshot();
+    SetROP2(dc, R2_NOTXORPEN);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(10, 200, 90));
+    SelectObject(dc, pen);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, 20, 20, 70, 60);
+    EXPECT_NE(Snapshot(), before);
+    Rectangle(dc, 20, 20, 70, 60);
+    EXPECT_EQ(Snapshot(), before);
+    RECT focus{25, 25, 65, 55};
+    DrawFocusRect(dc, &focus);
+    DrawFocusRect(dc, &focus);
+    EXPECT_EQ(Snapshot(), before);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+    DeleteObject(red);
+}
+
+// Mixing is bitwise, so the byte order of the colours does not matter here.
+TEST_F(DrawTest, Rop2ModesFollowTheirTruthTables) {
+    struct Case {
+        int mode;
+        COLORREF pen, destination, expected;
+    } cases[] = {
+        {R2_COPYPEN, 0x123456, 0xABCDEF, 0x123456},
+        {R2_NOTXORPEN, 0x0F0F0F, 0x00FF00, ~(0x0F0F0Fu ^ 0x00FF00u) & 0xFFFFFF},
+        {R2_MERGEPEN, 0x0F0000, 0x00F000, 0x0FF000},
+        {R2_XORPEN, 0xFFFFFF, 0x123456, 0xEDCBA9},
+        {R2_NOT, 0, 0x00FF00, 0xFF00FF},
+        {R2_BLACK, 0xFFFFFF, 0xFFFFFF, 0},
+    };
+    for (const Case& c : cases) {
+        SetPixel(dc, 0, 0, c.destination);
+        HPEN pen = CreatePen(PS_SOLID, 0, c.pen);
+        HGDIOBJ old = SelectObject(dc, pen);
+        SetROP2(dc, c.mode);
+        MoveToEx(dc, 0, 0, nullptr);
+        LineTo(dc, 1, 0);
+        SetROP2(dc, R2_COPYPEN);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        EXPECT_EQ(At(0, 0), c.expected) << c.mode;
+    }
+}
+
+// Every raster code the system uses, against its meaning written out.
+TEST_F(DrawTest, BlitRasterCodesFollowTheirTruthTables) {
+    const COLORREF P = 0x33CC55, S = 0x0FF0A5, D = 0x5A5A3C;
+    struct Case {
+        DWORD rop;
+        COLORREF expected;
+    } cases[] = {
+        {SRCCOPY, S},
+        {SRCPAINT, S | D},
+        {SRCAND, S & D},
+        {NOTSRCCOPY, ~S & 0xFFFFFF},
+        {DSTINVERT, ~D & 0xFFFFFF},
+        {WHITENESS, 0xFFFFFF},
+        {BLACKNESS, 0},
+        {PATCOPY, P},
+        {0x00FA0089, P | D},
+        {0x00B8074A, ((S & D) | (~S & P)) & 0xFFFFFF},
+        {SRCINVERT, S ^ D},
+    };
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 1, 1);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    SetPixel(memory, 0, 0, S);
+    HBRUSH brush = CreateSolidBrush(P);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    for (const Case& c : cases) {
+        SetPixel(dc, 0, 0, D);
+        BitBlt(dc, 0, 0, 1, 1, memory, 0, 0, c.rop);
+        EXPECT_EQ(At(0, 0), c.expected) << std::hex << c.rop;
+    }
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
+TEST_F(DrawTest, MemoryContextStartsMonochromeAndConvertsThroughColours) {
+    HDC memory = CreateCompatibleDC(dc);
+    EXPECT_EQ(GetDeviceCaps(memory, TECHNOLOGY), DT_RASDISPLAY);
+    EXPECT_EQ(GetDeviceCaps(memory, BITSPIXEL), 1);
+    HBITMAP mono = CreateCompatibleBitmap(memory, 2, 1);
+    SelectObject(memory, mono);
+    SetPixel(memory, 0, 0, 0);        // black
+    SetPixel(memory, 1, 0, 0xFFFFFF); // white
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 255));
+    BitBlt(dc, 0, 0, 2, 1, memory, 0, 0, SRCCOPY);
+    EXPECT_EQ(At(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(At(1, 0), RGB(0, 0, 255));
+    // Colour to monochrome: the source's background colour becomes white.
+    SetPixel(dc, 0, 0, RGB(1, 2, 3));
+    SetPixel(dc, 1, 0, RGB(9, 9, 9));
+    SetBkColor(dc, RGB(1, 2, 3));
+    BitBlt(memory, 0, 0, 2, 1, dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(GetPixel(memory, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(memory, 1, 0), 0u);
+    DeleteDC(memory);
+    DeleteObject(mono);
+}
+
+TEST_F(DrawTest, PaletteIndexColoursResolveThroughTheSelectedPalette) {
+    std::vector<uint8_t> storage(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(storage.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 3;
+    lp->palPalEntry[0] = {10, 20, 30, 0};
+    lp->palPalEntry[1] = {200, 100, 50, 0};
+    lp->palPalEntry[2] = {0, 0, 255, 0};
+    HPALETTE palette = CreatePalette(lp);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(190, 110, 40)), 1u);
+    HPALETTE old = SelectPalette(dc, palette, 1);
+    RealizePalette(dc);
+    SetPixel(dc, 3, 3, PALETTEINDEX(1));
+    EXPECT_EQ(At(3, 3), RGB(200, 100, 50));
+    HBRUSH brush = CreateSolidBrush(PALETTEINDEX(2));
+    RECT r{4, 4, 5, 5};
+    FillRect(dc, &r, brush);
+    EXPECT_EQ(At(4, 4), RGB(0, 0, 255));
+    DeleteObject(brush);
+    SelectPalette(dc, old, 1);
+    DeleteObject(palette);
+}
+
+TEST_F(DrawTest, ClipRegionsAndExcludeClipRect) {
+    HRGN clip = CreateRectRgn(10, 10, 30, 30);
+    SelectClipRgn(dc, clip);
+    ExcludeClipRect(dc, 15, 15, 20, 20);
+    RECT all{0, 0, 40, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SelectClipRgn(dc, nullptr);
+    EXPECT_EQ(At(9, 9), 0xFFFFFFu);
+    EXPECT_EQ(At(10, 10), 0u);
+    EXPECT_EQ(At(16, 16), 0xFFFFFFu);
+    EXPECT_EQ(At(29, 29), 0u);
+    EXPECT_EQ(At(30, 30), 0xFFFFFFu);
+    DeleteObject(clip);
+}
+
+TEST_F(DrawTest, SaveDcRestoresOriginAndClip) {
+    int level = SaveDC(dc);
+    SetViewportOrgEx(dc, 100, 100, nullptr);
+    IntersectClipRect(dc, 0, 0, 5, 5);
+    SetPixel(dc, 1, 1, 0);
+    RestoreDC(dc, level);
+    EXPECT_EQ(At(101, 101), 0u);
+    POINT origin;
+    GetViewportOrgEx(dc, &origin);
+    EXPECT_EQ(origin.x, 0);
+    SetPixel(dc, 50, 50, 0);
+    EXPECT_EQ(At(50, 50), 0u);
+}
+
+TEST_F(DrawTest, ScreenViewDrawsOnlyInsideItsVisibleRegion) {
+    HRGN visible = CreateRectRgn(100, 100, 110, 110);
+    HDC view = CreateScreenViewDC(100, 100, visible, nullptr);
+    RECT r{-5, -5, 20, 20};
+    FillRect(view, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(ScreenPixel(100, 100), 0u);
+    EXPECT_EQ(ScreenPixel(109, 109), 0u);
+    EXPECT_EQ(ScreenPixel(110, 110), 0xFFFFFFu);
+    EXPECT_EQ(ScreenPixel(99, 100), 0xFFFFFFu);
+    DeleteDC(view);
+    DeleteObject(visible);
+}
+
+TEST_F(DrawTest, RegionsCombineAndScanConvert) {
+    HRGN a = CreateRectRgn(0, 0, 10, 10);
+    HRGN b = CreateRectRgn(5, 5, 15, 15);
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    struct Case {
+        int mode;
+        int kind;
+        POINT in, out;
+    } cases[] = {
+        {RGN_AND, SIMPLEREGION, {7, 7}, {2, 2}},    {RGN_OR, COMPLEXREGION, {2, 2}, {12, 2}},
+        {RGN_DIFF, COMPLEXREGION, {2, 2}, {7, 7}},  {RGN_XOR, COMPLEXREGION, {12, 12}, {7, 7}},
+        {RGN_COPY, SIMPLEREGION, {2, 2}, {12, 12}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CombineRgn(r, a, b, c.mode), c.kind) << c.mode;
+        EXPECT_TRUE(PtInRegion(r, c.in.x, c.in.y)) << c.mode;
+        EXPECT_FALSE(PtInRegion(r, c.out.x, c.out.y)) << c.mode;
+    }
+    HRGN ellipse = CreateEllipticRgn(0, 0, 20, 10);
+    EXPECT_TRUE(PtInRegion(ellipse, 10, 5));
+    EXPECT_FALSE(PtInRegion(ellipse, 0, 0));
+    EXPECT_FALSE(PtInRegion(ellipse, 20, 5));
+    RECT box;
+    GetRgnBox(ellipse, &box);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, 20);
+    EXPECT_EQ(box.bottom, 10);
+    // A bow tie: with alternate fill the crossing is filled on both sides.
+    POINT triangle[3] = {{0, 0}, {10, 0}, {0, 10}};
+    HRGN polygon = CreatePolygonRgn(triangle, 3, ALTERNATE);
+    EXPECT_TRUE(PtInRegion(polygon, 1, 1));
+    EXPECT_FALSE(PtInRegion(polygon, 8, 8));
+    OffsetRgn(polygon, 100, 0);
+    EXPECT_TRUE(PtInRegion(polygon, 101, 1));
+    for (HRGN h : {a, b, r, ellipse, polygon})
+        DeleteObject(h);
+}
+
+TEST_F(DrawTest, DeviceCapsOfTheScreen) {
+    EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASDISPLAY);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+    EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE, 0);
+    EXPECT_EQ(GetDeviceCaps(dc, NUMCOLORS), -1);
+    EXPECT_EQ(GetDeviceCaps(dc, SIZEPALETTE), 0);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), 270);
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192));
+    EXPECT_EQ(GetSysColor(25), 0u);
+}
+
+TEST_F(DrawTest, SixteenColourDibWithRecolouredTable) {
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 16 * 4);
+    auto* bmi = reinterpret_cast<BITMAPINFO*>(info.data());
+    bmi->bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 1, 1, 4, BI_RGB, 0, 0, 0, 0, 0};
+    RGBQUAD* table = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
+    table[7] = {0x11, 0x22, 0x33, 0}; // blue, green, red
+    table[8] = {0xFF, 0x00, 0x00, 0};
+    uint8_t bits[4] = {0x78, 0, 0, 0};
+    HBITMAP bitmap = CreateDIBitmap(dc, &bmi->bmiHeader, CBM_INIT, bits, bmi, DIB_RGB_COLORS);
+    HDC memory = CreateCompatibleDC(dc);
+    SelectObject(memory, bitmap);
+    EXPECT_EQ(GetPixel(memory, 0, 0), RGB(0x33, 0x22, 0x11));
+    EXPECT_EQ(GetPixel(memory, 1, 0), RGB(0, 0, 0xFF));
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+}
+
+class TextTest : public DrawTest {};
+
+TEST_F(TextTest, ExtentsAddUp) {
+    HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, DRAFT_QUALITY, 34, "Helv");
+    SelectObject(dc, font);
+    SIZE whole, left, right;
+    GetTextExtentPoint32(dc, "Hello world", 11, &whole);
+    GetTextExtentPoint32(dc, "Hello", 5, &left);
+    GetTextExtentPoint32(dc, " world", 6, &right);
+    EXPECT_EQ(whole.cx, left.cx + right.cx);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    EXPECT_EQ(whole.cy, tm.tmHeight);
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    EXPECT_EQ(tm.tmInternalLeading, tm.tmHeight - 11);
+    char path[256];
+    ASSERT_TRUE(GetFontFile(font, path, sizeof path));
+    EXPECT_NE(std::strstr(path, "LiberationSans"), nullptr) << path;
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
+TEST_F(TextTest, LegacyFacesMapToShippedFonts) {
+    struct Case {
+        const char* face;
+        const char* file;
+    } cases[] = {{"MS Sans Serif", "LiberationSans"}, {"Courier", "LiberationMono"},
+                 {"Tms Rmn", "LiberationSerif"},      {"Times", "LiberationSerif"},
+                 {"Arial", "LiberationSans"},         {"System", "LiberationSans-Bold"},
+                 {"Small Fonts", "DejaVuSans"}};
+    for (const Case& c : cases) {
+        HFONT font = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, c.face);
+        char path[256];
+        ASSERT_TRUE(GetFontFile(font, path, sizeof path)) << c.face;
+        EXPECT_NE(std::strstr(path, c.file), nullptr) << c.face << " -> " << path;
+        DeleteObject(font);
+    }
+}
+
+TEST_F(TextTest, TextOutDrawsInTheTextColourTransparently) {
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 0, 0));
+    TextOut(dc, 10, 10, "W", 1);
+    int red = 0, other = 0;
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 30; ++x) {
+            COLORREF c = At(x, y);
+            red += c == RGB(255, 0, 0);
+            other += c != RGB(255, 0, 0) && c != RGB(255, 255, 255);
+        }
+    EXPECT_GT(red, 10);
+    EXPECT_EQ(other, 0); // no antialiasing
+}
+
+TEST_F(TextTest, DrawTextUnderlinesTheMnemonic) {
+    HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    RECT r{0, 0, 200, 50};
+    DrawText(dc, "&File", -1, &r, DT_SINGLELINE);
+    RECT r2{0, 100, 200, 150};
+    DrawText(dc, "File", -1, &r2, DT_SINGLELINE);
+    // The row under the baseline carries the underline only with the mnemonic.
+    SIZE f;
+    GetTextExtentPoint32(dc, "F", 1, &f);
+    int row = -1;
+    for (int y = tm.tmAscent; y < tm.tmHeight && row < 0; ++y) {
+        int dark = 0;
+        for (int x = 0; x < f.cx; ++x)
+            dark += At(x, y) == 0;
+        if (dark == f.cx)
+            row = y;
+    }
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(At(0, 100 + row), 0xFFFFFFu);
+    // "&&" is a plain ampersand.
+    RECT calc{0, 0, 0, 0};
+    DrawText(dc, "a&&b", -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+    SIZE plain;
+    GetTextExtentPoint32(dc, "a&b", 3, &plain);
+    EXPECT_EQ(calc.right, plain.cx);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
+TEST_F(TextTest, DrawTextBreaksWordsAndCentres) {
+    HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    SelectObject(dc, font);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    SIZE all;
+    GetTextExtentPoint32(dc, "alpha beta gamma", 16, &all);
+    RECT r{0, 0, all.cx - 1, 0};
+    int height = DrawText(dc, "alpha beta gamma", -1, &r, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_EQ(height, 2 * tm.tmHeight);
+    RECT lines{0, 0, 300, 0};
+    EXPECT_EQ(DrawText(dc, "one\r\ntwo\nthree", -1, &lines, DT_CALCRECT), 3 * tm.tmHeight);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
+int CountFaces(const LOGFONT* font, const TEXTMETRIC*, DWORD type, intptr_t data) {
+    auto* names = reinterpret_cast<std::vector<std::string>*>(data);
+    names->push_back(font->lfFaceName);
+    EXPECT_EQ(type, static_cast<DWORD>(TRUETYPE_FONTTYPE));
+    return names->size() < 5 ? 1 : 0;
+}
+
+TEST_F(TextTest, EnumFontsStopsWhenTheCallbackSaysSo) {
+    std::vector<std::string> names;
+    EXPECT_EQ(EnumFonts(dc, nullptr, CountFaces, reinterpret_cast<intptr_t>(&names)), 0);
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_EQ(names[0], "System");
+}
+
+} // namespace
