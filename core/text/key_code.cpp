@@ -1,7 +1,7 @@
 #include "core/text/key_code.h"
 
 #include "core/memory/counted_string.h"
-#include "core/text/keyboard_state.h"
+#include "core/text/keyboard_queries.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 
@@ -101,7 +101,7 @@ void KeyCode::FromKeyNumber(uint8_t keyNumber) {
 }
 
 void KeyCode::FromCharacterMessage(uint8_t character, uint32_t messageParameter) {
-    const KeyboardState& keyboard = CurrentKeyboardState();
+    const KeyboardQueries& keyboard = CurrentKeyboardQueries();
     uint8_t scanCode = static_cast<uint8_t>(messageParameter >> 16);
     if (character < 32) {
         uint16_t key = keyboard.scanCodeToVirtualKey(scanCode);
@@ -230,7 +230,7 @@ void CurrentModifiersWithAltKeyCode(KeyCode& out) {
 }
 
 void InitShortcutTable() {
-    const KeyboardState& keyboard = CurrentKeyboardState();
+    const KeyboardQueries& keyboard = CurrentKeyboardQueries();
     for (int i = 0; i < ShortcutEntries; ++i) {
         uint8_t character = static_cast<uint8_t>(ShortcutCharacters[i]);
         g_shortcuts[i].keyNumber = FirstShortcutKey + 1 + i;
@@ -261,17 +261,17 @@ uint16_t KeyNumberToVirtualKey(uint8_t keyNumber) {
 
 bool IsKeyNumberDown(uint8_t keyNumber) {
     uint16_t key = KeyNumberToVirtualKey(keyNumber);
-    return key != 0 && CurrentKeyboardState().isKeyDownNow(key);
+    return key != 0 && CurrentKeyboardQueries().isKeyDownNow(key);
 }
 
 bool IsModifierDown(int modifier) {
     switch (modifier) {
     case 16:
-        return CurrentKeyboardState().isKeyDown(VirtualKey::Shift);
+        return CurrentKeyboardQueries().isKeyDown(VirtualKey::Shift);
     case 17:
-        return CurrentKeyboardState().isKeyDown(VirtualKey::Menu);
+        return CurrentKeyboardQueries().isKeyDown(VirtualKey::Menu);
     case 18:
-        return CurrentKeyboardState().isKeyDown(VirtualKey::Control);
+        return CurrentKeyboardQueries().isKeyDown(VirtualKey::Control);
     default:
         return false;
     }

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "core/memory/counted_string.h"
-#include "core/text/keyboard_state.h"
+#include "core/text/keyboard_queries.h"
 #include "core/text/resource_text.h"
 #include "platform/modules/modules.h"
 
@@ -38,16 +38,16 @@ protected:
         m_module = platform::LoadLibrary(ResourceLibraryPath().c_str());
         ASSERT_NE(m_module, nullptr);
         SetResourceLibrary(m_module);
-        m_keyboard = CurrentKeyboardState();
+        m_keyboard = CurrentKeyboardQueries();
         m_keyboard.isKeyDown = FakeKeyDown;
         m_keyboard.isKeyDownNow = FakeKeyDown;
-        m_previousKeyboard = SetKeyboardState(&m_keyboard);
+        m_previousKeyboard = SetKeyboardQueries(&m_keyboard);
         KeysDown().clear();
         InitShortcutTable();
     }
     void TearDown() override {
         KeysDown().clear();
-        SetKeyboardState(m_previousKeyboard);
+        SetKeyboardQueries(m_previousKeyboard);
         SetResourceLibrary(m_previousLibrary);
         platform::FreeLibrary(m_module);
     }
@@ -58,8 +58,8 @@ protected:
 
     platform::HMODULE m_module = nullptr;
     platform::HMODULE m_previousLibrary = nullptr;
-    KeyboardState m_keyboard{};
-    const KeyboardState* m_previousKeyboard = nullptr;
+    KeyboardQueries m_keyboard{};
+    const KeyboardQueries* m_previousKeyboard = nullptr;
 };
 
 TEST_F(KeyCodes, CharacterMessages) {

@@ -1,4 +1,4 @@
-#include "core/text/keyboard_state.h"
+#include "core/text/keyboard_queries.h"
 
 namespace {
 
@@ -92,19 +92,19 @@ uint8_t UsCharacterToScanCode(uint8_t character) {
     return 0;
 }
 
-constexpr KeyboardState StandIn = {NoKeyDown, NoKeyDown, UsScanCodeToVirtualKey, UsCharacterToVirtualKey,
-                                   UsCharacterToScanCode};
+constexpr KeyboardQueries StandIn = {NoKeyDown, NoKeyDown, UsScanCodeToVirtualKey, UsCharacterToVirtualKey,
+                                     UsCharacterToScanCode};
 
-const KeyboardState* g_state = &StandIn;
+const KeyboardQueries* g_state = &StandIn;
 
 } // namespace
 
-const KeyboardState& CurrentKeyboardState() {
+const KeyboardQueries& CurrentKeyboardQueries() {
     return *g_state;
 }
 
-const KeyboardState* SetKeyboardState(const KeyboardState* state) {
-    const KeyboardState* previous = g_state;
+const KeyboardQueries* SetKeyboardQueries(const KeyboardQueries* state) {
+    const KeyboardQueries* previous = g_state;
     g_state = state != nullptr ? state : &StandIn;
     return previous;
 }

@@ -14,7 +14,7 @@ constexpr uint16_t Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control
                    Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, Insert = 0x2D, Delete = 0x2E, F1 = 0x70;
 }
 
-struct KeyboardState {
+struct KeyboardQueries {
     // Whether the key is down as the current message saw it (GetKeyState).
     bool (*isKeyDown)(uint16_t virtualKey);
     // Whether the key is down right now (GetAsyncKeyState).
@@ -28,7 +28,7 @@ struct KeyboardState {
     uint8_t (*characterToScanCode)(uint8_t character);
 };
 
-// The answers in use; SetKeyboardState replaces them (null restores the
+// The answers in use; SetKeyboardQueries replaces them (null restores the
 // stand-in) and answers the previous ones.
-const KeyboardState& CurrentKeyboardState();
-const KeyboardState* SetKeyboardState(const KeyboardState* state);
+const KeyboardQueries& CurrentKeyboardQueries();
+const KeyboardQueries* SetKeyboardQueries(const KeyboardQueries* state);

@@ -1,0 +1,69 @@
+#include "core/text/tick_count.h"
+
+#include <ctime>
+
+#include "shell/app/poll_for_cancel.h"
+
+namespace {
+
+int64_t MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+uint32_t StandardDoubleClickTime() {
+    return 500;
+}
+void Silence() {}
+bool NotBusy() {
+    return false;
+}
+bool ShellPoll(bool allow) {
+    return PollForCancel(allow);
+}
+
+constexpr TimeSource StandIn = {MonotonicMilliseconds, StandardDoubleClickTime, Silence, NotBusy, ShellPoll};
+
+const TimeSource* g_source = &StandIn;
+int32_t g_lastIdlePoll = 0;
+
+} // namespace
+
+const TimeSource* SetTimeSource(const TimeSource* source) {
+    const TimeSource* previous = g_source;
+    g_source = source != nullptr ? source : &StandIn;
+    return previous;
+}
+
+int32_t TickCount() {
+    // Sixtieths of a second in 64 bits; the 32-bit count keeps the low bits.
+    int64_t ticks = g_source->milliseconds() * 6 / 100;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ticks)));
+}
+
+int32_t TicksSince(int32_t start) {
+    uint32_t now = static_cast<uint32_t>(TickCount());
+    uint32_t since = now - static_cast<uint32_t>(start);
+    if (now < static_cast<uint32_t>(start))
+        --since;
+    return static_cast<int32_t>(since);
+}
+
+int32_t DoubleClickTicks() {
+    return static_cast<int32_t>(g_source->doubleClickTime() * 60 / 1000);
+}
+
+bool IdleWait(bool allowPoll, int32_t interval) {
+    if (g_source->methodRanSincePump() && allowPoll)
+        return g_source->pollForCancel(allowPoll);
+    if (interval >= 0 && TicksSince(g_lastIdlePoll) > interval) {
+        g_lastIdlePoll = TickCount();
+        return g_source->pollForCancel(allowPoll);
+    }
+    return false;
+}
+
+void Beep() {
+    g_source->beep();
+}

@@ -1,0 +1,33 @@
+// Time in ticks of a sixtieth of a second, the idle wait of long operations,
+// and the system sound.
+//
+// Ticks count from a 64-bit monotonic clock, so they never jump; the 32-bit
+// count that callers keep wraps after about 2.3 years, and TicksSince gives
+// the ticks between two counts across a wrap. The clock and the other
+// system answers can be replaced by the display (the headless display's
+// virtual clock) through SetTimeSource.
+#pragma once
+
+#include <cstdint>
+
+struct TimeSource {
+    int64_t (*milliseconds)();         // a monotonic clock in milliseconds
+    uint32_t (*doubleClickTime)();     // the double-click time in milliseconds
+    void (*beep)();                    // the standard system sound
+    bool (*methodRanSincePump)();      // the interpreter's busy flag
+    bool (*pollForCancel)(bool allow); // the pump of long operations
+};
+
+// Replaces the time source (null restores the stand-in: the system's
+// monotonic clock, 500 ms double clicks, silence, no busy flag and the
+// shell's PollForCancel); answers the previous one.
+const TimeSource* SetTimeSource(const TimeSource* source);
+
+int32_t TickCount();
+// Ticks from start to now; one less when the count has wrapped past start.
+int32_t TicksSince(int32_t start);
+int32_t DoubleClickTicks();
+// The cancel poll of long operations, at most once per interval ticks (a
+// negative interval never polls by time); true when the user stops them.
+bool IdleWait(bool allowPoll, int32_t interval);
+void Beep();
