@@ -326,12 +326,10 @@ void ValueCell::SetData(int32_t type, const void* bytes, int32_t length, uint8_t
         ClearTextFlags();
         return;
     }
-    ReleaseStorage();
-    ClearTextFlags();
-    m_payload = {};
-    m_kind = KindEmpty;
-    if (length == 0)
-        return;
+    // The new storage is made before the old is released, so a text that
+    // outgrows its heap text always lands in a new one.
+    void* storage = nullptr;
+    int32_t kind = KindEmpty;
     if (length > 255) {
         MemoryBlock* block = NewBlock(length + BlockSlack);
         if (block == nullptr)
@@ -339,19 +337,24 @@ void ValueCell::SetData(int32_t type, const void* bytes, int32_t length, uint8_t
         if (bytes != nullptr)
             MoveBytes(bytes, block->Data(), length);
         block->SetLength(length);
-        m_payload.ref.pointer = block;
-        m_kind = KindBlock;
-    } else {
+        storage = block;
+        kind = KindBlock;
+    } else if (length > 0) {
         CountedString* text = NewHeapText();
         if (text == nullptr)
             return;
         text->SetLength(length);
         if (bytes != nullptr)
             MoveBytes(bytes, text->Text(), length);
-        m_payload.ref.pointer = text;
-        m_kind = KindHeapText;
+        storage = text;
+        kind = KindHeapText;
     }
-    m_owns = 1;
+    ReleaseStorage();
+    ClearTextFlags();
+    m_payload = {};
+    m_kind = kind;
+    m_payload.ref.pointer = storage;
+    m_owns = storage != nullptr ? 1 : 0;
 }
 
 void ValueCell::StoreAsHeapText(const uint8_t* bytes, int32_t length) {

@@ -1,0 +1,468 @@
+#include "core/values/value_cell.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "core/memory/memory_block.h"
+#include "core/values/field_value_record.h"
+#include "core/values/value_containers.h"
+#include "core/values/value_types.h"
+#include "value_test_support.h"
+
+using namespace value_test;
+
+namespace {
+
+std::string Bytes(ValueCell& cell) {
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    cell.GetBytes(bytes, length);
+    return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+}
+
+// A stand-in list whose stored form is its bytes; counts the live lists.
+struct FakeList {
+    std::string stored;
+    static int live;
+    FakeList() { ++live; }
+    explicit FakeList(std::string s) : stored(std::move(s)) { ++live; }
+    FakeList(const FakeList& other) : stored(other.stored) { ++live; }
+    ~FakeList() { --live; }
+};
+int FakeList::live = 0;
+
+class ValueCells : public ValueTest {
+protected:
+    void SetUp() override {
+        ValueTest::SetUp();
+        m_saved = ValueContainers();
+        ContainerOperations& lists = ValueContainers().lists;
+        lists.destroy = [](void* list) { delete static_cast<FakeList*>(list); };
+        lists.copy = [](const void* list, int16_t*) -> void* {
+            return new FakeList(*static_cast<const FakeList*>(list));
+        };
+        lists.storedSize = [](void* list) {
+            return static_cast<int32_t>(static_cast<FakeList*>(list)->stored.size());
+        };
+        lists.writeStored = [](void* list, MemoryBlock& block) {
+            const std::string& s = static_cast<FakeList*>(list)->stored;
+            if (!block.Resize(static_cast<int32_t>(s.size()) + 1))
+                return false;
+            std::memcpy(block.Data(), s.data(), s.size());
+            block.SetLength(static_cast<int32_t>(s.size()));
+            return true;
+        };
+        lists.readStored = [](const uint8_t* bytes, int32_t length, int16_t*) -> void* {
+            return new FakeList(
+                std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
+        };
+        lists.makeEmpty = [](int16_t*) -> void* { return new FakeList(); };
+        lists.lineCount = [](const void* list) {
+            return static_cast<int32_t>(static_cast<const FakeList*>(list)->stored.size());
+        };
+        FakeList::live = 0;
+    }
+    void TearDown() override {
+        ValueContainers() = m_saved;
+        EXPECT_EQ(FakeList::live, 0) << "a list was leaked or freed twice";
+        ValueTest::TearDown();
+    }
+
+    ValueContainerOperations m_saved;
+};
+
+TEST_F(ValueCells, FreshCellsAreEmpty) {
+    ValueCell compact;
+    EXPECT_EQ(compact.Type(), TypeEmpty);
+    EXPECT_EQ(compact.Subtype(), 255);
+    EXPECT_EQ(compact.Kind(), KindEmpty);
+    EXPECT_FALSE(compact.IsFull());
+    FullValueCell full;
+    EXPECT_TRUE(full.IsFull());
+    EXPECT_EQ(full.InlineText().Capacity(), 255);
+    EXPECT_EQ(full.OwnDateFormat().Capacity(), 80);
+    EXPECT_FALSE(full.TextValid());
+    EXPECT_FALSE(full.HasDateFormat());
+}
+
+TEST_F(ValueCells, SetDataIntoACompactCellReusesAHeapTextOnlyBelowItsCapacity) {
+    std::string text(255, 'x');
+    ValueCell cell;
+    cell.SetData(TypeCharacter, text.data(), 200, 255);
+    ASSERT_EQ(cell.Kind(), KindHeapText);
+    ASSERT_TRUE(cell.Owns());
+    void* heap = cell.Pointer();
+
+    cell.SetData(TypeCharacter, text.data(), 254, 255);
+    EXPECT_EQ(cell.Kind(), KindHeapText);
+    EXPECT_EQ(cell.Pointer(), heap) << "254 bytes fit the heap text";
+
+    cell.SetData(TypeCharacter, text.data(), 255, 255);
+    EXPECT_EQ(cell.Kind(), KindHeapText);
+    EXPECT_NE(cell.Pointer(), heap) << "255 bytes need a new heap text";
+    EXPECT_EQ(Bytes(cell), text);
+
+    // No bytes: the empty value of the type, not a null one.
+    ValueCell null;
+    null.SetNullOfType(TypeNumber, 255);
+    null.SetData(TypeCharacter, text.data(), 0, 255);
+    EXPECT_EQ(null.Kind(), KindEmpty);
+    EXPECT_EQ(null.Type(), TypeCharacter);
+    EXPECT_TRUE(null.IsEmpty());
+}
+
+TEST_F(ValueCells, SetDataIntoAFullCellStaysInlineUpTo255Bytes) {
+    std::string text(300, 'y');
+    FullValueCell cell;
+    for (int length : {254, 255}) {
+        cell.SetData(TypeCharacter, text.data(), length, 255);
+        EXPECT_EQ(cell.Kind(), KindInlineText) << length;
+        EXPECT_TRUE(cell.TextValid());
+        EXPECT_EQ(cell.InlineText().Length(), length);
+    }
+    cell.SetData(TypeCharacter, text.data(), 256, 255);
+    ASSERT_EQ(cell.Kind(), KindBlock);
+    auto* block = static_cast<MemoryBlock*>(cell.Pointer());
+    EXPECT_EQ(block->Capacity(), 276);
+    EXPECT_EQ(block->Length(), 256);
+    EXPECT_TRUE(cell.Owns());
+    EXPECT_FALSE(cell.TextValid());
+
+    // A binary value inline is not a valid text.
+    cell.SetData(TypeBinary, "ab", 2, 255);
+    EXPECT_EQ(cell.Kind(), KindInlineText);
+    EXPECT_FALSE(cell.TextValid());
+}
+
+TEST_F(ValueCells, SetDataCopiesBytesTakenFromItsOwnStorage) {
+    std::string text(400, 'a');
+    text[300] = 'b';
+    ValueCell cell;
+    cell.SetData(TypeCharacter, text.data(), 400, 255);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    cell.GetBytes(bytes, length);
+    cell.SetData(TypeCharacter, bytes + 300, 50, 255);
+    EXPECT_EQ(Bytes(cell), "b" + std::string(49, 'a'));
+}
+
+TEST_F(ValueCells, IsEmptyForEveryType) {
+    ValueCell cell;
+    EXPECT_TRUE(cell.IsEmpty());
+    cell.SetInteger(0);
+    EXPECT_FALSE(cell.IsEmpty());
+    cell.SetNumber(0, 2);
+    EXPECT_FALSE(cell.IsEmpty());
+    cell.SetBoolean(0, 255);
+    EXPECT_FALSE(cell.IsEmpty());
+    cell.SetConstant(0);
+    EXPECT_TRUE(cell.IsEmpty());
+    cell.SetConstant(5);
+    EXPECT_FALSE(cell.IsEmpty());
+    cell.SetDateTime(DateTime{}, 255);
+    EXPECT_TRUE(cell.IsEmpty());
+    cell.SetDateTime(Date(2000, 1, 1), 255);
+    EXPECT_FALSE(cell.IsEmpty());
+    cell.SetReferenceToken(0, 0);
+    EXPECT_TRUE(cell.IsEmpty());
+    cell.SetReferenceToken(3, 0);
+    EXPECT_FALSE(cell.IsEmpty());
+    cell.SetData(TypeCharacter, "a", 1, 255);
+    EXPECT_FALSE(cell.IsEmpty());
+    cell.SetTextLength(0);
+    EXPECT_TRUE(cell.IsEmpty());
+    std::string big(300, 'z');
+    cell.SetData(TypeBinary, big.data(), 300, 255);
+    EXPECT_FALSE(cell.IsEmpty());
+    cell.SetNullOfType(TypeNumber, 255);
+    EXPECT_TRUE(cell.IsEmpty());
+    EXPECT_TRUE(cell.IsNull());
+    cell.SetList(nullptr, true);
+    EXPECT_TRUE(cell.IsEmpty());
+    cell.SetList(new FakeList("x"), true);
+    EXPECT_FALSE(cell.IsEmpty());
+    cell.SetEmpty();
+    EXPECT_EQ(FakeList::live, 0);
+
+    FullValueCell full;
+    full.SetData(TypeCharacter, "", 0, 255);
+    EXPECT_TRUE(full.IsEmpty());
+    full.SetData(TypeCharacter, "q", 1, 255);
+    EXPECT_FALSE(full.IsEmpty());
+}
+
+TEST_F(ValueCells, EmptyAndNullOfATypeTakeItsDefaultSubtype) {
+    ValueCell cell;
+    cell.SetEmptyOfType(TypeAnyCharacter, 9);
+    EXPECT_EQ(cell.Type(), TypeCharacter);
+    EXPECT_EQ(cell.Subtype(), 0);
+    cell.SetEmptyOrNull(TypeDateTime, 255, EmptyOrNullMakesNull);
+    EXPECT_EQ(cell.Kind(), KindNull);
+    EXPECT_EQ(cell.Subtype(), SubtypeDefaultDate);
+    cell.SetEmptyOrNull(TypeNumber, 3, 0);
+    EXPECT_EQ(cell.Kind(), KindEmpty);
+    EXPECT_EQ(cell.Subtype(), 3);
+}
+
+TEST_F(ValueCells, AssignMovesOwnershipAndTheSourceKeepsABorrowedPointer) {
+    std::string text(300, 'k');
+    ValueCell source;
+    source.SetData(TypeCharacter, text.data(), 300, 255);
+    void* block = source.Pointer();
+    ValueCell destination;
+    destination.Assign(source);
+    EXPECT_EQ(destination.Pointer(), block);
+    EXPECT_TRUE(destination.Owns());
+    EXPECT_EQ(source.Pointer(), block);
+    EXPECT_FALSE(source.Owns());
+    source.Release(); // frees nothing now
+    source.SetEmpty();
+    EXPECT_EQ(Bytes(destination), text);
+
+    // Assigning again the same payload from an owner: the owner keeps it.
+    ValueCell other;
+    other.AssignShared(destination);
+    destination.Assign(other);
+    EXPECT_TRUE(destination.Owns());
+    EXPECT_FALSE(other.Owns());
+}
+
+TEST_F(ValueCells, AssignFromABorrowingSourceMakesAnIndependentCopy) {
+    String255 text("borrowed");
+    ValueCell source;
+    source.SetBorrowedText(&text, 255);
+    ValueCell destination;
+    destination.Assign(source);
+    EXPECT_NE(destination.Pointer(), &text);
+    EXPECT_TRUE(destination.Owns());
+    text.SetText("changed");
+    EXPECT_EQ(Bytes(destination), "borrowed");
+    EXPECT_EQ(Bytes(source), "changed");
+}
+
+TEST_F(ValueCells, AssignInlineValuesCarriesTheCacheOnlyFromFullCells) {
+    FullValueCell source;
+    source.SetNumber(2.5, 1);
+    source.SetOwnDateFormat(String255("D.M.Y"));
+    source.SetCachedText(String255("2.5 cached"));
+    FullValueCell destination;
+    destination.Assign(source);
+    EXPECT_EQ(destination.Type(), TypeNumber);
+    EXPECT_EQ(destination.InlineNumber(), 2.5);
+    EXPECT_TRUE(destination.TextValid());
+    EXPECT_EQ(Str(destination.InlineText()), "2.5 cached");
+    EXPECT_TRUE(destination.HasDateFormat());
+
+    ValueCell compact;
+    compact.SetInteger(7);
+    destination.Assign(compact);
+    EXPECT_FALSE(destination.TextValid());
+    EXPECT_FALSE(destination.HasDateFormat());
+    EXPECT_EQ(destination.InlineInteger(), 7);
+}
+
+TEST_F(ValueCells, AssignSharedOfAnInlineTextGivesACompactCellItsOwnCopy) {
+    FullValueCell source;
+    source.SetData(TypeCharacter, "inline", 6, 255);
+    ValueCell compact;
+    compact.AssignShared(source);
+    EXPECT_EQ(compact.Kind(), KindHeapText);
+    EXPECT_TRUE(compact.Owns());
+    EXPECT_EQ(Bytes(compact), "inline");
+
+    FullValueCell full;
+    full.AssignShared(source);
+    EXPECT_EQ(full.Kind(), KindInlineText);
+    EXPECT_EQ(Str(full.InlineText()), "inline");
+    EXPECT_TRUE(full.TextValid());
+
+    // Sharing a block borrows it; MakeIndependent copies it.
+    std::string text(300, 's');
+    ValueCell owner;
+    owner.SetData(TypeCharacter, text.data(), 300, 255);
+    ValueCell shared;
+    shared.AssignShared(owner);
+    EXPECT_EQ(shared.Pointer(), owner.Pointer());
+    EXPECT_FALSE(shared.Owns());
+    shared.MakeIndependent();
+    EXPECT_NE(shared.Pointer(), owner.Pointer());
+    EXPECT_TRUE(shared.Owns());
+    EXPECT_EQ(Bytes(shared), text);
+}
+
+TEST_F(ValueCells, SentinelTypesAreLeftAlone) {
+    ValueCell untouchable;
+    untouchable.SetEmptyOfType(TypeUntouchable, 0);
+    untouchable.SetEmpty();
+    EXPECT_EQ(untouchable.Type(), TypeUntouchable);
+
+    // Type 255 marks a cell whose payload belongs elsewhere: Release frees
+    // nothing.
+    auto* block = new MemoryBlock();
+    ASSERT_TRUE(block->Resize(10));
+    ValueCell marked;
+    marked.AdoptBlock(TypeNoRelease, block, true, 0);
+    marked.Release();
+    EXPECT_EQ(marked.Kind(), KindBlock);
+    EXPECT_EQ(marked.Pointer(), block);
+    marked.AdoptBlock(TypeBinary, block, false, 0); // the same block: only the flag changes
+    EXPECT_EQ(marked.Pointer(), block);
+    EXPECT_FALSE(marked.Owns());
+    marked.SetEmpty();
+    EXPECT_EQ(block->Capacity(), 10);
+    delete block;
+}
+
+TEST_F(ValueCells, ContainerSettersFreeOnlyWhatTheyOwn) {
+    auto* list = new FakeList("lines");
+    {
+        ValueCell cell;
+        cell.SetList(list, false);
+        cell.SetList(list, true); // the same list: only the flag changes
+        EXPECT_EQ(cell.Pointer(), list);
+        EXPECT_TRUE(cell.Owns());
+    }
+    EXPECT_EQ(FakeList::live, 0);
+
+    FakeList kept("kept");
+    {
+        ValueCell cell;
+        cell.SetList(&kept, false);
+    }
+    EXPECT_EQ(FakeList::live, 1);
+}
+
+TEST_F(ValueCells, GetBytesOfAListWritesItsStoredForm) {
+    ValueCell cell;
+    cell.SetList(new FakeList("stored form"), true);
+    EXPECT_EQ(cell.DataLength(), 11);
+    EXPECT_EQ(Bytes(cell), "stored form");
+    EXPECT_EQ(cell.Kind(), KindBlock);
+    EXPECT_EQ(cell.Type(), TypeList);
+    EXPECT_TRUE(cell.Owns());
+    EXPECT_EQ(FakeList::live, 0);
+}
+
+TEST_F(ValueCells, TakeBlockHandsOverOrCopies) {
+    ValueCell cell;
+    cell.SetData(TypeCharacter, "short", 5, 255);
+    MemoryBlock* block = cell.TakeBlock(false);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(cell.Kind(), KindBlock);
+    EXPECT_EQ(block->Length(), 5);
+    EXPECT_EQ(block->Capacity(), 9);
+
+    MemoryBlock* handed = cell.TakeBlock(true);
+    EXPECT_EQ(handed, block);
+    EXPECT_FALSE(cell.Owns());
+    MemoryBlock* copy = cell.TakeBlock(true); // borrowed: a copy
+    EXPECT_NE(copy, block);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(copy->Data()), 5), "short");
+    cell.SetEmpty();
+    delete handed;
+    delete copy;
+
+    ValueCell number;
+    number.SetInteger(9);
+    MemoryBlock* binary = number.TakeBinaryBlock(false);
+    EXPECT_EQ(number.Type(), TypeBinary);
+    EXPECT_EQ(binary->Length(), 4);
+}
+
+TEST_F(ValueCells, UnpackNumberBringsInlineTypesBack) {
+    ValueCell cell;
+    double value = 6.25;
+    cell.SetData(TypeNumber, &value, 8, 2);
+    cell.TakeBlock(false);
+    cell.UnpackNumber();
+    EXPECT_EQ(cell.Kind(), KindInline);
+    EXPECT_EQ(cell.InlineNumber(), 6.25);
+
+    ValueCell empty;
+    empty.SetEmptyOfType(TypeInteger, 0);
+    empty.SetTextLength(3); // not a character value: nothing
+    empty.UnpackNumber();
+    EXPECT_EQ(empty.Kind(), KindInline);
+    EXPECT_EQ(empty.InlineInteger(), 0);
+}
+
+TEST_F(ValueCells, SetTextLengthShortensTheText) {
+    FullValueCell full;
+    full.SetData(TypeCharacter, "abcdef", 6, 255);
+    full.SetTextLength(3);
+    EXPECT_EQ(Bytes(full), "abc");
+    std::string text(300, 'w');
+    ValueCell compact;
+    compact.SetData(TypeCharacter, text.data(), 300, 255);
+    compact.SetTextLength(10);
+    EXPECT_EQ(Bytes(compact), std::string(10, 'w'));
+}
+
+TEST_F(ValueCells, SetCachedTextOfACharacterCellBecomesItsValue) {
+    FullValueCell cell;
+    std::string text(300, 'c');
+    cell.SetData(TypeCharacter, text.data(), 300, 255);
+    cell.SetCachedText(String255("now"));
+    EXPECT_EQ(cell.Kind(), KindInlineText);
+    EXPECT_EQ(Bytes(cell), "now");
+    cell.SetInteger(1);
+    cell.SetCachedText(String255("one"));
+    EXPECT_EQ(cell.Kind(), KindInline);
+    EXPECT_TRUE(cell.TextValid());
+    cell.ClearTextCache();
+    EXPECT_FALSE(cell.TextValid());
+}
+
+TEST_F(ValueCells, FieldValueRecordsRoundTrip) {
+    struct Case {
+        const char* name;
+        void (*set)(ValueCell&);
+    } cases[] = {
+        {"text", [](ValueCell& c) { c.SetData(TypeCharacter, "hello", 5, 255); }},
+        {"boolean", [](ValueCell& c) { c.SetBoolean(2, 255); }},
+        {"date", [](ValueCell& c) { c.SetDateTime(Date(1998, 4, 3), 5); }},
+        {"number", [](ValueCell& c) { c.SetNumber(-12.75, 2); }},
+        {"integer", [](ValueCell& c) { c.SetInteger(-77); }},
+        {"constant", [](ValueCell& c) { c.SetConstant(431); }},
+        {"binary", [](ValueCell& c) { c.SetData(TypeBinary, "\1\2\3", 3, 255); }},
+    };
+    for (const Case& c : cases) {
+        FullValueCell original;
+        c.set(original);
+        FieldValueRecord record;
+        record.StoreValue(original);
+        ValueCell loaded;
+        LoadFromFieldValue(loaded, record);
+        EXPECT_EQ(loaded.Type(), original.Type()) << c.name;
+        EXPECT_EQ(loaded.Subtype(), original.Subtype()) << c.name;
+        EXPECT_EQ(loaded.Compare(original), 0) << c.name;
+        EXPECT_EQ(Bytes(loaded), Bytes(original)) << c.name;
+    }
+
+    // An empty text stores no bytes and loads as the empty text.
+    FullValueCell emptyText;
+    emptyText.SetEmptyOfType(TypeCharacter, 0);
+    FieldValueRecord empty;
+    empty.StoreValue(emptyText);
+    EXPECT_FALSE(empty.bytes.HasMemory());
+    ValueCell loadedEmpty;
+    LoadFromFieldValue(loadedEmpty, empty);
+    EXPECT_EQ(loadedEmpty.Type(), TypeCharacter);
+    EXPECT_TRUE(loadedEmpty.IsEmpty());
+
+    FieldValueRecord second;
+    second.type = TypeInteger2;
+    second.subtype = 0;
+    int32_t value = 12;
+    second.bytes.Resize(4);
+    std::memcpy(second.bytes.Data(), &value, 4);
+    second.bytes.SetLength(4);
+    ValueCell loaded;
+    LoadFromFieldValue(loaded, second);
+    EXPECT_EQ(loaded.Type(), TypeInteger);
+    EXPECT_EQ(loaded.InlineInteger(), 12);
+}
+
+} // namespace
