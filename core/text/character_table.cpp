@@ -8,6 +8,8 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
 #include "data/files/disk_file.h"
 #include "platform/base/code_pages.h"
 #include "platform/base/global_memory.h"
@@ -162,6 +164,17 @@ void CharacterTable::Resume() {
 void CharacterTable::TranslateBytes(void* bytes, int32_t count) const {
     if (m_active != 0 && count != 0)
         MapBytes(m_map, bytes, count);
+}
+
+void CharacterTable::TranslateValue(ValueCell& value) const {
+    if (m_active == 0 || value.Type() != TypeCharacter)
+        return;
+    if (value.Kind() > KindInlineText)
+        value.MakeIndependent();
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    value.GetText(bytes, length, false);
+    TranslateBytes(const_cast<uint8_t*>(bytes), length);
 }
 
 void CharacterTable::TranslateMarkedRuns(void* bytes, const uint8_t* markers, int32_t count) const {

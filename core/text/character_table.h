@@ -30,6 +30,7 @@
 
 class CountedString;
 class MemoryBlock;
+class ValueCell;
 
 // Resource text of the folder of character table files, inside the
 // externals folder.
@@ -66,6 +67,9 @@ public:
 
     // Translates count bytes in place while active.
     void TranslateBytes(void* bytes, int32_t count) const;
+    // Translates a character value's text in place while active, first
+    // giving a value that refers to another's text a copy of its own.
+    void TranslateValue(ValueCell& value) const;
     // Translates only the runs of a stored method parameter that begin at a
     // byte marked 1 or 3 and go on over bytes marked 0 (one marker byte for
     // each stored byte, as the parameter scanner makes them).

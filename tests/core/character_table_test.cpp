@@ -10,6 +10,8 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
 #include "platform/modules/modules.h"
 
 namespace {
@@ -88,6 +90,28 @@ TEST(CharacterTable, MarkedRunsOnly) {
     const uint8_t expected[] = {196, 196, 196, 128, 128, 196, 128};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(bytes[i], expected[i]) << i;
+}
+
+TEST(CharacterTable, TranslatesCharacterValuesOnly) {
+    CharacterTable table;
+    ASSERT_TRUE(table.Load(0));
+    ValueCell text;
+    const uint8_t stored[] = {'a', 128, 255};
+    text.SetData(TypeCharacter, stored, 3, 0);
+    table.TranslateValue(text);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    text.GetText(bytes, length, false);
+    ASSERT_EQ(length, 3);
+    EXPECT_EQ(bytes[0], 'a');
+    EXPECT_EQ(bytes[1], 196);
+    EXPECT_EQ(bytes[2], 153);
+
+    ValueCell number;
+    number.SetInteger(128);
+    table.TranslateValue(number);
+    EXPECT_EQ(number.Type(), TypeInteger);
+    EXPECT_EQ(number.GetInteger(), 128);
 }
 
 std::string ProgramFolder() {
