@@ -1,23 +1,257 @@
 #include "platform/gui/message_queue.h"
 
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/base/character_classes.h"
+#include "platform/display/display.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/timers.h"
+#include "platform/gui/window_manager.h"
+
 namespace platform {
 
+namespace gui {
+
 namespace {
-bool g_quitPending = false;
-int g_quitExitCode = 0;
+
+struct QueueState {
+    std::deque<MSG> posted;
+    bool quitPending = false;
+    int quitCode = 0;
+    MSG last{};
+    std::vector<std::string> registered; // upper-cased names, by number less 0xC000
+    HeadlessIdleHandler idleHandler = nullptr;
+};
+
+QueueState& Queue() {
+    static QueueState state;
+    return state;
+}
+
+// The name in upper case, for comparing registered names.
+std::string Folded(const char* name) {
+    std::string folded(name);
+    CharUpperBuff(reinterpret_cast<uint8_t*>(folded.data()), static_cast<uint32_t>(folded.size()));
+    return folded;
+}
+
+POINT CursorOnScreen() {
+    int x = 0;
+    int y = 0;
+    GetDisplayMousePosition(x, y);
+    const Framebuffer& fb = ScreenFramebuffer();
+    return POINT{x + fb.originX, y + fb.originY};
+}
+
+void NoteTaken(const MSG& message) {
+    Queue().last = message;
+}
+
+bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+    QueueState& queue = Queue();
+    PumpDisplayEvents();
+    CaretTick();
+    for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+        if (MatchesRange(it->message, first, last) && MatchesWindowFilter(it->hwnd, filter)) {
+            *out = *it;
+            if (remove) {
+                queue.posted.erase(it);
+                NoteTaken(*out);
+            }
+            return true;
+        }
+    }
+    if (TakeInputMessage(filter, first, last, remove, *out)) {
+        if (remove)
+            NoteTaken(*out);
+        return true;
+    }
+    if (queue.quitPending && queue.posted.empty()) {
+        *out = MSG{};
+        out->message = WM_QUIT;
+        out->wParam = static_cast<WPARAM>(queue.quitCode);
+        out->time = static_cast<uint32_t>(Now());
+        out->pt = CursorOnScreen();
+        if (remove) {
+            queue.quitPending = false;
+            NoteTaken(*out);
+        }
+        return true;
+    }
+    if (MatchesRange(WM_PAINT, first, last)) {
+        Window* root = filter ? FindWindow(filter) : &Desktop();
+        if (Window* painting = root ? FindWindowToPaint(root) : nullptr) {
+            *out = MSG{};
+            out->hwnd = painting->handle;
+            out->message = WM_PAINT;
+            out->time = static_cast<uint32_t>(Now());
+            out->pt = CursorOnScreen();
+            if (remove)
+                NoteTaken(*out);
+            return true;
+        }
+    }
+    if (MatchesRange(WM_TIMER, first, last) && TakeTimerMessage(filter, *out, remove)) {
+        out->pt = CursorOnScreen();
+        if (remove)
+            NoteTaken(*out);
+        return true;
+    }
+    PresentScreen();
+    return false;
+}
+
+// Waits for input or the next timer; false when nothing can come.
+bool Wait() {
+    int64_t timer = MillisecondsToNextTimer();
+    int64_t caret = MillisecondsToCaretBlink();
+    int64_t timeout = timer;
+    if (caret >= 0 && (timeout < 0 || caret < timeout))
+        timeout = caret;
+    PresentScreen();
+    if (WaitForDisplayEvents(static_cast<int>(std::min<int64_t>(timeout, 1 << 30))))
+        return true;
+    if (!IsHeadlessDisplay())
+        return true; // the real display woke up for a timer
+    // Headless: the virtual clock stands still until someone moves it.
+    HeadlessIdleHandler handler = Queue().idleHandler;
+    return handler && handler();
+}
+
 } // namespace
 
+bool MatchesWindowFilter(HWND messageWindow, HWND filter) {
+    if (!filter)
+        return true;
+    if (filter == reinterpret_cast<HWND>(-1))
+        return messageWindow == nullptr;
+    if (messageWindow == filter)
+        return true;
+    Window* w = FindWindow(messageWindow);
+    Window* f = FindWindow(filter);
+    return w && f && IsAncestor(f, w);
+}
+
+void PurgeWindowMessages(Window* window) {
+    HWND handle = window->handle;
+    auto& posted = Queue().posted;
+    posted.erase(
+        std::remove_if(posted.begin(), posted.end(), [handle](const MSG& m) { return m.hwnd == handle; }),
+        posted.end());
+    KillWindowTimers(window);
+}
+
+} // namespace gui
+
+bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window && !gui::FindWindow(window))
+        return false;
+    MSG m;
+    m.hwnd = window;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = static_cast<uint32_t>(gui::Now());
+    m.pt = gui::CursorOnScreen();
+    gui::Queue().posted.push_back(m);
+    return true;
+}
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    gui::Window* w = gui::FindWindow(window);
+    if (!w)
+        return 0;
+    return gui::CallProcedure(w, message, wParam, lParam);
+}
+
+int GetMessage(MSG* message, HWND window, UINT first, UINT last) {
+    if (!message)
+        return -1;
+    for (;;) {
+        if (gui::Peek(message, window, first, last, true))
+            return message->message == WM_QUIT ? 0 : 1;
+        if (!gui::Wait())
+            return -1;
+    }
+}
+
+bool PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT flags) {
+    MSG scratch;
+    return gui::Peek(message ? message : &scratch, window, first, last, (flags & PM_REMOVE) != 0);
+}
+
+bool WaitMessage() {
+    MSG scratch;
+    if (gui::Peek(&scratch, nullptr, 0, 0, false))
+        return true;
+    return gui::Wait();
+}
+
+LRESULT DispatchMessage(const MSG* message) {
+    if (!message)
+        return 0;
+    if (message->message == WM_TIMER && message->lParam) {
+        auto callback = reinterpret_cast<TIMERPROC>(message->lParam);
+        callback(message->hwnd, WM_TIMER, message->wParam, static_cast<uint32_t>(gui::Now()));
+        return 0;
+    }
+    gui::Window* w = gui::FindWindow(message->hwnd);
+    if (!w)
+        return 0;
+    return gui::CallProcedure(w, message->message, message->wParam, message->lParam);
+}
+
 void PostQuitMessage(int exitCode) {
-    g_quitPending = true;
-    g_quitExitCode = exitCode;
+    gui::Queue().quitPending = true;
+    gui::Queue().quitCode = exitCode;
 }
 
 bool TakeQuitMessage(int& exitCode) {
-    if (!g_quitPending)
+    gui::QueueState& queue = gui::Queue();
+    if (!queue.quitPending)
         return false;
-    g_quitPending = false;
-    exitCode = g_quitExitCode;
+    queue.quitPending = false;
+    exitCode = queue.quitCode;
     return true;
+}
+
+UINT RegisterWindowMessage(const char* name) {
+    if (!name || !*name)
+        return 0;
+    std::string folded = gui::Folded(name);
+    auto& registered = gui::Queue().registered;
+    auto found = std::find(registered.begin(), registered.end(), folded);
+    if (found != registered.end())
+        return RegisteredMessageFirst + static_cast<UINT>(found - registered.begin());
+    if (registered.size() >= 0x3FFF)
+        return 0;
+    registered.push_back(folded);
+    return RegisteredMessageFirst + static_cast<UINT>(registered.size() - 1);
+}
+
+bool SetMessageQueue(int size) {
+    return size > 0;
+}
+
+int32_t GetMessageTime() {
+    return static_cast<int32_t>(gui::Queue().last.time);
+}
+
+uint32_t GetMessagePos() {
+    const POINT& pt = gui::Queue().last.pt;
+    return static_cast<uint32_t>(MAKELPARAM(pt.x, pt.y));
+}
+
+bool GetInputState() {
+    gui::PumpDisplayEvents();
+    return gui::HasInput();
+}
+
+void SetHeadlessIdleHandler(HeadlessIdleHandler handler) {
+    gui::Queue().idleHandler = handler;
 }
 
 } // namespace platform

@@ -1,0 +1,179 @@
+// The display's main window and its events.
+//
+// The first overlapped top-level window the program makes stands for the
+// display's main window. With SDL it is a real desktop window: the desktop
+// draws its frame, and its moves, sizes, minimising, maximising and close
+// requests come back here as the messages the window would get from a
+// user's clicks on that frame. Headless, the main window is a rectangle of
+// the virtual desktop that the window manager draws whole.
+#include <string>
+
+#include "platform/display/display.h"
+#include "platform/draw/system_metrics.h"
+#include "platform/draw/windows_1252.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/non_client.h"
+#include "platform/gui/system_menu_state.h"
+#include "platform/gui/window_manager.h"
+#include "platform/gui/window_placement.h"
+
+namespace platform::gui {
+
+namespace {
+
+HWND g_main = nullptr;
+
+// The part of the main window that the display shows: the window less the
+// frame and caption that the desktop draws (screen coordinates).
+RECT InnerRect(const Window* window) {
+    RECT outer = ScreenWindowRect(window);
+    int frame = FrameThickness(window->style, window->exStyle);
+    RECT inner{outer.left + frame, outer.top + frame, outer.right - frame, outer.bottom - frame};
+    if (HasCaption(window->style))
+        inner.top += CaptionHeight(window->exStyle);
+    return inner;
+}
+
+std::string Utf8(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        uint32_t code = Windows1252ToUnicode(c);
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+void HandleDisplayEvent(const DisplayEvent& event) {
+    Window* main = FindWindow(g_main);
+    switch (event.kind) {
+    case DisplayEventKind::MouseMove:
+    case DisplayEventKind::MouseDown:
+    case DisplayEventKind::MouseUp:
+    case DisplayEventKind::MouseWheel:
+    case DisplayEventKind::KeyDown:
+    case DisplayEventKind::KeyUp:
+    case DisplayEventKind::TextInput:
+        QueueInput(event);
+        break;
+    case DisplayEventKind::MainWindowMoved:
+        if (main && FrameDrawnByDesktop(main)) {
+            RECT inner = InnerRect(main);
+            RECT outer = ScreenWindowRect(main);
+            PlaceWindow(main, nullptr, event.x - (inner.left - outer.left), event.y - (inner.top - outer.top),
+                        0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, true);
+        }
+        break;
+    case DisplayEventKind::MainWindowResized:
+        if (main && FrameDrawnByDesktop(main)) {
+            RECT inner = InnerRect(main);
+            int extraWidth = main->Width() - (inner.right - inner.left);
+            int extraHeight = main->Height() - (inner.bottom - inner.top);
+            PlaceWindow(main, nullptr, 0, 0, event.width + extraWidth, event.height + extraHeight,
+                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE, true);
+            if ((main = FindWindow(g_main)))
+                InvalidateWholeWindow(main);
+        }
+        break;
+    case DisplayEventKind::MainWindowMinimized:
+        if (main && !main->IsMinimized())
+            SendMessage(g_main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        break;
+    case DisplayEventKind::MainWindowMaximized:
+        if (main && !main->IsMaximized())
+            SendMessage(g_main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        break;
+    case DisplayEventKind::MainWindowRestored:
+        if (main && (main->IsMinimized() || main->IsMaximized()))
+            SendMessage(g_main, WM_SYSCOMMAND, SC_RESTORE, 0);
+        break;
+    case DisplayEventKind::MainWindowCloseRequest:
+        // The desktop's close button is the window's own close box: it does
+        // nothing while the close command is greyed.
+        if (main && IsSystemCommandEnabled(g_main, SC_CLOSE))
+            PostMessage(g_main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case DisplayEventKind::Quit:
+        if (!main)
+            PostQuitMessage(0);
+        break;
+    case DisplayEventKind::MainWindowExposed: {
+        const Framebuffer& fb = ScreenFramebuffer();
+        MarkScreenChanged(0, 0, fb.width, fb.height);
+        break;
+    }
+    case DisplayEventKind::FocusGained:
+        SetApplicationActive(true);
+        break;
+    case DisplayEventKind::FocusLost:
+        SetApplicationActive(false);
+        break;
+    }
+}
+
+} // namespace
+
+Window* MainWindow() {
+    return FindWindow(g_main);
+}
+
+void NoteTopLevelCreated(Window* window) {
+    if (g_main && FindWindow(g_main))
+        return;
+    if (window->style & WS_POPUP)
+        return;
+    g_main = window->handle;
+    SetMainWindowTitle(Utf8(window->text).c_str());
+    MainWindowPlaced(window);
+}
+
+void NoteWindowDestroyed(Window* window) {
+    if (window->handle == g_main) {
+        g_main = nullptr;
+        ShowMainWindow(false);
+    }
+}
+
+void MainWindowPlaced(Window* window) {
+    if (window->handle != g_main || window->IsMinimized())
+        return;
+    RECT inner = InnerRect(window);
+    SetMainWindowRect(inner.left, inner.top, inner.right, inner.bottom);
+}
+
+void MainWindowTitleChanged(Window* window) {
+    if (window->handle == g_main)
+        SetMainWindowTitle(Utf8(window->text).c_str());
+}
+
+bool FrameDrawnByDesktop(const Window* window) {
+    return window && window->handle == g_main && CurrentDisplay() == DisplayKind::Sdl;
+}
+
+void PumpDisplayEvents() {
+    OpenDisplay();
+    DisplayEvent event;
+    while (PollDisplayEvent(event))
+        HandleDisplayEvent(event);
+}
+
+bool WaitForDisplayEvents(int timeoutMs) {
+    OpenDisplay();
+    DisplayEvent event;
+    if (!WaitDisplayEvent(event, timeoutMs))
+        return false;
+    HandleDisplayEvent(event);
+    PumpDisplayEvents();
+    return true;
+}
+
+} // namespace platform::gui

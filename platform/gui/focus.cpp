@@ -1,0 +1,219 @@
+#include "platform/gui/focus.h"
+
+#include "platform/gui/messages.h"
+#include "platform/gui/window_manager.h"
+#include "platform/gui/window_placement.h"
+
+namespace platform {
+
+namespace gui {
+
+namespace {
+
+HWND g_focus = nullptr;
+HWND g_active = nullptr;
+HWND g_capture = nullptr;
+bool g_applicationActive = true;
+HWND g_activeBeforeDeactivation = nullptr;
+
+} // namespace
+
+Window* ActiveWindow() {
+    return FindWindow(g_active);
+}
+
+void ActivateTopLevel(Window* window, bool byMouse) {
+    if (window)
+        window = TopLevelOf(window);
+    Window* old = FindWindow(g_active);
+    if (window == old) {
+        if (window && window->parent && window->parent->children.front() != window)
+            PlaceWindow(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return;
+    }
+    HWND oldHandle = old ? old->handle : nullptr;
+    HWND newHandle = window ? window->handle : nullptr;
+    g_active = newHandle;
+    if (old) {
+        CallProcedure(old, WM_NCACTIVATE, 0, 0);
+        if ((old = FindWindow(oldHandle)))
+            CallProcedure(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, old->IsMinimized() ? 1 : 0),
+                          reinterpret_cast<LPARAM>(newHandle));
+    }
+    if (g_active != newHandle)
+        return; // a procedure activated another window meanwhile
+    window = FindWindow(newHandle);
+    if (!window) {
+        // Nothing is active any more: neither is the focus.
+        if (Window* focus = FindWindow(g_focus); focus && TopLevelOf(focus) == FindWindow(oldHandle))
+            platform::SetFocus(nullptr);
+        return;
+    }
+    if (window->parent && window->parent->children.front() != window)
+        PlaceWindow(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!(window = FindWindow(newHandle)))
+        return;
+    // The owner remembers its last active popup.
+    Window* root = window;
+    while (Window* owner = FindWindow(root->owner))
+        root = owner;
+    root->lastActivePopup = newHandle;
+    CallProcedure(window, WM_NCACTIVATE, 1, 0);
+    if ((window = FindWindow(newHandle)))
+        CallProcedure(window, WM_ACTIVATE,
+                      MAKEWPARAM(byMouse ? WA_CLICKACTIVE : WA_ACTIVE, window->IsMinimized() ? 1 : 0),
+                      reinterpret_cast<LPARAM>(oldHandle));
+}
+
+void ActivateNextTopLevel(Window* leaving) {
+    if (!leaving || ActiveWindow() != leaving)
+        return;
+    Window* next = FindWindow(leaving->owner);
+    if (!next || next->destroying || !IsReallyVisible(next) || next->IsMinimized() ||
+        (next->style & WS_DISABLED)) {
+        next = nullptr;
+        for (Window* top : Desktop().children)
+            if (top != leaving && !top->destroying && IsReallyVisible(top) && !(top->style & WS_DISABLED) &&
+                !top->IsMinimized()) {
+                next = top;
+                break;
+            }
+    }
+    ActivateTopLevel(next, false);
+}
+
+void WindowGoingAway(Window* window, bool destroying) {
+    HWND handle = window->handle;
+    Window* capture = FindWindow(g_capture);
+    if (capture && (capture == window || IsAncestor(window, capture)))
+        platform::ReleaseCapture();
+    if (!(window = FindWindow(handle)))
+        return;
+    Window* focus = FindWindow(g_focus);
+    if (focus && (focus == window || IsAncestor(window, focus))) {
+        if (destroying && focus == window && !window->IsChild()) {
+            g_focus = nullptr; // a destroyed top-level window takes no WM_KILLFOCUS
+        } else if (window->IsChild() && window->parent && IsReallyVisible(window->parent)) {
+            platform::SetFocus(window->parent->handle);
+        } else {
+            platform::SetFocus(nullptr);
+        }
+    }
+    if (!(window = FindWindow(handle)))
+        return;
+    if (!window->IsChild())
+        ActivateNextTopLevel(window);
+    if (g_active == handle && destroying)
+        g_active = nullptr;
+}
+
+void SetApplicationActive(bool active) {
+    if (active == g_applicationActive)
+        return;
+    g_applicationActive = active;
+    if (!active) {
+        g_activeBeforeDeactivation = g_active;
+        ActivateTopLevel(nullptr, false);
+        platform::SetFocus(nullptr);
+    }
+    std::vector<HWND> tops;
+    for (Window* top : Desktop().children)
+        tops.push_back(top->handle);
+    for (HWND top : tops)
+        if (Window* w = FindWindow(top))
+            CallProcedure(w, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+    if (active) {
+        Window* again = FindWindow(g_activeBeforeDeactivation);
+        if (!again)
+            again = MainWindow();
+        if (again && IsReallyVisible(again))
+            ActivateTopLevel(again, false);
+    }
+}
+
+} // namespace gui
+
+using gui::Window;
+
+HWND SetFocus(HWND handle) {
+    Window* window = gui::FindWindow(handle);
+    if (handle && !window)
+        return nullptr;
+    HWND old = gui::g_focus;
+    if (old == handle)
+        return old;
+    if (window) {
+        Window* top = gui::TopLevelOf(window);
+        if (top && gui::ActiveWindow() != top) {
+            gui::ActivateTopLevel(top, false);
+            if (!(window = gui::FindWindow(handle)))
+                return nullptr;
+            old = gui::g_focus;
+            if (old == handle)
+                return old;
+        }
+    }
+    gui::g_focus = handle;
+    if (Window* previous = gui::FindWindow(old))
+        gui::CallProcedure(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
+    if (gui::g_focus != handle)
+        return old; // the old window moved the focus elsewhere
+    if ((window = gui::FindWindow(handle)))
+        gui::CallProcedure(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    return old;
+}
+
+HWND GetFocus() {
+    return gui::FindWindow(gui::g_focus) ? gui::g_focus : nullptr;
+}
+
+HWND SetActiveWindow(HWND handle) {
+    Window* window = gui::FindWindow(handle);
+    HWND old = GetActiveWindow();
+    if (!window)
+        return old;
+    gui::ActivateTopLevel(window, false);
+    return old;
+}
+
+HWND GetActiveWindow() {
+    return gui::FindWindow(gui::g_active) ? gui::g_active : nullptr;
+}
+
+bool SetForegroundWindow(HWND handle) {
+    Window* window = gui::FindWindow(handle);
+    if (!window)
+        return false;
+    gui::ActivateTopLevel(window, false);
+    return true;
+}
+
+HWND GetForegroundWindow() {
+    return gui::g_applicationActive ? GetActiveWindow() : nullptr;
+}
+
+HWND SetCapture(HWND handle) {
+    HWND old = GetCapture();
+    Window* window = gui::FindWindow(handle);
+    if (!window)
+        return old;
+    gui::g_capture = handle;
+    if (old && old != handle)
+        if (Window* previous = gui::FindWindow(old))
+            gui::CallProcedure(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(handle));
+    return old;
+}
+
+bool ReleaseCapture() {
+    HWND old = GetCapture();
+    gui::g_capture = nullptr;
+    if (Window* previous = gui::FindWindow(old))
+        gui::CallProcedure(previous, WM_CAPTURECHANGED, 0, 0);
+    return true;
+}
+
+HWND GetCapture() {
+    return gui::FindWindow(gui::g_capture) ? gui::g_capture : nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,554 @@
+#include "platform/gui/painting.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/draw/device_context.h"
+#include "platform/draw/drawing.h"
+#include "platform/draw/system_metrics.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/rect_functions.h"
+#include "platform/gui/region_ops.h"
+#include "platform/gui/window_manager.h"
+
+namespace platform {
+
+namespace gui {
+
+namespace {
+
+bool HasFrame(const Window* window) {
+    return window->client.left != 0 || window->client.top != 0 || window->client.right != window->Width() ||
+           window->client.bottom != window->Height();
+}
+
+// Adds region (screen coordinates) to the window's update region.
+void AddUpdate(Window* window, HRGN screenRegion, bool erase) {
+    POINT origin = ClientOrigin(window);
+    OwnedRegion local;
+    CombineRgn(local.Get(), screenRegion, nullptr, RGN_COPY);
+    local.Offset(-origin.x, -origin.y);
+    RECT client{0, 0, window->client.right - window->client.left, window->client.bottom - window->client.top};
+    local.Intersect(client);
+    if (local.IsEmpty())
+        return;
+    if (!window->update)
+        window->update = local.Release();
+    else
+        CombineRgn(window->update, window->update, local.Get(), RGN_OR);
+    if (erase)
+        window->eraseNeeded = true;
+}
+
+void SubtractUpdate(Window* window, HRGN clientRegion) {
+    if (!window->update)
+        return;
+    CombineRgn(window->update, window->update, clientRegion, RGN_DIFF);
+    if (RegionKind(window->update) == NULLREGION) {
+        DeleteObject(reinterpret_cast<HGDIOBJ>(window->update));
+        window->update = nullptr;
+    }
+}
+
+OwnedRegion DesktopArea() {
+    Window& desktop = Desktop();
+    OwnedRegion area(desktop.rect);
+    for (Window* top : desktop.children)
+        if (top->IsVisibleFlag())
+            area.Subtract(ScreenWindowRect(top));
+    return area;
+}
+
+void InvalidateIn(Window* window, HRGN region, RECT regionBox, const Window* skip) {
+    if (window == skip || !window->IsVisibleFlag())
+        return;
+    if (window == &Desktop()) {
+        OwnedRegion part = DesktopArea();
+        part.Intersect(region);
+        PaintDesktop(part.Get());
+    } else {
+        RECT bounds = ScreenWindowRect(window);
+        RECT common;
+        if (!IntersectRect(&common, &bounds, &regionBox))
+            return;
+        OwnedRegion own(VisibleRegion(window, true, true));
+        own.Intersect(region);
+        if (!own.IsEmpty()) {
+            OwnedRegion clientPart = own.Copy();
+            clientPart.Intersect(ScreenClientRect(window));
+            OwnedRegion framePart = own.Copy();
+            framePart.Subtract(ScreenClientRect(window));
+            if (!framePart.IsEmpty() && HasFrame(window))
+                window->frameNeeded = true;
+            if (!clientPart.IsEmpty())
+                AddUpdate(window, clientPart.Get(), true);
+        }
+    }
+    for (Window* child : window->children)
+        InvalidateIn(child, region, regionBox, skip);
+}
+
+void ValidateIn(Window* window, HRGN screenRegion, bool children) {
+    POINT origin = ClientOrigin(window);
+    OwnedRegion local;
+    CombineRgn(local.Get(), screenRegion, nullptr, RGN_COPY);
+    local.Offset(-origin.x, -origin.y);
+    SubtractUpdate(window, local.Get());
+    if (children)
+        for (Window* child : window->children)
+            ValidateIn(child, screenRegion, true);
+}
+
+void UpdateNow(HWND handle, bool children) {
+    Window* window = FindWindow(handle);
+    if (!window)
+        return;
+    if (NeedsPaint(window))
+        CallProcedure(window, WM_PAINT, 0, 0);
+    if (!children || !(window = FindWindow(handle)))
+        return;
+    std::vector<HWND> list;
+    for (Window* child : window->children)
+        list.push_back(child->handle);
+    for (HWND child : list)
+        UpdateNow(child, true);
+}
+
+// The area a RedrawWindow call names, in screen coordinates.
+OwnedRegion NamedArea(Window* window, const RECT* rect, HRGN region, bool frame) {
+    POINT origin = ClientOrigin(window);
+    if (region) {
+        OwnedRegion area;
+        CombineRgn(area.Get(), region, nullptr, RGN_COPY);
+        area.Offset(origin.x, origin.y);
+        return area;
+    }
+    if (rect) {
+        RECT r = *rect;
+        OffsetRect(&r, origin.x, origin.y);
+        return OwnedRegion(r);
+    }
+    return OwnedRegion(frame ? ScreenWindowRect(window) : ScreenClientRect(window));
+}
+
+} // namespace
+
+HRGN VisibleRegion(const Window* window, bool withFrame, bool clipChildren) {
+    if (!IsReallyVisible(window))
+        return CreateRectRgn(0, 0, 0, 0);
+    Window* desktop = &Desktop();
+    if (window == desktop)
+        return DesktopArea().Release();
+    OwnedRegion region(withFrame ? ScreenWindowRect(window) : ScreenClientRect(window));
+    for (const Window* ancestor = window->parent; ancestor; ancestor = ancestor->parent)
+        region.Intersect(ancestor == desktop ? desktop->rect : ScreenClientRect(ancestor));
+    for (const Window* level = window; level->parent; level = level->parent) {
+        for (const Window* sibling : level->parent->children) {
+            if (sibling == level)
+                break;
+            if (sibling->IsVisibleFlag())
+                region.Subtract(ScreenWindowRect(sibling));
+        }
+    }
+    if (clipChildren) {
+        RECT client = ScreenClientRect(window);
+        for (const Window* child : window->children) {
+            if (!child->IsVisibleFlag())
+                continue;
+            RECT childRect = ScreenWindowRect(child);
+            RECT shown;
+            if (IntersectRect(&shown, &childRect, &client))
+                region.Subtract(shown);
+        }
+    }
+    return region.Release();
+}
+
+void InvalidateScreenRegion(HRGN region, const Window* skip) {
+    RECT box{0, 0, 0, 0};
+    if (GetRgnBox(region, &box) == NULLREGION)
+        return;
+    InvalidateIn(&Desktop(), region, box, skip);
+}
+
+void InvalidateWholeWindow(Window* window) {
+    if (!window->IsVisibleFlag())
+        return;
+    if (HasFrame(window))
+        window->frameNeeded = true;
+    OwnedRegion all(ScreenClientRect(window));
+    AddUpdate(window, all.Get(), true);
+    for (Window* child : window->children)
+        InvalidateWholeWindow(child);
+}
+
+void PaintDesktop(HRGN region) {
+    if (RegionKind(region) == NULLREGION || RegionKind(region) == ERROR_REGION)
+        return;
+    HDC dc = CreateScreenViewDC(0, 0, region, nullptr);
+    RECT box;
+    GetRgnBox(region, &box);
+    FillRect(dc, &box, GetSysColorBrush(COLOR_BACKGROUND));
+    DeleteDC(dc);
+}
+
+void ForgetUpdate(Window* window) {
+    if (window->update)
+        DeleteObject(reinterpret_cast<HGDIOBJ>(window->update));
+    window->update = nullptr;
+    window->frameNeeded = window->eraseNeeded = window->internalPaint = false;
+}
+
+bool NeedsPaint(const Window* window) {
+    if (!window->IsVisibleFlag())
+        return false;
+    return window->update || window->frameNeeded || window->internalPaint;
+}
+
+Window* FindWindowToPaint(Window* root) {
+    if (!root->IsVisibleFlag())
+        return nullptr;
+    if (root != &Desktop() && NeedsPaint(root))
+        return root;
+    for (Window* child : root->children)
+        if (Window* found = FindWindowToPaint(child))
+            return found;
+    return nullptr;
+}
+
+void CopyScreenPixels(HRGN region, int dx, int dy) {
+    Framebuffer& fb = ScreenFramebuffer();
+    if (!fb.pixels)
+        return;
+    int count = GetRegionRects(region, nullptr, 0);
+    if (count <= 0)
+        return;
+    std::vector<RECT> rects(static_cast<size_t>(count));
+    GetRegionRects(region, rects.data(), count);
+    struct Block {
+        RECT target;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Block> blocks;
+    RECT bounds{0, 0, fb.width, fb.height};
+    for (RECT r : rects) {
+        OffsetRect(&r, -fb.originX, -fb.originY);
+        RECT target = r;
+        OffsetRect(&target, dx, dy);
+        // Both the source and the target must lie on the framebuffer.
+        RECT source;
+        if (!IntersectRect(&source, &r, &bounds))
+            continue;
+        RECT moved = source;
+        OffsetRect(&moved, dx, dy);
+        if (!IntersectRect(&target, &moved, &bounds))
+            continue;
+        source = target;
+        OffsetRect(&source, -dx, -dy);
+        Block block{target, {}};
+        int width = target.right - target.left;
+        block.pixels.resize(static_cast<size_t>(width) * (target.bottom - target.top));
+        for (int y = source.top; y < source.bottom; ++y)
+            std::memcpy(&block.pixels[static_cast<size_t>(y - source.top) * width],
+                        &fb.pixels[static_cast<size_t>(y) * fb.stride + source.left],
+                        sizeof(uint32_t) * width);
+        blocks.push_back(std::move(block));
+    }
+    for (const Block& block : blocks) {
+        int width = block.target.right - block.target.left;
+        for (int y = block.target.top; y < block.target.bottom; ++y)
+            std::memcpy(&fb.pixels[static_cast<size_t>(y) * fb.stride + block.target.left],
+                        &block.pixels[static_cast<size_t>(y - block.target.top) * width],
+                        sizeof(uint32_t) * width);
+        MarkScreenChanged(block.target.left, block.target.top, block.target.right, block.target.bottom);
+    }
+}
+
+void PaintFrameIfNeeded(Window* window) {
+    if (!window->frameNeeded)
+        return;
+    window->frameNeeded = false;
+    if (!HasFrame(window) || FrameDrawnByDesktop(window))
+        return;
+    CallProcedure(window, WM_NCPAINT, 1, 0);
+}
+
+} // namespace gui
+
+using gui::OwnedRegion;
+using gui::Window;
+
+HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
+    Window* window = gui::FindWindow(handle);
+    if (!window || !paint)
+        return nullptr;
+    gui::CaretHideForPaint(window);
+    gui::PaintFrameIfNeeded(window);
+    if (!(window = gui::FindWindow(handle)))
+        return nullptr;
+    POINT origin = gui::ClientOrigin(window);
+    OwnedRegion clip(gui::VisibleRegion(window, false, true));
+    RECT box{0, 0, 0, 0};
+    if (window->update) {
+        OwnedRegion update;
+        CombineRgn(update.Get(), window->update, nullptr, RGN_COPY);
+        GetRgnBox(window->update, &box);
+        update.Offset(origin.x, origin.y);
+        clip.Intersect(update.Get());
+        DeleteObject(reinterpret_cast<HGDIOBJ>(window->update));
+        window->update = nullptr;
+    } else {
+        clip.Intersect(RECT{0, 0, 0, 0});
+    }
+    window->internalPaint = false;
+    bool erase = window->eraseNeeded;
+    window->eraseNeeded = false;
+    window->inPaint = true;
+    HDC dc = CreateScreenViewDC(origin.x, origin.y, clip.Get(), handle);
+    *paint = PAINTSTRUCT{};
+    paint->hdc = dc;
+    paint->rcPaint = box;
+    paint->fErase = erase ? 1 : 0;
+    if (erase && gui::CallProcedure(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0))
+        paint->fErase = 0;
+    return dc;
+}
+
+bool EndPaint(HWND handle, const PAINTSTRUCT* paint) {
+    if (paint && paint->hdc)
+        DeleteDC(paint->hdc);
+    Window* window = gui::FindWindow(handle);
+    if (!window)
+        return false;
+    window->inPaint = false;
+    gui::CaretShowAfterPaint(window);
+    return true;
+}
+
+HDC GetDC(HWND handle) {
+    if (!handle)
+        return CreateScreenDC();
+    Window* window = gui::FindWindow(handle);
+    if (!window)
+        return nullptr;
+    POINT origin = gui::ClientOrigin(window);
+    OwnedRegion visible(gui::VisibleRegion(window, false, true));
+    return CreateScreenViewDC(origin.x, origin.y, visible.Get(), handle);
+}
+
+HDC GetWindowDC(HWND handle) {
+    if (!handle)
+        return CreateScreenDC();
+    Window* window = gui::FindWindow(handle);
+    if (!window)
+        return nullptr;
+    POINT origin = gui::WindowOrigin(window);
+    OwnedRegion visible(gui::VisibleRegion(window, true, true));
+    return CreateScreenViewDC(origin.x, origin.y, visible.Get(), handle);
+}
+
+int ReleaseDC(HWND, HDC dc) {
+    if (!dc)
+        return 0;
+    DeleteDC(dc);
+    return 1;
+}
+
+bool RedrawWindow(HWND handle, const RECT* rect, HRGN region, UINT flags) {
+    Window* window = handle ? gui::FindWindow(handle) : &gui::Desktop();
+    if (!window)
+        return false;
+    bool children = (flags & RDW_ALLCHILDREN) != 0;
+    if (flags & RDW_INVALIDATE) {
+        if (window == &gui::Desktop()) {
+            OwnedRegion area = gui::NamedArea(window, rect, region, true);
+            gui::InvalidateScreenRegion(area.Get(), nullptr);
+        } else {
+            OwnedRegion area = gui::NamedArea(window, rect, region, (flags & RDW_FRAME) != 0);
+            if (children) {
+                OwnedRegion inside(gui::ScreenWindowRect(window));
+                area.Intersect(inside.Get());
+                gui::InvalidateIn(window, area.Get(), area.Box(), nullptr);
+            } else {
+                OwnedRegion shown(gui::VisibleRegion(window, true, false));
+                area.Intersect(shown.Get());
+                OwnedRegion clientPart = area.Copy();
+                clientPart.Intersect(gui::ScreenClientRect(window));
+                if (!clientPart.IsEmpty())
+                    gui::AddUpdate(window, clientPart.Get(), (flags & RDW_ERASE) != 0);
+                if ((flags & RDW_FRAME) && gui::HasFrame(window)) {
+                    area.Subtract(gui::ScreenClientRect(window));
+                    if (!area.IsEmpty() || (!rect && !region))
+                        window->frameNeeded = true;
+                }
+            }
+            if (flags & RDW_INTERNALPAINT)
+                window->internalPaint = true;
+        }
+    }
+    if (flags & RDW_VALIDATE) {
+        OwnedRegion area = gui::NamedArea(window, rect, region, false);
+        gui::ValidateIn(window, area.Get(), children);
+        if (flags & RDW_NOFRAME)
+            window->frameNeeded = false;
+        if (flags & RDW_NOERASE)
+            window->eraseNeeded = false;
+        if (flags & RDW_NOINTERNALPAINT)
+            window->internalPaint = false;
+    }
+    if (flags & RDW_UPDATENOW) {
+        gui::UpdateNow(window->handle, children);
+    } else if (flags & RDW_ERASENOW) {
+        gui::PaintFrameIfNeeded(window);
+    }
+    return true;
+}
+
+bool InvalidateRect(HWND window, const RECT* rect, bool erase) {
+    return RedrawWindow(window, rect, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+bool InvalidateRgn(HWND window, HRGN region, bool erase) {
+    return RedrawWindow(window, nullptr, region, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+bool ValidateRect(HWND window, const RECT* rect) {
+    return RedrawWindow(window, rect, nullptr, RDW_VALIDATE);
+}
+
+bool ValidateRgn(HWND window, HRGN region) {
+    return RedrawWindow(window, nullptr, region, RDW_VALIDATE);
+}
+
+namespace {
+
+void EraseNow(Window* window) {
+    if (!window->eraseNeeded || !window->update)
+        return;
+    window->eraseNeeded = false;
+    HWND handle = window->handle;
+    POINT origin = gui::ClientOrigin(window);
+    OwnedRegion clip(gui::VisibleRegion(window, false, true));
+    OwnedRegion update;
+    CombineRgn(update.Get(), window->update, nullptr, RGN_COPY);
+    update.Offset(origin.x, origin.y);
+    clip.Intersect(update.Get());
+    HDC dc = CreateScreenViewDC(origin.x, origin.y, clip.Get(), handle);
+    gui::CallProcedure(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    DeleteDC(dc);
+}
+
+} // namespace
+
+bool GetUpdateRect(HWND handle, RECT* rect, bool erase) {
+    Window* window = gui::FindWindow(handle);
+    if (!window)
+        return false;
+    if (erase)
+        EraseNow(window);
+    if (!(window = gui::FindWindow(handle)))
+        return false;
+    RECT box{0, 0, 0, 0};
+    if (window->update)
+        GetRgnBox(window->update, &box);
+    if (rect)
+        *rect = box;
+    return window->update != nullptr;
+}
+
+int GetUpdateRgn(HWND handle, HRGN region, bool erase) {
+    Window* window = gui::FindWindow(handle);
+    if (!window || !region)
+        return ERROR_REGION;
+    if (erase)
+        EraseNow(window);
+    if (!(window = gui::FindWindow(handle)))
+        return ERROR_REGION;
+    if (!window->update) {
+        SetRectRgn(region, 0, 0, 0, 0);
+        return NULLREGION;
+    }
+    return CombineRgn(region, window->update, nullptr, RGN_COPY);
+}
+
+bool UpdateWindow(HWND handle) {
+    Window* window = gui::FindWindow(handle);
+    if (!window)
+        return false;
+    gui::UpdateNow(handle, false);
+    return true;
+}
+
+int ScrollWindowEx(HWND handle, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                   RECT* updateRect, UINT flags) {
+    Window* window = gui::FindWindow(handle);
+    if (!window)
+        return ERROR_REGION;
+    POINT origin = gui::ClientOrigin(window);
+    RECT area{0, 0, window->client.right - window->client.left, window->client.bottom - window->client.top};
+    if (scroll)
+        IntersectRect(&area, &area, scroll);
+    if (clip)
+        IntersectRect(&area, &area, clip);
+    OffsetRect(&area, origin.x, origin.y);
+    bool withChildren = (flags & SW_SCROLLCHILDREN) != 0;
+    gui::CaretHideForPaint(window);
+    OwnedRegion visible(gui::VisibleRegion(window, false, !withChildren));
+    visible.Intersect(area);
+    OwnedRegion moved = visible.Copy();
+    moved.Offset(dx, dy);
+    moved.Intersect(visible.Get());
+    OwnedRegion source = moved.Copy();
+    source.Offset(-dx, -dy);
+    gui::CopyScreenPixels(source.Get(), dx, dy);
+    OwnedRegion exposed = visible.Copy();
+    exposed.Subtract(moved.Get());
+    // What was waiting to be painted moves with the pixels.
+    if (window->update) {
+        OwnedRegion inArea(area);
+        inArea.Offset(-origin.x, -origin.y);
+        OwnedRegion shifted;
+        CombineRgn(shifted.Get(), window->update, inArea.Get(), RGN_AND);
+        CombineRgn(window->update, window->update, inArea.Get(), RGN_DIFF);
+        shifted.Offset(dx, dy);
+        shifted.Intersect(inArea.Get());
+        CombineRgn(window->update, window->update, shifted.Get(), RGN_OR);
+    }
+    if (flags & SW_INVALIDATE)
+        gui::AddUpdate(window, exposed.Get(), (flags & SW_ERASE) != 0);
+    if (withChildren) {
+        RECT local = area;
+        OffsetRect(&local, -origin.x, -origin.y);
+        std::vector<HWND> moving;
+        for (Window* child : window->children) {
+            RECT common;
+            if (IntersectRect(&common, &child->rect, &local))
+                moving.push_back(child->handle);
+        }
+        for (HWND child : moving) {
+            Window* c = gui::FindWindow(child);
+            if (!c)
+                continue;
+            OffsetRect(&c->rect, dx, dy);
+            gui::CallProcedure(c, WM_MOVE, 0,
+                               MAKELPARAM(c->rect.left + c->client.left, c->rect.top + c->client.top));
+        }
+    }
+    if ((window = gui::FindWindow(handle)))
+        gui::CaretShowAfterPaint(window);
+    exposed.Offset(-origin.x, -origin.y);
+    if (update)
+        CombineRgn(update, exposed.Get(), nullptr, RGN_COPY);
+    if (updateRect)
+        *updateRect = exposed.Box();
+    return exposed.IsEmpty() ? NULLREGION : COMPLEXREGION;
+}
+
+bool ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip) {
+    return ScrollWindowEx(window, dx, dy, scroll, clip, nullptr, nullptr,
+                          SW_INVALIDATE | SW_ERASE | (scroll ? 0 : SW_SCROLLCHILDREN)) != ERROR_REGION;
+}
+
+} // namespace platform

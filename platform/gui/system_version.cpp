@@ -1,0 +1,9 @@
+#include "platform/gui/system_version.h"
+
+namespace platform {
+
+uint32_t GetVersion() {
+    return SystemVersion;
+}
+
+} // namespace platform

@@ -1,0 +1,132 @@
+#include "platform/gui/window.h"
+
+#include <unordered_map>
+
+#include "platform/display/display.h"
+
+namespace platform::gui {
+
+namespace {
+
+// Handles are numbers that are never reused, spaced so that none of them is
+// one of the special placement values.
+uintptr_t g_nextHandle = 0x10010;
+
+std::unordered_map<uintptr_t, std::unique_ptr<Window>>& Table() {
+    static std::unordered_map<uintptr_t, std::unique_ptr<Window>> table;
+    return table;
+}
+
+std::unique_ptr<Window> MakeDesktop() {
+    auto desktop = std::make_unique<Window>();
+    desktop->handle = reinterpret_cast<HWND>(uintptr_t{0x10000});
+    desktop->style = WS_VISIBLE | WS_CLIPCHILDREN;
+    return desktop;
+}
+
+} // namespace
+
+Window& Desktop() {
+    static std::unique_ptr<Window> desktop = MakeDesktop();
+    // The desktop is always as large as the screen.
+    OpenDisplay();
+    desktop->rect = RECT{0, 0, ScreenWidth(), ScreenHeight()};
+    desktop->client = desktop->rect;
+    return *desktop;
+}
+
+Window* FindWindow(HWND handle) {
+    if (!handle)
+        return nullptr;
+    auto& table = Table();
+    auto found = table.find(reinterpret_cast<uintptr_t>(handle));
+    if (found != table.end())
+        return found->second.get();
+    if (handle == Desktop().handle)
+        return &Desktop();
+    return nullptr;
+}
+
+Window* FindWindowOrDesktop(HWND handle) {
+    return handle ? FindWindow(handle) : &Desktop();
+}
+
+Window* AddWindow(std::unique_ptr<Window> window) {
+    uintptr_t number = g_nextHandle;
+    g_nextHandle += 4;
+    window->handle = reinterpret_cast<HWND>(number);
+    Window* raw = window.get();
+    Table().emplace(number, std::move(window));
+    return raw;
+}
+
+void RemoveWindow(Window* window) {
+    Table().erase(reinterpret_cast<uintptr_t>(window->handle));
+}
+
+std::vector<Window*> AllWindows() {
+    std::vector<Window*> windows;
+    windows.reserve(Table().size());
+    for (auto& [number, window] : Table())
+        windows.push_back(window.get());
+    return windows;
+}
+
+Window* TopLevelOf(Window* window) {
+    Window* desktop = &Desktop();
+    if (!window || window == desktop)
+        return nullptr;
+    while (window->parent && window->parent != desktop)
+        window = window->parent;
+    return window;
+}
+
+bool IsAncestor(const Window* ancestor, const Window* window) {
+    for (const Window* w = window ? window->parent : nullptr; w; w = w->parent)
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+bool IsReallyVisible(const Window* window) {
+    for (const Window* w = window; w; w = w->parent)
+        if (!w->IsVisibleFlag())
+            return false;
+    return true;
+}
+
+POINT WindowOrigin(const Window* window) {
+    POINT origin{window->rect.left, window->rect.top};
+    if (window->parent) {
+        POINT parent = ClientOrigin(window->parent);
+        origin.x += parent.x;
+        origin.y += parent.y;
+    }
+    return origin;
+}
+
+POINT ClientOrigin(const Window* window) {
+    POINT origin = WindowOrigin(window);
+    origin.x += window->client.left;
+    origin.y += window->client.top;
+    return origin;
+}
+
+RECT ScreenWindowRect(const Window* window) {
+    POINT origin = WindowOrigin(window);
+    return RECT{origin.x, origin.y, origin.x + window->Width(), origin.y + window->Height()};
+}
+
+RECT ScreenClientRect(const Window* window) {
+    POINT origin = ClientOrigin(window);
+    return RECT{origin.x, origin.y, origin.x + window->client.right - window->client.left,
+                origin.y + window->client.bottom - window->client.top};
+}
+
+LRESULT CallProcedure(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!window || !window->procedure)
+        return 0;
+    return window->procedure(window->handle, message, wParam, lParam);
+}
+
+} // namespace platform::gui
