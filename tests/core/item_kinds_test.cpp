@@ -142,6 +142,10 @@ TEST_F(PictureTexts, ErrorTextsOfPictures) {
 }
 
 TEST_F(PictureTexts, ErrorTextsOfMasks) {
+    // A character set that runs to the end of the picture: 161 coded bytes.
+    std::string complex = "\"";
+    for (int k = 0; k < 79; ++k)
+        complex += static_cast<char>('A' + k);
     struct {
         const char* picture;
         int32_t text;
@@ -149,6 +153,7 @@ TEST_F(PictureTexts, ErrorTextsOfMasks) {
     } cases[] = {
         {"(999)", 5093, "9"},
         {"#################################################################################", 5094, nullptr},
+        {complex.c_str(), 5095, nullptr},
         {"(--)", 5096, nullptr},
     };
     for (const auto& c : cases) {
