@@ -74,7 +74,8 @@ bool ReadDialogTemplate(const void* bytes, uint32_t size, DialogTemplate& out) {
     uint16_t count = 0;
     if (!(reader.Long(out.style) && reader.Signed(out.x) && reader.Signed(out.y) &&
           reader.Signed(out.width) && reader.Signed(out.height) && reader.Word(out.fontSize) &&
-          reader.Word(count) && reader.Text(out.fontName) && reader.Text(out.title)))
+          reader.Word(count) && reader.Text(out.fontName) && reader.Text(out.className) &&
+          reader.Text(out.title)))
         return false;
     for (uint16_t i = 0; i < count; ++i) {
         DialogItem item;
@@ -97,6 +98,7 @@ std::vector<uint8_t> WriteDialogTemplate(const DialogTemplate& dialog) {
     PutWord(out, dialog.fontSize);
     PutWord(out, static_cast<uint16_t>(dialog.items.size()));
     PutText(out, dialog.fontName);
+    PutText(out, dialog.className);
     PutText(out, dialog.title);
     for (const DialogItem& item : dialog.items) {
         PutLong(out, item.style);

@@ -12,6 +12,7 @@
 //   12     2    font size in points, 0 for the system font
 //   14     2    item count n
 //   16     ...  font face name, zero-terminated
+//   ...    ...  window class name, zero-terminated (empty: the standard dialog class)
 //   ...    ...  title, zero-terminated
 //   ...    ...  n items, each:
 //                 0  4  style
@@ -24,8 +25,8 @@
 //                 .. .. text, zero-terminated
 //
 // Example: a dialog of style 0x80C80000 at 0,0 sized 100 x 40 with the font
-// 8 "Helv", title "T" and no items is 00 00 C8 80 00 00 00 00 64 00 28 00 08 00
-// 00 00 48 65 6C 76 00 54 00.
+// 8 "Helv", the standard class, title "T" and no items is
+//   00 00 C8 80 00 00 00 00 64 00 28 00 08 00 00 00 48 65 6C 76 00 00 54 00
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,8 @@ struct DialogTemplate {
     int16_t x = 0, y = 0, width = 0, height = 0;
     uint16_t fontSize = 0;
     std::string fontName;
-    std::string title; // Windows-1252
+    std::string className; // empty for the standard dialog class
+    std::string title;     // Windows-1252
     std::vector<DialogItem> items;
 };
 

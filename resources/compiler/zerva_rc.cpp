@@ -27,6 +27,7 @@
 //   style 0x80C80000
 //   rect 0 0 200 80
 //   font 8 MS Sans Serif
+//   class FileDlgWClass             (optional: the dialog's window class)
 //   title Message
 //   control Button 1 0x50010001 140 60 50 14 OK
 //   end
@@ -229,6 +230,8 @@ void CompileDialogs(const std::string& path) {
         } else if (keyword == "font" && words.size() >= 3) {
             dialog.fontSize = static_cast<uint16_t>(ParseNumber(words[1], where));
             dialog.fontName = SourceText(RestAfter(lines[n], 2), where);
+        } else if (keyword == "class" && words.size() == 2) {
+            dialog.className = words[1];
         } else if (keyword == "title") {
             dialog.title = SourceText(RestAfter(lines[n], 1), where);
         } else if (keyword == "control" && words.size() >= 8) {

@@ -67,6 +67,33 @@ TEST_F(ResourceLibrary, LoadingTwiceCountsReferences) {
     EXPECT_EQ(platform::GetModuleHandle("zervares.so"), m_module);
 }
 
+TEST_F(ResourceLibrary, ImagesAndDialogTemplates) {
+    platform::ImageResource image;
+    ASSERT_TRUE(platform::LoadCursorResource(m_module, 3, image));
+    EXPECT_EQ(image.width, 32);
+    EXPECT_EQ(image.hotSpotX, 8);
+    EXPECT_EQ(image.hotSpotY, 8);
+    EXPECT_EQ(image.png[1], 'P');
+    ASSERT_TRUE(platform::LoadBitmapResource(m_module, 34, image));
+    EXPECT_EQ(image.width, 8);
+    EXPECT_EQ(image.height, 8);
+    EXPECT_TRUE(platform::LoadIconResource(m_module, 3016, image));
+    EXPECT_FALSE(platform::LoadIconResource(m_module, 3017, image));
+    EXPECT_FALSE(platform::LoadCursorResource(m_module, 5, image));
+
+    platform::DialogTemplate dialog;
+    ASSERT_TRUE(platform::LoadDialogTemplate(m_module, 29002, dialog));
+    EXPECT_EQ(dialog.className, "FileDlgWClass");
+    EXPECT_EQ(dialog.fontName, "MS Sans Serif");
+    std::vector<uint16_t> ids;
+    for (const platform::DialogItem& item : dialog.items)
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<uint16_t>{210, 209, 1}));
+    ASSERT_TRUE(platform::LoadDialogTemplate(m_module, 29003, dialog));
+    EXPECT_EQ(dialog.items.back().text, "&No");
+    EXPECT_FALSE(platform::LoadDialogTemplate(m_module, 1, dialog));
+}
+
 TEST(Modules, MissingLibraryAndUnknownHandles) {
     EXPECT_EQ(platform::LoadLibrary("/nonexistent/zervares.so"), nullptr);
     EXPECT_EQ(platform::LoadLibrary(""), nullptr);
@@ -118,7 +145,7 @@ TEST(DialogTemplate, StoredFormMatchesTheOffsetTable) {
     dialog.title = "T";
     const std::vector<uint8_t> expected = {0x00, 0x00, 0xC8, 0x80, 0x00, 0x00, 0x00, 0x00,
                                            0x64, 0x00, 0x28, 0x00, 0x08, 0x00, 0x00, 0x00,
-                                           0x48, 0x65, 0x6C, 0x76, 0x00, 0x54, 0x00};
+                                           0x48, 0x65, 0x6C, 0x76, 0x00, 0x00, 0x54, 0x00};
     EXPECT_EQ(platform::WriteDialogTemplate(dialog), expected);
 
     platform::DialogItem item;
