@@ -11,6 +11,11 @@
 //
 //   texts   FILE                      numbered texts: "number<TAB>text" lines
 //   dialogs FILE                      dialog templates in the .dlg form below
+//
+// FILE of texts and dialogs may hold wildcards ("texts/*.txt"): every
+// matching file is read, in name order, so that a new source file needs no
+// new manifest line.
+//
 //   bitmap  ID FILE.png
 //   icon    ID FILE.png
 //   cursor  ID FILE.png HOTX HOTY
@@ -36,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <glob.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -313,6 +319,22 @@ std::vector<uint8_t> ReadPng(const std::string& path, const std::string& where) 
     return std::vector<uint8_t>(contents.begin(), contents.end());
 }
 
+// The files a manifest path names: itself, or every match of its wildcards.
+std::vector<std::string> Expand(const std::string& path, const std::string& where) {
+    if (path.find_first_of("*?[") == std::string::npos)
+        return {path};
+    glob_t matches{};
+    std::vector<std::string> files;
+    if (glob(path.c_str(), 0, nullptr, &matches) == 0)
+        for (size_t i = 0; i < matches.gl_pathc; ++i)
+            files.push_back(matches.gl_pathv[i]);
+    globfree(&matches);
+    if (files.empty())
+        Fail(where, "no file matches " + path);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 void CompileManifest(const std::string& manifest) {
     std::string folder = manifest.substr(0, manifest.find_last_of('/') + 1);
     std::vector<std::string> lines = Lines(ReadFile(manifest, manifest));
@@ -323,9 +345,11 @@ void CompileManifest(const std::string& manifest) {
             continue;
         const std::string& kind = words[0];
         if (kind == "texts" && words.size() == 2) {
-            CompileTexts(folder + words[1]);
+            for (const std::string& file : Expand(folder + words[1], where))
+                CompileTexts(file);
         } else if (kind == "dialogs" && words.size() == 2) {
-            CompileDialogs(folder + words[1]);
+            for (const std::string& file : Expand(folder + words[1], where))
+                CompileDialogs(file);
         } else if ((kind == "bitmap" || kind == "icon") && words.size() == 3) {
             std::string type = kind == "bitmap" ? "BITMAP" : "ICON";
             Add(where, type, ParseNumber(words[1], where), ReadPng(folder + words[2], where));

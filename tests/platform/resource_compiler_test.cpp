@@ -58,7 +58,8 @@ TEST_F(ResourceCompiler, TextsBecomeWindows1252WithEscapes) {
     Write("a.txt", "# comment\n5\tA\\tB\\n\\\\ caf\xC3\xA9\n3\tx\n");
     Write("b.hex", "# two bytes\n0A ff\n");
     Write("c.words", "1 -2 # words\n");
-    ASSERT_EQ(Compile("texts a.txt\nbinary plist 1 c.words\nbinary CHARCONV 1 b.hex\n"), 0) << m_errors;
+    Write("z.txt", "9\tnine\n");
+    ASSERT_EQ(Compile("texts *.txt\nbinary plist 1 c.words\nbinary CHARCONV 1 b.hex\n"), 0) << m_errors;
     std::string out = Output();
     // 'A', tab, 'B', line feed, backslash, blank, "caf", e acute (233).
     EXPECT_NE(out.find("65,9,66,10,92,32,99,97,102,233,"), std::string::npos);
@@ -73,6 +74,7 @@ TEST_F(ResourceCompiler, TextsBecomeWindows1252WithEscapes) {
     EXPECT_LT(charconv, plist);
     EXPECT_LT(plist, text3);
     EXPECT_LT(text3, text5);
+    EXPECT_NE(out.find("{\"STRING\", 9u"), std::string::npos); // from the second file
     EXPECT_NE(out.find("zerva_resources"), std::string::npos);
 }
 
@@ -94,6 +96,7 @@ TEST_F(ResourceCompiler, RefusesBadSourcesWithTheirPlace) {
         {"a.txt", "", "texts a.txt\nbitmap 1 a.txt\n", "is not a PNG image"},
         {"a.txt", "", "texts missing.txt\n", "cannot read"},
         {"a.txt", "", "sounds a.txt\n", "manifest.rc:1: error: unknown or incomplete line: sounds"},
+        {"a.txt", "", "texts nothing/*.txt\n", "manifest.rc:1: error: no file matches"},
     };
     for (const Case& c : cases) {
         Write(c.file, c.contents);
