@@ -1,0 +1,391 @@
+// The window manager on a scene of a main window, two document windows and a
+// tool window, driven by input injected into the headless display.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "gui_test_support.h"
+#include "platform/gui/caret.h"
+
+namespace gui_test {
+namespace {
+
+using SceneTest = Scene;
+
+TEST_F(SceneTest, AClickReachesTheChildWithoutActivatingOrRaisingIt) {
+    ASSERT_EQ(GetActiveWindow(), main);
+    ASSERT_EQ(GetWindow(main, GW_CHILD), tool);
+    // doc1 lies behind doc2; click its visible part.
+    Click(Screen(doc1, 20, 20));
+    Pump();
+    std::vector<UINT> got = MessagesOf(doc1, {WM_SETCURSOR, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_ACTIVATE,
+                                              WM_NCACTIVATE, WM_MOUSEACTIVATE, WM_SETFOCUS});
+    EXPECT_EQ(got,
+              (std::vector<UINT>{WM_SETCURSOR, WM_SETCURSOR, WM_LBUTTONDOWN, WM_SETCURSOR, WM_LBUTTONUP}));
+    EXPECT_EQ(Count(main, WM_ACTIVATE), 0);
+    // The z-order is the program's own business.
+    EXPECT_EQ(GetWindow(main, GW_CHILD), tool);
+    EXPECT_EQ(GetWindow(tool, GW_HWNDNEXT), doc2);
+    EXPECT_EQ(GetWindow(doc2, GW_HWNDNEXT), doc1);
+    for (const Noted& n : Log())
+        if (n.window == doc1 && n.message == WM_LBUTTONDOWN) {
+            EXPECT_EQ(GET_X_LPARAM(n.lParam), 20);
+            EXPECT_EQ(GET_Y_LPARAM(n.lParam), 20);
+            EXPECT_EQ(n.wParam, MK_LBUTTON);
+        }
+}
+
+TEST_F(SceneTest, AClickIntoAnInactiveMainWindowActivatesOnlyTheMainWindow) {
+    ActivateNothing();
+    ASSERT_EQ(GetActiveWindow(), nullptr);
+    Log().clear();
+    Click(Screen(doc2, 30, 30));
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), main);
+    EXPECT_EQ(Count(doc2, WM_MOUSEACTIVATE), 1);
+    EXPECT_EQ(Count(main, WM_MOUSEACTIVATE), 1); // passed up by the default handling
+    EXPECT_EQ(Count(main, WM_ACTIVATE), 1);
+    EXPECT_EQ(Count(doc2, WM_ACTIVATE), 0);
+    EXPECT_EQ(Count(doc2, WM_NCACTIVATE), 0);
+    EXPECT_EQ(Count(doc2, WM_LBUTTONDOWN), 1);
+}
+
+TEST_F(SceneTest, BringWindowToTopRestacksAndRepaintsWhatComesIntoView) {
+    ValidateEverything();
+    BringWindowToTop(doc1);
+    EXPECT_EQ(GetWindow(main, GW_CHILD), doc1);
+    EXPECT_EQ(GetWindow(doc1, GW_HWNDNEXT), tool);
+    EXPECT_EQ(Count(doc1, WM_ACTIVATE), 0);
+    EXPECT_EQ(GetActiveWindow(), main);
+    // Only the part doc2 covered is to be painted again.
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(doc1, &update, false));
+    POINT corner = Screen(doc1, update.left, update.top);
+    RECT doc2Rect = WindowRect(doc2);
+    EXPECT_EQ(corner.x, doc2Rect.left);
+    EXPECT_EQ(corner.y, doc2Rect.top);
+    EXPECT_FALSE(GetUpdateRect(doc2, nullptr, false));
+    Pump();
+    EXPECT_EQ(Pixel(Screen(doc1, 280, 180)), DocumentColour());
+}
+
+TEST_F(SceneTest, DraggingTheCaptionMovesTheWindowAndRepaintsWhatItUncovered) {
+    RECT before = WindowRect(doc2);
+    POINT grab = WindowPoint(doc2, 60, 10);
+    POINT uncovered{before.right - 10, before.bottom - 10};
+    ASSERT_EQ(WindowFromPoint(uncovered), doc2);
+    ASSERT_EQ(Pixel(uncovered), DocumentColour());
+    Drag(grab, POINT{grab.x - 100, grab.y - 60});
+    Pump();
+    RECT after = WindowRect(doc2);
+    EXPECT_EQ(after.left, before.left - 100);
+    EXPECT_EQ(after.top, before.top - 60);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_GE(Count(doc2, WM_MOVE), 1);
+    EXPECT_GE(Count(doc2, WM_WINDOWPOSCHANGING), 1);
+    EXPECT_EQ(Count(doc2, WM_SIZE), 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // The main window painted its workspace where doc2 was.
+    EXPECT_EQ(WindowFromPoint(uncovered), main);
+    EXPECT_EQ(Pixel(uncovered), WorkspaceColour());
+    EXPECT_GE(Count(main, WM_PAINT), 1);
+    // The moved window kept its pixels: its client area was not painted again.
+    EXPECT_EQ(Pixel(Screen(doc2, 50, 50)), DocumentColour());
+}
+
+TEST_F(SceneTest, DraggingTheFrameResizesWithinTheTrackingSizes) {
+    Reactions()[doc1] = [](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+        if (message != WM_GETMINMAXINFO)
+            return false;
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = POINT{200, 150};
+        info->ptMaxTrackSize = POINT{400, 330};
+        result = 0;
+        return true;
+    };
+    BringWindowToTop(doc1);
+    Pump();
+    RECT start = WindowRect(doc1);
+    POINT corner{start.right - 2, start.bottom - 2};
+    Drag(corner, POINT{corner.x + 500, corner.y + 500});
+    Pump();
+    RECT grown = WindowRect(doc1);
+    EXPECT_EQ(grown.left, start.left);
+    EXPECT_EQ(grown.top, start.top);
+    EXPECT_EQ(grown.right - grown.left, 400);
+    EXPECT_EQ(grown.bottom - grown.top, 330);
+    EXPECT_GE(Count(doc1, WM_SIZE), 1);
+
+    // The left edge: the right edge stays, the width stops at the minimum.
+    POINT left{grown.left + 1, (grown.top + grown.bottom) / 2};
+    Drag(left, POINT{left.x + 1000, left.y});
+    Pump();
+    RECT shrunk = WindowRect(doc1);
+    EXPECT_EQ(shrunk.right, grown.right);
+    EXPECT_EQ(shrunk.right - shrunk.left, 200);
+    EXPECT_EQ(shrunk.bottom - shrunk.top, 330);
+}
+
+TEST_F(SceneTest, MinimiseShowsAnIconAndRestoreBringsTheWindowBack) {
+    RECT before = WindowRect(doc1);
+    SendMessage(doc1, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(doc1));
+    RECT icon = WindowRect(doc1);
+    EXPECT_EQ(icon.right - icon.left, GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(icon.bottom - icon.top, GetSystemMetrics(SM_CYICON));
+    RECT mainClient;
+    GetClientRect(main, &mainClient);
+    POINT bottom{0, mainClient.bottom};
+    ClientToScreen(main, &bottom);
+    EXPECT_LE(icon.bottom, bottom.y);
+    EXPECT_GT(icon.bottom, bottom.y - 40);
+    bool sawMinimized = false;
+    for (const Noted& n : Log())
+        sawMinimized =
+            sawMinimized || (n.window == doc1 && n.message == WM_SIZE && n.wParam == SIZE_MINIMIZED);
+    EXPECT_TRUE(sawMinimized);
+    EXPECT_EQ(Count(doc1, WM_ACTIVATE), 0);
+
+    // A double click on the icon restores it.
+    Log().clear();
+    POINT middle{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+    Click(middle);
+    Click(middle);
+    Pump();
+    EXPECT_FALSE(IsIconic(doc1));
+    RECT after = WindowRect(doc1);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    bool sawRestored = false;
+    for (const Noted& n : Log())
+        sawRestored = sawRestored || (n.window == doc1 && n.message == WM_SIZE && n.wParam == SIZE_RESTORED);
+    EXPECT_TRUE(sawRestored);
+}
+
+TEST_F(SceneTest, MaximiseFillsTheParentWithTheFrameOutside) {
+    SendMessage(doc2, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(IsZoomed(doc2));
+    RECT mainClient;
+    GetClientRect(main, &mainClient);
+    RECT rect = WindowRect(doc2);
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    int frame = GetSystemMetrics(SM_CXFRAME);
+    EXPECT_EQ(rect.left, origin.x - frame);
+    EXPECT_EQ(rect.right, origin.x + mainClient.right + frame);
+    SendMessage(doc2, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsZoomed(doc2));
+    EXPECT_EQ(WindowRect(doc2).left, origin.x + 150);
+}
+
+TEST_F(SceneTest, PaintComesOnlyForInvalidAreasAndOnlyAfterPostedMessages) {
+    ValidateEverything();
+    RECT part{10, 10, 40, 30};
+    InvalidateRect(doc2, &part, true);
+    PostMessage(doc1, WM_USER + 7, 1, 2);
+    MSG message;
+    ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_USER + 7u);
+    EXPECT_EQ(message.hwnd, doc1);
+    ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_PAINT);
+    EXPECT_EQ(message.hwnd, doc2);
+    // WM_PAINT stays until the window is painted.
+    ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_PAINT);
+    RECT painted{};
+    Reactions()[doc2] = [&painted](HWND window, UINT m, WPARAM, LPARAM, LRESULT& result) {
+        if (m != WM_PAINT)
+            return false;
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        painted = paint.rcPaint;
+        EndPaint(window, &paint);
+        result = 0;
+        return true;
+    };
+    DispatchMessage(&message);
+    EXPECT_EQ(painted.left, 10);
+    EXPECT_EQ(painted.top, 10);
+    EXPECT_EQ(painted.right, 40);
+    EXPECT_EQ(painted.bottom, 30);
+    EXPECT_FALSE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(SceneTest, TheCaretBlinksOnTheClockAndHidesWhilePainting) {
+    ValidateEverything();
+    BringWindowToTop(doc1);
+    Pump();
+    ASSERT_TRUE(CreateCaret(doc1, nullptr, 2, 14));
+    SetCaretPos(40, 30);
+    POINT inside = Screen(doc1, 40, 35);
+    COLORREF plain = Pixel(inside);
+    ShowCaret(doc1);
+    COLORREF inverted = Pixel(inside);
+    EXPECT_NE(inverted, plain);
+    AdvanceDisplayClock(GetCaretBlinkTime());
+    Pump();
+    EXPECT_EQ(Pixel(inside), plain);
+    AdvanceDisplayClock(GetCaretBlinkTime());
+    Pump();
+    EXPECT_EQ(Pixel(inside), inverted);
+
+    COLORREF duringPaint = 0;
+    Reactions()[doc1] = [&](HWND window, UINT m, WPARAM, LPARAM, LRESULT& result) {
+        if (m != WM_PAINT)
+            return false;
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        duringPaint = Pixel(inside);
+        EndPaint(window, &paint);
+        result = 0;
+        return true;
+    };
+    InvalidateRect(doc1, nullptr, true);
+    Pump();
+    EXPECT_EQ(duringPaint, plain);
+    EXPECT_EQ(Pixel(inside), inverted);
+    HideCaret(doc1);
+    EXPECT_EQ(Pixel(inside), plain);
+    DestroyCaret();
+}
+
+// The unwind of a fatal error, as the program throws it.
+struct Unwind {
+    int code;
+};
+
+TEST_F(SceneTest, AnExceptionFromAProcedureInsideAModalLoopReachesTheOuterCatch) {
+    int moves = 0;
+    Reactions()[doc2] = [&moves](HWND, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (message == WM_MOVE && ++moves == 1)
+            throw Unwind{7};
+        return false;
+    };
+    POINT grab = WindowPoint(doc2, 60, 10);
+    Drag(grab, POINT{grab.x + 40, grab.y + 40});
+    bool caught = false;
+    try {
+        Pump();
+    } catch (const Unwind& unwind) {
+        caught = unwind.code == 7;
+    }
+    EXPECT_TRUE(caught);
+    // The loop let go of the mouse and told the window it ended.
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(Count(doc2, WM_EXITSIZEMOVE), 1);
+    // The manager goes on as before: the rest of the input is still taken,
+    // and a new drag works.
+    Pump();
+    Log().clear();
+    RECT before = WindowRect(doc2);
+    POINT again = WindowPoint(doc2, 60, 10);
+    Drag(again, POINT{again.x + 30, again.y + 20});
+    Pump();
+    RECT after = WindowRect(doc2);
+    EXPECT_EQ(after.left, before.left + 30);
+    EXPECT_EQ(after.top, before.top + 20);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(SceneTest, TheCloseBoxClosesAndWhatTheWindowCoveredIsRepainted) {
+    RECT rect = WindowRect(tool);
+    // The tool window's small caption has only the close box at its right.
+    POINT close{rect.right - GetSystemMetrics(SM_CXFRAME) - 6,
+                rect.top + GetSystemMetrics(SM_CYDLGFRAME) + 6};
+    ASSERT_EQ(SendMessage(tool, WM_NCHITTEST, 0, MAKELPARAM(close.x, close.y)), HTCLOSE);
+    Click(close);
+    Pump();
+    EXPECT_FALSE(IsWindow(tool));
+    EXPECT_EQ(Pixel(POINT{rect.left + 20, rect.top + 40}), WorkspaceColour());
+}
+
+TEST_F(SceneTest, HitTestsOfTheFrameAndCaption) {
+    RECT r = WindowRect(doc1);
+    struct Case {
+        POINT point;
+        int32_t hit;
+    };
+    const Case cases[] = {
+        {{r.left + 1, r.top + 60}, HTLEFT},           {{r.right - 1, r.top + 60}, HTRIGHT},
+        {{r.left + 60, r.bottom - 1}, HTBOTTOM},      {{r.left + 1, r.top + 1}, HTTOPLEFT},
+        {{r.right - 1, r.bottom - 1}, HTBOTTOMRIGHT}, {{r.left + 60, r.top + 12}, HTCAPTION},
+        {{r.left + 60, r.top + 80}, HTCLIENT},        {{r.right + 5, r.top + 80}, HTNOWHERE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SendMessage(doc1, WM_NCHITTEST, 0, MAKELPARAM(c.point.x, c.point.y)), c.hit)
+            << c.point.x << "," << c.point.y;
+    // The caption buttons from the right: close, maximise, minimise.
+    int frame = GetSystemMetrics(SM_CXFRAME);
+    int y = r.top + frame + 8;
+    EXPECT_EQ(SendMessage(doc1, WM_NCHITTEST, 0, MAKELPARAM(r.right - frame - 8, y)), HTCLOSE);
+    EXPECT_EQ(SendMessage(doc1, WM_NCHITTEST, 0, MAKELPARAM(r.right - frame - 28, y)), HTMAXBUTTON);
+    EXPECT_EQ(SendMessage(doc1, WM_NCHITTEST, 0, MAKELPARAM(r.right - frame - 44, y)), HTMINBUTTON);
+    EXPECT_EQ(SendMessage(doc1, WM_NCHITTEST, 0, MAKELPARAM(r.left + frame + 8, y)), HTSYSMENU);
+}
+
+TEST_F(SceneTest, TheContextHelpBoxGivesScContextHelp) {
+    HWND dialog = MakeChild("Help", WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                            WS_EX_CONTEXTHELP, RECT{300, 320, 500, 420}, 9);
+    Pump();
+    RECT r = WindowRect(dialog);
+    int frame = GetSystemMetrics(SM_CXDLGFRAME);
+    POINT help{r.right - frame - 28, r.top + frame + 8};
+    ASSERT_EQ(SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(help.x, help.y)), HTHELP);
+    Log().clear();
+    Click(help);
+    Pump();
+    bool sawHelp = false;
+    for (const Noted& n : Log())
+        sawHelp = sawHelp ||
+                  (n.window == dialog && n.message == WM_SYSCOMMAND && (n.wParam & 0xFFF0) == SC_CONTEXTHELP);
+    EXPECT_TRUE(sawHelp);
+    DestroyWindow(dialog);
+}
+
+} // namespace
+} // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+// Where the screenshots go: screenshots/ in the build folder (beside the
+// tests/ folder of the test binary), or the folder ZERVA_SCREENSHOT_DIR
+// names.
+std::string ScreenshotPath(const char* name) {
+    const char* folder = std::getenv("ZERVA_SCREENSHOT_DIR");
+    std::string path;
+    if (folder) {
+        path = folder;
+    } else {
+        std::error_code error;
+        auto binary = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error)
+            return {};
+        path = (binary.parent_path().parent_path() / "screenshots").string();
+    }
+    std::string command = "mkdir -p '" + path + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return path + "/" + name;
+}
+
+TEST_F(SceneTest, TheSceneAsAHeadlessScreenshot) {
+    SetFocus(doc2);
+    BringWindowToTop(doc2);
+    SendMessage(doc2, WM_NCACTIVATE, 1, 0);
+    SendMessage(doc1, WM_NCACTIVATE, 0, 0);
+    Pump();
+    std::string path = ScreenshotPath("gui_scene_headless.png");
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(SaveScreenshot(path.c_str()));
+    // The active document's caption shows the active caption colour.
+    EXPECT_EQ(Pixel(WindowPoint(doc2, 120, 8)), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(Pixel(WindowPoint(doc1, 60, 8)), GetSysColor(COLOR_INACTIVECAPTION));
+}
+
+} // namespace
+} // namespace gui_test
