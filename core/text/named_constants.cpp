@@ -40,14 +40,21 @@ void CutAtColon(CountedString& text) {
 
 } // namespace
 
-void ConstantName(int16_t n, CountedString& out) {
-    LoadConstantText(n, out);
-    CutAtColon(out);
+void ConstantFieldOfText(const CountedString& text, int field, CountedString& out) {
+    out.Copy(text);
+    if (field <= 1) {
+        CutAtColon(out);
+        return;
+    }
+    if (!DropField(out) || !DropField(out))
+        return;
+    if (field == 3)
+        CutAtColon(out);
+    else
+        DropField(out);
 }
 
-int32_t ConstantValue(int16_t n) {
-    String255 text;
-    LoadConstantText(n, text);
+int32_t ConstantValueOfText(const CountedString& text) {
     if (text.IsEmpty())
         return MissingConstantValue;
     int32_t colon = FindChar(':', text);
@@ -59,16 +66,28 @@ int32_t ConstantValue(int16_t n) {
     return value;
 }
 
+void ConstantName(int16_t n, CountedString& out) {
+    String255 text;
+    LoadConstantText(n, text);
+    ConstantFieldOfText(text, 1, out);
+}
+
+int32_t ConstantValue(int16_t n) {
+    String255 text;
+    LoadConstantText(n, text);
+    return ConstantValueOfText(text);
+}
+
 void ConstantDisplayText(int16_t n, CountedString& out) {
-    LoadConstantText(n, out);
-    if (DropField(out) && DropField(out))
-        CutAtColon(out);
+    String255 text;
+    LoadConstantText(n, text);
+    ConstantFieldOfText(text, 3, out);
 }
 
 void ConstantExtraText(int16_t n, CountedString& out) {
-    LoadConstantText(n, out);
-    if (DropField(out) && DropField(out))
-        DropField(out);
+    String255 text;
+    LoadConstantText(n, text);
+    ConstantFieldOfText(text, 4, out);
 }
 
 bool FindConstantByValue(int16_t first, int16_t last, int32_t value, int16_t& n) {

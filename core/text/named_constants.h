@@ -27,6 +27,12 @@ void ConstantDisplayText(int16_t n, CountedString& out);
 // Field 4; empty when the text has fewer than three ':'.
 void ConstantExtraText(int16_t n, CountedString& out);
 
+// The fields of a constant's text without its group prefix: field 1 to 4
+// as ConstantName, ConstantDisplayText and ConstantExtraText give them, and
+// the value as ConstantValue gives it.
+void ConstantFieldOfText(const CountedString& text, int field, CountedString& out);
+int32_t ConstantValueOfText(const CountedString& text);
+
 // The first constant of first..last with the value.
 bool FindConstantByValue(int16_t first, int16_t last, int32_t value, int16_t& n);
 // The first constant of first..last whose display text equals the text.

@@ -43,9 +43,13 @@ void LoadProgramText(int32_t number, CountedString& out) {
 
 void LoadTextAfterTilde(int32_t number, CountedString& out) {
     LoadResourceText(number, out);
-    int32_t tilde = FindChar('~', out);
+    DropGroupPrefix(out);
+}
+
+void DropGroupPrefix(CountedString& text) {
+    int32_t tilde = FindChar('~', text);
     if (tilde > 0)
-        out.Delete(1, tilde);
+        text.Delete(1, tilde);
 }
 
 uint8_t ResourceHotkeyChar(int32_t number) {
@@ -63,6 +67,13 @@ void AppendTabbedFields(int32_t contentNumber, int32_t rulerNumber, const int16_
     String255 content;
     LoadResourceText(rulerNumber, ruler);
     LoadResourceText(contentNumber, content);
+    AppendTabbedFieldsOf(content, ruler, columns, destination);
+}
+
+void AppendTabbedFieldsOf(const CountedString& content, const CountedString& rulerText,
+                          const int16_t* columns, CountedString& destination) {
+    String255 ruler;
+    ruler.Copy(rulerText);
     for (int i = 1;; ++i) {
         int32_t p = FindChar('$', ruler);
         if (p == 0)
@@ -84,7 +95,18 @@ void AppendTabbedFields(int32_t contentNumber, int32_t rulerNumber, const int16_
 
 void AlignHeadingToColumns(int16_t count, int16_t* columns, int32_t rulerNumber, int32_t headingNumber,
                            CountedString& destination, bool minimumGap) {
-    LoadResourceText(rulerNumber, destination);
+    String255 ruler;
+    String255 heading;
+    LoadResourceText(rulerNumber, ruler);
+    if (headingNumber != 0)
+        LoadResourceText(headingNumber, heading);
+    AlignHeadingTextToColumns(count, columns, ruler, headingNumber != 0 ? &heading : nullptr, destination,
+                              minimumGap);
+}
+
+void AlignHeadingTextToColumns(int16_t count, int16_t* columns, const CountedString& ruler,
+                               const CountedString* heading, CountedString& destination, bool minimumGap) {
+    destination.Copy(ruler);
     for (int i = 1; i <= count; ++i) {
         columns[i] = NoColumn;
         int32_t p = FindChar('$', destination);
@@ -93,9 +115,9 @@ void AlignHeadingToColumns(int16_t count, int16_t* columns, int32_t rulerNumber,
             destination.Text()[p - 1] = Blank;
         }
     }
-    if (headingNumber == 0)
+    if (heading == nullptr)
         return;
-    LoadResourceText(headingNumber, destination);
+    destination.Copy(*heading);
     for (int k = count; k >= 1; --k) {
         int c = columns[k];
         int length = destination.Length();

@@ -33,6 +33,8 @@ void LoadProgramText(int32_t number, CountedString& out);
 
 // LoadResourceText without the group prefix.
 void LoadTextAfterTilde(int32_t number, CountedString& out);
+// Deletes everything up to and including the first '~'.
+void DropGroupPrefix(CountedString& text);
 
 // The upper-case form of the character after the first backslash of the
 // text, or 0 when it has none.
@@ -44,6 +46,9 @@ uint8_t ResourceHotkeyChar(int32_t number);
 // first character is a blank is skipped.
 void AppendTabbedFields(int32_t contentNumber, int32_t rulerNumber, const int16_t* columns,
                         CountedString& destination);
+// The same on texts already loaded.
+void AppendTabbedFieldsOf(const CountedString& content, const CountedString& ruler, const int16_t* columns,
+                          CountedString& destination);
 
 // Fills columns[1..count] with the positions of the '$' marks of ruler text
 // A (255 where the ruler has no further mark). With a heading text B (not 0),
@@ -53,3 +58,6 @@ void AppendTabbedFields(int32_t contentNumber, int32_t rulerNumber, const int16_
 // separated from the text before it by a single blank is not pinned.
 void AlignHeadingToColumns(int16_t count, int16_t* columns, int32_t rulerNumber, int32_t headingNumber,
                            CountedString& destination, bool minimumGap);
+// The same on texts already loaded; a null heading only fills the columns.
+void AlignHeadingTextToColumns(int16_t count, int16_t* columns, const CountedString& ruler,
+                               const CountedString* heading, CountedString& destination, bool minimumGap);

@@ -114,3 +114,81 @@ TEST(ResourceTextsWithoutLibrary, EveryTextIsEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Shown(const CountedString& text) {
+    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
+TEST(ConstantFields, FieldsOfConstantTexts) {
+    struct Case {
+        const char* text;
+        const char* name;
+        int32_t value;
+        const char* display;
+        const char* extra;
+    } cases[] = {
+        {"kRed:255:red:shown in red", "kRed", 255, "red", "shown in red"},
+        {"Colours~kRed:255:red:x", "kRed", 255, "red", "x"},
+        {"kPlain", "kPlain", 0, "", ""},
+        {"kTwo:12ab:", "kTwo", 12, "", ""},
+        {"kThree:3:three", "kThree", 3, "three", ""},
+        {"kFour:4:four:a:b", "kFour", 4, "four", "a:b"},
+        {"", "", MissingConstantValue, "", ""},
+    };
+    for (const Case& c : cases) {
+        String255 text(c.text);
+        DropGroupPrefix(text);
+        String255 field;
+        ConstantFieldOfText(text, 1, field);
+        EXPECT_EQ(Shown(field), c.name) << c.text;
+        EXPECT_EQ(ConstantValueOfText(text), c.value) << c.text;
+        ConstantFieldOfText(text, 3, field);
+        EXPECT_EQ(Shown(field), c.display) << c.text;
+        ConstantFieldOfText(text, 4, field);
+        EXPECT_EQ(Shown(field), c.extra) << c.text;
+    }
+}
+
+TEST(TextColumns, TabbedFieldsAtTheRulerMarks) {
+    int16_t columns[] = {0, 10, 30, 50};
+    String255 destination("X");
+    //                         1234567890123456
+    AppendTabbedFieldsOf(String255("Name  Size  Date"), String255("$     $     $"), columns, destination);
+    EXPECT_EQ(Shown(destination), std::string("X\t\x0aName\t\x1eSize\t\x32"
+                                              "Date"));
+    destination.SetLength(0);
+    AppendTabbedFieldsOf(String255("Name        Date"), String255("$     $     $"), columns, destination);
+    EXPECT_EQ(Shown(destination), std::string("\t\x0aName\t\x32"
+                                              "Date")); // a blank field is skipped
+}
+
+TEST(TextColumns, HeadingWordsPinnedToTheirColumns) {
+    int16_t columns[4] = {};
+    String255 destination;
+    AlignHeadingTextToColumns(3, columns, String255("ab$  $"), nullptr, destination, false);
+    EXPECT_EQ(columns[1], 3);
+    EXPECT_EQ(columns[2], 6);
+    EXPECT_EQ(columns[3], 255); // no third mark
+
+    // "Size" covers column 8 and lies nearer its left edge: pinned left at 7.
+    AlignHeadingTextToColumns(1, columns, String255("       $"), nullptr, destination, false);
+    EXPECT_EQ(columns[1], 8);
+    String255 nameSize("Name  Size");
+    AlignHeadingTextToColumns(1, columns, String255("       $"), &nameSize, destination, false);
+    EXPECT_EQ(Shown(destination), std::string("Name\t\x07Size"));
+    // "Total" ends just after column 10: pinned right at its end, 12.
+    AlignHeadingTextToColumns(1, columns, String255("         $"), nullptr, destination, false);
+    String255 heading("Sum   Total");
+    AlignHeadingTextToColumns(1, columns, String255("         $"), &heading, destination, false);
+    EXPECT_EQ(Shown(destination), std::string("Sum\t\x0c\x01Total"));
+    // With the minimum gap, a word one blank after the text before it stays.
+    String255 close("Sum Total");
+    AlignHeadingTextToColumns(1, columns, String255("     $"), &close, destination, true);
+    EXPECT_EQ(Shown(destination), "Sum Total");
+    AlignHeadingTextToColumns(1, columns, String255("     $"), &close, destination, false);
+    EXPECT_EQ(Shown(destination), std::string("Sum\t\x05Total"));
+}
+
+} // namespace
