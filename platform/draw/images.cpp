@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/draw/device_context.h"
 #include "platform/draw/gdi_internal.h"
@@ -12,7 +13,7 @@ namespace platform {
 
 namespace {
 
-ResourceImageLoader g_loader = nullptr;
+ResourceImageLoader g_loader = ModuleImageLoader;
 
 uint32_t Opaque(COLORREF colour) {
     return 0xFF000000u | ToPixel(colour);

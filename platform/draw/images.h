@@ -1,9 +1,9 @@
 // Bitmaps, icons and cursors that come from modules' resources, and the
 // standard ones of the system.
 //
-// The drawing layer takes images as pixels; where they come from (the
-// resource library of a module) is told to it by the module loader through
-// SetResourceImageLoader.
+// The drawing layer takes images as pixels; by default they come from the
+// resource tables of modules (PNG images), and tests may put another source
+// in place with SetResourceImageLoader.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,16 @@ struct ImagePixels {
 
 enum class ImageKind { Bitmap, Icon, Cursor };
 // Finds an image resource of a module by number; false when there is none.
+// The module is a platform::HMODULE (null: the program itself).
 using ResourceImageLoader = bool (*)(void* module, ImageKind kind, int id, ImagePixels& out);
+// Replaces the loader; null puts back the one that reads the modules'
+// resource tables.
 void SetResourceImageLoader(ResourceImageLoader loader);
+// The loader over the modules' resource tables (PNG images).
+bool ModuleImageLoader(void* module, ImageKind kind, int id, ImagePixels& out);
+// Decodes PNG data; an opaque image of only black and white pixels is
+// monochrome.
+bool DecodePngImage(const uint8_t* png, uint32_t size, ImagePixels& out);
 
 // A bitmap made from pixels (monochrome when the image says so).
 HBITMAP CreateBitmapFromPixels(const ImagePixels& image);

@@ -1,0 +1,6 @@
+#include "shell/drawing/drawing_settings.h"
+
+DrawingSettings& GraphicsSettings() {
+    static DrawingSettings settings;
+    return settings;
+}
