@@ -100,7 +100,12 @@ TEST_F(ResourceTexts, NamedConstantsByNameAndByValue) {
     EXPECT_EQ(n, 446);
     n = 0;
     ASSERT_TRUE(NextConstant(n));
-    EXPECT_EQ(n, 430);
+    EXPECT_EQ(n, 30);
+    n = 36;
+    ASSERT_TRUE(NextConstant(n)); // 37 has no text
+    EXPECT_EQ(n, 38);
+    n = 446;
+    EXPECT_FALSE(NextConstant(n));
 }
 
 TEST(ResourceTextsWithoutLibrary, EveryTextIsEmpty) {
