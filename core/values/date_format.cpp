@@ -475,7 +475,8 @@ bool ParseDateText(const uint8_t* text, int32_t length, uint8_t subtype, const C
     // Reading: numbers of at most two digits, words, and the skipped groups
     // of the day and week codes. One blank follows the end of the text.
     DateScan scan;
-    auto at = [&](int32_t i) -> uint8_t { return i < length ? UpperCaseChar(text[i]) : ' '; };
+    const uint8_t* upper = UpperCaseTable();
+    auto at = [&](int32_t i) -> uint8_t { return i < length ? upper[text[i]] : ' '; };
     int32_t value = 0, digits = 0;
     std::string word;
     for (int32_t i = 0; i <= length;) {
