@@ -19,7 +19,8 @@ void ReadFirst(const FieldValueRecord& record, void* out, int32_t size) {
 
 } // namespace
 
-void LoadFromFieldValue(ValueCell& cell, const FieldValueRecord& record) {
+void ValueCell::LoadFromFieldValue(const FieldValueRecord& record) {
+    ValueCell& cell = *this;
     cell.SetEmpty();
     int32_t type = record.type == TypeInteger2 ? TypeInteger : record.type;
     auto subtype = static_cast<uint8_t>(record.subtype);

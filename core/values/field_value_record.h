@@ -1,4 +1,5 @@
 // A value kept outside any cell: its type, subtype and raw bytes.
+// ValueCell::LoadFromFieldValue brings it back into a cell.
 //
 // The bytes are in the machine's order: a boolean as 2 bytes, a DateTime as
 // 12, a number as the 8-byte double, an integer or constant number as 4;
@@ -19,7 +20,3 @@ struct FieldValueRecord {
     // Copies type, subtype and bytes of the cell (no bytes frees the block).
     void StoreValue(ValueCell& cell);
 };
-
-// Empties the cell and loads the record's value into it (type 24 is read as
-// 26).
-void LoadFromFieldValue(ValueCell& cell, const FieldValueRecord& record);

@@ -42,6 +42,7 @@
 
 class MemoryBlock;
 class FullValueCell;
+struct FieldValueRecord;
 
 class ValueCell {
 public:
@@ -110,6 +111,9 @@ public:
     void AssignShared(ValueCell& source);
     void Assign(ValueCell& source);
     void MakeIndependent();
+
+    // Empties the cell and loads the record's value (type 24 read as 26).
+    void LoadFromFieldValue(const FieldValueRecord& record);
 
     // Text cache of full cells.
     void ClearTextCache();

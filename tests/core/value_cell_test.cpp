@@ -434,7 +434,7 @@ TEST_F(ValueCells, FieldValueRecordsRoundTrip) {
         FieldValueRecord record;
         record.StoreValue(original);
         ValueCell loaded;
-        LoadFromFieldValue(loaded, record);
+        loaded.LoadFromFieldValue(record);
         EXPECT_EQ(loaded.Type(), original.Type()) << c.name;
         EXPECT_EQ(loaded.Subtype(), original.Subtype()) << c.name;
         EXPECT_EQ(loaded.Compare(original), 0) << c.name;
@@ -448,7 +448,7 @@ TEST_F(ValueCells, FieldValueRecordsRoundTrip) {
     empty.StoreValue(emptyText);
     EXPECT_FALSE(empty.bytes.HasMemory());
     ValueCell loadedEmpty;
-    LoadFromFieldValue(loadedEmpty, empty);
+    loadedEmpty.LoadFromFieldValue(empty);
     EXPECT_EQ(loadedEmpty.Type(), TypeCharacter);
     EXPECT_TRUE(loadedEmpty.IsEmpty());
 
@@ -460,7 +460,7 @@ TEST_F(ValueCells, FieldValueRecordsRoundTrip) {
     std::memcpy(second.bytes.Data(), &value, 4);
     second.bytes.SetLength(4);
     ValueCell loaded;
-    LoadFromFieldValue(loaded, second);
+    loaded.LoadFromFieldValue(second);
     EXPECT_EQ(loaded.Type(), TypeInteger);
     EXPECT_EQ(loaded.InlineInteger(), 12);
 }
