@@ -1,0 +1,409 @@
+// The drawing port on the headless display: fills and patterns, pens,
+// frames, text in its plain, mnemonic and greyed forms, the text capture,
+// and the font cache.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "method/debugger.h"
+#include "method/text_capture.h"
+#include "platform/display/display.h"
+#include "platform/draw/device_context.h"
+#include "platform/draw/drawing.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/draw/images.h"
+#include "platform/draw/text.h"
+#include "shell/app/default_fonts.h"
+#include "shell/drawing/device_state.h"
+#include "shell/drawing/drawing_port.h"
+#include "shell/drawing/drawing_settings.h"
+#include "shell/drawing/drawing_tools.h"
+#include "shell/drawing/font_cache.h"
+
+using namespace platform;
+
+namespace {
+
+// Stand-in pattern bitmaps: 34 a checkerboard, the others all black.
+bool TestPatterns(void*, ImageKind kind, int id, ImagePixels& out) {
+    if (kind != ImageKind::Bitmap || id < 31 || id > 38)
+        return false;
+    out.width = 8;
+    out.height = 8;
+    out.monochrome = true;
+    out.pixels.resize(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            out.pixels[y * 8 + x] = (id == 34 && ((x + y) & 1)) ? 0xFFFFFFFF : 0xFF000000;
+    return true;
+}
+
+class PortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("ZERVA_DISPLAY", "headless", 1);
+        CloseDisplay();
+        OpenDisplay();
+        SetResourceImageLoader(TestPatterns);
+        GraphicsSettings() = DrawingSettings();
+        ResetDefaultFonts();
+        dc = CreateScreenDC();
+        RECT all{0, 0, 300, 300};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        port = new DrawingPort(dc);
+    }
+    void TearDown() override {
+        delete port;
+        DeleteDC(dc);
+        SetResourceImageLoader(nullptr);
+        EndTextCapture();
+        ClearCapturedText();
+    }
+    COLORREF At(int x, int y) { return GetPixel(dc, x, y); }
+    int Count(int left, int top, int right, int bottom, COLORREF colour) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                n += At(x, y) == colour;
+        return n;
+    }
+    std::vector<uint32_t> Snapshot() {
+        Framebuffer& fb = ScreenFramebuffer();
+        return std::vector<uint32_t>(fb.pixels, fb.pixels + static_cast<size_t>(fb.stride) * fb.height);
+    }
+    HDC dc = nullptr;
+    DrawingPort* port = nullptr;
+};
+
+TEST_F(PortTest, OpenHatchLeavesItsGapsAndTheClosedOnePaintsThem) {
+    const ColourValue red = 0x0000FF, green = 0x00FF00;
+    port->FillRect(Rect::Make(0, 0, 8, 8), red, green, PatternOpenDiagonalCross, 0);
+    EXPECT_EQ(Count(0, 0, 8, 8, red), 16);
+    EXPECT_EQ(Count(0, 0, 8, 8, White), 48);
+    port->FillRect(Rect::Make(16, 0, 24, 8), red, green, PatternDiagonalCross, 0);
+    EXPECT_EQ(Count(16, 0, 24, 8, red), 16);
+    EXPECT_EQ(Count(16, 0, 24, 8, green), 48);
+}
+
+TEST_F(PortTest, FillsOfPatternNoneAndDefaultColours) {
+    port->FillRect(Rect::Make(0, 0, 10, 10), 0x0000FF, 0x00FF00, PatternNone, 0);
+    EXPECT_EQ(Count(0, 0, 10, 10, White), 100);
+    port->FillRect(Rect::Make(0, 0, 10, 10), DefaultColour, 0x00FF00, PatternSolidFore, 0);
+    EXPECT_EQ(Count(0, 0, 10, 10, 0x00FF00), 100);
+    port->FillRect(Rect::Make(0, 0, 10, 10), 0x0000FF, 0, PatternLightGrey, 0);
+    EXPECT_EQ(At(5, 5), LightGrey);
+}
+
+TEST_F(PortTest, PatternBitmapsPaintBlackInTheForeColour) {
+    port->FillRect(Rect::Make(0, 0, 8, 8), 0x0000FF, 0x00FF00, 11, 0); // bitmap 34, the checkerboard
+    EXPECT_EQ(Count(0, 0, 8, 8, 0x0000FF), 32);
+    EXPECT_EQ(Count(0, 0, 8, 8, 0x00FF00), 32);
+    EXPECT_EQ(At(0, 0), 0x0000FFu);
+    // A bitmap that is missing falls back to a solid fore-colour brush.
+    SetResourceImageLoader([](void*, ImageKind, int, ImagePixels&) { return false; });
+    port->FillRect(Rect::Make(20, 0, 28, 8), 0x0000FF, 0x00FF00, 11, 0);
+    EXPECT_EQ(Count(20, 0, 28, 8, 0x0000FF), 64);
+}
+
+TEST_F(PortTest, PatternedPenOfModeThirteenFillsOnePixelSquare) {
+    PenSpec pen;
+    pen.Set(1, 1, 0);
+    pen.mode = PenModePatterned;
+    port->DrawLine(5, 5, 5, 5, 0x0000FF, pen, 0);
+    EXPECT_EQ(At(5, 5), 0x0000FFu); // (5 + 5) is even: a black pattern pixel
+    EXPECT_EQ(Count(0, 0, 12, 12, White), 143);
+    // Pen pattern 16 is a grey patterned region too, not a pen.
+    PenSpec grey;
+    grey.Set(1, 1, PenGrey);
+    port->DrawLine(20, 20, 30, 20, 0x0000FF, grey, 0);
+    EXPECT_EQ(Count(20, 20, 30, 21, LightGrey), 5);
+    EXPECT_EQ(Count(20, 20, 30, 21, White), 5);
+}
+
+TEST_F(PortTest, PenWidthZeroDependsOnThePattern) {
+    PenSpec solid;
+    solid.Set(0, 0, PenSolid);
+    port->DrawLine(0, 0, 10, 0, Black, solid, 0);
+    EXPECT_EQ(Count(0, 0, 10, 1, Black), 10);
+    PenSpec none;
+    none.Set(0, 0, 0);
+    port->DrawLine(0, 5, 10, 5, Black, none, 0);
+    EXPECT_EQ(Count(0, 5, 10, 6, Black), 0);
+}
+
+TEST_F(PortTest, FrameRectInsideKeepsThickPensInside) {
+    struct Case {
+        int16_t width;
+        int inset;
+    } cases[] = {{1, 0}, {2, 0}, {3, 1}};
+    int y = 0;
+    for (const Case& c : cases) {
+        RECT clear{0, 0, 300, 300};
+        FillRect(dc, &clear, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        PenSpec pen;
+        pen.SetSolid(c.width);
+        port->FrameRectInside(Rect::Make(10, 10 + y, 40, 40 + y), Black, pen, 0);
+        // Nothing outside the rectangle; the outermost ring is drawn when
+        // the pen is centred on the inset path.
+        EXPECT_EQ(Count(0, 0, 10, 100, Black), 0) << c.width;
+        EXPECT_EQ(Count(40, 0, 100, 100, Black), 0) << c.width;
+        EXPECT_EQ(At(10 + c.inset - (c.width - 1) / 2, 20 + y), Black) << c.width;
+    }
+}
+
+TEST_F(PortTest, XorFrameDrawnTwiceRestoresTheScreen) {
+    port->FillRect(Rect::Make(20, 20, 60, 60), 0x3366CC, 0, PatternSolidFore, 0);
+    std::vector<uint32_t> before = Snapshot();
+    PenSpec pen;
+    pen.SetSolid(1);
+    port->FrameRect(Rect::Make(10, 10, 50, 50), 0x00A0FF, pen, RasterNotXor);
+    EXPECT_NE(Snapshot(), before);
+    port->FrameRect(Rect::Make(10, 10, 50, 50), 0x00A0FF, pen, RasterNotXor);
+    EXPECT_EQ(Snapshot(), before);
+    port->InvertRect(Rect::Make(0, 0, 30, 30));
+    port->InvertOval(Rect::Make(0, 0, 30, 30));
+    port->InvertOval(Rect::Make(0, 0, 30, 30));
+    port->InvertRect(Rect::Make(0, 0, 30, 30));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(PortTest, MnemonicIsUnderlinedOnlyWithAValidPosition) {
+    const uint8_t* text = reinterpret_cast<const uint8_t*>("File");
+    FontSpec font = DefaultFontSpec();
+    port->DrawTextWithMnemonic(0, 0, text, 4, font, 0, Black, 1);
+    port->DrawTextWithMnemonic(0, 40, text, 4, font, 0, Black, 0);
+    port->DrawTextWithMnemonic(0, 80, text, 4, font, 0, Black, 5);
+    int16_t height = port->LineHeight(font);
+    int16_t fWidth = port->CharAdvance('F', font, 0);
+    // The underline: a row below the baseline that is dark all under "F".
+    auto underlined = [&](int top) {
+        for (int y = top; y < top + height; ++y)
+            if (Count(0, y, fWidth, y + 1, Black) == fWidth &&
+                Count(fWidth + 1, y, fWidth + 3, y + 1, Black) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(underlined(0));
+    EXPECT_FALSE(underlined(40));
+    EXPECT_FALSE(underlined(80));
+    EXPECT_GT(Count(0, 40, 40, 40 + height, Black), 10); // the text itself is drawn
+}
+
+TEST_F(PortTest, GreyedTextIsStippledInTheClassicLook) {
+    const uint8_t* text = reinterpret_cast<const uint8_t*>("MMMM");
+    FontSpec font = DefaultFontSpec();
+    port->DrawText(0, 0, text, 4, font, 0, 0x0000FF);
+    port->DrawGreyedText(0, 50, text, 4, font, 0, 0x0000FF);
+    int plain = Count(0, 0, 60, 20, 0x0000FF);
+    int greyed = Count(0, 50, 60, 70, 0x0000FF);
+    EXPECT_GT(plain, 20);
+    EXPECT_GT(greyed, plain / 3);
+    EXPECT_LT(greyed, plain * 2 / 3);
+    // Only the text colour and the untouched background appear.
+    EXPECT_EQ(Count(0, 50, 60, 70, 0x0000FF) + Count(0, 50, 60, 70, White), 60 * 20);
+}
+
+TEST_F(PortTest, GreyedTextIsEmbossedInTheThreeDLook) {
+    GraphicsSettings().threeDLook = true;
+    RECT grey{0, 0, 100, 40};
+    HBRUSH face = CreateSolidBrush(0xC0C0C0);
+    FillRect(dc, &grey, face);
+    DeleteObject(face);
+    port->DrawGreyedText(5, 5, reinterpret_cast<const uint8_t*>("MM"), 2, DefaultFontSpec(), 0,
+                         DefaultColour);
+    EXPECT_GT(Count(0, 0, 100, 40, 0x7F7F7F), 10);
+    EXPECT_GT(Count(0, 0, 100, 40, White), 5);
+}
+
+TEST_F(PortTest, TextCaptureDrawsNothingAndReportsText) {
+    std::vector<uint32_t> before = Snapshot();
+    BeginTextCapture();
+    port->FillRect(Rect::Make(0, 0, 50, 50), Black, Black, 0, 0);
+    port->DrawText(7, 9, reinterpret_cast<const uint8_t*>("Hello"), 5, DefaultFontSpec(), 1, Black);
+    EndTextCapture();
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_EQ(CapturedTexts().size(), 1u);
+    EXPECT_EQ(CapturedTexts()[0].text, "Hello");
+    EXPECT_EQ(CapturedTexts()[0].x, 7);
+    EXPECT_EQ(CapturedTexts()[0].style, 1);
+    EXPECT_EQ(CapturedTexts()[0].port, port);
+}
+
+TEST_F(PortTest, MeasuringAddsUpAndLineHeightFollowsSpacing) {
+    FontSpec font = DefaultFontSpec();
+    const uint8_t* text = reinterpret_cast<const uint8_t*>("Width");
+    int16_t sum = 0;
+    for (int i = 0; i < 5; ++i)
+        sum = static_cast<int16_t>(sum + port->CharAdvance(text[i], font, 0));
+    EXPECT_EQ(port->TextWidth(text, 5, font, 0), sum);
+    int16_t plain = port->LineHeight(font);
+    FontSpec spaced = font;
+    spaced.extraSpacing = 3;
+    EXPECT_EQ(port->LineHeight(spaced), plain + 4); // (3 * 96 + 36) / 72
+    int16_t length = 5;
+    int16_t fits = port->FitTextLength(port->TextWidth(text, 3, font, 0), text, length, font, 0);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(fits, port->TextWidth(text, 3, font, 0));
+    length = 5;
+    port->FitTextLength(0, text, length, font, 0);
+    EXPECT_EQ(length, 0);
+}
+
+TEST_F(PortTest, HighlightAndOffscreenStates) {
+    port->m_textColour = port->m_backColour = port->m_foreColour = White;
+    ColourValue fore, back, text;
+    int16_t pattern;
+    port->BeginHighlight(fore, back, text, pattern);
+    EXPECT_EQ(port->m_textColour, SystemHighlightColour);
+    port->EndHighlight(back, fore, text, pattern);
+    EXPECT_EQ(port->m_textColour, White);
+
+    DrawingPort stateless;
+    OffscreenBitmap bitmap(20, 10);
+    stateless.BeginOffscreen(&bitmap, false);
+    EXPECT_NE(stateless.ContextDc(), nullptr);
+    stateless.FillRect(Rect::Make(0, 0, 20, 10), 0x0000FF, 0, 0, 0);
+    stateless.EndOffscreen(&bitmap);
+    EXPECT_EQ(stateless.m_deviceState, nullptr);
+    port->DrawOffscreen(&bitmap, Rect::Make(100, 100, 0, 0), false, false, false);
+    EXPECT_EQ(Count(100, 100, 120, 110, 0x0000FF), 200);
+    EXPECT_EQ(At(120, 105), White);
+}
+
+TEST_F(PortTest, AcquireWithRopMapsRasterCodes) {
+    struct Case {
+        int16_t code;
+        int mode;
+    } cases[] = {{1, R2_NOTXORPEN}, {2, R2_COPYPEN}, {3, R2_MERGEPEN}, {0, R2_COPYPEN}};
+    for (const Case& c : cases) {
+        DcAccess access;
+        access.AcquireWithRop(dc, nullptr, c.code);
+        EXPECT_EQ(GetROP2(dc), c.mode) << c.code;
+        EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+        access.Release();
+    }
+    SetROP2(dc, R2_COPYPEN);
+}
+
+class FontCacheTest : public PortTest {
+protected:
+    void SetUp() override {
+        PortTest::SetUp();
+        TheFontCache().Clear();
+    }
+    void TearDown() override {
+        TheFontCache().Clear();
+        PortTest::TearDown();
+    }
+    static FontSpec Sized(int points) {
+        FontSpec spec;
+        FontSpec::Set(spec, "Helv", static_cast<uint8_t>(points), 34, 0, 0);
+        return spec;
+    }
+    static bool Holds(int16_t height) {
+        for (FontCacheEntry* e = TheFontCache().Newest(); e; e = e->next)
+            if (e->height == height)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(FontCacheTest, SameRequestSameFontAndHeights) {
+    FontCache& cache = TheFontCache();
+    HFONT a = cache.GetFont(Sized(10), 0, dc);
+    HFONT b = cache.GetFont(Sized(10), 0, dc);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_EQ(cache.Newest()->height, 13); // (96 * 10 + 36) / 72
+    EXPECT_NE(cache.GetFont(Sized(10), StyleBold, dc), a);
+    cache.GetFont(DefaultFontSpec(), 0, dc);
+    EXPECT_EQ(cache.Newest()->height, 11); // "Helv" 8
+    EXPECT_STREQ(cache.Newest()->face, "Helv");
+    // A display context is not recorded while a limit is set, and
+    // forgetting it deletes nothing.
+    EXPECT_EQ(cache.ReferencesOf(dc), 0);
+    cache.ForgetDeviceContext(dc);
+    EXPECT_EQ(cache.Count(), 3);
+}
+
+TEST_F(FontCacheTest, SystemFixedIsMadeAsSystem) {
+    FontSpec spec;
+    FontSpec::Set(spec, "System Fixed", 10, 49, 0, 0);
+    HFONT font = TheFontCache().GetFont(spec, 0, dc);
+    LOGFONT lf{};
+    GetObject(font, sizeof lf, &lf);
+    EXPECT_STREQ(lf.lfFaceName, "System");
+    EXPECT_EQ(lf.lfHeight, -13);
+    EXPECT_EQ(lf.lfQuality, DRAFT_QUALITY);
+    EXPECT_STREQ(TheFontCache().Newest()->face, "System Fixed");
+}
+
+TEST_F(FontCacheTest, TheThirtyThirdFontEvictsTheFourteenth) {
+    FontCache& cache = TheFontCache();
+    std::vector<int16_t> heights;
+    for (int points = 1; points <= 32; ++points) {
+        cache.GetFont(Sized(points), 0, dc);
+        heights.push_back(cache.Newest()->height);
+    }
+    EXPECT_EQ(cache.Count(), 32);
+    cache.GetFont(Sized(33), 0, dc);
+    EXPECT_EQ(cache.Count(), 32);
+    EXPECT_FALSE(Holds(heights[13]));
+    for (int i = 0; i < 13; ++i)
+        EXPECT_TRUE(Holds(heights[i])) << i;
+    EXPECT_TRUE(Holds(heights[14]));
+    cache.GetFont(Sized(34), 0, dc);
+    EXPECT_FALSE(Holds(heights[14]));
+    EXPECT_TRUE(Holds(heights[0]));
+}
+
+TEST_F(FontCacheTest, ReleasingAnEntryMovesTheRotationMarksOffIt) {
+    FontCache& cache = TheFontCache();
+    for (int points = 1; points <= 20; ++points)
+        cache.GetFont(Sized(points), 0, dc);
+    FontCacheEntry* cursor = cache.RotationCursor();
+    ASSERT_NE(cursor, nullptr);
+    int16_t cursorHeight = cursor->height;
+    cache.ReleaseEntry(cursor, false);
+    EXPECT_FALSE(Holds(cursorHeight));
+    ASSERT_NE(cache.RotationCursor(), nullptr);
+    EXPECT_TRUE(Holds(cache.RotationCursor()->height));
+    FontCacheEntry* start = cache.RotationStart();
+    ASSERT_NE(start, nullptr);
+    int16_t startHeight = start->height;
+    cache.ReleaseEntry(start, false);
+    EXPECT_FALSE(Holds(startHeight));
+    ASSERT_NE(cache.RotationStart(), nullptr);
+    EXPECT_TRUE(Holds(cache.RotationStart()->height));
+    // Eviction still works after the marks moved.
+    for (int points = 40; points < 60; ++points)
+        cache.GetFont(Sized(points), 0, dc);
+    EXPECT_LE(cache.Count(), 32);
+}
+
+TEST_F(FontCacheTest, WithoutALimitContextsKeepTheirFonts) {
+    GraphicsSettings().fontCacheLimit = 0;
+    FontCache& cache = TheFontCache();
+    HDC other = CreateCompatibleDC(dc);
+    cache.GetFont(Sized(9), 0, other);
+    cache.GetFont(Sized(11), 0, other);
+    EXPECT_EQ(cache.ReferencesOf(other), 2);
+    cache.ForgetDeviceContext(other);
+    EXPECT_EQ(cache.ReferencesOf(other), 0);
+    EXPECT_EQ(cache.Count(), 0);
+    DeleteDC(other);
+}
+
+TEST_F(PortTest, DeviceStateGuardRestoresTheContext) {
+    DeviceStateGuard guard;
+    guard.Save(*port);
+    DeviceState* saved = port->m_deviceState;
+    SetTextColor(port->ContextDc(), 0x123456);
+    guard.Restore();
+    EXPECT_NE(port->m_deviceState, saved);
+    EXPECT_NE(GetTextColor(port->ContextDc()), 0x123456u);
+}
+
+} // namespace
