@@ -49,8 +49,9 @@ struct ContainerOperations {
     // A new empty container (a list of storage kind 1, a definition
     // without fields, a row with empty packed data).
     void* (*makeEmpty)(int16_t* error) = nullptr;
-    // Rows: a new row whose packed data are the bytes; when block is given
-    // it is attached to the row as it is and the row owns it.
+    // Rows: a new row (over the definition when one is given, shared or
+    // copied) whose packed data are the bytes, marked present; when block is
+    // given it is attached to the row as it is and the row owns it.
     void* (*makeRow)(MemoryBlock* block, const uint8_t* bytes, int32_t length, const void* definition,
                      bool shareDefinition, int16_t* error) = nullptr;
     // Lists: the number of lines.
