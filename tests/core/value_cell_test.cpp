@@ -345,6 +345,38 @@ TEST_F(ValueCells, GetBytesOfAListWritesItsStoredForm) {
     EXPECT_EQ(FakeList::live, 0);
 }
 
+TEST_F(ValueCells, GetListBuildsTheListFromTheBytesOnce) {
+    ValueCell cell;
+    cell.SetData(TypeBinary, "abc", 3, 255);
+    auto* list = static_cast<FakeList*>(cell.GetList(true));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->stored, "abc");
+    EXPECT_EQ(cell.Type(), TypeList);
+    EXPECT_EQ(cell.Kind(), KindList);
+    EXPECT_TRUE(cell.Owns());
+    EXPECT_NE(cell.Pointer(), list) << "the caller's list and the cell's are separate";
+    EXPECT_EQ(FakeList::live, 2);
+    delete list;
+    EXPECT_EQ(cell.GetList(false), cell.Pointer());
+
+    ValueCell converted;
+    converted.SetData(TypeBinary, "xy", 2, 255);
+    EXPECT_TRUE(converted.ConvertTo(TypeList, 255));
+    EXPECT_EQ(converted.Kind(), KindList);
+    String255 shown;
+    bool changed = false;
+    converted.DisplayText(40, shown, changed);
+    EXPECT_TRUE(changed);
+    String255 expected;
+    LoadResourceText(TextListLines, expected);
+    expected.SubstituteDollar(String255("2"));
+    EXPECT_EQ(Str(shown), Str(expected));
+
+    ValueCell empty;
+    ASSERT_NE(empty.GetList(false), nullptr);
+    EXPECT_EQ(static_cast<FakeList*>(empty.Pointer())->stored, "");
+}
+
 TEST_F(ValueCells, TakeBlockHandsOverOrCopies) {
     ValueCell cell;
     cell.SetData(TypeCharacter, "short", 5, 255);
