@@ -43,4 +43,6 @@ bool ShowMessageBox(bool, bool, int16_t buttons, bool, int32_t number, const Cou
     return buttons == MessageBoxYesNo;
 }
 
-void SetMessageBoxResponder(MessageBoxResponder responder) { Responder() = std::move(responder); }
+void SetMessageBoxResponder(MessageBoxResponder responder) {
+    Responder() = std::move(responder);
+}
