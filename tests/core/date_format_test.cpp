@@ -131,8 +131,12 @@ TEST_F(DateFormats, DigitPairsJoinIntoFourDigitYears) {
     EXPECT_EQ(Read("3.4.1998"), "1998-04-03");
     EXPECT_EQ(Read("1998-4-3", "Y-M-D"), "1998-04-03");
     EXPECT_EQ(Read("2001.4.3", "Y.M.D"), "2001-04-03");
-    // Six characters with day and month codes are day, month and year.
+    // Six characters with day and month codes are day, month and year;
+    // four characters with either code are never a year of four digits.
     EXPECT_EQ(Read("030498"), "1998-04-03");
+    EXPECT_EQ(Read("0304"), "2031-04-03");
+    EXPECT_EQ(Read("1998", "Y"), "1998-01-01");
+    EXPECT_EQ(Read("1998", "M/Y"), "rejected");
 }
 
 TEST_F(DateFormats, ImpossibleDatesAreRejected) {
@@ -177,6 +181,11 @@ TEST_F(DateFormats, EmptyTextIsTheEmptyDate) {
     DateTime date = Date(1, 1, 1);
     EXPECT_TRUE(ParseDateText(nullptr, 0, 0, Coded("D.M.Y"), date));
     EXPECT_TRUE(date.IsEmpty());
+}
+
+TEST_F(DateFormats, WeekCodesSkipTheirGroupAndTakeTheRestFromTheClock) {
+    EXPECT_EQ(Read("wy-12 1998", "V Y"), "1998-07-15");
+    EXPECT_EQ(Read("WM-3 98", "v Y"), "1998-07-15");
 }
 
 TEST_F(DateFormats, DayOfYearFillsMonthAndDay) {
