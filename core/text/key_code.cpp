@@ -241,6 +241,8 @@ void InitShortcutTable() {
 }
 
 uint8_t VirtualKeyToKeyNumber(uint16_t virtualKey) {
+    if (virtualKey == 0)
+        return 0;
     for (uint8_t n = KeyUp; n <= KeyInsert; ++n)
         if (SpecialVirtualKey(n) == virtualKey)
             return n;

@@ -87,6 +87,7 @@ TEST_F(KeyCodes, VirtualKeysAndTheShortcutTable) {
     EXPECT_EQ(VirtualKeyToKeyNumber(VirtualKey::Prior), KeyPageUp);
     EXPECT_EQ(VirtualKeyToKeyNumber(VirtualKey::F1 + 15), 16);
     EXPECT_EQ(VirtualKeyToKeyNumber('7'), 0);
+    EXPECT_EQ(VirtualKeyToKeyNumber(0), 0);
     KeysDown() = {VirtualKey::Control};
     EXPECT_EQ(VirtualKeyToKeyNumber('7'), 49);
     EXPECT_EQ(VirtualKeyToKeyNumber(0xBA), 38); // ';'
