@@ -104,6 +104,10 @@ void DefaultDateFormat(int index, CountedString& out) {
             formats[0].SetText(monthFirst ? "m D Y" : "D m Y");
         LoadText(TextSecondDateFormat, formats[1]);
         LoadText(monthFirst ? TextThirdDateFormatMonthFirst : TextThirdDateFormatDayFirst, formats[2]);
+        // Until the library carries the other defaults, they are the first.
+        for (int i = 1; i < DefaultDateFormatCount; ++i)
+            if (formats[i].IsEmpty())
+                formats[i].Copy(formats[0]);
         environment.defaultDateFormatsSet = true;
     }
     if (index < 0 || index >= DefaultDateFormatCount)
