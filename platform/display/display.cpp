@@ -239,6 +239,32 @@ bool SaveScreenshot(const char* path, int left, int top, int right, int bottom) 
     return ok;
 }
 
+bool SaveMainWindowCapture(const char* path) {
+    EnsureOpen();
+    if (State().kind != DisplayKind::Sdl)
+        return SaveScreenshot(path);
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!display_detail::SdlReadWindow(pixels, width, height) || width <= 0 || height <= 0)
+        return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(data + static_cast<size_t>(y) * stride, &pixels[static_cast<size_t>(y) * width],
+                    sizeof(uint32_t) * width);
+    cairo_surface_mark_dirty(surface);
+    bool ok = cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
 uint32_t ScreenPixel(int x, int y) {
     Framebuffer& fb = ScreenFramebuffer();
     if (x < 0 || y < 0 || x >= fb.width || y >= fb.height)

@@ -57,6 +57,10 @@ void PresentScreen();
 // Writes the framebuffer (or the part left, top, right, bottom of it when
 // right > left) as a PNG file; false when it cannot be written.
 bool SaveScreenshot(const char* path, int left = 0, int top = 0, int right = 0, int bottom = 0);
+// Writes what the main window shows as a PNG file: with SDL the pixels of
+// the window's own surface as the desktop has them, headless the
+// framebuffer. False when it cannot be written.
+bool SaveMainWindowCapture(const char* path);
 // The colour of one framebuffer pixel (0x00RRGGBB), 0 outside it.
 uint32_t ScreenPixel(int x, int y);
 

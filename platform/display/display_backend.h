@@ -34,6 +34,8 @@ void SdlPresent(const Framebuffer& framebuffer, const std::vector<ChangedRect>& 
 // Moves SDL's pending events into the common queue; waits up to timeoutMs
 // for the first one when timeoutMs is not 0.
 void SdlPump(int timeoutMs);
+// Copies the window surface as 0x00RRGGBB pixels; false without a window.
+bool SdlReadWindow(std::vector<uint32_t>& pixels, int& width, int& height);
 uint64_t SdlTicks();
 
 // Called by the SDL part.

@@ -330,6 +330,29 @@ uint64_t SdlTicks() {
     return SDL_GetTicks64();
 }
 
+bool SdlReadWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
+    if (!g_window)
+        return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+    if (!surface)
+        return false;
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
+    if (!converted)
+        return false;
+    width = converted->w;
+    height = converted->h;
+    pixels.resize(static_cast<size_t>(width) * height);
+    SDL_LockSurface(converted);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y) * width],
+                    static_cast<const uint8_t*>(converted->pixels) +
+                        static_cast<ptrdiff_t>(y) * converted->pitch,
+                    sizeof(uint32_t) * width);
+    SDL_UnlockSurface(converted);
+    SDL_FreeSurface(converted);
+    return true;
+}
+
 } // namespace platform::display_detail
 
 #else
@@ -350,6 +373,9 @@ void SdlPresent(const Framebuffer&, const std::vector<ChangedRect>&) {}
 void SdlPump(int) {}
 uint64_t SdlTicks() {
     return 0;
+}
+bool SdlReadWindow(std::vector<uint32_t>&, int&, int&) {
+    return false;
 }
 
 } // namespace platform::display_detail
