@@ -435,3 +435,29 @@ TEST_F(Conversions, NamedConstantsByDisplayTextNumberAndValue) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Conversions, DefaultDateFormatsOfANewDataContext) {
+    ValueDefaults().defaultDateFormatsSet = false;
+    String255 first, second, third, text707;
+    DefaultDateFormat(0, first);
+    DefaultDateFormat(1, second);
+    DefaultDateFormat(2, third);
+    LoadResourceText(707, text707);
+    if (text707.IsEmpty())
+        EXPECT_TRUE(Str(first) == "m D Y" || Str(first) == "D m Y") << Str(first);
+    else
+        EXPECT_EQ(Str(first), Str(text707));
+    EXPECT_FALSE(second.IsEmpty());
+    EXPECT_FALSE(third.IsEmpty());
+
+    // A date of the default subtype is written by them.
+    ValueCell date;
+    date.SetDateTime(Date(1998, 4, 3), 255);
+    String255 out;
+    date.FormatText(out, false);
+    EXPECT_NE(Str(out).find("1998"), std::string::npos) << Str(out);
+}
+
+} // namespace
