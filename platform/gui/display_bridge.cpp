@@ -161,6 +161,7 @@ bool FrameDrawnByDesktop(const Window* window) {
 
 void PumpDisplayEvents() {
     OpenDisplay();
+    RefreshDesktop();
     DisplayEvent event;
     while (PollDisplayEvent(event))
         HandleDisplayEvent(event);

@@ -52,8 +52,6 @@ void NoteTaken(const MSG& message) {
 
 bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     QueueState& queue = Queue();
-    PumpDisplayEvents();
-    CaretTick();
     for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
         if (MatchesRange(it->message, first, last) && MatchesWindowFilter(it->hwnd, filter)) {
             *out = *it;
@@ -64,6 +62,9 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
             return true;
         }
     }
+    // Posted messages come before input, so the display is asked only now.
+    PumpDisplayEvents();
+    CaretTick();
     if (TakeInputMessage(filter, first, last, remove, *out)) {
         if (remove)
             NoteTaken(*out);

@@ -144,23 +144,36 @@ HRGN VisibleRegion(const Window* window, bool withFrame, bool clipChildren) {
     OwnedRegion region(withFrame ? ScreenWindowRect(window) : ScreenClientRect(window));
     for (const Window* ancestor = window->parent; ancestor; ancestor = ancestor->parent)
         region.Intersect(ancestor == desktop ? desktop->rect : ScreenClientRect(ancestor));
+    // Windows that do not meet what is left cost no region work.
+    RECT box = region.Box();
     for (const Window* level = window; level->parent; level = level->parent) {
+        POINT origin = level->parent == desktop ? POINT{0, 0} : ClientOrigin(level->parent);
         for (const Window* sibling : level->parent->children) {
             if (sibling == level)
                 break;
-            if (sibling->IsVisibleFlag())
-                region.Subtract(ScreenWindowRect(sibling));
+            if (!sibling->IsVisibleFlag())
+                continue;
+            RECT rect = sibling->rect;
+            OffsetRect(&rect, origin.x, origin.y);
+            RECT common;
+            if (IntersectRect(&common, &rect, &box)) {
+                region.Subtract(rect);
+                box = region.Box();
+            }
         }
     }
     if (clipChildren) {
-        RECT client = ScreenClientRect(window);
+        POINT origin = ClientOrigin(window);
         for (const Window* child : window->children) {
             if (!child->IsVisibleFlag())
                 continue;
-            RECT childRect = ScreenWindowRect(child);
+            RECT rect = child->rect;
+            OffsetRect(&rect, origin.x, origin.y);
             RECT shown;
-            if (IntersectRect(&shown, &childRect, &client))
+            if (IntersectRect(&shown, &rect, &box)) {
                 region.Subtract(shown);
+                box = region.Box();
+            }
         }
     }
     return region.Release();

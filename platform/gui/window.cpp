@@ -27,12 +27,20 @@ std::unique_ptr<Window> MakeDesktop() {
 } // namespace
 
 Window& Desktop() {
-    static std::unique_ptr<Window> desktop = MakeDesktop();
-    // The desktop is always as large as the screen.
-    OpenDisplay();
-    desktop->rect = RECT{0, 0, ScreenWidth(), ScreenHeight()};
-    desktop->client = desktop->rect;
+    static std::unique_ptr<Window> desktop = [] {
+        auto made = MakeDesktop();
+        OpenDisplay();
+        made->rect = made->client = RECT{0, 0, ScreenWidth(), ScreenHeight()};
+        return made;
+    }();
     return *desktop;
+}
+
+void RefreshDesktop() {
+    // The desktop is always as large as the screen.
+    Window& desktop = Desktop();
+    OpenDisplay();
+    desktop.rect = desktop.client = RECT{0, 0, ScreenWidth(), ScreenHeight()};
 }
 
 Window* FindWindow(HWND handle) {

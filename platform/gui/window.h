@@ -78,6 +78,8 @@ Window* FindWindow(HWND handle);
 Window* FindWindowOrDesktop(HWND handle);
 // The desktop: the root of the window tree, as large as the screen.
 Window& Desktop();
+// Takes the screen's size again (the display may have been opened anew).
+void RefreshDesktop();
 // Takes ownership of a new window and gives it its handle.
 Window* AddWindow(std::unique_ptr<Window> window);
 // Forgets a window; its handle is never handed out again.

@@ -117,6 +117,7 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* windowN
     gui::WindowClass* windowClass = gui::FindClass(className, instance);
     if (!windowClass)
         return nullptr;
+    gui::RefreshDesktop();
     bool child = (style & WS_CHILD) != 0;
     Window* parentWindow = &gui::Desktop();
     HWND owner = nullptr;

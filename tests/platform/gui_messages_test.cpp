@@ -319,8 +319,9 @@ TEST_F(QueueTest, FocusMovesWithKillAndSetFocusAndLeavesADestroyedChildForItsPar
     SetFocus(doc2);
     EXPECT_EQ(MessagesOf(doc1, {WM_SETFOCUS, WM_KILLFOCUS}), (std::vector<UINT>{WM_SETFOCUS, WM_KILLFOCUS}));
     for (const Noted& n : Log()) {
-        if (n.window == doc2 && n.message == WM_SETFOCUS)
+        if (n.window == doc2 && n.message == WM_SETFOCUS) {
             EXPECT_EQ(reinterpret_cast<HWND>(n.wParam), doc1);
+        }
     }
     DestroyWindow(doc2);
     EXPECT_EQ(GetFocus(), main);
