@@ -389,3 +389,70 @@ TEST_F(SceneTest, TheSceneAsAHeadlessScreenshot) {
 
 } // namespace
 } // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+// The same scene in a real SDL2 window, for a display server such as Xvfb:
+// skipped where no display server can be opened.
+TEST(SdlSceneTest, TheSceneInARealWindowAsAScreenshot) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display server";
+    setenv("ZERVA_DISPLAY", "sdl", 1);
+    CloseDisplay();
+    if (OpenDisplay() != DisplayKind::Sdl) {
+        setenv("ZERVA_DISPLAY", "headless", 1);
+        CloseDisplay();
+        GTEST_SKIP() << "SDL could not open a window";
+    }
+    RegisterSceneClasses();
+    HWND main = CreateWindowEx(0, "GuiTestMain", "Scene", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 800,
+                               600, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    ShowWindow(main, SW_SHOWNORMAL);
+    auto child = [&](const char* title, uint32_t style, uint32_t exStyle, RECT r) {
+        return CreateWindowEx(exStyle, "GuiTestChild", title, style, r.left, r.top, r.right - r.left,
+                              r.bottom - r.top, main, nullptr, nullptr, nullptr);
+    };
+    constexpr uint32_t document = WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                                  WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE;
+    HWND doc1 = child("Document one", document, WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE, RECT{10, 10, 310, 210});
+    HWND doc2 =
+        child("Document two", document, WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE, RECT{150, 100, 450, 300});
+    HWND tool = child("Tools", WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                      WS_EX_TOOLWINDOW, RECT{560, 10, 700, 260});
+    SendMessage(doc2, WM_NCACTIVATE, 1, 0);
+    SendMessage(doc1, WM_NCACTIVATE, 0, 0);
+    // Let the desktop place and show the window, painting as it asks.
+    for (int round = 0; round < 20; ++round) {
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+        }
+        DisplayEvent event;
+        if (WaitDisplayEvent(event, 25))
+            InjectDisplayEvent(event); // back into the queue, for the window manager to take
+    }
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&message);
+    PresentScreen();
+    // The framebuffer is the window's inside: the desktop draws the frame.
+    RECT client;
+    GetClientRect(main, &client);
+    EXPECT_EQ(ScreenFramebuffer().width, client.right);
+    std::string path = ScreenshotPath("gui_scene_sdl.png");
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(SaveScreenshot(path.c_str()));
+    EXPECT_EQ(ScreenPixel(client.right - 5, client.bottom - 5) & 0xFFFFFF,
+              static_cast<uint32_t>(GetRValue(WorkspaceColour()) << 16 | GetGValue(WorkspaceColour()) << 8 |
+                                    GetBValue(WorkspaceColour())));
+    for (HWND window : {tool, doc2, doc1, main})
+        DestroyWindow(window);
+    setenv("ZERVA_DISPLAY", "headless", 1);
+    CloseDisplay();
+}
+
+} // namespace
+} // namespace gui_test
