@@ -52,19 +52,29 @@ void NoteTaken(const MSG& message) {
 
 bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     QueueState& queue = Queue();
-    for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
-        if (MatchesRange(it->message, first, last) && MatchesWindowFilter(it->hwnd, filter)) {
-            *out = *it;
-            if (remove) {
-                queue.posted.erase(it);
-                NoteTaken(*out);
+    auto takePosted = [&](size_t from) {
+        for (auto it = queue.posted.begin() + static_cast<std::ptrdiff_t>(from); it != queue.posted.end();
+             ++it) {
+            if (MatchesRange(it->message, first, last) && MatchesWindowFilter(it->hwnd, filter)) {
+                *out = *it;
+                if (remove) {
+                    queue.posted.erase(it);
+                    NoteTaken(*out);
+                }
+                return true;
             }
-            return true;
         }
-    }
-    // Posted messages come before input, so the display is asked only now.
+        return false;
+    };
+    if (takePosted(0))
+        return true;
+    // Posted messages come before input, so the display is asked only now;
+    // what its events post (the desktop's requests) comes next.
+    size_t seen = queue.posted.size();
     PumpDisplayEvents();
     CaretTick();
+    if (queue.posted.size() > seen && takePosted(seen))
+        return true;
     if (TakeInputMessage(filter, first, last, remove, *out)) {
         if (remove)
             NoteTaken(*out);
