@@ -94,6 +94,7 @@ cairo_region_t* ClipToNarrow(HDC dc) {
     GetTarget(dc, target);
     cairo_rectangle_int_t all{-target.offsetX, -target.offsetY, target.width, target.height};
     dc->state.clip = cairo_region_create_rectangle(&all);
+    ClipChanged(dc);
     return dc->state.clip;
 }
 
@@ -132,7 +133,13 @@ bool GetTarget(HDC dc, Target& target) {
     return true;
 }
 
-cairo_region_t* EffectiveClip(HDC dc, const Target& target) {
+const cairo_region_t* CachedClip(HDC dc, const Target& target) {
+    if (dc->clipCache && dc->cacheVersion == dc->clipVersion && dc->cachePixels == target.pixels &&
+        dc->cacheWidth == target.width && dc->cacheHeight == target.height &&
+        dc->cacheOffsetX == target.offsetX && dc->cacheOffsetY == target.offsetY)
+        return dc->clipCache;
+    if (dc->clipCache)
+        cairo_region_destroy(dc->clipCache);
     cairo_rectangle_int_t all{0, 0, target.width, target.height};
     cairo_region_t* clip = cairo_region_create_rectangle(&all);
     if (dc->kind == DcKind::Screen && dc->visible)
@@ -143,7 +150,18 @@ cairo_region_t* EffectiveClip(HDC dc, const Target& target) {
         cairo_region_intersect(clip, own);
         cairo_region_destroy(own);
     }
+    dc->clipCache = clip;
+    dc->cacheVersion = dc->clipVersion;
+    dc->cachePixels = target.pixels;
+    dc->cacheWidth = target.width;
+    dc->cacheHeight = target.height;
+    dc->cacheOffsetX = target.offsetX;
+    dc->cacheOffsetY = target.offsetY;
     return clip;
+}
+
+cairo_region_t* EffectiveClip(HDC dc, const Target& target) {
+    return cairo_region_copy(CachedClip(dc, target));
 }
 
 POINT ToDevice(HDC dc, int x, int y) {
@@ -177,6 +195,7 @@ void SetScreenViewDC(HDC dc, int originX, int originY, HRGN visibleRegion) {
     if (!IsLiveDc(dc) || dc->kind != DcKind::Screen)
         return;
     Framebuffer& fb = ScreenFramebuffer();
+    ClipChanged(dc);
     dc->originX = originX - fb.originX;
     dc->originY = originY - fb.originY;
     if (dc->visible)
@@ -222,6 +241,8 @@ BOOL DeleteDC(HDC dc) {
             cairo_region_destroy(s.clip);
     if (dc->visible)
         cairo_region_destroy(dc->visible);
+    if (dc->clipCache)
+        cairo_region_destroy(dc->clipCache);
     if (dc->defaultBitmap) {
         dc->defaultBitmap->stock = false;
         DeleteObject(dc->defaultBitmap);
@@ -296,6 +317,7 @@ BOOL RestoreDC(HDC dc, int level) {
     }
     DcState restored = dc->saved.back();
     dc->saved.pop_back();
+    ClipChanged(dc);
     HBITMAP previousBitmap = dc->state.bitmap;
     if (dc->state.clip)
         cairo_region_destroy(dc->state.clip);
@@ -336,6 +358,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
             s.bitmap->selectedIn = nullptr;
         s.bitmap = bitmap;
         bitmap->selectedIn = dc;
+        ClipChanged(dc);
         break;
     }
     case OBJ_REGION:
@@ -533,6 +556,7 @@ int SelectClipRgn(HDC dc, HRGN region) {
 int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
     if (!IsLiveDc(dc))
         return ERROR_REGION;
+    ClipChanged(dc);
     DcState& s = dc->state;
     if (mode == RGN_COPY || !region) {
         if (!region && mode != RGN_COPY)
@@ -565,6 +589,7 @@ int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
     if (!IsLiveDc(dc))
         return ERROR_REGION;
+    ClipChanged(dc);
     cairo_rectangle_int_t r = DeviceRect(dc, left, top, right, bottom);
     cairo_region_t* clip = ClipToNarrow(dc);
     cairo_region_intersect_rectangle(clip, &r);
@@ -574,6 +599,7 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
     if (!IsLiveDc(dc))
         return ERROR_REGION;
+    ClipChanged(dc);
     cairo_rectangle_int_t r = DeviceRect(dc, left, top, right, bottom);
     cairo_region_t* clip = ClipToNarrow(dc);
     cairo_region_subtract_rectangle(clip, &r);
@@ -583,6 +609,7 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
 int OffsetClipRgn(HDC dc, int dx, int dy) {
     if (!IsLiveDc(dc))
         return ERROR_REGION;
+    ClipChanged(dc);
     if (!dc->state.clip)
         return SIMPLEREGION;
     POINT a = ToDevice(dc, 0, 0);

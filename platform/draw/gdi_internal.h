@@ -58,6 +58,16 @@ struct DeviceContext {
     HBITMAP defaultBitmap = nullptr;
     DcState state;
     std::vector<DcState> saved;
+    // The area drawing may touch, kept between calls: rebuilt when the clip,
+    // the visible region, the bitmap or the surface changed.
+    uint64_t clipVersion = 1;
+    cairo_region_t* clipCache = nullptr;
+    uint64_t cacheVersion = 0;
+    const uint32_t* cachePixels = nullptr;
+    int cacheWidth = -1;
+    int cacheHeight = -1;
+    int cacheOffsetX = 0;
+    int cacheOffsetY = 0;
 };
 
 // A surface to draw on, as pixels, with the offset from device to surface
@@ -77,6 +87,12 @@ bool IsLiveDc(HDC dc);
 bool GetTarget(HDC dc, Target& target);
 // The area a context may draw on, in surface coordinates (caller destroys).
 cairo_region_t* EffectiveClip(HDC dc, const Target& target);
+// The same, owned by the context and valid until its next change.
+const cairo_region_t* CachedClip(HDC dc, const Target& target);
+// Every change of a context's clip, visible region or bitmap calls this.
+inline void ClipChanged(HDC dc) {
+    ++dc->clipVersion;
+}
 
 // Logical to device coordinates.
 POINT ToDevice(HDC dc, int x, int y);

@@ -1,5 +1,7 @@
 // The pixel engine: painting areas with pens and brushes through a ROP2, and
 // the truth-table evaluation of raster codes.
+#include <pixman.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -153,49 +155,72 @@ void MarkTargetChanged(const Target& target, int left, int top, int right, int b
         MarkScreenChanged(left, top, right, bottom);
 }
 
+namespace {
+
+void PaintRect(const Target& target, const cairo_rectangle_int_t& r, const PaintSource& source, int rop2) {
+    bool copy = rop2 == R2_COPYPEN;
+    // Solid copies go through pixman's filler, Cairo's own pixel engine.
+    if (copy && source.kind == PaintSource::Solid &&
+        pixman_fill(target.pixels, target.stride, 32, r.x, r.y, r.width, r.height, source.colour))
+        return;
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        uint32_t* row = target.pixels + static_cast<size_t>(y) * target.stride;
+        switch (source.kind) {
+        case PaintSource::Solid:
+            if (copy) {
+                std::fill_n(row + r.x, r.width, source.colour);
+            } else {
+                for (int x = r.x; x < r.x + r.width; ++x)
+                    row[x] = ApplyRop2(rop2, source.colour, row[x]);
+            }
+            break;
+        case PaintSource::Invert:
+            for (int x = r.x; x < r.x + r.width; ++x)
+                row[x] = ~row[x] & 0xFFFFFF;
+            break;
+        case PaintSource::Brush:
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                uint32_t p;
+                if (BrushPixel(source, x, y, p))
+                    row[x] = copy ? p : ApplyRop2(rop2, p, row[x]);
+            }
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void PaintArea(HDC dc, const Target& target, cairo_region_t* area, const PaintSource& source, int rop2) {
     if (!target.pixels)
         return;
-    cairo_region_t* clip = EffectiveClip(dc, target);
-    cairo_region_intersect(clip, area);
-    int count = cairo_region_num_rectangles(clip);
-    if (count == 0) {
-        cairo_region_destroy(clip);
+    const cairo_region_t* cached = CachedClip(dc, target);
+    // One rectangle inside a rectangular clip needs no region arithmetic.
+    if (cairo_region_num_rectangles(area) == 1 && cairo_region_num_rectangles(cached) == 1) {
+        cairo_rectangle_int_t a, c;
+        cairo_region_get_rectangle(area, 0, &a);
+        cairo_region_get_rectangle(cached, 0, &c);
+        int left = std::max(a.x, c.x), top = std::max(a.y, c.y);
+        int right = std::min(a.x + a.width, c.x + c.width), bottom = std::min(a.y + a.height, c.y + c.height);
+        if (left >= right || top >= bottom)
+            return;
+        cairo_rectangle_int_t r{left, top, right - left, bottom - top};
+        PaintRect(target, r, source, rop2);
+        MarkTargetChanged(target, left, top, right, bottom);
         return;
     }
-    bool copy = rop2 == R2_COPYPEN;
+    cairo_region_t* clip = cairo_region_copy(cached);
+    cairo_region_intersect(clip, area);
+    int count = cairo_region_num_rectangles(clip);
     for (int i = 0; i < count; ++i) {
         cairo_rectangle_int_t r;
         cairo_region_get_rectangle(clip, i, &r);
-        for (int y = r.y; y < r.y + r.height; ++y) {
-            uint32_t* row = target.pixels + static_cast<size_t>(y) * target.stride;
-            switch (source.kind) {
-            case PaintSource::Solid:
-                if (copy) {
-                    std::fill_n(row + r.x, r.width, source.colour);
-                } else {
-                    for (int x = r.x; x < r.x + r.width; ++x)
-                        row[x] = ApplyRop2(rop2, source.colour, row[x]);
-                }
-                break;
-            case PaintSource::Invert:
-                for (int x = r.x; x < r.x + r.width; ++x)
-                    row[x] = ~row[x] & 0xFFFFFF;
-                break;
-            case PaintSource::Brush:
-                for (int x = r.x; x < r.x + r.width; ++x) {
-                    uint32_t p;
-                    if (BrushPixel(source, x, y, p))
-                        row[x] = copy ? p : ApplyRop2(rop2, p, row[x]);
-                }
-                break;
-            }
-        }
+        PaintRect(target, r, source, rop2);
     }
-    if (target.screen) {
+    if (count > 0) {
         cairo_rectangle_int_t box;
         cairo_region_get_extents(clip, &box);
-        MarkScreenChanged(box.x, box.y, box.x + box.width, box.y + box.height);
+        MarkTargetChanged(target, box.x, box.y, box.x + box.width, box.y + box.height);
     }
     cairo_region_destroy(clip);
 }
