@@ -152,10 +152,9 @@ bool IsDecimalTie(double value, int power) {
     // value = mantissa * 2^exponent with an odd mantissa.
     uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
     exponent -= 53;
-    while ((mantissa & 1) == 0) {
-        mantissa >>= 1;
-        ++exponent;
-    }
+    const int zeros = __builtin_ctzll(mantissa);
+    mantissa >>= zeros;
+    exponent += zeros;
     if (power >= 0)
         return exponent + power + 1 == 0; // mantissa * 5^power is odd
     const int k = -power;
