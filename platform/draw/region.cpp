@@ -52,31 +52,55 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
     return new RegionObject(PolygonRegion(points, count, fillMode));
 }
 
+namespace {
+
+cairo_status_t Combine(cairo_region_t* target, const cairo_region_t* other, int mode) {
+    switch (mode) {
+    case RGN_AND:
+        return cairo_region_intersect(target, other);
+    case RGN_OR:
+        return cairo_region_union(target, other);
+    case RGN_XOR:
+        return cairo_region_xor(target, other);
+    case RGN_DIFF:
+        return cairo_region_subtract(target, other);
+    default:
+        return CAIRO_STATUS_INVALID_STATUS;
+    }
+}
+
+} // namespace
+
 int CombineRgn(HRGN destination, HRGN a, HRGN b, int mode) {
     if (!destination || !a || (mode != RGN_COPY && !b))
         return ERROR_REGION;
-    cairo_region_t* result = cairo_region_copy(a->region);
-    cairo_status_t status = CAIRO_STATUS_SUCCESS;
-    switch (mode) {
-    case RGN_COPY:
-        break;
-    case RGN_AND:
-        status = cairo_region_intersect(result, b->region);
-        break;
-    case RGN_OR:
-        status = cairo_region_union(result, b->region);
-        break;
-    case RGN_XOR:
-        status = cairo_region_xor(result, b->region);
-        break;
-    case RGN_DIFF:
-        status = cairo_region_subtract(result, b->region);
-        break;
-    default:
-        status = CAIRO_STATUS_INVALID_STATUS;
-        break;
+    if (mode < RGN_AND || mode > RGN_COPY)
+        return ERROR_REGION;
+    if (mode == RGN_COPY) {
+        if (destination != a) {
+            cairo_region_destroy(destination->region);
+            destination->region = cairo_region_copy(a->region);
+        }
+        return Kind(destination->region);
     }
-    if (status != CAIRO_STATUS_SUCCESS) {
+    // In place when the destination is the first operand (or, for the
+    // symmetric modes, the second); otherwise on a copy of the first.
+    bool symmetric = mode != RGN_DIFF;
+    if (destination == a || (destination == b && symmetric)) {
+        const cairo_region_t* other = destination == a ? b->region : a->region;
+        if (a == b && mode != RGN_AND && mode != RGN_OR) {
+            cairo_region_destroy(destination->region);
+            destination->region = cairo_region_create(); // a XOR a, a less a
+            return NULLREGION;
+        }
+        if (a == b)
+            return Kind(destination->region);
+        if (Combine(destination->region, other, mode) != CAIRO_STATUS_SUCCESS)
+            return ERROR_REGION;
+        return Kind(destination->region);
+    }
+    cairo_region_t* result = cairo_region_copy(a->region);
+    if (Combine(result, b->region, mode) != CAIRO_STATUS_SUCCESS) {
         cairo_region_destroy(result);
         return ERROR_REGION;
     }
