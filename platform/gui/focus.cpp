@@ -107,6 +107,10 @@ void WindowGoingAway(Window* window, bool destroying) {
         g_active = nullptr;
 }
 
+void DropCapture() {
+    g_capture = nullptr;
+}
+
 void SetApplicationActive(bool active) {
     if (active == g_applicationActive)
         return;

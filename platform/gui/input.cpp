@@ -53,6 +53,11 @@ POINT Clipped(POINT point) {
     return point;
 }
 
+// Ctrl with Pause is the Break key.
+bool IsBreak(const DisplayEvent& e) {
+    return (e.virtualKey & 0xFF) == static_cast<int>(VK_PAUSE) && (e.modifiers & ModControl);
+}
+
 bool IsMouse(DisplayEventKind kind) {
     return kind == DisplayEventKind::MouseMove || kind == DisplayEventKind::MouseDown ||
            kind == DisplayEventKind::MouseUp || kind == DisplayEventKind::MouseWheel;
@@ -176,6 +181,8 @@ Candidate Build(InputItem& item) {
         bool alt = (e.modifiers & ModAlt) != 0;
         bool control = (e.modifiers & ModControl) != 0;
         int vk = e.virtualKey & 0xFF;
+        if (IsBreak(e))
+            vk = VK_CANCEL;
         if ((alt && !control) || vk == static_cast<int>(VK_F10) || vk == static_cast<int>(VK_MENU) ||
             vk == static_cast<int>(VK_LMENU) || vk == static_cast<int>(VK_RMENU))
             system = true;
@@ -230,6 +237,8 @@ bool Commit(InputItem& item, Candidate& c) {
     KeyboardState& keys = Keys();
     if (e.kind == DisplayEventKind::KeyDown || e.kind == DisplayEventKind::KeyUp) {
         KeyboardState::Press(keys.synchronous, e.virtualKey, e.kind == DisplayEventKind::KeyDown);
+        if (IsBreak(e))
+            KeyboardState::Press(keys.synchronous, VK_CANCEL, e.kind == DisplayEventKind::KeyDown);
         return true;
     }
     if (e.kind == DisplayEventKind::TextInput || e.kind == DisplayEventKind::MouseWheel || !c.target)
@@ -295,6 +304,8 @@ void QueueInput(const DisplayEvent& event) {
         }
     } else if (event.kind == DisplayEventKind::KeyDown || event.kind == DisplayEventKind::KeyUp) {
         KeyboardState::Press(keys.asynchronous, event.virtualKey, event.kind == DisplayEventKind::KeyDown);
+        if (IsBreak(event))
+            KeyboardState::Press(keys.asynchronous, VK_CANCEL, event.kind == DisplayEventKind::KeyDown);
     }
     g_input.push_back(item);
 }

@@ -8,6 +8,7 @@
 // window's WM_GETMINMAXINFO tracking sizes. Escape puts the window back
 // where it was. Other messages (paint, timers) are dispatched meanwhile.
 #include <algorithm>
+#include <exception>
 
 #include "platform/gui/focus.h"
 #include "platform/gui/keyboard.h"
@@ -27,11 +28,18 @@ namespace {
 // procedure unwinds through it).
 class LoopState {
 public:
-    explicit LoopState(HWND window) : m_window(window) {
+    explicit LoopState(HWND window) : m_window(window), m_exceptions(std::uncaught_exceptions()) {
         SetCapture(window);
         SendMessage(window, WM_ENTERSIZEMOVE, 0, 0);
     }
     ~LoopState() {
+        // While an unwind passes, no procedure may be called: the capture
+        // goes quietly and the loop's end is not announced.
+        if (std::uncaught_exceptions() > m_exceptions) {
+            if (GetCapture() == m_window)
+                DropCapture();
+            return;
+        }
         if (GetCapture() == m_window)
             ReleaseCapture();
         SendMessage(m_window, WM_EXITSIZEMOVE, 0, 0);
@@ -41,6 +49,7 @@ public:
 
 private:
     HWND m_window;
+    int m_exceptions;
 };
 
 // The new window rectangle (parent client coordinates) for a drag from

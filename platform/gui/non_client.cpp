@@ -1,5 +1,7 @@
 #include "platform/gui/non_client.h"
 
+#include <exception>
+
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -356,12 +358,17 @@ bool TrackCaptionButton(Window* window, int32_t hitCode) {
     // goes.
     struct Pressed {
         HWND handle;
-        explicit Pressed(HWND h) : handle(h) { SetCapture(h); }
+        int exceptions;
+        explicit Pressed(HWND h) : handle(h), exceptions(std::uncaught_exceptions()) { SetCapture(h); }
         ~Pressed() {
             g_pressedWindow = nullptr;
             g_pressedHit = 0;
-            if (GetCapture() == handle)
-                ReleaseCapture();
+            if (GetCapture() == handle) {
+                if (std::uncaught_exceptions() > exceptions)
+                    DropCapture(); // no procedure may run while an unwind passes
+                else
+                    ReleaseCapture();
+            }
             if (Window* w = FindWindow(handle))
                 PaintNonClient(w);
         }

@@ -208,6 +208,10 @@ void PaintDesktop(HRGN region) {
 }
 
 void ForgetUpdate(Window* window) {
+    if (window->paintDc)
+        DeleteDC(window->paintDc);
+    window->paintDc = nullptr;
+    window->inPaint = false;
     if (window->update)
         DeleteObject(reinterpret_cast<HGDIOBJ>(window->update));
     window->update = nullptr;
@@ -279,6 +283,17 @@ void CopyScreenPixels(HRGN region, int dx, int dy) {
     }
 }
 
+void AbandonPaint(HWND handle) {
+    Window* window = FindWindow(handle);
+    if (!window || !window->inPaint)
+        return;
+    if (window->paintDc)
+        DeleteDC(window->paintDc);
+    window->paintDc = nullptr;
+    window->inPaint = false;
+    CaretShowAfterPaint(window);
+}
+
 void PaintFrameIfNeeded(Window* window) {
     if (!window->frameNeeded)
         return;
@@ -297,7 +312,10 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
     Window* window = gui::FindWindow(handle);
     if (!window || !paint)
         return nullptr;
+    if (window->inPaint)
+        gui::AbandonPaint(handle); // a second BeginPaint without EndPaint
     gui::CaretHideForPaint(window);
+    window->inPaint = true;
     gui::PaintFrameIfNeeded(window);
     if (!(window = gui::FindWindow(handle)))
         return nullptr;
@@ -318,8 +336,8 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
     window->internalPaint = false;
     bool erase = window->eraseNeeded;
     window->eraseNeeded = false;
-    window->inPaint = true;
     HDC dc = CreateScreenViewDC(origin.x, origin.y, clip.Get(), handle);
+    window->paintDc = dc;
     *paint = PAINTSTRUCT{};
     paint->hdc = dc;
     paint->rcPaint = box;
@@ -330,11 +348,17 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
 }
 
 bool EndPaint(HWND handle, const PAINTSTRUCT* paint) {
-    if (paint && paint->hdc)
-        DeleteDC(paint->hdc);
     Window* window = gui::FindWindow(handle);
-    if (!window)
+    if (!window) {
+        if (paint && paint->hdc)
+            DeleteDC(paint->hdc);
         return false;
+    }
+    if (!window->inPaint)
+        return false;
+    if (window->paintDc)
+        DeleteDC(window->paintDc);
+    window->paintDc = nullptr;
     window->inPaint = false;
     gui::CaretShowAfterPaint(window);
     return true;

@@ -1,8 +1,11 @@
 #include "platform/gui/window.h"
 
+#include <exception>
 #include <unordered_map>
 
 #include "platform/display/display.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/window_manager.h"
 
 namespace platform::gui {
 
@@ -134,6 +137,18 @@ RECT ScreenClientRect(const Window* window) {
 LRESULT CallProcedure(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!window || !window->procedure)
         return 0;
+    if (message != WM_PAINT)
+        return window->procedure(window->handle, message, wParam, lParam);
+    // A paint that a fatal unwind leaves half done gives its context back
+    // and lets the caret show again, as EndPaint would have.
+    struct PaintGuard {
+        HWND handle;
+        int exceptions;
+        ~PaintGuard() {
+            if (std::uncaught_exceptions() > exceptions)
+                AbandonPaint(handle);
+        }
+    } guard{window->handle, std::uncaught_exceptions()};
     return window->procedure(window->handle, message, wParam, lParam);
 }
 

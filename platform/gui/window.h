@@ -58,7 +58,8 @@ struct Window {
     bool eraseNeeded = false;
     bool frameNeeded = false;
     bool internalPaint = false;
-    bool inPaint = false;
+    bool inPaint = false;  // between BeginPaint and EndPaint
+    HDC paintDc = nullptr; // the context BeginPaint handed out
 
     bool ncActive = false;   // the caption shows as active
     bool destroying = false; // DestroyWindow has begun

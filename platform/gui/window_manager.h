@@ -69,11 +69,17 @@ Window* FindWindowToPaint(Window* root);
 // Copies the pixels of region (screen coordinates) by dx, dy on the
 // framebuffer.
 void CopyScreenPixels(HRGN region, int dx, int dy);
+// Ends a paint that was begun and not ended (a procedure unwound out of
+// WM_PAINT): its context is deleted and the caret may show again.
+void AbandonPaint(HWND window);
 // Sends WM_NCPAINT when the frame is due.
 void PaintFrameIfNeeded(Window* window);
 
 // --- Focus and activation (focus.cpp) ---
 
+// Lets go of the capture without telling its window, for code that is
+// being unwound and must not call a procedure.
+void DropCapture();
 // Called before a window goes away or is hidden: focus, activation and
 // capture leave it and its descendants.
 void WindowGoingAway(Window* window, bool destroying);

@@ -372,3 +372,31 @@ TEST_F(QueueTest, SendMessageCallsAtOnceAndPostMessageRefusesDeadWindows) {
 
 } // namespace
 } // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+TEST_F(QueueTest, CtrlPauseIsCtrlBreak) {
+    SetFocus(doc1);
+    Pump();
+    Log().clear();
+    InjectKey(VK_CONTROL, 0x1D, true);
+    InjectKey(VK_PAUSE, 0x45, true);
+    MSG message;
+    ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)); // Ctrl
+    ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_KEYDOWN);
+    EXPECT_EQ(message.wParam, VK_CANCEL);
+    EXPECT_LT(GetKeyState(VK_CANCEL), 0);
+    EXPECT_TRUE(TranslateMessage(&message));
+    ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_CHAR);
+    EXPECT_EQ(message.wParam, 3u);
+    InjectKey(VK_PAUSE, 0x45, false);
+    InjectKey(VK_CONTROL, 0x1D, false);
+    Pump();
+    EXPECT_GE(GetKeyState(VK_CANCEL), 0);
+}
+
+} // namespace
+} // namespace gui_test

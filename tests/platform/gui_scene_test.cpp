@@ -274,9 +274,10 @@ TEST_F(SceneTest, AnExceptionFromAProcedureInsideAModalLoopReachesTheOuterCatch)
         caught = unwind.code == 7;
     }
     EXPECT_TRUE(caught);
-    // The loop let go of the mouse and told the window it ended.
+    // The loop let go of the mouse without calling a procedure on the way.
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(Count(doc2, WM_EXITSIZEMOVE), 1);
+    EXPECT_EQ(Count(doc2, WM_ENTERSIZEMOVE), 1);
+    EXPECT_EQ(Count(doc2, WM_EXITSIZEMOVE), 0);
     // The manager goes on as before: the rest of the input is still taken,
     // and a new drag works.
     Pump();
@@ -452,6 +453,39 @@ TEST(SdlSceneTest, TheSceneInARealWindowAsAScreenshot) {
         DestroyWindow(window);
     setenv("ZERVA_DISPLAY", "headless", 1);
     CloseDisplay();
+}
+
+} // namespace
+} // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+TEST_F(SceneTest, AnUnwindOutOfPaintingEndsThePaintAndTheCaretComesBack) {
+    ValidateEverything();
+    BringWindowToTop(doc1);
+    Pump();
+    CreateCaret(doc1, nullptr, 2, 14);
+    SetCaretPos(40, 30);
+    ShowCaret(doc1);
+    POINT inside = Screen(doc1, 40, 35);
+    COLORREF shown = Pixel(inside);
+    Reactions()[doc1] = [](HWND window, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m != WM_PAINT)
+            return false;
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        throw Unwind{9}; // the fatal unwind leaves without EndPaint
+    };
+    InvalidateRect(doc1, nullptr, true);
+    EXPECT_THROW(Pump(), Unwind);
+    EXPECT_EQ(Pixel(inside), shown);
+    Reactions().erase(doc1);
+    InvalidateRect(doc1, nullptr, true);
+    Pump();
+    EXPECT_FALSE(GetUpdateRect(doc1, nullptr, false));
+    EXPECT_EQ(Pixel(inside), shown);
+    DestroyCaret();
 }
 
 } // namespace
