@@ -80,9 +80,10 @@ LRESULT HandleSysCommand(Window* window, WPARAM wParam, LPARAM lParam) {
             hit = HTCAPTION;
         else
             hit = hit ? hit + HTLEFT - 1 : HTBOTTOMRIGHT;
-        if ((wParam & 0x0F) == 0)
-            GetCursorPos(&point); // from the keyboard or the system menu
-        gui::RunMoveSizeLoop(window, hit, point);
+        bool fromKeyboard = (wParam & 0x0F) == 0; // from the keyboard or the system menu
+        if (fromKeyboard)
+            GetCursorPos(&point);
+        gui::RunMoveSizeLoop(window, hit, point, fromKeyboard);
         return 0;
     }
     case SC_MINIMIZE:

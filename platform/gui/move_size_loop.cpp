@@ -96,7 +96,7 @@ void Apply(HWND handle, const RECT& rect, bool move) {
 
 } // namespace
 
-void RunMoveSizeLoop(Window* window, int32_t hitCode, POINT screenPoint) {
+void RunMoveSizeLoop(Window* window, int32_t hitCode, POINT screenPoint, bool fromKeyboard) {
     HWND handle = window->handle;
     if (window->IsMaximized() && hitCode != HTCAPTION)
         return; // a maximised window has no frame to drag
@@ -110,6 +110,7 @@ void RunMoveSizeLoop(Window* window, int32_t hitCode, POINT screenPoint) {
     if (window->IsChild() && window->parent)
         bounds = ScreenClientRect(window->parent);
     LoopState state(handle);
+    POINT keyOffset{0, 0}; // what the arrow keys added
     for (;;) {
         MSG message;
         if (!PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -127,8 +128,8 @@ void RunMoveSizeLoop(Window* window, int32_t hitCode, POINT screenPoint) {
         case WM_NCMOUSEMOVE:
         case WM_LBUTTONUP:
         case WM_NCLBUTTONUP: {
-            POINT p{std::clamp(message.pt.x, bounds.left, bounds.right - 1),
-                    std::clamp(message.pt.y, bounds.top, bounds.bottom - 1)};
+            POINT p{std::clamp(message.pt.x + keyOffset.x, bounds.left, bounds.right - 1),
+                    std::clamp(message.pt.y + keyOffset.y, bounds.top, bounds.bottom - 1)};
             RECT target = Dragged(start, hitCode, p.x - screenPoint.x, p.y - screenPoint.y, limits);
             Window* current = FindWindow(handle);
             if (current && !EqualRect(&target, &current->rect))
@@ -137,15 +138,32 @@ void RunMoveSizeLoop(Window* window, int32_t hitCode, POINT screenPoint) {
                 return;
             break;
         }
+        case WM_LBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
+            if (fromKeyboard)
+                return;
+            break;
         case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
+        case WM_SYSKEYDOWN: {
             if (message.wParam == VK_ESCAPE) {
                 Apply(handle, start, false);
                 return;
             }
             if (message.wParam == VK_RETURN)
                 return;
+            int dx = message.wParam == VK_LEFT ? -8 : message.wParam == VK_RIGHT ? 8 : 0;
+            int dy = message.wParam == VK_UP ? -8 : message.wParam == VK_DOWN ? 8 : 0;
+            if (dx || dy) {
+                keyOffset.x += dx;
+                keyOffset.y += dy;
+                POINT cursor;
+                GetCursorPos(&cursor);
+                RECT target = Dragged(start, hitCode, cursor.x + keyOffset.x - screenPoint.x,
+                                      cursor.y + keyOffset.y - screenPoint.y, limits);
+                Apply(handle, target, move);
+            }
             break;
+        }
         case WM_CHAR:
         case WM_SYSCHAR:
         case WM_KEYUP:

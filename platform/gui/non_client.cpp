@@ -336,6 +336,11 @@ void PaintNonClient(Window* window) {
                            window->IsMaximized());
         rect.top += CaptionHeight(window->exStyle);
     }
+    // The menu bar's place shows the menu colour until the menu draws itself.
+    if (!window->IsChild() && window->menu) {
+        int menuTop = rect.top;
+        FillWith(dc, RECT{rect.left, menuTop, rect.right, menuTop + GetSystemMetrics(SM_CYMENU)}, COLOR_MENU);
+    }
     if (window->exStyle & WS_EX_CLIENTEDGE) {
         RECT edge = window->client;
         InflateRect(&edge, GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));

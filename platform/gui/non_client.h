@@ -54,6 +54,9 @@ bool TrackCaptionButton(Window* window, int32_t hitCode);
 // press at screenPoint with the hit-test code (HTCAPTION for a move, a frame
 // code for a size). They track the mouse until the button is released,
 // Escape cancels (the window goes back) or the input runs out.
-void RunMoveSizeLoop(Window* window, int32_t hitCode, POINT screenPoint);
+// Started from the keyboard or the system menu, the loop follows the mouse
+// with no button held and ends at a click or Return; the arrow keys move by
+// eight pixels.
+void RunMoveSizeLoop(Window* window, int32_t hitCode, POINT screenPoint, bool fromKeyboard = false);
 
 } // namespace platform::gui

@@ -490,3 +490,33 @@ TEST_F(SceneTest, AnUnwindOutOfPaintingEndsThePaintAndTheCaretComesBack) {
 
 } // namespace
 } // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+TEST_F(SceneTest, AMoveFromTheKeyboardFollowsTheArrowsAndEndsWithReturn) {
+    SetFocus(doc1);
+    Pump();
+    RECT before = WindowRect(doc1);
+    for (int key : {static_cast<int>(VK_RIGHT), static_cast<int>(VK_RIGHT), static_cast<int>(VK_DOWN),
+                    static_cast<int>(VK_RETURN)}) {
+        InjectKey(key, 0, true);
+        InjectKey(key, 0, false);
+    }
+    SendMessage(doc1, WM_SYSCOMMAND, SC_MOVE, 0);
+    RECT after = WindowRect(doc1);
+    EXPECT_EQ(after.left, before.left + 16);
+    EXPECT_EQ(after.top, before.top + 8);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // Escape puts it back.
+    InjectKey(VK_LEFT, 0, true);
+    InjectKey(VK_ESCAPE, 0, true);
+    SendMessage(doc1, WM_SYSCOMMAND, SC_MOVE, 0);
+    EXPECT_EQ(WindowRect(doc1).left, after.left);
+    InjectKey(VK_LEFT, 0, false);
+    InjectKey(VK_ESCAPE, 0, false);
+    Pump();
+}
+
+} // namespace
+} // namespace gui_test
