@@ -115,8 +115,8 @@ bool GetTarget(HDC dc, Target& target) {
         target.stride = fb.stride;
         target.monochrome = false;
         target.screen = true;
-        target.offsetX = dc->originX;
-        target.offsetY = dc->originY;
+        target.offsetX = dc->originX - fb.originX;
+        target.offsetY = dc->originY - fb.originY;
         return true;
     }
     BitmapObject* bitmap = dc->state.bitmap;
@@ -142,8 +142,13 @@ const cairo_region_t* CachedClip(HDC dc, const Target& target) {
         cairo_region_destroy(dc->clipCache);
     cairo_rectangle_int_t all{0, 0, target.width, target.height};
     cairo_region_t* clip = cairo_region_create_rectangle(&all);
-    if (dc->kind == DcKind::Screen && dc->visible)
-        cairo_region_intersect(clip, dc->visible);
+    if (dc->kind == DcKind::Screen && dc->visible) {
+        // The visible region is kept in desktop coordinates.
+        cairo_region_t* visible = cairo_region_copy(dc->visible);
+        cairo_region_translate(visible, target.offsetX - dc->originX, target.offsetY - dc->originY);
+        cairo_region_intersect(clip, visible);
+        cairo_region_destroy(visible);
+    }
     if (dc->state.clip) {
         cairo_region_t* own = cairo_region_copy(dc->state.clip);
         cairo_region_translate(own, target.offsetX, target.offsetY);
@@ -194,16 +199,14 @@ HDC CreateScreenViewDC(int originX, int originY, HRGN visibleRegion, void* owner
 void SetScreenViewDC(HDC dc, int originX, int originY, HRGN visibleRegion) {
     if (!IsLiveDc(dc) || dc->kind != DcKind::Screen)
         return;
-    Framebuffer& fb = ScreenFramebuffer();
     ClipChanged(dc);
-    dc->originX = originX - fb.originX;
-    dc->originY = originY - fb.originY;
+    dc->originX = originX;
+    dc->originY = originY;
     if (dc->visible)
         cairo_region_destroy(dc->visible);
     dc->visible = nullptr;
     if (visibleRegion) {
         dc->visible = cairo_region_copy(visibleRegion->region);
-        cairo_region_translate(dc->visible, -fb.originX, -fb.originY);
     }
 }
 

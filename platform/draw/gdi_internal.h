@@ -49,8 +49,9 @@ enum class DcKind { Screen, Memory };
 struct DeviceContext {
     DcKind kind = DcKind::Screen;
     void* owner = nullptr;
-    // Screen views: framebuffer position of device (0,0) and the visible
-    // region in framebuffer coordinates (null: all of it).
+    // Screen views: desktop position of device (0,0) and the visible region
+    // in desktop coordinates (null: all of it). Both turn into framebuffer
+    // coordinates at each use, so a moving main window moves them along.
     int originX = 0;
     int originY = 0;
     cairo_region_t* visible = nullptr;
