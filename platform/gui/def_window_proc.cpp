@@ -251,6 +251,12 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         DestroyWindow(handle);
         return 0;
+    case WM_CANCELMODE:
+        // Ends a modal loop of the window: the loops stop when they lose the
+        // mouse.
+        if (GetCapture() == handle)
+            ReleaseCapture();
+        return 0;
     case WM_WINDOWPOSCHANGING: {
         auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
         if (position && !(position->flags & SWP_NOSIZE) && (window->style & WS_THICKFRAME) &&

@@ -82,6 +82,18 @@ void ActivateNextTopLevel(Window* leaving) {
     ActivateTopLevel(next, false);
 }
 
+void InputLeaves(Window* window) {
+    HWND handle = window->handle;
+    Window* capture = FindWindow(g_capture);
+    if (capture && (capture == window || IsAncestor(window, capture)))
+        platform::ReleaseCapture();
+    if (!(window = FindWindow(handle)))
+        return;
+    Window* focus = FindWindow(g_focus);
+    if (focus && (focus == window || IsAncestor(window, focus)))
+        platform::SetFocus(nullptr);
+}
+
 void WindowGoingAway(Window* window, bool destroying) {
     HWND handle = window->handle;
     Window* capture = FindWindow(g_capture);

@@ -120,6 +120,8 @@ void RunMoveSizeLoop(Window* window, int32_t hitCode, POINT screenPoint, bool fr
         }
         if (!FindWindow(handle))
             return;
+        if (GetCapture() != handle)
+            return; // WM_CANCELMODE or another window took the mouse
         switch (message.message) {
         case WM_QUIT:
             PostQuitMessage(static_cast<int>(message.wParam));
@@ -135,6 +137,10 @@ void RunMoveSizeLoop(Window* window, int32_t hitCode, POINT screenPoint, bool fr
             if (current && !EqualRect(&target, &current->rect))
                 Apply(handle, target, move);
             if (message.message == WM_LBUTTONUP || message.message == WM_NCLBUTTONUP)
+                return;
+            // A release the display never reported (it happened outside its
+            // window) still ends the drag.
+            if (!fromKeyboard && !HasInput() && GetAsyncKeyState(VK_LBUTTON) >= 0)
                 return;
             break;
         }

@@ -393,7 +393,7 @@ bool TrackCaptionButton(Window* window, int32_t hitCode) {
             PostQuitMessage(static_cast<int>(message.wParam));
             return false;
         }
-        if (!(window = FindWindow(handle)))
+        if (!(window = FindWindow(handle)) || GetCapture() != handle)
             return false;
         if (message.message == WM_MOUSEMOVE || message.message == WM_LBUTTONUP) {
             bool now = HitTest(window, message.pt) == hitCode;

@@ -80,6 +80,9 @@ void PaintFrameIfNeeded(Window* window);
 // Lets go of the capture without telling its window, for code that is
 // being unwound and must not call a procedure.
 void DropCapture();
+// Focus and capture leave the window and its descendants (it is being
+// disabled); activation stays.
+void InputLeaves(Window* window);
 // Called before a window goes away or is hidden: focus, activation and
 // capture leave it and its descendants.
 void WindowGoingAway(Window* window, bool destroying);

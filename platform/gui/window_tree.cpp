@@ -278,8 +278,13 @@ bool EnableWindow(HWND handle, bool enable) {
     if (enable) {
         w->style &= ~WS_DISABLED;
     } else {
+        // A disabled window takes no input: a mode it runs ends, and it
+        // gives up the focus and the mouse; activation stays as it is.
         w->style |= WS_DISABLED;
-        gui::WindowGoingAway(w, false);
+        gui::CallProcedure(w, WM_CANCELMODE, 0, 0);
+        if (!(w = gui::FindWindow(handle)))
+            return false;
+        gui::InputLeaves(w);
     }
     if ((w = gui::FindWindow(handle)))
         gui::CallProcedure(w, WM_ENABLE, enable ? 1 : 0, 0);

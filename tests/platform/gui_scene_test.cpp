@@ -520,3 +520,42 @@ TEST_F(SceneTest, AMoveFromTheKeyboardFollowsTheArrowsAndEndsWithReturn) {
 
 } // namespace
 } // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+TEST_F(SceneTest, CancelModeEndsADragWhereItGotTo) {
+    Reactions()[doc2] = [](HWND window, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (message == WM_MOVE)
+            SendMessage(window, WM_CANCELMODE, 0, 0);
+        return false;
+    };
+    RECT before = WindowRect(doc2);
+    POINT grab = WindowPoint(doc2, 60, 10);
+    InjectMouseMove(grab.x, grab.y);
+    InjectMouseButton(MouseLeft, true, grab.x, grab.y);
+    InjectMouseMove(grab.x + 10, grab.y);
+    InjectMouseButton(MouseLeft, false, grab.x + 10, grab.y); // keeps the stream whole
+    InjectMouseMove(grab.x + 50, grab.y);
+    Pump();
+    EXPECT_EQ(WindowRect(doc2).left, before.left + 10);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(SceneTest, DisablingAWindowTakesItsFocusButNotTheActivation) {
+    SetFocus(doc1);
+    EnableWindow(doc1, false);
+    EXPECT_FALSE(IsWindowEnabled(doc1));
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(GetActiveWindow(), main);
+    // A disabled window gets no clicks: they go to the window below.
+    Log().clear();
+    Click(Screen(doc1, 20, 20));
+    Pump();
+    EXPECT_EQ(Count(doc1, WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(Count(main, WM_LBUTTONDOWN), 1);
+    EXPECT_TRUE(EnableWindow(doc1, true));
+}
+
+} // namespace
+} // namespace gui_test
