@@ -75,8 +75,9 @@ int16_t MapWindowsFileError(uint32_t windowsError, bool reading) {
     }
 }
 
+// The full path is stored with the real case of the names on disk.
 void DiskFile::StoreFullPath(const char* path) {
-    std::string full = platform::FullPath(path);
+    std::string full = platform::FullPath(platform::ResolvePath(path).c_str());
     if (full.empty() || full.size() > 255)
         full = path;
     SetText(m_path, full);
@@ -247,6 +248,15 @@ void DiskFile::CopyFrom(const DiskFile& other) {
         SetPortName(*other.m_portName);
     else
         Destroy();
+}
+
+void DiskFile::Detach() {
+    m_handle = INVALID_HANDLE_VALUE;
+    m_temporary = false;
+    m_port = false;
+    m_readOnly = false;
+    m_path.SetLength(0);
+    Destroy();
 }
 
 int32_t DiskFile::Tell() const {

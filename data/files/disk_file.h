@@ -62,6 +62,9 @@ public:
     // name. The two then share one open handle, and only one may close it.
     // The transfer buffer stays the other's: a copy has none.
     void CopyFrom(const DiskFile& other);
+    // Makes the record closed without closing its handle, which belongs to
+    // another record (the end of a copy's life).
+    void Detach();
 
     int32_t Tell() const;
     int16_t Seek(int32_t position);

@@ -1,0 +1,583 @@
+#include "data/files/block_cache.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/memory/allocation.h"
+#include "data/context/data_session.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/files/storage_manager.h"
+
+namespace {
+
+bool SameFile(const CacheEntry* entry, const DiskFile& file) {
+    return entry->file.Handle() == file.Handle() && entry->file.IsPort() == file.IsPort();
+}
+
+void RecordError(DataSession* session, int16_t code) {
+    if (session != nullptr)
+        session->SetError(code);
+}
+
+} // namespace
+
+BlockCache::BlockCache(StorageManager& manager) : m_manager(manager) {}
+
+BlockCache::~BlockCache() { Free(); }
+
+bool BlockCache::Allocate(int count) {
+    Free();
+    if (count < 1)
+        return true;
+    void* storage = ::Allocate(static_cast<int32_t>(sizeof(CacheEntry)) * count);
+    if (storage == nullptr)
+        return false;
+    m_array = static_cast<CacheEntry*>(storage);
+    m_entries.reserve(count);
+    for (int index = 0; index < count; ++index) {
+        CacheEntry* entry = new (&m_array[index]) CacheEntry();
+        m_entries.push_back(entry);
+        // Appending at the newest end keeps array order: the first entry is
+        // the least recently used.
+        MakeNewest(entry);
+    }
+    m_budget = count;
+    return true;
+}
+
+void BlockCache::Free() {
+    m_spill.Close();
+    for (CacheEntry* entry : m_entries) {
+        entry->file.Detach();
+        bool overflow = entry->overflow;
+        entry->~CacheEntry();
+        if (overflow)
+            Release(entry);
+    }
+    m_entries.clear();
+    Release(m_array);
+    m_array = nullptr;
+    m_budget = 0;
+    m_oldest = m_newest = nullptr;
+    for (CacheEntry*& bucket : m_buckets)
+        bucket = nullptr;
+    m_overflowBytes = 0;
+}
+
+// The recency list runs from m_oldest (least recently used) through the
+// newer links to m_newest.
+void BlockCache::Unlink(CacheEntry* entry) {
+    if (entry->older != nullptr)
+        entry->older->newer = entry->newer;
+    else if (m_oldest == entry)
+        m_oldest = entry->newer;
+    if (entry->newer != nullptr)
+        entry->newer->older = entry->older;
+    else if (m_newest == entry)
+        m_newest = entry->older;
+    entry->older = entry->newer = nullptr;
+}
+
+void BlockCache::MakeNewest(CacheEntry* entry) {
+    Unlink(entry);
+    entry->older = m_newest;
+    if (m_newest != nullptr)
+        m_newest->newer = entry;
+    m_newest = entry;
+    if (m_oldest == nullptr)
+        m_oldest = entry;
+}
+
+void BlockCache::MakeOldest(CacheEntry* entry) {
+    Unlink(entry);
+    entry->newer = m_oldest;
+    if (m_oldest != nullptr)
+        m_oldest->older = entry;
+    m_oldest = entry;
+    if (m_newest == nullptr)
+        m_newest = entry;
+}
+
+CacheEntry* BlockCache::Lookup(const DiskFile& file, int32_t block) {
+    for (CacheEntry* entry = m_buckets[block & (BucketCount - 1)]; entry != nullptr; entry = entry->hashNext) {
+        if (entry->inUse && entry->block == block && SameFile(entry, file)) {
+            MakeNewest(entry);
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+void BlockCache::Unhold(CacheEntry* entry) {
+    DataSession* holder = entry->holder;
+    if (holder == nullptr)
+        return;
+    if (entry->sessionPrevious != nullptr)
+        entry->sessionPrevious->sessionNext = entry->sessionNext;
+    else
+        holder->HeldEntries() = entry->sessionNext;
+    if (entry->sessionNext != nullptr)
+        entry->sessionNext->sessionPrevious = entry->sessionPrevious;
+    entry->sessionNext = entry->sessionPrevious = nullptr;
+    entry->holder = nullptr;
+}
+
+void BlockCache::HoldForSession(CacheEntry* entry, DataSession* session) {
+    if (entry->holder == session)
+        return;
+    Unhold(entry);
+    if (session == nullptr)
+        return;
+    entry->sessionNext = session->HeldEntries();
+    if (entry->sessionNext != nullptr)
+        entry->sessionNext->sessionPrevious = entry;
+    session->HeldEntries() = entry;
+    entry->holder = session;
+}
+
+void BlockCache::Evict(CacheEntry* entry) {
+    if (!entry->inUse)
+        return;
+    Unlink(entry);
+    if (entry->hashPrevious != nullptr)
+        entry->hashPrevious->hashNext = entry->hashNext;
+    else
+        m_buckets[entry->block & (BucketCount - 1)] = entry->hashNext;
+    if (entry->hashNext != nullptr)
+        entry->hashNext->hashPrevious = entry->hashPrevious;
+    entry->hashNext = entry->hashPrevious = nullptr;
+    Unhold(entry);
+    entry->inUse = entry->dirty = entry->partial = false;
+    entry->dataFile = nullptr;
+    entry->file.Detach();
+    entry->block = 0;
+    entry->error = entry->holdCount = 0;
+    entry->rangeStart = entry->rangeLength = 0;
+    entry->headerOwner = nullptr;
+    entry->generation = 0;
+    MakeOldest(entry);
+}
+
+void BlockCache::EvictFile(const DiskFile& file) {
+    for (CacheEntry* entry : m_entries) {
+        if (!entry->inUse || !SameFile(entry, file))
+            continue;
+        if (entry->dirty && entry->holder != nullptr)
+            entry->holder->SetError(UpdateBlocksDropped);
+        Evict(entry);
+    }
+    std::vector<HeldBlockSpill::Key> dropped;
+    for (auto& [key, record] : m_spill.Records()) {
+        if (key.handle == file.Handle() && key.port == file.IsPort()) {
+            RecordError(record.holder, UpdateBlocksDropped);
+            dropped.push_back(key);
+        }
+    }
+    for (const HeldBlockSpill::Key& key : dropped)
+        m_spill.Remove(key);
+}
+
+CacheEntry* BlockCache::FindReusable() {
+    for (CacheEntry* entry = m_oldest; entry != nullptr; entry = entry->newer) {
+        if (!entry->inUse || (!entry->dirty && entry->holdCount == 0 && entry->headerOwner == nullptr))
+            return entry;
+    }
+    return nullptr;
+}
+
+// Room for one more block when every entry is taken and the blocker is a
+// changed block of a running update: an extra entry while the memory figure
+// allows, else that block goes to the spill file and its entry is reused.
+CacheEntry* BlockCache::MakeRoomForHeldBlock() {
+    CacheEntry* candidate = nullptr;
+    for (CacheEntry* entry = m_oldest; entry != nullptr && candidate == nullptr; entry = entry->newer) {
+        if (entry->inUse && entry->dirty && entry->holder != nullptr && entry->holdCount == 0 &&
+            entry->headerOwner == nullptr && entry->error == 0)
+            candidate = entry;
+    }
+    if (candidate == nullptr)
+        return nullptr;
+    if (m_overflowBytes + static_cast<int64_t>(sizeof(CacheEntry)) <= m_heldBlockMemory) {
+        void* storage = ::Allocate(static_cast<int32_t>(sizeof(CacheEntry)));
+        if (storage != nullptr) {
+            CacheEntry* entry = new (storage) CacheEntry();
+            entry->overflow = true;
+            m_entries.push_back(entry);
+            m_overflowBytes += sizeof(CacheEntry);
+            MakeOldest(entry);
+            return entry;
+        }
+    }
+    if (!SpillEntry(candidate)) {
+        // The block could be kept nowhere: its update can no longer commit,
+        // and its entry is free for other work.
+        candidate->holder->SetError(FileWriteFailed);
+    }
+    Evict(candidate);
+    return candidate;
+}
+
+bool BlockCache::SpillEntry(CacheEntry* entry) {
+    HeldBlockSpill::Record description;
+    description.dataFile = entry->dataFile;
+    description.holder = entry->holder;
+    description.file.CopyFrom(entry->file);
+    description.partial = entry->partial;
+    description.rangeStart = entry->rangeStart;
+    description.rangeLength = entry->rangeLength;
+    int16_t code = m_spill.Store(HeldBlockSpill::KeyOf(entry->file, entry->block), entry->data, description);
+    description.file.Detach();
+    return code == 0;
+}
+
+void BlockCache::FreeOverflowEntries() {
+    for (size_t index = m_budget; index < m_entries.size();) {
+        CacheEntry* entry = m_entries[index];
+        bool busy = entry->inUse && (entry->dirty || entry->holdCount > 0 || entry->headerOwner != nullptr ||
+                                     entry->holder != nullptr);
+        if (busy) {
+            ++index;
+            continue;
+        }
+        Evict(entry);
+        Unlink(entry);
+        entry->~CacheEntry();
+        Release(entry);
+        m_overflowBytes -= sizeof(CacheEntry);
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+}
+
+bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, const DiskFile& file, int32_t block) {
+    if (m_takingEntry)
+        return false;
+    entry = FindReusable();
+    if (entry == nullptr) {
+        // Write what no update holds; blocks of running updates stay as
+        // they are, so that nobody sees half an update.
+        m_takingEntry = true;
+        for (CacheEntry* candidate : m_entries) {
+            if (candidate->inUse && candidate->dirty && candidate->holder == nullptr)
+                WriteEntry(candidate);
+        }
+        BumpWrittenFiles();
+        m_takingEntry = false;
+        entry = FindReusable();
+    }
+    if (entry == nullptr)
+        entry = MakeRoomForHeldBlock();
+    if (entry == nullptr) {
+        RecordError(session, CacheFull);
+        return false;
+    }
+    Evict(entry);
+    entry->inUse = true;
+    entry->file.CopyFrom(file);
+    entry->block = block;
+    MakeNewest(entry);
+    CacheEntry*& bucket = m_buckets[block & (BucketCount - 1)];
+    entry->hashNext = bucket;
+    entry->hashPrevious = nullptr;
+    if (bucket != nullptr)
+        bucket->hashPrevious = entry;
+    bucket = entry;
+    return true;
+}
+
+bool BlockCache::Reread(CacheEntry* entry, DataSession* session, DataFile* dataFile) {
+    entry->dataFile = dataFile;
+    entry->generation = dataFile->CacheGeneration();
+    entry->partial = false;
+    int16_t code = entry->file.Read(entry->data, entry->block * BlockSize, BlockSize);
+    if (code == 0) {
+        entry->error = 0;
+        return true;
+    }
+    if (code == FileNotOpen)
+        code = SegmentFileClosed;
+    entry->error = code;
+    RecordError(session, code);
+    std::memset(entry->data, 0, BlockSize);
+    return false;
+}
+
+// Reads a range of an entry's block in place; errors as in Reread but the
+// bytes are left as they are.
+bool BlockCache::ReadRange(CacheEntry* entry, DataSession* session, int offset, int length) {
+    if (length <= 0)
+        return true;
+    int16_t code = entry->file.Read(entry->data + offset, entry->block * BlockSize + offset, length);
+    if (code == 0)
+        return true;
+    if (code == FileNotOpen)
+        code = SegmentFileClosed;
+    entry->error = code;
+    RecordError(session, code);
+    return false;
+}
+
+// The holding rules of a hit: inside an update a block held by another
+// session is refused, an unheld one becomes this session's, and a dirty one
+// of its own keeps counting as current.
+bool BlockCache::HoldOnHit(CacheEntry* entry, DataSession* session, DataFile* dataFile) {
+    if (session == nullptr || !session->IsUpdating())
+        return true;
+    if (entry->holder != nullptr && entry->holder != session) {
+        session->SetError(BlockHeldByOtherSession);
+        return false;
+    }
+    if (entry->holder == nullptr)
+        HoldForSession(entry, session);
+    else if (entry->dirty)
+        entry->generation = dataFile->CacheGeneration();
+    return true;
+}
+
+CacheEntry* BlockCache::RestoreSpilled(DataSession* session, const DiskFile& file, int32_t block, bool& ok) {
+    ok = true;
+    HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(file, block);
+    HeldBlockSpill::Record* record = m_spill.Find(key);
+    if (record == nullptr)
+        return nullptr;
+    CacheEntry* entry = nullptr;
+    if (!TakeEntry(entry, session, file, block)) {
+        ok = false;
+        return nullptr;
+    }
+    // TakeEntry may have spilled another block; the record stays valid (map
+    // nodes do not move).
+    record = m_spill.Find(key);
+    DataSession* holder = record->holder;
+    entry->dataFile = record->dataFile;
+    entry->generation = record->dataFile->CacheGeneration();
+    entry->partial = record->partial;
+    entry->rangeStart = record->rangeStart;
+    entry->rangeLength = record->rangeLength;
+    entry->dirty = true;
+    HoldForSession(entry, holder);
+    int16_t code = m_spill.Load(key, entry->data);
+    m_spill.Remove(key);
+    if (code != 0) {
+        std::memset(entry->data, 0, BlockSize);
+        entry->error = FileReadFailed;
+        RecordError(holder, FileReadFailed);
+        RecordError(session, FileReadFailed);
+        ok = false;
+    }
+    return entry;
+}
+
+bool BlockCache::GetBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t*& data,
+                          bool force) {
+    DiskFile& file = dataFile->Segment(segment);
+    bool updating = session != nullptr && session->IsUpdating();
+    CacheEntry* entry = Lookup(file, block);
+    if (entry == nullptr && m_spill.Count() > 0) {
+        bool ok = true;
+        entry = RestoreSpilled(session, file, block, ok);
+        if (!ok) {
+            if (entry != nullptr)
+                data = entry->data;
+            return false;
+        }
+    }
+    if (entry != nullptr) {
+        data = entry->data;
+        if (!HoldOnHit(entry, session, dataFile))
+            return false;
+        if (!force && entry->generation == dataFile->CacheGeneration() && entry->error == 0) {
+            if (!entry->partial)
+                return true;
+            if (entry->dirty)
+                return GetBlockPart(session, dataFile, segment, block, 0, BlockSize, data, false);
+        }
+        return Reread(entry, session, dataFile);
+    }
+    if (!TakeEntry(entry, session, file, block))
+        return false;
+    data = entry->data;
+    if (updating)
+        HoldForSession(entry, session);
+    return Reread(entry, session, dataFile);
+}
+
+bool BlockCache::GetBlockPart(DataSession* session, DataFile* dataFile, int segment, int32_t block, int offset,
+                              int length, uint8_t*& data, bool force) {
+    DiskFile& file = dataFile->Segment(segment);
+    bool updating = session != nullptr && session->IsUpdating();
+    bool whole = offset == 0 && length == BlockSize;
+    CacheEntry* entry = Lookup(file, block);
+    if (entry == nullptr && m_spill.Count() > 0) {
+        bool ok = true;
+        entry = RestoreSpilled(session, file, block, ok);
+        if (!ok) {
+            if (entry != nullptr)
+                data = entry->data;
+            return false;
+        }
+    }
+    if (entry != nullptr) {
+        data = entry->data;
+        if (!HoldOnHit(entry, session, dataFile))
+            return false;
+        bool valid = !force && entry->generation == dataFile->CacheGeneration() && entry->error == 0;
+        if (valid && !entry->partial)
+            return true;
+        if (valid) {
+            int start = entry->rangeStart;
+            int end = start + entry->rangeLength;
+            int wantedStart = offset;
+            int wantedEnd = offset + length;
+            bool apart = wantedEnd < start || wantedStart > end;
+            // A changed partial block whose loaded range lies apart from the
+            // request is completed from the file around its changed bytes;
+            // writing it first would put a block of an uncommitted update
+            // into the file.
+            if (apart && entry->dirty) {
+                wantedStart = 0;
+                wantedEnd = BlockSize;
+                apart = false;
+            }
+            if (!apart) {
+                if (wantedStart < start) {
+                    if (!ReadRange(entry, session, wantedStart, start - wantedStart))
+                        return false;
+                    start = wantedStart;
+                }
+                if (end < wantedEnd) {
+                    if (!ReadRange(entry, session, end, wantedEnd - end))
+                        return false;
+                    end = wantedEnd;
+                }
+                entry->rangeStart = static_cast<int16_t>(start);
+                entry->rangeLength = static_cast<int16_t>(end - start);
+                if (start == 0 && end == BlockSize)
+                    entry->partial = false;
+                return true;
+            }
+        }
+    } else {
+        if (!TakeEntry(entry, session, file, block))
+            return false;
+        data = entry->data;
+        if (updating)
+            HoldForSession(entry, session);
+    }
+    // Not cached, stale, or apart: load just the range asked for.
+    entry->dataFile = dataFile;
+    entry->generation = dataFile->CacheGeneration();
+    entry->partial = !whole;
+    entry->rangeStart = static_cast<int16_t>(offset);
+    entry->rangeLength = static_cast<int16_t>(length);
+    entry->error = 0;
+    std::memset(entry->data, 0, BlockSize);
+    return ReadRange(entry, session, offset, length);
+}
+
+bool BlockCache::WriteEntry(CacheEntry* entry) {
+    if (!entry->dirty || entry->error != 0)
+        return true;
+    if (entry->headerOwner != nullptr && !entry->headerOwner->StoreHeader(entry->holder, entry->data))
+        return false;
+    int offset = entry->partial ? entry->rangeStart : 0;
+    int length = entry->partial ? entry->rangeLength : BlockSize;
+    int16_t code = entry->file.Write(entry->data + offset, entry->block * BlockSize + offset, length);
+    if (code != 0) {
+        entry->error = code;
+        RecordError(entry->holder, code);
+        return false;
+    }
+    entry->dirty = false;
+    if (entry->dataFile != nullptr)
+        entry->dataFile->SetWritten(true);
+    return true;
+}
+
+bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
+    HeldBlockSpill::Record* record = m_spill.Find(key);
+    uint8_t bytes[BlockSize];
+    int16_t code = m_spill.Load(key, bytes);
+    if (code == 0) {
+        int offset = record->partial ? record->rangeStart : 0;
+        int length = record->partial ? record->rangeLength : BlockSize;
+        code = record->file.Write(bytes + offset, key.block * BlockSize + offset, length);
+    }
+    if (code != 0) {
+        RecordError(record->holder, code);
+        return false;
+    }
+    // Written: the block is clean and need not be kept.
+    record->dataFile->SetWritten(true);
+    m_spill.Remove(key);
+    return true;
+}
+
+void BlockCache::BumpWrittenFiles() {
+    for (DataFile* dataFile = m_manager.FirstDataFile(); dataFile != nullptr; dataFile = dataFile->m_next) {
+        if (!dataFile->IsWritten())
+            continue;
+        if (dataFile->IsMultiUser())
+            dataFile->BumpChangeCounter();
+        dataFile->SetWritten(false);
+    }
+}
+
+bool BlockCache::WriteBack(DataSession* session) {
+    bool ok = true;
+    if (session != nullptr) {
+        for (CacheEntry* entry = session->HeldEntries(); entry != nullptr; entry = entry->sessionNext)
+            ok = WriteEntry(entry) && ok;
+    } else {
+        for (CacheEntry* entry : m_entries)
+            ok = WriteEntry(entry) && ok;
+    }
+    std::vector<HeldBlockSpill::Key> spilled;
+    for (auto& [key, record] : m_spill.Records()) {
+        if (session == nullptr || record.holder == session)
+            spilled.push_back(key);
+    }
+    for (const HeldBlockSpill::Key& key : spilled)
+        ok = WriteSpilled(key) && ok;
+    BumpWrittenFiles();
+    return ok;
+}
+
+void BlockCache::ReleaseSessionBlocks(DataSession* session) {
+    while (CacheEntry* entry = session->HeldEntries()) {
+        if (entry->error != 0 || entry->dirty) {
+            Evict(entry);
+        } else {
+            Unhold(entry);
+            entry->headerOwner = nullptr;
+        }
+    }
+    std::vector<HeldBlockSpill::Key> dropped;
+    for (auto& [key, record] : m_spill.Records()) {
+        if (record.holder == session)
+            dropped.push_back(key);
+    }
+    for (const HeldBlockSpill::Key& key : dropped)
+        m_spill.Remove(key);
+    FreeOverflowEntries();
+}
+
+void BlockCache::Pin(uint8_t* data) { ++EntryOf(data)->holdCount; }
+
+void BlockCache::Unpin(uint8_t* data) {
+    CacheEntry* entry = EntryOf(data);
+    if (entry->holdCount > 0)
+        --entry->holdCount;
+}
+
+void BlockCache::MarkDirty(uint8_t* data) { EntryOf(data)->dirty = true; }
+
+void BlockCache::MarkClean(uint8_t* data) { EntryOf(data)->dirty = false; }
+
+void BlockCache::SetHeaderOwner(uint8_t* data, DataFile* owner) { EntryOf(data)->headerOwner = owner; }
+
+void BlockCache::ClearHeaderOwner(uint8_t* data) {
+    CacheEntry* entry = EntryOf(data);
+    entry->headerOwner = nullptr;
+    entry->partial = false;
+}

@@ -1,0 +1,153 @@
+// The block cache: every block of every data file is read and written
+// through it.
+//
+// Blocks changed inside a session's update stay in the cache, held by that
+// session, until the update commits (they are written back) or is abandoned
+// (they are dropped), so another program never sees half an update and an
+// abandoned update leaves the file as it was. A block is identified by its
+// number, the handle of its segment file and the port flag. Entries read
+// under an older cache generation of their data file are stale and read
+// again (another program committed since).
+//
+// The cache has a budget of entries (5, 23 or 59 by the machine's memory
+// figure). When every entry is dirty, pinned or a header block, blocks not
+// held by any update are written back first. Blocks held by an update that
+// has not committed are never written to make room: the cache grows beyond
+// its budget for them, up to HeldBlockMemory bytes of extra entries, and past
+// that spills them to a private temporary file, from which they come back
+// when used again and from which they are written at commit. Imports and
+// conversions run as one update and may touch any number of blocks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "data/files/disk_file.h"
+#include "data/files/held_block_spill.h"
+
+class DataFile;
+class DataSession;
+class StorageManager;
+
+// One cached block: the 512 bytes first, so that the data pointer handed to
+// callers is the entry's own address, then the entry's state.
+struct CacheEntry {
+    uint8_t data[512];
+
+    bool inUse = false;
+    bool dirty = false;   // changed and not yet written
+    bool partial = false; // only rangeStart .. rangeStart + rangeLength is loaded
+    bool overflow = false; // made beyond the budget for blocks of updates
+    CacheEntry* older = nullptr; // recency list, toward the least recently used end
+    CacheEntry* newer = nullptr;
+    CacheEntry* sessionNext = nullptr; // the chain of entries held by one session
+    CacheEntry* sessionPrevious = nullptr;
+    CacheEntry* hashNext = nullptr;
+    CacheEntry* hashPrevious = nullptr;
+    DataFile* dataFile = nullptr; // the file that read the block
+    DiskFile file;                // copy of the segment's record; never closed
+    int32_t block = 0;
+    int16_t error = 0;     // file error of the last read or write
+    int16_t holdCount = 0; // pinned while above 0
+    int16_t rangeStart = 0;
+    int16_t rangeLength = 0;
+    DataSession* holder = nullptr;     // the session whose update holds the block
+    DataFile* headerOwner = nullptr;   // stores its header fields before a write
+    int32_t generation = 0;            // the file's cache generation when read
+};
+
+class BlockCache {
+public:
+    // The budget in bytes behind the three entry counts; an entry counts
+    // 847 bytes.
+    static constexpr int32_t EntryCost = 847;
+    // Extra entries for blocks of running updates, before they spill to the
+    // temporary file: 8 MiB.
+    static constexpr int64_t DefaultHeldBlockMemory = 8 << 20;
+    static constexpr int BucketCount = 64;
+
+    explicit BlockCache(StorageManager& manager);
+    ~BlockCache();
+    BlockCache(const BlockCache&) = delete;
+    BlockCache& operator=(const BlockCache&) = delete;
+
+    // Allocates count entries at once, in recency order; false when memory
+    // runs out (the cache then has no entries).
+    bool Allocate(int count);
+    int EntryCount() const { return static_cast<int>(m_entries.size()); }
+    int Budget() const { return m_budget; }
+    void SetHeldBlockMemory(int64_t bytes) { m_heldBlockMemory = bytes; }
+    int SpilledBlockCount() const { return m_spill.Count(); }
+
+    // The 512 bytes of a block; failures are recorded in the session and
+    // answer false (a read error leaves the bytes zeroed).
+    bool GetBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t*& data,
+                  bool force);
+    // The same, loading only offset .. offset + length where the block is not
+    // cached whole.
+    bool GetBlockPart(DataSession* session, DataFile* dataFile, int segment, int32_t block, int offset,
+                      int length, uint8_t*& data, bool force);
+
+    // The in-use entry of a block, made the most recently used; null when
+    // none.
+    CacheEntry* Lookup(const DiskFile& file, int32_t block);
+    // An entry for a new block; false (1003 recorded, or nothing while a
+    // write-back it started runs) when none can be had.
+    bool TakeEntry(CacheEntry*& entry, DataSession* session, const DiskFile& file, int32_t block);
+    void HoldForSession(CacheEntry* entry, DataSession* session);
+    void Evict(CacheEntry* entry);
+    // Drops every block of the file, dirty or not. Changed blocks of a
+    // running update are lost with it, so that update gets an error and can
+    // no longer commit.
+    void EvictFile(const DiskFile& file);
+    bool WriteEntry(CacheEntry* entry);
+
+    // Writes the dirty blocks of a session's update (or of every session
+    // with none), then bumps the change counter of every multi-user file
+    // written. False when a write failed.
+    bool WriteBack(DataSession* session);
+    // Ends a session's hold on its blocks: changed blocks not written and
+    // blocks with errors are dropped, the others stay cached.
+    void ReleaseSessionBlocks(DataSession* session);
+
+    // Operations on a data pointer.
+    static void Pin(uint8_t* data);
+    static void Unpin(uint8_t* data);
+    static void MarkDirty(uint8_t* data);
+    static void MarkClean(uint8_t* data);
+    static void SetHeaderOwner(uint8_t* data, DataFile* owner);
+    static void ClearHeaderOwner(uint8_t* data);
+    static CacheEntry* EntryOf(uint8_t* data) { return reinterpret_cast<CacheEntry*>(data); }
+
+    // Releases every entry's DiskFile copy and frees the entries.
+    void Free();
+
+private:
+    CacheEntry* FindReusable();
+    CacheEntry* MakeRoomForHeldBlock();
+    CacheEntry* FindHit(DataSession* session, DataFile* dataFile, const DiskFile& file, int32_t block, bool& ok);
+    bool HoldOnHit(CacheEntry* entry, DataSession* session, DataFile* dataFile);
+    bool Reread(CacheEntry* entry, DataSession* session, DataFile* dataFile);
+    bool ReadRange(CacheEntry* entry, DataSession* session, int offset, int length);
+    void BumpWrittenFiles();
+    void MakeNewest(CacheEntry* entry);
+    void MakeOldest(CacheEntry* entry);
+    void Unlink(CacheEntry* entry);
+    void Unhold(CacheEntry* entry);
+    void FreeOverflowEntries();
+    bool SpillEntry(CacheEntry* entry);
+    CacheEntry* RestoreSpilled(DataSession* session, const DiskFile& file, int32_t block, bool& ok);
+    bool WriteSpilled(HeldBlockSpill::Key key);
+
+    StorageManager& m_manager;
+    std::vector<CacheEntry*> m_entries; // the budget's entries in array order, then extra ones
+    CacheEntry* m_array = nullptr;
+    int m_budget = 0;
+    CacheEntry* m_oldest = nullptr;
+    CacheEntry* m_newest = nullptr;
+    CacheEntry* m_buckets[BucketCount] = {};
+    int64_t m_heldBlockMemory = DefaultHeldBlockMemory;
+    int64_t m_overflowBytes = 0;
+    bool m_takingEntry = false; // a write-back started by TakeEntry is running
+    HeldBlockSpill m_spill;
+};

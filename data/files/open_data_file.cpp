@@ -1,0 +1,48 @@
+#include "data/files/open_data_file.h"
+
+#include "data/context/data_context.h"
+#include "data/files/data_file.h"
+#include "data/files/storage_manager.h"
+
+OpenDataFile::OpenDataFile(DataContext* context, DataFile* dataFile, bool multiUser)
+    : m_context(context), m_dataFile(dataFile), m_multiUser(multiUser) {}
+
+bool OpenDataFile::IsSharedByAnotherLink() const {
+    StorageManager* manager = TheStorageManager();
+    if (manager == nullptr)
+        return false;
+    for (DataContext* context = manager->FirstContext(); context != nullptr; context = context->m_next) {
+        for (OpenDataFile* link = context->m_firstLink; link != nullptr; link = link->m_nextLink) {
+            if (link != this && link->m_dataFile == m_dataFile)
+                return true;
+        }
+    }
+    return false;
+}
+
+void OpenDataFile::Close() {
+    if (m_dataFile == nullptr)
+        return;
+    m_dataFile->EndExclusiveUse(this, true);
+    StorageManager* manager = TheStorageManager();
+    if (manager == nullptr)
+        return;
+    for (DataContext* context = manager->FirstContext(); context != nullptr; context = context->m_next)
+        context->DetachDataFile(this);
+    if (!IsSharedByAnotherLink())
+        manager->CloseDataFile(m_dataFile, false);
+    m_dataFile = nullptr;
+}
+
+int16_t OpenDataFile::SetMultiUser(DataContext* context, bool multiUser) {
+    if (m_dataFile == nullptr || multiUser == m_multiUser || IsSharedByAnotherLink())
+        return m_multiUser ? 1 : 0;
+    if (m_multiUser) {
+        int16_t code = m_dataFile->BeginExclusiveUse(context, this);
+        if (code != 0)
+            return code;
+    }
+    m_dataFile->SwitchMode(multiUser);
+    m_multiUser = m_dataFile->IsMultiUser();
+    return m_multiUser ? 1 : 0;
+}

@@ -1,0 +1,83 @@
+// The one storage manager of the process: the chain of data contexts, the
+// list of open data files with the rule by which contexts share them, and
+// the block cache.
+//
+// It is made by the first OpenDataEnvironment and destroyed when the last
+// context is closed.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/allocation.h"
+#include "data/files/block_cache.h"
+
+class CountedString;
+class DataContext;
+class DataFile;
+class DataSession;
+class DiskFile;
+
+class StorageManager {
+public:
+    ZERVA_ALLOCATED_CLASS
+
+    StorageManager();
+    ~StorageManager();
+    StorageManager(const StorageManager&) = delete;
+    StorageManager& operator=(const StorageManager&) = delete;
+
+    // Sizes and allocates the cache and sets up the evaluator; answers the
+    // code (1109 when the cache cannot be allocated).
+    int16_t Initialize();
+
+    int16_t CreateContext(DataContext*& out);
+    void DestroyContext(DataContext* context);
+    DataContext* FirstContext() const { return m_firstContext; }
+
+    // Opens a data file for a context, or gives back the one already open
+    // under that path (1228 when it is open single-user and multi-user is
+    // asked). With an existing DiskFile its handle stays the caller's.
+    int16_t OpenDataFile(DataContext* context, DataFile*& out, const CountedString& name,
+                         const CountedString* folder, bool multiUser, bool readOnly, bool forLibrary,
+                         const DiskFile* existing);
+    // Makes a new data file of length bytes (1226 when too large, 1227 when
+    // it exists or is open and replace is not set).
+    int16_t CreateDataFile(DataContext* context, const CountedString& name, const CountedString* folder,
+                           int64_t length, bool replace, bool library, DiskFile* existing);
+    // Unlinks, closes and frees a data file; with keepHandle segment 1's
+    // handle is not closed.
+    void CloseDataFile(DataFile* dataFile, bool keepHandle);
+    void LinkDataFile(DataFile* dataFile);
+    DataFile* FirstDataFile() const { return m_firstDataFile; }
+
+    bool WriteBack(DataSession* session) { return m_cache.WriteBack(session); }
+    void ReleaseSessionBlocks(DataSession* session) { m_cache.ReleaseSessionBlocks(session); }
+
+    BlockCache& Cache() { return m_cache; }
+
+private:
+    void UnlinkDataFile(DataFile* dataFile);
+
+    DataContext* m_firstContext = nullptr;
+    DataFile* m_firstDataFile = nullptr;
+    BlockCache m_cache;
+};
+
+// The process's storage manager; null while no data environment exists.
+StorageManager* TheStorageManager();
+
+// Makes the storage manager on first use, then a new context.
+int16_t OpenDataEnvironment(DataContext*& out);
+// Destroys a context; with the last one the manager goes, closing every
+// open data file.
+void CloseDataEnvironment(DataContext* context);
+
+// The cache's entries for a memory figure in bytes: above 1,500,000 a
+// budget of 50,000 bytes, above 1,200,000 one of 20,000, else 5,000, each
+// divided by 847 bytes an entry: 59, 23 or 5.
+int CacheEntriesForMemoryFigure(int64_t figure);
+
+// The memory figure the cache is sized by: the machine's total memory and
+// swap, or the figure set here (tests); 0 returns to the machine's.
+int64_t CacheMemoryFigure();
+void SetCacheMemoryFigure(int64_t figure);

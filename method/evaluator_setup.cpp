@@ -1,0 +1,5 @@
+#include "method/evaluator_setup.h"
+
+int16_t InitEvaluator() { return 0; }
+
+void ReleaseEvaluator() {}

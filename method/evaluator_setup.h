@@ -1,0 +1,12 @@
+// Setting up and releasing the calculation evaluator's shared cells.
+//
+// The storage manager sets the evaluator up once when it is made and
+// releases it when it is destroyed. Until the evaluator exists there is
+// nothing to make.
+#pragma once
+
+#include <cstdint>
+
+// Answers 0, or the error that stopped the set-up.
+int16_t InitEvaluator();
+void ReleaseEvaluator();

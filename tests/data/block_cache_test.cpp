@@ -1,0 +1,477 @@
+// The storage manager and its block cache over real data files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
+#include "data/context/data_context.h"
+#include "data/context/data_session.h"
+#include "data/files/block_cache.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/files/open_data_file.h"
+#include "data/files/storage_manager.h"
+
+namespace {
+
+// Memory figures that give the three cache sizes.
+constexpr int64_t FigureFor5 = 1000000;
+constexpr int64_t FigureFor23 = 1300000;
+constexpr int64_t FigureFor59 = 2000000;
+
+constexpr int32_t FileBlocks = 40;
+
+class BlockCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zerva-cache-XXXXXX";
+        m_folder = ::mkdtemp(pattern);
+        m_path = m_folder + "/CACHE.DF1";
+        WritePatternFile(m_path);
+    }
+    void TearDown() override {
+        for (DataSession* session : m_sessions)
+            delete session;
+        if (m_context != nullptr)
+            CloseDataEnvironment(m_context);
+        SetCacheMemoryFigure(0);
+        std::filesystem::remove_all(m_folder);
+    }
+
+    // A file whose block b (b > 0) is filled with the byte b; block 0 is a
+    // header with a change counter of 0.
+    static void WritePatternFile(const std::string& path) {
+        std::vector<uint8_t> bytes(FileBlocks * BlockSize, 0);
+        for (int32_t block = 1; block < FileBlocks; ++block)
+            std::memset(&bytes[block * BlockSize], block, BlockSize);
+        bytes[MarkerOffset] = bytes[MarkerOffset + 1] = MarkerHeader;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    }
+
+    std::vector<uint8_t> FileBytes() const {
+        std::ifstream in(m_path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    uint32_t ChangeCounter() const { return ReadBigEndian32(&FileBytes()[HeaderChangeCounter]); }
+
+    void Start(int64_t figure, bool multiUser = true) {
+        SetCacheMemoryFigure(figure);
+        ASSERT_EQ(OpenDataEnvironment(m_context), 0);
+        m_manager = TheStorageManager();
+        String255 name(m_path.c_str());
+        ASSERT_EQ(m_manager->OpenDataFile(m_context, m_file, name, nullptr, multiUser, false, false, nullptr), 0);
+    }
+
+    DataSession* NewSession() {
+        DataSession* session = new DataSession(m_manager, m_context, nullptr);
+        m_sessions.push_back(session);
+        return session;
+    }
+
+    BlockCache& Cache() { return m_manager->Cache(); }
+
+    uint8_t* Get(DataSession* session, int32_t block, bool force = false) {
+        uint8_t* data = nullptr;
+        EXPECT_TRUE(Cache().GetBlock(session, m_file, 1, block, data, force)) << "block " << block;
+        return data;
+    }
+
+    // Another program changes a block directly and commits.
+    void OtherProgramWrites(int32_t block, uint8_t value) {
+        std::fstream file(m_path, std::ios::binary | std::ios::in | std::ios::out);
+        std::vector<char> bytes(BlockSize, static_cast<char>(value));
+        file.seekp(block * BlockSize);
+        file.write(bytes.data(), BlockSize);
+        uint8_t counter[4];
+        WriteBigEndian32(static_cast<int32_t>(ChangeCounterInFile(file) + 1), counter);
+        file.seekp(HeaderChangeCounter);
+        file.write(reinterpret_cast<char*>(counter), 4);
+    }
+
+    static uint32_t ChangeCounterInFile(std::fstream& file) {
+        uint8_t counter[4];
+        file.seekg(HeaderChangeCounter);
+        file.read(reinterpret_cast<char*>(counter), 4);
+        return ReadBigEndian32(counter);
+    }
+
+    std::string m_folder;
+    std::string m_path;
+    DataContext* m_context = nullptr;
+    StorageManager* m_manager = nullptr;
+    DataFile* m_file = nullptr;
+    std::vector<DataSession*> m_sessions;
+};
+
+TEST(CacheSize, ByMemoryFigure) {
+    struct {
+        int64_t figure;
+        int entries;
+    } cases[] = {{0, 5}, {1200000, 5}, {1200001, 23}, {1500000, 23}, {1500001, 59}, {int64_t{1} << 40, 59}};
+    for (const auto& item : cases)
+        EXPECT_EQ(CacheEntriesForMemoryFigure(item.figure), item.entries) << item.figure;
+    // This machine's own figure is far above both thresholds.
+    EXPECT_EQ(CacheEntriesForMemoryFigure(CacheMemoryFigure()), 59);
+}
+
+TEST_F(BlockCacheTest, ManagerIsSizedByTheFigure) {
+    Start(FigureFor23);
+    EXPECT_EQ(Cache().EntryCount(), 23);
+    CloseDataEnvironment(m_context);
+    m_context = nullptr;
+    EXPECT_EQ(TheStorageManager(), nullptr);
+    Start(FigureFor59);
+    EXPECT_EQ(Cache().EntryCount(), 59);
+}
+
+TEST_F(BlockCacheTest, HitsAreServedFromMemoryAndForceReadsAgain) {
+    Start(FigureFor5);
+    DataSession* reader = NewSession();
+    uint8_t* first = Get(reader, 3);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first[0], 3);
+    OtherProgramWrites(3, 0x77); // its counter moves, but nobody checked yet
+    uint8_t* again = Get(reader, 3);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again[100], 3);
+    EXPECT_EQ(Get(reader, 3, true)[100], 0x77);
+}
+
+TEST_F(BlockCacheTest, StaleAfterTheGenerationMoves) {
+    Start(FigureFor5);
+    DataSession* reader = NewSession();
+    DataSession* writer = NewSession();
+    EXPECT_EQ(Get(reader, 4)[0], 4);
+    ASSERT_EQ(writer->BeginUpdate(false), 0);
+    uint8_t* own = Get(writer, 5);
+    own[0] = 0x55;
+    BlockCache::MarkDirty(own);
+
+    OtherProgramWrites(4, 0x44);
+    EXPECT_EQ(Get(reader, 4)[0], 4);
+    EXPECT_TRUE(m_file->CheckChangeCounter());
+    EXPECT_EQ(Get(reader, 4)[0], 0x44);
+    // The writer's own changed block is not read again.
+    EXPECT_EQ(Get(writer, 5)[0], 0x55);
+    writer->EndUpdate(false, false, false);
+}
+
+TEST_F(BlockCacheTest, ReadErrorGivesZeroedBytesAndTheSessionError) {
+    Start(FigureFor5);
+    DataSession* reader = NewSession();
+    // Fill every entry with data first, so that the failing read reuses one.
+    for (int32_t block = 1; block <= 5; ++block)
+        Get(reader, block);
+    uint8_t* data = nullptr;
+    EXPECT_FALSE(Cache().GetBlock(reader, m_file, 1, FileBlocks + 3, data, false));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(reader->PendingError(), FileShortRead);
+    for (int index = 0; index < BlockSize; ++index)
+        ASSERT_EQ(data[index], 0) << index;
+    // The error stays on the entry, so the next access reads again.
+    reader->SetError(0, true);
+    EXPECT_FALSE(Cache().GetBlock(reader, m_file, 1, FileBlocks + 3, data, false));
+    EXPECT_EQ(reader->PendingError(), FileShortRead);
+}
+
+TEST_F(BlockCacheTest, FullCacheGives1003) {
+    struct {
+        const char* name;
+        void (*occupy)(uint8_t*, DataFile*);
+    } cases[] = {
+        {"pinned", [](uint8_t* data, DataFile*) { BlockCache::Pin(data); }},
+        {"header owned", [](uint8_t* data, DataFile* file) { BlockCache::SetHeaderOwner(data, file); }},
+    };
+    Start(FigureFor5);
+    for (const auto& item : cases) {
+        DataSession* session = NewSession();
+        std::vector<uint8_t*> taken;
+        for (int32_t block = 1; block <= 5; ++block) {
+            taken.push_back(Get(session, block));
+            item.occupy(taken.back(), m_file);
+        }
+        uint8_t* data = nullptr;
+        EXPECT_FALSE(Cache().GetBlock(session, m_file, 1, 6, data, false)) << item.name;
+        EXPECT_EQ(session->PendingError(), CacheFull) << item.name;
+        for (uint8_t* block : taken) {
+            BlockCache::Unpin(block);
+            BlockCache::ClearHeaderOwner(block);
+        }
+    }
+}
+
+TEST_F(BlockCacheTest, DirtyBlocksOfNoUpdateAreWrittenToMakeRoom) {
+    Start(FigureFor5);
+    DataSession* session = NewSession();
+    uint32_t counter = ChangeCounter();
+    for (int32_t block = 1; block <= 5; ++block) {
+        uint8_t* data = Get(session, block);
+        data[0] = 0xA0;
+        BlockCache::MarkDirty(data);
+    }
+    EXPECT_EQ(Get(session, 6)[0], 6);
+    std::vector<uint8_t> bytes = FileBytes();
+    for (int32_t block = 1; block <= 5; ++block)
+        EXPECT_EQ(bytes[block * BlockSize], 0xA0) << block;
+    EXPECT_EQ(ChangeCounter(), counter + 1);
+    EXPECT_EQ(Cache().EntryCount(), 5);
+}
+
+// An update that changes more blocks than the cache holds, kept in extra
+// entries or spilled to the temporary file.
+struct LargeUpdateCase {
+    const char* name;
+    int64_t heldBlockMemory;
+};
+
+class LargeUpdateTest : public BlockCacheTest, public ::testing::WithParamInterface<LargeUpdateCase> {
+protected:
+    static constexpr int32_t Changed = 14;
+
+    void ChangeManyBlocks(DataSession* session) {
+        Cache().SetHeldBlockMemory(GetParam().heldBlockMemory);
+        ASSERT_EQ(session->BeginUpdate(false), 0);
+        uint8_t* header = Get(session, 0);
+        header[HeaderFreeCount + 3] = 99;
+        BlockCache::MarkDirty(header);
+        BlockCache::SetHeaderOwner(header, m_file);
+        for (int32_t block = 1; block <= Changed; ++block) {
+            uint8_t* data = Get(session, block);
+            ASSERT_NE(data, nullptr);
+            data[10] = 0xC0;
+            BlockCache::MarkDirty(data);
+        }
+        EXPECT_EQ(session->PendingError(), 0);
+        if (GetParam().heldBlockMemory == 0) {
+            EXPECT_EQ(Cache().EntryCount(), 5);
+            EXPECT_GT(Cache().SpilledBlockCount(), 0);
+        } else if (GetParam().heldBlockMemory == BlockCache::DefaultHeldBlockMemory) {
+            EXPECT_GT(Cache().EntryCount(), 5);
+            EXPECT_EQ(Cache().SpilledBlockCount(), 0);
+        } else {
+            EXPECT_EQ(Cache().EntryCount(), 8);
+            EXPECT_GT(Cache().SpilledBlockCount(), 0);
+        }
+    }
+};
+
+TEST_P(LargeUpdateTest, AbandonedLeavesTheFileAsItWas) {
+    Start(FigureFor5);
+    std::vector<uint8_t> before = FileBytes();
+    DataSession* session = NewSession();
+    ChangeManyBlocks(session);
+    // Nothing of the running update is in the file, and the change counter
+    // did not move.
+    EXPECT_EQ(FileBytes(), before);
+    // Changed blocks come back with their changes, also from the spill file.
+    EXPECT_EQ(Get(session, 1)[10], 0xC0);
+    EXPECT_EQ(Get(session, 2)[10], 0xC0);
+    EXPECT_EQ(session->EndUpdate(false, false, false), 0);
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(Cache().EntryCount(), 5);
+    EXPECT_EQ(Cache().SpilledBlockCount(), 0);
+    DataSession* reader = NewSession();
+    EXPECT_EQ(Get(reader, 1)[10], 1);
+    EXPECT_EQ(Get(reader, 0)[HeaderFreeCount + 3], 0);
+}
+
+TEST_P(LargeUpdateTest, CommittedWritesEveryBlockAndBumpsOnce) {
+    Start(FigureFor5);
+    uint32_t counter = ChangeCounter();
+    DataSession* session = NewSession();
+    ChangeManyBlocks(session);
+    EXPECT_EQ(ChangeCounter(), counter);
+    EXPECT_EQ(session->EndUpdate(true, false, false), 0);
+    std::vector<uint8_t> bytes = FileBytes();
+    for (int32_t block = 1; block <= Changed; ++block) {
+        EXPECT_EQ(bytes[block * BlockSize + 10], 0xC0) << block;
+        EXPECT_EQ(bytes[block * BlockSize + 11], block) << block;
+    }
+    EXPECT_EQ(bytes[HeaderFreeCount + 3], 99);
+    EXPECT_EQ(ChangeCounter(), counter + 1);
+    EXPECT_EQ(Cache().EntryCount(), 5);
+    EXPECT_EQ(Cache().SpilledBlockCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldBlocks, LargeUpdateTest,
+                         ::testing::Values(LargeUpdateCase{"InExtraEntries", BlockCache::DefaultHeldBlockMemory},
+                                           LargeUpdateCase{"SpilledToAFile", 0},
+                                           LargeUpdateCase{"Both", 3 * sizeof(CacheEntry)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BlockCacheTest, BlockHeldByAnotherUpdatingSession) {
+    Start(FigureFor5);
+    DataSession* first = NewSession();
+    DataSession* second = NewSession();
+    DataSession* reader = NewSession();
+    ASSERT_EQ(first->BeginUpdate(false), 0);
+    ASSERT_EQ(second->BeginUpdate(false), 0);
+    uint8_t* data = Get(first, 7);
+    data[0] = 0x70;
+    BlockCache::MarkDirty(data);
+    uint8_t* refused = nullptr;
+    EXPECT_FALSE(Cache().GetBlock(second, m_file, 1, 7, refused, false));
+    EXPECT_EQ(second->PendingError(), BlockHeldByOtherSession);
+    // A session outside any update may read it.
+    EXPECT_EQ(Get(reader, 7)[0], 0x70);
+    first->EndUpdate(false, false, false);
+    second->EndUpdate(false, false, false);
+}
+
+TEST_F(BlockCacheTest, CleanHeldBlockCanBeTakenAndIsReadAgain) {
+    Start(FigureFor5);
+    DataSession* holder = NewSession();
+    DataSession* other = NewSession();
+    ASSERT_EQ(holder->BeginUpdate(false), 0);
+    EXPECT_EQ(Get(holder, 1)[0], 1); // held, clean, least recently used
+    for (int32_t block = 2; block <= 6; ++block)
+        Get(other, block);
+    EXPECT_EQ(Cache().EntryCount(), 5);
+    EXPECT_EQ(Get(holder, 1)[0], 1);
+    holder->EndUpdate(true, false, false);
+}
+
+TEST_F(BlockCacheTest, ClosingTheFileUnderAnUpdateRefusesItsCommit) {
+    Start(FigureFor5);
+    Cache().SetHeldBlockMemory(0);
+    std::vector<uint8_t> before = FileBytes();
+    DataSession* session = NewSession();
+    ASSERT_EQ(session->BeginUpdate(false), 0);
+    for (int32_t block = 1; block <= 8; ++block) { // some of them spilled
+        uint8_t* data = Get(session, block);
+        data[0] = 0xEE;
+        BlockCache::MarkDirty(data);
+    }
+    EXPECT_GT(Cache().SpilledBlockCount(), 0);
+    m_manager->CloseDataFile(m_file, false);
+    m_file = nullptr;
+    EXPECT_EQ(session->EndUpdate(true, false, false), UpdateBlocksDropped);
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(Cache().SpilledBlockCount(), 0);
+}
+
+TEST_F(BlockCacheTest, PartialBlocksGrowToWhatIsAsked) {
+    Start(FigureFor5);
+    DataSession* session = NewSession();
+    uint8_t* data = nullptr;
+    ASSERT_TRUE(Cache().GetBlockPart(session, m_file, 1, 9, 100, 10, data, false));
+    EXPECT_EQ(data[100], 9);
+    EXPECT_EQ(data[99], 0);
+    EXPECT_EQ(data[110], 0);
+    ASSERT_TRUE(Cache().GetBlockPart(session, m_file, 1, 9, 105, 20, data, false));
+    EXPECT_EQ(data[124], 9);
+    EXPECT_EQ(data[125], 0);
+    EXPECT_TRUE(BlockCache::EntryOf(data)->partial);
+    // The whole block completes it.
+    ASSERT_TRUE(Cache().GetBlock(session, m_file, 1, 9, data, false));
+    EXPECT_EQ(data[0], 9);
+    EXPECT_EQ(data[511], 9);
+    EXPECT_FALSE(BlockCache::EntryOf(data)->partial);
+}
+
+TEST_F(BlockCacheTest, ChangedPartialBlockIsCompletedWithoutBeingWritten) {
+    Start(FigureFor5);
+    std::vector<uint8_t> before = FileBytes();
+    DataSession* session = NewSession();
+    ASSERT_EQ(session->BeginUpdate(false), 0);
+    uint8_t* data = nullptr;
+    ASSERT_TRUE(Cache().GetBlockPart(session, m_file, 1, 9, 0, 8, data, false));
+    data[0] = 0x99;
+    BlockCache::MarkDirty(data);
+    ASSERT_TRUE(Cache().GetBlockPart(session, m_file, 1, 9, 400, 8, data, false));
+    EXPECT_EQ(data[0], 0x99);
+    EXPECT_EQ(data[400], 9);
+    EXPECT_EQ(data[200], 9);
+    EXPECT_EQ(FileBytes(), before);
+    session->EndUpdate(false, false, false);
+    EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(BlockCacheTest, SameFileIsSharedAndMultiUserIsRefusedWhenOpenSingle) {
+    Start(FigureFor5, false);
+    DataFile* again = nullptr;
+    String255 sameName((m_folder + "/cache.df1").c_str());
+    EXPECT_EQ(m_manager->OpenDataFile(m_context, again, sameName, nullptr, false, false, false, nullptr), 0);
+    EXPECT_EQ(again, m_file);
+    EXPECT_EQ(m_manager->OpenDataFile(m_context, again, sameName, nullptr, true, false, false, nullptr),
+              DataFileOpenSingleUser);
+}
+
+TEST_F(BlockCacheTest, LastLinkClosesTheFile) {
+    Start(FigureFor5);
+    DataContext* second = nullptr;
+    ASSERT_EQ(OpenDataEnvironment(second), 0);
+    OpenDataFile* first = new OpenDataFile(m_context, m_file, true);
+    OpenDataFile* other = new OpenDataFile(second, m_file, true);
+    m_context->AddLink(first);
+    second->AddLink(other);
+    m_context->RemoveLink(first);
+    first->Close();
+    EXPECT_EQ(m_manager->FirstDataFile(), m_file);
+    second->RemoveLink(other);
+    other->Close();
+    EXPECT_EQ(m_manager->FirstDataFile(), nullptr);
+    delete first;
+    delete other;
+    m_file = nullptr;
+    CloseDataEnvironment(second);
+}
+
+class CreateDataFileTest : public BlockCacheTest {};
+
+TEST_F(CreateDataFileTest, SizesTheNewFile) {
+    Start(FigureFor5);
+    struct {
+        const char* name;
+        int64_t length;
+        int32_t blocksWritten;
+        uint32_t size;
+    } cases[] = {{"A.DF1", 0, 10, 10}, {"B.DF1", 5121, 11, 11}, {"C.DF1", 1000000, 20, 20}};
+    String255 folder((m_folder + "/").c_str());
+    for (const auto& item : cases) {
+        ASSERT_EQ(m_manager->CreateDataFile(m_context, String255(item.name), &folder, item.length, false, false,
+                                            nullptr),
+                  0);
+        std::string path = m_folder + "/" + item.name;
+        EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(item.blocksWritten * BlockSize));
+        std::ifstream in(path, std::ios::binary);
+        uint8_t header[BlockSize];
+        in.read(reinterpret_cast<char*>(header), BlockSize);
+        EXPECT_EQ(header[HeaderStatus], StatusDataFile);
+        EXPECT_EQ(ReadBigEndian32(header + SegmentEntryOffset(1)), item.size) << item.name;
+        EXPECT_EQ(ReadBigEndian32(header + HeaderFreeCount), item.size - 1) << item.name;
+    }
+    EXPECT_EQ(m_manager->CreateDataFile(m_context, String255("BIG.DF1"), &folder, 268435457, false, false, nullptr),
+              DataFileTooLarge);
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "/BIG.DF1"));
+}
+
+TEST_F(CreateDataFileTest, RefusesAnExistingOrOpenFileUnlessReplacing) {
+    Start(FigureFor5);
+    String255 folder((m_folder + "/").c_str());
+    // Open in this manager.
+    EXPECT_EQ(m_manager->CreateDataFile(m_context, String255("cache.df1"), &folder, 0, false, false, nullptr),
+              DataFileExists);
+    // Present on disk.
+    ASSERT_EQ(m_manager->CreateDataFile(m_context, String255("D.DF1"), &folder, 0, false, true, nullptr), 0);
+    EXPECT_EQ(m_manager->CreateDataFile(m_context, String255("D.DF1"), &folder, 0, false, true, nullptr),
+              DataFileExists);
+    EXPECT_EQ(m_manager->CreateDataFile(m_context, String255("D.DF1"), &folder, 6000, true, true, nullptr), 0);
+    EXPECT_EQ(std::filesystem::file_size(m_folder + "/D.DF1"), 12u * BlockSize);
+    // Held by another handle: it cannot be replaced.
+    DiskFile holder;
+    ASSERT_EQ(holder.Open(String255("D.DF1"), &folder, false, false), 0);
+    EXPECT_EQ(m_manager->CreateDataFile(m_context, String255("D.DF1"), &folder, 0, false, true, nullptr),
+              DataFileExists);
+    EXPECT_EQ(m_manager->CreateDataFile(m_context, String255("D.DF1"), &folder, 0, true, true, nullptr),
+              FileCannotDelete);
+    holder.Close();
+}
+
+} // namespace
