@@ -1,5 +1,7 @@
 // The window manager on a scene of a main window, two document windows and a
 // tool window, driven by input injected into the headless display.
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -368,8 +370,9 @@ std::string ScreenshotPath(const char* name) {
             return {};
         path = (binary.parent_path().parent_path() / "screenshots").string();
     }
-    std::string command = "mkdir -p '" + path + "'";
-    if (std::system(command.c_str()) != 0)
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error)
         return {};
     return path + "/" + name;
 }
@@ -443,12 +446,38 @@ TEST(SdlSceneTest, TheSceneInARealWindowAsAScreenshot) {
     RECT client;
     GetClientRect(main, &client);
     EXPECT_EQ(ScreenFramebuffer().width, client.right);
+    // What the window's surface holds, as the desktop shows it, not the
+    // framebuffer behind it.
     std::string path = ScreenshotPath("gui_scene_sdl.png");
     ASSERT_FALSE(path.empty());
-    EXPECT_TRUE(SaveScreenshot(path.c_str()));
-    EXPECT_EQ(ScreenPixel(client.right - 5, client.bottom - 5) & 0xFFFFFF,
-              static_cast<uint32_t>(GetRValue(WorkspaceColour()) << 16 | GetGValue(WorkspaceColour()) << 8 |
-                                    GetBValue(WorkspaceColour())));
+    ASSERT_TRUE(SaveMainWindowCapture(path.c_str()));
+    cairo_surface_t* capture = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(capture), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(capture), client.right);
+    EXPECT_EQ(cairo_image_surface_get_height(capture), client.bottom);
+    auto captured = [&](POINT p) -> uint32_t {
+        cairo_surface_flush(capture);
+        const unsigned char* row = cairo_image_surface_get_data(capture) +
+                                   static_cast<size_t>(p.y) * cairo_image_surface_get_stride(capture);
+        return reinterpret_cast<const uint32_t*>(row)[p.x] & 0xFFFFFF;
+    };
+    auto rgb = [](COLORREF colour) {
+        return static_cast<uint32_t>(GetRValue(colour) << 16 | GetGValue(colour) << 8 | GetBValue(colour));
+    };
+    // The workspace, the active and inactive captions and a client area, at
+    // the places the window manager drew them.
+    auto inMain = [&](HWND window, int x, int y) {
+        RECT frame;
+        GetWindowRect(window, &frame);
+        POINT origin{frame.left, frame.top};
+        MapWindowPoints(nullptr, main, &origin, 1);
+        return POINT{origin.x + x, origin.y + y};
+    };
+    EXPECT_EQ(captured(POINT{client.right - 5, client.bottom - 5}), rgb(WorkspaceColour()));
+    EXPECT_EQ(captured(inMain(doc2, 120, 8)), rgb(GetSysColor(COLOR_ACTIVECAPTION)));
+    EXPECT_EQ(captured(inMain(doc1, 60, 8)), rgb(GetSysColor(COLOR_INACTIVECAPTION)));
+    EXPECT_EQ(captured(inMain(tool, 60, 120)), rgb(GetSysColor(COLOR_WINDOW)));
+    cairo_surface_destroy(capture);
     for (HWND window : {tool, doc2, doc1, main})
         DestroyWindow(window);
     setenv("ZERVA_DISPLAY", "headless", 1);
