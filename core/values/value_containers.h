@@ -30,6 +30,12 @@ struct ReferenceOperations {
     void (*destroy)(void* reference) = nullptr;
     void* (*copy)(const void* reference, int16_t* error) = nullptr;
     bool (*isUnset)(const void* reference) = nullptr;
+    // A new reference that names nothing; null when memory is exhausted.
+    void* (*make)() = nullptr;
+    // Copies source into destination: through the reference copy (the owner
+    // object's link included) when either side holds an owner object, else
+    // field by field.
+    void (*assign)(void* destination, const void* source) = nullptr;
 };
 
 // Lists, definitions and rows.
