@@ -696,6 +696,9 @@ void ValueCell::SetRow(void* row, bool owns) {
 void ValueCell::SetObject(void* object, bool owns) {
     TakeContainer(TypeObject, KindObject, object, owns);
 }
+void ValueCell::SetReference(void* reference, bool owns) {
+    TakeContainer(TypeVariableReference, KindReference, reference, owns);
+}
 
 // ---------------------------------------------------------------------------
 // Copying

@@ -99,6 +99,7 @@ public:
     void SetDefinition(void* definition, bool owns);
     void SetRow(void* row, bool owns);
     void SetObject(void* object, bool owns);
+    // A variable reference (type 32, kind 8).
     void SetReference(void* reference, bool owns);
 
     // The inline payload as it stands (kind 2).

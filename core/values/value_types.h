@@ -11,21 +11,22 @@
 // Value types.
 constexpr int32_t TypeEmpty = 20;
 constexpr int32_t TypeCharacter = 21;
-constexpr int32_t TypeBoolean = 22;        // int16: 2 true, 1 false, 0 no value
-constexpr int32_t TypeDateTime = 23;       // 12-byte DateTime
-constexpr int32_t TypeInteger2 = 24;       // integer, second form; loaded and compared as 26
-constexpr int32_t TypeNumber = 25;         // 8-byte double
-constexpr int32_t TypeInteger = 26;        // int32
-constexpr int32_t TypeBinary27 = 27;       // binary kind of its own
-constexpr int32_t TypeBinary = 28;         // binary
-constexpr int32_t TypeList = 29;           // ListObject
-constexpr int32_t TypeDefinition = 30;     // RecordDefinition
-constexpr int32_t TypeRow = 31;            // row ListObject
-constexpr int32_t TypeObject = 33;         // notation item chain
-constexpr int32_t TypeReferenceToken = 34; // group number and field number
-constexpr int32_t TypeConstant = 35;       // named constant number
-constexpr int32_t TypeBinary36 = 36;       // binary kind of its own
-constexpr int32_t TypeBinary37 = 37;       // binary kind of its own
+constexpr int32_t TypeBoolean = 22;           // int16: 2 true, 1 false, 0 no value
+constexpr int32_t TypeDateTime = 23;          // 12-byte DateTime
+constexpr int32_t TypeInteger2 = 24;          // integer, second form; loaded and compared as 26
+constexpr int32_t TypeNumber = 25;            // 8-byte double
+constexpr int32_t TypeInteger = 26;           // int32
+constexpr int32_t TypeBinary27 = 27;          // binary kind of its own
+constexpr int32_t TypeBinary = 28;            // binary
+constexpr int32_t TypeList = 29;              // ListObject
+constexpr int32_t TypeDefinition = 30;        // RecordDefinition
+constexpr int32_t TypeRow = 31;               // row ListObject
+constexpr int32_t TypeVariableReference = 32; // VariableReference (kind 8), as columns of rows hold it
+constexpr int32_t TypeObject = 33;            // notation item chain
+constexpr int32_t TypeReferenceToken = 34;    // group number and field number
+constexpr int32_t TypeConstant = 35;          // named constant number
+constexpr int32_t TypeBinary36 = 36;          // binary kind of its own
+constexpr int32_t TypeBinary37 = 37;          // binary kind of its own
 // Accepted by SetEmptyOfType and SetNullOfType as character.
 constexpr int32_t TypeAnyCharacter = 127;
 // Sentinels: a cell of type -1 is left alone by SetEmpty, one of type 255

@@ -193,6 +193,65 @@ TEST_F(ValueCells, IsEmptyForEveryType) {
     EXPECT_FALSE(full.IsEmpty());
 }
 
+// The containers, references and row columns answer through their owners'
+// operations; these stand-ins are empty when their first byte is 0.
+TEST_F(ValueCells, IsEmptyOfContainersReferencesAndRowColumns) {
+    ValueContainerOperations& ops = ValueContainers();
+    auto firstByteZero = [](const void* object) { return *static_cast<const uint8_t*>(object) == 0; };
+    ops.definitions.isEmpty = firstByteZero;
+    ops.rows.isEmpty = firstByteZero;
+    ops.objects.isEmpty = firstByteZero;
+    ops.references.isUnset = firstByteZero;
+    // Column n of the stand-in row has n - 1 bytes; column 9 is absent.
+    ops.rowColumns.columnBytes = [](void* row, int16_t column, bool, const uint8_t** bytes, int32_t* length) {
+        if (column == 9)
+            return false;
+        *bytes = static_cast<const uint8_t*>(row);
+        *length = column - 1;
+        return true;
+    };
+    uint8_t empty[4] = {0, 0, 0, 0};
+    uint8_t full[4] = {1, 2, 3, 4};
+    struct Case {
+        const char* name;
+        void (*set)(ValueCell&, uint8_t*);
+        bool emptyWhenZero; // with the empty stand-in
+    } cases[] = {
+        {"definition", [](ValueCell& c, uint8_t* o) { c.SetDefinition(o, false); }, true},
+        {"row", [](ValueCell& c, uint8_t* o) { c.SetRow(o, false); }, true},
+        {"object", [](ValueCell& c, uint8_t* o) { c.SetObject(o, false); }, true},
+        {"reference", [](ValueCell& c, uint8_t* o) { c.SetReference(o, false); }, true},
+    };
+    for (const Case& c : cases) {
+        ValueCell cell;
+        c.set(cell, empty);
+        EXPECT_TRUE(cell.IsEmpty()) << c.name;
+        c.set(cell, full);
+        EXPECT_FALSE(cell.IsEmpty()) << c.name;
+        cell.SetEmpty();
+    }
+    ValueCell column;
+    column.SetColumnReference(TypeCharacter, 0, full, 1, false);
+    EXPECT_TRUE(column.IsEmpty()) << "a column without bytes";
+    column.SetColumnReference(TypeCharacter, 0, full, 3, true);
+    EXPECT_FALSE(column.IsEmpty());
+    column.SetColumnReference(TypeCharacter, 0, full, 9, false);
+    EXPECT_TRUE(column.IsEmpty()) << "an absent column";
+
+    // Inline values of types without an inline payload are empty; the
+    // second integer form never is.
+    ValueCell integer2;
+    int32_t zero = 0;
+    integer2.SetData(TypeInteger2, &zero, 4, 255);
+    integer2.TakeBlock(false);
+    EXPECT_FALSE(integer2.IsEmpty());
+    for (int32_t type : {TypeInteger2, TypeBinary27, TypeBinary36, TypeBinary37, TypeDefinition}) {
+        ValueCell cell;
+        cell.SetEmptyOfType(type, 0);
+        EXPECT_TRUE(cell.IsEmpty()) << type;
+    }
+}
+
 TEST_F(ValueCells, EmptyAndNullOfATypeTakeItsDefaultSubtype) {
     ValueCell cell;
     cell.SetEmptyOfType(TypeAnyCharacter, 9);
