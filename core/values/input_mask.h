@@ -150,7 +150,6 @@ private:
     // Whether every entered character from position first on is accepted.
     bool AllAcceptedFrom(int first) const;
     void CloseGapsFrom(int position);
-    void InsertNumberChar(uint8_t character);
     void PadNumberText(const uint8_t* text, int32_t length, uint8_t* padded, int32_t& paddedLength) const;
 
     uint8_t m_empty = 0;

@@ -201,7 +201,6 @@ private:
     void* BuildContainer(int32_t type, int32_t kind, bool copy, void* built);
     bool IsCharacterSide() const;
     void TextSource(CountedString*& text, String255& scratch);
-    void ReplaceWithBlock(const uint8_t* bytes, int32_t length, int32_t capacity);
     int32_t InlineIntegerOrBlock() const;
     void StoreAsHeapText(const uint8_t* bytes, int32_t length);
 
