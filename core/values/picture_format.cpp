@@ -75,8 +75,9 @@ bool FormatTextKind(ValueCell& cell, CountedString& out, const CountedString& pi
 
 } // namespace
 
-bool FormatWithPicture(ValueCell& cell, CountedString& out, const CountedString& picture, int16_t kind,
-                       bool blankZero, int32_t& colour) {
+bool ValueCell::FormatWithPicture(CountedString& out, const CountedString& picture, int16_t kind,
+                                  bool blankZero, int32_t& colour) {
+    ValueCell& cell = *this;
     out.SetLength(0);
     colour = 0;
     bool done = false;
@@ -106,8 +107,9 @@ bool FormatWithPicture(ValueCell& cell, CountedString& out, const CountedString&
     return done;
 }
 
-bool FormatWithPictureToBlock(ValueCell& cell, MemoryBlock& out, const CountedString& picture, int16_t kind,
-                              int32_t& colour, bool blankZero) {
+bool ValueCell::FormatWithPictureToBlock(MemoryBlock& out, const CountedString& picture, int16_t kind,
+                                         int32_t& colour, bool blankZero) {
+    ValueCell& cell = *this;
     colour = 0;
     if (cell.Type() == TypeCharacter && kind == FormatKindText) {
         const uint8_t* bytes = nullptr;
@@ -132,7 +134,7 @@ bool FormatWithPictureToBlock(ValueCell& cell, MemoryBlock& out, const CountedSt
         return done;
     }
     String255 text;
-    const bool done = FormatWithPicture(cell, text, picture, kind, blankZero, colour);
+    const bool done = FormatWithPicture(text, picture, kind, blankZero, colour);
     if (!out.Resize(text.Length() + 4)) {
         FatalOutOfMemory();
         return false;

@@ -8,25 +8,19 @@
 // cannot show it. Whenever a picture fails to parse or cannot show the
 // value, the value's plain text is shown instead, so a display never stops
 // at a bad picture.
+//
+// The operations are members of the value cell (ValueCell::FormatWithPicture
+// and ValueCell::FormatWithPictureToBlock, value_cell.h):
+//   - FormatWithPicture writes the value into a counted string; with
+//     blankZero a zero number shows as empty text. It answers whether the
+//     picture showed the value (false: the plain text is there) and the
+//     colour of the picture section that showed it, 0 for none.
+//   - FormatWithPictureToBlock writes into a block, for texts longer than a
+//     counted string: a character value shown through a text picture is
+//     formatted whole (its bytes unchanged when the picture fails); any
+//     other value goes through FormatWithPicture. The block's length is the
+//     number of bytes written.
 #pragma once
 
-#include <cstdint>
-
-class CountedString;
-class MemoryBlock;
-class ValueCell;
-
-// Writes the cell's value into out through the picture of the format kind;
-// with blankZero a zero number shows as empty text. Answers whether the
-// picture showed it (false: out holds the plain text); colour is the
-// colour of the picture section that showed it, 0 for none.
-bool FormatWithPicture(ValueCell& cell, CountedString& out, const CountedString& picture, int16_t kind,
-                       bool blankZero, int32_t& colour);
-
-// The same into a block, for texts longer than a counted string: a
-// character value shown through a text picture is formatted whole (the
-// text's bytes unchanged when the picture fails); any other value goes
-// through FormatWithPicture. The block's length is the number of bytes
-// written.
-bool FormatWithPictureToBlock(ValueCell& cell, MemoryBlock& out, const CountedString& picture, int16_t kind,
-                              int32_t& colour, bool blankZero);
+#include "core/values/picture_section.h"
+#include "core/values/value_cell.h"

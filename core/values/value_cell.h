@@ -159,6 +159,16 @@ public:
     void KeepSubstring(int32_t start, int32_t count);
     bool CharactersWithinBound(ValueCell& bound, bool lower);
 
+    // Display pictures (picture_format.cpp). Writes the value through the
+    // picture of the format kind, converting the cell to the picture's type
+    // first; answers whether the picture showed it (false: out holds the
+    // plain text) and the colour of the section that showed it.
+    bool FormatWithPicture(CountedString& out, const CountedString& picture, int16_t kind, bool blankZero,
+                           int32_t& colour);
+    // The same into a block, for texts longer than a counted string.
+    bool FormatWithPictureToBlock(MemoryBlock& out, const CountedString& picture, int16_t kind,
+                                  int32_t& colour, bool blankZero);
+
     // Ordering: -1, 0 or 1.
     int Compare(ValueCell& other);
 

@@ -46,7 +46,7 @@ protected:
     std::string Format(const char* picture, int16_t kind, bool blankZero = false) {
         String255 out;
         colour = -1;
-        done = FormatWithPicture(cell, out, CountedText<100>(picture), kind, blankZero, colour);
+        done = cell.FormatWithPicture(out, CountedText<100>(picture), kind, blankZero, colour);
         return std::string(reinterpret_cast<const char*>(out.Text()), out.Length());
     }
 
@@ -140,17 +140,17 @@ TEST_F(PictureFormat, LongTextsIntoBlocks) {
     MemoryBlock block;
     int32_t blockColour = -1;
     EXPECT_TRUE(
-        FormatWithPictureToBlock(cell, block, CountedText<20>("U\"<\""), FormatKindText, blockColour, false));
+        cell.FormatWithPictureToBlock(block, CountedText<20>("U\"<\""), FormatKindText, blockColour, false));
     ASSERT_EQ(block.Length(), 304);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block.Data()), 304), std::string(300, 'A') + "XYZ<");
     // A picture that fails copies the text unchanged.
     EXPECT_FALSE(
-        FormatWithPictureToBlock(cell, block, CountedText<20>("@#"), FormatKindText, blockColour, false));
+        cell.FormatWithPictureToBlock(block, CountedText<20>("@#"), FormatKindText, blockColour, false));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block.Data()), block.Length()), text);
     // Other values go through a counted string.
     cell.SetNumber(1234.5, 1);
-    EXPECT_TRUE(FormatWithPictureToBlock(cell, block, CountedText<20>("#,##0.00"), FormatKindNumber,
-                                         blockColour, false));
+    EXPECT_TRUE(cell.FormatWithPictureToBlock(block, CountedText<20>("#,##0.00"), FormatKindNumber,
+                                              blockColour, false));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block.Data()), block.Length()), "1,234.50");
 }
 
