@@ -155,6 +155,11 @@ struct KeyCase {
     WPARAM character;
 };
 
+// Named in test output by its name, not by its bytes.
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TranslateTest : public Scene, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(TranslateTest, KeysMakeTheFixedLayoutsCharacters) {
@@ -253,6 +258,47 @@ TEST_F(QueueTest, KeyStateFollowsTheMessagesAndTheAsyncStateTheKeys) {
     InjectKey(VK_CAPITAL, 0x3A, true);
     InjectKey(VK_CAPITAL, 0x3A, false);
     Pump();
+}
+
+// The key data in lParam: the repeat count 1, the scan code in bits 16 to
+// 23, the extended bit 24 for the 0xE0 keys, the context bit 29 while Alt
+// is down, the previous state in bit 30 and the transition in bit 31.
+TEST_F(QueueTest, KeyDataCarriesTheScanCodeTheExtendedBitAndTheTransitions) {
+    SetFocus(doc1);
+    Pump();
+    Log().clear();
+    InjectKey(VK_LEFT, 0x14B, true);
+    InjectKey(VK_LEFT, 0x14B, true, true); // held: the auto-repeat
+    InjectKey(VK_LEFT, 0x14B, false);
+    InjectKey('A', 0x1E, true);
+    InjectKey('A', 0x1E, false);
+    InjectKey(VK_MENU, 0x38, true);
+    InjectKey('F', 0x21, true);
+    InjectKey('F', 0x21, false);
+    InjectKey(VK_MENU, 0x38, false);
+    Pump();
+    struct Expected {
+        UINT message;
+        WPARAM key;
+        uint32_t data;
+    } expected[] = {
+        {WM_KEYDOWN, VK_LEFT, 0x014B0001u},  {WM_KEYDOWN, VK_LEFT, 0x414B0001u},
+        {WM_KEYUP, VK_LEFT, 0xC14B0001u},    {WM_KEYDOWN, 'A', 0x001E0001u},
+        {WM_KEYUP, 'A', 0xC01E0001u},        {WM_SYSKEYDOWN, VK_MENU, 0x20380001u},
+        {WM_SYSKEYDOWN, 'F', 0x20210001u},   {WM_SYSKEYUP, 'F', 0xE0210001u},
+        {WM_SYSKEYUP, VK_MENU, 0xC0380001u},
+    };
+    std::vector<Noted> keys;
+    for (const Noted& n : Log())
+        if (n.window == doc1 && n.message >= WM_KEYDOWN && n.message <= WM_SYSKEYUP && n.message != WM_CHAR &&
+            n.message != WM_SYSCHAR && n.message != WM_DEADCHAR && n.message != WM_SYSDEADCHAR)
+            keys.push_back(n);
+    ASSERT_EQ(keys.size(), std::size(expected));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].message, expected[i].message) << i;
+        EXPECT_EQ(keys[i].wParam, expected[i].key) << i;
+        EXPECT_EQ(static_cast<uint32_t>(keys[i].lParam), expected[i].data) << std::hex << i;
+    }
 }
 
 TEST_F(QueueTest, AltF4BecomesScClose) {
