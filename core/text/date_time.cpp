@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "core/memory/counted_string.h"
-#include "core/text/profile_reader.h"
+#include "platform/settings/profile.h"
 
 void GetCurrentDateTime(DateTime& out) {
     out = DateTime{};
@@ -35,9 +35,7 @@ bool IsMonthBeforeDay(const char* shortDatePattern) {
 }
 
 bool ReadDateOrderSetting() {
-    char path[512];
-    WinIniPath(path, sizeof path);
     char pattern[81];
-    ReadProfileValue(path, "intl", "sShortDate", "", pattern, sizeof pattern);
+    platform::GetProfileString("intl", "sShortDate", "", pattern, sizeof pattern);
     return IsMonthBeforeDay(pattern);
 }
