@@ -45,49 +45,13 @@ void PutResourceText(PictureWriter& out, int32_t number) {
 } // namespace
 
 BooleanPicture::BooleanPicture(const CountedString& picture) {
-    Parse(picture.Text(), picture.Length());
+    BooleanSectionParser parser;
+    ParseSections(parser, picture.Text(), picture.Length());
 }
 
 BooleanPicture::BooleanPicture(const uint8_t* picture, int length) {
-    Parse(picture, length);
-}
-
-void BooleanPicture::Parse(const uint8_t* picture, int length) {
-    if (length > MaxPictureTextLength) {
-        m_tooLong = true;
-        return;
-    }
     BooleanSectionParser parser;
-    m_parsedWell = true;
-    int i = 0;
-    for (int k = 0; k < MaxSections && i < length; ++k) {
-        auto section = std::make_unique<BooleanPictureSection>();
-        if (!ParsePictureSection(*section, parser, picture, length, i)) {
-            m_parsedWell = false;
-            m_sections[k] = std::move(section);
-            return;
-        }
-        if (section->length > 0) {
-            m_sections[k] = std::move(section);
-            m_allEmpty = false;
-        }
-    }
-}
-
-bool BooleanPicture::IsValid(CountedString& errorText) const {
-    errorText.SetLength(0);
-    if (m_parsedWell)
-        return true;
-    if (m_tooLong) {
-        PictureErrorText(ErrorPictureTooLong, 0, errorText);
-        return false;
-    }
-    for (const auto& section : m_sections)
-        if (section && section->Failed()) {
-            PictureErrorText(section->errorText, section->errorCharacter, errorText);
-            break;
-        }
-    return false;
+    ParseSections(parser, picture, length);
 }
 
 bool BooleanPicture::FormatBoolean(int16_t value, PictureWriter& out, int32_t& colour) const {

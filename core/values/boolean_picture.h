@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "core/values/picture_section.h"
 
@@ -36,9 +35,8 @@ struct BooleanPictureSection : PictureSection {
     int16_t codes = 0;
 };
 
-class BooleanPicture {
+class BooleanPicture : public ParsedPicture<BooleanPictureSection, 3> {
 public:
-    static constexpr int MaxSections = 3;
     static constexpr int TrueSection = 0;
     static constexpr int FalseSection = 1;
     static constexpr int NoValueSection = 2;
@@ -49,22 +47,8 @@ public:
     BooleanPicture(const BooleanPicture&) = delete;
     BooleanPicture& operator=(const BooleanPicture&) = delete;
 
-    bool IsValid(CountedString& errorText) const;
-    bool ParsedWell() const { return m_parsedWell; }
-    bool TooLong() const { return m_tooLong; }
-    bool AllSectionsEmpty() const { return m_allEmpty; }
-    const BooleanPictureSection* Section(int index) const { return m_sections[index].get(); }
-
     // Formats a boolean (2 true, 1 false, 0 no value); false when the
     // picture did not parse or all its sections are empty.
     bool FormatBoolean(int16_t value, CountedString& out, int32_t& colour) const;
     bool FormatBoolean(int16_t value, PictureWriter& out, int32_t& colour) const;
-
-private:
-    void Parse(const uint8_t* picture, int length);
-
-    std::unique_ptr<BooleanPictureSection> m_sections[MaxSections];
-    bool m_allEmpty = true;
-    bool m_parsedWell = false;
-    bool m_tooLong = false;
 };

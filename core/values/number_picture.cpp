@@ -354,50 +354,13 @@ void WriteNumber(const NumberPictureSection& s, const NumberDigits& d, bool writ
 } // namespace
 
 NumberPicture::NumberPicture(const CountedString& picture) {
-    Parse(picture.Text(), picture.Length());
+    NumberSectionParser parser;
+    ParseSections(parser, picture.Text(), picture.Length());
 }
 
 NumberPicture::NumberPicture(const uint8_t* picture, int length) {
-    Parse(picture, length);
-}
-
-void NumberPicture::Parse(const uint8_t* picture, int length) {
-    if (length > MaxPictureTextLength) {
-        m_tooLong = true;
-        return;
-    }
     NumberSectionParser parser;
-    m_parsedWell = true;
-    int i = 0;
-    for (int k = 0; k < MaxSections && i < length; ++k) {
-        auto section = std::make_unique<NumberPictureSection>();
-        const bool parsed = ParsePictureSection(*section, parser, picture, length, i);
-        if (!parsed) {
-            m_parsedWell = false;
-            m_sections[k] = std::move(section); // kept for its error text
-            return;
-        }
-        if (section->length > 0) {
-            m_sections[k] = std::move(section);
-            m_allEmpty = false;
-        }
-    }
-}
-
-bool NumberPicture::IsValid(CountedString& errorText) const {
-    errorText.SetLength(0);
-    if (m_parsedWell)
-        return true;
-    if (m_tooLong) {
-        PictureErrorText(ErrorPictureTooLong, 0, errorText);
-        return false;
-    }
-    for (const auto& section : m_sections)
-        if (section && section->Failed()) {
-            PictureErrorText(section->errorText, section->errorCharacter, errorText);
-            break;
-        }
-    return false;
+    ParseSections(parser, picture, length);
 }
 
 const NumberPictureSection* NumberPicture::Choose(int sign, bool isNull, bool& writeMinus) const {

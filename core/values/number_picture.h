@@ -24,7 +24,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "core/values/picture_section.h"
 
@@ -43,9 +42,8 @@ struct NumberPictureSection : PictureSection {
     int16_t exponentPlaceholders = 0;
 };
 
-class NumberPicture {
+class NumberPicture : public ParsedPicture<NumberPictureSection, 4> {
 public:
-    static constexpr int MaxSections = 4;
     // Sections by what they show.
     static constexpr int PositiveSection = 0;
     static constexpr int NegativeSection = 1;
@@ -60,14 +58,6 @@ public:
     NumberPicture(const NumberPicture&) = delete;
     NumberPicture& operator=(const NumberPicture&) = delete;
 
-    // True when the picture parsed; otherwise false with the error's text.
-    bool IsValid(CountedString& errorText) const;
-    bool ParsedWell() const { return m_parsedWell; }
-    bool TooLong() const { return m_tooLong; }
-    bool AllSectionsEmpty() const { return m_allEmpty; }
-    // The section, null when it is absent.
-    const NumberPictureSection* Section(int index) const { return m_sections[index].get(); }
-
     // False when the picture did not parse, all its sections are empty or
     // the value cannot be shown (1e100 and above); otherwise true with the
     // text and the colour of the section that showed it.
@@ -77,12 +67,6 @@ public:
     bool FormatInteger(int32_t value, CountedString& out, bool isNull, int32_t& colour) const;
 
 private:
-    void Parse(const uint8_t* picture, int length);
     // The section for a value's sign, or null; sets whether a "-" is needed.
     const NumberPictureSection* Choose(int sign, bool isNull, bool& writeMinus) const;
-
-    std::unique_ptr<NumberPictureSection> m_sections[MaxSections];
-    bool m_allEmpty = true;
-    bool m_parsedWell = false;
-    bool m_tooLong = false;
 };

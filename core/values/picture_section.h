@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CountedString;
 
@@ -107,6 +108,70 @@ bool FindColourByName(const uint8_t* name, int length, int32_t& colour);
 // The text of a picture's parse error for the editors: the resource text,
 // with the error character put in for its "$".
 void PictureErrorText(int32_t errorText, uint8_t errorCharacter, CountedString& out);
+
+// Whether a picture parsed: true, or false with the error's text for the
+// editors (text 5097 for a picture that is too long, else the error of the
+// section that failed).
+bool PictureValidity(bool parsedWell, bool tooLong, const PictureSection* failed, CountedString& errorText);
+
+// The parsed sections of a picture, null where a section is absent, and what
+// parsing found: the common part of the number, text and boolean pictures.
+template <class SectionType, int Count> class ParsedPicture {
+public:
+    static constexpr int MaxSections = Count;
+
+    // True when the picture parsed; otherwise false with the error's text.
+    bool IsValid(CountedString& errorText) const {
+        const PictureSection* failed = nullptr;
+        for (const auto& section : m_sections)
+            if (section && section->Failed()) {
+                failed = section.get();
+                break;
+            }
+        return PictureValidity(m_parsedWell, m_tooLong, failed, errorText);
+    }
+    bool ParsedWell() const { return m_parsedWell; }
+    bool TooLong() const { return m_tooLong; }
+    bool AllSectionsEmpty() const { return m_allEmpty; }
+    // The section, null when it is absent.
+    const SectionType* Section(int index) const { return m_sections[index].get(); }
+
+protected:
+    ParsedPicture() = default;
+    ~ParsedPicture() = default;
+    ParsedPicture(const ParsedPicture&) = delete;
+    ParsedPicture& operator=(const ParsedPicture&) = delete;
+
+    // Splits the picture at ';' into at most Count sections. A picture
+    // longer than MaxPictureTextLength is not parsed; a section that parses
+    // to nothing is absent; the first section that fails ends the parse and
+    // is kept for its error text.
+    void ParseSections(PictureSectionParser& parser, const uint8_t* picture, int length) {
+        if (length > MaxPictureTextLength) {
+            m_tooLong = true;
+            return;
+        }
+        m_parsedWell = true;
+        int i = 0;
+        for (int k = 0; k < Count && i < length; ++k) {
+            auto section = std::make_unique<SectionType>();
+            if (!ParsePictureSection(*section, parser, picture, length, i)) {
+                m_parsedWell = false;
+                m_sections[k] = std::move(section);
+                return;
+            }
+            if (section->length > 0) {
+                m_sections[k] = std::move(section);
+                m_allEmpty = false;
+            }
+        }
+    }
+
+    std::unique_ptr<SectionType> m_sections[Count];
+    bool m_allEmpty = true;
+    bool m_parsedWell = false;
+    bool m_tooLong = false;
+};
 
 // The output of a formatter: a counted string (up to its capacity) or a
 // byte buffer of a given capacity. Characters beyond the capacity are

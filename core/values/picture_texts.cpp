@@ -41,6 +41,17 @@ void PictureErrorText(int32_t errorText, uint8_t errorCharacter, CountedString& 
     }
 }
 
+bool PictureValidity(bool parsedWell, bool tooLong, const PictureSection* failed, CountedString& errorText) {
+    errorText.SetLength(0);
+    if (parsedWell)
+        return true;
+    if (tooLong)
+        PictureErrorText(ErrorPictureTooLong, 0, errorText);
+    else if (failed != nullptr)
+        PictureErrorText(failed->errorText, failed->errorCharacter, errorText);
+    return false;
+}
+
 bool FormatPicture::CheckResult(CountedString& out) const {
     out.SetLength(0);
     if (IsValid())

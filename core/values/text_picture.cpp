@@ -52,49 +52,13 @@ public:
 } // namespace
 
 TextPicture::TextPicture(const CountedString& picture) {
-    Parse(picture.Text(), picture.Length());
+    TextSectionParser parser;
+    ParseSections(parser, picture.Text(), picture.Length());
 }
 
 TextPicture::TextPicture(const uint8_t* picture, int length) {
-    Parse(picture, length);
-}
-
-void TextPicture::Parse(const uint8_t* picture, int length) {
-    if (length > MaxPictureTextLength) {
-        m_tooLong = true;
-        return;
-    }
     TextSectionParser parser;
-    m_parsedWell = true;
-    int i = 0;
-    for (int k = 0; k < MaxSections && i < length; ++k) {
-        auto section = std::make_unique<TextPictureSection>();
-        if (!ParsePictureSection(*section, parser, picture, length, i)) {
-            m_parsedWell = false;
-            m_sections[k] = std::move(section);
-            return;
-        }
-        if (section->length > 0) {
-            m_sections[k] = std::move(section);
-            m_allEmpty = false;
-        }
-    }
-}
-
-bool TextPicture::IsValid(CountedString& errorText) const {
-    errorText.SetLength(0);
-    if (m_parsedWell)
-        return true;
-    if (m_tooLong) {
-        PictureErrorText(ErrorPictureTooLong, 0, errorText);
-        return false;
-    }
-    for (const auto& section : m_sections)
-        if (section && section->Failed()) {
-            PictureErrorText(section->errorText, section->errorCharacter, errorText);
-            break;
-        }
-    return false;
+    ParseSections(parser, picture, length);
 }
 
 bool TextPicture::FormatText(const uint8_t* text, int32_t length, PictureWriter& out, bool isEmpty,

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "core/values/picture_section.h"
 
@@ -29,9 +28,8 @@ struct TextPictureSection : PictureSection {
     uint8_t cut = 0;
 };
 
-class TextPicture {
+class TextPicture : public ParsedPicture<TextPictureSection, 2> {
 public:
-    static constexpr int MaxSections = 2;
     static constexpr int TextSection = 0;
     static constexpr int EmptySection = 1;
 
@@ -41,24 +39,10 @@ public:
     TextPicture(const TextPicture&) = delete;
     TextPicture& operator=(const TextPicture&) = delete;
 
-    bool IsValid(CountedString& errorText) const;
-    bool ParsedWell() const { return m_parsedWell; }
-    bool TooLong() const { return m_tooLong; }
-    bool AllSectionsEmpty() const { return m_allEmpty; }
-    const TextPictureSection* Section(int index) const { return m_sections[index].get(); }
-
     // Formats length bytes of text into destination (capacity bytes); false
     // when the picture did not parse or all its sections are empty.
     bool FormatText(const uint8_t* text, int32_t length, uint8_t* destination, int32_t capacity,
                     int32_t& outLength, bool isEmpty, int32_t& colour) const;
     bool FormatText(const uint8_t* text, int32_t length, PictureWriter& out, bool isEmpty,
                     int32_t& colour) const;
-
-private:
-    void Parse(const uint8_t* picture, int length);
-
-    std::unique_ptr<TextPictureSection> m_sections[MaxSections];
-    bool m_allEmpty = true;
-    bool m_parsedWell = false;
-    bool m_tooLong = false;
 };
