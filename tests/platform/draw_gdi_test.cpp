@@ -10,6 +10,7 @@
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/draw/images.h"
 #include "platform/draw/region.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/draw/text.h"
@@ -382,6 +383,218 @@ TEST_F(DrawTest, SixteenColourDibWithRecolouredTable) {
     EXPECT_EQ(GetPixel(memory, 1, 0), RGB(0, 0, 0xFF));
     DeleteDC(memory);
     DeleteObject(bitmap);
+}
+
+// Stretching copies each source pixel over its share of the destination;
+// a bottom-up DIB lands upright; PatBlt paints only the brush.
+TEST_F(DrawTest, StretchBltStretchDibitsAndPatBltScaleAndPaint) {
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 255, 0), white = 0xFFFFFF;
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 2, 1);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SetPixel(memory, 0, 0, red);
+    SetPixel(memory, 1, 0, blue);
+    StretchBlt(dc, 10, 10, 4, 2, memory, 0, 0, 2, 1, SRCCOPY);
+    for (int y = 10; y < 12; ++y) {
+        EXPECT_EQ(At(10, y), red);
+        EXPECT_EQ(At(11, y), red);
+        EXPECT_EQ(At(12, y), blue);
+        EXPECT_EQ(At(13, y), blue);
+    }
+    EXPECT_EQ(At(14, 10), white);
+    EXPECT_EQ(At(10, 12), white);
+    // Shrinking takes every other pixel.
+    StretchBlt(dc, 20, 10, 2, 1, dc, 10, 10, 4, 1, SRCCOPY);
+    EXPECT_EQ(At(20, 10), red);
+    EXPECT_EQ(At(21, 10), blue);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+
+    // Rows of a 24-bit DIB are padded to four bytes and stored bottom-up.
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const uint8_t bits[16] = {0x00, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0, 0,  // bottom: green, white
+                              0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0, 0}; // top: red, blue
+    EXPECT_EQ(StretchDIBits(dc, 30, 30, 4, 4, 0, 0, 2, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(At(30, 30), red);
+    EXPECT_EQ(At(33, 31), blue);
+    EXPECT_EQ(At(31, 32), green);
+    EXPECT_EQ(At(33, 33), white);
+    EXPECT_EQ(At(34, 30), white);
+
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(GRAY_BRUSH));
+    PatBlt(dc, 40, 40, 3, 2, PATCOPY);
+    EXPECT_EQ(At(40, 40), RGB(128, 128, 128));
+    EXPECT_EQ(At(42, 41), RGB(128, 128, 128));
+    EXPECT_EQ(At(43, 40), white);
+    EXPECT_EQ(At(40, 42), white);
+    PatBlt(dc, 40, 40, 1, 1, DSTINVERT);
+    EXPECT_EQ(At(40, 40), RGB(127, 127, 127));
+    SelectObject(dc, oldBrush);
+}
+
+// The pen styles draw their own dash patterns, the null pen nothing; width
+// 0 is one pixel. Ellipses and round rectangles stay inside their box less
+// its right and bottom edge, the pen outlining what the brush fills.
+TEST_F(DrawTest, PenStylesAndShapesKeepTheirPixels) {
+    auto lineOf = [&](int style, int width, int y) {
+        HPEN pen = CreatePen(style, width, 0);
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, 0, y, nullptr);
+        LineTo(dc, 60, y);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        std::string marks;
+        for (int x = 0; x < 60; ++x)
+            marks += At(x, y) == 0 ? '#' : '.';
+        return marks;
+    };
+    std::string solid = lineOf(PS_SOLID, 0, 2);
+    EXPECT_EQ(solid, std::string(60, '#'));
+    EXPECT_EQ(At(0, 1), 0xFFFFFFu); // width 0 is one pixel
+    EXPECT_EQ(At(0, 3), 0xFFFFFFu);
+    std::vector<std::string> styled;
+    for (int style : {PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT}) {
+        std::string marks = lineOf(style, 1, 6 + 2 * style);
+        EXPECT_NE(marks.find('#'), std::string::npos) << style;
+        EXPECT_NE(marks.find('.'), std::string::npos) << style;
+        EXPECT_EQ(marks[0], '#') << style; // every pattern begins with a dash or dot
+        for (const std::string& other : styled)
+            EXPECT_NE(marks, other) << style;
+        styled.push_back(marks);
+    }
+    EXPECT_EQ(lineOf(PS_NULL, 1, 20), std::string(60, '.'));
+
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ oldBrush = SelectObject(dc, red);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    Ellipse(dc, 10, 30, 30, 50);
+    EXPECT_EQ(At(20, 40), RGB(255, 0, 0));
+    EXPECT_EQ(At(10, 40), 0u);
+    EXPECT_EQ(At(29, 40), 0u);
+    EXPECT_EQ(At(30, 40), 0xFFFFFFu);
+    EXPECT_EQ(At(20, 49), 0u);
+    EXPECT_EQ(At(20, 50), 0xFFFFFFu);
+    EXPECT_EQ(At(10, 30), 0xFFFFFFu); // the corners stay
+    EXPECT_EQ(At(29, 49), 0xFFFFFFu);
+    RoundRect(dc, 40, 30, 60, 50, 8, 8);
+    EXPECT_EQ(At(50, 30), 0u);
+    EXPECT_EQ(At(59, 40), 0u);
+    EXPECT_EQ(At(60, 40), 0xFFFFFFu);
+    EXPECT_EQ(At(50, 50), 0xFFFFFFu);
+    EXPECT_EQ(At(40, 30), 0xFFFFFFu); // rounded off
+    EXPECT_EQ(At(50, 40), RGB(255, 0, 0));
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(red);
+}
+
+// Fixed mapping modes scale logical units to the 96 dpi screen with y
+// upwards; the free modes scale by their extents.
+TEST_F(DrawTest, MappingModesScaleLogicalUnits) {
+    HDC memory = CreateCompatibleDC(dc);
+    EXPECT_EQ(SetMapMode(memory, MM_HIENGLISH), MM_TEXT);
+    POINT p[2] = {{1000, -500}, {0, 0}};
+    LPtoDP(memory, p, 2);
+    EXPECT_EQ(p[0].x, 96);
+    EXPECT_EQ(p[0].y, 48);
+    EXPECT_EQ(p[1].x, 0);
+    DPtoLP(memory, p, 1);
+    EXPECT_EQ(p[0].x, 1000);
+    EXPECT_EQ(p[0].y, -500);
+    EXPECT_EQ(SetMapMode(memory, MM_ANISOTROPIC), MM_HIENGLISH);
+    SetWindowExtEx(memory, 10, 10, nullptr);
+    SetViewportExtEx(memory, 30, 20, nullptr);
+    p[0] = {5, 5};
+    LPtoDP(memory, p, 1);
+    EXPECT_EQ(p[0].x, 15);
+    EXPECT_EQ(p[0].y, 10);
+    SetMapMode(memory, MM_TEXT);
+    p[0] = {5, 5};
+    LPtoDP(memory, p, 1);
+    EXPECT_EQ(p[0].x, 5);
+    DeleteDC(memory);
+    // On the screen: a filled logical rectangle covers its scaled pixels.
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 1, 1, nullptr);
+    SetViewportExtEx(dc, 2, 2, nullptr);
+    RECT r{5, 5, 10, 10};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SetMapMode(dc, MM_TEXT);
+    EXPECT_EQ(At(10, 10), 0u);
+    EXPECT_EQ(At(19, 19), 0u);
+    EXPECT_EQ(At(20, 20), 0xFFFFFFu);
+    EXPECT_EQ(At(9, 9), 0xFFFFFFu);
+}
+
+// An icon leaves its transparent pixels alone and is clipped at the edge of
+// the screen; the standard icons and the size grip exist.
+TEST_F(DrawTest, IconsDrawWithTransparencyAndTheSystemImagesExist) {
+    ImagePixels image;
+    image.width = image.height = 2;
+    image.pixels = {0xFFFF0000, 0x00000000, 0xFF0000FF, 0xFF00FF00};
+    HICON icon = CreateIconFromPixels(image);
+    ASSERT_NE(icon, nullptr);
+    DrawIcon(dc, 50, 50, icon);
+    EXPECT_EQ(At(50, 50), RGB(255, 0, 0));
+    EXPECT_EQ(At(51, 50), 0xFFFFFFu);
+    EXPECT_EQ(At(50, 51), RGB(0, 0, 255));
+    EXPECT_EQ(At(51, 51), RGB(0, 255, 0));
+    DrawIcon(dc, -1, -1, icon);
+    EXPECT_EQ(At(0, 0), RGB(0, 255, 0));
+    EXPECT_TRUE(DrawIcon(dc, ScreenWidth() - 1, ScreenHeight() - 1, icon));
+    DestroyIcon(icon);
+
+    for (int id : {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK}) {
+        HICON standard = LoadIcon(nullptr, id);
+        ASSERT_NE(standard, nullptr) << id;
+        RECT all{100, 100, 140, 140};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        DrawIcon(dc, 100, 100, standard);
+        int painted = 0;
+        for (int y = 100; y < 100 + GetSystemMetrics(SM_CYICON); ++y)
+            for (int x = 100; x < 100 + GetSystemMetrics(SM_CXICON); ++x)
+                painted += At(x, y) != 0xFFFFFFu;
+        EXPECT_GT(painted, 50) << id;
+        EXPECT_EQ(At(100 + GetSystemMetrics(SM_CXICON), 100), 0xFFFFFFu) << id;
+    }
+    EXPECT_EQ(LoadIcon(nullptr, 1), nullptr);
+    HBITMAP grip = LoadBitmap(nullptr, OBM_SIZE_GRIP);
+    ASSERT_NE(grip, nullptr);
+    BITMAP info{};
+    ASSERT_EQ(GetObject(grip, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_GT(info.bmWidth, 8);
+    EXPECT_EQ(info.bmWidth, info.bmHeight);
+    DeleteObject(grip);
+}
+
+// Regions paint, frame and invert through a context like rectangles do.
+TEST_F(DrawTest, RegionsFillFrameAndInvert) {
+    HRGN region = CreateRoundRectRgn(10, 10, 40, 30, 10, 10);
+    EXPECT_FALSE(PtInRegion(region, 10, 10));
+    EXPECT_TRUE(PtInRegion(region, 25, 10));
+    EXPECT_FALSE(PtInRegion(region, 40, 20));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FrameRgn(dc, region, blue, 2, 2);
+    EXPECT_EQ(At(25, 10), RGB(0, 0, 255));
+    EXPECT_EQ(At(25, 11), RGB(0, 0, 255));
+    EXPECT_EQ(At(25, 12), 0xFFFFFFu);
+    EXPECT_EQ(At(38, 20), RGB(0, 0, 255));
+    EXPECT_EQ(At(37, 20), 0xFFFFFFu);
+    EXPECT_EQ(At(10, 10), 0xFFFFFFu);
+    std::vector<uint32_t> before = Snapshot();
+    InvertRgn(dc, region);
+    EXPECT_EQ(At(25, 20), 0u);
+    EXPECT_EQ(At(25, 10), RGB(255, 255, 0));
+    EXPECT_EQ(At(10, 10), 0xFFFFFFu);
+    InvertRgn(dc, region);
+    EXPECT_EQ(Snapshot(), before);
+    FillRgn(dc, region, blue);
+    EXPECT_EQ(At(25, 20), RGB(0, 0, 255));
+    EXPECT_EQ(At(40, 20), 0xFFFFFFu);
+    DeleteObject(blue);
+    DeleteObject(region);
 }
 
 class TextTest : public DrawTest {};
