@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/memory/byte_order.h"
@@ -65,7 +67,8 @@ protected:
         ASSERT_EQ(OpenDataEnvironment(m_context), 0);
         m_manager = TheStorageManager();
         String255 name(m_path.c_str());
-        ASSERT_EQ(m_manager->OpenDataFile(m_context, m_file, name, nullptr, multiUser, false, false, nullptr), 0);
+        ASSERT_EQ(m_manager->OpenDataFile(m_context, m_file, name, nullptr, multiUser, false, false, nullptr),
+                  0);
     }
 
     DataSession* NewSession() {
@@ -206,6 +209,24 @@ TEST_F(BlockCacheTest, FullCacheGives1003) {
     }
 }
 
+// Changed blocks that the write-back cannot write stay dirty and keep their
+// entries: the cache is full.
+TEST_F(BlockCacheTest, DirtyBlocksThatCannotBeWrittenFillTheCache) {
+    Start(FigureFor5);
+    DataSession* session = NewSession();
+    for (int32_t block = 1; block <= 5; ++block)
+        BlockCache::MarkDirty(Get(session, block));
+    // Every write of the segment's handle now fails for want of space.
+    int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    ASSERT_GE(::dup2(full, m_file->Segment(1).Handle()), 0);
+    ::close(full);
+    uint8_t* data = nullptr;
+    EXPECT_FALSE(Cache().GetBlock(session, m_file, 1, 6, data, false));
+    EXPECT_EQ(session->PendingError(), CacheFull);
+    EXPECT_EQ(Cache().EntryCount(), 5);
+}
+
 TEST_F(BlockCacheTest, DirtyBlocksOfNoUpdateAreWrittenToMakeRoom) {
     Start(FigureFor5);
     DataSession* session = NewSession();
@@ -299,11 +320,11 @@ TEST_P(LargeUpdateTest, CommittedWritesEveryBlockAndBumpsOnce) {
     EXPECT_EQ(Cache().SpilledBlockCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(HeldBlocks, LargeUpdateTest,
-                         ::testing::Values(LargeUpdateCase{"InExtraEntries", BlockCache::DefaultHeldBlockMemory},
-                                           LargeUpdateCase{"SpilledToAFile", 0},
-                                           LargeUpdateCase{"Both", 3 * sizeof(CacheEntry)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    HeldBlocks, LargeUpdateTest,
+    ::testing::Values(LargeUpdateCase{"InExtraEntries", BlockCache::DefaultHeldBlockMemory},
+                      LargeUpdateCase{"SpilledToAFile", 0}, LargeUpdateCase{"Both", 3 * sizeof(CacheEntry)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BlockCacheTest, BlockHeldByAnotherUpdatingSession) {
     Start(FigureFor5);
@@ -435,8 +456,8 @@ TEST_F(CreateDataFileTest, SizesTheNewFile) {
     } cases[] = {{"A.DF1", 0, 10, 10}, {"B.DF1", 5121, 11, 11}, {"C.DF1", 1000000, 20, 20}};
     String255 folder((m_folder + "/").c_str());
     for (const auto& item : cases) {
-        ASSERT_EQ(m_manager->CreateDataFile(m_context, String255(item.name), &folder, item.length, false, false,
-                                            nullptr),
+        ASSERT_EQ(m_manager->CreateDataFile(m_context, String255(item.name), &folder, item.length, false,
+                                            false, nullptr),
                   0);
         std::string path = m_folder + "/" + item.name;
         EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(item.blocksWritten * BlockSize));
@@ -447,8 +468,9 @@ TEST_F(CreateDataFileTest, SizesTheNewFile) {
         EXPECT_EQ(ReadBigEndian32(header + SegmentEntryOffset(1)), item.size) << item.name;
         EXPECT_EQ(ReadBigEndian32(header + HeaderFreeCount), item.size - 1) << item.name;
     }
-    EXPECT_EQ(m_manager->CreateDataFile(m_context, String255("BIG.DF1"), &folder, 268435457, false, false, nullptr),
-              DataFileTooLarge);
+    EXPECT_EQ(
+        m_manager->CreateDataFile(m_context, String255("BIG.DF1"), &folder, 268435457, false, false, nullptr),
+        DataFileTooLarge);
     EXPECT_FALSE(std::filesystem::exists(m_folder + "/BIG.DF1"));
 }
 
@@ -462,7 +484,8 @@ TEST_F(CreateDataFileTest, RefusesAnExistingOrOpenFileUnlessReplacing) {
     ASSERT_EQ(m_manager->CreateDataFile(m_context, String255("D.DF1"), &folder, 0, false, true, nullptr), 0);
     EXPECT_EQ(m_manager->CreateDataFile(m_context, String255("D.DF1"), &folder, 0, false, true, nullptr),
               DataFileExists);
-    EXPECT_EQ(m_manager->CreateDataFile(m_context, String255("D.DF1"), &folder, 6000, true, true, nullptr), 0);
+    EXPECT_EQ(m_manager->CreateDataFile(m_context, String255("D.DF1"), &folder, 6000, true, true, nullptr),
+              0);
     EXPECT_EQ(std::filesystem::file_size(m_folder + "/D.DF1"), 12u * BlockSize);
     // Held by another handle: it cannot be replaced.
     DiskFile holder;
