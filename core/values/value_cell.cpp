@@ -82,17 +82,6 @@ bool Overlaps(const void* bytes, int32_t length, const void* start, int32_t size
     return start != nullptr && b < s + static_cast<uintptr_t>(size) && s < b + static_cast<uintptr_t>(length);
 }
 
-// Completes a copy made by one of the installed operations.
-void* CheckedCopy(void* copy, int16_t error) {
-    if (copy != nullptr)
-        return copy;
-    if (error >= 100)
-        FatalError(error, nullptr);
-    else
-        FatalOutOfMemory();
-    return nullptr;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -855,7 +844,7 @@ void ValueCell::MakeIndependent() {
     case KindReference:
         if (ops.references.copy == nullptr)
             return;
-        copy = CheckedCopy(ops.references.copy(pointer, &error), error);
+        copy = CheckedContainer(ops.references.copy(pointer, &error), error);
         break;
     case KindList:
     case KindDefinition:
@@ -864,13 +853,13 @@ void ValueCell::MakeIndependent() {
             m_kind == KindList ? ops.lists : (m_kind == KindDefinition ? ops.definitions : ops.rows);
         if (container.copy == nullptr)
             return;
-        copy = CheckedCopy(container.copy(pointer, &error), error);
+        copy = CheckedContainer(container.copy(pointer, &error), error);
         break;
     }
     case KindObject:
         if (ops.objects.clone == nullptr)
             return;
-        copy = CheckedCopy(ops.objects.clone(pointer, &error), error);
+        copy = CheckedContainer(ops.objects.clone(pointer, &error), error);
         break;
     default:
         return;

@@ -94,5 +94,10 @@ struct ValueContainerOperations {
 // The process-wide tables; the owners of the objects fill them at start-up.
 ValueContainerOperations& ValueContainers();
 
+// Completes a copy or build by one of the installed operations: answers the
+// new object, or, when there is none, ends in FatalError with an error code
+// of 100 or more and in FatalOutOfMemory otherwise.
+void* CheckedContainer(void* container, int16_t error);
+
 // The longest token form of an object that a cell asks for.
 constexpr int32_t ObjectTokenLimit = 30000;

@@ -1,5 +1,6 @@
 #include "core/values/value_environment.h"
 
+#include "core/memory/fatal_error.h"
 #include "core/text/date_time.h"
 #include "core/text/resource_text.h"
 #include "core/values/date_format.h"
@@ -78,6 +79,16 @@ ValueEnvironment& ValueDefaults() {
 ValueContainerOperations& ValueContainers() {
     static ValueContainerOperations operations;
     return operations;
+}
+
+void* CheckedContainer(void* container, int16_t error) {
+    if (container != nullptr)
+        return container;
+    if (error >= 100)
+        FatalError(error, nullptr);
+    else
+        FatalOutOfMemory();
+    return nullptr;
 }
 
 int32_t CurrentYearBase() {

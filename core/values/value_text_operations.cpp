@@ -44,17 +44,6 @@ bool IsNumeric(int32_t type) {
     return type == TypeNumber || type == TypeInteger;
 }
 
-// Completes a build by one of the installed operations.
-void* Built(void* container, int16_t error) {
-    if (container != nullptr)
-        return container;
-    if (error >= 100)
-        FatalError(error, nullptr);
-    else
-        FatalOutOfMemory();
-    return nullptr;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -298,7 +287,8 @@ void* ValueCell::GetList(bool copy) {
     if (m_kind == KindList && m_payload.ref.pointer != nullptr) {
         if (!copy)
             return m_payload.ref.pointer;
-        return lists.copy == nullptr ? nullptr : Built(lists.copy(m_payload.ref.pointer, &error), error);
+        return lists.copy == nullptr ? nullptr
+                                     : CheckedContainer(lists.copy(m_payload.ref.pointer, &error), error);
     }
     void* list = nullptr;
     const uint8_t* bytes = nullptr;
@@ -308,11 +298,11 @@ void* ValueCell::GetList(bool copy) {
     if (length > 0) {
         if (lists.readStored == nullptr)
             return nullptr;
-        list = Built(lists.readStored(bytes, length, &error), error);
+        list = CheckedContainer(lists.readStored(bytes, length, &error), error);
     } else {
         if (lists.makeEmpty == nullptr)
             return nullptr;
-        list = Built(lists.makeEmpty(&error), error);
+        list = CheckedContainer(lists.makeEmpty(&error), error);
     }
     return BuildContainer(TypeList, KindList, copy, list);
 }
@@ -323,8 +313,9 @@ void* ValueCell::GetDefinition(bool copy, bool noneWhenEmpty) {
     if (m_kind == KindDefinition && m_payload.ref.pointer != nullptr) {
         if (!copy)
             return m_payload.ref.pointer;
-        return definitions.copy == nullptr ? nullptr
-                                           : Built(definitions.copy(m_payload.ref.pointer, &error), error);
+        return definitions.copy == nullptr
+                   ? nullptr
+                   : CheckedContainer(definitions.copy(m_payload.ref.pointer, &error), error);
     }
     bool fromBytes = m_type == TypeDefinition || m_type == TypeBinary;
     if (noneWhenEmpty && (!fromBytes || IsEmpty() || DataLength() == 0))
@@ -337,11 +328,11 @@ void* ValueCell::GetDefinition(bool copy, bool noneWhenEmpty) {
     if (length > 0) {
         if (definitions.readStored == nullptr)
             return nullptr;
-        definition = Built(definitions.readStored(bytes, length, &error), error);
+        definition = CheckedContainer(definitions.readStored(bytes, length, &error), error);
     } else {
         if (definitions.makeEmpty == nullptr)
             return nullptr;
-        definition = Built(definitions.makeEmpty(&error), error);
+        definition = CheckedContainer(definitions.makeEmpty(&error), error);
     }
     return BuildContainer(TypeDefinition, KindDefinition, copy, definition);
 }
@@ -352,7 +343,8 @@ void* ValueCell::GetRowWithDefinition(bool copy, const void* definition, bool sh
     if (m_kind == KindRow && m_payload.ref.pointer != nullptr) {
         if (!copy)
             return m_payload.ref.pointer;
-        return rows.copy == nullptr ? nullptr : Built(rows.copy(m_payload.ref.pointer, &error), error);
+        return rows.copy == nullptr ? nullptr
+                                    : CheckedContainer(rows.copy(m_payload.ref.pointer, &error), error);
     }
     if (rows.makeRow == nullptr)
         return nullptr;
@@ -365,13 +357,14 @@ void* ValueCell::GetRowWithDefinition(bool copy, const void* definition, bool sh
         m_owns = 0;
         m_payload.ref.pointer = nullptr;
         m_kind = KindEmpty;
-        row = Built(rows.makeRow(block, nullptr, 0, definition, shareDefinition, &error), error);
+        row = CheckedContainer(rows.makeRow(block, nullptr, 0, definition, shareDefinition, &error), error);
     } else {
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         if (m_type == TypeRow || m_type == TypeBinary)
             GetBytes(bytes, length);
-        row = Built(rows.makeRow(nullptr, bytes, length, definition, shareDefinition, &error), error);
+        row = CheckedContainer(rows.makeRow(nullptr, bytes, length, definition, shareDefinition, &error),
+                               error);
     }
     return BuildContainer(TypeRow, KindRow, copy, row);
 }
@@ -386,8 +379,9 @@ void* ValueCell::GetObject(bool copy) {
     if (m_kind == KindObject && m_payload.ref.pointer != nullptr) {
         if (!copy)
             return m_payload.ref.pointer;
-        return objects.clone == nullptr ? nullptr
-                                        : Built(objects.clone(m_payload.ref.pointer, &error), error);
+        return objects.clone == nullptr
+                   ? nullptr
+                   : CheckedContainer(objects.clone(m_payload.ref.pointer, &error), error);
     }
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
@@ -397,11 +391,11 @@ void* ValueCell::GetObject(bool copy) {
     if (length > 0) {
         if (objects.buildFromTokens == nullptr)
             return nullptr;
-        object = Built(objects.buildFromTokens(bytes, length, &error), error);
+        object = CheckedContainer(objects.buildFromTokens(bytes, length, &error), error);
     } else {
         if (objects.makeEmpty == nullptr)
             return nullptr;
-        object = Built(objects.makeEmpty(&error), error);
+        object = CheckedContainer(objects.makeEmpty(&error), error);
     }
     return BuildContainer(TypeObject, KindObject, copy, object);
 }
