@@ -60,10 +60,12 @@ int32_t ConstantValueOfText(const CountedString& text) {
     int32_t colon = FindChar(':', text);
     if (colon == 0)
         return 0;
-    int32_t value = 0;
+    // Accumulated as a 32-bit word, so that too many digits wrap instead of
+    // overflowing.
+    uint32_t value = 0;
     for (int i = colon + 1; i <= text.Length() && text.At(i) >= '0' && text.At(i) <= '9'; ++i)
-        value = value * 10 + (text.At(i) - '0');
-    return value;
+        value = value * 10 + static_cast<uint32_t>(text.At(i) - '0');
+    return static_cast<int32_t>(value);
 }
 
 void ConstantName(int16_t n, CountedString& out) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/memory/counted_string.h"
 
@@ -39,8 +40,10 @@ void ApplyDecimalSeparator(char* text) {
         *point = static_cast<char>(g_decimalSeparator);
 }
 
-// The general form with n significant digits (see NumberToText).
-void FormatGeneral(double value, int digits, char* out, size_t outSize) {
+// The general form with n significant digits (see NumberToText). The text
+// is built without a length limit, since a large count of digits asks for up
+// to hundreds of zeros; the caller cuts it at its capacity.
+std::string FormatGeneral(double value, int digits) {
     int n = digits > 15 ? 15 : digits;
     if (n < 1)
         n = 1;
@@ -48,54 +51,40 @@ void FormatGeneral(double value, int digits, char* out, size_t outSize) {
     PrintNumberWithFormat(printed, sizeof printed, "%-+#.*Le", value, static_cast<int16_t>(n - 1));
 
     // printed is sign, digit, '.', n - 1 digits, 'e', exponent.
-    char mantissa[24];
-    int count = 0;
+    std::string mantissa;
     const char* p = printed + 1;
     for (; *p != 0 && *p != 'e' && *p != 'E'; ++p)
-        if (*p >= '0' && *p <= '9' && count < n)
-            mantissa[count++] = *p;
+        if (*p >= '0' && *p <= '9' && static_cast<int>(mantissa.size()) < n)
+            mantissa += *p;
     int exponent = (*p != 0) ? std::atoi(p + 1) : 0;
     int f = exponent + 1;
+    int count = static_cast<int>(mantissa.size());
 
-    char text[128];
-    int length = 0;
+    std::string text;
     if (0 <= f && f <= digits) {
         if (f >= n) {
-            std::memcpy(text, mantissa, count);
-            length = count;
-            for (int i = 0; i < f - n; ++i)
-                text[length++] = '0';
+            text = mantissa + std::string(static_cast<size_t>(f - n), '0');
         } else {
-            std::memcpy(text, mantissa, f);
-            text[f] = '.';
-            std::memcpy(text + f + 1, mantissa + f, count - f);
-            length = count + 1;
-            while (length > 1 && text[length - 1] == '0')
-                --length;
-            if (length > 1 && text[length - 1] == '.')
-                --length;
+            text = mantissa.substr(0, static_cast<size_t>(f)) + '.' + mantissa.substr(static_cast<size_t>(f));
+            while (text.size() > 1 && text.back() == '0')
+                text.pop_back();
+            if (text.size() > 1 && text.back() == '.')
+                text.pop_back();
         }
     } else {
-        while (count > 1 && mantissa[count - 1] == '0')
+        while (count > 1 && mantissa[static_cast<size_t>(count) - 1] == '0')
             --count;
+        mantissa.resize(static_cast<size_t>(count));
         if (f < 0 && -f + count < digits) {
-            text[length++] = '.';
-            for (int i = 0; i < -f; ++i)
-                text[length++] = '0';
-            std::memcpy(text + length, mantissa, count);
-            length += count;
+            text = '.' + std::string(static_cast<size_t>(-f), '0') + mantissa;
         } else {
-            text[length++] = mantissa[0];
-            if (count > 1) {
-                text[length++] = '.';
-                std::memcpy(text + length, mantissa + 1, count - 1);
-                length += count - 1;
-            }
-            length += std::snprintf(text + length, sizeof text - length, "e%d", f - 1);
+            text = mantissa.substr(0, 1);
+            if (count > 1)
+                text += '.' + mantissa.substr(1);
+            text += 'e' + std::to_string(f - 1);
         }
     }
-    text[length] = 0;
-    std::snprintf(out, outSize, "%s%s", value < 0 ? "-" : "", text);
+    return value < 0 ? '-' + text : text;
 }
 
 } // namespace
@@ -176,7 +165,7 @@ void NumberToText(double value, int16_t decimals, CountedString& out, int16_t di
             }
         }
     } else {
-        FormatGeneral(value, digits, text, sizeof text);
+        std::snprintf(text, sizeof text, "%s", FormatGeneral(value, digits).c_str());
     }
     ApplyDecimalSeparator(text);
     out.AssignCText(text);

@@ -62,6 +62,10 @@ TEST(NumberToText, GeneralFormWithSignificantDigits) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Text(c.value, GeneralFormDecimals, c.digits), c.text) << c.value << " with " << c.digits;
+
+    // A count of digits that asks for hundreds of zeros is cut at the capacity.
+    EXPECT_EQ(Text(1e300, GeneralFormDecimals, 400), "1" + std::string(254, '0'));
+    EXPECT_EQ(Text(-1e-300, GeneralFormDecimals, 400), "-." + std::string(253, '0'));
 }
 
 TEST(NumberToText, ExponentFormAndDecimalSeparator) {
