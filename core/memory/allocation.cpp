@@ -1,7 +1,9 @@
 #include "core/memory/allocation.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <sys/sysinfo.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 void* Allocate(int32_t size) {
     int64_t bytes = int64_t{size} + 4;
@@ -10,9 +12,13 @@ void* Allocate(int32_t size) {
     return std::calloc(static_cast<size_t>(bytes), 1);
 }
 
-void Release(void* block) { std::free(block); }
+void Release(void* block) {
+    std::free(block);
+}
 
-bool IsWritableMemory(const void* pointer, int16_t size) { return pointer != nullptr && size >= 0; }
+bool IsWritableMemory(const void* pointer, int16_t size) {
+    return pointer != nullptr && size >= 0;
+}
 
 int32_t AvailableMemoryFrom(int64_t freeBytes) {
     if (freeBytes < 0)
@@ -23,13 +29,29 @@ int32_t AvailableMemoryFrom(int64_t freeBytes) {
     return static_cast<int32_t>(freeBytes > Reserve ? freeBytes - Reserve : freeBytes / 2);
 }
 
+namespace {
+
+// The bytes the process has mapped: its virtual size.
+int64_t MappedBytes() {
+    long long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return static_cast<int64_t>(pages) * sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
 int32_t AvailableMemory() {
-    // The closest figure the system gives to what Windows reports as free
-    // virtual memory is the memory that can still be had without swapping.
-    struct sysinfo info {};
-    int64_t freeBytes = 0;
-    if (sysinfo(&info) == 0)
-        freeBytes = (static_cast<int64_t>(info.freeram) + static_cast<int64_t>(info.bufferram)) *
-                    static_cast<int64_t>(info.mem_unit);
-    return AvailableMemoryFrom(freeBytes);
+    // The free address space: what the process's address-space limit, or
+    // without one the user half of a 64-bit address space, leaves beside
+    // what is mapped. Without a limit this is far beyond MemoryFigureLimit.
+    int64_t space = UserAddressSpace;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < static_cast<rlim_t>(UserAddressSpace))
+        space = static_cast<int64_t>(limit.rlim_cur);
+    return AvailableMemoryFrom(space - MappedBytes());
 }
