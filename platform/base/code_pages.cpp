@@ -123,6 +123,11 @@ bool Utf8ToWindows1252(const std::string& utf8, std::string& out) {
                 return false;
             codePoint = (codePoint << 6) | (next & 0x3F);
         }
+        // A character in more bytes than it needs is malformed: read as it
+        // stands, "\xC0\xAF" would smuggle a '/' past a check of the bytes.
+        static constexpr uint32_t SmallestOfLength[4] = {0, 0x80, 0x800, 0x10000};
+        if (codePoint < SmallestOfLength[extra])
+            return false;
         int byte = UnicodeToWindows1252(codePoint);
         if (byte < 0)
             return false;

@@ -27,7 +27,8 @@ uint32_t Windows1252ToUnicode(uint8_t character);
 int UnicodeToWindows1252(uint32_t codePoint);
 
 // Converts UTF-8 text to Windows-1252; false (out holding what was converted
-// so far) at malformed UTF-8 or a character the set lacks.
+// so far) at malformed UTF-8 (also a character in more bytes than it needs)
+// or a character the set lacks.
 bool Utf8ToWindows1252(const std::string& utf8, std::string& out);
 
 // Converts Windows-1252 bytes to UTF-8.

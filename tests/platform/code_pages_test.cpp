@@ -37,6 +37,9 @@ TEST(CodePages, Utf8AndWindows1252) {
     EXPECT_EQ(platform::Windows1252ToUtf8(out.data(), out.size()), "caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_FALSE(platform::Utf8ToWindows1252("\xE4\xB8\xAD", out)); // not in the set
     EXPECT_FALSE(platform::Utf8ToWindows1252("\xC3", out));         // cut short
+    // Over-long forms of '/' and of e acute are refused, not decoded.
+    for (const char* overlong : {"a\xC0\xAF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF", "\xE0\x83\xA9"})
+        EXPECT_FALSE(platform::Utf8ToWindows1252(overlong, out)) << overlong;
     EXPECT_EQ(platform::UnicodeToWindows1252(0x2122), 0x99);
     EXPECT_EQ(platform::Windows1252ToUnicode(0x9F), 0x178u);
 }
