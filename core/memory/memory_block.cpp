@@ -6,6 +6,7 @@
 #include "core/memory/allocation.h"
 #include "core/memory/byte_primitives.h"
 #include "core/memory/counted_string.h"
+#include "platform/base/code_pages.h"
 
 using namespace platform;
 
@@ -81,9 +82,13 @@ bool MemoryBlock::ResizeWith(int32_t size, bool zeroed) {
     return Reallocate(size, zeroed);
 }
 
-bool MemoryBlock::Resize(int32_t size) { return ResizeWith(size, false); }
+bool MemoryBlock::Resize(int32_t size) {
+    return ResizeWith(size, false);
+}
 
-bool MemoryBlock::ResizeZeroed(int32_t size) { return ResizeWith(size, true); }
+bool MemoryBlock::ResizeZeroed(int32_t size) {
+    return ResizeWith(size, true);
+}
 
 bool MemoryBlock::CopyFrom(const MemoryBlock& source) {
     if (&source == this)
@@ -180,6 +185,22 @@ bool MemoryBlock::IsPresent() {
         return false;
     }
     return true;
+}
+
+void MemoryBlock::OemToAnsi() {
+    if (!HasMemory() || Length() <= 0 || Data() == nullptr)
+        return;
+    uint8_t* data = Data();
+    int32_t length = Length();
+    // The text ends at its first 0 byte or at the bytes in use; the 0 byte
+    // goes into the slack after them only where the memory has room, since a
+    // block shrunk below its length keeps that length.
+    if (static_cast<size_t>(length) < GlobalSize(m_header->handle))
+        data[length] = 0;
+    int32_t end = 0;
+    while (end < length && data[end] != 0)
+        ++end;
+    OemToCharBuff(data, static_cast<uint32_t>(end));
 }
 
 void DoNothing(MemoryBlock&) {}

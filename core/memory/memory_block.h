@@ -17,9 +17,9 @@
 class CountedString;
 
 struct MemoryBlockHeader {
-    int32_t capacity;        // usable bytes
-    int32_t length;          // bytes in use, set by the block's users
-    uint8_t* data;           // locked address, null while unlocked or without memory
+    int32_t capacity;         // usable bytes
+    int32_t length;           // bytes in use, set by the block's users
+    uint8_t* data;            // locked address, null while unlocked or without memory
     platform::HGLOBAL handle; // null when there is no memory
 };
 
@@ -62,6 +62,11 @@ public:
     // Gives the memory handle to the caller and leaves the block null.
     platform::HGLOBAL DetachHandle();
 
+    // Converts the bytes in use, up to the first 0 byte, from the OEM (DOS)
+    // character set to the Windows one, writing a 0 byte after them where
+    // the memory has room. A block without memory is left alone.
+    void OemToAnsi();
+
     // Discardable mode: while unpinned the system may throw the contents away.
     void Unpin();
     uint8_t* Pin();
@@ -84,8 +89,12 @@ struct BlockPosition {
     MemoryBlockHeader* block = nullptr;
     int32_t offset = 0;
 
-    uint8_t* Address() const { return block == nullptr || block->data == nullptr ? nullptr : block->data + offset; }
-    static BlockPosition Advance(BlockPosition position, int32_t n) { return {position.block, position.offset + n}; }
+    uint8_t* Address() const {
+        return block == nullptr || block->data == nullptr ? nullptr : block->data + offset;
+    }
+    static BlockPosition Advance(BlockPosition position, int32_t n) {
+        return {position.block, position.offset + n};
+    }
 };
 
 // Taken on a position while its data pointer is used. The memory is locked

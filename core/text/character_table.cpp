@@ -11,8 +11,8 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/files/disk_file.h"
+#include "method/parameter_text.h"
 #include "platform/base/code_pages.h"
-#include "platform/base/global_memory.h"
 #include "platform/modules/modules.h"
 
 namespace {
@@ -177,6 +177,14 @@ void CharacterTable::TranslateValue(ValueCell& value) const {
     TranslateBytes(const_cast<uint8_t*>(bytes), length);
 }
 
+void CharacterTable::TranslateTextRuns(void* bytes, int32_t count, int16_t parameterKind) const {
+    if (m_active == 0 || bytes == nullptr || count <= 0)
+        return;
+    MemoryBlock markers; // freed on the way out
+    if (ParameterToText(nullptr, nullptr, parameterKind, bytes, count, markers))
+        TranslateMarkedRuns(bytes, markers.Data(), count);
+}
+
 void CharacterTable::TranslateMarkedRuns(void* bytes, const uint8_t* markers, int32_t count) const {
     if (m_active == 0 || bytes == nullptr || markers == nullptr)
         return;
@@ -228,19 +236,4 @@ void OemToAnsiBytes(void* bytes, int32_t count) {
 
 void AnsiToOemBytes(void* bytes, int32_t count) {
     ConvertInPieces(bytes, count, platform::CharToOemBuff);
-}
-
-void OemToAnsiBlock(MemoryBlock& block) {
-    if (!block.HasMemory() || block.Length() <= 0 || block.Data() == nullptr)
-        return;
-    uint8_t* data = block.Data();
-    int32_t length = block.Length();
-    // The text ends at its first 0 byte or at the bytes in use; a terminator
-    // is written after them only where the block's memory has room for it.
-    if (static_cast<size_t>(length) < platform::GlobalSize(block.Header()->handle))
-        data[length] = 0;
-    int32_t end = 0;
-    while (end < length && data[end] != 0)
-        ++end;
-    platform::OemToCharBuff(data, static_cast<uint32_t>(end));
 }

@@ -29,7 +29,6 @@
 #include "core/memory/allocation.h"
 
 class CountedString;
-class MemoryBlock;
 class ValueCell;
 
 // Resource text of the folder of character table files, inside the
@@ -70,9 +69,13 @@ public:
     // Translates a character value's text in place while active, first
     // giving a value that refers to another's text a copy of its own.
     void TranslateValue(ValueCell& value) const;
-    // Translates only the runs of a stored method parameter that begin at a
-    // byte marked 1 or 3 and go on over bytes marked 0 (one marker byte for
-    // each stored byte, as the parameter scanner makes them).
+    // Translates only the literal texts of count bytes of a stored method
+    // parameter of the kind, while active: the parameter scanner marks the
+    // segments (ParameterToText) and TranslateMarkedRuns does the rest.
+    void TranslateTextRuns(void* bytes, int32_t count, int16_t parameterKind) const;
+    // Translates only the runs that begin at a byte marked 1 or 3 and go on
+    // over bytes marked 0 (one marker byte for each byte, as the parameter
+    // scanner makes them).
     void TranslateMarkedRuns(void* bytes, const uint8_t* markers, int32_t count) const;
 
     uint8_t Translate(uint8_t code) const { return m_active != 0 ? m_map[code] : code; }
@@ -102,5 +105,4 @@ void OemToAnsiText(char* text);
 void AnsiToOemText(char* text);
 void OemToAnsiBytes(void* bytes, int32_t count);
 void AnsiToOemBytes(void* bytes, int32_t count);
-// The bytes in use of a block, up to the first 0 byte, from OEM to Windows.
-void OemToAnsiBlock(MemoryBlock& block);
+// A block's text from OEM to Windows: MemoryBlock::OemToAnsi.

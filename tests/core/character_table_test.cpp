@@ -180,11 +180,11 @@ TEST(OemConversion, TextsBytesAndBlocks) {
     const uint8_t oem[] = {0x82, 0, 0x82, 0x82};
     std::memcpy(block.Data(), oem, 4);
     block.Header()->length = 4;
-    OemToAnsiBlock(block);
+    block.OemToAnsi();
     EXPECT_EQ(block.Data()[0], 0xE9); // e acute
     EXPECT_EQ(block.Data()[2], 0x82); // after the first 0 byte
     MemoryBlock empty;
-    OemToAnsiBlock(empty);
+    empty.OemToAnsi();
 }
 
 } // namespace
