@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "method/debugger.h"
+#include "method/queue_runner.h"
 #include "platform/gui/message_queue.h"
 #include "shell/app/message_box.h"
 #include "windows/window_message_action.h"
@@ -90,6 +92,20 @@ TEST_F(FatalErrorTest, SecondErrorWhileReportingShowsNothingMore) {
     FatalError(1234, nullptr);
     EXPECT_EQ(shown, std::vector<int32_t>{1234});
     EXPECT_FALSE(IsReportingFatalError());
+}
+
+// The abandoned work's queue run and the debugger's text capture end first,
+// also when nothing is shown.
+TEST_F(FatalErrorTest, EndsTheQueueRunAndTheTextCapture) {
+    for (bool embedded : {false, true}) {
+        SetEmbedded(embedded);
+        SetRunningActionQueue(reinterpret_cast<ActionQueue*>(&shown));
+        BeginTextCapture();
+        RecoveryPoint recovery;
+        EXPECT_EQ(recovery.Run([] { FatalError(1234, nullptr); }), -1);
+        EXPECT_EQ(RunningActionQueue(), nullptr) << embedded;
+        EXPECT_FALSE(IsTextCaptureOn()) << embedded;
+    }
 }
 
 TEST_F(FatalErrorTest, RecoveryPointDisarmsWhenItEnds) {
