@@ -3,7 +3,8 @@
 // The program asks "USER32.DLL" for a few entries by name ("RegisterClassEx",
 // "LoadImage", "SetScrollInfo", "GetScrollInfo") and turns on the newer
 // window look when they are there. The platform answers those lookups
-// itself: FindUserLibraryEntry gives the entry of a name, or null. The
+// itself: LoadLibrary of that name gives a module without a file whose
+// GetProcAddress is FindUserLibraryEntry, the entry of a name or null. The
 // entries that live in other parts of the platform (scroll bars) are added
 // by their owners with RegisterUserLibraryEntry.
 #pragma once

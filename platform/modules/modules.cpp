@@ -4,8 +4,10 @@
 #include <dlfcn.h>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <vector>
 
+#include "platform/gui/user_library.h"
 #include "platform/modules/dialog_template.h"
 #include "platform/modules/resource_table.h"
 
@@ -16,6 +18,7 @@ struct ModuleRecord {
     const ZervaResourceTable* table = nullptr;
     int references = 0;
     std::string path;
+    void* (*builtInEntry)(const char* name) = nullptr; // set for the platform's own libraries
 };
 
 namespace {
@@ -44,6 +47,21 @@ ModuleRecord& ProgramModule() {
 const char* BaseName(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
+}
+
+// Libraries that the platform provides itself: the program loads them by
+// name as it would a system library, and their entries are the platform's.
+struct BuiltInLibrary {
+    const char* name;
+    void* (*entry)(const char* name);
+};
+const BuiltInLibrary BuiltInLibraries[] = {{UserLibraryName, &FindUserLibraryEntry}};
+
+const BuiltInLibrary* FindBuiltInLibrary(const char* path) {
+    for (const BuiltInLibrary& library : BuiltInLibraries)
+        if (strcasecmp(BaseName(path), library.name) == 0)
+            return &library;
+    return nullptr;
 }
 
 // -1, 0 or 1 as entry sorts before, with or after (type, id).
@@ -88,6 +106,19 @@ bool LoadImage(HMODULE module, uint32_t id, const char* type, ImageResource& out
 HMODULE LoadLibrary(const char* path) {
     if (path == nullptr || *path == 0)
         return nullptr;
+    if (const BuiltInLibrary* builtIn = FindBuiltInLibrary(path)) {
+        for (auto& module : LoadedModules())
+            if (module->builtInEntry == builtIn->entry) {
+                ++module->references;
+                return module.get();
+            }
+        auto record = std::make_unique<ModuleRecord>();
+        record->references = 1;
+        record->path = builtIn->name;
+        record->builtInEntry = builtIn->entry;
+        LoadedModules().push_back(std::move(record));
+        return LoadedModules().back().get();
+    }
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return nullptr;
@@ -117,7 +148,8 @@ bool FreeLibrary(HMODULE module) {
         void* library = module->library;
         if (--module->references == 0)
             modules.erase(it);
-        dlclose(library);
+        if (library != nullptr)
+            dlclose(library);
         return true;
     }
     return false;
@@ -126,6 +158,8 @@ bool FreeLibrary(HMODULE module) {
 void* GetProcAddress(HMODULE module, const char* name) {
     if (name == nullptr || !IsModuleLoaded(module))
         return nullptr;
+    if (module->builtInEntry != nullptr)
+        return module->builtInEntry(name);
     return dlsym(module->library != nullptr ? module->library : RTLD_DEFAULT, name);
 }
 

@@ -32,7 +32,10 @@ constexpr const char* RT_ICON = "ICON";
 constexpr const char* RT_CURSOR = "CURSOR";
 
 // Loads a shared library by path; null when it cannot be loaded. Loading the
-// same library twice answers the same handle with a second reference.
+// same library twice answers the same handle with a second reference. The
+// libraries the platform provides itself (the user library "USER32.DLL")
+// load by their name, in any case, without a file; their entries are the
+// platform's.
 HMODULE LoadLibrary(const char* path);
 
 // Drops one reference; the library is unloaded with the last. False for a

@@ -5,6 +5,7 @@
 #include "gui_test_support.h"
 #include "platform/gui/system_version.h"
 #include "platform/gui/user_library.h"
+#include "platform/modules/modules.h"
 
 namespace gui_test {
 namespace {
@@ -262,6 +263,20 @@ TEST(UserLibraryTest, TheEntriesTheProgramLooksUpAreThere) {
     static int scrollInfo = 0;
     RegisterUserLibraryEntry("SetScrollInfo", &scrollInfo);
     EXPECT_EQ(FindUserLibraryEntry("SetScrollInfo"), &scrollInfo);
+    // Loaded by name, as the program does, the library is there without a
+    // file and answers the same entries.
+    HMODULE user = LoadLibrary(UserLibraryName);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(LoadLibrary("user32.dll"), user);
+    EXPECT_EQ(GetModuleHandle(UserLibraryName), user);
+    EXPECT_EQ(GetProcAddress(user, "RegisterClassEx"), reinterpret_cast<void*>(&RegisterClassEx));
+    EXPECT_EQ(GetProcAddress(user, "SetScrollInfo"), &scrollInfo);
+    EXPECT_EQ(GetProcAddress(user, "NoSuchEntry"), nullptr);
+    EXPECT_TRUE(FreeLibrary(user));
+    EXPECT_TRUE(IsModuleLoaded(user));
+    EXPECT_TRUE(FreeLibrary(user));
+    EXPECT_FALSE(IsModuleLoaded(user));
+    EXPECT_FALSE(FreeLibrary(user));
 }
 
 TEST(SystemVersionTest, AnswersFourPointZeroNotNt) {
