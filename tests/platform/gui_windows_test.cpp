@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gui_test_support.h"
+#include "platform/gui/rect_functions.h"
 #include "platform/gui/system_version.h"
 #include "platform/gui/user_library.h"
 #include "platform/modules/modules.h"
@@ -246,6 +247,100 @@ TEST_F(WindowsTest, SetParentMovesAWindowUnderAnotherOne) {
     EXPECT_EQ(GetWindow(doc1, GW_CHILD), tool);
     EXPECT_EQ(SetParent(doc1, tool), nullptr); // not into its own child
     EXPECT_EQ(SetParent(tool, main), doc1);
+}
+
+// Placing a window tells it: the change is asked with WM_WINDOWPOSCHANGING,
+// the client area with WM_NCCALCSIZE, and DefWindowProc turns the change
+// into WM_MOVE (the client origin in the parent) and WM_SIZE (the client
+// size and how it was sized).
+TEST_F(WindowsTest, MovingShowingAndSizingTellTheWindow) {
+    auto sequence = [&] {
+        return MessagesOf(doc1, {WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE,
+                                 WM_SHOWWINDOW, WM_ACTIVATE, WM_NCACTIVATE});
+    };
+    auto last = [&](UINT message) {
+        Noted found{};
+        for (const Noted& n : Log())
+            if (n.window == doc1 && n.message == message)
+                found = n;
+        return found;
+    };
+    Log().clear();
+    MoveWindow(doc1, 20, 30, 200, 150, true);
+    EXPECT_EQ(sequence(), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED,
+                                             WM_MOVE, WM_SIZE}));
+    RECT client;
+    GetClientRect(doc1, &client);
+    POINT origin{0, 0};
+    MapWindowPoints(doc1, main, &origin, 1);
+    EXPECT_EQ(last(WM_MOVE).lParam, MAKELPARAM(origin.x, origin.y));
+    EXPECT_EQ(last(WM_SIZE).wParam, SIZE_RESTORED);
+    EXPECT_EQ(last(WM_SIZE).lParam, MAKELPARAM(client.right, client.bottom));
+    RECT placed = WindowRect(doc1);
+    EXPECT_EQ(placed.right - placed.left, 200);
+
+    // Hiding and showing through SetWindowPos keeps place and z-order.
+    HWND below = GetWindow(doc1, GW_HWNDNEXT);
+    Log().clear();
+    SetWindowPos(doc1, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_HIDEWINDOW);
+    EXPECT_FALSE(IsWindowVisible(doc1));
+    EXPECT_EQ(sequence(), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}));
+    SetWindowPos(doc1, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    EXPECT_TRUE(IsWindowVisible(doc1));
+    EXPECT_EQ(GetWindow(doc1, GW_HWNDNEXT), below);
+
+    // ShowWindow answers whether the window was visible; SW_SHOWNA shows a
+    // child without activating or raising it.
+    Log().clear();
+    EXPECT_TRUE(ShowWindow(doc1, SW_HIDE));
+    EXPECT_FALSE(ShowWindow(doc1, SW_HIDE));
+    EXPECT_FALSE(ShowWindow(doc1, SW_SHOWNA));
+    EXPECT_TRUE(IsWindowVisible(doc1));
+    EXPECT_EQ(GetWindow(doc1, GW_HWNDNEXT), below);
+    std::vector<UINT> shown = MessagesOf(doc1, {WM_SHOWWINDOW, WM_ACTIVATE, WM_NCACTIVATE});
+    EXPECT_EQ(shown, (std::vector<UINT>{WM_SHOWWINDOW, WM_SHOWWINDOW}));
+
+    // Maximised, minimised and restored through ShowWindow.
+    ShowWindow(doc1, SW_MAXIMIZE);
+    EXPECT_TRUE(IsZoomed(doc1));
+    EXPECT_EQ(last(WM_SIZE).wParam, SIZE_MAXIMIZED);
+    ShowWindow(doc1, SW_RESTORE);
+    EXPECT_FALSE(IsZoomed(doc1));
+    RECT restored = WindowRect(doc1);
+    EXPECT_EQ(restored.left, placed.left);
+    EXPECT_EQ(restored.bottom, placed.bottom);
+    for (int command : {SW_MINIMIZE, SW_SHOWMINNOACTIVE}) {
+        Log().clear();
+        ShowWindow(doc1, command);
+        EXPECT_TRUE(IsIconic(doc1)) << command;
+        EXPECT_EQ(last(WM_SIZE).wParam, SIZE_MINIMIZED) << command;
+        EXPECT_EQ(Count(doc1, WM_ACTIVATE), 0) << command;
+        ShowWindow(doc1, SW_RESTORE);
+        EXPECT_FALSE(IsIconic(doc1)) << command;
+        RECT back = WindowRect(doc1);
+        EXPECT_EQ(back.left, placed.left) << command;
+        EXPECT_EQ(back.right, placed.right) << command;
+        EXPECT_EQ(last(WM_SIZE).wParam, SIZE_RESTORED) << command;
+    }
+
+    // A procedure that answers WM_NCCALCSIZE itself sets the client area.
+    Reactions()[doc1] = [](HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        if (message != WM_NCCALCSIZE || !wParam)
+            return false;
+        auto* parameters = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
+        InflateRect(&parameters->rgrc[0], -5, -5);
+        result = 0;
+        return true;
+    };
+    SetWindowPos(doc1, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    GetClientRect(doc1, &client);
+    EXPECT_EQ(client.right, 190);
+    EXPECT_EQ(client.bottom, 140);
+    POINT inside{0, 0};
+    ClientToScreen(doc1, &inside);
+    EXPECT_EQ(inside.x, placed.left + 5);
+    EXPECT_EQ(inside.y, placed.top + 5);
+    Reactions().erase(doc1);
 }
 
 TEST_F(WindowsTest, IconsAreKeptAndQueried) {
