@@ -379,6 +379,66 @@ TEST_F(QueueTest, FocusMovesWithKillAndSetFocusAndLeavesADestroyedChildForItsPar
     EXPECT_EQ(Count(main, WM_KEYDOWN), 1);
 }
 
+// Activation moves between top-level windows only: the one losing it gets
+// WM_NCACTIVATE 0 and WM_ACTIVATE with WA_INACTIVE naming the other, then
+// the one gaining it WM_NCACTIVATE 1 and WM_ACTIVATE. The desktop taking the
+// program's focus away and giving it back adds WM_ACTIVATEAPP.
+TEST_F(QueueTest, ActivationMovesBetweenTopLevelWindowsAndFollowsTheDesktop) {
+    ASSERT_EQ(GetActiveWindow(), main);
+    auto activations = [&](HWND window) {
+        std::vector<std::pair<UINT, WPARAM>> found;
+        for (const Noted& n : Log())
+            if (n.window == window &&
+                (n.message == WM_ACTIVATEAPP || n.message == WM_NCACTIVATE || n.message == WM_ACTIVATE))
+                found.emplace_back(n.message, n.wParam);
+        return found;
+    };
+    using Seen = std::vector<std::pair<UINT, WPARAM>>;
+    Log().clear();
+    HWND popup = CreateWindowEx(0, "GuiTestMain", "Popup", WS_POPUP | WS_CAPTION | WS_SYSMENU, 100, 100, 200,
+                                100, main, nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    ShowWindow(popup, SW_SHOW);
+    EXPECT_EQ(GetActiveWindow(), popup);
+    EXPECT_EQ(GetFocus(), popup);
+    EXPECT_EQ(activations(main), (Seen{{WM_NCACTIVATE, 0}, {WM_ACTIVATE, WA_INACTIVE}}));
+    EXPECT_EQ(activations(popup), (Seen{{WM_NCACTIVATE, 1}, {WM_ACTIVATE, WA_ACTIVE}}));
+    for (const Noted& n : Log())
+        if (n.message == WM_ACTIVATE && n.window == main) {
+            EXPECT_EQ(reinterpret_cast<HWND>(n.lParam), popup);
+        }
+    EXPECT_EQ(GetLastActivePopup(main), popup);
+    // No child window is activated on the way.
+    for (HWND child : {doc1, doc2, tool})
+        EXPECT_TRUE(activations(child).empty());
+
+    Log().clear();
+    EXPECT_TRUE(SetForegroundWindow(main));
+    EXPECT_EQ(GetActiveWindow(), main);
+    EXPECT_EQ(activations(popup), (Seen{{WM_NCACTIVATE, 0}, {WM_ACTIVATE, WA_INACTIVE}}));
+
+    Log().clear();
+    ActivateNothing();
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(activations(main), (Seen{{WM_NCACTIVATE, 0}, {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATEAPP, 0}}));
+    EXPECT_EQ(activations(popup), (Seen{{WM_ACTIVATEAPP, 0}}));
+    Log().clear();
+    DisplayEvent gained;
+    gained.kind = DisplayEventKind::FocusGained;
+    InjectDisplayEvent(gained);
+    Pump();
+    deactivated = false;
+    EXPECT_EQ(GetActiveWindow(), main);
+    EXPECT_EQ(activations(main), (Seen{{WM_ACTIVATEAPP, 1}, {WM_NCACTIVATE, 1}, {WM_ACTIVATE, WA_ACTIVE}}));
+
+    // Destroying the active popup gives the activation back to its owner.
+    SetForegroundWindow(popup);
+    EXPECT_EQ(GetActiveWindow(), popup);
+    DestroyWindow(popup);
+    EXPECT_EQ(GetActiveWindow(), main);
+}
+
 TEST_F(QueueTest, CaptureSendsTheMouseToOneWindowInItsCoordinates) {
     SetCapture(doc1);
     POINT far = Screen(doc1, 500, 400); // over the main window, outside doc1
