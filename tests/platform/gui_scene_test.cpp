@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gui_test_support.h"
+#include "platform/display/display_backend.h"
 #include "platform/gui/caret.h"
 
 namespace gui_test {
@@ -399,17 +400,41 @@ namespace {
 
 // The same scene in a real SDL2 window, for a display server such as Xvfb:
 // skipped where no display server can be opened.
-TEST(SdlSceneTest, TheSceneInARealWindowAsAScreenshot) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "no display server";
-    setenv("ZERVA_DISPLAY", "sdl", 1);
-    CloseDisplay();
-    if (OpenDisplay() != DisplayKind::Sdl) {
+class SdlSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "no display server";
+        setenv("ZERVA_DISPLAY", "sdl", 1);
+        CloseDisplay();
+        if (OpenDisplay() != DisplayKind::Sdl)
+            GTEST_SKIP() << "SDL could not open a window";
+        RegisterSceneClasses();
+        Log().clear();
+    }
+    void TearDown() override {
         setenv("ZERVA_DISPLAY", "headless", 1);
         CloseDisplay();
-        GTEST_SKIP() << "SDL could not open a window";
     }
-    RegisterSceneClasses();
+    // Dispatches what waits and lets the desktop answer, a few times.
+    static void PumpWithDesktop(int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            MSG message;
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessage(&message);
+            }
+            DisplayEvent event;
+            if (WaitDisplayEvent(event, 25))
+                InjectDisplayEvent(event); // back into the queue, for the window manager to take
+        }
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&message);
+    }
+};
+
+TEST_F(SdlSceneTest, TheSceneInARealWindowAsAScreenshot) {
     HWND main = CreateWindowEx(0, "GuiTestMain", "Scene", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 800,
                                600, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(main, nullptr);
@@ -428,19 +453,7 @@ TEST(SdlSceneTest, TheSceneInARealWindowAsAScreenshot) {
     SendMessage(doc2, WM_NCACTIVATE, 1, 0);
     SendMessage(doc1, WM_NCACTIVATE, 0, 0);
     // Let the desktop place and show the window, painting as it asks.
-    for (int round = 0; round < 20; ++round) {
-        MSG message;
-        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessage(&message);
-        }
-        DisplayEvent event;
-        if (WaitDisplayEvent(event, 25))
-            InjectDisplayEvent(event); // back into the queue, for the window manager to take
-    }
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&message);
+    PumpWithDesktop(20);
     PresentScreen();
     // The framebuffer is the window's inside: the desktop draws the frame.
     RECT client;
@@ -480,8 +493,79 @@ TEST(SdlSceneTest, TheSceneInARealWindowAsAScreenshot) {
     cairo_surface_destroy(capture);
     for (HWND window : {tool, doc2, doc1, main})
         DestroyWindow(window);
-    setenv("ZERVA_DISPLAY", "headless", 1);
-    CloseDisplay();
+}
+
+// The desktop draws the main window's frame: what the user does with it
+// comes back as the desktop's events (the framebuffer already follows the
+// new size, as the SDL window reports it), and reaches the main window as
+// the messages of a move or a size. A move or size made by the program goes
+// to the desktop window and the framebuffer at once.
+TEST_F(SdlSceneTest, TheDesktopsMovesAndSizesReachTheMainWindow) {
+    HWND main = CreateWindowEx(0, "GuiTestMain", "Desktop", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40,
+                               640, 480, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    ShowWindow(main, SW_SHOWNORMAL);
+    HWND doc = CreateWindowEx(0, "GuiTestChild", "Document", WS_CHILD | WS_CAPTION | WS_VISIBLE, 10, 10, 200,
+                              100, main, nullptr, nullptr, nullptr);
+    PumpWithDesktop(10);
+    RECT client;
+    GetClientRect(main, &client);
+    EXPECT_EQ(ScreenFramebuffer().width, client.right);
+    EXPECT_EQ(ScreenFramebuffer().height, client.bottom);
+
+    MoveWindow(main, 60, 50, 700, 520, true);
+    GetClientRect(main, &client);
+    EXPECT_EQ(ScreenFramebuffer().width, client.right);
+    EXPECT_EQ(ScreenFramebuffer().height, client.bottom);
+    PumpWithDesktop(10);
+    RECT settled;
+    GetClientRect(main, &settled);
+    EXPECT_EQ(settled.right, client.right); // the desktop's answer does not move it on
+    EXPECT_EQ(settled.bottom, client.bottom);
+
+    Log().clear();
+    display_detail::ResizeFramebuffer(760, 560);
+    DisplayEvent resized;
+    resized.kind = DisplayEventKind::MainWindowResized;
+    resized.width = 760;
+    resized.height = 560;
+    InjectDisplayEvent(resized);
+    DisplayEvent moved;
+    moved.kind = DisplayEventKind::MainWindowMoved;
+    moved.x = 120;
+    moved.y = 90;
+    display_detail::SetFramebufferOrigin(moved.x, moved.y);
+    InjectDisplayEvent(moved);
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&message);
+    GetClientRect(main, &client);
+    EXPECT_EQ(client.right, 760);
+    EXPECT_EQ(client.bottom, 560);
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    EXPECT_EQ(origin.x, 120);
+    EXPECT_EQ(origin.y, 90);
+    bool sized = false, movedSeen = false;
+    for (const Noted& n : Log()) {
+        if (n.window != main)
+            continue;
+        sized = sized || (n.message == WM_SIZE && n.lParam == MAKELPARAM(760, 560));
+        movedSeen = movedSeen || (n.message == WM_MOVE && n.lParam == MAKELPARAM(120, 90));
+    }
+    EXPECT_TRUE(sized);
+    EXPECT_TRUE(movedSeen);
+    // What the larger size shows is painted, the child where it was.
+    EXPECT_EQ(ScreenPixel(755, 555) & 0xFFFFFF,
+              static_cast<uint32_t>(GetRValue(WorkspaceColour()) << 16 | GetGValue(WorkspaceColour()) << 8 |
+                                    GetBValue(WorkspaceColour())));
+    POINT inDoc{20, 20};
+    MapWindowPoints(doc, main, &inDoc, 1);
+    EXPECT_EQ(ScreenPixel(inDoc.x, inDoc.y) & 0xFFFFFF,
+              static_cast<uint32_t>(GetRValue(DocumentColour()) << 16 | GetGValue(DocumentColour()) << 8 |
+                                    GetBValue(DocumentColour())));
+    DestroyWindow(doc);
+    DestroyWindow(main);
 }
 
 } // namespace
