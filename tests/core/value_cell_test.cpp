@@ -556,4 +556,133 @@ TEST_F(ValueCells, FieldValueRecordsRoundTrip) {
     EXPECT_EQ(loaded.InlineInteger(), 12);
 }
 
+// Stand-ins for definitions, rows and objects: their bytes, and for a row
+// the block it was given as its packed data. Counts the live ones.
+struct FakeContainer {
+    std::string bytes;
+    MemoryBlock* attached = nullptr; // owned
+    static int live;
+    explicit FakeContainer(std::string b = "") : bytes(std::move(b)) { ++live; }
+    FakeContainer(const FakeContainer& other) : bytes(other.bytes) { ++live; }
+    ~FakeContainer() {
+        delete attached;
+        --live;
+    }
+};
+int FakeContainer::live = 0;
+
+class ContainerValues : public ValueCells {
+protected:
+    void SetUp() override {
+        ValueCells::SetUp();
+        FakeContainer::live = 0;
+        ValueContainerOperations& ops = ValueContainers();
+        for (ContainerOperations* c : {&ops.definitions, &ops.rows}) {
+            c->destroy = [](void* o) { delete static_cast<FakeContainer*>(o); };
+            c->copy = [](const void* o, int16_t*) -> void* {
+                return new FakeContainer(*static_cast<const FakeContainer*>(o));
+            };
+            c->isEmpty = [](const void* o) { return static_cast<const FakeContainer*>(o)->bytes.empty(); };
+            c->readStored = [](const uint8_t* b, int32_t n, int16_t*) -> void* {
+                return new FakeContainer(
+                    std::string(reinterpret_cast<const char*>(b), static_cast<size_t>(n)));
+            };
+            c->makeEmpty = [](int16_t*) -> void* { return new FakeContainer(); };
+        }
+        ops.rows.makeRow = [](MemoryBlock* block, const uint8_t* b, int32_t n, const void*, bool,
+                              int16_t*) -> void* {
+            auto* row = new FakeContainer();
+            if (block != nullptr) {
+                row->attached = block;
+                row->bytes.assign(reinterpret_cast<const char*>(block->Data()),
+                                  static_cast<size_t>(block->Length()));
+            } else if (n > 0) {
+                row->bytes.assign(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
+            }
+            return row;
+        };
+        ops.objects.destroy = [](void* o) { delete static_cast<FakeContainer*>(o); };
+        ops.objects.clone = [](const void* o, int16_t*) -> void* {
+            return new FakeContainer(*static_cast<const FakeContainer*>(o));
+        };
+        ops.objects.buildFromTokens = [](const uint8_t* b, int32_t n, int16_t*) -> void* {
+            return new FakeContainer(std::string(reinterpret_cast<const char*>(b), static_cast<size_t>(n)));
+        };
+        ops.objects.makeEmpty = [](int16_t*) -> void* { return new FakeContainer(); };
+    }
+    void TearDown() override {
+        EXPECT_EQ(FakeContainer::live, 0) << "a container was leaked or freed twice";
+        ValueCells::TearDown();
+    }
+
+    static const std::string& Held(ValueCell& cell) {
+        return static_cast<FakeContainer*>(cell.Pointer())->bytes;
+    }
+};
+
+TEST_F(ContainerValues, DefinitionsRowsAndObjectsAreBuiltFromTheBytesOnce) {
+    // From a binary value: the cell keeps what it built and owns it.
+    ValueCell definition;
+    definition.SetData(TypeBinary, "def", 3, 255);
+    void* built = definition.GetDefinition(false, false);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(definition.Type(), TypeDefinition);
+    EXPECT_EQ(definition.Kind(), KindDefinition);
+    EXPECT_TRUE(definition.Owns());
+    EXPECT_EQ(Held(definition), "def");
+    EXPECT_EQ(definition.GetDefinition(false, false), built) << "built once";
+
+    // With copy the caller owns the answer and the cell holds its own copy.
+    ValueCell object;
+    object.SetData(TypeBinary, "tokens", 6, 255);
+    auto* mine = static_cast<FakeContainer*>(object.GetObject(true));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_NE(object.Pointer(), mine);
+    EXPECT_TRUE(object.Owns());
+    EXPECT_EQ(mine->bytes, "tokens");
+    EXPECT_EQ(Held(object), "tokens");
+    delete mine;
+    auto* clone = static_cast<FakeContainer*>(object.GetObject(true));
+    EXPECT_NE(clone, object.Pointer());
+    delete clone;
+
+    // Nothing to build from: an empty container, or none when asked so.
+    ValueCell text;
+    text.SetData(TypeCharacter, "abc", 3, 255);
+    EXPECT_EQ(text.GetDefinition(false, true), nullptr);
+    EXPECT_EQ(text.Type(), TypeCharacter) << "the cell stays as it was";
+    ValueCell emptyBinary;
+    emptyBinary.SetEmptyOfType(TypeBinary, 0);
+    EXPECT_EQ(emptyBinary.GetDefinition(false, true), nullptr);
+    ASSERT_NE(text.GetObject(false), nullptr);
+    EXPECT_EQ(Held(text), "");
+}
+
+TEST_F(ContainerValues, ARowTakesAnOwnedBlockAsItIsAndCopiesOtherBytes) {
+    std::string packed(300, 'r');
+    ValueCell owner;
+    owner.SetData(TypeBinary, packed.data(), 300, 255);
+    auto* block = static_cast<MemoryBlock*>(owner.Pointer());
+    auto* row = static_cast<FakeContainer*>(owner.GetRow(false));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->attached, block) << "the block becomes the row's packed data";
+    EXPECT_EQ(owner.Kind(), KindRow);
+    EXPECT_EQ(owner.Type(), TypeRow);
+    EXPECT_EQ(row->bytes, packed);
+
+    // A borrowed block is not the cell's to give: its bytes are copied.
+    ValueCell borrower;
+    borrower.AssignShared(owner); // shares the row
+    ValueCell bytes;
+    bytes.SetData(TypeBinary, packed.data(), 300, 255);
+    ValueCell shared;
+    shared.AssignShared(bytes);
+    auto* copied = static_cast<FakeContainer*>(shared.GetRow(false));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->attached, nullptr);
+    EXPECT_EQ(copied->bytes, packed);
+    EXPECT_EQ(bytes.Kind(), KindBlock) << "the owner keeps its block";
+    EXPECT_EQ(borrower.GetRow(false), row);
+}
+
 } // namespace
