@@ -184,6 +184,39 @@ TEST_F(SceneTest, MaximiseFillsTheParentWithTheFrameOutside) {
     EXPECT_EQ(WindowRect(doc2).left, origin.x + 150);
 }
 
+// Two clicks on a caption make WM_NCLBUTTONDBLCLK, which maximises and
+// restores; the first press's move loop ends on its release without moving.
+TEST_F(SceneTest, ADoubleClickOnTheCaptionMaximisesAndRestores) {
+    RECT before = WindowRect(doc2);
+    POINT caption = WindowPoint(doc2, 60, 10);
+    Click(caption);
+    Click(caption);
+    Pump();
+    EXPECT_EQ(Count(doc2, WM_NCLBUTTONDBLCLK), 1);
+    EXPECT_TRUE(IsZoomed(doc2));
+    Log().clear();
+    AdvanceDisplayClock(GetDoubleClickTime() + 1);
+    caption = WindowPoint(doc2, 300, 10);
+    Click(caption);
+    Click(caption);
+    Pump();
+    EXPECT_FALSE(IsZoomed(doc2));
+    RECT after = WindowRect(doc2);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    // Slow clicks are two single ones: nothing changes.
+    Log().clear();
+    caption = WindowPoint(doc2, 60, 10);
+    Click(caption);
+    AdvanceDisplayClock(GetDoubleClickTime() + 1);
+    Click(caption);
+    Pump();
+    EXPECT_EQ(Count(doc2, WM_NCLBUTTONDBLCLK), 0);
+    EXPECT_FALSE(IsZoomed(doc2));
+    EXPECT_EQ(WindowRect(doc2).left, before.left);
+}
+
 TEST_F(SceneTest, PaintComesOnlyForInvalidAreasAndOnlyAfterPostedMessages) {
     ValidateEverything();
     RECT part{10, 10, 40, 30};
