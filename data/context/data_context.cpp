@@ -17,4 +17,6 @@ void DataContext::RemoveLink(OpenDataFile* link) {
     }
 }
 
-void DataContext::DetachDataFile(OpenDataFile* link) { (void)link; }
+void DataContext::DetachDataFile(OpenDataFile* link) {
+    (void)link;
+}

@@ -1,10 +1,11 @@
 // A line of work on the data of a data context: its pending error and the
 // state of its update (the transaction in which blocks are changed).
 //
-// Only what the block cache and the storage manager use exists so far: the
-// sticky pending error, the update flag with beginning and ending an update
-// as far as the cache is concerned, and the head of the chain of cache
-// entries the update holds.
+// Only what the data files use exists so far: the sticky pending error,
+// beginning, flushing and ending an update (writing back or dropping its
+// blocks, restoring the header of files whose update lock it held and
+// releasing that lock), and the head of the chain of cache entries the
+// update holds.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,12 @@ public:
     // blocks not written are dropped either way. Answers the pending error
     // and clears it.
     int16_t EndUpdate(bool commit, bool keepLocks, bool flush);
+    // Writes the update's changed blocks without ending it (the files too
+    // with flushFiles); answers the pending error, which stays.
+    int16_t FlushUpdate(bool flushFiles);
+    // Flushes the segment files of every data file whose update lock this
+    // session holds.
+    void FlushDataFiles();
     bool IsUpdating() const { return m_updating; }
 
     StorageManager* Manager() const { return m_manager; }

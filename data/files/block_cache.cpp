@@ -24,7 +24,9 @@ void RecordError(DataSession* session, int16_t code) {
 
 BlockCache::BlockCache(StorageManager& manager) : m_manager(manager) {}
 
-BlockCache::~BlockCache() { Free(); }
+BlockCache::~BlockCache() {
+    Free();
+}
 
 bool BlockCache::Allocate(int count) {
     Free();
@@ -100,7 +102,8 @@ void BlockCache::MakeOldest(CacheEntry* entry) {
 }
 
 CacheEntry* BlockCache::Lookup(const DiskFile& file, int32_t block) {
-    for (CacheEntry* entry = m_buckets[block & (BucketCount - 1)]; entry != nullptr; entry = entry->hashNext) {
+    for (CacheEntry* entry = m_buckets[block & (BucketCount - 1)]; entry != nullptr;
+         entry = entry->hashNext) {
         if (entry->inUse && entry->block == block && SameFile(entry, file)) {
             MakeNewest(entry);
             return entry;
@@ -176,6 +179,16 @@ void BlockCache::EvictFile(const DiskFile& file) {
     }
     for (const HeldBlockSpill::Key& key : dropped)
         m_spill.Remove(key);
+}
+
+bool BlockCache::HoldsBlocksOf(const DiskFile& file) const {
+    for (CacheEntry* entry : m_entries)
+        if (entry->inUse && entry->holder != nullptr && SameFile(entry, file))
+            return true;
+    for (const auto& [key, record] : m_spill.Records())
+        if (key.handle == file.Handle() && key.port == file.IsPort())
+            return true;
+    return false;
 }
 
 CacheEntry* BlockCache::FindReusable() {
@@ -368,8 +381,8 @@ CacheEntry* BlockCache::RestoreSpilled(DataSession* session, const DiskFile& fil
     return entry;
 }
 
-bool BlockCache::GetBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t*& data,
-                          bool force) {
+bool BlockCache::GetBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+                          uint8_t*& data, bool force) {
     DiskFile& file = dataFile->Segment(segment);
     bool updating = session != nullptr && session->IsUpdating();
     CacheEntry* entry = Lookup(file, block);
@@ -402,8 +415,8 @@ bool BlockCache::GetBlock(DataSession* session, DataFile* dataFile, int segment,
     return Reread(entry, session, dataFile);
 }
 
-bool BlockCache::GetBlockPart(DataSession* session, DataFile* dataFile, int segment, int32_t block, int offset,
-                              int length, uint8_t*& data, bool force) {
+bool BlockCache::GetBlockPart(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+                              int offset, int length, uint8_t*& data, bool force) {
     DiskFile& file = dataFile->Segment(segment);
     bool updating = session != nullptr && session->IsUpdating();
     bool whole = offset == 0 && length == BlockSize;
@@ -562,7 +575,9 @@ void BlockCache::ReleaseSessionBlocks(DataSession* session) {
     FreeOverflowEntries();
 }
 
-void BlockCache::Pin(uint8_t* data) { ++EntryOf(data)->holdCount; }
+void BlockCache::Pin(uint8_t* data) {
+    ++EntryOf(data)->holdCount;
+}
 
 void BlockCache::Unpin(uint8_t* data) {
     CacheEntry* entry = EntryOf(data);
@@ -570,11 +585,17 @@ void BlockCache::Unpin(uint8_t* data) {
         --entry->holdCount;
 }
 
-void BlockCache::MarkDirty(uint8_t* data) { EntryOf(data)->dirty = true; }
+void BlockCache::MarkDirty(uint8_t* data) {
+    EntryOf(data)->dirty = true;
+}
 
-void BlockCache::MarkClean(uint8_t* data) { EntryOf(data)->dirty = false; }
+void BlockCache::MarkClean(uint8_t* data) {
+    EntryOf(data)->dirty = false;
+}
 
-void BlockCache::SetHeaderOwner(uint8_t* data, DataFile* owner) { EntryOf(data)->headerOwner = owner; }
+void BlockCache::SetHeaderOwner(uint8_t* data, DataFile* owner) {
+    EntryOf(data)->headerOwner = owner;
+}
 
 void BlockCache::ClearHeaderOwner(uint8_t* data) {
     CacheEntry* entry = EntryOf(data);

@@ -35,9 +35,9 @@ struct CacheEntry {
     uint8_t data[512];
 
     bool inUse = false;
-    bool dirty = false;   // changed and not yet written
-    bool partial = false; // only rangeStart .. rangeStart + rangeLength is loaded
-    bool overflow = false; // made beyond the budget for blocks of updates
+    bool dirty = false;          // changed and not yet written
+    bool partial = false;        // only rangeStart .. rangeStart + rangeLength is loaded
+    bool overflow = false;       // made beyond the budget for blocks of updates
     CacheEntry* older = nullptr; // recency list, toward the least recently used end
     CacheEntry* newer = nullptr;
     CacheEntry* sessionNext = nullptr; // the chain of entries held by one session
@@ -51,9 +51,9 @@ struct CacheEntry {
     int16_t holdCount = 0; // pinned while above 0
     int16_t rangeStart = 0;
     int16_t rangeLength = 0;
-    DataSession* holder = nullptr;     // the session whose update holds the block
-    DataFile* headerOwner = nullptr;   // stores its header fields before a write
-    int32_t generation = 0;            // the file's cache generation when read
+    DataSession* holder = nullptr;   // the session whose update holds the block
+    DataFile* headerOwner = nullptr; // stores its header fields before a write
+    int32_t generation = 0;          // the file's cache generation when read
 };
 
 class BlockCache {
@@ -100,6 +100,9 @@ public:
     // running update are lost with it, so that update gets an error and can
     // no longer commit.
     void EvictFile(const DiskFile& file);
+    // Whether a session's update holds a block of the file (cached or
+    // spilled).
+    bool HoldsBlocksOf(const DiskFile& file) const;
     bool WriteEntry(CacheEntry* entry);
 
     // Writes the dirty blocks of a session's update (or of every session
@@ -125,7 +128,8 @@ public:
 private:
     CacheEntry* FindReusable();
     CacheEntry* MakeRoomForHeldBlock();
-    CacheEntry* FindHit(DataSession* session, DataFile* dataFile, const DiskFile& file, int32_t block, bool& ok);
+    CacheEntry* FindHit(DataSession* session, DataFile* dataFile, const DiskFile& file, int32_t block,
+                        bool& ok);
     bool HoldOnHit(CacheEntry* entry, DataSession* session, DataFile* dataFile);
     bool Reread(CacheEntry* entry, DataSession* session, DataFile* dataFile);
     bool ReadRange(CacheEntry* entry, DataSession* session, int offset, int length);

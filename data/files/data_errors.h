@@ -42,6 +42,17 @@ constexpr int16_t DataFileTooLarge = 1226;        // creation asked for more tha
 constexpr int16_t DataFileExists = 1227;          // creation found the file existing or open
 constexpr int16_t DataFileOpenSingleUser = 1228;  // open single-user here, asked multi-user
 constexpr int16_t LockingNotSupported = 1276;     // multi-user use where locks are missing
+// Data file object.
+constexpr int16_t ErrorLocked = 1028;         // held by another program or session; given up
+constexpr int16_t DataFileRefused = 503;      // header unreadable, wrong markers or refused status
+constexpr int16_t SegmentFileMissing = 504;   // a segment listed in the header cannot be found
+constexpr int16_t NoBlockAllocated = 1009;    // no free block and segment 1 cannot grow
+constexpr int16_t DataFileDeclined = 1285;    // the user declined to open the file
+constexpr int16_t SegmentReopenFailed = 1274; // a segment could not be reopened in either mode
+// Questions asked when opening a file that needs the user's consent.
+constexpr int32_t MessageOpenAsDataFile = 505;
+constexpr int32_t MessageOpenAsLibrary = 508;
+
 // An update's changed blocks were dropped because their data file was
 // closed while the update ran: the update must not commit.
 constexpr int16_t UpdateBlocksDropped = SegmentFileClosed;

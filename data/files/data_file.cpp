@@ -1,27 +1,275 @@
 #include "data/files/data_file.h"
 
-#include "data/files/data_errors.h"
-#include "data/files/storage_manager.h"
+#include <cstring>
+#include <vector>
 
-int16_t DataFile::Open(DataContext* context, StorageManager* manager, const DiskFile& segment1, bool multiUser,
-                       bool readOnly, bool forLibrary) {
-    (void)context;
-    (void)forLibrary;
-    m_manager = manager;
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/text/cursor_shape.h"
+#include "core/text/resource_text.h"
+#include "data/context/data_session.h"
+#include "data/files/block_cache.h"
+#include "data/files/data_errors.h"
+#include "data/files/lock_list.h"
+#include "data/files/national_ordering.h"
+#include "data/files/open_data_file.h"
+#include "data/files/storage_manager.h"
+#include "platform/base/files.h"
+#include "platform/base/last_error.h"
+#include "shell/app/message_box.h"
+
+namespace {
+
+bool g_internalOpen = false;
+
+// Cursor shapes around waiting for the update lock.
+constexpr int32_t CursorSave = 9;
+constexpr int32_t CursorLockWait = 4;
+constexpr int32_t CursorRestore = 10;
+
+// Byte 465 of an older header holds its state; these mark a convertible one.
+constexpr int OlderHeaderState = 465;
+
+// The longest question text; a longer path keeps only its end.
+constexpr int QuestionLimit = 145;
+
+bool IsEmpty(const RecordAddress& address) {
+    return address.segment == 0;
+}
+
+bool SharedLock(DiskFile& file, uint32_t offset, bool exclusive) {
+    uint32_t flags =
+        platform::LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? platform::LOCKFILE_EXCLUSIVE_LOCK : 0);
+    return platform::LockFileEx(file.Handle(), flags, offset, 0, 1, 0);
+}
+
+// Stands for the conversion of an older header, which is not part of this
+// program yet: a header whose state byte marks no convertible older file is
+// refused, and so, for now, is a convertible one.
+int16_t ConvertOlderHeader(const uint8_t* header) {
+    uint8_t state = header[OlderHeaderState];
+    (void)state;
+    return DataFileRefused;
+}
+
+} // namespace
+
+void SetInternalOpen(bool on) {
+    g_internalOpen = on;
+}
+bool IsInternalOpen() {
+    return g_internalOpen;
+}
+
+// Asks a Yes/No question about a file: the message with the file's full
+// path in place of its first "$", the path cut at its front when the whole
+// would pass 145 characters.
+bool AskAboutDataFile(const DiskFile& file, int32_t message) {
+    String255 text;
+    LoadResourceText(message, text);
+    std::string question = text.CText();
+    std::string path(reinterpret_cast<const char*>(file.FullPath().Text()), file.FullPath().Length());
+    int room = QuestionLimit - static_cast<int>(question.size());
+    if (static_cast<int>(question.size() + path.size()) > QuestionLimit)
+        path = room > 3 ? "..." + path.substr(path.size() - (room - 3)) : std::string("...");
+    size_t dollar = question.find('$');
+    if (dollar != std::string::npos)
+        question.replace(dollar, 1, path);
+    else if (question.empty())
+        question = path;
+    String255 insert(question.substr(0, 255).c_str());
+    return ShowMessageBox(false, false, MessageBoxYesNoDefaultNo, false, message, &insert);
+}
+
+DataFile::DataFile() = default;
+
+DataFile::~DataFile() = default;
+
+void DataFile::Unpack(const uint8_t* bytes, RecordAddress& out) const {
+    UnpackBlockAddress(m_layoutB, bytes, out);
+    if (out.segment == 0)
+        out = RecordAddress{};
+}
+
+void DataFile::Pack(const RecordAddress& address, uint8_t* out) const {
+    PackBlockAddress(m_layoutB, address.segment, address.offset, address.block, out);
+}
+
+// --- opening and closing -------------------------------------------------------
+
+int16_t DataFile::Open(DataContext* context, StorageManager* manager, const DiskFile& segment1,
+                       bool multiUser, bool readOnly, bool forLibrary) {
+    for (DiskFile& file : m_segments)
+        file.Detach();
     m_segments[1].CopyFrom(segment1);
+    m_manager = manager;
+    m_context = context;
     m_multiUser = multiUser;
     m_readOnly = readOnly;
     m_cacheGeneration = 1;
     manager->LinkDataFile(this);
     if (multiUser && m_segments[1].SupportsLocking() != 0)
         return LockingNotSupported;
-    uint8_t counter[4];
-    if (m_segments[1].Read(counter, HeaderChangeCounter, 4) == 0)
-        m_changeCounter = static_cast<int32_t>(ReadBigEndian32(counter));
-    return 0;
+
+    DataSession session(manager, context, nullptr);
+    session.BeginUpdate(true);
+    AcquireUpdateLock(&session, true);
+    uint8_t* header = nullptr;
+    if (session.PendingError() == 0) {
+        if (!manager->Cache().GetBlock(&session, this, 1, 0, header, false)) {
+            session.SetError(DataFileRefused, true);
+        } else {
+            m_changeCounter = static_cast<int32_t>(ReadBigEndian32(header + HeaderChangeCounter));
+            session.SetError(DecideStatus(&session, header, readOnly, forLibrary));
+        }
+    }
+    if (session.PendingError() == 0)
+        ReadHeader(&session, true, true);
+    if (session.PendingError() == 0 && multiUser)
+        Register(&session);
+    if (session.PendingError() == 0)
+        MakeLockList(&session);
+    if (session.PendingError() == 0)
+        ReadFileInformation(&session);
+    return session.EndUpdate(true, false, true);
+}
+
+// The status byte decides whether the file opens, and as what.
+int16_t DataFile::DecideStatus(DataSession* session, uint8_t* header, bool readOnly, bool forLibrary) {
+    uint8_t status = header[HeaderStatus];
+    uint8_t older = status & 0xBF;
+    if (older == 3 || older == 4 || older == 5 || header[MarkerOffset] != MarkerHeader)
+        return DataFileRefused;
+    if (status == StatusLibrary)
+        return 0;
+    if (status == StatusDataFile && (readOnly || !forLibrary || g_internalOpen))
+        return 0;
+    if (status == StatusDataOnly && !forLibrary)
+        return 0;
+    if (readOnly)
+        return FileAccessDenied;
+    if (status == StatusNeedsConsent || status == StatusDataFile) {
+        if (!AskAboutDataFile(m_segments[1], forLibrary ? MessageOpenAsLibrary : MessageOpenAsDataFile))
+            return DataFileDeclined;
+        header[HeaderStatus] = forLibrary ? StatusLibrary : StatusDataFile;
+        uint8_t* block = nullptr;
+        if (WriteHeaderBlock(session) && m_manager->Cache().GetBlock(session, this, 1, 0, block, false))
+            StoreHeader(session, block);
+        return 0;
+    }
+    return ConvertOlderHeader(header);
+}
+
+// Registers this program as a user of the multi-user file and tells
+// whether it is alone. While another program works alone with the file its
+// anchor byte is locked: the update lock is given up between attempts, so
+// that program can go on, and taken again without waiting.
+bool DataFile::Register(DataSession* session) {
+    bool cursorSaved = false;
+    while (!LockBytes(m_segments[1], UsersAnchorByte, 1)) {
+        ReleaseUpdateLock(session, false);
+        if (!cursorSaved) {
+            SetCursorShape(CursorSave);
+            SetCursorShape(CursorLockWait);
+            cursorSaved = true;
+        }
+        bool cancelled = !PauseForRetry();
+        if (cancelled) {
+            SetCursorShape(CursorRestore);
+            session->SetError(ErrorLocked);
+            return false;
+        }
+        if (!AcquireUpdateLock(session, false))
+            session->SetError(0, true);
+    }
+    if (cursorSaved)
+        SetCursorShape(CursorRestore);
+    if (m_updateHolder != session && !AcquireUpdateLock(session, true)) {
+        UnlockBytes(m_segments[1], UsersAnchorByte, 1);
+        return false;
+    }
+    m_registered = SharedLock(m_segments[1], UsersRegistrationByte, false);
+    UnlockBytes(m_segments[1], UsersAnchorByte, 1);
+    return true;
+}
+
+bool DataFile::IsAlone() {
+    if (!m_multiUser)
+        return true;
+    if (!m_registered)
+        return false;
+    if (!SharedLock(m_segments[1], UsersRegistrationByte, true))
+        return false;
+    SharedLock(m_segments[1], UsersRegistrationByte, false);
+    return true;
+}
+
+// The lock list: its first block is made by the first open; a program
+// alone with a multi-user file empties it, since locks of programs that
+// are gone may have stayed in it.
+bool DataFile::MakeLockList(DataSession* session) {
+    uint8_t* header = nullptr;
+    BlockCache& cache = m_manager->Cache();
+    if (!cache.GetBlock(session, this, 1, 0, header, false))
+        return false;
+    Unpack(header + HeaderLockList, m_lockListBlock);
+    if (IsEmpty(m_lockListBlock)) {
+        uint8_t* block = nullptr;
+        if (!AllocateBlock(session, m_lockListBlock, block))
+            return false;
+        block[MarkerOffset] = block[MarkerOffset + 1] = MarkerNumberList;
+        BlockCache::MarkDirty(block);
+        if (!cache.GetBlock(session, this, 1, 0, header, false))
+            return false;
+        Pack(m_lockListBlock, header + HeaderLockList);
+        BlockCache::MarkDirty(header);
+        // The lock list is read and written directly, so its first block
+        // must be on the disk before anybody acquires the list.
+        m_segments[m_lockListBlock.segment].Write(block, m_lockListBlock.block * BlockSize, BlockSize);
+    }
+    m_lockList = std::make_unique<NumberList>(this, m_lockListBlock);
+    if (m_multiUser && IsAlone()) {
+        int16_t code = m_lockList->Reset(session);
+        if (code != 0) {
+            session->SetError(code);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file-information block with the national order: made by the first
+// open from the settings of the program that opens the file.
+bool DataFile::ReadFileInformation(DataSession* session) {
+    uint8_t* header = nullptr;
+    BlockCache& cache = m_manager->Cache();
+    if (!cache.GetBlock(session, this, 1, 0, header, false))
+        return false;
+    RecordAddress address;
+    Unpack(header + HeaderFileInformation, address);
+    uint8_t* block = nullptr;
+    if (IsEmpty(address)) {
+        BuildNationalOrdering(m_nationalOrder);
+        if (!AllocateBlock(session, address, block))
+            return false;
+        std::memcpy(block, m_nationalOrder, 256);
+        block[MarkerOffset] = block[MarkerOffset + 1] = MarkerFileInformation;
+        BlockCache::MarkDirty(block);
+        if (!cache.GetBlock(session, this, 1, 0, header, false))
+            return false;
+        Pack(address, header + HeaderFileInformation);
+        BlockCache::MarkDirty(header);
+    } else {
+        if (!cache.GetBlock(session, this, address.segment, address.block, block, false))
+            return false;
+        std::memcpy(m_nationalOrder, block, 256);
+    }
+    BuildOrderingTable(m_nationalOrder, m_orderingTable);
+    return true;
 }
 
 void DataFile::Close(bool keepHandle) {
+    m_lockList.reset();
     for (int segment = 1; segment <= MaxSegments; ++segment) {
         DiskFile& file = m_segments[segment];
         if (!file.IsOpen())
@@ -33,10 +281,145 @@ void DataFile::Close(bool keepHandle) {
         else
             file.Close();
     }
+    m_registered = false;
+}
+
+void DataFile::CloseSegmentsFrom(int first) {
+    for (int segment = first; segment <= MaxSegments; ++segment) {
+        if (!m_segments[segment].IsOpen())
+            continue;
+        if (m_manager != nullptr)
+            m_manager->Cache().EvictFile(m_segments[segment]);
+        m_segments[segment].Close();
+    }
+}
+
+bool DataFile::OpenSegments() {
+    if (m_segmentCount < 2)
+        return true;
+    String255 folder;
+    m_segments[1].GetPath(folder, true);
+    std::string full = folder.CText();
+    size_t cut = full.find_last_of("\\/:");
+    folder.SetText(cut == std::string::npos ? "" : full.substr(0, cut + 1).c_str());
+    String255 name;
+    m_segments[1].GetPath(name, false);
+    int variants = SegmentNameVariants(name);
+    for (int variant = 0; variant < variants; ++variant) {
+        bool complete = true;
+        for (int segment = 2; segment <= m_segmentCount && complete; ++segment) {
+            if (m_segments[segment].IsOpen())
+                continue;
+            String255 segmentName;
+            SegmentFileName(name, segment, variant, false, segmentName);
+            DiskFile& file = m_segments[segment];
+            int16_t code = file.Open(segmentName, SearchMarker(), m_readOnly, !m_multiUser);
+            if (code != 0)
+                code = file.Open(segmentName, &folder, m_readOnly, !m_multiUser);
+            if (code == 0 && m_multiUser && file.SupportsLocking() != 0) {
+                CloseSegmentsFrom(2);
+                return false;
+            }
+            complete = code == 0;
+        }
+        if (complete)
+            return true;
+        CloseSegmentsFrom(2);
+    }
+    return false;
+}
+
+// --- the header ------------------------------------------------------------------
+
+bool DataFile::ReadHeader(DataSession* session, bool force, bool wait) {
+    if (!force && !(session->IsUpdating() && m_headerSession != session))
+        return true;
+    if (session->IsUpdating() && !AcquireUpdateLock(session, wait))
+        return false;
+    uint8_t* header = nullptr;
+    if (!m_manager->Cache().GetBlock(session, this, 1, 0, header, false))
+        return false;
+    m_layoutB = header[HeaderLayout] != 0;
+    Unpack(header + HeaderFreeChain, m_freeChain);
+    Unpack(header + HeaderReservedAddress, m_reserved);
+    Unpack(header + HeaderSlotDirectory257, m_slotDirectory257);
+    Unpack(header + HeaderSlotDirectory258, m_slotDirectory258);
+    Unpack(header + HeaderIndexDirectory, m_indexDirectory);
+    m_freeCount = static_cast<int32_t>(ReadBigEndian32(header + HeaderFreeCount));
+    m_sharedBlockCount = static_cast<int32_t>(ReadBigEndian32(header + HeaderOlderSharedBlocks));
+    m_damaged = header[HeaderDamageFlag] != 0;
+    bool missing = false;
+    for (int segment = 1; segment <= MaxSegments; ++segment) {
+        const uint8_t* entry = header + SegmentEntryOffset(segment);
+        int32_t size = static_cast<int32_t>(ReadBigEndian32(entry + SegmentEntryBlocks));
+        if (size == 0) {
+            // Segments the table no longer lists are closed.
+            if (segment > 1)
+                CloseSegmentsFrom(segment);
+            break;
+        }
+        m_segmentCount = segment;
+        SegmentState& state = m_segmentTable[segment];
+        state.size = size;
+        state.used = static_cast<int32_t>(ReadBigEndian32(entry + SegmentEntryUsed));
+        Unpack(entry + SegmentEntryFreeChain, state.freeChain);
+        missing = missing || !m_segments[segment].IsOpen();
+    }
+    if (missing && !OpenSegments()) {
+        session->SetError(SegmentFileMissing);
+        return false;
+    }
+    if (session->IsUpdating()) {
+        m_headerSession = session;
+        m_manager->Cache().GetBlock(session, this, 1, 0, header, false);
+        BlockCache::SetHeaderOwner(header, this);
+    }
+    m_headerChanged = m_structureChanged = false;
+    return true;
+}
+
+bool DataFile::StoreHeader(DataSession* session, uint8_t* block) {
+    (void)session;
+    if (m_headerChanged || m_structureChanged) {
+        Pack(m_freeChain, block + HeaderFreeChain);
+        WriteBigEndian32(m_freeCount, block + HeaderFreeCount);
+        WriteBigEndian32(m_sharedBlockCount, block + HeaderOlderSharedBlocks);
+        block[HeaderDamageFlag] = m_damaged ? 1 : 0;
+        for (int segment = 1; segment <= m_segmentCount; ++segment) {
+            uint8_t* entry = block + SegmentEntryOffset(segment);
+            const SegmentState& state = m_segmentTable[segment];
+            WriteBigEndian32(state.used, entry + SegmentEntryUsed);
+            Pack(state.freeChain, entry + SegmentEntryFreeChain);
+            if (m_structureChanged)
+                WriteBigEndian32(state.size, entry + SegmentEntryBlocks);
+        }
+        if (m_structureChanged) {
+            for (int segment = m_segmentCount + 1; segment <= MaxSegments; ++segment)
+                std::memset(block + SegmentEntryOffset(segment), 0, SegmentEntrySize);
+            Pack(m_reserved, block + HeaderReservedAddress);
+            Pack(m_slotDirectory257, block + HeaderSlotDirectory257);
+            Pack(m_slotDirectory258, block + HeaderSlotDirectory258);
+            Pack(m_indexDirectory, block + HeaderIndexDirectory);
+        }
+        m_headerChanged = m_structureChanged = false;
+    }
+    if (m_multiUser)
+        WriteBigEndian32(m_changeCounter, block + HeaderChangeCounter);
+    return true;
+}
+
+bool DataFile::WriteHeaderBlock(DataSession* session) {
+    uint8_t* header = nullptr;
+    if (!m_manager->Cache().GetBlock(session, this, 1, 0, header, false))
+        return false;
+    header[MarkerOffset] = header[MarkerOffset + 1] = MarkerHeader;
+    BlockCache::MarkDirty(header);
+    BlockCache::SetHeaderOwner(header, this);
+    return true;
 }
 
 bool DataFile::CheckChangeCounter() {
-    if (!m_multiUser)
+    if (!m_multiUser || m_updateHolder != nullptr || m_exclusiveLevel > 0)
         return false;
     uint8_t bytes[4];
     if (m_segments[1].Read(bytes, HeaderChangeCounter, 4) != 0)
@@ -56,22 +439,342 @@ int16_t DataFile::BumpChangeCounter() {
     return m_segments[1].Write(bytes, HeaderChangeCounter, 4);
 }
 
-bool DataFile::StoreHeader(DataSession* session, uint8_t* block) {
-    (void)session;
-    (void)block;
+// --- the update lock and file operations --------------------------------------------
+
+bool DataFile::AcquireUpdateLock(DataSession* session, bool wait) {
+    if (!session->IsUpdating()) {
+        int16_t code = session->BeginUpdate(wait);
+        if (code != 0) {
+            session->SetError(code);
+            return false;
+        }
+    }
+    if (m_updateHolder == session)
+        return true;
+    if (m_updateHolder == nullptr) {
+        bool had = !m_multiUser || LockUpdateByte();
+        if (!had && wait) {
+            SetCursorShape(CursorSave);
+            bool first = true;
+            while (!had) {
+                if (first)
+                    SetCursorShape(CursorLockWait);
+                first = false;
+                if (!PauseForRetry())
+                    break;
+                had = LockUpdateByte();
+            }
+            SetCursorShape(CursorRestore);
+        }
+        if (had) {
+            CheckChangeCounter();
+            m_updateHolder = session;
+            return true;
+        }
+    }
+    session->SetError(ErrorLocked);
+    return false;
+}
+
+void DataFile::ReleaseUpdateLock(DataSession* session, bool flush) {
+    if (m_updateHolder != session || session == nullptr)
+        return;
+    if (flush)
+        for (DiskFile& file : m_segments)
+            file.Flush();
+    if (m_multiUser)
+        UnlockUpdateByte();
+    m_updateHolder = nullptr;
+    m_headerSession = nullptr;
+}
+
+int16_t DataFile::BeginOperation(DataSession* session, DataSession*& operation) {
+    if (session->IsUpdating()) {
+        operation = session;
+        return session->PendingError();
+    }
+    operation = new DataSession(m_manager, session->Context(), nullptr);
+    if (operation == nullptr)
+        return ErrorOutOfMemory;
+    int16_t code = operation->BeginUpdate(true);
+    if (code != 0) {
+        delete operation;
+        operation = nullptr;
+    }
+    return code;
+}
+
+int16_t DataFile::EndOperation(DataSession* session, DataSession* operation, int16_t code) {
+    int16_t found = 0;
+    if (operation == session) {
+        found = session->PendingError();
+        session->SetError(0, true);
+    } else if (operation != nullptr) {
+        found = operation->EndUpdate(true, false, false);
+        delete operation;
+    }
+    return code != 0 && code != DataPendingError ? code : found;
+}
+
+bool DataFile::LockRecordByte(const RecordAddress& address) {
+    return LockByte(m_segments[address.segment],
+                    static_cast<uint32_t>(address.block) * BlockSize + static_cast<uint16_t>(address.offset));
+}
+
+bool DataFile::UnlockRecordByte(const RecordAddress& address) {
+    return UnlockByte(m_segments[address.segment], static_cast<uint32_t>(address.block) * BlockSize +
+                                                       static_cast<uint16_t>(address.offset));
+}
+
+bool DataFile::LockUpdateByte() {
+    return LockByte(m_segments[1], 0);
+}
+bool DataFile::UnlockUpdateByte() {
+    return UnlockByte(m_segments[1], 0);
+}
+
+// --- blocks ---------------------------------------------------------------------------
+
+// Takes the head of a free chain; a head that is not a free block drops the
+// chain and sets the damage flag.
+bool DataFile::TakeFromChain(DataSession* session, RecordAddress& head, RecordAddress& result) {
+    uint8_t* data = nullptr;
+    if (m_manager->Cache().GetBlock(session, this, head.segment, head.block, data, false) &&
+        data[MarkerOffset] == MarkerFree) {
+        result = head;
+        result.offset = 0;
+        Unpack(data + NextBlockOffset, head);
+        --m_freeCount;
+        m_headerChanged = true;
+        WriteHeaderBlock(session);
+        return true;
+    }
+    session->SetError(0, true);
+    head = RecordAddress{};
+    m_headerChanged = true;
+    WriteHeaderBlock(session);
+    SetDamageFlag(session);
+    return false;
+}
+
+bool DataFile::TakeNeverUsed(DataSession* session, RecordAddress& result) {
+    for (int segment = 1; segment <= m_segmentCount; ++segment) {
+        SegmentState& state = m_segmentTable[segment];
+        while (state.used < state.size) {
+            int32_t candidate = state.used;
+            uint8_t* data = nullptr;
+            bool free = m_manager->Cache().GetBlock(session, this, segment, candidate, data, false) &&
+                        data[MarkerOffset] == MarkerFree;
+            if (!free) {
+                session->SetError(0, true);
+                SetDamageFlag(session);
+            }
+            ++state.used;
+            --m_freeCount;
+            m_headerChanged = true;
+            WriteHeaderBlock(session);
+            if (free) {
+                result = RecordAddress{static_cast<int16_t>(segment), 0, candidate};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Segment 1 grows by 40 blocks (fewer at its limit), written directly and
+// flushed, never through the cache.
+bool DataFile::GrowSegment1(DataSession* session, RecordAddress& result) {
+    SegmentState& state = m_segmentTable[1];
+    int32_t wanted = std::min(GrowthBlocks, MaxSegmentBlocks - state.size);
+    if (wanted <= 0)
+        return false;
+    std::vector<uint8_t> zeros;
+    for (int32_t attempt : {wanted, std::min(wanted, 10), 1}) {
+        try {
+            zeros.assign(static_cast<size_t>(attempt) * BlockSize, 0);
+            wanted = attempt;
+            break;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (zeros.empty()) {
+        session->SetError(ErrorOutOfMemory);
+        return false;
+    }
+    int32_t added = wanted;
+    while (added > 0 && m_segments[1].Write(zeros.data(), state.size * BlockSize, added * BlockSize) != 0)
+        --added;
+    if (added == 0)
+        return false;
+    if (m_multiUser)
+        m_segments[1].Flush();
+    result = RecordAddress{1, 0, state.size};
+    state.used = state.size + 1;
+    state.size += added;
+    m_freeCount += added - 1;
+    m_headerChanged = m_structureChanged = true;
+    WriteHeaderBlock(session);
     return true;
 }
 
-int16_t DataFile::EndExclusiveUse(OpenDataFile* link, bool all) {
-    (void)link;
-    (void)all;
-    return 0;
+bool DataFile::AllocateBlock(DataSession* session, RecordAddress& address, uint8_t*& data) {
+    data = nullptr;
+    if (session->PendingError() != 0 || !ReadHeader(session, false, true))
+        return false;
+    RecordAddress result;
+    bool found = false;
+    if (!IsEmpty(m_freeChain))
+        found = TakeFromChain(session, m_freeChain, result);
+    for (int segment = 1; segment <= m_segmentCount && !found; ++segment)
+        if (!IsEmpty(m_segmentTable[segment].freeChain))
+            found = TakeFromChain(session, m_segmentTable[segment].freeChain, result);
+    if (!found)
+        found = TakeNeverUsed(session, result);
+    if (!found)
+        found = GrowSegment1(session, result);
+    if (!found) {
+        session->SetError(NoBlockAllocated);
+        return false;
+    }
+    if (!m_manager->Cache().GetBlock(session, this, result.segment, result.block, data, false))
+        return false;
+    std::memset(data, 0, BlockSize);
+    address = result;
+    return true;
 }
+
+bool DataFile::AllocateBlockAddress(DataSession* session, RecordAddress& address) {
+    uint8_t* data = nullptr;
+    return AllocateBlock(session, address, data);
+}
+
+void DataFile::FreeBlock(DataSession* session, int segment, int32_t block) {
+    if (session->PendingError() != 0 || !ReadHeader(session, false, true))
+        return;
+    uint8_t* data = nullptr;
+    if (segment >= 1 && segment <= m_segmentCount && block < m_segmentTable[segment].used &&
+        m_manager->Cache().GetBlock(session, this, segment, block, data, false) && data[MarkerOffset] != 0 &&
+        !(segment == 1 && block == 0)) {
+        SegmentState& state = m_segmentTable[segment];
+        std::memset(data, 0, BlockSize);
+        if (block == state.used - 1) {
+            state.used = block;
+        } else {
+            Pack(state.freeChain, data + NextBlockOffset);
+            state.freeChain = RecordAddress{static_cast<int16_t>(segment), 0, block};
+        }
+        BlockCache::ClearHeaderOwner(data);
+        BlockCache::MarkDirty(data);
+        ++m_freeCount;
+        m_headerChanged = true;
+        WriteHeaderBlock(session);
+        return;
+    }
+    session->SetError(0, true);
+}
+
+void DataFile::SetDamageFlag(DataSession* session) {
+    if (m_damaged)
+        return;
+    if (session != nullptr && session->IsUpdating()) {
+        m_damaged = true;
+        m_headerChanged = true;
+        WriteHeaderBlock(session);
+        return;
+    }
+    DataSession repair(m_manager, m_context, nullptr);
+    repair.BeginUpdate(true);
+    uint8_t* header = nullptr;
+    if (AcquireUpdateLock(&repair, true) &&
+        m_manager->Cache().GetBlock(&repair, this, 1, 0, header, m_multiUser)) {
+        header[HeaderDamageFlag] = 1;
+        m_damaged = true;
+        BlockCache::MarkDirty(header);
+    }
+    repair.EndUpdate(true, false, true);
+}
+
+// --- exclusive use and modes ------------------------------------------------------------
 
 int16_t DataFile::BeginExclusiveUse(DataContext* context, OpenDataFile* link) {
     (void)context;
-    (void)link;
+    if (!m_multiUser)
+        return 0;
+    if (m_exclusiveLevel > 0) {
+        if (link != m_exclusiveOwner)
+            return 1;
+        ++m_exclusiveLevel;
+        return 0;
+    }
+    if (!LockBytes(m_segments[1], UsersAnchorByte, 1))
+        return 1;
+    if (!IsAlone()) {
+        UnlockBytes(m_segments[1], UsersAnchorByte, 1);
+        return 1;
+    }
+    CheckChangeCounter();
+    m_exclusiveLevel = 1;
+    m_exclusiveOwner = link;
     return 0;
 }
 
-void DataFile::SwitchMode(bool multiUser) { m_multiUser = multiUser; }
+int16_t DataFile::EndExclusiveUse(OpenDataFile* link, bool all) {
+    if (link != m_exclusiveOwner || m_exclusiveLevel == 0)
+        return m_exclusiveLevel;
+    m_exclusiveLevel = all ? 0 : m_exclusiveLevel - 1;
+    if (m_exclusiveLevel > 0)
+        return m_exclusiveLevel;
+    m_exclusiveOwner = nullptr;
+    return UnlockBytes(m_segments[1], UsersAnchorByte, 1) ? 1 : 0;
+}
+
+int16_t DataFile::SwitchMode(bool multiUser) {
+    if (multiUser == m_multiUser)
+        return 0;
+    BlockCache& cache = m_manager->Cache();
+    // Closing a handle drops every lock on it, and the cache knows blocks
+    // by handle: nothing of this program may be in the middle of an update.
+    for (int segment = 1; segment <= m_segmentCount; ++segment)
+        if (m_segments[segment].IsOpen() && cache.HoldsBlocksOf(m_segments[segment]))
+            return ErrorLocked;
+    if (m_updateHolder != nullptr)
+        return ErrorLocked;
+    bool mode = multiUser;
+    bool retried = false;
+    int16_t result = 0;
+    for (int segment = 1; segment <= m_segmentCount; ++segment) {
+        DiskFile& file = m_segments[segment];
+        if (!file.IsOpen())
+            continue;
+        String255 path;
+        path.Copy(file.FullPath());
+        cache.EvictFile(file);
+        file.Close();
+        m_exclusiveLevel = 0;
+        m_exclusiveOwner = nullptr;
+        int16_t code = file.Open(path, nullptr, m_readOnly, !mode);
+        if (code == 0 && mode && file.SupportsLocking() != 0)
+            code = LockingNotSupported;
+        if (code == 0)
+            continue;
+        if (retried)
+            FatalError(SegmentReopenFailed, nullptr);
+        file.Close();
+        mode = m_multiUser;
+        retried = true;
+        result = code;
+        file.Open(path, nullptr, m_readOnly, !mode);
+        segment = 0; // start again from segment 1 in the old mode
+    }
+    m_multiUser = mode;
+    m_registered = false;
+    if (m_multiUser) {
+        DataSession session(m_manager, m_context, nullptr);
+        session.BeginUpdate(true);
+        if (AcquireUpdateLock(&session, true))
+            Register(&session);
+        session.EndUpdate(false, false, false);
+    }
+    return result;
+}

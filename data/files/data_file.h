@@ -1,14 +1,26 @@
-// One open data file: its segment files, its cache generation and the
-// change counter by which other programs' commits are noticed.
+// One open data file: its segment files, the header fields held in memory,
+// free-space bookkeeping, the lock list, the national sort order, the cache
+// generation, and the rules by which several programs share the file.
 //
-// Only what the storage manager and the block cache use exists so far:
-// opening over the DiskFile of segment 1 (reading the change counter),
-// closing (dropping the file's cached blocks), the cache generation, the
-// written mark, storing the header into the header block, and the change
-// counter at offset 502 of segment 1.
+// Writers of all programs are serialised by the update lock, a one-byte
+// lock at offset 0 of segment 1, held from a session's first file operation
+// inside an update until its blocks are written back. A committing writer
+// of a multi-user file bumps the change counter at offset 502; a program
+// that sees the counter move starts a new cache generation, so every block
+// it cached before is read again.
+//
+// Users of a multi-user file. Every program that has the file open in
+// multi-user mode holds a shared lock on the registration byte of segment 1
+// until it closes the file (the lock goes with the handle, also when the
+// program dies). A program is alone with the file when it can turn its own
+// shared lock into an exclusive one; it turns it back at once, and a failed
+// attempt leaves the shared lock as it was. Registering and exclusive use
+// both take the anchor byte first, so nobody registers while a program
+// works alone. Both bytes lie far past any block a data file can have.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/memory/allocation.h"
 #include "data/files/data_file_format.h"
@@ -16,64 +28,173 @@
 
 class DataContext;
 class DataSession;
+class NumberList;
 class OpenDataFile;
 class StorageManager;
+
+// The bytes of segment 1 by which programs tell each other that they use a
+// multi-user file; beyond the 524288 blocks of 512 bytes of any segment.
+constexpr uint32_t UsersAnchorByte = 0xFFFFFF00u;
+constexpr uint32_t UsersRegistrationByte = 0xFFFFFF01u;
+// How much segment 1 grows when no block is free.
+constexpr int32_t GrowthBlocks = 40;
+
+// Set while the program opens one of its own library files: a file in the
+// data file state then opens as a library without a question.
+void SetInternalOpen(bool on);
+bool IsInternalOpen();
+
+// One segment's line of the segment table, in memory.
+struct SegmentState {
+    int32_t size = 0; // blocks
+    int32_t used = 0; // blocks 0 .. used - 1 were handed out at least once
+    RecordAddress freeChain;
+};
 
 class DataFile {
 public:
     ZERVA_ALLOCATED_CLASS
 
-    DataFile() = default;
+    DataFile();
+    ~DataFile();
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
-    // Takes a copy of segment 1's record and links the file into the
-    // manager's list; answers the code (the caller frees the object when it
-    // is not 0).
+    // Opens the file over a copy of segment 1's record: status decision,
+    // header, registration of a multi-user user, lock list and
+    // file-information block. Answers the code; the caller closes and frees
+    // the object when it is not 0.
     int16_t Open(DataContext* context, StorageManager* manager, const DiskFile& segment1, bool multiUser,
                  bool readOnly, bool forLibrary);
-    // Drops the cached blocks of every open segment and closes it; with
-    // keepHandle segment 1's handle stays open (it belongs to the caller).
+    // Drops the lock list and the cached blocks of every open segment and
+    // closes it; with keepHandle segment 1's handle stays open (it belongs
+    // to the caller).
     void Close(bool keepHandle);
+    // Opens segments 2 to the segment count that are not open yet, trying
+    // the naming variants of segment 1's name in turn.
+    bool OpenSegments();
+
+    // Reads the header fields from the header block, when forced or when
+    // an updating session is not yet the header session (it then takes the
+    // update lock first). False with the error in the session.
+    bool ReadHeader(DataSession* session, bool force, bool wait);
+    // Stores the changed header fields into a header block image.
+    bool StoreHeader(DataSession* session, uint8_t* block);
+    // Marks the header block dirty with this file as its owner, so that the
+    // fields are stored into it when the cache writes it.
+    bool WriteHeaderBlock(DataSession* session);
+
+    // Reads the change counter directly; when it moved, a new cache
+    // generation begins and the answer is true. Only for a multi-user file
+    // that no session of this program updates and nobody uses exclusively.
+    bool CheckChangeCounter();
+    // Adds 1 to the change counter and writes it directly; the write's code.
+    int16_t BumpChangeCounter();
+
+    bool AcquireUpdateLock(DataSession* session, bool wait);
+    void ReleaseUpdateLock(DataSession* session, bool flush);
+    DataSession* UpdateHolder() const { return m_updateHolder; }
+
+    // The session for one file operation: the caller's when it updates,
+    // else a temporary one inside its own update.
+    int16_t BeginOperation(DataSession* session, DataSession*& operation);
+    int16_t EndOperation(DataSession* session, DataSession* operation, int16_t code);
+
+    bool LockRecordByte(const RecordAddress& address);
+    bool UnlockRecordByte(const RecordAddress& address);
+    bool LockUpdateByte();
+    bool UnlockUpdateByte();
+
+    // Takes a free block: general chain, segment chains, never-used blocks,
+    // then growth of segment 1. The block comes back zeroed in the cache;
+    // the caller marks it dirty after filling it.
+    bool AllocateBlock(DataSession* session, RecordAddress& address, uint8_t*& data);
+    bool AllocateBlockAddress(DataSession* session, RecordAddress& address);
+    void FreeBlock(DataSession* session, int segment, int32_t block);
+    void SetDamageFlag(DataSession* session);
+
+    // 0 when exclusive use was had (nesting for the owning link), 1 not.
+    int16_t BeginExclusiveUse(DataContext* context, OpenDataFile* link);
+    int16_t EndExclusiveUse(OpenDataFile* link, bool all);
+    int16_t ExclusiveLevel() const { return m_exclusiveLevel; }
+
+    // Reopens the segment files for single- or multi-user use. Refused with
+    // 1028 while a session of this program holds the update lock or blocks
+    // of the file; the file's cached blocks are dropped first, and a
+    // multi-user file registers its user again.
+    int16_t SwitchMode(bool multiUser);
+
+    // Whether this program is the only one that has the file open in
+    // multi-user mode (see above); true for a single-user file.
+    bool IsAlone();
 
     DiskFile& Segment(int segment) { return m_segments[segment]; }
     bool IsMultiUser() const { return m_multiUser; }
     bool IsReadOnly() const { return m_readOnly; }
-
-    // Every block cached under an older generation is stale.
     int32_t CacheGeneration() const { return m_cacheGeneration; }
-
-    // Reads the change counter directly from the file; when it moved, a new
-    // cache generation begins and the answer is true.
-    bool CheckChangeCounter();
-    // Adds 1 to the change counter and writes it directly, 4 bytes
-    // big-endian at offset 502 of segment 1; answers the write's code.
-    int16_t BumpChangeCounter();
-
-    // Stores the header fields held in memory into a header block image.
-    bool StoreHeader(DataSession* session, uint8_t* block);
-
-    // The block cache wrote a block of this file since the last write-back.
+    int32_t ChangeCounter() const { return m_changeCounter; }
     bool IsWritten() const { return m_written; }
     void SetWritten(bool written) { m_written = written; }
+    bool HeaderChanged() const { return m_headerChanged || m_structureChanged; }
+    void ClearHeaderChanged() { m_headerChanged = m_structureChanged = false; }
 
-    // Exclusive use by one link; ends it (all levels with all).
-    int16_t EndExclusiveUse(OpenDataFile* link, bool all);
-    // Exclusive use for a link: 0 when had, 1 when not.
-    int16_t BeginExclusiveUse(DataContext* context, OpenDataFile* link);
-    // Reopens the segment files for single- or multi-user use.
-    void SwitchMode(bool multiUser);
+    bool LayoutFlag() const { return m_layoutB; }
+    int32_t FreeBlockCount() const { return m_freeCount; }
+    bool IsDamaged() const { return m_damaged; }
+    int SegmentCount() const { return m_segmentCount; }
+    const SegmentState& SegmentInfo(int segment) const { return m_segmentTable[segment]; }
+    const RecordAddress& GeneralFreeChain() const { return m_freeChain; }
+    const uint8_t* NationalOrder() const { return m_nationalOrder; }
+    const uint8_t* OrderingTable() const { return m_orderingTable; }
+    NumberList* LockList() const { return m_lockList.get(); }
 
     // The manager's list of open files.
     DataFile* m_next = nullptr;
     DataFile* m_previous = nullptr;
 
 private:
+    int16_t DecideStatus(DataSession* session, uint8_t* header, bool readOnly, bool forLibrary);
+    bool Register(DataSession* session);
+    bool MakeLockList(DataSession* session);
+    bool ReadFileInformation(DataSession* session);
+    bool TakeFromChain(DataSession* session, RecordAddress& head, RecordAddress& result);
+    bool TakeNeverUsed(DataSession* session, RecordAddress& result);
+    bool GrowSegment1(DataSession* session, RecordAddress& result);
+    void CloseSegmentsFrom(int first);
+    void Unpack(const uint8_t* bytes, RecordAddress& out) const;
+    void Pack(const RecordAddress& address, uint8_t* out) const;
+
     StorageManager* m_manager = nullptr;
+    DataContext* m_context = nullptr;
+    DataSession* m_updateHolder = nullptr;
+    DataSession* m_headerSession = nullptr;
     DiskFile m_segments[MaxSegments + 1];
     bool m_multiUser = false;
     bool m_readOnly = false;
     bool m_written = false;
+    bool m_registered = false;
+    int16_t m_exclusiveLevel = 0;
+    OpenDataFile* m_exclusiveOwner = nullptr;
+    uint8_t m_nationalOrder[256] = {};
+    uint8_t m_orderingTable[256] = {};
     int32_t m_cacheGeneration = 1;
     int32_t m_changeCounter = 0;
+
+    // Header fields.
+    bool m_layoutB = true;
+    int32_t m_freeCount = 0;
+    int32_t m_sharedBlockCount = 0;
+    bool m_damaged = false;
+    RecordAddress m_freeChain;
+    RecordAddress m_reserved;
+    RecordAddress m_slotDirectory257;
+    RecordAddress m_slotDirectory258;
+    RecordAddress m_indexDirectory;
+    RecordAddress m_lockListBlock;
+    int m_segmentCount = 1;
+    SegmentState m_segmentTable[MaxSegments + 1];
+    bool m_headerChanged = false;    // counters and chain heads
+    bool m_structureChanged = false; // segment table or system addresses
+
+    std::unique_ptr<NumberList> m_lockList;
 };

@@ -50,6 +50,7 @@ public:
     int16_t Load(const Key& key, uint8_t* data);
     void Remove(const Key& key);
     std::map<Key, Record>& Records() { return m_records; }
+    const std::map<Key, Record>& Records() const { return m_records; }
     // Forgets every record and deletes the file.
     void Close();
 

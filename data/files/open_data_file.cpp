@@ -42,7 +42,10 @@ int16_t OpenDataFile::SetMultiUser(DataContext* context, bool multiUser) {
         if (code != 0)
             return code;
     }
-    m_dataFile->SwitchMode(multiUser);
+    // A refused switch (the file is in the middle of an update) leaves the
+    // mode as it was.
+    if (m_dataFile->SwitchMode(multiUser) != 0 && m_multiUser)
+        m_dataFile->EndExclusiveUse(this, true);
     m_multiUser = m_dataFile->IsMultiUser();
     return m_multiUser ? 1 : 0;
 }

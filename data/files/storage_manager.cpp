@@ -47,7 +47,9 @@ int64_t CacheMemoryFigure() {
     return (static_cast<int64_t>(info.totalram) + static_cast<int64_t>(info.totalswap)) * info.mem_unit;
 }
 
-void SetCacheMemoryFigure(int64_t figure) { g_memoryFigure = figure; }
+void SetCacheMemoryFigure(int64_t figure) {
+    g_memoryFigure = figure;
+}
 
 StorageManager::StorageManager() : m_cache(*this) {}
 
@@ -112,8 +114,8 @@ void StorageManager::CloseDataFile(DataFile* dataFile, bool keepHandle) {
 }
 
 int16_t StorageManager::OpenDataFile(DataContext* context, DataFile*& out, const CountedString& name,
-                                     const CountedString* folder, bool multiUser, bool readOnly, bool forLibrary,
-                                     const DiskFile* existing) {
+                                     const CountedString* folder, bool multiUser, bool readOnly,
+                                     bool forLibrary, const DiskFile* existing) {
     out = nullptr;
     static const CountedText<1> emptyFolder;
     if (folder == SearchMarker() && NameHasPath(name))
@@ -167,8 +169,8 @@ int16_t StorageManager::OpenDataFile(DataContext* context, DataFile*& out, const
 }
 
 int16_t StorageManager::CreateDataFile(DataContext* context, const CountedString& name,
-                                       const CountedString* folder, int64_t length, bool replace, bool library,
-                                       DiskFile* existing) {
+                                       const CountedString* folder, int64_t length, bool replace,
+                                       bool library, DiskFile* existing) {
     (void)context;
     if (folder == SearchMarker())
         folder = nullptr;
@@ -191,7 +193,8 @@ int16_t StorageManager::CreateDataFile(DataContext* context, const CountedString
             }
             DiskFile probe;
             int16_t code = probe.Open(name, folder, false, true);
-            if (code == 0 || code == FileAccessDenied || code == FileSharingViolation || code == FileNotReady) {
+            if (code == 0 || code == FileAccessDenied || code == FileSharingViolation ||
+                code == FileNotReady) {
                 probe.Close();
                 return DataFileExists;
             }
@@ -226,7 +229,9 @@ int16_t StorageManager::CreateDataFile(DataContext* context, const CountedString
     return code;
 }
 
-StorageManager* TheStorageManager() { return g_manager; }
+StorageManager* TheStorageManager() {
+    return g_manager;
+}
 
 int16_t OpenDataEnvironment(DataContext*& out) {
     out = nullptr;

@@ -296,6 +296,12 @@ bool FlushFileBuffers(HANDLE handle) {
 
 bool LockFile(HANDLE handle, uint32_t offsetLow, uint32_t offsetHigh, uint32_t lengthLow,
               uint32_t lengthHigh) {
+    return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, offsetLow, offsetHigh,
+                      lengthLow, lengthHigh);
+}
+
+bool LockFileEx(HANDLE handle, uint32_t flags, uint32_t offsetLow, uint32_t offsetHigh, uint32_t lengthLow,
+                uint32_t lengthHigh) {
     uint8_t handleFlags = FlagsOf(handle);
     if ((handleFlags & HandleOpen) == 0) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -306,11 +312,12 @@ bool LockFile(HANDLE handle, uint32_t offsetLow, uint32_t offsetHigh, uint32_t l
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    if ((handleFlags & HandleCanLock) == 0) {
+    short type = (flags & LOCKFILE_EXCLUSIVE_LOCK) != 0 ? F_WRLCK : F_RDLCK;
+    if (type == F_WRLCK && (handleFlags & HandleCanLock) == 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    if (SetLock(handle, F_WRLCK, CombineOffset(offsetLow, offsetHigh), length))
+    if (SetLock(handle, type, CombineOffset(offsetLow, offsetHigh), length))
         return true;
     if (errno == EAGAIN || errno == EACCES)
         SetLastError(ERROR_LOCK_VIOLATION);

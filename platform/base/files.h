@@ -96,6 +96,20 @@ bool LockFile(HANDLE handle, uint32_t offsetLow, uint32_t offsetHigh, uint32_t l
 bool UnlockFile(HANDLE handle, uint32_t offsetLow, uint32_t offsetHigh, uint32_t lengthLow,
                 uint32_t lengthHigh);
 
+// Flags of LockFileEx.
+constexpr uint32_t LOCKFILE_FAIL_IMMEDIATELY = 1;
+constexpr uint32_t LOCKFILE_EXCLUSIVE_LOCK = 2;
+
+// A shared or exclusive lock of a byte range. Shared locks of several
+// handles coexist; an exclusive one excludes every other handle's lock. A
+// lock never waits here (LOCKFILE_FAIL_IMMEDIATELY is implied). Unlike
+// Windows, a handle that holds the range shared may take it exclusive, and
+// back, in one step; when the exclusive lock cannot be had, the shared lock
+// stays as it was. A process can thus ask whether it is the only holder of
+// a byte that every user holds shared.
+bool LockFileEx(HANDLE handle, uint32_t flags, uint32_t offsetLow, uint32_t offsetHigh, uint32_t lengthLow,
+                uint32_t lengthHigh);
+
 // Deletes a file; ERROR_SHARING_VIOLATION while any handle has it open.
 bool DeleteFile(const char* name);
 

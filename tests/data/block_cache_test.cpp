@@ -27,6 +27,8 @@ constexpr int64_t FigureFor23 = 1300000;
 constexpr int64_t FigureFor59 = 2000000;
 
 constexpr int32_t FileBlocks = 40;
+constexpr int32_t LockListBlock = 38;
+constexpr int32_t InformationBlock = 39;
 
 class BlockCacheTest : public ::testing::Test {
 protected:
@@ -45,13 +47,26 @@ protected:
         std::filesystem::remove_all(m_folder);
     }
 
-    // A file whose block b (b > 0) is filled with the byte b; block 0 is a
-    // header with a change counter of 0.
+    // A file whose block b (1 to 37) is filled with the byte b; block 0 is a
+    // data file header with a change counter of 0 and no free block, block
+    // 38 the empty lock list and block 39 the file-information block.
     static void WritePatternFile(const std::string& path) {
         std::vector<uint8_t> bytes(FileBlocks * BlockSize, 0);
-        for (int32_t block = 1; block < FileBlocks; ++block)
+        for (int32_t block = 1; block < LockListBlock; ++block)
             std::memset(&bytes[block * BlockSize], block, BlockSize);
+        bytes[HeaderStatus] = StatusDataFile;
+        bytes[HeaderLayout] = 1;
+        WriteBigEndian32(FileBlocks, &bytes[SegmentEntryOffset(1) + SegmentEntryBlocks]);
+        WriteBigEndian32(FileBlocks, &bytes[SegmentEntryOffset(1) + SegmentEntryUsed]);
+        PackBlockAddress(true, 1, 0, LockListBlock, &bytes[HeaderLockList]);
+        PackBlockAddress(true, 1, 0, InformationBlock, &bytes[HeaderFileInformation]);
         bytes[MarkerOffset] = bytes[MarkerOffset + 1] = MarkerHeader;
+        uint8_t* lockList = &bytes[LockListBlock * BlockSize];
+        lockList[MarkerOffset] = lockList[MarkerOffset + 1] = MarkerNumberList;
+        uint8_t* information = &bytes[InformationBlock * BlockSize];
+        for (int c = 1; c < 256; ++c)
+            information[c] = static_cast<uint8_t>(c);
+        information[MarkerOffset] = information[MarkerOffset + 1] = MarkerFileInformation;
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
     }
 

@@ -1,0 +1,82 @@
+// The lock list of a data file: a sorted list of 32-bit numbers shared by
+// every program that uses the file, in which slots in lock-list mode record
+// the records that are locked.
+//
+// Stored form: a chain of number-list blocks (markers 250, 250) starting at
+// the block named at header offset 28. The first 504 bytes of each block,
+// taken in chain order, form one array of 32-bit big-endian words: the count
+// n, then n numbers in ascending order. Bytes 506 to 509 of a block hold the
+// packed address of the next block (none at the end of the chain). The
+// chain never shrinks.
+//
+//   offset  size  content
+//   0       504   126 words of the array (the first block starts with n)
+//   506     4     packed address of the next block of the chain
+//   510     2     markers 250, 250
+//
+// Order: v comes before w when the wrapping 32-bit difference v - w is
+// negative. Every program searches the shared list by this rule, so it is
+// kept exactly; it is a total order for the lock numbers of real records,
+// which stay below 2^31 (an entry is below 256), and a larger number, which
+// only a damaged address can make, is refused.
+//
+// One program at a time changes the list: it holds a one-byte lock on the
+// first block's address while the list is acquired. The list is read and
+// written directly in the segment files, never through the block cache, so
+// every Acquire sees the last released state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "data/files/data_file_format.h"
+
+class DataFile;
+class DataSession;
+
+constexpr int32_t WordsPerNumberBlock = 126;
+constexpr int32_t NumberBlockPayload = 504;
+
+// The list's chain is shorter than its count says, or its buffer is.
+constexpr int16_t LockListDamaged = 1284;
+// Asked when removing a lock has waited long for another program.
+constexpr int32_t MessageLockListWait = 1283;
+
+class NumberList {
+public:
+    NumberList(DataFile* dataFile, const RecordAddress& first);
+
+    // Arguments of AddRecordLock and RemoveRecordLock.
+    struct RecordLock {
+        DataSession* session;
+        RecordAddress address;
+        bool keep; // the list stays acquired after the call
+    };
+
+    int16_t Acquire();
+    int16_t Release(DataSession* session);
+    bool AddRecordLock(const RecordLock& lock);
+    void RemoveRecordLock(const RecordLock& lock);
+    int16_t Reset(DataSession* session);
+    // Binary search: true when found at position (1-based); else position is
+    // where the number is to be inserted. count is the list's length.
+    bool Find(uint32_t number, int32_t& position, int32_t& count) const;
+
+    static uint32_t LockNumber(const RecordAddress& address);
+
+    bool IsAcquired() const { return m_acquired; }
+    int32_t Count() const;
+    uint32_t NumberAt(int32_t position) const; // 1-based
+    const RecordAddress& FirstBlock() const { return m_first; }
+
+private:
+    uint32_t Word(int32_t index) const;
+    void SetWord(int32_t index, uint32_t value);
+    int16_t WriteChain(DataSession* session);
+
+    DataFile* m_dataFile;
+    RecordAddress m_first;
+    bool m_acquired = false;
+    bool m_changed = false;
+    std::vector<uint8_t> m_buffer;
+};
