@@ -480,14 +480,16 @@ bool FormatPicture::RemoveCharAt(int position) {
     return true;
 }
 
-bool FormatPicture::RemoveRange(int first, int end) {
-    if (first >= end)
-        return true;
+bool FormatPicture::ClampRange(int& first, int& end) const {
     if (first < 0)
         first = 0;
     if (end > m_placeholderCount)
         end = m_placeholderCount;
-    if (first >= end)
+    return first < end;
+}
+
+bool FormatPicture::RemoveRange(int first, int end) {
+    if (!ClampRange(first, end))
         return true;
     CloseGapsFrom(end);
     const int removed = end - first;
@@ -567,13 +569,7 @@ bool FormatPicture::TypeNumberChar(uint8_t character, int first, int end) {
 }
 
 bool FormatPicture::DeleteNumberSelection(int first, int end) {
-    if (first >= end)
-        return true;
-    if (first < 0)
-        first = 0;
-    if (end > m_placeholderCount)
-        end = m_placeholderCount;
-    if (first >= end)
+    if (!ClampRange(first, end))
         return true;
     const int beforePoint = PlaceholdersBeforePoint();
     const int last = m_placeholderCount - 1;

@@ -150,6 +150,9 @@ private:
     // Whether every entered character from position first on is accepted.
     bool AllAcceptedFrom(int first) const;
     void CloseGapsFrom(int position);
+    // Cuts a range of placeholders to those of the mask; false when nothing
+    // is left of it.
+    bool ClampRange(int& first, int& end) const;
     void PadNumberText(const uint8_t* text, int32_t length, uint8_t* padded, int32_t& paddedLength) const;
 
     uint8_t m_empty = 0;
