@@ -10,6 +10,7 @@
 #include "platform/gui/cursors.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/keyboard.h"
+#include "platform/gui/menu_internal.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/non_client.h"
@@ -97,6 +98,12 @@ LRESULT HandleSysCommand(Window* window, WPARAM wParam, LPARAM lParam) {
         return 0;
     case SC_CLOSE:
         SendMessage(handle, WM_CLOSE, 0, 0);
+        return 0;
+    case SC_MOUSEMENU:
+        gui::RunMouseMenu(handle, static_cast<int>(wParam & 0x0F), point);
+        return 0;
+    case SC_KEYMENU:
+        gui::RunKeyboardMenu(handle, static_cast<uint8_t>(lParam));
         return 0;
     default:
         // The system menu, the task list and context help have no default
@@ -211,6 +218,8 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
             SendMessage(handle, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
         } else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT && (window->style & WS_THICKFRAME)) {
             SendMessage(handle, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(hit - HTLEFT + 1), lParam);
+        } else if (hit == HTMENU || hit == HTSYSMENU) {
+            SendMessage(handle, WM_SYSCOMMAND, SC_MOUSEMENU + static_cast<WPARAM>(hit), lParam);
         } else if (hit == HTCLOSE || hit == HTMAXBUTTON || hit == HTMINBUTTON || hit == HTHELP) {
             if (gui::TrackCaptionButton(window, hit)) {
                 UINT command = hit == HTCLOSE       ? SC_CLOSE
@@ -237,7 +246,22 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SYSCOMMAND:
         return HandleSysCommand(window, wParam, lParam);
+    case WM_KEYDOWN:
+        gui::AltReleasedAlone(message, wParam);
+        return 0;
+    case WM_SYSKEYUP:
+        // Alt pressed and let go alone opens the menu bar.
+        if (gui::AltReleasedAlone(message, wParam))
+            if (Window* top = gui::TopLevelOf(window))
+                SendMessage(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
     case WM_SYSKEYDOWN:
+        gui::AltReleasedAlone(message, wParam);
+        if (wParam == VK_F10) {
+            if (Window* top = gui::TopLevelOf(window))
+                SendMessage(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+            return 0;
+        }
         if (wParam == VK_F4 && (static_cast<uint32_t>(lParam) & (1u << 29))) {
             Window* top = gui::TopLevelOf(window);
             if (top && IsSystemCommandEnabled(top->handle, SC_CLOSE))

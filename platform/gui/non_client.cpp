@@ -9,6 +9,8 @@
 #include "platform/draw/system_metrics.h"
 #include "platform/draw/text.h"
 #include "platform/gui/focus.h"
+#include "platform/gui/menu_internal.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
@@ -269,8 +271,14 @@ int32_t HitTest(const Window* window, POINT screenPoint) {
 }
 
 void PaintNonClient(Window* window) {
-    if (window->IsMinimized() || FrameDrawnByDesktop(window))
+    if (window->IsMinimized())
         return;
+    if (FrameDrawnByDesktop(window)) {
+        // The desktop draws the frame; the menu bar lies inside what we show.
+        if (!window->IsChild() && window->menu)
+            DrawMenuBar(window->handle);
+        return;
+    }
     HDC dc = GetWindowDC(window->handle);
     if (!dc)
         return;
@@ -336,11 +344,8 @@ void PaintNonClient(Window* window) {
                            window->IsMaximized());
         rect.top += CaptionHeight(window->exStyle);
     }
-    // The menu bar's place shows the menu colour until the menu draws itself.
-    if (!window->IsChild() && window->menu) {
-        int menuTop = rect.top;
-        FillWith(dc, RECT{rect.left, menuTop, rect.right, menuTop + GetSystemMetrics(SM_CYMENU)}, COLOR_MENU);
-    }
+    if (!window->IsChild() && window->menu)
+        PaintMenuBar(window, dc);
     if (window->exStyle & WS_EX_CLIENTEDGE) {
         RECT edge = window->client;
         InflateRect(&edge, GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
