@@ -55,7 +55,7 @@ TEST_F(DiskFileTest, MapsWindowsErrors) {
         uint32_t windows;
         int16_t reading;
         int16_t writing;
-    } cases[] = {{0, 0, 0},       {2, 1201, 1201}, {4, 1255, 1255}, {5, 1203, 1203},
+    } cases[] = {{0, 0, 0},        {2, 1201, 1201},  {4, 1255, 1255},  {5, 1203, 1203},
                  {18, 1256, 1256}, {32, 1204, 1204}, {33, 1001, 1002}, {112, 1001, 1002}};
     for (const auto& item : cases) {
         EXPECT_EQ(MapWindowsFileError(item.windows, true), item.reading) << item.windows;

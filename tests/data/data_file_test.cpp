@@ -1,0 +1,487 @@
+// The data file object: opening by status, the header, allocation, the
+// update lock and the users of a multi-user file, across processes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
+#include "data/context/data_context.h"
+#include "data/context/data_session.h"
+#include "data/files/block_cache.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/files/lock_list.h"
+#include "data/files/national_ordering.h"
+#include "data/files/open_data_file.h"
+#include "data/files/storage_manager.h"
+#include "shell/app/message_box.h"
+#include "tests/data/helper_process.h"
+
+namespace {
+
+class DataFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zerva-datafile-XXXXXX";
+        m_folder = ::mkdtemp(pattern);
+        m_path = m_folder + "/ORDERS.DF1";
+        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+        SetCacheMemoryFigure(2000000);
+    }
+    void TearDown() override {
+        SetMessageBoxResponder(nullptr);
+        SetInternalOpen(false);
+        if (m_context != nullptr)
+            CloseDataEnvironment(m_context);
+        SetCacheMemoryFigure(0);
+        ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(m_folder);
+    }
+
+    void StartEnvironment() {
+        if (m_context == nullptr) {
+            ASSERT_EQ(OpenDataEnvironment(m_context), 0);
+        }
+        m_manager = TheStorageManager();
+    }
+    // Creates the file with no data context of this process open after.
+    void CreateFile(bool library = false, int64_t length = 0) {
+        StartEnvironment();
+        String255 folder((m_folder + "/").c_str());
+        ASSERT_EQ(m_manager->CreateDataFile(m_context, String255("ORDERS.DF1"), &folder, length, false,
+                                            library, nullptr),
+                  0);
+    }
+    int16_t Open(bool multiUser, bool readOnly = false, bool forLibrary = false) {
+        StartEnvironment();
+        return m_manager->OpenDataFile(m_context, m_file, String255(m_path.c_str()), nullptr, multiUser,
+                                       readOnly, forLibrary, nullptr);
+    }
+    void Close() {
+        if (m_file != nullptr)
+            m_manager->CloseDataFile(m_file, false);
+        m_file = nullptr;
+    }
+    std::vector<uint8_t> Block(int32_t block) const {
+        std::ifstream in(m_path, std::ios::binary);
+        std::vector<uint8_t> bytes(BlockSize, 0);
+        in.seekg(block * BlockSize);
+        in.read(reinterpret_cast<char*>(bytes.data()), BlockSize);
+        return bytes;
+    }
+    void PatchFile(int64_t offset, const std::vector<uint8_t>& bytes) const {
+        std::fstream file(m_path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(offset);
+        file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    void PatchWord(int64_t offset, int32_t value) const {
+        std::vector<uint8_t> bytes(4);
+        WriteBigEndian32(value, bytes.data());
+        PatchFile(offset, bytes);
+    }
+    void PatchAddress(int64_t offset, int16_t segment, int32_t block) const {
+        std::vector<uint8_t> bytes(4);
+        PackBlockAddress(true, segment, 0, block, bytes.data());
+        PatchFile(offset, bytes);
+    }
+    uint32_t CounterInFile() const { return ReadBigEndian32(&Block(0)[HeaderChangeCounter]); }
+
+    std::string m_folder;
+    std::string m_path;
+    DataContext* m_context = nullptr;
+    StorageManager* m_manager = nullptr;
+    DataFile* m_file = nullptr;
+};
+
+TEST_F(DataFileTest, StatusDecidesHowTheFileOpens) {
+    struct Case {
+        const char* name;
+        uint8_t status;
+        bool readOnly;
+        bool forLibrary;
+        bool internal;
+        bool answer; // the user's answer to a question
+        int16_t code;
+        int32_t asked; // the question asked, 0 for none
+        uint8_t after; // the status byte afterwards
+    } cases[] = {
+        {"library as library", '+', false, true, false, false, 0, 0, '+'},
+        {"library as data file", '+', false, false, false, false, 0, 0, '+'},
+        {"data file as data file", '*', false, false, false, false, 0, 0, '*'},
+        {"data file read-only as library", '*', true, true, false, false, 0, 0, '*'},
+        {"data file internally as library", '*', false, true, true, false, 0, 0, '*'},
+        {"data file as library, yes", '*', false, true, false, true, 0, MessageOpenAsLibrary, '+'},
+        {"data file as library, no", '*', false, true, false, false, DataFileDeclined, MessageOpenAsLibrary,
+         '*'},
+        {"consent read-only", '(', true, false, false, true, FileAccessDenied, 0, '('},
+        {"consent as data file, yes", '(', false, false, false, true, 0, MessageOpenAsDataFile, '*'},
+        {"consent as library, yes", '(', false, true, false, true, 0, MessageOpenAsLibrary, '+'},
+        {"data only as data file", ',', false, false, false, false, 0, 0, ','},
+        {"data only read-only as library", ',', true, true, false, false, FileAccessDenied, 0, ','},
+        {"data only as library", ',', false, true, false, false, DataFileRefused, 0, ','},
+        {"older format 3", 3, false, false, false, false, DataFileRefused, 0, 3},
+        {"older format 5 swapped", 5 | 0x40, false, false, false, false, DataFileRefused, 0, 5 | 0x40},
+        {"older header", 'Z', false, false, false, false, DataFileRefused, 0, 'Z'},
+    };
+    CreateFile();
+    std::vector<uint8_t> fresh = Block(0);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> header = fresh;
+        header[HeaderStatus] = c.status;
+        PatchFile(0, header);
+        SetInternalOpen(c.internal);
+        int32_t asked = 0;
+        SetMessageBoxResponder([&](int32_t number, const CountedString& text) {
+            asked = number;
+            EXPECT_NE(
+                std::string(reinterpret_cast<const char*>(text.Text()), text.Length()).find("ORDERS.DF1"),
+                std::string::npos);
+            return c.answer;
+        });
+        EXPECT_EQ(Open(false, c.readOnly, c.forLibrary), c.code) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+        Close();
+        EXPECT_EQ(Block(0)[HeaderStatus], c.after) << c.name;
+    }
+    // Wrong markers refuse the file whatever its status.
+    std::vector<uint8_t> header = fresh;
+    header[MarkerOffset] = 0;
+    PatchFile(0, header);
+    EXPECT_EQ(Open(false), DataFileRefused);
+}
+
+TEST_F(DataFileTest, FirstOpenMakesTheLockListAndTheFileInformation) {
+    ASSERT_TRUE(WriteOrderingValue("NATORD1", "aA"));
+    ASSERT_TRUE(WriteOrderingValue("NATORD2", "eE"));
+    CreateFile();
+    ASSERT_EQ(Open(false), 0);
+    Close();
+    std::vector<uint8_t> header = Block(0);
+    RecordAddress lockList;
+    RecordAddress information;
+    UnpackBlockAddress(true, &header[HeaderLockList], lockList);
+    UnpackBlockAddress(true, &header[HeaderFileInformation], information);
+    EXPECT_EQ(lockList.segment, 1);
+    EXPECT_EQ(lockList.block, 1);
+    EXPECT_EQ(information.block, 2);
+    std::vector<uint8_t> list = Block(lockList.block);
+    EXPECT_EQ(list[MarkerOffset], MarkerNumberList);
+    EXPECT_EQ(list[MarkerOffset + 1], MarkerNumberList);
+    EXPECT_EQ(ReadBigEndian32(list.data()), 0u);
+    std::vector<uint8_t> order = Block(information.block);
+    EXPECT_EQ(order[MarkerOffset], MarkerFileInformation);
+    EXPECT_EQ(order[MarkerOffset + 1], MarkerFileInformation);
+    // "a" and "A" sort together where "a" stood; the upper-case letters after
+    // "A" moved up one place.
+    EXPECT_EQ(order[0], 0);
+    EXPECT_EQ(order[65], 'B');
+    EXPECT_EQ(order[95], 'a');
+    EXPECT_EQ(order[96], 'A');
+    EXPECT_EQ(std::count(order.begin(), order.begin() + 256, 'E'), 1);
+    // Used count 3 and free count 7 after the two blocks.
+    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryUsed]), 3u);
+    EXPECT_EQ(ReadBigEndian32(&header[HeaderFreeCount]), 7u);
+
+    // A second open reads the order back and derives the ordering table.
+    ASSERT_EQ(Open(false), 0);
+    EXPECT_EQ(std::memcmp(m_file->NationalOrder(), order.data(), 256), 0);
+    EXPECT_EQ(m_file->OrderingTable()['a'], 95);
+    EXPECT_EQ(m_file->OrderingTable()['A'], 96);
+    EXPECT_EQ(m_file->OrderingTable()[0], 0);
+}
+
+TEST(NationalOrdering, GroupsAndTable) {
+    uint8_t order[256];
+    for (int i = 0; i < 256; ++i)
+        order[i] = static_cast<uint8_t>(i);
+    const uint8_t group[] = {'c', 'a'};
+    ApplyOrderingGroup(order, group, 2); // at the place of "c"
+    EXPECT_EQ(order['a'], 'b');
+    EXPECT_EQ(order['b'], 'c');
+    EXPECT_EQ(order['c'], 'a');
+    EXPECT_EQ(order['d'], 'd');
+    uint8_t table[256];
+    BuildOrderingTable(order, table);
+    EXPECT_EQ(table['c'], 'b');
+    EXPECT_EQ(table['a'], 'c');
+    EXPECT_EQ(table[255], 255); // byte 255 is past the searched range
+}
+
+TEST_F(DataFileTest, BlocksComeFromChainsThenUnusedBlocksThenGrowth) {
+    CreateFile();
+    ASSERT_EQ(Open(false), 0); // lock list 1, file information 2
+    Close();
+    // Blocks 3 to 6 in use; 5 on the general chain, 4 on segment 1's chain.
+    std::vector<uint8_t> used(BlockSize, 0);
+    used[MarkerOffset] = used[MarkerOffset + 1] = MarkerRecordBlock;
+    for (int32_t block : {3, 6})
+        PatchFile(block * BlockSize, used);
+    PatchWord(SegmentEntryOffset(1) + SegmentEntryUsed, 7);
+    PatchWord(HeaderFreeCount, 5);
+    PatchAddress(HeaderFreeChain, 1, 5);
+    PatchAddress(SegmentEntryOffset(1) + SegmentEntryFreeChain, 1, 4);
+
+    ASSERT_EQ(Open(false), 0);
+    DataSession session(m_manager, m_context, nullptr);
+    ASSERT_EQ(session.BeginUpdate(true), 0);
+    std::vector<int32_t> order;
+    for (int i = 0; i < 6; ++i) {
+        RecordAddress address;
+        uint8_t* data = nullptr;
+        ASSERT_TRUE(m_file->AllocateBlock(&session, address, data)) << i;
+        EXPECT_EQ(address.segment, 1);
+        std::memcpy(data, used.data(), BlockSize);
+        BlockCache::MarkDirty(data);
+        order.push_back(address.block);
+    }
+    EXPECT_EQ(order, (std::vector<int32_t>{5, 4, 7, 8, 9, 10}));
+    EXPECT_EQ(m_file->SegmentInfo(1).size, 50);
+    EXPECT_EQ(m_file->SegmentInfo(1).used, 11);
+    EXPECT_EQ(m_file->FreeBlockCount(), 39);
+    EXPECT_FALSE(m_file->IsDamaged());
+    EXPECT_EQ(std::filesystem::file_size(m_path), 50u * BlockSize); // grown directly
+    ASSERT_EQ(session.EndUpdate(true, false, true), 0);
+    Close();
+    std::vector<uint8_t> header = Block(0);
+    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryBlocks]), 50u);
+    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryUsed]), 11u);
+    EXPECT_EQ(ReadBigEndian32(&header[HeaderFreeCount]), 39u);
+    EXPECT_EQ(ReadBigEndian32(&header[HeaderFreeChain]), 0u);
+}
+
+TEST_F(DataFileTest, ADamagedChainHeadIsDroppedAndAllocationGoesOn) {
+    CreateFile();
+    ASSERT_EQ(Open(false), 0);
+    Close();
+    PatchAddress(HeaderFreeChain, 1, 1); // the lock list's block, in use
+    ASSERT_EQ(Open(false), 0);
+    DataSession session(m_manager, m_context, nullptr);
+    ASSERT_EQ(session.BeginUpdate(true), 0);
+    RecordAddress address;
+    ASSERT_TRUE(m_file->AllocateBlockAddress(&session, address));
+    EXPECT_EQ(address.block, 3);
+    EXPECT_TRUE(m_file->IsDamaged());
+    EXPECT_EQ(m_file->GeneralFreeChain().segment, 0);
+    ASSERT_EQ(session.EndUpdate(true, false, true), 0);
+    Close();
+    EXPECT_EQ(Block(0)[HeaderDamageFlag], 1);
+    EXPECT_EQ(ReadBigEndian32(&Block(0)[HeaderFreeChain]), 0u);
+}
+
+TEST_F(DataFileTest, FreeingChainsBlocksOrLowersTheUsedCount) {
+    CreateFile();
+    ASSERT_EQ(Open(false), 0);
+    DataSession session(m_manager, m_context, nullptr);
+    ASSERT_EQ(session.BeginUpdate(true), 0);
+    for (int i = 0; i < 3; ++i) { // blocks 3, 4, 5
+        RecordAddress address;
+        uint8_t* data = nullptr;
+        ASSERT_TRUE(m_file->AllocateBlock(&session, address, data));
+        data[MarkerOffset] = MarkerRecordBlock;
+        BlockCache::MarkDirty(data);
+    }
+    int32_t freeCount = m_file->FreeBlockCount();
+    m_file->FreeBlock(&session, 1, 5); // the last used block
+    EXPECT_EQ(m_file->SegmentInfo(1).used, 5);
+    EXPECT_EQ(m_file->SegmentInfo(1).freeChain.segment, 0);
+    m_file->FreeBlock(&session, 1, 3);
+    EXPECT_EQ(m_file->SegmentInfo(1).freeChain.block, 3);
+    m_file->FreeBlock(&session, 1, 0); // the header is never freed
+    m_file->FreeBlock(&session, 1, 3); // already free: nothing
+    EXPECT_EQ(m_file->FreeBlockCount(), freeCount + 2);
+    EXPECT_EQ(session.PendingError(), 0);
+    RecordAddress again;
+    ASSERT_TRUE(m_file->AllocateBlockAddress(&session, again));
+    EXPECT_EQ(again.block, 3);
+    EXPECT_EQ(session.EndUpdate(true, false, true), 0);
+}
+
+TEST_F(DataFileTest, NoBlockPastTheLargestSegment) {
+    CreateFile();
+    ASSERT_EQ(Open(false), 0);
+    Close();
+    PatchWord(SegmentEntryOffset(1) + SegmentEntryBlocks, MaxSegmentBlocks);
+    PatchWord(SegmentEntryOffset(1) + SegmentEntryUsed, MaxSegmentBlocks);
+    PatchWord(HeaderFreeCount, 0);
+    ASSERT_EQ(Open(false), 0);
+    DataSession session(m_manager, m_context, nullptr);
+    ASSERT_EQ(session.BeginUpdate(true), 0);
+    RecordAddress address;
+    EXPECT_FALSE(m_file->AllocateBlockAddress(&session, address));
+    EXPECT_EQ(session.EndUpdate(true, false, true), NoBlockAllocated);
+    EXPECT_EQ(std::filesystem::file_size(m_path), 10u * BlockSize);
+}
+
+TEST_F(DataFileTest, AnAbandonedUpdateRestoresTheHeader) {
+    CreateFile();
+    ASSERT_EQ(Open(false), 0);
+    std::vector<uint8_t> before = Block(0);
+    DataSession session(m_manager, m_context, nullptr);
+    ASSERT_EQ(session.BeginUpdate(true), 0);
+    RecordAddress address;
+    ASSERT_TRUE(m_file->AllocateBlockAddress(&session, address));
+    EXPECT_EQ(m_file->SegmentInfo(1).used, 4);
+    EXPECT_EQ(session.EndUpdate(false, false, true), 0);
+    EXPECT_EQ(m_file->SegmentInfo(1).used, 3);
+    EXPECT_EQ(m_file->UpdateHolder(), nullptr);
+    EXPECT_EQ(Block(0), before);
+}
+
+TEST_F(DataFileTest, ExclusiveUseNests) {
+    CreateFile();
+    ASSERT_EQ(Open(true), 0);
+    OpenDataFile mine(m_context, m_file, true);
+    OpenDataFile other(m_context, m_file, true);
+    EXPECT_EQ(m_file->BeginExclusiveUse(m_context, &mine), 0);
+    EXPECT_EQ(m_file->BeginExclusiveUse(m_context, &mine), 0);
+    EXPECT_EQ(m_file->ExclusiveLevel(), 2);
+    EXPECT_EQ(m_file->BeginExclusiveUse(m_context, &other), 1);
+    EXPECT_EQ(m_file->EndExclusiveUse(&other, true), 2);
+    EXPECT_EQ(m_file->EndExclusiveUse(&mine, false), 1);
+    EXPECT_EQ(m_file->EndExclusiveUse(&mine, true), 1); // the unlock worked
+    EXPECT_EQ(m_file->ExclusiveLevel(), 0);
+}
+
+TEST_F(DataFileTest, SwitchingModeWaitsForTheUpdateAndDropsCachedBlocks) {
+    CreateFile();
+    ASSERT_EQ(Open(true), 0);
+    DataSession session(m_manager, m_context, nullptr);
+    ASSERT_EQ(session.BeginUpdate(true), 0);
+    ASSERT_TRUE(m_file->ReadHeader(&session, false, true));
+    EXPECT_EQ(m_file->SwitchMode(false), ErrorLocked); // the update holds the lock
+    EXPECT_TRUE(m_file->IsMultiUser());
+    EXPECT_EQ(session.EndUpdate(false, false, false), 0);
+
+    uint8_t* data = nullptr;
+    ASSERT_TRUE(m_manager->Cache().GetBlock(&session, m_file, 1, 2, data, false));
+    int handle = m_file->Segment(1).Handle();
+    EXPECT_EQ(m_file->SwitchMode(false), 0);
+    EXPECT_FALSE(m_file->IsMultiUser());
+    EXPECT_EQ(m_manager->Cache().Lookup(m_file->Segment(1), 2), nullptr);
+    EXPECT_EQ(m_file->SwitchMode(true), 0);
+    (void)handle;
+    EXPECT_TRUE(m_file->IsAlone()); // registered again
+}
+
+TEST_F(DataFileTest, TheUpdateLockOrdersWritersOfTwoProcesses) {
+    CreateFile();
+    // The other program: 'o' opens and changes block 2 inside an update that
+    // holds the lock, 'c' commits it after a pause, 'e' runs an update that
+    // changes nothing.
+    DataContext* context = nullptr;
+    DataFile* file = nullptr;
+    DataSession* session = nullptr;
+    std::string path = m_path;
+    Helper other([&](char command) -> char {
+        StorageManager* manager = TheStorageManager();
+        if (command == 'o') {
+            OpenDataEnvironment(context);
+            manager = TheStorageManager();
+            if (manager->OpenDataFile(context, file, String255(path.c_str()), nullptr, true, false, false,
+                                      nullptr) != 0)
+                return 'n';
+            session = new DataSession(manager, context, nullptr);
+            session->BeginUpdate(true);
+            uint8_t* data = nullptr;
+            if (!file->ReadHeader(session, false, true) ||
+                !manager->Cache().GetBlock(session, file, 1, 2, data, false))
+                return 'n';
+            data[300] = 0x5A;
+            BlockCache::MarkDirty(data);
+            return 'y';
+        }
+        if (command == 'c') {
+            ::usleep(300000);
+            return session->EndUpdate(true, false, true) == 0 ? 'y' : 'n';
+        }
+        if (command == 'e') {
+            session->BeginUpdate(true);
+            bool ok = file->ReadHeader(session, false, true);
+            return session->EndUpdate(true, false, true) == 0 && ok ? 'y' : 'n';
+        }
+        return '?';
+    });
+    ASSERT_EQ(Open(true), 0);
+    uint8_t* data = nullptr;
+    DataSession reader(m_manager, m_context, nullptr);
+    ASSERT_TRUE(m_manager->Cache().GetBlock(&reader, m_file, 1, 2, data, false));
+    EXPECT_EQ(data[300], 0);
+    uint32_t counter = CounterInFile();
+    int32_t generation = m_file->CacheGeneration();
+
+    ASSERT_EQ(other.Ask('o'), 'y');
+    DataSession writer(m_manager, m_context, nullptr);
+    ASSERT_EQ(writer.BeginUpdate(true), 0);
+    EXPECT_FALSE(m_file->AcquireUpdateLock(&writer, false)); // held by the other program
+    EXPECT_EQ(writer.EndUpdate(false, false, false), ErrorLocked);
+
+    other.Send('c');
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(writer.BeginUpdate(true), 0);
+    ASSERT_TRUE(m_file->AcquireUpdateLock(&writer, true)); // waits for the commit
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_EQ(other.Answer(), 'y');
+    EXPECT_EQ(CounterInFile(), counter + 1);
+    EXPECT_GT(m_file->CacheGeneration(), generation);
+    ASSERT_TRUE(m_manager->Cache().GetBlock(&writer, m_file, 1, 2, data, false));
+    EXPECT_EQ(data[300], 0x5A);
+    EXPECT_EQ(writer.EndUpdate(true, false, true), 0);
+    EXPECT_EQ(CounterInFile(), counter + 1); // nothing written, no bump
+
+    EXPECT_EQ(other.Ask('e'), 'y');
+    EXPECT_EQ(CounterInFile(), counter + 1);
+}
+
+TEST_F(DataFileTest, AProgramIsAloneUntilAnotherOpensTheFile) {
+    CreateFile();
+    DataContext* context = nullptr;
+    DataFile* file = nullptr;
+    std::string path = m_path;
+    auto run = [&](char command) -> char {
+        if (command == 'o') {
+            OpenDataEnvironment(context);
+            int16_t code = TheStorageManager()->OpenDataFile(context, file, String255(path.c_str()), nullptr,
+                                                             true, false, false, nullptr);
+            return code == 0 ? (file->IsAlone() ? 'a' : 's') : 'n';
+        }
+        if (command == 'x') {
+            TheStorageManager()->CloseDataFile(file, false);
+            return 'y';
+        }
+        return '?';
+    };
+    Helper first(run);
+    Helper second(run);
+    ASSERT_EQ(Open(true), 0);
+    EXPECT_TRUE(m_file->IsAlone());
+    // A lock of this program survives the other's open, which is not alone.
+    NumberList* list = m_file->LockList();
+    DataSession session(m_manager, m_context, nullptr);
+    ASSERT_TRUE(list->AddRecordLock({&session, RecordAddress{1, 3, 77}, false}));
+
+    EXPECT_EQ(first.Ask('o'), 's');
+    EXPECT_FALSE(m_file->IsAlone());
+    ASSERT_EQ(list->Acquire(), 0);
+    EXPECT_EQ(list->Count(), 1);
+    ASSERT_EQ(list->Release(&session), 0);
+    EXPECT_EQ(first.Ask('x'), 'y');
+    EXPECT_TRUE(m_file->IsAlone());
+
+    EXPECT_EQ(second.Ask('o'), 's');
+    EXPECT_FALSE(m_file->IsAlone());
+    second.Kill();
+    EXPECT_TRUE(m_file->IsAlone());
+}
+
+} // namespace

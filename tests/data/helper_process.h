@@ -1,0 +1,60 @@
+// A helper process for tests of files shared between programs.
+#pragma once
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A child process that runs commands sent through a pipe and answers each
+// with one byte. It is forked before the parent opens anything, so that it
+// shares none of the parent's open files.
+class Helper {
+public:
+    template <typename Run> explicit Helper(Run run) {
+        int commands[2];
+        int answers[2];
+        if (::pipe(commands) != 0 || ::pipe(answers) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(commands[1]);
+            ::close(answers[0]);
+            char command = 0;
+            while (::read(commands[0], &command, 1) == 1) {
+                char answer = run(command);
+                (void)!::write(answers[1], &answer, 1);
+            }
+            ::_exit(0);
+        }
+        ::close(commands[0]);
+        ::close(answers[1]);
+        m_commands = commands[1];
+        m_answers = answers[0];
+    }
+    ~Helper() {
+        Kill();
+        ::close(m_commands);
+        ::close(m_answers);
+    }
+    char Ask(char command) {
+        Send(command);
+        return Answer();
+    }
+    void Send(char command) { (void)!::write(m_commands, &command, 1); }
+    char Answer() {
+        char answer = 0;
+        return ::read(m_answers, &answer, 1) == 1 ? answer : 0;
+    }
+    void Kill() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = 0;
+        }
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_commands = -1;
+    int m_answers = -1;
+};
