@@ -157,11 +157,7 @@ TEST_F(SceneTest, MinimiseShowsAnIconAndRestoreBringsTheWindowBack) {
     Click(middle);
     Pump();
     EXPECT_FALSE(IsIconic(doc1));
-    RECT after = WindowRect(doc1);
-    EXPECT_EQ(after.left, before.left);
-    EXPECT_EQ(after.top, before.top);
-    EXPECT_EQ(after.right, before.right);
-    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_TRUE(SameRect(WindowRect(doc1), before));
     bool sawRestored = false;
     for (const Noted& n : Log())
         sawRestored = sawRestored || (n.window == doc1 && n.message == WM_SIZE && n.wParam == SIZE_RESTORED);
@@ -201,10 +197,7 @@ TEST_F(SceneTest, ADoubleClickOnTheCaptionMaximisesAndRestores) {
     Click(caption);
     Pump();
     EXPECT_FALSE(IsZoomed(doc2));
-    RECT after = WindowRect(doc2);
-    EXPECT_EQ(after.left, before.left);
-    EXPECT_EQ(after.top, before.top);
-    EXPECT_EQ(after.right, before.right);
+    EXPECT_TRUE(SameRect(WindowRect(doc2), before));
     // Slow clicks are two single ones: nothing changes.
     Log().clear();
     caption = WindowPoint(doc2, 60, 10);
@@ -214,7 +207,7 @@ TEST_F(SceneTest, ADoubleClickOnTheCaptionMaximisesAndRestores) {
     Pump();
     EXPECT_EQ(Count(doc2, WM_NCLBUTTONDBLCLK), 0);
     EXPECT_FALSE(IsZoomed(doc2));
-    EXPECT_EQ(WindowRect(doc2).left, before.left);
+    EXPECT_TRUE(SameRect(WindowRect(doc2), before));
 }
 
 TEST_F(SceneTest, PaintComesOnlyForInvalidAreasAndOnlyAfterPostedMessages) {

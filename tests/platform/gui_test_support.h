@@ -63,6 +63,15 @@ inline LRESULT NotingProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProc(window, message, wParam, lParam);
 }
 
+// Whether two rectangles have the same four edges; the failure names both.
+inline ::testing::AssertionResult SameRect(const RECT& a, const RECT& b) {
+    if (a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "(" << a.left << ", " << a.top << ", " << a.right << ", " << a.bottom << ") is not (" << b.left
+           << ", " << b.top << ", " << b.right << ", " << b.bottom << ")";
+}
+
 // Colours of the scene's classes.
 inline COLORREF DocumentColour() {
     return GetSysColor(COLOR_WINDOW);

@@ -306,9 +306,7 @@ TEST_F(WindowsTest, MovingShowingAndSizingTellTheWindow) {
     EXPECT_EQ(last(WM_SIZE).wParam, SIZE_MAXIMIZED);
     ShowWindow(doc1, SW_RESTORE);
     EXPECT_FALSE(IsZoomed(doc1));
-    RECT restored = WindowRect(doc1);
-    EXPECT_EQ(restored.left, placed.left);
-    EXPECT_EQ(restored.bottom, placed.bottom);
+    EXPECT_TRUE(SameRect(WindowRect(doc1), placed));
     for (int command : {SW_MINIMIZE, SW_SHOWMINNOACTIVE}) {
         Log().clear();
         ShowWindow(doc1, command);
@@ -317,9 +315,7 @@ TEST_F(WindowsTest, MovingShowingAndSizingTellTheWindow) {
         EXPECT_EQ(Count(doc1, WM_ACTIVATE), 0) << command;
         ShowWindow(doc1, SW_RESTORE);
         EXPECT_FALSE(IsIconic(doc1)) << command;
-        RECT back = WindowRect(doc1);
-        EXPECT_EQ(back.left, placed.left) << command;
-        EXPECT_EQ(back.right, placed.right) << command;
+        EXPECT_TRUE(SameRect(WindowRect(doc1), placed)) << command;
         EXPECT_EQ(last(WM_SIZE).wParam, SIZE_RESTORED) << command;
     }
 
