@@ -272,6 +272,111 @@ TEST_F(PortTest, HighlightAndOffscreenStates) {
     EXPECT_EQ(At(120, 105), White);
 }
 
+// Ovals and rounded rectangles fill their region and keep the corners;
+// outlines stay on the edge; a shape under two pixels high is drawn two
+// pixels high; region frames are one pixel; inverting twice restores.
+TEST_F(PortTest, ShapesFillFrameEraseAndInvert) {
+    const ColourValue red = 0x0000FF, blue = 0xFF0000;
+    PenSpec pen;
+    pen.SetSolid(1);
+    port->FillOval(Rect::Make(10, 10, 30, 30), red, 0, PatternSolidFore, 0);
+    EXPECT_EQ(At(20, 20), red);
+    EXPECT_EQ(At(10, 10), White);
+    EXPECT_EQ(At(30, 20), White);
+    port->DrawOval(Rect::Make(10, 10, 30, 30), Black, pen, 0);
+    EXPECT_EQ(At(10, 20), Black);
+    EXPECT_EQ(At(20, 20), red); // an outline does not fill
+    port->FillRoundRect(Rect::Make(40, 10, 60, 30), Point{8, 8}, red, 0, PatternSolidFore, 0);
+    EXPECT_EQ(At(50, 10), red);
+    EXPECT_EQ(At(40, 10), White);
+    EXPECT_EQ(At(60, 20), White);
+    port->DrawRoundRect(Rect::Make(40, 10, 60, 30), Point{8, 8}, Black, pen, 0);
+    EXPECT_EQ(At(50, 10), Black);
+    EXPECT_EQ(At(50, 20), red);
+    port->FillOval(Rect::Make(70, 10, 90, 10), red, 0, PatternSolidFore, 0); // no height
+    EXPECT_GT(Count(70, 10, 90, 12, red), 0);
+    EXPECT_EQ(Count(70, 12, 90, 13, red), 0);
+
+    Region region = Region::FromRect(Rect::Make(100, 10, 120, 20));
+    port->FrameRegion(region, blue, PatternSolidFore, 0);
+    EXPECT_EQ(Count(100, 10, 120, 20, blue), 2 * 20 + 2 * 8);
+    EXPECT_EQ(At(110, 15), White);
+    EXPECT_EQ(At(120, 15), White);
+    port->FrameRegion(region, red, PatternNone, 0);
+    EXPECT_EQ(Count(100, 10, 120, 20, red), 0);
+
+    // Erasing uses the port's colours; with backFill and pattern 0 the back
+    // colour alone.
+    port->m_foreColour = red;
+    port->m_backColour = blue;
+    port->m_fillPattern = PatternSolidFore;
+    port->EraseRect(Rect::Make(0, 40, 10, 50));
+    EXPECT_EQ(Count(0, 40, 10, 50, red), 100);
+    port->m_backFill = 1;
+    port->EraseRect(Rect::Make(0, 40, 10, 50));
+    EXPECT_EQ(Count(0, 40, 10, 50, blue), 100);
+    port->EraseOval(Rect::Make(20, 40, 40, 60));
+    EXPECT_EQ(At(30, 50), blue);
+    EXPECT_EQ(At(20, 40), White);
+
+    std::vector<uint32_t> before = Snapshot();
+    port->InvertOval(Rect::Make(10, 10, 30, 30));
+    EXPECT_EQ(At(20, 20), 0xFFFF00u); // red inverted
+    EXPECT_EQ(At(10, 10), White);
+    port->InvertRoundRect(Rect::Make(40, 10, 60, 30), Point{8, 8});
+    port->InvertRegion(region);
+    EXPECT_NE(Snapshot(), before);
+    port->InvertOval(Rect::Make(10, 10, 30, 30));
+    port->InvertRoundRect(Rect::Make(40, 10, 60, 30), Point{8, 8});
+    port->InvertRegion(region);
+    EXPECT_EQ(Snapshot(), before);
+
+    // A check mark: down from (x1, y2 - 2) to (x1 + 2, y2), then up to the
+    // right, in black whatever the port's colours.
+    port->DrawCheckMark(Point{150, 10}, Point{160, 20});
+    EXPECT_EQ(At(150, 18), Black);
+    EXPECT_EQ(At(151, 19), Black);
+    EXPECT_EQ(At(152, 20), Black);
+    EXPECT_EQ(At(161, 11), Black);
+    EXPECT_EQ(At(162, 10), White); // the last point is left out
+    EXPECT_EQ(At(150, 10), White);
+}
+
+// Masked, the destination is ORed with the mask and ANDed with the image:
+// where the mask is white the image shows, where it is black the screen
+// shows through the image's white. Greyed, the image is stippled with the
+// grey.
+TEST_F(PortTest, MaskedOffscreenDrawingKeepsTheScreenUnderTheMask) {
+    const ColourValue red = 0x0000FF, green = 0x00FF00;
+    port->FillRect(Rect::Make(0, 100, 40, 110), green, 0, PatternSolidFore, 0);
+    OffscreenBitmap bitmap(20, 10);
+    DrawingPort offscreen;
+    offscreen.BeginOffscreen(&bitmap, false);
+    offscreen.FillRect(Rect::Make(0, 0, 10, 10), red, 0, PatternSolidFore, 0);
+    offscreen.FillRect(Rect::Make(10, 0, 20, 10), White, 0, PatternSolidFore, 0);
+    offscreen.EndOffscreen(&bitmap);
+    offscreen.BeginOffscreen(&bitmap, true);
+    offscreen.FillRect(Rect::Make(0, 0, 10, 10), White, 0, PatternSolidFore, 0);
+    offscreen.FillRect(Rect::Make(10, 0, 20, 10), Black, 0, PatternSolidFore, 0);
+    offscreen.EndOffscreen(&bitmap);
+    port->DrawOffscreen(&bitmap, Rect::Make(0, 100, 0, 0), false, true, false);
+    EXPECT_EQ(Count(0, 100, 10, 110, red), 100);
+    EXPECT_EQ(Count(10, 100, 20, 110, green), 100);
+    EXPECT_EQ(Count(20, 100, 40, 110, green), 200); // beyond the image's size
+    port->FillRect(Rect::Make(0, 100, 40, 110), green, 0, PatternSolidFore, 0);
+    port->DrawOffscreen(&bitmap, Rect::Make(0, 100, 0, 0), false, true, true);
+    int redLeft = Count(0, 100, 10, 110, red);
+    EXPECT_GT(redLeft, 20);
+    EXPECT_LT(redLeft, 80); // part of it took the grey
+    // Unmasked, the image is copied whole.
+    port->DrawOffscreen(&bitmap, Rect::Make(0, 100, 0, 0), false, false, false);
+    EXPECT_EQ(Count(10, 100, 20, 110, White), 100);
+    bitmap.Release();
+    EXPECT_TRUE(bitmap.IsReleased());
+    port->DrawOffscreen(&bitmap, Rect::Make(0, 120, 0, 0), false, false, false);
+    EXPECT_EQ(Count(0, 120, 20, 130, White), 200);
+}
+
 TEST_F(PortTest, AcquireWithRopMapsRasterCodes) {
     struct Case {
         int16_t code;
