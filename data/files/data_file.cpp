@@ -489,11 +489,11 @@ void DataFile::ReleaseUpdateLock(DataSession* session, bool flush) {
 }
 
 int16_t DataFile::BeginOperation(DataSession* session, DataSession*& operation) {
-    if (session->IsUpdating()) {
+    if (session != nullptr && session->IsUpdating()) {
         operation = session;
         return session->PendingError();
     }
-    operation = new DataSession(m_manager, session->Context(), nullptr);
+    operation = new DataSession(m_manager, session != nullptr ? session->Context() : m_context, nullptr);
     if (operation == nullptr)
         return ErrorOutOfMemory;
     int16_t code = operation->BeginUpdate(true);
@@ -506,7 +506,7 @@ int16_t DataFile::BeginOperation(DataSession* session, DataSession*& operation) 
 
 int16_t DataFile::EndOperation(DataSession* session, DataSession* operation, int16_t code) {
     int16_t found = 0;
-    if (operation == session) {
+    if (operation == session && session != nullptr) {
         found = session->PendingError();
         session->SetError(0, true);
     } else if (operation != nullptr) {

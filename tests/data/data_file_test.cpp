@@ -56,11 +56,11 @@ protected:
         m_manager = TheStorageManager();
     }
     // Creates the file with no data context of this process open after.
-    void CreateFile(bool library = false, int64_t length = 0) {
+    void CreateFile(const char* name = "ORDERS.DF1") {
         StartEnvironment();
+        m_path = m_folder + "/" + name;
         String255 folder((m_folder + "/").c_str());
-        ASSERT_EQ(m_manager->CreateDataFile(m_context, String255("ORDERS.DF1"), &folder, length, false,
-                                            library, nullptr),
+        ASSERT_EQ(m_manager->CreateDataFile(m_context, String255(name), &folder, 0, false, false, nullptr),
                   0);
     }
     int16_t Open(bool multiUser, bool readOnly = false, bool forLibrary = false) {
@@ -336,6 +336,39 @@ TEST_F(DataFileTest, AnAbandonedUpdateRestoresTheHeader) {
     EXPECT_EQ(m_file->SegmentInfo(1).used, 3);
     EXPECT_EQ(m_file->UpdateHolder(), nullptr);
     EXPECT_EQ(Block(0), before);
+}
+
+// Segment files are named from segment 1's name; a segment the header lists
+// must be there, and one it no longer lists is closed.
+TEST_F(DataFileTest, SegmentFilesFollowTheHeader) {
+    struct Case {
+        const char* name;
+        const char* segment2;
+    } cases[] = {{"ORDERS.DF1", "orders.df2"}, {"STOCK", "STOCK.ZD2"}, {"PARTS.DD1", "PARTS.DD2"}};
+    for (const Case& c : cases) {
+        CreateFile(c.name);
+        ASSERT_EQ(Open(false), 0);
+        Close();
+        PatchWord(SegmentEntryOffset(2) + SegmentEntryBlocks, 10);
+        EXPECT_EQ(Open(false), SegmentFileMissing) << c.name;
+        Close();
+        std::ofstream(m_folder + "/" + c.segment2, std::ios::binary) << std::string(10 * BlockSize, '\0');
+        ASSERT_EQ(Open(true), 0) << c.name;
+        EXPECT_EQ(m_file->SegmentCount(), 2);
+        EXPECT_TRUE(m_file->Segment(2).IsOpen());
+
+        // Another program removes segment 2 from the table and commits; the
+        // next update reads the header again.
+        PatchWord(SegmentEntryOffset(2) + SegmentEntryBlocks, 0);
+        PatchWord(HeaderChangeCounter, static_cast<int32_t>(CounterInFile() + 1));
+        DataSession session(m_manager, m_context, nullptr);
+        ASSERT_EQ(session.BeginUpdate(true), 0);
+        ASSERT_TRUE(m_file->ReadHeader(&session, false, true));
+        EXPECT_EQ(m_file->SegmentCount(), 1);
+        EXPECT_FALSE(m_file->Segment(2).IsOpen());
+        EXPECT_EQ(session.EndUpdate(false, false, false), 0);
+        Close();
+    }
 }
 
 TEST_F(DataFileTest, ExclusiveUseNests) {
