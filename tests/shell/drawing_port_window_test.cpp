@@ -138,6 +138,48 @@ TEST_F(PortWindowTest, OverlapsAreLeftOutOfTheClip) {
     EXPECT_EQ(Child(25, 25), 0xFF0000u);
 }
 
+// The port's questions about the update region, and a scroll that moves the
+// pixels and carries what was waiting to be painted along with them.
+TEST_F(PortWindowTest, UpdateRegionQueriesAndScrollingCarryThePendingPaint) {
+    EXPECT_FALSE(window.IsRectInUpdateRegion(Rect::Make(0, 0, 100, 80)));
+    window.InvalidateRect(Rect::Make(10, 10, 20, 20));
+    EXPECT_TRUE(window.IsRectInUpdateRegion(Rect::Make(15, 15, 30, 30)));
+    EXPECT_FALSE(window.IsRectInUpdateRegion(Rect::Make(20, 20, 40, 40)));
+    EXPECT_TRUE(window.RegionNeedsUpdate(Region::FromRect(Rect::Make(0, 0, 11, 11))));
+    EXPECT_FALSE(window.RegionNeedsUpdate(Region::FromRect(Rect::Make(30, 0, 40, 10))));
+    window.ValidateRect(Rect::Make(10, 10, 20, 20));
+    EXPECT_FALSE(window.IsRectInUpdateRegion(Rect::Make(0, 0, 100, 80)));
+    window.InvalidateRegion(Region::FromRect(Rect::Make(60, 50, 70, 60)));
+    EXPECT_TRUE(window.IsRectInUpdateRegion(Rect::Make(60, 50, 61, 51)));
+
+    window.SetClipRect(Rect::Make(0, 0, 100, 80));
+    window.FillRect(Rect::Make(0, 0, 10, 10), 0x0000FF, 0, 0, 0);
+    window.ReleaseContext();
+    window.ScrollRect(20, 0, Rect::Make(0, 0, 100, 80), Rect::Make(0, 0, 100, 80));
+    EXPECT_EQ(Child(25, 5), 0xFF0000u);                                   // moved with the scroll
+    EXPECT_TRUE(window.IsRectInUpdateRegion(Rect::Make(0, 0, 20, 80)));   // came free
+    EXPECT_TRUE(window.IsRectInUpdateRegion(Rect::Make(80, 50, 90, 60))); // the pending part, moved
+    EXPECT_FALSE(window.IsRectInUpdateRegion(Rect::Make(20, 0, 60, 40)));
+}
+
+// Points and rectangles between the main window's client area and the
+// port's window.
+TEST_F(PortWindowTest, CoordinatesBetweenTheMainWindowAndThePortsWindow) {
+    POINT origin{0, 0};
+    MapWindowPoints(child, main, &origin, 1);
+    Point p{static_cast<int16_t>(origin.x + 5), static_cast<int16_t>(origin.y + 7)};
+    window.PointFromMainWindow(p);
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 7);
+    window.PointToMainWindow(p);
+    EXPECT_EQ(p.x, origin.x + 5);
+    Rect r = Rect::Make(1, 2, 3, 4);
+    window.RectToMainWindow(r);
+    EXPECT_TRUE(r.Equals(Rect::Make(origin.x + 1, origin.y + 2, origin.x + 3, origin.y + 4)));
+    window.RectFromMainWindow(r);
+    EXPECT_TRUE(r.Equals(Rect::Make(1, 2, 3, 4)));
+}
+
 TEST_F(PortWindowTest, RestoreClipWithoutOwnerChangesNothing) {
     DrawingPort port;
     port.m_window = child;
