@@ -377,6 +377,38 @@ TEST_F(PortTest, MaskedOffscreenDrawingKeepsTheScreenUnderTheMask) {
     EXPECT_EQ(Count(0, 120, 20, 130, White), 200);
 }
 
+// A drawing setup keeps the record's brush, pen, font and colours selected
+// in the context until it ends, which puts the context back.
+TEST_F(PortTest, ADrawingSetupSelectsTheRecordsToolsUntilItEnds) {
+    const ColourValue red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
+    SetTextColor(dc, 0x123456);
+    DrawingRecord record{};
+    record.foreColour = red;
+    record.backColour = green;
+    record.fillPattern = PatternSolidFore;
+    record.textColour = blue;
+    record.pen.SetSolid(1);
+    record.font = DefaultFontSpec();
+    port->BeginDrawingSetup(record);
+    Rectangle(dc, 10, 10, 20, 20);
+    EXPECT_EQ(At(15, 15), red);
+    EXPECT_EQ(At(10, 15), red);
+    EXPECT_EQ(GetTextColor(dc), blue);
+    EXPECT_EQ(GetBkColor(dc), green);
+    EndDrawingSetup();
+    EXPECT_EQ(GetTextColor(dc), 0x123456u);
+    Rectangle(dc, 30, 10, 40, 20);
+    EXPECT_EQ(At(35, 15), White); // the stock white brush again
+    EXPECT_EQ(At(30, 15), Black);
+    // In a final record the default fore colour is black.
+    record.foreColour = DefaultColour;
+    record.final = 1;
+    port->BeginDrawingSetup(record);
+    Rectangle(dc, 50, 10, 60, 20);
+    EndDrawingSetup();
+    EXPECT_EQ(At(55, 15), Black);
+}
+
 TEST_F(PortTest, AcquireWithRopMapsRasterCodes) {
     struct Case {
         int16_t code;
