@@ -27,9 +27,6 @@ constexpr int32_t CursorSave = 9;
 constexpr int32_t CursorLockWait = 4;
 constexpr int32_t CursorRestore = 10;
 
-// Byte 465 of an older header holds its state; these mark a convertible one.
-constexpr int OlderHeaderState = 465;
-
 // The longest question text; a longer path keeps only its end.
 constexpr int QuestionLimit = 145;
 
@@ -43,12 +40,10 @@ bool SharedLock(DiskFile& file, uint32_t offset, bool exclusive) {
     return platform::LockFileEx(file.Handle(), flags, offset, 0, 1, 0);
 }
 
-// Stands for the conversion of an older header, which is not part of this
-// program yet: a header whose state byte marks no convertible older file is
-// refused, and so, for now, is a convertible one.
+// Stands for the conversion of an older header, which this program does not
+// have yet: every header that is not one of this format is refused.
 int16_t ConvertOlderHeader(const uint8_t* header) {
-    uint8_t state = header[OlderHeaderState];
-    (void)state;
+    (void)header;
     return DataFileRefused;
 }
 
@@ -223,9 +218,6 @@ bool DataFile::MakeLockList(DataSession* session) {
             return false;
         Pack(m_lockListBlock, header + HeaderLockList);
         BlockCache::MarkDirty(header);
-        // The lock list is read and written directly, so its first block
-        // must be on the disk before anybody acquires the list.
-        m_segments[m_lockListBlock.segment].Write(block, m_lockListBlock.block * BlockSize, BlockSize);
     }
     m_lockList = std::make_unique<NumberList>(this, m_lockListBlock);
     if (m_multiUser && IsAlone()) {

@@ -398,12 +398,10 @@ TEST_F(DataFileTest, SwitchingModeWaitsForTheUpdateAndDropsCachedBlocks) {
 
     uint8_t* data = nullptr;
     ASSERT_TRUE(m_manager->Cache().GetBlock(&session, m_file, 1, 2, data, false));
-    int handle = m_file->Segment(1).Handle();
     EXPECT_EQ(m_file->SwitchMode(false), 0);
     EXPECT_FALSE(m_file->IsMultiUser());
     EXPECT_EQ(m_manager->Cache().Lookup(m_file->Segment(1), 2), nullptr);
     EXPECT_EQ(m_file->SwitchMode(true), 0);
-    (void)handle;
     EXPECT_TRUE(m_file->IsAlone()); // registered again
 }
 
@@ -513,8 +511,68 @@ TEST_F(DataFileTest, AProgramIsAloneUntilAnotherOpensTheFile) {
 
     EXPECT_EQ(second.Ask('o'), 's');
     EXPECT_FALSE(m_file->IsAlone());
+    OpenDataFile link(m_context, m_file, true);
+    EXPECT_EQ(m_file->BeginExclusiveUse(m_context, &link), 1);
     second.Kill();
     EXPECT_TRUE(m_file->IsAlone());
+    EXPECT_EQ(m_file->BeginExclusiveUse(m_context, &link), 0);
+    EXPECT_EQ(m_file->EndExclusiveUse(&link, true), 1);
+}
+
+// A program that opens the file while another works alone with it waits
+// until that exclusive use ends.
+TEST_F(DataFileTest, OpeningWaitsWhileAnotherProgramWorksAlone) {
+    CreateFile();
+    DataContext* context = nullptr;
+    DataFile* file = nullptr;
+    OpenDataFile* link = nullptr;
+    std::string path = m_path;
+    Helper other([&](char command) -> char {
+        if (command == 'e') {
+            OpenDataEnvironment(context);
+            if (TheStorageManager()->OpenDataFile(context, file, String255(path.c_str()), nullptr, true,
+                                                  false, false, nullptr) != 0)
+                return 'n';
+            link = new OpenDataFile(context, file, true);
+            return file->BeginExclusiveUse(context, link) == 0 ? 'y' : 'n';
+        }
+        if (command == 'r') {
+            ::usleep(300000);
+            file->EndExclusiveUse(link, true);
+            return 'y';
+        }
+        return '?';
+    });
+    ASSERT_EQ(other.Ask('e'), 'y');
+    other.Send('r');
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Open(true), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_EQ(other.Answer(), 'y');
+    EXPECT_FALSE(m_file->IsAlone());
+}
+
+TEST_F(DataFileTest, QuestionsNameTheFileAndCutLongPaths) {
+    std::string root = m_folder;
+    m_folder += "/" + std::string(150, 'd');
+    std::filesystem::create_directory(m_folder);
+    CreateFile();
+    Close();
+    std::vector<uint8_t> header = Block(0);
+    header[HeaderStatus] = StatusNeedsConsent;
+    PatchFile(0, header);
+    std::string asked;
+    SetMessageBoxResponder([&](int32_t, const CountedString& text) {
+        asked.assign(reinterpret_cast<const char*>(text.Text()), text.Length());
+        return false;
+    });
+    EXPECT_EQ(Open(false), DataFileDeclined);
+    // Without a resource text the question is the path alone, cut to 145
+    // characters with "..." in front.
+    EXPECT_EQ(asked.size(), 145u);
+    EXPECT_EQ(asked.substr(0, 3), "...");
+    EXPECT_EQ(asked.substr(asked.size() - 10), "ORDERS.DF1");
+    m_folder = root;
 }
 
 } // namespace
