@@ -189,6 +189,16 @@ TEST_F(PortTest, MnemonicIsUnderlinedOnlyWithAValidPosition) {
     EXPECT_FALSE(underlined(40));
     EXPECT_FALSE(underlined(80));
     EXPECT_GT(Count(0, 40, 40, 40 + height, Black), 10); // the text itself is drawn
+
+    // An "&" of the text itself is shown, not taken as a second mnemonic:
+    // without a mnemonic the text looks as plain text output does.
+    const uint8_t* ampersand = reinterpret_cast<const uint8_t*>("A&B");
+    port->DrawTextWithMnemonic(100, 0, ampersand, 3, font, 0, Black, 0);
+    port->DrawText(100, 40, ampersand, 3, font, 0, Black);
+    int width = port->TextWidth(ampersand, 3, font, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 100; x < 100 + width + 2; ++x)
+            ASSERT_EQ(At(x, y), At(x, y + 40)) << x << "," << y;
 }
 
 TEST_F(PortTest, GreyedTextIsStippledInTheClassicLook) {
