@@ -1,0 +1,243 @@
+#include "platform/clipboard/clipboard.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "platform/base/code_pages.h"
+#include "platform/base/global_memory.h"
+#include "platform/clipboard/desktop_clipboard.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/gui/message_queue.h"
+
+namespace platform {
+
+namespace {
+
+struct Clipboard {
+    bool open = false;
+    HWND openWindow = nullptr;
+    HWND owner = nullptr;
+    bool changed = false;                     // set or emptied since it was opened
+    std::map<uint32_t, ClipboardHandle> data; // by format, in format order
+    std::map<uint32_t, std::string> names;    // registered formats
+    std::string desktopText;                  // the desktop's text as last seen or given
+    const DesktopClipboard* desktop = nullptr;
+};
+
+Clipboard& State() {
+    static Clipboard clipboard;
+    return clipboard;
+}
+
+void Release(ClipboardHandle handle) {
+    if (!handle)
+        return;
+    if (GlobalFlags(handle) != GMEM_INVALID_HANDLE)
+        GlobalFree(handle);
+    else if (GetObjectType(reinterpret_cast<HGDIOBJ>(handle)) != 0)
+        DeleteObject(reinterpret_cast<HGDIOBJ>(handle));
+}
+
+void ReleaseAll() {
+    for (auto& [format, handle] : State().data)
+        Release(handle);
+    State().data.clear();
+}
+
+const DesktopClipboard* Desktop() {
+    const DesktopClipboard* desktop = State().desktop ? State().desktop : DefaultDesktopClipboard();
+    return desktop && desktop->available && desktop->available() ? desktop : nullptr;
+}
+
+// Desktop text (UTF-8, LF) from clipboard text (Windows-1252, CR LF, up to
+// its zero byte), and back; characters Windows-1252 lacks become "?".
+std::string ToDesktop(const char* text, size_t size) {
+    std::string lines;
+    for (size_t i = 0; i < size && text[i]; ++i)
+        if (!(text[i] == '\r' && i + 1 < size && text[i + 1] == '\n'))
+            lines += text[i];
+    return Windows1252ToUtf8(lines.data(), lines.size());
+}
+
+std::string FromDesktop(const std::string& desktopText) {
+    std::string utf8;
+    for (size_t i = 0; i < desktopText.size(); ++i)
+        if (!(desktopText[i] == '\r' && i + 1 < desktopText.size() && desktopText[i + 1] == '\n'))
+            utf8 += desktopText[i];
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        auto byte = static_cast<uint8_t>(utf8[i]);
+        int extra = byte < 0x80 ? 0 : byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : -1;
+        uint32_t code = extra == 0 ? byte : extra == 1 ? byte & 0x1F : extra == 2 ? byte & 0x0F : byte & 0x07;
+        size_t length = extra < 0 ? 1 : static_cast<size_t>(extra) + 1;
+        bool good = extra >= 0 && i + length <= utf8.size();
+        for (size_t k = 1; good && k < length; ++k) {
+            auto next = static_cast<uint8_t>(utf8[i + k]);
+            good = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        i += good ? length : 1;
+        int mapped = good ? UnicodeToWindows1252(code) : -1;
+        if (code == '\n' && good)
+            out += '\r';
+        out += mapped < 0 || mapped == 0 ? '?' : static_cast<char>(mapped);
+    }
+    return out;
+}
+
+ClipboardHandle TextBlock(const std::string& text) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!block)
+        return nullptr;
+    auto* bytes = static_cast<char*>(GlobalLock(block));
+    std::memcpy(bytes, text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    return block;
+}
+
+// Text another program put on the desktop's clipboard replaces what ours
+// held: the desktop's clipboard has one owner.
+void TakeDesktopText() {
+    Clipboard& c = State();
+    const DesktopClipboard* desktop = Desktop();
+    if (!desktop || (c.open && c.changed))
+        return;
+    std::string text;
+    bool has = desktop->getText && desktop->getText(text);
+    if (!has)
+        text.clear();
+    if (text == c.desktopText)
+        return;
+    c.desktopText = text;
+    ReleaseAll();
+    c.owner = nullptr;
+    if (has && !text.empty())
+        if (ClipboardHandle block = TextBlock(FromDesktop(text)))
+            c.data[CF_TEXT] = block;
+}
+
+void GiveDesktopText() {
+    Clipboard& c = State();
+    const DesktopClipboard* desktop = Desktop();
+    if (!desktop || !desktop->setText)
+        return;
+    std::string text;
+    auto found = c.data.find(CF_TEXT);
+    if (found != c.data.end() && GlobalFlags(found->second) != GMEM_INVALID_HANDLE) {
+        auto* bytes = static_cast<const char*>(GlobalLock(found->second));
+        text = ToDesktop(bytes, GlobalSize(found->second));
+        GlobalUnlock(found->second);
+    }
+    if (desktop->setText(text))
+        c.desktopText = text;
+}
+
+} // namespace
+
+uint32_t RegisterClipboardFormat(const char* name) {
+    if (!name || !*name)
+        return 0;
+    // Formats and registered messages share their numbers, as they always
+    // did: both are named by the same table.
+    uint32_t format = RegisterWindowMessage(name);
+    State().names.emplace(format, name);
+    return format;
+}
+
+int32_t GetClipboardFormatName(uint32_t format, char* buffer, int32_t size) {
+    auto found = State().names.find(format);
+    if (found == State().names.end() || !buffer || size <= 0)
+        return 0;
+    size_t length = std::min(found->second.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, found->second.data(), length);
+    buffer[length] = 0;
+    return static_cast<int32_t>(length);
+}
+
+bool OpenClipboard(HWND window) {
+    Clipboard& c = State();
+    if (c.open)
+        return c.openWindow == window;
+    TakeDesktopText();
+    c.open = true;
+    c.openWindow = window;
+    c.changed = false;
+    return true;
+}
+
+bool CloseClipboard() {
+    Clipboard& c = State();
+    if (!c.open)
+        return false;
+    if (c.changed)
+        GiveDesktopText();
+    c.open = false;
+    c.openWindow = nullptr;
+    c.changed = false;
+    return true;
+}
+
+bool EmptyClipboard() {
+    Clipboard& c = State();
+    if (!c.open)
+        return false;
+    ReleaseAll();
+    c.owner = c.openWindow;
+    c.changed = true;
+    return true;
+}
+
+ClipboardHandle SetClipboardData(uint32_t format, ClipboardHandle data) {
+    Clipboard& c = State();
+    if (!c.open || format == 0)
+        return nullptr;
+    auto found = c.data.find(format);
+    if (found != c.data.end() && found->second != data)
+        Release(found->second);
+    c.data[format] = data;
+    c.changed = true;
+    return data;
+}
+
+ClipboardHandle GetClipboardData(uint32_t format) {
+    Clipboard& c = State();
+    if (!c.open)
+        return nullptr;
+    auto found = c.data.find(format);
+    return found == c.data.end() ? nullptr : found->second;
+}
+
+bool IsClipboardFormatAvailable(uint32_t format) {
+    TakeDesktopText();
+    return State().data.count(format) != 0;
+}
+
+int32_t CountClipboardFormats() {
+    TakeDesktopText();
+    return static_cast<int32_t>(State().data.size());
+}
+
+uint32_t EnumClipboardFormats(uint32_t format) {
+    Clipboard& c = State();
+    if (!c.open)
+        return 0;
+    auto next = c.data.upper_bound(format);
+    return next == c.data.end() ? 0 : next->first;
+}
+
+HWND GetClipboardOwner() {
+    return State().owner;
+}
+
+HWND GetOpenClipboardWindow() {
+    return State().open ? State().openWindow : nullptr;
+}
+
+void SetDesktopClipboard(const DesktopClipboard* desktop) {
+    State().desktop = desktop;
+    State().desktopText.clear();
+}
+
+} // namespace platform
