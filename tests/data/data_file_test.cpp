@@ -279,6 +279,37 @@ TEST_F(DataFileTest, ADamagedChainHeadIsDroppedAndAllocationGoesOn) {
     EXPECT_EQ(ReadBigEndian32(&Block(0)[HeaderFreeChain]), 0u);
 }
 
+TEST_F(DataFileTest, DamageFoundOutsideAnUpdateIsWrittenAtOnce) {
+    CreateFile();
+    ASSERT_EQ(Open(true), 0);
+    uint32_t counter = CounterInFile();
+    m_file->SetDamageFlag(nullptr);
+    EXPECT_TRUE(m_file->IsDamaged());
+    EXPECT_EQ(Block(0)[HeaderDamageFlag], 1);
+    EXPECT_EQ(CounterInFile(), counter + 1);
+    EXPECT_EQ(m_file->UpdateHolder(), nullptr);
+}
+
+// Flushing writes the update's blocks and keeps the update and its lock.
+TEST_F(DataFileTest, FlushingAnUpdateWritesItsBlocksAndGoesOn) {
+    CreateFile();
+    ASSERT_EQ(Open(true), 0);
+    DataSession session(m_manager, m_context, nullptr);
+    ASSERT_EQ(session.BeginUpdate(true), 0);
+    RecordAddress address;
+    uint8_t* data = nullptr;
+    ASSERT_TRUE(m_file->AllocateBlock(&session, address, data));
+    data[MarkerOffset] = MarkerRecordBlock;
+    BlockCache::MarkDirty(data);
+    EXPECT_EQ(session.FlushUpdate(true), 0);
+    EXPECT_EQ(Block(address.block)[MarkerOffset], MarkerRecordBlock);
+    EXPECT_EQ(ReadBigEndian32(&Block(0)[SegmentEntryOffset(1) + SegmentEntryUsed]), 4u);
+    EXPECT_TRUE(session.IsUpdating());
+    EXPECT_EQ(m_file->UpdateHolder(), &session);
+    EXPECT_EQ(session.EndUpdate(true, false, true), 0);
+    EXPECT_EQ(m_file->UpdateHolder(), nullptr);
+}
+
 TEST_F(DataFileTest, FreeingChainsBlocksOrLowersTheUsedCount) {
     CreateFile();
     ASSERT_EQ(Open(false), 0);
