@@ -17,8 +17,10 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/system_menu_state.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/scroll_bar.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_placement.h"
+#include "platform/gui/window_scroll_bars.h"
 #include "platform/gui/window_tree.h"
 
 namespace platform {
@@ -98,6 +100,10 @@ LRESULT HandleSysCommand(Window* window, WPARAM wParam, LPARAM lParam) {
         return 0;
     case SC_CLOSE:
         SendMessage(handle, WM_CLOSE, 0, 0);
+        return 0;
+    case SC_VSCROLL:
+    case SC_HSCROLL:
+        gui::TrackWindowScrollBar(handle, command == SC_VSCROLL ? SB_VERT : SB_HORZ, point);
         return 0;
     case SC_MOUSEMENU:
         gui::RunMouseMenu(handle, static_cast<int>(wParam & 0x0F), point);
@@ -218,6 +224,9 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
             SendMessage(handle, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
         } else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT && (window->style & WS_THICKFRAME)) {
             SendMessage(handle, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(hit - HTLEFT + 1), lParam);
+        } else if (hit == HTVSCROLL || hit == HTHSCROLL) {
+            SendMessage(handle, WM_SYSCOMMAND, (hit == HTVSCROLL ? SC_VSCROLL : SC_HSCROLL) + static_cast<WPARAM>(hit),
+                        lParam);
         } else if (hit == HTMENU || hit == HTSYSMENU) {
             SendMessage(handle, WM_SYSCOMMAND, SC_MOUSEMENU + static_cast<WPARAM>(hit), lParam);
         } else if (hit == HTCLOSE || hit == HTMAXBUTTON || hit == HTMINBUTTON || hit == HTHELP) {

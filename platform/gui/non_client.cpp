@@ -16,6 +16,7 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_scroll_bars.h"
 
 namespace platform::gui {
 
@@ -359,6 +360,7 @@ void PaintNonClient(Window* window) {
                       window->client.right + GetSystemMetrics(SM_CXVSCROLL),
                       window->client.bottom + GetSystemMetrics(SM_CYHSCROLL)},
                  COLOR_BTNFACE);
+    PaintWindowScrollBars(window, dc);
     ReleaseDC(window->handle, dc);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_placement.h"
+#include "platform/gui/window_scroll_bars.h"
 #include "platform/gui/window_tree.h"
 
 namespace platform {
@@ -72,12 +73,40 @@ int32_t ClampPosition(const BarState& state, int32_t position) {
     return std::clamp(position, state.minimum, TopPosition(state));
 }
 
-// --- Geometry of a control ---
+// --- Geometry ---
 
 enum Part { NoPart = 0, ArrowUp, PageUp, Thumb, PageDown, ArrowDown };
 
-struct Layout {
+// Where a bar lies: a control fills its client area; a window's own bar
+// lies in its frame, beside or below the client area (window coordinates).
+struct BarView {
+    HWND window = nullptr;
+    int32_t bar = SB_CTL;
+    RECT rect{};
     bool vertical = true;
+};
+
+BarView ViewOf(HWND window, int32_t bar) {
+    BarView view;
+    view.window = window;
+    view.bar = bar;
+    if (bar == SB_CTL) {
+        GetClientRect(window, &view.rect);
+        view.vertical = (static_cast<uint32_t>(GetWindowLong(window, GWL_STYLE)) & SBS_VERT) != 0;
+        return view;
+    }
+    view.vertical = bar == SB_VERT;
+    if (gui::Window* w = gui::FindWindow(window)) {
+        const RECT& c = w->client;
+        view.rect = view.vertical
+                        ? RECT{c.right, c.top, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom}
+                        : RECT{c.left, c.bottom, c.right, c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+    }
+    return view;
+}
+
+struct Layout {
+    BarView view;
     int length = 0;                   // along the bar
     int thickness = 0;                // across it
     int arrow = 0;                    // length of each arrow button
@@ -85,33 +114,29 @@ struct Layout {
     int trackStart = 0, trackEnd = 0;
 };
 
-bool IsVertical(HWND window) {
-    return (static_cast<uint32_t>(GetWindowLong(window, GWL_STYLE)) & SBS_VERT) != 0;
-}
-
 bool ThumbShows(HWND window, const BarState& state) {
     return IsWindowEnabled(window) && state.disabledArrows != ESB_DISABLE_BOTH &&
            TopPosition(state) > state.minimum;
 }
 
-Layout LayoutOf(HWND window, const BarState& state) {
+Layout LayoutOf(const BarView& view, const BarState& state) {
     Layout l;
-    RECT client;
-    GetClientRect(window, &client);
-    l.vertical = IsVertical(window);
-    l.length = l.vertical ? client.bottom : client.right;
-    l.thickness = l.vertical ? client.right : client.bottom;
+    l.view = view;
+    int width = view.rect.right - view.rect.left;
+    int height = view.rect.bottom - view.rect.top;
+    l.length = view.vertical ? height : width;
+    l.thickness = view.vertical ? width : height;
     l.arrow = std::min(l.thickness, l.length / 2);
     l.trackStart = l.arrow;
     l.trackEnd = l.length - l.arrow;
     l.thumbStart = l.thumbEnd = l.trackStart;
     int track = l.trackEnd - l.trackStart;
-    if (!ThumbShows(window, state))
+    if (!ThumbShows(view.window, state))
         return l;
-    int minThumb = GetSystemMetrics(l.vertical ? SM_CYVTHUMB : SM_CXHTHUMB) / 2;
+    int minThumb = GetSystemMetrics(view.vertical ? SM_CYVTHUMB : SM_CXHTHUMB) / 2;
     int thumb = state.page ? static_cast<int>(static_cast<int64_t>(track) * state.page /
                                               (static_cast<int64_t>(state.maximum) - state.minimum + 1))
-                           : GetSystemMetrics(l.vertical ? SM_CYVTHUMB : SM_CXHTHUMB);
+                           : GetSystemMetrics(view.vertical ? SM_CYVTHUMB : SM_CXHTHUMB);
     thumb = std::max(thumb, minThumb);
     if (thumb > track)
         return l; // no room for a thumb
@@ -123,7 +148,7 @@ Layout LayoutOf(HWND window, const BarState& state) {
     return l;
 }
 
-// A part's rectangle in client coordinates.
+// A part's rectangle, in the coordinates of the view's rectangle.
 RECT PartRect(const Layout& l, int part) {
     int from = 0, to = 0;
     switch (part) {
@@ -149,12 +174,19 @@ RECT PartRect(const Layout& l, int part) {
     default:
         break;
     }
-    return l.vertical ? RECT{0, from, l.thickness, to} : RECT{from, 0, to, l.thickness};
+    RECT r = l.view.vertical ? RECT{0, from, l.thickness, to} : RECT{from, 0, to, l.thickness};
+    OffsetRect(&r, l.view.rect.left, l.view.rect.top);
+    return r;
+}
+
+// The along-the-bar coordinate of a point, relative to the bar's start.
+int Along(const Layout& l, POINT p) {
+    return l.view.vertical ? p.y - l.view.rect.top : p.x - l.view.rect.left;
 }
 
 int PartAt(const Layout& l, POINT p) {
-    int along = l.vertical ? p.y : p.x;
-    int across = l.vertical ? p.x : p.y;
+    int along = Along(l, p);
+    int across = l.view.vertical ? p.x - l.view.rect.left : p.y - l.view.rect.top;
     if (across < 0 || across >= l.thickness || along < 0 || along >= l.length)
         return NoPart;
     if (along < l.arrow)
@@ -170,15 +202,22 @@ int PartAt(const Layout& l, POINT p) {
     return Thumb;
 }
 
+// A screen point in the coordinates of the view's rectangle.
+POINT ViewPoint(const BarView& view, POINT screen) {
+    if (view.bar == SB_CTL) {
+        ScreenToClient(view.window, &screen);
+        return screen;
+    }
+    gui::Window* w = gui::FindWindow(view.window);
+    POINT origin = w ? gui::WindowOrigin(w) : POINT{0, 0};
+    return POINT{screen.x - origin.x, screen.y - origin.y};
+}
+
 // --- Painting ---
 
-void Paint(HWND window, HDC dc) {
-    auto found = Controls().find(window);
-    if (found == Controls().end())
-        return;
-    const BarState& state = found->second;
-    Layout l = LayoutOf(window, state);
-    bool enabled = IsWindowEnabled(window);
+void Paint(const BarView& view, const BarState& state, HDC dc) {
+    Layout l = LayoutOf(view, state);
+    bool enabled = IsWindowEnabled(view.window);
     bool pressed = state.pressedShown;
     for (int part : {ArrowUp, ArrowDown}) {
         RECT box = PartRect(l, part);
@@ -186,8 +225,8 @@ void Paint(HWND window, HDC dc) {
         bool off =
             !enabled || (state.disabledArrows & (part == ArrowUp ? ESB_DISABLE_LTUP : ESB_DISABLE_RTDN));
         gui::ArrowDirection direction =
-            l.vertical ? (part == ArrowUp ? gui::ArrowDirection::Up : gui::ArrowDirection::Down)
-                       : (part == ArrowUp ? gui::ArrowDirection::Left : gui::ArrowDirection::Right);
+            view.vertical ? (part == ArrowUp ? gui::ArrowDirection::Up : gui::ArrowDirection::Down)
+                          : (part == ArrowUp ? gui::ArrowDirection::Left : gui::ArrowDirection::Right);
         if (pressed && state.pressedPart == part)
             OffsetRect(&box, 1, 1);
         int size = std::max(2, (std::min(box.right - box.left, box.bottom - box.top) - 4) / 3);
@@ -202,9 +241,22 @@ void Paint(HWND window, HDC dc) {
         gui::DrawButtonFace(dc, PartRect(l, Thumb), false);
 }
 
-void Redraw(HWND window) {
-    InvalidateRect(window, nullptr, false);
-    UpdateWindow(window);
+void Redraw(const BarView& view) {
+    if (view.bar == SB_CTL) {
+        InvalidateRect(view.window, nullptr, false);
+        UpdateWindow(view.window);
+        return;
+    }
+    BarState* state = FindBar(view.window, view.bar);
+    gui::Window* w = gui::FindWindow(view.window);
+    if (!state || !w || !IsWindowVisible(view.window) || w->IsMinimized() ||
+        !(w->style & (view.vertical ? WS_VSCROLL : WS_HSCROLL)))
+        return;
+    HDC dc = GetWindowDC(view.window);
+    if (!dc)
+        return;
+    Paint(view, *state, dc);
+    ReleaseDC(view.window, dc);
 }
 
 // --- Tracking ---
@@ -213,11 +265,12 @@ constexpr uintptr_t RepeatTimer = 0x5C01;
 constexpr uint32_t FirstRepeatDelay = 400;
 constexpr uint32_t RepeatInterval = 50;
 
-void Notify(HWND window, uint32_t code, int32_t position = 0) {
-    HWND parent = GetParent(window);
-    UINT message = IsVertical(window) ? WM_VSCROLL : WM_HSCROLL;
-    SendMessage(parent, message, MAKEWPARAM(static_cast<int32_t>(code), position),
-                reinterpret_cast<LPARAM>(window));
+// A control tells its parent; a window's own bar tells the window.
+void Notify(const BarView& view, uint32_t code, int32_t position = 0) {
+    HWND target = view.bar == SB_CTL ? GetParent(view.window) : view.window;
+    UINT message = view.vertical ? WM_VSCROLL : WM_HSCROLL;
+    SendMessage(target, message, MAKEWPARAM(static_cast<int32_t>(code), position),
+                view.bar == SB_CTL ? reinterpret_cast<LPARAM>(view.window) : 0);
 }
 
 uint32_t CodeOfPart(int part) {
@@ -237,41 +290,42 @@ uint32_t CodeOfPart(int part) {
 // go; the end is announced unless an unwind passes.
 class Tracking {
 public:
-    explicit Tracking(HWND window) : m_window(window), m_exceptions(std::uncaught_exceptions()) {
-        SetCapture(window);
+    explicit Tracking(const BarView& view) : m_view(view), m_exceptions(std::uncaught_exceptions()) {
+        SetCapture(view.window);
     }
     ~Tracking() {
         bool unwinding = std::uncaught_exceptions() > m_exceptions;
-        KillTimer(m_window, RepeatTimer);
-        if (auto found = Controls().find(m_window); found != Controls().end()) {
-            found->second.pressedPart = NoPart;
-            found->second.pressedShown = false;
-            found->second.dragging = false;
+        HWND window = m_view.window;
+        KillTimer(window, RepeatTimer);
+        if (BarState* state = IsWindow(window) ? FindBar(window, m_view.bar) : nullptr) {
+            state->pressedPart = NoPart;
+            state->pressedShown = false;
+            state->dragging = false;
         }
         if (unwinding) {
-            if (GetCapture() == m_window)
+            if (GetCapture() == window)
                 gui::DropCapture();
             return;
         }
-        if (GetCapture() == m_window)
+        if (GetCapture() == window)
             ReleaseCapture();
-        if (IsWindow(m_window)) {
-            Redraw(m_window);
-            Notify(m_window, SB_ENDSCROLL);
+        if (IsWindow(window)) {
+            Redraw(m_view);
+            Notify(m_view, SB_ENDSCROLL);
         }
     }
     Tracking(const Tracking&) = delete;
     Tracking& operator=(const Tracking&) = delete;
 
 private:
-    HWND m_window;
+    BarView m_view;
     int m_exceptions;
 };
 
-// The track position for the thumb dragged to along (client coordinates
-// along the bar), the press having been grabOffset into the thumb.
-int32_t PositionForThumb(HWND window, const BarState& state, int along, int grabOffset) {
-    Layout l = LayoutOf(window, state);
+// The track position for the thumb dragged to along, the press having
+// been grabOffset into the thumb.
+int32_t PositionForThumb(const BarView& view, const BarState& state, int along, int grabOffset) {
+    Layout l = LayoutOf(view, state);
     int thumb = l.thumbEnd - l.thumbStart;
     int room = l.trackEnd - l.trackStart - thumb;
     if (room <= 0)
@@ -281,32 +335,35 @@ int32_t PositionForThumb(HWND window, const BarState& state, int along, int grab
     return state.minimum + static_cast<int32_t>((offset * span + room / 2) / room);
 }
 
-void TrackPress(HWND window, POINT start) {
-    BarState* state = FindBar(window, SB_CTL);
-    if (!state)
+// Follows a press at start (in the view's coordinates) until the button is
+// let go.
+void TrackPress(const BarView& view, POINT start) {
+    HWND window = view.window;
+    BarState* state = FindBar(window, view.bar);
+    if (!state || !IsWindowEnabled(window))
         return;
-    Layout l = LayoutOf(window, *state);
+    Layout l = LayoutOf(view, *state);
     int part = PartAt(l, start);
     if (part == NoPart)
         return;
     if ((part == ArrowUp && (state->disabledArrows & ESB_DISABLE_LTUP)) ||
         (part == ArrowDown && (state->disabledArrows & ESB_DISABLE_RTDN)))
         return;
-    Tracking tracking(window);
-    int grabOffset = (l.vertical ? start.y : start.x) - l.thumbStart;
+    Tracking tracking(view);
+    int grabOffset = Along(l, start) - l.thumbStart;
     state->pressedPart = part;
     state->pressedShown = part != Thumb;
     if (part == Thumb) {
         state->dragging = true;
         state->trackPosition = state->position;
     } else {
-        Notify(window, CodeOfPart(part));
+        Notify(view, CodeOfPart(part));
         SetTimer(window, RepeatTimer, FirstRepeatDelay, nullptr);
     }
     if (IsWindow(window))
-        Redraw(window);
+        Redraw(view);
     for (;;) {
-        if (!IsWindow(window) || GetCapture() != window || !(state = FindBar(window, SB_CTL)))
+        if (!IsWindow(window) || GetCapture() != window || !(state = FindBar(window, view.bar)))
             return; // WM_CANCELMODE, or another window took the mouse
         MSG message;
         if (!PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -318,28 +375,27 @@ void TrackPress(HWND window, POINT start) {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        POINT p = message.pt;
-        ScreenToClient(window, &p);
+        POINT p = ViewPoint(view, message.pt);
         switch (message.message) {
         case WM_MOUSEMOVE:
         case WM_LBUTTONUP:
             if (part == Thumb) {
-                int32_t track = PositionForThumb(window, *state, l.vertical ? p.y : p.x, grabOffset);
+                int32_t track = PositionForThumb(view, *state, Along(l, p), grabOffset);
                 if (message.message == WM_LBUTTONUP) {
                     state->trackPosition = track;
-                    Notify(window, SB_THUMBPOSITION, track);
+                    Notify(view, SB_THUMBPOSITION, track);
                     return;
                 }
                 if (track != state->trackPosition) {
                     state->trackPosition = track;
-                    Redraw(window);
-                    Notify(window, SB_THUMBTRACK, track);
+                    Redraw(view);
+                    Notify(view, SB_THUMBTRACK, track);
                 }
             } else {
-                bool over = PartAt(LayoutOf(window, *state), p) == part;
+                bool over = PartAt(LayoutOf(view, *state), p) == part;
                 if (over != state->pressedShown) {
                     state->pressedShown = over;
-                    Redraw(window);
+                    Redraw(view);
                 }
                 if (message.message == WM_LBUTTONUP)
                     return;
@@ -352,9 +408,8 @@ void TrackPress(HWND window, POINT start) {
                 // the cursor.
                 POINT cursor;
                 GetCursorPos(&cursor);
-                ScreenToClient(window, &cursor);
-                if (PartAt(LayoutOf(window, *state), cursor) == part)
-                    Notify(window, CodeOfPart(part));
+                if (PartAt(LayoutOf(view, *state), ViewPoint(view, cursor)) == part)
+                    Notify(view, CodeOfPart(part));
                 break;
             }
             DispatchMessage(&message);
@@ -390,8 +445,8 @@ LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
-        if (dc)
-            Paint(window, dc);
+        if (BarState* state = FindBar(window, SB_CTL); dc && state)
+            Paint(ViewOf(window, SB_CTL), *state, dc);
         EndPaint(window, &paint);
         return 0;
     }
@@ -403,8 +458,7 @@ LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        if (IsWindowEnabled(window))
-            TrackPress(window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        TrackPress(ViewOf(window, SB_CTL), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     default:
         return DefWindowProc(window, message, wParam, lParam);
@@ -412,11 +466,29 @@ LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Changed(HWND window, int32_t bar, bool redraw) {
-    if (bar == SB_CTL && redraw && IsWindowVisible(window))
-        Redraw(window);
+    if (redraw && IsWindowVisible(window))
+        Redraw(ViewOf(window, bar));
 }
 
 } // namespace
+
+namespace gui {
+
+void PaintWindowScrollBars(Window* window, HDC dc) {
+    for (int32_t bar : {SB_VERT, SB_HORZ}) {
+        if (!(window->style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)))
+            continue;
+        if (BarState* state = FindBar(window->handle, bar))
+            Paint(ViewOf(window->handle, bar), *state, dc);
+    }
+}
+
+void TrackWindowScrollBar(HWND window, int32_t bar, POINT screen) {
+    BarView view = ViewOf(window, bar);
+    TrackPress(view, ViewPoint(view, screen));
+}
+
+} // namespace gui
 
 ATOM RegisterScrollBarClass() {
     static ATOM atom = 0;
@@ -519,6 +591,27 @@ bool EnableScrollBar(HWND window, int32_t bar, uint32_t arrows) {
         return false;
     state->disabledArrows = arrows;
     Changed(window, bar, true);
+    return true;
+}
+
+} // namespace platform
+
+namespace platform {
+
+bool ShowScrollBar(HWND window, int32_t bar, bool show) {
+    gui::Window* w = gui::FindWindow(window);
+    if (!w || bar == SB_CTL) {
+        if (w && bar == SB_CTL)
+            ShowWindow(window, show ? SW_SHOW : SW_HIDE);
+        return w != nullptr;
+    }
+    uint32_t bits = bar == SB_VERT ? WS_VSCROLL : bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL | WS_HSCROLL;
+    uint32_t style = show ? (w->style | bits) : (w->style & ~bits);
+    if (style != w->style) {
+        SetWindowLong(window, GWL_STYLE, static_cast<LONG_PTR>(style));
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
     return true;
 }
 

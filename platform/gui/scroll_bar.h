@@ -13,8 +13,11 @@
 // timer while the cursor stays on the part that was pressed. Losing the
 // capture (WM_CANCELMODE) ends the tracking with SB_ENDSCROLL.
 //
-// The scroll calls take SB_CTL for a control. For SB_HORZ and SB_VERT they
-// keep the values of a window's own bars, so that what is set reads back.
+// The scroll calls take SB_CTL for a control, and SB_HORZ and SB_VERT for
+// the bars a window has by its styles WS_HSCROLL and WS_VSCROLL: these lie
+// in the window's frame beside and below the client area, look and track
+// like the control, and send the window itself WM_HSCROLL and WM_VSCROLL
+// with lParam 0.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +92,10 @@ int32_t SetScrollPos(HWND window, int32_t bar, int32_t position, bool redraw);
 int32_t GetScrollPos(HWND window, int32_t bar);
 bool SetScrollRange(HWND window, int32_t bar, int32_t minimum, int32_t maximum, bool redraw);
 bool GetScrollRange(HWND window, int32_t bar, int32_t* minimum, int32_t* maximum);
+// Shows or hides a window's own bars (SB_HORZ, SB_VERT, SB_BOTH: its
+// WS_HSCROLL and WS_VSCROLL styles, the client area changing with them) or
+// a control (SB_CTL).
+bool ShowScrollBar(HWND window, int32_t bar, bool show);
 // Disables the arrows named (ESB_*); answers false when nothing changed.
 bool EnableScrollBar(HWND window, int32_t bar, uint32_t arrows);
 

@@ -273,3 +273,36 @@ TEST_F(ScrollBarTest, CancelModeAndDisabledArrowsEndOrRefuseTracking) {
 }
 
 } // namespace
+
+namespace {
+
+// The bars a window has by its styles lie in its frame and report to the
+// window itself.
+TEST_F(ScrollBarTest, AWindowsOwnBarTracksAndReportsToTheWindow) {
+    ASSERT_TRUE(ShowScrollBar(doc2, SB_VERT, true));
+    RECT client;
+    GetClientRect(doc2, &client);
+    SetScrollRange(doc2, SB_VERT, 0, 50, true);
+    SetScrollPos(doc2, SB_VERT, 25, true);
+    Pump();
+    Log().clear();
+    // The down arrow sits below the client area's right edge.
+    Click(Screen(doc2, client.right + 8, client.bottom - 8));
+    Pump();
+    std::vector<uint32_t> codes;
+    for (const Noted& n : Log())
+        if (n.window == doc2 && n.message == WM_VSCROLL) {
+            EXPECT_EQ(n.lParam, 0);
+            codes.push_back(LOWORD(n.wParam));
+        }
+    EXPECT_EQ(codes, (std::vector<uint32_t>{SB_LINEDOWN, SB_ENDSCROLL}));
+    // The thumb shows halfway down the bar.
+    EXPECT_EQ(Pixel(Screen(doc2, client.right + 8, client.bottom / 2)), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(Pixel(Screen(doc2, client.right + 8, 24)), GetSysColor(COLOR_SCROLLBAR));
+    ASSERT_TRUE(ShowScrollBar(doc2, SB_VERT, false));
+    RECT without;
+    GetClientRect(doc2, &without);
+    EXPECT_EQ(without.right - client.right, GetSystemMetrics(SM_CXVSCROLL));
+}
+
+} // namespace
