@@ -368,6 +368,15 @@ Value* FindValue(Key& key, const char* name) {
     return nullptr;
 }
 
+// The checks every open of a key below another begins with: a place for the
+// answer, which is cleared, and an open key to start from.
+int32_t StartFromKey(HKEY key, HKEY* result, std::string& upper) {
+    if (result == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *result = 0;
+    return PathOfHandle(key, upper) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
 } // namespace
 
 int32_t RegOpenKey(HKEY key, const char* subKey, HKEY* result) {
@@ -377,12 +386,9 @@ int32_t RegOpenKey(HKEY key, const char* subKey, HKEY* result) {
 int32_t RegOpenKeyEx(HKEY key, const char* subKey, uint32_t options, uint32_t access, HKEY* result) {
     (void)options;
     (void)access;
-    if (result == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    *result = 0;
     std::string upper;
-    if (!PathOfHandle(key, upper))
-        return ERROR_INVALID_HANDLE;
+    if (int32_t error = StartFromKey(key, result, upper); error != ERROR_SUCCESS)
+        return error;
     Refresh(false);
     for (const std::string& part : PartsOf(subKey))
         upper += "\\" + UpperCased(part);
@@ -400,12 +406,9 @@ int32_t RegCreateKeyEx(HKEY key, const char* subKey, uint32_t reserved, const ch
     (void)options;
     (void)access;
     (void)security;
-    if (result == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    *result = 0;
     std::string upper;
-    if (!PathOfHandle(key, upper))
-        return ERROR_INVALID_HANDLE;
+    if (int32_t error = StartFromKey(key, result, upper); error != ERROR_SUCCESS)
+        return error;
     bool created = false;
     int32_t answer = Mutate([&](bool& changed) -> int32_t {
         auto start = g_store.keys.find(upper);

@@ -73,13 +73,7 @@ protected:
             m_manager->CloseDataFile(m_file, false);
         m_file = nullptr;
     }
-    std::vector<uint8_t> Block(int32_t block) const {
-        std::ifstream in(m_path, std::ios::binary);
-        std::vector<uint8_t> bytes(BlockSize, 0);
-        in.seekg(block * BlockSize);
-        in.read(reinterpret_cast<char*>(bytes.data()), BlockSize);
-        return bytes;
-    }
+    std::vector<uint8_t> Block(int32_t block) const { return ReadFileBlock(m_path, block); }
     void PatchFile(int64_t offset, const std::vector<uint8_t>& bytes) const {
         std::fstream file(m_path, std::ios::binary | std::ios::in | std::ios::out);
         file.seekp(offset);
@@ -448,11 +442,9 @@ TEST_F(DataFileTest, TheUpdateLockOrdersWritersOfTwoProcesses) {
     Helper other([&](char command) -> char {
         StorageManager* manager = TheStorageManager();
         if (command == 'o') {
-            OpenDataEnvironment(context);
-            manager = TheStorageManager();
-            if (manager->OpenDataFile(context, file, String255(path.c_str()), nullptr, true, false, false,
-                                      nullptr) != 0)
+            if (!OpenAsAnotherProgram(path, context, file))
                 return 'n';
+            manager = TheStorageManager();
             session = new DataSession(manager, context, nullptr);
             session->BeginUpdate(true);
             uint8_t* data = nullptr;
@@ -512,10 +504,9 @@ TEST_F(DataFileTest, AProgramIsAloneUntilAnotherOpensTheFile) {
     std::string path = m_path;
     auto run = [&](char command) -> char {
         if (command == 'o') {
-            OpenDataEnvironment(context);
-            int16_t code = TheStorageManager()->OpenDataFile(context, file, String255(path.c_str()), nullptr,
-                                                             true, false, false, nullptr);
-            return code == 0 ? (file->IsAlone() ? 'a' : 's') : 'n';
+            if (!OpenAsAnotherProgram(path, context, file))
+                return 'n';
+            return file->IsAlone() ? 'a' : 's';
         }
         if (command == 'x') {
             TheStorageManager()->CloseDataFile(file, false);
@@ -560,9 +551,7 @@ TEST_F(DataFileTest, OpeningWaitsWhileAnotherProgramWorksAlone) {
     std::string path = m_path;
     Helper other([&](char command) -> char {
         if (command == 'e') {
-            OpenDataEnvironment(context);
-            if (TheStorageManager()->OpenDataFile(context, file, String255(path.c_str()), nullptr, true,
-                                                  false, false, nullptr) != 0)
+            if (!OpenAsAnotherProgram(path, context, file))
                 return 'n';
             link = new OpenDataFile(context, file, true);
             return file->BeginExclusiveUse(context, link) == 0 ? 'y' : 'n';

@@ -2,8 +2,36 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+#include "core/memory/counted_string.h"
+#include "data/files/data_file_format.h"
+#include "data/files/storage_manager.h"
+
+class DataContext;
+class DataFile;
+
+// The 512 bytes of a block as they are on the disk (zeros past the end).
+inline std::vector<uint8_t> ReadFileBlock(const std::string& path, int32_t block) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes(BlockSize, 0);
+    in.seekg(static_cast<std::streamoff>(block) * BlockSize);
+    in.read(reinterpret_cast<char*>(bytes.data()), BlockSize);
+    return bytes;
+}
+
+// Opens a data file multi-user in a data environment of its own, as another
+// program does; false when the open fails.
+inline bool OpenAsAnotherProgram(const std::string& path, DataContext*& context, DataFile*& file) {
+    OpenDataEnvironment(context);
+    return TheStorageManager()->OpenDataFile(context, file, String255(path.c_str()), nullptr, true, false,
+                                             false, nullptr) == 0;
+}
 
 // A child process that runs commands sent through a pipe and answers each
 // with one byte. It is forked before the parent opens anything, so that it

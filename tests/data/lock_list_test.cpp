@@ -54,13 +54,7 @@ protected:
                                                     true, false, false, nullptr),
                   0);
     }
-    std::vector<uint8_t> Block(int32_t block) const {
-        std::ifstream in(m_path, std::ios::binary);
-        std::vector<uint8_t> bytes(BlockSize, 0);
-        in.seekg(block * BlockSize);
-        in.read(reinterpret_cast<char*>(bytes.data()), BlockSize);
-        return bytes;
-    }
+    std::vector<uint8_t> Block(int32_t block) const { return ReadFileBlock(m_path, block); }
 
     std::string m_folder;
     std::string m_path;
@@ -81,9 +75,7 @@ char OtherProgram(const std::string& path, char command) {
     static DataFile* file = nullptr;
     if (file == nullptr) {
         DataContext* context = nullptr;
-        OpenDataEnvironment(context);
-        if (TheStorageManager()->OpenDataFile(context, file, String255(path.c_str()), nullptr, true, false,
-                                              false, nullptr) != 0)
+        if (!OpenAsAnotherProgram(path, context, file))
             return 'o';
     }
     NumberList& other = *file->LockList();
