@@ -111,7 +111,7 @@ public:
     int16_t RowColumnCount() const { return m_columnCount; }
     ColumnDefinition& ColumnDefinitionOf(int16_t column) { return m_columns[column]; }
     // The cell of a column as it stands (no reload, no decoding).
-    ValueCell& RawCell(int16_t column) { return m_cells[column]; }
+    ValueCell& RawCell(int16_t column);
 
     // ---- Packed data ----
     int32_t RowDataLength() const { return m_dataLength; }
@@ -184,7 +184,9 @@ public:
     // reference of its own (RowServices().references.make).
     bool GetColumnAsReference(int16_t column, VariableReference& out, bool& fromObject);
     bool SetColumnVariableReference(int16_t column, const VariableReference& reference);
-    void GetColumnReference(int16_t column, uint8_t& group, int16_t& field, bool& isToken);
+    // The group code and field number of a reference token held in the
+    // column; false (and both 0) when it holds none.
+    bool GetColumnReference(int16_t column, int32_t& group, int16_t& field);
     void GetColumnTokenBytes(int16_t column, uint8_t& tokenKind, const uint8_t*& bytes, int32_t& length);
     void GetColumnDataBytes(int16_t column, const uint8_t*& bytes, int32_t& length);
     bool IsColumnChanged(int16_t column) const;
@@ -215,28 +217,39 @@ public:
 
 private:
     // Row buffer internals.
-    void ClearRowHalf();
     void FreeColumnArrays();
-    bool AllocateColumnArrays(int16_t count);
+    void AllocateColumnArrays(int16_t count);
     void RebuildCell(int16_t column);
     void MakeCellUsable(int16_t column);
+    void MarkAllForReload();
+    // Makes the own block hold at least capacity bytes; null when memory
+    // runs out.
     uint8_t* EnsureOwnBlock(int32_t capacity);
+    // Gives the row a copy of data it only refers to, before it is changed.
+    void EnsureOwnData();
+    void ConvertAlternateColumns();
+    bool ShouldPackCell(int16_t column);
     // Packed row internals.
     int32_t HeaderLength() const;
     void MakeMinimalRow();
     void CutRowAt(int32_t offset);
-    int32_t FirstColumnAtOffset(int16_t column) const;
+    int16_t FirstColumnAtOffset(int16_t column) const;
     int32_t SlotEnd(int16_t column) const;
-    int32_t ReplaceEntry(int16_t column, int32_t offset, int32_t newSize);
-    void WriteFixedEntry(int16_t column, int16_t fieldType, ValueCell& cell);
-    void WriteBytesEntry(int16_t column, int16_t fieldType, const uint8_t* bytes, int32_t length);
-    bool TryLongValue(int16_t column, int16_t fieldType, const uint8_t* bytes, int32_t length,
-                      bool allowLongValues, int32_t& longValueLength);
-    void ReadLongValueIntoCell(int16_t column, ColumnDefinition& definition, ValueCell& cell, int16_t fieldType,
-                               const uint8_t* address);
-    void DeleteLongValueAt(uint8_t* address);
+    int32_t EntryLimit(int16_t column) const;
+    int32_t SlotWidth(int16_t column, bool& unbounded) const;
+    bool WriteEntry(int16_t column, uint8_t lead, const uint8_t* bytes, int32_t length);
+    void WriteInlineEntry(int16_t column, int16_t fieldType, ValueCell& cell);
+    void WriteBytesEntry(int16_t column, int16_t fieldType, const uint8_t* bytes, int32_t length,
+                         bool allowLongValues, int32_t& longValueLength);
+    void DecodeEntry(int16_t column, ColumnDefinition& definition, ValueCell& cell, uint8_t lead,
+                     const uint8_t* bytes, int32_t length);
+    void ReadLongValueIntoCell(int16_t column, ColumnDefinition& definition, ValueCell& cell,
+                               int16_t fieldType, const uint8_t* address);
+    void DeleteLongValueAt(int32_t offset);
     // Column access internals.
     void DereferenceColumn(int16_t column, int32_t type, uint8_t subtype, ValueCell& out);
+    void StoreThroughReference(int16_t column, int32_t columnType, ValueCell& value);
+    bool PrepareStoredValue(int16_t column, ValueCell& value, bool keepSubtype);
 
 public:
     // ---- Fields of the row half, in order ----

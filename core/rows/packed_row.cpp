@@ -1,0 +1,1259 @@
+// The packed row: the stored form of a row's values.
+//
+// Data files store records in it, lists keep their lines in it, a row
+// nested in a column (field type 16) is written in it. A packed row of
+// length L (at least 2):
+//
+//   OFFSET  SIZE  DESCRIPTION
+//   0       1     header length H, 0 to 255
+//   1       H     header words, big-endian 32-bit; word n in bytes 4n-3..4n
+//                 (word 1 the record number, words 2 to 13 the record
+//                 numbers of connected records); a word beyond H reads 0
+//   H+1     ...   one entry per column, columns 1, 2, 3 ... in order
+//   L-1     1     end byte 0xE0
+//
+// An entry starts with a lead byte: entry kind in its high 3 bits, field
+// type (field_types.h) or 0 in its low 5 bits.
+//
+//   LEAD          SIZE               MEANING
+//   0x00 c        2                  run: the next c columns take their default
+//   0x20 c        2                  run: the next c columns are empty
+//   0x40 c        2                  run: the next c columns are null
+//   0xE0          1                  end: this and every later column default
+//   0x60 0x80     1                  read as the end; never written
+//   0xA0 0xC0
+//   0x01-0x1F     1                  default of the column (read, not written)
+//   0x21-0x3F     1                  empty value of the column's type
+//   0x41-0x5F     1                  null value of the column's type
+//   0x61-0x7F     1 + width(t)       fixed-width value in the form of type t
+//   0x81-0x9F     1 + prefix + n     n bytes in the form of type t
+//   0xA1-0xBF     5                  long value kept outside the row: the
+//                                    4-byte packed address of its record
+//   0xC1-0xDF     1                  the integer 1 (written as 0xC7)
+//   0xE1-0xFF     1                  empty value of the column's type
+//
+// The length prefix of a 0x80 entry is one byte n for n up to 253, 0xFE and
+// a big-endian 16-bit n up to 65535, or 0xFF and a big-endian 32-bit n.
+// The default of a column is null when its option bit 2 is set, else empty.
+// Integers written as type 4 are narrowed: 0 is 0x27, 1 is 0xC7, 2 to 255
+// are 0x67 and the byte, -32767 to 32767 are 0x71 and 16 bits, others 0x64
+// and 32 bits. Dates written as type 10 without seconds or hundredths become
+// 0x68 (date only, 4 bytes) or 0x69 (time only, 2 bytes).
+//
+// Examples: the empty row is 00 E0. A row with header word 1 = 7 and the
+// integer 300 in column 2 is 04 00 00 00 07 21 71 01 2C E0 when column 1 is
+// an empty text (0x21).
+//
+// In fixed layout (fixed-width list lines) every column owns a slot at a
+// fixed offset: width + 1 bytes for a fixed-width type; for a type with a
+// declared length m, m + 2 (m below 254), m + 4 (below 65536) or m + 6;
+// otherwise 1. Slots start at H + 1, the end byte follows the last one; a new
+// fixed row is zero bytes (each slot a run covering nothing, which reads as
+// the default).
+//
+// Reading never runs past the row: an entry that would reach the end byte is
+// damaged, and is replaced by the end byte (the row is cut there). Bytes the
+// row does not own (a line it only looks at, the source of a copy) are never
+// written: only the row's length is cut. In fixed layout an entry is checked
+// against its slot and a damaged slot reads as the column's default.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/rows/row_services.h"
+#include "core/text/number_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_containers.h"
+#include "core/values/value_types.h"
+
+namespace {
+
+constexpr uint8_t EndByte = 0xE0;
+constexpr uint8_t LeadEmpty = 0x20;
+constexpr uint8_t LeadNull = 0x40;
+constexpr uint8_t LeadFixed = 0x60;
+constexpr uint8_t LeadVariable = 0x80;
+constexpr uint8_t LeadLongValue = 0xA0;
+constexpr uint8_t LeadOne = 0xC7;
+constexpr uint8_t LeadZero = 0x27;
+
+constexpr int EntryKindDefault = 0;
+constexpr int EntryKindEmpty = 1;
+constexpr int EntryKindNull = 2;
+constexpr int EntryKindFixed = 3;
+constexpr int EntryKindVariable = 4;
+constexpr int EntryKindLongValue = 5;
+constexpr int EntryKindOne = 6;
+
+// Rows grow their block this much beyond the length needed.
+constexpr int32_t GrowthSlack = 100;
+// A run covers at most this many columns.
+constexpr int32_t LongestRun = 255;
+// A row with a variable column of no declared length has no fixed length.
+constexpr int32_t UnboundedRowLength = 0x7FFFFFF0;
+// Blocks read for long values start at this size.
+constexpr int32_t LongValueBlockSize = 300;
+
+constexpr uint8_t ConstantOne = 1;
+
+inline int EntryKind(uint8_t lead) {
+    return lead >> 5;
+}
+inline int16_t EntryFieldType(uint8_t lead) {
+    return lead & 0x1F;
+}
+inline bool IsRunLead(uint8_t lead) {
+    return (lead & 0x1F) == 0 && lead < 0x60;
+}
+inline bool IsEndLead(uint8_t lead) {
+    return (lead & 0x1F) == 0 && lead >= 0x60;
+}
+
+// One entry as read from the bytes.
+struct Entry {
+    uint8_t lead = EndByte;
+    int32_t size = 1;       // whole entry
+    int32_t data = 0;       // offset of its data bytes
+    int32_t dataLength = 0; // bytes of data (fixed width, prefixed length or the 4 address bytes)
+};
+
+// Reads the entry at offset; it must end at or before limit (the offset of
+// the end byte, or of the end of a fixed slot). An offset at or past the
+// limit is the end whatever byte it holds. False when the entry is damaged.
+bool ReadEntry(const uint8_t* row, int32_t limit, int32_t offset, Entry& entry) {
+    entry = Entry{};
+    entry.data = offset + 1;
+    if (offset >= limit)
+        return true;
+    uint8_t lead = row[offset];
+    entry.lead = lead;
+    int64_t size = 1;
+    if (EntryFieldType(lead) == 0) {
+        if (lead >= 0x60)
+            return true;
+        size = 2;
+    } else {
+        switch (EntryKind(lead)) {
+        case EntryKindFixed:
+            size = 1 + FieldTypeStorageSize(EntryFieldType(lead));
+            entry.dataLength = static_cast<int32_t>(size - 1);
+            break;
+        case EntryKindVariable: {
+            int64_t prefix = 1;
+            int64_t n = 0;
+            if (offset + 1 >= limit)
+                return false;
+            uint8_t first = row[offset + 1];
+            if (first < 254) {
+                n = first;
+            } else if (first == 254) {
+                prefix = 3;
+                if (offset + 3 >= limit)
+                    return false;
+                n = ReadBigEndian16(row + offset + 2);
+            } else {
+                prefix = 5;
+                if (offset + 5 >= limit)
+                    return false;
+                n = ReadBigEndian32(row + offset + 2);
+            }
+            size = 1 + prefix + n;
+            entry.data = static_cast<int32_t>(offset + 1 + prefix);
+            if (offset + size > limit)
+                return false;
+            entry.dataLength = static_cast<int32_t>(n);
+            break;
+        }
+        case EntryKindLongValue:
+            size = 5;
+            entry.dataLength = 4;
+            break;
+        default:
+            break;
+        }
+    }
+    if (offset + size > limit)
+        return false;
+    entry.size = static_cast<int32_t>(size);
+    return true;
+}
+
+int32_t PrefixLength(int64_t length) {
+    return length <= 253 ? 1 : (length <= 65535 ? 3 : 5);
+}
+
+void WritePrefix(uint8_t* at, int32_t length) {
+    if (length <= 253) {
+        at[0] = static_cast<uint8_t>(length);
+    } else if (length <= 65535) {
+        at[0] = 254;
+        WriteBigEndian16(length, at + 1);
+    } else {
+        at[0] = 255;
+        WriteBigEndian32(length, at + 1);
+    }
+}
+
+// Whether a value type carries a declared length (characters and binaries).
+bool TypeHasLength(int32_t valueType) {
+    switch (valueType) {
+    case 0:
+    case 5:
+    case 8:
+    case 13:
+    case TypeCharacter:
+    case TypeBinary:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WriteLittleEndianDouble(double value, uint8_t* out) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+double ReadLittleEndianDouble(const uint8_t* in) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= static_cast<uint64_t>(in[i]) << (8 * i);
+    double value;
+    std::memcpy(&value, &bits, 8);
+    return value;
+}
+
+DataSession* SessionOf(ListObject& row) {
+    return row.Session() != nullptr ? row.Session() : CurrentRowSession();
+}
+
+bool AddressLayout(const ListObject& row) {
+    const DataFileOperations& files = RowServices().dataFiles;
+    return files.addressLayout != nullptr && files.addressLayout(row.Slot());
+}
+
+// A value built from stored bytes by one of the installed readers; a failure
+// above 99 is fatal with its code, any other means memory ran out.
+void* BuiltOrFatal(void* built, int16_t error) {
+    if (built != nullptr)
+        return built;
+    if (error > 99)
+        FatalError(error, nullptr);
+    else
+        FatalOutOfMemory();
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Whole rows
+
+int32_t ListObject::HeaderLength() const {
+    const uint8_t* row = RowData();
+    return row == nullptr || m_dataLength < 1 ? 0 : row[0];
+}
+
+int32_t ListObject::InitEmptyRowData(int32_t headerLength, BlockPosition* position) {
+    if (headerLength < 0 || headerLength > 255)
+        headerLength = 0;
+    int32_t length = m_fixedLayout ? m_fixedLength : EmptyRowLength(headerLength);
+    if (position != nullptr) {
+        uint8_t* at = position->Address();
+        if (at == nullptr)
+            return 0;
+        std::memset(at, 0, static_cast<size_t>(length));
+        at[0] = static_cast<uint8_t>(headerLength);
+        at[length - 1] = EndByte;
+        return length + position->offset;
+    }
+    uint8_t* at = EnsureOwnBlock(length + 2 * (m_columnCount > 0 ? m_columnCount : 0));
+    if (at == nullptr) {
+        FatalOutOfMemory();
+        return 0;
+    }
+    std::memset(at, 0, static_cast<size_t>(length));
+    at[0] = static_cast<uint8_t>(headerLength);
+    at[length - 1] = EndByte;
+    m_dataPosition = {m_ownBlock->Header(), 0};
+    m_dataLength = length;
+    m_ownBlock->SetLength(length);
+    m_offsetsKnown = m_fixedLayout ? m_columnCount : 0;
+    return length;
+}
+
+void ListObject::MakeMinimalRow() {
+    uint8_t* at = EnsureOwnBlock(2);
+    if (at == nullptr) {
+        FatalOutOfMemory();
+        return;
+    }
+    at[0] = 0;
+    at[1] = EndByte;
+    m_dataPosition = {m_ownBlock->Header(), 0};
+    m_dataLength = 2;
+    m_offsetsKnown = 0;
+}
+
+void ListObject::CutRowAt(int32_t offset) {
+    if (DataInOwnBlock())
+        RowData()[offset] = EndByte;
+    m_dataLength = offset + 1;
+}
+
+int32_t ListObject::SlotWidth(int16_t column, bool& unbounded) const {
+    const ColumnDefinition& column0 = m_columns[column];
+    int16_t fieldType = RowFieldTypeFor(column0.valueType, column0.valueType, column0.subtype);
+    int16_t width = FieldTypeStorageSize(fieldType);
+    if (width > 0)
+        return width + 1;
+    int32_t maximum = 0;
+    const DefinitionOperations& definitions = RowServices().definitions;
+    if (m_definition != nullptr && definitions.fieldType != nullptr && TypeHasLength(column0.valueType)) {
+        FieldType type;
+        definitions.fieldType(m_definition, column, type);
+        maximum = type.length;
+    }
+    if (maximum <= 0) {
+        unbounded = true;
+        return 1;
+    }
+    return maximum + (maximum < 254 ? 2 : (maximum < 65536 ? 4 : 6));
+}
+
+int32_t ListObject::FixedRowLength(int32_t headerLength) {
+    if (m_fixedLayout)
+        return m_fixedLength;
+    int64_t length = EmptyRowLength(headerLength);
+    bool unbounded = false;
+    for (int16_t c = 1; c <= m_columnCount; ++c)
+        length += SlotWidth(c, unbounded);
+    return unbounded || length > UnboundedRowLength ? UnboundedRowLength : static_cast<int32_t>(length);
+}
+
+void ListObject::SetFixedLayout(int32_t headerLength) {
+    int32_t offset = headerLength + 1;
+    bool unbounded = false;
+    for (int16_t c = 1; c <= m_columnCount; ++c) {
+        m_columns[c].offset = offset;
+        offset += SlotWidth(c, unbounded);
+    }
+    m_fixedLayout = 1;
+    m_fixedLength = offset + 1;
+    m_offsetsKnown = m_columnCount;
+}
+
+int32_t ListObject::SlotEnd(int16_t column) const {
+    return column < m_columnCount ? m_columns[column + 1].offset : m_fixedLength - 1;
+}
+
+int32_t ListObject::EntryLimit(int16_t column) const {
+    int32_t limit = m_dataLength - 1;
+    if (m_fixedLayout) {
+        int32_t end = SlotEnd(column);
+        if (end < limit)
+            limit = end;
+    }
+    return limit;
+}
+
+// ---------------------------------------------------------------------------
+// Header words
+
+int32_t ListObject::GetRowHeaderWord(int16_t column) {
+    if (column >= 0)
+        return 0;
+    int32_t word = -static_cast<int32_t>(column);
+    const DataFileOperations& files = RowServices().dataFiles;
+    if (m_slot != nullptr && !m_current && !(word == 1 && m_present) && files.ensureRecordLoaded != nullptr)
+        files.ensureRecordLoaded(m_session, this);
+    const uint8_t* row = RowData();
+    if (row == nullptr || 4 * word > HeaderLength() || 4 * word >= m_dataLength)
+        return 0;
+    return static_cast<int32_t>(ReadBigEndian32(row + 4 * word - 3));
+}
+
+void ListObject::SetRowHeaderWord(int16_t column, int32_t value) {
+    if (column >= 0)
+        return;
+    int32_t word = -static_cast<int32_t>(column);
+    if (4 * word > 255)
+        return;
+    EnsureOwnData();
+    if (HeaderLength() + 1 >= m_dataLength)
+        MakeMinimalRow();
+    if (HeaderLength() < 4 * word)
+        SetRowHeaderLength(4 * word);
+    WriteBigEndian32(value, RowData() + 4 * word - 3);
+    m_changed = 1;
+}
+
+void ListObject::SetRowHeaderLength(int32_t headerLength) {
+    if (headerLength < 0 || headerLength > 255)
+        return;
+    EnsureOwnData();
+    if (RowData() == nullptr || HeaderLength() + 1 >= m_dataLength)
+        MakeMinimalRow();
+    int32_t old = HeaderLength();
+    int32_t delta = headerLength - old;
+    if (delta > 0)
+        MoveRowBytes(0, old + 1, delta);
+    else if (delta < 0)
+        MoveRowBytes(0, headerLength + 1, delta);
+    RowData()[0] = static_cast<uint8_t>(headerLength);
+    if (m_fixedLayout)
+        m_fixedLength += delta;
+}
+
+// ---------------------------------------------------------------------------
+// Offsets
+
+int16_t ListObject::FirstColumnAtOffset(int16_t column) const {
+    while (column > 1 && m_columns[column - 1].offset == m_columns[column].offset)
+        --column;
+    return column;
+}
+
+void ListObject::ComputeColumnOffsets(int16_t column) {
+    if (column > m_columnCount)
+        column = m_columnCount;
+    if (column <= m_offsetsKnown)
+        return;
+    if (m_fixedLayout) {
+        m_offsetsKnown = m_columnCount;
+        return;
+    }
+    if (RowData() == nullptr || m_dataLength < 2)
+        MakeMinimalRow();
+    int16_t c;
+    int32_t offset;
+    if (m_offsetsKnown <= 0) {
+        offset = HeaderLength() + 1;
+        if (offset > m_dataLength - 1) {
+            MakeMinimalRow();
+            offset = 1;
+        }
+        c = 1;
+    } else {
+        c = FirstColumnAtOffset(m_offsetsKnown);
+        offset = m_columns[c].offset;
+    }
+    while (c <= column) {
+        const uint8_t* row = RowData();
+        int32_t limit = m_dataLength - 1;
+        Entry entry;
+        if (!ReadEntry(row, limit, offset, entry)) {
+            CutRowAt(offset);
+            continue;
+        }
+        if (IsEndLead(entry.lead)) {
+            // The row ends here; its own bytes end with the end byte proper.
+            if (row[offset] != EndByte)
+                CutRowAt(offset);
+            for (int16_t j = c; j <= m_columnCount; ++j)
+                m_columns[j].offset = offset;
+            m_dataLength = offset + 1;
+            m_offsetsKnown = m_columnCount;
+            return;
+        }
+        if (IsRunLead(entry.lead)) {
+            int32_t count = row[offset + 1];
+            if (count > 0) {
+                int32_t last = c + count - 1;
+                if (last > m_columnCount)
+                    last = m_columnCount;
+                for (int32_t j = c; j <= last; ++j)
+                    m_columns[j].offset = offset;
+                m_offsetsKnown = static_cast<int16_t>(last);
+                if (last >= m_columnCount)
+                    return;
+                c = static_cast<int16_t>(last + 1);
+            }
+            offset += 2;
+            continue;
+        }
+        m_columns[c].offset = offset;
+        m_offsetsKnown = c;
+        ++c;
+        offset += entry.size;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Making room
+
+void ListObject::MoveRowBytes(int16_t column, int32_t offset, int32_t delta) {
+    if (delta == 0)
+        return;
+    int32_t length = m_dataLength;
+    int32_t newLength = length + delta;
+    if (delta > 0) {
+        if (m_ownBlock == nullptr || m_ownBlock->Capacity() < newLength) {
+            if (EnsureOwnBlock(newLength + GrowthSlack) == nullptr) {
+                FatalOutOfMemory();
+                return;
+            }
+        }
+        uint8_t* row = RowData();
+        std::memmove(row + offset + delta, row + offset, static_cast<size_t>(length - offset));
+        std::memset(row + offset, 0, static_cast<size_t>(delta));
+    } else {
+        uint8_t* row = RowData();
+        std::memmove(row + offset, row + offset - delta, static_cast<size_t>(length - offset + delta));
+    }
+    m_dataLength = newLength;
+    m_ownBlock->SetLength(newLength);
+    for (int16_t c = column + 1; c <= m_offsetsKnown; ++c)
+        if (m_columns[c].offset >= offset)
+            m_columns[c].offset += delta;
+}
+
+int32_t ListObject::MakeRoomForColumn(int16_t column, int32_t size) {
+    if (column < 1 || column > m_columnCount || size < 0)
+        return 0;
+    EnsureOwnData();
+    ComputeColumnOffsets(column);
+    int32_t offset = m_columns[column].offset;
+    if (m_fixedLayout) {
+        int32_t end = SlotEnd(column);
+        if (static_cast<int64_t>(offset) + 1 + size > end || end > m_dataLength - 1)
+            return 0;
+        return offset;
+    }
+    int32_t limit = m_dataLength - 1;
+    uint8_t* row = RowData();
+    uint8_t lead = offset >= limit ? EndByte : row[offset];
+    if (offset >= limit || IsEndLead(lead)) {
+        // Runs of defaults fill the gap between the last entry and the column.
+        int16_t first = FirstColumnAtOffset(column);
+        int32_t gap = column - first;
+        int32_t runs = (gap + LongestRun - 1) / LongestRun;
+        MoveRowBytes(column, offset, 2 * runs + 1 + size);
+        row = RowData();
+        int32_t at = offset;
+        int32_t c = first;
+        while (gap > 0) {
+            int32_t n = gap < LongestRun ? gap : LongestRun;
+            row[at] = 0x00;
+            row[at + 1] = static_cast<uint8_t>(n);
+            for (int32_t j = 0; j < n; ++j)
+                m_columns[c++].offset = at;
+            gap -= n;
+            at += 2;
+        }
+        m_columns[column].offset = at;
+        return at;
+    }
+    if (IsRunLead(lead)) {
+        int16_t first = FirstColumnAtOffset(column);
+        int32_t last = first + row[offset + 1] - 1;
+        if (column > first) {
+            row[offset + 1] = static_cast<uint8_t>(column - first);
+            int32_t at = offset + 2;
+            if (column < last) {
+                MoveRowBytes(column, at, 1 + size + 2);
+                row = RowData();
+                int32_t rest = at + 1 + size;
+                row[rest] = lead;
+                row[rest + 1] = static_cast<uint8_t>(last - column);
+                int32_t end = last < m_columnCount ? last : m_columnCount;
+                for (int32_t j = column + 1; j <= end; ++j)
+                    m_columns[j].offset = rest;
+            } else {
+                MoveRowBytes(column, at, 1 + size);
+            }
+            m_columns[column].offset = at;
+            return at;
+        }
+        if (column < last) {
+            row[offset + 1] = static_cast<uint8_t>(last - column);
+            MoveRowBytes(column - 1, offset, 1 + size);
+            m_columns[column].offset = offset;
+            return offset;
+        }
+        if (size > 1)
+            MoveRowBytes(column, offset + 2, size - 1);
+        else if (size == 0)
+            MoveRowBytes(column, offset + 1, -1);
+        return offset;
+    }
+    if (EntryFieldType(lead) != 0) {
+        Entry entry;
+        ReadEntry(row, limit, offset, entry);
+        int32_t present = entry.size - 1;
+        if (EntryKind(lead) == EntryKindLongValue)
+            DeleteLongValueAt(offset);
+        int32_t delta = size - present;
+        if (delta != 0)
+            MoveRowBytes(column, offset + 1 + (present < size ? present : size), delta);
+        return offset;
+    }
+    MoveRowBytes(column, offset, 1 + size);
+    return offset;
+}
+
+void ListObject::DeleteLongValueAt(int32_t offset) {
+    uint8_t* address = RowData() + offset + 1;
+    const DataFileOperations& files = RowServices().dataFiles;
+    if (m_slot != nullptr && files.longValue != nullptr)
+        files.longValue(LongValueDelete, SessionOf(*this), this, address, nullptr);
+    std::memset(address, 0, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Writing entries
+
+bool ListObject::WriteEntry(int16_t column, uint8_t lead, const uint8_t* bytes, int32_t length) {
+    int32_t offset = MakeRoomForColumn(column, length);
+    if (offset == 0)
+        return false;
+    uint8_t* row = RowData();
+    row[offset] = lead;
+    if (length > 0) {
+        if (bytes != nullptr)
+            std::memcpy(row + offset + 1, bytes, static_cast<size_t>(length));
+        else
+            std::memset(row + offset + 1, 0, static_cast<size_t>(length));
+    }
+    return true;
+}
+
+uint8_t* ListObject::WriteVariableEntry(int16_t column, int16_t fieldType, const uint8_t* bytes,
+                                        int32_t length) {
+    if (length < 0)
+        length = 0;
+    // The bytes may lie in this row's own block, which the move below shifts.
+    std::vector<uint8_t> copy;
+    if (bytes != nullptr && length > 0 && m_ownBlock != nullptr && m_ownBlock->Data() != nullptr &&
+        bytes >= m_ownBlock->Data() && bytes < m_ownBlock->Data() + m_ownBlock->Capacity()) {
+        copy.assign(bytes, bytes + length);
+        bytes = copy.data();
+    }
+    int32_t prefix = PrefixLength(length);
+    int32_t offset = MakeRoomForColumn(column, prefix + length);
+    if (offset == 0)
+        return nullptr;
+    uint8_t* row = RowData();
+    row[offset] = static_cast<uint8_t>(LeadVariable + fieldType);
+    WritePrefix(row + offset + 1, length);
+    uint8_t* data = row + offset + 1 + prefix;
+    if (bytes != nullptr && length > 0)
+        std::memcpy(data, bytes, static_cast<size_t>(length));
+    return data;
+}
+
+bool ListObject::WriteLongValueEntry(int16_t column, int16_t fieldType, MemoryBlock& block) {
+    const DataFileOperations& files = RowServices().dataFiles;
+    if (m_slot == nullptr || files.longValue == nullptr || column < 1 || column > m_columnCount)
+        return false;
+    EnsureOwnData();
+    ComputeColumnOffsets(column);
+    int32_t offset = m_columns[column].offset;
+    Entry entry;
+    bool isLong = ReadEntry(RowData(), EntryLimit(column), offset, entry) &&
+                  EntryFieldType(entry.lead) != 0 && EntryKind(entry.lead) == EntryKindLongValue;
+    uint8_t address[4] = {0, 0, 0, 0};
+    if (isLong)
+        std::memcpy(address, RowData() + offset + 1, 4);
+    bool zero = address[0] == 0 && address[1] == 0 && address[2] == 0 && address[3] == 0;
+    int16_t operation = isLong && !zero ? LongValueRewrite : LongValueWriteNew;
+    if (files.longValue(operation, SessionOf(*this), this, address, &block) != 0)
+        return false;
+    if (!isLong) {
+        offset = MakeRoomForColumn(column, 4);
+        if (offset == 0)
+            return false;
+    }
+    uint8_t* row = RowData();
+    row[offset] = static_cast<uint8_t>(LeadLongValue + fieldType);
+    std::memcpy(row + offset + 1, address, 4);
+    return true;
+}
+
+void ListObject::WriteInlineEntry(int16_t column, int16_t fieldType, ValueCell& cell) {
+    if (fieldType == FieldTypeInteger) {
+        int32_t value = cell.GetInteger();
+        uint8_t bytes[4];
+        if (value == 0) {
+            WriteEntry(column, LeadZero, nullptr, 0);
+        } else if (value == 1) {
+            WriteEntry(column, LeadOne, nullptr, 0);
+        } else if (value >= 2 && value <= 255) {
+            bytes[0] = static_cast<uint8_t>(value);
+            WriteEntry(column, LeadFixed + FieldTypeByte, bytes, 1);
+        } else if (value >= -32767 && value <= 32767) {
+            WriteBigEndian16(value, bytes);
+            WriteEntry(column, LeadFixed + FieldTypeShort, bytes, 2);
+        } else {
+            WriteBigEndian32(value, bytes);
+            WriteEntry(column, LeadFixed + FieldTypeInteger, bytes, 4);
+        }
+        return;
+    }
+    DateTime date;
+    if (fieldType == FieldTypeDateTime || fieldType == FieldTypeDate || fieldType == FieldTypeTime) {
+        bool ok = true;
+        cell.GetDateTime(date, cell.Subtype(), ok);
+        if (fieldType == FieldTypeDateTime && !date.hasSeconds && !date.hasHundredths &&
+            !(date.hasDate && date.hasTime)) {
+            if (date.hasDate)
+                fieldType = FieldTypeDate;
+            else if (date.hasTime)
+                fieldType = FieldTypeTime;
+        }
+    }
+    int32_t width = FieldTypeStorageSize(fieldType);
+    if (width == 0) {
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        cell.GetBytes(bytes, length);
+        WriteVariableEntry(column, fieldType, bytes, length);
+        return;
+    }
+    uint8_t bytes[16] = {};
+    switch (fieldType) {
+    case FieldTypeNumber: {
+        double value = 0;
+        int16_t decimals = 0;
+        bool ok = true;
+        cell.GetNumber(value, decimals, ok);
+        WriteLittleEndianDouble(value, bytes);
+        break;
+    }
+    case FieldTypeInteger2:
+        WriteBigEndian32(cell.GetInteger(), bytes);
+        break;
+    case FieldTypeHundredths: {
+        double value = 0;
+        int16_t decimals = 0;
+        bool ok = true;
+        cell.GetNumber(value, decimals, ok);
+        WriteBigEndian32(NumberToInteger(value * 100), bytes);
+        break;
+    }
+    case FieldTypeByte: {
+        int32_t value = cell.GetInteger();
+        bytes[0] = static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+        break;
+    }
+    case FieldTypeDate:
+        WriteBigEndian16(date.year, bytes);
+        bytes[2] = date.month;
+        bytes[3] = date.day;
+        break;
+    case FieldTypeTime:
+        if (date.hasTime) {
+            bytes[0] = static_cast<uint8_t>(date.hour + 1);
+            bytes[1] = date.minute;
+        }
+        break;
+    case FieldTypeDateTime:
+        if (date.hasDate) {
+            WriteBigEndian16(date.year + 1, bytes);
+            bytes[2] = date.month;
+            bytes[3] = date.day;
+        }
+        if (date.hasDate || date.hasTime) {
+            bytes[4] = static_cast<uint8_t>(date.hour + 1);
+            bytes[5] = date.minute;
+        }
+        if (date.hasDate || date.hasTime || date.hasSeconds)
+            bytes[6] = static_cast<uint8_t>(date.second + 1);
+        if (date.hasDate || date.hasTime || date.hasSeconds || date.hasHundredths)
+            bytes[7] = static_cast<uint8_t>(date.hundredths + 1);
+        break;
+    case FieldTypeBoolean:
+        bytes[0] = static_cast<uint8_t>(cell.Type() == TypeBoolean ? cell.InlineBoolean() : 0);
+        break;
+    case FieldTypeShort:
+        WriteBigEndian16(cell.GetInteger(), bytes);
+        break;
+    case FieldTypeConstant:
+        WriteBigEndian16(cell.InlineInteger(), bytes);
+        break;
+    case FieldTypeReference: {
+        // The group byte and the field byte, the first two bytes of the payload.
+        uint32_t payload = static_cast<uint32_t>(cell.InlineInteger());
+        bytes[0] = static_cast<uint8_t>(payload);
+        bytes[1] = static_cast<uint8_t>(payload >> 8);
+        break;
+    }
+    default:
+        break;
+    }
+    WriteEntry(column, static_cast<uint8_t>(LeadFixed + fieldType), bytes, width);
+}
+
+void ListObject::WriteBytesEntry(int16_t column, int16_t fieldType, const uint8_t* bytes, int32_t length,
+                                 bool allowLongValues, int32_t& longValueLength) {
+    if (allowLongValues && m_slot != nullptr && length > 255) {
+        MemoryBlock block;
+        if (!block.Resize(length)) {
+            FatalOutOfMemory();
+            return;
+        }
+        std::memcpy(block.Data(), bytes, static_cast<size_t>(length));
+        block.SetLength(length);
+        if (WriteLongValueEntry(column, fieldType, block)) {
+            longValueLength = length;
+            return;
+        }
+    }
+    WriteVariableEntry(column, fieldType, bytes, length);
+}
+
+void ListObject::PackColumn(int16_t column, ColumnDefinition& definition, ValueCell& cell,
+                            bool allowLongValues, bool leaveNestedRows, int32_t& longValueLength) {
+    longValueLength = 0;
+    ValueContainerOperations& containers = ValueContainers();
+    int16_t fieldType = RowFieldTypeFor(cell.Type(), definition.valueType, definition.subtype);
+    if (fieldType < 1 || fieldType > LastRowFieldType)
+        fieldType = FieldTypeBinary;
+    switch (cell.Kind()) {
+    case KindEmpty:
+    case KindReference:
+        WriteEntry(column, static_cast<uint8_t>(LeadEmpty + fieldType), nullptr, 0);
+        return;
+    case KindNull:
+        WriteEntry(column, static_cast<uint8_t>(LeadNull + fieldType), nullptr, 0);
+        return;
+    case KindInline:
+        WriteInlineEntry(column, fieldType, cell);
+        return;
+    case KindInlineText:
+    case KindHeapText: {
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        cell.GetBytes(bytes, length);
+        WriteVariableEntry(column, fieldType, bytes, length);
+        return;
+    }
+    case KindRowColumn:
+        if (cell.Pointer() == this && cell.Column() == column)
+            return;
+        [[fallthrough]];
+    case KindRowColumnAlternate:
+    case KindBlock: {
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        cell.GetBytes(bytes, length);
+        if (allowLongValues && m_slot != nullptr && length > 255 && (definition.state & ColumnHeldOutside))
+            return;
+        std::vector<uint8_t> copy(bytes, bytes + (bytes != nullptr ? length : 0));
+        WriteBytesEntry(column, fieldType, copy.data(), static_cast<int32_t>(copy.size()), allowLongValues,
+                        longValueLength);
+        return;
+    }
+    case KindList:
+    case KindDefinition: {
+        bool isList = cell.Kind() == KindList;
+        ContainerOperations& container = isList ? containers.lists : containers.definitions;
+        void* held = cell.Pointer();
+        MemoryBlock block;
+        int32_t length = 0;
+        if (held != nullptr && container.writeStored != nullptr && container.writeStored(held, block))
+            length = block.Length();
+        WriteBytesEntry(column, isList ? FieldTypeList : FieldTypeDefinition, block.Data(), length,
+                        allowLongValues, longValueLength);
+        if (held != nullptr) {
+            if (isList && RowServices().lists.clearChanged != nullptr)
+                RowServices().lists.clearChanged(static_cast<ListObject*>(held));
+            if (!isList && RowServices().definitions.clearChanged != nullptr)
+                RowServices().definitions.clearChanged(static_cast<RecordDefinition*>(held));
+        }
+        return;
+    }
+    case KindRow: {
+        auto* nested = static_cast<ListObject*>(cell.Pointer());
+        if (nested == nullptr || nested == this) {
+            WriteVariableEntry(column, FieldTypeRow, nullptr, 0);
+            return;
+        }
+        if (!leaveNestedRows)
+            nested->PackRow(false, false);
+        const uint8_t* bytes = nested->RowData();
+        std::vector<uint8_t> copy(bytes, bytes + (bytes != nullptr ? nested->RowDataLength() : 0));
+        WriteBytesEntry(column, FieldTypeRow, copy.data(), static_cast<int32_t>(copy.size()), allowLongValues,
+                        longValueLength);
+        nested->m_changed = 0;
+        return;
+    }
+    case KindObject: {
+        const ObjectOperations& objects = containers.objects;
+        std::vector<uint8_t> tokens(80);
+        int32_t size = 0;
+        if (cell.Pointer() != nullptr && objects.writeTokens != nullptr) {
+            size = objects.writeTokens(cell.Pointer(), tokens.data(), 80, ObjectTokenLimit);
+            if (size > 80) {
+                tokens.resize(static_cast<size_t>(size));
+                size = objects.writeTokens(cell.Pointer(), tokens.data(), size, ObjectTokenLimit);
+            }
+        }
+        if (size < 0 || size > static_cast<int32_t>(tokens.size()))
+            size = 0;
+        WriteVariableEntry(column, FieldTypeObject, tokens.data(), size);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading entries
+
+void ListObject::UnpackColumn(int16_t column, ColumnDefinition& definition, ValueCell& cell) {
+    if (column < 1 || column > m_columnCount) {
+        cell.SetEmptyOrNull(definition.valueType, definition.subtype, definition.options);
+        return;
+    }
+    ComputeColumnOffsets(column);
+    int32_t offset = definition.offset;
+    Entry entry;
+    if (RowData() == nullptr || !ReadEntry(RowData(), EntryLimit(column), offset, entry)) {
+        cell.SetEmptyOrNull(definition.valueType, definition.subtype, definition.options);
+        return;
+    }
+    uint8_t lead = entry.lead;
+    if (EntryFieldType(lead) == 0) {
+        if (lead == LeadEmpty)
+            cell.SetEmptyOfType(definition.valueType, definition.subtype);
+        else if (lead == LeadNull)
+            cell.SetNullOfType(definition.valueType, definition.subtype);
+        else
+            cell.SetEmptyOrNull(definition.valueType, definition.subtype, definition.options);
+        return;
+    }
+    switch (EntryKind(lead)) {
+    case EntryKindDefault:
+        cell.SetEmptyOrNull(definition.valueType, definition.subtype, definition.options);
+        return;
+    case EntryKindNull:
+        cell.SetNullOfType(definition.valueType, definition.subtype);
+        return;
+    case EntryKindOne: {
+        cell.SetInteger(1);
+        uint8_t subtype = ReadBackSubtype(TypeInteger, definition.valueType, definition.subtype);
+        if (subtype != SubtypeNotGiven)
+            cell.SetSubtype(subtype);
+        return;
+    }
+    case EntryKindLongValue:
+        ReadLongValueIntoCell(column, definition, cell, EntryFieldType(lead), RowData() + entry.data);
+        return;
+    case EntryKindFixed:
+    case EntryKindVariable:
+        DecodeEntry(column, definition, cell, lead, RowData() + entry.data, entry.dataLength);
+        return;
+    default:
+        cell.SetEmptyOfType(definition.valueType, definition.subtype);
+        return;
+    }
+}
+
+void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, ValueCell& cell, uint8_t lead,
+                             const uint8_t* bytes, int32_t length) {
+    ValueContainerOperations& containers = ValueContainers();
+    int16_t fieldType = EntryFieldType(lead);
+    int32_t valueType = FieldTypeToValueType(fieldType);
+    uint8_t subtype = ReadBackSubtype(valueType, definition.valueType, definition.subtype);
+    auto keepSubtype = [&cell, subtype] {
+        if (subtype != SubtypeNotGiven)
+            cell.SetSubtype(subtype);
+    };
+    int32_t width = FieldTypeStorageSize(fieldType);
+    // A fixed-width value given fewer bytes than its width reads the missing
+    // ones as 0.
+    uint8_t fixed[16] = {};
+    if (width > 0) {
+        std::memcpy(fixed, bytes, static_cast<size_t>(length < width ? length : width));
+        bytes = fixed;
+    }
+    switch (fieldType) {
+    case FieldTypeNumber:
+        cell.SetNumber(ReadLittleEndianDouble(bytes), subtype);
+        keepSubtype();
+        return;
+    case FieldTypeInteger:
+    case FieldTypeInteger2:
+        cell.SetInteger(static_cast<int32_t>(ReadBigEndian32(bytes)));
+        keepSubtype();
+        return;
+    case FieldTypeHundredths:
+        cell.SetNumber(static_cast<int32_t>(ReadBigEndian32(bytes)) / 100.0, 2);
+        keepSubtype();
+        return;
+    case FieldTypeByte:
+        cell.SetInteger(bytes[0]);
+        keepSubtype();
+        return;
+    case FieldTypeShort:
+        cell.SetInteger(static_cast<int16_t>(ReadBigEndian16(bytes)));
+        keepSubtype();
+        return;
+    case FieldTypeDate:
+    case FieldTypeTime:
+    case FieldTypeDateTime: {
+        DateTime date;
+        if (fieldType == FieldTypeDate) {
+            if (bytes[2] != 0) {
+                date.year = static_cast<int16_t>(ReadBigEndian16(bytes));
+                date.month = bytes[2];
+                date.day = bytes[3];
+                date.hasDate = 1;
+            }
+        } else if (fieldType == FieldTypeTime) {
+            if (bytes[0] != 0) {
+                date.hour = static_cast<uint8_t>(bytes[0] - 1);
+                date.minute = bytes[1];
+                date.hasTime = 1;
+            }
+        } else {
+            int32_t year = ReadBigEndian16(bytes);
+            if (year != 0) {
+                date.year = static_cast<int16_t>(year - 1);
+                date.month = bytes[2];
+                date.day = bytes[3];
+                date.hasDate = 1;
+            }
+            if (bytes[4] != 0) {
+                date.hour = static_cast<uint8_t>(bytes[4] - 1);
+                date.minute = bytes[5];
+                date.hasTime = 1;
+            }
+            if (bytes[6] != 0) {
+                date.second = static_cast<uint8_t>(bytes[6] - 1);
+                date.hasSeconds = 1;
+            }
+            if (bytes[7] != 0) {
+                date.hundredths = static_cast<uint8_t>(bytes[7] - 1);
+                date.hasHundredths = 1;
+            }
+        }
+        cell.SetDateTime(date, subtype);
+        return;
+    }
+    case FieldTypeBoolean:
+        cell.SetBoolean(bytes[0], subtype);
+        return;
+    case FieldTypeConstant:
+        cell.SetConstant(static_cast<int16_t>(ReadBigEndian16(bytes)));
+        return;
+    case FieldTypeReference:
+        if (EntryKind(lead) == EntryKindFixed) {
+            cell.SetReferenceToken(bytes[0], bytes[1]);
+            return;
+        }
+        break;
+    case FieldTypeList:
+    case FieldTypeDefinition: {
+        ContainerOperations& container =
+            fieldType == FieldTypeList ? containers.lists : containers.definitions;
+        if (container.readStored == nullptr)
+            break;
+        int16_t error = 0;
+        void* built = BuiltOrFatal(container.readStored(bytes, length, &error), error);
+        if (fieldType == FieldTypeList)
+            cell.SetList(built, true);
+        else
+            cell.SetDefinition(built, true);
+        return;
+    }
+    case FieldTypeObject: {
+        if (containers.objects.buildFromTokens == nullptr)
+            break;
+        int16_t error = 0;
+        cell.SetObject(BuiltOrFatal(containers.objects.buildFromTokens(bytes, length, &error), error), true);
+        return;
+    }
+    default:
+        break;
+    }
+    // Variable values stay in the row; the cell refers to them.
+    if (definition.valueType == TypeBinary && !(definition.state & ColumnBusy)) {
+        int32_t maximum = ColumnMaximumLength(column);
+        if (maximum > 0 && length > maximum) {
+            cell.SetData(valueType, bytes, maximum, subtype);
+            definition.state |= ColumnHeldOutside;
+            return;
+        }
+    }
+    cell.SetColumnReference(valueType, subtype, this, column, false);
+}
+
+void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definition, ValueCell& cell,
+                                       int16_t fieldType, const uint8_t* address) {
+    const DataFileOperations& files = RowServices().dataFiles;
+    BlockAddress unpacked;
+    UnpackBlockAddress(AddressLayout(*this), address, unpacked);
+    if (m_slot == nullptr || unpacked.segment == 0 || files.longValue == nullptr) {
+        cell.SetEmptyOfType(definition.valueType, definition.subtype);
+        return;
+    }
+    auto* block = new (std::nothrow) MemoryBlock();
+    if (block == nullptr || !block->Resize(LongValueBlockSize)) {
+        delete block;
+        FatalOutOfMemory();
+        return;
+    }
+    block->SetLength(0);
+    uint8_t stored[4];
+    std::memcpy(stored, address, 4);
+    int32_t maximum = definition.valueType == TypeBinary ? ColumnMaximumLength(column) : 0;
+    int16_t result;
+    if (maximum > 0 && files.longValuePart != nullptr) {
+        result = files.longValuePart(SessionOf(*this), this, stored, block, 0, maximum);
+        if (result == 0)
+            definition.state |= ColumnHeldOutside;
+        else if (result == 1)
+            result = 0;
+    } else {
+        result = files.longValue(LongValueRead, SessionOf(*this), this, stored, block);
+    }
+    if (result == ErrorOutOfMemory) {
+        delete block;
+        FatalOutOfMemory();
+        return;
+    }
+    if (result != 0) {
+        delete block;
+        cell.SetEmptyOfType(definition.valueType, definition.subtype);
+        return;
+    }
+    int32_t valueType = FieldTypeToValueType(fieldType);
+    uint8_t subtype = ReadBackSubtype(valueType, definition.valueType, definition.subtype);
+    if (fieldType == FieldTypeList || fieldType == FieldTypeDefinition || fieldType == FieldTypeObject) {
+        DecodeEntry(column, definition, cell, static_cast<uint8_t>(LeadVariable + fieldType), block->Data(),
+                    block->Length());
+        delete block;
+        return;
+    }
+    cell.AdoptBlock(valueType, block, true, subtype);
+}
+
+void ListObject::LocateColumnData(int16_t column, int16_t& fieldType, const uint8_t*& bytes,
+                                  int32_t& length) {
+    fieldType = 0;
+    bytes = nullptr;
+    length = 0;
+    if (column < 1 || column > m_columnCount)
+        return;
+    ComputeColumnOffsets(column);
+    Entry entry;
+    if (RowData() == nullptr || !ReadEntry(RowData(), EntryLimit(column), m_columns[column].offset, entry))
+        return;
+    fieldType = EntryFieldType(entry.lead);
+    if (fieldType == 0)
+        return;
+    switch (EntryKind(entry.lead)) {
+    case EntryKindFixed:
+    case EntryKindVariable:
+        bytes = RowData() + entry.data;
+        length = entry.dataLength;
+        return;
+    case EntryKindOne:
+        fieldType = FieldTypeByte;
+        bytes = &ConstantOne;
+        length = 1;
+        return;
+    default:
+        return;
+    }
+}
+
+int32_t ListObject::ColumnStoredLength(int16_t column, int16_t& error) {
+    error = 0;
+    if (column < 1 || column > m_columnCount)
+        return 0;
+    ComputeColumnOffsets(column);
+    Entry entry;
+    if (RowData() == nullptr || !ReadEntry(RowData(), EntryLimit(column), m_columns[column].offset, entry))
+        return 0;
+    int16_t fieldType = EntryFieldType(entry.lead);
+    if (fieldType == 0)
+        return 0;
+    switch (EntryKind(entry.lead)) {
+    case EntryKindVariable:
+        return entry.dataLength;
+    case EntryKindLongValue: {
+        const DataFileOperations& files = RowServices().dataFiles;
+        int32_t length = 0;
+        if (m_slot == nullptr || files.longValueLength == nullptr)
+            return 0;
+        error = files.longValueLength(SessionOf(*this), this, RowData() + entry.data, &length);
+        return error == 0 ? length : 0;
+    }
+    case EntryKindOne:
+        return 1;
+    default:
+        return FieldTypeStorageSize(fieldType);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole-row walks
+
+void ListObject::TrimRowToColumnCount() {
+    if (m_fixedLayout || m_dataLength < 2 || m_columnCount < 1)
+        return;
+    EnsureOwnData();
+    ComputeColumnOffsets(m_columnCount);
+    int32_t offset = m_columns[m_columnCount].offset;
+    int32_t limit = m_dataLength - 1;
+    uint8_t* row = RowData();
+    Entry entry;
+    if (!ReadEntry(row, limit, offset, entry) || IsEndLead(entry.lead))
+        return;
+    if (IsRunLead(entry.lead)) {
+        int16_t first = FirstColumnAtOffset(m_columnCount);
+        if (first + row[offset + 1] - 1 > m_columnCount)
+            row[offset + 1] = static_cast<uint8_t>(m_columnCount - first + 1);
+    }
+    int32_t cut = offset + entry.size;
+    // Long values of the cut columns are given back to the data file.
+    for (int32_t at = cut; at < limit;) {
+        if (!ReadEntry(row, limit, at, entry) || IsEndLead(entry.lead))
+            break;
+        if (EntryFieldType(entry.lead) != 0 && EntryKind(entry.lead) == EntryKindLongValue)
+            DeleteLongValueAt(at);
+        at += entry.size;
+    }
+    if (cut < limit) {
+        row[cut] = EndByte;
+        m_dataLength = cut + 1;
+        m_ownBlock->SetLength(m_dataLength);
+    }
+}
+
+void ListObject::DetachLongValues(bool deleteFromFile) {
+    if (m_columnCount < 1 || RowData() == nullptr)
+        return;
+    EnsureOwnData();
+    ComputeColumnOffsets(m_columnCount);
+    for (int16_t c = 1; c <= m_columnCount; ++c) {
+        Entry entry;
+        int32_t offset = m_columns[c].offset;
+        if (!ReadEntry(RowData(), EntryLimit(c), offset, entry))
+            break;
+        if (IsEndLead(entry.lead))
+            break;
+        if (EntryFieldType(entry.lead) == 0 || EntryKind(entry.lead) != EntryKindLongValue)
+            continue;
+        ColumnDefinition& definition = m_columns[c];
+        m_cells[c].ReleaseStorage();
+        definition.reload = 0;
+        definition.state &= static_cast<uint8_t>(~ColumnBusy);
+        UnpackColumn(c, definition, m_cells[c]);
+        definition.state |= ColumnNeedsPacking;
+        definition.state &= static_cast<uint8_t>(~ColumnHeldOutside);
+        if (deleteFromFile)
+            DeleteLongValueAt(offset);
+        else
+            std::memset(RowData() + offset + 1, 0, 4);
+    }
+}

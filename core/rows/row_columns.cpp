@@ -1,0 +1,746 @@
+// Column access of rows: every reader and writer of a row's values goes
+// through these, as value cells, as integers, references or raw bytes read
+// straight from the packed entry, with the change marks and the calculated
+// columns of record buffers.
+//
+// Columns 1 to the count are columns; 0 is the row itself in change marks
+// and reads as empty; -n is header word n. Reading or writing a column
+// beyond the count grows the row's columns.
+#include <cmath>
+#include <cstring>
+
+#include "core/memory/byte_order.h"
+#include "core/rows/list_object.h"
+#include "core/rows/row_services.h"
+#include "core/text/character_table.h"
+#include "core/text/number_text.h"
+#include "core/values/date_format.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_containers.h"
+#include "core/values/value_types.h"
+
+namespace {
+
+// Columns of this declared type hold a variable reference, and columns of
+// TypeObject an object, which reads and writes go through.
+constexpr int32_t ColumnTypeReference = 32;
+
+// Dereferences in progress, program-wide.
+int32_t g_dereferences = 0;
+
+// Counts one dereference for as long as it lives, also through an unwind.
+class DereferenceScope {
+public:
+    DereferenceScope() { ++g_dereferences; }
+    ~DereferenceScope() { --g_dereferences; }
+    DereferenceScope(const DereferenceScope&) = delete;
+    DereferenceScope& operator=(const DereferenceScope&) = delete;
+};
+
+// A reference of the reference owner's making, freed at the end of scope.
+class OwnReference {
+public:
+    OwnReference() {
+        const VariableReferenceOperations& references = RowServices().references;
+        m_reference = references.make != nullptr ? references.make() : nullptr;
+    }
+    ~OwnReference() {
+        const VariableReferenceOperations& references = RowServices().references;
+        if (m_reference == nullptr)
+            return;
+        if (references.ownsObject != nullptr && references.ownsObject(m_reference) &&
+            references.clear != nullptr)
+            references.clear(m_reference);
+        if (references.destroy != nullptr)
+            references.destroy(m_reference);
+    }
+    OwnReference(const OwnReference&) = delete;
+    OwnReference& operator=(const OwnReference&) = delete;
+    VariableReference* Get() const { return m_reference; }
+    bool NamesSomething() const {
+        const VariableReferenceOperations& references = RowServices().references;
+        return m_reference != nullptr && (references.isUnset == nullptr || !references.isUnset(m_reference));
+    }
+
+private:
+    VariableReference* m_reference = nullptr;
+};
+
+bool SameValueType(int32_t first, int32_t second) {
+    auto normal = [](int32_t type) { return type == TypeInteger2 ? TypeInteger : type; };
+    if (normal(first) == normal(second))
+        return true;
+    // An integer given for a number column counts as a number.
+    return second == TypeNumber && normal(first) == TypeInteger;
+}
+
+bool HoldsData(const ValueCell& value) {
+    return value.Kind() >= KindInline;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Cells
+
+void ListObject::MakeCellUsable(int16_t column) {
+    const DataFileOperations& files = RowServices().dataFiles;
+    if (m_slot != nullptr && !m_current && files.ensureRecordLoaded != nullptr)
+        files.ensureRecordLoaded(m_session, this);
+    if (column > m_columnCount)
+        GrowColumns(column);
+    if (column <= m_columnCount && m_columns[column].reload)
+        RebuildCell(column);
+}
+
+ValueCell* ListObject::ColumnCell(int16_t column, bool forChange) {
+    if (column < 1)
+        return nullptr;
+    MakeCellUsable(column);
+    if (column > m_columnCount)
+        return nullptr;
+    ColumnDefinition& definition = m_columns[column];
+    ValueCell& cell = m_cells[column];
+    if (definition.valueType == TypeInteger2) {
+        cell.SetInteger(GetRowHeaderWord(-1));
+    } else {
+        if (m_calculatedColumns && !(definition.state & (ColumnNeedsPacking | ColumnChanged))) {
+            definition.state |= ColumnNeedsPacking | ColumnChanged;
+            ComputeColumnValue(column);
+        }
+        if (cell.Kind() == KindRowColumn && cell.Pointer() == this && cell.Column() == column)
+            UnpackColumn(column, definition, cell);
+        else if (m_alternateMode && (cell.Kind() == KindRowColumnAlternate || cell.Kind() == KindEmpty) &&
+                 RowServices().dataFiles.loadLegacyColumn != nullptr)
+            RowServices().dataFiles.loadLegacyColumn(this, column);
+    }
+    if (forChange) {
+        m_changed = 1;
+        definition.state |= ColumnChanged | ColumnNeedsPacking;
+    }
+    return &cell;
+}
+
+void ListObject::GetColumnValue(int16_t column, int32_t type, uint8_t subtype, ValueCell& out, bool raw) {
+    if (column == 0) {
+        out.SetEmpty();
+    } else if (column < 0) {
+        out.SetInteger(GetRowHeaderWord(column));
+    } else {
+        MakeCellUsable(column);
+        if (column > m_columnCount) {
+            out.SetEmpty();
+            return;
+        }
+        int32_t declared = m_columns[column].valueType;
+        if (declared == TypeInteger2) {
+            out.SetInteger(GetRowHeaderWord(-1));
+        } else if ((declared == ColumnTypeReference || declared == TypeObject) && !raw) {
+            DereferenceColumn(column, type, subtype, out);
+            return;
+        } else {
+            ValueCell* cell = ColumnCell(column, false);
+            if (cell != nullptr)
+                out.AssignShared(*cell);
+        }
+    }
+    if (type != TypeAsStored)
+        out.ConvertTo(type, subtype);
+}
+
+void ListObject::DereferenceColumn(int16_t column, int32_t type, uint8_t subtype, ValueCell& out) {
+    const VariableReferenceOperations& references = RowServices().references;
+    OwnReference reference;
+    bool fromObject = false;
+    if (reference.Get() == nullptr || !GetColumnAsReference(column, *reference.Get(), fromObject) ||
+        !reference.NamesSomething() || g_dereferences >= DereferenceLimit) {
+        out.SetEmpty();
+        return;
+    }
+    if (m_columns[column].valueType == ColumnTypeReference && references.boundColumnValue != nullptr &&
+        references.boundColumnValue(reference.Get(), out)) {
+        StoredToWindowsTable().TranslateValue(out);
+        return;
+    }
+    DereferenceScope scope;
+    if (references.getValue == nullptr ||
+        !references.getValue(CurrentRowSession(), reference.Get(), type, subtype, out))
+        out.SetEmpty();
+}
+
+void ListObject::StoreThroughReference(int16_t column, int32_t columnType, ValueCell& value) {
+    const VariableReferenceOperations& references = RowServices().references;
+    OwnReference reference;
+    bool fromObject = false;
+    if (reference.Get() != nullptr && GetColumnAsReference(column, *reference.Get(), fromObject) &&
+        reference.NamesSomething() && g_dereferences < DereferenceLimit) {
+        DereferenceScope scope;
+        if (references.setValue != nullptr)
+            references.setValue(CurrentRowSession(), reference.Get(), value);
+        return;
+    }
+    if (columnType == TypeObject)
+        AssignmentRefused = true;
+}
+
+// Brings the caller's value to the column's declared type and subtype; false
+// when it has been stored already (a character value packed at once).
+bool ListObject::PrepareStoredValue(int16_t column, ValueCell& value, bool keepSubtype) {
+    ColumnDefinition& definition = m_columns[column];
+    int32_t type = definition.valueType;
+    uint8_t subtype = definition.subtype;
+    if (type == TypeBinary)
+        return true;
+    if (!SameValueType(value.Type(), type))
+        value.ConvertTo(type, subtype);
+    switch (type) {
+    case TypeCharacter: {
+        int32_t maximum = 0;
+        const DefinitionOperations& definitions = RowServices().definitions;
+        if (m_definition != nullptr && definitions.fieldType != nullptr) {
+            FieldType field;
+            definitions.fieldType(m_definition, column, field);
+            if (field.valueType == TypeCharacter)
+                maximum = field.length;
+        }
+        if (maximum <= 0)
+            return true;
+        if (value.DataLength() > maximum)
+            value.SetTextLength(maximum);
+        if (maximum > 255)
+            return true;
+        int32_t longValues = 0;
+        ValueCell& cell = m_cells[column];
+        PackColumn(column, definition, value, false, false, longValues);
+        if (!(cell.Kind() == KindRowColumn && cell.Pointer() == this && cell.Column() == column))
+            cell.SetColumnReference(TypeCharacter, subtype, this, column, false);
+        m_changed = 1;
+        definition.state |= ColumnChanged;
+        definition.state &= static_cast<uint8_t>(~ColumnNeedsPacking);
+        return false;
+    }
+    case TypeDateTime:
+        if (HoldsData(value) && value.Type() == TypeDateTime) {
+            value.SetSubtype(subtype);
+            value.UnpackNumber();
+            DateTime date = value.InlineDateTime();
+            CountedText<80> format;
+            value.GetDateFormat(format, subtype);
+            ClearUnformattedParts(date, format);
+            value.SetDateTime(date, subtype);
+        }
+        return true;
+    case TypeNumber:
+        if (!keepSubtype && (subtype & SubtypeDecimalsMask) != SubtypeFloating && HoldsData(value) &&
+            value.Type() == TypeNumber) {
+            value.UnpackNumber();
+            double scale = std::pow(10.0, subtype & SubtypeDecimalsMask);
+            value.SetNumber(RoundNumber(value.InlineNumber() * scale) / scale, subtype);
+            value.SetSubtype(subtype);
+        }
+        return true;
+    case TypeInteger:
+        if ((subtype & SubtypeStoredSmall) && value.Type() == TypeInteger && HoldsData(value)) {
+            int32_t integer = value.GetInteger();
+            value.SetInteger(integer < 0 ? 0 : (integer > 255 ? 255 : integer));
+        }
+        if (!keepSubtype && HoldsData(value) && (subtype & SubtypeDecimalsMask) != SubtypeFloating &&
+            value.Subtype() != (subtype & SubtypeDecimalsMask))
+            value.SetSubtype(subtype & SubtypeDecimalsMask);
+        return true;
+    case TypeList:
+        value.ConvertTo(TypeList, subtype);
+        return true;
+    default:
+        return true;
+    }
+}
+
+void ListObject::SetColumnValue(int16_t column, ValueCell& value, bool raw, bool keepSubtype) {
+    if (column == 0)
+        return;
+    if (column < 0) {
+        SetRowHeaderWord(column, value.GetInteger());
+        return;
+    }
+    MakeCellUsable(column);
+    if (column > m_columnCount)
+        return;
+    ColumnDefinition& definition = m_columns[column];
+    int32_t type = definition.valueType;
+    if ((type == ColumnTypeReference || type == TypeObject) && !raw) {
+        StoreThroughReference(column, type, value);
+        return;
+    }
+    if (type == TypeInteger2) {
+        SetRowHeaderWord(-1, value.GetInteger());
+        definition.state |= ColumnChanged;
+        return;
+    }
+    if (!PrepareStoredValue(column, value, keepSubtype))
+        return;
+    m_changed = 1;
+    definition.state |= ColumnChanged | ColumnNeedsPacking;
+    m_cells[column].Assign(value);
+}
+
+int32_t ListObject::GetColumnInteger(int16_t column) {
+    ValueCell* cell = ColumnCell(column, false);
+    if (cell == nullptr)
+        return column < 0 ? GetRowHeaderWord(column) : 0;
+    return cell->GetInteger();
+}
+
+void ListObject::SetColumnInteger(int16_t column, int32_t value) {
+    if (column < 0) {
+        SetRowHeaderWord(column, value);
+        return;
+    }
+    ValueCell* cell = ColumnCell(column, true);
+    if (cell != nullptr)
+        cell->SetInteger(value);
+}
+
+// ---------------------------------------------------------------------------
+// Reading straight from the packed entry
+
+int32_t ListObject::GetColumnAsInteger(int16_t column) {
+    if (column < 0)
+        return GetRowHeaderWord(column);
+    if (column < 1 || column > m_columnCount)
+        return 0;
+    const ColumnDefinition& definition = m_columns[column];
+    if (definition.valueType == TypeInteger2)
+        return GetRowHeaderWord(-1);
+    ValueCell& cell = m_cells[column];
+    if (!definition.reload && !(cell.Kind() == KindRowColumn && cell.Pointer() == this))
+        return cell.GetInteger();
+    int16_t fieldType = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    LocateColumnData(column, fieldType, bytes, length);
+    switch (fieldType) {
+    case FieldTypeInteger:
+    case FieldTypeInteger2:
+        return length >= 4 ? static_cast<int32_t>(ReadBigEndian32(bytes)) : 0;
+    case FieldTypeByte:
+        return length >= 1 ? bytes[0] : 0;
+    case FieldTypeShort:
+        return length >= 2 ? static_cast<int16_t>(ReadBigEndian16(bytes)) : 0;
+    default:
+        return 0;
+    }
+}
+
+bool ListObject::GetColumnReference(int16_t column, int32_t& group, int16_t& field) {
+    group = 0;
+    field = 0;
+    if (column < 1 || column > m_columnCount)
+        return false;
+    const ColumnDefinition& definition = m_columns[column];
+    ValueCell& cell = m_cells[column];
+    if (!definition.reload && !(cell.Kind() == KindRowColumn && cell.Pointer() == this)) {
+        if (cell.Type() != TypeReferenceToken || cell.Kind() != KindInline)
+            return false;
+        uint32_t payload = static_cast<uint32_t>(cell.InlineInteger());
+        group = static_cast<uint8_t>(payload);
+        field = static_cast<uint8_t>(payload >> 8);
+        return true;
+    }
+    int16_t fieldType = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    LocateColumnData(column, fieldType, bytes, length);
+    if (fieldType != FieldTypeReference)
+        return false;
+    if (length == 2) {
+        group = bytes[0];
+        field = bytes[1];
+        return true;
+    }
+    // A longer entry holds a token: a byte of 2, then a short token (128 plus
+    // the group, the field byte) or a long one (127, the group in 32 bits,
+    // the field in 16), which must use every byte.
+    if (length >= 3 && bytes[0] == 2) {
+        if (bytes[1] >= 128 && length == 3) {
+            group = bytes[1] - 128;
+            field = bytes[2];
+            return true;
+        }
+        if (bytes[1] == 127 && length == 8) {
+            group = static_cast<int32_t>(ReadBigEndian32(bytes + 2));
+            field = static_cast<int16_t>(ReadBigEndian16(bytes + 6));
+            return true;
+        }
+    }
+    return false;
+}
+
+void ListObject::GetColumnTokenBytes(int16_t column, uint8_t& tokenKind, const uint8_t*& bytes,
+                                     int32_t& length) {
+    tokenKind = 16;
+    bytes = nullptr;
+    length = 0;
+    if (column < 1 || column > m_columnCount)
+        return;
+    const ColumnDefinition& definition = m_columns[column];
+    ValueCell& cell = m_cells[column];
+    const uint8_t* data = nullptr;
+    int32_t size = 0;
+    int16_t fieldType = FieldTypeReference;
+    if (!definition.reload && !(cell.Kind() == KindRowColumn && cell.Pointer() == this)) {
+        if (cell.Kind() < KindInlineText)
+            return;
+        cell.GetBytes(data, size);
+    } else {
+        LocateColumnData(column, fieldType, data, size);
+    }
+    if (fieldType != FieldTypeReference || size <= 1)
+        return;
+    tokenKind = data[0];
+    bytes = data + 1;
+    length = size - 1;
+}
+
+void ListObject::GetColumnDataBytes(int16_t column, const uint8_t*& bytes, int32_t& length) {
+    bytes = nullptr;
+    length = 0;
+    if (column < 1 || column > m_columnCount)
+        return;
+    const ColumnDefinition& definition = m_columns[column];
+    ValueCell& cell = m_cells[column];
+    if (!definition.reload && !(cell.Kind() == KindRowColumn && cell.Pointer() == this)) {
+        cell.GetBytes(bytes, length);
+        return;
+    }
+    int16_t fieldType = 0;
+    LocateColumnData(column, fieldType, bytes, length);
+}
+
+// ---------------------------------------------------------------------------
+// Types and lengths
+
+void ListObject::ColumnInfo(int16_t column, FieldType& out, bool raw) {
+    out = FieldType{};
+    if (column < 1 || column > m_columnCount || m_definition == nullptr) {
+        out.valueType = TypeBinary;
+        return;
+    }
+    const ColumnDefinition& definition = m_columns[column];
+    if ((definition.valueType == ColumnTypeReference || definition.valueType == TypeObject) && !raw) {
+        const VariableReferenceOperations& references = RowServices().references;
+        OwnReference reference;
+        bool fromObject = false;
+        if (reference.Get() != nullptr && GetColumnAsReference(column, *reference.Get(), fromObject) &&
+            reference.NamesSomething() && references.getFieldType != nullptr &&
+            references.getFieldType(CurrentRowSession(), reference.Get(), out))
+            return;
+        out = FieldType{};
+        out.valueType = TypeCharacter;
+        return;
+    }
+    out.valueType = definition.valueType;
+    out.subtype = definition.subtype;
+    const DefinitionOperations& definitions = RowServices().definitions;
+    bool hasLength = definition.valueType == TypeCharacter || definition.valueType == TypeBinary;
+    if (hasLength && definitions.fieldType != nullptr)
+        definitions.fieldType(m_definition, column, out);
+}
+
+int32_t ListObject::ColumnMaximumLength(int16_t column) {
+    const DefinitionOperations& definitions = RowServices().definitions;
+    if (m_definition == nullptr || definitions.fieldType == nullptr)
+        return 0;
+    FieldType type;
+    definitions.fieldType(m_definition, column, type);
+    return type.length;
+}
+
+int32_t ListObject::ColumnDataLength(int16_t column) {
+    if (column < 1 || column > m_columnCount)
+        return 0;
+    return m_cells[column].DataLength();
+}
+
+bool ListObject::IsRecordNumberColumn(int16_t column) const {
+    return column >= 1 && column <= m_columnCount && m_columns[column].valueType == TypeInteger2;
+}
+
+// ---------------------------------------------------------------------------
+// References
+
+bool ListObject::GetColumnAsReference(int16_t column, VariableReference& out, bool& fromObject) {
+    fromObject = false;
+    if (column < 1 || column > m_columnCount)
+        return false;
+    if (m_columns[column].reload)
+        RebuildCell(column);
+    const VariableReferenceOperations& references = RowServices().references;
+    ColumnDefinition& definition = m_columns[column];
+    ValueCell& cell = m_cells[column];
+    if (cell.Kind() == KindReference) {
+        if (cell.Pointer() != nullptr && references.assign != nullptr)
+            references.assign(&out, static_cast<const VariableReference*>(cell.Pointer()));
+        return true;
+    }
+    if (definition.valueType != TypeObject)
+        return false;
+    if (m_calculatedColumns && !(definition.state & (ColumnNeedsPacking | ColumnChanged))) {
+        definition.state |= ColumnNeedsPacking | ColumnChanged;
+        ComputeColumnValue(column);
+    }
+    void* object = cell.Kind() == KindObject ? cell.Pointer() : cell.GetObject(false);
+    if (references.attachOwnerObject != nullptr)
+        references.attachOwnerObject(&out, cell.Kind() == KindObject ? object : nullptr);
+    fromObject = true;
+    return true;
+}
+
+bool ListObject::SetColumnVariableReference(int16_t column, const VariableReference& reference) {
+    if (column < 1 || column > m_columnCount || m_columns[column].valueType != ColumnTypeReference)
+        return false;
+    const VariableReferenceOperations& references = RowServices().references;
+    ValueCell& cell = m_cells[column];
+    m_columns[column].reload = 0;
+    if (cell.Kind() != KindReference || cell.Pointer() == nullptr) {
+        VariableReference* own = references.make != nullptr ? references.make() : nullptr;
+        if (own == nullptr)
+            return false;
+        cell.SetReference(own, true);
+    }
+    if (references.assign != nullptr)
+        references.assign(static_cast<VariableReference*>(cell.Pointer()), &reference);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Change marks
+
+bool ListObject::IsColumnChanged(int16_t column) const {
+    if (column == 0)
+        return m_changed != 0;
+    if (column < 1 || column > m_columnCount)
+        return false;
+    return (m_columns[column].state & ColumnChanged) != 0;
+}
+
+void ListObject::MarkColumnChanged(int16_t column) {
+    m_changed = 1;
+    if (column >= 1 && column <= m_columnCount)
+        m_columns[column].state |= ColumnChanged | ColumnNeedsPacking;
+}
+
+void ListObject::ClearColumnChanged(int16_t column) {
+    if (column == 0)
+        m_changed = 0;
+    else if (column >= 1 && column <= m_columnCount)
+        m_columns[column].state &= static_cast<uint8_t>(~ColumnChanged);
+}
+
+bool ListObject::IsColumnHeldOutside(int16_t column) const {
+    return column >= 1 && column <= m_columnCount && (m_columns[column].state & ColumnHeldOutside) != 0;
+}
+
+void ListObject::ClearChangeMarks() {
+    m_changed = 0;
+    RowServiceTable& services = RowServices();
+    for (int16_t c = 1; c <= m_columnCount; ++c) {
+        if (m_columns[c].reload)
+            continue;
+        ValueCell& cell = m_cells[c];
+        void* held = cell.Pointer();
+        if (held == nullptr || held == this)
+            continue;
+        switch (cell.Kind()) {
+        case KindList:
+            if (services.lists.clearChanged != nullptr)
+                services.lists.clearChanged(static_cast<ListObject*>(held));
+            break;
+        case KindDefinition:
+            if (services.definitions.clearChanged != nullptr)
+                services.definitions.clearChanged(static_cast<RecordDefinition*>(held));
+            break;
+        case KindRow:
+            static_cast<ListObject*>(held)->ClearChangeMarks();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool ListObject::AnyColumnChanged() {
+    if (m_changed)
+        return true;
+    RowServiceTable& services = RowServices();
+    for (int16_t c = 1; c <= m_columnCount; ++c) {
+        if (m_columns[c].reload)
+            continue;
+        ValueCell& cell = m_cells[c];
+        void* held = cell.Pointer();
+        if (held == nullptr || held == this)
+            continue;
+        switch (cell.Kind()) {
+        case KindList:
+            if (services.lists.isChanged != nullptr &&
+                services.lists.isChanged(static_cast<ListObject*>(held)))
+                return true;
+            break;
+        case KindDefinition:
+            if (services.definitions.isChanged != nullptr &&
+                services.definitions.isChanged(static_cast<RecordDefinition*>(held)))
+                return true;
+            break;
+        case KindRow: {
+            auto* nested = static_cast<ListObject*>(held);
+            nested->PackRow(false, false);
+            if (nested->m_changed)
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Calculated columns
+
+void ListObject::ComputeColumnValue(int16_t column) {
+    RowServiceTable& services = RowServices();
+    if (m_definition == nullptr || services.definitions.calculation == nullptr ||
+        services.evaluator.evaluateToCell == nullptr)
+        return;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    services.definitions.calculation(m_definition, column, &bytes, &length);
+    if (bytes == nullptr || length <= 0)
+        return;
+    FullValueCell result;
+    services.evaluator.evaluateToCell(CurrentRowSession(), bytes, length, result);
+    SetColumnValue(column, result, true, false);
+}
+
+void ListObject::SetColumnCalculation(int16_t column, const uint8_t* bytes, int32_t length, uint8_t kind) {
+    if (column < 1 || column > m_columnCount)
+        return;
+    const DefinitionOperations& definitions = RowServices().definitions;
+    if (m_definition != nullptr && definitions.setCalculation != nullptr)
+        definitions.setCalculation(m_definition, column, bytes, length, kind);
+    m_columns[column].state &= static_cast<uint8_t>(~(ColumnChanged | ColumnNeedsPacking));
+}
+
+void ListObject::SetColumnSubtypeFromGroup(int32_t groupCode, int16_t column) {
+    if (column < 1 || column > m_columnCount)
+        return;
+    int32_t code = groupCode == 124 ? 24 : groupCode - 101;
+    ColumnDefinition& definition = m_columns[column];
+    if (code == definition.subtype || m_definition == nullptr)
+        return;
+    definition.subtype = static_cast<uint8_t>(code);
+    const DefinitionOperations& definitions = RowServices().definitions;
+    if (definitions.fieldType == nullptr || definitions.setFieldType == nullptr)
+        return;
+    FieldType type;
+    definitions.fieldType(m_definition, column, type);
+    type.subtype = static_cast<uint8_t>(code);
+    definitions.setFieldType(m_definition, column, type);
+}
+
+// ---------------------------------------------------------------------------
+// The row's operations in the value cells' tables
+
+namespace {
+
+bool RowColumnBytes(void* row, int16_t column, bool alternate, const uint8_t** bytes, int32_t* length) {
+    auto* list = static_cast<ListObject*>(row);
+    *bytes = nullptr;
+    *length = 0;
+    if (alternate) {
+        const DataFileOperations& files = RowServices().dataFiles;
+        return files.legacyColumnBytes != nullptr && files.legacyColumnBytes(list, column, bytes, length);
+    }
+    if (column < 1 || column > list->RowColumnCount())
+        return false;
+    int16_t fieldType = 0;
+    list->LocateColumnData(column, fieldType, *bytes, *length);
+    return true;
+}
+
+void DestroyRowObject(void* row) {
+    delete static_cast<ListObject*>(row);
+}
+
+void* CopyRowObject(const void* row, int16_t* error) {
+    return ListObject::CopyRow(*static_cast<ListObject*>(const_cast<void*>(row)), *error);
+}
+
+bool RowIsEmpty(const void* row) {
+    auto* list = static_cast<const ListObject*>(row);
+    return list->RowDataLength() <= 2;
+}
+
+int32_t RowStoredSize(void* row) {
+    auto* list = static_cast<ListObject*>(row);
+    list->PackRow(false, false);
+    return list->RowDataLength();
+}
+
+bool RowPackedBytes(void* row, const uint8_t** bytes, int32_t* length) {
+    auto* list = static_cast<ListObject*>(row);
+    list->PackRow(false, false);
+    *bytes = list->RowData();
+    *length = list->RowDataLength();
+    return *bytes != nullptr;
+}
+
+void* MakeRowObject(MemoryBlock* block, const uint8_t* bytes, int32_t length, const void* definition,
+                    bool shareDefinition, int16_t* error) {
+    *error = 0;
+    auto* row = new ListObject();
+    if (row == nullptr)
+        return nullptr;
+    auto* recordDefinition = static_cast<RecordDefinition*>(const_cast<void*>(definition));
+    row->InitRowWithDefinition(recordDefinition, false, !shareDefinition, *error);
+    if (*error != 0) {
+        delete block;
+        delete row;
+        return nullptr;
+    }
+    bool ok = true;
+    if (block != nullptr)
+        ok = row->AttachRowData(block, true, false);
+    else if (bytes != nullptr && length >= 2)
+        ok = row->SetRowData({nullptr, 0}, 0, false) && row->AppendRowData(bytes, length, false);
+    if (!ok) {
+        delete row;
+        return nullptr;
+    }
+    row->SetRowPresent(true);
+    return row;
+}
+
+void* MakeEmptyRow(int16_t* error) {
+    auto* row = new ListObject();
+    if (row == nullptr)
+        return nullptr;
+    row->InitRow(*error);
+    return row;
+}
+
+} // namespace
+
+void InstallRowOperations() {
+    ValueContainerOperations& containers = ValueContainers();
+    containers.rowColumns.columnBytes = RowColumnBytes;
+    ContainerOperations& rows = containers.rows;
+    rows.destroy = DestroyRowObject;
+    rows.copy = CopyRowObject;
+    rows.isEmpty = RowIsEmpty;
+    rows.storedSize = RowStoredSize;
+    rows.packedBytes = RowPackedBytes;
+    rows.makeRow = MakeRowObject;
+    rows.makeEmpty = MakeEmptyRow;
+}
