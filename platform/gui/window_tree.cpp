@@ -155,7 +155,7 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* windowN
     windowClass->windowCount++;
     LinkAtTop(window, parentWindow);
 
-    if (style & (WS_THICKFRAME | WS_CAPTION)) {
+    if ((style & WS_THICKFRAME) || (style & WS_CAPTION) == WS_CAPTION) {
         gui::MinMax limits = gui::QueryMinMax(window);
         if (!(window = gui::FindWindow(handle)))
             return nullptr;
