@@ -2,6 +2,8 @@
 // menus and the modal menu loop driven by injected keys and mouse.
 #include "platform/gui/menus.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "gui_test_support.h"
@@ -418,6 +420,31 @@ TEST_F(MenuTest, SystemMenusCarryTheSystemCommands) {
     EXPECT_EQ(Selected(main), (std::vector<uint32_t>{SC_RESTORE, 0xFFFF}));
     EXPECT_EQ(GetSystemMenu(doc1, true), nullptr);
     EXPECT_FALSE(IsMenu(system));
+}
+
+// The open menus as a picture: build/screenshots/gui_menus_headless.png (or
+// in $ZERVA_SCREENSHOT_DIR).
+TEST_F(MenuTest, AnOpenMenuWithItsSubmenuAsAHeadlessScreenshot) {
+    const char* folder = std::getenv("ZERVA_SCREENSHOT_DIR");
+    std::filesystem::path path =
+        folder ? std::filesystem::path(folder)
+               : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
+    std::filesystem::create_directories(path);
+    path /= "gui_menus_headless.png";
+    CheckMenuItem(edit, Copy, MF_CHECKED);
+    bool saved = false;
+    Steps() = {[] { Tap(VK_UP); }, [] { Tap(VK_RIGHT); },
+               [&] {
+                   saved = SaveScreenshot(path.c_str());
+                   Tap(VK_ESCAPE);
+                   Tap(VK_ESCAPE);
+                   Tap(VK_ESCAPE);
+               }};
+    AltWith('E');
+    Pump();
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(Commands(main).empty());
 }
 
 TEST(SystemParametersTest, NonClientMetricsGiveTheMenuAndStatusFonts) {
