@@ -420,6 +420,13 @@ TEST_F(DataFileTest, SwitchingModeWaitsForTheUpdateAndDropsCachedBlocks) {
     EXPECT_EQ(m_file->SwitchMode(false), ErrorLocked); // the update holds the lock
     EXPECT_TRUE(m_file->IsMultiUser());
     EXPECT_EQ(session.EndUpdate(false, false, false), 0);
+    // Blocks held by an update refuse it too.
+    DataSession holder(m_manager, m_context, nullptr);
+    ASSERT_EQ(holder.BeginUpdate(true), 0);
+    uint8_t* held = nullptr;
+    ASSERT_TRUE(m_manager->Cache().GetBlock(&holder, m_file, 1, 1, held, false));
+    EXPECT_EQ(m_file->SwitchMode(false), ErrorLocked);
+    EXPECT_EQ(holder.EndUpdate(false, false, false), 0);
 
     uint8_t* data = nullptr;
     ASSERT_TRUE(m_manager->Cache().GetBlock(&session, m_file, 1, 2, data, false));
@@ -428,6 +435,18 @@ TEST_F(DataFileTest, SwitchingModeWaitsForTheUpdateAndDropsCachedBlocks) {
     EXPECT_EQ(m_manager->Cache().Lookup(m_file->Segment(1), 2), nullptr);
     EXPECT_EQ(m_file->SwitchMode(true), 0);
     EXPECT_TRUE(m_file->IsAlone()); // registered again
+
+    // Through a link: exclusive use first, then the switch; a refused switch
+    // ends the exclusive use again.
+    OpenDataFile link(m_context, m_file, true);
+    ASSERT_EQ(holder.BeginUpdate(true), 0);
+    ASSERT_TRUE(m_file->ReadHeader(&holder, false, true));
+    EXPECT_EQ(link.SetMultiUser(m_context, false), 1);
+    EXPECT_EQ(m_file->ExclusiveLevel(), 0);
+    EXPECT_EQ(holder.EndUpdate(false, false, false), 0);
+    EXPECT_EQ(link.SetMultiUser(m_context, false), 0);
+    EXPECT_FALSE(m_file->IsMultiUser());
+    EXPECT_EQ(m_file->ExclusiveLevel(), 0);
 }
 
 TEST_F(DataFileTest, TheUpdateLockOrdersWritersOfTwoProcesses) {
