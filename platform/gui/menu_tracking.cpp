@@ -680,17 +680,6 @@ LRESULT PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// Delivers the loop's choice for a menu bar or the system menu.
-void PostChoice(HWND owner, const MenuLoop& loop) {
-    if (loop.ChosenFromSystemMenu()) {
-        POINT cursor;
-        GetCursorPos(&cursor);
-        PostMessage(owner, WM_SYSCOMMAND, loop.Chosen(), MAKELPARAM(cursor.x, cursor.y));
-    } else {
-        PostMessage(owner, WM_COMMAND, loop.Chosen() & 0xFFFF, 0);
-    }
-}
-
 // The end of every loop, whatever ended it.
 void AnnounceClose(HWND owner) {
     SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
@@ -721,43 +710,78 @@ int HighlightedBarTitle(const Window* window) {
     return g_loop && g_loop->IsBarOf(window) ? g_loop->BarTitle() : -1;
 }
 
+namespace {
+
+// Runs the loop of a menu bar (or, without a bar, of the system menu) that
+// start opens; start answers false when nothing opens. Once the menus are
+// gone the close is announced and the choice posted.
+template <typename Start> void RunOwnedLoop(HWND window, HMENU bar, Start start) {
+    bool chose = false;
+    uint32_t chosen = 0;
+    bool system = false;
+    {
+        MenuLoop loop(window, bar, TPM_LEFTBUTTON);
+        if (!start(loop))
+            return;
+        chose = loop.Run();
+        chosen = loop.Chosen();
+        system = loop.ChosenFromSystemMenu();
+    }
+    AnnounceClose(window);
+    if (!chose)
+        return;
+    if (system) {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        PostMessage(window, WM_SYSCOMMAND, chosen, MAKELPARAM(cursor.x, cursor.y));
+    } else {
+        PostMessage(window, WM_COMMAND, chosen & 0xFFFF, 0);
+    }
+}
+
+void RunSystemMenu(HWND window, bool fromKeyboard) {
+    RunOwnedLoop(window, nullptr, [&](MenuLoop& loop) {
+        loop.Begin(GetSystemMenu(window, false));
+        Window* w = FindWindow(window);
+        if (!w)
+            return false;
+        if (!fromKeyboard) {
+            RECT box = LayoutCaption(w).systemMenu;
+            POINT origin = WindowOrigin(w);
+            OffsetRect(&box, origin.x, origin.y);
+            loop.NoteSystemBox(box, static_cast<uint32_t>(GetMessageTime()));
+        }
+        OpenSystemMenu(loop, window, fromKeyboard);
+        return true;
+    });
+}
+
+} // namespace
+
 void RunMouseMenu(HWND window, int hitCode, POINT screen) {
     Window* w = FindWindow(window);
     if (!w || g_loop)
         return;
     if (hitCode == HTSYSMENU) {
-        if (!(w->style & WS_SYSMENU))
-            return;
-        HMENU system = GetSystemMenu(window, false);
-        MenuLoop loop(window, nullptr, TPM_LEFTBUTTON);
-        loop.Begin(system);
-        if (Window* current = FindWindow(window)) {
-            RECT box = LayoutCaption(current).systemMenu;
-            POINT origin = WindowOrigin(current);
-            OffsetRect(&box, origin.x, origin.y);
-            loop.NoteSystemBox(box, static_cast<uint32_t>(GetMessageTime()));
-        }
-        OpenSystemMenu(loop, window, false);
-        bool chose = loop.Run();
-        AnnounceClose(window);
-        if (chose)
-            PostChoice(window, loop);
+        if (w->style & WS_SYSMENU)
+            RunSystemMenu(window, false);
         return;
     }
     HMENU bar = GetMenu(window);
     if (!bar)
         return;
-    MenuLoop loop(window, bar, TPM_LEFTBUTTON);
-    loop.Begin(bar);
-    POINT origin = WindowOrigin(w);
-    std::vector<RECT> titles = MenuBarTitleRects(w);
-    for (size_t i = 0; i < titles.size(); ++i)
-        if (PtInRect(&titles[i], POINT{screen.x - origin.x, screen.y - origin.y}))
-            loop.SelectTitle(static_cast<int>(i), true, true, false);
-    bool chose = loop.Run();
-    AnnounceClose(window);
-    if (chose)
-        PostChoice(window, loop);
+    RunOwnedLoop(window, bar, [&](MenuLoop& loop) {
+        loop.Begin(bar);
+        Window* current = FindWindow(window);
+        if (!current)
+            return false;
+        POINT origin = WindowOrigin(current);
+        std::vector<RECT> titles = MenuBarTitleRects(current);
+        for (size_t i = 0; i < titles.size(); ++i)
+            if (PtInRect(&titles[i], POINT{screen.x - origin.x, screen.y - origin.y}))
+                loop.SelectTitle(static_cast<int>(i), true, true, false);
+        return true;
+    });
 }
 
 void RunKeyboardMenu(HWND window, uint8_t character) {
@@ -766,28 +790,19 @@ void RunKeyboardMenu(HWND window, uint8_t character) {
         return;
     HMENU bar = GetMenu(window);
     if (character == ' ' || !bar) {
-        if (!(w->style & WS_SYSMENU) || character != ' ')
-            return; // without a bar only Alt+Space opens a menu: the system menu
-        HMENU system = GetSystemMenu(window, false);
-        MenuLoop loop(window, nullptr, TPM_LEFTBUTTON);
-        loop.Begin(system);
-        OpenSystemMenu(loop, window, true);
-        bool chose = loop.Run();
-        AnnounceClose(window);
-        if (chose)
-            PostChoice(window, loop);
+        // Without a bar only Alt+Space opens a menu: the system menu.
+        if ((w->style & WS_SYSMENU) && character == ' ')
+            RunSystemMenu(window, true);
         return;
     }
-    MenuLoop loop(window, bar, TPM_LEFTBUTTON);
-    int title = character ? loop.TitleWithMnemonic(character) : loop.FirstTitle();
-    if (title < 0)
-        return; // no title answers the mnemonic: nothing opens
-    loop.Begin(bar);
-    loop.SelectTitle(title, false, character != 0, true);
-    bool chose = loop.Run();
-    AnnounceClose(window);
-    if (chose)
-        PostChoice(window, loop);
+    RunOwnedLoop(window, bar, [&](MenuLoop& loop) {
+        int title = character ? loop.TitleWithMnemonic(character) : loop.FirstTitle();
+        if (title < 0)
+            return false; // no title answers the mnemonic: nothing opens
+        loop.Begin(bar);
+        loop.SelectTitle(title, false, character != 0, true);
+        return true;
+    });
 }
 
 bool AltReleasedAlone(UINT message, WPARAM key) {

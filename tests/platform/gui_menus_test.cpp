@@ -8,6 +8,7 @@
 
 #include "gui_test_support.h"
 #include "platform/gui/menu_internal.h"
+#include "platform/gui/non_client.h"
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/system_menu_state.h"
 #include "platform/gui/system_parameters.h"
@@ -420,6 +421,27 @@ TEST_F(MenuTest, SystemMenusCarryTheSystemCommands) {
     EXPECT_EQ(Selected(main), (std::vector<uint32_t>{SC_RESTORE, 0xFFFF}));
     EXPECT_EQ(GetSystemMenu(doc1, true), nullptr);
     EXPECT_FALSE(IsMenu(system));
+}
+
+TEST_F(MenuTest, AClickOnTheSystemBoxOpensTheSystemMenuAndADoubleClickCloses) {
+    RECT box = platform::gui::LayoutCaption(platform::gui::FindWindow(doc1)).systemMenu;
+    POINT at = WindowPoint(doc1, (box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    Steps() = {[] { Tap(VK_DOWN); }, [] { Tap(VK_ESCAPE); }};
+    Click(at);
+    Pump();
+    EXPECT_EQ(Count(doc1, WM_INITMENU), 1);
+    EXPECT_EQ(Selected(doc1), (std::vector<uint32_t>{SC_RESTORE, 0xFFFF}));
+    EXPECT_TRUE(IsWindow(doc1));
+    // With close greyed a double click does nothing; enabled, it closes.
+    HMENU system = GetSystemMenu(doc1, false);
+    for (bool grey : {true, false}) {
+        EnableMenuItem(system, SC_CLOSE, grey ? MF_GRAYED : MF_ENABLED);
+        AdvanceDisplayClock(1000);
+        Click(at);
+        Click(at);
+        Pump();
+        EXPECT_EQ(IsWindow(doc1), grey);
+    }
 }
 
 // The open menus as a picture: build/screenshots/gui_menus_headless.png (or
