@@ -176,3 +176,44 @@ TEST_F(ClipboardTest, TextIsSharedWithTheDesktop) {
 }
 
 } // namespace
+
+#if __has_include(<SDL.h>)
+#include <SDL.h>
+
+#include "platform/display/display.h"
+
+namespace {
+
+// Text through the desktop's real clipboard, in an SDL2 window on a display
+// server such as Xvfb; SDL itself plays the other program. Skipped where no
+// display server can be opened.
+TEST(SdlClipboardTest, TextGoesToTheDesktopAndComesBack) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display server";
+    setenv("ZERVA_DISPLAY", "sdl", 1);
+    CloseDisplay();
+    if (OpenDisplay() != DisplayKind::Sdl)
+        GTEST_SKIP() << "SDL could not open a window";
+    SetDesktopClipboard(nullptr);
+    HWND window = reinterpret_cast<HWND>(0x303);
+    ASSERT_TRUE(OpenClipboard(window));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, Text("Men\xFC\r\nzwei"));
+    CloseClipboard();
+    char* desktop = SDL_GetClipboardText();
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_STREQ(desktop, "Men\xC3\xBC\nzwei");
+    SDL_free(desktop);
+
+    ASSERT_EQ(SDL_SetClipboardText("from elsewhere \xC3\xA9"), 0);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+    ASSERT_TRUE(OpenClipboard(window));
+    EXPECT_EQ(Read(GetClipboardData(CF_TEXT)), "from elsewhere \xE9");
+    CloseClipboard();
+    setenv("ZERVA_DISPLAY", "headless", 1);
+    CloseDisplay();
+}
+
+} // namespace
+#endif

@@ -483,3 +483,97 @@ TEST(SystemParametersTest, NonClientMetricsGiveTheMenuAndStatusFonts) {
 }
 
 } // namespace
+
+namespace {
+
+// The menu bar and an open menu in a real SDL2 window, for a display
+// server such as Xvfb: the desktop draws the frame and caption, so the bar
+// is the top of the framebuffer. Skipped where no display server can be
+// opened.
+class SdlMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "no display server";
+        setenv("ZERVA_DISPLAY", "sdl", 1);
+        CloseDisplay();
+        if (OpenDisplay() != DisplayKind::Sdl)
+            GTEST_SKIP() << "SDL could not open a window";
+        RegisterSceneClasses();
+        Log().clear();
+        Reactions().clear();
+    }
+    void TearDown() override {
+        Reactions().clear();
+        setenv("ZERVA_DISPLAY", "headless", 1);
+        CloseDisplay();
+    }
+    static void PumpWithDesktop(int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            MSG message;
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessage(&message);
+            }
+            DisplayEvent event;
+            if (WaitDisplayEvent(event, 25))
+                InjectDisplayEvent(event);
+        }
+    }
+};
+
+TEST_F(SdlMenuTest, TheBarAndAnOpenMenuInARealWindow) {
+    HMENU edit = CreatePopupMenu();
+    AppendMenu(edit, MF_STRING, Copy, "&Copy\tCtrl+C");
+    AppendMenu(edit, MF_STRING | MF_GRAYED, Paste, "&Paste\tCtrl+V");
+    HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<uintptr_t>(edit), "&Edit");
+    HWND main = CreateWindowEx(0, "GuiTestMain", "Menus", WS_OVERLAPPEDWINDOW, 40, 40, 500, 300, nullptr, bar,
+                               nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    ShowWindow(main, SW_SHOWNORMAL);
+    PumpWithDesktop(20);
+    // The bar fills the framebuffer's top rows in the menu colour.
+    RECT title = platform::gui::MenuBarTitleRects(platform::gui::FindWindow(main))[0];
+    EXPECT_EQ(ScreenPixel(title.right + 40, 4), GetSysColor(COLOR_MENU));
+    RECT client;
+    GetClientRect(main, &client);
+    EXPECT_EQ(ScreenFramebuffer().height, client.bottom + GetSystemMetrics(SM_CYMENU));
+
+    // Alt+E opens the menu; at the first WM_ENTERIDLE the window is captured
+    // as the desktop shows it, then Escape closes the menu.
+    std::string path;
+    if (const char* folder = std::getenv("ZERVA_SCREENSHOT_DIR"))
+        path = folder;
+    else
+        path = (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots")
+                   .string();
+    std::filesystem::create_directories(path);
+    path += "/gui_menus_sdl.png";
+    static bool captured;
+    captured = false;
+    Reactions()[main] = [path](HWND, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (message == WM_ENTERIDLE && !captured) {
+            captured = true;
+            PresentScreen();
+            EXPECT_TRUE(SaveMainWindowCapture(path.c_str()));
+            Key(VK_ESCAPE, true);
+            Key(VK_ESCAPE, false);
+            Key(VK_ESCAPE, true);
+            Key(VK_ESCAPE, false);
+        }
+        return false;
+    };
+    SetFocus(main);
+    AltWith('E');
+    PumpWithDesktop(5);
+    EXPECT_TRUE(captured);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    // The menu is closed again and its title no longer highlighted.
+    EXPECT_FALSE(platform::gui::MenuLoopRunning());
+    PumpWithDesktop(2);
+    EXPECT_EQ(ScreenPixel(title.left + 2, 3), GetSysColor(COLOR_MENU));
+    DestroyWindow(main);
+}
+
+} // namespace
