@@ -133,6 +133,9 @@ inline void InstallDefinitions(RowServiceTable& table) {
 }
 
 inline void InstallReferences(RowServiceTable& table) {
+    ValueContainers().references.destroy = [](void* reference) {
+        delete static_cast<FakeReference*>(reference);
+    };
     VariableReferenceOperations& r = table.references;
     r.make = []() { return reinterpret_cast<VariableReference*>(new FakeReference()); };
     r.destroy = [](VariableReference* reference) { delete FakeReference::Of(reference); };
@@ -266,6 +269,7 @@ protected:
         environment.defaultDateFormatsSet = true;
     }
     void TearDown() override {
+        m_rows.clear();
         RowServices() = m_savedServices;
         ValueContainers() = m_savedContainers;
         ValueDefaults() = m_savedEnvironment;

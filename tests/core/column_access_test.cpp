@@ -1,0 +1,353 @@
+// Column access: storing values with conversion to the column's type,
+// reading straight from the packed entries, references followed and
+// calculated columns.
+#include <functional>
+
+#include "tests/core/row_test_support.h"
+
+using namespace row_test;
+
+namespace {
+
+class ColumnAccessTest : public RowTest {};
+
+void SetNumber(ListObject& row, int16_t column, double value) {
+    FullValueCell cell;
+    cell.SetNumber(value, SubtypeNotGiven);
+    row.SetColumnValue(column, cell, false, false);
+}
+
+} // namespace
+
+TEST_F(ColumnAccessTest, HeaderWordsAndTheRowItself) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger);
+    ListObject* row = RowWithBytes(definition, {0x04, 0x00, 0x00, 0x01, 0x00, 0xC7, 0xE0});
+    FullValueCell value;
+    row->GetColumnValue(-1, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.GetInteger(), 256);
+    row->GetColumnValue(0, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.Type(), TypeEmpty);
+    value.SetInteger(9);
+    row->SetColumnValue(-2, value, false, false);
+    EXPECT_EQ(row->GetRowHeaderWord(-2), 9);
+    row->SetColumnValue(0, value, false, false);
+    EXPECT_EQ(row->GetColumnInteger(1), 1);
+}
+
+TEST_F(ColumnAccessTest, NumbersAreRoundedToTheColumnsDecimals) {
+    struct Case {
+        uint8_t subtype;
+        double stored;
+        double read;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {2, 2.345, 2.35, "63 CD CC CC CC CC CC 02 40"},
+        {2, -2.345, -2.35, "63 CD CC CC CC CC CC 02 C0"},
+        {0x22, 2.345, 2.35, "65 00 00 00 EB"},
+        {0, 2.5, 3, "63 00 00 00 00 00 00 08 40"},
+        {SubtypeFloating, 2.345, 2.345, "63 C3 F5 28 5C 8F C2 02 40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        FakeDefinition definition;
+        definition.Add(TypeNumber, c.subtype);
+        ListObject* row = NewRow(definition);
+        SetNumber(*row, 1, c.stored);
+        FullValueCell value;
+        row->GetColumnValue(1, TypeAsStored, 0, value, false);
+        EXPECT_DOUBLE_EQ(value.InlineNumber(), c.read);
+        EXPECT_EQ(value.Subtype(), c.subtype);
+        EXPECT_EQ(Hex(Packed(*row)), std::string("00 ") + c.entry + " E0");
+    }
+    // Keep subtype leaves the value as given.
+    FakeDefinition definition;
+    definition.Add(TypeNumber, 2);
+    ListObject* row = NewRow(definition);
+    FullValueCell cell;
+    cell.SetNumber(2.345, SubtypeNotGiven);
+    row->SetColumnValue(1, cell, false, true);
+    EXPECT_DOUBLE_EQ(row->ColumnCell(1, false)->InlineNumber(), 2.345);
+}
+
+TEST_F(ColumnAccessTest, ShortIntegersAreClampedToAByte) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger, 0x20).Add(TypeInteger);
+    struct Case {
+        int32_t value;
+        int32_t stored;
+        const char* packed;
+    };
+    const Case cases[] = {
+        {300, 255, "00 67 FF E0"},
+        {-4, 0, "00 67 00 E0"},
+        {1, 1, "00 67 01 E0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ListObject* row = NewRow(definition);
+        SetInteger(*row, 1, c.value);
+        EXPECT_EQ(row->GetColumnInteger(1), c.stored);
+        EXPECT_EQ(Hex(Packed(*row)), c.packed);
+    }
+    // A plain integer column keeps 300.
+    ListObject* row = NewRow(definition);
+    SetInteger(*row, 2, 300);
+    EXPECT_EQ(row->GetColumnInteger(2), 300);
+}
+
+TEST_F(ColumnAccessTest, LongTextIsCutAndPackedAtOnce) {
+    FakeDefinition definition;
+    definition.Add(TypeCharacter, 0, 255).Add(TypeInteger);
+    ListObject* row = NewRow(definition);
+    SetText(*row, 1, std::string(300, 'x'));
+    ValueCell& cell = row->RawCell(1);
+    EXPECT_EQ(cell.Kind(), KindRowColumn);
+    EXPECT_EQ(row->ColumnDefinitionOf(1).state & ColumnNeedsPacking, 0);
+    EXPECT_TRUE(row->IsColumnChanged(1));
+    EXPECT_TRUE(row->IsChanged());
+    Bytes bytes = Data(*row);
+    ASSERT_EQ(bytes.size(), 1u + 4 + 255 + 1);
+    EXPECT_EQ(Hex(Bytes(bytes.begin(), bytes.begin() + 5)), "00 81 FE 00 FF");
+    FullValueCell value;
+    row->GetColumnValue(1, TypeAsStored, 0, value, false);
+    EXPECT_EQ(TextOf(value), std::string(255, 'x'));
+    EXPECT_EQ(row->ColumnDataLength(1), 255);
+    // Packing leaves the entry as written.
+    EXPECT_EQ(Packed(*row), bytes);
+}
+
+TEST_F(ColumnAccessTest, ValuesAreConvertedToTheColumnsType) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger).Add(TypeCharacter).Add(TypeBinary);
+    ListObject* row = NewRow(definition);
+    SetText(*row, 1, "42");
+    SetInteger(*row, 2, 7);
+    SetInteger(*row, 3, 5);
+    EXPECT_EQ(row->GetColumnInteger(1), 42);
+    FullValueCell value;
+    row->GetColumnValue(2, TypeAsStored, 0, value, false);
+    EXPECT_EQ(TextOf(value), "7");
+    // A binary column takes any value unconverted.
+    row->GetColumnValue(3, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.Type(), TypeInteger);
+    // Reading converts to the asked type.
+    row->GetColumnValue(1, TypeCharacter, 0, value, false);
+    EXPECT_EQ(TextOf(value), "42");
+    EXPECT_EQ(Hex(Packed(*row)), "00 67 2A 81 01 37 67 05 E0");
+}
+
+TEST_F(ColumnAccessTest, DatesLoseThePartsTheirFormatDoesNotShow) {
+    // Subtype 0 takes the first default format: day, month and year only.
+    const uint8_t dateOnly[] = {7, '.', 4, '.', 2, 0x70, 1};
+    ValueDefaults().defaultDateFormats[0].SetBytes(dateOnly, sizeof dateOnly);
+    FakeDefinition definition;
+    definition.Add(TypeDateTime, 0).Add(TypeDateTime, 4);
+    DateTime date;
+    date.year = 2031;
+    date.month = 7;
+    date.day = 15;
+    date.hour = 10;
+    date.minute = 20;
+    date.hasDate = 1;
+    date.hasTime = 1;
+    ListObject* row = NewRow(definition);
+    FullValueCell cell;
+    cell.SetDateTime(date, 4);
+    row->SetColumnValue(1, cell, false, false);
+    cell.SetDateTime(date, 4);
+    row->SetColumnValue(2, cell, false, false);
+    EXPECT_EQ(Hex(Packed(*row)), "00 68 07 EF 07 0F 6A 07 F0 07 0F 0B 14 01 01 E0");
+}
+
+TEST_F(ColumnAccessTest, PackedEntriesAreReadWithoutDecoding) {
+    FakeDefinition definition;
+    for (int i = 0; i < 8; ++i)
+        definition.Add(TypeBinary, 0, 0);
+    ListObject* row =
+        RowWithBytes(definition, {0x00, 0x64, 0x00, 0x01, 0x11, 0x70, 0x67, 0xC8, 0x71, 0xFF, 0xFB, 0xC7,
+                                  0x73, 0x05, 0x07, 0x93, 0x03, 0x02, 0x85, 0x09, 0x93, 0x08, 0x02, 0x7F,
+                                  0x00, 0x00, 0x01, 0x00, 0x00, 0x03, 0x81, 0x02, 0x61, 0x62, 0xE0});
+    EXPECT_EQ(row->GetColumnAsInteger(1), 70000);
+    EXPECT_EQ(row->GetColumnAsInteger(2), 200);
+    EXPECT_EQ(row->GetColumnAsInteger(3), -5);
+    EXPECT_EQ(row->GetColumnAsInteger(4), 1);
+    EXPECT_EQ(row->GetColumnAsInteger(8), 0);
+    int32_t group = 0;
+    int16_t field = 0;
+    EXPECT_TRUE(row->GetColumnReference(5, group, field));
+    EXPECT_EQ(group, 5);
+    EXPECT_EQ(field, 7);
+    EXPECT_TRUE(row->GetColumnReference(6, group, field));
+    EXPECT_EQ(group, 5);
+    EXPECT_EQ(field, 9);
+    EXPECT_TRUE(row->GetColumnReference(7, group, field));
+    EXPECT_EQ(group, 256);
+    EXPECT_EQ(field, 3);
+    EXPECT_FALSE(row->GetColumnReference(8, group, field));
+    uint8_t kind = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    row->GetColumnTokenBytes(6, kind, bytes, length);
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(length, 2);
+    row->GetColumnTokenBytes(1, kind, bytes, length);
+    EXPECT_EQ(kind, 16);
+    EXPECT_EQ(length, 0);
+    row->GetColumnDataBytes(8, bytes, length);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), "ab");
+    int16_t error = 0;
+    EXPECT_EQ(row->ColumnStoredLength(1, error), 4);
+    EXPECT_EQ(row->ColumnStoredLength(4, error), 1);
+    EXPECT_EQ(row->ColumnStoredLength(8, error), 2);
+    // None of them built a value.
+    for (int16_t c = 1; c <= 8; ++c)
+        EXPECT_EQ(row->ColumnDefinitionOf(c).reload, 1) << c;
+    // Once loaded and changed, the cell answers.
+    SetInteger(*row, 2, 9);
+    EXPECT_EQ(row->GetColumnAsInteger(2), 9);
+}
+
+TEST_F(ColumnAccessTest, TypesAndLengthsOfColumns) {
+    FakeDefinition definition;
+    definition.Add(TypeCharacter, 0, 30).Add(TypeInteger2).Add(TypeNumber, 2);
+    ListObject* row = NewRow(definition);
+    FieldType type;
+    row->ColumnInfo(1, type, false);
+    EXPECT_EQ(type.valueType, TypeCharacter);
+    EXPECT_EQ(type.length, 30);
+    row->ColumnInfo(3, type, false);
+    EXPECT_EQ(type.valueType, TypeNumber);
+    EXPECT_EQ(type.subtype, 2);
+    EXPECT_EQ(type.length, 0);
+    row->ColumnInfo(4, type, false);
+    EXPECT_EQ(type.valueType, TypeBinary);
+    EXPECT_EQ(row->ColumnMaximumLength(1), 30);
+    EXPECT_TRUE(row->IsRecordNumberColumn(2));
+    EXPECT_FALSE(row->IsRecordNumberColumn(3));
+    // The decimals a hash-variable group stands for become the subtype.
+    row->SetColumnSubtypeFromGroup(104, 3);
+    EXPECT_EQ(row->ColumnDefinitionOf(3).subtype, 3);
+    EXPECT_EQ(definition.fields[2].type.subtype, 3);
+    row->SetColumnSubtypeFromGroup(124, 3);
+    EXPECT_EQ(row->ColumnDefinitionOf(3).subtype, SubtypeFloating);
+}
+
+TEST_F(ColumnAccessTest, ChangeMarks) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger).Add(TypeInteger);
+    ListObject* row = NewRow(definition);
+    EXPECT_FALSE(row->IsColumnChanged(0));
+    row->MarkColumnChanged(2);
+    EXPECT_TRUE(row->IsColumnChanged(0));
+    EXPECT_TRUE(row->IsColumnChanged(2));
+    EXPECT_FALSE(row->IsColumnChanged(1));
+    EXPECT_FALSE(row->IsColumnChanged(9));
+    row->ClearColumnChanged(2);
+    EXPECT_FALSE(row->IsColumnChanged(2));
+    EXPECT_TRUE(row->AnyColumnChanged());
+    row->ClearColumnChanged(0);
+    EXPECT_FALSE(row->AnyColumnChanged());
+    row->SetColumnInteger(1, 4);
+    EXPECT_TRUE(row->IsColumnChanged(1));
+    // Column 2 was marked too: its empty value is written.
+    EXPECT_EQ(Hex(Packed(*row)), "00 67 04 24 E0");
+}
+
+TEST_F(ColumnAccessTest, CalculatedColumnsAreEvaluatedOncePerRecord) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger).Add(TypeInteger);
+    definition.fields[0].calculation = {0x01, 0x02};
+    ListObject* row = RowWithBytes(definition, {0x00, 0x27, 0x67, 0x05, 0xE0});
+    row->SetCalculatedColumns(true);
+    row->SetRowPresent(true);
+    EXPECT_EQ(row->GetColumnInteger(1), 1);
+    EXPECT_EQ(row->GetColumnInteger(1), 1);
+    EXPECT_EQ(row->GetColumnInteger(2), 5);
+    EXPECT_EQ(Evaluations(), 1);
+    row->SetRowPresent(true);
+    EXPECT_EQ(row->GetColumnInteger(1), 2);
+    EXPECT_EQ(Evaluations(), 2);
+    const uint8_t other[] = {0x03};
+    row->SetColumnCalculation(1, other, 1, 1);
+    EXPECT_EQ(definition.fields[0].calculation, Bytes{0x03});
+    EXPECT_EQ(row->GetColumnInteger(1), 3);
+    EXPECT_EQ(Evaluations(), 3);
+}
+
+// Rows 0 to n - 1 each hold in column 1 a reference to column 1 of the next
+// row; row n holds the value 99.
+class ReferenceChain {
+public:
+    ReferenceChain(const std::function<ListObject*(FakeDefinition&)>& make, int references) {
+        m_references.Add(32);
+        m_values.Add(TypeInteger);
+        for (int i = 0; i <= references; ++i)
+            m_rows.push_back(make(i < references ? m_references : m_values));
+        SetInteger(*m_rows.back(), 1, 99);
+        for (int i = 0; i < references; ++i)
+            Link(i, i + 1);
+    }
+    void Link(int from, int to) {
+        FakeReference target{m_rows[static_cast<size_t>(to)], 1};
+        EXPECT_TRUE(m_rows[static_cast<size_t>(from)]->SetColumnVariableReference(1, target.AsReference()));
+    }
+    ListObject& Row(int i) { return *m_rows[static_cast<size_t>(i)]; }
+
+private:
+    FakeDefinition m_references;
+    FakeDefinition m_values;
+    std::vector<ListObject*> m_rows;
+};
+
+class ReferenceTest : public RowTest {
+protected:
+    std::function<ListObject*(FakeDefinition&)> MakeRow = [this](FakeDefinition& d) { return NewRow(d); };
+};
+
+TEST_F(ReferenceTest, TwentyReferencesReadThroughAndACycleReadsEmpty) {
+    ReferenceChain twenty(MakeRow, 20);
+    FullValueCell value;
+    twenty.Row(0).GetColumnValue(1, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.GetInteger(), 99);
+    twenty.Row(0).GetColumnValue(1, TypeCharacter, 0, value, false);
+    EXPECT_EQ(TextOf(value), "99");
+    // Read raw, the column gives the reference's own cell.
+    twenty.Row(0).GetColumnValue(1, TypeAsStored, 0, value, true);
+    EXPECT_EQ(value.Kind(), KindReference);
+
+    ReferenceChain twentyOne(MakeRow, 21);
+    twentyOne.Row(0).GetColumnValue(1, TypeAsStored, 0, value, false);
+    EXPECT_TRUE(value.IsEmpty());
+    twentyOne.Row(1).GetColumnValue(1, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.GetInteger(), 99);
+
+    ReferenceChain cycle(MakeRow, 3);
+    cycle.Link(2, 0);
+    cycle.Row(0).GetColumnValue(1, TypeAsStored, 0, value, false);
+    EXPECT_TRUE(value.IsEmpty());
+    // The count of dereferences is back at 0: a fresh chain reads through.
+    twenty.Row(0).GetColumnValue(1, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.GetInteger(), 99);
+}
+
+TEST_F(ReferenceTest, StoringGoesThroughTheReference) {
+    ReferenceChain chain(MakeRow, 2);
+    SetInteger(chain.Row(0), 1, 7);
+    EXPECT_EQ(chain.Row(2).GetColumnInteger(1), 7);
+    EXPECT_FALSE(AssignmentRefused);
+
+    // An object column whose reference names nothing refuses the value.
+    FakeDefinition objects;
+    objects.Add(TypeObject);
+    ListObject* row = NewRow(objects);
+    SetInteger(*row, 1, 7);
+    EXPECT_TRUE(AssignmentRefused);
+    FullValueCell value;
+    row->GetColumnValue(1, TypeAsStored, 0, value, false);
+    EXPECT_TRUE(value.IsEmpty());
+    // Only a reference column takes a reference.
+    FakeReference target{row, 1};
+    EXPECT_FALSE(row->SetColumnVariableReference(1, target.AsReference()));
+}

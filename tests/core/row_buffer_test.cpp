@@ -1,0 +1,256 @@
+// Row buffers: construction, columns, copies, presence, packing and the
+// packed data they hold.
+#include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
+#include "shell/app/message_box.h"
+#include "tests/core/row_test_support.h"
+
+using namespace row_test;
+
+namespace {
+
+class RowBufferTest : public RowTest {};
+
+} // namespace
+
+TEST_F(RowBufferTest, AFreeRowGrowsItsColumnsWhenRead) {
+    ListObject* row = NewFreeRow();
+    EXPECT_TRUE(row->IsConstructed());
+    EXPECT_EQ(row->RowColumnCount(), 0);
+    EXPECT_EQ(Hex(Data(*row)), "00 E0");
+    FullValueCell value;
+    row->GetColumnValue(3, TypeAsStored, 0, value, false);
+    EXPECT_EQ(row->RowColumnCount(), 12);
+    for (int16_t c = 1; c <= 12; ++c)
+        EXPECT_EQ(row->ColumnDefinitionOf(c).valueType, TypeBinary) << c;
+    SetInteger(*row, 14, 2);
+    EXPECT_EQ(row->RowColumnCount(), 23);
+    EXPECT_EQ(Hex(Packed(*row)), "00 00 0D 67 02 E0");
+    row->DestroyRow();
+    EXPECT_FALSE(row->IsConstructed());
+}
+
+TEST_F(RowBufferTest, AnAbsentRowHoldsEachColumnsDefault) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger).Add(TypeCharacter, 0, 0, ColumnOptionDefaultNull);
+    ListObject* row = NewRow(definition);
+    SetInteger(*row, 1, 5);
+    SetText(*row, 2, "abc");
+    row->PackRow(false, false);
+    row->SetRowPresent(false);
+    EXPECT_FALSE(row->IsPresent());
+    EXPECT_FALSE(row->IsChanged());
+    EXPECT_EQ(Hex(Data(*row)), "00 E0");
+    EXPECT_EQ(row->RawCell(1).Kind(), KindEmpty);
+    EXPECT_EQ(row->RawCell(1).Type(), TypeInteger);
+    EXPECT_TRUE(row->RawCell(2).IsNull());
+    EXPECT_EQ(row->RawCell(2).Type(), TypeCharacter);
+}
+
+TEST_F(RowBufferTest, CopiesShareOrCopyTheDefinitionAndTheValues) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger).Add(TypeCharacter);
+    ListObject* shared = NewRow(definition);
+    SetInteger(*shared, 1, 300);
+    SetText(*shared, 2, "text");
+    int16_t error = 0;
+    std::unique_ptr<ListObject, Deleter> copy(ListObject::CopyRow(*shared, error));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Definition(), shared->Definition());
+    EXPECT_EQ(copy->GetColumnInteger(1), 300);
+    SetText(*shared, 2, "changed");
+    FullValueCell value;
+    copy->GetColumnValue(2, TypeAsStored, 0, value, false);
+    EXPECT_EQ(TextOf(value), "text");
+    EXPECT_EQ(Hex(Packed(*copy)), "00 71 01 2C 81 04 74 65 78 74 E0");
+
+    auto* owning = new ListObject();
+    m_rows.emplace_back(owning);
+    owning->InitRowWithDefinition(definition.AsDefinition(), false, true, error);
+    ASSERT_EQ(error, 0);
+    EXPECT_NE(owning->Definition(), definition.AsDefinition());
+    std::unique_ptr<ListObject, Deleter> second(ListObject::CopyRow(*owning, error));
+    EXPECT_NE(second->Definition(), owning->Definition());
+    EXPECT_EQ(FakeDefinition::Of(second->Definition())->fields.size(), 2u);
+    EXPECT_EQ(FakeDefinition::Of(second->Definition())->fields[1].type.valueType, TypeCharacter);
+
+    // A source whose data lie elsewhere is packed and its bytes copied.
+    MemoryBlock line;
+    const Bytes bytes = {0x00, 0x67, 0x05, 0x81, 0x01, 0x61, 0xE0};
+    line.Resize(static_cast<int32_t>(bytes.size()));
+    std::memcpy(line.Data(), bytes.data(), bytes.size());
+    ListObject* lineRow = NewRow(definition);
+    lineRow->SetRowData({line.Header(), 0}, static_cast<int32_t>(bytes.size()), false);
+    lineRow->SetRowPresent(true);
+    std::unique_ptr<ListObject, Deleter> third(ListObject::CopyRow(*lineRow, error));
+    EXPECT_TRUE(third->DataInOwnBlock());
+    EXPECT_EQ(Data(*third), bytes);
+    EXPECT_TRUE(third->IsChanged());
+}
+
+TEST_F(RowBufferTest, PackingNeedsTheRowsOwnData) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger);
+    MemoryBlock line;
+    line.Resize(8);
+    ListObject* row = NewRow(definition);
+    BlockPosition at{line.Header(), 0};
+    EXPECT_EQ(row->InitEmptyRowData(0, &at), 2);
+    row->SetRowData(at, 2, false);
+    SetInteger(*row, 1, 3);
+    EXPECT_EQ(row->PackRow(false, false), 0);
+
+    std::vector<int32_t> shown;
+    SetMessageBoxResponder([&shown](int32_t number, const CountedString&) {
+        shown.push_back(number);
+        return false;
+    });
+    RecoveryPoint recovery;
+    EXPECT_EQ(recovery.Run([row] { row->PackRow(false, true); }), -1);
+    SetMessageBoxResponder(nullptr);
+    EXPECT_EQ(shown, std::vector<int32_t>{ErrorRowNotInOwnBlock});
+}
+
+TEST_F(RowBufferTest, ANestedRowThatChangedIsRepacked) {
+    FakeDefinition inner;
+    inner.Add(TypeInteger);
+    FakeDefinition outer;
+    outer.Add(TypeRow);
+    ListObject* row = NewRow(outer);
+    auto* nested = new ListObject();
+    int16_t error = 0;
+    nested->InitRowWithDefinition(inner.AsDefinition(), false, false, error);
+    row->ColumnCell(1, true)->SetRow(nested, true);
+    EXPECT_EQ(Hex(Packed(*row)), "00 90 02 00 E0 E0");
+    row->ClearChangeMarks();
+    EXPECT_FALSE(row->AnyColumnChanged());
+
+    SetInteger(*nested, 1, 4);
+    EXPECT_EQ(row->ColumnDefinitionOf(1).state & ColumnNeedsPacking, 0);
+    EXPECT_TRUE(row->AnyColumnChanged());
+    EXPECT_EQ(Hex(Packed(*row)), "00 90 04 00 67 04 E0 E0");
+    EXPECT_TRUE(row->IsChanged());
+    EXPECT_FALSE(nested->IsChanged());
+}
+
+TEST_F(RowBufferTest, ChangedListsAndDefinitionsInCellsAreWrittenBack) {
+    FakeDefinition outer;
+    outer.Add(TypeList);
+    ListObject* row = NewRow(outer);
+    auto* list = new FakeList{{0x81}, false};
+    row->ColumnCell(1, true)->SetList(list, true);
+    EXPECT_EQ(Hex(Packed(*row)), "00 8E 01 81 E0");
+    row->ClearChangeMarks();
+    list->stored = {0x81, 0x01};
+    EXPECT_EQ(Hex(Packed(*row)), "00 8E 01 81 E0");
+    list->changed = true;
+    EXPECT_TRUE(row->AnyColumnChanged());
+    EXPECT_EQ(Hex(Packed(*row)), "00 8E 02 81 01 E0");
+    EXPECT_FALSE(list->changed);
+    EXPECT_TRUE(row->IsChanged());
+}
+
+TEST_F(RowBufferTest, RequiredColumnsRefuseNulls) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger, 0, 0, ColumnOptionRequired)
+        .Add(TypeInteger, 0, 0, ColumnOptionRequired | ColumnOptionDefaultNull)
+        .Add(TypeInteger);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"values", {0x00, 0xC7, 0xC7, 0xE0}, true},
+        {"null entry", {0x00, 0x44, 0xC7, 0xE0}, false},
+        {"null run", {0x00, 0x40, 0x02, 0xE0}, false},
+        {"empty run", {0x00, 0x20, 0x02, 0xE0}, true},
+        {"default of a null default", {0x00, 0xC7, 0x04, 0xE0}, false},
+        {"end before a null default", {0x00, 0xC7, 0xE0}, false},
+        {"empty entry", {0x00, 0xC7, 0x24, 0xE0}, true},
+        {"third column null", {0x00, 0xC7, 0xC7, 0x44, 0xE0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RowWithBytes(definition, c.bytes)->HasNoForbiddenNulls(), c.accepted);
+    }
+    ListObject* row = RowWithBytes(definition, {0x00, 0xC7, 0xC7, 0xE0});
+    row->ColumnCell(1, true)->SetNullOfType(TypeInteger, 0);
+    EXPECT_FALSE(row->HasNoForbiddenNulls());
+
+    FakeDefinition optional;
+    optional.Add(TypeInteger);
+    EXPECT_TRUE(RowWithBytes(optional, {0x00, 0x44, 0xE0})->HasNoForbiddenNulls());
+}
+
+TEST_F(RowBufferTest, PackedDataIsHandedAround) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger);
+    ListObject* row = NewRow(definition);
+    SetInteger(*row, 1, 5);
+    row->PackRow(false, false);
+
+    MemoryBlock* copy = nullptr;
+    ASSERT_TRUE(row->CopyRowData(copy, true));
+    std::unique_ptr<MemoryBlock> owned(copy);
+    EXPECT_EQ(Hex(Bytes(copy->Data(), copy->Data() + copy->Length())), "00 67 05 E0");
+
+    ListObject* other = NewRow(definition);
+    EXPECT_TRUE(other->CopyPackedRowFrom(*row));
+    EXPECT_TRUE(other->IsChanged());
+    EXPECT_EQ(other->GetColumnInteger(1), 5);
+
+    // Swapping hands the row's block out and takes the given one.
+    MemoryBlock* given = nullptr;
+    other->SwapRowData(given);
+    ASSERT_NE(given, nullptr);
+    std::unique_ptr<MemoryBlock> handedOut(given);
+    EXPECT_EQ(Hex(Bytes(given->Data(), given->Data() + given->Length())), "00 67 05 E0");
+    EXPECT_EQ(Hex(Data(*other)), "00 E0");
+
+    ASSERT_TRUE(other->ReserveRowData(3));
+    EXPECT_EQ(other->RowDataLength(), 3);
+    ASSERT_TRUE(other->AppendRowData(nullptr, 0, false));
+    const uint8_t entry[] = {0x00, 0xC7};
+    ASSERT_TRUE(other->AppendRowData(entry, 2, false));
+    const uint8_t end[] = {0xE0};
+    ASSERT_TRUE(other->AppendRowData(end, 1, true));
+    other->SetRowPresent(true);
+    EXPECT_EQ(other->GetColumnInteger(1), 1);
+
+    auto* block = new MemoryBlock();
+    block->Resize(4);
+    std::memcpy(block->Data(), "\x00\x67\x09\xE0", 4);
+    block->SetLength(4);
+    ASSERT_TRUE(other->AttachRowData(block, true, false));
+    other->SetRowPresent(true);
+    EXPECT_EQ(other->GetColumnInteger(1), 9);
+}
+
+TEST_F(RowBufferTest, RowsInValueCells) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger);
+    auto* row = new ListObject();
+    int16_t error = 0;
+    row->InitRowWithDefinition(definition.AsDefinition(), false, false, error);
+    SetInteger(*row, 1, 300);
+    FullValueCell cell;
+    cell.SetRow(row, true);
+    EXPECT_EQ(cell.DataLength(), 5);
+    EXPECT_FALSE(cell.IsEmpty());
+    FullValueCell copy;
+    copy.AssignShared(cell);
+    copy.MakeIndependent();
+    ASSERT_EQ(copy.Kind(), KindRow);
+    EXPECT_NE(copy.Pointer(), cell.Pointer());
+    EXPECT_EQ(static_cast<ListObject*>(copy.Pointer())->GetColumnInteger(1), 300);
+
+    // A row's packed bytes held as a binary value become a row again.
+    FullValueCell bytes;
+    bytes.SetData(TypeRow, "\x00\x67\x07\xE0", 4, 0);
+    auto* built =
+        static_cast<ListObject*>(bytes.GetRowWithDefinition(false, definition.AsDefinition(), true, false));
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->GetColumnInteger(1), 7);
+    EXPECT_EQ(built->Definition(), definition.AsDefinition());
+}
