@@ -148,19 +148,18 @@ public:
     ~MenuLoop() {
         bool unwinding = std::uncaught_exceptions() > m_exceptions;
         g_loop = nullptr;
-        // No procedure may run while an unwind passes: windows go quietly.
+        // The pop-ups are the loop's own windows, so they go even while an
+        // unwind passes; the owner's procedure is not called then.
         for (auto it = m_popups.rbegin(); it != m_popups.rend(); ++it)
-            if (IsWindow(it->window)) {
-                if (!unwinding)
-                    DestroyWindow(it->window);
-            }
+            if (IsWindow(it->window))
+                DestroyWindow(it->window);
         if (GetCapture() == m_owner) {
             if (unwinding)
                 DropCapture();
             else
                 ReleaseCapture();
         }
-        if (!unwinding && m_barTitle >= 0)
+        if (m_barTitle >= 0)
             DrawMenuBar(m_owner);
     }
     MenuLoop(const MenuLoop&) = delete;

@@ -444,6 +444,31 @@ TEST_F(MenuTest, AClickOnTheSystemBoxOpensTheSystemMenuAndADoubleClickCloses) {
     }
 }
 
+// A fatal error unwinding out of the owner's procedure takes the menus
+// down on its way.
+TEST_F(MenuTest, AnUnwindThroughTheLoopLeavesNoMenuBehind) {
+    struct Fatal {};
+    Reactions()[main] = [](HWND, UINT message, WPARAM, LPARAM, LRESULT&) -> bool {
+        if (message == WM_ENTERIDLE)
+            throw Fatal{};
+        return false;
+    };
+    AltWith('F');
+    EXPECT_THROW(Pump(), Fatal);
+    Reactions().clear();
+    EXPECT_FALSE(platform::gui::MenuLoopRunning());
+    EXPECT_EQ(GetCapture(), nullptr);
+    char name[16] = {};
+    GetClassName(WindowFromPoint(ItemBelow(0, 0)), name, sizeof name);
+    EXPECT_STRNE(name, "#32768");
+    // The next menu opens as usual.
+    Log().clear();
+    AltWith('H');
+    Tap(VK_RETURN);
+    Pump();
+    EXPECT_EQ(Commands(main), std::vector<uint32_t>{About});
+}
+
 // The open menus as a picture: build/screenshots/gui_menus_headless.png (or
 // in $ZERVA_SCREENSHOT_DIR).
 TEST_F(MenuTest, AnOpenMenuWithItsSubmenuAsAHeadlessScreenshot) {
