@@ -306,3 +306,31 @@ TEST_F(ScrollBarTest, AWindowsOwnBarTracksAndReportsToTheWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// A fatal error unwinding out of the parent's procedure leaves no capture
+// and no timer behind, and the next press tracks as usual.
+TEST_F(ScrollBarTest, AnUnwindThroughTheTrackingLoopLeavesNothingBehind) {
+    struct Fatal {};
+    Reactions()[doc1] = [](HWND, UINT message, WPARAM, LPARAM, LRESULT&) -> bool {
+        if (message == WM_VSCROLL)
+            throw Fatal{};
+        return false;
+    };
+    Press(BarPoint(8, 120));
+    EXPECT_THROW(Pump(), Fatal);
+    Reactions().clear();
+    EXPECT_EQ(GetCapture(), nullptr);
+    Release(BarPoint(8, 120));
+    Pump();
+    Log().clear();
+    AdvanceDisplayClock(1000);
+    Pump();
+    EXPECT_TRUE(Codes(bar).empty()); // no repeat timer is left
+    Click(BarPoint(8, 120));
+    Pump();
+    EXPECT_EQ(Codes(bar), (std::vector<uint32_t>{SB_PAGEDOWN, SB_ENDSCROLL}));
+}
+
+} // namespace
