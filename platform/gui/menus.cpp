@@ -113,6 +113,11 @@ HMENU MakeSystemMenu(HWND window) {
     AppendMenu(menu, MF_STRING, SC_MAXIMIZE, "Ma&ximize");
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenu(menu, MF_STRING, SC_CLOSE, child ? "&Close\tCtrl+F4" : "&Close\tAlt+F4");
+    if (child) {
+        // A child window's menu ends with the move to the next window.
+        AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenu(menu, MF_STRING, SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
+    }
     if (w && w->windowClass && (w->windowClass->info.style & CS_NOCLOSE))
         EnableMenuItem(menu, SC_CLOSE, MF_GRAYED);
     SetSystemCommandQuery(SystemCommandEnabled);

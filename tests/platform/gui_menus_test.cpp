@@ -391,7 +391,9 @@ TEST_F(MenuTest, SystemMenusCarryTheSystemCommands) {
     HMENU system = GetSystemMenu(doc1, false);
     ASSERT_TRUE(IsMenu(system));
     EXPECT_EQ(GetSystemMenu(doc1, false), system);
-    EXPECT_EQ(GetMenuItemCount(system), 7);
+    EXPECT_EQ(GetMenuItemCount(system), 9); // a child's ends with a separator and Next
+    EXPECT_EQ(GetMenuItemID(system, 8), SC_NEXTWINDOW);
+    EXPECT_EQ(GetMenuItemCount(GetSystemMenu(main, false)), 7);
     EXPECT_NE(GetMenuState(system, SC_CLOSE, MF_BYCOMMAND), MenuItemMissing);
     // Greying SC_CLOSE disables the close box and Alt+F4 alike.
     EXPECT_TRUE(IsSystemCommandEnabled(doc1, SC_CLOSE));
