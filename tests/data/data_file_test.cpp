@@ -396,6 +396,36 @@ TEST_F(DataFileTest, SegmentFilesFollowTheHeader) {
     }
 }
 
+// An update that takes more blocks than the cache holds, growing the file,
+// and is then abandoned: every block within the old segment size and the
+// header are as they were, and the change counter did not move.
+TEST_F(DataFileTest, AnAbandonedLargeUpdateLeavesTheOldBlocks) {
+    SetCacheMemoryFigure(1000000); // 5 entries
+    CreateFile();
+    ASSERT_EQ(Open(true), 0);
+    ASSERT_EQ(m_manager->Cache().Budget(), 5);
+    std::vector<std::vector<uint8_t>> before;
+    for (int32_t block = 0; block < 10; ++block)
+        before.push_back(Block(block));
+    uint32_t counter = CounterInFile();
+    DataSession session(m_manager, m_context, nullptr);
+    ASSERT_EQ(session.BeginUpdate(true), 0);
+    for (int i = 0; i < 60; ++i) {
+        RecordAddress address;
+        uint8_t* data = nullptr;
+        ASSERT_TRUE(m_file->AllocateBlock(&session, address, data)) << i;
+        std::memset(data, 0xAB, BlockSize);
+        BlockCache::MarkDirty(data);
+    }
+    EXPECT_EQ(m_file->SegmentInfo(1).size, 90);
+    EXPECT_EQ(session.EndUpdate(false, false, true), 0);
+    for (int32_t block = 0; block < 10; ++block)
+        EXPECT_EQ(Block(block), before[block]) << block;
+    EXPECT_EQ(CounterInFile(), counter);
+    EXPECT_EQ(m_file->SegmentInfo(1).size, 10);
+    EXPECT_EQ(m_file->SegmentInfo(1).used, 3);
+}
+
 TEST_F(DataFileTest, ExclusiveUseNests) {
     CreateFile();
     ASSERT_EQ(Open(true), 0);
