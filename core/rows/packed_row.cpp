@@ -455,10 +455,12 @@ void ListObject::ComputeColumnOffsets(int16_t column) {
             // The row ends here; its own bytes end with the end byte proper.
             if (row[offset] != EndByte)
                 CutRowAt(offset);
-            for (int16_t j = c; j <= m_columnCount; ++j)
+            // Every later column shares the end; those beyond the asked one
+            // are given it when they are asked for.
+            for (int16_t j = c; j <= column; ++j)
                 m_columns[j].offset = offset;
             m_dataLength = offset + 1;
-            m_offsetsKnown = m_columnCount;
+            m_offsetsKnown = column;
             return;
         }
         if (IsRunLead(entry.lead)) {
