@@ -6,6 +6,7 @@
 #include "platform/base/character_classes.h"
 #include "platform/draw/images.h"
 #include "platform/gui/cursors.h"
+#include "platform/gui/scroll_bar.h"
 #include "platform/gui/window_class.h"
 
 namespace platform {
@@ -23,6 +24,8 @@ std::map<std::string, void*>& Entries() {
         std::map<std::string, void*> built;
         built[Folded("RegisterClassEx")] = reinterpret_cast<void*>(&RegisterClassEx);
         built[Folded("LoadImage")] = reinterpret_cast<void*>(&LoadImage);
+        built[Folded("SetScrollInfo")] = reinterpret_cast<void*>(&SetScrollInfo);
+        built[Folded("GetScrollInfo")] = reinterpret_cast<void*>(&GetScrollInfo);
         return built;
     }();
     return entries;

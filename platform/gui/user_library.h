@@ -4,9 +4,8 @@
 // "LoadImage", "SetScrollInfo", "GetScrollInfo") and turns on the newer
 // window look when they are there. The platform answers those lookups
 // itself: LoadLibrary of that name gives a module without a file whose
-// GetProcAddress is FindUserLibraryEntry, the entry of a name or null. The
-// entries that live in other parts of the platform (scroll bars) are added
-// by their owners with RegisterUserLibraryEntry.
+// GetProcAddress is FindUserLibraryEntry, the entry of a name or null.
+// RegisterUserLibraryEntry adds or replaces an entry.
 #pragma once
 
 #include <cstdint>

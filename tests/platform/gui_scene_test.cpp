@@ -3,9 +3,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "gui_test_support.h"
 #include "platform/display/display_backend.h"
@@ -432,8 +434,16 @@ protected:
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             GTEST_SKIP() << "no display server";
         setenv("ZERVA_DISPLAY", "sdl", 1);
-        CloseDisplay();
-        if (OpenDisplay() != DisplayKind::Sdl)
+        // A display server that has just started may refuse the first
+        // connection on a busy machine.
+        bool opened = false;
+        for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            CloseDisplay();
+            opened = OpenDisplay() == DisplayKind::Sdl;
+        }
+        if (!opened)
             GTEST_SKIP() << "SDL could not open a window";
         RegisterSceneClasses();
         Log().clear();

@@ -4,6 +4,7 @@
 
 #include "gui_test_support.h"
 #include "platform/gui/rect_functions.h"
+#include "platform/gui/scroll_bar.h"
 #include "platform/gui/system_version.h"
 #include "platform/gui/user_library.h"
 #include "platform/modules/modules.h"
@@ -350,10 +351,13 @@ TEST_F(WindowsTest, IconsAreKeptAndQueried) {
 TEST(UserLibraryTest, TheEntriesTheProgramLooksUpAreThere) {
     EXPECT_EQ(FindUserLibraryEntry("RegisterClassEx"), reinterpret_cast<void*>(&RegisterClassEx));
     EXPECT_NE(FindUserLibraryEntry("LoadImage"), nullptr);
+    // Both scroll-information entries are there, so the newer look stays on.
+    EXPECT_EQ(FindUserLibraryEntry("GetScrollInfo"), reinterpret_cast<void*>(&GetScrollInfo));
+    EXPECT_EQ(FindUserLibraryEntry("SetScrollInfo"), reinterpret_cast<void*>(&SetScrollInfo));
     EXPECT_EQ(FindUserLibraryEntry("NoSuchEntry"), nullptr);
-    static int scrollInfo = 0;
-    RegisterUserLibraryEntry("SetScrollInfo", &scrollInfo);
-    EXPECT_EQ(FindUserLibraryEntry("SetScrollInfo"), &scrollInfo);
+    static int added = 0;
+    RegisterUserLibraryEntry("GuiTestAddedEntry", &added);
+    EXPECT_EQ(FindUserLibraryEntry("guitestaddedentry"), &added);
     // Loaded by name, as the program does, the library is there without a
     // file and answers the same entries.
     HMODULE user = LoadLibrary(UserLibraryName);
@@ -361,7 +365,7 @@ TEST(UserLibraryTest, TheEntriesTheProgramLooksUpAreThere) {
     EXPECT_EQ(LoadLibrary("user32.dll"), user);
     EXPECT_EQ(GetModuleHandle(UserLibraryName), user);
     EXPECT_EQ(GetProcAddress(user, "RegisterClassEx"), reinterpret_cast<void*>(&RegisterClassEx));
-    EXPECT_EQ(GetProcAddress(user, "SetScrollInfo"), &scrollInfo);
+    EXPECT_EQ(GetProcAddress(user, "GuiTestAddedEntry"), &added);
     EXPECT_EQ(GetProcAddress(user, "NoSuchEntry"), nullptr);
     EXPECT_TRUE(FreeLibrary(user));
     EXPECT_TRUE(IsModuleLoaded(user));
