@@ -9,6 +9,7 @@
 #include "data/files/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
+#include "data/files/national_ordering.h"
 #include "method/evaluator_setup.h"
 #include "platform/base/paths.h"
 
@@ -63,6 +64,9 @@ StorageManager::~StorageManager() {
 }
 
 int16_t StorageManager::Initialize() {
+    // The program's own sort order, for rows that belong to no data file.
+    BuildNationalOrdering(m_nationalOrder);
+    BuildOrderingTable(m_nationalOrder, m_orderingTable);
     if (!m_cache.Allocate(CacheEntriesForMemoryFigure(CacheMemoryFigure())))
         return ErrorOutOfMemory;
     return InitEvaluator();

@@ -55,12 +55,20 @@ public:
 
     BlockCache& Cache() { return m_cache; }
 
+    // The program's national order and the ordering table derived from it,
+    // built from the settings when the manager is made; rows without a data
+    // file sort by them.
+    const uint8_t* NationalOrder() const { return m_nationalOrder; }
+    const uint8_t* OrderingTable() const { return m_orderingTable; }
+
 private:
     void UnlinkDataFile(DataFile* dataFile);
 
     DataContext* m_firstContext = nullptr;
     DataFile* m_firstDataFile = nullptr;
     BlockCache m_cache;
+    uint8_t m_nationalOrder[256] = {};
+    uint8_t m_orderingTable[256] = {};
 };
 
 // The process's storage manager; null while no data environment exists.

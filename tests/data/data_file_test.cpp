@@ -159,6 +159,9 @@ TEST_F(DataFileTest, FirstOpenMakesTheLockListAndTheFileInformation) {
     ASSERT_TRUE(WriteOrderingValue("NATORD1", "aA"));
     ASSERT_TRUE(WriteOrderingValue("NATORD2", "eE"));
     CreateFile();
+    // The manager builds the program's own order the same way.
+    EXPECT_EQ(m_manager->OrderingTable()['a'], 95);
+    EXPECT_EQ(m_manager->OrderingTable()['A'], 96);
     ASSERT_EQ(Open(false), 0);
     Close();
     std::vector<uint8_t> header = Block(0);
