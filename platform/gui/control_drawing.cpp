@@ -1,7 +1,11 @@
 #include "platform/gui/control_drawing.h"
 
+#include <string>
+
+#include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/draw/text.h"
 
 namespace platform::gui {
 
@@ -73,6 +77,21 @@ void DrawArrowGlyph(HDC dc, const RECT& rect, ArrowDirection direction, int size
                 SetPixel(dc, x, y, colour);
         }
     }
+}
+
+void DrawItemText(HDC dc, const char* text, RECT rect, UINT format, int colour, bool embossed) {
+    int length = static_cast<int>(std::char_traits<char>::length(text));
+    if (embossed) {
+        RECT shadow = rect;
+        shadow.left += 1;
+        shadow.top += 1;
+        shadow.right += 1;
+        shadow.bottom += 1;
+        SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+        DrawText(dc, text, length, &shadow, format);
+    }
+    SetTextColor(dc, GetSysColor(colour));
+    DrawText(dc, text, length, &rect, format);
 }
 
 void DrawCheckGlyph(HDC dc, const RECT& rect, COLORREF colour) {

@@ -106,10 +106,11 @@ void PaintMenuBar(Window* window, HDC dc) {
         if (lit)
             FillSystemColour(dc, titles[i], COLOR_HIGHLIGHT);
         bool grey = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
-        SetTextColor(dc, GetSysColor(grey ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-        RECT text = titles[i];
-        DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text,
-                 DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DrawItemText(dc, item.text.c_str(), titles[i], DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                     grey  ? COLOR_GRAYTEXT
+                     : lit ? COLOR_HIGHLIGHTTEXT
+                           : COLOR_MENUTEXT,
+                     grey && !lit);
     }
     SelectObject(dc, oldFont);
 }

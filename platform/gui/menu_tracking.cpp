@@ -642,17 +642,17 @@ void PaintPopup(HWND window, HDC dc) {
         bool grey = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
         if (lit)
             FillSystemColour(dc, box, COLOR_HIGHLIGHT);
-        COLORREF ink = GetSysColor(grey ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
-        SetTextColor(dc, ink);
+        int colour = grey ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT;
+        COLORREF ink = GetSysColor(colour);
+        bool embossed = grey && !lit;
         if (item.flags & MF_CHECKED)
             DrawCheckGlyph(dc, RECT{box.left, box.top, box.left + Gutter, box.bottom}, ink);
         RECT text{box.left + Gutter, box.top, box.right - Gutter, box.bottom};
-        std::string left = LeftPart(item.text), right = RightPart(item.text);
-        DrawText(dc, left.c_str(), static_cast<int>(left.size()), &text,
-                 DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        DrawItemText(dc, LeftPart(item.text).c_str(), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE, colour,
+                     embossed);
+        std::string right = RightPart(item.text);
         if (!right.empty())
-            DrawText(dc, right.c_str(), static_cast<int>(right.size()), &text,
-                     DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+            DrawItemText(dc, right.c_str(), text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE, colour, embossed);
         if (item.popup)
             DrawArrowGlyph(dc, RECT{box.right - Gutter, box.top, box.right, box.bottom},
                            ArrowDirection::Right, 4, ink);
