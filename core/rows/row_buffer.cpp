@@ -686,13 +686,18 @@ void ListObject::SetRowPresent(bool present) {
         files.rebuildIndexKeys(this);
 }
 
+// Every column's value comes from the legacy data or from a change, and the
+// new packed row holds none of them yet: a column already loaded from the
+// legacy data is written as it stands, the others are read first.
 void ListObject::ConvertAlternateColumns() {
     for (int16_t c = 1; c <= m_columnCount; ++c) {
         if (m_columns[c].reload)
             RebuildCell(c);
         int32_t kind = m_cells[c].Kind();
-        if (kind != KindRowColumnAlternate && kind != KindEmpty)
+        if (kind != KindRowColumnAlternate && kind != KindEmpty) {
+            m_columns[c].state |= ColumnNeedsPacking;
             continue;
+        }
         FullValueCell value;
         GetColumnValue(c, TypeAsStored, 0, value, true);
         if (value.Kind() > KindInlineText)

@@ -254,3 +254,47 @@ TEST_F(RowBufferTest, RowsInValueCells) {
     EXPECT_EQ(built->GetColumnInteger(1), 7);
     EXPECT_EQ(built->Definition(), definition.AsDefinition());
 }
+
+// A record read in an older layout: its columns come from the legacy bytes
+// until the row is packed, which converts the whole row.
+TEST_F(RowBufferTest, AlternateModeConvertsTheWholeRowWhenPacked) {
+    static int layout = 0;
+    DataFileOperations& files = RowServices().dataFiles;
+    files.legacyHeaderLength = [](const void* l) { return l == &layout ? 4 : 0; };
+    files.legacyFieldCount = [](const void*) { return 2; };
+    files.computeLegacyOffsets = [](ListObject* row) { row->LegacyLayout()[1] = 5; };
+    // The older layout holds column n as the byte at offset 4 + n.
+    files.loadLegacyColumn = [](ListObject* row, int16_t column) {
+        const uint8_t* legacy = row->LegacyPosition().Address();
+        row->RawCell(column).SetInteger(legacy[4 + column]);
+    };
+    FakeDefinition definition;
+    definition.Add(TypeInteger).Add(TypeInteger);
+    ListObject* row = RowWithBytes(definition, {0x04, 0x00, 0x00, 0x00, 0x2A, 0x07, 0x08, 0x00});
+    row->EnterAlternateMode(&layout);
+    row->SetRowPresent(true);
+    EXPECT_TRUE(row->InAlternateMode());
+    EXPECT_EQ(row->LegacyLayout()[1], 5);
+    EXPECT_EQ(row->GetRowHeaderWord(-1), 42);
+    // Column 2 is read before the row is packed, column 1 is not.
+    EXPECT_EQ(row->GetColumnInteger(2), 8);
+    row->PackRow(false, false);
+    EXPECT_FALSE(row->InAlternateMode());
+    EXPECT_EQ(Hex(Data(*row)), "04 00 00 00 2A 67 07 67 08 E0");
+}
+
+// A bound record whose bytes are too short for their header is replaced by
+// an empty row when it is made present.
+TEST_F(RowBufferTest, ABoundRecordTooShortForItsHeaderBecomesEmpty) {
+    RowServices().dataFiles.fileStamp = [](const DataFileSlot*) { return 77; };
+    FakeDefinition definition;
+    definition.Add(TypeInteger);
+    ListObject* row = NewRow(definition);
+    Bind(*row);
+    const uint8_t damaged[] = {0x08, 0x00, 0x00, 0x00, 0x05};
+    row->AppendRowData(damaged, sizeof damaged, false);
+    row->SetRowPresent(true);
+    EXPECT_EQ(Hex(Data(*row)), "00 E0");
+    EXPECT_EQ(row->FileStamp(), 77);
+    EXPECT_FALSE(row->HasAddress());
+}
