@@ -5,6 +5,7 @@
 #include "platform/gui/control_support.h"
 #include "platform/gui/cursors.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/scroll_bar.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_styles.h"
 
@@ -37,6 +38,7 @@ void RegisterStandardControls() {
     RegisterControlClass(ListBoxClassName, ListBoxProc, CS_DBLCLKS, COLOR_WINDOW);
     RegisterControlClass(ComboListClassName, ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, COLOR_WINDOW);
     RegisterControlClass(ComboBoxClassName, ComboBoxProc, CS_DBLCLKS, COLOR_WINDOW);
+    RegisterScrollBarClass();
     // The dialog class: background -1 asks for the dialog's extra bytes.
     RegisterControlClass(DialogClassName, DefDlgProc, CS_SAVEBITS | CS_DBLCLKS, -1);
 }

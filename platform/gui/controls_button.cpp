@@ -123,6 +123,7 @@ void PaintMark(HWND window, HDC dc, const ButtonState& state, const RECT& client
 }
 
 void PaintGroup(HWND window, HDC dc, const RECT& client, HBRUSH background) {
+    FillRect(dc, &client, background);
     std::string text = TextOf(window);
     TEXTMETRIC metrics{};
     GetTextMetrics(dc, &metrics);

@@ -16,6 +16,7 @@
 #include "platform/gui/control_support.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/scroll_bar.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
@@ -82,8 +83,26 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && CompareTexts(text.substr(0, prefix.size()), prefix) == 0;
 }
 
+int VisibleLines(HWND window, ListState& state);
+
+// The vertical bar of a list with WS_VSCROLL shows the lines in view.
+void UpdateScrollBar(HWND window, ListState& state) {
+    if (!(GetWindowLongPtr(window, GWL_STYLE) & WS_VSCROLL))
+        return;
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = std::max(0, static_cast<int>(state.items.size()) - 1);
+    info.nPage = static_cast<UINT>(VisibleLines(window, state));
+    info.nPos = state.top;
+    SetScrollInfo(window, SB_VERT, &info, true);
+}
+
 void Redraw(HWND window) {
     InvalidateRect(window, nullptr, true);
+    if (ListState* state = States().Find(window))
+        UpdateScrollBar(window, *state);
 }
 
 void ShowLine(HWND window, ListState& state, int line) {
@@ -300,6 +319,40 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (message == WM_LBUTTONDBLCLK && (StyleOf(window) & LBS_NOTIFY))
                 NotifyParent(window, LBN_DBLCLK);
         }
+        return 0;
+    }
+    case WM_VSCROLL: {
+        int count = static_cast<int>(state->items.size());
+        int page = VisibleLines(window, *state);
+        int top = state->top;
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+            --top;
+            break;
+        case SB_LINEDOWN:
+            ++top;
+            break;
+        case SB_PAGEUP:
+            top -= page;
+            break;
+        case SB_PAGEDOWN:
+            top += page;
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            top = static_cast<int16_t>(HIWORD(wParam));
+            break;
+        case SB_TOP:
+            top = 0;
+            break;
+        case SB_BOTTOM:
+            top = count;
+            break;
+        default:
+            return 0;
+        }
+        state->top = std::clamp(top, 0, std::max(0, count - page));
+        Redraw(window);
         return 0;
     }
     case WM_MOUSEWHEEL: {

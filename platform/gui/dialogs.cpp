@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/paths.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -281,6 +282,7 @@ HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate* dialog, HWND o
     info.baseY = baseY;
     info.modal = modal;
 
+    std::vector<HWND> groupBoxes;
     for (const DialogItem& item : dialog->items) {
         HWND control =
             CreateWindowEx(WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
@@ -295,7 +297,14 @@ HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate* dialog, HWND o
         SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
         SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+        if (NamesEqualIgnoringCase(item.className, ButtonClassName) &&
+            (item.style & BS_TYPEMASK) == BS_GROUPBOX)
+            groupBoxes.push_back(control);
     }
+    // Group boxes lie behind the controls they frame: a window shows only
+    // where no sibling above it does.
+    for (HWND box : groupBoxes)
+        SetWindowPos(box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
     if (DialogInfo* made = FindInfo(window))
         made->procedure = procedure;
 
