@@ -597,6 +597,46 @@ TEST_F(DrawTest, RegionsFillFrameAndInvert) {
     DeleteObject(region);
 }
 
+// Drawing that reaches past the screen or past its source is cut at the
+// edges, never read or written outside them.
+TEST_F(DrawTest, DrawingPastTheEdgesIsCut) {
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 4);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT small{0, 0, 4, 4};
+    FillRect(memory, &small, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const int w = ScreenWidth(), h = ScreenHeight();
+    BitBlt(dc, -2, -2, 8, 8, memory, -3, -3, SRCCOPY);
+    BitBlt(dc, w - 2, h - 2, 8, 8, memory, 2, 2, SRCCOPY);
+    StretchBlt(dc, w - 3, h - 3, -50, -50, memory, 3, 3, -10, -10, SRCCOPY);
+    StretchBlt(dc, 10, 10, 0, 5, memory, 0, 0, 4, 4, SRCCOPY);
+    BitBlt(memory, -5, -5, 20, 20, dc, w - 10, h - 10, SRCCOPY);
+    EXPECT_EQ(At(2, 2), 0u); // source pixel (1, 1)
+    RECT huge{-100000, -100000, 100000, 100000};
+    FillRect(memory, &huge, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    MoveToEx(dc, -50000, -50000, nullptr);
+    LineTo(dc, 50000, 50000);
+    POINT far[3] = {{-40000, 5}, {40000, 5}, {0, 40000}};
+    Polygon(dc, far, 3);
+    Polygon(dc, far, 1);
+    Polygon(dc, far, 0);
+    Ellipse(dc, -30000, -30000, 30000, 30000);
+    HRGN region = CreatePolygonRgn(far, 3, WINDING);
+    FillRgn(dc, region, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    DeleteObject(region);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const uint8_t bits[16] = {};
+    StretchDIBits(dc, w - 1, h - 1, 10, 10, 1, 1, 5, 5, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, 0, 0, 10, 10, -5, -5, 2, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+    SetPixel(dc, -1, -1, 0);
+    SetPixel(dc, w, h, 0);
+    EXPECT_EQ(GetPixel(dc, w, h), CLR_INVALID);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
 class TextTest : public DrawTest {};
 
 TEST_F(TextTest, ExtentsAddUp) {
