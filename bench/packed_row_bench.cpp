@@ -93,6 +93,23 @@ Fixture& Shared() {
     return fixture;
 }
 
+// A row over the definition whose data are a copy of the packed bytes that
+// it only looks at, as a list line loaded for reading.
+struct ReadingRow {
+    ListObject row;
+    MemoryBlock source;
+    int32_t length = 0;
+    ReadingRow() {
+        const std::vector<uint8_t>& packed = Shared().packed;
+        int16_t error = 0;
+        row.InitRowWithDefinition(DefinitionHandle(), false, false, error);
+        length = static_cast<int32_t>(packed.size());
+        source.Resize(length);
+        std::memcpy(source.Data(), packed.data(), packed.size());
+        row.SetRowData({source.Header(), 0}, length, false);
+    }
+};
+
 void CopyPacked(benchmark::State& state) {
     const std::vector<uint8_t>& packed = Shared().packed;
     std::vector<uint8_t> destination(packed.size());
@@ -118,58 +135,38 @@ void PackOurs(benchmark::State& state) {
 }
 
 void UnpackOurs(benchmark::State& state) {
-    Fixture& fixture = Shared();
-    ListObject row;
-    int16_t error = 0;
-    row.InitRowWithDefinition(DefinitionHandle(), false, false, error);
-    MemoryBlock source;
-    source.Resize(static_cast<int32_t>(fixture.packed.size()));
-    std::memcpy(source.Data(), fixture.packed.data(), fixture.packed.size());
+    ReadingRow reading;
     FullValueCell value;
     for (auto _ : state) {
-        row.SetRowData({source.Header(), 0}, static_cast<int32_t>(fixture.packed.size()), false);
-        row.SetRowPresent(true);
+        reading.row.SetRowData({reading.source.Header(), 0}, reading.length, false);
+        reading.row.SetRowPresent(true);
         for (int16_t c = 1; c <= Columns; ++c) {
-            row.GetColumnValue(c, TypeAsStored, 0, value, true);
+            reading.row.GetColumnValue(c, TypeAsStored, 0, value, true);
             benchmark::DoNotOptimize(value.DataLength());
         }
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fixture.packed.size()));
+    state.SetBytesProcessed(state.iterations() * reading.length);
 }
 
 // One column near the middle of a row just made present: its offsets are
 // walked and its entry decoded, nothing else.
 void ReadColumnOurs(benchmark::State& state) {
-    Fixture& fixture = Shared();
-    ListObject row;
-    int16_t error = 0;
-    row.InitRowWithDefinition(DefinitionHandle(), false, false, error);
-    MemoryBlock source;
-    source.Resize(static_cast<int32_t>(fixture.packed.size()));
-    std::memcpy(source.Data(), fixture.packed.data(), fixture.packed.size());
-    row.SetRowData({source.Header(), 0}, static_cast<int32_t>(fixture.packed.size()), false);
+    ReadingRow reading;
     for (auto _ : state) {
-        row.SetRowPresent(true);
-        benchmark::DoNotOptimize(row.GetColumnInteger(30));
+        reading.row.SetRowPresent(true);
+        benchmark::DoNotOptimize(reading.row.GetColumnInteger(30));
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fixture.packed.size()));
+    state.SetBytesProcessed(state.iterations() * reading.length);
 }
 
 // The same straight from the packed entry, as the index and sort readers do.
 void ReadEntryOurs(benchmark::State& state) {
-    Fixture& fixture = Shared();
-    ListObject row;
-    int16_t error = 0;
-    row.InitRowWithDefinition(DefinitionHandle(), false, false, error);
-    MemoryBlock source;
-    source.Resize(static_cast<int32_t>(fixture.packed.size()));
-    std::memcpy(source.Data(), fixture.packed.data(), fixture.packed.size());
-    row.SetRowData({source.Header(), 0}, static_cast<int32_t>(fixture.packed.size()), false);
+    ReadingRow reading;
     for (auto _ : state) {
-        row.SetRowPresent(true);
-        benchmark::DoNotOptimize(row.GetColumnAsInteger(30));
+        reading.row.SetRowPresent(true);
+        benchmark::DoNotOptimize(reading.row.GetColumnAsInteger(30));
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fixture.packed.size()));
+    state.SetBytesProcessed(state.iterations() * reading.length);
 }
 
 } // namespace

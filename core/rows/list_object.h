@@ -229,6 +229,16 @@ private:
     void EnsureOwnData();
     void ConvertAlternateColumns();
     bool ShouldPackCell(int16_t column);
+    void AllocateLegacyLayout(const void* olderLayout);
+    // The list, definition or row that a loaded cell holds, unless it is this
+    // row; null otherwise.
+    void* HeldContainer(int16_t column) const;
+    // The changed mark of a held list or definition (of the cell's kind).
+    static bool HeldChanged(int32_t kind, void* held);
+    static void ClearHeldChanged(int32_t kind, void* held);
+    // Whether a column's cell holds its value (not waiting for reload, not
+    // referring to the packed row).
+    bool IsCellLoaded(int16_t column) const;
     // Packed row internals.
     int32_t HeaderLength() const;
     void MakeMinimalRow();

@@ -585,20 +585,12 @@ void ListObject::EnterAlternateMode(const void* olderLayout) {
     int32_t available = m_legacyLength - 1 < headerLength ? m_legacyLength - 1 : headerLength;
     if (available > 0)
         std::memcpy(RowData() + 1, m_legacyBlock->Data() + 1, static_cast<size_t>(available));
-    int32_t fields = files.legacyFieldCount != nullptr ? files.legacyFieldCount(olderLayout) : 0;
-    m_legacyLayout = static_cast<int32_t*>(Allocate((fields + 1) * static_cast<int32_t>(sizeof(int32_t))));
-    if (m_legacyLayout == nullptr) {
-        FatalOutOfMemory();
-        return;
-    }
-    m_legacyLayoutDescription = olderLayout;
-    m_alternateMode = 1;
+    AllocateLegacyLayout(olderLayout);
 }
 
 void ListObject::EnterAlternateModeAt(const void* olderLayout, BlockPosition position, int32_t length,
                                       int32_t headerLength) {
     LeaveAlternateMode();
-    const DataFileOperations& files = RowServices().dataFiles;
     m_legacyPosition = position;
     m_legacyLength = length;
     if (headerLength < 0 || headerLength > 255)
@@ -606,6 +598,11 @@ void ListObject::EnterAlternateModeAt(const void* olderLayout, BlockPosition pos
     m_dataPosition = {};
     m_dataLength = 0;
     InitEmptyRowData(headerLength);
+    AllocateLegacyLayout(olderLayout);
+}
+
+void ListObject::AllocateLegacyLayout(const void* olderLayout) {
+    const DataFileOperations& files = RowServices().dataFiles;
     int32_t fields = files.legacyFieldCount != nullptr ? files.legacyFieldCount(olderLayout) : 0;
     m_legacyLayout = static_cast<int32_t*>(Allocate((fields + 1) * static_cast<int32_t>(sizeof(int32_t))));
     if (m_legacyLayout == nullptr) {
@@ -714,38 +711,13 @@ bool ListObject::ShouldPackCell(int16_t column) {
     ValueCell& cell = m_cells[column];
     bool write = (definition.state & ColumnNeedsPacking) != 0;
     RowServiceTable& services = RowServices();
-    switch (cell.Kind()) {
-    case KindRowColumn:
+    if (cell.Kind() == KindRowColumn)
         return false;
-    case KindList: {
-        auto* list = static_cast<ListObject*>(cell.Pointer());
-        if (list == nullptr || list == this)
-            return write;
-        if (services.lists.unloadLine != nullptr)
-            services.lists.unloadLine(list);
-        if (services.lists.isChanged != nullptr && services.lists.isChanged(list)) {
-            write = true;
-            m_changed = 1;
-            if (services.lists.clearChanged != nullptr)
-                services.lists.clearChanged(list);
-        }
+    void* held = HeldContainer(column);
+    if (held == nullptr)
         return write;
-    }
-    case KindDefinition: {
-        auto* definition0 = static_cast<RecordDefinition*>(cell.Pointer());
-        if (definition0 != nullptr && services.definitions.isChanged != nullptr &&
-            services.definitions.isChanged(definition0)) {
-            write = true;
-            m_changed = 1;
-            if (services.definitions.clearChanged != nullptr)
-                services.definitions.clearChanged(definition0);
-        }
-        return write;
-    }
-    case KindRow: {
-        auto* nested = static_cast<ListObject*>(cell.Pointer());
-        if (nested == nullptr || nested == this)
-            return write;
+    if (cell.Kind() == KindRow) {
+        auto* nested = static_cast<ListObject*>(held);
         nested->PackRow(false, false);
         if (nested->m_changed) {
             write = true;
@@ -754,9 +726,14 @@ bool ListObject::ShouldPackCell(int16_t column) {
         nested->m_changed = 0;
         return write;
     }
-    default:
-        return write;
+    if (cell.Kind() == KindList && services.lists.unloadLine != nullptr)
+        services.lists.unloadLine(static_cast<ListObject*>(held));
+    if (HeldChanged(cell.Kind(), held)) {
+        write = true;
+        m_changed = 1;
+        ClearHeldChanged(cell.Kind(), held);
     }
+    return write;
 }
 
 int32_t ListObject::PackRow(bool allowLongValues, bool failHard) {

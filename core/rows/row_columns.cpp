@@ -304,6 +304,11 @@ void ListObject::SetColumnInteger(int16_t column, int32_t value) {
 // ---------------------------------------------------------------------------
 // Reading straight from the packed entry
 
+bool ListObject::IsCellLoaded(int16_t column) const {
+    const ValueCell& cell = m_cells[column];
+    return !m_columns[column].reload && !(cell.Kind() == KindRowColumn && cell.Pointer() == this);
+}
+
 int32_t ListObject::GetColumnAsInteger(int16_t column) {
     if (column < 0)
         return GetRowHeaderWord(column);
@@ -313,7 +318,7 @@ int32_t ListObject::GetColumnAsInteger(int16_t column) {
     if (definition.valueType == TypeInteger2)
         return GetRowHeaderWord(-1);
     ValueCell& cell = m_cells[column];
-    if (!definition.reload && !(cell.Kind() == KindRowColumn && cell.Pointer() == this))
+    if (IsCellLoaded(column))
         return cell.GetInteger();
     int16_t fieldType = 0;
     const uint8_t* bytes = nullptr;
@@ -337,9 +342,8 @@ bool ListObject::GetColumnReference(int16_t column, int32_t& group, int16_t& fie
     field = 0;
     if (column < 1 || column > m_columnCount)
         return false;
-    const ColumnDefinition& definition = m_columns[column];
     ValueCell& cell = m_cells[column];
-    if (!definition.reload && !(cell.Kind() == KindRowColumn && cell.Pointer() == this)) {
+    if (IsCellLoaded(column)) {
         if (cell.Type() != TypeReferenceToken || cell.Kind() != KindInline)
             return false;
         uint32_t payload = static_cast<uint32_t>(cell.InlineInteger());
@@ -383,12 +387,11 @@ void ListObject::GetColumnTokenBytes(int16_t column, uint8_t& tokenKind, const u
     length = 0;
     if (column < 1 || column > m_columnCount)
         return;
-    const ColumnDefinition& definition = m_columns[column];
     ValueCell& cell = m_cells[column];
     const uint8_t* data = nullptr;
     int32_t size = 0;
     int16_t fieldType = FieldTypeReference;
-    if (!definition.reload && !(cell.Kind() == KindRowColumn && cell.Pointer() == this)) {
+    if (IsCellLoaded(column)) {
         if (cell.Kind() < KindInlineText)
             return;
         cell.GetBytes(data, size);
@@ -407,9 +410,8 @@ void ListObject::GetColumnDataBytes(int16_t column, const uint8_t*& bytes, int32
     length = 0;
     if (column < 1 || column > m_columnCount)
         return;
-    const ColumnDefinition& definition = m_columns[column];
     ValueCell& cell = m_cells[column];
-    if (!definition.reload && !(cell.Kind() == KindRowColumn && cell.Pointer() == this)) {
+    if (IsCellLoaded(column)) {
         cell.GetBytes(bytes, length);
         return;
     }
@@ -541,65 +543,60 @@ bool ListObject::IsColumnHeldOutside(int16_t column) const {
     return column >= 1 && column <= m_columnCount && (m_columns[column].state & ColumnHeldOutside) != 0;
 }
 
+void* ListObject::HeldContainer(int16_t column) const {
+    if (m_columns[column].reload)
+        return nullptr;
+    const ValueCell& cell = m_cells[column];
+    int32_t kind = cell.Kind();
+    if (kind != KindList && kind != KindDefinition && kind != KindRow)
+        return nullptr;
+    return cell.Pointer() == this ? nullptr : cell.Pointer();
+}
+
+bool ListObject::HeldChanged(int32_t kind, void* held) {
+    const RowServiceTable& services = RowServices();
+    if (kind == KindList)
+        return services.lists.isChanged != nullptr &&
+               services.lists.isChanged(static_cast<ListObject*>(held));
+    return kind == KindDefinition && services.definitions.isChanged != nullptr &&
+           services.definitions.isChanged(static_cast<RecordDefinition*>(held));
+}
+
+void ListObject::ClearHeldChanged(int32_t kind, void* held) {
+    const RowServiceTable& services = RowServices();
+    if (kind == KindList && services.lists.clearChanged != nullptr)
+        services.lists.clearChanged(static_cast<ListObject*>(held));
+    if (kind == KindDefinition && services.definitions.clearChanged != nullptr)
+        services.definitions.clearChanged(static_cast<RecordDefinition*>(held));
+}
+
 void ListObject::ClearChangeMarks() {
     m_changed = 0;
-    RowServiceTable& services = RowServices();
     for (int16_t c = 1; c <= m_columnCount; ++c) {
-        if (m_columns[c].reload)
+        void* held = HeldContainer(c);
+        if (held == nullptr)
             continue;
-        ValueCell& cell = m_cells[c];
-        void* held = cell.Pointer();
-        if (held == nullptr || held == this)
-            continue;
-        switch (cell.Kind()) {
-        case KindList:
-            if (services.lists.clearChanged != nullptr)
-                services.lists.clearChanged(static_cast<ListObject*>(held));
-            break;
-        case KindDefinition:
-            if (services.definitions.clearChanged != nullptr)
-                services.definitions.clearChanged(static_cast<RecordDefinition*>(held));
-            break;
-        case KindRow:
+        if (m_cells[c].Kind() == KindRow)
             static_cast<ListObject*>(held)->ClearChangeMarks();
-            break;
-        default:
-            break;
-        }
+        else
+            ClearHeldChanged(m_cells[c].Kind(), held);
     }
 }
 
 bool ListObject::AnyColumnChanged() {
     if (m_changed)
         return true;
-    RowServiceTable& services = RowServices();
     for (int16_t c = 1; c <= m_columnCount; ++c) {
-        if (m_columns[c].reload)
+        void* held = HeldContainer(c);
+        if (held == nullptr)
             continue;
-        ValueCell& cell = m_cells[c];
-        void* held = cell.Pointer();
-        if (held == nullptr || held == this)
-            continue;
-        switch (cell.Kind()) {
-        case KindList:
-            if (services.lists.isChanged != nullptr &&
-                services.lists.isChanged(static_cast<ListObject*>(held)))
-                return true;
-            break;
-        case KindDefinition:
-            if (services.definitions.isChanged != nullptr &&
-                services.definitions.isChanged(static_cast<RecordDefinition*>(held)))
-                return true;
-            break;
-        case KindRow: {
+        if (m_cells[c].Kind() == KindRow) {
             auto* nested = static_cast<ListObject*>(held);
             nested->PackRow(false, false);
             if (nested->m_changed)
                 return true;
-            break;
-        }
-        default:
-            break;
+        } else if (HeldChanged(m_cells[c].Kind(), held)) {
+            return true;
         }
     }
     return false;
