@@ -6,11 +6,15 @@
 // Everything goes through DrawingPort: every fill pattern, every pen style
 // and mode, the raster operations, a rounded rectangle, an ellipse, a
 // polygon region, and text in the default fonts with a mnemonic and greyed.
+#include <cairo.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/display/display.h"
 #include "platform/draw/device_context.h"
@@ -271,6 +275,28 @@ void DrawCard(HDC dc) {
     DrawIcon(dc, 130, 380, LoadIcon(nullptr, IDI_ASTERISK));
 }
 
+// How many pixels of a PNG capture differ from the framebuffer's card; -1
+// when the capture can not be read or has another size.
+int DifferingPixels(const char* path) {
+    cairo_surface_t* capture = cairo_image_surface_create_from_png(path);
+    int differing = -1;
+    if (cairo_surface_status(capture) == CAIRO_STATUS_SUCCESS &&
+        cairo_image_surface_get_width(capture) == CardWidth &&
+        cairo_image_surface_get_height(capture) == CardHeight) {
+        differing = 0;
+        cairo_surface_flush(capture);
+        const unsigned char* data = cairo_image_surface_get_data(capture);
+        int stride = cairo_image_surface_get_stride(capture);
+        for (int y = 0; y < CardHeight; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < CardWidth; ++x)
+                differing += (row[x] & 0xFFFFFF) != ScreenPixel(x, y);
+        }
+    }
+    cairo_surface_destroy(capture);
+    return differing;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -285,6 +311,13 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(output.parent_path());
     SetResourceImageLoader(CardImages);
     DisplayKind kind = OpenDisplay();
+    // A display server that has just started may refuse the first
+    // connection on a busy machine.
+    for (int attempt = 1; sdl && kind != DisplayKind::Sdl && attempt < 5; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        CloseDisplay();
+        kind = OpenDisplay();
+    }
     if (sdl && kind != DisplayKind::Sdl) {
         std::fprintf(stderr, "no SDL display could be opened\n");
         return 1;
@@ -314,11 +347,22 @@ int main(int argc, char** argv) {
     }
     bool ok = sdl ? SaveMainWindowCapture(output.c_str())
                   : SaveScreenshot(output.c_str(), 0, 0, CardWidth, CardHeight);
-    CloseDisplay();
     if (!ok) {
+        CloseDisplay();
         std::fprintf(stderr, "could not write %s\n", output.c_str());
         return 1;
     }
+    // The window shows the card as it was drawn: every captured pixel is the
+    // framebuffer's.
+    if (sdl) {
+        int differing = DifferingPixels(output.c_str());
+        if (differing != 0) {
+            CloseDisplay();
+            std::fprintf(stderr, "the window shows %d pixels other than the card's\n", differing);
+            return 1;
+        }
+    }
+    CloseDisplay();
     std::printf("wrote %s\n", output.c_str());
     return 0;
 }
