@@ -180,7 +180,7 @@ TEST_F(ClipboardTest, TextIsSharedWithTheDesktop) {
 #if __has_include(<SDL.h>)
 #include <SDL.h>
 
-#include "platform/display/display.h"
+#include "gui_test_support.h"
 
 namespace {
 
@@ -188,12 +188,8 @@ namespace {
 // server such as Xvfb; SDL itself plays the other program. Skipped where no
 // display server can be opened.
 TEST(SdlClipboardTest, TextGoesToTheDesktopAndComesBack) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "no display server";
-    setenv("ZERVA_DISPLAY", "sdl", 1);
-    CloseDisplay();
-    if (OpenDisplay() != DisplayKind::Sdl)
-        GTEST_SKIP() << "SDL could not open a window";
+    if (std::string why = gui_test::OpenSdlDisplay(); !why.empty())
+        GTEST_SKIP() << why;
     SetDesktopClipboard(nullptr);
     HWND window = reinterpret_cast<HWND>(0x303);
     ASSERT_TRUE(OpenClipboard(window));
@@ -211,8 +207,7 @@ TEST(SdlClipboardTest, TextGoesToTheDesktopAndComesBack) {
     ASSERT_TRUE(OpenClipboard(window));
     EXPECT_EQ(Read(GetClipboardData(CF_TEXT)), "from elsewhere \xE9");
     CloseClipboard();
-    setenv("ZERVA_DISPLAY", "headless", 1);
-    CloseDisplay();
+    gui_test::CloseSdlDisplay();
 }
 
 } // namespace

@@ -474,12 +474,8 @@ TEST_F(MenuTest, AnUnwindThroughTheLoopLeavesNoMenuBehind) {
 // The open menus as a picture: build/screenshots/gui_menus_headless.png (or
 // in $ZERVA_SCREENSHOT_DIR).
 TEST_F(MenuTest, AnOpenMenuWithItsSubmenuAsAHeadlessScreenshot) {
-    const char* folder = std::getenv("ZERVA_SCREENSHOT_DIR");
-    std::filesystem::path path =
-        folder ? std::filesystem::path(folder)
-               : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
-    std::filesystem::create_directories(path);
-    path /= "gui_menus_headless.png";
+    std::string path = ScreenshotFile("gui_menus_headless.png");
+    ASSERT_FALSE(path.empty());
     CheckMenuItem(edit, Copy, MF_CHECKED);
     bool saved = false;
     Steps() = {[] { Tap(VK_UP); }, [] { Tap(VK_RIGHT); },
@@ -520,32 +516,15 @@ namespace {
 class SdlMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            GTEST_SKIP() << "no display server";
-        setenv("ZERVA_DISPLAY", "sdl", 1);
-        CloseDisplay();
-        if (OpenDisplay() != DisplayKind::Sdl)
-            GTEST_SKIP() << "SDL could not open a window";
+        if (std::string why = OpenSdlDisplay(); !why.empty())
+            GTEST_SKIP() << why;
         RegisterSceneClasses();
         Log().clear();
         Reactions().clear();
     }
     void TearDown() override {
         Reactions().clear();
-        setenv("ZERVA_DISPLAY", "headless", 1);
-        CloseDisplay();
-    }
-    static void PumpWithDesktop(int rounds) {
-        for (int round = 0; round < rounds; ++round) {
-            MSG message;
-            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessage(&message);
-            }
-            DisplayEvent event;
-            if (WaitDisplayEvent(event, 25))
-                InjectDisplayEvent(event);
-        }
+        CloseSdlDisplay();
     }
 };
 
@@ -569,14 +548,8 @@ TEST_F(SdlMenuTest, TheBarAndAnOpenMenuInARealWindow) {
 
     // Alt+E opens the menu; at the first WM_ENTERIDLE the window is captured
     // as the desktop shows it, then Escape closes the menu.
-    std::string path;
-    if (const char* folder = std::getenv("ZERVA_SCREENSHOT_DIR"))
-        path = folder;
-    else
-        path = (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots")
-                   .string();
-    std::filesystem::create_directories(path);
-    path += "/gui_menus_sdl.png";
+    std::string path = ScreenshotFile("gui_menus_sdl.png");
+    ASSERT_FALSE(path.empty());
     static bool captured;
     captured = false;
     Reactions()[main] = [path](HWND, UINT message, WPARAM, LPARAM, LRESULT&) {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -241,5 +243,54 @@ protected:
     HWND tool = nullptr;
     bool deactivated = false;
 };
+
+// For tests in a real SDL2 window (under a display server such as Xvfb):
+// opens the SDL display and answers an empty text, or answers why it
+// cannot, for GTEST_SKIP.
+inline std::string OpenSdlDisplay() {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return "no display server";
+    setenv("ZERVA_DISPLAY", "sdl", 1);
+    CloseDisplay();
+    if (OpenDisplay() != DisplayKind::Sdl)
+        return "SDL could not open a window";
+    return {};
+}
+// Goes back to the headless display.
+inline void CloseSdlDisplay() {
+    setenv("ZERVA_DISPLAY", "headless", 1);
+    CloseDisplay();
+}
+// Dispatches what waits and lets the desktop answer, a few times.
+inline void PumpWithDesktop(int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+        }
+        DisplayEvent event;
+        if (WaitDisplayEvent(event, 25))
+            InjectDisplayEvent(event); // back into the queue, for the window manager to take
+    }
+}
+// Where a test's screenshot goes: $ZERVA_SCREENSHOT_DIR, else screenshots/
+// beside the tests' folder (build/screenshots); empty when it cannot be
+// made.
+inline std::string ScreenshotFile(const char* name) {
+    std::error_code error;
+    std::filesystem::path folder;
+    if (const char* chosen = std::getenv("ZERVA_SCREENSHOT_DIR"))
+        folder = chosen;
+    else
+        folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() /
+                 "screenshots";
+    if (error)
+        return {};
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return {};
+    return (folder / name).string();
+}
 
 } // namespace gui_test
