@@ -12,6 +12,7 @@
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/draw/text.h"
+#include "platform/gui/control_drawing.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/def_window_proc.h"
 #include "platform/gui/gui_types.h"
@@ -75,25 +76,16 @@ inline void NotifyParent(HWND control, uint16_t code) {
 }
 
 inline void FillSolid(HDC dc, int left, int top, int right, int bottom, int colour) {
-    RECT r{left, top, right, bottom};
-    FillRect(dc, &r, GetSysColorBrush(colour));
+    gui::FillSystemColour(dc, RECT{left, top, right, bottom}, colour);
 }
 
 // A two-pixel edge inside r: raised (buttons) or sunken (edit fields, list
 // boxes, check boxes).
 inline void DrawBevel(HDC dc, const RECT& r, bool sunken) {
-    int outerLight = sunken ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT;
-    int outerDark = sunken ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW;
-    int innerLight = sunken ? COLOR_3DDKSHADOW : COLOR_3DLIGHT;
-    int innerDark = sunken ? COLOR_3DLIGHT : COLOR_BTNSHADOW;
-    FillSolid(dc, r.left, r.top, r.right - 1, r.top + 1, outerLight);
-    FillSolid(dc, r.left, r.top, r.left + 1, r.bottom - 1, outerLight);
-    FillSolid(dc, r.left, r.bottom - 1, r.right, r.bottom, outerDark);
-    FillSolid(dc, r.right - 1, r.top, r.right, r.bottom, outerDark);
-    FillSolid(dc, r.left + 1, r.top + 1, r.right - 2, r.top + 2, innerLight);
-    FillSolid(dc, r.left + 1, r.top + 1, r.left + 2, r.bottom - 2, innerLight);
-    FillSolid(dc, r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1, innerDark);
-    FillSolid(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, innerDark);
+    if (sunken)
+        gui::DrawSunkenEdge(dc, r);
+    else
+        gui::DrawRaisedEdge(dc, r);
 }
 
 // The window's text as a string.

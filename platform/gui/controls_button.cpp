@@ -102,12 +102,9 @@ void PaintMark(HWND window, HDC dc, const ButtonState& state, const RECT& client
         DrawBevel(dc, mark, true);
         if (state.check != BST_UNCHECKED) {
             int colour = state.check == BST_INDETERMINATE ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT;
-            // A tick of three short strokes.
-            for (int i = 0; i < 7; ++i) {
-                int x = mark.left + 3 + i;
-                int y = i < 3 ? mark.top + 5 + i : mark.top + 7 - (i - 2);
-                FillSolid(dc, x, y, x + 1, y + 3, colour);
-            }
+            RECT inside = mark;
+            InflateRect(&inside, -2, -2);
+            gui::DrawCheckGlyph(dc, inside, GetSysColor(colour));
         }
     }
     RECT text{leftText ? 0 : box + 4, 0, leftText ? client.right - box - 4 : client.right, client.bottom};

@@ -153,11 +153,10 @@ void Paint(HWND window, HDC dc, ComboState& state) {
             FrameRect(dc, &button, GetSysColorBrush(COLOR_BTNSHADOW));
         else
             DrawBevel(dc, button, false);
-        // The arrow: a small triangle pointing down.
-        int cx = (button.left + button.right) / 2 + (state.dropped ? 1 : 0);
-        int cy = (button.top + button.bottom) / 2 - 1 + (state.dropped ? 1 : 0);
-        for (int row = 0; row < 4; ++row)
-            FillSolid(dc, cx - 3 + row, cy + row - 1, cx + 4 - row, cy + row, COLOR_BTNTEXT);
+        RECT glyph = button;
+        if (state.dropped)
+            OffsetRect(&glyph, 1, 1);
+        gui::DrawArrowGlyph(dc, glyph, gui::ArrowDirection::Down, 4, GetSysColor(COLOR_BTNTEXT));
         if (Kind(window) == CBS_DROPDOWNLIST) {
             RECT text{3, 3, button.left - 1, field.bottom - 3};
             std::string shown = TextOf(window);

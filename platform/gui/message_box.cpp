@@ -16,6 +16,7 @@
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/window_manager.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
@@ -209,7 +210,11 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
         owner = nullptr;
     BoxRequest request{text ? text : "", type, owner, ButtonsOf(type)};
     DialogTemplate box;
-    box.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    // Before the program has a main window the box stands in for it, so
+    // that the desktop shows it in a window of its own.
+    bool standsForMain = gui::MainWindow() == nullptr;
+    box.style =
+        (standsForMain ? WS_OVERLAPPED : WS_POPUP) | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     box.fontSize = 8;
     box.fontName = "MS Sans Serif";
     box.title = caption && *caption ? caption : "Error";

@@ -7,6 +7,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/scroll_bar.h"
+#include "platform/gui/timers.h"
 
 namespace dialog_test {
 namespace {
@@ -200,6 +201,25 @@ TEST_F(SdlDialogsTest, EveryControlAnOpenMenuAndAMessageBoxInARealWindow) {
     }
     RunScene(main, ScreenshotFile("gui_dialogs_sdl.png"), true);
     DestroyWindow(main);
+}
+
+// A start-up message box, before any main window: the desktop shows it in a
+// window of its own.
+bool g_startupSaved = false;
+void SaveStartupBox(HWND, UINT, uintptr_t id, uint32_t) {
+    KillTimer(nullptr, id);
+    PresentScreen();
+    g_startupSaved = SaveMainWindowCapture(ScreenshotFile("gui_message_box_startup_sdl.png").c_str());
+    Key(VK_RETURN);
+}
+
+TEST_F(SdlDialogsTest, AStartUpMessageBoxInAWindowOfItsOwn) {
+    g_startupSaved = false;
+    SetTimer(nullptr, 0, 300, SaveStartupBox);
+    EXPECT_EQ(MessageBox(nullptr, "Could not find DLL:\nzervares.so", "Zerva 7",
+                         MB_OK | MB_ICONHAND | MB_SYSTEMMODAL),
+              IDOK);
+    EXPECT_TRUE(g_startupSaved);
 }
 
 } // namespace
