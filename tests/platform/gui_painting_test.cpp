@@ -1,10 +1,15 @@
 // Update regions, scrolling, cursors and the desktop's requests to the main
 // window.
+#include <filesystem>
+#include <string>
+
 #include "gui_test_support.h"
 #include "platform/draw/drawing.h"
+#include "platform/draw/images.h"
 #include "platform/draw/region.h"
 #include "platform/gui/cursors.h"
 #include "platform/gui/system_menu_state.h"
+#include "platform/modules/modules.h"
 
 namespace gui_test {
 namespace {
@@ -118,6 +123,27 @@ TEST_F(PaintingTest, TheCursorFollowsTheHitCodeUnderTheMouse) {
     }
     EXPECT_EQ(LoadCursor(nullptr, IDC_IBEAM), LoadCursor(nullptr, IDC_IBEAM));
     EXPECT_EQ(LoadCursor(nullptr, 12345), nullptr);
+
+    // A cursor of the resource library: loaded once, with its hot spot, and
+    // shown by SetCursor, which answers the one shown before.
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string library = self.substr(0, self.rfind('/'));
+    library = library.substr(0, library.rfind('/')) + "/bin/zervares.so";
+    HMODULE resources = LoadLibrary(library.c_str());
+    ASSERT_NE(resources, nullptr) << library;
+    auto instance = reinterpret_cast<HINSTANCE>(resources);
+    HCURSOR cursor = LoadCursor(instance, 3);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(LoadCursor(instance, 3), cursor);
+    EXPECT_EQ(StandardCursorShape(cursor), 0u);
+    ASSERT_NE(IconPixels(cursor), nullptr);
+    EXPECT_EQ(IconPixels(cursor)->hotspotX, 8);
+    EXPECT_EQ(IconPixels(cursor)->hotspotY, 8);
+    EXPECT_EQ(LoadCursor(instance, 5), nullptr);
+    HCURSOR before = GetCursor();
+    EXPECT_EQ(SetCursor(cursor), before);
+    EXPECT_EQ(GetCursor(), cursor);
+    SetCursor(before);
 }
 
 TEST_F(PaintingTest, ClipCursorKeepsTheMouseInside) {
