@@ -3,6 +3,7 @@
 #include "platform/gui/message_box.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -227,12 +228,19 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
         EnumWindows(DisableTopLevel, reinterpret_cast<LPARAM>(&disabled));
     if (type & MB_ICONMASK)
         MessageBeep(type & MB_ICONMASK);
+    // However the box ends, the windows it stopped go again; an unwind
+    // passing through enables them quietly, without calling a procedure.
     struct Restore {
         Disabled& disabled;
+        int exceptions = std::uncaught_exceptions();
         ~Restore() {
-            for (HWND window : disabled.windows)
-                if (IsWindow(window))
+            bool unwinding = std::uncaught_exceptions() > exceptions;
+            for (HWND window : disabled.windows) {
+                if (!unwinding && IsWindow(window))
                     EnableWindow(window, true);
+                else if (gui::Window* w = gui::FindWindow(window))
+                    w->style &= ~WS_DISABLED;
+            }
         }
     } restore{disabled};
     intptr_t result =

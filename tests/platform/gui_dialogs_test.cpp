@@ -151,6 +151,49 @@ TEST_F(DialogsTest, AltWithAMnemonicClicksItsControlAndALabelHandsOnTheFocus) {
     EXPECT_EQ(afterLabel, NameId);
 }
 
+// A fatal error unwinds through the modal loop: no procedure is called on
+// the way, the owner is usable again at once and the dialog goes when the
+// queue next reaches it.
+struct Unwind {};
+bool g_unwinding = false;
+int g_callsWhileUnwinding = 0;
+
+intptr_t ThrowingProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+    if (g_unwinding)
+        ++g_callsWhileUnwinding;
+    if (message == WM_INITDIALOG)
+        return 1;
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        g_unwinding = true;
+        throw Unwind{};
+    }
+    return 0;
+}
+
+TEST_F(DialogsTest, AnUnwindLeavesTheOwnerEnabledAndTheDialogGoesLater) {
+    g_unwinding = false;
+    g_callsWhileUnwinding = 0;
+    HWND dialog = nullptr;
+    Script({[&] {
+        dialog = GetActiveWindow();
+        Key(VK_RETURN);
+    }});
+    DialogTemplate form = Form();
+    bool caught = false;
+    try {
+        DialogBoxIndirectParam(nullptr, &form, main, ThrowingProc, 0);
+    } catch (const Unwind&) {
+        caught = true;
+    }
+    g_unwinding = false;
+    EXPECT_TRUE(caught);
+    EXPECT_EQ(g_callsWhileUnwinding, 0);
+    EXPECT_TRUE(IsWindowEnabled(main));
+    EXPECT_TRUE(IsWindow(dialog));
+    Pump();
+    EXPECT_FALSE(IsWindow(dialog));
+}
+
 TEST_F(DialogsTest, WithoutAnyInputTheLoopEndsWithMinusOneAndTheOwnerComesBack) {
     EXPECT_EQ(Run(), -1);
     EXPECT_TRUE(IsWindowEnabled(main));
