@@ -16,6 +16,7 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/timers.h"
+#include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_placement.h"
@@ -367,6 +368,19 @@ void TrackPress(const BarView& view, POINT start) {
             return; // WM_CANCELMODE, or another window took the mouse
         MSG message;
         if (!PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+            // A button let go where the display did not report it (or never
+            // held: a press handed over by SendMessage) ends the tracking as
+            // a release at the cursor would.
+            if (GetAsyncKeyState(VK_LBUTTON) >= 0) {
+                if (part == Thumb) {
+                    POINT cursor;
+                    GetCursorPos(&cursor);
+                    state->trackPosition =
+                        PositionForThumb(view, *state, Along(l, ViewPoint(view, cursor)), grabOffset);
+                    Notify(view, SB_THUMBPOSITION, state->trackPosition);
+                }
+                return;
+            }
             if (!WaitMessage())
                 return; // no more input can come
             continue;

@@ -254,6 +254,12 @@ TEST_F(ScrollBarTest, CancelModeAndDisabledArrowsEndOrRefuseTracking) {
     InjectMouseButton(MouseLeft, false, 0, 0);
     Pump();
 
+    // A press handed over by SendMessage with no button held is one step.
+    Log().clear();
+    SendMessage(bar, WM_LBUTTONDOWN, 0, MAKELPARAM(8, 120));
+    EXPECT_EQ(Codes(bar), (std::vector<uint32_t>{SB_PAGEDOWN, SB_ENDSCROLL}));
+    EXPECT_EQ(GetCapture(), nullptr);
+
     ASSERT_TRUE(EnableScrollBar(bar, SB_CTL, ESB_DISABLE_LTUP));
     EXPECT_FALSE(EnableScrollBar(bar, SB_CTL, ESB_DISABLE_LTUP));
     Log().clear();
