@@ -198,6 +198,13 @@ public:
 
 private:
     Menu* MenuOf(size_t level) const { return FindMenu(m_popups[level].menu); }
+    // An item of an open pop-up; null when the program took it away meanwhile.
+    const MenuItem* ItemOf(size_t level, int index) const {
+        Menu* m = level < m_popups.size() ? MenuOf(level) : nullptr;
+        if (!m || index < 0 || static_cast<size_t>(index) >= m->items.size())
+            return nullptr;
+        return &m->items[static_cast<size_t>(index)];
+    }
     bool IsSystem(HMENU menu) const {
         Menu* m = FindMenu(menu);
         return m && m->systemOwner;
@@ -274,12 +281,10 @@ void MenuLoop::OpenAt(HMENU menu, POINT at, int flipX, int flipY) {
 
 void MenuLoop::OpenSubmenu(size_t level) {
     OpenPopup& p = m_popups[level];
-    Menu* m = MenuOf(level);
-    if (!m || p.selected < 0)
+    const MenuItem* found = ItemOf(level, p.selected);
+    if (!found || !found->popup || (found->flags & (MF_GRAYED | MF_DISABLED)))
         return;
-    const MenuItem& item = m->items[static_cast<size_t>(p.selected)];
-    if (!item.popup || (item.flags & (MF_GRAYED | MF_DISABLED)))
-        return;
+    const MenuItem& item = *found;
     if (m_popups.size() > level + 1 && m_popups[level + 1].menu == item.popup)
         return;
     CloseFrom(level + 1);
@@ -342,10 +347,11 @@ void MenuLoop::Step(size_t level, int by) {
 }
 
 void MenuLoop::Choose(size_t level, int index) {
-    Menu* m = MenuOf(level);
-    if (!m || index < 0)
+    const MenuItem* found = ItemOf(level, index);
+    if (!found)
         return;
-    const MenuItem& item = m->items[static_cast<size_t>(index)];
+    const MenuItem& item = *found;
+    bool system = MenuOf(level)->systemOwner != nullptr;
     if (item.popup) {
         OpenSubmenu(level);
         SelectFirst(level + 1);
@@ -355,7 +361,7 @@ void MenuLoop::Choose(size_t level, int index) {
         return;
     m_chose = true;
     m_chosen = static_cast<uint32_t>(item.id);
-    m_chosenSystem = m->systemOwner != nullptr;
+    m_chosenSystem = system;
     End();
 }
 
@@ -450,7 +456,7 @@ void MenuLoop::OnMouse(const MSG& message) {
     if (level >= 0) {
         auto l = static_cast<size_t>(level);
         if (m == WM_MOUSEMOVE || down) {
-            if (item >= 0 && IsSelectable(MenuOf(l)->items[static_cast<size_t>(item)])) {
+            if (const MenuItem* it = ItemOf(l, item); it && IsSelectable(*it)) {
                 if (m_popups.size() > l + 1 && m_popups[l].selected != item)
                     CloseFrom(l + 1);
                 Select(l, item, true);
@@ -516,9 +522,8 @@ void MenuLoop::OnKey(WPARAM key) {
         return;
     case VK_RIGHT: {
         if (deepest > 0) {
-            OpenPopup& p = m_popups[deepest - 1];
-            Menu* m = MenuOf(deepest - 1);
-            if (p.selected >= 0 && m->items[static_cast<size_t>(p.selected)].popup) {
+            const MenuItem* it = ItemOf(deepest - 1, m_popups[deepest - 1].selected);
+            if (it && it->popup) {
                 OpenSubmenu(deepest - 1);
                 SelectFirst(deepest);
                 return;
@@ -558,6 +563,8 @@ void MenuLoop::OnCharacter(uint8_t character) {
     }
     size_t level = m_popups.size() - 1;
     Menu* m = MenuOf(level);
+    if (!m)
+        return;
     std::vector<int> matches;
     for (size_t i = 0; i < m->items.size(); ++i)
         if (IsSelectable(m->items[i]) && MnemonicOf(m->items[i].text) == wanted)

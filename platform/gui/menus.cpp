@@ -199,10 +199,8 @@ bool InsertMenu(HMENU handle, uint32_t position, uint32_t flags, uintptr_t item,
         return true;
     }
     Found found = gui::FindItem(menu, position, flags);
-    if (!found.menu) {
-        menu->items.push_back(made);
-        return true;
-    }
+    if (!found.menu)
+        return false;
     found.menu->items.insert(found.menu->items.begin() + static_cast<std::ptrdiff_t>(found.index), made);
     return true;
 }

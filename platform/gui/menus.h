@@ -78,7 +78,7 @@ bool IsMenu(HMENU menu);
 // pop-ups it opens). With MF_POPUP, item is the pop-up menu's handle.
 bool AppendMenu(HMENU menu, uint32_t flags, uintptr_t item, const char* text);
 // Inserts before the item named by position (a position past the end
-// appends).
+// appends) or by command (false when no item has it).
 bool InsertMenu(HMENU menu, uint32_t position, uint32_t flags, uintptr_t item, const char* text);
 // Replaces the item; a pop-up it opened is destroyed unless the new item
 // opens the same one.

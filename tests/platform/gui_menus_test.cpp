@@ -151,6 +151,7 @@ TEST_F(MenuTest, ItemsAreAddressedByPositionAndByCommand) {
     EXPECT_EQ(EnableMenuItem(file, 999, MF_GRAYED), MenuItemMissing);
     EXPECT_EQ(CheckMenuItem(file, 9, MF_BYPOSITION), MenuItemMissing);
 
+    EXPECT_FALSE(InsertMenu(file, 999, MF_BYCOMMAND | MF_STRING, 104, "&Print"));
     ASSERT_TRUE(InsertMenu(file, Exit, MF_BYCOMMAND | MF_STRING, 104, "&Print"));
     ASSERT_TRUE(ModifyMenu(file, 104, MF_BYCOMMAND | MF_STRING | MF_GRAYED, 105, "Print &Setup"));
     char text[32];
@@ -444,6 +445,24 @@ TEST_F(MenuTest, AClickOnTheSystemBoxOpensTheSystemMenuAndADoubleClickCloses) {
         Pump();
         EXPECT_EQ(IsWindow(doc1), grey);
     }
+}
+
+// The owner may change a menu while it shows: the loop goes by the items
+// that are left.
+TEST_F(MenuTest, ItemsTakenAwayWhileTheMenuShowsAreNotReached) {
+    Reactions()[main] = [this](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+        if (message == WM_MENUSELECT && LOWORD(wParam) == Copy && GetMenuItemCount(edit) == 3)
+            DeleteMenu(edit, 2, MF_BYPOSITION); // More and its submenu go
+        return false;
+    };
+    POINT former = ItemBelow(1, 2);
+    Steps() = {[] { Tap(VK_UP); }, [former] { InjectMouseMove(former.x, former.y); },
+               [former] { Click(former); }, [] { Tap(VK_ESCAPE), Tap(VK_ESCAPE); }};
+    AltWith('E');
+    Pump();
+    EXPECT_EQ(Selected(main), (std::vector<uint32_t>{1, Copy, Paste, 0xFFFF}));
+    EXPECT_TRUE(Commands(main).empty());
+    EXPECT_FALSE(IsMenu(more));
 }
 
 // A fatal error unwinding out of the owner's procedure takes the menus
