@@ -375,8 +375,15 @@ void Maximize(Window* window, bool activate) {
 void Restore(Window* window, bool activate) {
     if (window == gui::MainWindow() && gui::FrameDrawnByDesktop(window) &&
         (window->IsMinimized() || window->IsMaximized())) {
+        bool wasMinimized = window->IsMinimized();
         window->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
         RestoreMainWindow();
+        // The desktop reports no size when a minimised window comes back at
+        // its old size; the window is told as it was told of the minimising.
+        if (wasMinimized)
+            gui::CallProcedure(window, WM_SIZE, SIZE_RESTORED,
+                               MAKELPARAM(window->client.right - window->client.left,
+                                          window->client.bottom - window->client.top));
         return;
     }
     RECT target = window->hasNormalRect ? window->normalRect : window->rect;

@@ -600,6 +600,28 @@ TEST_F(SdlSceneTest, TheDesktopsMovesAndSizesReachTheMainWindow) {
     EXPECT_EQ(ScreenPixel(inDoc.x, inDoc.y) & 0xFFFFFF,
               static_cast<uint32_t>(GetRValue(DocumentColour()) << 16 | GetGValue(DocumentColour()) << 8 |
                                     GetBValue(DocumentColour())));
+
+    // Minimised and restored from the desktop: the window is told both, the
+    // restore with its size although the size did not change.
+    Log().clear();
+    DisplayEvent minimized;
+    minimized.kind = DisplayEventKind::MainWindowMinimized;
+    InjectDisplayEvent(minimized);
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&message);
+    EXPECT_TRUE(IsIconic(main));
+    DisplayEvent restored;
+    restored.kind = DisplayEventKind::MainWindowRestored;
+    InjectDisplayEvent(restored);
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&message);
+    EXPECT_FALSE(IsIconic(main));
+    std::vector<std::pair<WPARAM, LPARAM>> sizes;
+    for (const Noted& n : Log())
+        if (n.window == main && n.message == WM_SIZE)
+            sizes.emplace_back(n.wParam, n.lParam);
+    EXPECT_EQ(sizes, (std::vector<std::pair<WPARAM, LPARAM>>{{SIZE_MINIMIZED, 0},
+                                                             {SIZE_RESTORED, MAKELPARAM(760, 560)}}));
     DestroyWindow(doc);
     DestroyWindow(main);
 }
