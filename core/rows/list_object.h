@@ -309,10 +309,8 @@ public:
     LongValueCursor m_longValueCursor;
     uint8_t m_calculatedColumns = 0;
 
-#if __has_include("core/lists/list_half.inc")
     // The list half: its fields and operations.
 #include "core/lists/list_half.inc"
-#endif
 };
 
 // The current data session for row work (null when there is none).

@@ -46,6 +46,7 @@ void DestroyDefinition(RecordDefinition* definition) {
 } // namespace
 
 ListObject::~ListObject() {
+    ReleaseListHalf();
     if (IsConstructed())
         DestroyRow();
 }
