@@ -44,6 +44,50 @@ private:
     std::map<HWND, std::unique_ptr<State>> m_states;
 };
 
+// What every control answers alike: its state is made at WM_NCCREATE and
+// dropped at WM_NCDESTROY (both go on to DefWindowProc), WM_GETFONT answers
+// its font, and it paints itself whole (WM_ERASEBKGND erases nothing).
+// With takeFont, WM_SETFONT keeps the font and redraws when asked to.
+// Answers true, with the result, for a message it handled. The state has
+// a font member.
+template <class State, class PaintFunction>
+bool CommonControlMessage(StateTable<State>& table, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                          bool takeFont, PaintFunction paint, LRESULT& result) {
+    State* state = table.Find(window);
+    result = 0;
+    switch (message) {
+    case WM_NCCREATE:
+        table.Make(window);
+        return false;
+    case WM_NCDESTROY:
+        table.Drop(window);
+        return false;
+    case WM_SETFONT:
+        if (!takeFont || !state)
+            return false;
+        state->font = reinterpret_cast<HFONT>(wParam);
+        if (lParam)
+            InvalidateRect(window, nullptr, true);
+        return true;
+    case WM_GETFONT:
+        result = state ? reinterpret_cast<LRESULT>(state->font) : 0;
+        return true;
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        if (state)
+            paint(dc, *state);
+        EndPaint(window, &ps);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // The font a control draws with: the one WM_SETFONT gave, else the system
 // font.
 inline HFONT FontOrDefault(HFONT font) {

@@ -216,23 +216,17 @@ void Click(HWND window) {
 } // namespace
 
 LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT common = 0;
+    if (CommonControlMessage(
+            States(), window, message, wParam, lParam, true,
+            [window](HDC dc, ButtonState& s) {
+                (void)s;
+                Paint(window, dc);
+            },
+            common))
+        return common;
     ButtonState* state = States().Find(window);
     switch (message) {
-    case WM_NCCREATE:
-        States().Make(window);
-        break;
-    case WM_NCDESTROY:
-        States().Drop(window);
-        break;
-    case WM_SETFONT:
-        if (state) {
-            state->font = reinterpret_cast<HFONT>(wParam);
-            if (lParam)
-                Redraw(window);
-        }
-        return 0;
-    case WM_GETFONT:
-        return state ? reinterpret_cast<LRESULT>(state->font) : 0;
     case WM_GETDLGCODE: {
         uint32_t kind = Kind(window);
         if (kind == BS_GROUPBOX)
@@ -249,15 +243,6 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (Kind(window) == BS_GROUPBOX)
             return HTTRANSPARENT;
         break;
-    case WM_ERASEBKGND:
-        return 1; // painting covers the whole control
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        Paint(window, dc);
-        EndPaint(window, &paint);
-        return 0;
-    }
     case WM_SETTEXT: {
         LRESULT result = DefWindowProc(window, message, wParam, lParam);
         Redraw(window);

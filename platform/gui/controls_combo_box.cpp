@@ -258,15 +258,17 @@ void Create(HWND window, ComboState& state, const CREATESTRUCT* create) {
 } // namespace
 
 LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT common = 0;
+    if (CommonControlMessage(
+            States(), window, message, wParam, lParam, false,
+            [window](HDC dc, ComboState& s) { Paint(window, dc, s); }, common))
+        return common;
     ComboState* state = States().Find(window);
     if (!state && message != WM_NCCREATE)
         return DefWindowProc(window, message, wParam, lParam);
     if (UINT forwarded = ListMessageFor(message))
         return state->list ? SendMessage(state->list, forwarded, wParam, lParam) : CB_ERR;
     switch (message) {
-    case WM_NCCREATE:
-        States().Make(window);
-        break;
     case WM_CREATE:
         Create(window, *state, reinterpret_cast<const CREATESTRUCT*>(lParam));
         return 0;
@@ -274,9 +276,6 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (state->list && IsWindow(state->list))
             DestroyWindow(state->list);
         state->list = nullptr;
-        break;
-    case WM_NCDESTROY:
-        States().Drop(window);
         break;
     case WM_SETFONT:
         state->font = reinterpret_cast<HFONT>(wParam);
@@ -293,8 +292,6 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (lParam)
             InvalidateRect(window, nullptr, false);
         return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(state->font);
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
         const MSG* keyMessage = reinterpret_cast<const MSG*>(lParam);
@@ -302,15 +299,6 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             (keyMessage->wParam == VK_RETURN || keyMessage->wParam == VK_ESCAPE))
             code |= DLGC_WANTMESSAGE;
         return code;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        Paint(window, dc, *state);
-        EndPaint(window, &paint);
-        return 0;
     }
     case WM_SETTEXT:
         if (state->edit)

@@ -364,14 +364,13 @@ void Character(HWND window, EditState& state, char c) {
 } // namespace
 
 LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT common = 0;
+    if (CommonControlMessage(
+            States(), window, message, wParam, lParam, false,
+            [window](HDC dc, EditState& s) { Paint(window, dc, s); }, common))
+        return common;
     EditState* state = States().Find(window);
     switch (message) {
-    case WM_NCCREATE:
-        States().Make(window);
-        break;
-    case WM_NCDESTROY:
-        States().Drop(window);
-        break;
     case WM_SETFONT:
         if (state) {
             state->font = reinterpret_cast<HFONT>(wParam);
@@ -379,8 +378,6 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 Refresh(window, *state);
         }
         return 0;
-    case WM_GETFONT:
-        return state ? reinterpret_cast<LRESULT>(state->font) : 0;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         if (Multiline(window)) {
@@ -391,16 +388,6 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 code |= DLGC_WANTMESSAGE;
         }
         return code;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        if (state)
-            Paint(window, dc, *state);
-        EndPaint(window, &paint);
-        return 0;
     }
     case WM_SETTEXT: {
         LRESULT result = DefWindowProc(window, message, wParam, lParam);

@@ -254,35 +254,23 @@ void KeyDown(HWND window, ListState& state, WPARAM key) {
 } // namespace
 
 LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT common = 0;
+    if (CommonControlMessage(
+            States(), window, message, wParam, lParam, false,
+            [window](HDC dc, ListState& s) { Paint(window, dc, s); }, common))
+        return common;
     ListState* state = States().Find(window);
     if (!state && message != WM_NCCREATE)
         return DefWindowProc(window, message, wParam, lParam);
     switch (message) {
-    case WM_NCCREATE:
-        States().Make(window);
-        break;
-    case WM_NCDESTROY:
-        States().Drop(window);
-        break;
     case WM_SETFONT:
         state->font = reinterpret_cast<HFONT>(wParam);
         state->itemHeight = 0;
         if (lParam)
             Redraw(window);
         return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(state->font);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        Paint(window, dc, *state);
-        EndPaint(window, &paint);
-        return 0;
-    }
     case WM_ENABLE:
         Redraw(window);
         return 0;

@@ -80,39 +80,19 @@ void Paint(HWND window, HDC dc, const StaticState& state) {
 } // namespace
 
 LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT common = 0;
+    if (CommonControlMessage(
+            States(), window, message, wParam, lParam, true,
+            [window](HDC dc, StaticState& s) { Paint(window, dc, s); }, common))
+        return common;
     StaticState* state = States().Find(window);
     switch (message) {
-    case WM_NCCREATE:
-        States().Make(window);
-        break;
-    case WM_NCDESTROY:
-        States().Drop(window);
-        break;
-    case WM_SETFONT:
-        if (state) {
-            state->font = reinterpret_cast<HFONT>(wParam);
-            if (lParam)
-                InvalidateRect(window, nullptr, true);
-        }
-        return 0;
-    case WM_GETFONT:
-        return state ? reinterpret_cast<LRESULT>(state->font) : 0;
     case WM_GETDLGCODE:
         return DLGC_STATIC;
     case WM_NCHITTEST:
         if (!(GetWindowLongPtr(window, GWL_STYLE) & SS_NOTIFY))
             return HTTRANSPARENT;
         break;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        if (state)
-            Paint(window, dc, *state);
-        EndPaint(window, &paint);
-        return 0;
-    }
     case WM_SETTEXT: {
         LRESULT result = DefWindowProc(window, message, wParam, lParam);
         InvalidateRect(window, nullptr, true);

@@ -437,6 +437,20 @@ bool AnswersDirectly(UINT message) {
 
 } // namespace
 
+DialogItem TemplateItem(const char* className, uint16_t id, uint32_t style, int16_t x, int16_t y,
+                        int16_t width, int16_t height, const char* text) {
+    DialogItem item;
+    item.className = className;
+    item.id = id;
+    item.style = WS_CHILD | WS_VISIBLE | style;
+    item.x = x;
+    item.y = y;
+    item.width = width;
+    item.height = height;
+    item.text = text ? text : "";
+    return item;
+}
+
 HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate* dialog, HWND owner,
                                DLGPROC procedure, LPARAM parameter) {
     return CreateDialogWindow(instance, dialog, owner, procedure, parameter, false);

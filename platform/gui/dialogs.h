@@ -22,10 +22,9 @@
 #include <cstdint>
 
 #include "platform/gui/gui_types.h"
+#include "platform/modules/dialog_template.h"
 
 namespace platform {
-
-struct DialogTemplate;
 
 using DLGPROC = intptr_t (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -62,6 +61,10 @@ constexpr intptr_t IDRETRY = 4;
 constexpr intptr_t IDIGNORE = 5;
 constexpr intptr_t IDYES = 6;
 constexpr intptr_t IDNO = 7;
+
+// One item of a template made in code: a visible child control.
+DialogItem TemplateItem(const char* className, uint16_t id, uint32_t style, int16_t x, int16_t y,
+                        int16_t width, int16_t height, const char* text = "");
 
 // Makes a dialog from a decoded template; owner is the parent of a child
 // dialog (WS_CHILD) or the owner of a popup. instance is the module whose

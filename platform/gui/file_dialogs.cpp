@@ -474,16 +474,7 @@ DialogTemplate StandardTemplate(bool save) {
     dialog.title = save ? "Save As" : "Open";
     auto add = [&dialog](const char* className, uint16_t id, uint32_t style, int16_t x, int16_t y, int16_t w,
                          int16_t h, const char* text) {
-        DialogItem item;
-        item.className = className;
-        item.id = id;
-        item.style = WS_CHILD | WS_VISIBLE | style;
-        item.x = x;
-        item.y = y;
-        item.width = w;
-        item.height = h;
-        item.text = text;
-        dialog.items.push_back(item);
+        dialog.items.push_back(TemplateItem(className, id, style, x, y, w, h, text));
     };
     add(StaticClassName, FileDialogNameLabelId, SS_LEFT, 6, 6, 90, 9, "File &name:");
     add(EditClassName, FileDialogNameEditId, WS_BORDER | WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, 6, 16, 96,

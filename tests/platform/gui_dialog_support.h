@@ -116,16 +116,7 @@ inline std::string TextOf(HWND window) {
 // One template item.
 inline DialogItem Item(const char* className, uint16_t id, uint32_t style, int16_t x, int16_t y, int16_t w,
                        int16_t h, const char* text = "") {
-    DialogItem item;
-    item.className = className;
-    item.id = id;
-    item.style = WS_CHILD | WS_VISIBLE | style;
-    item.x = x;
-    item.y = y;
-    item.width = w;
-    item.height = h;
-    item.text = text;
-    return item;
+    return TemplateItem(className, id, style, x, y, w, h, text);
 }
 
 // A fresh headless desktop for each test, with nothing left over.
