@@ -239,6 +239,38 @@ TEST_F(FileDialogsTest, AnOldStyleHookRefusesANameAndTheDialogStaysOpen) {
     EXPECT_EQ(std::string(name), folder + "/Alpha.txt");
 }
 
+std::string ResourceLibrary();
+
+TEST_F(FileDialogsTest, AnOldStyleTemplateJoinsTheDialogBelowTheStandardControls) {
+    g_hook = HookLog{};
+    g_hook.refusals = 0;
+    HMODULE module = LoadLibrary(ResourceLibrary().c_str());
+    ASSERT_NE(module, nullptr);
+    request.Flags |= OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
+    request.hInstance = module;
+    request.lpTemplateName = MAKEINTRESOURCE(30003); // with check box 31003
+    request.lpfnHook = OldStyleHook;
+    RECT check{}, edit{};
+    Script({[&] {
+        GetWindowRect(GetDlgItem(FileDialog(), 31003), &check);
+        GetWindowRect(GetDlgItem(FileDialog(), FileDialogNameEditId), &edit);
+        SetDlgItemText(FileDialog(), FileDialogNameEditId, "beta.txt");
+        Key(VK_RETURN);
+    }});
+    EXPECT_TRUE(GetOpenFileName(&request));
+    EXPECT_TRUE(g_hook.templateControlThere);
+    EXPECT_GT(check.top, edit.bottom);
+    EXPECT_EQ(std::string(name), folder + "/beta.TXT");
+    FreeLibrary(module);
+
+    // A template the module does not have fails the dialog.
+    request.lpTemplateName = MAKEINTRESOURCE(29999);
+    request.hInstance = module = LoadLibrary(ResourceLibrary().c_str());
+    EXPECT_FALSE(GetOpenFileName(&request));
+    EXPECT_EQ(CommDlgExtendedError(), CDERR_FINDRESFAILURE);
+    FreeLibrary(module);
+}
+
 std::string ResourceLibrary() {
     std::error_code error;
     auto binary = std::filesystem::read_symlink("/proc/self/exe", error);
