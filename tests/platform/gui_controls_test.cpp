@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui_dialog_support.h"
+#include "platform/gui/scroll_bar.h"
 
 namespace dialog_test {
 namespace {
@@ -211,6 +212,31 @@ TEST_F(ControlsTest, AListBoxSortsFindsAndFollowsTheKeyboardAndMouse) {
     EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 7, 0), LB_ERR);
+}
+
+TEST_F(ControlsTest, AListBoxWithAScrollBarScrollsByItAndKeepsItUpToDate) {
+    HWND list = Make(ListBoxClassName, 31, WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 10, 10, 150, 100);
+    for (int i = 0; i < 30; ++i) {
+        std::string line = "Line " + std::to_string(i);
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+    SCROLLINFO info;
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &info));
+    EXPECT_EQ(info.nMax, 29);
+    int page = static_cast<int>(info.nPage);
+    EXPECT_GT(page, 1);
+    SendMessage(list, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), page);
+    SendMessage(list, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 100), 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 30 - page); // no further than the last page
+    GetScrollInfo(list, SB_VERT, &info);
+    EXPECT_EQ(info.nPos, 30 - page);
+    // The keyboard brings the selection into view, and the bar follows.
+    SetFocus(list);
+    Press(VK_HOME);
+    GetScrollInfo(list, SB_VERT, &info);
+    EXPECT_EQ(info.nPos, 0);
 }
 
 TEST_F(ControlsTest, AComboBoxDropsItsListAndTakesTheLineChosen) {
