@@ -1,0 +1,573 @@
+#include "data/records/key_descriptor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
+#include "core/text/character_table.h"
+#include "data/files/storage_manager.h"
+#include "data/records/stored_types.h"
+
+namespace {
+
+// Field types whose text may be folded.
+bool FoldableType(int32_t fieldType) {
+    return fieldType == 1 || fieldType == 2 || (fieldType >= 32 && fieldType <= 35);
+}
+
+// Typed segments: the national text, the double and the two 32-bit numbers.
+bool BinaryType(int32_t fieldType) {
+    return fieldType < 2 || fieldType > 5;
+}
+
+int CompareUnsigned(const uint8_t* a, const uint8_t* b, int32_t length) {
+    int c = length > 0 ? std::memcmp(a, b, static_cast<size_t>(length)) : 0;
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+bool ExponentAllSet(const uint8_t* bytes) {
+    // The stored double is little-endian: the exponent is in bytes 6 and 7.
+    return (bytes[7] & 0x7F) == 0x7F && (bytes[6] & 0xF0) == 0xF0;
+}
+
+// Lists, record definitions, rows and objects (and the older codes of a
+// list) have no key bytes of their own: their segment is only a lead byte.
+bool IsCompoundValueType(int32_t valueType) {
+    return (valueType >= 29 && valueType <= 32) || valueType == 16;
+}
+
+// Character values, in the value types and in the older column codes.
+bool IsTextValueType(int32_t valueType) {
+    return valueType == 21 || valueType == 0 || valueType == 5 || valueType == 8 || valueType == 13;
+}
+
+} // namespace
+
+const uint8_t* CaseFoldTable() {
+    static uint8_t table[256];
+    static int builtFor = -1; // the output table's activity it was made for
+    int active = StoredToWindowsTable().IsActive() ? 1 : 0;
+    if (builtFor != active) {
+        for (int b = 0; b < 256; ++b)
+            table[b] = static_cast<uint8_t>(b);
+        if (active != 0)
+            StoredToWindowsTable().TranslateBytes(table, 256);
+        UpperCaseBytes(table, 256);
+        if (active != 0)
+            WindowsToStoredTable().TranslateBytes(table, 256);
+        builtFor = active;
+    }
+    return table;
+}
+
+void FoldTextCase(uint8_t* bytes, int32_t count) {
+    const uint8_t* table = CaseFoldTable();
+    for (int32_t i = 0; i < count; ++i)
+        bytes[i] = table[bytes[i]];
+}
+
+int CompareTypedKeyBytes(int32_t fieldType, const uint8_t* a, const uint8_t* b, int32_t length,
+                         const uint8_t* orderingTable) {
+    switch (fieldType) {
+    case 2:
+        for (int32_t i = 0; i < length; ++i) {
+            uint8_t x = orderingTable != nullptr ? orderingTable[a[i]] : a[i];
+            uint8_t y = orderingTable != nullptr ? orderingTable[b[i]] : b[i];
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return 0;
+    case 3:
+        if (length >= 8 && !ExponentAllSet(a) && !ExponentAllSet(b)) {
+            double x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y)
+                return x < y ? -1 : 1;
+            return CompareUnsigned(a + 8, b + 8, length - 8);
+        }
+        return CompareUnsigned(a, b, length);
+    case 4:
+    case 5:
+        if (length >= 4) {
+            int32_t x = static_cast<int32_t>(ReadBigEndian32(a));
+            int32_t y = static_cast<int32_t>(ReadBigEndian32(b));
+            if (x != y)
+                return x < y ? -1 : 1;
+            return CompareUnsigned(a + 4, b + 4, length - 4);
+        }
+        return CompareUnsigned(a, b, length);
+    default:
+        return CompareUnsigned(a, b, length);
+    }
+}
+
+int CompareTypedValues(int32_t fieldType, bool noLeadByte, const uint8_t* a, int32_t lengthA,
+                       const uint8_t* b, int32_t lengthB) {
+    int32_t length = std::min(lengthA, lengthB);
+    int32_t skip = 0;
+    if (!noLeadByte && length > 0) {
+        if (a[0] != b[0])
+            return a[0] < b[0] ? -1 : 1;
+        skip = 1;
+    }
+    StorageManager* manager = TheStorageManager();
+    const uint8_t* table = manager != nullptr ? manager->OrderingTable() : nullptr;
+    int c = BinaryType(fieldType) ? CompareUnsigned(a + skip, b + skip, length - skip)
+                                  : CompareTypedKeyBytes(fieldType, a + skip, b + skip, length - skip, table);
+    if (c == 0 && (fieldType == 1 || fieldType == 2) && lengthA != lengthB)
+        c = lengthA < lengthB ? -1 : 1;
+    return c;
+}
+
+void KeyDescriptor::Init(const uint8_t* orderingTable, bool noLeadBytes) {
+    Clear();
+    m_orderingTable = orderingTable;
+    m_noLeadBytes = noLeadBytes;
+    m_maximumKeyLength = KeyDefaultMaximum;
+}
+
+void KeyDescriptor::Clear() {
+    m_work.clear();
+    m_work.shrink_to_fit();
+    m_segmentCount = 0;
+    m_keyLength = 0;
+}
+
+int KeyDescriptor::AddField(KeySource* source, int16_t fieldNumber, const FieldType& type,
+                            int16_t requestedLength, int16_t start, bool fold, bool descending,
+                            bool noLeadByte) {
+    int32_t fieldType = ValueTypeToFieldType(type.valueType, type.subtype);
+    int32_t natural = 0;
+    bool scalar = !IsCompoundValueType(type.valueType);
+    if (scalar) {
+        natural = FieldTypeStorageSize(fieldType);
+        if (natural == 0)
+            natural = std::min<int32_t>(m_maximumKeyLength, type.length);
+    }
+    // Only text has a display length that a request or a start can cut.
+    if (!IsTextValueType(type.valueType)) {
+        requestedLength = 0;
+        start = 0;
+    }
+    int32_t length = 0;
+    if (natural > 0) {
+        length = requestedLength > 0 && requestedLength <= natural ? requestedLength : natural;
+        if (start >= natural)
+            start = static_cast<int16_t>(natural - 1);
+        if (start < 0)
+            start = 0;
+        length = std::min<int32_t>(length, natural - start);
+    } else {
+        start = 0;
+    }
+    if (m_segmentCount >= KeyMaxSegments)
+        return 0;
+    bool lead = !(noLeadByte || m_noLeadBytes);
+    if (lead)
+        length += 1;
+    length = std::min<int32_t>(length, m_maximumKeyLength - m_keyLength);
+    length = std::min<int32_t>(length, KeySegmentMaximum);
+    if (length <= 0)
+        return 0;
+    KeySegment& segment = m_segments[m_segmentCount];
+    segment = KeySegment{};
+    segment.source = source;
+    segment.fieldNumber = fieldNumber;
+    segment.fieldType = fieldType;
+    segment.length = static_cast<int16_t>(length);
+    segment.start = start;
+    segment.fold = fold && FoldableType(fieldType);
+    segment.descending = descending;
+    segment.noLeadByte = !lead;
+    segment.binary = BinaryType(fieldType);
+    segment.offset = m_keyLength;
+    m_keyLength = static_cast<int16_t>(m_keyLength + length);
+    m_work.clear();
+    return ++m_segmentCount;
+}
+
+void KeyDescriptor::Reoffset() {
+    m_keyLength = 0;
+    for (int n = 0; n < m_segmentCount; ++n) {
+        m_segments[n].offset = m_keyLength;
+        m_keyLength = static_cast<int16_t>(m_keyLength + m_segments[n].length);
+    }
+    m_work.clear();
+}
+
+void KeyDescriptor::ReadStored(bool noLeadBytes, const uint8_t* bytes, int32_t length) {
+    Init(m_orderingTable, noLeadBytes);
+    length = std::min(length, KeyStoredReadLimit);
+    if (length < 2 || bytes[0] != 0)
+        return;
+    int count = std::min<int>(bytes[1], KeyMaxSegments);
+    count = std::min<int>(count, (length - 2) / 8);
+    for (int n = 0; n < count; ++n) {
+        const uint8_t* p = bytes + 2 + 8 * n;
+        KeySegment& segment = m_segments[n];
+        segment = KeySegment{};
+        segment.fieldNumber = static_cast<int16_t>(ReadBigEndian16(p));
+        segment.fieldType = p[2];
+        segment.length = p[4];
+        segment.start = p[5];
+        segment.fold = p[6] != 0;
+        segment.noLeadByte = p[7] != 0;
+        segment.binary = BinaryType(segment.fieldType);
+    }
+    m_segmentCount = count;
+    Reoffset();
+}
+
+void KeyDescriptor::WriteStored(uint8_t* out) const {
+    out[0] = 0;
+    out[1] = static_cast<uint8_t>(m_segmentCount);
+    for (int n = 0; n < m_segmentCount; ++n) {
+        const KeySegment& segment = m_segments[n];
+        uint8_t* p = out + 2 + 8 * n;
+        WriteBigEndian16(static_cast<uint16_t>(segment.fieldNumber), p);
+        p[2] = static_cast<uint8_t>(segment.fieldType);
+        p[3] = 0;
+        p[4] = static_cast<uint8_t>(segment.length);
+        p[5] = static_cast<uint8_t>(segment.start);
+        p[6] = segment.fold ? 1 : 0;
+        p[7] = segment.noLeadByte ? 1 : 0;
+    }
+}
+
+// An index key: packed field types become their base types, dates their
+// 8-byte form; either no segment has a lead byte or every one but the last
+// (the record number) has; the user segments stay within 75 bytes and the
+// whole key within 79.
+void KeyDescriptor::NormalizeForIndex(bool noLeadBytes) {
+    m_noLeadBytes = noLeadBytes;
+    int16_t offset = 0;
+    for (int n = 0; n < m_segmentCount; ++n) {
+        KeySegment& segment = m_segments[n];
+        int32_t valueLength = segment.length - (segment.noLeadByte ? 0 : 1);
+        segment.fieldType = BaseFieldType(segment.fieldType);
+        if (segment.fieldType == FieldTypeDate)
+            segment.fieldType = FieldTypeDateTime;
+        int16_t fixed = FieldTypeStorageSize(segment.fieldType);
+        if (fixed > 0)
+            valueLength = fixed;
+        bool last = n == m_segmentCount - 1;
+        segment.noLeadByte = noLeadBytes || last;
+        int32_t length = valueLength + (segment.noLeadByte ? 0 : 1);
+        int32_t limit = (last ? KeyIndexMaximum : KeyIndexUserMaximum) - offset;
+        length = std::max(0, std::min({length, limit, static_cast<int32_t>(KeySegmentMaximum)}));
+        segment.length = static_cast<int16_t>(length);
+        segment.binary = BinaryType(segment.fieldType);
+        if (!FoldableType(segment.fieldType))
+            segment.fold = false;
+        offset = static_cast<int16_t>(offset + length);
+    }
+    Reoffset();
+}
+
+void KeyDescriptor::CopyFrom(const KeyDescriptor& other) {
+    Clear();
+    m_keyLength = other.m_keyLength;
+    m_maximumKeyLength = other.m_maximumKeyLength;
+    m_segmentCount = other.m_segmentCount;
+    m_orderingTable = other.m_orderingTable;
+    m_noLeadBytes = other.m_noLeadBytes;
+    for (int n = 0; n < m_segmentCount; ++n)
+        m_segments[n] = other.m_segments[n];
+}
+
+void KeyDescriptor::GetSegment(int n, KeySource*& source, int16_t& fieldNumber, int32_t& fieldType,
+                               int16_t& length, int16_t& start, bool& fold, bool& descending,
+                               bool& noLeadByte) const {
+    const KeySegment& segment = m_segments[n];
+    source = segment.source;
+    fieldNumber = segment.fieldNumber;
+    fieldType = segment.fieldType;
+    length = segment.length;
+    start = segment.start;
+    fold = segment.fold;
+    descending = segment.descending;
+    noLeadByte = segment.noLeadByte;
+}
+
+bool KeyDescriptor::Matches(const KeyDescriptor& other, bool loose) const {
+    if (m_segmentCount != other.m_segmentCount)
+        return false;
+    for (int n = 0; n < m_segmentCount; ++n) {
+        const KeySegment& a = m_segments[n];
+        const KeySegment& b = other.m_segments[n];
+        if (a.fieldNumber != b.fieldNumber || a.start != b.start || a.fold != b.fold ||
+            a.descending != b.descending)
+            return false;
+        if (!loose) {
+            if (a.fieldType != b.fieldType || a.length != b.length || a.noLeadByte != b.noLeadByte)
+                return false;
+            continue;
+        }
+        if (a.fieldType != b.fieldType) {
+            bool text = a.fieldType == 1 || a.fieldType == 2 || b.fieldType == 1 || b.fieldType == 2;
+            if (text || FieldTypeToValueType(a.fieldType) != FieldTypeToValueType(b.fieldType))
+                return false;
+        }
+        if (FieldTypeStorageSize(a.fieldType) == 0 &&
+            a.length - (a.noLeadByte ? 0 : 1) != b.length - (b.noLeadByte ? 0 : 1))
+            return false;
+    }
+    return true;
+}
+
+void KeyDescriptor::BuildSegment(const KeySegment& segment, KeySource* source, uint8_t* out) const {
+    std::memset(out, 0, static_cast<size_t>(segment.length));
+    if (source == nullptr)
+        return;
+    int32_t lead = segment.noLeadByte ? 0 : 1;
+    int32_t written = 0;
+    if (segment.start > 0 && segment.start + segment.length <= 256) {
+        uint8_t value[256] = {};
+        int32_t produced = source->ColumnKeyBytes(segment.fieldNumber, segment.fieldType, segment.noLeadByte,
+                                                  value, segment.start + segment.length);
+        if (lead != 0 && produced > 0)
+            out[0] = value[0];
+        int32_t rest = std::min<int32_t>(produced - lead - segment.start, segment.length - lead);
+        if (rest > 0)
+            std::memcpy(out + lead, value + lead + segment.start, static_cast<size_t>(rest));
+        written = lead + std::max(0, rest);
+        if (produced > 0 && lead != 0 && written < 1)
+            written = 1;
+    } else {
+        written = source->ColumnKeyBytes(segment.fieldNumber, segment.fieldType, segment.noLeadByte, out,
+                                         segment.length);
+    }
+    written = std::min<int32_t>(written, segment.length);
+    if (written > lead) {
+        if (segment.fold)
+            FoldTextCase(out + lead, written - lead);
+        if ((segment.fieldType == 33 || segment.fieldType == 35) && m_orderingTable != nullptr)
+            for (int32_t i = lead; i < written; ++i)
+                out[i] = m_orderingTable[out[i]];
+    }
+    if (written < segment.length)
+        std::memset(out + std::max(0, written), 0,
+                    static_cast<size_t>(segment.length - std::max(0, written)));
+}
+
+void KeyDescriptor::BuildKey(KeySource* source, uint8_t* key, bool firstSegmentOnly, bool allButLast) const {
+    if (firstSegmentOnly || allButLast)
+        std::memset(key, 0, static_cast<size_t>(m_keyLength));
+    int end = m_segmentCount;
+    if (firstSegmentOnly)
+        end = std::min(end, 1);
+    else if (allButLast)
+        end = std::max(0, end - 1);
+    for (int n = 0; n < end; ++n) {
+        const KeySegment& segment = m_segments[n];
+        BuildSegment(segment, segment.source != nullptr ? segment.source : source, key + segment.offset);
+    }
+}
+
+int KeyDescriptor::CompareKeys(const uint8_t* a, const uint8_t* b, bool firstSegmentOnly,
+                               bool allButLast) const {
+    int end = m_segmentCount;
+    if (firstSegmentOnly)
+        end = std::min(end, 1);
+    else if (allButLast)
+        end = std::max(0, end - 1);
+    for (int n = 0; n < end; ++n) {
+        const KeySegment& segment = m_segments[n];
+        const uint8_t* x = a + segment.offset;
+        const uint8_t* y = b + segment.offset;
+        int c;
+        if (segment.binary) {
+            c = CompareUnsigned(x, y, segment.length);
+        } else if (segment.noLeadByte) {
+            c = CompareTypedKeyBytes(segment.fieldType, x, y, segment.length, m_orderingTable);
+        } else if (x[0] != y[0]) {
+            c = x[0] < y[0] ? -1 : 1;
+        } else {
+            c = CompareTypedKeyBytes(segment.fieldType, x + 1, y + 1, segment.length - 1, m_orderingTable);
+        }
+        if (segment.descending)
+            c = -c;
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+int KeyDescriptor::CompareWithRow(KeySource* source, const uint8_t* key) {
+    if (m_work.size() < static_cast<size_t>(m_keyLength))
+        m_work.assign(static_cast<size_t>(m_keyLength), 0);
+    BuildKey(source, m_work.data(), false, false);
+    return CompareKeys(m_work.data(), key, false, false);
+}
+
+int KeyDescriptor::CompareFirstSegment(const uint8_t* a, const uint8_t* b, int32_t length) const {
+    if (m_segmentCount == 0)
+        return 0;
+    const KeySegment& segment = m_segments[0];
+    int32_t count = std::min<int32_t>(length, segment.length);
+    int c;
+    if (segment.binary || (!segment.noLeadByte && a[0] != b[0]))
+        c = CompareUnsigned(a, b, count);
+    else if (segment.noLeadByte)
+        c = CompareTypedKeyBytes(segment.fieldType, a, b, count, m_orderingTable);
+    else
+        c = CompareTypedKeyBytes(segment.fieldType, a + 1, b + 1, count - 1, m_orderingTable);
+    return segment.descending ? -c : c;
+}
+
+void KeyDescriptor::SetSegmentLowest(uint8_t* key, int n) const {
+    const KeySegment& segment = m_segments[n];
+    std::memset(key + segment.offset, 0, static_cast<size_t>(segment.length));
+    if (!segment.noLeadByte)
+        key[segment.offset] = 1;
+}
+
+void KeyDescriptor::SetSegmentNull(uint8_t* key, int n) const {
+    const KeySegment& segment = m_segments[n];
+    std::memset(key + segment.offset, 0, static_cast<size_t>(segment.length));
+}
+
+void KeyDescriptor::SetSegmentBytes(uint8_t* key, int n, const uint8_t* bytes, int32_t count,
+                                    bool padHigh) const {
+    const KeySegment& segment = m_segments[n];
+    int32_t take = std::clamp<int32_t>(count, 0, segment.length);
+    std::memcpy(key + segment.offset, bytes, static_cast<size_t>(take));
+    std::memset(key + segment.offset + take, padHigh ? 0xFF : 0, static_cast<size_t>(segment.length - take));
+}
+
+namespace {
+
+// The bytes as one unsigned big-endian number, one up or down; false when
+// it has no next value.
+bool StepBigNumber(uint8_t* bytes, int32_t count, bool up) {
+    for (int32_t i = count - 1; i >= 0; --i) {
+        if (up ? bytes[i] != 0xFF : bytes[i] != 0) {
+            bytes[i] = static_cast<uint8_t>(bytes[i] + (up ? 1 : -1));
+            for (int32_t j = i + 1; j < count; ++j)
+                bytes[j] = up ? 0 : 0xFF;
+            return true;
+        }
+    }
+    return false;
+}
+
+// One step down of the 8-byte date and time form: the lowest part that can
+// go down does, and the parts below it take their highest value, so the
+// result is the greatest key below the given one at the precision stored.
+bool DecrementDateTime(uint8_t* v) {
+    if (v[7] > 1) {
+        --v[7];
+        return true;
+    }
+    v[7] = 100;
+    if (v[6] > 1) {
+        --v[6];
+        return true;
+    }
+    v[6] = 60;
+    if (v[5] != 0) {
+        --v[5];
+        return true;
+    }
+    v[5] = 59;
+    if (v[4] > 1) {
+        --v[4];
+        return true;
+    }
+    v[4] = 24;
+    if (v[3] > 1) {
+        --v[3];
+        return true;
+    }
+    v[3] = 31;
+    if (v[2] > 1) {
+        --v[2];
+        return true;
+    }
+    v[2] = 12;
+    uint16_t year = ReadBigEndian16(v);
+    if (year <= 1)
+        return false;
+    WriteBigEndian16(static_cast<uint16_t>(year - 1), v);
+    return true;
+}
+
+} // namespace
+
+bool KeyDescriptor::IncrementSegment(uint8_t* key, int n) const {
+    const KeySegment& segment = m_segments[n];
+    uint8_t* p = key + segment.offset;
+    int32_t lead = segment.noLeadByte ? 0 : 1;
+    uint8_t* v = p + lead;
+    int32_t count = segment.length - lead;
+    bool empty = lead != 0 && p[0] == 0;
+    switch (segment.fieldType) {
+    case 3:
+        return false;
+    case 4:
+    case 5: {
+        if (count < 4)
+            return false;
+        if (empty) {
+            p[0] = 1;
+            WriteBigEndian32(0x80000000u, v);
+            return true;
+        }
+        int32_t value = static_cast<int32_t>(ReadBigEndian32(v));
+        if (value == INT32_MAX)
+            return false;
+        WriteBigEndian32(static_cast<uint32_t>(value + 1), v);
+        return true;
+    }
+    case 10:
+        if (empty || count < 8) {
+            SetSegmentLowest(key, n);
+            return true;
+        }
+        if (v[7] == 0xFF)
+            return false;
+        v[7] = v[7] < 2 ? 2 : static_cast<uint8_t>(v[7] + 1);
+        return true;
+    default:
+        if (empty) {
+            SetSegmentLowest(key, n);
+            return true;
+        }
+        return StepBigNumber(v, count, true);
+    }
+}
+
+bool KeyDescriptor::DecrementSegment(uint8_t* key, int n) const {
+    const KeySegment& segment = m_segments[n];
+    uint8_t* p = key + segment.offset;
+    int32_t lead = segment.noLeadByte ? 0 : 1;
+    uint8_t* v = p + lead;
+    int32_t count = segment.length - lead;
+    bool empty = lead != 0 && p[0] == 0;
+    switch (segment.fieldType) {
+    case 3:
+        return false;
+    case 4:
+    case 5: {
+        if (empty || count < 4)
+            return false;
+        int32_t value = static_cast<int32_t>(ReadBigEndian32(v));
+        if (value == INT32_MIN)
+            return false;
+        WriteBigEndian32(static_cast<uint32_t>(value - 1), v);
+        return true;
+    }
+    case 10:
+        if (empty || count < 8) {
+            SetSegmentLowest(key, n);
+            return true;
+        }
+        return DecrementDateTime(v);
+    default:
+        if (empty)
+            return false;
+        return StepBigNumber(v, count, false);
+    }
+}

@@ -1,0 +1,170 @@
+// Key descriptors: the layout of a key of up to 9 segments, the building of
+// key bytes from a record or list line, and the comparison of keys.
+//
+// A key is a fixed-length byte string made of the segments one after the
+// other, such that comparing two keys segment by segment gives the order an
+// index or a sort wants. A segment is one field (or column) of its source:
+//
+//   lead byte   1 when the value is present, 0 when it is empty, so empty
+//               values come first; left out when the segment has none
+//   value       the packed storage form of the field type: characters of
+//               text, big-endian 32-bit integers, the stored 8-byte double,
+//               the 8-byte date form, the 4 big-endian bytes of a record
+//               number or connection word; text of field types 33 and 35
+//               translated through the national ordering table, folded
+//               text through the case-fold table
+//   zeros       up to the segment length; longer values are cut
+//
+// Stored segment list (column 5 of an index's directory record); a reader
+// uses at most the first 74 bytes:
+//
+//   OFFSET    SIZE DESCRIPTION
+//   0         1    format: 0 (any other value gives no segments)
+//   1         1    segment count (more than 9 counts as 9)
+//   2 + 8n    2    field number, big-endian (-1 record number, -2 to -13
+//                  connection words 1 to 12)
+//   4 + 8n    1    field type
+//   5 + 8n    1    0
+//   6 + 8n    1    length, lead byte included
+//   7 + 8n    1    start: leading bytes of the value skipped
+//   8 + 8n    1    fold flag
+//   9 + 8n    1    no-lead-byte flag
+//
+// Descending flags, sources and calculations are not stored: index keys are
+// ascending. Example: one segment over field 3 of type 1, 31 bytes with its
+// lead byte, folded: 00 01 00 03 01 00 1F 00 01 00.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/rows/field_types.h"
+
+// What a segment reads its value from: a record buffer or a list line. The
+// source writes the key bytes of one field (lead byte unless noLeadByte,
+// then the value in its packed storage form) into at most length bytes and
+// answers how many it wrote; the key fills the rest with zeros.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    virtual int32_t ColumnKeyBytes(int16_t fieldNumber, int32_t fieldType, bool noLeadByte, uint8_t* out,
+                                   int32_t length) = 0;
+};
+
+// Field numbers of the built-in key values.
+constexpr int16_t KeyFieldRecordNumber = -1;
+constexpr int16_t KeyFieldFirstConnection = -2; // -2 to -13: connection words 1 to 12
+
+constexpr int KeyMaxSegments = 9;
+constexpr int16_t KeyDefaultMaximum = 512;
+constexpr int16_t KeySortMaximum = 5120;
+// While an index key is made: the user segments stay within 75 bytes and
+// the key with its appended record number within 79.
+constexpr int16_t KeyIndexUserMaximum = 75;
+constexpr int16_t KeyIndexMaximum = 79;
+constexpr int16_t KeySegmentMaximum = 512;
+// A reader of a stored segment list reads no more than this.
+constexpr int32_t KeyStoredReadLimit = 74;
+
+struct KeySegment {
+    KeySource* source = nullptr; // none: the caller's source
+    int16_t fieldNumber = 0;
+    int32_t fieldType = 0;
+    int16_t length = 0; // lead byte included
+    int16_t start = 0;  // leading bytes of the value skipped
+    bool fold = false;
+    bool descending = false;
+    bool noLeadByte = false;
+    bool binary = false; // compared as unsigned bytes
+    int16_t offset = 0;  // in the key
+};
+
+class KeyDescriptor {
+public:
+    KeyDescriptor() { Init(nullptr, false); }
+
+    // An empty descriptor over an ordering table (identity when none),
+    // maximum key length 512.
+    void Init(const uint8_t* orderingTable, bool noLeadBytes);
+    void SetMaximumKeyLength(int16_t maximum) { m_maximumKeyLength = maximum; }
+
+    // Appends a segment for a field of the type; the new segment count, 0
+    // when nothing was added.
+    int AddField(KeySource* source, int16_t fieldNumber, const FieldType& type, int16_t requestedLength,
+                 int16_t start, bool fold, bool descending, bool noLeadByte);
+
+    // The stored segment list. ReadStored leaves no segments when the
+    // format byte is not 0; the descriptor takes noLeadBytes as its flag.
+    void ReadStored(bool noLeadBytes, const uint8_t* bytes, int32_t length);
+    int32_t StoredSize() const { return 2 + 8 * m_segmentCount; }
+    void WriteStored(uint8_t* out) const;
+
+    // Recomputes the segments for an index (see the source).
+    void NormalizeForIndex(bool noLeadBytes);
+    void CopyFrom(const KeyDescriptor& other);
+    void Clear();
+    void Free() { Clear(); }
+
+    // The key of the source's current values into keyLength bytes; with
+    // either stop option the key is cleared first and building stops after
+    // the first or after the last-but-one segment.
+    void BuildKey(KeySource* source, uint8_t* key, bool firstSegmentOnly, bool allButLast) const;
+    // -1, 0 or 1 as a sorts before, with or after b.
+    int CompareKeys(const uint8_t* a, const uint8_t* b, bool firstSegmentOnly, bool allButLast) const;
+    // The source's key against a key: -1 when the source's sorts first.
+    int CompareWithRow(KeySource* source, const uint8_t* key);
+    int CompareFirstSegment(const uint8_t* a, const uint8_t* b, int32_t length) const;
+
+    int SegmentCount() const { return m_segmentCount; }
+    int16_t KeyLength() const { return m_keyLength; }
+    int16_t MaximumKeyLength() const { return m_maximumKeyLength; }
+    bool NoLeadBytes() const { return m_noLeadBytes; }
+    const uint8_t* OrderingTable() const { return m_orderingTable; }
+    const KeySegment& Segment(int n) const { return m_segments[n]; }
+    void GetSegment(int n, KeySource*& source, int16_t& fieldNumber, int32_t& fieldType, int16_t& length,
+                    int16_t& start, bool& fold, bool& descending, bool& noLeadByte) const;
+    int16_t SegmentLength(int n) const { return m_segments[n].length; }
+    bool FirstSegmentHasNoLeadByte() const { return m_segmentCount > 0 && m_segments[0].noLeadByte; }
+    bool FirstSegmentFolds() const { return m_segmentCount > 0 && m_segments[0].fold; }
+    // Same segments: strictly every property, loosely the field, start, fold,
+    // direction and types that read back alike.
+    bool Matches(const KeyDescriptor& other, bool loose) const;
+
+    // Range helpers on segment n of a key.
+    void SetSegmentLowest(uint8_t* key, int n) const;
+    void SetSegmentNull(uint8_t* key, int n) const;
+    void SetSegmentBytes(uint8_t* key, int n, const uint8_t* bytes, int32_t count, bool padHigh) const;
+    bool IncrementSegment(uint8_t* key, int n) const;
+    bool DecrementSegment(uint8_t* key, int n) const;
+
+private:
+    void BuildSegment(const KeySegment& segment, KeySource* source, uint8_t* out) const;
+    void Reoffset();
+
+    int16_t m_keyLength = 0;
+    int16_t m_maximumKeyLength = KeyDefaultMaximum;
+    int m_segmentCount = 0;
+    const uint8_t* m_orderingTable = nullptr;
+    bool m_noLeadBytes = false;
+    KeySegment m_segments[KeyMaxSegments];
+    std::vector<uint8_t> m_work; // work key for the comparisons with a source, made on first use
+};
+
+// The typed comparison of key bytes of one field type: type 2 through the
+// ordering table, type 3 as doubles (as unsigned bytes when either has all
+// exponent bits set), types 4 and 5 as big-endian signed 32-bit numbers,
+// everything else as unsigned bytes.
+int CompareTypedKeyBytes(int32_t fieldType, const uint8_t* a, const uint8_t* b, int32_t length,
+                         const uint8_t* orderingTable);
+// Two values' key bytes over the shorter length with the program's ordering
+// table, after their lead bytes when they have them; for types 1 and 2 an
+// equal prefix puts the shorter first.
+int CompareTypedValues(int32_t fieldType, bool noLeadByte, const uint8_t* a, int32_t lengthA,
+                       const uint8_t* b, int32_t lengthB);
+
+// The case-fold table: entry b is the upper-case form of stored character
+// b, in the stored set, on the fixed Windows-1252 case tables (never the C
+// locale, so no machine changes the order of an index). Made again when the
+// character tables change activity.
+const uint8_t* CaseFoldTable();
+void FoldTextCase(uint8_t* bytes, int32_t count);
