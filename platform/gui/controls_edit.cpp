@@ -228,6 +228,16 @@ void Paint(HWND window, HDC dc, EditState& state) {
     SelectObject(dc, oldFont);
 }
 
+// The combo box whose edit field this is, or null.
+HWND ComboOf(HWND window) {
+    if (GetDlgCtrlID(window) != ComboEditId)
+        return nullptr;
+    HWND parent = GetParent(window);
+    char name[16] = {};
+    GetClassName(parent, name, sizeof name);
+    return std::string(name) == ComboBoxClassName ? parent : nullptr;
+}
+
 void Changed(HWND window, EditState& state) {
     state.modified = true;
     NotifyParent(window, EN_UPDATE);
@@ -380,6 +390,8 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        if (HWND combo = ComboOf(window))
+            return code | SendMessage(combo, WM_GETDLGCODE, wParam, lParam);
         if (Multiline(window)) {
             // Several lines keep Enter (with ES_WANTRETURN) and never Escape.
             const MSG* keyMessage = reinterpret_cast<const MSG*>(lParam);
@@ -463,6 +475,14 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // The edit field of a combo box leaves the list's keys to it.
+        if (HWND combo = ComboOf(window); combo && (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_F4 ||
+                                                    ((wParam == VK_RETURN || wParam == VK_ESCAPE) &&
+                                                     SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0))))
+            return SendMessage(combo, message, wParam, lParam);
+        if (message == WM_SYSKEYDOWN)
+            break;
         if (state)
             KeyDown(window, *state, wParam);
         return 0;

@@ -283,6 +283,32 @@ TEST_F(ControlsTest, AComboBoxDropsItsListAndTakesTheLineChosen) {
     EXPECT_EQ(CodesOf(40), (std::vector<uint16_t>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
 }
 
+TEST_F(ControlsTest, AComboBoxWithAnEditFieldTakesTypingAndTheListsArrows) {
+    HWND combo = Make(ComboBoxClassName, 41, CBS_DROPDOWN | WS_TABSTOP, 10, 10, 150, 120);
+    for (const char* text : {"Red", "Green", "Blue"})
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SetFocus(combo);
+    Pump();
+    HWND edit = GetDlgItem(combo, ComboEditId);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(GetFocus(), edit);
+    g_notices.clear();
+    Type("Cyan");
+    Pump();
+    EXPECT_EQ(TextOf(combo), "Cyan");
+    std::vector<uint16_t> codes = CodesOf(41);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_EDITCHANGE), codes.end());
+    Press(VK_DOWN); // the list's first line
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(TextOf(combo), "Red");
+    Press(VK_F4);
+    EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1);
+    Press(VK_DOWN);
+    Press(VK_RETURN);
+    EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 0);
+    EXPECT_EQ(TextOf(combo), "Green");
+}
+
 TEST_F(ControlsTest, AStaticTextLetsClicksThroughAndShowsItsText) {
     HWND label = Make(StaticClassName, 50, SS_LEFT, 10, 10, 200, 20, "Label");
     g_parentClicks = 0;
