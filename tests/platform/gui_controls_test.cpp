@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "gui_dialog_support.h"
+#include "platform/draw/device_context.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/gui/painting.h"
 #include "platform/gui/scroll_bar.h"
 
 namespace dialog_test {
@@ -15,8 +18,13 @@ struct Notice {
 };
 std::vector<Notice> g_notices;
 int g_parentClicks = 0;
+HBRUSH g_staticBrush = nullptr; // what the parent answers WM_CTLCOLORSTATIC with
 
 LRESULT ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CTLCOLORSTATIC && g_staticBrush) {
+        SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+        return reinterpret_cast<LRESULT>(g_staticBrush);
+    }
     if (message == WM_LBUTTONDOWN)
         ++g_parentClicks;
     if (message == WM_COMMAND && lParam)
@@ -321,6 +329,17 @@ TEST_F(ControlsTest, AStaticTextLetsClicksThroughAndShowsItsText) {
     Click(notifying);
     Pump();
     EXPECT_EQ(g_parentClicks, 1);
+
+    // The parent chooses the colours.
+    g_staticBrush = CreateSolidBrush(RGB(200, 0, 0));
+    InvalidateRect(label, nullptr, true);
+    Pump();
+    RECT r;
+    GetWindowRect(label, &r);
+    uint32_t pixel = ScreenPixel(r.right - 3, r.bottom - 3);
+    EXPECT_EQ(pixel, 0xC80000u);
+    DeleteObject(g_staticBrush);
+    g_staticBrush = nullptr;
 }
 
 } // namespace
