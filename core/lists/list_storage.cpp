@@ -416,6 +416,10 @@ void ListObject::PackBackLoadedLine() {
             SetRowHeaderLength(code);
         [[fallthrough]];
     case 2:
+        // The row's header bytes that hold the length may be stale (a header
+        // just lengthened, a row copied in); the line gets the true length
+        // even when it keeps its size.
+        WriteLineLength(RowData(), m_dataLength);
         ResizeLine(m_loadedLine, m_dataLength, at, RowData());
         return;
     default:

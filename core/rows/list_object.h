@@ -31,6 +31,7 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 
+class CountedString;
 class DataFileSlot;
 class DataSession;
 class FileClassEntry;

@@ -1,0 +1,336 @@
+// Operations on the lines of a list: adding, inserting, deleting and
+// emptying lines, the counts and the current line, line texts, exchanging
+// and moving lines, and the two flag bits of every line with the selection
+// operations on them.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/lists/list_lines.h"
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "shell/app/poll_for_cancel.h"
+
+namespace {
+
+constexpr int16_t ErrorOutOfRange = 1;
+constexpr int16_t ErrorCancelled = 3;
+constexpr int16_t ErrorListFull = 8187;
+constexpr int32_t LargestMaximum = 1000000000;
+
+// Byte 1 of a line: its flags.
+constexpr uint8_t LineSelected = 1;
+constexpr uint8_t LineSavedSelection = 2;
+
+bool (*g_cancelPoll)(bool) = PollForCancel;
+
+// The two selection bits after a selection operation.
+uint8_t SelectFlags(int32_t operation, uint8_t flags) {
+    bool b0 = (flags & LineSelected) != 0;
+    bool b1 = (flags & LineSavedSelection) != 0;
+    switch (operation) {
+    case 0:
+        b0 = true;
+        break;
+    case 1:
+        b0 = false;
+        break;
+    case 2:
+        b0 = !b0;
+        break;
+    case 3:
+        b1 = b0;
+        break;
+    case 4:
+        b0 = b1;
+        break;
+    case 5:
+        std::swap(b0, b1);
+        break;
+    case 6:
+        b0 = b0 && b1;
+        break;
+    case 7:
+        b0 = b0 || b1;
+        break;
+    case 8:
+        b0 = b0 != b1;
+        break;
+    default:
+        return flags;
+    }
+    return static_cast<uint8_t>((flags & ~(LineSelected | LineSavedSelection)) | (b0 ? LineSelected : 0) |
+                                (b1 ? LineSavedSelection : 0));
+}
+
+} // namespace
+
+bool (*SetListCancelPoll(bool (*poll)(bool)))(bool) {
+    bool (*previous)(bool) = g_cancelPoll;
+    g_cancelPoll = poll != nullptr ? poll : PollForCancel;
+    return previous;
+}
+
+uint8_t* ListObject::LineAddress(int32_t line) {
+    BlockPosition at;
+    LinePosition(line, at);
+    return at.Address();
+}
+
+int16_t ListObject::AddLine(int32_t& line) {
+    line = m_lineCount + 1;
+    if (m_lineCount + 1 > m_maximumLineCount)
+        return ErrorListFull;
+    return AddEmptyLines(m_lineCount + 1, m_lineCount + 1);
+}
+
+int16_t ListObject::InsertLine(int32_t position, const CountedString* text, uint32_t tag, int32_t& line) {
+    if (m_lineCount + 1 > m_maximumLineCount)
+        return ErrorListFull;
+    if (position < 1 || position > m_lineCount + 1)
+        position = m_lineCount + 1;
+    int16_t error = AddEmptyLines(m_lineCount + 1, position);
+    if (error != 0)
+        return error;
+    line = position;
+    return SetLineData(position, text, tag);
+}
+
+int16_t ListObject::DeleteLine(int32_t line) {
+    if (line < 1 || line > m_lineCount)
+        return ErrorOutOfRange;
+    LoadLine(-1, false);
+    if (m_storageKind == 1 || m_storageKind == 2) {
+        BlockPosition at;
+        ResizeLine(line, 0, at, nullptr);
+        int32_t* entries = PositionTable();
+        std::memmove(entries + line, entries + line + 1,
+                     static_cast<size_t>(m_lineCount - line) * sizeof(int32_t));
+    } else {
+        uint8_t* buffer = m_lineBuffer.Data();
+        std::memmove(buffer + line * m_lineWidth, buffer + (line + 1) * m_lineWidth,
+                     static_cast<size_t>((m_lineCount - line) * m_lineWidth));
+        m_lineDataLength -= m_lineWidth;
+    }
+    --m_lineCount;
+    m_currentLine = std::min(m_currentLine, m_lineCount);
+    m_listChanged = 1;
+    return 0;
+}
+
+void ListObject::EmptyLine(int32_t line) {
+    if (line < 0 || line > m_lineCount || m_lineWidth == 0)
+        return;
+    m_listChanged = 1;
+    LoadLine(-1, false);
+    BlockPosition at;
+    switch (m_storageKind) {
+    case 0:
+    case 3: {
+        LinePosition(line, at);
+        std::memset(at.Address(), 0, static_cast<size_t>(m_lineWidth));
+        InitEmptyRowData(1, &at);
+        return;
+    }
+    case 1: {
+        const uint8_t empty[] = {1, 0, 0xE0};
+        ResizeLine(line, sizeof empty, at, empty);
+        return;
+    }
+    case 2:
+        ResizeLine(line, m_lineWidth, at, nullptr);
+        return;
+    default:
+        return;
+    }
+}
+
+int16_t ListObject::SetLineCount(int32_t count) {
+    LoadLine(-1, false);
+    if (count < 0)
+        count = 0;
+    if (count > m_lineCount)
+        return AddEmptyLines(count, 0);
+    if (count < m_lineCount) {
+        if (m_storageKind == 1 || m_storageKind == 2) {
+            for (int32_t line = m_lineCount; line > count; --line)
+                DeleteLine(line);
+            m_positionTable.Resize(count * 4 + 160);
+        } else {
+            m_lineDataLength = (count + 1) * m_lineWidth;
+        }
+        m_lineBuffer.Resize(m_lineDataLength + 100);
+        m_lineCount = count;
+        m_currentLine = std::min(m_currentLine, count);
+    }
+    m_listChanged = 1;
+    return 0;
+}
+
+int16_t ListObject::SetMaximumLineCount(int32_t maximum) {
+    m_maximumLineCount = maximum < m_lineCount ? m_lineCount : std::min(maximum, LargestMaximum);
+    m_listChanged = 1;
+    return 0;
+}
+
+int16_t ListObject::SetCurrentLine(int32_t line) {
+    if (line < 0 || line > m_lineCount + 1)
+        return ErrorOutOfRange;
+    m_currentLine = line;
+    return 0;
+}
+
+int16_t ListObject::SetLineFlag(int32_t line, bool on, int32_t which) {
+    if (line < 1 || line > m_lineCount)
+        return ErrorOutOfRange;
+    m_listChanged = 1;
+    LoadLine(-1, false);
+    uint8_t bit = which == 0 ? LineSelected : LineSavedSelection;
+    uint8_t* bytes = LineAddress(line);
+    bytes[1] = static_cast<uint8_t>(on ? bytes[1] | bit : bytes[1] & ~bit);
+    return 0;
+}
+
+bool ListObject::LineFlag(int32_t line, int32_t which) {
+    if (line < 1 || line > m_lineCount)
+        return false;
+    LoadLine(-1, false);
+    uint8_t bit = which == 0 ? LineSelected : LineSavedSelection;
+    return (LineAddress(line)[1] & bit) != 0;
+}
+
+int16_t ListObject::SelectLines(int32_t operation, int32_t first, int32_t last, bool pollArgument) {
+    m_listChanged = 1;
+    LoadLine(-1, false);
+    if (m_lineWidth == 0)
+        return 0;
+    first = std::max(first, 0);
+    last = std::min(last, m_lineCount);
+    for (int32_t line = first; line <= last; ++line) {
+        if (line % 256 == 0 && g_cancelPoll(pollArgument))
+            return ErrorCancelled;
+        uint8_t* bytes = LineAddress(line);
+        bytes[1] = SelectFlags(operation, bytes[1]);
+    }
+    return 0;
+}
+
+int16_t ListObject::SetLineData(int32_t line, const CountedString* text, uint32_t tag) {
+    if (line < 0 || line > m_lineCount || m_lineWidth == 0)
+        return ErrorOutOfRange;
+    if (m_storageKind == 2) {
+        LoadLine(-1, false);
+        int32_t length = text != nullptr ? text->Length() : 0;
+        BlockPosition at;
+        ResizeLine(line, m_lineWidth + length, at, nullptr);
+        uint8_t* bytes = at.Address();
+        // The tag stays in the machine's byte order.
+        std::memcpy(bytes + 6, &tag, 4);
+        if (length > 0)
+            std::memcpy(bytes + m_lineWidth, text->Text(), static_cast<size_t>(length));
+    } else {
+        FullValueCell value;
+        value.SetData(TypeCharacter, text != nullptr ? text->Text() : nullptr,
+                      text != nullptr ? text->Length() : 0, SubtypeNotGiven);
+        LoadLine(line, true);
+        SetColumnValue(1, value, false, false);
+    }
+    m_listChanged = 1;
+    return 0;
+}
+
+void ListObject::LineText(int32_t line, CountedString* text, uint32_t& tag) {
+    tag = 0;
+    if (line < 0 || line > m_lineCount || m_lineWidth == 0)
+        return;
+    if (m_storageKind == 2) {
+        LoadLine(-1, false);
+        BlockPosition at;
+        int32_t length = 0;
+        LineBytes(line, at, length);
+        const uint8_t* bytes = at.Address();
+        std::memcpy(&tag, bytes + 6, 4);
+        if (text != nullptr) {
+            int32_t size = std::max(length - m_lineWidth, 0);
+            text->SetBytes(bytes + m_lineWidth, std::min<int32_t>(size, text->Capacity()));
+        }
+        return;
+    }
+    if (text == nullptr)
+        return;
+    LoadLine(line, false);
+    FullValueCell value;
+    GetColumnValue(1, TypeAsStored, 0, value, false);
+    value.FormatText(*text, false);
+}
+
+int16_t ListObject::SetLineFromRow(int32_t line, ListObject& row) {
+    if (line < 0 || line > m_lineCount || m_storageKind == 2 || m_lineWidth == 0)
+        return ErrorOutOfRange;
+    LoadLine(line, true);
+    if (!CopyPackedRowFrom(row))
+        FatalOutOfMemory();
+    m_listChanged = 1;
+    return 0;
+}
+
+void ListObject::SwapLines(int32_t first, int32_t second) {
+    if (first < 1 || first > m_lineCount || second < 1 || second > m_lineCount)
+        return;
+    LoadLine(-1, false);
+    if (m_storageKind == 1 || m_storageKind == 2) {
+        std::swap(PositionTable()[first], PositionTable()[second]);
+        m_outOfOrder = 1;
+    } else {
+        std::swap_ranges(LineAddress(first), LineAddress(first) + m_lineWidth, LineAddress(second));
+    }
+    m_listChanged = 1;
+}
+
+void ListObject::MoveLine(int32_t first, int32_t last, bool forward) {
+    LoadLine(-1, false);
+    if (last < first)
+        std::swap(first, last);
+    if (first < 1 || last > m_lineCount)
+        return;
+    if (m_storageKind == 1 || m_storageKind == 2) {
+        int32_t* entries = PositionTable();
+        if (forward)
+            std::rotate(entries + first, entries + first + 1, entries + last + 1);
+        else
+            std::rotate(entries + first, entries + last, entries + last + 1);
+        m_outOfOrder = 1;
+    } else {
+        uint8_t* start = LineAddress(first);
+        uint8_t* end = LineAddress(last) + m_lineWidth;
+        if (forward)
+            std::rotate(start, start + m_lineWidth, end);
+        else
+            std::rotate(start, end - m_lineWidth, end);
+    }
+    m_listChanged = 1;
+}
+
+bool ListObject::IsLineEmpty(int32_t line) {
+    if (line < 1 || line > m_lineCount)
+        return true;
+    return (m_storageKind == 1 || m_storageKind == 2) && LineAddress(line)[0] == 1;
+}
+
+bool ListObject::NextLine(int32_t& line, bool skipEmpty, bool forChange) {
+    ++line;
+    if (skipEmpty && (m_storageKind == 1 || m_storageKind == 2)) {
+        LoadLine(-1, false);
+        while (line <= m_lineCount && IsLineEmpty(line))
+            ++line;
+    }
+    if (line < 1 || line > m_lineCount) {
+        line = 0;
+        return false;
+    }
+    LoadLine(line, forChange);
+    return true;
+}
