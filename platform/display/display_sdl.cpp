@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/draw/windows_1252.h"
+#include "platform/base/code_pages.h"
 
 namespace platform::display_detail {
 
@@ -127,8 +127,8 @@ void Utf8To1252(const char* in, char* out, size_t size) {
             for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i)
                 cp = (cp << 6) | (*p++ & 0x3F);
         }
-        uint8_t c = UnicodeToWindows1252(cp);
-        out[n++] = static_cast<char>(c ? c : '?');
+        int c = UnicodeToWindows1252(cp);
+        out[n++] = static_cast<char>(c > 0 ? c : '?');
     }
     out[n] = 0;
 }

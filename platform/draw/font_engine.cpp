@@ -11,7 +11,7 @@
 #include <strings.h>
 #include <tuple>
 
-#include "platform/draw/windows_1252.h"
+#include "platform/base/code_pages.h"
 
 namespace platform {
 

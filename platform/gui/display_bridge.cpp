@@ -8,9 +8,9 @@
 // the virtual desktop that the window manager draws whole.
 #include <string>
 
+#include "platform/base/code_pages.h"
 #include "platform/display/display.h"
 #include "platform/draw/system_metrics.h"
-#include "platform/draw/windows_1252.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/non_client.h"
@@ -36,21 +36,7 @@ RECT InnerRect(const Window* window) {
 }
 
 std::string Utf8(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        uint32_t code = Windows1252ToUnicode(c);
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
+    return Windows1252ToUtf8(text.data(), text.size());
 }
 
 void HandleDisplayEvent(const DisplayEvent& event) {
