@@ -2,12 +2,9 @@
 // tool window, driven by input injected into the headless display.
 #include <cairo.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "gui_test_support.h"
 #include "platform/display/display_backend.h"
@@ -384,35 +381,13 @@ TEST_F(SceneTest, TheContextHelpBoxGivesScContextHelp) {
 namespace gui_test {
 namespace {
 
-// Where the screenshots go: screenshots/ in the build folder (beside the
-// tests/ folder of the test binary), or the folder ZERVA_SCREENSHOT_DIR
-// names.
-std::string ScreenshotPath(const char* name) {
-    const char* folder = std::getenv("ZERVA_SCREENSHOT_DIR");
-    std::string path;
-    if (folder) {
-        path = folder;
-    } else {
-        std::error_code error;
-        auto binary = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error)
-            return {};
-        path = (binary.parent_path().parent_path() / "screenshots").string();
-    }
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error)
-        return {};
-    return path + "/" + name;
-}
-
 TEST_F(SceneTest, TheSceneAsAHeadlessScreenshot) {
     SetFocus(doc2);
     BringWindowToTop(doc2);
     SendMessage(doc2, WM_NCACTIVATE, 1, 0);
     SendMessage(doc1, WM_NCACTIVATE, 0, 0);
     Pump();
-    std::string path = ScreenshotPath("gui_scene_headless.png");
+    std::string path = ScreenshotFile("gui_scene_headless.png");
     ASSERT_FALSE(path.empty());
     EXPECT_TRUE(SaveScreenshot(path.c_str()));
     // The active document's caption shows the active caption colour.
@@ -431,43 +406,12 @@ namespace {
 class SdlSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            GTEST_SKIP() << "no display server";
-        setenv("ZERVA_DISPLAY", "sdl", 1);
-        // A display server that has just started may refuse the first
-        // connection on a busy machine.
-        bool opened = false;
-        for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
-            if (attempt > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            CloseDisplay();
-            opened = OpenDisplay() == DisplayKind::Sdl;
-        }
-        if (!opened)
-            GTEST_SKIP() << "SDL could not open a window";
+        if (std::string why = OpenSdlDisplay(); !why.empty())
+            GTEST_SKIP() << why;
         RegisterSceneClasses();
         Log().clear();
     }
-    void TearDown() override {
-        setenv("ZERVA_DISPLAY", "headless", 1);
-        CloseDisplay();
-    }
-    // Dispatches what waits and lets the desktop answer, a few times.
-    static void PumpWithDesktop(int rounds) {
-        for (int round = 0; round < rounds; ++round) {
-            MSG message;
-            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessage(&message);
-            }
-            DisplayEvent event;
-            if (WaitDisplayEvent(event, 25))
-                InjectDisplayEvent(event); // back into the queue, for the window manager to take
-        }
-        MSG message;
-        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&message);
-    }
+    void TearDown() override { CloseSdlDisplay(); }
 };
 
 TEST_F(SdlSceneTest, TheSceneInARealWindowAsAScreenshot) {
@@ -497,7 +441,7 @@ TEST_F(SdlSceneTest, TheSceneInARealWindowAsAScreenshot) {
     EXPECT_EQ(ScreenFramebuffer().width, client.right);
     // What the window's surface holds, as the desktop shows it, not the
     // framebuffer behind it.
-    std::string path = ScreenshotPath("gui_scene_sdl.png");
+    std::string path = ScreenshotFile("gui_scene_sdl.png");
     ASSERT_FALSE(path.empty());
     ASSERT_TRUE(SaveMainWindowCapture(path.c_str()));
     cairo_surface_t* capture = cairo_image_surface_create_from_png(path.c_str());

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -251,20 +253,27 @@ inline std::string OpenSdlDisplay() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         return "no display server";
     setenv("ZERVA_DISPLAY", "sdl", 1);
-    CloseDisplay();
-    if (OpenDisplay() != DisplayKind::Sdl)
-        return "SDL could not open a window";
-    return {};
+    // A display server that has just started may refuse the first
+    // connection on a busy machine.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        CloseDisplay();
+        if (OpenDisplay() == DisplayKind::Sdl)
+            return {};
+    }
+    return "SDL could not open a window";
 }
 // Goes back to the headless display.
 inline void CloseSdlDisplay() {
     setenv("ZERVA_DISPLAY", "headless", 1);
     CloseDisplay();
 }
-// Dispatches what waits and lets the desktop answer, a few times.
+// Dispatches what waits and lets the desktop answer, a few times, then
+// dispatches what the last answer brought.
 inline void PumpWithDesktop(int rounds) {
+    MSG message;
     for (int round = 0; round < rounds; ++round) {
-        MSG message;
         while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessage(&message);
@@ -272,6 +281,10 @@ inline void PumpWithDesktop(int rounds) {
         DisplayEvent event;
         if (WaitDisplayEvent(event, 25))
             InjectDisplayEvent(event); // back into the queue, for the window manager to take
+    }
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessage(&message);
     }
 }
 // Where a test's screenshot goes: $ZERVA_SCREENSHOT_DIR, else screenshots/
