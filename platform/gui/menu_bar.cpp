@@ -26,27 +26,6 @@ namespace {
 // Space on each side of a title's text.
 constexpr int TitlePadding = 6;
 
-std::string Shown(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size())
-            ++i;
-        out += text[i];
-    }
-    return out;
-}
-
-int TextWidth(const std::string& text) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(MenuFont()));
-    std::string shown = Shown(text);
-    SIZE size{0, 0};
-    GetTextExtentPoint32(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return size.cx;
-}
-
 bool HasBar(const Window* window) {
     return window && !window->IsChild() && window->menu && !window->IsMinimized();
 }
@@ -61,6 +40,16 @@ HFONT MenuFont() {
         font = CreateFontIndirect(&metrics.lfMenuFont);
     }
     return font;
+}
+
+int MenuTextWidth(const std::string& text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(MenuFont()));
+    RECT r{0, 0, 0, 0};
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return r.right - r.left;
 }
 
 RECT MenuBarRect(const Window* window) {
@@ -79,7 +68,7 @@ std::vector<RECT> MenuBarTitleRects(const Window* window) {
     RECT bar = MenuBarRect(window);
     int x = bar.left;
     for (const MenuItem& item : menu->items) {
-        int width = (item.flags & MF_SEPARATOR) ? TitlePadding : TextWidth(item.text) + 2 * TitlePadding;
+        int width = (item.flags & MF_SEPARATOR) ? TitlePadding : MenuTextWidth(item.text) + 2 * TitlePadding;
         rects.push_back(RECT{x, bar.top, x + width, bar.bottom});
         x += width;
     }

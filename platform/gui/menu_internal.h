@@ -37,8 +37,10 @@ RECT MenuBarRect(const Window* window);
 std::vector<RECT> MenuBarTitleRects(const Window* window);
 // Draws the bar into a window context (origin at the window's top left).
 void PaintMenuBar(Window* window, HDC windowDc);
-// The font of menus and its line height.
+// The font of menus, and the width of a text in it ("&" marks the
+// mnemonic and takes no room).
 HFONT MenuFont();
+int MenuTextWidth(const std::string& text);
 
 // --- The menu loop (menu_tracking.cpp) ---
 

@@ -86,23 +86,13 @@ std::string RightPart(const std::string& text) {
     return tab == std::string::npos ? std::string() : text.substr(tab + 1);
 }
 
-int MeasureText(HDC dc, const std::string& text) {
-    RECT r{0, 0, 0, 0};
-    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
-    return r.right - r.left;
-}
-
 // Lays a pop-up's items out; answers its window size.
 SIZE LayoutPopup(const Menu& menu, std::vector<RECT>& items) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(MenuFont()));
     int left = 0, right = 0;
     for (const MenuItem& item : menu.items) {
-        left = std::max(left, MeasureText(dc, LeftPart(item.text)));
-        right = std::max(right, MeasureText(dc, RightPart(item.text)));
+        left = std::max(left, MenuTextWidth(LeftPart(item.text)));
+        right = std::max(right, MenuTextWidth(RightPart(item.text)));
     }
-    SelectObject(dc, old);
-    DeleteDC(dc);
     int width = Gutter + left + (right ? ShortcutGap + right : 0) + Gutter;
     int y = Border;
     items.clear();
