@@ -547,18 +547,17 @@ TEST_F(SdlSceneTest, TheDesktopsMovesAndSizesReachTheMainWindow) {
 
     // Minimised and restored from the desktop: the window is told both, the
     // restore with its size although the size did not change.
+    auto deliver = [&](DisplayEventKind kind) {
+        DisplayEvent event;
+        event.kind = kind;
+        InjectDisplayEvent(event);
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&message);
+    };
     Log().clear();
-    DisplayEvent minimized;
-    minimized.kind = DisplayEventKind::MainWindowMinimized;
-    InjectDisplayEvent(minimized);
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&message);
+    deliver(DisplayEventKind::MainWindowMinimized);
     EXPECT_TRUE(IsIconic(main));
-    DisplayEvent restored;
-    restored.kind = DisplayEventKind::MainWindowRestored;
-    InjectDisplayEvent(restored);
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&message);
+    deliver(DisplayEventKind::MainWindowRestored);
     EXPECT_FALSE(IsIconic(main));
     std::vector<std::pair<WPARAM, LPARAM>> sizes;
     for (const Noted& n : Log())
