@@ -1,0 +1,209 @@
+// Cells of a list by line and column, the attribute columns 401 to 405, and
+// the column sources: the references the columns were defined from.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/memory/allocation.h"
+#include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/rows/row_services.h"
+#include "core/text/character_table.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+
+namespace {
+
+constexpr int16_t MaximumColumns = 400;
+constexpr int16_t AttributeCurrentLine = 401;
+constexpr int16_t AttributeLineCount = 402;
+constexpr int16_t AttributeMaximumLines = 403;
+constexpr int16_t AttributeSelected = 404;
+constexpr int16_t AttributeLineNumber = 405;
+constexpr int16_t ErrorBeyondMaximum = -4;
+constexpr int16_t SpareSources = 9;
+
+bool IsAttribute(int16_t column) {
+    return column >= AttributeCurrentLine && column <= AttributeLineNumber;
+}
+
+void ConvertUnlessAsked(ValueCell& value, int32_t type, uint8_t subtype) {
+    if (type != TypeAsStored && type != value.Type())
+        value.ConvertTo(type, subtype);
+}
+
+} // namespace
+
+void ListObject::ColumnType(int16_t column, FieldType& out) const {
+    out = FieldType{};
+    if (column >= 1 && column <= MaximumColumns) {
+        const DefinitionOperations& definitions = RowServices().definitions;
+        if (m_definition != nullptr && definitions.fieldType != nullptr)
+            definitions.fieldType(m_definition, column, out);
+        else
+            out.valueType = TypeBinary;
+        return;
+    }
+    out.valueType = IsAttribute(column) ? TypeNumber : TypeEmpty;
+}
+
+void ListObject::GetCellValue(int32_t line, int16_t column, int32_t type, uint8_t subtype, ValueCell& out,
+                              bool translate) {
+    if (IsAttribute(column)) {
+        int32_t value = 0;
+        switch (column) {
+        case AttributeCurrentLine:
+            value = m_currentLine;
+            break;
+        case AttributeLineCount:
+            value = m_lineCount;
+            break;
+        case AttributeMaximumLines:
+            value = m_maximumLineCount;
+            break;
+        case AttributeSelected:
+            value = LineFlag(line, 0) ? 1 : 0;
+            break;
+        default:
+            value = line;
+            break;
+        }
+        out.SetInteger(value);
+        ConvertUnlessAsked(out, type, subtype);
+        return;
+    }
+    if (line < 1 || line > m_lineCount || column < 1 || column > ColumnCount()) {
+        out.SetEmptyOfType(type == TypeAsStored ? TypeEmpty : type, subtype);
+        return;
+    }
+    if (m_storageKind == 2) {
+        LoadLine(-1, false);
+        BlockPosition at;
+        int32_t length = 0;
+        LineBytes(line, at, length);
+        int32_t size = std::max(length - m_lineWidth, 0);
+        out.SetData(TypeCharacter, at.Address() + m_lineWidth, size, SubtypeNotGiven);
+    } else {
+        if (line != m_loadedLine)
+            LoadLine(line, false);
+        GetColumnValue(column, TypeAsStored, 0, out, false);
+    }
+    ConvertUnlessAsked(out, type, subtype);
+    if (translate && m_storageKind != 2)
+        StoredToWindowsTable().TranslateValue(out);
+}
+
+ValueCell* ListObject::CellAt(int32_t line, int16_t column, bool forChange) {
+    if (line < 1 || line > m_lineCount || column < 1 || m_storageKind == 2)
+        return nullptr;
+    LoadLine(line, forChange);
+    return ColumnCell(column, forChange);
+}
+
+void ListObject::SetCellValue(int32_t line, int16_t column, ValueCell& value, bool translate) {
+    if (translate && m_storageKind != 2)
+        WindowsToStoredTable().TranslateValue(value);
+    if (IsAttribute(column)) {
+        int32_t integer = value.GetInteger();
+        switch (column) {
+        case AttributeCurrentLine:
+            SetCurrentLine(integer);
+            break;
+        case AttributeMaximumLines:
+            SetMaximumLineCount(integer);
+            break;
+        case AttributeSelected:
+            SetLineFlag(line, integer != 0, 0);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (line < 1 || line > m_lineCount || column < 1 || column > ColumnCount())
+        return;
+    if (m_storageKind == 2) {
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetText(bytes, length, false);
+        std::vector<uint8_t> text(bytes, bytes + (bytes != nullptr ? length : 0));
+        LoadLine(-1, false);
+        BlockPosition at;
+        ResizeLine(line, m_lineWidth + length, at, nullptr);
+        if (length > 0)
+            std::memcpy(at.Address() + m_lineWidth, text.data(), text.size());
+    } else {
+        LoadLine(line, true);
+        SetColumnValue(column, value, false, false);
+    }
+    m_listChanged = 1;
+}
+
+int16_t ListObject::StoreCellAtLine(int32_t line, int16_t column, ValueCell& value) {
+    if (column > ColumnCount())
+        return 0;
+    if (line > m_maximumLineCount)
+        return ErrorBeyondMaximum;
+    if (line > m_lineCount) {
+        int16_t error = SetLineCount(line);
+        if (error != 0)
+            return error;
+        LoadLine(line, true);
+    }
+    SetColumnValue(column, value, false, false);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Column sources
+
+void ListObject::GetColumnSource(int16_t column, VariableReference& out) const {
+    const VariableReferenceOperations& references = RowServices().references;
+    if (column >= 1 && column <= m_columnSourceCount && m_columnSources[column] != nullptr) {
+        if (references.assign != nullptr)
+            references.assign(&out, m_columnSources[column]);
+    } else if (references.clear != nullptr) {
+        references.clear(&out);
+    }
+}
+
+void ListObject::SetColumnSource(int16_t column, const VariableReference* reference) {
+    if (column < 1 || column > ColumnCount())
+        return;
+    const VariableReferenceOperations& references = RowServices().references;
+    if (column > m_columnSourceCount) {
+        int32_t count = column + SpareSources;
+        auto* sources = static_cast<VariableReference**>(
+            Allocate((count + 1) * static_cast<int32_t>(sizeof(VariableReference*))));
+        if (sources == nullptr) {
+            FatalOutOfMemory();
+            return;
+        }
+        if (m_columnSources != nullptr)
+            std::memcpy(static_cast<void*>(sources), m_columnSources,
+                        static_cast<size_t>(m_columnSourceCount + 1) * sizeof(VariableReference*));
+        Release(m_columnSources);
+        m_columnSources = sources;
+        m_columnSourceCount = static_cast<int16_t>(count);
+    }
+    VariableReference*& entry = m_columnSources[column];
+    if (entry == nullptr && references.make != nullptr)
+        entry = references.make();
+    if (entry != nullptr) {
+        if (reference != nullptr && references.assign != nullptr)
+            references.assign(entry, reference);
+        else if (reference == nullptr && references.clear != nullptr)
+            references.clear(entry);
+    }
+    m_listChanged = 1;
+}
+
+bool ListObject::NextColumn(int16_t& column, VariableReference& out) const {
+    ++column;
+    if (column < 1 || column > ColumnCount()) {
+        column = 0;
+        return false;
+    }
+    GetColumnSource(column, out);
+    return true;
+}
