@@ -35,7 +35,8 @@ int16_t FieldTypeStorageSize(int32_t fieldType) {
 }
 
 int32_t FieldTypeToValueType(int32_t fieldType) {
-    if ((fieldType >= 32 && fieldType <= 35) || fieldType == FieldTypeCharacter || fieldType == FieldTypeCharacter2)
+    if ((fieldType >= 32 && fieldType <= 35) || fieldType == FieldTypeCharacter ||
+        fieldType == FieldTypeCharacter2)
         return TypeCharacter;
     if (fieldType >= 40 && fieldType <= 59)
         return TypeNumber;
