@@ -77,12 +77,10 @@ void ListObject::GetCellValue(int32_t line, int16_t column, int32_t type, uint8_
         return;
     }
     if (m_storageKind == 2) {
-        LoadLine(-1, false);
-        BlockPosition at;
+        const uint8_t* text = nullptr;
         int32_t length = 0;
-        LineBytes(line, at, length);
-        int32_t size = std::max(length - m_lineWidth, 0);
-        out.SetData(TypeCharacter, at.Address() + m_lineWidth, size, SubtypeNotGiven);
+        TextOfLine(line, text, length);
+        out.SetData(TypeCharacter, text, length, SubtypeNotGiven);
     } else {
         if (line != m_loadedLine)
             LoadLine(line, false);
@@ -126,12 +124,7 @@ void ListObject::SetCellValue(int32_t line, int16_t column, ValueCell& value, bo
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         value.GetText(bytes, length, false);
-        std::vector<uint8_t> text(bytes, bytes + (bytes != nullptr ? length : 0));
-        LoadLine(-1, false);
-        BlockPosition at;
-        ResizeLine(line, m_lineWidth + length, at, nullptr);
-        if (length > 0)
-            std::memcpy(at.Address() + m_lineWidth, text.data(), text.size());
+        SetTextOfLine(line, bytes, length);
     } else {
         LoadLine(line, true);
         SetColumnValue(column, value, false, false);

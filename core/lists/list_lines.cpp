@@ -74,6 +74,27 @@ bool (*SetListCancelPoll(bool (*poll)(bool)))(bool) {
     return previous;
 }
 
+const uint8_t* ListObject::TextOfLine(int32_t line, const uint8_t*& text, int32_t& length) {
+    LoadLine(-1, false);
+    BlockPosition at;
+    int32_t lineLength = 0;
+    LineBytes(line, at, lineLength);
+    text = at.Address() + m_lineWidth;
+    length = std::max(lineLength - m_lineWidth, 0);
+    return at.Address();
+}
+
+uint8_t* ListObject::SetTextOfLine(int32_t line, const uint8_t* text, int32_t length) {
+    // The text may be a cell's view into this very line buffer.
+    std::vector<uint8_t> copy(text, text + (text != nullptr ? length : 0));
+    LoadLine(-1, false);
+    BlockPosition at;
+    ResizeLine(line, m_lineWidth + length, at, nullptr);
+    if (!copy.empty())
+        std::memcpy(at.Address() + m_lineWidth, copy.data(), copy.size());
+    return at.Address();
+}
+
 uint8_t* ListObject::LineAddress(int32_t line) {
     BlockPosition at;
     LinePosition(line, at);
@@ -222,15 +243,10 @@ int16_t ListObject::SetLineData(int32_t line, const CountedString* text, uint32_
     if (line < 0 || line > m_lineCount || m_lineWidth == 0)
         return ErrorOutOfRange;
     if (m_storageKind == 2) {
-        LoadLine(-1, false);
-        int32_t length = text != nullptr ? text->Length() : 0;
-        BlockPosition at;
-        ResizeLine(line, m_lineWidth + length, at, nullptr);
-        uint8_t* bytes = at.Address();
+        uint8_t* bytes = SetTextOfLine(line, text != nullptr ? text->Text() : nullptr,
+                                       text != nullptr ? text->Length() : 0);
         // The tag stays in the machine's byte order.
         std::memcpy(bytes + 6, &tag, 4);
-        if (length > 0)
-            std::memcpy(bytes + m_lineWidth, text->Text(), static_cast<size_t>(length));
     } else {
         FullValueCell value;
         value.SetData(TypeCharacter, text != nullptr ? text->Text() : nullptr,
@@ -247,16 +263,11 @@ void ListObject::LineText(int32_t line, CountedString* text, uint32_t& tag) {
     if (line < 0 || line > m_lineCount || m_lineWidth == 0)
         return;
     if (m_storageKind == 2) {
-        LoadLine(-1, false);
-        BlockPosition at;
+        const uint8_t* bytes = nullptr;
         int32_t length = 0;
-        LineBytes(line, at, length);
-        const uint8_t* bytes = at.Address();
-        std::memcpy(&tag, bytes + 6, 4);
-        if (text != nullptr) {
-            int32_t size = std::max(length - m_lineWidth, 0);
-            text->SetBytes(bytes + m_lineWidth, std::min<int32_t>(size, text->Capacity()));
-        }
+        std::memcpy(&tag, TextOfLine(line, bytes, length) + 6, 4);
+        if (text != nullptr)
+            text->SetBytes(bytes, std::min<int32_t>(length, text->Capacity()));
         return;
     }
     if (text == nullptr)
