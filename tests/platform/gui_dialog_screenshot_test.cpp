@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gui_dialog_support.h"
+#include "gui_test_support.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/scroll_bar.h"
@@ -170,17 +171,10 @@ TEST_F(DialogTest, EveryControlAnOpenMenuAndAMessageBoxAsAHeadlessScreenshot) {
 class SdlDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            GTEST_SKIP() << "no display server";
-        setenv("ZERVA_DISPLAY", "sdl", 1);
-        CloseDisplay();
-        if (OpenDisplay() != DisplayKind::Sdl)
-            GTEST_SKIP() << "SDL could not open a window";
+        if (std::string why = gui_test::OpenSdlDisplay(); !why.empty())
+            GTEST_SKIP() << why;
     }
-    void TearDown() override {
-        setenv("ZERVA_DISPLAY", "headless", 1);
-        CloseDisplay();
-    }
+    void TearDown() override { gui_test::CloseSdlDisplay(); }
 };
 
 TEST_F(SdlDialogsTest, EveryControlAnOpenMenuAndAMessageBoxInARealWindow) {
