@@ -1,0 +1,623 @@
+// Record blocks, their entry tables and free-space chains, and the chains
+// of pieces that hold records and long values.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
+#include "data/context/data_session.h"
+#include "data/files/block_cache.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/files/storage_manager.h"
+#include "data/records/data_file_slot.h"
+
+namespace {
+
+// Keeps a cached block in place while other blocks are read.
+class PinnedBlock {
+public:
+    explicit PinnedBlock(uint8_t* data) : m_data(data) { BlockCache::Pin(m_data); }
+    ~PinnedBlock() { BlockCache::Unpin(m_data); }
+    PinnedBlock(const PinnedBlock&) = delete;
+    PinnedBlock& operator=(const PinnedBlock&) = delete;
+
+private:
+    uint8_t* m_data;
+};
+
+BlockCache& Cache(DataSession* session) {
+    return session->Manager()->Cache();
+}
+
+void SetStart(uint8_t* block, int entry, int start) {
+    WriteBigEndian16(start, block + RecordBlockWord + 2 * entry);
+}
+
+bool SameBlock(const RecordAddress& a, const RecordAddress& b) {
+    return a.segment == b.segment && a.block == b.block;
+}
+
+} // namespace
+
+// One validated piece: where its data lies in its block.
+struct DataFileSlot::Piece {
+    uint8_t* block = nullptr;
+    int start = 0;
+    int size = 0;
+    uint8_t flags = 0;
+    bool last() const { return (flags & PieceLast) != 0; }
+    int dataOffset() const { return last() ? 1 : 5; }
+    int dataSize() const { return size - dataOffset(); }
+};
+
+DataFileSlot::DataFileSlot(DataFile* file, int32_t slotNumber) : m_file(file), m_slotNumber(slotNumber) {}
+
+void DataFileSlot::Pack(const RecordAddress& address, uint8_t* out) const {
+    PackBlockAddress(m_file->LayoutFlag(), address.segment, address.offset, address.block, out);
+}
+
+void DataFileSlot::Unpack(const uint8_t* bytes, RecordAddress& out) const {
+    UnpackBlockAddress(m_file->LayoutFlag(), bytes, out);
+}
+
+int DataFileSlot::EntryCount(const uint8_t* block) {
+    return ReadBigEndian16(block + RecordBlockWord) & 0x7FF;
+}
+
+int DataFileSlot::EntryStart(const uint8_t* block, int entry) {
+    return entry == 0 ? RecordBlockEnd : ReadBigEndian16(block + RecordBlockWord + 2 * entry);
+}
+
+int DataFileSlot::EntrySize(const uint8_t* block, int entry) {
+    return EntryStart(block, entry - 1) - EntryStart(block, entry);
+}
+
+int DataFileSlot::LowestDataOffset(const uint8_t* block) {
+    return EntryStart(block, EntryCount(block));
+}
+
+int DataFileSlot::FreeSpaceClassOf(int lowest, int count) {
+    if (count == 0)
+        return -1;
+    if (count >= MaxBlockEntries)
+        return 0;
+    return (lowest - RecordBlockTable - 2 * count) / 32;
+}
+
+bool DataFileSlot::GetRecordBlock(DataSession* session, const RecordAddress& address, int& lowest, int& count,
+                                  uint8_t*& block) {
+    if (address.segment == 0 ||
+        !Cache(session).GetBlock(session, m_file, address.segment, address.block, block, false)) {
+        session->SetError(0, true);
+        return false;
+    }
+    if (block[MarkerOffset] != MarkerRecordBlock) {
+        MarkDamaged(SlotDamagedA);
+        return false;
+    }
+    if (static_cast<int32_t>(ReadBigEndian32(block + RecordBlockSlot)) != m_slotNumber)
+        return false;
+    count = EntryCount(block);
+    if (count > MaxBlockEntries)
+        return false;
+    lowest = LowestDataOffset(block);
+    if (lowest < RecordBlockTable + 2 * count || lowest > RecordBlockEnd)
+        return false;
+    // Starts never increase with the entry number.
+    for (int i = 1, previous = RecordBlockEnd; i <= count; previous = EntryStart(block, i), ++i)
+        if (EntryStart(block, i) > previous)
+            return false;
+    return true;
+}
+
+bool DataFileSlot::AllocateRecordBlock(DataSession* session, RecordAddress& address, uint8_t*& block) {
+    if (!m_file->AllocateBlock(session, address, block))
+        return false;
+    ++m_pendingBlockChange;
+    ++m_blockCount;
+    MarkChanged();
+    block[MarkerOffset] = MarkerRecordBlock;
+    block[MarkerOffset + 1] = MarkerRecordBlock;
+    BlockCache::MarkDirty(block);
+    return true;
+}
+
+void DataFileSlot::FreeRecordBlock(DataSession* session, const RecordAddress& address) {
+    m_file->FreeBlock(session, address.segment, address.block);
+    --m_pendingBlockChange;
+    --m_blockCount;
+    MarkChanged();
+}
+
+void DataFileSlot::LinkBlock(DataSession* session, uint8_t* block, const RecordAddress& address,
+                             int freeClass) {
+    if (freeClass < 0 || freeClass >= FreeSpaceClassCount)
+        return;
+    PinnedBlock pin(block);
+    RecordAddress head = m_freeChains[freeClass];
+    uint8_t* headBlock = nullptr;
+    int lowest = 0, count = 0;
+    if (head.segment != 0) {
+        if (GetRecordBlock(session, head, lowest, count, headBlock)) {
+            Pack(address, headBlock + RecordBlockPrevious);
+            BlockCache::MarkDirty(headBlock);
+        } else {
+            MarkDamaged(SlotDamagedA);
+            head = RecordAddress();
+        }
+    }
+    Pack(head, block + RecordBlockNext);
+    std::memset(block + RecordBlockPrevious, 0, 4);
+    RecordAddress self = address;
+    self.offset = 0;
+    m_freeChains[freeClass] = self;
+    BlockCache::MarkDirty(block);
+    MarkChanged();
+}
+
+void DataFileSlot::UnlinkBlock(DataSession* session, uint8_t* block, const RecordAddress& address,
+                               int freeClass) {
+    if (freeClass < 0 || freeClass >= FreeSpaceClassCount)
+        return;
+    PinnedBlock pin(block);
+    RecordAddress next, previous;
+    Unpack(block + RecordBlockNext, next);
+    Unpack(block + RecordBlockPrevious, previous);
+    int lowest = 0, count = 0;
+    uint8_t* other = nullptr;
+    if (previous.segment == 0 || SameBlock(m_freeChains[freeClass], address)) {
+        m_freeChains[freeClass] = next;
+        m_freeChains[freeClass].offset = 0;
+    } else if (GetRecordBlock(session, previous, lowest, count, other)) {
+        std::memcpy(other + RecordBlockNext, block + RecordBlockNext, 4);
+        BlockCache::MarkDirty(other);
+    } else {
+        MarkDamaged(SlotDamagedA);
+    }
+    if (next.segment != 0) {
+        if (GetRecordBlock(session, next, lowest, count, other)) {
+            std::memcpy(other + RecordBlockPrevious, block + RecordBlockPrevious, 4);
+            if (previous.segment == 0)
+                std::memset(other + RecordBlockPrevious, 0, 4);
+            BlockCache::MarkDirty(other);
+        } else {
+            MarkDamaged(SlotDamagedA);
+        }
+    }
+    std::memset(block + RecordBlockNext, 0, 8);
+    BlockCache::MarkDirty(block);
+    MarkChanged();
+}
+
+void DataFileSlot::ResizeEntry(DataSession* session, uint8_t* block, const RecordAddress& address, int entry,
+                               int newSize, int& newStart, bool newBlock) {
+    int count = EntryCount(block);
+    int lowest = EntryStart(block, count);
+    int oldClass = ReadBigEndian16(block + RecordBlockWord) >> 11;
+    if (newBlock)
+        oldClass = (block[RecordBlockWord] & 0x80) != 0 ? LongValueClassBase : 0;
+    int oldSize = 0;
+    if (entry > count) {
+        for (int i = count + 1; i <= entry; ++i)
+            SetStart(block, i, lowest);
+        count = entry;
+    } else {
+        oldSize = EntrySize(block, entry);
+    }
+    int change = newSize - oldSize;
+    int oldStart = EntryStart(block, entry);
+    newStart = oldStart - change;
+    int newLowest = lowest - change;
+
+    int newCount = count;
+    if (entry == count && newSize == 0) {
+        SetStart(block, newCount--, 0);
+        while (newCount > 0 && EntrySize(block, newCount) == 0)
+            SetStart(block, newCount--, 0);
+    }
+    int newClass = FreeSpaceClassOf(newLowest, newCount);
+    if (newClass < 0) {
+        if (!newBlock)
+            UnlinkBlock(session, block, address, oldClass);
+        FreeRecordBlock(session, address);
+        return;
+    }
+    if (oldClass >= LongValueClassBase)
+        newClass += LongValueClassBase;
+    WriteBigEndian16((newClass << 11) | newCount, block + RecordBlockWord);
+    if (entry <= newCount)
+        SetStart(block, entry, newStart);
+    if (change != 0) {
+        for (int i = entry + 1; i <= newCount; ++i)
+            SetStart(block, i, EntryStart(block, i) - change);
+        std::memmove(block + newLowest, block + lowest, static_cast<size_t>(oldStart - lowest));
+        if (change < 0)
+            std::memset(block + lowest, 0, static_cast<size_t>(-change));
+    }
+    BlockCache::MarkDirty(block);
+    if (newClass != oldClass || newBlock) {
+        if (!newBlock)
+            UnlinkBlock(session, block, address, oldClass);
+        LinkBlock(session, block, address, newClass);
+    }
+}
+
+int32_t DataFileSlot::WalkLimit() const {
+    int64_t blocks = 0;
+    for (int s = 1; s <= m_file->SegmentCount(); ++s)
+        blocks += m_file->SegmentInfo(s).size;
+    return static_cast<int32_t>(std::min<int64_t>(blocks * MaxEntriesPerBlock, INT32_MAX));
+}
+
+bool DataFileSlot::FindRoom(DataSession* session, uint8_t kind, int room, const RecordAddress* skip,
+                            RecordAddress& address, int& entry) {
+    int base = kind == PieceKindLongValue ? LongValueClassBase : 0;
+    int32_t limit = WalkLimit() / MaxEntriesPerBlock + 1;
+    for (int freeClass = (room + 31) / 32; freeClass <= 15; ++freeClass) {
+        RecordAddress current = m_freeChains[base + freeClass];
+        // A chain visits each block once; a longer walk is a cycle.
+        for (int32_t steps = 0; current.segment != 0 && steps < limit; ++steps) {
+            uint8_t* block = nullptr;
+            int lowest = 0, count = 0;
+            if (!GetRecordBlock(session, current, lowest, count, block) ||
+                (ReadBigEndian16(block + RecordBlockWord) >> 11) != base + freeClass) {
+                MarkDamaged(SlotDamagedA);
+                break;
+            }
+            bool skipped = skip != nullptr && skip->segment != 0 && SameBlock(*skip, current);
+            if (!skipped && lowest - RecordBlockTable - 2 * count >= room) {
+                for (int i = 1; i <= count; ++i)
+                    if (EntrySize(block, i) == 0) {
+                        address = current;
+                        entry = i;
+                        return true;
+                    }
+                if (count < MaxBlockEntries) {
+                    address = current;
+                    entry = count + 1;
+                    return true;
+                }
+            }
+            Unpack(block + RecordBlockNext, current);
+        }
+    }
+    return false;
+}
+
+int16_t DataFileSlot::WritePieces(DataSession* session, const uint8_t* source, int32_t length, bool first,
+                                  RecordAddress& address, uint8_t kind, const RecordAddress* previousPiece,
+                                  int32_t leadingZeros, const CountedString* leadingText,
+                                  PiecePosition* cache) {
+    int32_t total = leadingZeros + length;
+    int32_t textLength = leadingText != nullptr ? std::min<int32_t>(leadingText->Length(), leadingZeros) : 0;
+    auto byteAt = [&](int32_t position) -> uint8_t {
+        if (position < textLength)
+            return leadingText->Text()[position];
+        if (position < leadingZeros)
+            return 0;
+        return position - leadingZeros < length ? source[position - leadingZeros] : 0;
+    };
+    RecordAddress previous; // the piece written before, waiting for the address of this one
+    int32_t placed = 0;
+    address = RecordAddress();
+    do {
+        int32_t remainder = total - placed;
+        bool last = remainder <= MaxLastPieceData;
+        int32_t dataSize = last ? std::max(remainder, MinLastPieceData) : FullPieceData;
+        int entrySize = dataSize + (last ? 1 : 5);
+        int room = entrySize + 2;
+        const RecordAddress* skip = previous.segment != 0 ? &previous : previousPiece;
+        RecordAddress where;
+        int entry = 0;
+        bool fresh = false;
+        uint8_t* block = nullptr;
+        int lowest = 0, count = 0;
+        if (last && FindRoom(session, kind, room, skip, where, entry)) {
+            GetRecordBlock(session, where, lowest, count, block);
+        } else {
+            if (!AllocateRecordBlock(session, where, block)) {
+                int16_t code = session->PendingError();
+                session->SetError(0, true);
+                return code != 0 ? code : NoBlockAllocated;
+            }
+            WriteBigEndian32(m_slotNumber, block + RecordBlockSlot);
+            if (kind == PieceKindLongValue)
+                WriteBigEndian16(0x8000, block + RecordBlockWord);
+            PinnedBlock pin(block);
+            m_file->WriteHeaderBlock(session);
+            entry = 1;
+            fresh = true;
+        }
+        int start = 0;
+        {
+            PinnedBlock pin(block);
+            ResizeEntry(session, block, where, entry, entrySize, start, fresh);
+        }
+        uint8_t* piece = block + start;
+        piece[0] =
+            static_cast<uint8_t>(kind | (first && placed == 0 ? PieceFirst : 0) | (last ? PieceLast : 0));
+        int dataOffset = last ? 1 : 5;
+        if (!last)
+            std::memset(piece + 1, 0, 4);
+        for (int32_t i = 0; i < dataSize; ++i)
+            piece[dataOffset + i] = byteAt(placed + i);
+        BlockCache::MarkDirty(block);
+        where.offset = static_cast<int16_t>(entry);
+        if (cache != nullptr) {
+            cache->piece = where;
+            cache->offset = placed;
+        }
+        if (previous.segment == 0) {
+            address = where;
+        } else {
+            uint8_t* before = nullptr;
+            if (GetRecordBlock(session, previous, lowest, count, before)) {
+                Pack(where, before + EntryStart(before, previous.offset) + 1);
+                BlockCache::MarkDirty(before);
+            }
+        }
+        m_dataBytes += dataSize;
+        placed += std::min(dataSize, remainder);
+        previous = where;
+    } while (placed < total);
+    return 0;
+}
+
+bool DataFileSlot::ReadPiece(DataSession* session, const RecordAddress& address, uint8_t kind,
+                             bool mustBeFirst, Piece& piece) {
+    int lowest = 0, count = 0;
+    if (!GetRecordBlock(session, address, lowest, count, piece.block))
+        return false;
+    int entry = address.offset;
+    if (entry < 1 || entry > count)
+        return false;
+    piece.start = EntryStart(piece.block, entry);
+    piece.size = EntrySize(piece.block, entry);
+    if (piece.start < lowest || piece.start + piece.size > RecordBlockEnd || piece.size <= 0)
+        return false;
+    piece.flags = piece.block[piece.start];
+    if ((piece.flags & PieceKindMask) != kind || ((piece.flags & PieceFirst) != 0) != mustBeFirst)
+        return false;
+    return piece.size >= piece.dataOffset();
+}
+
+int16_t DataFileSlot::RemoveFrom(DataSession* session, RecordAddress address, uint8_t kind, bool first) {
+    int32_t limit = WalkLimit();
+    for (int32_t visited = 0;; ++visited) {
+        Piece piece;
+        if (visited >= limit || !ReadPiece(session, address, kind, first && visited == 0, piece))
+            return DataDamaged;
+        bool last = piece.last();
+        RecordAddress next;
+        if (!last)
+            Unpack(piece.block + piece.start + 1, next);
+        m_dataBytes -= piece.dataSize();
+        int start = 0;
+        ResizeEntry(session, piece.block, address, address.offset, 0, start, false);
+        if (last)
+            return 0;
+        address = next;
+    }
+}
+
+// The last piece at the address takes count bytes: in place when its block
+// has room, else it grows by what room there is, stops being last, and the
+// rest goes into a continuation chain.
+int16_t DataFileSlot::PlaceLastPiece(DataSession* session, const RecordAddress& address, uint8_t kind,
+                                     uint8_t flags, const uint8_t* data, int32_t count) {
+    Piece piece;
+    if (!ReadPiece(session, address, kind, (flags & PieceFirst) != 0, piece))
+        return DataDamaged;
+    int room = LowestDataOffset(piece.block) - 2 * EntryCount(piece.block) - RecordBlockTable;
+    int32_t wanted = std::max(count, MinLastPieceData) + 1;
+    int start = 0;
+    if (wanted <= piece.size || wanted - piece.size <= room) {
+        PinnedBlock pin(piece.block);
+        ResizeEntry(session, piece.block, address, address.offset, wanted, start, false);
+        uint8_t* bytes = piece.block + start;
+        bytes[0] = static_cast<uint8_t>((flags & ~PieceLast) | PieceLast);
+        std::memset(bytes + 1, 0, static_cast<size_t>(wanted - 1));
+        std::memcpy(bytes + 1, data, static_cast<size_t>(count));
+        BlockCache::MarkDirty(piece.block);
+        m_dataBytes += wanted - 1;
+        return 0;
+    }
+    int newSize = piece.size + room;
+    int32_t here = newSize - 5;
+    {
+        PinnedBlock pin(piece.block);
+        ResizeEntry(session, piece.block, address, address.offset, newSize, start, false);
+        uint8_t* bytes = piece.block + start;
+        bytes[0] = static_cast<uint8_t>(flags & ~PieceLast);
+        std::memset(bytes + 1, 0, 4);
+        std::memcpy(bytes + 5, data, static_cast<size_t>(here));
+        BlockCache::MarkDirty(piece.block);
+        m_dataBytes += here;
+    }
+    RecordAddress continuation;
+    int16_t code = WritePieces(session, data + here, count - here, false, continuation, kind, &address, 0,
+                               nullptr, nullptr);
+    if (code != 0)
+        return code;
+    if (!ReadPiece(session, address, kind, (flags & PieceFirst) != 0, piece))
+        return DataDamaged;
+    Pack(continuation, piece.block + piece.start + 1);
+    BlockCache::MarkDirty(piece.block);
+    return 0;
+}
+
+int16_t DataFileSlot::TransferChain(int operation, DataSession* session, MemoryBlock& data,
+                                    RecordAddress& address, uint8_t kind, int32_t startOffset, bool first) {
+    if (session->PendingError() != 0)
+        return DataPendingError;
+    const int32_t sourceLength = std::max(0, data.Length() - startOffset);
+    switch (operation) {
+    case ChainWrite:
+        return WritePieces(session, data.Data() + startOffset, sourceLength, first, address, kind, nullptr, 0,
+                           nullptr, nullptr);
+    case ChainRemove:
+        return RemoveFrom(session, address, kind, first);
+    case ChainRead: {
+        int32_t limit = WalkLimit();
+        int32_t at = startOffset;
+        RecordAddress current = address;
+        for (int32_t visited = 0;; ++visited) {
+            Piece piece;
+            if (visited >= limit || !ReadPiece(session, current, kind, first && visited == 0, piece))
+                return DataDamaged;
+            int32_t size = piece.dataSize();
+            if (data.Capacity() < at + size && !data.Resize(at + size + 100))
+                return ErrorOutOfMemory;
+            std::memcpy(data.Data() + at, piece.block + piece.start + piece.dataOffset(),
+                        static_cast<size_t>(size));
+            at += size;
+            data.SetLength(at);
+            if (piece.last())
+                return 0;
+            Unpack(piece.block + piece.start + 1, current);
+        }
+    }
+    case ChainRewrite: {
+        const uint8_t* source = data.Data() + startOffset;
+        int32_t placed = 0;
+        int32_t limit = WalkLimit();
+        RecordAddress current = address;
+        for (int32_t visited = 0;; ++visited) {
+            Piece piece;
+            if (visited >= limit || !ReadPiece(session, current, kind, first && visited == 0, piece))
+                return DataDamaged;
+            int32_t remaining = sourceLength - placed;
+            m_dataBytes -= piece.dataSize();
+            if (piece.size - 1 >= std::max(remaining, MinLastPieceData) || piece.last()) {
+                RecordAddress next;
+                bool wasLast = piece.last();
+                if (!wasLast)
+                    Unpack(piece.block + piece.start + 1, next);
+                uint8_t flags = static_cast<uint8_t>(piece.flags | PieceLast);
+                if (!wasLast && piece.size - 1 >= std::max(remaining, MinLastPieceData)) {
+                    // The rest of the old chain goes; this piece ends it.
+                    int16_t code = RemoveFrom(session, next, kind, false);
+                    if (code != 0)
+                        return code;
+                }
+                return PlaceLastPiece(session, current, kind, flags, source + placed, remaining);
+            }
+            // A full piece in the middle keeps its size and its next piece.
+            int32_t size = piece.dataSize();
+            uint8_t* bytes = piece.block + piece.start;
+            std::memset(bytes + 5, 0, static_cast<size_t>(size));
+            std::memcpy(bytes + 5, source + placed, static_cast<size_t>(std::min(size, remaining)));
+            BlockCache::MarkDirty(piece.block);
+            m_dataBytes += size;
+            placed += size;
+            Unpack(bytes + 1, current);
+        }
+    }
+    default:
+        return DataDamaged;
+    }
+}
+
+int16_t DataFileSlot::LongValueLength(DataSession* session, const RecordAddress& address, int32_t& length) {
+    if (session->PendingError() != 0)
+        return DataPendingError;
+    length = 0;
+    int32_t limit = WalkLimit();
+    RecordAddress current = address;
+    for (int32_t visited = 0;; ++visited) {
+        Piece piece;
+        if (visited >= limit || !ReadPiece(session, current, PieceKindLongValue, visited == 0, piece))
+            return DataDamaged;
+        length += piece.dataSize();
+        if (piece.last())
+            return 0;
+        Unpack(piece.block + piece.start + 1, current);
+    }
+}
+
+int16_t DataFileSlot::AccessLongValue(int operation, DataSession* session, PiecePosition& cache,
+                                      RecordAddress& address, MemoryBlock& data, int32_t offset,
+                                      int32_t length, bool continuing, bool truncate) {
+    if (session->PendingError() != 0)
+        return DataPendingError;
+    if (operation == ChainWrite)
+        return WritePieces(session, data.Data(), data.Length(), !continuing, address, PieceKindLongValue,
+                           nullptr, offset, nullptr, nullptr);
+    if (!continuing || cache.piece.segment == 0 || cache.offset > offset) {
+        cache.piece = address;
+        cache.offset = 0;
+    }
+    if (operation == ChainRemove)
+        return RemoveFrom(session, address, PieceKindLongValue, true);
+    int32_t limit = WalkLimit();
+    int32_t delivered = 0;
+    const int32_t writeLength = data.Length();
+    for (int32_t visited = 0;; ++visited) {
+        Piece piece;
+        bool firstPiece = cache.piece.segment == address.segment && cache.piece.block == address.block &&
+                          cache.piece.offset == address.offset;
+        if (visited >= limit || !ReadPiece(session, cache.piece, PieceKindLongValue, firstPiece, piece))
+            return DataDamaged;
+        int32_t size = piece.dataSize();
+        int32_t begin = cache.offset;
+        uint8_t* bytes = piece.block + piece.start + piece.dataOffset();
+        RecordAddress next;
+        if (!piece.last())
+            Unpack(piece.block + piece.start + 1, next);
+        if (operation == ChainRead) {
+            if (begin + size > offset + delivered) {
+                int32_t from = offset + delivered - begin;
+                int32_t take = std::min(size - from, length - delivered);
+                if (data.Capacity() < delivered + take && !data.Resize(delivered + take + 100))
+                    return ErrorOutOfMemory;
+                std::memcpy(data.Data() + delivered, bytes + from, static_cast<size_t>(take));
+                delivered += take;
+                data.SetLength(delivered);
+            }
+            if (delivered == length)
+                return 1;
+        } else { // ChainRewrite: overwrite from offset
+            int32_t end = offset + writeLength;
+            if (begin + size > offset + delivered && delivered < writeLength) {
+                int32_t from = offset + delivered - begin;
+                int32_t take = std::min(size - from, writeLength - delivered);
+                std::memcpy(bytes + from, data.Data() + delivered, static_cast<size_t>(take));
+                BlockCache::MarkDirty(piece.block);
+                delivered += take;
+            }
+            bool endsHere = end <= begin + size;
+            if (truncate && endsHere) {
+                // Cut the value where the written bytes end.
+                int32_t keep = end - begin;
+                std::vector<uint8_t> kept(bytes, bytes + keep);
+                if (!piece.last()) {
+                    int16_t code = RemoveFrom(session, next, PieceKindLongValue, false);
+                    if (code != 0)
+                        return code;
+                }
+                m_dataBytes -= size;
+                return PlaceLastPiece(session, cache.piece, PieceKindLongValue, piece.flags, kept.data(),
+                                      keep);
+            }
+            if (delivered == writeLength && !truncate)
+                return 0;
+            if (piece.last()) {
+                // The value grows past its end.
+                std::vector<uint8_t> content(bytes, bytes + size);
+                int32_t gap = offset > begin + size ? offset - (begin + size) : 0;
+                content.insert(content.end(), static_cast<size_t>(gap), 0);
+                content.insert(content.end(), data.Data() + delivered, data.Data() + writeLength);
+                m_dataBytes -= size;
+                return PlaceLastPiece(session, cache.piece, PieceKindLongValue, piece.flags, content.data(),
+                                      static_cast<int32_t>(content.size()));
+            }
+        }
+        if (piece.last())
+            return 0;
+        cache.piece = next;
+        cache.offset = begin + size;
+    }
+}

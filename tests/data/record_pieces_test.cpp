@@ -1,0 +1,272 @@
+// Record blocks and chains of pieces: piece sizes, reuse of entries, blocks
+// given back, rewriting, long values, and damaged chains that must end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "core/memory/memory_block.h"
+#include "data/files/block_cache.h"
+#include "data/files/data_errors.h"
+#include "data/records/data_file_slot.h"
+#include "tests/data/record_fixture.h"
+
+namespace {
+
+class RecordPiecesTest : public RecordFileTest {
+protected:
+    void SetUp() override {
+        RecordFileTest::SetUp();
+        m_slot = std::make_unique<DataFileSlot>(m_file, 300);
+    }
+    void TearDown() override {
+        m_slot.reset();
+        RecordFileTest::TearDown();
+    }
+    static std::vector<uint8_t> Pattern(int32_t length, int seed = 1) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(length));
+        for (int32_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + seed);
+        return bytes;
+    }
+    int16_t Write(const std::vector<uint8_t>& bytes, RecordAddress& address, uint8_t kind = PieceKindRecord) {
+        MemoryBlock data;
+        data.Resize(static_cast<int32_t>(bytes.size()) + 1);
+        std::memcpy(data.Data(), bytes.data(), bytes.size());
+        data.SetLength(static_cast<int32_t>(bytes.size()));
+        return m_slot->TransferChain(ChainWrite, m_session, data, address, kind, 0, true);
+    }
+    std::vector<uint8_t> Read(RecordAddress address, int16_t expectedCode = 0) {
+        MemoryBlock data;
+        EXPECT_EQ(m_slot->TransferChain(ChainRead, m_session, data, address, PieceKindRecord, 0, true),
+                  expectedCode);
+        return std::vector<uint8_t>(data.Data(), data.Data() + data.Length());
+    }
+    // The entry sizes of a chain, walked over the raw blocks.
+    std::vector<int> EntrySizes(RecordAddress address) {
+        std::vector<int> sizes;
+        for (int guard = 0; guard < 1000; ++guard) {
+            uint8_t* block = Block(address);
+            int start = DataFileSlot::EntryStart(block, address.offset);
+            sizes.push_back(DataFileSlot::EntrySize(block, address.offset));
+            if ((block[start] & PieceLast) != 0)
+                break;
+            UnpackBlockAddress(true, block + start + 1, address);
+        }
+        return sizes;
+    }
+
+    std::unique_ptr<DataFileSlot> m_slot;
+};
+
+TEST_F(RecordPiecesTest, ChainsHaveThePieceSizesOfTheirLength) {
+    struct Case {
+        int32_t length;
+        std::vector<int> sizes;
+        int32_t readBack; // data bytes of the chain
+    } cases[] = {
+        {0, {5}, 4}, {4, {5}, 4}, {493, {494}, 493}, {494, {492, 8}, 494}, {100000, {}, 100000},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = Pattern(c.length);
+        RecordAddress address;
+        ASSERT_EQ(Write(bytes, address), 0) << c.length;
+        std::vector<int> sizes = EntrySizes(address);
+        if (c.length == 100000) {
+            ASSERT_EQ(sizes.size(), 206u); // 205 pieces of 487 bytes and 165 left
+            for (size_t i = 0; i + 1 < sizes.size(); ++i)
+                EXPECT_EQ(sizes[i], 492);
+            EXPECT_EQ(sizes.back(), 166);
+        } else {
+            EXPECT_EQ(sizes, c.sizes) << c.length;
+        }
+        std::vector<uint8_t> back = Read(address);
+        bytes.resize(static_cast<size_t>(c.readBack), 0);
+        EXPECT_EQ(back, bytes) << c.length;
+        uint8_t* first = Block(address);
+        EXPECT_EQ(first[DataFileSlot::EntryStart(first, address.offset)] & PieceFirst, PieceFirst);
+        Commit();
+    }
+    EXPECT_EQ(m_slot->m_dataBytes, 4 + 4 + 493 + 494 + 100000);
+}
+
+TEST_F(RecordPiecesTest, EntriesAreReusedAndEmptyBlocksGoBack) {
+    RecordAddress a, b, c, d;
+    ASSERT_EQ(Write(Pattern(40), a), 0);
+    ASSERT_EQ(Write(Pattern(50), b), 0);
+    ASSERT_EQ(Write(Pattern(60), c), 0);
+    EXPECT_EQ(m_slot->m_blockCount, 1);
+    EXPECT_EQ(b.block, a.block);
+    EXPECT_EQ(c.offset, 3);
+    uint8_t* block = Block(a);
+    EXPECT_EQ(block[MarkerOffset], MarkerRecordBlock);
+    EXPECT_EQ(ReadBigEndian32(block), 300u);
+    int lowest = DataFileSlot::LowestDataOffset(block);
+    EXPECT_EQ(lowest, 510 - 41 - 51 - 61);
+    EXPECT_EQ(ReadBigEndian16(block + RecordBlockWord) >> 11, (lowest - 14 - 6) / 32);
+
+    // A middle entry leaves an empty entry, which the next write takes.
+    MemoryBlock none;
+    ASSERT_EQ(m_slot->TransferChain(ChainRemove, m_session, none, b, PieceKindRecord, 0, true), 0);
+    EXPECT_EQ(DataFileSlot::EntryCount(Block(a)), 3);
+    EXPECT_EQ(DataFileSlot::EntrySize(Block(a), 2), 0);
+    EXPECT_EQ(Read(a), Pattern(40));
+    EXPECT_EQ(Read(c), Pattern(60));
+    ASSERT_EQ(Write(Pattern(10, 5), d), 0);
+    EXPECT_EQ(d.block, a.block);
+    EXPECT_EQ(d.offset, 2);
+    EXPECT_EQ(Read(c), Pattern(60));
+
+    // Removing the last entry also drops the empty entries before it.
+    ASSERT_EQ(m_slot->TransferChain(ChainRemove, m_session, none, d, PieceKindRecord, 0, true), 0);
+    ASSERT_EQ(m_slot->TransferChain(ChainRemove, m_session, none, c, PieceKindRecord, 0, true), 0);
+    EXPECT_EQ(DataFileSlot::EntryCount(Block(a)), 1);
+    int32_t freeBefore = m_file->FreeBlockCount();
+    ASSERT_EQ(m_slot->TransferChain(ChainRemove, m_session, none, a, PieceKindRecord, 0, true), 0);
+    EXPECT_EQ(m_slot->m_blockCount, 0);
+    EXPECT_EQ(m_file->FreeBlockCount(), freeBefore + 1);
+    EXPECT_EQ(m_slot->m_freeChains[0].segment + m_slot->m_freeChains[1].segment +
+                  m_slot->m_freeChains[12].segment + m_slot->m_freeChains[13].segment,
+              0);
+    EXPECT_EQ(m_slot->m_dataBytes, 0);
+}
+
+TEST_F(RecordPiecesTest, AFullBlockTakesNoNewPiece) {
+    // Nearly fill a block, so that less than 32 bytes stay free: class 0.
+    RecordAddress a, b;
+    ASSERT_EQ(Write(Pattern(470), a), 0);
+    EXPECT_EQ(ReadBigEndian16(Block(a) + RecordBlockWord) >> 11, 0);
+    ASSERT_EQ(Write(Pattern(4), b), 0);
+    EXPECT_NE(b.block, a.block);
+}
+
+TEST_F(RecordPiecesTest, RewritingGrowsAndShrinksChains) {
+    RecordAddress address;
+    ASSERT_EQ(Write(Pattern(100), address), 0);
+    RecordAddress neighbour;
+    ASSERT_EQ(Write(Pattern(380), neighbour), 0); // little room stays in the block
+    struct Step {
+        int32_t length;
+        size_t pieces;
+    } steps[] = {
+        {120, 2},  // no room left in the block: a continuation elsewhere
+        {1500, 4}, // the pieces there keep their sizes, and more follow
+        {600, 3},  // the third piece now ends the chain
+        {30, 1},   // the first piece holds it all, the rest goes
+        {0, 1},    {980, 3},
+    };
+    for (const Step& step : steps) {
+        std::vector<uint8_t> bytes = Pattern(step.length, step.length);
+        MemoryBlock data;
+        data.Resize(step.length + 1);
+        std::memcpy(data.Data(), bytes.data(), bytes.size());
+        data.SetLength(step.length);
+        RecordAddress same = address;
+        ASSERT_EQ(m_slot->TransferChain(ChainRewrite, m_session, data, same, PieceKindRecord, 0, true), 0)
+            << step.length;
+        EXPECT_EQ(same.block, address.block);
+        bytes.resize(std::max<size_t>(bytes.size(), 4), 0);
+        EXPECT_EQ(Read(address), bytes) << step.length;
+        EXPECT_EQ(EntrySizes(address).size(), step.pieces) << step.length;
+        EXPECT_EQ(Read(neighbour), Pattern(380));
+    }
+}
+
+TEST_F(RecordPiecesTest, LongValuesByRange) {
+    RecordAddress address;
+    MemoryBlock data;
+    std::vector<uint8_t> bytes = Pattern(1200, 3);
+    data.Resize(1200);
+    std::memcpy(data.Data(), bytes.data(), 1200);
+    data.SetLength(1200);
+    PiecePosition cache;
+    // Written after 10 zero bytes.
+    ASSERT_EQ(m_slot->AccessLongValue(ChainWrite, m_session, cache, address, data, 10, 0, false, false), 0);
+    int32_t length = 0;
+    ASSERT_EQ(m_slot->LongValueLength(m_session, address, length), 0);
+    EXPECT_EQ(length, 1210);
+    std::vector<uint8_t> value(1210, 0);
+    std::copy(bytes.begin(), bytes.end(), value.begin() + 10);
+
+    MemoryBlock out;
+    EXPECT_EQ(m_slot->AccessLongValue(ChainRead, m_session, cache, address, out, 500, 100, false, false), 1);
+    EXPECT_EQ(std::vector<uint8_t>(out.Data(), out.Data() + 100),
+              std::vector<uint8_t>(value.begin() + 500, value.begin() + 600));
+    // Continuing from the remembered piece.
+    EXPECT_EQ(m_slot->AccessLongValue(ChainRead, m_session, cache, address, out, 1000, 500, true, false), 0);
+    EXPECT_EQ(out.Length(), 210);
+    EXPECT_EQ(std::vector<uint8_t>(out.Data(), out.Data() + 210),
+              std::vector<uint8_t>(value.begin() + 1000, value.end()));
+
+    // Overwriting in place keeps the length; past the end it grows.
+    MemoryBlock patch;
+    patch.Resize(300);
+    std::memset(patch.Data(), 0xAB, 300);
+    patch.SetLength(300);
+    ASSERT_EQ(m_slot->AccessLongValue(ChainRewrite, m_session, cache, address, patch, 480, 0, false, false),
+              0);
+    std::fill(value.begin() + 480, value.begin() + 780, 0xAB);
+    ASSERT_EQ(m_slot->LongValueLength(m_session, address, length), 0);
+    EXPECT_EQ(length, 1210);
+    ASSERT_EQ(m_slot->AccessLongValue(ChainRewrite, m_session, cache, address, patch, 1100, 0, false, false),
+              0);
+    value.resize(1400);
+    std::fill(value.begin() + 1100, value.end(), 0xAB);
+    ASSERT_EQ(m_slot->LongValueLength(m_session, address, length), 0);
+    EXPECT_EQ(length, 1400);
+    EXPECT_EQ(m_slot->AccessLongValue(ChainRead, m_session, cache, address, out, 0, 1400, false, false), 1);
+    EXPECT_EQ(std::vector<uint8_t>(out.Data(), out.Data() + 1400), value);
+
+    // With truncate the value ends where the written bytes end.
+    patch.SetLength(20);
+    ASSERT_EQ(m_slot->AccessLongValue(ChainRewrite, m_session, cache, address, patch, 600, 0, false, true),
+              0);
+    ASSERT_EQ(m_slot->LongValueLength(m_session, address, length), 0);
+    EXPECT_EQ(length, 620);
+    EXPECT_EQ(m_slot->AccessLongValue(ChainRead, m_session, cache, address, out, 590, 100, false, false), 0);
+    EXPECT_EQ(out.Length(), 30);
+
+    // A record chain is no long value.
+    RecordAddress record;
+    ASSERT_EQ(Write(Pattern(20), record), 0);
+    EXPECT_EQ(m_slot->LongValueLength(m_session, record, length), DataDamaged);
+    // Long values keep to the upper half of the classes.
+    EXPECT_GE(ReadBigEndian16(Block(address) + RecordBlockWord) >> 11, LongValueClassBase);
+}
+
+TEST_F(RecordPiecesTest, DamagedChainsEnd) {
+    RecordAddress address;
+    ASSERT_EQ(Write(Pattern(2000), address), 0);
+    // The second piece's next address made to point back at the second.
+    uint8_t* first = Block(address);
+    RecordAddress second;
+    UnpackBlockAddress(true, first + DataFileSlot::EntryStart(first, address.offset) + 1, second);
+    uint8_t* block = Block(second);
+    uint8_t* piece = block + DataFileSlot::EntryStart(block, second.offset);
+    PackBlockAddress(true, second.segment, second.offset, second.block, piece + 1);
+    piece[0] &= static_cast<uint8_t>(~PieceFirst);
+    BlockCache::MarkDirty(block);
+    Read(address, DataDamaged);
+
+    // A piece that names an entry beyond the table, or a block of another
+    // kind.
+    RecordAddress wrong = address;
+    wrong.offset = 200;
+    Read(wrong, DataDamaged);
+    wrong = address;
+    wrong.block = 0; // the header
+    Read(wrong, DataDamaged);
+    EXPECT_EQ(m_slot->Damaged() & SlotDamagedA, SlotDamagedA);
+    // A continuation piece is not read as the start of a record.
+    Read(second, DataDamaged);
+    // A pending error stops every chain operation.
+    m_session->SetError(1001);
+    MemoryBlock data;
+    EXPECT_EQ(m_slot->TransferChain(ChainRead, m_session, data, address, PieceKindRecord, 0, true),
+              DataPendingError);
+    m_session->SetError(0, true);
+}
+
+} // namespace
