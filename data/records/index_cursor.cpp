@@ -1,0 +1,818 @@
+#include "data/records/index_cursor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "data/context/data_session.h"
+#include "data/files/block_cache.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/files/storage_manager.h"
+#include "data/records/data_file_slot.h"
+
+namespace {
+
+class PinnedPage {
+public:
+    explicit PinnedPage(uint8_t* data) : m_data(data) { BlockCache::Pin(m_data); }
+    ~PinnedPage() { BlockCache::Unpin(m_data); }
+    PinnedPage(const PinnedPage&) = delete;
+    PinnedPage& operator=(const PinnedPage&) = delete;
+
+private:
+    uint8_t* m_data;
+};
+
+bool SameAddress(const RecordAddress& a, const RecordAddress& b) {
+    return a.segment == b.segment && a.block == b.block && a.offset == b.offset;
+}
+
+// The most bytes an entry can have: a 79-byte key and its address.
+constexpr int MaxEntryBytes = 512;
+
+} // namespace
+
+IndexCursor::IndexCursor(DataFileSlot* slot, int32_t indexNumber, const RecordAddress& directoryRecord)
+    : m_slot(slot), m_indexNumber(indexNumber), m_directoryRecord(directoryRecord) {
+    m_key.Init(slot->File()->OrderingTable(), false);
+}
+
+void IndexCursor::Pack(const RecordAddress& address, uint8_t* out) const {
+    PackBlockAddress(m_slot->File()->LayoutFlag(), address.segment, address.offset, address.block, out);
+}
+
+RecordAddress IndexCursor::EntryAddress(const uint8_t* entry) const {
+    RecordAddress address;
+    UnpackBlockAddress(m_slot->File()->LayoutFlag(), entry + m_keyLength, address);
+    return address;
+}
+
+bool IndexCursor::NamesPage(const uint8_t* entry) const {
+    RecordAddress address = EntryAddress(entry);
+    return address.segment != 0 && address.offset == IndexPageEntry;
+}
+
+void IndexCursor::ComputeCapacity(int form, bool withSplitCount, int entrySize, int& capacity,
+                                  int& splitCount) {
+    capacity = (form == IndexFormFilled ? IndexFilledArea : IndexPlainArea) / std::max(entrySize, 1);
+    splitCount = withSplitCount ? capacity : 0;
+}
+
+bool IndexCursor::TakeDefinition(DataSession* session, const uint8_t* definition, const uint8_t* segments,
+                                 int32_t segmentLength) {
+    m_fieldNumber = static_cast<int16_t>(ReadBigEndian16(definition + IndexDefinitionField));
+    m_unique = definition[IndexDefinitionUnique] != 0;
+    m_notMaintained = definition[IndexDefinitionNotMaintained] != 0;
+    m_damagedB = definition[IndexDefinitionDamagedB] != 0;
+    m_damagedA = definition[IndexDefinitionDamagedA] != 0;
+    UnpackBlockAddress(m_slot->File()->LayoutFlag(), definition + IndexDefinitionRoot, m_root);
+    m_pageCount = static_cast<int32_t>(ReadBigEndian32(definition + IndexDefinitionPageCount));
+    m_pendingPageChange = 0;
+    m_keyLength = definition[IndexDefinitionKeyLength];
+    m_entrySize = definition[IndexDefinitionEntrySize];
+    m_capacity = ReadBigEndian16(definition + IndexDefinitionCapacity);
+    m_splitCount = ReadBigEndian16(definition + IndexDefinitionSplit);
+    m_form = definition[IndexDefinitionForm] != 0 ? IndexFormFilled : IndexFormPlain;
+    m_key.Init(m_slot->File()->OrderingTable(), m_form == IndexFormFilled);
+    m_key.ReadStored(m_form == IndexFormFilled, segments, segmentLength);
+    m_definitionChanged = m_cleared = false;
+    m_path.depth = 0;
+    // A definition that does not describe its own pages would let page
+    // walks run past the entries of a page.
+    int most = (m_form == IndexFormFilled ? IndexFilledArea : IndexPlainArea) / std::max(m_entrySize, 1);
+    bool sound = m_entrySize == m_keyLength + 4 && m_keyLength > 0 && m_capacity >= 2 && m_capacity <= most &&
+                 m_key.KeyLength() == m_keyLength;
+    if (!sound) {
+        MarkDamaged(session, true, false);
+        return false;
+    }
+    return true;
+}
+
+void IndexCursor::MakeDefinition(const KeyDescriptor& key, bool unique, int16_t splitCount) {
+    m_key.CopyFrom(key);
+    m_fieldNumber = key.SegmentCount() > 0 ? key.Segment(0).fieldNumber : 0;
+    m_unique = unique;
+    m_form = IndexFormPlain;
+    m_keyLength = key.KeyLength();
+    m_entrySize = m_keyLength + 4;
+    int split = 0;
+    ComputeCapacity(IndexFormPlain, false, m_entrySize, m_capacity, split);
+    m_splitCount = splitCount;
+    m_root = RecordAddress();
+    m_pageCount = 0;
+    m_pendingPageChange = 0;
+    m_path.depth = 0;
+    MarkDefinitionChanged(true);
+}
+
+void IndexCursor::StoreDefinition(uint8_t* definition) {
+    definition[IndexDefinitionNotMaintained] = m_notMaintained ? 1 : 0;
+    definition[IndexDefinitionDamagedB] = m_damagedB ? 1 : 0;
+    definition[IndexDefinitionDamagedA] = m_damagedA ? 1 : 0;
+    Pack(m_root, definition + IndexDefinitionRoot);
+    if (m_cleared) {
+        WriteBigEndian16(m_fieldNumber, definition + IndexDefinitionField);
+        definition[IndexDefinitionUnique] = m_unique ? 1 : 0;
+        definition[IndexDefinitionKeyLength] = static_cast<uint8_t>(m_keyLength);
+        definition[IndexDefinitionEntrySize] = static_cast<uint8_t>(m_entrySize);
+        WriteBigEndian16(m_capacity, definition + IndexDefinitionCapacity);
+        WriteBigEndian16(m_splitCount, definition + IndexDefinitionSplit);
+        definition[IndexDefinitionForm] = static_cast<uint8_t>(m_form);
+    }
+    int32_t stored = static_cast<int32_t>(ReadBigEndian32(definition + IndexDefinitionPageCount));
+    if (m_pageCount == IndexPageCountCleared)
+        stored = 0;
+    if (m_pendingPageChange != 0 && stored >= 0) {
+        stored = std::max(0, stored + m_pendingPageChange);
+        m_pendingPageChange = 0;
+    }
+    WriteBigEndian32(stored, definition + IndexDefinitionPageCount);
+    m_pageCount = stored;
+    m_definitionChanged = m_cleared = false;
+}
+
+void IndexCursor::MarkDefinitionChanged(bool cleared) {
+    m_definitionChanged = true;
+    if (cleared)
+        m_cleared = true;
+    m_slot->MarkChanged();
+}
+
+void IndexCursor::MarkDamaged(DataSession*, bool flagA, bool flagB) {
+    bool changed = (flagA && !m_damagedA) || (flagB && !m_damagedB);
+    if (!changed)
+        return;
+    m_damagedA = m_damagedA || flagA;
+    m_damagedB = m_damagedB || flagB;
+    MarkDefinitionChanged(false);
+}
+
+bool IndexCursor::IsFiller(const uint8_t* entry) const {
+    for (int i = 0; i < m_keyLength; ++i)
+        if (entry[i] != 0xFF)
+            return false;
+    return true;
+}
+
+bool IndexCursor::IsSentinel(const uint8_t* entry) const {
+    if (m_form != IndexFormFilled || m_keyLength == 0 || entry[m_keyLength - 1] != 0xFE)
+        return false;
+    for (int i = 0; i + 1 < m_keyLength; ++i)
+        if (entry[i] != 0xFF)
+            return false;
+    return true;
+}
+
+int IndexCursor::PageCount(const uint8_t* page) const {
+    if (m_form != IndexFormFilled)
+        return ReadBigEndian16(page + IndexPlainCount);
+    int low = 0, high = m_capacity;
+    while (low < high) {
+        int mid = (low + high) / 2;
+        if (IsFiller(page + mid * m_entrySize))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+void IndexCursor::SetCount(uint8_t* page, int count) {
+    if (m_form != IndexFormFilled)
+        WriteBigEndian16(count, page + IndexPlainCount);
+}
+
+// The places from the given one on become free: zero in the plain form,
+// filler in the filled one.
+void IndexCursor::FillFree(uint8_t* page, int from) {
+    int base = EntriesStart();
+    int end = base + m_capacity * m_entrySize;
+    int start = base + from * m_entrySize;
+    if (start < end)
+        std::memset(page + start, m_form == IndexFormFilled ? 0xFF : 0, static_cast<size_t>(end - start));
+}
+
+int IndexCursor::LastEntryOffset(const uint8_t* page) const {
+    int count = PageCount(page);
+    return count == 0 ? -1 : EntriesStart() + (count - 1) * m_entrySize;
+}
+
+bool IndexCursor::ReadPage(DataSession* session, const RecordAddress& address, uint8_t*& page, int& count) {
+    if (session->PendingError() != 0)
+        return false;
+    if (address.segment == 0 || !session->Manager()->Cache().GetBlock(
+                                    session, m_slot->File(), address.segment, address.block, page, false)) {
+        session->SetError(0, true);
+        return false;
+    }
+    if (m_form == IndexFormFilled) {
+        if (page[MarkerOffset] != ((m_indexNumber >> 8) & 0xFF))
+            return false;
+    } else if (page[MarkerOffset] != MarkerIndexPage ||
+               static_cast<int32_t>(ReadBigEndian32(page + IndexPlainNumber)) != m_indexNumber) {
+        return false;
+    }
+    count = PageCount(page);
+    // A count beyond the capacity would take entries from past the page.
+    return count <= m_capacity;
+}
+
+bool IndexCursor::NewPage(DataSession* session, RecordAddress& address, uint8_t*& page) {
+    if (!m_slot->File()->AllocateBlock(session, address, page))
+        return false;
+    if (m_form == IndexFormFilled) {
+        std::memset(page, 0xFF, IndexFilledArea);
+        WriteBigEndian16(m_indexNumber & 0xFFFF, page + MarkerOffset);
+    } else {
+        WriteBigEndian32(m_indexNumber, page + IndexPlainNumber);
+        page[MarkerOffset] = MarkerIndexPage;
+        page[MarkerOffset + 1] = MarkerIndexPage;
+    }
+    address.offset = IndexPageEntry;
+    BlockCache::MarkDirty(page);
+    ++m_pendingPageChange;
+    MarkDefinitionChanged(false);
+    return true;
+}
+
+void IndexCursor::FreePage(DataSession* session, const RecordAddress& address) {
+    m_slot->File()->FreeBlock(session, address.segment, address.block);
+    --m_pendingPageChange;
+    MarkDefinitionChanged(false);
+}
+
+void IndexCursor::InsertEntryAt(uint8_t* page, int offset, const uint8_t* key, const RecordAddress& address) {
+    int moved = MarkerOffset - m_entrySize - offset;
+    if (moved > 0)
+        std::memmove(page + offset + m_entrySize, page + offset, static_cast<size_t>(moved));
+    std::memcpy(page + offset, key, static_cast<size_t>(m_keyLength));
+    Pack(address, page + offset + m_keyLength);
+}
+
+void IndexCursor::RemoveEntry(uint8_t* page, int offset, int count) {
+    int end = EntriesStart() + count * m_entrySize;
+    std::memmove(page + offset, page + offset + m_entrySize, static_cast<size_t>(end - offset - m_entrySize));
+    FillFree(page, count - 1);
+    SetCount(page, count - 1);
+    BlockCache::MarkDirty(page);
+}
+
+// The first entry not below the key, or -1 after the last.
+int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key) const {
+    int low = 0, high = count;
+    while (low < high) {
+        int mid = (low + high) / 2;
+        const uint8_t* entry = page + EntriesStart() + mid * m_entrySize;
+        if (!IsSentinel(entry) && m_key.CompareKeys(entry, key, false, false) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low == count ? -1 : EntriesStart() + low * m_entrySize;
+}
+
+bool IndexCursor::Descend(DataSession* session, const uint8_t* key) {
+    m_path.depth = 0;
+    RecordAddress current = m_root;
+    if (current.segment == 0)
+        return true;
+    for (;;) {
+        // A path deeper than any tree can be is a cycle of pages.
+        if (m_path.depth >= IndexPathLevels)
+            return false;
+        uint8_t* page = nullptr;
+        int count = 0;
+        if (!ReadPage(session, current, page, count))
+            return false;
+        int position = Search(page, count, key);
+        RecordAddress& level = m_path.levels[m_path.depth++];
+        level = current;
+        level.offset = static_cast<int16_t>(position);
+        if (position < 0) {
+            if (count == 0)
+                return true;
+            int last = LastEntryOffset(page);
+            if (!NamesPage(page + last))
+                return true;
+            position = last;
+            level.offset = static_cast<int16_t>(last);
+        }
+        if (!NamesPage(page + position))
+            return true;
+        current = EntryAddress(page + position);
+    }
+}
+
+bool IndexCursor::DescendToEdge(DataSession* session, bool last) {
+    m_path.depth = 0;
+    RecordAddress current = m_root;
+    while (current.segment != 0) {
+        if (m_path.depth >= IndexPathLevels)
+            return false;
+        uint8_t* page = nullptr;
+        int count = 0;
+        if (!ReadPage(session, current, page, count))
+            return false;
+        if (count == 0) {
+            m_path.depth = 0;
+            return true;
+        }
+        int position = last ? LastEntryOffset(page) : EntriesStart();
+        if (last && IsSentinel(page + position) && !NamesPage(page + position)) {
+            if (count == 1) {
+                m_path.depth = 0;
+                return true;
+            }
+            position -= m_entrySize;
+        }
+        RecordAddress& level = m_path.levels[m_path.depth++];
+        level = current;
+        level.offset = static_cast<int16_t>(position);
+        if (!NamesPage(page + position))
+            return true;
+        current = EntryAddress(page + position);
+    }
+    return true;
+}
+
+// Moves to the next or previous record entry; false with depth 0 at the
+// end, false with depth kept when a page could not be read.
+bool IndexCursor::Step(DataSession* session, bool forward) {
+    while (m_path.depth > 0) {
+        RecordAddress& level = m_path.levels[m_path.depth - 1];
+        uint8_t* page = nullptr;
+        int count = 0;
+        if (!ReadPage(session, level, page, count))
+            return false;
+        int last = LastEntryOffset(page);
+        int position = level.offset;
+        int next;
+        if (forward)
+            next = position < 0 ? -1 : position + m_entrySize;
+        else
+            next = position < 0 ? last : position - m_entrySize;
+        if (next < EntriesStart() || next > last || (IsSentinel(page + next) && !NamesPage(page + next))) {
+            --m_path.depth;
+            continue;
+        }
+        level.offset = static_cast<int16_t>(next);
+        const uint8_t* entry = page + next;
+        while (NamesPage(entry)) {
+            if (m_path.depth >= IndexPathLevels)
+                return false;
+            RecordAddress child = EntryAddress(entry);
+            if (!ReadPage(session, child, page, count))
+                return false;
+            if (count == 0) {
+                m_path.depth = 0;
+                return false;
+            }
+            int place = forward ? EntriesStart() : LastEntryOffset(page);
+            if (!forward && IsSentinel(page + place) && !NamesPage(page + place))
+                place -= m_entrySize;
+            RecordAddress& down = m_path.levels[m_path.depth++];
+            down = child;
+            down.offset = static_cast<int16_t>(place);
+            entry = page + place;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool IndexCursor::RetryAfterConflict(DataSession* session) {
+    session->SetError(0, true);
+    DataFile* file = m_slot->File();
+    if (file->IsMultiUser())
+        file->CheckChangeCounter();
+    m_path.depth = 0;
+    if (++m_tries >= IndexRetryLimit) {
+        MarkDamaged(session, true, false);
+        return false;
+    }
+    return true;
+}
+
+int16_t IndexCursor::Insert(DataSession* session, const uint8_t* key, const RecordAddress& address) {
+    if (session->PendingError() != 0)
+        return DataPendingError;
+    if (m_root.segment == 0) {
+        uint8_t* page = nullptr;
+        RecordAddress root;
+        if (!NewPage(session, root, page)) {
+            int16_t code = session->PendingError();
+            session->SetError(0, true);
+            MarkDamaged(session, false, true);
+            return code != 0 ? code : NoBlockAllocated;
+        }
+        InsertEntryAt(page, EntriesStart(), key, address);
+        if (m_form == IndexFormFilled) {
+            uint8_t sentinel[MaxEntryBytes];
+            std::memset(sentinel, 0xFF, static_cast<size_t>(m_keyLength));
+            sentinel[m_keyLength - 1] = 0xFE;
+            InsertEntryAt(page, EntriesStart() + m_entrySize, sentinel, RecordAddress());
+        }
+        SetCount(page, 1);
+        BlockCache::MarkDirty(page);
+        m_root = root;
+        MarkDefinitionChanged(false);
+        return 0;
+    }
+    if (!Descend(session, key) || m_path.depth == 0) {
+        session->SetError(0, true);
+        MarkDamaged(session, true, true);
+        return ErrorIndexDamaged;
+    }
+    int level = m_path.depth - 1;
+    return SplitAndInsert(session, level, m_path.levels[level].offset, key, address);
+}
+
+int16_t IndexCursor::SplitAndInsert(DataSession* session, int level, int offset, const uint8_t* key,
+                                    const RecordAddress& address) {
+    uint8_t entryKey[MaxEntryBytes];
+    std::memcpy(entryKey, key, static_cast<size_t>(m_keyLength));
+    RecordAddress entryAddress = address;
+    for (;;) {
+        uint8_t* page = nullptr;
+        int count = 0;
+        if (!ReadPage(session, m_path.levels[level], page, count)) {
+            session->SetError(0, true);
+            MarkDamaged(session, true, true);
+            return ErrorIndexDamaged;
+        }
+        if (offset < 0)
+            offset = EntriesStart() + count * m_entrySize;
+        if (count < m_capacity) {
+            InsertEntryAt(page, offset, entryKey, entryAddress);
+            SetCount(page, count + 1);
+            BlockCache::MarkDirty(page);
+            return 0;
+        }
+        // Split: the first n entries go to a new page.
+        PinnedPage pin(page);
+        RecordAddress added;
+        uint8_t* fresh = nullptr;
+        if (!NewPage(session, added, fresh)) {
+            int16_t code = session->PendingError();
+            session->SetError(0, true);
+            MarkDamaged(session, false, true);
+            return code != 0 ? code : NoBlockAllocated;
+        }
+        int n = m_splitCount >= 1 ? m_splitCount - 1 : (m_capacity + 1) / 2;
+        n = std::clamp(n, 1, m_capacity - 1);
+        int at = (offset - EntriesStart()) / m_entrySize;
+        std::vector<uint8_t> all(static_cast<size_t>((m_capacity + 1) * m_entrySize));
+        const uint8_t* entries = page + EntriesStart();
+        std::memcpy(all.data(), entries, static_cast<size_t>(at * m_entrySize));
+        std::memcpy(all.data() + at * m_entrySize, entryKey, static_cast<size_t>(m_keyLength));
+        Pack(entryAddress, all.data() + at * m_entrySize + m_keyLength);
+        std::memcpy(all.data() + (at + 1) * m_entrySize, entries + at * m_entrySize,
+                    static_cast<size_t>((count - at) * m_entrySize));
+        int newCount = n + (at < n ? 1 : 0);
+        int oldCount = count + 1 - newCount;
+        std::memcpy(fresh + EntriesStart(), all.data(), static_cast<size_t>(newCount * m_entrySize));
+        FillFree(fresh, newCount);
+        SetCount(fresh, newCount);
+        BlockCache::MarkDirty(fresh);
+        std::memcpy(page + EntriesStart(), all.data() + newCount * m_entrySize,
+                    static_cast<size_t>(oldCount * m_entrySize));
+        FillFree(page, oldCount);
+        SetCount(page, oldCount);
+        BlockCache::MarkDirty(page);
+        // The separator names the new page by its highest key.
+        std::memcpy(entryKey, fresh + EntriesStart() + (newCount - 1) * m_entrySize,
+                    static_cast<size_t>(m_keyLength));
+        entryAddress = added;
+        if (level == 0) {
+            // The root stays where it is: its entries move to a copy.
+            PinnedPage pinFresh(fresh);
+            RecordAddress copy;
+            uint8_t* copied = nullptr;
+            if (!NewPage(session, copy, copied)) {
+                int16_t code = session->PendingError();
+                session->SetError(0, true);
+                MarkDamaged(session, false, true);
+                return code != 0 ? code : NoBlockAllocated;
+            }
+            int from = m_form == IndexFormFilled ? 0 : IndexPlainCount;
+            std::memcpy(copied + from, page + from, static_cast<size_t>(MarkerOffset - from));
+            BlockCache::MarkDirty(copied);
+            uint8_t lastKey[MaxEntryBytes];
+            std::memcpy(lastKey, page + EntriesStart() + (oldCount - 1) * m_entrySize,
+                        static_cast<size_t>(m_keyLength));
+            if (m_form == IndexFormFilled) {
+                std::memset(lastKey, 0xFF, static_cast<size_t>(m_keyLength));
+                lastKey[m_keyLength - 1] = 0xFE;
+            }
+            FillFree(page, 0);
+            std::memset(page + EntriesStart(), m_form == IndexFormFilled ? 0xFF : 0,
+                        static_cast<size_t>(MarkerOffset - EntriesStart()));
+            InsertEntryAt(page, EntriesStart(), entryKey, entryAddress);
+            InsertEntryAt(page, EntriesStart() + m_entrySize, lastKey, copy);
+            SetCount(page, 2);
+            BlockCache::MarkDirty(page);
+            return 0;
+        }
+        // One level up: the old page's entry takes its new last key and the
+        // separator goes in before it.
+        uint8_t oldLast[MaxEntryBytes];
+        std::memcpy(oldLast, page + EntriesStart() + (oldCount - 1) * m_entrySize,
+                    static_cast<size_t>(m_keyLength));
+        --level;
+        offset = m_path.levels[level].offset;
+        uint8_t* parent = nullptr;
+        int parentCount = 0;
+        if (offset < 0 || !ReadPage(session, m_path.levels[level], parent, parentCount)) {
+            session->SetError(0, true);
+            MarkDamaged(session, true, true);
+            return ErrorIndexDamaged;
+        }
+        if (!IsSentinel(parent + offset)) {
+            std::memcpy(parent + offset, oldLast, static_cast<size_t>(m_keyLength));
+            BlockCache::MarkDirty(parent);
+        }
+    }
+}
+
+int16_t IndexCursor::Remove(DataSession* session, const uint8_t* key, const RecordAddress& address) {
+    if (session->PendingError() != 0)
+        return DataPendingError;
+    if (!Descend(session, key)) {
+        session->SetError(0, true);
+        MarkDamaged(session, true, false);
+        return ErrorIndexDamaged;
+    }
+    if (m_path.depth == 0 || m_path.levels[m_path.depth - 1].offset < 0)
+        return DataDamaged;
+    uint8_t* page = nullptr;
+    int count = 0;
+    const RecordAddress& leaf = m_path.levels[m_path.depth - 1];
+    if (!ReadPage(session, leaf, page, count)) {
+        session->SetError(0, true);
+        MarkDamaged(session, true, false);
+        return ErrorIndexDamaged;
+    }
+    const uint8_t* entry = page + leaf.offset;
+    if (IsSentinel(entry) || m_key.CompareKeys(entry, key, false, false) != 0 ||
+        !SameAddress(EntryAddress(entry), address))
+        return DataDamaged;
+    return RemoveAt(session, m_path.depth - 1);
+}
+
+int16_t IndexCursor::RemoveAt(DataSession* session, int level) {
+    for (;;) {
+        uint8_t* page = nullptr;
+        int count = 0;
+        const RecordAddress here = m_path.levels[level];
+        if (!ReadPage(session, here, page, count) || here.offset < 0 || count == 0) {
+            session->SetError(0, true);
+            MarkDamaged(session, true, false);
+            return ErrorIndexDamaged;
+        }
+        bool wasLast = here.offset == LastEntryOffset(page);
+        RemoveEntry(page, here.offset, count);
+        int left = count - 1;
+        if (level == 0)
+            return 0; // an empty root stays
+        if (left == 0) {
+            FreePage(session, here);
+            --level;
+            continue;
+        }
+        if (left == 1 && m_form == IndexFormPlain) {
+            // The one entry left takes the place of the entry naming its page.
+            uint8_t only[MaxEntryBytes];
+            std::memcpy(only, page + EntriesStart(), static_cast<size_t>(m_entrySize));
+            FreePage(session, here);
+            const RecordAddress& up = m_path.levels[level - 1];
+            uint8_t* parent = nullptr;
+            int parentCount = 0;
+            if (!ReadPage(session, up, parent, parentCount) || up.offset < 0) {
+                session->SetError(0, true);
+                MarkDamaged(session, true, false);
+                return ErrorIndexDamaged;
+            }
+            std::memcpy(parent + up.offset, only, static_cast<size_t>(m_entrySize));
+            BlockCache::MarkDirty(parent);
+            if (up.offset == LastEntryOffset(parent))
+                return FixParentKeys(session, level - 1);
+            return 0;
+        }
+        if (wasLast)
+            return FixParentKeys(session, level);
+        return 0;
+    }
+}
+
+// The page at the level has a new last key: its parent's entry takes it,
+// and so on upwards while the changed entry is the last of its page.
+int16_t IndexCursor::FixParentKeys(DataSession* session, int level) {
+    while (level > 0) {
+        uint8_t* page = nullptr;
+        int count = 0;
+        if (!ReadPage(session, m_path.levels[level], page, count)) {
+            session->SetError(0, true);
+            MarkDamaged(session, true, false);
+            return ErrorIndexDamaged;
+        }
+        int last = LastEntryOffset(page);
+        if (last < 0)
+            return 0;
+        uint8_t lastKey[MaxEntryBytes];
+        std::memcpy(lastKey, page + last, static_cast<size_t>(m_keyLength));
+        const RecordAddress& up = m_path.levels[level - 1];
+        uint8_t* parent = nullptr;
+        int parentCount = 0;
+        if (!ReadPage(session, up, parent, parentCount) || up.offset < 0) {
+            session->SetError(0, true);
+            MarkDamaged(session, true, false);
+            return ErrorIndexDamaged;
+        }
+        if (IsSentinel(parent + up.offset))
+            return 0;
+        std::memcpy(parent + up.offset, lastKey, static_cast<size_t>(m_keyLength));
+        BlockCache::MarkDirty(parent);
+        if (up.offset != LastEntryOffset(parent))
+            return 0;
+        --level;
+    }
+    return 0;
+}
+
+int16_t IndexCursor::ReplaceEntryAddress(DataSession* session, const uint8_t* key,
+                                         const RecordAddress& oldAddress, const RecordAddress& newAddress) {
+    if (session->PendingError() != 0)
+        return DataPendingError;
+    if (!Descend(session, key) || m_path.depth == 0)
+        return DataDamaged;
+    const RecordAddress& leaf = m_path.levels[m_path.depth - 1];
+    uint8_t* page = nullptr;
+    int count = 0;
+    if (leaf.offset < 0 || !ReadPage(session, leaf, page, count))
+        return DataDamaged;
+    uint8_t* entry = page + leaf.offset;
+    if (m_key.CompareKeys(entry, key, false, false) != 0 || !SameAddress(EntryAddress(entry), oldAddress))
+        return DataDamaged;
+    Pack(newAddress, entry + m_keyLength);
+    BlockCache::MarkDirty(page);
+    return 0;
+}
+
+void IndexCursor::FreeSubtree(DataSession* session, const RecordAddress& address, int depth,
+                              int32_t& budget) {
+    uint8_t* page = nullptr;
+    int count = 0;
+    // Unreadable pages keep their blocks; a cycle is cut by the depth and by
+    // the number of blocks the file has.
+    if (depth >= IndexPathLevels || budget <= 0 || !ReadPage(session, address, page, count)) {
+        session->SetError(0, true);
+        return;
+    }
+    --budget;
+    std::vector<RecordAddress> children;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* entry = page + EntriesStart() + i * m_entrySize;
+        if (NamesPage(entry))
+            children.push_back(EntryAddress(entry));
+    }
+    for (const RecordAddress& child : children)
+        FreeSubtree(session, child, depth + 1, budget);
+    FreePage(session, address);
+}
+
+bool IndexCursor::Clear(DataSession* session) {
+    int32_t budget = 0;
+    for (int s = 1; s <= m_slot->File()->SegmentCount(); ++s)
+        budget += m_slot->File()->SegmentInfo(s).size;
+    if (m_root.segment != 0)
+        FreeSubtree(session, m_root, 0, budget);
+    m_root = RecordAddress();
+    m_path.depth = 0;
+    m_form = IndexFormPlain;
+    ComputeCapacity(IndexFormPlain, m_splitCount != 0, m_entrySize, m_capacity, m_splitCount);
+    m_notMaintained = m_damagedA = m_damagedB = false;
+    m_pendingPageChange = 0;
+    m_pageCount = IndexPageCountCleared;
+    m_key.NormalizeForIndex(false);
+    MarkDefinitionChanged(true);
+    return true;
+}
+
+bool IndexCursor::FindExact(DataSession* session, const uint8_t* key, RecordAddress& address, bool& equal,
+                            bool firstSegmentOnly, bool allButLast) {
+    address = RecordAddress();
+    equal = false;
+    m_tries = 0;
+    while (!Descend(session, key))
+        if (!RetryAfterConflict(session))
+            return session->PendingError() == 0;
+    if (m_path.depth == 0)
+        return true;
+    if (m_path.levels[m_path.depth - 1].offset < 0 && !Step(session, true))
+        return session->PendingError() == 0;
+    uint8_t* page = nullptr;
+    int count = 0;
+    const RecordAddress& leaf = m_path.levels[m_path.depth - 1];
+    if (!ReadPage(session, leaf, page, count))
+        return session->PendingError() == 0;
+    address = EntryAddress(page + leaf.offset);
+    equal = m_key.CompareKeys(page + leaf.offset, key, firstSegmentOnly, allButLast) == 0;
+    return true;
+}
+
+// Whether the current entry's key equals the key without its last segment;
+// readable tells whether its page could be read.
+bool IndexCursor::CurrentMatches(DataSession* session, const uint8_t* key, bool& readable) {
+    const RecordAddress& at = m_path.levels[m_path.depth - 1];
+    uint8_t* page = nullptr;
+    int count = 0;
+    readable = at.offset >= 0 && ReadPage(session, at, page, count);
+    return readable && m_key.CompareKeys(page + at.offset, key, false, true) == 0;
+}
+
+int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, int32_t keyLength,
+                          RecordAddress& address, uint8_t* foundKey) {
+    if (session->PendingError() != 0)
+        return DataPendingError;
+    uint8_t search[MaxEntryBytes] = {};
+    if (key != nullptr)
+        std::memcpy(search, key, static_cast<size_t>(std::clamp(keyLength, 0, m_keyLength)));
+    DataFile* file = m_slot->File();
+    if (mode != FindNext && mode != FindPrevious && file->IsMultiUser() && file->CheckChangeCounter())
+        m_path.depth = 0;
+    m_tries = 0;
+    const RecordAddress current = address;
+    for (;;) {
+        bool ok = true;
+        if (mode == FindFirst || mode == FindLast) {
+            ok = DescendToEdge(session, mode == FindLast);
+        } else if (mode == FindNext || mode == FindPrevious) {
+            bool onCurrent = false;
+            if (m_path.depth > 0) {
+                const RecordAddress& at = m_path.levels[m_path.depth - 1];
+                uint8_t* page = nullptr;
+                int count = 0;
+                onCurrent = at.offset >= 0 && ReadPage(session, at, page, count) &&
+                            SameAddress(EntryAddress(page + at.offset), current);
+                session->SetError(0, true);
+            }
+            if (onCurrent) {
+                ok = Step(session, mode == FindNext) || m_path.depth == 0;
+            } else if ((ok = Descend(session, search))) {
+                bool stepOnce = true;
+                if (mode == FindNext && m_path.depth > 0 && m_path.levels[m_path.depth - 1].offset >= 0) {
+                    const RecordAddress& at = m_path.levels[m_path.depth - 1];
+                    uint8_t* page = nullptr;
+                    int count = 0;
+                    ok = ReadPage(session, at, page, count);
+                    stepOnce = ok && m_key.CompareKeys(page + at.offset, search, false, false) == 0;
+                }
+                if (ok && m_path.depth > 0 && stepOnce)
+                    ok = Step(session, mode == FindNext) || m_path.depth == 0;
+            }
+        } else {
+            ok = Descend(session, search);
+            if (ok && m_path.depth > 0 && m_path.levels[m_path.depth - 1].offset < 0)
+                ok = Step(session, true) || m_path.depth == 0;
+            if (ok && mode == FindLastWithKey && m_path.depth > 0 && CurrentMatches(session, search, ok)) {
+                // Forward while the user part stays equal, then back to the
+                // last such entry.
+                for (;;) {
+                    IndexPath before = m_path;
+                    if (!Step(session, true)) {
+                        if (m_path.depth != 0)
+                            ok = false;
+                        else
+                            m_path = before;
+                        break;
+                    }
+                    if (!CurrentMatches(session, search, ok)) {
+                        if (ok)
+                            m_path = before;
+                        break;
+                    }
+                }
+            }
+        }
+        if (ok)
+            break;
+        if (!RetryAfterConflict(session))
+            return DataNotFound;
+    }
+    if (m_path.depth == 0)
+        return DataNotFound;
+    const RecordAddress& at = m_path.levels[m_path.depth - 1];
+    uint8_t* page = nullptr;
+    int count = 0;
+    if (at.offset < 0 || !ReadPage(session, at, page, count))
+        return DataNotFound;
+    address = EntryAddress(page + at.offset);
+    if (foundKey != nullptr)
+        std::memcpy(foundKey, page + at.offset, static_cast<size_t>(m_keyLength));
+    if (mode == FindByKey || mode == FindLastWithKey)
+        return m_key.CompareKeys(page + at.offset, search, false, true) == 0 ? DataFoundEqual : 0;
+    return 0;
+}

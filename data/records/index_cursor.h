@@ -1,0 +1,207 @@
+// B-tree indexes: one index of an open slot, its definition, its pages and
+// the path from the root to the current entry.
+//
+// Index definition (column 4 of the index's directory record, 23 bytes,
+// numbers big-endian):
+//
+//   OFFSET SIZE DESCRIPTION
+//   0      2    field number of the first key segment (signed)
+//   2      1    unique flag
+//   3      1    not-maintained flag
+//   4      1    damaged flag B: a page could not be allocated or read in an insert
+//   5      1    damaged flag A: a page could not be read, or positioning gave up
+//   6      2    0
+//   8      4    packed address of the root page (0 when none)
+//   12     4    number of pages
+//   16     1    key length
+//   17     1    entry size = key length + 4
+//   18     2    page capacity in entries
+//   20     2    split count: a split moves this - 1 entries; 0 means half
+//   22     1    page form: 0 plain, 1 filled
+//
+// An entry is the key bytes followed by a packed address; an address whose
+// entry part is 511 names a child page, any other the first piece of a
+// record. Each internal entry's key is the highest key of its subtree (the
+// last entry of a page may carry a lower one: keys above every key of a
+// page go to its last entry).
+//
+// Plain page (markers 130, 130):
+//
+//   OFFSET SIZE            DESCRIPTION
+//   0      4               index number
+//   4      2               entry count
+//   6      capacity * size entries in ascending key order; capacity is
+//                          504 / entry size
+//   ...-509                zero
+//
+// Filled page (older indexes): the entries start at 0 and fill all 510 /
+// entry size places; unused places are all 0xFF and sort after every key;
+// bytes 510-511 hold the low 16 bits of the index number, big-endian. The
+// count is not stored: it is the place of the first filler, found by binary
+// search. The root of a filled index ends with an entry whose key is all
+// 0xFF but a last 0xFE.
+//
+// The root page's address never changes once it is made: a split of the
+// root copies it into a new page and leaves two entries in the root.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/allocation.h"
+#include "data/files/data_file_format.h"
+#include "data/records/key_descriptor.h"
+
+class DataFileSlot;
+class DataSession;
+
+constexpr int IndexDefinitionSize = 23;
+constexpr int IndexDefinitionField = 0;
+constexpr int IndexDefinitionUnique = 2;
+constexpr int IndexDefinitionNotMaintained = 3;
+constexpr int IndexDefinitionDamagedB = 4;
+constexpr int IndexDefinitionDamagedA = 5;
+constexpr int IndexDefinitionRoot = 8;
+constexpr int IndexDefinitionPageCount = 12;
+constexpr int IndexDefinitionKeyLength = 16;
+constexpr int IndexDefinitionEntrySize = 17;
+constexpr int IndexDefinitionCapacity = 18;
+constexpr int IndexDefinitionSplit = 20;
+constexpr int IndexDefinitionForm = 22;
+
+constexpr int IndexFormPlain = 0;
+constexpr int IndexFormFilled = 1;
+constexpr int IndexPlainNumber = 0;
+constexpr int IndexPlainCount = 4;
+constexpr int IndexPlainEntries = 6;
+constexpr int IndexPlainArea = 504;
+constexpr int IndexFilledArea = 510;
+// The entry part of an address that names an index page.
+constexpr int16_t IndexPageEntry = 511;
+constexpr int IndexPathLevels = 25;
+// After a clear, the stored page count is reset at the next write.
+constexpr int32_t IndexPageCountCleared = -999999999;
+constexpr int IndexRetryLimit = 6;
+constexpr int16_t ErrorIndexDamaged = 1262;
+
+// Modes of IndexCursor::Find.
+constexpr int FindFirst = 0;
+constexpr int FindLast = 1;
+constexpr int FindNext = 2;
+constexpr int FindPrevious = 3;
+constexpr int FindByKey = 4;
+constexpr int FindLastWithKey = 5;
+
+// The path from the root to the current entry: per level the page, with
+// the byte offset of the current entry in its entry part, or -1 for a
+// position after the last entry.
+struct IndexPath {
+    int16_t depth = 0;
+    RecordAddress levels[IndexPathLevels];
+};
+
+class IndexCursor {
+public:
+    ZERVA_ALLOCATED_CLASS
+
+    IndexCursor(DataFileSlot* slot, int32_t indexNumber, const RecordAddress& directoryRecord);
+
+    // Takes the 23 definition bytes and the stored key segments. A
+    // definition whose entry size is not key length + 4, whose capacity does
+    // not fit a page of its form, or whose key segments do not make its key
+    // length is refused (false) and the index marked damaged.
+    bool TakeDefinition(DataSession* session, const uint8_t* definition, const uint8_t* segments,
+                        int32_t segmentLength);
+    // A new empty index of the key descriptor in the plain form.
+    void MakeDefinition(const KeyDescriptor& key, bool unique, int16_t splitCount);
+    // The definition bytes as they are written back: flags, root, page
+    // count with the pending change, and with all the layout after a clear.
+    void StoreDefinition(uint8_t* definition);
+    void MarkDefinitionChanged(bool cleared);
+    void MarkDamaged(DataSession* session, bool flagA, bool flagB);
+    static void ComputeCapacity(int form, bool withSplitCount, int entrySize, int& capacity, int& splitCount);
+
+    // Pages.
+    bool ReadPage(DataSession* session, const RecordAddress& address, uint8_t*& page, int& count);
+    bool NewPage(DataSession* session, RecordAddress& address, uint8_t*& page);
+    void FreePage(DataSession* session, const RecordAddress& address);
+    int LastEntryOffset(const uint8_t* page) const;
+    void InsertEntryAt(uint8_t* page, int offset, const uint8_t* key, const RecordAddress& address);
+    int EntriesStart() const { return m_form == IndexFormFilled ? 0 : IndexPlainEntries; }
+    int PageCount(const uint8_t* page) const;
+    bool NamesPage(const uint8_t* entry) const;
+    RecordAddress EntryAddress(const uint8_t* entry) const;
+
+    // Changes.
+    int16_t Insert(DataSession* session, const uint8_t* key, const RecordAddress& address);
+    int16_t Remove(DataSession* session, const uint8_t* key, const RecordAddress& address);
+    int16_t ReplaceEntryAddress(DataSession* session, const uint8_t* key, const RecordAddress& oldAddress,
+                                const RecordAddress& newAddress);
+    bool Clear(DataSession* session);
+
+    // Lookup. FindExact descends to the first entry not below the key.
+    bool FindExact(DataSession* session, const uint8_t* key, RecordAddress& address, bool& equal,
+                   bool firstSegmentOnly, bool allButLast);
+    // Positions by mode and gives the entry's record address and key (the
+    // key-only form of a find: the record itself is not read). For next and
+    // previous the given key and address are the current ones; for the by-key
+    // modes the key is the search key. 0, 21 (by key: the user part equal),
+    // 22 or an error.
+    int16_t Find(int mode, DataSession* session, const uint8_t* key, int32_t keyLength,
+                 RecordAddress& address, uint8_t* foundKey);
+
+    int32_t IndexNumber() const { return m_indexNumber; }
+    const RecordAddress& Root() const { return m_root; }
+    int32_t PageTotal() const {
+        return (m_pageCount == IndexPageCountCleared ? 0 : m_pageCount) + m_pendingPageChange;
+    }
+    int KeyLength() const { return m_keyLength; }
+    int EntrySize() const { return m_entrySize; }
+    int Capacity() const { return m_capacity; }
+    int Form() const { return m_form; }
+    bool DamagedA() const { return m_damagedA; }
+    bool DamagedB() const { return m_damagedB; }
+    bool DefinitionChanged() const { return m_definitionChanged; }
+    KeyDescriptor& Key() { return m_key; }
+    const IndexPath& Path() const { return m_path; }
+
+private:
+    bool Descend(DataSession* session, const uint8_t* key);
+    bool DescendToEdge(DataSession* session, bool last);
+    bool Step(DataSession* session, bool forward);
+    int Search(const uint8_t* page, int count, const uint8_t* key) const;
+    bool RetryAfterConflict(DataSession* session);
+    bool CurrentMatches(DataSession* session, const uint8_t* key, bool& readable);
+    int16_t SplitAndInsert(DataSession* session, int level, int offset, const uint8_t* key,
+                           const RecordAddress& address);
+    int16_t RemoveAt(DataSession* session, int level);
+    int16_t FixParentKeys(DataSession* session, int level);
+    void RemoveEntry(uint8_t* page, int offset, int count);
+    void SetCount(uint8_t* page, int count);
+    void FillFree(uint8_t* page, int from);
+    bool IsFiller(const uint8_t* entry) const;
+    bool IsSentinel(const uint8_t* entry) const;
+    void FreeSubtree(DataSession* session, const RecordAddress& address, int depth, int32_t& budget);
+    void Pack(const RecordAddress& address, uint8_t* out) const;
+
+    DataFileSlot* m_slot;
+    int32_t m_indexNumber;
+    RecordAddress m_directoryRecord;
+    RecordAddress m_root;
+    int m_form = IndexFormPlain;
+    bool m_definitionChanged = false;
+    bool m_cleared = false;
+    int16_t m_fieldNumber = 0;
+    bool m_unique = false;
+    bool m_notMaintained = false;
+    bool m_damagedB = false;
+    bool m_damagedA = false;
+    int m_keyLength = 0;
+    int m_entrySize = 4;
+    int m_capacity = 0;
+    int m_splitCount = 0;
+    int32_t m_pageCount = 0;
+    int32_t m_pendingPageChange = 0;
+    int m_tries = 0;
+    KeyDescriptor m_key;
+    IndexPath m_path;
+};

@@ -1,0 +1,439 @@
+// B-tree indexes: inserts with splits, removes with collapses, finds and
+// steps, both page forms, and damaged pages and definitions; an invariant
+// checker walks the whole tree after each phase.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "data/files/block_cache.h"
+#include "data/files/data_errors.h"
+#include "data/records/data_file_slot.h"
+#include "data/records/index_cursor.h"
+#include "tests/data/record_fixture.h"
+
+namespace {
+
+using Key = std::vector<uint8_t>;
+
+class BTreeTest : public RecordFileTest {
+protected:
+    static constexpr int32_t IndexNumber = 0x1234;
+
+    void SetUp() override {
+        RecordFileTest::SetUp();
+        m_slot = std::make_unique<DataFileSlot>(m_file, 300);
+        m_cursor = std::make_unique<IndexCursor>(m_slot.get(), IndexNumber, RecordAddress());
+    }
+    void TearDown() override {
+        m_cursor.reset();
+        m_slot.reset();
+        RecordFileTest::TearDown();
+    }
+    // An 8-byte key: a value and a record number, both compared as unsigned
+    // big-endian bytes.
+    void UseEightByteKeys(int16_t splitCount = 0) {
+        KeyDescriptor key;
+        const uint8_t stored[] = {0, 2, 0, 1, 6, 0, 4, 0, 0, 1, 0xFF, 0xFF, 6, 0, 4, 0, 0, 1};
+        key.ReadStored(true, stored, sizeof stored);
+        m_cursor->MakeDefinition(key, false, splitCount);
+    }
+    // The longest index key: a 75-byte text segment and the record number.
+    void UseLongKeys() {
+        KeyDescriptor key;
+        const uint8_t stored[] = {0, 2, 0, 1, 1, 0, 75, 0, 0, 0, 0xFF, 0xFF, 6, 0, 4, 0, 0, 1};
+        key.ReadStored(false, stored, sizeof stored);
+        m_cursor->MakeDefinition(key, false, 0);
+    }
+    Key MakeKey(uint32_t value, uint32_t record) const {
+        Key key(static_cast<size_t>(m_cursor->KeyLength()), 0);
+        size_t n = key.size();
+        WriteBigEndian32(static_cast<int32_t>(record), key.data() + n - 4);
+        if (n == 8) {
+            WriteBigEndian32(static_cast<int32_t>(value), key.data());
+        } else {
+            key[0] = 1;
+            WriteBigEndian32(static_cast<int32_t>(value), key.data() + 1);
+        }
+        return key;
+    }
+    static RecordAddress RecordAt(uint32_t record) {
+        RecordAddress address;
+        address.segment = 1;
+        address.block = static_cast<int32_t>(record % 500000);
+        address.offset = static_cast<int16_t>(1 + record % 500);
+        return address;
+    }
+    void Insert(uint32_t value, uint32_t record) {
+        Key key = MakeKey(value, record);
+        ASSERT_EQ(m_cursor->Insert(m_session, key.data(), RecordAt(record)), 0) << value;
+    }
+    void Remove(uint32_t value, uint32_t record) {
+        Key key = MakeKey(value, record);
+        ASSERT_EQ(m_cursor->Remove(m_session, key.data(), RecordAt(record)), 0) << value;
+    }
+
+    struct Walk {
+        std::vector<Key> keys; // record entries in tree order
+        int32_t pages = 0;
+        bool sound = true;
+        std::string fault;
+    };
+    // Walks a subtree; gives its highest key (empty when it has none).
+    Key WalkPage(const RecordAddress& address, int depth, Walk& walk) {
+        uint8_t* page = nullptr;
+        int count = 0;
+        if (depth > IndexPathLevels || !m_cursor->ReadPage(m_session, address, page, count)) {
+            walk.sound = false;
+            walk.fault = "unreadable page or too deep";
+            return {};
+        }
+        ++walk.pages;
+        if (count > m_cursor->Capacity() || (count == 0 && depth > 0)) {
+            walk.sound = false;
+            walk.fault = "bad count";
+        }
+        // Copy the entries first: the walk below reads other blocks.
+        int es = m_cursor->EntrySize();
+        std::vector<uint8_t> entries(page + m_cursor->EntriesStart(),
+                                     page + m_cursor->EntriesStart() + count * es);
+        Key highest;
+        KeyDescriptor& descriptor = m_cursor->Key();
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* entry = entries.data() + i * es;
+            Key key(entry, entry + m_cursor->KeyLength());
+            bool sentinel = m_cursor->Form() == IndexFormFilled && key.back() == 0xFE &&
+                            std::all_of(key.begin(), key.end() - 1, [](uint8_t b) { return b == 0xFF; });
+            if (m_cursor->NamesPage(entry)) {
+                Key below = WalkPage(m_cursor->EntryAddress(entry), depth + 1, walk);
+                // Only the last entry of a page may carry a key lower than
+                // its subtree's highest.
+                if (!sentinel && i + 1 < count && !below.empty() &&
+                    descriptor.CompareKeys(below.data(), key.data(), false, false) > 0) {
+                    walk.sound = false;
+                    walk.fault = "internal key below its subtree";
+                }
+                if (!below.empty())
+                    highest = below;
+            } else if (!sentinel) {
+                // Record entries may stand above the leaf level.
+                walk.keys.push_back(key);
+                highest = key;
+            }
+        }
+        return highest;
+    }
+    void Check(const std::vector<Key>& expected, const RecordAddress& root) {
+        Walk walk;
+        ASSERT_EQ(m_cursor->Root().block, root.block);
+        WalkPage(m_cursor->Root(), 0, walk);
+        ASSERT_TRUE(walk.sound) << walk.fault;
+        EXPECT_EQ(walk.pages, m_cursor->PageTotal());
+        ASSERT_EQ(walk.keys.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(walk.keys[i], expected[i]) << "entry " << i;
+    }
+    std::vector<Key> Sorted(const std::set<std::pair<uint32_t, uint32_t>>& entries) const {
+        std::vector<Key> keys;
+        for (const auto& [value, record] : entries)
+            keys.push_back(MakeKey(value, record));
+        return keys;
+    }
+
+    std::unique_ptr<DataFileSlot> m_slot;
+    std::unique_ptr<IndexCursor> m_cursor;
+};
+
+TEST_F(BTreeTest, HundredThousandRandomKeysKeepTheTreeSound) {
+    UseEightByteKeys();
+    ASSERT_EQ(m_cursor->Capacity(), 42);
+    std::mt19937 random(11);
+    std::set<std::pair<uint32_t, uint32_t>> present;
+    std::vector<std::pair<uint32_t, uint32_t>> order;
+    for (uint32_t record = 1; record <= 100000; ++record)
+        order.push_back({static_cast<uint32_t>(random()), record});
+    Insert(order[0].first, order[0].second);
+    present.insert(order[0]);
+    const RecordAddress root = m_cursor->Root();
+    for (size_t i = 1; i < order.size(); ++i) {
+        Insert(order[i].first, order[i].second);
+        present.insert(order[i]);
+        if (i % 20000 == 0)
+            Commit();
+    }
+    Check(Sorted(present), root);
+
+    // Every key is found where it is.
+    for (size_t i = 0; i < order.size(); i += 97) {
+        Key key = MakeKey(order[i].first, order[i].second);
+        RecordAddress found;
+        bool equal = false;
+        ASSERT_TRUE(m_cursor->FindExact(m_session, key.data(), found, equal, false, false));
+        EXPECT_TRUE(equal);
+        EXPECT_EQ(found.block, RecordAt(order[i].second).block);
+    }
+
+    std::shuffle(order.begin(), order.end(), random);
+    for (size_t i = 0; i < 50000; ++i) {
+        Remove(order[i].first, order[i].second);
+        present.erase(order[i]);
+    }
+    Commit();
+    Check(Sorted(present), root);
+
+    // A mix of both.
+    uint32_t record = 200000;
+    for (size_t i = 50000; i < 80000; ++i) {
+        Remove(order[i].first, order[i].second);
+        present.erase(order[i]);
+        uint32_t value = static_cast<uint32_t>(random());
+        Insert(value, ++record);
+        present.insert({value, record});
+    }
+    Check(Sorted(present), root);
+
+    // Emptied, the root page stays and takes the next insert.
+    for (const auto& [value, number] :
+         std::vector<std::pair<uint32_t, uint32_t>>(present.begin(), present.end()))
+        Remove(value, number);
+    present.clear();
+    Check({}, root);
+    EXPECT_EQ(m_cursor->PageTotal(), 1);
+    Insert(5, 5);
+    EXPECT_EQ(m_cursor->Root().block, root.block);
+}
+
+TEST_F(BTreeTest, CapacitySixSplitsOffThree) {
+    UseLongKeys();
+    ASSERT_EQ(m_cursor->EntrySize(), 83);
+    ASSERT_EQ(m_cursor->Capacity(), 6);
+    for (uint32_t i = 1; i <= 6; ++i)
+        Insert(i * 10, i);
+    const RecordAddress root = m_cursor->Root();
+    EXPECT_EQ(m_cursor->PageTotal(), 1);
+    Insert(70, 7); // above every key: appended, the full root splits
+    EXPECT_EQ(m_cursor->PageTotal(), 3);
+    uint8_t* page = Block(root);
+    ASSERT_EQ(ReadBigEndian16(page + IndexPlainCount), 2);
+    RecordAddress left = m_cursor->EntryAddress(page + IndexPlainEntries);
+    RecordAddress right = m_cursor->EntryAddress(page + IndexPlainEntries + 83);
+    EXPECT_EQ(left.offset, IndexPageEntry);
+    EXPECT_EQ(ReadBigEndian16(Block(left) + IndexPlainCount), 3);
+    EXPECT_EQ(ReadBigEndian16(Block(right) + IndexPlainCount), 4);
+    EXPECT_EQ(ReadBigEndian32(Block(left)), static_cast<uint32_t>(IndexNumber));
+    EXPECT_EQ(Block(left)[510], MarkerIndexPage);
+    // The separator is the highest key of the new page.
+    EXPECT_EQ(std::memcmp(Block(root) + IndexPlainEntries, MakeKey(30, 3).data(), 79), 0);
+
+    // Above every key: appended to the last leaf, the root's keys unchanged.
+    Key before(Block(root) + IndexPlainEntries + 83, Block(root) + IndexPlainEntries + 83 + 79);
+    Insert(80, 8);
+    EXPECT_EQ(Key(Block(root) + IndexPlainEntries + 83, Block(root) + IndexPlainEntries + 83 + 79), before);
+    // Removing the last entry of a leaf puts the new last key above it.
+    Remove(30, 3);
+    EXPECT_EQ(std::memcmp(Block(root) + IndexPlainEntries, MakeKey(20, 2).data(), 79), 0);
+    // A page left with one entry collapses into its parent.
+    Remove(20, 2);
+    EXPECT_EQ(m_cursor->PageTotal(), 2);
+    std::set<std::pair<uint32_t, uint32_t>> present = {{10, 1}, {40, 4}, {50, 5}, {60, 6}, {70, 7}, {80, 8}};
+    Check(Sorted(present), root);
+
+    // Many long keys in random order: a deeper tree with collapses.
+    std::mt19937 random(5);
+    for (uint32_t record = 100; record < 2100; ++record) {
+        uint32_t value = random() % 1000;
+        Insert(value, record);
+        present.insert({value, record});
+    }
+    Check(Sorted(present), root);
+    std::vector<std::pair<uint32_t, uint32_t>> all(present.begin(), present.end());
+    std::shuffle(all.begin(), all.end(), random);
+    for (size_t i = 0; i < 1500; ++i) {
+        Remove(all[i].first, all[i].second);
+        present.erase(all[i]);
+    }
+    Check(Sorted(present), root);
+}
+
+TEST_F(BTreeTest, FindAndStep) {
+    UseEightByteKeys(5); // a split moves 4 entries
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    for (uint32_t record = 1; record <= 600; ++record)
+        entries.push_back({(record * 7919) % 300 * 2, record}); // even values, each twice
+    for (const auto& [value, record] : entries)
+        Insert(value, record);
+    std::sort(entries.begin(), entries.end());
+
+    RecordAddress address;
+    Key found(8);
+    // Forward and backward over every entry.
+    ASSERT_EQ(m_cursor->Find(FindFirst, m_session, nullptr, 0, address, found.data()), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        ASSERT_EQ(found, MakeKey(entries[i].first, entries[i].second)) << i;
+        int16_t code = m_cursor->Find(FindNext, m_session, found.data(), 8, address, found.data());
+        ASSERT_EQ(code, i + 1 < entries.size() ? 0 : DataNotFound) << i;
+    }
+    ASSERT_EQ(m_cursor->Find(FindLast, m_session, nullptr, 0, address, found.data()), 0);
+    for (size_t i = entries.size(); i-- > 0;) {
+        ASSERT_EQ(found, MakeKey(entries[i].first, entries[i].second)) << i;
+        int16_t code = m_cursor->Find(FindPrevious, m_session, found.data(), 8, address, found.data());
+        ASSERT_EQ(code, i > 0 ? 0 : DataNotFound) << i;
+    }
+
+    struct Case {
+        int mode;
+        uint32_t value;
+        int16_t code;
+        uint32_t foundValue;
+        uint32_t foundRecord;
+    };
+    auto recordsOf = [&](uint32_t value) {
+        std::vector<uint32_t> records;
+        for (const auto& e : entries)
+            if (e.first == value)
+                records.push_back(e.second);
+        return records;
+    };
+    Case cases[] = {
+        {FindByKey, 100, DataFoundEqual, 100, recordsOf(100).front()},
+        {FindLastWithKey, 100, DataFoundEqual, 100, recordsOf(100).back()},
+        {FindByKey, 101, 0, 102, recordsOf(102).front()},
+        {FindLastWithKey, 101, 0, 102, recordsOf(102).front()},
+        {FindByKey, 0, DataFoundEqual, 0, recordsOf(0).front()},
+        {FindByKey, 599, DataNotFound, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Key search = MakeKey(c.value, 0);
+        int16_t code = m_cursor->Find(c.mode, m_session, search.data(), 4, address, found.data());
+        EXPECT_EQ(code, c.code) << c.mode << " " << c.value;
+        if (code != DataNotFound) {
+            EXPECT_EQ(found, MakeKey(c.foundValue, c.foundRecord)) << c.mode << " " << c.value;
+        }
+    }
+
+    // Next after the current entry went away continues with the one that
+    // now follows its key.
+    Key current = MakeKey(entries[10].first, entries[10].second);
+    RecordAddress at = RecordAt(entries[10].second);
+    ASSERT_EQ(m_cursor->Find(FindByKey, m_session, current.data(), 8, address, found.data()), DataFoundEqual);
+    Remove(entries[10].first, entries[10].second);
+    ASSERT_EQ(m_cursor->Find(FindNext, m_session, current.data(), 8, at, found.data()), 0);
+    EXPECT_EQ(found, MakeKey(entries[11].first, entries[11].second));
+}
+
+TEST_F(BTreeTest, FilledFormPages) {
+    uint8_t definition[IndexDefinitionSize] = {};
+    definition[IndexDefinitionKeyLength] = 8;
+    definition[IndexDefinitionEntrySize] = 12;
+    WriteBigEndian16(42, definition + IndexDefinitionCapacity);
+    definition[IndexDefinitionForm] = IndexFormFilled;
+    const uint8_t stored[] = {0, 2, 0, 1, 6, 0, 4, 0, 0, 1, 0xFF, 0xFF, 6, 0, 4, 0, 0, 1};
+    ASSERT_TRUE(m_cursor->TakeDefinition(m_session, definition, stored, sizeof stored));
+    std::set<std::pair<uint32_t, uint32_t>> present;
+    std::mt19937 random(3);
+    Insert(1000, 1);
+    present.insert({1000, 1});
+    const RecordAddress root = m_cursor->Root();
+    uint8_t* page = Block(root);
+    EXPECT_EQ(page[510], (IndexNumber >> 8) & 0xFF);
+    EXPECT_EQ(page[511], IndexNumber & 0xFF);
+    EXPECT_EQ(m_cursor->PageCount(page), 2); // the entry and the root's sentinel
+    EXPECT_EQ(page[12 + 7], 0xFE);
+    EXPECT_EQ(page[24], 0xFF); // filler
+    for (uint32_t record = 2; record <= 3000; ++record) {
+        uint32_t value = random() % 100000;
+        Insert(value, record);
+        present.insert({value, record});
+    }
+    Check(Sorted(present), root);
+    std::vector<std::pair<uint32_t, uint32_t>> all(present.begin(), present.end());
+    std::shuffle(all.begin(), all.end(), random);
+    for (size_t i = 0; i < 2000; ++i) {
+        Remove(all[i].first, all[i].second);
+        present.erase(all[i]);
+    }
+    Check(Sorted(present), root);
+    RecordAddress address;
+    Key found(8);
+    ASSERT_EQ(m_cursor->Find(FindLast, m_session, nullptr, 0, address, found.data()), 0);
+    EXPECT_EQ(found, Sorted(present).back());
+}
+
+TEST_F(BTreeTest, DamagedDefinitionsArePointedOut) {
+    const uint8_t stored[] = {0, 2, 0, 1, 6, 0, 4, 0, 0, 1, 0xFF, 0xFF, 6, 0, 4, 0, 0, 1};
+    struct Case {
+        const char* name;
+        int keyLength, entrySize, capacity, form;
+        bool sound;
+    } cases[] = {
+        {"sound plain", 8, 12, 42, 0, true},   {"sound filled", 8, 12, 42, 1, true},
+        {"entry size", 8, 13, 38, 0, false},   {"capacity past the page", 8, 12, 43, 0, false},
+        {"capacity zero", 8, 12, 0, 0, false}, {"key not the segments'", 9, 13, 38, 0, false},
+    };
+    for (const Case& c : cases) {
+        IndexCursor cursor(m_slot.get(), 7, RecordAddress());
+        uint8_t definition[IndexDefinitionSize] = {};
+        definition[IndexDefinitionKeyLength] = static_cast<uint8_t>(c.keyLength);
+        definition[IndexDefinitionEntrySize] = static_cast<uint8_t>(c.entrySize);
+        WriteBigEndian16(c.capacity, definition + IndexDefinitionCapacity);
+        definition[IndexDefinitionForm] = static_cast<uint8_t>(c.form);
+        EXPECT_EQ(cursor.TakeDefinition(m_session, definition, stored, sizeof stored), c.sound) << c.name;
+        EXPECT_EQ(cursor.DamagedA(), !c.sound) << c.name;
+    }
+}
+
+TEST_F(BTreeTest, DamagedPagesEndEveryWalk) {
+    UseEightByteKeys();
+    for (uint32_t record = 1; record <= 200; ++record)
+        Insert(record * 3, record);
+    const RecordAddress root = m_cursor->Root();
+    uint8_t* page = Block(root);
+    RecordAddress child = m_cursor->EntryAddress(page + IndexPlainEntries);
+    Commit();
+
+    // An entry count beyond the capacity makes the page unreadable.
+    uint8_t* leaf = Block(child);
+    const uint16_t realCount = ReadBigEndian16(leaf + IndexPlainCount);
+    WriteBigEndian16(43, leaf + IndexPlainCount);
+    BlockCache::MarkDirty(leaf);
+    Key low = MakeKey(1, 1);
+    EXPECT_EQ(m_cursor->Insert(m_session, low.data(), RecordAt(1)), ErrorIndexDamaged);
+    EXPECT_TRUE(m_cursor->DamagedA());
+    EXPECT_TRUE(m_cursor->DamagedB());
+    Key existing = MakeKey(3, 1);
+    EXPECT_EQ(m_cursor->Remove(m_session, existing.data(), RecordAt(1)), ErrorIndexDamaged);
+    RecordAddress address;
+    Key found(8);
+    EXPECT_EQ(m_cursor->Find(FindByKey, m_session, existing.data(), 8, address, found.data()), DataNotFound);
+    EXPECT_EQ(m_session->PendingError(), 0);
+
+    // A page that names itself is a cycle: treated as an unreadable page.
+    WriteBigEndian16(realCount, Block(child) + IndexPlainCount);
+    page = Block(root);
+    uint8_t self[4];
+    PackBlockAddress(true, root.segment, IndexPageEntry, root.block, self);
+    std::memcpy(page + IndexPlainEntries + 8, self, 4);
+    BlockCache::MarkDirty(page);
+    EXPECT_EQ(m_cursor->Insert(m_session, low.data(), RecordAt(1)), ErrorIndexDamaged);
+
+    // Clear frees what it can read and leaves a plain, empty definition.
+    int32_t freeBefore = m_file->FreeBlockCount();
+    EXPECT_TRUE(m_cursor->Clear(m_session));
+    EXPECT_EQ(m_cursor->Root().segment, 0);
+    EXPECT_FALSE(m_cursor->DamagedA());
+    EXPECT_GT(m_file->FreeBlockCount(), freeBefore);
+    uint8_t definition[IndexDefinitionSize] = {};
+    WriteBigEndian32(9, definition + IndexDefinitionPageCount);
+    m_cursor->StoreDefinition(definition);
+    EXPECT_EQ(ReadBigEndian32(definition + IndexDefinitionPageCount), 0u);
+    EXPECT_EQ(definition[IndexDefinitionEntrySize], 12);
+    EXPECT_EQ(ReadBigEndian16(definition + IndexDefinitionCapacity), 42);
+    Insert(4, 4);
+    EXPECT_NE(m_cursor->Root().segment, 0);
+}
+
+} // namespace
