@@ -318,5 +318,8 @@ public:
 DataSession* CurrentRowSession();
 
 // Installs the row's operations into the value cells' tables (row columns
-// and row values); done once, before the first row is made.
+// and row values) and the list's (InstallListOperations); done once, before
+// the first row is made.
 void InstallRowOperations();
+// The operations of lists held in value cells and in row columns.
+void InstallListOperations();

@@ -740,4 +740,5 @@ void InstallRowOperations() {
     rows.packedBytes = RowPackedBytes;
     rows.makeRow = MakeRowObject;
     rows.makeEmpty = MakeEmptyRow;
+    InstallListOperations();
 }
