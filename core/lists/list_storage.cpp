@@ -29,6 +29,7 @@
 // number order. Line 0 is an empty line that is never shown.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
@@ -86,20 +87,24 @@ void ListObject::InitListWithDefinition(int32_t storageKind, RecordDefinition* d
     m_outOfOrder = 0;
 }
 
-ListObject* ListObject::ListObjectCopy(ListObject& source, int16_t& error) {
+ListObject* ListObject::NewList(int16_t& error, const std::function<int16_t(ListObject&)>& fill) {
     auto* list = new ListObject();
     if (list == nullptr) {
         error = ErrorOutOfMemory;
         return nullptr;
     }
     list->InitList(1, error);
-    if (error == 0)
-        error = list->AssignFrom(source);
+    if (error == 0 && fill)
+        error = fill(*list);
     if (error != 0) {
         delete list;
         return nullptr;
     }
     return list;
+}
+
+ListObject* ListObject::ListObjectCopy(ListObject& source, int16_t& error) {
+    return NewList(error, [&source](ListObject& list) { return list.AssignFrom(source); });
 }
 
 bool ListObject::IsValid(const void* pointer) {

@@ -122,19 +122,7 @@ void ListObject::WriteStored(uint8_t* destination, bool withoutDefinition) {
 }
 
 ListObject* ListObject::ReadStored(const uint8_t* bytes, int32_t count, int16_t& error) {
-    auto* list = new ListObject();
-    if (list == nullptr) {
-        error = ErrorOutOfMemory;
-        return nullptr;
-    }
-    list->InitList(1, error);
-    if (error == 0)
-        error = list->ReadCurrentStored(bytes, count);
-    if (error != 0) {
-        delete list;
-        return nullptr;
-    }
-    return list;
+    return NewList(error, [bytes, count](ListObject& list) { return list.ReadCurrentStored(bytes, count); });
 }
 
 int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
@@ -265,11 +253,7 @@ void* ReadListStored(const uint8_t* bytes, int32_t length, int16_t* error) {
 }
 
 void* MakeEmptyList(int16_t* error) {
-    auto* list = new ListObject();
-    if (list == nullptr)
-        return nullptr;
-    list->InitList(1, *error);
-    return list;
+    return ListObject::NewList(*error, nullptr);
 }
 
 int32_t ListLineCount(const void* list) {

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/memory/allocation.h"
 #include "core/memory/byte_order.h"

@@ -8,11 +8,8 @@ namespace {
 
 class ListCellsTest : public RowTest {
 protected:
-    ListObject* NewList(int32_t kind, int32_t lines) {
-        auto* list = new ListObject();
-        int16_t error = 0;
-        list->InitListWithDefinition(kind, m_definition.AsDefinition(), true, false, error);
-        m_rows.emplace_back(list);
+    ListObject* ListOfLines(int32_t kind, int32_t lines) {
+        ListObject* list = NewList(kind, &m_definition);
         list->SetLineCount(lines);
         return list;
     }
@@ -26,7 +23,7 @@ protected:
 } // namespace
 
 TEST_F(ListCellsTest, AttributeColumns) {
-    ListObject* list = NewList(1, 10);
+    ListObject* list = ListOfLines(1, 10);
     FullValueCell value;
     list->GetCellValue(7, 405, TypeAsStored, 0, value, false);
     EXPECT_EQ(value.GetInteger(), 7);
@@ -63,7 +60,7 @@ TEST_F(ListCellsTest, AttributeColumns) {
 }
 
 TEST_F(ListCellsTest, CellsByLineAndColumn) {
-    ListObject* list = NewList(1, 3);
+    ListObject* list = ListOfLines(1, 3);
     FullValueCell value;
     value.SetInteger(5);
     list->SetCellValue(2, 1, value, false);
@@ -99,7 +96,7 @@ TEST_F(ListCellsTest, CellsByLineAndColumn) {
 }
 
 TEST_F(ListCellsTest, TextLinesHoldOneTextCell) {
-    ListObject* list = NewList(2, 2);
+    ListObject* list = ListOfLines(2, 2);
     EXPECT_EQ(list->CellAt(1, 1, false), nullptr);
     FullValueCell value;
     value.SetData(TypeCharacter, "some text", 9, 0);
@@ -110,8 +107,8 @@ TEST_F(ListCellsTest, TextLinesHoldOneTextCell) {
 }
 
 TEST_F(ListCellsTest, ColumnSources) {
-    ListObject* list = NewList(1, 0);
-    ListObject* target = NewList(1, 0);
+    ListObject* list = ListOfLines(1, 0);
+    ListObject* target = ListOfLines(1, 0);
     FakeReference source{target, 1};
     list->SetColumnSource(2, &source.AsReference());
     list->SetColumnSource(3, &source.AsReference());

@@ -11,13 +11,10 @@ using Ints = std::vector<int32_t>;
 
 class ListLinesTest : public RowTest {
 protected:
-    ListObject* NewList(int32_t kind, int32_t lines) {
-        auto* list = new ListObject();
-        int16_t error = 0;
+    ListObject* ListOfLines(int32_t kind, int32_t lines) {
         m_definition.fields.clear();
         m_definition.Add(TypeInteger);
-        list->InitListWithDefinition(kind, m_definition.AsDefinition(), true, false, error);
-        m_rows.emplace_back(list);
+        ListObject* list = NewList(kind, &m_definition);
         // Line n holds n in column 1.
         for (int32_t n = 1; n <= lines; ++n) {
             int32_t line = 0;
@@ -44,7 +41,7 @@ protected:
 TEST_F(ListLinesTest, CountsAndTheCurrentLine) {
     for (int32_t kind : {0, 1, 3}) {
         SCOPED_TRACE(kind);
-        ListObject* list = NewList(kind, 5);
+        ListObject* list = ListOfLines(kind, 5);
         EXPECT_EQ(Values(*list), (Ints{1, 2, 3, 4, 5}));
         EXPECT_EQ(list->SetMaximumLineCount(2), 0);
         EXPECT_EQ(list->MaximumLineCount(), 5);
@@ -77,7 +74,7 @@ TEST_F(ListLinesTest, CountsAndTheCurrentLine) {
 }
 
 TEST_F(ListLinesTest, SelectionsWorkOnTheTwoFlagBits) {
-    ListObject* list = NewList(1, 4);
+    ListObject* list = ListOfLines(1, 4);
     list->SetLineFlag(1, true, 0);
     list->SetLineFlag(2, true, 1);
     list->SetLineFlag(3, true, 0);
@@ -117,7 +114,7 @@ TEST_F(ListLinesTest, SelectingPollsEvery256LinesAndStops) {
         polls.push_back(static_cast<int32_t>(polls.size()));
         return static_cast<int32_t>(polls.size()) == stopAt;
     });
-    ListObject* list = NewList(0, 0);
+    ListObject* list = ListOfLines(0, 0);
     list->SetLineCount(600);
     stopAt = 0;
     EXPECT_EQ(list->SelectLines(0, 0, 600, true), 0);
@@ -157,7 +154,7 @@ TEST_F(ListLinesTest, TextLinesKeepTheirTag) {
 TEST_F(ListLinesTest, ExchangingAndMovingLines) {
     for (int32_t kind : {0, 1}) {
         SCOPED_TRACE(kind);
-        ListObject* list = NewList(kind, 5);
+        ListObject* list = ListOfLines(kind, 5);
         list->SwapLines(1, 5);
         EXPECT_EQ(Values(*list), (Ints{5, 2, 3, 4, 1}));
         list->MoveLine(2, 4, true);
@@ -180,7 +177,7 @@ TEST_F(ListLinesTest, ExchangingAndMovingLines) {
 }
 
 TEST_F(ListLinesTest, ALineTakenFromARow) {
-    ListObject* list = NewList(1, 2);
+    ListObject* list = ListOfLines(1, 2);
     FakeDefinition definition;
     definition.Add(TypeInteger);
     ListObject* row = NewRow(definition);

@@ -6,20 +6,7 @@ using namespace row_test;
 
 namespace {
 
-class ListStorageTest : public RowTest {
-protected:
-    ListObject* NewList(int32_t kind, FakeDefinition* definition = nullptr) {
-        auto* list = new ListObject();
-        int16_t error = 0;
-        if (definition != nullptr)
-            list->InitListWithDefinition(kind, definition->AsDefinition(), true, false, error);
-        else
-            list->InitList(kind, error);
-        EXPECT_EQ(error, 0);
-        m_rows.emplace_back(list);
-        return list;
-    }
-};
+class ListStorageTest : public RowTest {};
 
 Bytes Buffer(const ListObject& list, int32_t from = 0) {
     const uint8_t* data = list.LineBufferData();

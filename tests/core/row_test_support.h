@@ -288,6 +288,18 @@ protected:
         m_rows.emplace_back(row);
         return row;
     }
+    // A list of the storage kind, over a definition the test keeps or none.
+    ListObject* NewList(int32_t kind, FakeDefinition* definition = nullptr) {
+        auto* list = new ListObject();
+        int16_t error = 0;
+        if (definition != nullptr)
+            list->InitListWithDefinition(kind, definition->AsDefinition(), true, false, error);
+        else
+            list->InitList(kind, error);
+        EXPECT_EQ(error, 0);
+        m_rows.emplace_back(list);
+        return list;
+    }
     ListObject* NewFreeRow() {
         auto* row = new ListObject();
         int16_t error = 0;

@@ -44,16 +44,6 @@ protected:
         RowTest::SetUp();
         InstallStoredDefinitions();
     }
-    ListObject* NewList(int32_t kind, FakeDefinition* definition = nullptr) {
-        auto* list = new ListObject();
-        int16_t error = 0;
-        if (definition != nullptr)
-            list->InitListWithDefinition(kind, definition->AsDefinition(), true, false, error);
-        else
-            list->InitList(kind, error);
-        m_rows.emplace_back(list);
-        return list;
-    }
     Bytes Stored(ListObject& list, bool withoutDefinition = false) {
         Bytes bytes(static_cast<size_t>(list.StoredSize(withoutDefinition)));
         list.WriteStored(bytes.data(), withoutDefinition);
