@@ -150,6 +150,22 @@ void IndexCursor::MarkDamaged(DataSession*, bool flagA, bool flagB) {
     MarkDefinitionChanged(false);
 }
 
+// A page could not be allocated: damaged flag B, and the allocation's error.
+int16_t IndexCursor::PageAllocationFailed(DataSession* session) {
+    int16_t code = session->PendingError();
+    session->SetError(0, true);
+    MarkDamaged(session, false, true);
+    return code != 0 ? code : NoBlockAllocated;
+}
+
+// A page could not be read in a change: the index is damaged (flag B too
+// for an insert).
+int16_t IndexCursor::PageUnreadable(DataSession* session, bool insert) {
+    session->SetError(0, true);
+    MarkDamaged(session, true, insert);
+    return ErrorIndexDamaged;
+}
+
 bool IndexCursor::IsFiller(const uint8_t* entry) const {
     for (int i = 0; i < m_keyLength; ++i)
         if (entry[i] != 0xFF)
@@ -402,12 +418,9 @@ int16_t IndexCursor::Insert(DataSession* session, const uint8_t* key, const Reco
     if (m_root.segment == 0) {
         uint8_t* page = nullptr;
         RecordAddress root;
-        if (!NewPage(session, root, page)) {
-            int16_t code = session->PendingError();
-            session->SetError(0, true);
-            MarkDamaged(session, false, true);
-            return code != 0 ? code : NoBlockAllocated;
-        }
+        if (!NewPage(session, root, page))
+            return PageAllocationFailed(session);
+
         InsertEntryAt(page, EntriesStart(), key, address);
         if (m_form == IndexFormFilled) {
             uint8_t sentinel[MaxEntryBytes];
@@ -421,11 +434,9 @@ int16_t IndexCursor::Insert(DataSession* session, const uint8_t* key, const Reco
         MarkDefinitionChanged(false);
         return 0;
     }
-    if (!Descend(session, key) || m_path.depth == 0) {
-        session->SetError(0, true);
-        MarkDamaged(session, true, true);
-        return ErrorIndexDamaged;
-    }
+    if (!Descend(session, key) || m_path.depth == 0)
+        return PageUnreadable(session, true);
+
     int level = m_path.depth - 1;
     return SplitAndInsert(session, level, m_path.levels[level].offset, key, address);
 }
@@ -438,11 +449,9 @@ int16_t IndexCursor::SplitAndInsert(DataSession* session, int level, int offset,
     for (;;) {
         uint8_t* page = nullptr;
         int count = 0;
-        if (!ReadPage(session, m_path.levels[level], page, count)) {
-            session->SetError(0, true);
-            MarkDamaged(session, true, true);
-            return ErrorIndexDamaged;
-        }
+        if (!ReadPage(session, m_path.levels[level], page, count))
+            return PageUnreadable(session, true);
+
         if (offset < 0)
             offset = EntriesStart() + count * m_entrySize;
         if (count < m_capacity) {
@@ -455,12 +464,9 @@ int16_t IndexCursor::SplitAndInsert(DataSession* session, int level, int offset,
         PinnedPage pin(page);
         RecordAddress added;
         uint8_t* fresh = nullptr;
-        if (!NewPage(session, added, fresh)) {
-            int16_t code = session->PendingError();
-            session->SetError(0, true);
-            MarkDamaged(session, false, true);
-            return code != 0 ? code : NoBlockAllocated;
-        }
+        if (!NewPage(session, added, fresh))
+            return PageAllocationFailed(session);
+
         int n = m_splitCount >= 1 ? m_splitCount - 1 : (m_capacity + 1) / 2;
         n = std::clamp(n, 1, m_capacity - 1);
         int at = (offset - EntriesStart()) / m_entrySize;
@@ -491,12 +497,9 @@ int16_t IndexCursor::SplitAndInsert(DataSession* session, int level, int offset,
             PinnedPage pinFresh(fresh);
             RecordAddress copy;
             uint8_t* copied = nullptr;
-            if (!NewPage(session, copy, copied)) {
-                int16_t code = session->PendingError();
-                session->SetError(0, true);
-                MarkDamaged(session, false, true);
-                return code != 0 ? code : NoBlockAllocated;
-            }
+            if (!NewPage(session, copy, copied))
+                return PageAllocationFailed(session);
+
             int from = m_form == IndexFormFilled ? 0 : IndexPlainCount;
             std::memcpy(copied + from, page + from, static_cast<size_t>(MarkerOffset - from));
             BlockCache::MarkDirty(copied);
@@ -525,11 +528,9 @@ int16_t IndexCursor::SplitAndInsert(DataSession* session, int level, int offset,
         offset = m_path.levels[level].offset;
         uint8_t* parent = nullptr;
         int parentCount = 0;
-        if (offset < 0 || !ReadPage(session, m_path.levels[level], parent, parentCount)) {
-            session->SetError(0, true);
-            MarkDamaged(session, true, true);
-            return ErrorIndexDamaged;
-        }
+        if (offset < 0 || !ReadPage(session, m_path.levels[level], parent, parentCount))
+            return PageUnreadable(session, true);
+
         if (!IsSentinel(parent + offset)) {
             std::memcpy(parent + offset, oldLast, static_cast<size_t>(m_keyLength));
             BlockCache::MarkDirty(parent);
@@ -540,21 +541,17 @@ int16_t IndexCursor::SplitAndInsert(DataSession* session, int level, int offset,
 int16_t IndexCursor::Remove(DataSession* session, const uint8_t* key, const RecordAddress& address) {
     if (session->PendingError() != 0)
         return DataPendingError;
-    if (!Descend(session, key)) {
-        session->SetError(0, true);
-        MarkDamaged(session, true, false);
-        return ErrorIndexDamaged;
-    }
+    if (!Descend(session, key))
+        return PageUnreadable(session, false);
+
     if (m_path.depth == 0 || m_path.levels[m_path.depth - 1].offset < 0)
         return DataDamaged;
     uint8_t* page = nullptr;
     int count = 0;
     const RecordAddress& leaf = m_path.levels[m_path.depth - 1];
-    if (!ReadPage(session, leaf, page, count)) {
-        session->SetError(0, true);
-        MarkDamaged(session, true, false);
-        return ErrorIndexDamaged;
-    }
+    if (!ReadPage(session, leaf, page, count))
+        return PageUnreadable(session, false);
+
     const uint8_t* entry = page + leaf.offset;
     if (IsSentinel(entry) || m_key.CompareKeys(entry, key, false, false) != 0 ||
         !SameAddress(EntryAddress(entry), address))
@@ -567,11 +564,9 @@ int16_t IndexCursor::RemoveAt(DataSession* session, int level) {
         uint8_t* page = nullptr;
         int count = 0;
         const RecordAddress here = m_path.levels[level];
-        if (!ReadPage(session, here, page, count) || here.offset < 0 || count == 0) {
-            session->SetError(0, true);
-            MarkDamaged(session, true, false);
-            return ErrorIndexDamaged;
-        }
+        if (!ReadPage(session, here, page, count) || here.offset < 0 || count == 0)
+            return PageUnreadable(session, false);
+
         bool wasLast = here.offset == LastEntryOffset(page);
         RemoveEntry(page, here.offset, count);
         int left = count - 1;
@@ -590,11 +585,9 @@ int16_t IndexCursor::RemoveAt(DataSession* session, int level) {
             const RecordAddress& up = m_path.levels[level - 1];
             uint8_t* parent = nullptr;
             int parentCount = 0;
-            if (!ReadPage(session, up, parent, parentCount) || up.offset < 0) {
-                session->SetError(0, true);
-                MarkDamaged(session, true, false);
-                return ErrorIndexDamaged;
-            }
+            if (!ReadPage(session, up, parent, parentCount) || up.offset < 0)
+                return PageUnreadable(session, false);
+
             std::memcpy(parent + up.offset, only, static_cast<size_t>(m_entrySize));
             BlockCache::MarkDirty(parent);
             if (up.offset == LastEntryOffset(parent))
@@ -613,11 +606,9 @@ int16_t IndexCursor::FixParentKeys(DataSession* session, int level) {
     while (level > 0) {
         uint8_t* page = nullptr;
         int count = 0;
-        if (!ReadPage(session, m_path.levels[level], page, count)) {
-            session->SetError(0, true);
-            MarkDamaged(session, true, false);
-            return ErrorIndexDamaged;
-        }
+        if (!ReadPage(session, m_path.levels[level], page, count))
+            return PageUnreadable(session, false);
+
         int last = LastEntryOffset(page);
         if (last < 0)
             return 0;
@@ -626,11 +617,9 @@ int16_t IndexCursor::FixParentKeys(DataSession* session, int level) {
         const RecordAddress& up = m_path.levels[level - 1];
         uint8_t* parent = nullptr;
         int parentCount = 0;
-        if (!ReadPage(session, up, parent, parentCount) || up.offset < 0) {
-            session->SetError(0, true);
-            MarkDamaged(session, true, false);
-            return ErrorIndexDamaged;
-        }
+        if (!ReadPage(session, up, parent, parentCount) || up.offset < 0)
+            return PageUnreadable(session, false);
+
         if (IsSentinel(parent + up.offset))
             return 0;
         std::memcpy(parent + up.offset, lastKey, static_cast<size_t>(m_keyLength));

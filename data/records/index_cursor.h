@@ -170,6 +170,8 @@ private:
     bool Step(DataSession* session, bool forward);
     int Search(const uint8_t* page, int count, const uint8_t* key) const;
     bool RetryAfterConflict(DataSession* session);
+    int16_t PageAllocationFailed(DataSession* session);
+    int16_t PageUnreadable(DataSession* session, bool insert);
     bool CurrentMatches(DataSession* session, const uint8_t* key, bool& readable);
     int16_t SplitAndInsert(DataSession* session, int level, int offset, const uint8_t* key,
                            const RecordAddress& address);

@@ -496,13 +496,29 @@ bool DecrementDateTime(uint8_t* v) {
 
 } // namespace
 
+namespace {
+
+// Where a segment's value lies in a key, and whether its lead byte marks
+// it empty.
+struct SegmentBytes {
+    uint8_t* p;
+    uint8_t* v;
+    int32_t count;
+    bool empty;
+    SegmentBytes(const KeySegment& segment, uint8_t* key)
+        : p(key + segment.offset), v(p + (segment.noLeadByte ? 0 : 1)),
+          count(segment.length - (segment.noLeadByte ? 0 : 1)), empty(!segment.noLeadByte && p[0] == 0) {}
+};
+
+} // namespace
+
 bool KeyDescriptor::IncrementSegment(uint8_t* key, int n) const {
     const KeySegment& segment = m_segments[n];
-    uint8_t* p = key + segment.offset;
-    int32_t lead = segment.noLeadByte ? 0 : 1;
-    uint8_t* v = p + lead;
-    int32_t count = segment.length - lead;
-    bool empty = lead != 0 && p[0] == 0;
+    SegmentBytes bytes(segment, key);
+    uint8_t* p = bytes.p;
+    uint8_t* v = bytes.v;
+    int32_t count = bytes.count;
+    bool empty = bytes.empty;
     switch (segment.fieldType) {
     case 3:
         return false;
@@ -541,11 +557,10 @@ bool KeyDescriptor::IncrementSegment(uint8_t* key, int n) const {
 
 bool KeyDescriptor::DecrementSegment(uint8_t* key, int n) const {
     const KeySegment& segment = m_segments[n];
-    uint8_t* p = key + segment.offset;
-    int32_t lead = segment.noLeadByte ? 0 : 1;
-    uint8_t* v = p + lead;
-    int32_t count = segment.length - lead;
-    bool empty = lead != 0 && p[0] == 0;
+    SegmentBytes bytes(segment, key);
+    uint8_t* v = bytes.v;
+    int32_t count = bytes.count;
+    bool empty = bytes.empty;
     switch (segment.fieldType) {
     case 3:
         return false;
