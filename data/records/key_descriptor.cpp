@@ -457,36 +457,20 @@ bool StepBigNumber(uint8_t* bytes, int32_t count, bool up) {
 // go down does, and the parts below it take their highest value, so the
 // result is the greatest key below the given one at the precision stored.
 bool DecrementDateTime(uint8_t* v) {
-    if (v[7] > 1) {
-        --v[7];
-        return true;
+    // From the hundredths up to the month: the byte, the value it can go
+    // down from, and its highest value, taken when it borrows.
+    static const struct {
+        int byte;
+        uint8_t floor;
+        uint8_t highest;
+    } parts[] = {{7, 1, 100}, {6, 1, 60}, {5, 0, 59}, {4, 1, 24}, {3, 1, 31}, {2, 1, 12}};
+    for (const auto& part : parts) {
+        if (v[part.byte] > part.floor) {
+            --v[part.byte];
+            return true;
+        }
+        v[part.byte] = part.highest;
     }
-    v[7] = 100;
-    if (v[6] > 1) {
-        --v[6];
-        return true;
-    }
-    v[6] = 60;
-    if (v[5] != 0) {
-        --v[5];
-        return true;
-    }
-    v[5] = 59;
-    if (v[4] > 1) {
-        --v[4];
-        return true;
-    }
-    v[4] = 24;
-    if (v[3] > 1) {
-        --v[3];
-        return true;
-    }
-    v[3] = 31;
-    if (v[2] > 1) {
-        --v[2];
-        return true;
-    }
-    v[2] = 12;
     uint16_t year = ReadBigEndian16(v);
     if (year <= 1)
         return false;
