@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
@@ -199,6 +200,26 @@ void ListObject::ResetStorageKind(int32_t storageKind) {
     SetDefinition(nullptr, false, false);
     m_fixedLayout = 0;
     m_storageKind = storageKind;
+}
+
+int16_t ListObject::SwapContents(ListObject& other) {
+    if (&other == this)
+        return 0;
+    // Unloaded, no cell of either refers to its own row any more, so the two
+    // objects can trade their bytes.
+    LoadLine(-1, false);
+    other.LoadLine(-1, false);
+    void* temporary = Allocate(static_cast<int32_t>(sizeof(ListObject)));
+    if (temporary == nullptr)
+        return ErrorOutOfMemory;
+    std::memcpy(temporary, static_cast<void*>(this), sizeof(ListObject));
+    std::memcpy(static_cast<void*>(this), static_cast<void*>(&other), sizeof(ListObject));
+    std::memcpy(static_cast<void*>(&other), temporary, sizeof(ListObject));
+    Release(temporary);
+    std::swap(m_firstAttached, other.m_firstAttached);
+    m_listChanged = 1;
+    other.m_listChanged = 1;
+    return 0;
 }
 
 int16_t ListObject::ColumnCount() const {

@@ -185,3 +185,25 @@ TEST_F(ListStorageTest, CopiesAndClearing) {
     free->GetColumnInteger(3);
     EXPECT_EQ(free->ColumnCount(), 12);
 }
+
+TEST_F(ListStorageTest, SwappingExchangesWholeContents) {
+    FakeDefinition numbers;
+    numbers.Add(TypeInteger);
+    ListObject* first = NewList(1, &numbers);
+    first->SetLineCount(3);
+    first->LoadLine(2, true);
+    SetInteger(*first, 1, 5);
+    ListObject* second = NewList(0);
+    second->SetLineCount(1);
+    EXPECT_EQ(first->SwapContents(*second), 0);
+    EXPECT_EQ(first->StorageKind(), 0);
+    EXPECT_EQ(first->LineCount(), 1);
+    EXPECT_EQ(first->Definition(), nullptr);
+    EXPECT_EQ(second->StorageKind(), 1);
+    EXPECT_EQ(second->LineCount(), 3);
+    EXPECT_EQ(second->Definition(), numbers.AsDefinition());
+    second->LoadLine(2, false);
+    EXPECT_EQ(second->GetColumnInteger(1), 5);
+    EXPECT_TRUE(first->IsListChanged());
+    EXPECT_TRUE(second->IsListChanged());
+}
