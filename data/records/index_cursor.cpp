@@ -805,3 +805,35 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
         return m_key.CompareKeys(page + at.offset, search, false, true) == 0 ? DataFoundEqual : 0;
     return 0;
 }
+
+int16_t IndexCursor::FindWithFilter(int direction, DataSession* session, RecordAddress& address, uint8_t* key,
+                                    const std::function<bool(const KeyDescriptor&, const uint8_t*)>& filter) {
+    int mode = direction == 0 ? FindNext : FindPrevious;
+    for (;;) {
+        int16_t code = Find(mode, session, key, m_keyLength, address, key);
+        if (code != 0 || filter(m_key, key))
+            return code;
+    }
+}
+
+bool IndexCursor::IsFirstSegmentPartial(KeySource* row) {
+    if (!m_partialKnown && row != nullptr && m_key.SegmentCount() > 0) {
+        m_firstSegmentPartial = m_key.IsSegmentPartial(0, row);
+        m_partialKnown = true;
+    }
+    return m_firstSegmentPartial;
+}
+
+bool IndexCursor::ServesColumnLookup(KeySource* row, bool checkLength, bool singleSegmentOnly,
+                                     bool withoutCalculation, bool withCalculation) {
+    if (m_key.SegmentCount() == 0 || (singleSegmentOnly && m_key.SegmentCount() != 1))
+        return false;
+    if (!m_key.SegmentServes(0, row, false, withoutCalculation, withCalculation))
+        return false;
+    return !checkLength || !IsFirstSegmentPartial(row);
+}
+
+bool IndexCursor::IsSameIndex(const IndexCursor& other) const {
+    return m_slot == other.m_slot && m_fieldNumber == other.m_fieldNumber &&
+           m_key.FirstSegmentFolds() == other.m_key.FirstSegmentFolds();
+}

@@ -46,6 +46,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/memory/allocation.h"
 #include "data/files/data_file_format.h"
@@ -104,6 +105,9 @@ public:
     ZERVA_ALLOCATED_CLASS
 
     IndexCursor(DataFileSlot* slot, int32_t indexNumber, const RecordAddress& directoryRecord);
+    ~IndexCursor() { m_key.Free(); }
+    IndexCursor(const IndexCursor&) = delete;
+    IndexCursor& operator=(const IndexCursor&) = delete;
 
     // Takes the 23 definition bytes and the stored key segments. A
     // definition whose entry size is not key length + 4, whose capacity does
@@ -148,6 +152,20 @@ public:
     // 22 or an error.
     int16_t Find(int mode, DataSession* session, const uint8_t* key, int32_t keyLength,
                  RecordAddress& address, uint8_t* foundKey);
+
+    // From the current entry (address and key) to the next (direction 0)
+    // or previous one whose key the filter accepts; the key-only form.
+    int16_t FindWithFilter(int direction, DataSession* session, RecordAddress& address, uint8_t* key,
+                           const std::function<bool(const KeyDescriptor&, const uint8_t*)>& filter);
+    // Whether the index can answer a lookup on the column of its first
+    // segment.
+    bool ServesColumnLookup(KeySource* row, bool checkLength, bool singleSegmentOnly, bool withoutCalculation,
+                            bool withCalculation);
+    // Whether the first segment is shorter than its field; worked out once
+    // from a row of the slot.
+    bool IsFirstSegmentPartial(KeySource* row);
+    // The same slot, field and folding of the first segment.
+    bool IsSameIndex(const IndexCursor& other) const;
 
     int32_t IndexNumber() const { return m_indexNumber; }
     const RecordAddress& Root() const { return m_root; }
@@ -204,6 +222,8 @@ private:
     int32_t m_pageCount = 0;
     int32_t m_pendingPageChange = 0;
     int m_tries = 0;
+    bool m_partialKnown = false;
+    bool m_firstSegmentPartial = false;
     KeyDescriptor m_key;
     IndexPath m_path;
 };

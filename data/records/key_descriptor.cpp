@@ -395,11 +395,58 @@ int KeyDescriptor::CompareKeys(const uint8_t* a, const uint8_t* b, bool firstSeg
     return 0;
 }
 
+uint8_t* KeyDescriptor::WorkKey(int which) {
+    if (m_work.size() < 2 * static_cast<size_t>(m_keyLength))
+        m_work.assign(2 * static_cast<size_t>(m_keyLength), 0);
+    return m_work.data() + which * m_keyLength;
+}
+
 int KeyDescriptor::CompareWithRow(KeySource* source, const uint8_t* key) {
-    if (m_work.size() < static_cast<size_t>(m_keyLength))
-        m_work.assign(static_cast<size_t>(m_keyLength), 0);
-    BuildKey(source, m_work.data(), false, false);
-    return CompareKeys(m_work.data(), key, false, false);
+    uint8_t* work = WorkKey(0);
+    BuildKey(source, work, false, false);
+    return CompareKeys(work, key, false, false);
+}
+
+void KeyDescriptor::BuildKeyForLine(KeyLineSource* list, int32_t line, uint8_t* key, bool firstSegmentOnly,
+                                    bool allButLast) const {
+    list->MakeLineCurrent(line);
+    BuildKey(list, key, firstSegmentOnly, allButLast);
+}
+
+int KeyDescriptor::CompareLineWithKey(KeyLineSource* list, int32_t line, const uint8_t* key) {
+    uint8_t* work = WorkKey(0);
+    BuildKeyForLine(list, line, work, false, false);
+    return CompareKeys(work, key, false, false);
+}
+
+int KeyDescriptor::CompareLines(KeyLineSource* list, int32_t lineA, int32_t lineB) {
+    uint8_t* a = WorkKey(0);
+    uint8_t* b = WorkKey(1);
+    BuildKeyForLine(list, lineA, a, false, false);
+    BuildKeyForLine(list, lineB, b, false, false);
+    return CompareKeys(a, b, false, false);
+}
+
+bool KeyDescriptor::IsSegmentPartial(int n, KeySource* row) const {
+    const KeySegment& segment = m_segments[n];
+    if (row == nullptr)
+        return false;
+    if (segment.start > 0)
+        return true;
+    FieldType type;
+    if (!row->GetFieldType(segment.fieldNumber, type))
+        return false;
+    int32_t full = FieldTypeStorageSize(segment.fieldType);
+    if (full == 0)
+        full = type.length;
+    return segment.length < full + (segment.noLeadByte ? 0 : 1);
+}
+
+bool KeyDescriptor::SegmentServes(int n, KeySource* row, bool checkLength, bool withoutCalculation,
+                                  bool withCalculation) const {
+    if (m_segments[n].start != 0 || (!withoutCalculation && withCalculation))
+        return false;
+    return !checkLength || !IsSegmentPartial(n, row);
 }
 
 int KeyDescriptor::CompareFirstSegment(const uint8_t* a, const uint8_t* b, int32_t length) const {

@@ -49,6 +49,14 @@ public:
     virtual ~KeySource() = default;
     virtual int32_t ColumnKeyBytes(int16_t fieldNumber, int32_t fieldType, bool noLeadByte, uint8_t* out,
                                    int32_t length) = 0;
+    // The declared type of a field; false when the source cannot tell.
+    virtual bool GetFieldType(int16_t, FieldType&) { return false; }
+};
+
+// A list as a source: its lines are made current one at a time.
+class KeyLineSource : public KeySource {
+public:
+    virtual void MakeLineCurrent(int32_t line) = 0;
 };
 
 // Field numbers of the built-in key values.
@@ -114,6 +122,20 @@ public:
     // The source's key against a key: -1 when the source's sorts first.
     int CompareWithRow(KeySource* source, const uint8_t* key);
     int CompareFirstSegment(const uint8_t* a, const uint8_t* b, int32_t length) const;
+    // The same for lines of a list.
+    void BuildKeyForLine(KeyLineSource* list, int32_t line, uint8_t* key, bool firstSegmentOnly,
+                         bool allButLast) const;
+    int CompareLineWithKey(KeyLineSource* list, int32_t line, const uint8_t* key);
+    int CompareLines(KeyLineSource* list, int32_t lineA, int32_t lineB);
+
+    // Whether the segment has a start or is shorter than its field's full
+    // stored form with its lead byte; false without a row.
+    bool IsSegmentPartial(int n, KeySource* row) const;
+    // Whether the segment starts at the beginning of its value and, when
+    // asked, holds all of it. Segments carry no calculations here, so one
+    // serves unless only segments with a calculation are asked for.
+    bool SegmentServes(int n, KeySource* row, bool checkLength, bool withoutCalculation,
+                       bool withCalculation) const;
 
     int SegmentCount() const { return m_segmentCount; }
     int16_t KeyLength() const { return m_keyLength; }
@@ -147,7 +169,9 @@ private:
     const uint8_t* m_orderingTable = nullptr;
     bool m_noLeadBytes = false;
     KeySegment m_segments[KeyMaxSegments];
-    std::vector<uint8_t> m_work; // work key for the comparisons with a source, made on first use
+    uint8_t* WorkKey(int which);
+
+    std::vector<uint8_t> m_work; // two work keys for the comparisons with a source, made on first use
 };
 
 // The typed comparison of key bytes of one field type: type 2 through the

@@ -315,6 +315,20 @@ TEST_F(BTreeTest, FindAndStep) {
         }
     }
 
+    // Stepping past entries a filter refuses: only values divisible by 10.
+    auto tens = [](const KeyDescriptor&, const uint8_t* bytes) { return ReadBigEndian32(bytes) % 10 == 0; };
+    ASSERT_EQ(m_cursor->Find(FindFirst, m_session, nullptr, 0, address, found.data()), 0);
+    size_t seen = 0;
+    while (m_cursor->FindWithFilter(0, m_session, address, found.data(), tens) == 0) {
+        EXPECT_EQ(ReadBigEndian32(found.data()) % 10, 0u);
+        ++seen;
+    }
+    EXPECT_EQ(seen, static_cast<size_t>(std::count_if(entries.begin() + 1, entries.end(),
+                                                      [](const auto& e) { return e.first % 10 == 0; })));
+    IndexCursor other(m_slot.get(), 99, RecordAddress());
+    other.MakeDefinition(m_cursor->Key(), false, 0);
+    EXPECT_TRUE(m_cursor->IsSameIndex(other));
+
     // Next after the current entry went away continues with the one that
     // now follows its key.
     Key current = MakeKey(entries[10].first, entries[10].second);

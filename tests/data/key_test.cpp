@@ -322,6 +322,50 @@ TEST(KeyTest, TypedValuesPutTheShorterTextFirst) {
     EXPECT_EQ(CompareTypedValues(4, false, empty, 1, a, 3), -1);
 }
 
+// A list of text lines in column 1, and a declared column length.
+class TestList : public KeyLineSource {
+public:
+    explicit TestList(std::vector<std::string> lines) : m_lines(std::move(lines)) {}
+    void MakeLineCurrent(int32_t line) override { m_row.SetText(1, m_lines[static_cast<size_t>(line - 1)]); }
+    int32_t ColumnKeyBytes(int16_t field, int32_t type, bool noLead, uint8_t* out, int32_t length) override {
+        return m_row.ColumnKeyBytes(field, type, noLead, out, length);
+    }
+    bool GetFieldType(int16_t field, FieldType& out) override {
+        out = FieldType{21, 0, 20};
+        return field == 1;
+    }
+
+private:
+    std::vector<std::string> m_lines;
+    TestRow m_row;
+};
+
+TEST(KeyTest, LinesOfAListAndPartialSegments) {
+    TestList list({"pear", "Apple", "apple"});
+    KeyDescriptor d;
+    d.Init(nullptr, false);
+    d.SetMaximumKeyLength(KeySortMaximum);
+    d.AddField(nullptr, 1, FieldType{21, 0, 20}, 0, 0, true, false, true);
+    EXPECT_EQ(d.CompareLines(&list, 1, 2), 1);
+    EXPECT_EQ(d.CompareLines(&list, 2, 3), 0); // folded
+    std::vector<uint8_t> key(d.KeyLength());
+    d.BuildKeyForLine(&list, 1, key.data(), false, false);
+    EXPECT_EQ(d.CompareLineWithKey(&list, 3, key.data()), -1);
+    EXPECT_FALSE(d.IsSegmentPartial(0, &list));
+    EXPECT_FALSE(d.IsSegmentPartial(0, nullptr));
+    EXPECT_TRUE(d.SegmentServes(0, &list, true, true, false));
+
+    KeyDescriptor cut;
+    cut.Init(nullptr, false);
+    cut.AddField(nullptr, 1, FieldType{21, 0, 20}, 8, 0, false, false, false);
+    cut.AddField(nullptr, 1, FieldType{21, 0, 20}, 0, 2, false, false, false);
+    EXPECT_TRUE(cut.IsSegmentPartial(0, &list)); // 8 of 20 characters
+    EXPECT_TRUE(cut.IsSegmentPartial(1, &list)); // has a start
+    EXPECT_FALSE(cut.SegmentServes(1, &list, false, true, false));
+    EXPECT_TRUE(cut.SegmentServes(0, &list, false, true, false));
+    EXPECT_FALSE(cut.SegmentServes(0, &list, true, true, false));
+}
+
 TEST(KeyTest, CaseFoldTableIsFixedWindows1252) {
     const uint8_t* table = CaseFoldTable();
     EXPECT_EQ(table['a'], 'A');
