@@ -137,12 +137,14 @@ void DataFileSlot::LinkBlock(DataSession* session, uint8_t* block, const RecordA
     if (freeClass < 0 || freeClass >= FreeSpaceClassCount)
         return;
     PinnedBlock pin(block);
+    RecordAddress self = address; // chains name blocks, not entries
+    self.offset = 0;
     RecordAddress head = m_freeChains[freeClass];
     uint8_t* headBlock = nullptr;
     int lowest = 0, count = 0;
     if (head.segment != 0) {
         if (GetRecordBlock(session, head, lowest, count, headBlock)) {
-            Pack(address, headBlock + RecordBlockPrevious);
+            Pack(self, headBlock + RecordBlockPrevious);
             BlockCache::MarkDirty(headBlock);
         } else {
             MarkDamaged(SlotDamagedA);
@@ -151,8 +153,6 @@ void DataFileSlot::LinkBlock(DataSession* session, uint8_t* block, const RecordA
     }
     Pack(head, block + RecordBlockNext);
     std::memset(block + RecordBlockPrevious, 0, 4);
-    RecordAddress self = address;
-    self.offset = 0;
     m_freeChains[freeClass] = self;
     BlockCache::MarkDirty(block);
     MarkChanged();
@@ -168,20 +168,21 @@ void DataFileSlot::UnlinkBlock(DataSession* session, uint8_t* block, const Recor
     Unpack(block + RecordBlockPrevious, previous);
     int lowest = 0, count = 0;
     uint8_t* other = nullptr;
-    if (previous.segment == 0 || SameBlock(m_freeChains[freeClass], address)) {
+    if (SameBlock(m_freeChains[freeClass], address)) {
         m_freeChains[freeClass] = next;
         m_freeChains[freeClass].offset = 0;
-    } else if (GetRecordBlock(session, previous, lowest, count, other)) {
-        std::memcpy(other + RecordBlockNext, block + RecordBlockNext, 4);
-        BlockCache::MarkDirty(other);
-    } else {
-        MarkDamaged(SlotDamagedA);
+        previous = RecordAddress();
+    } else if (previous.segment != 0) {
+        if (GetRecordBlock(session, previous, lowest, count, other)) {
+            std::memcpy(other + RecordBlockNext, block + RecordBlockNext, 4);
+            BlockCache::MarkDirty(other);
+        } else {
+            MarkDamaged(SlotDamagedA);
+        }
     }
     if (next.segment != 0) {
         if (GetRecordBlock(session, next, lowest, count, other)) {
-            std::memcpy(other + RecordBlockPrevious, block + RecordBlockPrevious, 4);
-            if (previous.segment == 0)
-                std::memset(other + RecordBlockPrevious, 0, 4);
+            Pack(previous, other + RecordBlockPrevious);
             BlockCache::MarkDirty(other);
         } else {
             MarkDamaged(SlotDamagedA);
