@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/text/tick_count.h"
 #include "data/context/data_session.h"
 #include "data/files/block_cache.h"
 #include "data/files/data_errors.h"
@@ -661,6 +662,9 @@ void IndexCursor::FreeSubtree(DataSession* session, const RecordAddress& address
         return;
     }
     --budget;
+    // Long clears keep the program's windows alive.
+    if (++m_freedPages % 10 == 0)
+        IdleWait(true, 20);
     std::vector<RecordAddress> children;
     for (int i = 0; i < count; ++i) {
         const uint8_t* entry = page + EntriesStart() + i * m_entrySize;
@@ -676,6 +680,7 @@ bool IndexCursor::Clear(DataSession* session) {
     int32_t budget = 0;
     for (int s = 1; s <= m_slot->File()->SegmentCount(); ++s)
         budget += m_slot->File()->SegmentInfo(s).size;
+    m_freedPages = 0;
     if (m_root.segment != 0)
         FreeSubtree(session, m_root, 0, budget);
     m_root = RecordAddress();

@@ -222,6 +222,7 @@ private:
     int32_t m_pageCount = 0;
     int32_t m_pendingPageChange = 0;
     int m_tries = 0;
+    int32_t m_freedPages = 0; // by the running clear
     bool m_partialKnown = false;
     bool m_firstSegmentPartial = false;
     KeyDescriptor m_key;
