@@ -381,20 +381,27 @@ CacheEntry* BlockCache::RestoreSpilled(DataSession* session, const DiskFile& fil
     return entry;
 }
 
+// The entry of a block, in memory or brought back from the spill file; null
+// when neither has it. False when the spilled copy could not be read back.
+bool BlockCache::FindEntry(DataSession* session, const DiskFile& file, int32_t block, CacheEntry*& entry,
+                           uint8_t*& data) {
+    entry = Lookup(file, block);
+    if (entry != nullptr || m_spill.Count() == 0)
+        return true;
+    bool ok = true;
+    entry = RestoreSpilled(session, file, block, ok);
+    if (!ok && entry != nullptr)
+        data = entry->data;
+    return ok;
+}
+
 bool BlockCache::GetBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block,
                           uint8_t*& data, bool force) {
     DiskFile& file = dataFile->Segment(segment);
     bool updating = session != nullptr && session->IsUpdating();
-    CacheEntry* entry = Lookup(file, block);
-    if (entry == nullptr && m_spill.Count() > 0) {
-        bool ok = true;
-        entry = RestoreSpilled(session, file, block, ok);
-        if (!ok) {
-            if (entry != nullptr)
-                data = entry->data;
-            return false;
-        }
-    }
+    CacheEntry* entry = nullptr;
+    if (!FindEntry(session, file, block, entry, data))
+        return false;
     if (entry != nullptr) {
         data = entry->data;
         if (!HoldOnHit(entry, session, dataFile))
@@ -420,16 +427,9 @@ bool BlockCache::GetBlockPart(DataSession* session, DataFile* dataFile, int segm
     DiskFile& file = dataFile->Segment(segment);
     bool updating = session != nullptr && session->IsUpdating();
     bool whole = offset == 0 && length == BlockSize;
-    CacheEntry* entry = Lookup(file, block);
-    if (entry == nullptr && m_spill.Count() > 0) {
-        bool ok = true;
-        entry = RestoreSpilled(session, file, block, ok);
-        if (!ok) {
-            if (entry != nullptr)
-                data = entry->data;
-            return false;
-        }
-    }
+    CacheEntry* entry = nullptr;
+    if (!FindEntry(session, file, block, entry, data))
+        return false;
     if (entry != nullptr) {
         data = entry->data;
         if (!HoldOnHit(entry, session, dataFile))

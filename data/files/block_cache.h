@@ -141,6 +141,8 @@ private:
     void FreeOverflowEntries();
     bool SpillEntry(CacheEntry* entry);
     CacheEntry* RestoreSpilled(DataSession* session, const DiskFile& file, int32_t block, bool& ok);
+    bool FindEntry(DataSession* session, const DiskFile& file, int32_t block, CacheEntry*& entry,
+                   uint8_t*& data);
     bool WriteSpilled(HeldBlockSpill::Key key);
 
     StorageManager& m_manager;
