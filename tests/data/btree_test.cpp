@@ -207,6 +207,23 @@ TEST_F(BTreeTest, HundredThousandRandomKeysKeepTheTreeSound) {
     EXPECT_EQ(m_cursor->Root().block, root.block);
 }
 
+TEST_F(BTreeTest, APlainPageByteForByte) {
+    UseEightByteKeys();
+    Insert(0x0A0B0C0D, 7);
+    Insert(0x01020304, 3);
+    std::vector<uint8_t> expected(512, 0);
+    expected[2] = 0x12; // index number 0x1234
+    expected[3] = 0x34;
+    expected[5] = 2;                                                          // entries
+    const uint8_t first[] = {1, 2, 3, 4, 0, 0, 0, 3, 0x00, 0x03, 0x02, 0x01}; // record 3 at block 3, entry 4
+    const uint8_t second[] = {10, 11, 12, 13, 0, 0, 0, 7, 0x00, 0x07, 0x04, 0x01};
+    std::copy(std::begin(first), std::end(first), expected.begin() + 6);
+    std::copy(std::begin(second), std::end(second), expected.begin() + 18);
+    expected[510] = expected[511] = 130;
+    uint8_t* page = Block(m_cursor->Root());
+    EXPECT_EQ(std::vector<uint8_t>(page, page + 512), expected);
+}
+
 TEST_F(BTreeTest, CapacitySixSplitsOffThree) {
     UseLongKeys();
     ASSERT_EQ(m_cursor->EntrySize(), 83);

@@ -133,6 +133,32 @@ TEST_F(RecordPiecesTest, EntriesAreReusedAndEmptyBlocksGoBack) {
     EXPECT_EQ(m_slot->m_dataBytes, 0);
 }
 
+TEST_F(RecordPiecesTest, ARecordBlockByteForByte) {
+    RecordAddress a, b;
+    ASSERT_EQ(Write(Pattern(10), a), 0);
+    ASSERT_EQ(Write({0xA1, 0xA2, 0xA3}, b), 0);
+    std::vector<uint8_t> expected(512, 0);
+    expected[3] = 0x2C; // slot 300
+    expected[2] = 0x01;
+    expected[12] = 0x70; // class 14 = (494 - 14 - 4) / 32, 2 entries
+    expected[13] = 0x02;
+    expected[14] = 0x01; // entry 1 starts at 499
+    expected[15] = 0xF3;
+    expected[16] = 0x01; // entry 2 at 494
+    expected[17] = 0xEE;
+    expected[494] = 0xC0; // first and last piece of a record
+    expected[495] = 0xA1;
+    expected[496] = 0xA2;
+    expected[497] = 0xA3; // and one zero byte: at least 4 data bytes
+    expected[499] = 0xC0;
+    std::vector<uint8_t> data = Pattern(10);
+    std::copy(data.begin(), data.end(), expected.begin() + 500);
+    expected[510] = expected[511] = 129;
+    uint8_t* block = Block(a);
+    EXPECT_EQ(std::vector<uint8_t>(block, block + 512), expected);
+    EXPECT_EQ(m_slot->m_freeChains[14].block, a.block); // the head of its class's chain
+}
+
 TEST_F(RecordPiecesTest, AFullBlockTakesNoNewPiece) {
     // Nearly fill a block, so that less than 32 bytes stay free: class 0.
     RecordAddress a, b;
