@@ -16,6 +16,7 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/painting.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_placement.h"
@@ -64,15 +65,25 @@ bool IsTheDocument(HWND window) {
     return window == g_document;
 }
 
+constexpr UINT TestMessage = WM_USER + 1;
+
 LRESULT MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER && HandleMainWindowTimer(wParam))
         return 0;
+    if (message == WM_CLOSE)
+        Trace().push_back("close");
+    if (message == TestMessage)
+        Trace().push_back("test message");
     return DefWindowProc(window, message, wParam, lParam);
 }
 
 LRESULT DocumentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CHAR)
         Trace().push_back(std::string("char ") + static_cast<char>(wParam));
+    if (message == WM_PAINT)
+        Trace().push_back("document paint");
+    if (message == TestMessage)
+        Trace().push_back("document test message");
     return DefWindowProc(window, message, wParam, lParam);
 }
 
@@ -234,10 +245,33 @@ TEST_F(MainLoopTest, CtrlBreakCancelsOnlyWithATargetOrAQuietPoll) {
     PressCtrlBreak();
     EXPECT_TRUE(PollAll(false));
 
-    // Break without Ctrl, or with Shift, cancels nothing.
+    // Break without Ctrl cancels nothing.
     InjectKey(VK_CANCEL, 0x146, true);
     InjectKey(VK_CANCEL, 0x146, false);
     EXPECT_FALSE(PollAll(true));
+}
+
+TEST_F(MainLoopTest, PollDispatchesPaintAndOtherWindowsButKeepsDocumentsAndTheMainCloseAway) {
+    HWND other = CreateWindowEx(0, "LoopTestMain", "Other", WS_CHILD | WS_VISIBLE, 400, 10, 100, 100, main,
+                                nullptr, nullptr, nullptr);
+    struct Case {
+        std::function<void()> cause;
+        std::vector<std::string> seen;
+    };
+    const Case cases[] = {
+        {[&] { PostMessage(main, WM_CLOSE, 0, 0); }, {}},
+        {[&] { PostMessage(other, TestMessage, 0, 0); }, {"test message"}},
+        {[&] { PostMessage(g_document, TestMessage, 0, 0); }, {}},
+        {[&] { InvalidateRect(g_document, nullptr, true); }, {"document paint"}},
+        {[&] { PostMessage(other, WM_CLOSE, 0, 0); }, {"close"}}, // closes it
+    };
+    for (const Case& c : cases) {
+        c.cause();
+        Trace().clear();
+        EXPECT_FALSE(PollAll(false));
+        EXPECT_EQ(TraceWithout("event"), c.seen);
+    }
+    EXPECT_TRUE(IsWindow(main));
 }
 
 TEST_F(MainLoopTest, NestedPollAndCancelRequest) {
