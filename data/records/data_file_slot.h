@@ -75,7 +75,6 @@ constexpr int ChainWrite = 7;
 constexpr int ChainRemove = 8;
 constexpr int ChainRead = 9;
 
-constexpr int16_t ErrorOutOfMemory = 1109;
 // Damage flags of a slot.
 constexpr uint8_t SlotDamagedA = 1;
 

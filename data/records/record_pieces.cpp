@@ -6,6 +6,7 @@
 
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "data/context/data_session.h"
 #include "data/files/block_cache.h"
