@@ -283,11 +283,11 @@ int32_t TypeAheadCount() {
 
 namespace {
 
-// The key of the button as the system sees it: the other one when the user
-// swapped them.
+// The key of the tracked button. The key states, asynchronous ones too,
+// already follow a swap of the buttons by the user, so the primary button is
+// always the left key and the buttons-swapped flag changes nothing here.
 int TrackedKey(bool primary) {
-    bool left = primary != State().buttonsSwapped;
-    return left ? VK_LBUTTON : VK_RBUTTON;
+    return primary ? VK_LBUTTON : VK_RBUTTON;
 }
 
 Point ToMainClient(POINT screen) {

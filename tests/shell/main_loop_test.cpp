@@ -326,19 +326,61 @@ TEST_F(MainLoopTest, PollDropsTheMainWindowTick) {
     EXPECT_EQ(TraceWithout("event 46"), std::vector<std::string>{});
 }
 
+TEST_F(MainLoopTest, BreakKeysForTheDebuggerNeedCtrlAndShift) {
+    struct Case {
+        bool shift;
+        bool alt;
+        int32_t answer;
+    };
+    for (Case c : {Case{true, false, 1}, Case{false, false, 0}, Case{true, true, 0}}) {
+        InjectKey(VK_CONTROL, 0x1D, true);
+        if (c.shift)
+            InjectKey(VK_SHIFT, 0x2A, true);
+        if (c.alt)
+            InjectKey(VK_MENU, 0x38, true);
+        InjectKey(VK_CANCEL, 0x146, true);
+        MSG message;
+        int32_t answer = -1;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            if (message.message == WM_KEYDOWN && message.wParam == VK_CANCEL)
+                answer = IsUserBreakMessage(message, true);
+        EXPECT_EQ(answer, c.answer) << c.shift << c.alt;
+        InjectKey(VK_CANCEL, 0x146, false);
+        for (int key : {VK_MENU, VK_SHIFT, VK_CONTROL})
+            InjectKey(key, 0, false);
+        Drain();
+    }
+}
+
+TEST_F(MainLoopTest, SwappedButtonsAreSwappedBackAndTrackingFollowsThePrimary) {
+    SwapMouseButton(true);
+    DetectSwappedMouseButtons();
+    EXPECT_TRUE(AreMouseButtonsSwapped());
+    // The user presses the button on the right, the primary one.
+    InjectMouseButton(MouseRight, true, 40, 60);
+    Drain();
+    Point point;
+    EXPECT_TRUE(IsMouseButtonStillDown(point, true));
+    EXPECT_FALSE(IsMouseButtonDown(false));
+    InjectMouseButton(MouseRight, false, 40, 60);
+    Drain();
+    EXPECT_FALSE(IsMouseButtonDown(true));
+    SwapMouseButton(false);
+}
+
 TEST_F(MainLoopTest, QuitDuringTrackingWithoutRecoveryPointAnswersButtonUp) {
-    InjectMouseButton(1, true, 50, 50);
+    InjectMouseButton(MouseLeft, true, 50, 50);
     Drain();
     PostQuitMessage(3);
     Point point;
     EXPECT_FALSE(IsMouseButtonStillDown(point, true));
     EXPECT_TRUE(IsQuitFlagSet());
     EXPECT_EQ(QuitExitCode(), 3);
-    InjectMouseButton(1, false, 50, 50);
+    InjectMouseButton(MouseLeft, false, 50, 50);
 }
 
 TEST_F(MainLoopTest, TrackingFollowsTheButton) {
-    InjectMouseButton(1, true, 40, 60);
+    InjectMouseButton(MouseLeft, true, 40, 60);
     Drain();
     InjectMouseMove(45, 70);
     Point point;
@@ -347,7 +389,7 @@ TEST_F(MainLoopTest, TrackingFollowsTheButton) {
     ScreenToClient(main, &client);
     EXPECT_EQ(point.x, client.x);
     EXPECT_EQ(point.y, client.y);
-    InjectMouseButton(1, false, 45, 70);
+    InjectMouseButton(MouseLeft, false, 45, 70);
     EXPECT_FALSE(IsMouseButtonStillDown(point, true));
     // The release went back to its window for the normal handler.
     MSG message;

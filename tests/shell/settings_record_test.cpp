@@ -295,3 +295,15 @@ TEST_F(WindowPositionTest, ZoomedSavesMaxAndIconicSavesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SettingsStoreChoice, WithoutTheSystemLookTextTheIniStoreIsChosen) {
+    // No resource library: text 60 is empty, so the INI store it is.
+    ConfigureSettingsStoreFromProgram("/opt/zerva/bin/zerva7");
+    EXPECT_FALSE(IsRegistryStore());
+    EXPECT_EQ(SettingsStoreConfiguration().programFolder, "/opt/zerva/bin/");
+    EXPECT_EQ(SettingsRegistryKey(true), "Software\\Zerva\\ V7\\.opt.zerva.bin\\");
+}
+
+} // namespace
