@@ -3,10 +3,12 @@
 #include "platform/gui/message_box.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "platform/display/display.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/images.h"
 #include "platform/draw/system_metrics.h"
@@ -210,6 +212,10 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
     if (owner && !IsWindow(owner))
         owner = nullptr;
     BoxRequest request{text ? text : "", type, owner, ButtonsOf(type)};
+    // Nobody looks at the headless screen: the text goes to standard error
+    // as well, where unattended runs and their tests read it.
+    if (IsHeadlessDisplay())
+        std::fprintf(stderr, "%s\n", request.text);
     DialogTemplate box;
     // Before the program has a main window the box stands in for it, so
     // that the desktop shows it in a window of its own.

@@ -1,0 +1,116 @@
+#include "shell/app/application_record.h"
+
+#include <cstring>
+#include <unistd.h>
+
+#include "core/memory/counted_string.h"
+#include "core/text/resource_text.h"
+#include "platform/base/environment.h"
+#include "shell/app/platform_startup.h"
+#include "shell/app/startup.h"
+
+namespace {
+
+ApplicationRecord* theApplication = nullptr;
+
+// The folder of the current directory is kept to this many characters.
+constexpr size_t CurrentFolderLimit = 520;
+
+} // namespace
+
+ApplicationRecord* Application() {
+    return theApplication;
+}
+
+// --- Platform layer ---
+
+PlatformLayer::~PlatformLayer() {
+    ReleasePlatformObjects(*this);
+}
+
+int16_t PlatformLayer::Start(const StartArguments& arguments) {
+    return StartPlatform(*this, arguments);
+}
+
+void PlatformLayer::DeliverSystemEvent(int16_t code, bool innerFirst) {
+    bool handled = false;
+    HandleEvent(code, handled, innerFirst);
+}
+
+void PlatformLayer::HandleEvent(int16_t, bool&, bool) {
+    // The help key, hover and menu help of the platform layer come with the
+    // help bar.
+}
+
+// --- Application layer ---
+
+ApplicationLayer::~ApplicationLayer() {
+    // ReleaseStartupObjects: the queues and version texts belong to their
+    // subsystems; the platform layer's stop step follows.
+}
+
+int16_t ApplicationLayer::Start(const StartArguments& arguments) {
+    if (int16_t status = PlatformLayer::Start(arguments))
+        return status;
+    if (int16_t status = ReadSettingsRecord(m_settings))
+        return status;
+    m_preferences[0] = m_settings.Byte(SettingsPreference1Offset);
+    m_preferences[1] = m_settings.Byte(SettingsPreference3Offset);
+    m_preferences[2] = m_settings.Byte(SettingsPreference2Offset);
+    if (!m_characterTable.Load(0))
+        return ErrorCharacterTableMissing;
+    m_inverseCharacterTable.CopyFrom(m_characterTable);
+    m_inverseCharacterTable.Invert();
+    m_helpBarShown = m_settings.Byte(SettingsHelpBarOffset) != 0;
+
+    CountedText<255> description;
+    LoadResourceText(TextProductDescription, description);
+    description.UpperCase();
+    if (std::strstr(description.CText(), ProductWord) == nullptr)
+        return ErrorForeignResourceLibrary;
+    return 0;
+}
+
+void ApplicationLayer::HandleEvent(int16_t code, bool& handled, bool innerFirst) {
+    if (innerFirst)
+        PlatformLayer::HandleEvent(code, handled, innerFirst);
+    if (!handled && code == SystemEventShutdown) {
+        m_settings.SetByte(SettingsHelpBarOffset, m_helpBarShown ? 1 : 0);
+        m_settings.SetByte(SettingsPreference1Offset, m_preferences[0]);
+        m_settings.SetByte(SettingsPreference3Offset, m_preferences[1]);
+        m_settings.SetByte(SettingsPreference2Offset, m_preferences[2]);
+        WriteSettingsRecord(m_settings);
+    }
+    if (!innerFirst)
+        PlatformLayer::HandleEvent(code, handled, innerFirst);
+}
+
+// --- Shell layer ---
+
+ApplicationRecord::ApplicationRecord(int16_t* status) : RunLayer(status) {
+    theApplication = this;
+}
+
+ApplicationRecord::~ApplicationRecord() {
+    if (theApplication == this)
+        theApplication = nullptr;
+}
+
+std::string ProgramPathValue(const std::string& folder, const char* oldValue) {
+    std::string value = folder;
+    if (oldValue != nullptr && *oldValue != '\0') {
+        value += ';';
+        value += oldValue;
+    }
+    return value;
+}
+
+int16_t ApplicationRecord::Start(const StartArguments& arguments) {
+    char folder[CurrentFolderLimit + 1] = {};
+    if (getcwd(folder, sizeof folder) == nullptr)
+        folder[0] = '\0';
+    const char* old = std::getenv("ZERVA");
+    std::string value = ProgramPathValue(folder, old);
+    platform::SetEnvironmentVariable("ZERVA", value.c_str());
+    return RunLayer::Start(arguments);
+}

@@ -1,0 +1,114 @@
+// The application record: the one process-wide object of the program.
+//
+// It is built as a stack of layers, innermost first: platform, application,
+// library, design, run and shell. Each layer is a class derived from the one
+// below it, with a start step, a stop step and a system-event step. A start
+// step first runs the step of the layer below and does its own work only
+// when that answered 0, so the platform's work comes first; stop steps run
+// from the destructors, so they run in the reverse order. The platform and
+// application layers' fields are held here; the outer layers belong to the
+// library, design and run subsystems, which fill them in as they come.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/text/character_table.h"
+#include "platform/gui/gui_types.h"
+#include "shell/app/settings_record.h"
+
+namespace platform {
+struct ModuleRecord;
+}
+
+// The four values the program entry receives, in this order.
+struct StartArguments {
+    void* instance = nullptr;
+    void* previousInstance = nullptr;
+    const char* commandLine = "";
+    int showCommand = 1; // SW_SHOWNORMAL
+};
+
+// System event codes that start-up and shutdown deliver.
+constexpr int16_t SystemEventStartup = 31;
+constexpr int16_t SystemEventShutdown = 32;
+
+class PlatformLayer {
+public:
+    explicit PlatformLayer(int16_t* status) : m_status(status) {}
+    virtual ~PlatformLayer();
+    PlatformLayer(const PlatformLayer&) = delete;
+    PlatformLayer& operator=(const PlatformLayer&) = delete;
+
+    // The start step of the outermost layer: all start steps, innermost first.
+    virtual int16_t Start(const StartArguments& arguments);
+    // Offers a system event; handled is the result slot. innerFirst: the
+    // platform layer sees it first, otherwise the run layer does.
+    void DeliverSystemEvent(int16_t code, bool innerFirst);
+
+    void* m_instance = nullptr;
+    platform::ModuleRecord* m_resourceLibrary = nullptr;
+    platform::HWND m_mainWindow = nullptr;
+    platform::HMENU m_mainMenu = nullptr;
+    std::string m_commandLine; // the copy StartPlatform keeps
+    bool m_keyboardEcho = false;
+    bool m_embedded = false;
+    platform::HWND m_hostWindow = nullptr;
+    std::string m_iniFilePath;
+
+protected:
+    // The system-event steps of the layers, each acting only while handled
+    // is still false.
+    virtual void HandleEvent(int16_t code, bool& handled, bool innerFirst);
+    int16_t* m_status;
+};
+
+class ApplicationLayer : public PlatformLayer {
+public:
+    using PlatformLayer::PlatformLayer;
+    ~ApplicationLayer() override;
+
+    int16_t Start(const StartArguments& arguments) override;
+
+    SettingsRecord m_settings{};
+    CharacterTable m_characterTable;
+    CharacterTable m_inverseCharacterTable;
+    uint8_t m_preferences[3] = {}; // working copies of bytes 128, 130 and 129
+    bool m_helpBarShown = false;
+
+protected:
+    void HandleEvent(int16_t code, bool& handled, bool innerFirst) override;
+};
+
+// The library, design and run layers: their subsystems add their state and
+// steps; until then they pass everything through.
+class LibraryLayer : public ApplicationLayer {
+public:
+    using ApplicationLayer::ApplicationLayer;
+};
+class DesignLayer : public LibraryLayer {
+public:
+    using LibraryLayer::LibraryLayer;
+};
+class RunLayer : public DesignLayer {
+public:
+    using DesignLayer::DesignLayer;
+};
+
+class ApplicationRecord : public RunLayer {
+public:
+    // Registers itself as the process's record.
+    explicit ApplicationRecord(int16_t* status);
+    ~ApplicationRecord() override;
+
+    // The shell layer's start step (SetProgramPathVariable): sets ZERVA to
+    // the current folder, then runs every inner start step.
+    int16_t Start(const StartArguments& arguments) override;
+};
+
+// The record of the running program; null before it is built.
+ApplicationRecord* Application();
+
+// The value ZERVA takes: the folder, and ";" with the old value when there
+// was one.
+std::string ProgramPathValue(const std::string& folder, const char* oldValue);

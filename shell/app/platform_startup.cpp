@@ -1,0 +1,144 @@
+#include "shell/app/platform_startup.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "core/memory/counted_string.h"
+#include "core/text/bit_set.h"
+#include "core/text/resource_text.h"
+#include "platform/base/module_file_name.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/display/display.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/painting.h"
+#include "platform/gui/window_class.h"
+#include "platform/gui/window_placement.h"
+#include "platform/gui/window_styles.h"
+#include "platform/gui/window_tree.h"
+#include "shell/app/application_record.h"
+#include "shell/app/command_line.h"
+#include "shell/app/main_window.h"
+#include "shell/app/settings_store.h"
+
+using namespace platform;
+
+const char* const EmbeddingRefusedText =
+    "This display cannot place the program inside another window (/X); it starts in a window of its own.";
+
+namespace {
+
+constexpr int32_t DefaultMessageQueueSize = 96;
+constexpr int32_t LargestMessageQueueSize = 120;
+constexpr int32_t SmallestMessageQueueSize = 8;
+constexpr uint32_t PlaceholderMenuCommand = 9999;
+
+ProgramClipboardFormats clipboardFormats;
+uint32_t fileNameAcceptedMessage = 0;
+BitSet wordSeparators;
+BitSet identifierCharacters;
+
+void SizeMessageQueue() {
+    std::string value;
+    CountedText<64> name;
+    LoadResourceText(TextMessageQueueSize, name);
+    if (!ReadSettingText(GeneralSection, name.CText(), value)) {
+        SetMessageQueue(DefaultMessageQueueSize);
+        return;
+    }
+    int32_t size = std::atoi(value.c_str());
+    if (size <= SmallestMessageQueueSize)
+        return;
+    size = std::min(size, LargestMessageQueueSize);
+    while (size >= SmallestMessageQueueSize && !SetMessageQueue(size))
+        --size;
+}
+
+void BuildCharacterSets() {
+    wordSeparators.InitCharacterSet();
+    for (const char* c = ".,;:!?)]}([{+-*/|&><="; *c != '\0'; ++c)
+        wordSeparators.Add(static_cast<uint8_t>(*c));
+    for (int extra : {0xAB, 0xBB, 0x84, 0x85})
+        wordSeparators.Add(extra);
+    static const int16_t identifiers[] = {47, -57, 64, -90, 95, 96, -122, 127, -255, BitSet::ListEnd};
+    identifierCharacters.InitFromList(identifiers);
+}
+
+} // namespace
+
+const ProgramClipboardFormats& ClipboardFormats() {
+    return clipboardFormats;
+}
+uint32_t FileNameAcceptedMessage() {
+    return fileNameAcceptedMessage;
+}
+const BitSet& WordSeparators() {
+    return wordSeparators;
+}
+const BitSet& IdentifierCharacters() {
+    return identifierCharacters;
+}
+
+bool ChangeToStartFolder(const StartArguments& arguments) {
+    std::string folder = StartFolderOption(arguments.commandLine);
+    return !folder.empty() && chdir(folder.c_str()) == 0;
+}
+
+int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
+    ChangeToStartFolder(arguments);
+    layer.m_instance = arguments.instance;
+    layer.m_keyboardEcho = false;
+    if (arguments.instance == nullptr)
+        return ErrorNoInstance;
+
+    char programPath[256];
+    GetModuleFileName(nullptr, programPath, sizeof programPath);
+    ConfigureSettingsStoreFromProgram(programPath);
+    layer.m_iniFilePath = SettingsIniPath();
+    SizeMessageQueue();
+
+    if (arguments.previousInstance == nullptr && !RegisterMainWindowClass(arguments.instance))
+        return ErrorWindowSetup;
+    layer.m_mainMenu = CreateMenu();
+    if (IsRegistryStore())
+        AppendMenu(layer.m_mainMenu, MF_STRING, PlaceholderMenuCommand, " ");
+
+    // A host window cannot be adopted by this display: say so and stand free.
+    EmbedOptions embed = ParseEmbedOptions(arguments.commandLine);
+    if (embed.hostWindow != 0)
+        MessageBox(nullptr, EmbeddingRefusedText, "ZERVA 7", MB_OK | MB_ICONEXCLAMATION);
+    layer.m_embedded = false;
+
+    uint32_t style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    uint32_t exStyle = IsRegistryStore() ? WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE : 0;
+    layer.m_mainWindow =
+        CreateWindowEx(exStyle, MainWindowClassName, MainWindowClassName, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                       CW_USEDEFAULT, CW_USEDEFAULT, nullptr, layer.m_mainMenu, arguments.instance, nullptr);
+    if (layer.m_mainWindow == nullptr)
+        return ErrorWindowSetup;
+
+    clipboardFormats.richText = RegisterClipboardFormat("CF_J2RichText");
+    clipboardFormats.sequence = RegisterClipboardFormat("CF_J2Sequence");
+    clipboardFormats.field = RegisterClipboardFormat("CF_J2Field");
+    clipboardFormats.link = RegisterClipboardFormat("Link");
+    BuildCharacterSets();
+
+    CountedText<255> title;
+    LoadResourceText(TextProductName, title);
+    SetWindowText(layer.m_mainWindow, title.CText());
+    layer.m_commandLine = arguments.commandLine;
+    fileNameAcceptedMessage = RegisterWindowMessage("commdlg_FileNameOK");
+
+    int showCommand = arguments.showCommand;
+    if (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW)
+        RestoreMainWindowPosition(layer.m_mainWindow, showCommand);
+    ShowWindow(layer.m_mainWindow, showCommand);
+    UpdateWindow(layer.m_mainWindow);
+    return 0;
+}
+
+void ReleasePlatformObjects(PlatformLayer& layer) {
+    layer.m_commandLine.clear();
+    layer.m_iniFilePath.clear();
+}

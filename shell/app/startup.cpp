@@ -1,0 +1,138 @@
+#include "shell/app/startup.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "core/memory/counted_string.h"
+#include "core/text/cursor_shape.h"
+#include "core/text/resource_text.h"
+#include "platform/base/last_error.h"
+#include "platform/base/module_file_name.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/window_tree.h"
+#include "platform/modules/modules.h"
+#include "shell/app/application_record.h"
+#include "shell/app/main_loop.h"
+#include "shell/app/main_window.h"
+#include "shell/app/settings_store.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* FailureCaption = "ZERVA 7";
+constexpr const char* FailurePrefix = "Cannot initialize: ";
+constexpr size_t FailureTextLimit = 256;
+
+// Windows errors that mean the library file is not there.
+constexpr uint32_t ErrorFileMissing = 2;
+constexpr uint32_t ErrorPathMissing = 3;
+// The file is there but is no module the program can load.
+constexpr uint32_t ErrorBadModule = 193;
+
+} // namespace
+
+std::string ResourceLibraryPath(const std::string& programPath) {
+    size_t baseStart = programPath.find_last_of("/\\:");
+    baseStart = baseStart == std::string::npos ? 0 : baseStart + 1;
+    std::string path = programPath.substr(0, baseStart);
+    for (size_t i = baseStart; i < programPath.size() && i < baseStart + 5 && programPath[i] != '.'; ++i)
+        path += programPath[i];
+    return path + "res.so";
+}
+
+ModuleRecord* LoadResourceLibrary() {
+    char programPath[4096];
+    GetModuleFileName(nullptr, programPath, sizeof programPath);
+    std::string path = ResourceLibraryPath(programPath);
+    SetLastError(0);
+    ModuleRecord* module = LoadLibrary(path.c_str());
+    if (module != nullptr)
+        return module;
+    uint32_t error = GetLastError();
+    if (access(path.c_str(), F_OK) != 0)
+        error = errno == ENOTDIR ? ErrorPathMissing : ErrorFileMissing;
+    else if (error == 0)
+        error = ErrorBadModule;
+    CountedText<255> text;
+    bool missing = error == ErrorFileMissing || error == ErrorPathMissing;
+    LoadProgramText(missing ? ProgramTextLibraryNotFound : ProgramTextLibraryNotLoaded, text);
+    std::string shown = std::string(text.CText()) + path;
+    if (!missing)
+        shown += " " + std::to_string(error);
+    HWND owner = Application() != nullptr ? Application()->m_mainWindow : nullptr;
+    MessageBox(owner, shown.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    return nullptr;
+}
+
+std::string StartupFailureText(int16_t status, bool haveResourceLibrary) {
+    std::string text = FailurePrefix;
+    if (haveResourceLibrary) {
+        CountedText<255> message;
+        LoadResourceText(status, message);
+        text += message.CText();
+    } else {
+        text += std::to_string(status);
+    }
+    if (text.size() > FailureTextLimit - 1)
+        text.resize(FailureTextLimit - 1);
+    return text;
+}
+
+int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand) {
+    SetCursorShape(CursorCode::AppStarting);
+    int16_t status = 0;
+    ApplicationRecord record(&status);
+    StartArguments arguments{instance, previousInstance, commandLine, showCommand};
+    record.m_instance = instance;
+    record.m_resourceLibrary = LoadResourceLibrary();
+    SetResourceLibrary(record.m_resourceLibrary);
+
+    status = record.Start(arguments);
+    if (status != 0) {
+        if (status >= 100) {
+            std::string text = StartupFailureText(status, record.m_resourceLibrary != nullptr);
+            MessageBox(nullptr, text.c_str(), FailureCaption, MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
+        }
+        FinalCleanup();
+        return status;
+    }
+    SetMainLoopWindow(record.m_mainWindow);
+    MainLoopHooks hooks = GetMainLoopHooks();
+    hooks.deliverSystemEvent = [](int16_t code) {
+        if (Application() != nullptr)
+            Application()->DeliverSystemEvent(code, false);
+    };
+    SetMainLoopHooks(hooks);
+    record.DeliverSystemEvent(SystemEventStartup, true);
+    SetCursorShape(CursorCode::Arrow);
+    int32_t result = RunMainLoop(nullptr);
+    FinalCleanup();
+    return result;
+}
+
+int16_t ShutDown() {
+    ApplicationRecord* record = Application();
+    if (record == nullptr)
+        return 0;
+    SetCursorShape(CursorCode::Wait);
+    record->DeliverSystemEvent(SystemEventShutdown, false);
+    SaveMainWindowPosition(record->m_mainWindow);
+    if (!IsMainWindowBeingDestroyed() && IsWindow(record->m_mainWindow)) {
+        DestroyWindow(record->m_mainWindow);
+        // The destruction posted the quit message: take messages, without
+        // dispatching them, until it has come.
+        MSG message;
+        while (!IsQuitFlagSet())
+            GetNextMessage(message, true);
+    }
+    return 0;
+}
+
+void FinalCleanup() {
+    // The memory of data management and the command name tables belong to
+    // their subsystems and go with them.
+}

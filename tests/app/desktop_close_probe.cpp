@@ -1,0 +1,173 @@
+// Starts the program on the X server that DISPLAY names, waits for its main
+// window, saves a screenshot of it, asks it to close as the desktop does
+// (WM_DELETE_WINDOW) and checks that the program then ends with exit code 0.
+//
+//   desktop_close_probe PROGRAM SCREENSHOT.png
+//
+// Exits 0 when all went well, 1 with a message otherwise.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* MainWindowTitle = "ZERVA 7";
+
+// Windows may go while they are looked at; such errors are not the test's.
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "desktop_close_probe: %s\n", what);
+    return 1;
+}
+
+bool HasTitle(Display* display, Window window) {
+    char* name = nullptr;
+    bool found =
+        XFetchName(display, window, &name) && name != nullptr && std::strcmp(name, MainWindowTitle) == 0;
+    if (name != nullptr)
+        XFree(name);
+    return found;
+}
+
+// The first mapped window below parent with the main window's title.
+Window FindMainWindow(Display* display, Window parent) {
+    Window root, up, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes attributes;
+        if (HasTitle(display, children[i]) && XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+            found = children[i];
+        else
+            found = FindMainWindow(display, children[i]);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// Saves the window's pixels; answers how many distinct colours it shows
+// among a sample, so that an empty window is told from a drawn one.
+int SaveWindow(Display* display, Window window, const char* path) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image->width, image->height);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    uint32_t first = 0;
+    int colours = 1;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+            reinterpret_cast<uint32_t*>(data + y * stride)[x] = pixel;
+            if (x == 0 && y == 0)
+                first = pixel;
+            else if (pixel != first && colours == 1)
+                colours = 2;
+        }
+    cairo_surface_mark_dirty(surface);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    cairo_status_t written = cairo_surface_write_to_png(surface, path);
+    cairo_surface_destroy(surface);
+    XDestroyImage(image);
+    return written == CAIRO_STATUS_SUCCESS ? colours : 0;
+}
+
+void RequestClose(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// Waits up to the time for the child; answers its exit code, -1 when it
+// did not end or was killed.
+int WaitForExit(pid_t child, std::chrono::seconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3)
+        return Fail("usage: desktop_close_probe PROGRAM SCREENSHOT.png");
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return Fail("no X display");
+    XSetErrorHandler(IgnoreError);
+    char folder[] = "/tmp/zerva-desktop-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return Fail("no temporary folder");
+    std::string config = std::string(folder) + "/config", runtime = std::string(folder) + "/runtime";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        unsetenv("ZERVA_DISPLAY");
+        execl(argv[1], argv[1], static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Window window = 0;
+    for (int i = 0; i < 200 && window == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        window = FindMainWindow(display, DefaultRootWindow(display));
+    }
+    int result = 0;
+    if (window == 0) {
+        result = Fail("the main window did not appear");
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    } else {
+        // Let the first paint reach the screen.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        if (SaveWindow(display, window, argv[2]) < 2)
+            result = Fail("the screenshot could not be saved or shows nothing");
+        RequestClose(display, window);
+        int code = WaitForExit(child, std::chrono::seconds(10));
+        if (code != 0) {
+            std::fprintf(stderr, "desktop_close_probe: exit code %d\n", code);
+            result = 1;
+        }
+    }
+    std::filesystem::remove_all(folder);
+    XCloseDisplay(display);
+    return result;
+}

@@ -1,0 +1,131 @@
+// The program started as a child process on the headless display: the
+// start-up errors it reports (its message boxes also go to standard error
+// there) and a clean start and end. Each run has its own settings and
+// runtime folders and its own copy of the program.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string errors;
+};
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("zerva-startup-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        for (const char* sub : {"bin", "config", "runtime"})
+            fs::create_directories(root / sub);
+        fs::permissions(root / "runtime", fs::perms::owner_all);
+        fs::copy_file(ZERVA_BIN_DIR "/zerva7", root / "bin/zerva7");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void CopyResourceLibrary() { fs::copy_file(ZERVA_BIN_DIR "/zervares.so", root / "bin/zervares.so"); }
+    std::string LibraryPath() const { return (root / "bin/zervares.so").string(); }
+
+    // Runs the copy with the arguments; the run is stopped after ten seconds.
+    Outcome Run(std::vector<std::string> arguments = {}) {
+        int errorPipe[2];
+        EXPECT_EQ(pipe(errorPipe), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            dup2(errorPipe[1], 2);
+            close(errorPipe[0]);
+            close(errorPipe[1]);
+            setenv("ZERVA_DISPLAY", "headless", 1);
+            setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+            alarm(10);
+            std::string program = (root / "bin/zerva7").string();
+            std::vector<char*> argv{program.data()};
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(errorPipe[1]);
+        Outcome outcome;
+        std::array<char, 4096> buffer;
+        ssize_t got;
+        while ((got = read(errorPipe[0], buffer.data(), buffer.size())) > 0)
+            outcome.errors.append(buffer.data(), static_cast<size_t>(got));
+        close(errorPipe[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        return outcome;
+    }
+
+    fs::path root;
+};
+
+TEST_F(ProgramRun, StartsAndEndsCleanlyWithItsResourceLibrary) {
+    CopyResourceLibrary();
+    Outcome outcome = Run();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");
+}
+
+TEST_F(ProgramRun, MissingResourceLibraryShowsProgramTextOneThenFails) {
+    Outcome outcome = Run();
+    EXPECT_NE(outcome.errors.find("Could not find DLL:\n" + LibraryPath() + "\n"), std::string::npos)
+        << outcome.errors;
+    // Without texts start-up cannot go on; which step stops it is not fixed.
+    EXPECT_NE(outcome.errors.find("Cannot initialize: 1"), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.exitCode, 0);
+}
+
+TEST_F(ProgramRun, UnloadableResourceLibraryShowsProgramTextTwoWithTheError) {
+    std::ofstream(LibraryPath()) << "not a module";
+    Outcome outcome = Run();
+    EXPECT_NE(outcome.errors.find("Error loading DLL:\n" + LibraryPath() + " 193\n"), std::string::npos)
+        << outcome.errors;
+    EXPECT_NE(outcome.exitCode, 0);
+}
+
+TEST_F(ProgramRun, ResourceLibraryOfAnotherProductIsRefusedWith1117) {
+    CopyResourceLibrary();
+    // Text 652 loses the product word; the text keeps its length.
+    std::string bytes;
+    {
+        std::ifstream in(LibraryPath(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string text = "ZERVA 7 development and run-time environment";
+    size_t at = bytes.find(text);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 5, "OTHER");
+    fs::remove(LibraryPath());
+    std::ofstream(LibraryPath(), std::ios::binary) << bytes;
+    Outcome outcome = Run();
+    EXPECT_NE(outcome.errors.find("Cannot initialize: The resource library belongs to another program."),
+              std::string::npos)
+        << outcome.errors;
+    EXPECT_EQ(outcome.exitCode, 1117 & 0xFF);
+}
+
+TEST_F(ProgramRun, EmbeddingIsRefusedWithAClearMessageAndTheProgramStandsFree) {
+    CopyResourceLibrary();
+    Outcome outcome = Run({"/X1A2B", "/N"});
+    EXPECT_NE(outcome.errors.find("cannot place the program inside another window (/X)"), std::string::npos)
+        << outcome.errors;
+    EXPECT_EQ(outcome.exitCode, 0);
+}
+
+} // namespace
