@@ -145,10 +145,15 @@ int main(int argc, char** argv) {
         execl(argv[1], argv[1], static_cast<char*>(nullptr));
         _exit(127);
     }
+    // The window may be made again while the program sets itself up: wait
+    // until the same window has stood for a while.
     Window window = 0;
-    for (int i = 0; i < 200 && window == 0; ++i) {
+    int steady = 0;
+    for (int i = 0; i < 200 && steady < 10; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        window = FindMainWindow(display, DefaultRootWindow(display));
+        Window now = FindMainWindow(display, DefaultRootWindow(display));
+        steady = now != 0 && now == window ? steady + 1 : 0;
+        window = now;
     }
     int result = 0;
     if (window == 0) {
@@ -156,8 +161,6 @@ int main(int argc, char** argv) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     } else {
-        // Let the first paint reach the screen.
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
         if (SaveWindow(display, window, argv[2]) < 2)
             result = Fail("the screenshot could not be saved or shows nothing");
         RequestClose(display, window);
