@@ -1,6 +1,7 @@
 #include "shell/app/settings_store.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -203,6 +204,48 @@ int32_t ReadFontCacheSize() {
     auto size = static_cast<int32_t>(platform::GetPrivateProfileInt(
         FontsSection, name.c_str(), DefaultFontCacheSize, SettingsIniPath().c_str()));
     return size != 0 && size < SmallestFontCacheSize ? SmallestFontCacheSize : size;
+}
+
+namespace {
+
+constexpr const char* SingleInstanceName = "SingleInstance";
+constexpr const char* RunningInstanceName = "HWND";
+constexpr uint32_t RunningInstanceLongest = 14;
+
+// A text value of the registry, whatever the store.
+std::string ReadRegistryText(const char* name, uint32_t longest) {
+    char buffer[64] = {};
+    uint16_t type = platform::REG_SZ;
+    uint32_t read = ReadRegistryValue(GeneralSection, name, type, buffer, longest, true);
+    return std::string(buffer, std::strlen(buffer) < read ? std::strlen(buffer) : read);
+}
+
+void WriteRegistryText(const char* name, const std::string& text) {
+    WriteRegistryValue(GeneralSection, name, platform::REG_SZ, text.c_str(),
+                       static_cast<uint32_t>(text.size()), false, true);
+}
+
+} // namespace
+
+bool ReadSingleInstanceSetting() {
+    int32_t value = 0;
+    return ParseInteger(ReadRegistryText(SingleInstanceName, 15), value) && value != 0;
+}
+
+void WriteSingleInstanceSetting(bool on, uintptr_t runningInstance) {
+    WriteRegistryText(SingleInstanceName, on ? "1" : "0");
+    WriteRunningInstance(on ? runningInstance : 0);
+}
+
+uintptr_t ReadRunningInstance() {
+    std::string text = ReadRegistryText(RunningInstanceName, RunningInstanceLongest);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return static_cast<uintptr_t>(std::strtoull(text.c_str(), nullptr, 10));
+}
+
+void WriteRunningInstance(uintptr_t runningInstance) {
+    WriteRegistryText(RunningInstanceName, std::to_string(runningInstance));
 }
 
 namespace {

@@ -107,6 +107,18 @@ bool ReadGeneralBoolean(const char* name);
 // the INI store.
 int32_t ReadFontCacheSize();
 
+// The single-instance values, always in the registry whatever the store:
+// "SingleInstance" (0 or 1, default 0) and "HWND", the decimal handle that
+// names the running instance ("0" or missing: none).
+bool ReadSingleInstanceSetting();
+// Writes "SingleInstance" and then "HWND": the instance's handle when on,
+// "0" when off.
+void WriteSingleInstanceSetting(bool on, uintptr_t runningInstance);
+// The handle "HWND" names (up to 14 characters), 0 when missing or not a
+// number.
+uintptr_t ReadRunningInstance();
+void WriteRunningInstance(uintptr_t runningInstance);
+
 // Saves the main window's position as "WindowPos": nothing while iconic,
 // "max" when zoomed, else "left,top,right,bottom" in screen coordinates.
 void SaveMainWindowPosition(platform::HWND mainWindow);

@@ -307,3 +307,29 @@ TEST(SettingsStoreChoice, WithoutTheSystemLookTextTheIniStoreIsChosen) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsStoreTest, SingleInstanceValuesLiveInTheRegistryEvenWithTheIniStore) {
+    Configure(false);
+    EXPECT_FALSE(ReadSingleInstanceSetting());
+    EXPECT_EQ(ReadRunningInstance(), 0u);
+    WriteSingleInstanceSetting(true, 4711);
+    EXPECT_TRUE(ReadSingleInstanceSetting());
+    EXPECT_EQ(ReadRunningInstance(), 4711u);
+    std::string text;
+    EXPECT_FALSE(ReadSettingText(GeneralSection, "HWND", text)); // not in the INI file
+    Configure(true);
+    ASSERT_TRUE(ReadSettingText(GeneralSection, "HWND", text));
+    EXPECT_EQ(text, "4711");
+    WriteSingleInstanceSetting(false, 4711);
+    EXPECT_FALSE(ReadSingleInstanceSetting());
+    EXPECT_EQ(ReadRunningInstance(), 0u);
+    // Not a number, or longer than 14 characters: no instance.
+    for (const char* unsound : {"12x", "-3", "123456789012345678"}) {
+        WriteSettingText(GeneralSection, "HWND", unsound);
+        EXPECT_EQ(ReadRunningInstance(), 0u) << unsound;
+    }
+}
+
+} // namespace
