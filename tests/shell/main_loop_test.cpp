@@ -274,6 +274,31 @@ TEST_F(MainLoopTest, PollDispatchesPaintAndOtherWindowsButKeepsDocumentsAndTheMa
     EXPECT_TRUE(IsWindow(main));
 }
 
+POINT g_clickSeen{-1, -1};
+
+TEST_F(MainLoopTest, ClickOnTheCancelButtonCancelsAndOtherClicksAreIgnored) {
+    MainLoopHooks hooks = GetMainLoopHooks();
+    static int target;
+    hooks.frontCancelTarget = [] { return reinterpret_cast<VisualObject*>(&target); };
+    // The cancel button: main-window client x from 0 to 99.
+    hooks.clickOnCancelButton = [](VisualObject* object, POINT point) {
+        EXPECT_EQ(object, reinterpret_cast<VisualObject*>(&target));
+        g_clickSeen = point;
+        return point.x < 100;
+    };
+    SetMainLoopHooks(hooks);
+    for (auto [x, cancels] : {std::pair<int, bool>{50, true}, {250, false}}) {
+        InjectMouseButton(MouseLeft, true, x, 80);
+        InjectMouseButton(MouseLeft, false, x, 80);
+        EXPECT_EQ(PollAll(false), cancels) << x;
+        POINT expected{x, 80};
+        ScreenToClient(main, &expected);
+        EXPECT_EQ(g_clickSeen.x, expected.x);
+        EXPECT_EQ(g_clickSeen.y, expected.y);
+        Drain();
+    }
+}
+
 TEST_F(MainLoopTest, NestedPollAndCancelRequest) {
     SetKeyboardEcho(true); // switching it on clears a request
     SetCancelRequested(true);
