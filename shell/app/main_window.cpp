@@ -7,7 +7,9 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_styles.h"
+#include "shell/app/main_loop.h"
 #include "shell/app/platform_startup.h"
+#include "shell/app/single_instance.h"
 #include "shell/app/startup.h"
 
 using namespace platform;
@@ -59,6 +61,14 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         mainWindowBeingDestroyed = true;
         PostQuitMessage(0);
         return 0;
+    case WM_TIMER:
+        if (wParam == InstanceChannelTimerId) {
+            PollRunningInstanceChannel(window);
+            return 0;
+        }
+        if (HandleMainWindowTimer(wParam))
+            return 0;
+        break;
     case MessagePrivate:
         return HandlePrivateMessage(wParam, lParam);
     default:

@@ -6,7 +6,6 @@
 #include "core/memory/counted_string.h"
 #include "core/text/bit_set.h"
 #include "core/text/resource_text.h"
-#include "platform/base/module_file_name.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/display/display.h"
 #include "platform/gui/menus.h"
@@ -92,9 +91,8 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
     if (arguments.instance == nullptr)
         return ErrorNoInstance;
 
-    char programPath[256];
-    GetModuleFileName(nullptr, programPath, sizeof programPath);
-    ConfigureSettingsStoreFromProgram(programPath);
+    // The store was chosen by the program entry, before the look for a
+    // running instance.
     layer.m_iniFilePath = SettingsIniPath();
     SizeMessageQueue();
 

@@ -18,6 +18,7 @@
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/settings_store.h"
+#include "shell/app/single_instance.h"
 
 using namespace platform;
 
@@ -91,15 +92,31 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     record.m_resourceLibrary = LoadResourceLibrary();
     SetResourceLibrary(record.m_resourceLibrary);
 
+    char programPath[256];
+    GetModuleFileName(nullptr, programPath, sizeof programPath);
+    ConfigureSettingsStoreFromProgram(programPath);
+    bool singleInstance = IsSingleInstance(nullptr);
+    if (singleInstance) {
+        std::string running = FindRunningInstance();
+        if (!running.empty() && HandOverToRunningInstance(running, commandLine)) {
+            FinalCleanup();
+            return 0;
+        }
+    }
+
     status = record.Start(arguments);
     if (status != 0) {
         if (status >= 100) {
             std::string text = StartupFailureText(status, record.m_resourceLibrary != nullptr);
             MessageBox(nullptr, text.c_str(), FailureCaption, MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
         }
+        if (singleInstance)
+            StoreRunningInstance(nullptr);
         FinalCleanup();
         return status;
     }
+    if (singleInstance)
+        StoreRunningInstance(record.m_mainWindow);
     SetMainLoopWindow(record.m_mainWindow);
     MainLoopHooks hooks = GetMainLoopHooks();
     hooks.deliverSystemEvent = [](int16_t code) {
@@ -110,6 +127,8 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     record.DeliverSystemEvent(SystemEventStartup, true);
     SetCursorShape(CursorCode::Arrow);
     int32_t result = RunMainLoop(nullptr);
+    if (singleInstance)
+        StoreRunningInstance(nullptr);
     FinalCleanup();
     return result;
 }

@@ -13,6 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/text/resource_text.h"
+#include "platform/ipc/instance_channel.h"
+#include "platform/modules/modules.h"
+#include "shell/app/settings_store.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -126,6 +131,73 @@ TEST_F(ProgramRun, EmbeddingIsRefusedWithAClearMessageAndTheProgramStandsFree) {
     EXPECT_NE(outcome.errors.find("cannot place the program inside another window (/X)"), std::string::npos)
         << outcome.errors;
     EXPECT_EQ(outcome.exitCode, 0);
+}
+
+// The test stands as the running instance: it listens on the channel and
+// names it in the settings the child reads.
+class SingleInstanceRun : public ProgramRun {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        CopyResourceLibrary();
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+        library = platform::LoadLibrary(LibraryPath().c_str());
+        ASSERT_NE(library, nullptr);
+        SetResourceLibrary(library);
+        ConfigureSettingsStoreFromProgram((root / "bin/zerva7").c_str());
+        ASSERT_TRUE(WriteSettingText(GeneralSection, "SingleInstance", "1"));
+    }
+    void TearDown() override {
+        platform::CloseInstanceChannel();
+        SetResourceLibrary(nullptr);
+        platform::FreeLibrary(library);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_RUNTIME_DIR");
+        ProgramRun::TearDown();
+    }
+    std::vector<platform::InstanceRequest> Received() {
+        std::vector<platform::InstanceRequest> got;
+        platform::PollInstanceChannel([&](const platform::InstanceRequest& r) { got.push_back(r); });
+        return got;
+    }
+    std::string RunningValue() {
+        std::string value;
+        ReadSettingText(GeneralSection, "HWND", value);
+        return value;
+    }
+    platform::ModuleRecord* library = nullptr;
+};
+
+TEST_F(SingleInstanceRun, SecondStartHandsItsFileToTheFirstAndEnds) {
+    std::string channel = platform::OpenInstanceChannel("zerva7-instance");
+    ASSERT_FALSE(channel.empty());
+    ASSERT_TRUE(WriteSettingText(GeneralSection, "HWND", channel));
+    Outcome outcome = Run({"My Library.zv7"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    auto got = Received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, platform::InstanceRequestOpenFile);
+    EXPECT_EQ(got[0].fileName, "My Library.zv7"); // quoted again by main(), unquoted by the parser
+    EXPECT_EQ(RunningValue(), channel);           // the second start changed nothing
+
+    outcome = Run();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    got = Received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, platform::InstanceRequestActivate);
+}
+
+TEST_F(SingleInstanceRun, DeadChannelCountsAsNoInstance) {
+    std::string channel = platform::OpenInstanceChannel("zerva7-instance");
+    ASSERT_FALSE(channel.empty());
+    ASSERT_TRUE(WriteSettingText(GeneralSection, "HWND", channel));
+    platform::CloseInstanceChannel();
+    Outcome outcome = Run({"lib.zv7"});
+    // The child started as the instance itself and, when its loop ended,
+    // said that no instance runs any more.
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(RunningValue(), "0");
 }
 
 } // namespace
