@@ -2,12 +2,15 @@
 // window, saves a screenshot of it, asks it to close as the desktop does
 // (WM_DELETE_WINDOW) and checks that the program then ends with exit code 0.
 //
-//   desktop_close_probe PROGRAM SCREENSHOT.png
+//   desktop_close_probe PROGRAM SCREENSHOT.png [alt-f4]
 //
+// With alt-f4 the close request is the key Alt+F4 typed into the window.
+// Either way the main window's position must then be in the settings.
 // Exits 0 when all went well, 1 with a message otherwise.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cairo.h>
 
 #include <chrono>
@@ -15,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -93,6 +98,43 @@ int SaveWindow(Display* display, Window window, const char* path) {
     return written == CAIRO_STATUS_SUCCESS ? colours : 0;
 }
 
+void SendKey(Display* display, Window window, KeySym symbol, unsigned int state, bool press) {
+    XEvent event{};
+    event.xkey.type = press ? KeyPress : KeyRelease;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.state = state;
+    event.xkey.keycode = XKeysymToKeycode(display, symbol);
+    XSendEvent(display, window, True, press ? KeyPressMask : KeyReleaseMask, &event);
+}
+
+void TypeAltF4(Display* display, Window window) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    SendKey(display, window, XK_Alt_L, 0, true);
+    SendKey(display, window, XK_F4, Mod1Mask, true);
+    SendKey(display, window, XK_F4, Mod1Mask, false);
+    SendKey(display, window, XK_Alt_L, Mod1Mask, false);
+    XFlush(display);
+}
+
+// Whether the settings under the folder hold the main window's position.
+bool PositionSaved(const std::string& config) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(config)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("WindowPos") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 void RequestClose(Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -123,8 +165,9 @@ int WaitForExit(pid_t child, std::chrono::seconds limit) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3)
-        return Fail("usage: desktop_close_probe PROGRAM SCREENSHOT.png");
+    if (argc != 3 && argc != 4)
+        return Fail("usage: desktop_close_probe PROGRAM SCREENSHOT.png [alt-f4]");
+    bool altF4 = argc == 4 && std::strcmp(argv[3], "alt-f4") == 0;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return Fail("no X display");
@@ -163,11 +206,16 @@ int main(int argc, char** argv) {
     } else {
         if (SaveWindow(display, window, argv[2]) < 2)
             result = Fail("the screenshot could not be saved or shows nothing");
-        RequestClose(display, window);
+        if (altF4)
+            TypeAltF4(display, window);
+        else
+            RequestClose(display, window);
         int code = WaitForExit(child, std::chrono::seconds(10));
         if (code != 0) {
             std::fprintf(stderr, "desktop_close_probe: exit code %d\n", code);
             result = 1;
+        } else if (!PositionSaved(config)) {
+            result = Fail("the main window's position was not saved");
         }
     }
     std::filesystem::remove_all(folder);
