@@ -8,9 +8,11 @@
 #include "core/text/resource_text.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/display/display.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/message_queue.h"
+#include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_placement.h"
@@ -20,6 +22,7 @@
 #include "shell/app/command_line.h"
 #include "shell/app/main_window.h"
 #include "shell/app/settings_store.h"
+#include "shell/dialogs/template_dialog.h"
 
 using namespace platform;
 
@@ -64,7 +67,37 @@ void BuildCharacterSets() {
     identifierCharacters.InitFromList(identifiers);
 }
 
+DialogCharacterSize characterSize;
+
+// Ends as soon as it has measured 4 by 8 dialog units.
+class MeasuringDialog : public TemplateDialog {
+public:
+    intptr_t HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override {
+        TemplateDialog::HandleDialogMessage(dialog, message, wParam, lParam);
+        if (message != WM_INITDIALOG)
+            return 0;
+        RECT units{0, 0, 4, 8};
+        MapDialogRect(dialog, &units);
+        int16_t width = static_cast<int16_t>(units.right + (IsRegistryStore() ? 1 : 0));
+        int16_t height = static_cast<int16_t>(units.bottom);
+        characterSize = {width, height, static_cast<int16_t>(width * 16), static_cast<int16_t>(height * 16)};
+        EndDialog(dialog, 0);
+        return 1;
+    }
+};
+
 } // namespace
+
+const DialogCharacterSize& MeasuredCharacterSize() {
+    return characterSize;
+}
+
+void CreateStartupGraphics(PlatformLayer& layer, uint32_t message) {
+    if (message == 0 || message == WM_WININICHANGE) {
+        MeasuringDialog measuring;
+        RunTemplateDialog(nullptr, layer.m_resourceLibrary, MeasuringDialogTemplate, 0, measuring);
+    }
+}
 
 const ProgramClipboardFormats& ClipboardFormats() {
     return clipboardFormats;
@@ -131,6 +164,7 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
     int showCommand = arguments.showCommand;
     if (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW)
         RestoreMainWindowPosition(layer.m_mainWindow, showCommand);
+    CreateStartupGraphics(layer, 0);
     ShowWindow(layer.m_mainWindow, showCommand);
     UpdateWindow(layer.m_mainWindow);
     return 0;

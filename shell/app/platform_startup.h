@@ -30,6 +30,20 @@ uint32_t FileNameAcceptedMessage();
 const BitSet& WordSeparators();
 const BitSet& IdentifierCharacters();
 
+// The size in pixels of 4 by 8 dialog units of the dialog font, and both
+// times 16, as measured at start-up.
+struct DialogCharacterSize {
+    int16_t width = 0, height = 0, width16 = 0, height16 = 0;
+};
+const DialogCharacterSize& MeasuredCharacterSize();
+
+// The dialog template whose font the dialog units are measured with.
+constexpr uint32_t MeasuringDialogTemplate = 29016;
+
+// Measures the screen at start-up (message 0) and again when the system
+// settings change: the dialog units through the measuring dialog.
+void CreateStartupGraphics(PlatformLayer& layer, uint32_t message);
+
 // The message shown when "/X" asks to live inside a host window, which this
 // display cannot do; the program then starts free-standing.
 extern const char* const EmbeddingRefusedText;

@@ -1,0 +1,44 @@
+// Modal dialogs whose layout lives in the resource library.
+//
+// RunTemplateDialog finds a dialog template by number in a module, runs it
+// modally and routes every message of the dialog to a small dialog object,
+// a TemplateDialog. The base object places the dialog on WM_INITDIALOG when
+// it was given a place; kinds of dialog derive from it and add their own
+// handling.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gui/gui_types.h"
+
+namespace platform {
+struct ModuleRecord;
+}
+
+class TemplateDialog {
+public:
+    virtual ~TemplateDialog() = default;
+
+    // Handles a message of the dialog; answers what the dialog procedure
+    // answers (the base handles WM_INITDIALOG and answers 0).
+    virtual intptr_t HandleDialogMessage(platform::HWND dialog, platform::UINT message,
+                                         platform::WPARAM wParam, platform::LPARAM lParam);
+
+    // Where the dialog goes, in the main window's client coordinates; left
+    // and top both 0: where the template puts it. A negative top counts up
+    // from the bottom of the client area. Width and height 0 keep the
+    // dialog's own.
+    int16_t m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    std::string m_title;
+    platform::ModuleRecord* m_instance = nullptr;
+};
+
+// Stores the instance in the dialog and loads its title from text number
+// (at most 63 characters); 0 leaves it empty.
+void LoadDialogTitle(TemplateDialog& dialog, platform::ModuleRecord* instance, int32_t textNumber);
+
+// Runs template number of the instance's resources over the parent;
+// answers the result given to EndDialog, -1 when the template is missing.
+intptr_t RunTemplateDialog(platform::HWND parent, platform::ModuleRecord* instance, uint32_t templateNumber,
+                           int32_t titleText, TemplateDialog& dialog);
