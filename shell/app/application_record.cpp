@@ -6,6 +6,7 @@
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
 #include "platform/base/environment.h"
+#include "shell/app/main_loop.h"
 #include "shell/app/platform_startup.h"
 #include "shell/app/startup.h"
 
@@ -16,7 +17,20 @@ ApplicationRecord* theApplication = nullptr;
 // The folder of the current directory is kept to this many characters.
 constexpr size_t CurrentFolderLimit = 520;
 
+std::vector<int16_t>& CommandsRun() {
+    static std::vector<int16_t> run;
+    return run;
+}
+
 } // namespace
+
+void QueuedCommand::Run() {
+    CommandsRun().push_back(m_command);
+}
+
+const std::vector<int16_t>& QueuedCommandsRun() {
+    return CommandsRun();
+}
 
 ApplicationRecord* Application() {
     return theApplication;
@@ -45,8 +59,10 @@ void PlatformLayer::HandleEvent(int16_t, bool&, bool) {
 // --- Application layer ---
 
 ApplicationLayer::~ApplicationLayer() {
-    // ReleaseStartupObjects: the queues and version texts belong to their
-    // subsystems; the platform layer's stop step follows.
+    // ReleaseStartupObjects; the platform layer's stop step follows.
+    SetMainLoopQueues(nullptr, nullptr);
+    m_actionQueue.reset();
+    m_methodQueue.reset();
 }
 
 int16_t ApplicationLayer::Start(const StartArguments& arguments) {
@@ -61,6 +77,9 @@ int16_t ApplicationLayer::Start(const StartArguments& arguments) {
         return ErrorCharacterTableMissing;
     m_inverseCharacterTable.CopyFrom(m_characterTable);
     m_inverseCharacterTable.Invert();
+    m_actionQueue = std::make_unique<ActionQueue>();
+    m_methodQueue = std::make_unique<MethodQueue>();
+    SetMainLoopQueues(m_actionQueue.get(), m_methodQueue.get());
     m_helpBarShown = m_settings.Byte(SettingsHelpBarOffset) != 0;
 
     CountedText<255> description;
@@ -68,12 +87,16 @@ int16_t ApplicationLayer::Start(const StartArguments& arguments) {
     description.UpperCase();
     if (std::strstr(description.CText(), ProductWord) == nullptr)
         return ErrorForeignResourceLibrary;
+    m_actionQueue->PushFront(std::make_unique<QueuedCommand>(CommandOpenCommandLineLibrary));
+    m_actionQueue->PushFront(std::make_unique<QueuedCommand>(CommandStartSession));
     return 0;
 }
 
 void ApplicationLayer::HandleEvent(int16_t code, bool& handled, bool innerFirst) {
     if (innerFirst)
         PlatformLayer::HandleEvent(code, handled, innerFirst);
+    if (!handled && code == SystemEventFatalReport && m_actionQueue != nullptr)
+        m_actionQueue->DeleteAll();
     if (!handled && code == SystemEventShutdown) {
         m_settings.SetByte(SettingsHelpBarOffset, m_helpBarShown ? 1 : 0);
         m_settings.SetByte(SettingsPreference1Offset, m_preferences[0]);

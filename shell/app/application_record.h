@@ -11,9 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/text/character_table.h"
+#include "method/method_queue.h"
 #include "platform/gui/gui_types.h"
 #include "shell/app/settings_record.h"
 
@@ -32,6 +35,25 @@ struct StartArguments {
 // System event codes that start-up and shutdown deliver.
 constexpr int16_t SystemEventStartup = 31;
 constexpr int16_t SystemEventShutdown = 32;
+// Posted by a fatal error: the queued actions are abandoned.
+constexpr int16_t SystemEventFatalReport = 47;
+
+// The command actions start-up queues: 11 runs first, then 21 opens the
+// library the command line names and runs its start-up item.
+constexpr int16_t CommandStartSession = 11;
+constexpr int16_t CommandOpenCommandLineLibrary = 21;
+
+// A command action waiting in the action queue. The window objects carry
+// out commands; until they do, running one only notes its number.
+class QueuedCommand : public PendingAction {
+public:
+    explicit QueuedCommand(int16_t command) : PendingAction(PendingActionCommand), m_command(command) {}
+    void Run() override;
+    int16_t Command() const { return m_command; }
+
+private:
+    int16_t m_command;
+};
 
 class PlatformLayer {
 public:
@@ -75,6 +97,9 @@ public:
     CharacterTable m_inverseCharacterTable;
     uint8_t m_preferences[3] = {}; // working copies of bytes 128, 130 and 129
     bool m_helpBarShown = false;
+    // The fourth and fifth entries of the queue table.
+    std::unique_ptr<ActionQueue> m_actionQueue;
+    std::unique_ptr<MethodQueue> m_methodQueue;
 
 protected:
     void HandleEvent(int16_t code, bool& handled, bool innerFirst) override;
@@ -105,6 +130,9 @@ public:
     // the current folder, then runs every inner start step.
     int16_t Start(const StartArguments& arguments) override;
 };
+
+// The numbers of the queued commands run so far, in order.
+const std::vector<int16_t>& QueuedCommandsRun();
 
 // The record of the running program; null before it is built.
 ApplicationRecord* Application();

@@ -1,0 +1,85 @@
+// The application record's start steps run in process on the headless
+// display: the main window, the queued start-up commands, ZERVA, and the
+// stop steps in reverse.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "core/text/bit_set.h"
+#include "core/text/resource_text.h"
+#include "platform/display/display.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/window_class.h"
+#include "platform/gui/window_tree.h"
+#include "platform/modules/modules.h"
+#include "shell/app/application_record.h"
+#include "shell/app/main_loop.h"
+#include "shell/app/platform_startup.h"
+#include "shell/app/settings_store.h"
+
+namespace {
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+TEST(ApplicationStart, LayersStartInOrderAndQueueCommandElevenBeforeTwentyOne) {
+    fs::path folder = fs::temp_directory_path() / ("zerva-appstart-" + std::to_string(getpid()));
+    fs::create_directories(folder / "config");
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("ZERVA_DISPLAY", "headless", 1);
+    setenv("ZERVA", "/old/path", 1);
+    CloseDisplay();
+    ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
+    ModuleRecord* library = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
+    ASSERT_NE(library, nullptr);
+    SetResourceLibrary(library);
+    ConfigureSettingsStoreFromProgram((folder / "zerva7").c_str());
+    static int instance;
+    {
+        int16_t status = 0;
+        ApplicationRecord record(&status);
+        EXPECT_EQ(Application(), &record);
+        record.m_resourceLibrary = library;
+        StartArguments arguments{&instance, nullptr, "lib.zv7", 1};
+        ASSERT_EQ(record.Start(arguments), 0);
+        EXPECT_EQ(std::string(std::getenv("ZERVA")), fs::current_path().string() + ";/old/path");
+
+        ASSERT_TRUE(IsWindow(record.m_mainWindow));
+        char text[64];
+        GetClassName(record.m_mainWindow, text, sizeof text);
+        EXPECT_STREQ(text, MainWindowClassName);
+        GetWindowText(record.m_mainWindow, text, sizeof text);
+        EXPECT_STREQ(text, "ZERVA 7");
+        EXPECT_TRUE(IsWindowVisible(record.m_mainWindow));
+        EXPECT_EQ(record.m_commandLine, "lib.zv7");
+        EXPECT_NE(ClipboardFormats().richText, 0u);
+        EXPECT_TRUE(WordSeparators().Test('+'));
+        EXPECT_TRUE(IdentifierCharacters().Test('_'));
+        EXPECT_FALSE(IdentifierCharacters().Test('+'));
+
+        ASSERT_EQ(record.m_actionQueue->Count(), 2u);
+        size_t before = QueuedCommandsRun().size();
+        ASSERT_TRUE(record.m_actionQueue->RunReady());
+        ASSERT_EQ(QueuedCommandsRun().size(), before + 1);
+        EXPECT_EQ(QueuedCommandsRun().back(), CommandStartSession);
+        record.DeliverSystemEvent(SystemEventFatalReport, true);
+        EXPECT_EQ(record.m_actionQueue->Count(), 0u); // a fatal report abandons them
+
+        DestroyWindow(record.m_mainWindow);
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        int code;
+        TakeQuitMessage(code);
+    }
+    EXPECT_EQ(Application(), nullptr);
+    SetResourceLibrary(nullptr);
+    FreeLibrary(library);
+    unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(folder);
+}
+
+} // namespace
