@@ -26,6 +26,14 @@ std::vector<int16_t>& CommandsRun() {
 
 void QueuedCommand::Run() {
     CommandsRun().push_back(m_command);
+    if (m_command == CommandQuit)
+        ShutDown();
+}
+
+std::unique_ptr<PendingAction> MakeMenuCommandAction(uint16_t menuCommand) {
+    if (menuCommand == MenuCommandClose)
+        return std::make_unique<QueuedCommand>(CommandQuit);
+    return nullptr;
 }
 
 const std::vector<int16_t>& QueuedCommandsRun() {

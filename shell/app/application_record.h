@@ -42,6 +42,10 @@ constexpr int16_t SystemEventFatalReport = 47;
 // library the command line names and runs its start-up item.
 constexpr int16_t CommandStartSession = 11;
 constexpr int16_t CommandOpenCommandLineLibrary = 21;
+// The quit command: it ends the program through ShutDown.
+constexpr int16_t CommandQuit = 9;
+// The menu command that stands for the main window's close request.
+constexpr uint16_t MenuCommandClose = 0xFFFF;
 
 // A command action waiting in the action queue. The window objects carry
 // out commands; until they do, running one only notes its number.
@@ -130,6 +134,10 @@ public:
     // the current folder, then runs every inner start step.
     int16_t Start(const StartArguments& arguments) override;
 };
+
+// The command action a menu command makes; null when it makes none. Only
+// the close request makes one so far: the quit command.
+std::unique_ptr<PendingAction> MakeMenuCommandAction(uint16_t menuCommand);
 
 // The numbers of the queued commands run so far, in order.
 const std::vector<int16_t>& QueuedCommandsRun();

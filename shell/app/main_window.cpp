@@ -7,6 +7,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_styles.h"
+#include "shell/app/application_record.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/platform_startup.h"
 #include "shell/app/single_instance.h"
@@ -54,9 +55,16 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         mainWindowBeingDestroyed = false;
         break;
     case WM_CLOSE:
-        // The quit command of the window objects; it ends in ShutDown.
-        ShutDown();
-        return 0;
+        // The close request is the menu command that makes the quit
+        // command, run at once; it ends in ShutDown.
+        if (std::unique_ptr<PendingAction> action = MakeMenuCommandAction(MenuCommandClose)) {
+            action->Run();
+            return 0;
+        }
+        break;
+    case WM_ACTIVATEAPP:
+        SetApplicationInactive(wParam == 0);
+        break;
     case WM_DESTROY:
         mainWindowBeingDestroyed = true;
         PostQuitMessage(0);

@@ -4,6 +4,8 @@
 
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
+#include "platform/gui/message_box.h"
+#include "shell/app/main_loop.h"
 
 namespace {
 
@@ -19,6 +21,19 @@ int32_t NormaliseNumber(int32_t number) {
         number = MessageUnknownError;
     return number;
 }
+
+// Marks a message box as showing for its lifetime; a box shown from
+// within another leaves the mark on when it ends.
+class ShowingMark {
+public:
+    ShowingMark() : m_before(IsMessageBoxShowing()) { SetMessageBoxShowing(true); }
+    ~ShowingMark() { SetMessageBoxShowing(m_before); }
+    ShowingMark(const ShowingMark&) = delete;
+    ShowingMark& operator=(const ShowingMark&) = delete;
+
+private:
+    bool m_before;
+};
 
 } // namespace
 
@@ -37,6 +52,7 @@ void ComposeMessageText(int32_t number, const CountedString* insert, CountedStri
 bool ShowMessageBox(bool, bool, int16_t buttons, bool, int32_t number, const CountedString* insert) {
     String255 text;
     ComposeMessageText(number, insert, text);
+    ShowingMark mark;
     if (Responder())
         return Responder()(NormaliseNumber(number), text);
     std::fprintf(stderr, "%s\n", text.CText());
@@ -45,4 +61,9 @@ bool ShowMessageBox(bool, bool, int16_t buttons, bool, int32_t number, const Cou
 
 void SetMessageBoxResponder(MessageBoxResponder responder) {
     Responder() = std::move(responder);
+}
+
+int32_t ShowPlatformMessageBox(platform::HWND owner, const char* text, const char* caption, uint32_t type) {
+    ShowingMark mark;
+    return platform::MessageBox(owner, text, caption, type);
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/gui/gui_types.h"
+
 class CountedString;
 
 // Button sets of ShowMessageBox.
@@ -27,6 +29,10 @@ void ComposeMessageText(int32_t number, const CountedString* insert, CountedStri
 // Shows message number with an insert; answers true when the user chose Yes.
 bool ShowMessageBox(bool withoutIcon, bool nearTop, int16_t buttons, bool beep, int32_t number,
                     const CountedString* insert);
+
+// The platform's message box with owner, text, caption and type; while it
+// shows, the main window's timer ticks are dropped. Answers the button.
+int32_t ShowPlatformMessageBox(platform::HWND owner, const char* text, const char* caption, uint32_t type);
 
 // Called in place of showing a box; answers whether Yes was chosen.
 using MessageBoxResponder = std::function<bool(int32_t number, const CountedString& text)>;

@@ -20,7 +20,9 @@
 #include "platform/gui/window_tree.h"
 #include "shell/app/application_record.h"
 #include "shell/app/command_line.h"
+#include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
+#include "shell/app/message_box.h"
 #include "shell/app/settings_store.h"
 #include "shell/dialogs/template_dialog.h"
 
@@ -138,7 +140,7 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
     // A host window cannot be adopted by this display: say so and stand free.
     EmbedOptions embed = ParseEmbedOptions(arguments.commandLine);
     if (embed.hostWindow != 0)
-        MessageBox(nullptr, EmbeddingRefusedText, "ZERVA 7", MB_OK | MB_ICONEXCLAMATION);
+        ShowPlatformMessageBox(nullptr, EmbeddingRefusedText, "ZERVA 7", MB_OK | MB_ICONEXCLAMATION);
     layer.m_embedded = false;
 
     uint32_t style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -160,6 +162,7 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
     SetWindowText(layer.m_mainWindow, title.CText());
     layer.m_commandLine = arguments.commandLine;
     fileNameAcceptedMessage = RegisterWindowMessage("commdlg_FileNameOK");
+    DetectSwappedMouseButtons();
 
     int showCommand = arguments.showCommand;
     if (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW)

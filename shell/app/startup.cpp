@@ -17,6 +17,7 @@
 #include "shell/app/application_record.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
+#include "shell/app/message_box.h"
 #include "shell/app/settings_store.h"
 #include "shell/app/single_instance.h"
 
@@ -65,7 +66,7 @@ ModuleRecord* LoadResourceLibrary() {
     if (!missing)
         shown += " " + std::to_string(error);
     HWND owner = Application() != nullptr ? Application()->m_mainWindow : nullptr;
-    MessageBox(owner, shown.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    ShowPlatformMessageBox(owner, shown.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     return nullptr;
 }
 
@@ -108,7 +109,8 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     if (status != 0) {
         if (status >= 100) {
             std::string text = StartupFailureText(status, record.m_resourceLibrary != nullptr);
-            MessageBox(nullptr, text.c_str(), FailureCaption, MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
+            ShowPlatformMessageBox(nullptr, text.c_str(), FailureCaption,
+                                   MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
         }
         if (singleInstance)
             StoreRunningInstance(nullptr);

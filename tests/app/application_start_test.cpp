@@ -10,6 +10,7 @@
 #include "core/text/bit_set.h"
 #include "core/text/resource_text.h"
 #include "platform/display/display.h"
+#include "platform/gui/keyboard.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/window_class.h"
@@ -38,6 +39,7 @@ TEST(ApplicationStart, LayersStartInOrderAndQueueCommandElevenBeforeTwentyOne) {
     SetResourceLibrary(library);
     ConfigureSettingsStoreFromProgram((folder / "zerva7").c_str());
     static int instance;
+    SwapMouseButton(true);
     {
         int16_t status = 0;
         ApplicationRecord record(&status);
@@ -68,12 +70,19 @@ TEST(ApplicationStart, LayersStartInOrderAndQueueCommandElevenBeforeTwentyOne) {
         record.DeliverSystemEvent(SystemEventFatalReport, true);
         EXPECT_EQ(record.m_actionQueue->Count(), 0u); // a fatal report abandons them
 
-        DestroyWindow(record.m_mainWindow);
-        MSG message;
-        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        int code;
-        TakeQuitMessage(code);
+        // Start-up noted the user's swapped buttons and left them swapped.
+        EXPECT_TRUE(AreMouseButtonsSwapped());
+        EXPECT_TRUE(SwapMouseButton(false));
+
+        // The desktop's close request runs the quit command, which shuts down.
+        SendMessage(record.m_mainWindow, WM_CLOSE, 0, 0);
+        EXPECT_EQ(QueuedCommandsRun().back(), CommandQuit);
+        EXPECT_FALSE(IsWindow(record.m_mainWindow));
+        EXPECT_TRUE(IsQuitFlagSet());
+        std::string position;
+        EXPECT_TRUE(ReadSettingText(GeneralSection, "WindowPos", position));
+        EXPECT_FALSE(position.empty());
+        ResetMainLoopState();
     }
     EXPECT_EQ(Application(), nullptr);
     SetResourceLibrary(nullptr);

@@ -125,6 +125,18 @@ TEST_F(ProgramRun, ResourceLibraryOfAnotherProductIsRefusedWith1117) {
     EXPECT_EQ(outcome.exitCode, 1117 & 0xFF);
 }
 
+TEST_F(ProgramRun, ProgramWithoutItsCharacterTableIsRefusedWith1126) {
+    CopyResourceLibrary();
+    fs::copy_file(ZERVA_TEST_BIN_DIR "/zerva7_without_charconv", root / "bin/zerva7",
+                  fs::copy_options::overwrite_existing);
+    Outcome outcome = Run();
+    EXPECT_NE(
+        outcome.errors.find("Cannot initialize: The character table of the program could not be loaded."),
+        std::string::npos)
+        << outcome.errors;
+    EXPECT_EQ(outcome.exitCode, 1126 & 0xFF);
+}
+
 TEST_F(ProgramRun, EmbeddingIsRefusedWithAClearMessageAndTheProgramStandsFree) {
     CopyResourceLibrary();
     Outcome outcome = Run({"/X1A2B", "/N"});

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "method/method_queue.h"
 #include "platform/display/display.h"
@@ -23,6 +24,7 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/app/main_loop.h"
+#include "shell/app/message_box.h"
 #include "shell/app/poll_for_cancel.h"
 #include "shell/drawing/geometry.h"
 #include "windows/action_queue.h"
@@ -341,6 +343,38 @@ TEST_F(MainLoopTest, MainWindowTimerTicksBecomeEvent64WhenSwitchedOn) {
     SetMainWindowTimer(false);
     EXPECT_FALSE(IsMainWindowTimerOn());
     EXPECT_EQ(ticksOver(1000), 0);
+}
+
+TEST_F(MainLoopTest, TicksAreDroppedWhileAMessageBoxShows) {
+    auto ticksOver = [](uint32_t milliseconds) {
+        Trace().clear();
+        AdvanceDisplayClock(milliseconds);
+        Drain();
+        int count = 0;
+        for (const std::string& item : Trace())
+            count += item == "event 64";
+        return count;
+    };
+    SetMainWindowTimer(true);
+    String255 insert;
+    insert.SetText("A message");
+    int depth = 0;
+    std::vector<int> ticksInside;
+    SetMessageBoxResponder([&](int32_t, const CountedString&) {
+        ++depth;
+        if (depth == 1) {
+            ShowMessageBox(false, false, MessageBoxOk, false, 1126, &insert);
+            // The inner box has ended; the outer one still shows.
+            EXPECT_TRUE(IsMessageBoxShowing());
+        }
+        ticksInside.push_back(ticksOver(600));
+        return false;
+    });
+    ShowMessageBox(false, false, MessageBoxOk, false, 1126, &insert);
+    SetMessageBoxResponder(nullptr);
+    EXPECT_EQ(ticksInside, (std::vector<int>{0, 0}));
+    EXPECT_FALSE(IsMessageBoxShowing());
+    EXPECT_EQ(ticksOver(600), 1);
 }
 
 TEST_F(MainLoopTest, PollDropsTheMainWindowTick) {
