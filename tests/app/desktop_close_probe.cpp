@@ -204,7 +204,16 @@ int main(int argc, char** argv) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     } else {
-        if (SaveWindow(display, window, argv[2]) < 2)
+        // The window is mapped before the program has drawn it; on a busy
+        // machine the first picture may still be blank, so look again for a
+        // while before calling it empty.
+        int colours = 0;
+        for (int i = 0; i < 200 && colours < 2; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            colours = SaveWindow(display, window, argv[2]);
+        }
+        if (colours < 2)
             result = Fail("the screenshot could not be saved or shows nothing");
         if (altF4)
             TypeAltF4(display, window);
