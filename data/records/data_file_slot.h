@@ -36,6 +36,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/memory/allocation.h"
 #include "data/files/data_file_format.h"
@@ -43,7 +45,12 @@
 class CountedString;
 class DataFile;
 class DataSession;
+class IndexCursor;
+class KeyDescriptor;
 class MemoryBlock;
+class RecordBuffer;
+struct BufferKey;
+struct FieldType;
 
 // Record block layout.
 constexpr int RecordBlockSlot = 0;
@@ -77,9 +84,60 @@ constexpr int ChainRead = 9;
 
 // Damage flags of a slot.
 constexpr uint8_t SlotDamagedA = 1;
+constexpr uint8_t SlotDamagedB = 2;
+
+// The stored definition of a slot (column 5 of its directory record);
+// numbers big-endian:
+//
+//   OFFSET SIZE DESCRIPTION
+//   0      4    record count
+//   4      4    highest record number given so far
+//   8      4    record blocks the slot owns
+//   12     4    data bytes of its records and long values
+//   16     4    the part of them still in shared blocks of the older layout
+//   20     4    length of the largest packed record written
+//   24     1    shared-block flag
+//   25     1    which older layout the shared blocks use
+//   26     1    damaged flag B
+//   27     1    damaged flag A
+//   28     4    0
+//   32     1    lock-list flag: record locks go to the file's lock list
+//   33     1    0
+//   34     4    packed address of the lock block, 0 for none
+//   38     4    index stamp: counts the writes of the index definitions
+//   42     128  heads of the 32 free-space chains, packed addresses
+//   170    4    0
+//   174    48   slot numbers of connections 1 to 12 (0 unused, -1 unresolved)
+constexpr int SlotDefinitionSize = 222;
+constexpr int SlotDefinitionRecords = 0;
+constexpr int SlotDefinitionHighest = 4;
+constexpr int SlotDefinitionBlocks = 8;
+constexpr int SlotDefinitionDataBytes = 12;
+constexpr int SlotDefinitionSharedBytes = 16;
+constexpr int SlotDefinitionLargest = 20;
+constexpr int SlotDefinitionShared = 24;
+constexpr int SlotDefinitionSharedVariant = 25;
+constexpr int SlotDefinitionDamagedB = 26;
+constexpr int SlotDefinitionDamagedA = 27;
+constexpr int SlotDefinitionLockList = 32;
+constexpr int SlotDefinitionLockBlock = 34;
+constexpr int SlotDefinitionStamp = 38;
+constexpr int SlotDefinitionChains = 42;
+constexpr int SlotDefinitionConnections = 174;
+constexpr int SlotConnectionCount = 12;
+
+// Lock blocks carry the slot number in bytes 0-3 and 250 in both markers.
+constexpr uint8_t MarkerLockBlock = 250;
+// Locks of records that share no lock byte: the index of a record's lock
+// byte within its slot's lock block.
+constexpr int32_t LockBytesPerBlock = 510;
 
 // Where a walk over a long value stands: the piece and the offset in the
 // value at which its data begins.
+inline bool SameAddress(const RecordAddress& a, const RecordAddress& b) {
+    return a.segment == b.segment && a.offset == b.offset && a.block == b.block;
+}
+
 struct PiecePosition {
     RecordAddress piece;
     int32_t offset = 0;
@@ -91,6 +149,9 @@ public:
     ZERVA_ALLOCATED_CLASS
 
     DataFileSlot(DataFile* file, int32_t slotNumber);
+    ~DataFileSlot();
+    DataFileSlot(const DataFileSlot&) = delete;
+    DataFileSlot& operator=(const DataFileSlot&) = delete;
 
     DataFile* File() const { return m_file; }
     int32_t SlotNumber() const { return m_slotNumber; }
@@ -139,6 +200,91 @@ public:
     uint8_t Damaged() const { return m_damaged; }
     bool IsChanged() const { return m_changed; }
     void MarkChanged() { m_changed = true; }
+    void ClearChanged() { m_changed = false; }
+
+    // ---- Stored definition (slot_definition.cpp) ----
+
+    // Takes the counters, flags, lock block, chain heads, stamp and
+    // connections from stored bytes (a shorter value reads as zero-filled).
+    // The pending block-count change becomes 0.
+    void ReadDefinition(const uint8_t* bytes, int32_t length);
+    // Writes the in-memory definition over the stored bytes (222 of them):
+    // the block count is the stored one plus the pending change (a stored
+    // negative count stays, a negative sum becomes 0), the shared-block
+    // bytes and the connections keep their stored values, and the stamp is
+    // written only when withStamp is set.
+    void WriteDefinitionInto(uint8_t* stored, bool withStamp);
+
+    // ---- Indexes ----
+
+    // A one-field index (key limit 75; with appendRecordNumber a record
+    // number segment follows and the limit is 79) with a new root page. The
+    // slot owns the cursor; null on failure (recorded in the session).
+    IndexCursor* CreateFieldIndex(DataSession* session, int16_t fieldNumber, const FieldType& type,
+                                  bool appendRecordNumber, bool unique, bool fold, int32_t indexNumber);
+    IndexCursor* CreateIndex(DataSession* session, bool unique, const KeyDescriptor& key,
+                             int32_t indexNumber);
+    void DeleteIndexCursor(IndexCursor* cursor);
+    const std::vector<std::unique_ptr<IndexCursor>>& Cursors() const { return m_cursors; }
+    IndexCursor* FindCursor(int32_t indexNumber) const;
+
+    // ---- Record buffers ----
+
+    void LinkBuffer(RecordBuffer* buffer);
+    void UnlinkBuffer(RecordBuffer* buffer);
+    const std::vector<RecordBuffer*>& Buffers() const { return m_buffers; }
+    // Gives the buffer one key copy per cursor, in cursor order, and drops
+    // copies of cursors that are gone. 0 or 1109.
+    int16_t SyncBufferKeys(RecordBuffer* buffer);
+    int16_t SyncAllBufferKeys();
+
+    // ---- Record operations (slot_records.cpp) ----
+
+    // Takes the update lock when the session is inside an update; nothing
+    // more is kept outside the slot yet.
+    bool Refresh(DataSession* session, bool force, bool wait);
+    int16_t ReadRecord(DataSession* session, RecordBuffer& buffer, const RecordAddress& address);
+    int16_t ReadRecordAt(DataSession* session, RecordBuffer& buffer, const RecordAddress* address, bool wait);
+    int16_t EnsureRecordLoaded(DataSession* session, RecordBuffer& buffer, bool addressOnly);
+    int16_t InsertNewRecord(DataSession* session, RecordBuffer& buffer, int32_t recordNumber);
+    int16_t AddRecord(DataSession* session, RecordBuffer& buffer, bool wait, int32_t recordNumber);
+    int16_t UpdateRecord(DataSession* session, RecordBuffer& buffer, bool maintainKeys);
+    int16_t UpdateRecordIfChanged(DataSession* session, RecordBuffer& buffer, bool wait);
+    int16_t DeleteRecord(DataSession* session, RecordBuffer& buffer, bool wait);
+    int16_t CheckUniqueKeys(DataSession* session, RecordBuffer& buffer, bool everyKey, bool wait);
+    // IndexCursor::Find with the buffer's key of the index, then reads the
+    // record found. 8142 when the buffer has no key of that index.
+    int16_t FindByIndexNumber(int mode, DataSession* session, RecordBuffer& buffer, int32_t indexNumber,
+                              bool wait, const uint8_t* key, int32_t keyLength);
+    int16_t FindWithBufferKey(int mode, DataSession* session, RecordBuffer& buffer, BufferKey& bufferKey,
+                              bool wait, const uint8_t* key, int32_t keyLength);
+
+    // ---- Record locks (record_locks.cpp) ----
+
+    // The index of a record's lock byte in the lock block.
+    static int32_t LockByteIndex(const RecordAddress& address);
+    bool LockRecord(DataSession* session, const RecordAddress& address, bool keepList);
+    void UnlockRecord(DataSession* session, const RecordAddress& address, bool keepList);
+    bool AllocateLockBlock(DataSession* session);
+    // The buffer side: locks the buffer's record (its address must be
+    // known). 0, 1028 when another program holds it, 1231 when another
+    // buffer of this program holds the same record.
+    int16_t LockBuffer(DataSession* session, RecordBuffer& buffer, bool wait);
+    void UnlockBuffer(DataSession* session, RecordBuffer& buffer);
+
+    // In-memory definition.
+    int32_t m_recordCount = 0;
+    int32_t m_highestRecordNumber = 0;
+    int32_t m_sharedBytes = 0;
+    int32_t m_largestRecord = 0;
+    bool m_shared = false;
+    uint8_t m_sharedVariant = 0;
+    bool m_lockListMode = false;
+    RecordAddress m_lockBlock;
+    int32_t m_indexStamp = 0;
+    int32_t m_connections[SlotConnectionCount] = {};
+    bool m_indexDefinitionsChanged = false;
+    int32_t m_generation = 0;
 
     // Kept in the slot's stored definition.
     RecordAddress m_freeChains[FreeSpaceClassCount];
@@ -159,8 +305,14 @@ private:
     void Pack(const RecordAddress& address, uint8_t* out) const;
     void Unpack(const uint8_t* bytes, RecordAddress& out) const;
 
+    bool TakeLockByte(const RecordAddress& address);
+    int16_t StartChange(DataSession* session, bool wait);
+    bool StoredKeysMatch(DataSession* session, RecordBuffer& buffer);
+
     DataFile* m_file;
     int32_t m_slotNumber;
+    std::vector<std::unique_ptr<IndexCursor>> m_cursors;
+    std::vector<RecordBuffer*> m_buffers;
     uint8_t m_damaged = 0;
     bool m_changed = false;
 };

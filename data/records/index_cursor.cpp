@@ -26,10 +26,6 @@ private:
     uint8_t* m_data;
 };
 
-bool SameAddress(const RecordAddress& a, const RecordAddress& b) {
-    return a.segment == b.segment && a.block == b.block && a.offset == b.offset;
-}
-
 // The most bytes an entry can have: a 79-byte key and its address.
 constexpr int MaxEntryBytes = 512;
 

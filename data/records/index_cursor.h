@@ -167,7 +167,16 @@ public:
     // The same slot, field and folding of the first segment.
     bool IsSameIndex(const IndexCursor& other) const;
 
+    // Takes a page made by NewPage as the (empty) root of a new index.
+    void SetRoot(const RecordAddress& root) {
+        m_root = root;
+        m_path.depth = 0;
+        MarkDefinitionChanged(false);
+    }
     int32_t IndexNumber() const { return m_indexNumber; }
+    bool IsUnique() const { return m_unique; }
+    bool IsMaintained() const { return !m_notMaintained; }
+    int16_t FirstFieldNumber() const { return m_fieldNumber; }
     const RecordAddress& Root() const { return m_root; }
     int32_t PageTotal() const {
         return (m_pageCount == IndexPageCountCleared ? 0 : m_pageCount) + m_pendingPageChange;

@@ -14,6 +14,8 @@
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
+#include "data/records/index_cursor.h"
+#include "data/records/record_buffer.h"
 
 namespace {
 

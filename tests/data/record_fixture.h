@@ -48,6 +48,21 @@ protected:
         ::unsetenv("XDG_CONFIG_HOME");
         std::filesystem::remove_all(m_folder);
     }
+    // Commits, closes the file and opens it again with a new session in an
+    // update.
+    void Reopen() {
+        ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);
+        delete m_session;
+        m_session = nullptr;
+        m_manager->CloseDataFile(m_file, false);
+        m_file = nullptr;
+        std::string path = m_folder + "/RECORDS.DF1";
+        ASSERT_EQ(m_manager->OpenDataFile(m_context, m_file, String255(path.c_str()), nullptr, false, false,
+                                          false, nullptr),
+                  0);
+        m_session = new DataSession(m_manager, m_context, nullptr);
+        ASSERT_EQ(m_session->BeginUpdate(true), 0);
+    }
     // Commits the update so far and begins the next one.
     void Commit() {
         ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/memory/byte_order.h"
+#include "core/memory/memory_block.h"
+#include "data/files/data_errors.h"
+#include "data/records/data_file_slot.h"
+#include "data/records/index_cursor.h"
+#include "data/records/record_buffer.h"
+#include "record_fixture.h"
+#include "record_test_rows.h"
+
+namespace {
+
+constexpr int32_t NumberIndex = 16641;
+constexpr int32_t NameIndex = 16642;
+
+class RecordOperationsTest : public RecordFileTest {
+protected:
+    void SetUp() override {
+        RecordFileTest::SetUp();
+        MakeSlot();
+        ASSERT_NE(m_slot->CreateFieldIndex(m_session, KeyFieldRecordNumber, FieldType{24, 0, 0}, false, true,
+                                           false, NumberIndex),
+                  nullptr);
+        ASSERT_NE(m_slot->CreateFieldIndex(m_session, 1, FieldType{21, 0, 255}, true, m_uniqueNames, false,
+                                           NameIndex),
+                  nullptr);
+        m_slot->m_highestRecordNumber = 512;
+    }
+    void TearDown() override {
+        m_buffers.clear();
+        m_slot.reset();
+        RecordFileTest::TearDown();
+    }
+    void MakeSlot() { m_slot = std::make_unique<DataFileSlot>(m_file, 513); }
+    RecordBuffer& NewBuffer() {
+        m_buffers.push_back(std::make_unique<RecordBuffer>());
+        RecordBuffer& buffer = *m_buffers.back();
+        ServeTestKeys(buffer);
+        buffer.Bind(m_slot.get());
+        return buffer;
+    }
+    int32_t Add(RecordBuffer& buffer, const std::string& name, const std::string& text = "",
+                int32_t number = 0) {
+        SetTestRow(buffer, 0, name, text);
+        EXPECT_EQ(m_slot->AddRecord(m_session, buffer, false, number), 0);
+        return buffer.RecordNumber();
+    }
+    // Loads the record of that number through the record-number index.
+    bool LoadNumber(RecordBuffer& buffer, int32_t number) {
+        buffer.ClearRow();
+        buffer.addressKnown = false;
+        buffer.loaded = false;
+        buffer.SetRecordNumber(number);
+        buffer.namesRecord = true;
+        return m_slot->EnsureRecordLoaded(m_session, buffer, false) == 0;
+    }
+    int16_t FindName(RecordBuffer& buffer, const std::string& name) {
+        SetTestRow(buffer, 0, name, "");
+        return m_slot->FindByIndexNumber(FindByKey, m_session, buffer, NameIndex, false, nullptr, 0);
+    }
+    // Whether the index holds the key of that name and record number.
+    bool IndexHolds(const std::string& name, int32_t number) {
+        RecordBuffer probe;
+        ServeTestKeys(probe);
+        SetTestRow(probe, number, name, "");
+        IndexCursor* cursor = m_slot->FindCursor(NameIndex);
+        std::vector<uint8_t> key(static_cast<size_t>(cursor->KeyLength()), 0);
+        cursor->Key().BuildKey(&probe, key.data(), false, false);
+        RecordAddress found;
+        bool equal = false;
+        return cursor->FindExact(m_session, key.data(), found, equal, false, false) && equal;
+    }
+
+    bool m_uniqueNames = true;
+    std::unique_ptr<DataFileSlot> m_slot;
+    std::vector<std::unique_ptr<RecordBuffer>> m_buffers;
+};
+
+TEST_F(RecordOperationsTest, TenThousandRecordsAreFoundByNumberAndByNameAlsoAfterReopening) {
+    constexpr int Count = 10000;
+    RecordBuffer& buffer = NewBuffer();
+    for (int i = 0; i < Count; ++i)
+        ASSERT_EQ(Add(buffer, "name" + std::to_string(i), "text of " + std::to_string(i)), 513 + i);
+    EXPECT_EQ(m_slot->m_recordCount, Count);
+    EXPECT_EQ(m_slot->m_highestRecordNumber, 512 + Count);
+
+    auto checkAll = [&] {
+        RecordBuffer& reader = NewBuffer();
+        for (int i = 0; i < Count; i += 7) {
+            ASSERT_TRUE(LoadNumber(reader, 513 + i)) << i;
+            EXPECT_EQ(TestRowName(reader), "name" + std::to_string(i));
+            ASSERT_EQ(FindName(reader, "name" + std::to_string(i)), DataFoundEqual) << i;
+            EXPECT_EQ(reader.RecordNumber(), 513 + i);
+        }
+        EXPECT_EQ(FindName(reader, "nameless"), DataNotFound);
+    };
+    checkAll();
+
+    // The definitions go with the file; here they are carried over by hand.
+    uint8_t definition[SlotDefinitionSize] = {};
+    m_slot->WriteDefinitionInto(definition, true);
+    uint8_t indexes[2][IndexDefinitionSize] = {};
+    std::vector<uint8_t> segments[2];
+    for (int i = 0; i < 2; ++i) {
+        IndexCursor* cursor = m_slot->Cursors()[static_cast<size_t>(i)].get();
+        cursor->StoreDefinition(indexes[i]);
+        segments[i].resize(static_cast<size_t>(cursor->Key().StoredSize()));
+        cursor->Key().WriteStored(segments[i].data());
+    }
+    m_buffers.clear();
+    m_slot.reset();
+    Reopen();
+    MakeSlot();
+    m_slot->ReadDefinition(definition, SlotDefinitionSize);
+    EXPECT_EQ(m_slot->m_recordCount, Count);
+    for (int i = 0; i < 2; ++i) {
+        IndexCursor* cursor = m_slot->CreateFieldIndex(m_session, KeyFieldRecordNumber, FieldType{24, 0, 0},
+                                                       false, true, false, i == 0 ? NumberIndex : NameIndex);
+        ASSERT_NE(cursor, nullptr);
+        ASSERT_TRUE(cursor->TakeDefinition(m_session, indexes[i], segments[i].data(),
+                                           static_cast<int32_t>(segments[i].size())));
+    }
+    checkAll();
+}
+
+TEST_F(RecordOperationsTest, AutomaticNumbersStayAboveEveryNumberGiven) {
+    RecordBuffer& buffer = NewBuffer();
+    EXPECT_EQ(Add(buffer, "a"), 513);
+    EXPECT_EQ(Add(buffer, "b"), 514);
+    ASSERT_TRUE(LoadNumber(buffer, 513));
+    ASSERT_EQ(m_slot->DeleteRecord(m_session, buffer, false), 0);
+    EXPECT_EQ(Add(buffer, "c"), 515);
+    // An explicit number above the highest raises it; one below leaves it.
+    EXPECT_EQ(Add(buffer, "d", "", 600), 600);
+    EXPECT_EQ(Add(buffer, "e"), 601);
+    EXPECT_EQ(Add(buffer, "f", "", 550), 550);
+    EXPECT_EQ(Add(buffer, "g"), 602);
+    EXPECT_EQ(m_slot->m_recordCount, 6);
+
+    // A number that names no record, and one whose record carries another.
+    EXPECT_FALSE(LoadNumber(buffer, 513));
+    EXPECT_FALSE(buffer.loaded);
+}
+
+TEST_F(RecordOperationsTest, ALongerRewriteKeepsTheAddressAndMovesOnlyChangedKeys) {
+    RecordBuffer& buffer = NewBuffer();
+    int32_t number = Add(buffer, "short", "x");
+    RecordAddress address = buffer.address;
+    IndexCursor* numbers = m_slot->FindCursor(NumberIndex);
+    RecordAddress numberRoot = numbers->Root();
+
+    std::string longText(3000, 'L');
+    SetTestRow(buffer, number, "short", longText);
+    buffer.changed = true;
+    ASSERT_EQ(m_slot->UpdateRecordIfChanged(m_session, buffer, false), 0);
+    EXPECT_TRUE(SameAddress(buffer.address, address));
+    EXPECT_GE(m_slot->m_largestRecord, 3000);
+    EXPECT_TRUE(IndexHolds("short", number));
+
+    SetTestRow(buffer, number, "renamed", longText + "more");
+    buffer.changed = true;
+    ASSERT_EQ(m_slot->UpdateRecordIfChanged(m_session, buffer, false), 0);
+    EXPECT_TRUE(SameAddress(buffer.address, address));
+    EXPECT_FALSE(IndexHolds("short", number));
+    EXPECT_TRUE(IndexHolds("renamed", number));
+    EXPECT_TRUE(SameAddress(numbers->Root(), numberRoot));
+
+    RecordBuffer& reader = NewBuffer();
+    ASSERT_TRUE(LoadNumber(reader, number));
+    EXPECT_EQ(reader.Row().Length(), buffer.Row().Length());
+    EXPECT_EQ(
+        std::memcmp(reader.Row().Data(), buffer.Row().Data(), static_cast<size_t>(buffer.Row().Length())), 0);
+}
+
+TEST_F(RecordOperationsTest, DeleteRemovesKeysAndLongValuesOfTheStoredRecord) {
+    // A long value of 2,000 bytes referred to by field 2.
+    MemoryBlock value;
+    ASSERT_TRUE(value.Resize(2000));
+    std::memset(value.Data(), 'V', 2000);
+    value.SetLength(2000);
+    RecordAddress valueAddress;
+    ASSERT_EQ(m_slot->TransferChain(ChainWrite, m_session, value, valueAddress, PieceKindLongValue, 0, true),
+              0);
+    uint8_t packed[4];
+    PackBlockAddress(m_file->LayoutFlag(), valueAddress.segment, valueAddress.offset, valueAddress.block,
+                     packed);
+
+    RecordBuffer& buffer = NewBuffer();
+    SetTestRow(buffer, 0, "keeper", "", packed);
+    ASSERT_EQ(m_slot->AddRecord(m_session, buffer, false, 0), 0);
+    int32_t number = buffer.RecordNumber();
+    int32_t blocks = m_slot->m_blockCount + m_slot->m_pendingBlockChange;
+
+    // Another buffer renames the record: the first one is now stale.
+    RecordBuffer& other = NewBuffer();
+    ASSERT_TRUE(LoadNumber(other, number));
+    SetTestRow(other, number, "renamed", "", packed);
+    other.changed = true;
+    ASSERT_EQ(m_slot->UpdateRecordIfChanged(m_session, other, false), 0);
+
+    ASSERT_EQ(m_slot->DeleteRecord(m_session, buffer, false), 0);
+    EXPECT_FALSE(IndexHolds("keeper", number));
+    EXPECT_FALSE(IndexHolds("renamed", number));
+    EXPECT_FALSE(LoadNumber(other, number));
+    int32_t length = 0;
+    EXPECT_EQ(m_slot->LongValueLength(m_session, valueAddress, length), DataDamaged);
+    EXPECT_LT(m_slot->m_blockCount + m_slot->m_pendingBlockChange, blocks);
+    EXPECT_EQ(m_slot->m_recordCount, 0);
+    EXPECT_FALSE(buffer.namesRecord || buffer.addressKnown || buffer.loaded);
+
+    // Deleting again: no address; the count never goes below 0.
+    EXPECT_EQ(m_slot->DeleteRecord(m_session, buffer, false), DataDamaged);
+    EXPECT_EQ(m_slot->m_recordCount, 0);
+    EXPECT_EQ(m_session->PendingError(), 0);
+}
+
+TEST_F(RecordOperationsTest, ADamagedRecordIsNotDeletedAndTheSessionGoesOn) {
+    RecordBuffer& buffer = NewBuffer();
+    int32_t number = Add(buffer, "fragile");
+    // The piece's entry becomes a continuation piece: no first piece is
+    // stored at the address any more.
+    uint8_t* block = Block(buffer.address);
+    int start = DataFileSlot::EntryStart(block, buffer.address.offset);
+    block[start] = static_cast<uint8_t>(block[start] & ~PieceFirst);
+
+    EXPECT_EQ(m_slot->DeleteRecord(m_session, buffer, false), DataDamaged);
+    EXPECT_EQ(m_session->PendingError(), 0);
+    EXPECT_TRUE(IndexHolds("fragile", number));
+    EXPECT_EQ(m_slot->m_recordCount, 1);
+}
+
+TEST_F(RecordOperationsTest, OnlyTheUniqueKeyCheckRefusesADuplicate) {
+    RecordBuffer& buffer = NewBuffer();
+    Add(buffer, "alpha");
+    RecordBuffer& second = NewBuffer();
+    SetTestRow(second, 0, "alpha", "");
+    EXPECT_EQ(m_slot->CheckUniqueKeys(m_session, second, false, false), DuplicateKey);
+    SetTestRow(second, 0, "beta", "");
+    EXPECT_EQ(m_slot->CheckUniqueKeys(m_session, second, false, false), 0);
+
+    // An insert does not check.
+    SetTestRow(second, 0, "alpha", "");
+    EXPECT_EQ(m_slot->AddRecord(m_session, second, false, 0), 0);
+    EXPECT_EQ(m_session->PendingError(), 0);
+    EXPECT_EQ(m_slot->m_recordCount, 2);
+
+    // A loaded record whose key did not change passes unless every key is
+    // checked; the record-number index is never looked at.
+    EXPECT_EQ(m_slot->CheckUniqueKeys(m_session, buffer, false, false), 0);
+    EXPECT_EQ(m_slot->CheckUniqueKeys(m_session, buffer, true, false), DuplicateKey);
+    SetTestRow(buffer, 999, "gamma", "");
+    EXPECT_EQ(m_slot->CheckUniqueKeys(m_session, buffer, true, false), 0);
+}
+
+TEST_F(RecordOperationsTest, TheStoredDefinitionByteForByte) {
+    uint8_t stored[SlotDefinitionSize];
+    for (int i = 0; i < SlotDefinitionSize; ++i)
+        stored[i] = static_cast<uint8_t>(i);
+    // A short value reads as zero-filled.
+    m_slot->ReadDefinition(stored, 10);
+    EXPECT_EQ(m_slot->m_recordCount, 0x00010203);
+    EXPECT_EQ(m_slot->m_highestRecordNumber, 0x04050607);
+    EXPECT_EQ(m_slot->m_blockCount, 0x08090000);
+    EXPECT_EQ(m_slot->m_largestRecord, 0);
+    EXPECT_EQ(m_slot->m_lockBlock.segment, 0);
+
+    uint8_t full[SlotDefinitionSize] = {};
+    WriteBigEndian32(5, full + SlotDefinitionRecords);
+    WriteBigEndian32(40, full + SlotDefinitionBlocks);
+    full[SlotDefinitionShared] = 1;
+    full[SlotDefinitionSharedVariant] = 2;
+    WriteBigEndian32(-1, full + SlotDefinitionConnections);
+    WriteBigEndian32(77, full + SlotDefinitionStamp);
+    m_slot->ReadDefinition(full, SlotDefinitionSize);
+    EXPECT_EQ(m_slot->m_connections[0], -1);
+    EXPECT_TRUE(m_slot->m_shared);
+
+    // Another program added blocks meanwhile: the stored count takes this
+    // program's change on top. Bytes 24, 25 and the connections stay.
+    WriteBigEndian32(50, full + SlotDefinitionBlocks);
+    std::memset(full + SlotDefinitionConnections, 0x11, 48);
+    m_slot->m_pendingBlockChange = -3;
+    m_slot->m_recordCount = 9;
+    m_slot->MarkDamaged(SlotDamagedA);
+    m_slot->m_indexStamp = 78;
+    m_slot->WriteDefinitionInto(full, false);
+    EXPECT_EQ(ReadBigEndian32(full + SlotDefinitionRecords), 9);
+    EXPECT_EQ(ReadBigEndian32(full + SlotDefinitionBlocks), 47);
+    EXPECT_EQ(m_slot->m_pendingBlockChange, 0);
+    EXPECT_EQ(full[SlotDefinitionDamagedA], 1);
+    EXPECT_EQ(full[SlotDefinitionDamagedB], 0);
+    EXPECT_EQ(full[SlotDefinitionShared], 1);
+    EXPECT_EQ(full[SlotDefinitionSharedVariant], 2);
+    EXPECT_EQ(full[SlotDefinitionConnections + 47], 0x11);
+    EXPECT_EQ(ReadBigEndian32(full + SlotDefinitionStamp), 77);
+    m_slot->WriteDefinitionInto(full, true);
+    EXPECT_EQ(ReadBigEndian32(full + SlotDefinitionStamp), 78);
+
+    // A negative stored count stays; a sum below 0 is written as 0.
+    WriteBigEndian32(-5, full + SlotDefinitionBlocks);
+    m_slot->m_pendingBlockChange = 2;
+    m_slot->WriteDefinitionInto(full, false);
+    EXPECT_EQ(ReadBigEndian32(full + SlotDefinitionBlocks), -5);
+    WriteBigEndian32(1, full + SlotDefinitionBlocks);
+    m_slot->m_pendingBlockChange = -4;
+    m_slot->WriteDefinitionInto(full, false);
+    EXPECT_EQ(ReadBigEndian32(full + SlotDefinitionBlocks), 0);
+}
+
+} // namespace
