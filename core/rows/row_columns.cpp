@@ -11,6 +11,7 @@
 
 #include "core/memory/byte_order.h"
 #include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
 #include "core/text/number_text.h"
@@ -741,4 +742,5 @@ void InstallRowOperations() {
     rows.makeRow = MakeRowObject;
     rows.makeEmpty = MakeEmptyRow;
     InstallListOperations();
+    InstallDefinitionOperations();
 }

@@ -258,6 +258,8 @@ protected:
             out.SetInteger(++Evaluations());
         };
         InstallLists(ValueContainers(), table);
+        // Definitions here are the stand-ins above, never real ones.
+        ValueContainers().definitions = ContainerOperations{};
         LongValues() = FakeLongValues{};
         Evaluations() = 0;
         AssignmentRefused = false;
