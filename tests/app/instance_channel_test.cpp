@@ -10,8 +10,10 @@
 
 #include "platform/base/atoms.h"
 #include "platform/display/display.h"
+#include "platform/gui/focus.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "platform/ipc/instance_channel.h"
@@ -108,6 +110,43 @@ TEST_F(InstanceChannelTest, WithoutRuntimeFolderAPrivateFolderIsUsed) {
     setenv("TMPDIR", folder.c_str(), 1);
     EXPECT_EQ(InstanceChannelFolder(), "");
     unsetenv("TMPDIR");
+}
+
+// The running instance's side of an activation: the request comes over the
+// channel, and the main window, minimised behind another window, is
+// restored and comes to the front; nothing is posted to it.
+TEST_F(InstanceChannelTest, ActivationBringsTheMainWindowToTheFront) {
+    setenv("ZERVA_DISPLAY", "headless", 1);
+    CloseDisplay();
+    ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
+    static int instance;
+    RegisterMainWindowClass(&instance);
+    HWND main = CreateWindowEx(0, MainWindowClassName, "J4", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                               nullptr, nullptr, &instance, nullptr);
+    ASSERT_NE(main, nullptr);
+    ShowWindow(main, SW_SHOWMINIMIZED);
+    HWND other = CreateWindowEx(0, MainWindowClassName, "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
+                                400, 300, nullptr, nullptr, &instance, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_EQ(GetForegroundWindow(), other);
+    ASSERT_TRUE(IsIconic(main));
+
+    std::string channel = OpenInstanceChannel("zerva7-instance");
+    ASSERT_FALSE(channel.empty());
+    ASSERT_TRUE(SendInstanceRequest(channel, {InstanceRequestActivate, ""}));
+    PollRunningInstanceChannel(main);
+    EXPECT_FALSE(IsIconic(main));
+    EXPECT_EQ(GetForegroundWindow(), main);
+    MSG message;
+    EXPECT_FALSE(PeekMessage(&message, main, MessagePrivate, MessagePrivate, PM_REMOVE));
+
+    DestroyWindow(other);
+    DestroyWindow(main);
+    int code;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    TakeQuitMessage(code);
 }
 
 TEST(HandedOverFile, ReachesTheMainWindowThroughAnAtomThatIsThenDeleted) {
