@@ -1,0 +1,203 @@
+// Record locks between two programs, by lock byte and through the lock list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
+#include "data/context/data_context.h"
+#include "data/context/data_session.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/files/storage_manager.h"
+#include "data/records/data_file_slot.h"
+#include "data/records/record_buffer.h"
+#include "tests/data/helper_process.h"
+
+namespace {
+
+constexpr int32_t SlotNumber = 513;
+// Three records: the first two share lock byte 0, the third has byte 1.
+const RecordAddress First{1, 1, 478};
+const RecordAddress SameByte{1, 2, 446};
+const RecordAddress OtherByte{1, 1, 479};
+
+TEST(LockByteIndex, RecordsWhoseAddressesGiveTheSameIndexShareAByte) {
+    struct Case {
+        RecordAddress address;
+        int32_t index;
+    } cases[] = {
+        {{1, 1, 478}, 0},
+        {{1, 2, 446}, 0},
+        {{1, 1, 988}, 0},
+        {{1, 15, 30}, 0},
+        {{3, 0, 509}, 509},
+        {{1, 1, 479}, 1},
+        {{1, 0, 524287}, 524287 % 510},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DataFileSlot::LockByteIndex(c.address), c.index)
+            << c.address.offset << " " << c.address.block;
+}
+
+// The other program: commands lock or unlock one of the records through a
+// buffer of its own; 'y' for a granted lock, 'n' for a refused one.
+char OtherProgram(const std::string& folder, char command) {
+    static DataFile* file = nullptr;
+    static DataSession* session = nullptr;
+    static DataFileSlot* slot = nullptr;
+    static RecordBuffer* buffer = nullptr;
+    if (file == nullptr) {
+        DataContext* context = nullptr;
+        if (!OpenAsAnotherProgram(folder + "/LOCKS.DF1", context, file))
+            return 'o';
+        session = new DataSession(TheStorageManager(), context, nullptr);
+        slot = new DataFileSlot(file, SlotNumber);
+        buffer = new RecordBuffer();
+        buffer->Bind(slot);
+    }
+    auto lock = [&](const RecordAddress& address) {
+        slot->UnlockBuffer(session, *buffer);
+        buffer->address = address;
+        buffer->addressKnown = true;
+        int16_t code = slot->LockBuffer(session, *buffer, false);
+        return code == 0 ? 'y' : (code == ErrorLocked ? 'n' : 'e');
+    };
+    switch (command) {
+    case 'L': { // the slot's lock block, as this program would read it from the slot
+        std::ifstream in(folder + "/lockblock");
+        in >> slot->m_lockBlock.segment >> slot->m_lockBlock.block;
+        return slot->m_lockBlock.segment != 0 ? 'y' : 'n';
+    }
+    case 'M':
+        slot->m_lockListMode = true;
+        return 'y';
+    case 'a':
+        return lock(First);
+    case 'c':
+        return lock(SameByte);
+    case 'd':
+        return lock(OtherByte);
+    case 'u':
+        slot->UnlockBuffer(session, *buffer);
+        return 'y';
+    }
+    return 'e';
+}
+
+class RecordLocksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zerva-recordlocks-XXXXXX";
+        m_folder = ::mkdtemp(pattern);
+        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+        pid_t child = ::fork();
+        if (child == 0) {
+            DataContext* context = nullptr;
+            OpenDataEnvironment(context);
+            String255 folder((m_folder + "/").c_str());
+            ::_exit(TheStorageManager()->CreateDataFile(context, String255("LOCKS.DF1"), &folder, 0, false,
+                                                        false, nullptr));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        std::string folder = m_folder;
+        m_helper = std::make_unique<Helper>([folder](char command) { return OtherProgram(folder, command); });
+        ASSERT_EQ(OpenDataEnvironment(m_context), 0);
+        std::string path = m_folder + "/LOCKS.DF1";
+        ASSERT_EQ(TheStorageManager()->OpenDataFile(m_context, m_file, String255(path.c_str()), nullptr, true,
+                                                    false, false, nullptr),
+                  0);
+        m_session = std::make_unique<DataSession>(TheStorageManager(), m_context, nullptr);
+        m_slot = std::make_unique<DataFileSlot>(m_file, SlotNumber);
+        m_one.Bind(m_slot.get());
+        m_two.Bind(m_slot.get());
+    }
+    void TearDown() override {
+        m_helper.reset();
+        m_one.Bind(nullptr);
+        m_two.Bind(nullptr);
+        m_slot.reset();
+        m_session.reset();
+        if (m_file != nullptr)
+            TheStorageManager()->CloseDataFile(m_file, false);
+        if (m_context != nullptr)
+            CloseDataEnvironment(m_context);
+        ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(m_folder);
+    }
+    int16_t Lock(RecordBuffer& buffer, const RecordAddress& address) {
+        buffer.address = address;
+        buffer.addressKnown = true;
+        return m_slot->LockBuffer(m_session.get(), buffer, false);
+    }
+    void ShareLockBlock() {
+        std::ofstream out(m_folder + "/lockblock");
+        out << m_slot->m_lockBlock.segment << " " << m_slot->m_lockBlock.block;
+        out.close();
+        ASSERT_EQ(m_helper->Ask('L'), 'y');
+    }
+
+    std::string m_folder;
+    std::unique_ptr<Helper> m_helper;
+    DataContext* m_context = nullptr;
+    DataFile* m_file = nullptr;
+    std::unique_ptr<DataSession> m_session;
+    std::unique_ptr<DataFileSlot> m_slot;
+    RecordBuffer m_one;
+    RecordBuffer m_two;
+};
+
+TEST_F(RecordLocksTest, LockBytesAreSharedByTheBuffersOfOneProgramAndRefusedToAnother) {
+    ASSERT_EQ(Lock(m_one, First), 0);
+    // The first lock made the slot's lock block.
+    ASSERT_NE(m_slot->m_lockBlock.segment, 0);
+    std::vector<uint8_t> block = ReadFileBlock(m_folder + "/LOCKS.DF1", m_slot->m_lockBlock.block);
+    EXPECT_EQ(ReadBigEndian32(&block[0]), SlotNumber);
+    EXPECT_EQ(block[MarkerOffset], MarkerLockBlock);
+    EXPECT_EQ(block[MarkerOffset + 1], MarkerLockBlock);
+    ShareLockBlock();
+
+    EXPECT_EQ(m_helper->Ask('a'), 'n');
+    // A distinct record on the same byte collides too; another byte does not.
+    EXPECT_EQ(m_helper->Ask('c'), 'n');
+    EXPECT_EQ(m_helper->Ask('d'), 'y');
+    EXPECT_EQ(m_helper->Ask('u'), 'y');
+
+    // Within this program a second buffer shares the byte; the same record
+    // in two buffers is refused.
+    EXPECT_EQ(Lock(m_two, First), 1231);
+    EXPECT_EQ(Lock(m_two, SameByte), 0);
+    m_slot->UnlockBuffer(m_session.get(), m_one);
+    EXPECT_EQ(m_helper->Ask('a'), 'n'); // still held for the second buffer
+    m_slot->UnlockBuffer(m_session.get(), m_two);
+    EXPECT_EQ(m_helper->Ask('a'), 'y');
+    EXPECT_EQ(Lock(m_one, SameByte), ErrorLocked);
+    EXPECT_EQ(m_session->PendingError(), 0);
+}
+
+TEST_F(RecordLocksTest, TheLockListRefusesEveryNumberItHolds) {
+    m_slot->m_lockListMode = true;
+    ASSERT_EQ(m_helper->Ask('M'), 'y');
+    ASSERT_EQ(Lock(m_one, First), 0);
+    EXPECT_EQ(m_slot->m_lockBlock.segment, 0); // no lock block in this mode
+    // No sharing: the number is refused to this program as well.
+    EXPECT_FALSE(m_slot->LockRecord(m_session.get(), First, false));
+    EXPECT_EQ(m_helper->Ask('a'), 'n');
+    // Distinct records never collide.
+    EXPECT_EQ(m_helper->Ask('c'), 'y');
+    EXPECT_EQ(Lock(m_two, SameByte), ErrorLocked);
+    EXPECT_EQ(Lock(m_two, OtherByte), 0);
+    m_slot->UnlockBuffer(m_session.get(), m_one);
+    EXPECT_EQ(m_helper->Ask('a'), 'y');
+    EXPECT_EQ(m_session->PendingError(), 0);
+}
+
+} // namespace
