@@ -27,12 +27,7 @@ protected:
         ASSERT_EQ(
             m_manager->CreateDataFile(m_context, String255("RECORDS.DF1"), &folder, 0, false, false, nullptr),
             0);
-        std::string path = m_folder + "/RECORDS.DF1";
-        ASSERT_EQ(m_manager->OpenDataFile(m_context, m_file, String255(path.c_str()), nullptr, false, false,
-                                          false, nullptr),
-                  0);
-        m_session = new DataSession(m_manager, m_context, nullptr);
-        ASSERT_EQ(m_session->BeginUpdate(true), 0);
+        OpenWithSession();
     }
     void TearDown() override {
         if (m_session != nullptr) {
@@ -56,6 +51,10 @@ protected:
         m_session = nullptr;
         m_manager->CloseDataFile(m_file, false);
         m_file = nullptr;
+        OpenWithSession();
+    }
+    // Opens the file single-user and begins an update on a new session.
+    void OpenWithSession() {
         std::string path = m_folder + "/RECORDS.DF1";
         ASSERT_EQ(m_manager->OpenDataFile(m_context, m_file, String255(path.c_str()), nullptr, false, false,
                                           false, nullptr),
