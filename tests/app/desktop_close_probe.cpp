@@ -189,10 +189,11 @@ int main(int argc, char** argv) {
         _exit(127);
     }
     // The window may be made again while the program sets itself up: wait
-    // until the same window has stood for a while.
+    // until the same window has stood for a while. A program started through
+    // scripts/run first checks that it is built, so allow half a minute.
     Window window = 0;
     int steady = 0;
-    for (int i = 0; i < 200 && steady < 10; ++i) {
+    for (int i = 0; i < 600 && steady < 10; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Window now = FindMainWindow(display, DefaultRootWindow(display));
         steady = now != 0 && now == window ? steady + 1 : 0;
