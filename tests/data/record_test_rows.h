@@ -9,13 +9,14 @@
 #include "core/memory/byte_order.h"
 #include "data/records/record_buffer.h"
 
-// A packed row: header word 1, field 1 and field 2 as texts (type 21).
+// A packed row: header word 1, field 1 and field 2 as characters (field
+// type 1), or field 2 as a long value.
 inline void SetTestRow(RecordBuffer& buffer, int32_t recordNumber, const std::string& name,
                        const std::string& text, const uint8_t* longValue = nullptr) {
     std::vector<uint8_t> row = {4, 0, 0, 0, 0};
     WriteBigEndian32(recordNumber, row.data() + 1);
     auto addText = [&row](const std::string& value) {
-        row.push_back(0x95);
+        row.push_back(0x81);
         if (value.size() <= 253) {
             row.push_back(static_cast<uint8_t>(value.size()));
         } else {
@@ -27,7 +28,7 @@ inline void SetTestRow(RecordBuffer& buffer, int32_t recordNumber, const std::st
     };
     addText(name);
     if (longValue != nullptr) {
-        row.push_back(0xB5);
+        row.push_back(0xA1);
         row.insert(row.end(), longValue, longValue + 4);
     } else {
         addText(text);
@@ -44,7 +45,7 @@ inline std::string TestRowName(RecordBuffer& buffer) {
     if (buffer.Row().Length() < 3)
         return std::string();
     int32_t at = 1 + row[0];
-    if (row[at] != 0x95)
+    if (row[at] != 0x81)
         return std::string();
     return std::string(reinterpret_cast<const char*>(row + at + 2), row[at + 1]);
 }
