@@ -74,6 +74,11 @@ TEST(ApplicationStart, LayersStartInOrderAndQueueCommandElevenBeforeTwentyOne) {
         EXPECT_TRUE(AreMouseButtonsSwapped());
         EXPECT_TRUE(SwapMouseButton(false));
 
+        SendMessage(record.m_mainWindow, WM_ACTIVATEAPP, 0, 0);
+        EXPECT_TRUE(IsApplicationInactive());
+        SendMessage(record.m_mainWindow, WM_ACTIVATEAPP, 1, 0);
+        EXPECT_FALSE(IsApplicationInactive());
+
         // The desktop's close request runs the quit command, which shuts down.
         SendMessage(record.m_mainWindow, WM_CLOSE, 0, 0);
         EXPECT_EQ(QueuedCommandsRun().back(), CommandQuit);
