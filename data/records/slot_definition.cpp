@@ -13,7 +13,9 @@
 #include "data/records/record_buffer.h"
 
 DataFileSlot::~DataFileSlot() {
-    for (RecordBuffer* buffer : m_buffers)
+    // Unbinding takes each buffer out of the chain.
+    std::vector<RecordBuffer*> buffers = m_buffers;
+    for (RecordBuffer* buffer : buffers)
         buffer->Bind(nullptr);
 }
 

@@ -257,6 +257,23 @@ TEST_F(RecordOperationsTest, OnlyTheUniqueKeyCheckRefusesADuplicate) {
     EXPECT_EQ(m_slot->CheckUniqueKeys(m_session, buffer, true, false), 0);
 }
 
+TEST_F(RecordOperationsTest, BuffersLeaveTheSlotThatGoesAndKeepTheirKeysInCursorOrder) {
+    RecordBuffer& buffer = NewBuffer();
+    RecordBuffer& other = NewBuffer();
+    ASSERT_EQ(buffer.Keys().size(), 2u);
+    EXPECT_EQ(buffer.Keys()[0].cursor->IndexNumber(), NumberIndex);
+    EXPECT_EQ(buffer.Keys()[1].cursor->IndexNumber(), NameIndex);
+    m_slot->DeleteIndexCursor(m_slot->FindCursor(NumberIndex));
+    ASSERT_EQ(other.Keys().size(), 1u);
+    EXPECT_EQ(other.Keys()[0].cursor->IndexNumber(), NameIndex);
+    EXPECT_EQ(m_slot->FindByIndexNumber(FindByKey, m_session, other, NumberIndex, false, nullptr, 0),
+              NoSuchIndex);
+    m_slot.reset();
+    EXPECT_EQ(buffer.Slot(), nullptr);
+    EXPECT_EQ(other.Slot(), nullptr);
+    EXPECT_TRUE(buffer.Keys().empty());
+}
+
 TEST_F(RecordOperationsTest, TheStoredDefinitionByteForByte) {
     uint8_t stored[SlotDefinitionSize];
     for (int i = 0; i < SlotDefinitionSize; ++i)
