@@ -26,6 +26,28 @@ namespace {
 using namespace platform;
 namespace fs = std::filesystem;
 
+int instance;
+
+// A main window of the program's class on the headless display.
+HWND OpenHeadlessMainWindow() {
+    setenv("ZERVA_DISPLAY", "headless", 1);
+    CloseDisplay();
+    if (OpenDisplay() != DisplayKind::Headless)
+        return nullptr;
+    RegisterMainWindowClass(&instance);
+    return CreateWindowEx(0, MainWindowClassName, "J4", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                          nullptr, nullptr, &instance, nullptr);
+}
+
+// Takes what the destroyed windows left, the quit message included.
+void DrainMessagesAndQuit() {
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    int code;
+    TakeQuitMessage(code);
+}
+
 class InstanceChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -116,13 +138,7 @@ TEST_F(InstanceChannelTest, WithoutRuntimeFolderAPrivateFolderIsUsed) {
 // channel, and the main window, minimised behind another window, is
 // restored and comes to the front; nothing is posted to it.
 TEST_F(InstanceChannelTest, ActivationBringsTheMainWindowToTheFront) {
-    setenv("ZERVA_DISPLAY", "headless", 1);
-    CloseDisplay();
-    ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
-    static int instance;
-    RegisterMainWindowClass(&instance);
-    HWND main = CreateWindowEx(0, MainWindowClassName, "J4", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
-                               nullptr, nullptr, &instance, nullptr);
+    HWND main = OpenHeadlessMainWindow();
     ASSERT_NE(main, nullptr);
     ShowWindow(main, SW_SHOWMINIMIZED);
     HWND other = CreateWindowEx(0, MainWindowClassName, "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
@@ -143,20 +159,11 @@ TEST_F(InstanceChannelTest, ActivationBringsTheMainWindowToTheFront) {
 
     DestroyWindow(other);
     DestroyWindow(main);
-    int code;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    TakeQuitMessage(code);
+    DrainMessagesAndQuit();
 }
 
 TEST(HandedOverFile, ReachesTheMainWindowThroughAnAtomThatIsThenDeleted) {
-    setenv("ZERVA_DISPLAY", "headless", 1);
-    CloseDisplay();
-    ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
-    static int instance;
-    RegisterMainWindowClass(&instance);
-    HWND main = CreateWindowEx(0, MainWindowClassName, "J4", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
-                               nullptr, nullptr, &instance, nullptr);
+    HWND main = OpenHeadlessMainWindow();
     ASSERT_NE(main, nullptr);
     size_t before = HandedOverLibraries().size();
     ReceiveInstanceRequest(main, {InstanceRequestOpenFile, "/work/My Library.zv7"});
@@ -179,10 +186,7 @@ TEST(HandedOverFile, ReachesTheMainWindowThroughAnAtomThatIsThenDeleted) {
     // Other requests of the message pass no addresses from outside.
     EXPECT_EQ(SendMessage(main, MessagePrivate, 5, 0x1234), 0);
     DestroyWindow(main);
-    int code;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    TakeQuitMessage(code);
+    DrainMessagesAndQuit();
 }
 
 } // namespace
