@@ -10,6 +10,7 @@
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_containers.h"
 #include "core/values/value_types.h"
 
 namespace {
@@ -199,4 +200,148 @@ bool ListObject::NextColumn(int16_t& column, VariableReference& out) const {
     }
     GetColumnSource(column, out);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Columns defined from references
+
+namespace {
+
+constexpr int16_t ErrorNoDefinition = 1109;
+constexpr int16_t ErrorTooManyColumns = 1;
+
+// The types a fixed-width line cannot hold in its slot: containers.
+bool TypeIsContainer(int32_t valueType) {
+    return valueType == TypeList || valueType == TypeDefinition || valueType == TypeRow ||
+           valueType == TypeObject;
+}
+
+// A reference made through the installed operations, freed with it.
+struct OwnReference {
+    VariableReference* reference = nullptr;
+    OwnReference() {
+        if (RowServices().references.make != nullptr)
+            reference = RowServices().references.make();
+    }
+    ~OwnReference() {
+        if (reference != nullptr && RowServices().references.destroy != nullptr)
+            RowServices().references.destroy(reference);
+    }
+    OwnReference(const OwnReference&) = delete;
+    OwnReference& operator=(const OwnReference&) = delete;
+    bool IsSet() const {
+        const VariableReferenceOperations& references = RowServices().references;
+        return reference != nullptr && (references.isUnset == nullptr || !references.isUnset(reference));
+    }
+};
+
+} // namespace
+
+int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* reference, const FieldType& type) {
+    ClearLines();
+    const DefinitionOperations& definitions = RowServices().definitions;
+    if (m_definition == nullptr) {
+        int16_t error = 0;
+        const ContainerOperations& make = ValueContainers().definitions;
+        void* made = make.makeEmpty != nullptr ? make.makeEmpty(&error) : nullptr;
+        if (made == nullptr)
+            return error != 0 ? error : ErrorNoDefinition;
+        SetDefinition(static_cast<RecordDefinition*>(made), true, false);
+    }
+    int16_t count = ColumnCount();
+    if (column < 1 || column > count) {
+        if (count >= MaximumColumns)
+            return ErrorTooManyColumns;
+        column = static_cast<int16_t>(count + 1);
+    }
+    FieldType defined = type;
+    if (m_storageKind == 0 || m_storageKind == 3) {
+        if (TypeHasLength(defined.valueType))
+            defined.length = std::min(defined.length, 255);
+        else if (TypeIsContainer(defined.valueType))
+            defined = FieldType{TypeCharacter, 0, 0};
+    }
+    if (defined.valueType == TypeInteger2)
+        defined = FieldType{TypeInteger, 0, 0};
+    if (definitions.setFieldType != nullptr)
+        definitions.setFieldType(m_definition, column, defined);
+    RebuildColumns();
+    SetColumnSource(column, reference);
+    m_listChanged = 1;
+    return 0;
+}
+
+int16_t ListObject::ClearDefinition() {
+    ClearLines();
+    if (m_definition != nullptr && RowServices().definitions.clearAll != nullptr)
+        RowServices().definitions.clearAll(m_definition);
+    const VariableReferenceOperations& references = RowServices().references;
+    for (int16_t c = 1; c <= m_columnSourceCount; ++c)
+        if (m_columnSources[c] != nullptr && references.destroy != nullptr)
+            references.destroy(m_columnSources[c]);
+    Release(m_columnSources);
+    m_columnSources = nullptr;
+    m_columnSourceCount = 0;
+    RebuildColumns();
+    m_listChanged = 1;
+    return 0;
+}
+
+int16_t ListObject::CopyColumnsFrom(ListObject& other, bool sourcesOnly) {
+    int16_t count = other.ColumnCount();
+    for (int16_t c = 1; c <= count; ++c) {
+        OwnReference source;
+        if (source.reference != nullptr)
+            other.GetColumnSource(c, *source.reference);
+        if (sourcesOnly) {
+            if (c <= ColumnCount())
+                SetColumnSource(c, source.reference);
+            continue;
+        }
+        FieldType type;
+        other.ColumnType(c, type);
+        int16_t column = 0;
+        DefineColumn(column, source.reference, type);
+    }
+    m_listChanged = 1;
+    return 0;
+}
+
+int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line) {
+    if (line < 1 || line > m_lineCount || m_definition == nullptr)
+        return 1;
+    LoadLine(line, true);
+    const VariableReferenceOperations& references = RowServices().references;
+    int16_t count = ColumnCount();
+    for (int16_t c = 1; c <= count; ++c) {
+        FullValueCell value;
+        VariableReference* source = c <= m_columnSourceCount ? m_columnSources[c] : nullptr;
+        if (source != nullptr) {
+            if (references.boundColumnValue != nullptr && references.boundColumnValue(source, value))
+                WindowsToStoredTable().TranslateValue(value);
+            else if (references.getValue == nullptr ||
+                     !references.getValue(session, source, TypeAsStored, 0, value))
+                value.SetEmptyOfType(TypeEmpty, 0);
+        }
+        SetColumnValue(c, value, false, false);
+    }
+    return 0;
+}
+
+int16_t ListObject::StoreLineToSources(DataSession* session, int32_t line) {
+    bool outOfRange = line < 1 || line > m_lineCount;
+    if (!outOfRange && line != m_loadedLine)
+        LoadLine(line, false);
+    const VariableReferenceOperations& references = RowServices().references;
+    int16_t count = ColumnCount();
+    for (int16_t c = 1; c <= count; ++c) {
+        VariableReference* source = c <= m_columnSourceCount ? m_columnSources[c] : nullptr;
+        if (source == nullptr || references.setValue == nullptr)
+            continue;
+        FullValueCell value;
+        if (!outOfRange)
+            GetColumnValue(c, TypeAsStored, 0, value, false);
+        references.setValue(session, source, value);
+    }
+    return outOfRange ? 1 : 0;
 }

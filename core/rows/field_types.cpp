@@ -176,3 +176,18 @@ uint8_t ReadBackSubtype(int32_t storedValueType, int32_t columnType, uint8_t col
     auto same = [](int32_t type) { return type == TypeInteger2 ? TypeInteger : type; };
     return same(storedValueType) == same(columnType) ? columnSubtype : SubtypeNotGiven;
 }
+
+// Whether a value type carries a declared length (characters and binaries).
+bool TypeHasLength(int32_t valueType) {
+    switch (valueType) {
+    case 0:
+    case 5:
+    case 8:
+    case 13:
+    case TypeCharacter:
+    case TypeBinary:
+        return true;
+    default:
+        return false;
+    }
+}

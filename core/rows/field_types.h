@@ -51,31 +51,31 @@
 // Field type numbers.
 constexpr int16_t FieldTypeNone = 0;
 constexpr int16_t FieldTypeCharacter = 1;
-constexpr int16_t FieldTypeCharacter2 = 2;    // character values of subtype 1
-constexpr int16_t FieldTypeNumber = 3;        // 8-byte double, little-endian
-constexpr int16_t FieldTypeInteger = 4;       // signed 32-bit
-constexpr int16_t FieldTypeHundredths = 5;    // number times 100 in 32 bits
-constexpr int16_t FieldTypeInteger2 = 6;      // signed 32-bit, value types 4 and 24
-constexpr int16_t FieldTypeByte = 7;          // unsigned byte
-constexpr int16_t FieldTypeDate = 8;          // date only
-constexpr int16_t FieldTypeTime = 9;          // time only
-constexpr int16_t FieldTypeDateTime = 10;     // date, time, seconds, hundredths
-constexpr int16_t FieldTypeBoolean = 11;      // boolean byte
-constexpr int16_t FieldTypeBinary = 12;       // raw bytes
-constexpr int16_t FieldTypeBinary27 = 13;     // raw bytes of value type 27
-constexpr int16_t FieldTypeList = 14;         // stored list form
-constexpr int16_t FieldTypeDefinition = 15;   // stored record definition
-constexpr int16_t FieldTypeRow = 16;          // packed row
-constexpr int16_t FieldTypeShort = 17;        // signed 16-bit
-constexpr int16_t FieldTypeObject = 18;       // notation tokens
-constexpr int16_t FieldTypeReference = 19;    // group byte, field byte
-constexpr int16_t FieldTypeConstant = 20;     // constant number, 16 bits
-constexpr int16_t FieldTypeBinary36 = 21;     // raw bytes of value type 36
-constexpr int16_t FieldTypeBinary37 = 22;     // raw bytes of value type 37
-constexpr int16_t FieldTypeDate1900 = 36;     // 16-bit date word from 1900
-constexpr int16_t FieldTypeDate1980 = 37;     // 16-bit date word from 1980
-constexpr int16_t FieldTypeOlderList = 38;    // older stored list form
-constexpr int16_t FieldTypeNumber10 = 39;     // 10-byte number
+constexpr int16_t FieldTypeCharacter2 = 2;     // character values of subtype 1
+constexpr int16_t FieldTypeNumber = 3;         // 8-byte double, little-endian
+constexpr int16_t FieldTypeInteger = 4;        // signed 32-bit
+constexpr int16_t FieldTypeHundredths = 5;     // number times 100 in 32 bits
+constexpr int16_t FieldTypeInteger2 = 6;       // signed 32-bit, value types 4 and 24
+constexpr int16_t FieldTypeByte = 7;           // unsigned byte
+constexpr int16_t FieldTypeDate = 8;           // date only
+constexpr int16_t FieldTypeTime = 9;           // time only
+constexpr int16_t FieldTypeDateTime = 10;      // date, time, seconds, hundredths
+constexpr int16_t FieldTypeBoolean = 11;       // boolean byte
+constexpr int16_t FieldTypeBinary = 12;        // raw bytes
+constexpr int16_t FieldTypeBinary27 = 13;      // raw bytes of value type 27
+constexpr int16_t FieldTypeList = 14;          // stored list form
+constexpr int16_t FieldTypeDefinition = 15;    // stored record definition
+constexpr int16_t FieldTypeRow = 16;           // packed row
+constexpr int16_t FieldTypeShort = 17;         // signed 16-bit
+constexpr int16_t FieldTypeObject = 18;        // notation tokens
+constexpr int16_t FieldTypeReference = 19;     // group byte, field byte
+constexpr int16_t FieldTypeConstant = 20;      // constant number, 16 bits
+constexpr int16_t FieldTypeBinary36 = 21;      // raw bytes of value type 36
+constexpr int16_t FieldTypeBinary37 = 22;      // raw bytes of value type 37
+constexpr int16_t FieldTypeDate1900 = 36;      // 16-bit date word from 1900
+constexpr int16_t FieldTypeDate1980 = 37;      // 16-bit date word from 1980
+constexpr int16_t FieldTypeOlderList = 38;     // older stored list form
+constexpr int16_t FieldTypeNumber10 = 39;      // 10-byte number
 constexpr int16_t FieldTypePackedDecimal = 40; // 40 to 59
 constexpr int16_t FieldTypeOffsetInteger = 60; // 60 to 79
 
@@ -112,3 +112,6 @@ int16_t RowFieldTypeFor(int32_t valueType, int32_t columnType, uint8_t columnSub
 // the stored value's type equals the declared type (24 and 26 count as
 // equal), else 255 (not given).
 uint8_t ReadBackSubtype(int32_t storedValueType, int32_t columnType, uint8_t columnSubtype);
+
+// Whether a value type carries a declared length (characters and binaries).
+bool TypeHasLength(int32_t valueType);

@@ -197,21 +197,6 @@ void WritePrefix(uint8_t* at, int32_t length) {
     }
 }
 
-// Whether a value type carries a declared length (characters and binaries).
-bool TypeHasLength(int32_t valueType) {
-    switch (valueType) {
-    case 0:
-    case 5:
-    case 8:
-    case 13:
-    case TypeCharacter:
-    case TypeBinary:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void WriteLittleEndianDouble(double value, uint8_t* out) {
     uint64_t bits;
     std::memcpy(&bits, &value, 8);

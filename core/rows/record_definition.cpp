@@ -923,6 +923,7 @@ void InstallDefinitionOperations() {
     };
     d.isChanged = [](const RecordDefinition* definition) { return definition->IsChanged(); };
     d.clearChanged = [](RecordDefinition* definition) { definition->ClearChanged(); };
+    d.clearAll = [](RecordDefinition* definition) { definition->ClearAll(); };
 
     ContainerOperations& c = ValueContainers().definitions;
     c.destroy = [](void* definition) {

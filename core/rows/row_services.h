@@ -40,6 +40,8 @@ struct DefinitionOperations {
     // The changed mark.
     bool (*isChanged)(const RecordDefinition* definition) = nullptr;
     void (*clearChanged)(RecordDefinition* definition) = nullptr;
+    // Removes every field and index.
+    void (*clearAll)(RecordDefinition* definition) = nullptr;
 };
 
 // The list half of a list held in a row's cell.
@@ -68,8 +70,8 @@ struct DataFileOperations {
     int16_t (*longValue)(int16_t operation, DataSession* session, ListObject* row, uint8_t address[4],
                          MemoryBlock* block) = nullptr;
     // Reads length bytes from offset into the block; 1 when it ended early.
-    int16_t (*longValuePart)(DataSession* session, ListObject* row, const uint8_t address[4], MemoryBlock* block,
-                             int32_t offset, int32_t length) = nullptr;
+    int16_t (*longValuePart)(DataSession* session, ListObject* row, const uint8_t address[4],
+                             MemoryBlock* block, int32_t offset, int32_t length) = nullptr;
     int16_t (*longValueLength)(DataSession* session, ListObject* row, const uint8_t address[4],
                                int32_t* length) = nullptr;
     // The address layout flag of the slot's data file (for packed addresses).
@@ -87,7 +89,8 @@ struct DataFileOperations {
     // Records in an older layout (the row's alternate mode).
     void (*computeLegacyOffsets)(ListObject* row) = nullptr;
     void (*loadLegacyColumn)(ListObject* row, int16_t column) = nullptr;
-    bool (*legacyColumnBytes)(ListObject* row, int16_t column, const uint8_t** bytes, int32_t* length) = nullptr;
+    bool (*legacyColumnBytes)(ListObject* row, int16_t column, const uint8_t** bytes,
+                              int32_t* length) = nullptr;
     // The older layout's header length and field count.
     int32_t (*legacyHeaderLength)(const void* layout) = nullptr;
     int32_t (*legacyFieldCount)(const void* layout) = nullptr;
@@ -120,7 +123,8 @@ struct VariableReferenceOperations {
 // The calculation evaluator.
 struct EvaluatorOperations {
     // Evaluates tokenised method text into the cell in the session.
-    void (*evaluateToCell)(DataSession* session, const uint8_t* bytes, int32_t length, ValueCell& out) = nullptr;
+    void (*evaluateToCell)(DataSession* session, const uint8_t* bytes, int32_t length,
+                           ValueCell& out) = nullptr;
 };
 
 struct RowServiceTable {

@@ -1,0 +1,180 @@
+// Columns of lists defined from references over real record definitions,
+// lines filled from and stored to their sources, and columns copied.
+#include "core/rows/record_definition.h"
+#include "tests/core/row_test_support.h"
+
+using namespace row_test;
+
+namespace {
+
+class ListColumnsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedServices = RowServices();
+        m_savedContainers = ValueContainers();
+        InstallRowOperations();
+        InstallReferences(RowServices());
+        ASSERT_TRUE(BuildBuiltInDefinitions());
+    }
+    void TearDown() override {
+        m_lists.clear();
+        RowServices() = m_savedServices;
+        ValueContainers() = m_savedContainers;
+    }
+    ListObject* NewList(int32_t kind) {
+        auto* list = new ListObject();
+        int16_t error = -1;
+        list->InitList(kind, error);
+        EXPECT_EQ(error, 0);
+        m_lists.emplace_back(list);
+        return list;
+    }
+    static FieldType Type(int32_t valueType, int32_t length = 0) {
+        FieldType type;
+        type.valueType = valueType;
+        type.length = length;
+        return type;
+    }
+    static RecordDefinition& DefinitionOf(ListObject& list) { return *list.Definition(); }
+
+    struct Deleter {
+        void operator()(ListObject* list) const { delete list; }
+    };
+    std::vector<std::unique_ptr<ListObject, Deleter>> m_lists;
+    RowServiceTable m_savedServices;
+    ValueContainerOperations m_savedContainers;
+};
+
+TEST_F(ListColumnsTest, DefiningAColumnClearsTheLinesAndAddsAtTheEnd) {
+    ListObject* list = NewList(1);
+    int16_t column = 0;
+    ASSERT_EQ(list->DefineColumn(column, nullptr, Type(TypeInteger)), 0);
+    EXPECT_EQ(column, 1);
+    ASSERT_NE(list->Definition(), nullptr);
+    list->SetLineCount(3);
+    column = 7; // beyond the count: a new column
+    ASSERT_EQ(list->DefineColumn(column, nullptr, Type(TypeInteger2)), 0);
+    EXPECT_EQ(column, 2);
+    EXPECT_EQ(list->LineCount(), 0);
+    EXPECT_EQ(list->ColumnCount(), 2);
+    FieldType type;
+    list->ColumnType(2, type);
+    EXPECT_EQ(type.valueType, TypeInteger);
+
+    // Redefining column 1 keeps the count.
+    column = 1;
+    ASSERT_EQ(list->DefineColumn(column, nullptr, Type(TypeCharacter, 30)), 0);
+    EXPECT_EQ(list->ColumnCount(), 2);
+    list->ColumnType(1, type);
+    EXPECT_EQ(type.valueType, TypeCharacter);
+    EXPECT_EQ(type.length, 30);
+
+    // Lines of the new columns hold values.
+    int32_t line = 0;
+    ASSERT_EQ(list->AddLine(line), 0);
+    list->LoadLine(line, true);
+    SetText(*list, 1, "abc");
+    SetInteger(*list, 2, 12);
+    FullValueCell value;
+    list->GetCellValue(1, 2, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.GetInteger(), 12);
+
+    for (int16_t n = 3; n <= 400; ++n) {
+        column = 0;
+        ASSERT_EQ(list->DefineColumn(column, nullptr, Type(TypeInteger)), 0);
+    }
+    column = 0;
+    EXPECT_EQ(list->DefineColumn(column, nullptr, Type(TypeInteger)), 1);
+    EXPECT_EQ(list->ColumnCount(), 400);
+}
+
+TEST_F(ListColumnsTest, FixedWidthLinesTakeNoContainers) {
+    ListObject* list = NewList(0);
+    struct Case {
+        FieldType given;
+        int32_t type;
+        int32_t length;
+    } cases[] = {
+        {Type(TypeList), TypeCharacter, 0},
+        {Type(TypeRow), TypeCharacter, 0},
+        {Type(TypeCharacter, 1000), TypeCharacter, 255},
+        {Type(TypeBinary, 300), TypeBinary, 255},
+        {Type(TypeNumber), TypeNumber, 0},
+    };
+    int16_t n = 0;
+    for (const Case& c : cases) {
+        int16_t column = 0;
+        ASSERT_EQ(list->DefineColumn(column, nullptr, c.given), 0);
+        EXPECT_EQ(column, ++n);
+        FieldType type;
+        list->ColumnType(column, type);
+        EXPECT_EQ(type.valueType, c.type) << n;
+        EXPECT_EQ(type.length, c.length) << n;
+    }
+}
+
+TEST_F(ListColumnsTest, LinesFilledFromAndStoredToTheirSources) {
+    // The sources: two columns of a row.
+    ListObject* source = NewList(1);
+    int16_t column = 0;
+    source->DefineColumn(column, nullptr, Type(TypeInteger));
+    column = 0;
+    source->DefineColumn(column, nullptr, Type(TypeCharacter));
+    SetInteger(*source, 1, 7);
+    SetText(*source, 2, "seven");
+    FakeReference first{source, 1};
+    FakeReference second{source, 2};
+
+    ListObject* list = NewList(1);
+    column = 0;
+    list->DefineColumn(column, &first.AsReference(), Type(TypeInteger));
+    column = 0;
+    list->DefineColumn(column, &second.AsReference(), Type(TypeCharacter));
+    column = 0;
+    list->DefineColumn(column, nullptr, Type(TypeInteger)); // without a source
+    list->SetLineCount(2);
+    EXPECT_EQ(list->FillLineFromSources(nullptr, 3), 1);
+    ASSERT_EQ(list->FillLineFromSources(nullptr, 2), 0);
+    FullValueCell value;
+    list->GetCellValue(2, 1, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.GetInteger(), 7);
+    list->GetCellValue(2, 2, TypeAsStored, 0, value, false);
+    EXPECT_EQ(TextOf(value), "seven");
+
+    value.SetInteger(9);
+    list->SetCellValue(2, 1, value, false);
+    ASSERT_EQ(list->StoreLineToSources(nullptr, 2), 0);
+    EXPECT_EQ(source->GetColumnAsInteger(1), 9);
+    // Out of range, the sources receive empty values.
+    EXPECT_EQ(list->StoreLineToSources(nullptr, 5), 1);
+    source->GetColumnValue(2, TypeAsStored, 0, value, false);
+    EXPECT_EQ(TextOf(value), "");
+
+    // Copying columns takes the types and the sources.
+    ListObject* copy = NewList(1);
+    ASSERT_EQ(copy->CopyColumnsFrom(*list, false), 0);
+    EXPECT_EQ(copy->ColumnCount(), 3);
+    FieldType type;
+    copy->ColumnType(2, type);
+    EXPECT_EQ(type.valueType, TypeCharacter);
+    FakeReference got;
+    copy->GetColumnSource(1, *reinterpret_cast<VariableReference*>(&got));
+    EXPECT_EQ(got.row, source);
+    EXPECT_EQ(got.column, 1);
+    // Sources only: this list's columns keep their types.
+    ListObject* sourcesOnly = NewList(1);
+    column = 0;
+    sourcesOnly->DefineColumn(column, nullptr, Type(TypeNumber));
+    ASSERT_EQ(sourcesOnly->CopyColumnsFrom(*list, true), 0);
+    EXPECT_EQ(sourcesOnly->ColumnCount(), 1);
+    sourcesOnly->GetColumnSource(1, *reinterpret_cast<VariableReference*>(&got));
+    EXPECT_EQ(got.column, 1);
+
+    ASSERT_EQ(copy->ClearDefinition(), 0);
+    EXPECT_EQ(copy->ColumnCount(), 0);
+    EXPECT_EQ(copy->LineCount(), 0);
+    copy->GetColumnSource(1, *reinterpret_cast<VariableReference*>(&got));
+    EXPECT_EQ(got.row, nullptr);
+}
+
+} // namespace
