@@ -121,8 +121,10 @@ void ListObject::WriteStored(uint8_t* destination, bool withoutDefinition) {
     std::memcpy(lines, buffer, static_cast<size_t>(m_lineDataLength));
 }
 
-ListObject* ListObject::ReadStored(const uint8_t* bytes, int32_t count, int16_t& error) {
-    return NewList(error, [bytes, count](ListObject& list) { return list.ReadCurrentStored(bytes, count); });
+ListObject* ListObject::ReadStored(const uint8_t* bytes, int32_t count, int16_t& error, bool olderForm) {
+    return NewList(error, [bytes, count, olderForm](ListObject& list) {
+        return olderForm ? list.ReadLegacyStored(bytes, count) : list.ReadCurrentStored(bytes, count);
+    });
 }
 
 int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
@@ -276,4 +278,176 @@ void InstallListOperations() {
     rows.unloadLine = [](ListObject* list) { list->LoadLine(-1, false); };
     rows.isChanged = [](const ListObject* list) { return list->IsListChanged(); };
     rows.clearChanged = [](ListObject* list) { list->SetListChanged(false); };
+}
+
+// ---------------------------------------------------------------------------
+// The older form
+//
+// Read only. Its numbers are in the byte order of the machine that wrote
+// it; the order word at offset 2 reads below 256 in that order.
+//
+//   OFFSET SIZE DESCRIPTION
+//   0      1    1
+//   1      1    storage kind, 0 or 1
+//   2      2    order word
+//   4      2    not read
+//   6      2    header length
+//   8      4    column section size (column count * 10)
+//   12     4    name section size
+//   16     4    line offset table size
+//   20     4    line data section size
+//   24     2    column count
+//   26     4    not read
+//   30     2    line width (kind 0)
+//   32     4    current line
+//   36     4    line count
+//   40     4    maximum line count
+//   44     4    not read
+//
+// Sections follow at the header length: columns (10 bytes each: type code,
+// type parameter, length (2), not read (2), name offset (4)), the line
+// offset table (kind 1: one 32-bit offset per line from line 0), the line
+// data, the names. A line record starts with its flags byte; a kind-1
+// record's length follows in bytes 1-4 as stored, its slots from byte 5; a
+// kind-0 record is the width long, its slots from byte 1.
+
+namespace {
+
+constexpr int32_t LegacyHeader = 48;
+constexpr int32_t LegacyColumnEntry = 10;
+constexpr int32_t LegacyColumnLimit = 400;
+
+class LegacyReader {
+public:
+    LegacyReader(const uint8_t* bytes, bool swap) : m_bytes(bytes), m_swap(swap) {}
+    int32_t Word(int64_t at) const {
+        uint16_t value = 0;
+        std::memcpy(&value, m_bytes + at, 2);
+        if (m_swap)
+            value = static_cast<uint16_t>((value >> 8) | (value << 8));
+        return value;
+    }
+    int32_t Long(int64_t at) const {
+        uint32_t value = 0;
+        std::memcpy(&value, m_bytes + at, 4);
+        if (m_swap)
+            value = __builtin_bswap32(value);
+        return static_cast<int32_t>(value);
+    }
+
+private:
+    const uint8_t* m_bytes;
+    bool m_swap;
+};
+
+bool HeldOutsideInLines(int16_t fieldType) {
+    return fieldType == FieldTypeBinary || fieldType == FieldTypeBinary27 || fieldType == 34 ||
+           fieldType == 35 || fieldType == FieldTypeOlderList;
+}
+
+} // namespace
+
+int16_t ListObject::ReadLegacyStored(const uint8_t* bytes, int32_t count) {
+    auto fail = [this]() {
+        FreeLineStorage();
+        m_currentLine = 0;
+        m_maximumLineCount = DefaultMaximum;
+        return ErrorNotAStoredList;
+    };
+    LoadLine(-1, false);
+    FreeLineStorage();
+    if (bytes == nullptr || count < LegacyHeader || bytes[0] != 1 || bytes[1] > 1)
+        return fail();
+    MemoryBlock work;
+    if (!work.Resize(count)) {
+        FatalOutOfMemory();
+        return fail();
+    }
+    std::memcpy(work.Data(), bytes, static_cast<size_t>(count));
+    work.SetLength(count);
+    const uint8_t* data = work.Data();
+    uint16_t order = 0;
+    std::memcpy(&order, data + 2, 2);
+    LegacyReader read(data, order >= 256);
+    int32_t kind = data[1];
+    int64_t headerLength = read.Word(6);
+    int64_t columnSize = read.Long(8);
+    int64_t nameSize = read.Long(12);
+    int64_t tableSize = read.Long(16);
+    int64_t dataSize = read.Long(20);
+    int32_t columns = read.Word(24);
+    int32_t width = read.Word(30);
+    int32_t current = read.Long(32);
+    int32_t lines = read.Long(36);
+    int32_t maximum = read.Long(40);
+    // Every section lies inside the bytes, and the lines inside their
+    // sections.
+    if (columnSize < 0 || nameSize < 0 || tableSize < 0 || dataSize < 0 ||
+        headerLength + columnSize + nameSize + tableSize + dataSize > count ||
+        columnSize != int64_t{columns} * LegacyColumnEntry || columns > LegacyColumnLimit || lines < 0)
+        return fail();
+    int64_t tableAt = headerLength + columnSize;
+    int64_t dataAt = tableAt + tableSize;
+    if (kind == 1 && lines > 0 && (int64_t{lines} + 1) * 4 > tableSize)
+        return fail();
+    if (kind == 0 && lines > 0 && (width < 1 || (int64_t{lines} + 1) * width > dataSize))
+        return fail();
+
+    ResetStorageKind(kind);
+    m_maximumLineCount = maximum;
+    int32_t next = kind == 1 ? 5 : 1;
+    for (int32_t column = 1; column <= columns; ++column) {
+        int64_t entry = headerLength + int64_t{column - 1} * LegacyColumnEntry;
+        int16_t fieldType = ValueTypeToFieldType(data[entry], data[entry + 1]);
+        int32_t length = read.Word(entry + 2);
+        int32_t slot = FieldTypeStorageSize(fieldType);
+        if (slot == 0)
+            slot = length;
+        if (!(kind == 1 && HeldOutsideInLines(fieldType)))
+            next += slot;
+        FieldType type;
+        type.valueType = FieldTypeToValueType(fieldType);
+        type.length = length;
+        int16_t defined = 0;
+        int16_t error = DefineColumn(defined, nullptr, type);
+        if (error != 0)
+            return fail();
+    }
+    if (kind == 0 && lines > 0 && next > width)
+        return fail();
+
+    for (int32_t line = 1; line <= lines; ++line) {
+        if (AddEmptyLines(line, line) != 0)
+            break;
+        int64_t record = 0;
+        int64_t length = 0;
+        if (kind == 1) {
+            int64_t offset = static_cast<uint32_t>(read.Long(tableAt + int64_t{line} * 4));
+            // An entry of 0 or beyond the line data names no record.
+            if (offset == 0 || offset + 5 > dataSize)
+                continue;
+            int32_t stored = 0;
+            std::memcpy(&stored, data + dataAt + offset + 1, 4);
+            length = stored;
+            if (length < 5 || offset + length > dataSize)
+                continue;
+            record = dataAt + offset;
+        } else {
+            record = dataAt + int64_t{line} * width;
+            length = width;
+        }
+        EnterAlternateModeAt(nullptr, BlockPosition{work.Header(), static_cast<int32_t>(record)},
+                             static_cast<int32_t>(length), 0);
+        m_loadedLine = line;
+        SetRowPresent(true);
+        m_loadedForChange = 1;
+        m_changed = 1;
+        LoadLine(-1, false);
+        LeaveAlternateMode();
+        uint8_t flags = data[record];
+        SetLineFlag(line, (flags & 1) != 0, 0);
+        SetLineFlag(line, (flags & 2) != 0, 1);
+    }
+    SetCurrentLine(current);
+    return 0;
 }
