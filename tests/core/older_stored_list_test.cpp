@@ -162,29 +162,17 @@ TEST_F(OlderStoredListTest, ALineWithoutARecordStaysEmpty) {
 TEST_F(OlderStoredListTest, DamagedFormsAreRefused) {
     OlderForm form(false, 1);
     const Bytes good = form.Build(TwoColumns, {form.Record(0, SlotBytes)}, 0, 1, 10);
-    struct Case {
-        const char* what;
-        size_t offset;
-        uint8_t value;
-        size_t keep;
-    } cases[] = {
-        {"fewer than 48 bytes", 0, 1, 47},
-        {"another first byte", 0, 2, 0},
-        {"kind 2", 1, 2, 0},
-        {"column section not count * 10", 8, 21, 0},
-        {"sections beyond the bytes", 20, 200, 0},
-        {"more lines than the table holds", 36, 5, 0},
-        {"a section size below 0", 15, 0x80, 0},
-    };
-    for (const Case& c : cases) {
-        Bytes bytes = good;
-        bytes[c.offset] = c.value;
-        if (c.keep != 0)
-            bytes.resize(c.keep);
-        int16_t error = -1;
-        EXPECT_EQ(Read(bytes, error), nullptr) << c.what;
-        EXPECT_EQ(error, 1) << c.what;
-    }
+    row_test::ExpectAllRefused(good,
+                               {
+                                   {"fewer than 48 bytes", 0, 1, 47},
+                                   {"another first byte", 0, 2, 0},
+                                   {"kind 2", 1, 2, 0},
+                                   {"column section not count * 10", 8, 21, 0},
+                                   {"sections beyond the bytes", 20, 200, 0},
+                                   {"more lines than the table holds", 36, 5, 0},
+                                   {"a section size below 0", 15, 0x80, 0},
+                               },
+                               [this](const Bytes& bytes, int16_t& error) { return Read(bytes, error); });
     // Fixed-width lines narrower than their slots.
     OlderForm fixed(false, 0);
     Bytes narrow = fixed.Build(TwoColumns, {Bytes(4, 0)}, 4, 1, 10);

@@ -15,6 +15,7 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
+#include "tests/core/row_test_support.h"
 
 namespace {
 
@@ -445,32 +446,20 @@ TEST_F(RecordDefinitionTest, DamagedFormsAreRefusedWithError1) {
     RecordDefinition& definition = WithFields({"Number", "Name"});
     definition.AddNameToBlock(Text("Orders"), true, false);
     const Bytes good = Stored(definition);
-    struct Case {
-        const char* what;
-        size_t offset;
-        uint8_t value;
-        size_t keep;
-    } cases[] = {
-        {"three bytes", 0, 129, 3},
-        {"another marker", 0, 128, 0},
-        {"header longer than the bytes", 3, 200, 0},
-        {"header shorter than its length field", 3, 3, 0},
-        {"field list before the header", 7, 10, 0},
-        {"name list after the lookup", 8, 0x7F, 0},
-        {"lookup beyond the bytes", 21, 255, 0},
-        {"total beyond the bytes", 15, 255, 0},
-        {"cut inside the field list", 0, 129, 40},
-        {"field list damaged", 26, 0x55, 0},
-    };
-    for (const Case& c : cases) {
-        Bytes bytes = good;
-        bytes[c.offset] = c.value;
-        if (c.keep != 0)
-            bytes.resize(c.keep);
-        int16_t error = -1;
-        EXPECT_EQ(Read(bytes, error), nullptr) << c.what;
-        EXPECT_EQ(error, 1) << c.what;
-    }
+    row_test::ExpectAllRefused(good,
+                               {
+                                   {"three bytes", 0, 129, 3},
+                                   {"another marker", 0, 128, 0},
+                                   {"header longer than the bytes", 3, 200, 0},
+                                   {"header shorter than its length field", 3, 3, 0},
+                                   {"field list before the header", 7, 10, 0},
+                                   {"name list after the lookup", 8, 0x7F, 0},
+                                   {"lookup beyond the bytes", 21, 255, 0},
+                                   {"total beyond the bytes", 15, 255, 0},
+                                   {"cut inside the field list", 0, 129, 40},
+                                   {"field list damaged", 26, 0x55, 0},
+                               },
+                               [this](const Bytes& bytes, int16_t& error) { return Read(bytes, error); });
     // A damaged lookup is rebuilt, not refused.
     Bytes bytes = good;
     size_t lookup = ReadBigEndian32(bytes.data() + 18);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -370,6 +371,30 @@ inline std::string TextOf(ValueCell& cell) {
     cell.GetBytes(bytes, length);
     return std::string(reinterpret_cast<const char*>(bytes),
                        static_cast<size_t>(bytes != nullptr ? length : 0));
+}
+
+// One byte of a good stored form changed, and the form cut at keep bytes
+// when keep is not 0.
+struct Damage {
+    const char* what;
+    size_t offset;
+    uint8_t value;
+    size_t keep;
+};
+
+// Every damaged copy of the good form is refused with error 1 by the
+// reader, read(bytes, error), which answers a pointer to what it read.
+template <typename Reader>
+void ExpectAllRefused(const Bytes& good, std::initializer_list<Damage> cases, Reader read) {
+    for (const Damage& c : cases) {
+        Bytes bytes = good;
+        bytes[c.offset] = c.value;
+        if (c.keep != 0)
+            bytes.resize(c.keep);
+        int16_t error = -1;
+        EXPECT_EQ(read(bytes, error), nullptr) << c.what;
+        EXPECT_EQ(error, 1) << c.what;
+    }
 }
 
 } // namespace row_test
