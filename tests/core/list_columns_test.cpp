@@ -7,19 +7,15 @@ using namespace row_test;
 
 namespace {
 
-class ListColumnsTest : public ::testing::Test {
+class ListColumnsTest : public RealDefinitionsTest {
 protected:
     void SetUp() override {
-        m_savedServices = RowServices();
-        m_savedContainers = ValueContainers();
-        InstallRowOperations();
+        RealDefinitionsTest::SetUp();
         InstallReferences(RowServices());
-        ASSERT_TRUE(BuildBuiltInDefinitions());
     }
     void TearDown() override {
         m_lists.clear();
-        RowServices() = m_savedServices;
-        ValueContainers() = m_savedContainers;
+        RealDefinitionsTest::TearDown();
     }
     ListObject* NewList(int32_t kind) {
         auto* list = new ListObject();
@@ -41,8 +37,6 @@ protected:
         void operator()(ListObject* list) const { delete list; }
     };
     std::vector<std::unique_ptr<ListObject, Deleter>> m_lists;
-    RowServiceTable m_savedServices;
-    ValueContainerOperations m_savedContainers;
 };
 
 TEST_F(ListColumnsTest, DefiningAColumnClearsTheLinesAndAddsAtTheEnd) {

@@ -94,24 +94,12 @@ private:
 const std::vector<uint8_t> TwoColumns = {4, 9};
 constexpr int32_t SlotBytes = 12;
 
-class OlderStoredListTest : public ::testing::Test {
+class OlderStoredListTest : public RealDefinitionsTest {
 protected:
-    void SetUp() override {
-        m_savedServices = RowServices();
-        m_savedContainers = ValueContainers();
-        InstallRowOperations();
-        ASSERT_TRUE(BuildBuiltInDefinitions());
-    }
-    void TearDown() override {
-        RowServices() = m_savedServices;
-        ValueContainers() = m_savedContainers;
-    }
     static std::unique_ptr<ListObject> Read(const Bytes& bytes, int16_t& error) {
         return std::unique_ptr<ListObject>(
             ListObject::ReadStored(bytes.data(), static_cast<int32_t>(bytes.size()), error, true));
     }
-    RowServiceTable m_savedServices;
-    ValueContainerOperations m_savedContainers;
 };
 
 TEST_F(OlderStoredListTest, BothByteOrdersReadAlike) {

@@ -29,18 +29,11 @@ std::string Std(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
 }
 
-class RecordDefinitionTest : public ::testing::Test {
+class RecordDefinitionTest : public row_test::RealDefinitionsTest {
 protected:
-    void SetUp() override {
-        m_savedServices = RowServices();
-        m_savedContainers = ValueContainers();
-        InstallRowOperations();
-        ASSERT_TRUE(BuildBuiltInDefinitions());
-    }
     void TearDown() override {
         m_definitions.clear();
-        RowServices() = m_savedServices;
-        ValueContainers() = m_savedContainers;
+        RealDefinitionsTest::TearDown();
     }
 
     RecordDefinition& New() {
@@ -80,8 +73,6 @@ protected:
     }
 
     std::vector<std::unique_ptr<RecordDefinition>> m_definitions;
-    RowServiceTable m_savedServices;
-    ValueContainerOperations m_savedContainers;
 };
 
 TEST_F(RecordDefinitionTest, BuiltInDefinitionsDescribeThemselves) {

@@ -18,6 +18,7 @@
 #include "core/memory/byte_order.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
@@ -372,6 +373,24 @@ inline std::string TextOf(ValueCell& cell) {
     return std::string(reinterpret_cast<const char*>(bytes),
                        static_cast<size_t>(bytes != nullptr ? length : 0));
 }
+
+// The row's own operations with real record definitions installed, and the
+// tables put back afterwards.
+class RealDefinitionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedServices = RowServices();
+        m_savedContainers = ValueContainers();
+        InstallRowOperations();
+        ASSERT_TRUE(BuildBuiltInDefinitions());
+    }
+    void TearDown() override {
+        RowServices() = m_savedServices;
+        ValueContainers() = m_savedContainers;
+    }
+    RowServiceTable m_savedServices;
+    ValueContainerOperations m_savedContainers;
+};
 
 // One byte of a good stored form changed, and the form cut at keep bytes
 // when keep is not 0.
