@@ -58,8 +58,9 @@ constexpr int32_t MessageOpenAsLibrary = 508;
 constexpr int16_t UpdateBlocksDropped = SegmentFileClosed;
 
 // Record operations of a slot.
-constexpr int16_t RecordRewriteDamaged = 1264; // a record's pieces were damaged when rewriting it
-constexpr int16_t SlotRecordDamaged = 1265;    // the slot's directory record is damaged
-constexpr int16_t DuplicateKey = 1279;         // a unique index already holds the key
-constexpr int16_t RequiredValueMissing = 1280; // the row's check of required values failed
-constexpr int16_t NoSuchIndex = 8142;          // the record buffer has no key of that index
+constexpr int16_t RecordRewriteDamaged = 1264;       // a record's pieces were damaged when rewriting it
+constexpr int16_t SlotRecordDamaged = 1265;          // the slot's directory record is damaged
+constexpr int16_t DuplicateKey = 1279;               // a unique index already holds the key
+constexpr int16_t RequiredValueMissing = 1280;       // the row's check of required values failed
+constexpr int16_t NoSuchIndex = 8142;                // the record buffer has no key of that index
+constexpr int16_t ErrorDirectoryIndexDamaged = 1263; // a new index's directory keys could not be inserted

@@ -261,6 +261,7 @@ bool DataFile::ReadFileInformation(DataSession* session) {
 }
 
 void DataFile::Close(bool keepHandle) {
+    CloseSlots();
     m_lockList.reset();
     for (int segment = 1; segment <= MaxSegments; ++segment) {
         DiskFile& file = m_segments[segment];

@@ -21,15 +21,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/memory/allocation.h"
 #include "data/files/data_file_format.h"
 #include "data/files/disk_file.h"
 
 class DataContext;
+class DataFileSlot;
 class DataSession;
 class NumberList;
 class OpenDataFile;
+class RecordBuffer;
 class StorageManager;
 
 // The bytes of segment 1 by which programs tell each other that they use a
@@ -148,6 +152,34 @@ public:
     const uint8_t* OrderingTable() const { return m_orderingTable; }
     NumberList* LockList() const { return m_lockList.get(); }
 
+    // ---- Slots (data/records/slot_registry.cpp) ----
+    // The last step of an open: both directories, made in a new file, and
+    // the slot definitions written.
+    bool OpenDirectories(DataSession* session);
+    bool OpenSlotDirectory(DataSession* session);
+    bool OpenIndexDirectory(DataSession* session);
+    DataFileSlot* OpenSlot(DataSession* session, int32_t number, const std::string& name,
+                           const RecordAddress& address);
+    void CloseSlot(DataFileSlot* slot);
+    void CloseSlots();
+    DataFileSlot* FindSlot(DataSession* session, int32_t number, bool open);
+    // A new slot with its record-number index (the next free number when
+    // requested is 0).
+    DataFileSlot* CreateSlot(DataSession* session, const std::string& name, int32_t requested);
+    // Writes the definition of every open slot marked changed.
+    bool WriteSlotDefinitions(DataSession* session);
+    DataFileSlot* SlotDirectory() const { return m_slotDirectorySlot; }
+    DataFileSlot* IndexDirectory() const { return m_indexDirectorySlot; }
+    RecordBuffer* SlotDirectoryBuffer() const { return m_slotBuffer; }
+    RecordBuffer* IndexDirectoryBuffer() const { return m_indexBuffer; }
+    // Whether index lookups in the index directory work (index 16386 is there).
+    bool HasIndexDirectory() const;
+    const RecordAddress& IndexDirectoryAddress() const { return m_indexDirectory; }
+    void SetIndexDirectoryAddress(const RecordAddress& address) {
+        m_indexDirectory = address;
+        m_structureChanged = true;
+    }
+
     // The manager's list of open files.
     DataFile* m_next = nullptr;
     DataFile* m_previous = nullptr;
@@ -197,4 +229,11 @@ private:
     bool m_structureChanged = false; // segment table or system addresses
 
     std::unique_ptr<NumberList> m_lockList;
+
+    // Open slots, most recently opened first; owned.
+    std::vector<DataFileSlot*> m_openSlots;
+    DataFileSlot* m_slotDirectorySlot = nullptr;
+    DataFileSlot* m_indexDirectorySlot = nullptr;
+    RecordBuffer* m_slotBuffer = nullptr;
+    RecordBuffer* m_indexBuffer = nullptr;
 };

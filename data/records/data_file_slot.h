@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/memory/allocation.h"
@@ -155,6 +156,7 @@ public:
 
     DataFile* File() const { return m_file; }
     int32_t SlotNumber() const { return m_slotNumber; }
+    void SetSlotNumber(int32_t number) { m_slotNumber = number; }
 
     // Reads a record block of this slot and checks it; false when it cannot
     // be read (the pending error is cleared), is no record block (the slot
@@ -272,6 +274,22 @@ public:
     int16_t LockBuffer(DataSession* session, RecordBuffer& buffer, bool wait);
     void UnlockBuffer(DataSession* session, RecordBuffer& buffer);
 
+    // ---- Directories (slot_registry.cpp) ----
+
+    // Writes changed index definitions into their index directory records
+    // and the slot's definition into its slot directory record.
+    bool WriteDefinition(DataSession* session);
+    bool ReloadIndexCursors(DataSession* session, bool wait);
+    // A cursor for an index whose directory record is at the address; its
+    // definition is loaded when the index directory is open.
+    IndexCursor* CreateIndexCursor(DataSession* session, int32_t indexNumber, const RecordAddress& address);
+
+    // Where the slot's record of the slot directory is, its name and
+    // whether the program made the slot for itself.
+    RecordAddress m_directoryAddress;
+    std::string m_name;
+    bool m_system = false;
+
     // In-memory definition.
     int32_t m_recordCount = 0;
     int32_t m_highestRecordNumber = 0;
@@ -308,6 +326,8 @@ private:
     bool TakeLockByte(const RecordAddress& address);
     int16_t StartChange(DataSession* session, bool wait);
     bool StoredKeysMatch(DataSession* session, RecordBuffer& buffer);
+    bool LoadCursorDefinition(DataSession* session, IndexCursor* cursor, const RecordAddress& address);
+    bool ReadFromDirectory(DataSession* session);
 
     DataFile* m_file;
     int32_t m_slotNumber;

@@ -174,6 +174,7 @@ public:
         MarkDefinitionChanged(false);
     }
     int32_t IndexNumber() const { return m_indexNumber; }
+    const RecordAddress& DirectoryRecord() const { return m_directoryRecord; }
     bool IsUnique() const { return m_unique; }
     bool IsMaintained() const { return !m_notMaintained; }
     int16_t FirstFieldNumber() const { return m_fieldNumber; }

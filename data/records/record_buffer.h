@@ -39,6 +39,7 @@ public:
     DataFileSlot* Slot() const { return m_slot; }
 
     MemoryBlock& Row() { return m_row; }
+    const MemoryBlock& Row() const { return m_row; }
     // Makes the row the minimal one (no header words, every column default).
     void ClearRow();
     // Header word n (1-based) of the packed row; 0 beyond its header.
@@ -69,6 +70,8 @@ public:
     bool loaded = false;
     bool changed = false;
     bool locked = false;
+    // The buffer's records are locked when they are read or added.
+    bool lockRecords = false;
     RecordAddress address;
     RecordAddress lockedAddress;
     // The cache generation the loaded record was read under.

@@ -94,29 +94,6 @@ IndexCursor* DataFileSlot::CreateFieldIndex(DataSession* session, int16_t fieldN
     return CreateIndex(session, unique, key, indexNumber);
 }
 
-IndexCursor* DataFileSlot::CreateIndex(DataSession* session, bool unique, const KeyDescriptor& key,
-                                       int32_t indexNumber) {
-    if (session->PendingError() != 0)
-        return nullptr;
-    auto cursor = std::make_unique<IndexCursor>(this, indexNumber, RecordAddress());
-    cursor->MakeDefinition(key, unique, 0);
-    RecordAddress root;
-    uint8_t* page = nullptr;
-    if (!cursor->NewPage(session, root, page))
-        return nullptr;
-    cursor->SetRoot(root);
-    IndexCursor* made = cursor.get();
-    m_cursors.push_back(std::move(cursor));
-    m_indexDefinitionsChanged = true;
-    MarkChanged();
-    int16_t code = SyncAllBufferKeys();
-    if (code != 0) {
-        session->SetError(code);
-        return nullptr;
-    }
-    return made;
-}
-
 void DataFileSlot::DeleteIndexCursor(IndexCursor* cursor) {
     auto found =
         std::find_if(m_cursors.begin(), m_cursors.end(),

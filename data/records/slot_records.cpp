@@ -39,6 +39,17 @@ bool DataFileSlot::Refresh(DataSession* session, bool force, bool wait) {
     if (!force && m_generation == m_file->CacheGeneration())
         return true;
     m_generation = m_file->CacheGeneration();
+    // Counters changed here are newer than the stored ones.
+    if (IsChanged())
+        return true;
+    int32_t stamp = m_indexStamp;
+    if (!ReadFromDirectory(session))
+        return false;
+    if (m_file->HasIndexDirectory() && (m_cursors.empty() || stamp != m_indexStamp) &&
+        !ReloadIndexCursors(session, wait))
+        return false;
+    m_indexDefinitionsChanged = false;
+    ClearChanged();
     return true;
 }
 
@@ -84,7 +95,7 @@ int16_t DataFileSlot::ReadRecordAt(DataSession* session, RecordBuffer& buffer, c
     }
     buffer.address = *address;
     buffer.addressKnown = true;
-    if (m_file->IsMultiUser() && !(buffer.locked && SameAddress(buffer.lockedAddress, *address))) {
+    if (buffer.lockRecords && !(buffer.locked && SameAddress(buffer.lockedAddress, *address))) {
         if (LockBuffer(session, buffer, wait) != 0) {
             ForgetValues(buffer);
             return DataPendingError;
@@ -174,7 +185,7 @@ int16_t DataFileSlot::AddRecord(DataSession* session, RecordBuffer& buffer, bool
     }
     MarkChanged();
     buffer.changed = false;
-    if (m_file->IsMultiUser() && !(buffer.locked && SameAddress(buffer.lockedAddress, buffer.address))) {
+    if (buffer.lockRecords && !(buffer.locked && SameAddress(buffer.lockedAddress, buffer.address))) {
         int16_t pending = session->PendingError();
         if (LockBuffer(session, buffer, false) != 0) {
             session->SetError(pending, true);

@@ -1,0 +1,141 @@
+// The two directories of a data file and the first slot made in it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "data/files/data_errors.h"
+#include "data/records/data_file_slot.h"
+#include "data/records/directory_row.h"
+#include "data/records/index_cursor.h"
+#include "data/records/record_buffer.h"
+#include "record_fixture.h"
+
+namespace {
+
+class SlotDirectoryTest : public RecordFileTest {
+protected:
+    // Whether the index holds a record-number key (no lead byte).
+    bool HoldsNumber(DataFileSlot* slot, int32_t indexNumber, int32_t number) {
+        IndexCursor* cursor = slot->FindCursor(indexNumber);
+        if (cursor == nullptr)
+            return false;
+        std::vector<uint8_t> key(static_cast<size_t>(cursor->KeyLength()), 0);
+        WriteBigEndian32(number, key.data());
+        RecordAddress found;
+        bool equal = false;
+        return cursor->FindExact(m_session, key.data(), found, equal, false, false) && equal;
+    }
+    void ExpectSystemIndexes() {
+        DataFileSlot* slots = m_file->SlotDirectory();
+        DataFileSlot* indexes = m_file->IndexDirectory();
+        ASSERT_NE(slots, nullptr);
+        ASSERT_NE(indexes, nullptr);
+        EXPECT_EQ(slots->SlotNumber(), 257);
+        EXPECT_EQ(indexes->SlotNumber(), 258);
+        EXPECT_TRUE(slots->m_system);
+        EXPECT_TRUE(indexes->m_system);
+        for (int32_t number : {16387, 16388})
+            EXPECT_NE(slots->FindCursor(number), nullptr) << number;
+        for (int32_t number : {16385, 16386})
+            EXPECT_NE(indexes->FindCursor(number), nullptr) << number;
+        EXPECT_TRUE(HoldsNumber(slots, 16387, 257));
+        EXPECT_TRUE(HoldsNumber(slots, 16387, 258));
+        for (int32_t number = 16385; number <= 16388; ++number)
+            EXPECT_TRUE(HoldsNumber(indexes, 16385, number)) << number;
+    }
+};
+
+TEST_F(SlotDirectoryTest, ANewFileGetsBothDirectoriesAndItsFirstSlotIs513WithIndex16641) {
+    ASSERT_TRUE(m_file->OpenDirectories(m_session));
+    ExpectSystemIndexes();
+    EXPECT_EQ(m_file->IndexDirectory()->m_highestRecordNumber, 16640);
+    EXPECT_EQ(m_file->SlotDirectory()->m_highestRecordNumber, 512);
+    EXPECT_EQ(m_file->SlotDirectory()->m_recordCount, 2);
+    EXPECT_EQ(m_file->IndexDirectory()->m_recordCount, 4);
+
+    DataFileSlot* slot = m_file->CreateSlot(m_session, "Customers", 0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->SlotNumber(), 513);
+    ASSERT_EQ(slot->Cursors().size(), 1u);
+    EXPECT_EQ(slot->Cursors()[0]->IndexNumber(), 16641);
+    EXPECT_EQ(m_file->FindSlot(m_session, 513, false), slot);
+    ASSERT_TRUE(m_file->WriteSlotDefinitions(m_session));
+
+    // Opened again, everything is read back from the directories.
+    Reopen();
+    ASSERT_TRUE(m_file->OpenDirectories(m_session));
+    ExpectSystemIndexes();
+    EXPECT_EQ(m_file->IndexDirectory()->m_highestRecordNumber, 16641);
+    EXPECT_EQ(m_file->SlotDirectory()->m_highestRecordNumber, 513);
+    EXPECT_EQ(m_file->SlotDirectory()->m_recordCount, 3);
+    EXPECT_EQ(m_file->FindSlot(m_session, 513, false), nullptr);
+    slot = m_file->FindSlot(m_session, 513, true);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->m_name, "Customers");
+    ASSERT_EQ(slot->Cursors().size(), 1u);
+    EXPECT_EQ(slot->Cursors()[0]->IndexNumber(), 16641);
+    EXPECT_EQ(m_file->FindSlot(m_session, 514, true), nullptr);
+}
+
+TEST_F(SlotDirectoryTest, AnOpenSlotGivesUpARequestedNumberWhileTheNewOneIsMade) {
+    ASSERT_TRUE(m_file->OpenDirectories(m_session));
+    DataFileSlot* first = m_file->CreateSlot(m_session, "First", 0);
+    ASSERT_NE(first, nullptr);
+    DataFileSlot* second = m_file->CreateSlot(m_session, "Second", 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->SlotNumber(), 514);
+    EXPECT_EQ(second->Cursors()[0]->IndexNumber(), 16642);
+    DataFileSlot* third = m_file->CreateSlot(m_session, "Third", 700);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->SlotNumber(), 700);
+    EXPECT_EQ(m_file->CreateSlot(m_session, "Fourth", 0)->SlotNumber(), 701);
+}
+
+TEST(DirectoryRow, ColumnsRoundTripAndTheRecordNumberIsHeaderWord1) {
+    RecordBuffer buffer;
+    DirectoryRow row;
+    row.number = 513;
+    row.SetText(2, "Name");
+    row.SetBoolean(4, true);
+    const uint8_t binary[3] = {9, 8, 7};
+    row.SetBinary(5, binary, 3);
+    row.SetInteger(7, 258);
+    row.Write(buffer);
+    const std::vector<uint8_t> expected = {4,   0,   0,    2,    1,    0x00, 1, 0x81, 4, 'N',
+                                           'a', 'm', 'e',  0x00, 1,    0x6B, 2, 0x8C, 3, 9,
+                                           8,   7,   0x00, 1,    0x71, 1,    2, 0xE0};
+    ASSERT_EQ(buffer.Row().Length(), static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(std::vector<uint8_t>(buffer.Row().Data(), buffer.Row().Data() + expected.size()), expected);
+
+    DirectoryRow read;
+    ASSERT_TRUE(read.Read(buffer));
+    EXPECT_EQ(read.number, 513);
+    EXPECT_EQ(read.Text(2), "Name");
+    EXPECT_TRUE(read.Boolean(4));
+    EXPECT_EQ(read.Binary(5, 5), (std::vector<uint8_t>{9, 8, 7, 0, 0}));
+    EXPECT_EQ(read.Integer(7), 258);
+    EXPECT_EQ(read.Integer(3), 0);
+    struct Case {
+        int32_t value;
+        std::vector<uint8_t> entry;
+    } cases[] = {{0, {0x27}},
+                 {1, {0xC7}},
+                 {200, {0x67, 200}},
+                 {-2, {0x71, 0xFF, 0xFE}},
+                 {70000, {0x64, 0, 1, 0x11, 0x70}}};
+    for (const Case& c : cases) {
+        DirectoryRow one;
+        one.SetInteger(1, c.value);
+        one.Write(buffer);
+        EXPECT_EQ(
+            std::vector<uint8_t>(buffer.Row().Data() + 5, buffer.Row().Data() + buffer.Row().Length() - 1),
+            c.entry)
+            << c.value;
+        DirectoryRow back;
+        ASSERT_TRUE(back.Read(buffer));
+        EXPECT_EQ(back.Integer(1), c.value);
+    }
+}
+
+} // namespace
