@@ -27,6 +27,8 @@ constexpr int32_t HighestFieldKey = 32000;
 constexpr int16_t ErrorNoBuiltIns = 1109;
 // The name list's leading bytes, which nothing reads.
 constexpr int32_t NameListLead = 4;
+// Fields matched by name are placed at most this far.
+constexpr int16_t MaximumFieldNumber = 400;
 
 RecordDefinition* g_fieldListDefinition = nullptr;
 RecordDefinition* g_indexListDefinition = nullptr;
@@ -580,6 +582,65 @@ bool RecordDefinition::IsSimpleField(int16_t n) const {
     return type.valueType >= TypeCharacter && type.valueType <= TypeInteger;
 }
 
+uint32_t RecordDefinition::FieldColumn12Complement(int16_t n) const {
+    if (IsBuiltIn() || n < 1 || n > FieldCount() || !IsSimpleField(n))
+        return 0;
+    return ~static_cast<uint32_t>(ReadInteger(m_fieldList, n, FieldColumnFlags));
+}
+
+void RecordDefinition::SetFieldFlag(int16_t n, uint32_t value) {
+    if (n < 1 || m_fieldList == nullptr || !IsSimpleField(n))
+        return;
+    WriteInteger(m_fieldList, n, FieldColumnFlags, static_cast<int32_t>(~value));
+}
+
+void RecordDefinition::MatchFieldsByName(const RecordDefinition& other, int16_t* mapping, bool makeUnique,
+                                         bool caseBlind, bool copy) {
+    int16_t lastUsed = 0;
+    String255 name;
+    String255 variant;
+    for (int16_t j = 1; j <= other.FieldCount(); ++j) {
+        other.FieldName(j, name);
+        if (name.IsEmpty())
+            continue;
+        int16_t n = 0;
+        bool found = FindField(name, n, caseBlind);
+        bool varied = false;
+        if (found && makeUnique) {
+            for (int32_t number = 1; number <= 999 && !varied; ++number) {
+                char digits[4];
+                int32_t count = std::snprintf(digits, sizeof digits, "%d", number);
+                int32_t kept = std::min<int32_t>(name.Length(), variant.Capacity() - count);
+                variant.SetBytes(name.Text(), kept);
+                for (int32_t d = 0; d < count; ++d)
+                    variant.AppendChar(static_cast<uint8_t>(digits[d]));
+                int16_t clash = 0;
+                varied = !FindField(variant, clash, caseBlind);
+            }
+            if (varied)
+                found = false;
+        } else if (found && copy) {
+            CopyFieldFrom(n, &other, j);
+        }
+        if (!found) {
+            n = 0;
+            for (int16_t free = static_cast<int16_t>(lastUsed + 1); free <= MaximumFieldNumber; ++free) {
+                if (IsFieldFree(free)) {
+                    n = free;
+                    break;
+                }
+            }
+            if (n != 0) {
+                CopyFieldFrom(n, &other, j);
+                if (varied)
+                    SetFieldName(n, variant);
+                lastUsed = n;
+            }
+        }
+        mapping[j] = n;
+    }
+}
+
 bool RecordDefinition::IsFieldFree(int16_t n) const {
     if (n > FieldCount())
         return true;
@@ -814,6 +875,11 @@ IndexSegment RecordDefinition::IndexSegmentInfo(int16_t n, int32_t k) const {
     segment.flag1 = at[4];
     segment.flag2 = at[5];
     return segment;
+}
+
+IndexSegment RecordDefinition::IndexInfo(int16_t n, uint8_t& kind) const {
+    kind = IndexKind(n);
+    return IndexSegmentInfo(n, 1);
 }
 
 void RecordDefinition::SetIndexInfo(int16_t n, const IndexSegment& segment, uint8_t kind) {

@@ -139,6 +139,13 @@ public:
     int16_t FieldColumn6(int16_t n, int16_t& high) const;
     void SetFieldColumn6(int16_t n, int16_t low, int16_t high);
     bool IsSimpleField(int16_t n) const;
+    uint32_t FieldColumn12Complement(int16_t n) const;
+    void SetFieldFlag(int16_t n, uint32_t value);
+    // For each named field j of the other definition, mapping[j] (entries 1
+    // to its field count) becomes the number of the field of the same name
+    // here, or of the free field that received a copy; 0 when none was free.
+    void MatchFieldsByName(const RecordDefinition& other, int16_t* mapping, bool makeUnique, bool caseBlind,
+                           bool copy);
     bool IsFieldFree(int16_t n) const;
     void ClearField(int16_t n);
     void DeleteField(int16_t n);
@@ -158,6 +165,8 @@ public:
     void SetIndexKind(int16_t n, uint8_t kind);
     uint8_t IndexSegmentCount(int16_t n) const;
     IndexSegment IndexSegmentInfo(int16_t n, int32_t k) const;
+    // The kind and segment 1.
+    IndexSegment IndexInfo(int16_t n, uint8_t& kind) const;
     void SetIndexInfo(int16_t n, const IndexSegment& segment, uint8_t kind);
     void SetIndexSegmentAt(int16_t n, int32_t k, const IndexSegment& segment);
     void AppendIndexSegment(int16_t n, const IndexSegment& segment);

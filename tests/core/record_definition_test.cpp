@@ -530,3 +530,56 @@ TEST_F(RecordDefinitionTest, AListCarriesItsDefinitionInItsStoredForm) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RecordDefinitionTest, MatchingFieldsByName) {
+    RecordDefinition& target = WithFields({"Name", "Name1"});
+    RecordDefinition& other = WithFields({"Name", "", "Code"});
+    other.SetFieldText(1, Text("from the other"));
+    int16_t mapping[4] = {-1, -1, -1, -1};
+    target.MatchFieldsByName(other, mapping, true, false, false);
+    EXPECT_EQ(mapping[1], 3);
+    EXPECT_EQ(mapping[2], -1); // no name: not matched
+    EXPECT_EQ(mapping[3], 4);
+    String255 text;
+    target.FieldName(3, text);
+    EXPECT_EQ(Std(text), "Name2");
+    target.FieldText(3, text);
+    EXPECT_EQ(Std(text), "from the other");
+    EXPECT_EQ(Find(target, "Name2"), 3);
+    EXPECT_EQ(Find(target, "Code"), 4);
+
+    // Without make-unique the same name maps to the field found, copied over
+    // when asked.
+    target.MatchFieldsByName(other, mapping, false, false, true);
+    EXPECT_EQ(mapping[1], 1);
+    EXPECT_EQ(mapping[3], 4);
+    target.FieldText(1, text);
+    EXPECT_EQ(Std(text), "from the other");
+    EXPECT_EQ(target.FieldCount(), 4);
+}
+
+TEST_F(RecordDefinitionTest, FlagWordsOfSimpleFieldsAndTheFirstSegment) {
+    RecordDefinition& definition = WithFields({"Count"});
+    FieldType type;
+    type.valueType = TypeList;
+    definition.SetFieldType(2, type);
+    definition.SetFieldFlag(1, 0x12345678);
+    definition.SetFieldFlag(2, 5); // not a simple field
+    EXPECT_EQ(definition.FieldColumn12Complement(1), 0x12345678u);
+    EXPECT_EQ(definition.FieldColumn12Complement(2), 0u);
+    EXPECT_EQ(FieldListDefinition()->FieldColumn12Complement(1), 0u);
+
+    definition.SetIndexInfo(1, IndexSegment{1, 4, 2, 1, 1}, 6);
+    uint8_t kind = 0;
+    IndexSegment segment = definition.IndexInfo(1, kind);
+    EXPECT_EQ(kind, 6);
+    EXPECT_EQ(segment.field, 1);
+    EXPECT_EQ(segment.length, 4);
+    EXPECT_EQ(segment.start, 2);
+    EXPECT_EQ(segment.flag1, 1);
+    EXPECT_EQ(segment.flag2, 1);
+}
+
+} // namespace
