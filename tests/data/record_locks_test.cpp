@@ -87,6 +87,20 @@ char OtherProgram(const std::string& folder, char command) {
     case 'u':
         slot->UnlockBuffer(session, *buffer);
         return 'y';
+    case 'r': { // adds a record to the slot made by the test and commits
+        if (session->BeginUpdate(true) != 0 || !file->OpenDirectories(session))
+            return 'e';
+        DataFileSlot* shared = file->FindSlot(session, SlotNumber, true);
+        if (shared == nullptr)
+            return 'n';
+        RecordBuffer record;
+        record.ClearRow();
+        record.Bind(shared);
+        int16_t code = shared->AddRecord(session, record, true, 0);
+        bool written = file->WriteSlotDefinitions(session);
+        record.Bind(nullptr);
+        return session->EndUpdate(true, false, true) == 0 && code == 0 && written ? 'y' : 'n';
+    }
     }
     return 'e';
 }
@@ -198,6 +212,25 @@ TEST_F(RecordLocksTest, TheLockListRefusesEveryNumberItHolds) {
     m_slot->UnlockBuffer(m_session.get(), m_one);
     EXPECT_EQ(m_helper->Ask('a'), 'y');
     EXPECT_EQ(m_session->PendingError(), 0);
+}
+
+TEST_F(RecordLocksTest, ASlotsCountersAreReadAgainAfterTheOtherProgramCommits) {
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+    ASSERT_TRUE(m_file->OpenDirectories(m_session.get()));
+    DataFileSlot* slot = m_file->CreateSlot(m_session.get(), "Shared", 0);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->SlotNumber(), SlotNumber);
+    ASSERT_TRUE(m_file->WriteSlotDefinitions(m_session.get()));
+    ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);
+    EXPECT_EQ(slot->m_recordCount, 0);
+
+    ASSERT_EQ(m_helper->Ask('r'), 'y');
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+    ASSERT_TRUE(m_file->ReadHeader(m_session.get(), false, true));
+    ASSERT_TRUE(slot->Refresh(m_session.get(), false, true));
+    EXPECT_EQ(slot->m_recordCount, 1);
+    EXPECT_EQ(slot->m_highestRecordNumber, 1);
+    EXPECT_EQ(m_session->EndUpdate(true, false, true), 0);
 }
 
 } // namespace
