@@ -247,6 +247,19 @@ void RecordDefinition::WriteStored(uint8_t* destination) const {
         std::memcpy(destination + lookupOffset, m_lookup.Data(), static_cast<size_t>(lookup));
 }
 
+RecordDefinition* RecordDefinition::RecordDefinitionCopy(const RecordDefinition& source, int16_t& error) {
+    auto* copy = new RecordDefinition(source, error);
+    if (copy == nullptr) {
+        FatalOutOfMemory();
+        return nullptr;
+    }
+    if (error != 0) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
 RecordDefinition* RecordDefinition::FromStored(const uint8_t* bytes, int32_t count, int16_t& error) {
     auto* definition = new RecordDefinition(error);
     if (definition == nullptr) {
@@ -956,11 +969,7 @@ RecordDefinition* Of(void* definition) {
 
 RecordDefinition* CopyDefinition(const void* definition, int16_t* error) {
     int16_t copyError = 0;
-    auto* copy = new RecordDefinition(*Of(definition), copyError);
-    if (copy != nullptr && copyError != 0) {
-        delete copy;
-        copy = nullptr;
-    }
+    RecordDefinition* copy = RecordDefinition::RecordDefinitionCopy(*Of(definition), copyError);
     if (error != nullptr)
         *error = copyError;
     return copy;

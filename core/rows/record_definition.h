@@ -97,6 +97,8 @@ public:
     RecordDefinition(const RecordDefinition&) = delete;
     RecordDefinition& operator=(const RecordDefinition&) = delete;
 
+    // A new copy of the source, or null with the error.
+    static RecordDefinition* RecordDefinitionCopy(const RecordDefinition& source, int16_t& error);
     // A new definition read from a stored form, or null with the error.
     static RecordDefinition* FromStored(const uint8_t* bytes, int32_t count, int16_t& error);
 
