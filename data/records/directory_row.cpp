@@ -12,7 +12,6 @@ namespace {
 constexpr uint8_t EndByte = 0xE0;
 constexpr int KindFixed = 3;
 constexpr int KindVariable = 4;
-constexpr int KindLongValue = 5;
 
 uint8_t Lead(int kind, int16_t type) {
     return static_cast<uint8_t>((kind << 5) | type);
@@ -23,59 +22,11 @@ uint8_t Lead(int kind, int16_t type) {
 bool DirectoryRow::Read(const RecordBuffer& buffer) {
     m_entries.clear();
     number = buffer.HeaderWord(1);
-    const MemoryBlock& block = buffer.Row();
-    const uint8_t* row = block.Data();
-    int32_t length = block.Length();
-    if (length < 2)
-        return length == 0;
-    int32_t offset = 1 + row[0];
-    int column = 1;
-    while (offset < length) {
-        uint8_t lead = row[offset];
-        int kind = lead >> 5;
-        int16_t type = lead & 0x1F;
-        if (type == 0) {
-            if (lead >= 0x60)
-                return true;
-            if (offset + 2 > length)
-                return false;
-            column += row[offset + 1];
-            offset += 2;
-            continue;
-        }
-        Entry entry;
+    return WalkRowEntries(buffer.Row(), [this](int column, uint8_t lead, const uint8_t* data, int32_t count) {
+        Entry& entry = m_entries[column];
         entry.lead = lead;
-        int32_t data = offset + 1;
-        int64_t count = 0;
-        if (kind == KindFixed) {
-            count = FieldTypeStorageSize(type);
-        } else if (kind == KindVariable) {
-            if (offset + 1 >= length)
-                return false;
-            uint8_t first = row[offset + 1];
-            if (first < 254) {
-                count = first;
-                data = offset + 2;
-            } else if (first == 254 && offset + 3 < length) {
-                count = ReadBigEndian16(row + offset + 2);
-                data = offset + 4;
-            } else if (first == 255 && offset + 5 < length) {
-                count = static_cast<uint32_t>(ReadBigEndian32(row + offset + 2));
-                data = offset + 6;
-            } else {
-                return false;
-            }
-        } else if (kind == KindLongValue) {
-            count = 4;
-        }
-        if (data + count > length)
-            return false;
-        entry.data.assign(row + data, row + data + count);
-        m_entries[column] = std::move(entry);
-        offset = static_cast<int32_t>(data + count);
-        ++column;
-    }
-    return false;
+        entry.data.assign(data, data + count);
+    });
 }
 
 void DirectoryRow::Write(RecordBuffer& buffer) const {

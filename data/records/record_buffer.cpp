@@ -67,47 +67,66 @@ void RecordBuffer::SetHeaderWord(int n, int32_t value) {
     WriteBigEndian32(value, m_row.Data() + 4 * n - 3);
 }
 
-bool RecordBuffer::LongValueAddresses(std::vector<const uint8_t*>& addresses) const {
-    addresses.clear();
-    const uint8_t* row = m_row.Data();
-    int32_t length = m_row.Length();
+bool WalkRowEntries(
+    const MemoryBlock& block,
+    const std::function<void(int column, uint8_t lead, const uint8_t* data, int32_t count)>& visit) {
+    const uint8_t* row = block.Data();
+    int32_t length = block.Length();
     if (length < 2)
         return length == 0;
     int32_t offset = 1 + row[0];
+    int column = 1;
     while (offset < length) {
         uint8_t lead = row[offset];
         int kind = lead >> 5;
-        int32_t type = lead & 0x1F;
-        int64_t size = 1;
+        int16_t type = lead & 0x1F;
         if (type == 0) {
             if (lead >= 0x60)
                 return true;
-            size = 2;
-        } else if (kind == LeadKindFixed) {
-            size = 1 + FieldTypeStorageSize(type);
+            if (offset + 2 > length)
+                return false;
+            column += row[offset + 1];
+            offset += 2;
+            continue;
+        }
+        int32_t data = offset + 1;
+        int64_t count = 0;
+        if (kind == LeadKindFixed) {
+            count = FieldTypeStorageSize(type);
         } else if (kind == LeadKindVariable) {
             if (offset + 1 >= length)
                 return false;
             uint8_t first = row[offset + 1];
-            if (first < 254)
-                size = 2 + first;
-            else if (first == 254 && offset + 3 < length)
-                size = 4 + ReadBigEndian16(row + offset + 2);
-            else if (first == 255 && offset + 5 < length)
-                size = 6 + static_cast<uint32_t>(ReadBigEndian32(row + offset + 2));
-            else
+            if (first < 254) {
+                count = first;
+                data = offset + 2;
+            } else if (first == 254 && offset + 3 < length) {
+                count = ReadBigEndian16(row + offset + 2);
+                data = offset + 4;
+            } else if (first == 255 && offset + 5 < length) {
+                count = static_cast<uint32_t>(ReadBigEndian32(row + offset + 2));
+                data = offset + 6;
+            } else {
                 return false;
+            }
         } else if (kind == LeadKindLongValue) {
-            size = 5;
-            if (offset + size > length)
-                return false;
-            addresses.push_back(row + offset + 1);
+            count = 4;
         }
-        if (offset + size > length)
+        if (data + count > length)
             return false;
-        offset += static_cast<int32_t>(size);
+        visit(column, lead, row + data, static_cast<int32_t>(count));
+        offset = static_cast<int32_t>(data + count);
+        ++column;
     }
-    return false; // no end byte
+    return false;
+}
+
+bool RecordBuffer::LongValueAddresses(std::vector<const uint8_t*>& addresses) const {
+    addresses.clear();
+    return WalkRowEntries(m_row, [&addresses](int, uint8_t lead, const uint8_t* data, int32_t) {
+        if ((lead >> 5) == LeadKindLongValue)
+            addresses.push_back(data);
+    });
 }
 
 int32_t RecordBuffer::ColumnKeyBytes(int16_t fieldNumber, int32_t, bool noLeadByte, uint8_t* out,

@@ -18,6 +18,14 @@
 class DataFileSlot;
 class IndexCursor;
 
+// Walks the column entries of a packed row, giving each typed entry's
+// column, lead byte and data (for a long value its 4 address bytes); runs
+// only advance the column. False when an entry is damaged or the end byte
+// is missing.
+bool WalkRowEntries(
+    const MemoryBlock& row,
+    const std::function<void(int column, uint8_t lead, const uint8_t* data, int32_t count)>& visit);
+
 // The buffer's copy of its record's key in one index of the slot.
 struct BufferKey {
     IndexCursor* cursor = nullptr;
