@@ -70,10 +70,10 @@ ListObject* NewFieldList(RecordDefinition* describedBy, int16_t& error) {
     return list;
 }
 
-ListObject* CopyOfList(ListObject* source) {
+ListObject* CopyOfList(ListObject* source, int16_t& error) {
+    error = 0;
     if (source == nullptr)
         return nullptr;
-    int16_t error = 0;
     ListObject* copy = ListObject::ListObjectCopy(*source, error);
     if (copy == nullptr && error == 0)
         FatalOutOfMemory();
@@ -181,12 +181,13 @@ int16_t RecordDefinition::AssignFrom(const RecordDefinition& source) {
     m_commandFlag = source.m_commandFlag;
     m_changed = source.m_changed;
     m_ownerValue = source.m_ownerValue;
-    m_fieldList = CopyOfList(source.m_fieldList);
-    if (source.m_fieldList != nullptr && m_fieldList == nullptr)
-        return 1;
-    m_indexList = CopyOfList(source.m_indexList);
-    if (source.m_indexList != nullptr && m_indexList == nullptr)
-        return 1;
+    int16_t error = 0;
+    m_fieldList = CopyOfList(source.m_fieldList, error);
+    if (error != 0)
+        return error;
+    m_indexList = CopyOfList(source.m_indexList, error);
+    if (error != 0)
+        return error;
     if (!m_names.CopyFrom(source.m_names) || !m_lookup.CopyFrom(source.m_lookup))
         FatalOutOfMemory();
     return 0;
@@ -196,10 +197,11 @@ int16_t RecordDefinition::CopyFieldList(const RecordDefinition& source) {
     if (&source == this)
         return 0;
     delete m_fieldList;
-    m_fieldList = CopyOfList(source.m_fieldList);
+    int16_t error = 0;
+    m_fieldList = CopyOfList(source.m_fieldList, error);
     m_lookup.Resize(0);
     m_changed = 1;
-    return source.m_fieldList != nullptr && m_fieldList == nullptr ? 1 : 0;
+    return error;
 }
 
 int16_t RecordDefinition::FieldCount() const {
