@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "platform/base/environment.h"
 #include "platform/base/files.h"
 #include "platform/base/last_error.h"
@@ -36,15 +37,7 @@ protected:
     std::string m_folder;
 };
 
-// Runs work in a forked child and answers its exit status (work's result).
-template <typename Work> int InChild(Work work) {
-    pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(work());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::InChild;
 
 TEST_F(FilesTest, ByteLockConflictsBetweenHandlesOfOneProcess) {
     std::string path = PathOf("LOCKS.DF1");

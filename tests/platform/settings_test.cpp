@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "platform/settings/profile.h"
 #include "platform/settings/registry.h"
 #include "platform/settings/settings_files.h"
@@ -80,15 +81,7 @@ std::string GetText(const char* name) {
     return error == 0 ? std::string(buffer, size) : "<missing>";
 }
 
-// Runs work in a forked child and answers its exit status.
-template <typename Work> int InChild(Work work) {
-    pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(work());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::InChild;
 
 TEST_F(SettingsTest, RegistryKeepsTypedValues) {
     HKEY key = 0;
