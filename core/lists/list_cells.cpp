@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/memory/allocation.h"
+#include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
@@ -200,6 +201,51 @@ bool ListObject::NextColumn(int16_t& column, VariableReference& out) const {
     }
     GetColumnSource(column, out);
     return true;
+}
+
+int16_t ListObject::AttributeForReference(const VariableReference* reference) const {
+    const VariableReferenceOperations& references = RowServices().references;
+    if (reference == nullptr)
+        return 0;
+    if (references.hashVariableField != nullptr) {
+        switch (references.hashVariableField(reference)) {
+        case 102:
+            return AttributeCurrentLine;
+        case 104:
+            return AttributeLineCount;
+        case 103:
+            return AttributeMaximumLines;
+        case 120:
+            return AttributeSelected;
+        default:
+            break;
+        }
+    }
+    if (references.equals == nullptr)
+        return 0;
+    int16_t last = std::min(m_columnSourceCount, ColumnCount());
+    for (int16_t c = 1; c <= last; ++c)
+        if (m_columnSources[c] != nullptr && references.equals(m_columnSources[c], reference))
+            return c;
+    return 0;
+}
+
+int16_t ListObject::FindColumnByName(const CountedString& name, bool translate) const {
+    const VariableReferenceOperations& references = RowServices().references;
+    if (references.displayName == nullptr)
+        return 0;
+    int16_t last = std::min(m_columnSourceCount, ColumnCount());
+    for (int16_t c = 1; c <= last; ++c) {
+        if (m_columnSources[c] == nullptr)
+            continue;
+        CountedText<255> sourceName;
+        references.displayName(m_columnSources[c], sourceName);
+        if (translate)
+            StoredToWindowsTable().TranslateBytes(sourceName.Text(), sourceName.Length());
+        if (sourceName.CompareNoCase(name) == 0)
+            return c;
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

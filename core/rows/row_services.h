@@ -17,6 +17,7 @@ class DataSession;
 class ListObject;
 class MemoryBlock;
 class RecordDefinition;
+class CountedString;
 class ValueCell;
 class VariableReference;
 struct FieldType;
@@ -118,6 +119,12 @@ struct VariableReferenceOperations {
     // A reference column bound to an SQL session answers its bound value;
     // false when there is none.
     bool (*boundColumnValue)(const VariableReference* reference, ValueCell& out) = nullptr;
+    // Whether two references name the same variable.
+    bool (*equals)(const VariableReference* first, const VariableReference* second) = nullptr;
+    // The field number of a reference to the hash variable; 0 for any other.
+    int16_t (*hashVariableField)(const VariableReference* reference) = nullptr;
+    // The display name of what the reference names, without qualification.
+    void (*displayName)(const VariableReference* reference, CountedString& out) = nullptr;
 };
 
 // The calculation evaluator.

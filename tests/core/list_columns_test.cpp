@@ -171,4 +171,67 @@ TEST_F(ListColumnsTest, LinesFilledFromAndStoredToTheirSources) {
     EXPECT_EQ(got.row, nullptr);
 }
 
+// Sources as the fake references name them: the hash variable is a
+// reference to no row, its field number held as the column.
+void InstallNamingOperations(RowServiceTable& table) {
+    VariableReferenceOperations& r = table.references;
+    r.equals = [](const VariableReference* first, const VariableReference* second) {
+        return FakeReference::Of(first)->row == FakeReference::Of(second)->row &&
+               FakeReference::Of(first)->column == FakeReference::Of(second)->column;
+    };
+    r.hashVariableField = [](const VariableReference* reference) {
+        const FakeReference* fake = FakeReference::Of(reference);
+        return fake->row == nullptr ? fake->column : int16_t{0};
+    };
+    r.displayName = [](const VariableReference* reference, CountedString& out) {
+        static const char* const names[] = {"", "Customer", "Amount", "CUSTOMER", "Total"};
+        int16_t column = FakeReference::Of(reference)->column;
+        out.SetText(column >= 1 && column <= 4 ? names[column] : "");
+    };
+}
+
+TEST_F(ListColumnsTest, ReferencesAndNamesFindTheirColumns) {
+    ListObject* source = NewList(1); // what the sources name
+    ListObject* list = NewList(1);
+    CountedText<40> name;
+    name.SetText("customer");
+    // No sources yet: nothing is found.
+    InstallNamingOperations(RowServices());
+    EXPECT_EQ(list->FindColumnByName(name, false), 0);
+
+    for (int16_t c = 1; c <= 4; ++c) {
+        FakeReference reference{source, c};
+        int16_t column = 0;
+        ASSERT_EQ(list->DefineColumn(column, &reference.AsReference(), Type(TypeInteger)), 0);
+    }
+    struct Case {
+        ListObject* row;
+        int16_t column;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {nullptr, 102, 401}, {nullptr, 104, 402}, {nullptr, 103, 403}, {nullptr, 120, 404}, {nullptr, 105, 0},
+        {source, 3, 3},      {source, 1, 1},      {source, 9, 0},      {list, 1, 0},
+    };
+    for (const Case& c : cases) {
+        FakeReference reference{c.row, c.column};
+        EXPECT_EQ(list->AttributeForReference(&reference.AsReference()), c.expected) << "field " << c.column;
+    }
+
+    // The first of two names that differ only in case; none for a prefix.
+    EXPECT_EQ(list->FindColumnByName(name, false), 1);
+    name.SetText("AMOUNT");
+    EXPECT_EQ(list->FindColumnByName(name, false), 2);
+    name.SetText("Amoun");
+    EXPECT_EQ(list->FindColumnByName(name, false), 0);
+
+    // Without the operations nothing is named.
+    RowServices().references.displayName = nullptr;
+    RowServices().references.equals = nullptr;
+    name.SetText("Amount");
+    EXPECT_EQ(list->FindColumnByName(name, false), 0);
+    FakeReference reference{source, 2};
+    EXPECT_EQ(list->AttributeForReference(&reference.AsReference()), 0);
+}
+
 } // namespace
