@@ -77,6 +77,16 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         if (HandleMainWindowTimer(wParam))
             return 0;
         break;
+    case WM_SYSCOLORCHANGE:
+    case WM_WININICHANGE:
+    case WM_DISPLAYCHANGE:
+        // The screen's measures and colours are taken again; a change of the
+        // settings may also have swapped the mouse buttons.
+        if (ApplicationRecord* application = Application())
+            CreateStartupGraphics(*application, message);
+        if (message == WM_WININICHANGE)
+            DetectSwappedMouseButtons();
+        break;
     case MessagePrivate:
         return HandlePrivateMessage(wParam, lParam);
     default:

@@ -5,9 +5,12 @@
 
 #include "core/memory/counted_string.h"
 #include "core/text/bit_set.h"
+#include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/display/display.h"
+#include "platform/draw/device_context.h"
+#include "platform/draw/system_metrics.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/message_box.h"
@@ -18,6 +21,7 @@
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
+#include "platform/settings/profile.h"
 #include "shell/app/application_record.h"
 #include "shell/app/command_line.h"
 #include "shell/app/main_loop.h"
@@ -70,6 +74,52 @@ void BuildCharacterSets() {
 }
 
 DialogCharacterSize characterSize;
+NationalCharacters nationalCharacters;
+StartupValues startupValues;
+ScreenMeasures screenMeasures;
+int16_t storedMenuBarHeight = -1;
+
+constexpr COLORREF MiddleGrey = 0x808080;
+
+std::string TextOfResource(int32_t number) {
+    CountedText<255> text;
+    LoadResourceText(number, text);
+    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
+void MeasureScreen() {
+    HDC screen = GetDC(nullptr);
+    if (screen != nullptr) {
+        bool palette = (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0;
+        screenMeasures.paletteDevice =
+            (palette ? GetDeviceCaps(screen, SIZEPALETTE) : GetDeviceCaps(screen, NUMCOLORS)) != 0;
+        screenMeasures.resolutionX = static_cast<int16_t>(GetDeviceCaps(screen, LOGPIXELSX));
+        screenMeasures.resolutionY = static_cast<int16_t>(GetDeviceCaps(screen, LOGPIXELSY));
+        screenMeasures.halfResolutionX = static_cast<int16_t>(screenMeasures.resolutionX / 2);
+        screenMeasures.halfResolutionY = static_cast<int16_t>(screenMeasures.resolutionY / 2);
+        ReleaseDC(nullptr, screen);
+    }
+    bool look3d = IsRegistryStore();
+    auto metric = [](int index) { return static_cast<int16_t>(GetSystemMetrics(index)); };
+    screenMeasures.captionHeight = metric(SM_CYCAPTION);
+    screenMeasures.menuBarHeight = static_cast<int16_t>(metric(SM_CYMENU) + (look3d ? 4 : 0));
+    screenMeasures.frameWidth = static_cast<int16_t>(metric(SM_CXFRAME) + (look3d ? metric(SM_CXEDGE) : 0));
+    screenMeasures.frameHeight = static_cast<int16_t>(metric(SM_CYFRAME) + (look3d ? metric(SM_CYEDGE) : 0));
+    screenMeasures.smallCaptionHeight =
+        look3d ? metric(SM_CYSMCAPTION) : static_cast<int16_t>(screenMeasures.captionHeight * 2 / 3);
+    screenMeasures.scrollBarSize = static_cast<int16_t>((metric(SM_CYHSCROLL) + metric(SM_CXVSCROLL)) / 2);
+    if (storedMenuBarHeight == -1)
+        storedMenuBarHeight = screenMeasures.menuBarHeight;
+
+    static const int colourIndexes[8] = {COLOR_BTNHIGHLIGHT, COLOR_BTNFACE,    COLOR_BTNSHADOW,
+                                         COLOR_BTNTEXT,      COLOR_WINDOW,     COLOR_WINDOWTEXT,
+                                         COLOR_GRAYTEXT,     COLOR_WINDOWFRAME};
+    for (int i = 0; i < 8; ++i)
+        screenMeasures.colours[i] = GetSysColor(colourIndexes[i]);
+    COLORREF& grey = screenMeasures.colours[6];
+    if (grey == 0 || grey == screenMeasures.colours[1])
+        grey = MiddleGrey;
+}
 
 // Ends as soon as it has measured 4 by 8 dialog units.
 class MeasuringDialog : public TemplateDialog {
@@ -94,11 +144,69 @@ const DialogCharacterSize& MeasuredCharacterSize() {
     return characterSize;
 }
 
+const NationalCharacters& GetNationalCharacters() {
+    return nationalCharacters;
+}
+
+void LoadNationalCharacters() {
+    NationalCharacters loaded;
+    std::string numbers = TextOfResource(TextNationalCharacters);
+    uint8_t* slots[4] = {&loaded.decimalSeparator, &loaded.thousandsSeparator, &loaded.separator3,
+                         &loaded.separator4};
+    for (size_t i = 0; i < 4 && i < numbers.size(); ++i)
+        *slots[i] = static_cast<uint8_t>(numbers[i]);
+    if (numbers.size() > 4)
+        loaded.rest = numbers.substr(4);
+    std::string reports = TextOfResource(TextReportSeparators);
+    if (!reports.empty())
+        loaded.exportDecimalPoint = static_cast<uint8_t>(reports[0]);
+    if (reports.size() > 1)
+        loaded.exportFieldDelimiter = static_cast<uint8_t>(reports[1]);
+    nationalCharacters = loaded;
+    SetNumberSeparators(loaded.decimalSeparator, loaded.thousandsSeparator);
+}
+
+const StartupValues& GetStartupValues() {
+    return startupValues;
+}
+
+bool RegisterLibraryExtension() {
+    std::string extension = TextOfResource(TextLibraryExtension);
+    if (!extension.empty() && extension[0] == '.')
+        extension.erase(0, 1);
+    if (extension.empty())
+        return false;
+    char value[256] = {};
+    if (GetProfileString(ExtensionsSection, extension.c_str(), "", value, sizeof value) != 0)
+        return false;
+    std::string opener = TextOfResource(TextExtensionProgram) + " ^" + TextOfResource(TextLibraryExtension);
+    return WriteProfileString(ExtensionsSection, extension.c_str(), opener.c_str());
+}
+
+void ReadStartupValues() {
+    startupValues.fontCacheSize = ReadFontCacheSize();
+    RegisterLibraryExtension();
+    startupValues.ddeServing = ReadGeneralSettings(TextDdeServing);
+    startupValues.editMenuOption = !ReadGeneralSettings(TextEditMenuOption);
+    startupValues.refuseSessionEnd = ReadGeneralSettings(TextRefuseSessionEnd);
+    startupValues.printJobPlain = ReadGeneralSettings(TextPrintJobOption);
+    startupValues.runTimeOption = ReadGeneralSettings(TextRunTimeOption);
+    startupValues.lineFeedsAfterReturns = !ReadGeneralSettings(TextLineFeedOption);
+}
+
+const ScreenMeasures& GetScreenMeasures() {
+    return screenMeasures;
+}
+int16_t StoredMenuBarHeight() {
+    return storedMenuBarHeight;
+}
+
 void CreateStartupGraphics(PlatformLayer& layer, uint32_t message) {
     if (message == 0 || message == WM_WININICHANGE) {
         MeasuringDialog measuring;
         RunTemplateDialog(nullptr, layer.m_resourceLibrary, MeasuringDialogTemplate, 0, measuring);
     }
+    MeasureScreen();
 }
 
 const ProgramClipboardFormats& ClipboardFormats() {
@@ -156,11 +264,13 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
     clipboardFormats.field = RegisterClipboardFormat("CF_J2Field");
     clipboardFormats.link = RegisterClipboardFormat("Link");
     BuildCharacterSets();
+    LoadNationalCharacters();
 
     CountedText<255> title;
     LoadResourceText(TextProductName, title);
     SetWindowText(layer.m_mainWindow, title.CText());
     layer.m_commandLine = arguments.commandLine;
+    ReadStartupValues();
     fileNameAcceptedMessage = RegisterWindowMessage("commdlg_FileNameOK");
     DetectSwappedMouseButtons();
 

@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/draw/gdi_types.h"
+
 class PlatformLayer;
 struct StartArguments;
 class BitSet;
+
+constexpr int32_t DefaultStartupFontCacheSize = 32;
 
 // Start-up statuses of the platform layer.
 constexpr int16_t ErrorNoInstance = 1;
@@ -36,6 +40,56 @@ struct DialogCharacterSize {
     int16_t width = 0, height = 0, width16 = 0, height16 = 0;
 };
 const DialogCharacterSize& MeasuredCharacterSize();
+
+// The separators of numbers and method lines (resource text 712: decimal,
+// thousands and two more, then a text of its own) and the standard decimal
+// point and field delimiter of reports and exported files (resource text 660).
+struct NationalCharacters {
+    uint8_t decimalSeparator = '.', thousandsSeparator = ',', separator3 = 0, separator4 = 0;
+    std::string rest;
+    uint8_t exportDecimalPoint = 0, exportFieldDelimiter = 0;
+};
+const NationalCharacters& GetNationalCharacters();
+// Reads them from the resource library; also sets the number separators.
+void LoadNationalCharacters();
+
+// The start-up values of the settings store, read once at start-up.
+struct StartupValues {
+    int32_t fontCacheSize = DefaultStartupFontCacheSize;
+    bool ddeServing = false;
+    bool editMenuOption = true; // set unless the value is on
+    bool refuseSessionEnd = false;
+    bool printJobPlain = false;
+    bool runTimeOption = false;
+    bool lineFeedsAfterReturns = true; // set unless the value is on
+};
+const StartupValues& GetStartupValues();
+void ReadStartupValues();
+
+// The win.ini section naming the program that opens library files, and the
+// text the key of the library extension gets when it is missing.
+constexpr const char* ExtensionsSection = "Extensions";
+constexpr int32_t TextExtensionProgram = 56;
+constexpr int32_t TextNationalCharacters = 712;
+constexpr int32_t TextReportSeparators = 660;
+// Writes the library extension's key (extension without its dot) unless it
+// is there; answers whether it was written.
+bool RegisterLibraryExtension();
+
+// Screen measures and system colours, taken at start-up and when the system
+// settings or colours change.
+struct ScreenMeasures {
+    bool paletteDevice = false;
+    int16_t resolutionX = 0, resolutionY = 0, halfResolutionX = 0, halfResolutionY = 0;
+    int16_t captionHeight = 0, menuBarHeight = 0, frameWidth = 0, frameHeight = 0;
+    int16_t smallCaptionHeight = 0, scrollBarSize = 0;
+    // Highlight, face, shadow, button text, window, window text, grey text
+    // and window frame.
+    platform::COLORREF colours[8] = {};
+};
+const ScreenMeasures& GetScreenMeasures();
+// The menu bar height kept for the windows' menu bars: -1 until measured.
+int16_t StoredMenuBarHeight();
 
 // The dialog template whose font the dialog units are measured with.
 constexpr uint32_t MeasuringDialogTemplate = 29016;
