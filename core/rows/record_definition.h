@@ -51,6 +51,7 @@
 #include <cstdint>
 
 #include "core/memory/allocation.h"
+#include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 
@@ -153,6 +154,13 @@ public:
     void DeleteField(int16_t n);
     void CopyFieldFrom(int16_t n, const RecordDefinition* other, int16_t m);
     void ClearAll();
+    // Clears the named fields that the usage map (field number to its use, 0
+    // for unused; Find, Set, ClearValuesInRange and SetMode) marks unused.
+    // When one was cleared and renumbering is asked, the map then gives the
+    // used fields their new numbers 1, 2, ... and the unused fields are
+    // deleted so that the used ones close up (the map's mode becomes 1).
+    template <class UsageMap>
+    void RemoveUnusedFields(UsageMap& usage, bool renumber, bool& cleared, bool& renumbered);
     bool FindField(const CountedString& name, int16_t& n, bool caseBlind);
     bool FindNextField(const CountedString& name, int16_t& n, bool caseBlind, bool exact) const;
     void BuildNameIndex();
@@ -200,6 +208,37 @@ private:
     uint8_t m_changed = 0;
     uint32_t m_ownerValue = 0;
 };
+
+template <class UsageMap>
+void RecordDefinition::RemoveUnusedFields(UsageMap& usage, bool renumber, bool& cleared, bool& renumbered) {
+    cleared = false;
+    renumbered = false;
+    int16_t count = FieldCount();
+    for (int16_t n = count; n >= 1; --n) {
+        if (usage.Find(n) != 0)
+            continue;
+        String255 name;
+        FieldName(n, name);
+        if (!name.IsEmpty()) {
+            ClearField(n);
+            cleared = true;
+        } else {
+            usage.Set(n, 0);
+        }
+    }
+    if (!cleared || !renumber)
+        return;
+    int32_t next = 0;
+    for (int16_t n = 1; n <= count; ++n)
+        if (usage.Find(n) != 0)
+            usage.Set(n, ++next);
+    usage.ClearValuesInRange(count + 1, 400);
+    for (int16_t n = count; n >= 1; --n)
+        if (usage.Find(n) == 0)
+            DeleteField(n);
+    renumbered = true;
+    usage.SetMode(1);
+}
 
 // Makes the two built-in definitions when they do not exist; false when
 // either cannot be made.

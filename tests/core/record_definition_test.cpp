@@ -1,9 +1,11 @@
 // Record definitions: the built-in definitions, fields and their lookup,
 // indexes, the name list and the stored form.
 #include <gtest/gtest.h>
+#include <map>
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -197,6 +199,68 @@ TEST_F(RecordDefinitionTest, DeleteFieldRenumbersTheLookup) {
     definition.BuildNameIndex();
     EXPECT_EQ(Find(definition, "Epsilon"), 4);
     EXPECT_EQ(Find(definition, "Alpha"), 0);
+}
+
+// A usage map of field numbers as the renumbering code keeps one.
+struct UsageMap {
+    std::map<int32_t, int32_t> values;
+    int32_t mode = 0;
+    int32_t Find(int32_t key) const {
+        auto found = values.find(key);
+        return found == values.end() ? 0 : found->second;
+    }
+    void Set(int32_t key, int32_t value) { values[key] = value; }
+    void ClearValuesInRange(int32_t low, int32_t high) {
+        for (auto& [key, value] : values)
+            if (key >= low && key <= high)
+                value = 0;
+    }
+    void SetMode(int32_t value) { mode = value; }
+};
+
+TEST_F(RecordDefinitionTest, RemoveUnusedFieldsClearsAndClosesUp) {
+    // Fields 2 and 4 are unused; field 3 has no name; 400 is a stray entry.
+    auto usage = [] {
+        UsageMap map;
+        map.Set(1, 7);
+        map.Set(5, 9);
+        map.Set(400, 3);
+        return map;
+    };
+    struct Case {
+        bool renumber;
+        int16_t count;
+        std::vector<int32_t> numbers; // the map's entries for 1 to 5
+    };
+    const Case cases[] = {{false, 5, {7, 0, 0, 0, 9}}, {true, 2, {1, 0, 0, 0, 2}}};
+    for (const Case& c : cases) {
+        RecordDefinition& definition = WithFields({"Alpha", "Beta", "", "Delta", "Epsilon"});
+        UsageMap map = usage();
+        bool cleared = false;
+        bool renumbered = true;
+        definition.RemoveUnusedFields(map, c.renumber, cleared, renumbered);
+        EXPECT_TRUE(cleared);
+        EXPECT_EQ(renumbered, c.renumber);
+        EXPECT_EQ(map.mode, c.renumber ? 1 : 0);
+        ASSERT_EQ(definition.FieldCount(), c.count);
+        for (int32_t n = 1; n <= 5; ++n)
+            EXPECT_EQ(map.Find(n), c.numbers[n - 1]) << "field " << n;
+        EXPECT_EQ(Find(definition, "Beta"), 0);
+        EXPECT_EQ(Find(definition, "Delta"), 0);
+        EXPECT_EQ(Find(definition, "Epsilon"), c.renumber ? 2 : 5);
+        EXPECT_EQ(map.Find(400), c.renumber ? 0 : 3);
+    }
+
+    // Nothing cleared: nothing renumbered, even when asked.
+    RecordDefinition& definition = WithFields({"Alpha", ""});
+    UsageMap map;
+    map.Set(1, 1);
+    bool cleared = true;
+    bool renumbered = true;
+    definition.RemoveUnusedFields(map, true, cleared, renumbered);
+    EXPECT_FALSE(cleared);
+    EXPECT_FALSE(renumbered);
+    EXPECT_EQ(definition.FieldCount(), 2);
 }
 
 TEST_F(RecordDefinitionTest, FindNextFieldByPrefixOrExactly) {
