@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
@@ -127,6 +128,36 @@ ListObject* ListObject::ReadStored(const uint8_t* bytes, int32_t count, int16_t&
     });
 }
 
+// While names can be resolved, every column of a definition just read gets
+// a source: the field's name resolved (an empty source when it does not
+// resolve), or with field references the name the field refers to (no
+// source when it does not resolve).
+void ListObject::SourcesFromDefinition(bool fieldReferences) {
+    const VariableReferenceOperations& references = RowServices().references;
+    const DefinitionOperations& definitions = RowServices().definitions;
+    if (references.resolveName == nullptr || references.make == nullptr || m_definition == nullptr)
+        return;
+    VariableReference* reference = references.make();
+    if (reference == nullptr)
+        return;
+    int16_t count = ColumnCount();
+    for (int16_t c = 1; c <= count; ++c) {
+        if (fieldReferences) {
+            if (definitions.fieldReference != nullptr &&
+                definitions.fieldReference(m_definition, c, reference))
+                SetColumnSource(c, reference);
+            continue;
+        }
+        String255 name;
+        if (definitions.fieldName != nullptr)
+            definitions.fieldName(m_definition, c, name);
+        bool resolved = !name.IsEmpty() && references.resolveName(name, reference);
+        SetColumnSource(c, resolved ? reference : nullptr);
+    }
+    if (references.destroy != nullptr)
+        references.destroy(reference);
+}
+
 int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
     auto fail = [this](int16_t error) {
         FreeLineStorage();
@@ -172,6 +203,7 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
         if (definition == nullptr)
             return fail(error != 0 ? error : ErrorNotAStoredList);
         SetDefinition(static_cast<RecordDefinition*>(definition), true, false);
+        SourcesFromDefinition(bytes[0] == StoredFormWithNames);
     }
     const uint8_t* data = bytes + start;
     if (!fixed && lines > 0) {

@@ -493,6 +493,20 @@ void RecordDefinition::FieldName(int16_t n, CountedString& out) const {
     ReadText(m_fieldList, n, FieldColumnName, out);
 }
 
+bool RecordDefinition::FieldReference(int16_t n, VariableReference* out) const {
+    const VariableReferenceOperations& references = RowServices().references;
+    if (out == nullptr)
+        return false;
+    String255 name;
+    if (!IsBuiltIn())
+        ReadText(m_fieldList, n, FieldColumnReferenceName, name);
+    if (!name.IsEmpty() && references.resolveName != nullptr && references.resolveName(name, out))
+        return true;
+    if (references.clear != nullptr)
+        references.clear(out);
+    return false;
+}
+
 void RecordDefinition::ReplaceLookupName(int16_t n, const CountedString* oldName,
                                          const CountedString* newName) {
     EnsureLookup();
@@ -1001,6 +1015,12 @@ void InstallDefinitionOperations() {
     d.isChanged = [](const RecordDefinition* definition) { return definition->IsChanged(); };
     d.clearChanged = [](RecordDefinition* definition) { definition->ClearChanged(); };
     d.clearAll = [](RecordDefinition* definition) { definition->ClearAll(); };
+    d.fieldName = [](const RecordDefinition* definition, int16_t field, CountedString& out) {
+        definition->FieldName(field, out);
+    };
+    d.fieldReference = [](const RecordDefinition* definition, int16_t field, VariableReference* out) {
+        return definition->FieldReference(field, out);
+    };
 
     ContainerOperations& c = ValueContainers().definitions;
     c.destroy = [](void* definition) {

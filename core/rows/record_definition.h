@@ -55,6 +55,8 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 
+class VariableReference;
+
 class CountedString;
 class ListObject;
 
@@ -72,6 +74,7 @@ constexpr int16_t FieldColumnType = 1;
 constexpr int16_t FieldColumnName = 2;
 constexpr int16_t FieldColumnText = 3;
 constexpr int16_t FieldColumnOptions = 4;
+constexpr int16_t FieldColumnReferenceName = 5;
 constexpr int16_t FieldColumnNumbers = 6;
 constexpr int16_t FieldColumnCalculation = 7;
 constexpr int16_t FieldColumnFlags = 12;
@@ -139,6 +142,9 @@ public:
     void SetFieldType(int16_t n, const ::FieldType& type);
     int32_t FieldColumn4(int16_t n) const;
     void SetFieldColumn4(int16_t n, int32_t value);
+    // Column 5, the name of what the field refers to, resolved; false (the
+    // reference cleared) when it does not resolve.
+    bool FieldReference(int16_t n, VariableReference* out) const;
     int16_t FieldColumn6(int16_t n, int16_t& high) const;
     void SetFieldColumn6(int16_t n, int16_t low, int16_t high);
     bool IsSimpleField(int16_t n) const;

@@ -43,6 +43,11 @@ struct DefinitionOperations {
     void (*clearChanged)(RecordDefinition* definition) = nullptr;
     // Removes every field and index.
     void (*clearAll)(RecordDefinition* definition) = nullptr;
+    void (*fieldName)(const RecordDefinition* definition, int16_t field, CountedString& out) = nullptr;
+    // The variable or field the field refers to, resolved by name; false
+    // (and the reference cleared) when it does not resolve.
+    bool (*fieldReference)(const RecordDefinition* definition, int16_t field,
+                           VariableReference* out) = nullptr;
 };
 
 // The list half of a list held in a row's cell.
@@ -123,6 +128,9 @@ struct VariableReferenceOperations {
     bool (*equals)(const VariableReference* first, const VariableReference* second) = nullptr;
     // The field number of a reference to the hash variable; 0 for any other.
     int16_t (*hashVariableField)(const VariableReference* reference) = nullptr;
+    // Resolves a name in the current data context for the current item;
+    // installed while methods can run, false when the name does not resolve.
+    bool (*resolveName)(const CountedString& name, VariableReference* out) = nullptr;
     // The display name of what the reference names, without qualification.
     void (*displayName)(const VariableReference* reference, CountedString& out) = nullptr;
 };

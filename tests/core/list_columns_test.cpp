@@ -234,4 +234,67 @@ TEST_F(ListColumnsTest, ReferencesAndNamesFindTheirColumns) {
     EXPECT_EQ(list->AttributeForReference(&reference.AsReference()), 0);
 }
 
+TEST_F(ListColumnsTest, AReadDefinitionGivesItsColumnsSources) {
+    static ListObject* target;
+    ListObject* source = NewList(1);
+    target = source;
+    ListObject* list = NewList(1);
+    for (int c = 0; c < 3; ++c) {
+        int16_t column = 0;
+        ASSERT_EQ(list->DefineColumn(column, nullptr, Type(TypeInteger)), 0);
+    }
+    RecordDefinition& definition = DefinitionOf(*list);
+    const char* const names[] = {"Alpha", "Unknown", "Gamma"};
+    for (int16_t n = 1; n <= 3; ++n) {
+        String255 name;
+        name.SetText(names[n - 1]);
+        definition.SetFieldName(n, name);
+    }
+    // Column 5 of a field's line names what the field refers to.
+    FullValueCell refersTo;
+    refersTo.SetData(TypeCharacter, "Gamma", 5, 0);
+    definition.FieldList()->SetCellValue(1, FieldColumnReferenceName, refersTo, false);
+    Bytes bytes(static_cast<size_t>(list->StoredSize(false)));
+    list->WriteStored(bytes.data(), false);
+
+    auto sources = [this](const Bytes& form) {
+        int16_t error = -1;
+        ListObject* read = ListObject::ReadStored(form.data(), static_cast<int32_t>(form.size()), error);
+        EXPECT_EQ(error, 0);
+        std::vector<int16_t> columns;
+        if (read == nullptr)
+            return columns;
+        m_lists.emplace_back(read);
+        for (int16_t c = 1; c <= 3; ++c) {
+            FakeReference got;
+            read->GetColumnSource(c, *reinterpret_cast<VariableReference*>(&got));
+            columns.push_back(got.row == target ? got.column : int16_t{0});
+        }
+        return columns;
+    };
+    // Without name resolution no column gets a source.
+    EXPECT_EQ(sources(bytes), (std::vector<int16_t>{0, 0, 0}));
+
+    RowServices().references.resolveName = [](const CountedString& name, VariableReference* out) {
+        String255 alpha;
+        alpha.SetText("Alpha");
+        String255 gamma;
+        gamma.SetText("Gamma");
+        int16_t column = name.CompareNoCase(alpha) == 0 ? 1 : name.CompareNoCase(gamma) == 0 ? 3 : 0;
+        if (column != 0)
+            *FakeReference::Of(out) = FakeReference{target, column};
+        return column != 0;
+    };
+    // By field name; a name that does not resolve gives an empty source.
+    EXPECT_EQ(sources(bytes), (std::vector<int16_t>{1, 0, 3}));
+    // The form with field references resolves column 5 instead.
+    bytes[0] = 0x82;
+    EXPECT_EQ(sources(bytes), (std::vector<int16_t>{3, 0, 0}));
+    VariableReference* reference = RowServices().references.make();
+    EXPECT_FALSE(definition.FieldReference(2, reference));
+    EXPECT_TRUE(definition.FieldReference(1, reference));
+    EXPECT_EQ(FakeReference::Of(reference)->column, 3);
+    RowServices().references.destroy(reference);
+}
+
 } // namespace
