@@ -126,6 +126,8 @@ int16_t DataFile::Open(DataContext* context, StorageManager* manager, const Disk
         MakeLockList(&session);
     if (session.PendingError() == 0)
         ReadFileInformation(&session);
+    if (session.PendingError() == 0)
+        OpenDirectories(&session);
     return session.EndUpdate(true, false, true);
 }
 

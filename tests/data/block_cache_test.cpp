@@ -49,7 +49,8 @@ protected:
 
     // A file whose block b (1 to 37) is filled with the byte b; block 0 is a
     // data file header with a change counter of 0 and no free block, block
-    // 38 the empty lock list and block 39 the file-information block.
+    // 38 the empty lock list and block 39 the file-information block. The
+    // first open adds the slot and index directories past block 39.
     static void WritePatternFile(const std::string& path) {
         std::vector<uint8_t> bytes(FileBlocks * BlockSize, 0);
         for (int32_t block = 1; block < LockListBlock; ++block)
@@ -186,15 +187,17 @@ TEST_F(BlockCacheTest, ReadErrorGivesZeroedBytesAndTheSessionError) {
     // Fill every entry with data first, so that the failing read reuses one.
     for (int32_t block = 1; block <= 5; ++block)
         Get(reader, block);
+    // Past the end of the file, which the first open grew for the directories.
+    int32_t past = static_cast<int32_t>(FileBytes().size() / BlockSize) + 3;
     uint8_t* data = nullptr;
-    EXPECT_FALSE(Cache().GetBlock(reader, m_file, 1, FileBlocks + 3, data, false));
+    EXPECT_FALSE(Cache().GetBlock(reader, m_file, 1, past, data, false));
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(reader->PendingError(), FileShortRead);
     for (int index = 0; index < BlockSize; ++index)
         ASSERT_EQ(data[index], 0) << index;
     // The error stays on the entry, so the next access reads again.
     reader->SetError(0, true);
-    EXPECT_FALSE(Cache().GetBlock(reader, m_file, 1, FileBlocks + 3, data, false));
+    EXPECT_FALSE(Cache().GetBlock(reader, m_file, 1, past, data, false));
     EXPECT_EQ(reader->PendingError(), FileShortRead);
 }
 
@@ -314,7 +317,8 @@ TEST_P(LargeUpdateTest, AbandonedLeavesTheFileAsItWas) {
     EXPECT_EQ(Cache().SpilledBlockCount(), 0);
     DataSession* reader = NewSession();
     EXPECT_EQ(Get(reader, 1)[10], 1);
-    EXPECT_EQ(Get(reader, 0)[HeaderFreeCount + 3], 0);
+    EXPECT_EQ(Get(reader, 0)[HeaderFreeCount + 3], before[HeaderFreeCount + 3]);
+    EXPECT_NE(before[HeaderFreeCount + 3], 99);
 }
 
 TEST_P(LargeUpdateTest, CommittedWritesEveryBlockAndBumpsOnce) {

@@ -30,6 +30,11 @@
 
 namespace {
 
+// A new file's first open uses all of its ten blocks: the header, the lock
+// list (1), the file information (2) and the seven blocks of the slot and
+// index directories (3 to 9).
+constexpr int32_t FirstOpenBlocks = 10;
+
 class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -186,9 +191,18 @@ TEST_F(DataFileTest, FirstOpenMakesTheLockListAndTheFileInformation) {
     EXPECT_EQ(order[95], 'a');
     EXPECT_EQ(order[96], 'A');
     EXPECT_EQ(std::count(order.begin(), order.begin() + 256, 'E'), 1);
-    // Used count 3 and free count 7 after the two blocks.
-    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryUsed]), 3u);
-    EXPECT_EQ(ReadBigEndian32(&header[HeaderFreeCount]), 7u);
+    // The directories take the rest of the first ten blocks: their records
+    // and one root page for each of the four directory indexes.
+    int pages = 0;
+    for (int32_t block = 3; block < FirstOpenBlocks; ++block) {
+        uint8_t marker = Block(block)[MarkerOffset];
+        EXPECT_TRUE(marker == MarkerRecordBlock || marker == MarkerIndexPage) << block;
+        pages += marker == MarkerIndexPage;
+    }
+    EXPECT_EQ(pages, 4);
+    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryBlocks]), 10u);
+    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryUsed]), 10u);
+    EXPECT_EQ(ReadBigEndian32(&header[HeaderFreeCount]), 0u);
 
     // A second open reads the order back and derives the ordering table.
     ASSERT_EQ(Open(false), 0);
@@ -217,17 +231,20 @@ TEST(NationalOrdering, GroupsAndTable) {
 
 TEST_F(DataFileTest, BlocksComeFromChainsThenUnusedBlocksThenGrowth) {
     CreateFile();
-    ASSERT_EQ(Open(false), 0); // lock list 1, file information 2
+    ASSERT_EQ(Open(false), 0); // blocks 0 to 9
     Close();
-    // Blocks 3 to 6 in use; 5 on the general chain, 4 on segment 1's chain.
+    // The file grows to 17 blocks: 10 to 13 in use, 12 on the general chain,
+    // 11 on segment 1's chain, 14 to 16 never used.
     std::vector<uint8_t> used(BlockSize, 0);
+    PatchFile(16 * BlockSize, used);
     used[MarkerOffset] = used[MarkerOffset + 1] = MarkerRecordBlock;
-    for (int32_t block : {3, 6})
+    for (int32_t block : {10, 13})
         PatchFile(block * BlockSize, used);
-    PatchWord(SegmentEntryOffset(1) + SegmentEntryUsed, 7);
+    PatchWord(SegmentEntryOffset(1) + SegmentEntryBlocks, 17);
+    PatchWord(SegmentEntryOffset(1) + SegmentEntryUsed, 14);
     PatchWord(HeaderFreeCount, 5);
-    PatchAddress(HeaderFreeChain, 1, 5);
-    PatchAddress(SegmentEntryOffset(1) + SegmentEntryFreeChain, 1, 4);
+    PatchAddress(HeaderFreeChain, 1, 12);
+    PatchAddress(SegmentEntryOffset(1) + SegmentEntryFreeChain, 1, 11);
 
     ASSERT_EQ(Open(false), 0);
     DataSession session(m_manager, m_context, nullptr);
@@ -242,17 +259,17 @@ TEST_F(DataFileTest, BlocksComeFromChainsThenUnusedBlocksThenGrowth) {
         BlockCache::MarkDirty(data);
         order.push_back(address.block);
     }
-    EXPECT_EQ(order, (std::vector<int32_t>{5, 4, 7, 8, 9, 10}));
-    EXPECT_EQ(m_file->SegmentInfo(1).size, 50);
-    EXPECT_EQ(m_file->SegmentInfo(1).used, 11);
+    EXPECT_EQ(order, (std::vector<int32_t>{12, 11, 14, 15, 16, 17}));
+    EXPECT_EQ(m_file->SegmentInfo(1).size, 57);
+    EXPECT_EQ(m_file->SegmentInfo(1).used, 18);
     EXPECT_EQ(m_file->FreeBlockCount(), 39);
     EXPECT_FALSE(m_file->IsDamaged());
-    EXPECT_EQ(std::filesystem::file_size(m_path), 50u * BlockSize); // grown directly
+    EXPECT_EQ(std::filesystem::file_size(m_path), 57u * BlockSize); // grown directly
     ASSERT_EQ(session.EndUpdate(true, false, true), 0);
     Close();
     std::vector<uint8_t> header = Block(0);
-    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryBlocks]), 50u);
-    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryUsed]), 11u);
+    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryBlocks]), 57u);
+    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryUsed]), 18u);
     EXPECT_EQ(ReadBigEndian32(&header[HeaderFreeCount]), 39u);
     EXPECT_EQ(ReadBigEndian32(&header[HeaderFreeChain]), 0u);
 }
@@ -267,7 +284,7 @@ TEST_F(DataFileTest, ADamagedChainHeadIsDroppedAndAllocationGoesOn) {
     ASSERT_EQ(session.BeginUpdate(true), 0);
     RecordAddress address;
     ASSERT_TRUE(m_file->AllocateBlockAddress(&session, address));
-    EXPECT_EQ(address.block, 3);
+    EXPECT_EQ(address.block, FirstOpenBlocks);
     EXPECT_TRUE(m_file->IsDamaged());
     EXPECT_EQ(m_file->GeneralFreeChain().segment, 0);
     ASSERT_EQ(session.EndUpdate(true, false, true), 0);
@@ -300,7 +317,7 @@ TEST_F(DataFileTest, FlushingAnUpdateWritesItsBlocksAndGoesOn) {
     BlockCache::MarkDirty(data);
     EXPECT_EQ(session.FlushUpdate(true), 0);
     EXPECT_EQ(Block(address.block)[MarkerOffset], MarkerRecordBlock);
-    EXPECT_EQ(ReadBigEndian32(&Block(0)[SegmentEntryOffset(1) + SegmentEntryUsed]), 4u);
+    EXPECT_EQ(ReadBigEndian32(&Block(0)[SegmentEntryOffset(1) + SegmentEntryUsed]), 11u);
     EXPECT_TRUE(session.IsUpdating());
     EXPECT_EQ(m_file->UpdateHolder(), &session);
     EXPECT_EQ(session.EndUpdate(true, false, true), 0);
@@ -312,7 +329,7 @@ TEST_F(DataFileTest, FreeingChainsBlocksOrLowersTheUsedCount) {
     ASSERT_EQ(Open(false), 0);
     DataSession session(m_manager, m_context, nullptr);
     ASSERT_EQ(session.BeginUpdate(true), 0);
-    for (int i = 0; i < 3; ++i) { // blocks 3, 4, 5
+    for (int i = 0; i < 3; ++i) { // blocks 10, 11, 12
         RecordAddress address;
         uint8_t* data = nullptr;
         ASSERT_TRUE(m_file->AllocateBlock(&session, address, data));
@@ -320,18 +337,18 @@ TEST_F(DataFileTest, FreeingChainsBlocksOrLowersTheUsedCount) {
         BlockCache::MarkDirty(data);
     }
     int32_t freeCount = m_file->FreeBlockCount();
-    m_file->FreeBlock(&session, 1, 5); // the last used block
-    EXPECT_EQ(m_file->SegmentInfo(1).used, 5);
+    m_file->FreeBlock(&session, 1, 12); // the last used block
+    EXPECT_EQ(m_file->SegmentInfo(1).used, 12);
     EXPECT_EQ(m_file->SegmentInfo(1).freeChain.segment, 0);
-    m_file->FreeBlock(&session, 1, 3);
-    EXPECT_EQ(m_file->SegmentInfo(1).freeChain.block, 3);
-    m_file->FreeBlock(&session, 1, 0); // the header is never freed
-    m_file->FreeBlock(&session, 1, 3); // already free: nothing
+    m_file->FreeBlock(&session, 1, 10);
+    EXPECT_EQ(m_file->SegmentInfo(1).freeChain.block, 10);
+    m_file->FreeBlock(&session, 1, 0);  // the header is never freed
+    m_file->FreeBlock(&session, 1, 10); // already free: nothing
     EXPECT_EQ(m_file->FreeBlockCount(), freeCount + 2);
     EXPECT_EQ(session.PendingError(), 0);
     RecordAddress again;
     ASSERT_TRUE(m_file->AllocateBlockAddress(&session, again));
-    EXPECT_EQ(again.block, 3);
+    EXPECT_EQ(again.block, 10);
     EXPECT_EQ(session.EndUpdate(true, false, true), 0);
 }
 
@@ -359,9 +376,9 @@ TEST_F(DataFileTest, AnAbandonedUpdateRestoresTheHeader) {
     ASSERT_EQ(session.BeginUpdate(true), 0);
     RecordAddress address;
     ASSERT_TRUE(m_file->AllocateBlockAddress(&session, address));
-    EXPECT_EQ(m_file->SegmentInfo(1).used, 4);
+    EXPECT_EQ(m_file->SegmentInfo(1).used, 11);
     EXPECT_EQ(session.EndUpdate(false, false, true), 0);
-    EXPECT_EQ(m_file->SegmentInfo(1).used, 3);
+    EXPECT_EQ(m_file->SegmentInfo(1).used, 10);
     EXPECT_EQ(m_file->UpdateHolder(), nullptr);
     EXPECT_EQ(Block(0), before);
 }
@@ -426,7 +443,7 @@ TEST_F(DataFileTest, AnAbandonedLargeUpdateLeavesTheOldBlocks) {
         EXPECT_EQ(Block(block), before[block]) << block;
     EXPECT_EQ(CounterInFile(), counter);
     EXPECT_EQ(m_file->SegmentInfo(1).size, 10);
-    EXPECT_EQ(m_file->SegmentInfo(1).used, 3);
+    EXPECT_EQ(m_file->SegmentInfo(1).used, 10);
 }
 
 TEST_F(DataFileTest, ExclusiveUseNests) {

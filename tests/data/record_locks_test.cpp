@@ -88,7 +88,7 @@ char OtherProgram(const std::string& folder, char command) {
         slot->UnlockBuffer(session, *buffer);
         return 'y';
     case 'r': { // adds a record to the slot made by the test and commits
-        if (session->BeginUpdate(true) != 0 || !file->OpenDirectories(session))
+        if (session->BeginUpdate(true) != 0)
             return 'e';
         DataFileSlot* shared = file->FindSlot(session, SlotNumber, true);
         if (shared == nullptr)
@@ -216,7 +216,6 @@ TEST_F(RecordLocksTest, TheLockListRefusesEveryNumberItHolds) {
 
 TEST_F(RecordLocksTest, ASlotsCountersAreReadAgainAfterTheOtherProgramCommits) {
     ASSERT_EQ(m_session->BeginUpdate(true), 0);
-    ASSERT_TRUE(m_file->OpenDirectories(m_session.get()));
     DataFileSlot* slot = m_file->CreateSlot(m_session.get(), "Shared", 0);
     ASSERT_NE(slot, nullptr);
     ASSERT_EQ(slot->SlotNumber(), SlotNumber);

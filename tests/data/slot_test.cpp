@@ -1,4 +1,5 @@
-// The two directories of a data file and the first slot made in it.
+// The two directories of a data file, made and read back by its open, and
+// the first slot made in it.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -47,7 +48,6 @@ protected:
 };
 
 TEST_F(SlotDirectoryTest, ANewFileGetsBothDirectoriesAndItsFirstSlotIs513WithIndex16641) {
-    ASSERT_TRUE(m_file->OpenDirectories(m_session));
     ExpectSystemIndexes();
     EXPECT_EQ(m_file->IndexDirectory()->m_highestRecordNumber, 16640);
     EXPECT_EQ(m_file->SlotDirectory()->m_highestRecordNumber, 512);
@@ -64,7 +64,6 @@ TEST_F(SlotDirectoryTest, ANewFileGetsBothDirectoriesAndItsFirstSlotIs513WithInd
 
     // Opened again, everything is read back from the directories.
     Reopen();
-    ASSERT_TRUE(m_file->OpenDirectories(m_session));
     ExpectSystemIndexes();
     EXPECT_EQ(m_file->IndexDirectory()->m_highestRecordNumber, 16641);
     EXPECT_EQ(m_file->SlotDirectory()->m_highestRecordNumber, 513);
@@ -79,7 +78,6 @@ TEST_F(SlotDirectoryTest, ANewFileGetsBothDirectoriesAndItsFirstSlotIs513WithInd
 }
 
 TEST_F(SlotDirectoryTest, AnOpenSlotGivesUpARequestedNumberWhileTheNewOneIsMade) {
-    ASSERT_TRUE(m_file->OpenDirectories(m_session));
     DataFileSlot* first = m_file->CreateSlot(m_session, "First", 0);
     ASSERT_NE(first, nullptr);
     DataFileSlot* second = m_file->CreateSlot(m_session, "Second", 0);
