@@ -141,6 +141,9 @@ public:
     int16_t ReplaceEntryAddress(DataSession* session, const uint8_t* key, const RecordAddress& oldAddress,
                                 const RecordAddress& newAddress);
     bool Clear(DataSession* session);
+    // Clears the index, deletes its index directory record and removes the
+    // cursor from its slot; the cursor is gone afterwards.
+    bool DeleteIndex(DataSession* session);
 
     // Lookup. FindExact descends to the first entry not below the key.
     bool FindExact(DataSession* session, const uint8_t* key, RecordAddress& address, bool& equal,

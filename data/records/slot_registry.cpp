@@ -87,6 +87,24 @@ void AddMissingKeys(DataSession* session, DataFileSlot* directory, RecordBuffer&
 
 } // namespace
 
+bool IndexCursor::DeleteIndex(DataSession* session) {
+    DataFileSlot* slot = m_slot;
+    bool ok = Clear(session);
+    DataFileSlot* directory = slot->File()->IndexDirectory();
+    if (directory != nullptr && m_directoryRecord.segment != 0) {
+        std::unique_ptr<RecordBuffer> buffer(NewDirectoryBuffer(directory));
+        buffer->address = m_directoryRecord;
+        buffer->addressKnown = true;
+        int16_t code = directory->DeleteRecord(session, *buffer, true);
+        if (code != 0) {
+            session->SetError(code);
+            ok = false;
+        }
+    }
+    slot->DeleteIndexCursor(this); // last: this deletes the cursor
+    return ok;
+}
+
 // --- the slot's side ---------------------------------------------------------------------
 
 bool DataFileSlot::ReadFromDirectory(DataSession* session) {

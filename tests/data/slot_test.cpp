@@ -77,6 +77,25 @@ TEST_F(SlotDirectoryTest, ANewFileGetsBothDirectoriesAndItsFirstSlotIs513WithInd
     EXPECT_EQ(m_file->FindSlot(m_session, 514, true), nullptr);
 }
 
+TEST_F(SlotDirectoryTest, ADeletedIndexLeavesTheSlotAndTheIndexDirectory) {
+    DataFileSlot* slot = m_file->CreateSlot(m_session, "Customers", 0);
+    ASSERT_NE(slot, nullptr);
+    IndexCursor* cursor = slot->FindCursor(16641);
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_TRUE(cursor->DeleteIndex(m_session));
+    EXPECT_EQ(m_session->PendingError(), 0);
+    EXPECT_EQ(slot->FindCursor(16641), nullptr);
+    EXPECT_EQ(m_file->IndexDirectory()->m_recordCount, 4);
+    ASSERT_TRUE(m_file->WriteSlotDefinitions(m_session));
+
+    Reopen();
+    ExpectSystemIndexes();
+    EXPECT_EQ(m_file->IndexDirectory()->m_recordCount, 4);
+    slot = m_file->FindSlot(m_session, 513, true);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->FindCursor(16641), nullptr);
+}
+
 TEST_F(SlotDirectoryTest, AnOpenSlotGivesUpARequestedNumberWhileTheNewOneIsMade) {
     DataFileSlot* first = m_file->CreateSlot(m_session, "First", 0);
     ASSERT_NE(first, nullptr);
