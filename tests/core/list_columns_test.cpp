@@ -1,6 +1,7 @@
 // Columns of lists defined from references over real record definitions,
 // lines filled from and stored to their sources, and columns copied.
 #include "core/rows/record_definition.h"
+#include "core/text/character_table.h"
 #include "tests/core/row_test_support.h"
 
 using namespace row_test;
@@ -224,6 +225,21 @@ TEST_F(ListColumnsTest, ReferencesAndNamesFindTheirColumns) {
     EXPECT_EQ(list->FindColumnByName(name, false), 2);
     name.SetText("Amoun");
     EXPECT_EQ(list->FindColumnByName(name, false), 0);
+
+    // Translated for output when asked and active: under a table that turns
+    // 'l' into '#', the source named "Total" shows as "Tota#".
+    {
+        uint8_t map[256];
+        for (int code = 0; code < 256; ++code)
+            map[code] = static_cast<uint8_t>(code);
+        map['l'] = '#';
+        StoredToWindowsTable().SetTable(1, map);
+        name.SetText("Tota#");
+        EXPECT_EQ(list->FindColumnByName(name, true), 4);
+        EXPECT_EQ(list->FindColumnByName(name, false), 0);
+        StoredToWindowsTable().Reset();
+        EXPECT_EQ(list->FindColumnByName(name, true), 0);
+    }
 
     // Without the operations nothing is named.
     RowServices().references.displayName = nullptr;
