@@ -47,6 +47,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/memory/allocation.h"
 #include "data/files/data_file_format.h"
@@ -144,6 +145,9 @@ public:
     // Clears the index, deletes its index directory record and removes the
     // cursor from its slot; the cursor is gone afterwards.
     bool DeleteIndex(DataSession* session);
+    // The name kept in the index directory record; empty when that record
+    // cannot be read.
+    std::string GetName(DataSession* session) const;
 
     // Lookup. FindExact descends to the first entry not below the key.
     bool FindExact(DataSession* session, const uint8_t* key, RecordAddress& address, bool& equal,

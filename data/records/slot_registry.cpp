@@ -105,6 +105,17 @@ bool IndexCursor::DeleteIndex(DataSession* session) {
     return ok;
 }
 
+std::string IndexCursor::GetName(DataSession* session) const {
+    DataFileSlot* directory = m_slot->File()->IndexDirectory();
+    if (directory == nullptr || m_directoryRecord.segment == 0)
+        return std::string();
+    std::unique_ptr<RecordBuffer> buffer(NewDirectoryBuffer(directory));
+    DirectoryRow row;
+    if (directory->ReadRecord(session, *buffer, m_directoryRecord) != 0 || !row.Read(*buffer))
+        return std::string();
+    return row.Text(IndexColumnName);
+}
+
 // --- the slot's side ---------------------------------------------------------------------
 
 bool DataFileSlot::ReadFromDirectory(DataSession* session) {

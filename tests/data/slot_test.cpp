@@ -96,6 +96,31 @@ TEST_F(SlotDirectoryTest, ADeletedIndexLeavesTheSlotAndTheIndexDirectory) {
     EXPECT_EQ(slot->FindCursor(16641), nullptr);
 }
 
+TEST_F(SlotDirectoryTest, AnIndexNameIsReadFromItsDirectoryRecord) {
+    DataFileSlot* slot = m_file->CreateSlot(m_session, "Customers", 0);
+    ASSERT_NE(slot, nullptr);
+    IndexCursor* cursor = slot->FindCursor(16641);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->GetName(m_session), "");
+    DataFileSlot* indexes = m_file->IndexDirectory();
+    RecordBuffer buffer;
+    buffer.Bind(indexes);
+    ASSERT_EQ(indexes->ReadRecord(m_session, buffer, cursor->DirectoryRecord()), 0);
+    DirectoryRow row;
+    ASSERT_TRUE(row.Read(buffer));
+    row.SetText(9, "ByCity");
+    row.Write(buffer);
+    ASSERT_EQ(indexes->UpdateRecord(m_session, buffer, false), 0);
+    EXPECT_EQ(cursor->GetName(m_session), "ByCity");
+    // Read again after a reopen.
+    ASSERT_TRUE(m_file->WriteSlotDefinitions(m_session));
+    Reopen();
+    slot = m_file->FindSlot(m_session, 513, true);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(slot->FindCursor(16641), nullptr);
+    EXPECT_EQ(slot->FindCursor(16641)->GetName(m_session), "ByCity");
+}
+
 TEST_F(SlotDirectoryTest, AnOpenSlotGivesUpARequestedNumberWhileTheNewOneIsMade) {
     DataFileSlot* first = m_file->CreateSlot(m_session, "First", 0);
     ASSERT_NE(first, nullptr);
