@@ -33,6 +33,23 @@ inline bool OpenAsAnotherProgram(const std::string& path, DataContext*& context,
                                              false, nullptr) == 0;
 }
 
+// Makes the data file name in folder from a child process, as another
+// program does, so that this process is not the file's first user; answers
+// the creation's code (0 when it was made), or -1 when the child failed.
+inline int CreateDataFileInChild(const std::string& folder, const char* name) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        DataContext* context = nullptr;
+        OpenDataEnvironment(context);
+        String255 folderText((folder + "/").c_str());
+        ::_exit(TheStorageManager()->CreateDataFile(context, String255(name), &folderText, 0, false, false,
+                                                    nullptr));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A child process that runs commands sent through a pipe and answers each
 // with one byte. It is forked before the parent opens anything, so that it
 // shares none of the parent's open files.

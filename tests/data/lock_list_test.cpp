@@ -29,18 +29,7 @@ protected:
         m_path = m_folder + "/LOCKS.DF1";
         ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
         // The file is made by a child, so that this process opens it first.
-        pid_t child = ::fork();
-        if (child == 0) {
-            DataContext* context = nullptr;
-            OpenDataEnvironment(context);
-            String255 folder((m_folder + "/").c_str());
-            int16_t code = TheStorageManager()->CreateDataFile(context, String255("LOCKS.DF1"), &folder, 0,
-                                                               false, false, nullptr);
-            ::_exit(code);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_EQ(CreateDataFileInChild(m_folder, "LOCKS.DF1"), 0);
     }
     void TearDown() override {
         if (m_context != nullptr)

@@ -111,17 +111,7 @@ protected:
         char pattern[] = "/tmp/zerva-recordlocks-XXXXXX";
         m_folder = ::mkdtemp(pattern);
         ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        pid_t child = ::fork();
-        if (child == 0) {
-            DataContext* context = nullptr;
-            OpenDataEnvironment(context);
-            String255 folder((m_folder + "/").c_str());
-            ::_exit(TheStorageManager()->CreateDataFile(context, String255("LOCKS.DF1"), &folder, 0, false,
-                                                        false, nullptr));
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_EQ(CreateDataFileInChild(m_folder, "LOCKS.DF1"), 0);
         std::string folder = m_folder;
         m_helper = std::make_unique<Helper>([folder](char command) { return OtherProgram(folder, command); });
         ASSERT_EQ(OpenDataEnvironment(m_context), 0);
