@@ -286,6 +286,10 @@ void* ReadListStored(const uint8_t* bytes, int32_t length, int16_t* error) {
     return ListObject::ReadStored(bytes, length, *error);
 }
 
+void* ReadOlderListStored(const uint8_t* bytes, int32_t length, int16_t* error) {
+    return ListObject::ReadStored(bytes, length, *error, true);
+}
+
 void* MakeEmptyList(int16_t* error) {
     return ListObject::NewList(*error, nullptr);
 }
@@ -304,6 +308,7 @@ void InstallListOperations() {
     lists.storedSize = ListStoredSize;
     lists.writeStored = WriteListStored;
     lists.readStored = ReadListStored;
+    lists.readOlderStored = ReadOlderListStored;
     lists.makeEmpty = MakeEmptyList;
     lists.lineCount = ListLineCount;
     ListOperations& rows = RowServices().lists;

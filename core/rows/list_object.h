@@ -40,6 +40,7 @@ class OpenDataFile;
 class RecordDefinition;
 class ValueCell;
 class VariableReference;
+struct DataContextSettings;
 struct IndexNode;
 
 // The magic word: the bytes 'B' 'R' 'C' 'J' in this order while the object
@@ -201,6 +202,13 @@ public:
     void SetColumnCalculation(int16_t column, const uint8_t* bytes, int32_t length, uint8_t kind);
     void SetColumnSubtypeFromGroup(int32_t groupCode, int16_t column);
     void SetCalculatedColumns(bool on) { m_calculatedColumns = on ? 1 : 0; }
+
+    // ---- Built-in values of the data context (context_values.cpp) ----
+    // Hash-variable numbers outside the row's columns that name built-in
+    // values; false when the number is none, or the value is not there to
+    // read or was not taken.
+    bool GetContextValue(DataContextSettings& settings, void* library, int16_t number, ValueCell& out);
+    bool SetContextValue(DataContextSettings& settings, void* library, int16_t number, ValueCell& value);
 
     // ---- Binding to a data file slot (set by the data file code) ----
     DataFileSlot* Slot() const { return m_slot; }

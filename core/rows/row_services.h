@@ -142,12 +142,24 @@ struct EvaluatorOperations {
                            ValueCell& out) = nullptr;
 };
 
+// The method language's run-time services behind the built-in values.
+struct MethodLanguageOperations {
+    // The system value of a number for the library; false when it has none.
+    bool (*systemFunctionState)(void* library, int16_t number, ValueCell& out) = nullptr;
+    // Assigns a system item by number.
+    void (*assignSystemItem)(int16_t number, ValueCell& value) = nullptr;
+    // The interpreter's run counter, raised and lowered around running
+    // lines; none while the interpreter does not exist.
+    int32_t* runCounter = nullptr;
+};
+
 struct RowServiceTable {
     DefinitionOperations definitions;
     ListOperations lists;
     DataFileOperations dataFiles;
     VariableReferenceOperations references;
     EvaluatorOperations evaluator;
+    MethodLanguageOperations methods;
 };
 
 // The process-wide table; the owners fill it at start-up.

@@ -177,6 +177,16 @@ public:
     int32_t ConstantValueOf(int32_t first, int32_t last, bool& ok);
     void SetConstantOrInteger(int32_t first, int32_t last, int32_t value);
 
+    // Packed field form (field_form.cpp): the value written in the byte form
+    // of a field type, optionally led by a presence byte (1 present, 0 null)
+    // and cut to maximum bytes. With out null only the size is answered.
+    // With keepCell a conversion the form needs is made on a copy.
+    void PackForField(int16_t fieldType, bool withPresence, int32_t maximum, uint8_t* out, int32_t& size,
+                      bool keepCell);
+    // Sets the cell from length bytes in the form of the field type.
+    void UnpackFromField(int16_t fieldType, uint8_t subtype, bool withPresence, const uint8_t* bytes,
+                         int32_t length);
+
     // Container values, built from the cell's bytes on first use.
     void* GetList(bool copy);
     void* GetDefinition(bool copy, bool noneWhenEmpty);
@@ -251,6 +261,10 @@ inline FullValueCell* ValueCell::Full() {
 inline const FullValueCell* ValueCell::Full() const {
     return IsFull() ? static_cast<const FullValueCell*>(this) : nullptr;
 }
+
+// Writes size zero bytes: the form of every fixed-width field type that has
+// no value to write.
+void ClearPackedField(int16_t fieldType, int32_t size, uint8_t* destination);
 
 // The plain text form used when parsing numbers from text.
 bool ParseNumberText(const CountedString& text, double& value, int16_t& decimals);

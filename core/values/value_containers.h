@@ -52,6 +52,8 @@ struct ContainerOperations {
     bool (*packedBytes)(void* row, const uint8_t** bytes, int32_t* length) = nullptr;
     // Builds the container from a stored form.
     void* (*readStored)(const uint8_t* bytes, int32_t length, int16_t* error) = nullptr;
+    // Lists: builds the list from the older stored form.
+    void* (*readOlderStored)(const uint8_t* bytes, int32_t length, int16_t* error) = nullptr;
     // A new empty container (a list of storage kind 1, a definition
     // without fields, a row with empty packed data).
     void* (*makeEmpty)(int16_t* error) = nullptr;
