@@ -16,4 +16,6 @@ int16_t* CachedSetting13(Library*) {
     return &g_sharedZero;
 }
 
+bool IsOpenLibrary(const Library*) { return false; }
+
 } // namespace OpenLibraries

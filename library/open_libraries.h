@@ -16,4 +16,7 @@ namespace OpenLibraries {
 int16_t* CachedSetting12(Library* library);
 int16_t* CachedSetting13(Library* library);
 
+// Whether the pointer is one of the open libraries; no library is open yet.
+bool IsOpenLibrary(const Library* library);
+
 } // namespace OpenLibraries

@@ -1,0 +1,113 @@
+#include "data/context/reference_operations.h"
+
+#include <new>
+
+#include "core/memory/counted_string.h"
+#include "core/values/value_containers.h"
+#include "data/context/builtin_variables.h"
+#include "method/name_resolution.h"
+#include "notation/notation_item.h"
+
+namespace {
+
+ItemAddress g_methodScope;
+FieldNameLookup g_fieldNames = nullptr;
+
+VariableReference* Of(void* reference) { return static_cast<VariableReference*>(reference); }
+const VariableReference* Of(const void* reference) { return static_cast<const VariableReference*>(reference); }
+
+VariableReference* MakeReference() { return new VariableReference(); }
+
+void DestroyReference(VariableReference* reference) {
+    if (reference == nullptr)
+        return;
+    reference->ClearIfSet();
+    delete reference;
+}
+
+bool ResolveInMethodScope(const CountedString& name, VariableReference* out) {
+    return out != nullptr && ResolveNameInContext(g_methodScope, name.Text(), name.Length(), *out, 0);
+}
+
+} // namespace
+
+void InstallReferenceOperations() {
+    VariableReferenceOperations& r = RowServices().references;
+    r.make = MakeReference;
+    r.destroy = DestroyReference;
+    r.assign = [](VariableReference* destination, const VariableReference* source) { destination->Assign(*source); };
+    r.clear = [](VariableReference* reference) { reference->Clear(); };
+    r.isUnset = [](const VariableReference* reference) { return reference->IsUnset(); };
+    r.ownsObject = [](const VariableReference* reference) { return reference->m_ownerObject != nullptr; };
+    r.attachOwnerObject = [](VariableReference* reference, void* object) {
+        // The cell keeps its object; the reference only shares it.
+        reference->Clear();
+        reference->AttachOwnerObject(*reference, static_cast<NotationItem*>(object), false, false);
+    };
+    r.equals = [](const VariableReference* first, const VariableReference* second) {
+        return first->Equals(*second, false);
+    };
+    r.hashVariableField = [](const VariableReference* reference) -> int16_t {
+        VariableReference resolved;
+        reference->CopyResolved(resolved, true, false);
+        return IsHashGroup(resolved.m_group) ? resolved.m_field : 0;
+    };
+    r.displayName = [](const VariableReference* reference, CountedString& out) {
+        ReferenceDisplayName(*reference, out);
+    };
+
+    ReferenceOperations& cells = ValueContainers().references;
+    cells.make = []() -> void* { return MakeReference(); };
+    cells.destroy = [](void* reference) { DestroyReference(Of(reference)); };
+    cells.copy = [](const void* reference, int16_t* error) -> void* {
+        VariableReference* copy = MakeReference();
+        if (copy == nullptr) {
+            *error = 0;
+            return nullptr;
+        }
+        copy->Assign(*Of(reference));
+        return copy;
+    };
+    cells.isUnset = [](const void* reference) { return Of(reference)->IsUnset(); };
+    cells.assign = [](void* destination, const void* source) { Of(destination)->Assign(*Of(source)); };
+}
+
+void RemoveReferenceOperations() {
+    VariableReferenceOperations& r = RowServices().references;
+    r.make = nullptr;
+    r.destroy = nullptr;
+    r.assign = nullptr;
+    r.clear = nullptr;
+    r.isUnset = nullptr;
+    r.ownsObject = nullptr;
+    r.attachOwnerObject = nullptr;
+    r.equals = nullptr;
+    r.hashVariableField = nullptr;
+    r.displayName = nullptr;
+    r.resolveName = nullptr;
+    ValueContainers().references = ReferenceOperations{};
+}
+
+MethodNameScope::MethodNameScope(const ItemAddress& scope)
+    : m_previousScope(g_methodScope), m_previous(RowServices().references.resolveName) {
+    g_methodScope = scope;
+    RowServices().references.resolveName = ResolveInMethodScope;
+}
+
+MethodNameScope::~MethodNameScope() {
+    g_methodScope = m_previousScope;
+    RowServices().references.resolveName = m_previous;
+}
+
+void ReferenceDisplayName(const VariableReference& reference, CountedString& out) {
+    out.SetLength(0);
+    VariableReference resolved;
+    if (!reference.CopyResolved(resolved, true, false))
+        return;
+    if (IsHashGroup(resolved.m_group) || resolved.m_group == GroupConstants)
+        BuiltinVariableName(resolved.m_group, resolved.m_field, out);
+    else if (resolved.m_group != 0 && g_fieldNames != nullptr)
+        g_fieldNames(resolved, resolved.m_group, resolved.m_field, out);
+}
+
+void SetFieldNameLookup(FieldNameLookup lookup) { g_fieldNames = lookup; }

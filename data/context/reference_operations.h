@@ -1,0 +1,41 @@
+// The reference operations that rows, lists and value cells call.
+//
+// The core holds references only through its service tables (RowServices
+// and ValueContainers); data management installs the operations of
+// VariableReference there when it starts. Name resolution is installed only
+// while a method runs, since a name means something only in the scope of a
+// running method: MethodNameScope installs it for the scope and takes it out
+// again.
+#pragma once
+
+#include "core/rows/row_services.h"
+#include "data/context/variable_reference.h"
+
+// Installs make, destroy, copy, assign, clear, the unset and owner-object
+// tests, equality, the "#" field test and display names. The value
+// operations (getValue, setValue, getFieldType, boundColumnValue) belong to
+// the data session and are left as they are.
+void InstallReferenceOperations();
+// Takes out what InstallReferenceOperations installed.
+void RemoveReferenceOperations();
+
+// While it lives, names are resolved for the scope of the running method.
+class MethodNameScope {
+public:
+    explicit MethodNameScope(const ItemAddress& scope);
+    ~MethodNameScope();
+    MethodNameScope(const MethodNameScope&) = delete;
+    MethodNameScope& operator=(const MethodNameScope&) = delete;
+
+private:
+    ItemAddress m_previousScope;
+    bool (*m_previous)(const CountedString& name, VariableReference* out);
+};
+
+// The display name of what a reference names (without its file class):
+// the names of "#" variables and constants; for other classes the installed
+// field-name lookup, else empty.
+void ReferenceDisplayName(const VariableReference& reference, CountedString& out);
+// The data context's field names of a class, for ReferenceDisplayName.
+using FieldNameLookup = void (*)(const ItemAddress& address, int32_t group, int16_t field, CountedString& out);
+void SetFieldNameLookup(FieldNameLookup lookup);
