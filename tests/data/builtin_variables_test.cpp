@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
@@ -80,6 +81,7 @@ protected:
         ASSERT_NE(m_module, nullptr);
         SetResourceLibrary(m_module);
         ForgetBuiltinVariableNames();
+        InstallRowOperations();
     }
     void TearDown() override {
         SetResourceLibrary(m_previous);

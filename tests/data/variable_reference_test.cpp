@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/counted_string.h"
 #include "core/memory/live_objects.h"
 #include "data/context/reference_operations.h"
 #include "data/context/variable_reference.h"
