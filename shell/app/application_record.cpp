@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include "core/memory/counted_string.h"
+#include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "platform/base/environment.h"
+#include "shell/app/data_management.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/platform_startup.h"
+#include "shell/app/settings_store.h"
+#include "shell/app/standard_menus.h"
 #include "shell/app/startup.h"
 
 namespace {
@@ -59,18 +63,21 @@ void PlatformLayer::DeliverSystemEvent(int16_t code, bool innerFirst) {
     HandleEvent(code, handled, innerFirst);
 }
 
-void PlatformLayer::HandleEvent(int16_t, bool&, bool) {
-    // The help key, hover and menu help of the platform layer come with the
-    // help bar.
+void PlatformLayer::HandleEvent(int16_t code, bool& handled, bool) {
+    HandlePlatformEvent(*this, code, handled);
 }
 
 // --- Application layer ---
 
 ApplicationLayer::~ApplicationLayer() {
-    // ReleaseStartupObjects; the platform layer's stop step follows.
+    // ReleaseStartupObjects; the platform layer's stop step follows. A
+    // start-up that failed after data management began ends it here.
+    if (m_dataManagementStarted)
+        StopDataManagement();
     SetMainLoopQueues(nullptr, nullptr);
     m_actionQueue.reset();
     m_methodQueue.reset();
+    SetSettingsFilePath(std::string());
 }
 
 int16_t ApplicationLayer::Start(const StartArguments& arguments) {
@@ -85,10 +92,28 @@ int16_t ApplicationLayer::Start(const StartArguments& arguments) {
         return ErrorCharacterTableMissing;
     m_inverseCharacterTable.CopyFrom(m_characterTable);
     m_inverseCharacterTable.Invert();
+    if (int16_t status = StartDataManagement())
+        return status;
+    m_dataManagementStarted = true;
     m_actionQueue = std::make_unique<ActionQueue>();
     m_methodQueue = std::make_unique<MethodQueue>();
     SetMainLoopQueues(m_actionQueue.get(), m_methodQueue.get());
-    m_helpBarShown = m_settings.Byte(SettingsHelpBarOffset) != 0;
+    if (int16_t status = CreateGlobalWindowObjects(m_mainWindow))
+        return status;
+
+    m_helpBar = std::make_unique<HelpBar>();
+    if (int16_t status = m_helpBar->Construct())
+        return status;
+    m_helpBar->SetShown(m_settings.Byte(SettingsHelpBarOffset) != 0);
+    m_helpBar->Clear();
+    m_helpBar->ApplyVisibility();
+
+    SetCurrentEventHookManager(EventHookManager::Create());
+    if (m_settings.Byte(SettingsEventHooksOffset) != 0) {
+        const char* refusal = CurrentEventHookManager()->Connect();
+        if (refusal != nullptr && *refusal != '\0')
+            m_settings.SetByte(SettingsEventHooksOffset, 0);
+    }
 
     CountedText<255> description;
     LoadResourceText(TextProductDescription, description);
@@ -97,23 +122,102 @@ int16_t ApplicationLayer::Start(const StartArguments& arguments) {
         return ErrorForeignResourceLibrary;
     m_actionQueue->PushFront(std::make_unique<QueuedCommand>(CommandOpenCommandLineLibrary));
     m_actionQueue->PushFront(std::make_unique<QueuedCommand>(CommandStartSession));
+    InstallStandardMenus(m_settings, m_mainWindow, m_mainMenu);
     return 0;
 }
 
 void ApplicationLayer::HandleEvent(int16_t code, bool& handled, bool innerFirst) {
     if (innerFirst)
         PlatformLayer::HandleEvent(code, handled, innerFirst);
-    if (!handled && code == SystemEventFatalReport && m_actionQueue != nullptr)
-        m_actionQueue->DeleteAll();
-    if (!handled && code == SystemEventShutdown) {
-        m_settings.SetByte(SettingsHelpBarOffset, m_helpBarShown ? 1 : 0);
+    if (!handled)
+        HandleApplicationEvent(code, handled);
+    if (!innerFirst)
+        PlatformLayer::HandleEvent(code, handled, innerFirst);
+}
+
+void ApplicationLayer::HandleApplicationEvent(int16_t code, bool& handled) {
+    switch (code) {
+    case SystemEventArrowAndHandled:
+        SetCursorShape(CursorCode::Arrow);
+        [[fallthrough]];
+    case SystemEventHandled21:
+    case SystemEventHandled21 + 1:
+    case SystemEventHandled23:
+        handled = true;
+        break;
+    case SystemEventShutdown: {
+        if (m_settings.Byte(SettingsEventHooksOffset) != 0 && CurrentEventHookManager() != nullptr) {
+            CurrentEventHookManager()->Disconnect();
+            SetCurrentEventHookManager(nullptr);
+        }
+        DeleteIconStore();
+        DeleteDesignSurfaceGlobal();
+        if (m_dataManagementStarted) {
+            StopDataManagement();
+            m_dataManagementStarted = false;
+        }
+        m_settings.SetByte(SettingsHelpBarOffset, m_helpBar != nullptr && m_helpBar->IsShown() ? 1 : 0);
         m_settings.SetByte(SettingsPreference1Offset, m_preferences[0]);
         m_settings.SetByte(SettingsPreference3Offset, m_preferences[1]);
         m_settings.SetByte(SettingsPreference2Offset, m_preferences[2]);
+        InstalledMenuList::Save(m_settings);
         WriteSettingsRecord(m_settings);
+        m_helpBar.reset();
+        break;
     }
+    case SystemEventRebuildMenus33:
+    case SystemEventRebuildMenus33 + 1:
+    case SystemEventRebuildMenus35:
+    case SystemEventRebuildMenus38:
+    case SystemEventRebuildMenus39: {
+        MenuRef menu;
+        for (int16_t number = FirstSavedMenu; number <= LastSavedMenu; ++number)
+            if (menu.Find(number))
+                menu.Rebuild();
+        break;
+    }
+    case SystemEventFatalReport:
+        if (m_actionQueue != nullptr)
+            m_actionQueue->DeleteAll();
+        break;
+    default:
+        break; // 44 (idle) and the others: nothing
+    }
+}
+
+// --- Library, design and run layers ---
+
+LibraryLayer::~LibraryLayer() {
+    ReleaseHandlerList();
+}
+
+void DesignLayer::HandleEvent(int16_t code, bool& handled, bool innerFirst) {
+    if (innerFirst)
+        LibraryLayer::HandleEvent(code, handled, innerFirst);
+    if (!handled)
+        HandleDesignEvent(code, handled);
     if (!innerFirst)
-        PlatformLayer::HandleEvent(code, handled, innerFirst);
+        LibraryLayer::HandleEvent(code, handled, innerFirst);
+}
+
+RunLayer::~RunLayer() {
+    ReleaseRunState();
+}
+
+int16_t RunLayer::Start(const StartArguments& arguments) {
+    int16_t status = DesignLayer::Start(arguments);
+    if (status == 0)
+        CheckDestinationMenuItem(0);
+    return status;
+}
+
+void RunLayer::HandleEvent(int16_t code, bool& handled, bool innerFirst) {
+    if (innerFirst)
+        DesignLayer::HandleEvent(code, handled, innerFirst);
+    if (!handled)
+        ProcessQueuedEvent(code, handled);
+    if (!innerFirst)
+        DesignLayer::HandleEvent(code, handled, innerFirst);
 }
 
 // --- Shell layer ---

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/text/character_table.h"
+#include "shell/app/startup_services.h"
 #include "method/method_queue.h"
 #include "platform/gui/gui_types.h"
 #include "shell/app/settings_record.h"
@@ -37,6 +38,11 @@ constexpr int16_t SystemEventStartup = 31;
 constexpr int16_t SystemEventShutdown = 32;
 // Posted by a fatal error: the queued actions are abandoned.
 constexpr int16_t SystemEventFatalReport = 47;
+// The application layer marks these handled (24 also sets the arrow).
+constexpr int16_t SystemEventHandled21 = 21, SystemEventHandled23 = 23, SystemEventArrowAndHandled = 24;
+// The system settings changed: the standard menus are built again.
+constexpr int16_t SystemEventRebuildMenus33 = 33, SystemEventRebuildMenus35 = 35;
+constexpr int16_t SystemEventRebuildMenus38 = 38, SystemEventRebuildMenus39 = 39;
 
 // The command actions start-up queues: 11 runs first, then 21 opens the
 // library the command line names and runs its start-up item.
@@ -78,6 +84,7 @@ public:
     platform::HMENU m_mainMenu = nullptr;
     std::string m_commandLine; // the copy StartPlatform keeps
     bool m_keyboardEcho = false;
+    HostCallbackEntry m_hostCallback = nullptr;
     bool m_embedded = false;
     platform::HWND m_hostWindow = nullptr;
     std::string m_iniFilePath;
@@ -100,28 +107,51 @@ public:
     CharacterTable m_characterTable;
     CharacterTable m_inverseCharacterTable;
     uint8_t m_preferences[3] = {}; // working copies of bytes 128, 130 and 129
-    bool m_helpBarShown = false;
+    std::unique_ptr<HelpBar> m_helpBar;
     // The fourth and fifth entries of the queue table.
     std::unique_ptr<ActionQueue> m_actionQueue;
     std::unique_ptr<MethodQueue> m_methodQueue;
 
 protected:
     void HandleEvent(int16_t code, bool& handled, bool innerFirst) override;
+
+private:
+    // HandleApplicationEvent: the layer's own system-event step.
+    void HandleApplicationEvent(int16_t code, bool& handled);
+    bool m_dataManagementStarted = false;
 };
 
-// The library, design and run layers: their subsystems add their state and
-// steps; until then they pass everything through.
+// The library layer: the open libraries and the registered handler list of
+// the library subsystem. Its stop step empties the handler list; its own
+// event step comes with the libraries.
 class LibraryLayer : public ApplicationLayer {
 public:
     using ApplicationLayer::ApplicationLayer;
+    ~LibraryLayer() override;
 };
+
+// The design layer: the debugger state of the development environment.
 class DesignLayer : public LibraryLayer {
 public:
     using LibraryLayer::LibraryLayer;
+
+protected:
+    void HandleEvent(int16_t code, bool& handled, bool innerFirst) override;
 };
+
+// The run layer: event information, current references, error handlers and
+// search state of the method language.
 class RunLayer : public DesignLayer {
 public:
     using DesignLayer::DesignLayer;
+    ~RunLayer() override;
+
+    // Runs the inner start steps and, when they answered 0, checks the
+    // report destination's menu line.
+    int16_t Start(const StartArguments& arguments) override;
+
+protected:
+    void HandleEvent(int16_t code, bool& handled, bool innerFirst) override;
 };
 
 class ApplicationRecord : public RunLayer {

@@ -1,7 +1,15 @@
 // The main window: the frame of class "J4" that holds every other window of
-// the program. Its procedure turns a close request into the program's
-// shutdown, ends the main loop when it is destroyed and serves the private
-// message 1424 with which a second instance hands over a file to open.
+// the program, and the other window classes registered with it. Its
+// procedure turns a close request into the program's shutdown, ends the main
+// loop when it is destroyed, answers the end of the desktop session and
+// serves the private message 1424.
+//
+// Message 1424 reaches the main window only from inside the program: a
+// second start of the program talks through the instance channel, which
+// accepts nothing but a file name to open or a request to come to the front
+// and turns the name into request 14 with an atom. Requests that pass
+// memory addresses (4, 5, 6 and 10) serve a host window that embeds the
+// program; since the program cannot be embedded here, they answer 0.
 #pragma once
 
 #include <cstdint>
@@ -13,22 +21,68 @@
 // The private message of the main window (the user-message base plus 400);
 // wParam selects the request.
 constexpr platform::UINT MessagePrivate = 0x0400 + 400;
-// Request of message 1424: open the library whose name the atom in lParam
-// holds, and run its start-up item.
-constexpr platform::WPARAM PrivateOpenNamedLibrary = 14;
+// Requests of message 1424.
+constexpr platform::WPARAM PrivateOpenLibrary = 1;       // lParam: the file name
+constexpr platform::WPARAM PrivateCloseLibrary = 2;      // lParam: the file name
+constexpr platform::WPARAM PrivateHostBackground = 3;    // lParam: colour, -1 none
+constexpr platform::WPARAM PrivateProcessId = 7;
+constexpr platform::WPARAM PrivateNoticeStarted = 8;     // to the host
+constexpr platform::WPARAM PrivateNoticeDestroyed = 11;  // to the host
+constexpr platform::WPARAM PrivateAbandonOperation = 12;
+constexpr platform::WPARAM PrivateOpenNamedLibrary = 14; // lParam: an atom
 
-// Registers the main window class; false when that failed.
+// The event hooks' query message.
+constexpr platform::UINT MessageEventHookQuery = 1124;
+
+// Resource texts of the end of the desktop session: refused because the
+// program is busy, and refused because the settings say so.
+constexpr int32_t TextSessionEndBusy = 19004;
+constexpr int32_t TextSessionEndRefused = 19005;
+
+// Window event code of a key, made from WM_KEYDOWN and WM_CHAR.
+constexpr int16_t WindowEventKey = 4;
+
+// The other window classes of the program.
+constexpr const char* ScrollWindowClassName = "ScrollWindow";
+constexpr const char* DocumentWindowClassName = "JChild";
+constexpr const char* DialogWindowClassName = "FileDlgWClass";
+constexpr const char* ToolbarWindowClassName = "J4Toolbar";
+// The word of a dialog of class "FileDlgWClass" that holds its dialog
+// object: right after the standard dialog words, pointer-sized.
+constexpr int32_t DialogObjectOffset = 30;
+
+// Registers the window classes; false when one of them failed.
+bool RegisterWindowClasses(platform::HINSTANCE instance);
+// The main window's class alone (kept for callers that need only it).
 bool RegisterMainWindowClass(platform::HINSTANCE instance);
 
 platform::LRESULT MainWindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam);
+// The procedure of document windows and toolbars. Until their windows are
+// built it gives every message the default handling.
+platform::LRESULT DocumentWindowClassProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                          platform::LPARAM lParam);
+platform::LRESULT ScrollWindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                   platform::LPARAM lParam);
+platform::LRESULT FileDialogWindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                       platform::LPARAM lParam);
+
+// The WM_SETCURSOR helper of the frames: the given shape in the client
+// area, the sizing arrows on the frame; answers 1 when it set a cursor.
+platform::LRESULT SetFrameCursor(int32_t shape, platform::HWND window, platform::UINT message,
+                                 platform::WPARAM wParam, int32_t hitCode);
 
 // Whether the main window's destruction has begun (shutdown then does not
 // destroy it again).
 bool IsMainWindowBeingDestroyed();
+// Whether the desktop session is ending (WM_ENDSESSION came).
+bool IsSessionEnding();
 
-// Opens a library handed over by name (message 1424, wParam 14) and runs its
-// start-up item. The library subsystem does the opening; until it exists
-// the names handed over are kept in order, for whoever asks.
-void OpenHandedOverLibrary(const std::string& name);
+// Opens a library by name (message 1424, wParam 1 and 14) and runs its
+// start-up item unless Alt is held; answers the open result.
+int16_t OpenHandedOverLibrary(const std::string& name);
+// The names handed over so far, in order.
 const std::vector<std::string>& HandedOverLibraries();
+
+// The host's background colour (message 1424, wParam 3); -1 for none.
+int32_t HostBackgroundColour();

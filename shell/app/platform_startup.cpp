@@ -1,17 +1,26 @@
 #include "shell/app/platform_startup.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 #include "core/memory/counted_string.h"
 #include "core/text/bit_set.h"
+#include "core/text/cursor_shape.h"
+#include "core/text/key_code.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/display/display.h"
 #include "platform/draw/device_context.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/draw/images.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/focus.h"
+#include "platform/gui/keyboard.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/message_queue.h"
@@ -19,15 +28,20 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_placement.h"
+#include "platform/gui/system_version.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
+#include "platform/modules/modules.h"
 #include "platform/settings/profile.h"
 #include "shell/app/application_record.h"
 #include "shell/app/command_line.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/message_box.h"
+#include "shell/app/default_fonts.h"
 #include "shell/app/settings_store.h"
+#include "shell/app/standard_menus.h"
+#include "shell/app/startup_services.h"
 #include "shell/dialogs/template_dialog.h"
 
 using namespace platform;
@@ -40,7 +54,6 @@ namespace {
 constexpr int32_t DefaultMessageQueueSize = 96;
 constexpr int32_t LargestMessageQueueSize = 120;
 constexpr int32_t SmallestMessageQueueSize = 8;
-constexpr uint32_t PlaceholderMenuCommand = 9999;
 
 ProgramClipboardFormats clipboardFormats;
 uint32_t fileNameAcceptedMessage = 0;
@@ -130,13 +143,84 @@ public:
             return 0;
         RECT units{0, 0, 4, 8};
         MapDialogRect(dialog, &units);
-        int16_t width = static_cast<int16_t>(units.right + (IsRegistryStore() ? 1 : 0));
+        uint32_t minorVersion = (GetVersion() >> 8) & 0xFF;
+        int16_t width = static_cast<int16_t>(units.right + (IsRegistryStore() || minorVersion > 50 ? 1 : 0));
         int16_t height = static_cast<int16_t>(units.bottom);
         characterSize = {width, height, static_cast<int16_t>(width * 16), static_cast<int16_t>(height * 16)};
         EndDialog(dialog, 0);
         return 1;
     }
 };
+
+// The drawing objects and components the platform layer makes at start-up
+// and releases at its stop.
+struct PlatformObjects {
+    // Highlight, light, shadow and dark shadow lines of 3-D drawing.
+    HPEN pens[4] = {};
+    COLORREF windowColour = 0, windowTextColour = 0;
+    HBITMAP standardBitmap = nullptr;
+    HPALETTE palette = nullptr;
+    std::vector<COLORREF> colourTable;
+    std::unique_ptr<ExternalManager> externals;
+    MemoryBlock commandList; // the method editor's command groups
+};
+
+PlatformObjects& Objects() {
+    static PlatformObjects objects;
+    return objects;
+}
+
+void DeletePens() {
+    for (HPEN& pen : Objects().pens) {
+        if (pen != nullptr)
+            DeleteObject(pen);
+        pen = nullptr;
+    }
+}
+
+void ReadWindowColours() {
+    Objects().windowColour = GetSysColor(COLOR_WINDOW);
+    Objects().windowTextColour = GetSysColor(COLOR_WINDOWTEXT);
+}
+
+// The resource library's standard bitmap: 3000 in the 3-D look, 26567 in
+// the old one; none when the library has no such bitmap.
+void RemakeStandardBitmap(PlatformLayer& layer) {
+    HBITMAP made = nullptr;
+    if (layer.m_resourceLibrary != nullptr)
+        made = LoadBitmap(layer.m_resourceLibrary, IsRegistryStore() ? StandardBitmap3D : StandardBitmapOldLook);
+    if (Objects().standardBitmap != nullptr)
+        DeleteObject(Objects().standardBitmap);
+    Objects().standardBitmap = made;
+}
+
+// The method editor's command list: the program's "PLIST" resource.
+void ReadCommandList() {
+    HMODULE program = GetModuleHandle(nullptr);
+    HRSRC found = FindResource(program, 1, CommandListResource);
+    MemoryBlock& list = Objects().commandList;
+    list.Resize(0);
+    if (found == nullptr)
+        return;
+    uint32_t size = SizeofResource(program, found);
+    const void* bytes = LockResource(LoadResource(program, found));
+    if (bytes != nullptr && size > 0 && list.Resize(static_cast<int32_t>(size))) {
+        std::memcpy(list.Data(), bytes, size);
+        list.SetLength(static_cast<int32_t>(size));
+    }
+}
+
+// The component host: the externals folder is scanned and the entries of
+// the command kind are numbered from 256.
+void StartComponentHost() {
+    Objects().externals = std::make_unique<ExternalManager>();
+    ExternalManager& externals = *Objects().externals;
+    externals.ScanExternalFolder();
+    ReadCommandList();
+    int32_t count = externals.CountEntriesOfKind(ExternalCommandEntryKind);
+    for (int32_t i = 0; i < count; ++i)
+        externals.NumberNextEntry(ExternalCommandEntryKind, FirstExternalEntryNumber + i);
+}
 
 } // namespace
 
@@ -205,8 +289,80 @@ void CreateStartupGraphics(PlatformLayer& layer, uint32_t message) {
     if (message == 0 || message == WM_WININICHANGE) {
         MeasuringDialog measuring;
         RunTemplateDialog(nullptr, layer.m_resourceLibrary, MeasuringDialogTemplate, 0, measuring);
+        SetWindowLayoutWidth(characterSize.width16 * 344 / 64);
     }
     MeasureScreen();
+    RemakeStandardBitmap(layer);
+    if (IsRegistryStore()) {
+        DeletePens();
+        static const int penColours[4] = {COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT, COLOR_BTNSHADOW, COLOR_3DDKSHADOW};
+        for (int i = 0; i < 4; ++i)
+            Objects().pens[i] = CreatePen(PS_SOLID, 1, GetSysColor(penColours[i]));
+        ReadWindowColours();
+    }
+    ApplyThreeDLookFonts();
+    // The background of the open windows follows a colour change once the
+    // native windows exist; so far there are none to change.
+}
+
+HPEN ThreeDPen(int index) {
+    return index >= 0 && index < 4 ? Objects().pens[index] : nullptr;
+}
+
+COLORREF WindowColour() {
+    return Objects().windowColour;
+}
+
+HBITMAP StandardBitmap() {
+    return Objects().standardBitmap;
+}
+
+HPALETTE StandardPalette() {
+    return Objects().palette;
+}
+
+const MemoryBlock& MethodEditorCommandList() {
+    return Objects().commandList;
+}
+
+const ExternalManager* TheExternalManager() {
+    return Objects().externals.get();
+}
+
+void StartControlLibraries() {
+    // The old look's three-dimensional controls library does not exist
+    // here; the program runs as it does when that library is missing.
+    CreateUiComponentRegistry();
+    PlatformObjects& objects = Objects();
+    if (!IsRegistryStore()) {
+        DeletePens();
+        static const COLORREF oldLookPens[3] = {0xFFFFFF, 0xC0C0C0, 0x5F5F5F};
+        for (int i = 0; i < 3; ++i)
+            objects.pens[i] = CreatePen(PS_SOLID, 1, oldLookPens[i]);
+    }
+    objects.colourTable.assign(StandardPaletteSize, 0);
+    FillLibraryColourMap(objects.colourTable.data(), StandardPaletteSize);
+    ReadWindowColours();
+    std::vector<uint8_t> memory(sizeof(LOGPALETTE) + (StandardPaletteSize - 1) * sizeof(PALETTEENTRY));
+    auto* palette = reinterpret_cast<LOGPALETTE*>(memory.data());
+    palette->palVersion = 0x300;
+    palette->palNumEntries = StandardPaletteSize;
+    for (int i = 0; i < StandardPaletteSize; ++i) {
+        COLORREF colour = objects.colourTable[static_cast<size_t>(i)];
+        palette->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(colour & 0xFF), static_cast<BYTE>((colour >> 8) & 0xFF),
+                                               static_cast<BYTE>((colour >> 16) & 0xFF), 0};
+    }
+    objects.palette = CreatePalette(palette);
+}
+
+void StopControlLibraries() {
+    PlatformObjects& objects = Objects();
+    objects.colourTable.clear();
+    if (objects.palette != nullptr)
+        DeleteObject(objects.palette);
+    objects.palette = nullptr;
+    DeletePens();
+    DeleteUiComponentRegistry();
 }
 
 const ProgramClipboardFormats& ClipboardFormats() {
@@ -235,11 +391,13 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
         return ErrorNoInstance;
 
     // The store was chosen by the program entry, before the look for a
-    // running instance.
+    // running instance. Desktop file associations are never written.
     layer.m_iniFilePath = SettingsIniPath();
     SizeMessageQueue();
+    startupValues.printerPenWidth = ReadGeneralInteger(TextOfResource(TextPrinterPenWidth).c_str(),
+                                                       DefaultPrinterPenWidth);
 
-    if (arguments.previousInstance == nullptr && !RegisterMainWindowClass(arguments.instance))
+    if (arguments.previousInstance == nullptr && !RegisterWindowClasses(arguments.instance))
         return ErrorWindowSetup;
     layer.m_mainMenu = CreateMenu();
     if (IsRegistryStore())
@@ -258,6 +416,7 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, layer.m_mainMenu, arguments.instance, nullptr);
     if (layer.m_mainWindow == nullptr)
         return ErrorWindowSetup;
+    SetApplicationInactive(false);
 
     clipboardFormats.richText = RegisterClipboardFormat("CF_J2RichText");
     clipboardFormats.sequence = RegisterClipboardFormat("CF_J2Sequence");
@@ -266,13 +425,20 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
     BuildCharacterSets();
     LoadNationalCharacters();
 
+    layer.m_hostCallback = HostCallback();
+    DetectSwappedMouseButtons();
+    StartControlLibraries();
+    SetUpPrinterDevice();
+    CreateExternalStartupObjects();
+
     CountedText<255> title;
     LoadResourceText(TextProductName, title);
     SetWindowText(layer.m_mainWindow, title.CText());
+    StartComponentHost();
+    InitShortcutTable();
     layer.m_commandLine = arguments.commandLine;
     ReadStartupValues();
     fileNameAcceptedMessage = RegisterWindowMessage("commdlg_FileNameOK");
-    DetectSwappedMouseButtons();
 
     int showCommand = arguments.showCommand;
     if (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW)
@@ -284,6 +450,75 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
 }
 
 void ReleasePlatformObjects(PlatformLayer& layer) {
+    DestroyToolbarHost();
+    ReleaseMenuGlobals();
+    ReleasePrinterDevice();
+    StopControlLibraries();
+    ReleaseExternalStartupObjects();
+    PlatformObjects& objects = Objects();
+    if (objects.externals != nullptr)
+        objects.externals->Shutdown();
+    objects.externals.reset();
+    objects.commandList.Resize(0);
+    if (objects.standardBitmap != nullptr)
+        DeleteObject(objects.standardBitmap);
+    objects.standardBitmap = nullptr;
+    if (layer.m_resourceLibrary != nullptr) {
+        if (ResourceLibrary() == layer.m_resourceLibrary)
+            SetResourceLibrary(nullptr);
+        FreeLibrary(layer.m_resourceLibrary);
+        layer.m_resourceLibrary = nullptr;
+    }
     layer.m_commandLine.clear();
     layer.m_iniFilePath.clear();
+}
+
+namespace {
+
+// Idle: the frame cursors of the main window are set as the mouse stands.
+void HandleIdleHover(PlatformLayer& layer) {
+    POINT cursor{};
+    if (!GetCursorPos(&cursor))
+        return;
+    HWND under = WindowFromPoint(cursor);
+    bool active = !IsApplicationInactive();
+    if (under != nullptr && under == layer.m_mainWindow) {
+        SetCursorShape(0);
+        if (active) {
+            LRESULT hit = SendMessage(under, WM_NCHITTEST, 0, MAKELPARAM(cursor.x, cursor.y));
+            SendMessage(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                        MAKELPARAM(static_cast<int32_t>(hit), WM_MOUSEMOVE));
+        }
+        return;
+    }
+    int32_t shape = CurrentCursorShape();
+    if (active && (shape == CursorCode::Wait || shape == CursorCode::Busy))
+        SetCursorShape(CursorCode::Arrow);
+}
+
+} // namespace
+
+void HandlePlatformEvent(PlatformLayer& layer, int16_t code, bool& handled) {
+    if (handled)
+        return;
+    HelpBar* helpBar = Application() != nullptr ? Application()->m_helpBar.get() : nullptr;
+    switch (code) {
+    case SystemEventHelpKey:
+        // The help key acts only when a help file exists.
+        break;
+    case SystemEventClearHelp:
+        if (helpBar != nullptr)
+            helpBar->Clear();
+        break;
+    case SystemEventIdlePlatform:
+        HandleIdleHover(layer);
+        break;
+    default:
+        if (code >= FirstHelpModeEvent && code <= LastHelpModeEvent) {
+            if (helpBar != nullptr)
+                helpBar->ClearPendingFlags();
+            handled = true;
+        }
+        break;
+    }
 }

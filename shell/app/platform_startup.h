@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/memory/memory_block.h"
 #include "platform/draw/gdi_types.h"
 
+class ExternalManager;
 class PlatformLayer;
 struct StartArguments;
 class BitSet;
@@ -62,6 +64,7 @@ struct StartupValues {
     bool printJobPlain = false;
     bool runTimeOption = false;
     bool lineFeedsAfterReturns = true; // set unless the value is on
+    int32_t printerPenWidth = 4;       // pens drawn on printer device contexts
 };
 const StartupValues& GetStartupValues();
 void ReadStartupValues();
@@ -95,8 +98,44 @@ int16_t StoredMenuBarHeight();
 constexpr uint32_t MeasuringDialogTemplate = 29016;
 
 // Measures the screen at start-up (message 0) and again when the system
-// settings change: the dialog units through the measuring dialog.
+// settings change: the dialog units through the measuring dialog, the
+// metrics and system colours, the standard bitmap, the 3-D pens and the
+// default font names.
 void CreateStartupGraphics(PlatformLayer& layer, uint32_t message);
+
+// The standard bitmap's resource numbers in the two looks, and the
+// program's resource with the method editor's command groups.
+constexpr int StandardBitmap3D = 3000;
+constexpr int StandardBitmapOldLook = 26567;
+constexpr const char* CommandListResource = "PLIST";
+constexpr int StandardPaletteSize = 256;
+
+// The drawing objects made at start-up: the 3-D pens (0 highlight, 1 light,
+// 2 shadow, 3 dark shadow; the old look makes the first three), the window
+// colour, the standard bitmap (null when the resource library has none) and
+// the program's 256-colour palette.
+platform::HPEN ThreeDPen(int index);
+platform::COLORREF WindowColour();
+platform::HBITMAP StandardBitmap();
+platform::HPALETTE StandardPalette();
+// The method editor's command list as read from "PLIST".
+const MemoryBlock& MethodEditorCommandList();
+// The component host made at start-up; null before and after.
+const ExternalManager* TheExternalManager();
+
+// The control libraries and the palette: made by the platform start, freed
+// by its stop.
+void StartControlLibraries();
+void StopControlLibraries();
+
+// System events the platform layer acts on.
+constexpr int16_t SystemEventHelpKey = 4;
+constexpr int16_t SystemEventClearHelp = 24;
+constexpr int16_t SystemEventIdlePlatform = 44;
+constexpr int16_t FirstHelpModeEvent = 55, LastHelpModeEvent = 59;
+
+// The platform layer's system-event step; acts only while handled is false.
+void HandlePlatformEvent(PlatformLayer& layer, int16_t code, bool& handled);
 
 // The message shown when "/X" asks to live inside a host window, which this
 // display cannot do; the program then starts free-standing.

@@ -20,6 +20,7 @@
 #include "shell/app/message_box.h"
 #include "shell/app/settings_store.h"
 #include "shell/app/single_instance.h"
+#include "shell/app/startup_services.h"
 
 using namespace platform;
 
@@ -140,6 +141,8 @@ int16_t ShutDown() {
     if (record == nullptr)
         return 0;
     SetCursorShape(CursorCode::Wait);
+    CloseLibrary(nullptr, true);
+    CloseAllWindows();
     record->DeliverSystemEvent(SystemEventShutdown, false);
     SaveMainWindowPosition(record->m_mainWindow);
     if (!IsMainWindowBeingDestroyed() && IsWindow(record->m_mainWindow)) {
@@ -154,6 +157,11 @@ int16_t ShutDown() {
 }
 
 void FinalCleanup() {
-    // The memory of data management and the command name tables belong to
-    // their subsystems and go with them.
+    FreeDataManagementGlobals();
+    FreeCommandNameTables();
+    // The case tables of counted strings are fixed tables: nothing to free.
+    if (EventHookManager* hooks = CurrentEventHookManager()) {
+        hooks->Disconnect();
+        SetCurrentEventHookManager(nullptr);
+    }
 }

@@ -1,0 +1,198 @@
+// The least bodies of the services start-up, shutdown and the main window
+// call (see the header): each does what a run with nothing open does.
+#include "shell/app/startup_services.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace {
+
+std::vector<std::string>& AskedToOpen() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+struct PlacedMenu {
+    int16_t number;
+    int16_t orderKey;
+};
+
+std::vector<PlacedMenu>& BarMenus() {
+    static std::vector<PlacedMenu> menus;
+    return menus;
+}
+
+int32_t menuRebuilds = 0;
+int32_t windowLayoutWidth = 0;
+std::unique_ptr<EventHookManager> eventHookManager;
+
+// The standard menus that exist as built-in menus.
+constexpr int16_t FirstStandardMenu = 101, LastStandardMenu = 116;
+
+} // namespace
+
+int16_t CloseLibrary(Library*, bool) {
+    return 0;
+}
+
+int16_t OpenLibrary(const char* fileName, bool) {
+    AskedToOpen().emplace_back(fileName != nullptr ? fileName : "");
+    return 0;
+}
+
+const std::vector<std::string>& LibrariesAskedToOpen() {
+    return AskedToOpen();
+}
+
+void RunLibraryStartupItem() {}
+
+bool CloseLibraryNamed(const char*) {
+    return false;
+}
+
+bool MenuRef::OpenBuiltIn(int16_t menuNumber) {
+    if (menuNumber < FirstStandardMenu || menuNumber > LastStandardMenu)
+        return false;
+    m_menuNumber = menuNumber;
+    return true;
+}
+
+void MenuRef::PlaceOnMenuBar(int16_t orderKey) {
+    std::vector<PlacedMenu>& menus = BarMenus();
+    menus.erase(std::remove_if(menus.begin(), menus.end(),
+                               [this](const PlacedMenu& m) { return m.number == m_menuNumber; }),
+                menus.end());
+    auto at = std::find_if(menus.begin(), menus.end(), [orderKey](const PlacedMenu& m) { return m.orderKey > orderKey; });
+    menus.insert(at, PlacedMenu{m_menuNumber, orderKey});
+}
+
+bool MenuRef::Find(int16_t menuNumber) {
+    for (const PlacedMenu& m : BarMenus())
+        if (m.number == menuNumber) {
+            m_menuNumber = menuNumber;
+            return true;
+        }
+    m_menuNumber = 0;
+    return false;
+}
+
+int16_t MenuRef::BarPosition() const {
+    const std::vector<PlacedMenu>& menus = BarMenus();
+    for (size_t i = 0; i < menus.size(); ++i)
+        if (menus[i].number == m_menuNumber)
+            return static_cast<int16_t>(i + 1);
+    return 0;
+}
+
+void MenuRef::Rebuild() {
+    ++menuRebuilds;
+}
+
+std::vector<int16_t> InstalledStandardMenus() {
+    std::vector<int16_t> numbers;
+    for (const PlacedMenu& m : BarMenus())
+        numbers.push_back(m.number);
+    return numbers;
+}
+
+int32_t StandardMenuRebuilds() {
+    return menuRebuilds;
+}
+
+void RemoveStandardMenus() {
+    BarMenus().clear();
+}
+
+int16_t CreateGlobalWindowObjects(platform::HWND) {
+    return 0;
+}
+
+void DeleteIconStore() {}
+
+void DestroyToolbarHost() {}
+
+void SetWindowLayoutWidth(int32_t width) {
+    windowLayoutWidth = width;
+}
+
+int32_t WindowLayoutWidth() {
+    return windowLayoutWidth;
+}
+
+void ReleaseMenuGlobals() {
+    RemoveStandardMenus();
+}
+
+void CloseAllWindows() {}
+
+std::unique_ptr<EventHookManager> EventHookManager::Create() {
+    return std::make_unique<EventHookManager>();
+}
+
+const char* EventHookManager::Connect() {
+    return "no event hook can connect";
+}
+
+void EventHookManager::ReportEvent(int16_t, const void*) {}
+
+EventHookManager* CurrentEventHookManager() {
+    return eventHookManager.get();
+}
+
+void SetCurrentEventHookManager(std::unique_ptr<EventHookManager> manager) {
+    eventHookManager = std::move(manager);
+}
+
+void HandleDesignEvent(int16_t, bool&) {}
+
+void DeleteDesignSurfaceGlobal() {}
+
+void ProcessQueuedEvent(int16_t, bool&) {}
+
+void ReleaseRunState() {}
+
+void ReleaseHandlerList() {}
+
+void FreeCommandNameTables() {}
+
+int16_t RunCycleState() {
+    return 0;
+}
+
+void CheckDestinationMenuItem(int16_t) {}
+
+void SetUpPrinterDevice() {}
+
+void ReleasePrinterDevice() {}
+
+int32_t ExternalManager::CountEntriesOfKind(int16_t) const {
+    return 0;
+}
+
+void ExternalManager::NumberNextEntry(int16_t, int32_t) {}
+
+HostCallbackEntry HostCallback() {
+    return [](int32_t, void*) -> int32_t { return 0; };
+}
+
+void CreateExternalStartupObjects() {}
+
+void CreateUiComponentRegistry() {}
+
+void DeleteUiComponentRegistry() {}
+
+void FillLibraryColourMap(uint32_t* colours, int count) {
+    for (int i = 0; i < count; ++i)
+        colours[i] = 0;
+}
+
+void ReleaseExternalStartupObjects() {}
+
+uint8_t IgnoreFileErrors = 0;
+
+void FreeDataManagementGlobals() {}
+
+bool HasPendingDdeItems() {
+    return false;
+}

@@ -1,0 +1,210 @@
+// The services of other parts of the program that start-up, shutdown and
+// the main window call.
+//
+// Each entry has the interface its owner gives it. Until the owner is built
+// the body here is the least one that start-up and shutdown need: nothing
+// is open, nothing is found, and a request that changes nothing answers as
+// a clean run would. Where a stand-in keeps state (the installed menus, the
+// help bar's flags), it is only what its callers read back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/memory/memory_block.h"
+#include "platform/gui/gui_types.h"
+
+class Library;
+class ApplicationRecord;
+
+// --- Library file and class store ---
+
+// Closes an open library (null: every open one); quiet: no questions.
+// Answers 0. No library opens yet.
+int16_t CloseLibrary(Library* library, bool quiet);
+// Opens a library by file name, read-write when asked; 0 when opened. No
+// library can be opened yet: the name is noted and 0 answered.
+int16_t OpenLibrary(const char* fileName, bool readWrite);
+// The names OpenLibrary was asked to open, in order.
+const std::vector<std::string>& LibrariesAskedToOpen();
+// Runs the start-up item of the library opened last (none yet).
+void RunLibraryStartupItem();
+// Closes the open library whose file name, compared in capitals, is the
+// name; true when one was closed.
+bool CloseLibraryNamed(const char* fileName);
+
+// The library code's colour map: fills count colours of the program's
+// palette. Until the library code has its own map every entry is black.
+void FillLibraryColourMap(uint32_t* colours, int count);
+
+// --- Window objects, containers, toolbars and menus ---
+
+// The standard menus the menu bar holds, as menu references reach them.
+// Opening a built-in menu and placing it is noted by its number and order
+// key, which is all the saved menu list and the tests read.
+class MenuRef {
+public:
+    // The built-in menu of the number; false when there is none.
+    bool OpenBuiltIn(int16_t menuNumber);
+    // Places it on the menu bar at the order key.
+    void PlaceOnMenuBar(int16_t orderKey);
+    // Finds an installed standard menu.
+    bool Find(int16_t menuNumber);
+    // Its position on the menu bar (1-based), 0 when not on it.
+    int16_t BarPosition() const;
+    // Builds the menu's lines again (the system settings changed).
+    void Rebuild();
+    void Release() { m_menuNumber = 0; }
+
+private:
+    int16_t m_menuNumber = 0;
+};
+// The standard menus on the menu bar, in bar order; and how often they were
+// rebuilt.
+std::vector<int16_t> InstalledStandardMenus();
+int32_t StandardMenuRebuilds();
+// Takes every standard menu off the bar (tests, and the stop of the menus).
+void RemoveStandardMenus();
+
+// The global window objects, the icon store and the toolbar host, made at
+// start-up; the toolbar host makes its six toolbars against the client
+// rectangle of the main window.
+int16_t CreateGlobalWindowObjects(platform::HWND mainWindow);
+void DeleteIconStore();
+void DestroyToolbarHost();
+// The layout width of the window objects, set from the measured dialog unit.
+void SetWindowLayoutWidth(int32_t width);
+int32_t WindowLayoutWidth();
+// The menu globals, released by the platform layer's stop.
+void ReleaseMenuGlobals();
+
+// --- Native windows ---
+
+// Closes every window of both window layers.
+void CloseAllWindows();
+
+// --- Help bar ---
+
+// The help bar of the main window: the strip that shows help texts. Until
+// it is built it shows nothing; it keeps its shown flag and answers that no
+// help file exists.
+class HelpBar {
+public:
+    // 0, or the error that keeps it from being made.
+    int16_t Construct() { return 0; }
+    void SetShown(bool shown) { m_shown = shown; }
+    bool IsShown() const { return m_shown; }
+    void Clear() { ++m_clears; }
+    void ApplyVisibility() {}
+    bool HasMainHelp() const { return false; }
+    bool HasSecondHelp() const { return false; }
+    void ClearPendingFlags() { m_pending = false; }
+    void SetPending() { m_pending = true; }
+    bool IsPending() const { return m_pending; }
+    int32_t Clears() const { return m_clears; }
+
+private:
+    bool m_shown = false;
+    bool m_pending = false;
+    int32_t m_clears = 0;
+};
+
+// --- UI event notification ---
+
+// Reports window, mouse and field events to hooks outside the program while
+// the event-hooks byte of the settings record is set. No hook can connect
+// yet: Connect answers that none did.
+class EventHookManager {
+public:
+    static std::unique_ptr<EventHookManager> Create();
+    // Null when connected; otherwise the reason (always, for now).
+    const char* Connect();
+    void Disconnect() { m_connected = false; }
+    bool IsConnected() const { return m_connected; }
+    // Reports an event of an object.
+    void ReportEvent(int16_t event, const void* object);
+
+private:
+    bool m_connected = false;
+};
+// The process's manager, null when none was made.
+EventHookManager* CurrentEventHookManager();
+void SetCurrentEventHookManager(std::unique_ptr<EventHookManager> manager);
+
+// --- Development environment system events ---
+
+// The design layer's system-event step (debugger state); handled is the
+// result slot.
+void HandleDesignEvent(int16_t code, bool& handled);
+// The global object of the design surface, deleted at shutdown.
+void DeleteDesignSurfaceGlobal();
+
+// --- Method language ---
+
+// The run layer's system-event step and stop step.
+void ProcessQueuedEvent(int16_t code, bool& handled);
+void ReleaseRunState();
+// The library layer's stop step: removes and frees every record of the
+// registered handler list.
+void ReleaseHandlerList();
+
+// Frees the tables of command names, after the main loop.
+void FreeCommandNameTables();
+// The run layer's cycle state: 3 asks the main loop to close the event
+// cycle.
+int16_t RunCycleState();
+
+// --- Reports, printing, channels ---
+
+// Checks the destination menu line of report output (0: the saved one).
+void CheckDestinationMenuItem(int16_t destination);
+
+// --- Printer device ---
+
+void SetUpPrinterDevice();
+void ReleasePrinterDevice();
+
+// --- External component host ---
+
+// The external components found in the externals folder. None can be
+// loaded yet, so the scan finds none.
+class ExternalManager {
+public:
+    void ScanExternalFolder() { m_scanned = true; }
+    int32_t CountEntriesOfKind(int16_t kind) const;
+    void NumberNextEntry(int16_t kind, int32_t number);
+    void Shutdown() { m_scanned = false; }
+    bool Scanned() const { return m_scanned; }
+
+private:
+    bool m_scanned = false;
+};
+// The kind of entry numbered from 256 upwards at start-up.
+constexpr int16_t ExternalCommandEntryKind = 2;
+constexpr int32_t FirstExternalEntryNumber = 256;
+
+// The entry that external components call back into.
+using HostCallbackEntry = int32_t (*)(int32_t service, void* data);
+HostCallbackEntry HostCallback();
+// Subsystem 11's start-up objects.
+void CreateExternalStartupObjects();
+void ReleaseExternalStartupObjects();
+// The registry of UI component libraries, made by the control libraries'
+// start (it publishes the callback entry and discovers the libraries).
+void CreateUiComponentRegistry();
+void DeleteUiComponentRegistry();
+
+// --- Data management ---
+
+// The file layer's switch: while set, the settings writer reports no file
+// error.
+extern uint8_t IgnoreFileErrors;
+// The global memory of data management, freed after the main loop.
+void FreeDataManagementGlobals();
+
+// --- DDE ---
+
+// Whether DDE items wait to be sent (the main loop does not wait then).
+bool HasPendingDdeItems();
