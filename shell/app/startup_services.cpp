@@ -6,6 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "method/debugger.h"
+#include "shell/app/main_loop.h"
+
 namespace {
 
 std::vector<std::string>& AskedToOpen() {
@@ -147,6 +150,18 @@ void SetCurrentEventHookManager(std::unique_ptr<EventHookManager> manager) {
 void HandleDesignEvent(int16_t, bool&) {}
 
 void DeleteDesignSurfaceGlobal() {}
+
+bool DebuggerBreakRequested(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                            platform::LPARAM lParam) {
+    if (!DebuggerActive())
+        return false;
+    platform::MSG taken{};
+    taken.hwnd = window;
+    taken.message = message;
+    taken.wParam = wParam;
+    taken.lParam = lParam;
+    return IsUserBreakMessage(taken, true) != 0;
+}
 
 void ProcessQueuedEvent(int16_t, bool&) {}
 

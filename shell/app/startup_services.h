@@ -143,6 +143,10 @@ void DeleteDesignSurfaceGlobal();
 
 // --- Method language ---
 
+// Whether the debugger is on and asks, with this message of a dialog, to
+// break into the running method (the break keys).
+bool DebuggerBreakRequested(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                            platform::LPARAM lParam);
 // The run layer's system-event step and stop step.
 void ProcessQueuedEvent(int16_t code, bool& handled);
 void ReleaseRunState();

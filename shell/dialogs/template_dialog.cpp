@@ -12,6 +12,7 @@
 #include "platform/modules/dialog_template.h"
 #include "platform/modules/modules.h"
 #include "shell/app/main_loop.h"
+#include "shell/app/main_window.h"
 
 using namespace platform;
 
@@ -19,14 +20,18 @@ namespace {
 
 constexpr size_t LongestTitle = 63;
 
+} // namespace
+
 intptr_t DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG)
-        SetWindowLongPtr(dialog, DWLP_USER, lParam);
-    auto* object = reinterpret_cast<TemplateDialog*>(GetWindowLongPtr(dialog, DWLP_USER));
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtr(dialog, DialogObjectOffset, lParam);
+        auto* object = reinterpret_cast<TemplateDialog*>(lParam);
+        if (object != nullptr && !object->m_title.empty())
+            SetWindowText(dialog, object->m_title.c_str());
+    }
+    auto* object = reinterpret_cast<TemplateDialog*>(GetWindowLongPtr(dialog, DialogObjectOffset));
     return object != nullptr ? object->HandleDialogMessage(dialog, message, wParam, lParam) : 0;
 }
-
-} // namespace
 
 intptr_t TemplateDialog::HandleDialogMessage(HWND dialog, UINT message, WPARAM, LPARAM) {
     if (message != WM_INITDIALOG)
@@ -72,8 +77,11 @@ intptr_t RunTemplateDialog(HWND parent, ModuleRecord* instance, uint32_t templat
     if (GetMainLoopHooks().flushAllPendingRedraws != nullptr)
         GetMainLoopHooks().flushAllPendingRedraws();
     LoadDialogTitle(dialog, instance, titleText);
+    // The templates live in the resource library, whatever module the
+    // title comes from.
+    ModuleRecord* library = ResourceLibrary();
     DialogTemplate layout;
-    if (instance == nullptr || !LoadDialogTemplate(instance, templateNumber, layout))
+    if (library == nullptr || !LoadDialogTemplate(library, templateNumber, layout))
         return -1;
     return DialogBoxIndirectParam(nullptr, &layout, parent, DialogProc, reinterpret_cast<LPARAM>(&dialog));
 }

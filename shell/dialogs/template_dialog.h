@@ -38,7 +38,15 @@ public:
 // (at most 63 characters); 0 leaves it empty.
 void LoadDialogTitle(TemplateDialog& dialog, platform::ModuleRecord* instance, int32_t textNumber);
 
-// Runs template number of the instance's resources over the parent;
-// answers the result given to EndDialog, -1 when the template is missing.
+// The dialog procedure of every template dialog: the dialog object comes
+// with WM_INITDIALOG and is kept in the dialog's window memory (the word
+// after the standard dialog words of class "FileDlgWClass"); until then
+// every message answers 0.
+intptr_t DialogProc(platform::HWND dialog, platform::UINT message, platform::WPARAM wParam,
+                    platform::LPARAM lParam);
+
+// Runs template number of the resource library over the parent, with the
+// title loaded from the instance; answers the result given to EndDialog, -1
+// when the template is missing.
 intptr_t RunTemplateDialog(platform::HWND parent, platform::ModuleRecord* instance, uint32_t templateNumber,
                            int32_t titleText, TemplateDialog& dialog);

@@ -44,7 +44,7 @@ TEST(ApplicationStart, LayersStartInOrderAndQueueCommandElevenBeforeTwentyOne) {
         int16_t status = 0;
         ApplicationRecord record(&status);
         EXPECT_EQ(Application(), &record);
-        record.m_resourceLibrary = library;
+        record.m_resourceLibrary = LoadLibrary(ZERVA_BIN_DIR "/zervares.so"); // the record frees its own
         StartArguments arguments{&instance, nullptr, "lib.zv7", 1};
         ASSERT_EQ(record.Start(arguments), 0);
         EXPECT_EQ(std::string(std::getenv("ZERVA")), fs::current_path().string() + ";/old/path");

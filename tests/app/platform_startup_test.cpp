@@ -148,7 +148,7 @@ TEST_F(PlatformStartup, ScreenMeasuresAreTakenAtStartAndAgainOnSettingChanges) {
     {
         int16_t status = 0;
         ApplicationRecord record(&status);
-        record.m_resourceLibrary = library_;
+        record.m_resourceLibrary = LoadLibrary(ZERVA_BIN_DIR "/zervares.so"); // the record frees its own
         StartArguments arguments{&instance, nullptr, "", 1};
         ASSERT_EQ(record.Start(arguments), 0);
 
