@@ -25,11 +25,19 @@
 #include "platform/modules/dialog_template.h"
 #include "platform/modules/modules.h"
 
+// The program's message boxes mark themselves as showing (its main
+// window's timer ticks wait meanwhile).
+#include "shell/app/message_box.h"
+
 namespace platform {
 
 namespace {
 
 uint32_t g_lastError = 0;
+
+int32_t ShowCheckMessage(HWND dialog, const std::string& text, const std::string& title, uint32_t type) {
+    return ::ShowPlatformMessageBox(dialog, text.c_str(), title.c_str(), type);
+}
 
 // The standard part of the dialog, in dialog units.
 constexpr int16_t StandardWidth = 274;
@@ -308,7 +316,7 @@ void Accept(FileDialogRun& run) {
     std::string parent = slash == 0 ? "/" : path.substr(0, slash);
     if (!IsFolder(parent)) {
         std::string text = name + "\nPath does not exist.\nPlease verify the correct path was given.";
-        MessageBox(run.dialog, text.c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        ShowCheckMessage(run.dialog, text, title, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     bool exists = IsFile(path);
@@ -316,13 +324,13 @@ void Accept(FileDialogRun& run) {
         path = Normalised(ResolvePath(path.c_str())); // the real case of the file on disk
     if ((run.request->Flags & OFN_FILEMUSTEXIST) && !exists) {
         std::string text = name + "\nFile not found.\nPlease verify the correct file name was given.";
-        MessageBox(run.dialog, text.c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        ShowCheckMessage(run.dialog, text, title, MB_OK | MB_ICONEXCLAMATION);
         SetFocus(GetDlgItem(run.dialog, FileDialogNameEditId));
         return;
     }
     if (run.save && (run.request->Flags & OFN_OVERWRITEPROMPT) && exists) {
         std::string text = name + " already exists.\nDo you want to replace it?";
-        if (MessageBox(run.dialog, text.c_str(), title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        if (ShowCheckMessage(run.dialog, text, title, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return;
     }
     if (!StoreName(run, path)) {

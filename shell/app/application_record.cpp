@@ -58,9 +58,10 @@ int16_t PlatformLayer::Start(const StartArguments& arguments) {
     return StartPlatform(*this, arguments);
 }
 
-void PlatformLayer::DeliverSystemEvent(int16_t code, bool innerFirst) {
+bool PlatformLayer::DeliverSystemEvent(int16_t code, bool innerFirst) {
     bool handled = false;
     HandleEvent(code, handled, innerFirst);
+    return handled;
 }
 
 void PlatformLayer::HandleEvent(int16_t code, bool& handled, bool) {

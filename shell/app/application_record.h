@@ -76,7 +76,8 @@ public:
     virtual int16_t Start(const StartArguments& arguments);
     // Offers a system event; handled is the result slot. innerFirst: the
     // platform layer sees it first, otherwise the run layer does.
-    void DeliverSystemEvent(int16_t code, bool innerFirst);
+    // Answers whether a layer marked it handled.
+    bool DeliverSystemEvent(int16_t code, bool innerFirst);
 
     void* m_instance = nullptr;
     platform::ModuleRecord* m_resourceLibrary = nullptr;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/memory/fatal_error.h"
+#include "method/debugger.h"
 #include "method/method_queue.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/keyboard.h"
@@ -11,6 +12,7 @@
 #include "platform/gui/timers.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
+#include "shell/app/startup_services.h"
 #include "shell/drawing/geometry.h"
 #include "windows/action_queue.h"
 #include "windows/window_message_action.h"
@@ -89,6 +91,11 @@ bool RunRound(const PendingAction* awaited, int32_t& result) {
     DeliverSystemEvent(SystemEventIdle);
     if (s.quit || (s.actions && s.actions->HasReadyItem()) || (s.methods && s.methods->HasReadyItem()))
         return true; // the idle event queued work or ended the program
+    // DDE items waiting to go out keep the loop from waiting, unless the
+    // debugger holds the program paused.
+    bool debuggerPaused = DebuggerActive() && s.methods && s.methods->IsPaused();
+    if (!debuggerPaused && HasPendingDdeItems())
+        return true;
     PumpOneMessage(true, false);
     return true;
 }
@@ -159,11 +166,16 @@ bool GetNextMessage(MSG& message, bool wait) {
 }
 
 bool PumpOneMessage(bool wait, bool rememberForDebugger) {
-    (void)rememberForDebugger; // the debugger notes windows once it exists
     State().breakPending = false;
     MSG message;
     if (!GetNextMessage(message, wait))
         return false;
+    if (DebuggerActive()) {
+        if (wait && DebuggerTakesMessage(message))
+            return false;
+        if (rememberForDebugger)
+            NoteDebuggerWindow(message.hwnd);
+    }
     DispatchMessage(&message);
     return true;
 }
@@ -236,7 +248,12 @@ bool IsCancelMessage(const MSG& message, VisualObject* cancelTarget, bool quiet)
             ClientToScreen(message.hwnd, &point);
             ScreenToClient(State().mainWindow, &point);
         }
-        return hooks.clickOnCancelButton && hooks.clickOnCancelButton(cancelTarget, point);
+        if (!hooks.clickOnCancelButton || !hooks.clickOnCancelButton(cancelTarget, point))
+            return false;
+        EventHookManager* eventHooks = CurrentEventHookManager();
+        if (eventHooks != nullptr && eventHooks->IsConnected())
+            eventHooks->ReportEvent(EventCancelClick, cancelTarget);
+        return true;
     }
     return false;
 }
@@ -251,6 +268,33 @@ int32_t IsUserBreakMessage(const MSG& message, bool inDebugger) {
     if (message.message == WM_KEYDOWN && message.wParam == VK_CANCEL && ctrl && shift && !alt)
         return 1;
     return 0;
+}
+
+int32_t PollDebuggerBreak() {
+    LoopState& s = State();
+    MSG message;
+    if (!PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD))
+        return 0;
+    VisualObject* target = s.hooks.frontCancelTarget ? s.hooks.frontCancelTarget() : nullptr;
+    if (IsCancelMessage(message, target, false))
+        s.cancelRequested = true;
+    if (message.message == WM_CLOSE && message.hwnd != nullptr && message.hwnd == s.mainWindow) {
+        PeekMessage(&message, message.hwnd, WM_CLOSE, WM_CLOSE, PM_REMOVE | PM_NOYIELD);
+        return 0;
+    }
+    if (message.message == WM_QUERYENDSESSION) {
+        PeekMessage(&message, message.hwnd, WM_QUERYENDSESSION, WM_QUERYENDSESSION, PM_REMOVE | PM_NOYIELD);
+        DispatchMessage(&message);
+        return 0;
+    }
+    if (!DebuggerActive() || (message.message != WM_KEYDOWN && message.message != WM_LBUTTONDOWN))
+        return 0;
+    int32_t answer = IsUserBreakMessage(message, true);
+    bool breaks = message.message == WM_KEYDOWN ? answer == 1 : answer != 0;
+    if (!breaks)
+        return 0;
+    PeekMessage(&message, message.hwnd, message.message, message.message, PM_REMOVE | PM_NOYIELD);
+    return answer;
 }
 
 void SetKeyboardEcho(bool on) {

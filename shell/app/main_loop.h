@@ -108,6 +108,13 @@ bool IsCancelMessage(const platform::MSG& message, VisualObject* cancelTarget, b
 // tested yet).
 int32_t IsUserBreakMessage(const platform::MSG& message, bool inDebugger);
 
+// The debugger's own poll: looks at the front message without taking it. A
+// cancel message sets cancel requested; a close request of the main window
+// is removed and the end of the desktop session answered; while the
+// debugger is on, the break keys (1) and a click on a break button (2) are
+// removed and their value answered. 0 otherwise.
+int32_t PollDebuggerBreak();
+
 // Switches type-ahead buffering. Switching it off posts every kept character
 // again as WM_CHAR to its window, in the order typed.
 void SetKeyboardEcho(bool on);

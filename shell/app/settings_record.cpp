@@ -1,12 +1,15 @@
 #include "shell/app/settings_record.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/settings/registry.h"
 #include "shell/app/settings_store.h"
+#include "shell/app/startup_services.h"
 
 uint16_t SettingsRecord::Word(int32_t offset) const {
     return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
@@ -44,15 +47,30 @@ std::string RecordValue() {
     return SettingsStoreConfiguration().recordValue;
 }
 
-// The settings file as given, then in the program's folder; empty when
-// neither exists.
+// The settings file by its kept path, as given, along the search path of
+// ZERVA, then in the program's folder; empty when none exists.
 std::string FindSettingsFile() {
     const SettingsStoreConfig& config = SettingsStoreConfiguration();
     std::error_code error;
     if (!SettingsFilePath().empty() && std::filesystem::is_regular_file(SettingsFilePath(), error))
         return SettingsFilePath();
+    if (config.settingsFileName.empty())
+        return std::string();
     if (std::filesystem::is_regular_file(config.settingsFileName, error))
         return std::filesystem::absolute(config.settingsFileName, error).string();
+    if (const char* searchPath = std::getenv("ZERVA")) {
+        std::string folders = searchPath;
+        for (size_t start = 0; start <= folders.size();) {
+            size_t end = std::min(folders.find(';', start), folders.size());
+            std::string folder = folders.substr(start, end - start);
+            start = end + 1;
+            if (folder.empty())
+                continue;
+            std::filesystem::path candidate = std::filesystem::path(folder) / config.settingsFileName;
+            if (std::filesystem::is_regular_file(candidate, error))
+                return std::filesystem::absolute(candidate, error).string();
+        }
+    }
     std::string beside = config.programFolder + config.settingsFileName;
     if (std::filesystem::is_regular_file(beside, error))
         return beside;
@@ -151,15 +169,17 @@ int16_t WriteSettingsRecord(const SettingsRecord& record) {
         return static_cast<int16_t>(WriteRegistryValue(RecordSection().c_str(), RecordValue().c_str(),
                                                        platform::REG_BINARY, record.bytes, SettingsRecordSize,
                                                        false, true));
+    // While the file layer ignores file errors, neither error is reported.
+    int16_t failed = IgnoreFileErrors != 0 ? 0 : ErrorSettingsFile;
     std::string path = FindSettingsFile();
     if (path.empty())
-        return ErrorSettingsFile;
+        return failed;
     std::FILE* file = std::fopen(path.c_str(), "r+b");
     if (!file)
-        return ErrorSettingsFile;
+        return failed;
     bool written =
         std::fwrite(record.bytes, 1, SettingsRecordSize, file) == static_cast<size_t>(SettingsRecordSize);
     if (std::fclose(file) != 0 || !written)
-        return ErrorSettingsFile;
+        return failed;
     return 0;
 }

@@ -163,6 +163,12 @@ bool DebuggerBreakRequested(platform::HWND window, platform::UINT message, platf
     return IsUserBreakMessage(taken, true) != 0;
 }
 
+bool DebuggerTakesMessage(const platform::MSG&) {
+    return false;
+}
+
+void NoteDebuggerWindow(platform::HWND) {}
+
 void ProcessQueuedEvent(int16_t, bool&) {}
 
 void ReleaseRunState() {}

@@ -147,6 +147,11 @@ void DeleteDesignSurfaceGlobal();
 // break into the running method (the break keys).
 bool DebuggerBreakRequested(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                             platform::LPARAM lParam);
+// The debugger's sight of the messages the main loop takes: in waiting mode
+// it may take one for itself (true); it notes the windows of messages it is
+// asked to remember.
+bool DebuggerTakesMessage(const platform::MSG& message);
+void NoteDebuggerWindow(platform::HWND window);
 // The run layer's system-event step and stop step.
 void ProcessQueuedEvent(int16_t code, bool& handled);
 void ReleaseRunState();

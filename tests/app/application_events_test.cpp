@@ -1,0 +1,254 @@
+// A started application record on the headless display: the standard menus
+// it installs and saves, the system events its layers answer, the end of
+// the desktop session, the frame cursors and the private requests of the
+// main window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "core/text/cursor_shape.h"
+#include "core/text/resource_text.h"
+#include "data/files/storage_manager.h"
+#include "platform/base/atoms.h"
+#include "platform/display/display.h"
+#include "platform/gui/cursors.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/window_class.h"
+#include "platform/gui/window_styles.h"
+#include "platform/gui/window_tree.h"
+#include "platform/modules/modules.h"
+#include "shell/app/application_record.h"
+#include "shell/app/data_management.h"
+#include "shell/app/main_loop.h"
+#include "shell/app/main_window.h"
+#include "shell/app/platform_startup.h"
+#include "shell/app/settings_store.h"
+#include "shell/app/standard_menus.h"
+#include "shell/app/startup.h"
+#include "shell/app/startup_services.h"
+
+namespace {
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+int programInstance;
+
+std::vector<int16_t> SavedMenuList(const SettingsRecord& record) {
+    std::vector<int16_t> list;
+    for (int32_t i = 0; i < SettingsMenuListCount; ++i)
+        list.push_back(static_cast<int16_t>(record.MenuListEntry(i)));
+    return list;
+}
+
+class StartedApplication : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("zerva-appevents-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder / "config");
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        setenv("ZERVA_DISPLAY", "headless", 1);
+        CloseDisplay();
+        ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
+        ModuleRecord* library = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
+        ASSERT_NE(library, nullptr);
+        SetResourceLibrary(library);
+        ConfigureSettingsStoreFromProgram((folder / "zerva7").c_str());
+        RemoveStandardMenus();
+    }
+    void TearDown() override {
+        record.reset();
+        ResetMainLoopState();
+        int code = 0;
+        TakeQuitMessage(code);
+        RemoveStandardMenus();
+        unsetenv("XDG_CONFIG_HOME");
+        fs::remove_all(folder);
+    }
+    // Starts the record; the saved settings record is written first when
+    // given.
+    void Start(const SettingsRecord* saved = nullptr) {
+        if (saved != nullptr) {
+            SettingsRecord copy = *saved;
+            ASSERT_EQ(WriteSettingsRecord(copy), 0);
+        }
+        record = std::make_unique<ApplicationRecord>(&status);
+        record->m_resourceLibrary = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
+        StartArguments arguments{&programInstance, nullptr, "", 1};
+        ASSERT_EQ(record->Start(arguments), 0);
+    }
+    bool Handled(int16_t code) { return record->DeliverSystemEvent(code, true); }
+
+    fs::path folder;
+    int16_t status = 0;
+    std::unique_ptr<ApplicationRecord> record;
+};
+
+TEST_F(StartedApplication, AFreshStartInstallsTheDefaultMenusWithTheLastTwoKeptLast) {
+    Start();
+    EXPECT_EQ(InstalledStandardMenus(), (std::vector<int16_t>{102, 103, 104, 106, 107, 111, 115, 116}));
+    EXPECT_EQ(StandardMenuOrderKey(115), 499);
+    EXPECT_EQ(StandardMenuOrderKey(116), 500);
+    EXPECT_EQ(StandardMenuOrderKey(104), 104);
+    // The placeholder item of the 3-D look went once the menus were in.
+    EXPECT_EQ(GetMenuItemCount(record->m_mainMenu), 0);
+}
+
+TEST_F(StartedApplication, ASavedListBeginningWith102InstallsExactlyItsMenusAndShutdownSavesThem) {
+    SettingsRecord saved;
+    MakeFreshSettingsRecord(saved);
+    const uint16_t list[] = {102, 116, 110, 105};
+    for (int i = 0; i < 4; ++i)
+        saved.SetWord(SettingsMenuListOffset + 2 * i, list[i]);
+    Start(&saved);
+    EXPECT_EQ(InstalledStandardMenus(), (std::vector<int16_t>{102, 105, 110, 116}));
+
+    // The shutdown event writes the menus on the bar in rising order.
+    record->DeliverSystemEvent(SystemEventShutdown, false);
+    SettingsRecord written;
+    ASSERT_EQ(ReadSettingsRecord(written), 0);
+    std::vector<int16_t> expected{102, 105, 110, 116};
+    expected.resize(SettingsMenuListCount, 0);
+    EXPECT_EQ(SavedMenuList(written), expected);
+}
+
+TEST_F(StartedApplication, LayersAnswerTheirSystemEvents) {
+    Start();
+    for (int16_t code : {21, 22, 23})
+        EXPECT_TRUE(Handled(code)) << code;
+    SetCursorShape(CursorCode::Wait);
+    EXPECT_TRUE(Handled(24));
+    EXPECT_EQ(CurrentCursorShape(), CursorCode::Arrow);
+    EXPECT_FALSE(Handled(20));
+    EXPECT_FALSE(Handled(44));
+    // The help events of the platform layer are marked handled.
+    EXPECT_TRUE(Handled(55));
+    EXPECT_TRUE(Handled(59));
+
+    int32_t rebuilds = StandardMenuRebuilds();
+    EXPECT_FALSE(Handled(33));
+    EXPECT_EQ(StandardMenuRebuilds(), rebuilds + 8); // every installed standard menu
+    Handled(36);
+    EXPECT_EQ(StandardMenuRebuilds(), rebuilds + 8);
+}
+
+TEST_F(StartedApplication, DataManagementLivesFromStartUntilTheShutdownEvent) {
+    Start();
+    EXPECT_NE(CurrentStartupDataContext(), nullptr);
+    EXPECT_NE(TheStorageManager(), nullptr);
+    record->m_preferences[0] = 9;
+    record->m_helpBar->SetShown(true);
+    record->DeliverSystemEvent(SystemEventShutdown, false);
+    EXPECT_EQ(CurrentStartupDataContext(), nullptr);
+    EXPECT_EQ(TheStorageManager(), nullptr);
+    EXPECT_EQ(record->m_helpBar, nullptr);
+    SettingsRecord written;
+    ASSERT_EQ(ReadSettingsRecord(written), 0);
+    EXPECT_EQ(written.Byte(SettingsPreference1Offset), 9);
+    EXPECT_EQ(written.Byte(SettingsHelpBarOffset), 1);
+}
+
+TEST_F(StartedApplication, TheEndOfTheSessionIsRefusedWhileBusyOrWhenTheSettingsSaySo) {
+    Start();
+    EXPECT_EQ(SendMessage(record->m_mainWindow, WM_QUERYENDSESSION, 0, 0), 1);
+
+    ::testing::internal::CaptureStderr();
+    SetKeyboardEcho(true); // a long operation is typing ahead
+    EXPECT_EQ(SendMessage(record->m_mainWindow, WM_QUERYENDSESSION, 0, 0), 0);
+    SetKeyboardEcho(false);
+    std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("The program is busy and cannot end now."), std::string::npos) << shown;
+
+    std::string name;
+    {
+        CountedText<255> text;
+        LoadResourceText(TextRefuseSessionEnd, text);
+        name = text.CText();
+    }
+    ASSERT_TRUE(WriteSettingText(GeneralSection, name.c_str(), "1"));
+    ReadStartupValues();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SendMessage(record->m_mainWindow, WM_QUERYENDSESSION, 0, 0), 0);
+    shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("does not let the desktop session end"), std::string::npos) << shown;
+}
+
+TEST_F(StartedApplication, TheSessionsEndShutsTheProgramDown) {
+    Start();
+    HWND main = record->m_mainWindow;
+    SendMessage(main, WM_ENDSESSION, 0, 0); // not ending after all
+    EXPECT_TRUE(IsWindow(main));
+    SendMessage(main, WM_ENDSESSION, 1, 0);
+    EXPECT_TRUE(IsSessionEnding());
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_TRUE(IsQuitFlagSet());
+}
+
+TEST_F(StartedApplication, PrivateRequestsOfTheMainWindow) {
+    Start();
+    HWND main = record->m_mainWindow;
+    size_t opened = LibrariesAskedToOpen().size();
+    EXPECT_EQ(SendMessage(main, MessagePrivate, 0, 0), 0);
+    EXPECT_EQ(SendMessage(main, MessagePrivate, 15, 0), 0);
+    EXPECT_EQ(SendMessage(main, MessagePrivate, PrivateProcessId, 0), getpid());
+    const char* name = "/libraries/Orders.zv7";
+    EXPECT_EQ(SendMessage(main, MessagePrivate, PrivateOpenLibrary, reinterpret_cast<LPARAM>(name)), 0);
+    ASSERT_EQ(LibrariesAskedToOpen().size(), opened + 1);
+    EXPECT_EQ(LibrariesAskedToOpen().back(), name);
+    EXPECT_EQ(SendMessage(main, MessagePrivate, PrivateCloseLibrary, reinterpret_cast<LPARAM>(name)), 0);
+    EXPECT_EQ(SendMessage(main, MessagePrivate, PrivateHostBackground, 0x123456), 1);
+    EXPECT_EQ(HostBackgroundColour(), 0x123456);
+    // Requests that pass addresses are for an embedding host: none here.
+    for (WPARAM request : {4, 5, 6, 10})
+        EXPECT_EQ(SendMessage(main, MessagePrivate, request, 64), 0) << request;
+    EXPECT_EQ(LibrariesAskedToOpen().size(), opened + 1);
+}
+
+TEST_F(StartedApplication, FrameCursorsFollowTheHitCode) {
+    Start();
+    HWND main = record->m_mainWindow;
+    struct Case {
+        int32_t hit;
+        uintptr_t cursor;
+    } cases[] = {{HTLEFT, IDC_SIZEWE},     {HTRIGHT, IDC_SIZEWE},       {HTTOP, IDC_SIZENS},
+                 {HTBOTTOM, IDC_SIZENS},   {HTTOPLEFT, IDC_SIZENWSE},   {HTBOTTOMRIGHT, IDC_SIZENWSE},
+                 {HTTOPRIGHT, IDC_SIZENESW}, {HTBOTTOMLEFT, IDC_SIZENESW}};
+    SetCursorShape(CursorCode::Arrow);
+    for (const Case& c : cases) {
+        EXPECT_EQ(SetFrameCursor(CursorCode::Arrow, main, WM_SETCURSOR, 0, c.hit), 1) << c.hit;
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, c.cursor)) << c.hit;
+    }
+    EXPECT_EQ(SetFrameCursor(CursorCode::Cross, main, WM_SETCURSOR, 0, HTCLIENT), 1);
+    EXPECT_EQ(CurrentCursorShape(), CursorCode::Cross);
+    // While busy the busy cursor is only shown again.
+    SetCursorShape(CursorCode::Wait);
+    EXPECT_EQ(SetFrameCursor(CursorCode::Arrow, main, WM_SETCURSOR, 0, HTCLIENT), 1);
+    EXPECT_NE(CurrentCursorShape(), CursorCode::Arrow);
+}
+
+TEST_F(StartedApplication, StartUpMadeThePlatformObjects) {
+    Start();
+    EXPECT_GT(MethodEditorCommandList().Length(), 0); // the program's "PLIST"
+    ASSERT_NE(TheExternalManager(), nullptr);
+    EXPECT_TRUE(TheExternalManager()->Scanned());
+    EXPECT_NE(StandardPalette(), nullptr);
+    EXPECT_NE(ThreeDPen(0), nullptr);
+    EXPECT_EQ(WindowLayoutWidth(), MeasuredCharacterSize().width16 * 344 / 64);
+    EXPECT_NE(record->m_hostCallback, nullptr);
+    WNDCLASS info;
+    for (const char* name : {MainWindowClassName, ScrollWindowClassName, DocumentWindowClassName,
+                             DialogWindowClassName, ToolbarWindowClassName})
+        EXPECT_TRUE(GetClassInfo(&programInstance, name, &info)) << name;
+    record.reset();
+    EXPECT_EQ(TheExternalManager(), nullptr);
+    EXPECT_EQ(MethodEditorCommandList().Length(), 0);
+}
+
+} // namespace
