@@ -5,11 +5,10 @@
 #include <cstring>
 
 #include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/text/date_time.h"
 #include "core/text/resource_text.h"
-#include "core/text/tick_count.h"
-#include "core/values/date_format.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_environment.h"
 #include "core/values/value_types.h"
@@ -21,7 +20,8 @@ constexpr int32_t FirstConstantName = 27000;
 constexpr int16_t ConstantFieldCount = 682;
 // A length that marks a text of no fixed limit.
 constexpr int32_t UnlimitedLength = 10000000;
-constexpr double Pi = 3.141592653589793;
+// A value type asked for that keeps the value's own.
+constexpr int32_t StoredType = 127;
 
 void LoadFromResources(int32_t number, CountedString& out) { LoadResourceText(number, out); }
 
@@ -175,24 +175,16 @@ SystemVariableSettings* g_installed = nullptr;
 
 void InstallInto(const SystemVariableSettings& settings) {
     ValueEnvironment& environment = ValueDefaults();
-    environment.defaultDateFormats[0].Copy(settings.firstDateFormat);
-    environment.defaultDateFormats[1].Copy(settings.secondDateFormat);
-    environment.defaultDateFormats[2].Copy(settings.thirdDateFormat);
+    for (int i = 0; i < DefaultDateFormatCount; ++i)
+        environment.defaultDateFormats[i].Copy(settings.formats[i]);
     environment.defaultDateFormatsSet = true;
-    environment.significantDigits = settings.significantDigits;
+    environment.significantDigits = settings.number;
 }
 
-void ReadDateFormat(const CountedString& format, ValueCell& out) {
-    CountedText<80> text;
-    text.Copy(format);
-    ConvertDateFormatWords(text, true);
-    out.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-}
-
-void WriteDateFormat(ValueCell& value, CountedString& format) {
-    CountedText<255> text;
-    value.FormatText(text, false);
-    format.Copy(text);
+// A row without columns: values are taken as given.
+ListObject& NoColumns() {
+    static ListObject row;
+    return row;
 }
 
 } // namespace
@@ -320,14 +312,14 @@ void InitSystemVariableSettings(SystemVariableSettings& settings, BuiltinTextSou
     if (source == nullptr)
         source = LoadFromResources;
     bool monthFirst = ReadDateOrderSetting();
-    source(TextFirstDateFormat, settings.firstDateFormat);
-    if (settings.firstDateFormat.IsEmpty())
-        settings.firstDateFormat.SetText(monthFirst ? "m D Y" : "D m Y");
-    source(TextSecondDateFormat, settings.secondDateFormat);
-    source(monthFirst ? TextThirdDateFormatMonthFirst : TextThirdDateFormatDayFirst, settings.thirdDateFormat);
-    settings.significantDigits = 12;
-    settings.radians = 0;
-    settings.financialRate = 0.05;
+    source(TextFirstDateFormat, settings.formats[0]);
+    if (settings.formats[0].IsEmpty())
+        settings.formats[0].SetText(monthFirst ? "m D Y" : "D m Y");
+    source(TextSecondDateFormat, settings.formats[1]);
+    source(monthFirst ? TextThirdDateFormatMonthFirst : TextThirdDateFormatDayFirst, settings.formats[2]);
+    settings.number = 12;
+    settings.flag = 0;
+    settings.floating = 0.05;
 }
 
 void InstallSystemVariableSettings(SystemVariableSettings* settings) {
@@ -336,91 +328,21 @@ void InstallSystemVariableSettings(SystemVariableSettings* settings) {
         InstallInto(*settings);
 }
 
-bool GetSystemVariable(const SystemVariableSettings& settings, Library*, int16_t number, int32_t type,
-                       uint8_t subtype, ValueCell& out) {
-    DateTime now;
-    switch (number) {
-    case 63:
-    case 100:
-        CurrentDateTime(now);
-        out.SetDateTime(now, number == 63 ? 1 : 6);
-        break;
-    case HashFirstDateFormat:
-        ReadDateFormat(settings.firstDateFormat, out);
-        break;
-    case HashSecondDateFormat:
-        ReadDateFormat(settings.secondDateFormat, out);
-        break;
-    case HashThirdDateFormat:
-        ReadDateFormat(settings.thirdDateFormat, out);
-        break;
-    case HashPi:
-        out.SetNumber(Pi, 15);
-        break;
-    case HashSignificantDigits:
-        out.SetInteger(settings.significantDigits);
-        break;
-    case HashRadians:
-        out.SetBoolean(settings.radians != 0 ? 2 : 1, 0);
-        break;
-    case HashFinancialRate:
-        out.SetNumber(settings.financialRate, 15);
-        break;
-    case 118:
-        out.SetInteger(TickCount());
-        break;
-    case 126:
-        out.SetNullOfType(TypeCharacter, 0);
-        break;
-    default:
-        // The states of the running application come with the method
-        // language; until then these numbers are fields of the buffer.
+bool GetSystemVariable(SystemVariableSettings& settings, Library* library, int16_t number, int32_t type,
+                       uint8_t subtype, ValueCell& out, ListObject* row) {
+    ListObject& values = row != nullptr ? *row : NoColumns();
+    if (!values.GetContextValue(settings, library, number, out))
         return false;
-    }
-    if (type != 127 && type != out.Type())
+    if (type != StoredType && type != out.Type())
         out.ConvertTo(type, subtype);
     return true;
 }
 
-bool SetSystemVariable(SystemVariableSettings& settings, Library*, int16_t number, ValueCell& value) {
-    bool ok = false;
-    switch (number) {
-    case HashFirstDateFormat:
-        WriteDateFormat(value, settings.firstDateFormat);
-        break;
-    case HashSecondDateFormat:
-        WriteDateFormat(value, settings.secondDateFormat);
-        break;
-    case HashThirdDateFormat:
-        WriteDateFormat(value, settings.thirdDateFormat);
-        break;
-    case HashSignificantDigits: {
-        int32_t digits = value.ToInteger(ok);
-        settings.significantDigits = static_cast<int16_t>(
-            std::clamp<int32_t>(ok ? digits : 0, -SignificantDigitsLimit, SignificantDigitsLimit));
-        break;
-    }
-    case HashRadians:
-        settings.radians = value.GetBoolean(ok) == 2 ? 1 : 0;
-        break;
-    case HashFinancialRate: {
-        double rate = 0;
-        int16_t decimals = 0;
-        value.GetNumber(rate, decimals, ok);
-        if (ok && rate > -1 && rate < 100)
-            settings.financialRate = rate;
-        break;
-    }
-    case 63:
-    case 100:
-    case HashPi:
-    case 118:
-    case 126:
-        // Values of the clock and constants: a write has no effect.
-        break;
-    default:
+bool SetSystemVariable(SystemVariableSettings& settings, Library* library, int16_t number, ValueCell& value,
+                       ListObject* row) {
+    ListObject& values = row != nullptr ? *row : NoColumns();
+    if (!values.SetContextValue(settings, library, number, value))
         return false;
-    }
     if (&settings == g_installed)
         InstallInto(settings);
     return true;

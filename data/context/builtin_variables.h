@@ -38,9 +38,11 @@
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/rows/context_values.h"
 #include "core/rows/field_types.h"
 
 class Library;
+class ListObject;
 class RecordDefinition;
 class ValueCell;
 
@@ -60,18 +62,9 @@ constexpr int32_t TextThirdDateFormatMonthFirst = 681;
 constexpr int32_t HashVariableClassNumber = 100;
 constexpr int32_t ConstantClassNumber = 123;
 
-// Numbers of the "#" system values the data context keeps.
-constexpr int16_t HashFirstDateFormat = 109;
-constexpr int16_t HashSecondDateFormat = 110;
-constexpr int16_t HashThirdDateFormat = 121;
-constexpr int16_t HashPi = 113;
-constexpr int16_t HashSignificantDigits = 114;
-constexpr int16_t HashRadians = 115;
-constexpr int16_t HashFinancialRate = 116;
 // Numbers 1 to this are the numeric "#" variables of the record buffer.
 constexpr int16_t HashNumericLast = 60;
 
-constexpr int16_t SignificantDigitsLimit = 20;
 constexpr int32_t HashNameLimit = 14;
 
 // One field of a built-in class.
@@ -104,30 +97,28 @@ void BuiltinVariableName(int32_t group, int16_t field, CountedString& out);
 // Reads the names again (after the resource library changed).
 void ForgetBuiltinVariableNames();
 
-// The system values a data context keeps for the "#" variables.
-struct SystemVariableSettings {
-    CountedText<80> firstDateFormat;
-    CountedText<80> secondDateFormat;
-    CountedText<80> thirdDateFormat;
-    int16_t significantDigits = 12;
-    int16_t radians = 0;
-    double financialRate = 0.05;
-};
+// The system values a data context keeps for the "#" variables: the three
+// date format texts, the significant digits (number), the angles flag
+// (flag) and the financial rate (floating). The row code reads and sets
+// them (ListObject::GetContextValue and SetContextValue).
+using SystemVariableSettings = DataContextSettings;
 
 // The values a new data context starts with: texts 707 (or "m D Y" / "D m
-// Y" by the short date format when it is empty), 708, and 680 or 681; 12
-// digits, degrees, 0.05.
+// Y" by the short date format when it is empty), 708, and 680 when the day
+// comes first, else 681; 12 digits, degrees, 0.05.
 void InitSystemVariableSettings(SystemVariableSettings& settings, BuiltinTextSource source = nullptr);
 // Makes these the settings that values read (date formats, digits) while
-// their data context is current; null leaves the defaults.
+// their data context is current; null leaves the values where they are.
 void InstallSystemVariableSettings(SystemVariableSettings* settings);
 
 // Reads "#" variable number (outside 1 to 60) into out, converted to the
-// type and subtype (127 / 255 keep its own); false when the number is not a
+// type and subtype (127 keeps its own); false when the number is not a
 // value the context or the program serves (it is then a field of the
-// record buffer).
-bool GetSystemVariable(const SystemVariableSettings& settings, Library* library, int16_t number, int32_t type,
-                       uint8_t subtype, ValueCell& out);
+// record buffer). The row is the record buffer of the "#" variables, whose
+// column types a written value is converted to; none: no conversion.
+bool GetSystemVariable(SystemVariableSettings& settings, Library* library, int16_t number, int32_t type,
+                       uint8_t subtype, ValueCell& out, ListObject* row = nullptr);
 // Stores value into "#" variable number; false when the number is left to
 // the record buffer.
-bool SetSystemVariable(SystemVariableSettings& settings, Library* library, int16_t number, ValueCell& value);
+bool SetSystemVariable(SystemVariableSettings& settings, Library* library, int16_t number, ValueCell& value,
+                       ListObject* row = nullptr);

@@ -305,21 +305,22 @@ TEST(SystemVariables, StartingValuesFollowTheShortDateFormat) {
         ShortDateFormat format(c.pattern);
         SystemVariableSettings settings;
         InitSystemVariableSettings(settings, FromFakeTexts);
-        EXPECT_EQ(Str(settings.firstDateFormat), c.first) << c.pattern;
-        EXPECT_EQ(Str(settings.secondDateFormat), "SECOND");
-        EXPECT_EQ(Str(settings.thirdDateFormat), c.third) << c.pattern;
-        EXPECT_EQ(settings.significantDigits, 12);
-        EXPECT_EQ(settings.radians, 0);
-        EXPECT_DOUBLE_EQ(settings.financialRate, 0.05);
+        EXPECT_EQ(Str(settings.formats[0]), c.first) << c.pattern;
+        EXPECT_EQ(Str(settings.formats[1]), "SECOND");
+        EXPECT_EQ(Str(settings.formats[2]), c.third) << c.pattern;
+        EXPECT_EQ(settings.number, 12);
+        EXPECT_EQ(settings.flag, 0);
+        EXPECT_DOUBLE_EQ(settings.floating, 0.05);
     }
     FakeTexts()[707] = "Y-M-D";
     SystemVariableSettings settings;
     InitSystemVariableSettings(settings, FromFakeTexts);
-    EXPECT_EQ(Str(settings.firstDateFormat), "Y-M-D");
+    EXPECT_EQ(Str(settings.formats[0]), "Y-M-D");
 }
 
 TEST(SystemVariables, WritesAreKeptWithinTheirLimits) {
     SystemVariableSettings settings;
+    settings.floating = 0.05;
     struct Digits {
         int32_t written;
         int16_t kept;
@@ -328,7 +329,7 @@ TEST(SystemVariables, WritesAreKeptWithinTheirLimits) {
         ValueCell value;
         value.SetInteger(d.written);
         EXPECT_TRUE(SetSystemVariable(settings, nullptr, 114, value));
-        EXPECT_EQ(settings.significantDigits, d.kept) << d.written;
+        EXPECT_EQ(settings.number, d.kept) << d.written;
     }
     struct Rate {
         double written;
@@ -338,15 +339,15 @@ TEST(SystemVariables, WritesAreKeptWithinTheirLimits) {
         ValueCell value;
         value.SetNumber(r.written, 2);
         EXPECT_TRUE(SetSystemVariable(settings, nullptr, 116, value));
-        EXPECT_DOUBLE_EQ(settings.financialRate, r.kept) << r.written;
+        EXPECT_DOUBLE_EQ(settings.floating, r.kept) << r.written;
     }
     ValueCell flag;
     flag.SetBoolean(2, 0);
     EXPECT_TRUE(SetSystemVariable(settings, nullptr, 115, flag));
-    EXPECT_EQ(settings.radians, 1);
+    EXPECT_EQ(settings.flag, 1);
     flag.SetInteger(0);
     EXPECT_TRUE(SetSystemVariable(settings, nullptr, 115, flag));
-    EXPECT_EQ(settings.radians, 0);
+    EXPECT_EQ(settings.flag, 0);
 
     // Numbers that the record buffer keeps are not taken.
     ValueCell text;
@@ -366,14 +367,14 @@ TEST(SystemVariables, WritesAreKeptWithinTheirLimits) {
 
 TEST(SystemVariables, TheInstalledSettingsAreWhatValuesRead) {
     SystemVariableSettings settings;
-    settings.firstDateFormat.SetText("D.M.Y");
-    settings.secondDateFormat.SetText("D.M.Y H:N");
-    settings.thirdDateFormat.SetText("Y");
+    settings.formats[0].SetText("D.M.Y");
+    settings.formats[1].SetText("D.M.Y H:N");
+    settings.formats[2].SetText("Y");
     InstallSystemVariableSettings(&settings);
     ValueCell value;
     value.SetData(TypeCharacter, "M/D/Y", 5, 0);
     EXPECT_TRUE(SetSystemVariable(settings, nullptr, 109, value));
-    EXPECT_EQ(Str(settings.firstDateFormat), "M/D/Y");
+    EXPECT_EQ(Str(settings.formats[0]), "M/D/Y");
     CountedText<80> format;
     DefaultDateFormat(0, format);
     EXPECT_EQ(Str(format), "M/D/Y");
