@@ -21,6 +21,6 @@ void StopDataManagement() {
     currentContext = nullptr;
 }
 
-DataContext* CurrentStartupDataContext() {
+DataContext* CurrentDataContext() {
     return currentContext;
 }

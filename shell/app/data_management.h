@@ -1,6 +1,8 @@
 // The start and stop of data management, as start-up and shutdown call
 // them: the storage manager and the current data context come into being
-// with the application layer and go at the shutdown event.
+// with the application layer and go at the shutdown event. The data facade
+// takes these over (with the main session); this header and its source then
+// go.
 #pragma once
 
 #include <cstdint>
@@ -14,4 +16,4 @@ int16_t StartDataManagement();
 // manager); the current context is then none.
 void StopDataManagement();
 // The current data context; null outside the two.
-DataContext* CurrentStartupDataContext();
+DataContext* CurrentDataContext();

@@ -141,12 +141,12 @@ TEST_F(StartedApplication, LayersAnswerTheirSystemEvents) {
 
 TEST_F(StartedApplication, DataManagementLivesFromStartUntilTheShutdownEvent) {
     Start();
-    EXPECT_NE(CurrentStartupDataContext(), nullptr);
+    EXPECT_NE(CurrentDataContext(), nullptr);
     EXPECT_NE(TheStorageManager(), nullptr);
     record->m_preferences[0] = 9;
     record->m_helpBar->SetShown(true);
     record->DeliverSystemEvent(SystemEventShutdown, false);
-    EXPECT_EQ(CurrentStartupDataContext(), nullptr);
+    EXPECT_EQ(CurrentDataContext(), nullptr);
     EXPECT_EQ(TheStorageManager(), nullptr);
     EXPECT_EQ(record->m_helpBar, nullptr);
     SettingsRecord written;

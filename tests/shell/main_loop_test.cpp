@@ -2,6 +2,8 @@
 // the headless display.
 #include <gtest/gtest.h>
 
+#include "method/debugger.h"
+
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -409,6 +411,39 @@ TEST_F(MainLoopTest, BreakKeysForTheDebuggerNeedCtrlAndShift) {
             InjectKey(key, 0, false);
         Drain();
     }
+}
+
+TEST_F(MainLoopTest, TheDebuggersPollRemovesTheMainCloseAndTakesTheBreakKeysOnlyWhileOn) {
+    PostMessage(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(PollDebuggerBreak(), 0);
+    MSG message;
+    EXPECT_FALSE(PeekMessage(&message, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+    EXPECT_TRUE(TraceWithout("event").empty()); // removed, not dispatched
+
+    // Ctrl+Shift+Break is the debugger's break: taken only while it is on.
+    auto pressBreakKeys = [] {
+        InjectKey(VK_CONTROL, 0x1D, true);
+        InjectKey(VK_SHIFT, 0x2A, true);
+        InjectKey(VK_CANCEL, 0x146, true);
+    };
+    auto release = [] {
+        InjectKey(VK_CANCEL, 0x146, false);
+        InjectKey(VK_SHIFT, 0, false);
+        InjectKey(VK_CONTROL, 0, false);
+    };
+    pressBreakKeys();
+    // Only the key-down of Break is looked at: skip to it.
+    while (PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE) &&
+           !(message.message == WM_KEYDOWN && message.wParam == VK_CANCEL))
+        PeekMessage(&message, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_EQ(PollDebuggerBreak(), 0); // the debugger is off: the key stays
+    EXPECT_TRUE(PeekMessage(&message, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+    SetDebuggerActive(true);
+    EXPECT_EQ(PollDebuggerBreak(), 1);
+    SetDebuggerActive(false);
+    EXPECT_FALSE(PeekMessage(&message, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+    release();
+    Drain();
 }
 
 TEST_F(MainLoopTest, SwappedButtonsAreSwappedBackAndTrackingFollowsThePrimary) {

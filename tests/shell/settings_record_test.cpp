@@ -20,6 +20,7 @@
 #include "platform/settings/registry.h"
 #include "shell/app/settings_record.h"
 #include "shell/app/settings_store.h"
+#include "shell/app/startup_services.h"
 
 namespace {
 
@@ -168,6 +169,38 @@ TEST_F(SettingsStoreTest, ShortIniRecordFileFails) {
     EXPECT_EQ(ReadSettingsRecord(record), ErrorSettingsFile);
     EXPECT_EQ(record.Version(), 0);
     EXPECT_EQ(record.Byte(181), 1);
+}
+
+TEST_F(SettingsStoreTest, IniRecordFileIsFoundAlongTheSearchPath) {
+    Configure(false);
+    fs::create_directories(root / "shared");
+    std::vector<uint8_t> bytes = FreshRecordBytes();
+    bytes[184] = 1;
+    std::ofstream(root / "shared" / "zerva.set", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::string old = std::getenv("ZERVA") ? std::getenv("ZERVA") : "";
+    setenv("ZERVA", ((root / "none").string() + ";" + (root / "shared").string()).c_str(), 1);
+    SettingsRecord record;
+    EXPECT_EQ(ReadSettingsRecord(record), 0);
+    setenv("ZERVA", old.c_str(), 1);
+    EXPECT_EQ(record.Byte(184), 1);
+    EXPECT_EQ(SettingsFilePath(), (root / "shared" / "zerva.set").string());
+    EXPECT_FALSE(fs::exists(SettingsFile())); // none was made beside the program
+}
+
+TEST_F(SettingsStoreTest, IniRecordWriteErrorsAreNotReportedWhileFileErrorsAreIgnored) {
+    Configure(false);
+    SettingsRecord record;
+    ASSERT_EQ(ReadSettingsRecord(record), 0);
+    fs::remove(SettingsFile());
+    SetSettingsFilePath(std::string());
+    fs::remove_all(root / "program");
+    EXPECT_EQ(WriteSettingsRecord(record), ErrorSettingsFile);
+    IgnoreFileErrors = 1;
+    EXPECT_EQ(WriteSettingsRecord(record), 0);
+    IgnoreFileErrors = 0;
+    record.SetWord(0, 22);
+    EXPECT_EQ(WriteSettingsRecord(record), SettingsRecordNotWritten);
 }
 
 TEST_F(SettingsStoreTest, FontCacheSizeHasAFloorOf16) {
