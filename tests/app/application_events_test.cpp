@@ -14,6 +14,8 @@
 #include "platform/base/atoms.h"
 #include "platform/display/display.h"
 #include "platform/gui/cursors.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/window_placement.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/messages.h"
@@ -231,6 +233,26 @@ TEST_F(StartedApplication, FrameCursorsFollowTheHitCode) {
     SetCursorShape(CursorCode::Wait);
     EXPECT_EQ(SetFrameCursor(CursorCode::Arrow, main, WM_SETCURSOR, 0, HTCLIENT), 1);
     EXPECT_NE(CurrentCursorShape(), CursorCode::Arrow);
+}
+
+TEST_F(StartedApplication, IdleSetsTheFrameCursorUnderTheMouse) {
+    Start();
+    RECT client;
+    GetClientRect(record->m_mainWindow, &client);
+    POINT inside{client.right / 2, client.bottom / 2};
+    ClientToScreen(record->m_mainWindow, &inside);
+    InjectMouseMove(inside.x, inside.y);
+    SetCursorShape(CursorCode::Cross);
+    record->DeliverSystemEvent(SystemEventIdle, false);
+    EXPECT_EQ(CurrentCursorShape(), CursorCode::Arrow); // the client area's shape
+
+    // Off the program's windows a busy cursor becomes the arrow again.
+    RECT frame;
+    GetWindowRect(record->m_mainWindow, &frame);
+    InjectMouseMove(frame.right + 20, frame.bottom + 20);
+    SetCursorShape(CursorCode::Wait);
+    record->DeliverSystemEvent(SystemEventIdle, false);
+    EXPECT_EQ(CurrentCursorShape(), CursorCode::Arrow);
 }
 
 TEST_F(StartedApplication, StartUpMadeThePlatformObjects) {
