@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
@@ -16,6 +15,7 @@
 #include "core/values/value_types.h"
 #include "data/context/builtin_variables.h"
 #include "platform/modules/modules.h"
+#include "tests/core/value_test_support.h"
 
 namespace {
 
@@ -64,20 +64,12 @@ void ExpectFields(const std::vector<BuiltinField>& fields, const Expected* rows,
     }
 }
 
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? length : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
 // The built resource library for the test's length.
 class WithResources : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previous = ResourceLibrary();
-        m_module = platform::LoadLibrary(ResourceLibraryPath().c_str());
+        m_module = platform::LoadLibrary(value_test::ResourceLibraryPath().c_str());
         ASSERT_NE(m_module, nullptr);
         SetResourceLibrary(m_module);
         ForgetBuiltinVariableNames();
