@@ -10,6 +10,7 @@
 #include "core/memory/live_objects.h"
 #include "data/context/reference_operations.h"
 #include "data/context/variable_reference.h"
+#include "method/execution_context.h"
 #include "notation/notation_item.h"
 
 namespace {
@@ -542,4 +543,24 @@ TEST(ReferenceOperations, TheCoreReachesReferencesThroughItsTables) {
     r.destroy(first);
     r.destroy(second);
     RemoveReferenceOperations();
+}
+
+TEST(ReferenceGroups, LocalsOfAMethodNameItsContextByLiveObjectId) {
+    auto* first = new ExecutionContext(LibraryA(), 257, 1);
+    auto* second = new ExecutionContext(LibraryA(), 257, 1);
+    ASSERT_NE(first->Id(), 0u);
+    VariableReference ofFirst = Plain(GroupMethodLocals, 2, nullptr, first->Id());
+    VariableReference ofSecond = Plain(GroupMethodLocals, 2, nullptr, second->Id());
+    EXPECT_FALSE(ofFirst.Equals(ofSecond, false));
+    EXPECT_TRUE(ExecutionContext::IsExecutionContext(ofFirst.m_word1));
+    EXPECT_EQ(ExecutionContext::FromId(ofSecond.m_word1), second);
+    uint32_t gone = first->Id();
+    delete first;
+    // A context that has gone is told by its id, even when a new one takes
+    // its memory.
+    auto* third = new ExecutionContext(LibraryA(), 257, 2);
+    EXPECT_FALSE(ExecutionContext::IsExecutionContext(gone));
+    EXPECT_NE(third->Id(), gone);
+    delete second;
+    delete third;
 }
