@@ -495,6 +495,8 @@ bool BlockCache::WriteEntry(CacheEntry* entry) {
         return false;
     int offset = entry->partial ? entry->rangeStart : 0;
     int length = entry->partial ? entry->rangeLength : BlockSize;
+    if (entry->dataFile != nullptr)
+        entry->dataFile->NoteWriting();
     int16_t code = entry->file.Write(entry->data + offset, entry->block * BlockSize + offset, length);
     if (code != 0) {
         entry->error = code;
@@ -512,6 +514,8 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
     uint8_t bytes[BlockSize];
     int16_t code = m_spill.Load(key, bytes);
     if (code == 0) {
+        if (record->dataFile != nullptr)
+            record->dataFile->NoteWriting();
         int offset = record->partial ? record->rangeStart : 0;
         int length = record->partial ? record->rangeLength : BlockSize;
         code = record->file.Write(bytes + offset, key.block * BlockSize + offset, length);

@@ -64,3 +64,17 @@ constexpr int16_t DuplicateKey = 1279;               // a unique index already h
 constexpr int16_t RequiredValueMissing = 1280;       // the row's check of required values failed
 constexpr int16_t NoSuchIndex = 8142;                // the record buffer has no key of that index
 constexpr int16_t ErrorDirectoryIndexDamaged = 1263; // a new index's directory keys could not be inserted
+
+// Checks, repairs and administration of data files.
+constexpr int16_t DataFileReadOnly = 1593;      // a change was asked of a file open read-only
+constexpr int16_t UnknownSlot = 1233;           // no slot of that number
+constexpr int16_t SegmentNumberInvalid = 1234;  // segment number out of range
+constexpr int16_t TooManySegments = 1235;       // 15 segments already
+constexpr int16_t SegmentNotRemovable = 1236;   // not the last segment, or it has used blocks
+constexpr int16_t SlotIsConnected = 1237;       // another slot's connection names the slot
+constexpr int16_t SlotHasBuffers = 1238;        // record buffers are attached to the slot
+constexpr int16_t SlotIsSystemSlot = 1266;      // a slot to delete is a system slot
+constexpr int16_t SystemSlotUnchangeable = 1267; // a system slot cannot be renamed or changed
+constexpr int16_t NoRecordNumberIndex = 1271;   // records must be converted but no record-number index
+// A check or repair found damage it did not repair.
+constexpr int16_t CheckFoundDamage = 1;

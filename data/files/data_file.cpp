@@ -1,6 +1,8 @@
 #include "data/files/data_file.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/memory/counted_string.h"
@@ -14,6 +16,7 @@
 #include "data/files/national_ordering.h"
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
+#include "data/records/problem_list.h"
 #include "platform/base/files.h"
 #include "platform/base/last_error.h"
 #include "shell/app/message_box.h"
@@ -263,6 +266,7 @@ bool DataFile::ReadFileInformation(DataSession* session) {
 }
 
 void DataFile::Close(bool keepHandle) {
+    RemoveDataFileProblems(this);
     CloseSlots();
     m_lockList.reset();
     for (int segment = 1; segment <= MaxSegments; ++segment) {
@@ -428,10 +432,54 @@ bool DataFile::CheckChangeCounter() {
 }
 
 int16_t DataFile::BumpChangeCounter() {
+    NoteWriting();
     ++m_changeCounter;
     uint8_t bytes[4];
     WriteBigEndian32(m_changeCounter, bytes);
     return m_segments[1].Write(bytes, HeaderChangeCounter, 4);
+}
+
+// --- the writer's marker -------------------------------------------------------------
+//
+// Commits write their blocks one by one, so a program that dies in the middle
+// leaves a file that is half old and half new. The marker beside segment 1
+// (segment 1's path followed by "~writer", a name no segment name can have)
+// is made and synced before the first write under the update lock and
+// removed after the writes have been flushed, before the lock is released:
+// a marker found by the next holder of the lock names a writer that died.
+
+std::string DataFile::WriterMarkerPath() const {
+    String255 path;
+    m_segments[1].GetPath(path, true);
+    return std::string(path.CText()) + "~writer";
+}
+
+void DataFile::NoteWriting() {
+    if (m_updateHolder == nullptr || m_markerOwned || m_readOnly)
+        return;
+    // Failing to make the marker (a folder without write access) never
+    // fails the write itself.
+    m_markerOwned = true;
+    std::string path = WriterMarkerPath();
+    int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (handle < 0)
+        return;
+    ::fsync(handle);
+    ::close(handle);
+    std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+}
+
+void DataFile::RemoveWriterMarker() {
+    // A dead writer's marker stays until its check has run.
+    if (!m_markerOwned || m_crashCheckPending)
+        return;
+    ::unlink(WriterMarkerPath().c_str());
+    m_markerOwned = false;
 }
 
 // --- the update lock and file operations --------------------------------------------
@@ -464,6 +512,7 @@ bool DataFile::AcquireUpdateLock(DataSession* session, bool wait) {
         if (had) {
             CheckChangeCounter();
             m_updateHolder = session;
+            FindDeadWritersMarker(session);
             return true;
         }
     }
@@ -477,6 +526,7 @@ void DataFile::ReleaseUpdateLock(DataSession* session, bool flush) {
     if (flush)
         for (DiskFile& file : m_segments)
             file.Flush();
+    RemoveWriterMarker();
     if (m_multiUser)
         UnlockUpdateByte();
     m_updateHolder = nullptr;
@@ -598,6 +648,7 @@ bool DataFile::GrowSegment1(DataSession* session, RecordAddress& result) {
         return false;
     }
     int32_t added = wanted;
+    NoteWriting();
     while (added > 0 && m_segments[1].Write(zeros.data(), state.size * BlockSize, added * BlockSize) != 0)
         --added;
     if (added == 0)

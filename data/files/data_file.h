@@ -180,6 +180,46 @@ public:
         m_structureChanged = true;
     }
 
+    // ---- Checks and repairs (data/records/data_file_check.cpp) ----
+    // Each check runs as one file operation under the update lock; 1593 on
+    // a read-only file. Findings go to the list of data file problems.
+
+    // Classifies every block; when repairing rebuilds the free chains, the
+    // used counts and the slots' record chains.
+    bool ScanBlocks(DataSession* session, bool report, bool repair, bool& damaged);
+    bool CheckSlotRecords(DataSession* session, int32_t slotNumber, bool report, bool repair, bool& damaged,
+                          bool& overflow);
+    bool CheckRecordBlock(DataSession* session, int32_t slotNumber, const RecordAddress& address, bool report,
+                          bool repair, bool& damaged, RecordAddress& next, int32_t& records, int64_t& bytes,
+                          int32_t& highest);
+    bool CheckSlotIndexes(DataSession* session, int32_t slotNumber, bool report, bool rebuild, bool renumber,
+                          bool& damaged);
+    // The full check of the listed slots (all when null); 1 when damage was
+    // found and not repaired, else the first error.
+    int16_t CheckDataFile(DataSession* session, const std::vector<int32_t>* slots, bool blocks, bool records,
+                          bool indexes, bool repair);
+    int16_t QuickCheckDataFile(DataSession* session);
+    int16_t RepairDataFileProblems(DataSession* session);
+    bool HasNoOpenDataFileProblems() const;
+    // A silent repairing scan; the free block count afterwards.
+    int16_t ScanDataFileBlocks(DataSession* session, int32_t& freeBlocks);
+    // Index maintenance of one slot (1233 for an unknown slot).
+    int16_t RebuildSlotIndexes(DataSession* session, int32_t slotNumber, bool renumber, bool recreate);
+    int16_t MarkSlotIndexesForRebuild(DataSession* session, int32_t slotNumber);
+    int16_t RebuildMarkedIndexes(DataSession* session, int32_t slotNumber);
+    // The slot numbers of the slot directory in number order.
+    bool ListSlots(DataSession* session, std::vector<int32_t>& slots);
+
+    // ---- The writer's marker ----
+    // A file beside segment 1 that exists while a holder of the update lock
+    // has begun writing and not yet flushed; one left behind names a writer
+    // that died in the middle.
+    std::string WriterMarkerPath() const;
+    // Called before every write made under the update lock.
+    void NoteWriting();
+    // Whether this program found a dead writer's marker (and ran the check).
+    bool CrashedWriterFound() const { return m_crashedWriterFound; }
+
     // The manager's list of open files.
     DataFile* m_next = nullptr;
     DataFile* m_previous = nullptr;
@@ -229,6 +269,18 @@ private:
     bool m_structureChanged = false; // segment table or system addresses
 
     std::unique_ptr<NumberList> m_lockList;
+    // The writer's marker: made by this program and not yet removed; a
+    // dead writer's marker waiting for its check; the check running.
+    bool m_markerOwned = false;
+    bool m_crashCheckPending = false;
+    bool m_crashCheckRunning = false;
+    bool m_crashedWriterFound = false;
+    void FindDeadWritersMarker(DataSession* session);
+    void RemoveWriterMarker();
+    // The header fields a repairing scan rebuilds.
+    friend class BlockScan;
+
+
 
     // Open slots, most recently opened first; owned.
     std::vector<DataFileSlot*> m_openSlots;

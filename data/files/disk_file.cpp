@@ -1,6 +1,10 @@
 #include "data/files/disk_file.h"
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <new>
@@ -328,11 +332,34 @@ int16_t DiskFile::Read(void* buffer, int32_t position, int32_t count) {
     return code;
 }
 
+namespace {
+
+// Crash tests name the n-th write of a process in ZERVA_CRASH_AT_WRITE: the
+// process kills itself just before that write, as a crash or a power cut
+// would stop it. Read again in each process (forked children count anew).
+void CrashAtNamedWrite() {
+    static pid_t owner = 0;
+    static long limit = 0;
+    static long count = 0;
+    pid_t pid = ::getpid();
+    if (pid != owner) {
+        owner = pid;
+        count = 0;
+        const char* text = std::getenv("ZERVA_CRASH_AT_WRITE");
+        limit = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+    }
+    if (limit > 0 && ++count == limit)
+        ::kill(pid, SIGKILL);
+}
+
+} // namespace
+
 int16_t DiskFile::Write(const void* buffer, int32_t position, int32_t count) {
     if (!IsOpen())
         return FileNotOpen;
     if (count < 1 || m_readOnly)
         return 0;
+    CrashAtNamedWrite();
     if (position >= 0 && !m_port && !SetFilePointerEx(m_handle, position, nullptr, FILE_BEGIN))
         return MapWindowsFileError(GetLastError(), true);
     uint32_t transferred = 0;

@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +284,38 @@ public:
     // A cursor for an index whose directory record is at the address; its
     // definition is loaded when the index directory is open.
     IndexCursor* CreateIndexCursor(DataSession* session, int32_t indexNumber, const RecordAddress& address);
+
+    // ---- Index rebuilding and checks (index_rebuild.cpp) ----
+
+    // A record buffer bound to the slot, with its key copies, for the
+    // slot's own walks (rebuilds, checks, conversions); the caller owns it.
+    RecordBuffer* NewWorkBuffer();
+    // Visits the address of every first record piece in the slot's record
+    // chains (classes 0 to 15); blocks that cannot be read end their chain.
+    // The walk stops when the visitor answers false.
+    void WalkRecords(DataSession* session, const std::function<bool(const RecordAddress&)>& visit);
+    // Clears (or, when recreating, drops and makes again) the listed
+    // indexes and refills them from the records; with renumber a record
+    // whose number is already taken gets a new one. Recreated indexes keep
+    // their numbers. 0 or the first error.
+    int16_t RebuildIndexes(DataSession* session, std::vector<int32_t>& indexNumbers, bool renumber,
+                           bool recreate);
+    int16_t RebuildAllIndexes(DataSession* session, bool renumber, bool recreate);
+    int16_t InsertRecordKeys(DataSession* session, RecordBuffer& buffer, const std::vector<IndexCursor*>& indexes,
+                             bool renumber);
+    // Looks the keys of every record up in the indexes; a key that is
+    // missing or names another record is reported. Stops after more than
+    // 20 reports.
+    int16_t CheckAllRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes, bool report);
+    // How many of the record's keys are missing from the indexes (each one
+    // reported when asked).
+    int CheckRecordKeys(DataSession* session, RecordBuffer& buffer, const std::vector<IndexCursor*>& indexes,
+                        bool report);
+    // Walks the entries of an index: each must name a first record piece of
+    // the slot; the first 20 that do not are reported. The walk's error.
+    int16_t CheckIndexEntries(DataSession* session, IndexCursor* cursor, bool report);
+    // Whether the address names a first record piece of this slot.
+    bool NamesFirstRecordPiece(DataSession* session, const RecordAddress& address);
 
     // Where the slot's record of the slot directory is, its name and
     // whether the program made the slot for itself.

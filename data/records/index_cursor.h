@@ -174,6 +174,15 @@ public:
     // The same slot, field and folding of the first segment.
     bool IsSameIndex(const IndexCursor& other) const;
 
+    // Sets the not-maintained and damaged flags (a rebuild clears them,
+    // marking an index for a rebuild sets them) and marks the definition
+    // changed.
+    void SetFlags(bool notMaintained, bool damagedA, bool damagedB) {
+        m_notMaintained = notMaintained;
+        m_damagedA = damagedA;
+        m_damagedB = damagedB;
+        MarkDefinitionChanged(false);
+    }
     // Takes a page made by NewPage as the (empty) root of a new index.
     void SetRoot(const RecordAddress& root) {
         m_root = root;

@@ -69,22 +69,6 @@ RecordBuffer* NewDirectoryBuffer(DataFileSlot* slot) {
     return buffer;
 }
 
-// Inserts the keys of a directory record that its directory's indexes do
-// not hold yet (the record was stored before the index was made).
-void AddMissingKeys(DataSession* session, DataFileSlot* directory, RecordBuffer& buffer,
-                    const RecordAddress& address) {
-    if (directory->ReadRecord(session, buffer, address) != 0)
-        return;
-    for (BufferKey& key : buffer.Keys()) {
-        RecordAddress found;
-        bool equal = false;
-        if (key.cursor->FindExact(session, key.key.data(), found, equal, false, false) && equal &&
-            SameAddress(found, address))
-            continue;
-        key.cursor->Insert(session, key.key.data(), address);
-    }
-}
-
 } // namespace
 
 bool IndexCursor::DeleteIndex(DataSession* session) {
@@ -555,10 +539,7 @@ bool DataFile::OpenIndexDirectory(DataSession* session) {
     indexes->m_highestRecordNumber = IndexDirectoryHighest;
     indexes->MarkChanged();
     // The directory records made before their indexes get their keys now.
-    AddMissingKeys(session, slots, buffer, m_slotDirectory257);
-    AddMissingKeys(session, slots, buffer, m_slotDirectory258);
-    for (const auto* owner : {indexes, slots})
-        for (const auto& cursor : owner->Cursors())
-            AddMissingKeys(session, indexes, *m_indexBuffer, cursor->DirectoryRecord());
+    if (slots->RebuildAllIndexes(session, false, false) == 0)
+        indexes->RebuildAllIndexes(session, false, false);
     return session->PendingError() == 0;
 }

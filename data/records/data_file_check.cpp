@@ -1,0 +1,1023 @@
+// The check of a data file and its repairs: a scan of every block, a walk
+// of every slot's record blocks and of the continuation chains of its
+// records, and the checks of the indexes; findings go to the list of data
+// file problems, and a later repair works through that list.
+//
+// Blocks are classified by their markers (bytes 510 and 511):
+//
+//   510        511        the block is
+//   0          any        free
+//   1 to 60    nonzero    an index page of the filled form, index 510 * 256 + 511
+//   1 to 60    0          an older-layout block of that slot
+//   128        any        a shared older-layout block
+//   129        any        a record block; bytes 0-3 its slot number
+//   130        any        an index page of the plain form; bytes 0-3 its index number
+//   other      = 510      an administrative block (header, lock list, ...)
+//   other      other      damaged
+//
+// Every slot and index of the directories is listed, however many there
+// are: a record block of a slot that is not listed is reported but never
+// zero-filled by a repair, since its data may still be good.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "data/context/data_session.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/files/storage_manager.h"
+#include "data/records/data_file_slot.h"
+#include "data/records/directory_row.h"
+#include "data/records/index_cursor.h"
+#include "data/records/problem_list.h"
+#include "data/records/record_buffer.h"
+#include "shell/app/poll_for_cancel.h"
+
+namespace {
+
+constexpr int32_t IndexOfIndexNumbers = 16385;
+constexpr int32_t IndexOfSlotNumbers = 16387;
+constexpr int SlotColumnDefinition = 5;
+constexpr int IndexColumnSlot = 2;
+constexpr int IndexColumnDefinition = 4;
+constexpr int32_t HighestUserSlot = 60;
+constexpr uint8_t MarkerSharedOlder = 128;
+constexpr uint8_t DroppedRecordFlag = 0x42;
+constexpr int16_t ErrorNoNumberIndex = 1263;
+
+struct DirectoryEntry {
+    int32_t number = 0;
+    RecordAddress address;
+};
+
+// The records of a directory in number order, through its by-number index
+// (key-only steps: the records are not read).
+int16_t ListDirectory(DataSession* session, DataFileSlot* directory, int32_t indexNumber,
+                      std::vector<DirectoryEntry>& out) {
+    IndexCursor* cursor = directory == nullptr ? nullptr : directory->FindCursor(indexNumber);
+    if (cursor == nullptr)
+        return ErrorNoNumberIndex;
+    int length = cursor->KeyLength();
+    std::vector<uint8_t> key(static_cast<size_t>(length), 0);
+    std::vector<uint8_t> found(static_cast<size_t>(length), 0);
+    RecordAddress address;
+    int16_t code = cursor->Find(FindFirst, session, key.data(), length, address, found.data());
+    std::set<int32_t> seen;
+    while (code == 0 || code == DataFoundEqual) {
+        DirectoryEntry entry;
+        entry.number = static_cast<int32_t>(ReadBigEndian32(found.data()));
+        entry.address = address;
+        if (!seen.insert(entry.number).second)
+            break;
+        out.push_back(entry);
+        key = found;
+        code = cursor->Find(FindNext, session, key.data(), length, address, found.data());
+    }
+    if (code == DataNotFound)
+        return 0;
+    return code;
+}
+
+// Polls every 10 steps; in a check that does not repair a break records
+// error 3 and answers false.
+class StepPoller {
+public:
+    StepPoller(DataSession* session, bool repair) : m_session(session), m_repair(repair) {}
+    bool Step() {
+        if (++m_steps % 10 != 0)
+            return true;
+        if (PollForCancel(false) && !m_repair) {
+            m_session->SetError(DataCancelled);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    DataSession* m_session;
+    bool m_repair;
+    int64_t m_steps = 0;
+};
+
+void Report(DataFile* file, int16_t kind, int32_t slot = 0, int32_t index = 0,
+            const RecordAddress& address = RecordAddress(), int32_t value1 = 0, int32_t value2 = 0) {
+    DataFileProblem problem;
+    problem.Init(file, kind);
+    problem.slot = slot;
+    problem.index = index;
+    problem.address = address;
+    problem.value1 = value1;
+    problem.value2 = value2;
+    ReportDataFileProblem(problem);
+}
+
+void Repaired(DataFile* file, int16_t kind, int32_t slot = 0, int32_t index = 0,
+              const RecordAddress& address = RecordAddress()) {
+    DataFileProblem problem;
+    problem.Init(file, kind);
+    problem.slot = slot;
+    problem.index = index;
+    problem.address = address;
+    MarkDataFileProblemsRepaired(problem);
+}
+
+int32_t BlockSlotNumber(const uint8_t* block) {
+    return static_cast<int32_t>(ReadBigEndian32(block + RecordBlockSlot));
+}
+
+} // namespace
+
+// The work of one block scan.
+class BlockScan {
+public:
+    BlockScan(DataFile* file, DataSession* session, bool report, bool repair)
+        : m_file(file), m_session(session), m_report(report), m_repair(repair), m_poller(session, repair),
+          m_cache(TheStorageManager()->Cache()) {}
+
+    bool Run(bool& damaged);
+
+private:
+    struct SlotWork {
+        int32_t number = 0;
+        RecordAddress address;
+        int32_t recordBlocks = 0;
+        int32_t olderBlocks = 0;
+        RecordAddress heads[FreeSpaceClassCount];
+    };
+
+    bool ListDirectories();
+    void ScanSegment(int segment, int32_t& end, RecordAddress& freeChain, int32_t& freeCount);
+    bool PushOnChain(SlotWork& work, int freeClass, const RecordAddress& address, uint8_t* block);
+    void CheckFreeChains(bool& damaged);
+    void FinishSlot(SlotWork& work, bool& damaged);
+    void FinishIndexes();
+    bool ReadDefinition(const RecordAddress& address, DirectoryRow& row, std::vector<uint8_t>& definition);
+    bool WriteDefinition(int32_t slotNumber, DirectoryRow& row, std::vector<uint8_t>& definition);
+    RecordAddress Unpack(const uint8_t* bytes) const {
+        RecordAddress out;
+        UnpackBlockAddress(m_file->LayoutFlag(), bytes, out);
+        if (out.segment == 0)
+            out = RecordAddress();
+        return out;
+    }
+    void Pack(const RecordAddress& address, uint8_t* out) const {
+        PackBlockAddress(m_file->LayoutFlag(), address.segment, address.offset, address.block, out);
+    }
+
+    DataFile* m_file;
+    DataSession* m_session;
+    bool m_report;
+    bool m_repair;
+    StepPoller m_poller;
+    BlockCache& m_cache;
+    std::vector<SlotWork> m_slots;
+    std::map<int32_t, size_t> m_slotIndex;
+    std::vector<DirectoryEntry> m_indexes;
+    std::map<int32_t, int32_t> m_pages; // by index number
+    bool m_ownOlder[HighestUserSlot + 1] = {};
+    bool m_sharedInUse = false;
+    int32_t m_sharedBlocks = 0;
+    int32_t m_ends[MaxSegments + 1] = {};
+    RecordAddress m_chains[MaxSegments + 1];
+};
+
+bool BlockScan::ReadDefinition(const RecordAddress& address, DirectoryRow& row, std::vector<uint8_t>& definition) {
+    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    int16_t pending = m_session->PendingError();
+    if (m_file->SlotDirectory()->ReadRecord(m_session, *buffer, address) != 0 || !row.Read(*buffer)) {
+        m_session->SetError(pending, true);
+        return false;
+    }
+    definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
+    return true;
+}
+
+// Stores the definition into the directory record the buffer holds and
+// gives it to the open slot.
+bool BlockScan::WriteDefinition(int32_t slotNumber, DirectoryRow& row, std::vector<uint8_t>& definition) {
+    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
+    row.Write(*buffer);
+    if (m_file->SlotDirectory()->UpdateRecord(m_session, *buffer, false) != 0)
+        return false;
+    DataFileSlot* open = m_file->FindSlot(m_session, slotNumber, false);
+    if (open != nullptr) {
+        open->ReadDefinition(definition.data(), SlotDefinitionSize);
+        open->ClearChanged();
+    }
+    return true;
+}
+
+bool BlockScan::ListDirectories() {
+    std::vector<DirectoryEntry> slots;
+    int16_t code = ListDirectory(m_session, m_file->SlotDirectory(), IndexOfSlotNumbers, slots);
+    if (code == 0)
+        code = ListDirectory(m_session, m_file->IndexDirectory(), IndexOfIndexNumbers, m_indexes);
+    if (code != 0) {
+        m_session->SetError(code);
+        return false;
+    }
+    for (const DirectoryEntry& entry : slots) {
+        SlotWork work;
+        work.number = entry.number;
+        work.address = entry.address;
+        m_slotIndex[entry.number] = m_slots.size();
+        m_slots.push_back(work);
+        DirectoryRow row;
+        std::vector<uint8_t> definition;
+        if (entry.number > HighestUserSlot || !ReadDefinition(entry.address, row, definition))
+            continue;
+        if (definition[SlotDefinitionShared] != 0 && definition[SlotDefinitionSharedVariant] != 0)
+            m_sharedInUse = true;
+        else if (definition[SlotDefinitionShared] != 0)
+            m_ownOlder[entry.number] = true;
+    }
+    for (const DirectoryEntry& entry : m_indexes)
+        m_pages[entry.number] = 0;
+    return true;
+}
+
+bool BlockScan::PushOnChain(SlotWork& work, int freeClass, const RecordAddress& address, uint8_t* block) {
+    RecordAddress front = work.heads[freeClass];
+    if (front.segment != 0) {
+        uint8_t* data = nullptr;
+        if (!m_cache.GetBlock(m_session, m_file, front.segment, front.block, data, false))
+            return false;
+        Pack(address, data + RecordBlockPrevious);
+        BlockCache::MarkDirty(data);
+        // The block read may have moved: read it again.
+        if (!m_cache.GetBlock(m_session, m_file, address.segment, address.block, block, false))
+            return false;
+    }
+    Pack(front, block + RecordBlockNext);
+    std::memset(block + RecordBlockPrevious, 0, 4);
+    WriteBigEndian16(static_cast<uint16_t>((freeClass << 11) | DataFileSlot::EntryCount(block)),
+                     block + RecordBlockWord);
+    BlockCache::MarkDirty(block);
+    work.heads[freeClass] = address;
+    return true;
+}
+
+void BlockScan::ScanSegment(int segment, int32_t& end, RecordAddress& freeChain, int32_t& freeCount) {
+    const int32_t size = m_file->SegmentInfo(segment).size;
+    end = size;
+    freeChain = RecordAddress();
+    for (int32_t number = size - 1; number >= 0; --number) {
+        if (segment == 1 && number == 0)
+            break;
+        if (!m_poller.Step())
+            return;
+        RecordAddress address{static_cast<int16_t>(segment), 0, number};
+        uint8_t* block = nullptr;
+        int16_t pending = m_session->PendingError();
+        if (!m_cache.GetBlock(m_session, m_file, segment, number, block, false)) {
+            // A block that cannot be read is passed over.
+            m_session->SetError(pending, true);
+            continue;
+        }
+        const uint8_t high = block[MarkerOffset];
+        const uint8_t low = block[MarkerOffset + 1];
+        bool free = false;
+        bool damaged = false;
+        bool keep = false; // damaged, but not to be zero-filled
+        if (high == MarkerFree) {
+            free = true;
+        } else if (high >= 1 && high <= HighestUserSlot && low != 0) {
+            auto found = m_pages.find(high * 256 + low);
+            if (found == m_pages.end())
+                damaged = true;
+            else
+                ++found->second;
+        } else if (high >= 1 && high <= HighestUserSlot) {
+            auto found = m_slotIndex.find(high);
+            if (!m_ownOlder[high] || found == m_slotIndex.end())
+                damaged = true;
+            else
+                ++m_slots[found->second].olderBlocks;
+        } else if (high == MarkerSharedOlder) {
+            if (m_sharedInUse)
+                ++m_sharedBlocks;
+            else
+                damaged = true;
+        } else if (high == MarkerRecordBlock) {
+            auto found = m_slotIndex.find(BlockSlotNumber(block));
+            if (found == m_slotIndex.end()) {
+                damaged = true;
+                keep = true;
+            } else {
+                SlotWork& work = m_slots[found->second];
+                int count = DataFileSlot::EntryCount(block);
+                if (m_repair) {
+                    int lowest = count > MaxBlockEntries ? 0 : DataFileSlot::LowestDataOffset(block);
+                    int freeClass = count > MaxBlockEntries || lowest < RecordBlockTable + 2 * count ||
+                                            lowest > RecordBlockEnd
+                                        ? -1
+                                        : DataFileSlot::FreeSpaceClassOf(lowest, count);
+                    if (freeClass < 0) {
+                        damaged = true;
+                    } else {
+                        if ((ReadBigEndian16(block + RecordBlockWord) >> 11) >= LongValueClassBase)
+                            freeClass += LongValueClassBase;
+                        ++work.recordBlocks;
+                        if (!PushOnChain(work, freeClass, address, block))
+                            return;
+                    }
+                } else {
+                    ++work.recordBlocks;
+                }
+            }
+        } else if (high == MarkerIndexPage) {
+            auto found = m_pages.find(static_cast<int32_t>(ReadBigEndian32(block + IndexPlainNumber)));
+            if (found == m_pages.end())
+                damaged = true;
+            else
+                ++found->second;
+        } else if (high != low) {
+            damaged = true;
+        }
+        if (damaged) {
+            if (m_report)
+                Report(m_file, ProblemDamagedBlock, 0, 0, address);
+            if (m_repair && !keep)
+                Repaired(m_file, ProblemDamagedBlock, 0, 0, address);
+        }
+        if (free || (damaged && m_repair && !keep)) {
+            ++freeCount;
+            if (m_repair) {
+                if (!m_cache.GetBlock(m_session, m_file, segment, number, block, false))
+                    return;
+                std::memset(block, 0, BlockSize);
+            }
+            if (number == end - 1) {
+                end = number;
+            } else {
+                if (m_repair) {
+                    Pack(freeChain, block + NextBlockOffset);
+                }
+                freeChain = address;
+            }
+            if (m_repair)
+                BlockCache::MarkDirty(block);
+        }
+    }
+}
+
+void BlockScan::CheckFreeChains(bool& damaged) {
+    for (int segment = 0; segment <= m_file->SegmentCount(); ++segment) {
+        if (segment > 0 && m_ends[segment] > m_file->SegmentInfo(segment).used) {
+            damaged = true;
+            if (m_report)
+                Report(m_file, ProblemFileDamaged, 0, 0, RecordAddress{static_cast<int16_t>(segment), 0, 0},
+                       m_file->SegmentInfo(segment).used);
+        }
+        RecordAddress at = segment == 0 ? m_file->GeneralFreeChain() : m_file->SegmentInfo(segment).freeChain;
+        std::set<std::pair<int, int32_t>> seen;
+        while (at.segment != 0) {
+            uint8_t* block = nullptr;
+            int16_t pending = m_session->PendingError();
+            bool readable = at.segment <= m_file->SegmentCount() && at.block > 0 &&
+                            at.block < m_file->SegmentInfo(at.segment).size &&
+                            seen.insert({at.segment, at.block}).second &&
+                            m_cache.GetBlock(m_session, m_file, at.segment, at.block, block, false);
+            if (!readable)
+                m_session->SetError(pending, true);
+            if (!readable || block[MarkerOffset] != MarkerFree) {
+                damaged = true;
+                if (m_report)
+                    Report(m_file, ProblemFileDamaged, 0, 0, at);
+                break;
+            }
+            at = Unpack(block + NextBlockOffset);
+        }
+    }
+}
+
+void BlockScan::FinishSlot(SlotWork& work, bool& damaged) {
+    DirectoryRow row;
+    std::vector<uint8_t> definition;
+    if (!ReadDefinition(work.address, row, definition))
+        return;
+    const int32_t owned = work.recordBlocks + work.olderBlocks;
+    if (m_repair) {
+        for (int chain = 0; chain < FreeSpaceClassCount; ++chain)
+            Pack(work.heads[chain], definition.data() + SlotDefinitionChains + 4 * chain);
+        WriteBigEndian32(owned, definition.data() + SlotDefinitionBlocks);
+        definition[SlotDefinitionDamagedA] = 0;
+        if (WriteDefinition(work.number, row, definition)) {
+            Repaired(m_file, ProblemChainsDamaged, work.number);
+            Repaired(m_file, ProblemForeignChainBlock, work.number);
+        }
+        return;
+    }
+    bool broken = false;
+    int32_t chained = 0;
+    std::set<std::pair<int, int32_t>> seen;
+    for (int chain = 0; chain < FreeSpaceClassCount && !broken; ++chain) {
+        RecordAddress previous;
+        RecordAddress at = Unpack(definition.data() + SlotDefinitionChains + 4 * chain);
+        while (at.segment != 0) {
+            uint8_t* block = nullptr;
+            int16_t pending = m_session->PendingError();
+            bool readable = at.segment <= m_file->SegmentCount() && seen.insert({at.segment, at.block}).second &&
+                            m_cache.GetBlock(m_session, m_file, at.segment, at.block, block, false);
+            if (!readable) {
+                m_session->SetError(pending, true);
+                broken = true;
+                break;
+            }
+            RecordAddress back = Unpack(block + RecordBlockPrevious);
+            if (block[MarkerOffset] != MarkerRecordBlock || BlockSlotNumber(block) != work.number ||
+                (ReadBigEndian16(block + RecordBlockWord) >> 11) != chain || back.segment != previous.segment ||
+                back.block != previous.block) {
+                broken = true;
+                break;
+            }
+            ++chained;
+            previous = at;
+            at = Unpack(block + RecordBlockNext);
+        }
+    }
+    if (broken || chained != work.recordBlocks) {
+        damaged = true;
+        if (m_report)
+            Report(m_file, ProblemChainsDamaged, work.number);
+        return;
+    }
+    if (definition[SlotDefinitionShared] == 0 &&
+        static_cast<int32_t>(ReadBigEndian32(definition.data() + SlotDefinitionBlocks)) != owned) {
+        WriteBigEndian32(owned, definition.data() + SlotDefinitionBlocks);
+        if (WriteDefinition(work.number, row, definition) && m_report)
+            Report(m_file, ProblemSlotCountsCorrected, work.number);
+    }
+}
+
+void BlockScan::FinishIndexes() {
+    DataFileSlot* directory = m_file->IndexDirectory();
+    RecordBuffer* buffer = m_file->IndexDirectoryBuffer();
+    for (const DirectoryEntry& entry : m_indexes) {
+        DirectoryRow row;
+        int16_t pending = m_session->PendingError();
+        if (directory->ReadRecord(m_session, *buffer, entry.address) != 0 || !row.Read(*buffer)) {
+            m_session->SetError(pending, true);
+            continue;
+        }
+        std::vector<uint8_t> definition = row.Binary(IndexColumnDefinition, IndexDefinitionSize);
+        int32_t counted = m_pages[entry.number];
+        if (static_cast<int32_t>(ReadBigEndian32(definition.data() + IndexDefinitionPageCount)) == counted)
+            continue;
+        WriteBigEndian32(counted, definition.data() + IndexDefinitionPageCount);
+        row.SetBinary(IndexColumnDefinition, definition.data(), IndexDefinitionSize);
+        row.Write(*buffer);
+        directory->UpdateRecord(m_session, *buffer, false);
+        // The open cursor counts from the stored figure.
+        DataFileSlot* slot = m_file->FindSlot(m_session, row.Integer(IndexColumnSlot), false);
+        if (slot != nullptr) {
+            IndexCursor* cursor = slot->FindCursor(entry.number);
+            if (cursor != nullptr) {
+                std::vector<uint8_t> segments = row.Binary(5, 74);
+                int16_t keep = m_session->PendingError();
+                if (!cursor->TakeDefinition(m_session, definition.data(), segments.data(), 74))
+                    m_session->SetError(keep, true);
+            }
+        }
+    }
+}
+
+bool BlockScan::Run(bool& damaged) {
+    if (m_file->SlotDirectory() == nullptr || m_file->IndexDirectory() == nullptr ||
+        m_file->SlotDirectoryBuffer() == nullptr || m_file->IndexDirectoryBuffer() == nullptr) {
+        m_session->SetError(ErrorNoNumberIndex);
+        return false;
+    }
+    // Open slots hand their changes to the directory first, so that what the
+    // scan reads and writes there is current.
+    if (!m_file->WriteSlotDefinitions(m_session) || !ListDirectories())
+        return false;
+    if (m_repair) {
+        m_file->m_freeChain = RecordAddress();
+        for (int segment = 1; segment <= m_file->m_segmentCount; ++segment)
+            m_file->m_segmentTable[segment].freeChain = RecordAddress();
+        m_file->m_damaged = true;
+        m_file->m_headerChanged = true;
+        if (!m_file->WriteHeaderBlock(m_session) || m_session->FlushUpdate(false) != 0)
+            return false;
+    }
+    int32_t freeCount = 0;
+    for (int segment = m_file->SegmentCount(); segment >= 1; --segment) {
+        ScanSegment(segment, m_ends[segment], m_chains[segment], freeCount);
+        if (m_session->PendingError() != 0)
+            return false;
+        if (m_repair) {
+            m_file->m_segmentTable[segment].used = m_ends[segment];
+            m_file->m_segmentTable[segment].freeChain = m_chains[segment];
+            m_file->m_freeCount = freeCount;
+            m_file->m_sharedBlockCount = m_sharedBlocks;
+            m_file->m_headerChanged = true;
+            if (!m_file->WriteHeaderBlock(m_session) || m_session->FlushUpdate(false) != 0)
+                return false;
+        }
+    }
+    if (!m_repair) {
+        bool found = m_file->IsDamaged();
+        if (found && m_report)
+            Report(m_file, ProblemFileDamaged);
+        CheckFreeChains(found);
+        if (found) {
+            damaged = true;
+        } else if (m_file->m_freeCount != freeCount || m_file->m_sharedBlockCount != m_sharedBlocks) {
+            m_file->m_freeCount = freeCount;
+            m_file->m_sharedBlockCount = m_sharedBlocks;
+            m_file->m_headerChanged = true;
+            if (!m_file->WriteHeaderBlock(m_session) || m_session->FlushUpdate(false) != 0)
+                return false;
+            if (m_report)
+                Report(m_file, ProblemCountersCorrected);
+        }
+    } else {
+        Repaired(m_file, ProblemFileDamaged);
+    }
+    for (SlotWork& work : m_slots) {
+        if (!m_poller.Step())
+            return false;
+        FinishSlot(work, damaged);
+        if (m_session->PendingError() != 0)
+            return false;
+    }
+    FinishIndexes();
+    if (m_repair && m_session->PendingError() == 0) {
+        m_file->m_damaged = false;
+        m_file->m_headerChanged = true;
+        m_file->WriteHeaderBlock(m_session);
+    }
+    return m_session->PendingError() == 0;
+}
+
+bool DataFile::ScanBlocks(DataSession* session, bool report, bool repair, bool& damaged) {
+    BlockScan scan(this, session, report, repair);
+    bool ok = scan.Run(damaged);
+    // The directories' own indexes.
+    for (DataFileSlot* directory : {m_slotDirectorySlot, m_indexDirectorySlot}) {
+        if (!ok || directory == nullptr)
+            break;
+        ok = CheckSlotIndexes(session, directory->SlotNumber(), report, repair, false, damaged);
+    }
+    return ok && session->PendingError() == 0;
+}
+
+bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const RecordAddress& address,
+                                bool report, bool repair, bool& damaged, RecordAddress& next, int32_t& records,
+                                int64_t& bytes, int32_t& highest) {
+    BlockCache& cache = m_manager->Cache();
+    next = RecordAddress();
+    uint8_t* data = nullptr;
+    int16_t pending = session->PendingError();
+    bool readable = address.segment >= 1 && address.segment <= m_segmentCount && address.block >= 0 &&
+                    address.block < m_segmentTable[address.segment].size &&
+                    cache.GetBlock(session, this, address.segment, address.block, data, false);
+    if (!readable)
+        session->SetError(pending, true);
+    RecordAddress link;
+    if (readable)
+        Unpack(data + RecordBlockNext, link);
+    if (!readable || data[MarkerOffset] != MarkerRecordBlock || BlockSlotNumber(data) != slotNumber ||
+        (link.segment == address.segment && link.block == address.block)) {
+        damaged = true;
+        if (report)
+            Report(this, ProblemForeignChainBlock, slotNumber, 0, address);
+        return true;
+    }
+    next = link;
+    uint8_t block[BlockSize];
+    std::memcpy(block, data, BlockSize);
+    const int count = DataFileSlot::EntryCount(block);
+    if (count > MaxBlockEntries)
+        return true;
+    for (int entry = 1, previous = RecordBlockEnd; entry <= count; ++entry) {
+        int start = DataFileSlot::EntryStart(block, entry);
+        if (start < RecordBlockTable + 2 * count || start > previous) {
+            damaged = true;
+            if (report)
+                Report(this, ProblemEntryTable, slotNumber, 0, address);
+            if (repair && cache.GetBlock(session, this, address.segment, address.block, data, false)) {
+                WriteBigEndian16(static_cast<uint16_t>(ReadBigEndian16(data + RecordBlockWord) & 0xF800),
+                                 data + RecordBlockWord);
+                BlockCache::MarkDirty(data);
+                Repaired(this, ProblemEntryTable, slotNumber, 0, address);
+            }
+            return true;
+        }
+        previous = start;
+    }
+    auto dropRecord = [&](int entry, int16_t kind) {
+        if (!repair || !cache.GetBlock(session, this, address.segment, address.block, data, false))
+            return;
+        data[DataFileSlot::EntryStart(data, entry)] = DroppedRecordFlag;
+        block[DataFileSlot::EntryStart(block, entry)] = DroppedRecordFlag;
+        BlockCache::MarkDirty(data);
+        Repaired(this, kind, slotNumber, 0, RecordAddress{address.segment, static_cast<int16_t>(entry), address.block});
+    };
+    for (int entry = count; entry >= 1; --entry) {
+        int start = DataFileSlot::EntryStart(block, entry);
+        int size = DataFileSlot::EntrySize(block, entry);
+        if (size <= 0)
+            continue;
+        uint8_t flags = block[start];
+        bool continues = (flags & PieceLast) == 0;
+        bytes += size - 1 - (continues ? 4 : 0);
+        if ((flags & PieceFirst) == 0 || (flags & PieceKindMask) != PieceKindRecord)
+            continue;
+        RecordAddress here{address.segment, static_cast<int16_t>(entry), address.block};
+        if (size < (continues ? 9 : 5)) {
+            damaged = true;
+            if (report)
+                Report(this, ProblemFirstEntryShort, slotNumber, 0, here);
+            dropRecord(entry, ProblemFirstEntryShort);
+            continue;
+        }
+        int32_t number = static_cast<int32_t>(ReadBigEndian32(block + start + 1 + (continues ? 4 : 0)));
+        ++records;
+        if (number > highest)
+            highest = number;
+        if (!continues)
+            continue;
+        // Follow the continuation chain.
+        RecordAddress piece;
+        Unpack(block + start + 1, piece);
+        bool broken = false;
+        std::set<std::tuple<int, int, int32_t>> seen;
+        while (piece.segment != 0) {
+            uint8_t* other = nullptr;
+            int16_t keep = session->PendingError();
+            if (piece.segment > m_segmentCount || piece.block < 0 ||
+                piece.block >= m_segmentTable[piece.segment].size ||
+                !seen.insert({piece.segment, piece.offset, piece.block}).second ||
+                !cache.GetBlock(session, this, piece.segment, piece.block, other, false)) {
+                session->SetError(keep, true);
+                broken = true;
+                break;
+            }
+            int otherCount = DataFileSlot::EntryCount(other);
+            if (other[MarkerOffset] != MarkerRecordBlock || BlockSlotNumber(other) != slotNumber ||
+                otherCount > MaxBlockEntries || piece.offset < 1 || piece.offset > otherCount) {
+                broken = true;
+                break;
+            }
+            int pieceStart = DataFileSlot::EntryStart(other, piece.offset);
+            int pieceSize = DataFileSlot::EntrySize(other, piece.offset);
+            uint8_t pieceFlags = other[pieceStart];
+            bool more = (pieceFlags & PieceLast) == 0;
+            if (pieceStart < RecordBlockTable + 2 * otherCount || pieceSize <= 0 ||
+                pieceStart + pieceSize > RecordBlockEnd || (pieceFlags & PieceFirst) != 0 || (more && pieceSize < 5)) {
+                broken = true;
+                break;
+            }
+            if (!more)
+                break;
+            Unpack(other + pieceStart + 1, piece);
+        }
+        if (broken) {
+            damaged = true;
+            if (report)
+                Report(this, ProblemChainBroken, slotNumber, 0, here, number);
+            dropRecord(entry, ProblemChainBroken);
+            --records;
+        }
+    }
+    return true;
+}
+
+bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool report, bool repair,
+                                bool& damaged, bool& overflow) {
+    overflow = false;
+    if (m_slotDirectorySlot == nullptr || m_slotDirectorySlot->FindCursor(IndexOfSlotNumbers) == nullptr) {
+        session->SetError(ErrorNoNumberIndex);
+        return false;
+    }
+    if (!WriteSlotDefinitions(session))
+        return false;
+    std::vector<DirectoryEntry> slots;
+    ListDirectory(session, m_slotDirectorySlot, IndexOfSlotNumbers, slots);
+    const DirectoryEntry* entry = nullptr;
+    for (const DirectoryEntry& candidate : slots)
+        if (candidate.number == slotNumber)
+            entry = &candidate;
+    if (entry == nullptr) {
+        session->SetError(UnknownSlot);
+        return false;
+    }
+    DirectoryRow row;
+    if (m_slotDirectorySlot->ReadRecord(session, *m_slotBuffer, entry->address) != 0 || !row.Read(*m_slotBuffer)) {
+        session->SetError(SlotRecordDamaged);
+        return false;
+    }
+    std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
+    int32_t records = 0;
+    int64_t bytes = 0;
+    int32_t highest = 0;
+    bool found = false;
+    StepPoller poller(session, repair);
+    for (int chain = 0; chain < FreeSpaceClassCount; ++chain) {
+        RecordAddress at;
+        Unpack(definition.data() + SlotDefinitionChains + 4 * chain, at);
+        std::set<std::pair<int, int32_t>> seen;
+        while (at.segment != 0 && seen.insert({at.segment, at.block}).second) {
+            if (!poller.Step())
+                return false;
+            RecordAddress next;
+            CheckRecordBlock(session, slotNumber, at, report, repair, found, next, records, bytes, highest);
+            at = next;
+        }
+    }
+    if (found)
+        damaged = true;
+    const bool older = definition[SlotDefinitionShared] != 0;
+    if (static_cast<int32_t>(ReadBigEndian32(definition.data() + SlotDefinitionHighest)) < highest) {
+        overflow = true;
+        if (report && !older) {
+            Report(this, ProblemNumberOverflow, slotNumber);
+            damaged = true;
+            found = true;
+        }
+    }
+    if (older || (found && !repair))
+        return session->PendingError() == 0;
+    int32_t storedRecords = static_cast<int32_t>(ReadBigEndian32(definition.data() + SlotDefinitionRecords));
+    int32_t storedBytes = static_cast<int32_t>(ReadBigEndian32(definition.data() + SlotDefinitionDataBytes));
+    if (records != storedRecords || static_cast<int32_t>(bytes) != storedBytes || overflow) {
+        WriteBigEndian32(records, definition.data() + SlotDefinitionRecords);
+        WriteBigEndian32(static_cast<int32_t>(bytes), definition.data() + SlotDefinitionDataBytes);
+        if (overflow)
+            WriteBigEndian32(highest, definition.data() + SlotDefinitionHighest);
+        // The buffer may have been used for other records meanwhile.
+        if (m_slotDirectorySlot->ReadRecord(session, *m_slotBuffer, entry->address) != 0) {
+            session->SetError(SlotRecordDamaged);
+            return false;
+        }
+        row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
+        row.Write(*m_slotBuffer);
+        if (m_slotDirectorySlot->UpdateRecord(session, *m_slotBuffer, false) != 0)
+            return false;
+        DataFileSlot* open = FindSlot(session, slotNumber, false);
+        if (open != nullptr) {
+            open->ReadDefinition(definition.data(), SlotDefinitionSize);
+            open->ClearChanged();
+        }
+        if (report && records != storedRecords)
+            Report(this, ProblemSlotCountsCorrected, slotNumber);
+        Repaired(this, ProblemNumberOverflow, slotNumber);
+    }
+    return session->PendingError() == 0;
+}
+
+bool DataFile::ListSlots(DataSession* session, std::vector<int32_t>& slots) {
+    std::vector<DirectoryEntry> entries;
+    int16_t code = ListDirectory(session, m_slotDirectorySlot, IndexOfSlotNumbers, entries);
+    if (code != 0) {
+        session->SetError(code);
+        return false;
+    }
+    for (const DirectoryEntry& entry : entries)
+        slots.push_back(entry.number);
+    return true;
+}
+
+namespace {
+
+// Runs a check as one file operation under the update lock.
+template <typename Work>
+int16_t CheckOperation(DataFile* file, DataSession* session, bool readHeader, Work work) {
+    if (file->IsReadOnly())
+        return DataFileReadOnly;
+    DataSession* operation = nullptr;
+    int16_t code = file->BeginOperation(session, operation);
+    if (code != 0)
+        return code;
+    int16_t result = 0;
+    if (file->AcquireUpdateLock(operation, true) && (!readHeader || file->ReadHeader(operation, false, true)))
+        result = work(operation);
+    if (operation->PendingError() == 0)
+        file->WriteSlotDefinitions(operation);
+    code = file->EndOperation(session, operation, 0);
+    return code != 0 ? code : result;
+}
+
+} // namespace
+
+int16_t DataFile::CheckDataFile(DataSession* session, const std::vector<int32_t>* slots, bool blocks,
+                                bool records, bool indexes, bool repair) {
+    return CheckOperation(this, session, true, [&](DataSession* operation) -> int16_t {
+        Report(this, ProblemHeading);
+        bool damaged = false;
+        if (blocks)
+            ScanBlocks(operation, true, repair, damaged);
+        std::vector<int32_t> all;
+        if (operation->PendingError() == 0 && slots == nullptr && ListSlots(operation, all))
+            slots = &all;
+        for (size_t i = 0; slots != nullptr && i < slots->size() && operation->PendingError() == 0; ++i) {
+            int32_t number = (*slots)[i];
+            bool overflow = false;
+            if (records)
+                CheckSlotRecords(operation, number, true, repair, damaged, overflow);
+            if (operation->PendingError() == 0 && (indexes || overflow))
+                CheckSlotIndexes(operation, number, true, repair, repair && overflow, damaged);
+        }
+        if (operation->PendingError() == DataCancelled)
+            Report(this, ProblemCancelled);
+        Report(this, ProblemCheckEnd);
+        return damaged && !repair ? CheckFoundDamage : 0;
+    });
+}
+
+int16_t DataFile::QuickCheckDataFile(DataSession* session) {
+    Report(this, ProblemHeading);
+    return CheckOperation(this, session, false, [&](DataSession* operation) -> int16_t {
+        bool any = false;
+        std::vector<DirectoryEntry> slots;
+        std::vector<DirectoryEntry> indexes;
+        int16_t code = ListDirectory(operation, m_slotDirectorySlot, IndexOfSlotNumbers, slots);
+        if (code == 0)
+            code = ListDirectory(operation, m_indexDirectorySlot, IndexOfIndexNumbers, indexes);
+        if (code != 0) {
+            operation->SetError(code);
+            return 0;
+        }
+        std::unique_ptr<RecordBuffer> slotBuffer(m_slotDirectorySlot->NewWorkBuffer());
+        std::unique_ptr<RecordBuffer> indexBuffer(m_indexDirectorySlot->NewWorkBuffer());
+        if (m_damaged) {
+            Report(this, ProblemFileDamaged);
+            any = true;
+        }
+        for (const DirectoryEntry& entry : slots) {
+            DirectoryRow row;
+            int16_t pending = operation->PendingError();
+            if (m_slotDirectorySlot->ReadRecord(operation, *slotBuffer, entry.address) != 0 ||
+                !row.Read(*slotBuffer)) {
+                operation->SetError(pending, true);
+                continue;
+            }
+            if (row.Binary(SlotColumnDefinition, SlotDefinitionSize)[SlotDefinitionDamagedA] != 0) {
+                Report(this, ProblemChainsDamaged, entry.number);
+                any = true;
+            }
+        }
+        for (const DirectoryEntry& entry : indexes) {
+            DirectoryRow row;
+            int16_t pending = operation->PendingError();
+            if (m_indexDirectorySlot->ReadRecord(operation, *indexBuffer, entry.address) != 0 ||
+                !row.Read(*indexBuffer)) {
+                operation->SetError(pending, true);
+                continue;
+            }
+            std::vector<uint8_t> definition = row.Binary(IndexColumnDefinition, IndexDefinitionSize);
+            int16_t kind = definition[IndexDefinitionNotMaintained] != 0 ? ProblemIndexNotMaintained
+                           : definition[IndexDefinitionDamagedA] != 0    ? ProblemIndexDamaged
+                                                                         : 0;
+            if (kind != 0) {
+                Report(this, kind, row.Integer(IndexColumnSlot), entry.number);
+                any = true;
+            }
+        }
+        if (operation->PendingError() == DataCancelled)
+            Report(this, ProblemCancelled);
+        Report(this, ProblemCheckEnd);
+        return any ? CheckFoundDamage : 0;
+    });
+}
+
+int16_t DataFile::RepairDataFileProblems(DataSession* session) {
+    return CheckOperation(this, session, true, [&](DataSession* operation) -> int16_t {
+        auto openProblems = [&](auto accept) {
+            std::vector<DataFileProblem> found;
+            int position = -1;
+            DataFileProblem problem;
+            problem.file = this;
+            while (NextDataFileProblem(position, problem))
+                if (problem.state == ProblemOpen && accept(problem.kind))
+                    found.push_back(problem);
+            return found;
+        };
+        auto stillOpen = [&](const DataFileProblem& wanted) {
+            int position = -1;
+            DataFileProblem problem;
+            problem.file = this;
+            while (NextDataFileProblem(position, problem))
+                if (problem.state == ProblemOpen && problem.kind == wanted.kind && problem.slot == wanted.slot &&
+                    problem.index == wanted.index && SameAddress(problem.address, wanted.address))
+                    return true;
+            return false;
+        };
+        auto repairBlock = [&](const DataFileProblem& problem) {
+            bool damaged = false;
+            RecordAddress next;
+            int32_t records = 0;
+            int32_t highest = 0;
+            int64_t bytes = 0;
+            RecordAddress block{problem.address.segment, 0, problem.address.block};
+            CheckRecordBlock(operation, problem.slot, block, false, true, damaged, next, records, bytes, highest);
+            // The block's problems of this kind are handled.
+            Repaired(this, problem.kind, problem.slot, 0, problem.address);
+        };
+        // 1: the block scan.
+        auto scan = openProblems([](int16_t kind) { return kind == 1 || kind == 3 || kind == 13 || kind == 14; });
+        if (!scan.empty()) {
+            bool damaged = false;
+            ScanBlocks(operation, false, true, damaged);
+        }
+        // 2: record-number overflows, with the record problems met on the way.
+        for (const DataFileProblem& problem :
+             openProblems([](int16_t kind) { return kind == 19 || (kind >= 5 && kind <= 8); })) {
+            if (operation->PendingError() != 0 || !stillOpen(problem))
+                continue;
+            if (problem.kind == ProblemNumberOverflow) {
+                bool damaged = false;
+                bool overflow = false;
+                CheckSlotRecords(operation, problem.slot, false, true, damaged, overflow);
+                if (operation->PendingError() == 0)
+                    CheckSlotIndexes(operation, problem.slot, false, true, true, damaged);
+            } else {
+                repairBlock(problem);
+            }
+        }
+        // 3: the remaining record problems.
+        for (const DataFileProblem& problem : openProblems([](int16_t kind) { return kind >= 5 && kind <= 8; })) {
+            if (operation->PendingError() != 0)
+                break;
+            repairBlock(problem);
+        }
+        // 4: indexes.
+        std::set<int32_t> done;
+        for (const DataFileProblem& problem : openProblems([](int16_t kind) { return kind >= 9 && kind <= 12; })) {
+            if (operation->PendingError() != 0 || !done.insert(problem.slot).second)
+                continue;
+            std::set<int32_t> named;
+            int position = -1;
+            DataFileProblem other;
+            other.file = this;
+            while (NextDataFileProblem(position, other)) {
+                if (other.slot != problem.slot || other.index == 0)
+                    continue;
+                if (other.kind == 9 || other.kind == 10 || ((problem.kind == 11 || problem.kind == 12) &&
+                                                            other.kind >= 9 && other.kind <= 12))
+                    named.insert(other.index);
+            }
+            bool wasOpen = FindSlot(operation, problem.slot, false) != nullptr;
+            DataFileSlot* slot = FindSlot(operation, problem.slot, true);
+            if (slot == nullptr || !slot->Refresh(operation, false, true))
+                continue;
+            std::vector<int32_t> numbers(named.begin(), named.end());
+            slot->RebuildIndexes(operation, numbers, false, true);
+            if (!wasOpen && slot->Buffers().empty()) {
+                slot->WriteDefinition(operation);
+                CloseSlot(slot);
+            }
+        }
+        return 0;
+    });
+}
+
+bool DataFile::HasNoOpenDataFileProblems() const { return !HasOpenDataFileProblems(this); }
+
+int16_t DataFile::ScanDataFileBlocks(DataSession* session, int32_t& freeBlocks) {
+    int16_t code = CheckOperation(this, session, true, [&](DataSession* operation) -> int16_t {
+        bool damaged = false;
+        ScanBlocks(operation, false, true, damaged);
+        return 0;
+    });
+    freeBlocks = m_freeCount;
+    return code;
+}
+
+// --- the writer's marker ----------------------------------------------------------------------
+
+void DataFile::FindDeadWritersMarker(DataSession* session) {
+    if (m_crashCheckRunning || m_readOnly)
+        return;
+    std::FILE* probe = m_markerOwned || m_crashCheckPending ? nullptr : std::fopen(WriterMarkerPath().c_str(), "rb");
+    if (probe != nullptr) {
+        std::fclose(probe);
+        // Nobody else holds the update lock, so the program that made the
+        // marker died before its writes were done. This program takes the
+        // marker over and removes it once the check has run.
+        m_crashCheckPending = true;
+        m_markerOwned = true;
+        m_crashedWriterFound = true;
+    }
+    if (!m_crashCheckPending || m_slotDirectorySlot == nullptr || m_indexDirectorySlot == nullptr ||
+        m_slotBuffer == nullptr || m_indexBuffer == nullptr)
+        return;
+    m_crashCheckRunning = true;
+    int16_t pending = session->PendingError();
+    session->SetError(0, true);
+    int16_t code = CheckDataFile(session, nullptr, true, true, true, false);
+    String255 path;
+    m_segments[1].GetPath(path, true);
+    std::fprintf(stderr, "%s: a program stopped while writing to this data file; its check gave %d%s\n",
+                 path.CText(), code, code == CheckFoundDamage ? " (damage found; repair it)" : "");
+    session->SetError(pending, true);
+    m_crashCheckPending = false;
+    m_crashCheckRunning = false;
+}

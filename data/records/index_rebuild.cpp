@@ -1,0 +1,442 @@
+// Rebuilding the indexes of a slot from its records, and checking indexes
+// and records against each other in both directions.
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "core/memory/fatal_error.h"
+#include "data/context/data_session.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/files/storage_manager.h"
+#include "data/records/data_file_slot.h"
+#include "data/records/directory_row.h"
+#include "data/records/index_cursor.h"
+#include "data/records/problem_list.h"
+#include "data/records/record_buffer.h"
+
+namespace {
+
+// A check stops reporting an index's problems after this many.
+constexpr int ReportLimit = 20;
+// Column of an index directory record that holds the index's name.
+constexpr int IndexColumnName = 9;
+
+void BuildKeyOf(IndexCursor* cursor, RecordBuffer& buffer, std::vector<uint8_t>& key) {
+    key.assign(static_cast<size_t>(cursor->KeyLength()), 0);
+    cursor->Key().BuildKey(&buffer, key.data(), false, false);
+}
+
+// Keeps the session's pending error across a step whose failure is passed
+// over.
+class PendingErrorKeeper {
+public:
+    explicit PendingErrorKeeper(DataSession* session) : m_session(session), m_code(session->PendingError()) {}
+    void Restore() { m_session->SetError(m_code, true); }
+
+private:
+    DataSession* m_session;
+    int16_t m_code;
+};
+
+// Writes the name into the index's directory record.
+void StoreIndexName(DataSession* session, DataFile* file, IndexCursor* cursor, const std::string& name) {
+    DataFileSlot* directory = file->IndexDirectory();
+    RecordBuffer* buffer = file->IndexDirectoryBuffer();
+    if (name.empty() || directory == nullptr || buffer == nullptr || cursor->DirectoryRecord().segment == 0)
+        return;
+    DirectoryRow row;
+    if (directory->ReadRecord(session, *buffer, cursor->DirectoryRecord()) != 0 || !row.Read(*buffer))
+        return;
+    row.SetText(IndexColumnName, name);
+    row.Write(*buffer);
+    directory->UpdateRecord(session, *buffer, false);
+}
+
+} // namespace
+
+RecordBuffer* DataFileSlot::NewWorkBuffer() {
+    auto* buffer = new RecordBuffer();
+    // Rows are read as directory rows: texts, integers, booleans and
+    // binaries by their stored entry types.
+    ServeDirectoryKeys(*buffer);
+    buffer->Bind(this);
+    return buffer;
+}
+
+void DataFileSlot::WalkRecords(DataSession* session, const std::function<bool(const RecordAddress&)>& visit) {
+    BlockCache& cache = TheStorageManager()->Cache();
+    uint8_t block[BlockSize];
+    for (int chain = 0; chain < LongValueClassBase; ++chain) {
+        std::set<std::pair<int, int32_t>> seen;
+        RecordAddress at = m_freeChains[chain];
+        while (at.segment != 0 && seen.insert({at.segment, at.block}).second) {
+            PendingErrorKeeper keeper(session);
+            uint8_t* data = nullptr;
+            if (at.segment > m_file->SegmentCount() ||
+                !cache.GetBlock(session, m_file, at.segment, at.block, data, false)) {
+                keeper.Restore();
+                break;
+            }
+            std::memcpy(block, data, BlockSize);
+            if (block[MarkerOffset] != MarkerRecordBlock || static_cast<int32_t>(ReadBigEndian32(block + RecordBlockSlot)) != m_slotNumber)
+                break;
+            int count = EntryCount(block);
+            if (count > MaxBlockEntries)
+                break;
+            int previous = RecordBlockEnd;
+            for (int entry = 1; entry <= count; ++entry) {
+                int start = EntryStart(block, entry);
+                if (start < RecordBlockTable + 2 * count || start > previous)
+                    break;
+                int size = previous - start;
+                previous = start;
+                uint8_t flags = block[start];
+                if (size > 0 && (flags & PieceFirst) != 0 && (flags & PieceKindMask) == PieceKindRecord) {
+                    RecordAddress record{static_cast<int16_t>(at.segment), static_cast<int16_t>(entry), at.block};
+                    if (!visit(record))
+                        return;
+                }
+            }
+            Unpack(block + RecordBlockNext, at);
+        }
+    }
+}
+
+int16_t DataFileSlot::InsertRecordKeys(DataSession* session, RecordBuffer& buffer,
+                                       const std::vector<IndexCursor*>& indexes, bool renumber) {
+    std::vector<uint8_t> key;
+    if (renumber) {
+        IndexCursor* numbers = nullptr;
+        for (const auto& cursor : m_cursors)
+            if (cursor->FirstFieldNumber() == KeyFieldRecordNumber)
+                numbers = cursor.get();
+        int32_t old = buffer.RecordNumber();
+        while (numbers != nullptr) {
+            BuildKeyOf(numbers, buffer, key);
+            RecordAddress found;
+            bool equal = false;
+            if (!numbers->FindExact(session, key.data(), found, equal, false, false) || !equal ||
+                SameAddress(found, buffer.address))
+                break;
+            // Another record has the number: this one takes the next free one.
+            buffer.SetRecordNumber(++m_highestRecordNumber);
+            MarkChanged();
+            RecordAddress address = buffer.address;
+            int16_t code = TransferChain(ChainRewrite, session, buffer.Row(), address, PieceKindRecord, 0, true);
+            if (code != 0) {
+                session->SetError(code);
+                return code;
+            }
+        }
+        if (buffer.RecordNumber() != old) {
+            DataFileProblem problem;
+            problem.Init(m_file, ProblemRenumbered);
+            problem.slot = m_slotNumber;
+            problem.value1 = old;
+            problem.value2 = buffer.RecordNumber();
+            problem.address = buffer.address;
+            ReportDataFileProblem(problem);
+        }
+    }
+    for (IndexCursor* cursor : indexes) {
+        BuildKeyOf(cursor, buffer, key);
+        int16_t code = cursor->Insert(session, key.data(), buffer.address);
+        if (code != 0)
+            return code == DataPendingError ? session->PendingError() : code;
+    }
+    return 0;
+}
+
+int16_t DataFileSlot::RebuildIndexes(DataSession* session, std::vector<int32_t>& indexNumbers, bool renumber,
+                                     bool recreate) {
+    if (m_file->IsReadOnly())
+        return DataFileReadOnly;
+    std::unique_ptr<RecordBuffer> buffer(NewWorkBuffer());
+    if (!m_file->AcquireUpdateLock(session, true) || !m_file->ReadHeader(session, false, true) ||
+        !Refresh(session, false, true))
+        return session->PendingError();
+    std::vector<IndexCursor*> noted;
+    for (int32_t& number : indexNumbers) {
+        IndexCursor* cursor = FindCursor(number);
+        if (cursor == nullptr)
+            continue;
+        if (recreate && !m_system) {
+            KeyDescriptor key;
+            key.CopyFrom(cursor->Key());
+            bool unique = cursor->IsUnique();
+            std::string name = cursor->GetName(session);
+            if (!cursor->DeleteIndex(session))
+                break;
+            IndexCursor* made = CreateIndex(session, unique, key, number);
+            key.Free();
+            if (made == nullptr)
+                break;
+            StoreIndexName(session, m_file, made, name);
+            if (SyncAllBufferKeys() != 0) {
+                session->SetError(ErrorOutOfMemory);
+                break;
+            }
+            cursor = made;
+            number = made->IndexNumber();
+        } else if (!cursor->Clear(session)) {
+            break;
+        }
+        noted.push_back(cursor);
+    }
+    if (session->PendingError() == 0 && SyncBufferKeys(buffer.get()) != 0)
+        session->SetError(ErrorOutOfMemory);
+    if (session->PendingError() == 0) {
+        WalkRecords(session, [&](const RecordAddress& address) {
+            PendingErrorKeeper keeper(session);
+            if (ReadRecord(session, *buffer, address) != 0) {
+                // A record that cannot be read is passed over.
+                keeper.Restore();
+                return true;
+            }
+            int16_t code = InsertRecordKeys(session, *buffer, noted, renumber);
+            if (code != 0)
+                session->SetError(code);
+            return session->PendingError() == 0;
+        });
+    }
+    if (session->PendingError() == 0) {
+        for (IndexCursor* cursor : noted) {
+            cursor->SetFlags(false, false, false);
+            m_indexDefinitionsChanged = true;
+            for (int16_t kind : {ProblemIndexNotMaintained, ProblemIndexDamaged, ProblemEntryNamesNoRecord,
+                                 ProblemKeyMissing}) {
+                DataFileProblem problem;
+                problem.Init(m_file, kind);
+                problem.slot = m_slotNumber;
+                problem.index = cursor->IndexNumber();
+                MarkDataFileProblemsRepaired(problem);
+            }
+        }
+        MarkChanged();
+    }
+    return session->PendingError();
+}
+
+int16_t DataFileSlot::RebuildAllIndexes(DataSession* session, bool renumber, bool recreate) {
+    std::vector<int32_t> numbers;
+    for (const auto& cursor : m_cursors)
+        numbers.push_back(cursor->IndexNumber());
+    return RebuildIndexes(session, numbers, renumber, recreate);
+}
+
+bool DataFileSlot::NamesFirstRecordPiece(DataSession* session, const RecordAddress& address) {
+    if (address.segment < 1 || address.segment > m_file->SegmentCount() || address.block < 0)
+        return false;
+    PendingErrorKeeper keeper(session);
+    uint8_t* data = nullptr;
+    if (!TheStorageManager()->Cache().GetBlock(session, m_file, address.segment, address.block, data, false)) {
+        keeper.Restore();
+        return false;
+    }
+    if (data[MarkerOffset] != MarkerRecordBlock || static_cast<int32_t>(ReadBigEndian32(data + RecordBlockSlot)) != m_slotNumber)
+        return false;
+    int count = EntryCount(data);
+    int entry = address.offset;
+    if (count > MaxBlockEntries || entry < 1 || entry > count)
+        return false;
+    int start = EntryStart(data, entry);
+    int end = entry == 1 ? RecordBlockEnd : EntryStart(data, entry - 1);
+    if (start < RecordBlockTable + 2 * count || start >= end || end > RecordBlockEnd)
+        return false;
+    uint8_t flags = data[start];
+    return (flags & PieceFirst) != 0 && (flags & PieceKindMask) == PieceKindRecord;
+}
+
+int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
+                                  const std::vector<IndexCursor*>& indexes, bool report) {
+    int missing = 0;
+    std::vector<uint8_t> key;
+    std::vector<uint8_t> found;
+    for (IndexCursor* cursor : indexes) {
+        BuildKeyOf(cursor, buffer, key);
+        found.assign(key.size(), 0);
+        RecordAddress address;
+        // Equal keys of other records may come first in an index that is
+        // not unique: step over them.
+        bool held = false;
+        int16_t code = cursor->Find(FindByKey, session, key.data(), cursor->KeyLength(), address, found.data());
+        for (int steps = 0; steps < 100000 && (code == 0 || code == DataFoundEqual); ++steps) {
+            if (cursor->Key().CompareKeys(found.data(), key.data(), false, false) != 0)
+                break;
+            if (SameAddress(address, buffer.address)) {
+                held = true;
+                break;
+            }
+            std::vector<uint8_t> current = found;
+            code = cursor->Find(FindNext, session, current.data(), cursor->KeyLength(), address, found.data());
+        }
+        if (code != 0 && code != DataFoundEqual && code != DataNotFound)
+            session->SetError(0, true);
+        if (held)
+            continue;
+        ++missing;
+        if (report) {
+            DataFileProblem problem;
+            problem.Init(m_file, ProblemKeyMissing);
+            problem.slot = m_slotNumber;
+            problem.index = cursor->IndexNumber();
+            problem.value1 = buffer.RecordNumber();
+            problem.address = buffer.address;
+            ReportDataFileProblem(problem);
+        }
+    }
+    return missing;
+}
+
+int16_t DataFileSlot::CheckAllRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes,
+                                         bool report) {
+    std::unique_ptr<RecordBuffer> buffer(NewWorkBuffer());
+    if (SyncBufferKeys(buffer.get()) != 0)
+        return ErrorOutOfMemory;
+    int reports = 0;
+    WalkRecords(session, [&](const RecordAddress& address) {
+        PendingErrorKeeper keeper(session);
+        if (ReadRecord(session, *buffer, address) != 0) {
+            keeper.Restore();
+            return true;
+        }
+        reports += CheckRecordKeys(session, *buffer, indexes, report);
+        return reports <= ReportLimit && session->PendingError() == 0;
+    });
+    return session->PendingError();
+}
+
+int16_t DataFileSlot::CheckIndexEntries(DataSession* session, IndexCursor* cursor, bool report) {
+    int length = cursor->KeyLength();
+    std::vector<uint8_t> key(static_cast<size_t>(length), 0);
+    std::vector<uint8_t> found(static_cast<size_t>(length), 0);
+    RecordAddress address;
+    int reports = 0;
+    int16_t code = cursor->Find(FindFirst, session, key.data(), length, address, found.data());
+    while ((code == 0 || code == DataFoundEqual) && reports < ReportLimit) {
+        if (!NamesFirstRecordPiece(session, address)) {
+            ++reports;
+            if (report) {
+                DataFileProblem problem;
+                problem.Init(m_file, ProblemEntryNamesNoRecord);
+                problem.slot = m_slotNumber;
+                problem.index = cursor->IndexNumber();
+                if (cursor->FirstFieldNumber() == KeyFieldRecordNumber && length >= 4)
+                    problem.value1 = ReadBigEndian32(found.data());
+                problem.address = address;
+                ReportDataFileProblem(problem);
+            }
+        }
+        key = found;
+        code = cursor->Find(FindNext, session, key.data(), length, address, found.data());
+    }
+    if (code == DataNotFound || code == 0 || code == DataFoundEqual)
+        return session->PendingError();
+    if (session->PendingError() == 0)
+        session->SetError(code);
+    return session->PendingError();
+}
+
+bool DataFile::CheckSlotIndexes(DataSession* session, int32_t slotNumber, bool report, bool rebuild,
+                                bool renumber, bool& damaged) {
+    bool wasOpen = FindSlot(session, slotNumber, false) != nullptr;
+    DataFileSlot* slot = FindSlot(session, slotNumber, true);
+    if (slot == nullptr) {
+        if (session->PendingError() == 0)
+            session->SetError(UnknownSlot);
+        return false;
+    }
+    if (slot->Refresh(session, false, true)) {
+        if (rebuild) {
+            slot->RebuildAllIndexes(session, renumber, true);
+        } else {
+            std::vector<IndexCursor*> listed;
+            for (const auto& cursor : slot->Cursors()) {
+                if (cursor->IsMaintained()) {
+                    listed.push_back(cursor.get());
+                    continue;
+                }
+                damaged = true;
+                if (report) {
+                    DataFileProblem problem;
+                    problem.Init(this, ProblemIndexNotMaintained);
+                    problem.slot = slotNumber;
+                    problem.index = cursor->IndexNumber();
+                    ReportDataFileProblem(problem);
+                }
+            }
+            if (slot->CheckAllRecordKeys(session, listed, report) == 0)
+                for (IndexCursor* cursor : listed)
+                    if (slot->CheckIndexEntries(session, cursor, report) != 0)
+                        break;
+        }
+    }
+    if (!wasOpen && slot != m_slotDirectorySlot && slot != m_indexDirectorySlot) {
+        if (slot->IsChanged())
+            slot->WriteDefinition(session);
+        if (slot->Buffers().empty())
+            CloseSlot(slot);
+    }
+    return session->PendingError() == 0;
+}
+
+namespace {
+
+// Runs an index operation of one slot as a file operation of its own.
+template <typename Work>
+int16_t SlotIndexOperation(DataFile* file, DataSession* session, int32_t slotNumber, Work work) {
+    if (file->IsReadOnly())
+        return DataFileReadOnly;
+    DataSession* operation = nullptr;
+    int16_t code = file->BeginOperation(session, operation);
+    if (code != 0)
+        return code;
+    if (file->AcquireUpdateLock(operation, true) && file->ReadHeader(operation, false, true)) {
+        DataFileSlot* slot = file->FindSlot(operation, slotNumber, true);
+        if (slot == nullptr) {
+            operation->SetError(UnknownSlot);
+        } else if (slot->Refresh(operation, false, true)) {
+            code = work(operation, slot);
+            if (code != 0)
+                operation->SetError(code);
+            file->WriteSlotDefinitions(operation);
+        }
+    }
+    return file->EndOperation(session, operation, 0);
+}
+
+} // namespace
+
+int16_t DataFile::RebuildSlotIndexes(DataSession* session, int32_t slotNumber, bool renumber, bool recreate) {
+    return SlotIndexOperation(this, session, slotNumber, [&](DataSession* operation, DataFileSlot* slot) {
+        return slot->RebuildAllIndexes(operation, renumber, recreate);
+    });
+}
+
+int16_t DataFile::MarkSlotIndexesForRebuild(DataSession* session, int32_t slotNumber) {
+    return SlotIndexOperation(this, session, slotNumber, [&](DataSession* operation, DataFileSlot* slot) {
+        for (const auto& cursor : slot->Cursors()) {
+            if (cursor->FirstFieldNumber() == KeyFieldRecordNumber)
+                continue;
+            if (!cursor->Clear(operation))
+                return operation->PendingError();
+            cursor->SetFlags(true, cursor->DamagedA(), true);
+        }
+        slot->m_indexDefinitionsChanged = true;
+        slot->MarkChanged();
+        return int16_t(0);
+    });
+}
+
+int16_t DataFile::RebuildMarkedIndexes(DataSession* session, int32_t slotNumber) {
+    return SlotIndexOperation(this, session, slotNumber, [&](DataSession* operation, DataFileSlot* slot) {
+        std::vector<int32_t> marked;
+        for (const auto& cursor : slot->Cursors())
+            if (!cursor->IsMaintained())
+                marked.push_back(cursor->IndexNumber());
+        return marked.empty() ? int16_t(0) : slot->RebuildIndexes(operation, marked, false, false);
+    });
+}
