@@ -194,6 +194,9 @@ public:
                           int32_t& highest);
     bool CheckSlotIndexes(DataSession* session, int32_t slotNumber, bool report, bool rebuild, bool renumber,
                           bool& damaged);
+    // Drops a slot's unusable directory record (its first piece becomes a
+    // piece of no record) and refills the slot directory's indexes.
+    void DropDirectoryRecord(DataSession* session, int32_t slotNumber, const RecordAddress& address);
     // The full check of the listed slots (all when null); 1 when damage was
     // found and not repaired, else the first error.
     int16_t CheckDataFile(DataSession* session, const std::vector<int32_t>* slots, bool blocks, bool records,

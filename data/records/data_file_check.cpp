@@ -283,7 +283,6 @@ void BlockScan::ScanSegment(int segment, int32_t& end, RecordAddress& freeChain,
         const uint8_t low = block[MarkerOffset + 1];
         bool free = false;
         bool damaged = false;
-        bool keep = false; // damaged, but not to be zero-filled
         if (high == MarkerFree) {
             free = true;
         } else if (high >= 1 && high <= HighestUserSlot && low != 0) {
@@ -306,8 +305,8 @@ void BlockScan::ScanSegment(int segment, int32_t& end, RecordAddress& freeChain,
         } else if (high == MarkerRecordBlock) {
             auto found = m_slotIndex.find(BlockSlotNumber(block));
             if (found == m_slotIndex.end()) {
-                damaged = true;
-                keep = true;
+                // A block of a slot without a usable directory record: its
+                // records may be good, so it stays as it is (used, unchained).
             } else {
                 SlotWork& work = m_slots[found->second];
                 int count = DataFileSlot::EntryCount(block);
@@ -342,10 +341,10 @@ void BlockScan::ScanSegment(int segment, int32_t& end, RecordAddress& freeChain,
         if (damaged) {
             if (m_report)
                 Report(m_file, ProblemDamagedBlock, 0, 0, address);
-            if (m_repair && !keep)
+            if (m_repair)
                 Repaired(m_file, ProblemDamagedBlock, 0, 0, address);
         }
-        if (free || (damaged && m_repair && !keep)) {
+        if (free || (damaged && m_repair)) {
             ++freeCount;
             if (m_repair) {
                 if (!m_cache.GetBlock(m_session, m_file, segment, number, block, false))
@@ -638,7 +637,10 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
             dropRecord(entry, ProblemFirstEntryShort);
             continue;
         }
-        int32_t number = static_cast<int32_t>(ReadBigEndian32(block + start + 1 + (continues ? 4 : 0)));
+        // The record's row follows: its header length byte, then header word
+        // 1, the record number.
+        const uint8_t* row = block + start + 1 + (continues ? 4 : 0);
+        int32_t number = row[0] >= 4 && size >= (continues ? 10 : 6) ? static_cast<int32_t>(ReadBigEndian32(row + 1)) : 0;
         ++records;
         if (number > highest)
             highest = number;
@@ -690,6 +692,25 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
     return true;
 }
 
+void DataFile::DropDirectoryRecord(DataSession* session, int32_t slotNumber, const RecordAddress& address) {
+    uint8_t* data = nullptr;
+    if (!m_manager->Cache().GetBlock(session, this, address.segment, address.block, data, false))
+        return;
+    int count = DataFileSlot::EntryCount(data);
+    if (address.offset < 1 || address.offset > count || count > MaxBlockEntries)
+        return;
+    data[DataFileSlot::EntryStart(data, address.offset)] = DroppedRecordFlag;
+    BlockCache::MarkDirty(data);
+    DataFileSlot* open = FindSlot(session, slotNumber, false);
+    if (open != nullptr && open->Buffers().empty())
+        CloseSlot(open);
+    if (m_slotDirectorySlot->m_recordCount > 0)
+        --m_slotDirectorySlot->m_recordCount;
+    m_slotDirectorySlot->MarkChanged();
+    m_slotDirectorySlot->RebuildAllIndexes(session, false, false);
+    Repaired(this, ProblemChainsDamaged, slotNumber);
+}
+
 bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool report, bool repair,
                                 bool& damaged, bool& overflow) {
     overflow = false;
@@ -710,8 +731,16 @@ bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool r
         return false;
     }
     DirectoryRow row;
+    int16_t pending = session->PendingError();
     if (m_slotDirectorySlot->ReadRecord(session, *m_slotBuffer, entry->address) != 0 || !row.Read(*m_slotBuffer)) {
-        session->SetError(SlotRecordDamaged);
+        session->SetError(pending, true);
+        // The slot cannot be used: a repair drops its directory record, which
+        // leaves the slot unlisted; its blocks stay as they are.
+        damaged = true;
+        if (report)
+            Report(this, ProblemChainsDamaged, slotNumber);
+        if (repair)
+            DropDirectoryRecord(session, slotNumber, entry->address);
         return false;
     }
     std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
@@ -820,8 +849,9 @@ int16_t DataFile::CheckDataFile(DataSession* session, const std::vector<int32_t>
         for (size_t i = 0; slots != nullptr && i < slots->size() && operation->PendingError() == 0; ++i) {
             int32_t number = (*slots)[i];
             bool overflow = false;
-            if (records)
-                CheckSlotRecords(operation, number, true, repair, damaged, overflow);
+            if (records && !CheckSlotRecords(operation, number, true, repair, damaged, overflow) &&
+                operation->PendingError() == 0)
+                continue; // the slot's directory record is unusable
             if (operation->PendingError() == 0 && (indexes || overflow))
                 CheckSlotIndexes(operation, number, true, repair, repair && overflow, damaged);
         }

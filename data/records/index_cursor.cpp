@@ -135,6 +135,7 @@ void IndexCursor::MarkDefinitionChanged(bool cleared) {
     m_definitionChanged = true;
     if (cleared)
         m_cleared = true;
+    m_slot->m_indexDefinitionsChanged = true;
     m_slot->MarkChanged();
 }
 

@@ -357,6 +357,17 @@ bool DataFile::CheckSlotIndexes(DataSession* session, int32_t slotNumber, bool r
             for (const auto& cursor : slot->Cursors()) {
                 if (cursor->IsMaintained()) {
                     listed.push_back(cursor.get());
+                    // An index that met damage says so in its flags.
+                    if (cursor->DamagedA() || cursor->DamagedB()) {
+                        damaged = true;
+                        if (report) {
+                            DataFileProblem problem;
+                            problem.Init(this, ProblemIndexDamaged);
+                            problem.slot = slotNumber;
+                            problem.index = cursor->IndexNumber();
+                            ReportDataFileProblem(problem);
+                        }
+                    }
                     continue;
                 }
                 damaged = true;

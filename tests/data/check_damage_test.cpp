@@ -1,0 +1,167 @@
+// Damaged data files: each fixture damages one structure on the disk and
+// shows the clean error an operation meets, the problem a check reports
+// and the repair after which a check is clean.
+#include "check_fixture.h"
+
+#include <algorithm>
+
+#include "data/files/data_file_format.h"
+
+namespace {
+
+int g_fixtures = 0;
+
+class DamageTest : public CheckFileTest {
+protected:
+    void SetUp() override {
+        CheckFileTest::SetUp();
+        for (int i = 0; i < 60; ++i)
+            AddPerson("person" + std::to_string(i), i, "Town" + std::to_string(i % 7));
+        CommitAll();
+        ++g_fixtures;
+    }
+    int32_t First() { return m_addresses.begin()->first; }
+    RecordAddress FirstAddress() { return m_addresses.begin()->second; }
+};
+
+TEST_F(DamageTest, ADamagedFreeChainIsKindOneAndTheScanRebuildsIt) {
+    // Deleting records frees blocks; then a free chain names a record block.
+    RecordAddress used = FirstAddress();
+    CloseFile();
+    std::vector<uint8_t> head(4);
+    PackBlockAddress(true, 1, 0, used.block, head.data());
+    Patch(0, SegmentEntryOffset(1) + SegmentEntryFreeChain, head);
+    OpenWithSession();
+    EXPECT_EQ(Check(false), CheckFoundDamage);
+    EXPECT_TRUE(HasKind(ProblemFileDamaged));
+    RepairUntilClean();
+    ASSERT_TRUE(LoadPerson(First()));
+    EXPECT_EQ(LoadedName(), "person0");
+}
+
+TEST_F(DamageTest, HeaderFieldsGiveKindOneForTheDamageFlagAndKindTwoForAWrongCounter) {
+    CloseFile();
+    Patch(0, HeaderFreeCount, {0, 0, 0x30, 0x39});
+    OpenWithSession();
+    // A wrong counter alone is corrected by a check without repair.
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>{ProblemCountersCorrected});
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+
+    CloseFile();
+    Patch(0, HeaderDamageFlag, {1});
+    OpenWithSession();
+    EXPECT_EQ(m_file->QuickCheckDataFile(m_session), CheckFoundDamage);
+    EXPECT_EQ(Kinds(), std::vector<int>{ProblemFileDamaged});
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), CheckFoundDamage);
+    RepairUntilClean();
+    EXPECT_FALSE(m_file->IsDamaged());
+}
+
+TEST_F(DamageTest, ADamagedEntryTableIsKindFiveAndRepairDropsTheBlocksRecords) {
+    RecordAddress at = FirstAddress();
+    CloseFile();
+    // Entry 1 starts past the end of the block.
+    Patch(at.block, RecordBlockTable, {0x03, 0x00});
+    OpenWithSession();
+    EXPECT_NE(LoadPerson(First()), true);
+    EXPECT_EQ(Check(false), CheckFoundDamage);
+    EXPECT_TRUE(HasKind(ProblemEntryTable));
+    EXPECT_TRUE(HasKind(ProblemEntryTableNote));
+    RepairUntilClean();
+    EXPECT_FALSE(LoadPerson(First()));
+    // Records of other blocks are kept.
+    ASSERT_TRUE(LoadPerson(m_addresses.rbegin()->first));
+    EXPECT_EQ(LoadedName(), "person59");
+}
+
+TEST_F(DamageTest, ABrokenRecordIsKindSevenAndRepairMarksItsFirstPiece0x42) {
+    RecordAddress at = FirstAddress();
+    CloseFile();
+    std::vector<uint8_t> block = DiskBlock(at.block);
+    int start = ReadBigEndian16(block.data() + RecordBlockWord + 2 * at.offset);
+    // The first piece claims a continuation in a block beyond the file.
+    std::vector<uint8_t> continued(5);
+    continued[0] = PieceFirst;
+    PackBlockAddress(true, 1, 1, 400000, continued.data() + 1);
+    Patch(at.block, start, continued);
+    OpenWithSession();
+    EXPECT_FALSE(LoadPerson(First()));
+    EXPECT_EQ(Check(false), CheckFoundDamage);
+    EXPECT_TRUE(HasKind(ProblemChainBroken));
+    EXPECT_TRUE(HasKind(ProblemRecordNote));
+    RepairUntilClean();
+    CloseFile();
+    EXPECT_EQ(DiskBlock(at.block)[static_cast<size_t>(start)], 0x42);
+    OpenWithSession();
+    EXPECT_FALSE(LoadPerson(First()));
+    EXPECT_EQ(FindByName("person0"), 0);
+    EXPECT_EQ(FindByName("person1"), First() + 1);
+}
+
+TEST_F(DamageTest, ADamagedIndexPageGives1262AndARepairRebuildsTheIndex) {
+    RecordAddress root = Slot()->FindCursor(m_nameIndex)->Root();
+    CloseFile();
+    // More entries than a page holds.
+    Patch(root.block, IndexPlainCount, {0x7F, 0xFF});
+    OpenWithSession();
+    IndexCursor* names = Slot()->FindCursor(m_nameIndex);
+    std::vector<uint8_t> key(static_cast<size_t>(names->KeyLength()), 0);
+    key[0] = 1;
+    EXPECT_EQ(names->Insert(m_session, key.data(), FirstAddress()), ErrorIndexDamaged);
+    EXPECT_EQ(Check(false), CheckFoundDamage);
+    EXPECT_TRUE(HasKind(ProblemIndexDamaged));
+    EXPECT_TRUE(HasKind(ProblemKeyMissing));
+    RepairUntilClean();
+    EXPECT_EQ(FindByName("person33"), First() + 33);
+}
+
+TEST_F(DamageTest, ADamagedDirectoryRecordGives1265AndItsSlotsBlocksAreKeptByTheRepair) {
+    DataFileSlot* slot = Slot();
+    RecordAddress directory = slot->m_directoryAddress;
+    RecordAddress records = FirstAddress();
+    CloseFile();
+    std::vector<uint8_t> block = DiskBlock(directory.block);
+    int start = ReadBigEndian16(block.data() + RecordBlockWord + 2 * directory.offset);
+    // The row's entries run past its end.
+    Patch(directory.block, start + 6, {0x81, 0xFE});
+    std::vector<uint8_t> before = DiskBlock(records.block);
+    OpenWithSession();
+    EXPECT_EQ(m_file->FindSlot(m_session, m_slotNumber, true), nullptr);
+    EXPECT_EQ(m_session->PendingError(), SlotRecordDamaged);
+    m_session->SetError(0, true);
+    EXPECT_EQ(Check(false), CheckFoundDamage);
+    EXPECT_TRUE(HasKind(ProblemChainsDamaged));
+    RepairUntilClean();
+    CloseFile();
+    // The chain links may be new; the entries and pieces are as they were.
+    std::vector<uint8_t> after = DiskBlock(records.block);
+    EXPECT_TRUE(std::equal(after.begin() + RecordBlockWord, after.end(), before.begin() + RecordBlockWord));
+    OpenWithSession();
+}
+
+TEST_F(DamageTest, ADamagedHeaderMarkerOrStatusIsRefusedAtOpen) {
+    CloseFile();
+    for (auto [offset, value] : {std::pair<int, uint8_t>{MarkerOffset, 7}, {HeaderStatus, 'Q'}}) {
+        std::vector<uint8_t> saved = DiskBlock(0);
+        Patch(0, offset, {value});
+        DataFile* file = nullptr;
+        EXPECT_EQ(m_manager->OpenDataFile(m_context, file, String255(Path().c_str()), nullptr, false, false, false,
+                                          nullptr),
+                  DataFileRefused)
+            << offset;
+        EXPECT_EQ(file, nullptr);
+        Patch(0, 0, saved);
+    }
+    OpenWithSession();
+    EXPECT_EQ(Check(false), 0);
+}
+
+TEST(DamageFigures, Printed) {
+    std::printf("damage figures: %d damaged fixtures\n", g_fixtures);
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// Index rebuilds and index checks of a slot.
+#include "check_fixture.h"
+
+namespace {
+
+class IndexRebuildTest : public CheckFileTest {};
+
+TEST_F(IndexRebuildTest, AFreshFileWithRecordsChecksClean) {
+    for (int i = 0; i < 300; ++i)
+        AddPerson("person" + std::to_string(i), i, i % 2 ? "Oslo" : "Bergen");
+    CommitAll();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+    EXPECT_EQ(m_file->QuickCheckDataFile(m_session), 0);
+}
+
+TEST_F(IndexRebuildTest, RenumberingGivesASecondRecordOfTheSameNumberTheNextFreeOne) {
+    int32_t first = AddPerson("anna", 1, "Oslo");
+    int32_t second = AddPerson("bert", 2, "Oslo");
+    int32_t third = AddPerson("carl", 3, "Bergen");
+    CommitAll();
+    // The second record is rewritten carrying the first one's number.
+    ASSERT_TRUE(LoadPerson(second));
+    RecordBuffer& buffer = Buffer();
+    buffer.SetRecordNumber(first);
+    RecordAddress address = buffer.address;
+    ASSERT_EQ(Slot()->TransferChain(ChainRewrite, m_session, buffer.Row(), address, PieceKindRecord, 0, true), 0);
+    CommitAll();
+
+    ASSERT_EQ(m_file->RebuildSlotIndexes(m_session, m_slotNumber, true, false), 0);
+    CommitAll();
+    const DataFileProblem* renumbered = nullptr;
+    for (const DataFileProblem& problem : DataFileProblems())
+        if (problem.kind == ProblemRenumbered)
+            renumbered = &problem;
+    ASSERT_NE(renumbered, nullptr);
+    EXPECT_EQ(renumbered->slot, m_slotNumber);
+    EXPECT_EQ(renumbered->value1, first);
+    EXPECT_EQ(renumbered->value2, third + 1);
+    EXPECT_EQ(Slot()->m_highestRecordNumber, third + 1);
+    // Both are reachable, each by its own number and by name.
+    std::string renamed = renumbered->address.block == m_addresses[first].block &&
+                                  renumbered->address.offset == m_addresses[first].offset
+                              ? "anna"
+                              : "bert";
+    ASSERT_TRUE(LoadPerson(third + 1));
+    EXPECT_EQ(LoadedName(), renamed);
+    ASSERT_TRUE(LoadPerson(first));
+    EXPECT_NE(LoadedName(), renamed);
+    EXPECT_EQ(FindByName("anna") + FindByName("bert"), first + third + 1);
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+}
+
+TEST_F(IndexRebuildTest, MarkedIndexesKeepTheRecordNumberIndexAndARebuildRestoresThem) {
+    for (int i = 0; i < 50; ++i)
+        AddPerson("p" + std::to_string(i), i, "Town" + std::to_string(i % 5));
+    CommitAll();
+    ASSERT_EQ(m_file->MarkSlotIndexesForRebuild(m_session, m_slotNumber), 0);
+    CommitAll();
+    EXPECT_FALSE(Slot()->FindCursor(m_nameIndex)->IsMaintained());
+    EXPECT_TRUE(Slot()->Cursors()[0]->IsMaintained());
+    // Reachable by number; not by name.
+    ASSERT_TRUE(LoadPerson(Slot()->m_highestRecordNumber - 42));
+    EXPECT_EQ(LoadedName(), "p7");
+    EXPECT_EQ(FindByName("p7"), 0);
+    EXPECT_EQ(m_file->QuickCheckDataFile(m_session), CheckFoundDamage);
+    EXPECT_TRUE(HasKind(ProblemIndexNotMaintained));
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), CheckFoundDamage);
+    EXPECT_EQ(Kinds(), (std::vector<int>{ProblemIndexNotMaintained, ProblemIndexNotMaintained}));
+
+    ASSERT_EQ(m_file->RebuildMarkedIndexes(m_session, m_slotNumber), 0);
+    CommitAll();
+    EXPECT_TRUE(Slot()->FindCursor(m_nameIndex)->IsMaintained());
+    EXPECT_NE(FindByName("p7"), 0);
+    // The repaired state shows in the list; a new check is clean.
+    for (const DataFileProblem& problem : DataFileProblems()) {
+        if (problem.kind == ProblemIndexNotMaintained) {
+            EXPECT_EQ(problem.state, ProblemRepairedByRebuild);
+        }
+    }
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+}
+
+TEST_F(IndexRebuildTest, RecreatedIndexesKeepTheirNumbersAndSurviveAReopen) {
+    for (int i = 0; i < 120; ++i)
+        AddPerson("q" + std::to_string(i), i, "T");
+    CommitAll();
+    ASSERT_EQ(m_file->RebuildSlotIndexes(m_session, m_slotNumber, false, true), 0);
+    CommitAll();
+    EXPECT_NE(Slot()->FindCursor(m_nameIndex), nullptr);
+    EXPECT_NE(Slot()->FindCursor(m_townIndex), nullptr);
+    ReopenFile();
+    EXPECT_EQ(FindByName("q99"), Slot()->m_highestRecordNumber - 20);
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+}
+
+TEST_F(IndexRebuildTest, ACheckReportsAtMostTwentyEntriesThatNameNoRecordPerIndex) {
+    for (int i = 0; i < 30; ++i)
+        AddPerson("r" + std::to_string(i), i, "Z");
+    CommitAll();
+    // Every record's first piece turns into a piece of no record.
+    for (const auto& [number, address] : m_addresses) {
+        uint8_t* block = Block(address);
+        block[DataFileSlot::EntryStart(block, address.offset)] = 0x42;
+        BlockCache::MarkDirty(block);
+    }
+    CommitAll();
+    EXPECT_EQ(Check(false), 0);
+    int perIndex[3] = {};
+    for (const DataFileProblem& problem : DataFileProblems())
+        if (problem.kind == ProblemEntryNamesNoRecord)
+            for (int i = 0; i < 3; ++i)
+                if (problem.index == Slot()->Cursors()[static_cast<size_t>(i)]->IndexNumber())
+                    ++perIndex[i];
+    EXPECT_EQ(perIndex[0], 20);
+    EXPECT_EQ(perIndex[1], 20);
+    EXPECT_EQ(perIndex[2], 20);
+    RepairUntilClean();
+    EXPECT_EQ(FindByName("r3"), 0);
+}
+
+TEST_F(IndexRebuildTest, AKeyMissingFromAnIndexIsReportedAndARepairRefillsTheIndex) {
+    for (int i = 0; i < 40; ++i)
+        AddPerson("s" + std::to_string(i), i, "Y");
+    CommitAll();
+    IndexCursor* names = Slot()->FindCursor(m_nameIndex);
+    ASSERT_TRUE(LoadPerson(Slot()->m_highestRecordNumber));
+    std::vector<uint8_t> key(static_cast<size_t>(names->KeyLength()), 0);
+    names->Key().BuildKey(&Buffer(), key.data(), false, false);
+    ASSERT_EQ(names->Remove(m_session, key.data(), Buffer().address), 0);
+    CommitAll();
+    EXPECT_EQ(Check(false), 0);
+    ASSERT_EQ(Kinds(), std::vector<int>{ProblemKeyMissing});
+    EXPECT_EQ(DataFileProblems()[1].index, m_nameIndex);
+    EXPECT_EQ(DataFileProblems()[1].value1, Slot()->m_highestRecordNumber);
+    ASSERT_EQ(m_file->RepairDataFileProblems(m_session), 0);
+    EXPECT_EQ(DataFileProblems()[1].state, ProblemRepaired);
+    EXPECT_EQ(FindByName("s39"), Slot()->m_highestRecordNumber);
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+}
+
+} // namespace
