@@ -48,17 +48,16 @@ void VariableReference::ClearIfSet() {
 void VariableReference::Assign(const VariableReference& other) {
     if (&other == this)
         return;
-    // The other may share the very object this reference owns; it must
-    // outlive the copy.
     NotationItem* otherObject = other.GetOwnerObject();
-    if (m_ownerObject != otherObject)
-        DropOwnerObject();
-    else
-        m_ownerObject = nullptr;
     SetAddress(other);
     m_group = other.m_group;
     m_field = other.m_field;
     m_dataFile = other.m_dataFile;
+    // The other may share the very object this reference owns: deleting it
+    // would take it from both, so this reference keeps it.
+    if (otherObject != nullptr && otherObject == m_ownerObject && m_owned)
+        return;
+    DropOwnerObject();
     if (otherObject != nullptr) {
         AttachOwnerObject(other, otherObject, false, other.m_owned);
     } else {
@@ -70,12 +69,18 @@ void VariableReference::Assign(const VariableReference& other) {
 void VariableReference::AttachOwnerObject(const ItemAddress& source, NotationItem* object, bool owned,
                                           bool copy) {
     SetAddress(source);
+    // Attaching the object this reference already owns must not leave it
+    // without an owner.
+    NotationItem* ownedBefore = m_ownerObject == object && m_owned ? GetOwnerObject() : nullptr;
     if (m_ownerObject != object)
         DropOwnerObject();
     if (object != nullptr && !owned && copy) {
         object = object->CloneChain();
         if (object == nullptr)
             FatalOutOfMemory();
+        delete ownedBefore;
+        owned = true;
+    } else if (ownedBefore != nullptr) {
         owned = true;
     }
     m_ownerObject = object;

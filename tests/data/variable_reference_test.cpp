@@ -564,3 +564,27 @@ TEST(ReferenceGroups, LocalsOfAMethodNameItsContextByLiveObjectId) {
     delete second;
     delete third;
 }
+
+TEST(VariableReferenceOwner, AssigningOrAttachingTheOwnedObjectAgainKeepsItOwned) {
+    int32_t before = LiveObjectCount();
+    VariableReference owner;
+    owner.Init();
+    NotationItem* chain = new VariableReferenceItem(Plain(0, 0), 100, 3);
+    owner.AttachOwnerObject(owner, chain, true, false);
+    VariableReference sharer;
+    sharer.Init();
+    sharer.AttachOwnerObject(owner, chain, false, false);
+    // The owner takes the value of a reference that shares its own chain.
+    owner.Assign(sharer);
+    EXPECT_EQ(owner.GetOwnerObject(), chain);
+    EXPECT_TRUE(owner.m_owned);
+    owner.AttachOwnerObject(owner, chain, false, false);
+    EXPECT_TRUE(owner.m_owned);
+    // Attached as a private copy: the clone is owned, the first chain goes.
+    owner.AttachOwnerObject(owner, chain, false, true);
+    EXPECT_NE(owner.GetOwnerObject(), chain);
+    EXPECT_TRUE(owner.m_owned);
+    EXPECT_FALSE(sharer.HasLiveOwnerObject());
+    owner.Clear();
+    EXPECT_EQ(LiveObjectCount(), before);
+}
