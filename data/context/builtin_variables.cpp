@@ -46,9 +46,14 @@ public:
         place->name.Copy(name);
         place->type = type;
     }
-    // "#" followed by the text.
+    // "#" followed by the text; no name without a text (a letter that the
+    // resource text does not have).
     void DefineHash(int16_t number, const char* text, const FieldType& type) {
         CountedText<15> name;
+        if (text[0] == '\0') {
+            Define(number, name, type);
+            return;
+        }
         name.SetText("#");
         CountedText<15> rest;
         rest.SetText(text);
@@ -128,6 +133,14 @@ FieldType TypeOfLaterName(int16_t number) {
 void Letter(const CountedString& letters, int position, char out[2]) {
     out[0] = position <= letters.Length() ? static_cast<char>(letters.At(position)) : '\0';
     out[1] = '\0';
+}
+
+// A letter followed by a digit; nothing without the letter.
+void LetterAndDigit(const char letter[2], int digit, char out[8]) {
+    if (letter[0] == '\0')
+        out[0] = '\0';
+    else
+        std::snprintf(out, 8, "%s%d", letter, digit);
 }
 
 RecordDefinition* DefinitionOf(const std::vector<BuiltinField>& fields) {
@@ -210,7 +223,7 @@ std::vector<BuiltinField> HashVariableFields(BuiltinTextSource source) {
     table.DefineHash(63, letter, MakeType(TypeDateTime, 1));
     Letter(letters, 4, letter);
     for (int16_t i = 1; i <= 5; ++i) {
-        std::snprintf(name, sizeof name, "%s%d", letter, i);
+        LetterAndDigit(letter, i, name);
         table.DefineHash(static_cast<int16_t>(63 + i), name, MakeType(TypeCharacter, 0, UnlimitedLength));
     }
     CountedText<255> list;
@@ -232,7 +245,7 @@ std::vector<BuiltinField> HashVariableFields(BuiltinTextSource source) {
     }
     Letter(letters, 7, letter);
     for (int16_t i = 1; i <= 8; ++i) {
-        std::snprintf(name, sizeof name, "%s%d", letter, i);
+        LetterAndDigit(letter, i, name);
         table.DefineHash(static_cast<int16_t>(230 + i), name, MakeType(TypeList));
     }
     table.DefineHash(240, "???", MakeType(TypeCharacter));

@@ -377,3 +377,16 @@ TEST(SystemVariables, TheInstalledSettingsAreWhatValuesRead) {
     ValueDefaults().defaultDateFormatsSet = false;
     ValueDefaults().significantDigits = 12;
 }
+
+TEST(HashVariableClass, LettersThatTheTextLacksNameNothing) {
+    FakeTexts() = {{703, "AB"}};
+    std::vector<BuiltinField> fields = HashVariableFields(FromFakeTexts);
+    const Expected rows[] = {
+        {62, "#B", TypeInteger, 0, 0},
+        {63, "", TypeDateTime, 1, 0},
+        {64, "", TypeCharacter, 0, 10000000},
+        {231, "", TypeList, 0, 0},
+        {240, "#???", TypeCharacter, 0, 0},
+    };
+    ExpectFields(fields, rows, sizeof rows / sizeof rows[0]);
+}

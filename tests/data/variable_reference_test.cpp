@@ -11,6 +11,7 @@
 #include "data/context/reference_operations.h"
 #include "data/context/variable_reference.h"
 #include "method/execution_context.h"
+#include "method/name_resolution.h"
 #include "notation/notation_item.h"
 
 namespace {
@@ -587,4 +588,29 @@ TEST(VariableReferenceOwner, AssigningOrAttachingTheOwnedObjectAgainKeepsItOwned
     EXPECT_FALSE(sharer.HasLiveOwnerObject());
     owner.Clear();
     EXPECT_EQ(LiveObjectCount(), before);
+}
+
+TEST(ReferenceNames, NumberedHashVariablesWithTheirDecimalPlaces) {
+    struct Case {
+        const char* name;
+        int32_t group;
+        int16_t field;
+    } cases[] = {
+        {"#5", 100, 5},   {"#60", 100, 60},  {"#5f", 124, 5},    {"#12D2", 103, 12}, {"#1d0", 101, 1},
+        {"#7D15", 116, 7}, {" #9 ", 100, 9}, {"#61", 0, 0},      {"#0", 0, 0},       {"#7D16", 0, 0},
+        {"#5X", 0, 0},    {"#5DD", 0, 0},    {"#123", 0, 0},     {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        VariableReference reference;
+        reference.Init();
+        std::string name = c.name;
+        bool found = ResolveNameInContext(Scope(LibraryA(), 1, 2), reinterpret_cast<const uint8_t*>(name.data()),
+                                          static_cast<int32_t>(name.size()), reference, 0);
+        EXPECT_EQ(found, c.group != 0) << c.name;
+        EXPECT_EQ(reference.m_group, c.group) << c.name;
+        EXPECT_EQ(reference.m_field, c.field) << c.name;
+        if (found) {
+            EXPECT_EQ(reference.m_library, LibraryA()) << c.name;
+        }
+    }
 }
