@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/lists/list_lines.h"
+#include "core/lists/list_attached.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
@@ -105,7 +106,12 @@ int16_t ListObject::AddLine(int32_t& line) {
     line = m_lineCount + 1;
     if (m_lineCount + 1 > m_maximumLineCount)
         return ErrorListFull;
-    return AddEmptyLines(m_lineCount + 1, m_lineCount + 1);
+    int16_t error = AddEmptyLines(m_lineCount + 1, m_lineCount + 1);
+    if (error != 0)
+        return error;
+    for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)
+        attached->AddEmptyLines(attached->m_lineCount + 1, attached->m_lineCount + 1);
+    return 0;
 }
 
 int16_t ListObject::InsertLine(int32_t position, const CountedString* text, uint32_t tag, int32_t& line) {
@@ -116,6 +122,8 @@ int16_t ListObject::InsertLine(int32_t position, const CountedString* text, uint
     int16_t error = AddEmptyLines(m_lineCount + 1, position);
     if (error != 0)
         return error;
+    for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)
+        attached->AddEmptyLines(attached->m_lineCount + 1, position);
     line = position;
     return SetLineData(position, text, tag);
 }
@@ -139,6 +147,8 @@ int16_t ListObject::DeleteLine(int32_t line) {
     --m_lineCount;
     m_currentLine = std::min(m_currentLine, m_lineCount);
     m_listChanged = 1;
+    for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)
+        attached->DeleteLine(line);
     return 0;
 }
 
@@ -173,9 +183,11 @@ int16_t ListObject::SetLineCount(int32_t count) {
     LoadLine(-1, false);
     if (count < 0)
         count = 0;
-    if (count > m_lineCount)
-        return AddEmptyLines(count, 0);
-    if (count < m_lineCount) {
+    if (count > m_lineCount) {
+        int16_t error = AddEmptyLines(count, 0);
+        if (error != 0)
+            return error;
+    } else if (count < m_lineCount) {
         if (m_storageKind == 1 || m_storageKind == 2) {
             for (int32_t line = m_lineCount; line > count; --line)
                 DeleteLine(line);
@@ -188,12 +200,16 @@ int16_t ListObject::SetLineCount(int32_t count) {
         m_currentLine = std::min(m_currentLine, count);
     }
     m_listChanged = 1;
+    for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)
+        attached->SetLineCount(count);
     return 0;
 }
 
 int16_t ListObject::SetMaximumLineCount(int32_t maximum) {
     m_maximumLineCount = maximum < m_lineCount ? m_lineCount : std::min(maximum, LargestMaximum);
     m_listChanged = 1;
+    for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)
+        attached->SetMaximumLineCount(maximum);
     return 0;
 }
 
@@ -291,37 +307,21 @@ int16_t ListObject::SetLineFromRow(int32_t line, ListObject& row) {
 void ListObject::SwapLines(int32_t first, int32_t second) {
     if (first < 1 || first > m_lineCount || second < 1 || second > m_lineCount)
         return;
-    LoadLine(-1, false);
-    if (m_storageKind == 1 || m_storageKind == 2) {
-        std::swap(PositionTable()[first], PositionTable()[second]);
-        m_outOfOrder = 1;
-    } else {
-        std::swap_ranges(LineAddress(first), LineAddress(first) + m_lineWidth, LineAddress(second));
-    }
+    UnloadWithAttached();
+    ExchangeLineEntries(first, second, nullptr);
     m_listChanged = 1;
 }
 
 void ListObject::MoveLine(int32_t first, int32_t last, bool forward) {
-    LoadLine(-1, false);
+    UnloadWithAttached();
     if (last < first)
         std::swap(first, last);
     if (first < 1 || last > m_lineCount)
         return;
-    if (m_storageKind == 1 || m_storageKind == 2) {
-        int32_t* entries = PositionTable();
-        if (forward)
-            std::rotate(entries + first, entries + first + 1, entries + last + 1);
-        else
-            std::rotate(entries + first, entries + last, entries + last + 1);
-        m_outOfOrder = 1;
-    } else {
-        uint8_t* start = LineAddress(first);
-        uint8_t* end = LineAddress(last) + m_lineWidth;
-        if (forward)
-            std::rotate(start, start + m_lineWidth, end);
-        else
-            std::rotate(start, end - m_lineWidth, end);
-    }
+    if (forward)
+        MoveLineEntry(first, last, nullptr);
+    else
+        MoveLineEntry(last, first, nullptr);
     m_listChanged = 1;
 }
 

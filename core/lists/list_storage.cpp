@@ -32,6 +32,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/lists/list_attached.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
@@ -109,7 +110,9 @@ ListObject* ListObject::ListObjectCopy(ListObject& source, int16_t& error) {
 }
 
 bool ListObject::IsValid(const void* pointer) {
-    return pointer != nullptr && IsWritableMemory(pointer, sizeof(ListObject)) &&
+    // Only a registered list is read: a pointer to memory that was freed,
+    // or never held a list, is refused without touching it.
+    return LiveObjectIdOf(pointer, LiveObjectKind::List) != 0 &&
            static_cast<const ListObject*>(pointer)->m_magic == ListObjectMagic;
 }
 
@@ -122,6 +125,7 @@ void ListObject::FreeLineStorage() {
 }
 
 void ListObject::ReleaseListHalf() {
+    DestroyAttachedLists();
     FreeLineStorage();
     const VariableReferenceOperations& references = RowServices().references;
     for (int16_t c = 0; m_columnSources != nullptr && c <= m_columnSourceCount; ++c)
@@ -188,6 +192,7 @@ int16_t ListObject::ReplaceDefinition(RecordDefinition* definition, bool owns, b
 
 int16_t ListObject::ClearLines() {
     LoadLine(-1, false);
+    DestroyAttachedLists();
     FreeLineStorage();
     m_currentLine = 0;
     m_outOfOrder = 0;
@@ -216,9 +221,18 @@ int16_t ListObject::SwapContents(ListObject& other) {
     std::memcpy(static_cast<void*>(this), static_cast<void*>(&other), sizeof(ListObject));
     std::memcpy(static_cast<void*>(&other), temporary, sizeof(ListObject));
     Release(temporary);
+    // Each list keeps its attached lists and its own entry in the registry
+    // of live objects.
     std::swap(m_firstAttached, other.m_firstAttached);
+    std::swap_ranges(reinterpret_cast<uint8_t*>(&m_liveEntry),
+                     reinterpret_cast<uint8_t*>(&m_liveEntry) + sizeof(LiveObjectEntry),
+                     reinterpret_cast<uint8_t*>(&other.m_liveEntry));
     m_listChanged = 1;
     other.m_listChanged = 1;
+    for (ListObject* list : {this, &other})
+        for (AttachedList* attached = list->FirstAttached(); attached != nullptr;
+             attached = attached->m_nextAttached)
+            attached->SetLineCount(list->m_lineCount);
     return 0;
 }
 

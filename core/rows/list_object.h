@@ -29,15 +29,19 @@
 
 #include "core/memory/allocation.h"
 #include "core/memory/byte_order.h"
+#include "core/memory/live_objects.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 
+class AttachedList;
 class CountedString;
 class DataFileSlot;
 class DataSession;
 class FileClassEntry;
+class KeyDescriptor;
 class OpenDataFile;
 class RecordDefinition;
+struct SortFieldList;
 class ValueCell;
 class VariableReference;
 struct DataContextSettings;

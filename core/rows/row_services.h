@@ -133,6 +133,12 @@ struct VariableReferenceOperations {
     bool (*resolveName)(const CountedString& name, VariableReference* out) = nullptr;
     // The display name of what the reference names, without qualification.
     void (*displayName)(const VariableReference* reference, CountedString& out) = nullptr;
+    // Asks the reference's live owner object to resolve it (a reference
+    // without one resolves as it is); false when it cannot.
+    bool (*resolve)(VariableReference* reference) = nullptr;
+    // The session's stored value of the referenced variable, null when it
+    // has none.
+    ValueCell* (*valuePointer)(DataSession* session, const VariableReference* reference) = nullptr;
 };
 
 // The calculation evaluator.
@@ -153,6 +159,13 @@ struct MethodLanguageOperations {
     int32_t* runCounter = nullptr;
 };
 
+// Search conditions (a compiled condition in one block).
+struct SearchOperations {
+    // 0 when the current values meet the condition, 1 to 99 when they do
+    // not, 100 or more an error.
+    int16_t (*testCondition)(DataSession* session, const MemoryBlock& condition) = nullptr;
+};
+
 struct RowServiceTable {
     DefinitionOperations definitions;
     ListOperations lists;
@@ -160,6 +173,7 @@ struct RowServiceTable {
     VariableReferenceOperations references;
     EvaluatorOperations evaluator;
     MethodLanguageOperations methods;
+    SearchOperations search;
 };
 
 // The process-wide table; the owners fill it at start-up.

@@ -40,6 +40,9 @@
 
 #include "core/rows/field_types.h"
 
+class ListObject;
+struct SortFieldList;
+
 // What a segment reads its value from: a record buffer or a list line. The
 // source writes the key bytes of one field (lead byte unless noLeadByte,
 // then the value in its packed storage form) into at most length bytes and
@@ -127,6 +130,10 @@ public:
                          bool allButLast) const;
     int CompareLineWithKey(KeyLineSource* list, int32_t line, const uint8_t* key);
     int CompareLines(KeyLineSource* list, int32_t lineA, int32_t lineB);
+    // A sort descriptor for a list (key_lines.cpp): maximum key length 5120,
+    // the list's ordering table, one segment without lead byte for each sort
+    // field that names a column of the list.
+    void BuildFromSortFields(ListObject& list, const SortFieldList& fields);
 
     // Whether the segment has a start or is shorter than its field's full
     // stored form with its lead byte; false without a row.

@@ -1,0 +1,367 @@
+// Sorting the lines of a list by a key descriptor.
+//
+// The three sorts share one scheme on the line numbers 1 to count:
+//   1. A quicksort with an explicit stack of 30 ranges, starting from 1 to
+//      count. Only a range of more than 10 lines is partitioned; smaller
+//      ones are left for step 3.
+//   2. Partition of l..r: with m = (r - l) / 4 the candidates are l + m,
+//      l + 2m and l + 3m; their median (by the order below) is the pivot.
+//      i runs up from l while its key is below the pivot's, j down from r
+//      while its key is above; lines i and j are exchanged and both step on,
+//      until i passes j. The larger of l..j and i..r goes on the stack, the
+//      smaller is sorted next; a small range takes the next from the stack.
+//   3. One insertion pass over lines 2 to count: each line moves before the
+//      run of earlier lines whose keys are greater than its own.
+// Lines with equal keys end in no defined order.
+//
+// Every comparison counts towards the cancel poll: at every 64th, once the
+// count is above 500, a shown working message advances by count / 100 and
+// the count drops to count mod 100; then the idle wait may stop the sort
+// with 3, leaving the lines exchanged so far where they are.
+//
+// Key block of SortByKeys: (key length + 4) x (line count + 2) bytes, an
+// int32 array of the key offsets of lines 0 to count + 1 followed by the
+// keys, line 1's key last in the block and each later line's one key length
+// lower. Exchanging two lines exchanges their offsets; the keys stay put.
+#include "core/lists/list_sort.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "core/lists/list_attached.h"
+#include "core/lists/list_keys.h"
+#include "core/memory/allocation.h"
+#include "core/memory/fatal_error.h"
+#include "core/text/tick_count.h"
+#include "data/records/key_descriptor.h"
+#include "shell/app/working_message.h"
+
+namespace {
+
+constexpr int16_t ErrorNotSortable = 1;
+constexpr int16_t ErrorCancelled = 3;
+constexpr int32_t SortStackSize = 30;
+// A range of more lines than this is partitioned.
+constexpr int32_t InsertionRangeLines = 10;
+constexpr int64_t PollEveryCompares = 64;
+constexpr int64_t ProgressAboveCompares = 500;
+constexpr int64_t ComparesPerProgressStep = 100;
+constexpr int32_t PollIntervalTicks = 20;
+
+int32_t g_keyBlockLimit = std::numeric_limits<int32_t>::max() - 16;
+
+// The cancel poll of a sort, counting comparisons.
+class SortPoll {
+public:
+    explicit SortPoll(bool pollArgument) : m_pollArgument(pollArgument) {}
+    // Counts one comparison; true when the user stopped the sort.
+    bool Count() {
+        if (++m_count % PollEveryCompares != 0)
+            return false;
+        if (m_count > ProgressAboveCompares && IsWorkingMessageShown()) {
+            SetWorkingMessageProgress(0, static_cast<int32_t>(m_count / ComparesPerProgressStep), true);
+            m_count %= ComparesPerProgressStep;
+        }
+        return IdleWait(m_pollArgument, PollIntervalTicks);
+    }
+
+private:
+    bool m_pollArgument;
+    int64_t m_count = 0;
+};
+
+// The scheme above over an order, which compares the lines at two
+// positions, holds one line's key (as the pivot, or as the line being
+// inserted) and compares lines with it, and exchanges and moves lines.
+// Answers 0, or 3 when the poll stops it.
+template <typename Order> int16_t SortLines(Order& order, int32_t count, SortPoll& poll) {
+    struct Range {
+        int32_t first;
+        int32_t last;
+    };
+    Range stack[SortStackSize];
+    int depth = 0;
+    int32_t l = 1;
+    int32_t r = count;
+    for (;;) {
+        if (l + InsertionRangeLines - 1 < r) {
+            int32_t m = (r - l) / 4;
+            int32_t a = l + m;
+            int32_t b = l + 2 * m;
+            int32_t c = l + 3 * m;
+            int x = order.Compare(a, b);
+            if (poll.Count())
+                return ErrorCancelled;
+            if (x > 0)
+                std::swap(a, b);
+            int32_t pivot = a;
+            x = order.Compare(c, a);
+            if (poll.Count())
+                return ErrorCancelled;
+            if (x >= 0) {
+                x = order.Compare(c, b);
+                if (poll.Count())
+                    return ErrorCancelled;
+                pivot = x < 0 ? c : b;
+            }
+            order.Hold(pivot);
+            int32_t i = l;
+            int32_t j = r;
+            do {
+                for (;;) {
+                    x = order.CompareWithHeld(i);
+                    if (poll.Count())
+                        return ErrorCancelled;
+                    if (x >= 0)
+                        break;
+                    ++i;
+                }
+                for (;;) {
+                    x = order.CompareWithHeld(j);
+                    if (poll.Count())
+                        return ErrorCancelled;
+                    if (x <= 0)
+                        break;
+                    --j;
+                }
+                if (i <= j) {
+                    if (i < j)
+                        order.Exchange(i, j);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            Range larger{l, j};
+            Range smaller{i, r};
+            if (j - l < r - i)
+                std::swap(larger, smaller);
+            // The stack cannot fill (the smaller part at most halves the
+            // range each time); should it, the larger part is left to the
+            // insertion pass, which still sorts it.
+            if (depth < SortStackSize)
+                stack[depth++] = larger;
+            l = smaller.first;
+            r = smaller.last;
+            continue;
+        }
+        if (depth == 0)
+            break;
+        --depth;
+        l = stack[depth].first;
+        r = stack[depth].last;
+    }
+    for (int32_t n = 2; n <= count; ++n) {
+        order.Hold(n);
+        int32_t to = n;
+        while (to > 1) {
+            int x = order.CompareWithHeld(to - 1);
+            if (poll.Count())
+                return ErrorCancelled;
+            if (x <= 0)
+                break;
+            --to;
+        }
+        if (to < n)
+            order.Move(n, to);
+    }
+    return 0;
+}
+
+// Lines of the list itself, exchanged and moved with its attached lists.
+class ListLines {
+public:
+    ListLines(ListObject& list, uint8_t* temporary) : m_list(list), m_temporary(temporary) {}
+    void Exchange(int32_t first, int32_t second) {
+        m_list.LoadLine(-1, false);
+        m_list.ExchangeLineEntries(first, second, m_temporary);
+    }
+    void Move(int32_t from, int32_t to) {
+        m_list.LoadLine(-1, false);
+        m_list.MoveLineEntry(from, to, m_temporary);
+    }
+
+protected:
+    ListObject& m_list;
+    uint8_t* m_temporary;
+};
+
+// SortByKeys: the keys built once into the key block.
+class KeyBlockOrder : public ListLines {
+public:
+    KeyBlockOrder(ListObject& list, KeyDescriptor& descriptor, uint8_t* block, uint8_t* temporary)
+        : ListLines(list, temporary), m_descriptor(descriptor), m_block(block),
+          m_offsets(reinterpret_cast<int32_t*>(block)) {}
+    int Compare(int32_t a, int32_t b) const {
+        return m_descriptor.CompareKeys(KeyAt(a), KeyAt(b), false, false);
+    }
+    void Hold(int32_t n) { m_held = KeyAt(n); }
+    int CompareWithHeld(int32_t n) const { return m_descriptor.CompareKeys(KeyAt(n), m_held, false, false); }
+    void Exchange(int32_t first, int32_t second) {
+        ListLines::Exchange(first, second);
+        std::swap(m_offsets[first], m_offsets[second]);
+    }
+    void Move(int32_t from, int32_t to) {
+        ListLines::Move(from, to);
+        int32_t moved = m_offsets[from];
+        if (from > to)
+            std::memmove(m_offsets + to + 1, m_offsets + to,
+                         static_cast<size_t>(from - to) * sizeof(int32_t));
+        else
+            std::memmove(m_offsets + from, m_offsets + from + 1,
+                         static_cast<size_t>(to - from) * sizeof(int32_t));
+        m_offsets[to] = moved;
+    }
+
+private:
+    const uint8_t* KeyAt(int32_t n) const { return m_block + m_offsets[n]; }
+
+    KeyDescriptor& m_descriptor;
+    uint8_t* m_block;
+    int32_t* m_offsets;
+    const uint8_t* m_held = nullptr;
+};
+
+// SortByComparison: keys built as lines are compared; the held key (the
+// pivot's, or the line's being inserted) in a buffer of one key length.
+class ComparisonOrder : public ListLines {
+public:
+    ComparisonOrder(ListObject& list, KeyDescriptor& descriptor, uint8_t* key, uint8_t* temporary)
+        : ListLines(list, temporary), m_descriptor(descriptor), m_keys(list), m_key(key) {}
+    int Compare(int32_t a, int32_t b) { return m_descriptor.CompareLines(&m_keys, a, b); }
+    void Hold(int32_t n) { m_descriptor.BuildKeyForLine(&m_keys, n, m_key, false, false); }
+    int CompareWithHeld(int32_t n) { return m_descriptor.CompareLineWithKey(&m_keys, n, m_key); }
+
+private:
+    KeyDescriptor& m_descriptor;
+    ListLineKeys m_keys;
+    uint8_t* m_key;
+};
+
+// SortLineOrder: an array of line numbers sorted by comparing their lines;
+// the list does not change.
+class LineNumberOrder {
+public:
+    LineNumberOrder(ListObject& list, KeyDescriptor& descriptor, int32_t* lines)
+        : m_descriptor(descriptor), m_keys(list), m_lines(lines) {}
+    int Compare(int32_t a, int32_t b) { return m_descriptor.CompareLines(&m_keys, m_lines[a], m_lines[b]); }
+    void Hold(int32_t n) { m_held = m_lines[n]; }
+    int CompareWithHeld(int32_t n) { return m_descriptor.CompareLines(&m_keys, m_lines[n], m_held); }
+    void Exchange(int32_t first, int32_t second) { std::swap(m_lines[first], m_lines[second]); }
+    void Move(int32_t from, int32_t to) {
+        int32_t moved = m_lines[from];
+        std::memmove(m_lines + to + 1, m_lines + to, static_cast<size_t>(from - to) * sizeof(int32_t));
+        m_lines[to] = moved;
+    }
+
+private:
+    KeyDescriptor& m_descriptor;
+    ListLineKeys m_keys;
+    int32_t* m_lines;
+    int32_t m_held = 0;
+};
+
+// Memory released when the sort ends, however it ends.
+class SortMemory {
+public:
+    SortMemory() = default;
+    ~SortMemory() {
+        Release(m_block);
+        Release(m_temporary);
+    }
+    SortMemory(const SortMemory&) = delete;
+    SortMemory& operator=(const SortMemory&) = delete;
+    // The temporary of one line width that fixed-width lines are moved
+    // through; false when it cannot be had.
+    bool TakeTemporary(const ListObject& list) {
+        if (list.m_storageKind != 0 && list.m_storageKind != 3)
+            return true;
+        m_temporary = static_cast<uint8_t*>(Allocate(list.m_lineWidth));
+        return m_temporary != nullptr;
+    }
+    bool TakeBlock(int64_t size) {
+        if (size > std::numeric_limits<int32_t>::max() - 16)
+            return false;
+        m_block = static_cast<uint8_t*>(Allocate(static_cast<int32_t>(size)));
+        return m_block != nullptr;
+    }
+    uint8_t* Block() const { return m_block; }
+    uint8_t* Temporary() const { return m_temporary; }
+
+private:
+    uint8_t* m_block = nullptr;
+    uint8_t* m_temporary = nullptr;
+};
+
+} // namespace
+
+int32_t SetSortKeyBlockLimit(int32_t limit) {
+    int32_t previous = g_keyBlockLimit;
+    g_keyBlockLimit = limit;
+    return previous;
+}
+
+int16_t ListObject::Sort(const SortFieldList* specification, bool pollArgument) {
+    LoadLine(-1, false);
+    if (m_storageKind == 2)
+        return ErrorNotSortable;
+    m_listChanged = 1;
+    if (specification == nullptr)
+        return 0;
+    KeyDescriptor descriptor;
+    descriptor.BuildFromSortFields(*this, *specification);
+    if (descriptor.SegmentCount() == 0)
+        return 0;
+    int16_t result = SortByKeys(descriptor, pollArgument);
+    if (result == ErrorOutOfMemory)
+        result = SortByComparison(descriptor, pollArgument);
+    descriptor.Free();
+    return result;
+}
+
+int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
+    int32_t count = m_lineCount;
+    int32_t keyLength = descriptor.KeyLength();
+    int64_t size = (int64_t{keyLength} + 4) * (int64_t{count} + 2);
+    SortMemory memory;
+    if (size > g_keyBlockLimit || AvailableMemory() < size || !memory.TakeBlock(size) ||
+        !memory.TakeTemporary(*this))
+        return ErrorOutOfMemory;
+    UnloadWithAttached();
+    uint8_t* block = memory.Block();
+    auto* offsets = reinterpret_cast<int32_t*>(block);
+    ListLineKeys keys(*this);
+    for (int32_t n = 1; n <= count; ++n) {
+        offsets[n] = static_cast<int32_t>(size - int64_t{n} * keyLength);
+        descriptor.BuildKeyForLine(&keys, n, block + offsets[n], false, false);
+    }
+    LoadLine(-1, false);
+    KeyBlockOrder order(*this, descriptor, block, memory.Temporary());
+    SortPoll poll(pollArgument);
+    int16_t result = SortLines(order, count, poll);
+    LoadLine(-1, false);
+    return result;
+}
+
+int16_t ListObject::SortByComparison(KeyDescriptor& descriptor, bool pollArgument) {
+    SortMemory memory;
+    if (!memory.TakeBlock(std::max<int32_t>(descriptor.KeyLength(), 1)) || !memory.TakeTemporary(*this))
+        return ErrorOutOfMemory;
+    UnloadWithAttached();
+    ComparisonOrder order(*this, descriptor, memory.Block(), memory.Temporary());
+    SortPoll poll(pollArgument);
+    int16_t result = SortLines(order, m_lineCount, poll);
+    LoadLine(-1, false);
+    return result;
+}
+
+int16_t ListObject::SortLineOrder(KeyDescriptor& descriptor, int32_t* lines, bool pollArgument) {
+    int32_t count = m_lineCount;
+    for (int32_t n = 1; n <= count; ++n)
+        lines[n] = n;
+    LineNumberOrder order(*this, descriptor, lines);
+    SortPoll poll(pollArgument);
+    int16_t result = SortLines(order, count, poll);
+    LoadLine(-1, false);
+    return result;
+}

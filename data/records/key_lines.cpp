@@ -1,0 +1,30 @@
+// Key descriptors for sorting the lines of a list.
+#include "core/rows/list_object.h"
+#include "data/records/key_descriptor.h"
+#include "data/search/sort_fields.h"
+
+namespace {
+
+constexpr int16_t LastCellColumn = 400;
+
+// The column of the list (1 to 400) that the reference names, else 0.
+int16_t ColumnNamed(const ListObject& list, const VariableReference& reference) {
+    int16_t column = list.AttributeForReference(&reference);
+    return column >= 1 && column <= LastCellColumn ? column : 0;
+}
+
+} // namespace
+
+void KeyDescriptor::BuildFromSortFields(ListObject& list, const SortFieldList& fields) {
+    Init(list.m_orderingTable, false);
+    SetMaximumKeyLength(KeySortMaximum);
+    for (int16_t n = 1; n <= fields.count && n <= SortFieldLimit; ++n) {
+        const SortField& field = fields.fields[n];
+        int16_t column = ColumnNamed(list, field.reference);
+        if (column == 0)
+            continue;
+        FieldType type;
+        list.ColumnType(column, type);
+        AddField(nullptr, column, type, 0, 0, field.foldCase != 0, field.descending != 0, true);
+    }
+}
