@@ -139,6 +139,11 @@ struct VariableReferenceOperations {
     // The session's stored value of the referenced variable, null when it
     // has none.
     ValueCell* (*valuePointer)(DataSession* session, const VariableReference* reference) = nullptr;
+    // When the referenced field holds a reference to another variable, its
+    // target (chains followed, up to 20 levels, when asked); else a copy.
+    // False when there is nothing to give.
+    bool (*dereference)(DataSession* session, const VariableReference* reference, VariableReference* out,
+                        bool followChains) = nullptr;
 };
 
 // The calculation evaluator.

@@ -1,5 +1,6 @@
 // Key descriptors for sorting the lines of a list.
 #include "core/rows/list_object.h"
+#include "core/rows/row_services.h"
 #include "data/records/key_descriptor.h"
 #include "data/search/sort_fields.h"
 
@@ -13,6 +14,21 @@ int16_t ColumnNamed(const ListObject& list, const VariableReference& reference) 
     return column >= 1 && column <= LastCellColumn ? column : 0;
 }
 
+// The column named by the variable that the referenced field refers to,
+// dereferenced once; 0 when it names none.
+int16_t ColumnOfTarget(const ListObject& list, const VariableReference& reference) {
+    const VariableReferenceOperations& references = RowServices().references;
+    if (references.dereference == nullptr)
+        return 0;
+    VariableReference target;
+    int16_t column = 0;
+    if (references.dereference(CurrentRowSession(), &reference, &target, false))
+        column = ColumnNamed(list, target);
+    if (references.clear != nullptr)
+        references.clear(&target);
+    return column;
+}
+
 } // namespace
 
 void KeyDescriptor::BuildFromSortFields(ListObject& list, const SortFieldList& fields) {
@@ -21,6 +37,8 @@ void KeyDescriptor::BuildFromSortFields(ListObject& list, const SortFieldList& f
     for (int16_t n = 1; n <= fields.count && n <= SortFieldLimit; ++n) {
         const SortField& field = fields.fields[n];
         int16_t column = ColumnNamed(list, field.reference);
+        if (column == 0)
+            column = ColumnOfTarget(list, field.reference);
         if (column == 0)
             continue;
         FieldType type;

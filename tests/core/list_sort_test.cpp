@@ -523,6 +523,20 @@ TEST_F(SortFieldsTest, ListsSortByTheColumnsTheirFieldsName) {
         SetSortKeyBlockLimit(previous);
         EXPECT_EQ(Column(*list, 1), (Ints{6, 3, 2, 4, 1, 5}));
     }
+    // A field that names no column is dereferenced once: group 8 refers
+    // to group 5.
+    RowServices().references.dereference = [](DataSession*, const VariableReference* reference,
+                                               VariableReference* out, bool followChains) {
+        EXPECT_FALSE(followChains);
+        out->m_group = reference->m_group == 8 ? 5 : reference->m_group;
+        out->m_field = reference->m_field;
+        return true;
+    };
+    SortFieldList target;
+    AddField(target, Names(8, 1), true, false);
+    ListObject* byTarget = ListOfTexts(keys, texts);
+    EXPECT_EQ(byTarget->Sort(&target, false), 0);
+    EXPECT_EQ(Column(*byTarget, 1), (Ints{6, 5, 4, 3, 2, 1}));
     // Text lines are not sorted; a specification without a column of the
     // list leaves the lines, but marks the list changed.
     EXPECT_EQ(NewList(2)->Sort(&fields, false), 1);
