@@ -449,9 +449,8 @@ int16_t DataFile::BumpChangeCounter() {
 // a marker found by the next holder of the lock names a writer that died.
 
 std::string DataFile::WriterMarkerPath() const {
-    String255 path;
-    m_segments[1].GetPath(path, true);
-    return std::string(path.CText()) + "~writer";
+    const CountedString& path = m_segments[1].FullPath();
+    return std::string(reinterpret_cast<const char*>(path.Text()), path.Length()) + "~writer";
 }
 
 void DataFile::NoteWriting() {

@@ -644,11 +644,13 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
         ++records;
         if (number > highest)
             highest = number;
-        if (!continues)
-            continue;
-        // Follow the continuation chain.
+        // The record's bytes, gathered along its chain: a chain whose pieces
+        // were written at different times can be whole as a chain and still
+        // not make one row.
+        std::vector<uint8_t> gathered(row, static_cast<const uint8_t*>(block + start + size));
         RecordAddress piece;
-        Unpack(block + start + 1, piece);
+        if (continues)
+            Unpack(block + start + 1, piece);
         bool broken = false;
         std::set<std::tuple<int, int, int32_t>> seen;
         while (piece.segment != 0) {
@@ -677,9 +679,18 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
                 broken = true;
                 break;
             }
+            gathered.insert(gathered.end(), other + pieceStart + 1 + (more ? 4 : 0), other + pieceStart + pieceSize);
             if (!more)
                 break;
             Unpack(other + pieceStart + 1, piece);
+        }
+        if (!broken) {
+            MemoryBlock whole;
+            if (whole.Resize(static_cast<int32_t>(gathered.size()))) {
+                std::memcpy(whole.Data(), gathered.data(), gathered.size());
+                whole.SetLength(static_cast<int32_t>(gathered.size()));
+                broken = !WalkRowEntries(whole, [](int, uint8_t, const uint8_t*, int32_t) {});
+            }
         }
         if (broken) {
             damaged = true;
@@ -726,10 +737,10 @@ bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool r
     for (const DirectoryEntry& candidate : slots)
         if (candidate.number == slotNumber)
             entry = &candidate;
-    if (entry == nullptr) {
-        session->SetError(UnknownSlot);
+    // A slot no longer listed (a repair dropped its record) has nothing to
+    // check.
+    if (entry == nullptr)
         return false;
-    }
     DirectoryRow row;
     int16_t pending = session->PendingError();
     if (m_slotDirectorySlot->ReadRecord(session, *m_slotBuffer, entry->address) != 0 || !row.Read(*m_slotBuffer)) {

@@ -1,0 +1,198 @@
+// Crashes of a writer: a forked writer commits rounds of changes and is
+// killed, either by the failpoint at its n-th write or by SIGKILL at a
+// random moment. After each crash the file is opened again, checked,
+// repaired and checked once more: the second check is clean, records the
+// interrupted round did not touch are as the last committed round left
+// them, and those it touched are in their old or new state or dropped.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+
+#include "stress_people.h"
+
+namespace {
+
+constexpr int People = 40;
+constexpr int Rounds = 25;
+constexpr int TouchedPerRound = 5;
+
+// The records round r changes (by position 0 to People - 1).
+std::set<int> Touched(int round) {
+    std::set<int> out;
+    for (int j = 0; j < TouchedPerRound; ++j)
+        out.insert((round * 7 + j * 13) % People);
+    return out;
+}
+
+// Texts of varying length, so that records move and continue over pieces.
+std::string TextFor(int round, int person) {
+    return std::string(static_cast<size_t>((round * 37 + person * 11) % 250), static_cast<char>('a' + round % 26));
+}
+
+std::string NameOf(int person) { return "person" + std::to_string(person); }
+
+// The writer: commits rounds first .. first + Rounds - 1, telling the
+// parent each committed round. People a repair dropped are passed over.
+[[noreturn]] void RunWriter(const std::string& folder, int report, int first, long crashAt) {
+    if (crashAt > 0)
+        ::setenv("ZERVA_CRASH_AT_WRITE", std::to_string(crashAt).c_str(), 1);
+    PeopleFile file;
+    if (!file.Open(folder, false, false))
+        ::_exit(2);
+    for (int round = first; round < first + Rounds; ++round) {
+        if (!file.Begin())
+            ::_exit(3);
+        for (int person : Touched(round)) {
+            if (file.FindName(NameOf(person)) && !file.Update(round, TextFor(round, person))) {
+                std::fprintf(stderr, "update of %d in round %d: %d\n", person, round, file.lastCode);
+                ::_exit(4);
+            }
+        }
+        if (file.Add("new" + std::to_string(round), round, TextFor(round, 99)) == 0 || !file.Commit(true))
+            ::_exit(5);
+        if (::write(report, &round, sizeof round) != sizeof round)
+            ::_exit(6);
+    }
+    ::_exit(0);
+}
+
+struct Figures {
+    int crashes = 0;
+    int failpointCrashes = 0;
+    int killed = 0;
+    int markersFound = 0;
+    int damagedBeforeRepair = 0;
+    int dropped = 0;
+};
+
+class CrashRecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = MakeTempFolder("crash");
+        PeopleFile file;
+        ASSERT_TRUE(file.Open(m_folder, false, true));
+        ASSERT_TRUE(file.Begin());
+        for (int person = 0; person < People; ++person) {
+            ASSERT_NE(file.Add(NameOf(person), 0, TextFor(0, person)), 0);
+            m_expected[person] = 0;
+        }
+        ASSERT_TRUE(file.Commit(true));
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    // Runs one writer until it ends or is killed; the last round committed.
+    int RunOne(long crashAt, int killAfterMicroseconds, bool& crashed) {
+        int pipes[2];
+        EXPECT_EQ(::pipe(pipes), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipes[0]);
+            RunWriter(m_folder, pipes[1], m_committed + 1, crashAt);
+        }
+        ::close(pipes[1]);
+        if (killAfterMicroseconds > 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(killAfterMicroseconds));
+            ::kill(child, SIGKILL);
+        }
+        int last = m_committed;
+        int round = 0;
+        while (::read(pipes[0], &round, sizeof round) == sizeof round)
+            last = round;
+        ::close(pipes[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        crashed = WIFSIGNALED(status);
+        if (!crashed) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        return last;
+    }
+
+    void Recover(int last, bool crashed, Figures& figures) {
+        PeopleFile file;
+        ASSERT_TRUE(file.Open(m_folder, false, false));
+        std::string kinds;
+        if (file.Check(false, &kinds) != 0)
+            ++figures.damagedBeforeRepair;
+        if (crashed && file.File()->CrashedWriterFound())
+            ++figures.markersFound;
+        ASSERT_EQ(file.Check(true), 0);
+        std::string after;
+        ASSERT_EQ(file.Check(false, &after), 0) << "before repair: " << kinds;
+        ASSERT_EQ(after, "") << "before repair: " << kinds;
+        ASSERT_TRUE(file.File()->HasNoOpenDataFileProblems());
+
+        for (int round = m_committed + 1; round <= last; ++round)
+            for (int person : Touched(round))
+                m_expected[person] = round;
+        const int interrupted = crashed ? last + 1 : 0;
+        std::set<int> maybe = interrupted != 0 ? Touched(interrupted) : std::set<int>();
+        for (int person = 0; person < People; ++person) {
+            bool found = file.FindName(NameOf(person));
+            if (m_gone.count(person) != 0) {
+                EXPECT_FALSE(found) << NameOf(person);
+                continue;
+            }
+            if (!found && maybe.count(person) != 0) {
+                ++figures.dropped;
+                m_gone.insert(person);
+                continue;
+            }
+            ASSERT_TRUE(found) << NameOf(person);
+            int counter = file.Row().Integer(PeopleFile::Counter);
+            if (maybe.count(person) != 0 && counter == interrupted)
+                m_expected[person] = interrupted;
+            EXPECT_EQ(counter, m_expected[person]) << NameOf(person);
+            EXPECT_EQ(file.Row().Text(PeopleFile::Text), TextFor(counter, person)) << NameOf(person);
+        }
+        for (int round = 1; round <= last; ++round)
+            EXPECT_TRUE(file.FindName("new" + std::to_string(round))) << round;
+        m_committed = last;
+        // An interrupted round's new record may be there; later rounds use
+        // new numbers for theirs, so it does no harm.
+        if (interrupted != 0 && file.FindName("new" + std::to_string(interrupted)))
+            m_committed = interrupted;
+        if (m_committed == interrupted)
+            for (int person : Touched(interrupted))
+                if (m_gone.count(person) == 0 && file.FindName(NameOf(person)))
+                    m_expected[person] = file.Row().Integer(PeopleFile::Counter);
+        file.Close();
+    }
+
+    std::string m_folder;
+    int m_committed = 0;
+    std::map<int, int> m_expected;
+    std::set<int> m_gone;
+};
+
+TEST_F(CrashRecoveryTest, EveryCrashLeavesAFileThatARepairMakesClean) {
+    Figures figures;
+    std::mt19937 random(20261217);
+    constexpr int Runs = 16;
+    for (int run = 0; run < Runs && !HasFailure(); ++run) {
+        bool byFailpoint = run % 2 == 0;
+        long crashAt = byFailpoint ? 1 + static_cast<long>(random() % 400) : 0;
+        int killAfter = byFailpoint ? 0 : 2000 + static_cast<int>(random() % 40000);
+        bool crashed = false;
+        int last = RunOne(crashAt, killAfter, crashed);
+        if (crashed) {
+            ++figures.crashes;
+            ++(byFailpoint ? figures.failpointCrashes : figures.killed);
+        }
+        ASSERT_NO_FATAL_FAILURE(Recover(last, crashed, figures)) << "run " << run;
+    }
+    std::printf("crash figures: %d writers, %d crashes injected (%d at the n-th write, %d by SIGKILL), "
+                "%d dead writers' markers found, %d files damaged before repair, %d touched records dropped, "
+                "%d rounds committed\n",
+                Runs, figures.crashes, figures.failpointCrashes, figures.killed, figures.markersFound,
+                figures.damagedBeforeRepair, figures.dropped, m_committed);
+    EXPECT_GT(figures.crashes, Runs / 2);
+}
+
+} // namespace
