@@ -112,7 +112,7 @@ int16_t ListHandle::AssignFrom(const ListHandle& source) {
     return source.IsValid() ? m_list->AssignFrom(*source.m_list) : 0;
 }
 
-int16_t ListHandle::SwapContents(ListHandle& other) {
+int16_t ListHandle::EnsureLists(ListHandle& other) {
     for (ListHandle* handle : {this, &other}) {
         if (!handle->IsValid()) {
             int16_t error = handle->ResetList(1);
@@ -120,18 +120,17 @@ int16_t ListHandle::SwapContents(ListHandle& other) {
                 return error;
         }
     }
-    return m_list->SwapContents(*other.m_list);
+    return 0;
+}
+
+int16_t ListHandle::SwapContents(ListHandle& other) {
+    int16_t error = EnsureLists(other);
+    return error != 0 ? error : m_list->SwapContents(*other.m_list);
 }
 
 int16_t ListHandle::CopyColumnsFrom(ListHandle& other, bool sourcesOnly) {
-    for (ListHandle* handle : {this, &other}) {
-        if (!handle->IsValid()) {
-            int16_t error = handle->ResetList(1);
-            if (error != 0)
-                return error;
-        }
-    }
-    return m_list->CopyColumnsFrom(*other.m_list, sourcesOnly);
+    int16_t error = EnsureLists(other);
+    return error != 0 ? error : m_list->CopyColumnsFrom(*other.m_list, sourcesOnly);
 }
 
 int16_t ListHandle::ReadStored(const uint8_t* bytes, int32_t count, const VariableReference* reference,

@@ -117,6 +117,9 @@ public:
 private:
     // Makes a new empty list of the kind the handle's list.
     int16_t MakeList(int32_t storageKind);
+    // Gives this handle and the other an empty list of kind 1 where they
+    // have none.
+    int16_t EnsureLists(ListHandle& other);
 
     ListObject* m_list = nullptr;
     LiveObjectId m_id = 0;

@@ -421,7 +421,9 @@ void ListObject::ResizeLine(int32_t line, int32_t newLength, BlockPosition& out,
         }
     }
     uint8_t* buffer = m_lineBuffer.Data();
-    if (delta != 0) {
+    // Only lines behind this one move; a line at the end of the buffer (the
+    // line just added, as lines are filled one by one) has none.
+    if (delta != 0 && tail > 0) {
         std::memmove(buffer + at + newLength, buffer + at + length, static_cast<size_t>(tail));
         int32_t* entries = PositionTable();
         for (int32_t i = 0; i <= m_lineCount; ++i)
