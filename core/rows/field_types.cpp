@@ -191,3 +191,7 @@ bool TypeHasLength(int32_t valueType) {
         return false;
     }
 }
+
+int32_t TypeLengthLimit(const FieldType& type) {
+    return TypeHasLength(type.valueType) ? UnlimitedTypeLength : 0;
+}

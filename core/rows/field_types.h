@@ -115,3 +115,8 @@ uint8_t ReadBackSubtype(int32_t storedValueType, int32_t columnType, uint8_t col
 
 // Whether a value type carries a declared length (characters and binaries).
 bool TypeHasLength(int32_t valueType);
+
+// The default length of a type whose declared length is the default mark:
+// a length without fixed limit for the types that carry one, else 0.
+constexpr int32_t UnlimitedTypeLength = 10000000;
+int32_t TypeLengthLimit(const FieldType& type);

@@ -14,6 +14,7 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
+#include "data/records/key_descriptor.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr int16_t BuiltInFieldColumns = 12;
 constexpr int16_t BuiltInIndexColumns = 3;
 constexpr uint8_t OptionWordSubtype = 32;
 constexpr int32_t DefaultLengthMark = 65535;
+// The kind a token column without token bytes answers.
+constexpr uint8_t NoTokenKind = 16;
 // Keys of the lookup above this are never field numbers.
 constexpr int32_t HighestFieldKey = 32000;
 constexpr int16_t ErrorNoBuiltIns = 1109;
@@ -273,6 +276,52 @@ RecordDefinition* RecordDefinition::FromStored(const uint8_t* bytes, int32_t cou
     if (error != 0) {
         delete definition;
         return nullptr;
+    }
+    return definition;
+}
+
+RecordDefinition* RecordDefinition::RecordDefinitionFromClass(const ClassDescription& description,
+                                                              bool withIndexes, int16_t& error,
+                                                              FileClassNameSource* names) {
+    error = 0;
+    auto* definition = new RecordDefinition(error);
+    if (definition == nullptr) {
+        error = static_cast<int16_t>(ErrorOutOfMemory);
+        return nullptr;
+    }
+    if (error != 0) {
+        delete definition;
+        return nullptr;
+    }
+    int16_t count = description.Count();
+    for (int16_t e = 1; e <= count; ++e) {
+        ClassFieldType type;
+        description.FieldTypeOf(e, type);
+        definition->SetFieldType(e, type.type);
+        String255 text;
+        description.EntryName(e, text);
+        definition->SetFieldName(e, text);
+        description.EntryText(e, text);
+        definition->SetFieldText(e, text);
+        definition->SetFieldColumn4(e, 1);
+        uint8_t high = 0;
+        uint8_t low = description.FieldNumbers(e, high);
+        if (low != 0 || high != 0)
+            definition->SetFieldColumn6(e, low, high);
+        if (withIndexes && type.indexed && type.type.valueType != TypeInteger2) {
+            IndexSegment segment;
+            segment.field = e;
+            segment.length = static_cast<uint8_t>(type.keyLength);
+            definition->SetIndexInfo(static_cast<int16_t>(definition->IndexCount() + 1), segment, 0);
+        }
+    }
+    if (names != nullptr) {
+        int16_t number = 0;
+        while (description.NextFileClass(number)) {
+            String255 name;
+            if (names->FileClassName(number, name))
+                definition->AddNameToBlock(name, true, false);
+        }
     }
     return definition;
 }
@@ -559,9 +608,9 @@ void RecordDefinition::FieldType(int16_t n, ::FieldType& out) const {
     }
     out.subtype = static_cast<uint8_t>(packed >> 24);
     out.valueType = static_cast<int32_t>((packed >> 16) & 0xFF);
-    // 65535 stands for the type's default length, which the data layer's
-    // type table gives; until that table exists the mark is passed on.
     out.length = static_cast<int32_t>(packed & 0xFFFF);
+    if (out.length == DefaultLengthMark)
+        out.length = TypeLengthLimit(out);
 }
 
 void RecordDefinition::SetFieldType(int16_t n, const ::FieldType& type) {
@@ -603,6 +652,46 @@ void RecordDefinition::SetFieldColumn6(int16_t n, int16_t low, int16_t high) {
     int32_t value = low != 0 ? static_cast<int32_t>(low)
                              : static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
     WriteInteger(m_fieldList, n, FieldColumnNumbers, value);
+}
+
+void RecordDefinition::ReadTokenColumn(int16_t n, int16_t column, uint8_t& kind, const uint8_t*& bytes,
+                                       int32_t& length, bool forChange) const {
+    kind = NoTokenKind;
+    bytes = nullptr;
+    length = 0;
+    if (IsBuiltIn() || n < 1 || n > FieldCount())
+        return;
+    m_fieldList->LoadLine(n, forChange);
+    m_fieldList->GetColumnTokenBytes(column, kind, bytes, length);
+}
+
+void RecordDefinition::WriteTokenColumn(int16_t n, int16_t column, const uint8_t* bytes, int32_t length,
+                                        uint8_t kind) {
+    if (n < 1 || m_fieldList == nullptr)
+        return;
+    EnsureFieldLines(n);
+    FullValueCell token;
+    token.SetTokenBytes(kind, bytes, length);
+    m_fieldList->SetCellValue(n, column, token, false);
+    m_changed = 1;
+}
+
+void RecordDefinition::FieldColumn7Bytes(int16_t n, uint8_t& kind, const uint8_t*& bytes, int32_t& length,
+                                         bool forChange) const {
+    ReadTokenColumn(n, FieldColumnCalculation, kind, bytes, length, forChange);
+}
+
+void RecordDefinition::FieldColumn8Bytes(int16_t n, uint8_t& kind, const uint8_t*& bytes, int32_t& length,
+                                         bool forChange) const {
+    ReadTokenColumn(n, FieldColumnEvaluated, kind, bytes, length, forChange);
+}
+
+void RecordDefinition::SetFieldColumn7Bytes(int16_t n, const uint8_t* bytes, int32_t length, uint8_t kind) {
+    WriteTokenColumn(n, FieldColumnCalculation, bytes, length, kind);
+}
+
+void RecordDefinition::SetFieldColumn8Bytes(int16_t n, const uint8_t* bytes, int32_t length, uint8_t kind) {
+    WriteTokenColumn(n, FieldColumnEvaluated, bytes, length, kind);
 }
 
 bool RecordDefinition::IsSimpleField(int16_t n) const {
@@ -957,6 +1046,26 @@ int16_t RecordDefinition::FindIndexByNumber(int16_t field) const {
     return 0;
 }
 
+void RecordDefinition::BuildIndexKey(int16_t n, uint8_t& kind, KeyDescriptor& key) const {
+    key.Clear();
+    key.SetMaximumKeyLength(KeyIndexUserMaximum);
+    kind = IndexKind(n);
+    int32_t count = IndexSegmentCount(n);
+    for (int32_t k = 1; k <= count; ++k) {
+        IndexSegment segment = IndexSegmentInfo(n, k);
+        if (segment.field <= 0)
+            continue;
+        ::FieldType type;
+        FieldType(segment.field, type);
+        key.AddField(nullptr, segment.field, type, segment.length, segment.start, segment.flag1 != 0, false,
+                     segment.flag2 != 0);
+    }
+    key.SetMaximumKeyLength(KeyIndexMaximum);
+    ::FieldType recordNumber;
+    recordNumber.valueType = TypeInteger2;
+    key.AddField(nullptr, KeyFieldRecordNumber, recordNumber, 0, 0, false, false, true);
+}
+
 void RecordDefinition::DeleteIndex(int16_t n) {
     if (m_indexList != nullptr && n >= 1 && n <= m_indexList->LineCount()) {
         m_indexList->DeleteLine(n);
@@ -1005,6 +1114,13 @@ void InstallDefinitionOperations() {
     d.fieldOptions = [](const RecordDefinition* definition, int16_t field) {
         return definition->FieldColumn4(field);
     };
+    d.calculation = [](const RecordDefinition* definition, int16_t field, const uint8_t** bytes,
+                       int32_t* length) {
+        uint8_t kind = 0;
+        definition->FieldColumn8Bytes(field, kind, *bytes, *length, false);
+    };
+    d.setCalculation = [](RecordDefinition* definition, int16_t field, const uint8_t* bytes, int32_t length,
+                          uint8_t kind) { definition->SetFieldColumn8Bytes(field, bytes, length, kind); };
     d.copy = [](const RecordDefinition* definition, int16_t* error) {
         return CopyDefinition(definition, error);
     };

@@ -58,6 +58,7 @@
 class VariableReference;
 
 class CountedString;
+class KeyDescriptor;
 class ListObject;
 
 constexpr int32_t DefinitionHeaderLength = 26;
@@ -77,6 +78,7 @@ constexpr int16_t FieldColumnOptions = 4;
 constexpr int16_t FieldColumnReferenceName = 5;
 constexpr int16_t FieldColumnNumbers = 6;
 constexpr int16_t FieldColumnCalculation = 7;
+constexpr int16_t FieldColumnEvaluated = 8; // the calculation a row evaluates for the column
 constexpr int16_t FieldColumnFlags = 12;
 constexpr int16_t IndexColumnDescriptor = 1;
 constexpr int16_t IndexColumnName = 2;
@@ -88,6 +90,39 @@ struct IndexSegment {
     uint8_t start = 0;
     uint8_t flag1 = 0;
     uint8_t flag2 = 0;
+};
+
+// The type of a field of a class description, as the library reads it:
+// the field's type, whether the class indexes it and the key length it
+// gives the index.
+struct ClassFieldType {
+    ::FieldType type;
+    bool indexed = false;
+    int16_t keyLength = 0;
+};
+
+// A library's stored description of the fields of a class, as a definition
+// is built from it (the library implements it over its records).
+class ClassDescription {
+public:
+    virtual ~ClassDescription() = default;
+    virtual int16_t Count() const = 0;
+    virtual void EntryName(int16_t n, CountedString& out) const = 0;
+    virtual void EntryText(int16_t n, CountedString& out) const = 0;
+    // The two numbers kept with field n: the low one answered, the high one
+    // in high; both 0 when the class keeps none.
+    virtual uint8_t FieldNumbers(int16_t n, uint8_t& high) const = 0;
+    virtual void FieldTypeOf(int16_t n, ClassFieldType& out) const = 0;
+    // The next file-class number the class lists after number (0 starts);
+    // false at the end.
+    virtual bool NextFileClass(int16_t& number) const = 0;
+};
+
+// The name of a file class by its number (the data context's registry).
+class FileClassNameSource {
+public:
+    virtual ~FileClassNameSource() = default;
+    virtual bool FileClassName(int16_t number, CountedString& out) = 0;
 };
 
 class RecordDefinition {
@@ -105,6 +140,11 @@ public:
     static RecordDefinition* RecordDefinitionCopy(const RecordDefinition& source, int16_t& error);
     // A new definition read from a stored form, or null with the error.
     static RecordDefinition* FromStored(const uint8_t* bytes, int32_t count, int16_t& error);
+    // A new definition of the fields of a class description (with their
+    // indexes when asked, and the names of the file classes it lists when
+    // a name source is given), or null with the error.
+    static RecordDefinition* RecordDefinitionFromClass(const ClassDescription& description, bool withIndexes,
+                                                       int16_t& error, FileClassNameSource* names);
 
     int16_t Init(bool selfDescribed);
     int16_t AssignFrom(const RecordDefinition& source);
@@ -147,6 +187,16 @@ public:
     bool FieldReference(int16_t n, VariableReference* out) const;
     int16_t FieldColumn6(int16_t n, int16_t& high) const;
     void SetFieldColumn6(int16_t n, int16_t low, int16_t high);
+    // The token values of columns 7 and 8 (8: the field's calculation): the
+    // kind byte and the token bytes, which stay valid until the field list
+    // changes; kind 16 and no bytes for the built-ins, beyond the count and
+    // when the column holds none.
+    void FieldColumn7Bytes(int16_t n, uint8_t& kind, const uint8_t*& bytes, int32_t& length,
+                           bool forChange) const;
+    void FieldColumn8Bytes(int16_t n, uint8_t& kind, const uint8_t*& bytes, int32_t& length,
+                           bool forChange) const;
+    void SetFieldColumn7Bytes(int16_t n, const uint8_t* bytes, int32_t length, uint8_t kind);
+    void SetFieldColumn8Bytes(int16_t n, const uint8_t* bytes, int32_t length, uint8_t kind);
     bool IsSimpleField(int16_t n) const;
     uint32_t FieldColumn12Complement(int16_t n) const;
     void SetFieldFlag(int16_t n, uint32_t value);
@@ -188,6 +238,10 @@ public:
     void AppendIndexSegment(int16_t n, const IndexSegment& segment);
     void DeleteIndexSegment(int16_t n, int32_t k);
     int16_t FindIndexByNumber(int16_t field) const;
+    // The key of index n: its segments over the fields (within 75 bytes),
+    // then the record's own number, which makes every key unique; kind is
+    // the index's kind.
+    void BuildIndexKey(int16_t n, uint8_t& kind, KeyDescriptor& key) const;
     void DeleteIndex(int16_t n);
     void DropIndexList();
 
@@ -201,6 +255,9 @@ private:
     void WriteText(ListObject* list, int16_t n, int16_t column, const CountedString& text);
     int32_t ReadInteger(ListObject* list, int16_t n, int16_t column) const;
     void WriteInteger(ListObject* list, int16_t n, int16_t column, int32_t value);
+    void ReadTokenColumn(int16_t n, int16_t column, uint8_t& kind, const uint8_t*& bytes, int32_t& length,
+                         bool forChange) const;
+    void WriteTokenColumn(int16_t n, int16_t column, const uint8_t* bytes, int32_t length, uint8_t kind);
     void ReadDescriptor(int16_t n, uint8_t descriptor[IndexDescriptorSize]) const;
     void WriteDescriptor(int16_t n, const uint8_t descriptor[IndexDescriptorSize]);
     void ReplaceLookupName(int16_t n, const CountedString* oldName, const CountedString* newName);

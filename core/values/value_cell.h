@@ -177,6 +177,12 @@ public:
     int32_t ConstantValueOf(int32_t first, int32_t last, bool& ok);
     void SetConstantOrInteger(int32_t first, int32_t last, int32_t value);
 
+    // Token values (token_value.cpp): a type-34 value of a kind byte
+    // followed by token bytes. A cell that holds none gives kind 16 and no
+    // bytes; setting no bytes makes an empty token value.
+    void GetTokenBytes(uint8_t& kind, const uint8_t*& bytes, int32_t& length);
+    void SetTokenBytes(uint8_t kind, const uint8_t* bytes, int32_t length);
+
     // Packed field form (field_form.cpp): the value written in the byte form
     // of a field type, optionally led by a presence byte (1 present, 0 null)
     // and cut to maximum bytes. With out null only the size is answered.

@@ -1,11 +1,10 @@
 // Record definitions: the built-in definitions, fields and their lookup,
 // indexes, the name list and the stored form.
-#include <gtest/gtest.h>
-#include <map>
-
 #include <chrono>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
+#include "data/records/key_descriptor.h"
 #include "tests/core/row_test_support.h"
 
 namespace {
@@ -124,7 +124,7 @@ TEST_F(RecordDefinitionTest, FieldColumnsHoldWhatIsSet) {
     FieldType type;
     type.valueType = TypeCharacter;
     type.subtype = 7;
-    type.length = 70000; // limited to 65535
+    type.length = 70000; // limited to 65535, the mark of the type's default length
     definition.SetFieldType(3, type);
     EXPECT_EQ(definition.FieldCount(), 3);
     EXPECT_TRUE(definition.IsChanged());
@@ -132,7 +132,20 @@ TEST_F(RecordDefinitionTest, FieldColumnsHoldWhatIsSet) {
     definition.FieldType(3, read);
     EXPECT_EQ(read.valueType, TypeCharacter);
     EXPECT_EQ(read.subtype, 7);
-    EXPECT_EQ(read.length, 65535);
+    EXPECT_EQ(read.length, UnlimitedTypeLength);
+    // A type without a length has no default length; only the mark stands
+    // for the default.
+    RecordDefinition& other = New();
+    type.valueType = TypeInteger;
+    type.length = 65535;
+    other.SetFieldType(1, type);
+    other.FieldType(1, read);
+    EXPECT_EQ(read.length, 0);
+    type.valueType = TypeBinary;
+    type.length = 65534;
+    other.SetFieldType(1, type);
+    other.FieldType(1, read);
+    EXPECT_EQ(read.length, 65534);
     // Field 1 was made by the extension: a packed 0 reads as character.
     definition.FieldType(1, read);
     EXPECT_EQ(read.valueType, TypeCharacter);
@@ -644,6 +657,190 @@ TEST_F(RecordDefinitionTest, FlagWordsOfSimpleFieldsAndTheFirstSegment) {
     EXPECT_EQ(segment.start, 2);
     EXPECT_EQ(segment.flag1, 1);
     EXPECT_EQ(segment.flag2, 1);
+}
+
+TEST_F(RecordDefinitionTest, TokenColumnsAndTheCalculationOfARow) {
+    RecordDefinition& definition = WithFields({"Total", "Other"});
+    const uint8_t tokens[] = {0x81, 0x02, 0x2B, 0x05};
+    definition.SetFieldColumn7Bytes(1, tokens, 4, 3);
+    definition.SetFieldColumn8Bytes(2, tokens + 1, 3, 7);
+    EXPECT_TRUE(definition.IsChanged());
+    auto read = [&definition](int16_t n, int16_t column) {
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        if (column == 7)
+            definition.FieldColumn7Bytes(n, kind, bytes, length, false);
+        else
+            definition.FieldColumn8Bytes(n, kind, bytes, length, false);
+        return std::to_string(kind) + ":" + row_test::Hex(Bytes(bytes, bytes + length));
+    };
+    EXPECT_EQ(read(1, 7), "3:81 02 2B 05");
+    EXPECT_EQ(read(2, 8), "7:02 2B 05");
+    EXPECT_EQ(read(1, 8), "16:") << "a column without token bytes";
+    EXPECT_EQ(read(3, 7), "16:") << "beyond the count";
+    uint8_t kind = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    FieldListDefinition()->FieldColumn7Bytes(1, kind, bytes, length, false);
+    EXPECT_EQ(length, 0) << "nothing for the built-ins";
+
+    // The stored form keeps them.
+    Bytes stored(static_cast<size_t>(definition.StoredSize()));
+    definition.WriteStored(stored.data());
+    int16_t error = -1;
+    RecordDefinition* back = Read(stored, error);
+    ASSERT_NE(back, nullptr);
+    back->FieldColumn7Bytes(1, kind, bytes, length, false);
+    EXPECT_EQ(kind, 3);
+    EXPECT_EQ(row_test::Hex(Bytes(bytes, bytes + length)), "81 02 2B 05");
+
+    // Rows read and replace the evaluated calculation, column 8.
+    const DefinitionOperations& operations = RowServices().definitions;
+    ASSERT_NE(operations.calculation, nullptr);
+    operations.calculation(&definition, 2, &bytes, &length);
+    EXPECT_EQ(row_test::Hex(Bytes(bytes, bytes + length)), "02 2B 05");
+    operations.setCalculation(&definition, 2, tokens, 1, 9);
+    EXPECT_EQ(read(2, 8), "9:81");
+    operations.setCalculation(&definition, 2, nullptr, 0, 9);
+    EXPECT_EQ(read(2, 8), "16:") << "no bytes: no calculation";
+}
+
+TEST_F(RecordDefinitionTest, TheKeyOfAnIndex) {
+    RecordDefinition& definition = WithFields({"Code", "Name"});
+    FieldType text;
+    text.valueType = TypeCharacter;
+    text.length = 30;
+    definition.SetFieldType(2, text);
+    definition.SetIndexInfo(1, IndexSegment{2, 10, 0, 1, 0}, 4);
+    definition.AppendIndexSegment(1, IndexSegment{1, 0, 0, 0, 0});
+    definition.AppendIndexSegment(1, IndexSegment{0, 0, 0, 0, 0}); // no field: left out
+    KeyDescriptor key;
+    uint8_t kind = 0;
+    definition.BuildIndexKey(1, kind, key);
+    EXPECT_EQ(kind, 4);
+    ASSERT_EQ(key.SegmentCount(), 3);
+    EXPECT_EQ(key.Segment(0).fieldNumber, 2);
+    EXPECT_TRUE(key.Segment(0).fold);
+    EXPECT_EQ(key.Segment(1).fieldNumber, 1);
+    EXPECT_EQ(key.Segment(1).fieldType, FieldTypeInteger);
+    const KeySegment& last = key.Segment(2);
+    EXPECT_EQ(last.fieldNumber, KeyFieldRecordNumber);
+    EXPECT_TRUE(last.noLeadByte);
+    EXPECT_EQ(last.length, 4);
+    EXPECT_LE(key.KeyLength(), KeyIndexMaximum);
+
+    // A text field longer than the budget is cut to it.
+    text.length = 200;
+    definition.SetFieldType(2, text);
+    definition.SetIndexInfo(2, IndexSegment{2, 0, 0, 0, 0}, 0);
+    definition.BuildIndexKey(2, kind, key);
+    ASSERT_EQ(key.SegmentCount(), 2);
+    EXPECT_EQ(key.Segment(0).length, KeyIndexUserMaximum);
+    EXPECT_EQ(key.KeyLength(), KeyIndexUserMaximum + 4);
+}
+
+// A class description of the library, held in memory.
+class FakeClassDescription : public ClassDescription {
+public:
+    struct Entry {
+        const char* name;
+        const char* text;
+        ClassFieldType type;
+        uint8_t low = 0;
+        uint8_t high = 0;
+    };
+    std::vector<Entry> entries;
+    std::vector<int16_t> fileClasses;
+
+    int16_t Count() const override { return static_cast<int16_t>(entries.size()); }
+    void EntryName(int16_t n, CountedString& out) const override { out.Copy(Text(entries[n - 1].name)); }
+    void EntryText(int16_t n, CountedString& out) const override { out.Copy(Text(entries[n - 1].text)); }
+    uint8_t FieldNumbers(int16_t n, uint8_t& high) const override {
+        high = entries[n - 1].high;
+        return entries[n - 1].low;
+    }
+    void FieldTypeOf(int16_t n, ClassFieldType& out) const override { out = entries[n - 1].type; }
+    bool NextFileClass(int16_t& number) const override {
+        for (int16_t candidate : fileClasses)
+            if (candidate > number) {
+                number = candidate;
+                return true;
+            }
+        return false;
+    }
+};
+
+class NamesByNumber : public FileClassNameSource {
+public:
+    bool FileClassName(int16_t number, CountedString& out) override {
+        if (number == 9)
+            return false;
+        out.Copy(Text(("CLASS" + std::to_string(number)).c_str()));
+        return true;
+    }
+};
+
+TEST_F(RecordDefinitionTest, ADefinitionFromAClassDescription) {
+    FakeClassDescription description;
+    ClassFieldType code;
+    code.type.valueType = TypeInteger;
+    code.indexed = true;
+    code.keyLength = 4;
+    ClassFieldType name;
+    name.type.valueType = TypeCharacter;
+    name.type.length = 40;
+    name.indexed = true;
+    name.keyLength = 12;
+    ClassFieldType number;
+    number.type.valueType = TypeInteger2;
+    number.indexed = true; // never indexed: it is the record number
+    description.entries = {
+        {"Code", "the code", code, 0, 0}, {"Name", "", name, 3, 0}, {"Seq", "", number, 0, 2}};
+    description.fileClasses = {2, 5, 9};
+
+    for (bool withIndexes : {false, true}) {
+        int16_t error = -1;
+        NamesByNumber names;
+        std::unique_ptr<RecordDefinition> definition(
+            RecordDefinition::RecordDefinitionFromClass(description, withIndexes, error, &names));
+        ASSERT_NE(definition, nullptr);
+        EXPECT_EQ(error, 0);
+        ASSERT_EQ(definition->FieldCount(), 3);
+        String255 text;
+        definition->FieldName(2, text);
+        EXPECT_EQ(Std(text), "Name");
+        definition->FieldText(1, text);
+        EXPECT_EQ(Std(text), "the code");
+        FieldType type;
+        definition->FieldType(2, type);
+        EXPECT_EQ(type.valueType, TypeCharacter);
+        EXPECT_EQ(type.length, 40);
+        EXPECT_EQ(definition->FieldColumn4(3), 1);
+        int16_t high = -1;
+        EXPECT_EQ(definition->FieldColumn6(2, high), 3);
+        EXPECT_EQ(definition->FieldColumn6(3, high), 0);
+        EXPECT_EQ(high, 2);
+        int16_t found = 0;
+        EXPECT_TRUE(definition->FindField(Text("Seq"), found, false));
+        EXPECT_EQ(found, 3);
+        int32_t entry = 0;
+        std::vector<std::string> classes;
+        while (definition->NextNameInBlock(entry, text, false))
+            classes.push_back(Std(text));
+        EXPECT_EQ(classes, (std::vector<std::string>{"CLASS2", "CLASS5"}));
+        if (!withIndexes) {
+            EXPECT_EQ(definition->IndexCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(definition->IndexCount(), 2);
+        uint8_t kind = 9;
+        IndexSegment segment = definition->IndexInfo(2, kind);
+        EXPECT_EQ(kind, 0);
+        EXPECT_EQ(segment.field, 2);
+        EXPECT_EQ(segment.length, 12);
+        EXPECT_EQ(definition->IndexSegmentCount(2), 1);
+    }
 }
 
 } // namespace
