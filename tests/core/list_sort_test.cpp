@@ -560,6 +560,13 @@ TEST_F(SortFieldsTest, ASortedWalkFollowsTheOrderItWasBuiltWith) {
     EXPECT_FALSE(IsWorkingMessageShown());
     EXPECT_EQ(Walk(walker, *list, WalkFirst, WalkNext), (Ints{4, 2, 3, 1}));
     EXPECT_EQ(Walk(walker, *list, WalkLast, WalkPrevious), (Ints{1, 3, 2, 4}));
+    // A condition passes over lines in the sorted walk too.
+    g_conditionList = list;
+    RowServices().search.testCondition = EvenKeys;
+    MemoryBlock condition;
+    ListLineWalker filtered(*list, &condition, &fields, false, error);
+    EXPECT_EQ(Walk(filtered, *list, WalkFirst, WalkNext), (Ints{4, 2}));
+    RowServices().search.testCondition = nullptr;
     // The list shrank since: the walk ends at the first line that is gone.
     list->DeleteLine(4);
     int32_t line = 0;
