@@ -77,6 +77,8 @@ int16_t ListHandle::MakeList(int32_t storageKind) {
 int16_t ListHandle::ResetList(int32_t storageKind) {
     if (!IsValid())
         return MakeList(storageKind);
+    // The columns and their sources go with the definition.
+    m_list->ClearDefinition();
     m_list->ResetStorageKind(storageKind);
     return 0;
 }

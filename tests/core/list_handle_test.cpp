@@ -195,6 +195,10 @@ protected:
     void SetUp() override {
         RealDefinitionsTest::SetUp();
         InstallReferences(RowServices());
+        RowServices().references.equals = [](const VariableReference* a, const VariableReference* b) {
+            return FakeReference::Of(a)->row == FakeReference::Of(b)->row &&
+                   FakeReference::Of(a)->column == FakeReference::Of(b)->column;
+        };
     }
 };
 
@@ -221,6 +225,12 @@ TEST_F(ListHandleColumnsTest, AColumnForAHashVariableTakesItsLength) {
         handle.ColumnType(1, type);
         EXPECT_EQ(type.valueType, TypeCharacter);
         EXPECT_EQ(type.length, c.length);
+        EXPECT_EQ(handle.AttributeForReference(&reference.AsReference()), 1);
+        // Resetting the list takes its columns and their sources away.
+        EXPECT_EQ(handle.ResetList(1), 0);
+        EXPECT_EQ(handle.ColumnCount(), 0);
+        EXPECT_EQ(handle.AttributeForReference(&reference.AsReference()), 0);
+        EXPECT_EQ(handle.List()->m_columnSourceCount, 0);
         handle.DestroyList();
     }
 }
