@@ -38,6 +38,7 @@ class CountedString;
 class DataFileSlot;
 class DataSession;
 class FileClassEntry;
+class IndexCursor;
 class KeyDescriptor;
 class OpenDataFile;
 class RecordDefinition;
@@ -228,6 +229,41 @@ public:
     void SetCurrent(bool current) { m_current = current ? 1 : 0; }
     bool HasAddress() const { return m_hasAddress != 0; }
     bool IsLocked() const { return m_locked != 0; }
+
+    // ---- Record buffers (data/records/record_buffer.cpp) ----
+    // Builds the row as a record buffer of the slot over the slot's stored
+    // definition, merged with the class's when one is given; error 1 when
+    // the slot is withdrawn.
+    void InitRowForDataContext(DataFileSlot* slot, DataSession* session, int16_t& error,
+                               RecordDefinition* classDefinition);
+    // Locks the row's record; false with 1231 (another buffer of the slot
+    // holds it) or 1028 (another program does) recorded in the session.
+    bool LockRecordForUpdate(DataSession* session, bool interactive, bool refresh, bool lockMode);
+    bool CheckRecordNotHeldElsewhere(DataSession* session, bool wait);
+    void ReleaseRecordLock(DataSession* session, bool mode);
+    IndexNode* FindIndexNode(const IndexCursor* cursor) const;
+    // 1 to 13: the index on header word n; others: the index of that number.
+    IndexNode* FindIndexByNumber(int32_t indexNumber);
+    IndexNode* FindIndexForColumn(int16_t column, bool wholeValue, bool singleSegment, bool ascending,
+                                  bool descending);
+    IndexNode* FindIndexForHeaderWord(int16_t n);
+    IndexNode* FindIndexForSort(const KeyDescriptor& sort, bool& descending);
+    int16_t FindConnectionTo(ListObject& other);
+    void RefreshIndexKey(IndexNode* node);
+    // Reads (9) or measures (10) a binary column's value, inside the row or
+    // in a long-value record; a read from where the last one of the same
+    // column stopped goes on from there.
+    int32_t AccessLongValue(int16_t operation, int16_t column, int32_t offset, int32_t length, int32_t writeFlags,
+                            MemoryBlock* block, int16_t& error);
+    int32_t ReadLongValuePart(int16_t column, int32_t offset, int32_t length, int16_t& error);
+    // The column's value as the bytes of a field type for index keys (with
+    // a presence byte first when asked), at most maximum of them; the
+    // count. Negative columns are header words.
+    int32_t GetColumnFieldBytes(int16_t column, int32_t fieldType, bool presenceByte, int32_t maximum,
+                                uint8_t* out);
+    // The packed address of a column's long value; false when the column
+    // holds none.
+    bool ColumnLongValueAddress(int16_t column, uint8_t address[4], int16_t& fieldType);
 
 private:
     // Row buffer internals.

@@ -56,6 +56,7 @@
 // row does not own (a line it only looks at, the source of a copy) are never
 // written: only the row's length is cut. In fixed layout an entry is checked
 // against its slot and a damaged slot reads as the column's default.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -1095,10 +1096,13 @@ void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definit
     int16_t result;
     if (maximum > 0 && files.longValuePart != nullptr) {
         result = files.longValuePart(SessionOf(*this), this, stored, block, 0, maximum);
-        if (result == 0)
-            definition.state |= ColumnHeldOutside;
-        else if (result == 1)
+        // Both 0 and 1 are a success (the one value ended first, the other
+        // gave all that was asked); a value cut at the maximum stays outside.
+        if (result == 0 || result == 1) {
+            if (block->Length() >= maximum)
+                definition.state |= ColumnHeldOutside;
             result = 0;
+        }
     } else {
         result = files.longValue(LongValueRead, SessionOf(*this), this, stored, block);
     }
@@ -1243,4 +1247,143 @@ void ListObject::DetachLongValues(bool deleteFromFile) {
         else
             std::memset(RowData() + offset + 1, 0, 4);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Key bytes of a column
+
+namespace {
+
+// Writes count bytes (zeros when bytes is null) after an optional presence
+// byte, cut to maximum; the number written.
+int32_t WriteKeyPart(bool presenceByte, uint8_t presence, const uint8_t* bytes, int32_t count, int32_t maximum,
+                     uint8_t* out) {
+    int32_t n = 0;
+    if (presenceByte && n < maximum)
+        out[n++] = presence;
+    int32_t take = std::max<int32_t>(0, std::min(count, maximum - n));
+    if (bytes != nullptr)
+        std::memcpy(out + n, bytes, static_cast<size_t>(take));
+    else
+        std::memset(out + n, 0, static_cast<size_t>(take));
+    return n + take;
+}
+
+// The cell's value in the form of the field type for a key.
+void PackCellForKey(ValueCell& cell, int16_t fieldType, bool presenceByte, int32_t maximum, uint8_t* out,
+                    int32_t& size) {
+    if (cell.IsNull()) {
+        size = WriteKeyPart(presenceByte, 0, nullptr, FieldTypeStorageSize(fieldType), maximum, out);
+        return;
+    }
+    uint8_t bytes[8] = {};
+    int32_t count = FieldTypeStorageSize(fieldType);
+    switch (fieldType) {
+    case FieldTypeCharacter:
+    case FieldTypeCharacter2: {
+        const uint8_t* text = nullptr;
+        int32_t length = 0;
+        cell.GetText(text, length, false);
+        size = WriteKeyPart(presenceByte, 1, text, length, maximum, out);
+        return;
+    }
+    case FieldTypeInteger:
+    case FieldTypeInteger2:
+        WriteBigEndian32(cell.GetInteger(), bytes);
+        break;
+    case FieldTypeShort:
+        WriteBigEndian16(cell.GetInteger(), bytes);
+        break;
+    case FieldTypeByte:
+        bytes[0] = static_cast<uint8_t>(cell.GetInteger());
+        break;
+    case FieldTypeNumber: {
+        double value = 0;
+        int16_t decimals = 0;
+        bool ok = false;
+        cell.GetNumber(value, decimals, ok);
+        WriteLittleEndianDouble(value, bytes);
+        break;
+    }
+    default:
+        count = std::min<int32_t>(count, 8);
+        break;
+    }
+    size = WriteKeyPart(presenceByte, 1, bytes, count, maximum, out);
+}
+
+} // namespace
+
+bool ListObject::ColumnLongValueAddress(int16_t column, uint8_t address[4], int16_t& fieldType) {
+    fieldType = 0;
+    if (column < 1 || column > m_columnCount || RowData() == nullptr || m_alternateMode)
+        return false;
+    ComputeColumnOffsets(column);
+    Entry entry;
+    if (!ReadEntry(RowData(), EntryLimit(column), m_columns[column].offset, entry) ||
+        EntryFieldType(entry.lead) == 0 || EntryKind(entry.lead) != EntryKindLongValue)
+        return false;
+    fieldType = EntryFieldType(entry.lead);
+    std::memcpy(address, RowData() + entry.data, 4);
+    return true;
+}
+
+int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool presenceByte, int32_t maximum,
+                                        uint8_t* out) {
+    if (out == nullptr || maximum <= 0)
+        return 0;
+    int32_t width = FieldTypeStorageSize(fieldType);
+    if (column == 0)
+        return WriteKeyPart(presenceByte, 1, nullptr, 0, maximum, out);
+    if (column > 0 && column <= m_columnCount && m_columns[column].valueType == TypeInteger2)
+        column = -1;
+    if (column < 0) {
+        // A header word: its stored bytes, or the word as an integer value.
+        // The word as the row holds it: building a key never loads the
+        // record (the record-number key is what finds it).
+        int32_t n = -static_cast<int32_t>(column);
+        uint8_t word[4] = {0, 0, 0, 0};
+        if (RowData() != nullptr && 4 * n <= HeaderLength() && 4 * n < m_dataLength)
+            std::memcpy(word, RowData() + 4 * n - 3, 4);
+        if (fieldType == FieldTypeInteger || fieldType == FieldTypeInteger2)
+            return WriteKeyPart(presenceByte, 1, word, 4, maximum, out);
+        FullValueCell value;
+        value.SetInteger(static_cast<int32_t>(ReadBigEndian32(word)));
+        int32_t size = 0;
+        PackCellForKey(value, static_cast<int16_t>(fieldType), presenceByte, maximum, out, size);
+        return size;
+    }
+    if (column > m_columnCount)
+        return WriteKeyPart(presenceByte, 0, nullptr, width, maximum, out);
+    const DataFileOperations& files = RowServices().dataFiles;
+    if (m_slot != nullptr && !m_current && files.ensureRecordLoaded != nullptr)
+        files.ensureRecordLoaded(m_session, this);
+    ColumnDefinition& definition = m_columns[column];
+    if (!m_alternateMode && !(definition.state & ColumnNeedsPacking) && RowData() != nullptr) {
+        ComputeColumnOffsets(column);
+        Entry entry;
+        if (ReadEntry(RowData(), EntryLimit(column), definition.offset, entry)) {
+            int kind = EntryKind(entry.lead);
+            int16_t type = EntryFieldType(entry.lead);
+            bool run = IsRunLead(entry.lead);
+            bool end = IsEndLead(entry.lead);
+            // A default whose column's options make it null reads as null.
+            bool defaultNull = (definition.options & 0xF) > 1;
+            bool isDefault = end || kind == EntryKindDefault;
+            if (type == fieldType && (kind == EntryKindFixed || kind == EntryKindVariable))
+                return WriteKeyPart(presenceByte, 1, RowData() + entry.data, entry.dataLength, maximum, out);
+            if ((type != 0 || run) && kind == EntryKindNull)
+                return WriteKeyPart(presenceByte, 0, nullptr, width, maximum, out);
+            if (isDefault)
+                return WriteKeyPart(presenceByte, defaultNull ? 0 : 1, nullptr, width, maximum, out);
+            if (kind == EntryKindEmpty || (type != 0 && kind == 7))
+                return WriteKeyPart(presenceByte, 1, nullptr, width, maximum, out);
+        }
+    }
+    // Any other form: the value decoded and written in the field type's form.
+    FullValueCell value;
+    GetColumnValue(column, TypeAsStored, 0, value, true);
+    int32_t size = 0;
+    PackCellForKey(value, static_cast<int16_t>(fieldType), presenceByte, maximum, out, size);
+    return size;
 }

@@ -63,6 +63,7 @@ constexpr int16_t LongValueRewrite = 6;
 constexpr int16_t LongValueWriteNew = 7;
 constexpr int16_t LongValueDelete = 8;
 constexpr int16_t LongValueRead = 9;
+constexpr int16_t LongValueMeasure = 10;
 
 // The data file slot a record buffer is bound to, and the data session.
 struct DataFileOperations {

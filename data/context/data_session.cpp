@@ -29,8 +29,14 @@ int16_t DataSession::BeginUpdate(bool wait) {
 
 int16_t DataSession::EndUpdate(bool commit, bool keepLocks, bool flush) {
     if (m_updating && m_manager != nullptr) {
-        if (commit && m_pendingError == 0)
-            m_manager->WriteBack(this);
+        if (commit && m_pendingError == 0) {
+            // Changed slot definitions first: writing them changes blocks.
+            for (DataFile* file = m_manager->FirstDataFile(); file != nullptr; file = file->m_next)
+                if (file->UpdateHolder() == this || (!file->IsMultiUser() && file->UpdateHolder() == nullptr))
+                    file->WriteSlotDefinitions(this);
+            if (m_pendingError == 0)
+                m_manager->WriteBack(this);
+        }
         m_manager->ReleaseSessionBlocks(this);
         // Files whose update lock this session holds: after an abandoned
         // update the header in memory is read again from the disk, then the

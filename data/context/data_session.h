@@ -43,6 +43,9 @@ public:
     // session holds.
     void FlushDataFiles();
     bool IsUpdating() const { return m_updating; }
+    // The session locks the current records of its data-file classes.
+    bool IsLocking() const { return m_locking; }
+    void SetLocking(bool on) { m_locking = on; }
 
     StorageManager* Manager() const { return m_manager; }
     DataContext* Context() const { return m_context; }

@@ -33,7 +33,9 @@ class DataFileSlot;
 class DataSession;
 class NumberList;
 class OpenDataFile;
-class RecordBuffer;
+class ListObject;
+class RecordDefinition;
+using RecordBuffer = ListObject;
 class StorageManager;
 
 // The bytes of segment 1 by which programs tell each other that they use a
@@ -163,9 +165,20 @@ public:
     void CloseSlot(DataFileSlot* slot);
     void CloseSlots();
     DataFileSlot* FindSlot(DataSession* session, int32_t number, bool open);
+    // The open slot of that name, or with open the first one the slot
+    // directory holds under it (names compared ignoring case when asked).
+    DataFileSlot* FindSlotByName(DataSession* session, const std::string& name, bool open, bool ignoreCase);
+    // Opens the slot whose directory record is at the address (read into
+    // the directory buffer first when asked).
+    DataFileSlot* OpenSlotAt(DataSession* session, const RecordAddress& address, bool read);
     // A new slot with its record-number index (the next free number when
     // requested is 0).
     DataFileSlot* CreateSlot(DataSession* session, const std::string& name, int32_t requested);
+    // Without a requested number an existing slot of the name is the
+    // answer; otherwise a new slot keeps the definition, gets its record
+    // number and connection indexes and the definition's indexes.
+    DataFileSlot* CreateSlot(DataSession* session, const std::string& name, const RecordDefinition* definition,
+                             bool ignoreCase, int32_t requested);
     // Writes the definition of every open slot marked changed.
     bool WriteSlotDefinitions(DataSession* session);
     DataFileSlot* SlotDirectory() const { return m_slotDirectorySlot; }
@@ -231,6 +244,8 @@ private:
     int16_t DecideStatus(DataSession* session, uint8_t* header, bool readOnly, bool forLibrary);
     bool Register(DataSession* session);
     bool MakeLockList(DataSession* session);
+    DataFileSlot* AddSlotRecord(DataSession* session, const std::string& name, const RecordDefinition* definition,
+                                int32_t requested);
     bool ReadFileInformation(DataSession* session);
     bool TakeFromChain(DataSession* session, RecordAddress& head, RecordAddress& result);
     bool TakeNeverUsed(DataSession* session, RecordAddress& result);

@@ -49,10 +49,14 @@ class DataFile;
 class DataSession;
 class IndexCursor;
 class KeyDescriptor;
+class ListObject;
 class MemoryBlock;
-class RecordBuffer;
-struct BufferKey;
+class RecordDefinition;
 struct FieldType;
+struct IndexNode;
+// A record buffer is a row bound to a slot (record_buffer.h).
+using RecordBuffer = ListObject;
+using BufferKey = IndexNode;
 
 // Record block layout.
 constexpr int RecordBlockSlot = 0;
@@ -200,6 +204,15 @@ public:
                             bool truncate);
 
     void MarkDamaged(uint8_t flags) { m_damaged |= flags; }
+    // Sets damaged flags A and B: inside an update they go out with the
+    // next definition write; outside one they are written at once through
+    // an update of a temporary session, whose errors stay there.
+    void MarkDamaged(DataSession* session, bool flagA, bool flagB);
+    // Whether the slot has no data file or its data file is read-only.
+    bool IsReadOnly() const;
+    // A slot deleted while open serves no new record buffers.
+    bool IsWithdrawn() const { return m_withdrawn; }
+    void SetWithdrawn(bool on) { m_withdrawn = on; }
     uint8_t Damaged() const { return m_damaged; }
     bool IsChanged() const { return m_changed; }
     void MarkChanged() { m_changed = true; }
@@ -225,17 +238,19 @@ public:
     // slot owns the cursor; null on failure (recorded in the session).
     IndexCursor* CreateFieldIndex(DataSession* session, int16_t fieldNumber, const FieldType& type,
                                   bool appendRecordNumber, bool unique, bool fold, int32_t indexNumber);
-    IndexCursor* CreateIndex(DataSession* session, bool unique, const KeyDescriptor& key,
-                             int32_t indexNumber);
+    IndexCursor* CreateIndex(DataSession* session, bool unique, const KeyDescriptor& key, int32_t indexNumber,
+                             const std::string& name = std::string());
     void DeleteIndexCursor(IndexCursor* cursor);
     const std::vector<std::unique_ptr<IndexCursor>>& Cursors() const { return m_cursors; }
     IndexCursor* FindCursor(int32_t indexNumber) const;
 
     // ---- Record buffers ----
 
+    // The chain of record buffers over the slot, most recently linked
+    // first, through the rows' next-in-slot and previous-in-slot links.
     void LinkBuffer(RecordBuffer* buffer);
     void UnlinkBuffer(RecordBuffer* buffer);
-    const std::vector<RecordBuffer*>& Buffers() const { return m_buffers; }
+    ListObject* FirstBuffer() const { return m_firstBuffer; }
     // Gives the buffer one key copy per cursor, in cursor order, and drops
     // copies of cursors that are gone. 0 or 1109.
     int16_t SyncBufferKeys(RecordBuffer* buffer);
@@ -262,6 +277,21 @@ public:
     int16_t FindWithBufferKey(int mode, DataSession* session, RecordBuffer& buffer, BufferKey& bufferKey,
                               bool wait, const uint8_t* key, int32_t keyLength);
 
+    // ---- Long values of record buffers (record_buffer.cpp) ----
+
+    // Reads (9) part of a long value from an offset into the block; with
+    // continuing the walk goes on from where the row's long-value cursor
+    // stopped. 1 when length bytes were delivered, 0 when the value ended
+    // first (callers take both as success), else an error.
+    int16_t LongValuePart(int16_t operation, DataSession* session, ListObject& row, RecordAddress& address,
+                          MemoryBlock& block, int32_t offset, int32_t length, bool continuing, int32_t flags);
+    // The long-value store: 7 writes the block as a new long value and
+    // gives its packed address, 6 rewrites the value at the address, 8
+    // deletes it, 9 reads it whole into the block. 27 with a pending
+    // error, 23 when damaged.
+    int16_t ReadLongValue(int16_t operation, DataSession* session, ListObject& row, uint8_t address[4],
+                          MemoryBlock* block);
+
     // ---- Record locks (record_locks.cpp) ----
 
     // The index of a record's lock byte in the lock block.
@@ -280,6 +310,21 @@ public:
     // Writes changed index definitions into their index directory records
     // and the slot's definition into its slot directory record.
     bool WriteDefinition(DataSession* session);
+    // A new copy of the record definition kept in the slot's directory
+    // record (an empty one when the record keeps none); null when the
+    // record cannot be read.
+    RecordDefinition* ReadStoredDefinition(DataSession* session);
+    // The tag of the stored record definition (its owner value); 0 when it
+    // cannot be read.
+    uint32_t DefinitionTag(DataSession* session);
+    // Opens the slots the stored connection numbers name; entries still to
+    // resolve (-1) are resolved by the names of the definition's name block
+    // inside an update, or in an update of a temporary session.
+    bool ResolveConnections(DataSession* session);
+    bool ConnectionsResolved() const { return m_connectionsResolved; }
+    int16_t ConnectionCount() const { return m_connectionCount; }
+    // Connection k (1 to 12): null when unused, unresolved or the slot itself.
+    DataFileSlot* ConnectedSlot(int k) const { return k >= 1 && k <= SlotConnectionCount ? m_connected[k - 1] : nullptr; }
     bool ReloadIndexCursors(DataSession* session, bool wait);
     // A cursor for an index whose directory record is at the address; its
     // definition is loaded when the index directory is open.
@@ -365,7 +410,12 @@ private:
     DataFile* m_file;
     int32_t m_slotNumber;
     std::vector<std::unique_ptr<IndexCursor>> m_cursors;
-    std::vector<RecordBuffer*> m_buffers;
+    ListObject* m_firstBuffer = nullptr;
+    bool m_withdrawn = false;
+    bool m_connectionsResolved = false;
+    int16_t m_connectionCount = 0;
+    DataFileSlot* m_connected[SlotConnectionCount] = {};
+    bool ResolveInUpdate(DataSession* session);
     uint8_t m_damaged = 0;
     bool m_changed = false;
 };

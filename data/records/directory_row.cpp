@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/rows/record_definition.h"
 #include "core/rows/field_types.h"
+#include "core/text/date_time.h"
+#include "core/values/value_environment.h"
 #include "data/records/record_buffer.h"
 
 namespace {
@@ -19,17 +25,18 @@ uint8_t Lead(int kind, int16_t type) {
 
 } // namespace
 
-bool DirectoryRow::Read(const RecordBuffer& buffer) {
+bool DirectoryRow::Read(const ListObject& buffer) {
     m_entries.clear();
-    number = buffer.HeaderWord(1);
-    return WalkRowEntries(buffer.Row(), [this](int column, uint8_t lead, const uint8_t* data, int32_t count) {
+    number = BufferRecordNumber(buffer);
+    return WalkRowEntries(buffer.RowData(), buffer.RowDataLength(),
+                          [this](int column, uint8_t lead, const uint8_t* data, int32_t count) {
         Entry& entry = m_entries[column];
         entry.lead = lead;
         entry.data.assign(data, data + count);
     });
 }
 
-void DirectoryRow::Write(RecordBuffer& buffer) const {
+void DirectoryRow::Write(ListObject& buffer) const {
     std::vector<uint8_t> row = {4, 0, 0, 0, 0};
     WriteBigEndian32(number, row.data() + 1);
     int column = 1;
@@ -60,11 +67,7 @@ void DirectoryRow::Write(RecordBuffer& buffer) const {
         column = at + 1;
     }
     row.push_back(EndByte);
-    MemoryBlock& block = buffer.Row();
-    if (!block.Resize(static_cast<int32_t>(row.size())))
-        return;
-    std::memcpy(block.Data(), row.data(), row.size());
-    block.SetLength(static_cast<int32_t>(row.size()));
+    SetRowBytes(buffer, row.data(), static_cast<int32_t>(row.size()));
 }
 
 void DirectoryRow::SetText(int column, const std::string& text) {
@@ -106,6 +109,36 @@ void DirectoryRow::SetBinary(int column, const uint8_t* bytes, int32_t length) {
     Entry& entry = m_entries[column];
     entry.lead = Lead(KindVariable, FieldTypeBinary);
     entry.data.assign(bytes, bytes + length);
+}
+
+void DirectoryRow::SetDefinitionBytes(int column, const uint8_t* bytes, int32_t length) {
+    Entry& entry = m_entries[column];
+    entry.lead = Lead(KindVariable, FieldTypeDefinition);
+    entry.data.assign(bytes, bytes + length);
+}
+
+void DirectoryRow::SetNow(int column) {
+    // Field type 10: year + 1 (16 bits), month, day, then hour, minute,
+    // second and hundredths each + 1, so that 0 marks a missing part.
+    DateTime now;
+    CurrentDateTime(now);
+    Entry& entry = m_entries[column];
+    entry.lead = Lead(KindFixed, FieldTypeDateTime);
+    entry.data.assign(8, 0);
+    WriteBigEndian16(now.year + 1, entry.data.data());
+    entry.data[2] = now.month;
+    entry.data[3] = now.day;
+    entry.data[4] = static_cast<uint8_t>(now.hour + 1);
+    entry.data[5] = now.minute;
+    entry.data[6] = static_cast<uint8_t>(now.second + 1);
+    entry.data[7] = static_cast<uint8_t>(now.hundredths + 1);
+}
+
+std::vector<uint8_t> DirectoryRow::Bytes(int column) const {
+    auto found = m_entries.find(column);
+    if (found == m_entries.end() || (found->second.lead >> 5) != KindVariable)
+        return std::vector<uint8_t>();
+    return found->second.data;
 }
 
 std::string DirectoryRow::Text(int column) const {
@@ -152,32 +185,67 @@ std::vector<uint8_t> DirectoryRow::Binary(int column, int32_t length) const {
     return bytes;
 }
 
-int32_t DirectoryRow::KeyBytes(int column, bool noLeadByte, uint8_t* out, int32_t length) const {
-    uint8_t bytes[260];
-    int32_t n = 0;
-    bool present = m_entries.count(column) != 0;
-    if (!noLeadByte)
-        bytes[n++] = present ? 1 : 0;
-    auto found = m_entries.find(column);
-    if (found != m_entries.end()) {
-        if ((found->second.lead >> 5) == KindVariable) {
-            for (uint8_t byte : found->second.data)
-                if (n < static_cast<int32_t>(sizeof bytes))
-                    bytes[n++] = byte;
-        } else {
-            WriteBigEndian32(Integer(column), bytes + n);
-            n += 4;
-        }
-    }
-    n = std::min(n, length);
-    std::memcpy(out, bytes, static_cast<size_t>(std::max(n, 0)));
-    return std::max(n, 0);
-}
 
-void ServeDirectoryKeys(RecordBuffer& buffer) {
-    buffer.FieldKeyBytes = [&buffer](int16_t field, bool noLeadByte, uint8_t* out, int32_t length) {
-        DirectoryRow row;
-        row.Read(buffer);
-        return row.KeyBytes(field, noLeadByte, out, length);
-    };
+namespace {
+
+struct DirectoryField {
+    int32_t valueType;
+    uint8_t subtype;
+    int32_t length;
+};
+
+// The fields of the two directories' records, field 1 first.
+constexpr DirectoryField SlotDirectoryFields[] = {
+    {24, 0, 0},   // record number: the slot number
+    {21, 0, 255}, // slot name
+    {21, 0, 255}, // not used
+    {22, 0, 0},   // system slot
+    {28, 0, 0},   // slot definition
+    {30, 0, 0},   // record definition
+    {28, 0, 0},   // older record layout
+    {23, 4, 0},   // created
+    {23, 4, 0},   // slot definition last written
+    {23, 4, 0},   // not used
+    {28, 0, 0},   // older file conversion
+};
+constexpr DirectoryField IndexDirectoryFields[] = {
+    {24, 0, 0},   // record number: the index number
+    {26, 0, 0},   // slot number
+    {21, 0, 255}, // not used
+    {28, 0, 0},   // index definition
+    {28, 0, 0},   // stored key segments
+    {23, 4, 0},   // created
+    {23, 4, 0},   // not used
+    {23, 4, 0},   // not used
+    {21, 0, 255}, // index name
+};
+constexpr uint32_t SlotDirectoryDefinitionNumber = 57345;
+constexpr uint32_t IndexDirectoryDefinitionNumber = 57346;
+
+} // namespace
+
+RecordDefinition* BuildDirectoryDefinition(bool slotDirectory) {
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    if (error != 0) {
+        delete definition;
+        FatalOutOfMemory();
+        return nullptr;
+    }
+    const DirectoryField* fields = slotDirectory ? SlotDirectoryFields : IndexDirectoryFields;
+    int count = slotDirectory ? 11 : 9;
+    const char* prefix = slotDirectory ? "HS" : "HI";
+    // From the highest field down, so that the field list grows once.
+    for (int n = count; n >= 1; --n) {
+        FieldType type;
+        type.valueType = fields[n - 1].valueType;
+        type.subtype = fields[n - 1].subtype;
+        type.length = fields[n - 1].length;
+        definition->SetFieldType(static_cast<int16_t>(n), type);
+        std::string name = prefix + std::to_string(n);
+        definition->SetFieldName(static_cast<int16_t>(n), String255(name.c_str()));
+    }
+    definition->SetOwnerValue(slotDirectory ? SlotDirectoryDefinitionNumber : IndexDirectoryDefinitionNumber);
+    definition->ClearChanged();
+    return definition;
 }

@@ -67,6 +67,25 @@ void FoldTextCase(uint8_t* bytes, int32_t count) {
         bytes[i] = table[bytes[i]];
 }
 
+uint8_t FoldChar(uint8_t character) {
+    return CaseFoldTable()[character];
+}
+
+bool NamesEqual(const CountedString& first, const CountedString& second, bool ignoreCase) {
+    int32_t length = first.Length();
+    if (length != second.Length())
+        return false;
+    const uint8_t* a = first.Text();
+    const uint8_t* b = second.Text();
+    for (int32_t i = 0; i < length; ++i) {
+        if (a[i] == b[i])
+            continue;
+        if (!ignoreCase || FoldChar(a[i]) != FoldChar(b[i]))
+            return false;
+    }
+    return true;
+}
+
 int CompareTypedKeyBytes(int32_t fieldType, const uint8_t* a, const uint8_t* b, int32_t length,
                          const uint8_t* orderingTable) {
     switch (fieldType) {
@@ -447,6 +466,18 @@ bool KeyDescriptor::SegmentServes(int n, KeySource* row, bool checkLength, bool 
     if (m_segments[n].start != 0 || (!withoutCalculation && withCalculation))
         return false;
     return !checkLength || !IsSegmentPartial(n, row);
+}
+
+bool KeyDescriptor::SegmentMatches(int n, KeySource* row, bool wholeValue, bool ascending,
+                                   bool descending) const {
+    if (n < 0 || n >= m_segmentCount)
+        return false;
+    const KeySegment& segment = m_segments[n];
+    if (segment.start != 0)
+        return false;
+    if ((ascending && segment.descending) || (descending && !segment.descending))
+        return false;
+    return !wholeValue || !IsSegmentPartial(n, row);
 }
 
 int KeyDescriptor::CompareFirstSegment(const uint8_t* a, const uint8_t* b, int32_t length) const {

@@ -40,6 +40,7 @@
 
 #include "core/rows/field_types.h"
 
+class CountedString;
 class ListObject;
 struct SortFieldList;
 
@@ -144,6 +145,9 @@ public:
     bool SegmentServes(int n, KeySource* row, bool checkLength, bool withoutCalculation,
                        bool withCalculation) const;
 
+    // A segment passes when it starts at the value's first byte, has the
+    // asked direction, and, when asked, covers the field's whole width.
+    bool SegmentMatches(int n, KeySource* row, bool wholeValue, bool ascending, bool descending) const;
     int SegmentCount() const { return m_segmentCount; }
     int16_t KeyLength() const { return m_keyLength; }
     int16_t MaximumKeyLength() const { return m_maximumKeyLength; }
@@ -199,3 +203,7 @@ int CompareTypedValues(int32_t fieldType, bool noLeadByte, const uint8_t* a, int
 // character tables change activity.
 const uint8_t* CaseFoldTable();
 void FoldTextCase(uint8_t* bytes, int32_t count);
+uint8_t FoldChar(uint8_t character);
+// Equal lengths are required; two empty names are equal; ignoring case two
+// bytes are equal when they or their folded forms are.
+bool NamesEqual(const CountedString& first, const CountedString& second, bool ignoreCase);

@@ -1,79 +1,54 @@
+// Record buffers: what a row bound to a slot asks of the slot, and the
+// slot's side of building, locking and finding indexes for such a row.
 #include "data/records/record_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/memory/byte_order.h"
+#include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
+#include "core/rows/record_definition.h"
+#include "core/rows/row_services.h"
+#include "core/text/cursor_shape.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_session.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/files/disk_file.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
 
 namespace {
 
-constexpr uint8_t RowEndByte = 0xE0;
 constexpr int LeadKindFixed = 3;
 constexpr int LeadKindVariable = 4;
 constexpr int LeadKindLongValue = 5;
 
+// Errors of the row side.
+constexpr int16_t ErrorSlotUnusable = 1;
+constexpr int16_t ErrorRecordHeldHere = 1231;
+constexpr int16_t ErrorNoActiveSession = 8124;
+
+// Cursor shapes around a lock.
+constexpr int32_t CursorSave = 9;
+constexpr int32_t CursorRestore = 10;
+constexpr int32_t CursorLockWait = 4;
+
+// Column of the slot directory record that holds the slot's definition.
+constexpr int16_t SlotColumnRecordDefinition = 6;
+
+// Header words 1 to 13: the record number and the connection words.
+constexpr int16_t LastHeaderIndexNumber = 13;
+
 } // namespace
 
-RecordBuffer::~RecordBuffer() {
-    Bind(nullptr);
-}
-
-void RecordBuffer::Bind(DataFileSlot* slot) {
-    if (m_slot != nullptr)
-        m_slot->UnlinkBuffer(this);
-    m_slot = slot;
-    m_keys.clear();
-    if (slot != nullptr)
-        slot->LinkBuffer(this);
-}
-
-void RecordBuffer::ClearRow() {
-    if (m_row.Resize(2)) {
-        m_row.Data()[0] = 0;
-        m_row.Data()[1] = RowEndByte;
-        m_row.SetLength(2);
-    }
-}
-
-int32_t RecordBuffer::HeaderWord(int n) const {
-    if (m_row.Length() < 1 || n < 1)
-        return 0;
-    int32_t header = m_row.Data()[0];
-    if (4 * n > header || 4 * n >= m_row.Length())
-        return 0;
-    return ReadBigEndian32(m_row.Data() + 4 * n - 3);
-}
-
-void RecordBuffer::SetHeaderWord(int n, int32_t value) {
-    if (n < 1 || 4 * n > 255)
-        return;
-    if (m_row.Length() < 2)
-        ClearRow();
-    int32_t header = m_row.Data()[0];
-    if (4 * n > header) {
-        int32_t grow = 4 * n - header;
-        int32_t length = m_row.Length();
-        if (!m_row.Resize(length + grow))
-            return;
-        uint8_t* data = m_row.Data();
-        std::memmove(data + 1 + header + grow, data + 1 + header, static_cast<size_t>(length - 1 - header));
-        std::memset(data + 1 + header, 0, static_cast<size_t>(grow));
-        data[0] = static_cast<uint8_t>(4 * n);
-        m_row.SetLength(length + grow);
-    }
-    WriteBigEndian32(value, m_row.Data() + 4 * n - 3);
-}
-
 bool WalkRowEntries(
-    const MemoryBlock& block,
+    const uint8_t* row, int32_t length,
     const std::function<void(int column, uint8_t lead, const uint8_t* data, int32_t count)>& visit) {
-    const uint8_t* row = block.Data();
-    int32_t length = block.Length();
-    if (length < 2)
-        return length == 0;
+    if (row == nullptr || length < 2)
+        return length <= 0;
     int32_t offset = 1 + row[0];
     int column = 1;
     while (offset < length) {
@@ -121,49 +96,644 @@ bool WalkRowEntries(
     return false;
 }
 
-bool RecordBuffer::LongValueAddresses(std::vector<const uint8_t*>& addresses) const {
-    addresses.clear();
-    return WalkRowEntries(m_row, [&addresses](int, uint8_t lead, const uint8_t* data, int32_t) {
-        if ((lead >> 5) == LeadKindLongValue)
-            addresses.push_back(data);
-    });
-}
+// ---------------------------------------------------------------------------
+// State of a bound buffer
 
-int32_t RecordBuffer::ColumnKeyBytes(int16_t fieldNumber, int32_t, bool noLeadByte, uint8_t* out,
-                                     int32_t length) {
-    if (fieldNumber < 0) {
-        uint8_t word[5] = {1, 0, 0, 0, 0};
-        WriteBigEndian32(HeaderWord(-fieldNumber), word + 1);
-        const uint8_t* from = noLeadByte ? word + 1 : word;
-        int32_t n = std::min<int32_t>(length, noLeadByte ? 4 : 5);
-        std::memcpy(out, from, static_cast<size_t>(std::max(n, 0)));
-        return std::max(n, 0);
+void BindBuffer(ListObject& row, DataFileSlot* slot, DataSession* session) {
+    if (row.m_slot != nullptr)
+        row.m_slot->UnlinkBuffer(&row);
+    FreeIndexNodes(row);
+    row.m_slot = slot;
+    row.m_session = session;
+    if (!row.IsConstructed()) {
+        int16_t error = 0;
+        row.InitRow(error);
     }
-    if (FieldKeyBytes)
-        return FieldKeyBytes(fieldNumber, noLeadByte, out, length);
-    if (noLeadByte || length < 1)
+    if (slot != nullptr) {
+        row.m_bufferKind = 0;
+        row.m_orderingTable = slot->File()->OrderingTable();
+        slot->LinkBuffer(&row);
+    }
+}
+
+bool NamesRecord(const ListObject& row) {
+    return row.m_dataFileFlags[0] != 0;
+}
+
+void SetNamesRecord(ListObject& row, bool on) {
+    row.m_dataFileFlags[0] = on ? 1 : 0;
+}
+
+bool IsLoaded(const ListObject& row) {
+    return row.IsPresent() && row.IsCurrent();
+}
+
+bool AddressKnown(const ListObject& row) {
+    return row.m_hasAddress != 0 && row.m_recordAddress.segment != 0;
+}
+
+void SetBufferAddress(ListObject& row, const RecordAddress& address) {
+    row.m_recordAddress = address;
+    row.m_hasAddress = address.segment != 0 ? 1 : 0;
+}
+
+void ForgetAddress(ListObject& row) {
+    row.m_recordAddress = RecordAddress();
+    row.m_hasAddress = 0;
+}
+
+int32_t RowHeaderWord(const ListObject& row, int n) {
+    const uint8_t* data = row.RowData();
+    int32_t length = row.RowDataLength();
+    if (data == nullptr || length < 2 || n < 1)
         return 0;
-    out[0] = 0;
-    return 1;
+    if (4 * n > data[0] || 4 * n >= length)
+        return 0;
+    return static_cast<int32_t>(ReadBigEndian32(data + 4 * n - 3));
 }
 
-BufferKey* RecordBuffer::FindKey(const IndexCursor* cursor) {
-    for (BufferKey& key : m_keys)
-        if (key.cursor == cursor)
-            return &key;
+int32_t BufferRecordNumber(const ListObject& row) {
+    return RowHeaderWord(row, 1);
+}
+
+void NameRecordByNumber(ListObject& row, int32_t number) {
+    row.SetRowPresent(false);
+    row.SetRowHeaderWord(-1, number);
+    SetNamesRecord(row, true);
+    row.m_current = 0;
+    row.m_changed = 0;
+}
+
+void SetRowBytes(ListObject& row, const uint8_t* bytes, int32_t length) {
+    bool present = row.IsPresent();
+    RecordAddress address = row.m_recordAddress;
+    uint8_t hasAddress = row.m_hasAddress;
+    if (!row.AppendRowData(bytes, length, false))
+        FatalOutOfMemory();
+    // The cells read the new bytes again; the index nodes keep the keys of
+    // the stored record, which a rewrite replaces.
+    IndexNode* nodes = row.m_indexNodes;
+    row.m_indexNodes = nullptr;
+    row.SetRowPresent(true);
+    row.m_indexNodes = nodes;
+    row.m_present = present ? 1 : 0;
+    row.m_recordAddress = address;
+    row.m_hasAddress = hasAddress;
+    row.m_changed = 1;
+}
+
+bool LongValueAddresses(const ListObject& row, std::vector<const uint8_t*>& addresses) {
+    addresses.clear();
+    return WalkRowEntries(row.RowData(), row.RowDataLength(),
+                          [&addresses](int, uint8_t lead, const uint8_t* data, int32_t) {
+                              if ((lead >> 5) == LeadKindLongValue)
+                                  addresses.push_back(data);
+                          });
+}
+
+// ---------------------------------------------------------------------------
+// Index nodes
+
+IndexNode* FirstKey(const ListObject& row) {
+    return row.m_indexNodes;
+}
+
+int KeyCount(const ListObject& row) {
+    int n = 0;
+    for (IndexNode* node = row.m_indexNodes; node != nullptr; node = node->next)
+        ++n;
+    return n;
+}
+
+IndexNode* FindKey(const ListObject& row, const IndexCursor* cursor) {
+    for (IndexNode* node = row.m_indexNodes; node != nullptr; node = node->next)
+        if (node->cursor == cursor)
+            return node;
     return nullptr;
 }
 
-BufferKey* RecordBuffer::FindKeyByIndexNumber(int32_t indexNumber) {
-    for (BufferKey& key : m_keys)
-        if (key.cursor != nullptr && key.cursor->IndexNumber() == indexNumber)
-            return &key;
+IndexNode* FindKeyByIndexNumber(const ListObject& row, int32_t indexNumber) {
+    for (IndexNode* node = row.m_indexNodes; node != nullptr; node = node->next)
+        if (node->cursor != nullptr && node->cursor->IndexNumber() == indexNumber)
+            return node;
     return nullptr;
 }
 
-BufferKey* RecordBuffer::RecordNumberKey() {
-    for (BufferKey& key : m_keys)
-        if (key.cursor != nullptr && key.cursor->FirstFieldNumber() == KeyFieldRecordNumber)
-            return &key;
+IndexNode* RecordNumberKey(const ListObject& row) {
+    for (IndexNode* node = row.m_indexNodes; node != nullptr; node = node->next)
+        if (node->cursor != nullptr && node->cursor->FirstFieldNumber() == KeyFieldRecordNumber)
+            return node;
     return nullptr;
+}
+
+void FreeIndexNodes(ListObject& row) {
+    IndexNode* node = row.m_indexNodes;
+    row.m_indexNodes = nullptr;
+    while (node != nullptr) {
+        IndexNode* next = node->next;
+        delete node;
+        node = next;
+    }
+}
+
+void RebuildIndexKeys(ListObject& row) {
+    for (IndexNode* node = row.m_indexNodes; node != nullptr; node = node->next) {
+        if (node->cursor == nullptr)
+            continue;
+        if (row.IsPresent())
+            BuildRowKey(node->cursor, row, node->key, false);
+        else
+            node->key.assign(static_cast<size_t>(node->cursor->KeyLength()), 0);
+        node->changed = false;
+    }
+}
+
+int32_t RowKeySource::ColumnKeyBytes(int16_t fieldNumber, int32_t fieldType, bool noLeadByte, uint8_t* out,
+                                     int32_t length) {
+    return m_row.GetColumnFieldBytes(fieldNumber, fieldType, !noLeadByte, length, out);
+}
+
+bool RowKeySource::GetFieldType(int16_t fieldNumber, FieldType& out) {
+    if (fieldNumber < 1 || fieldNumber > m_row.RowColumnCount())
+        return false;
+    m_row.ColumnInfo(fieldNumber, out, true);
+    return true;
+}
+
+void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key, bool allButLast) {
+    key.assign(static_cast<size_t>(cursor->KeyLength()), 0);
+    RowKeySource source(row);
+    cursor->Key().BuildKey(&source, key.data(), false, allButLast);
+}
+
+// ---------------------------------------------------------------------------
+// The row's side (Part of ListObject)
+
+void ListObject::InitRowForDataContext(DataFileSlot* slot, DataSession* session, int16_t& error,
+                                       RecordDefinition* classDefinition) {
+    error = 0;
+    if (m_slot != nullptr)
+        BindBuffer(*this, nullptr, nullptr);
+    ReleaseRowParts();
+    InitRow(error);
+    if (error != 0)
+        return;
+    if (slot == nullptr || slot->IsWithdrawn()) {
+        DestroyRow();
+        m_magic = 0;
+        error = ErrorSlotUnusable;
+        return;
+    }
+    m_session = session;
+    DataFile* file = slot->File();
+    // The slot's stored definition, through the file's directory buffer.
+    RecordDefinition* stored = slot->ReadStoredDefinition(session);
+    if (stored == nullptr) {
+        if (session != nullptr)
+            session->SetError(SlotRecordDamaged, true);
+        return;
+    }
+    m_orderingTable = file->OrderingTable();
+    if (classDefinition != nullptr) {
+        RecordDefinition* merged = RecordDefinition::RecordDefinitionCopy(*stored, error);
+        if (merged == nullptr) {
+            delete stored;
+            return;
+        }
+        error = merged->CopyFieldList(*classDefinition);
+        for (int16_t n = 1; error == 0 && n <= stored->FieldCount(); ++n) {
+            FieldType storedType;
+            stored->FieldType(n, storedType);
+            if (n > classDefinition->FieldCount()) {
+                merged->CopyFieldFrom(n, stored, n);
+                continue;
+            }
+            FieldType classType;
+            classDefinition->FieldType(n, classType);
+            if (ValueTypeToFieldType(classType.valueType, classType.subtype) !=
+                ValueTypeToFieldType(storedType.valueType, storedType.subtype))
+                merged->SetFieldType(n, storedType);
+        }
+        delete stored;
+        if (error != 0) {
+            delete merged;
+            return;
+        }
+        stored = merged;
+    }
+    error = SetDefinition(stored, true, false);
+    if (error != 0)
+        return;
+    m_slot = slot;
+    m_bufferKind = 0;
+    slot->LinkBuffer(this);
+    SetRowPresent(false);
+    SetNamesRecord(*this, false);
+}
+
+int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wait) {
+    if (!AddressKnown(row) && EnsureRecordLoaded(session, row, true) != 0)
+        return DataDamaged;
+    const RecordAddress& address = row.m_recordAddress;
+    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->m_nextInSlot)
+        if (other != &row && other->IsLocked() && SameAddress(other->m_lockedAddress, address))
+            return ErrorRecordHeldHere;
+    if (!m_file->IsMultiUser()) {
+        row.m_locked = 1;
+        row.m_lockedAddress = address;
+        return 0;
+    }
+    if (row.IsLocked() && SameAddress(row.m_lockedAddress, address))
+        return 0;
+    if (wait)
+        SetCursorShape(CursorSave);
+    row.ReleaseRecordLock(session, false);
+    bool waited = false;
+    while (!LockRecord(session, address, false)) {
+        if (!wait || session->PendingError() != 0) {
+            if (wait)
+                SetCursorShape(CursorRestore);
+            return ErrorLocked;
+        }
+        if (!waited)
+            SetCursorShape(CursorLockWait);
+        waited = true;
+        if (!PauseForRetry()) {
+            SetCursorShape(CursorRestore);
+            return ErrorLocked;
+        }
+    }
+    row.m_locked = 1;
+    row.m_lockedAddress = address;
+    m_file->CheckChangeCounter();
+    // A record read under an older state of the file, or edited since, is
+    // read again before its next value is used.
+    bool keep = row.IsCurrent() && row.FileStamp() == m_file->CacheGeneration() && !row.IsChanged();
+    row.m_current = keep ? 1 : 0;
+    row.m_changed = 0;
+    if (wait)
+        SetCursorShape(CursorRestore);
+    return 0;
+}
+
+bool ListObject::LockRecordForUpdate(DataSession* session, bool interactive, bool refresh, bool lockMode) {
+    (void)refresh;
+    (void)lockMode;
+    if (m_slot == nullptr) {
+        ReleaseRecordLock(session, false);
+        return true;
+    }
+    if (!AddressKnown(*this))
+        m_slot->EnsureRecordLoaded(session, *this, true);
+    if (m_recordAddress.segment == 0) {
+        ReleaseRecordLock(session, false);
+        return true;
+    }
+    int16_t code = m_slot->LockBuffer(session, *this, interactive);
+    if (code != 0) {
+        if (session != nullptr)
+            session->SetError(code, true);
+        return false;
+    }
+    m_longValueCursor.column = 0;
+    m_longValueCursor.bytesRead = 0;
+    return session == nullptr || session->PendingError() == 0;
+}
+
+bool ListObject::CheckRecordNotHeldElsewhere(DataSession* session, bool wait) {
+    return LockRecordForUpdate(session, wait, true, false);
+}
+
+void ListObject::ReleaseRecordLock(DataSession* session, bool mode) {
+    if (m_slot != nullptr && m_locked) {
+        if (m_slot->File()->IsMultiUser())
+            m_slot->UnlockRecord(session, m_lockedAddress, mode);
+    }
+    m_locked = 0;
+    m_lockedAddress = {};
+    m_longValueCursor.column = 0;
+    m_longValueCursor.bytesRead = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Finding the index for a column, a header word or a sort
+
+IndexNode* ListObject::FindIndexNode(const IndexCursor* cursor) const {
+    return FindKey(*this, cursor);
+}
+
+IndexNode* ListObject::FindIndexByNumber(int32_t indexNumber) {
+    if (indexNumber >= 1 && indexNumber <= LastHeaderIndexNumber)
+        return FindIndexForColumn(static_cast<int16_t>(-indexNumber), false, false, false, false);
+    return FindKeyByIndexNumber(*this, indexNumber);
+}
+
+IndexNode* ListObject::FindIndexForHeaderWord(int16_t n) {
+    if (m_slot == nullptr)
+        return nullptr;
+    return FindIndexForColumn(static_cast<int16_t>(-(n + 1)), false, false, false, false);
+}
+
+IndexNode* ListObject::FindIndexForColumn(int16_t column, bool wholeValue, bool singleSegment, bool ascending,
+                                          bool descending) {
+    if (column > 0 && column <= m_columnCount && m_columns[column].valueType == 24)
+        column = KeyFieldRecordNumber;
+    RowKeySource source(*this);
+    IndexNode* firstPassed = nullptr;
+    for (IndexNode* node = m_indexNodes; node != nullptr; node = node->next) {
+        if (node->cursor == nullptr)
+            continue;
+        const KeyDescriptor& key = node->cursor->Key();
+        if (key.SegmentCount() == 0 || key.Segment(0).fieldNumber != column)
+            continue;
+        if (column < 0)
+            return node;
+        if (singleSegment && key.SegmentCount() != 1)
+            continue;
+        if (!key.SegmentMatches(0, &source, wholeValue, ascending, descending))
+            continue;
+        if (key.SegmentCount() == 1 && key.SegmentMatches(0, &source, wholeValue, true, false))
+            return node;
+        if (firstPassed == nullptr)
+            firstPassed = node;
+    }
+    return firstPassed;
+}
+
+IndexNode* ListObject::FindIndexForSort(const KeyDescriptor& sort, bool& descending) {
+    descending = false;
+    if (sort.SegmentCount() == 0)
+        return nullptr;
+    const KeySegment& first = sort.Segment(0);
+    RowKeySource source(*this);
+    for (IndexNode* node = m_indexNodes; node != nullptr; node = node->next) {
+        if (node->cursor == nullptr)
+            continue;
+        const KeyDescriptor& key = node->cursor->Key();
+        if (key.SegmentCount() < sort.SegmentCount() || key.Segment(0).fieldNumber != first.fieldNumber)
+            continue;
+        if (!key.SegmentMatches(0, &source, true, !first.descending, first.descending))
+            continue;
+        bool all = true;
+        for (int n = 1; all && n < sort.SegmentCount(); ++n) {
+            const KeySegment& wanted = sort.Segment(n);
+            const KeySegment& held = key.Segment(n);
+            all = held.fieldNumber == wanted.fieldNumber && held.descending == wanted.descending &&
+                  held.start == 0 && (wanted.length == 0 || held.length >= wanted.length);
+        }
+        if (all) {
+            descending = first.descending;
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+int16_t ListObject::FindConnectionTo(ListObject& other) {
+    if (m_slot == nullptr || other.m_slot == nullptr)
+        return 0;
+    for (int k = 1; k <= SlotConnectionCount; ++k)
+        if (m_slot->m_connections[k - 1] == other.m_slot->SlotNumber())
+            return static_cast<int16_t>(k);
+    return 0;
+}
+
+void ListObject::RefreshIndexKey(IndexNode* node) {
+    if (node == nullptr || node->cursor == nullptr)
+        return;
+    if (m_slot != nullptr && !m_current)
+        m_slot->EnsureRecordLoaded(m_session, *this, false);
+    BuildRowKey(node->cursor, *this, node->key, false);
+}
+
+// ---------------------------------------------------------------------------
+// Long values
+
+int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t offset, int32_t length,
+                                    int32_t writeFlags, MemoryBlock* block, int16_t& error) {
+    error = 0;
+    if (column < 1 || column > m_columnCount || offset < 0 || length < 0)
+        return 0;
+    if (operation != LongValueMeasure && m_columns[column].valueType != TypeBinary)
+        return 0;
+    uint8_t address[4] = {0, 0, 0, 0};
+    int16_t fieldType = 0;
+    if (!ColumnLongValueAddress(column, address, fieldType)) {
+        // The value lies inside the row.
+        const uint8_t* bytes = nullptr;
+        int32_t count = 0;
+        m_columns[column].state |= ColumnBusy;
+        GetColumnDataBytes(column, bytes, count);
+        m_columns[column].state &= static_cast<uint8_t>(~ColumnBusy);
+        if (operation == LongValueMeasure)
+            return count;
+        if (operation != LongValueRead)
+            return 0;
+        if (offset >= count) {
+            if (block == nullptr)
+                m_cells[column].SetEmptyOfType(m_columns[column].valueType, m_columns[column].subtype);
+            return 0;
+        }
+        int32_t take = length == 0 ? count - offset : std::min(length, count - offset);
+        std::vector<uint8_t> part(bytes + offset, bytes + offset + take);
+        if (block != nullptr) {
+            if (block->Capacity() < take && !block->Resize(take + 100)) {
+                error = ErrorOutOfMemory;
+                return 0;
+            }
+            std::memcpy(block->Data(), part.data(), part.size());
+            block->SetLength(take);
+        } else {
+            m_cells[column].SetData(m_columns[column].valueType, part.data(), take, m_columns[column].subtype);
+            m_columns[column].reload = 0;
+            m_columns[column].state |= ColumnHeldOutside;
+        }
+        return take;
+    }
+    bool zero = address[0] == 0 && address[1] == 0 && address[2] == 0 && address[3] == 0;
+    if (m_slot == nullptr || zero) {
+        m_cells[column].SetEmptyOfType(m_columns[column].valueType, m_columns[column].subtype);
+        return 0;
+    }
+    BlockAddress at;
+    UnpackBlockAddress(m_slot->File()->LayoutFlag(), address, at);
+    if (operation == LongValueMeasure) {
+        int32_t total = 0;
+        error = m_slot->LongValueLength(m_session, at, total);
+        return error == 0 ? total : 0;
+    }
+    if (operation != LongValueRead)
+        return 0;
+    MemoryBlock local;
+    MemoryBlock& into = block != nullptr ? *block : local;
+    into.SetLength(0);
+    bool continuing = m_longValueCursor.column == column && m_longValueCursor.bytesRead > 0 &&
+                      offset >= m_longValueCursor.bytesRead;
+    error = m_slot->LongValuePart(LongValueRead, m_session, *this, at, into, offset, length, continuing,
+                                  writeFlags);
+    m_columns[column].state |= ColumnHeldOutside;
+    // A read that ends with the value counts as a success as well.
+    if (error == 1)
+        error = 0;
+    if (error != 0) {
+        m_longValueCursor.column = 0;
+        m_longValueCursor.bytesRead = 0;
+        if (block == nullptr)
+            m_cells[column].SetEmptyOfType(m_columns[column].valueType, m_columns[column].subtype);
+        return 0;
+    }
+    m_longValueCursor.column = column;
+    if (block == nullptr) {
+        m_cells[column].SetData(m_columns[column].valueType, into.Data(), into.Length(),
+                                m_columns[column].subtype);
+        m_columns[column].reload = 0;
+    }
+    return into.Length();
+}
+
+int32_t ListObject::ReadLongValuePart(int16_t column, int32_t offset, int32_t length, int16_t& error) {
+    if (m_session == nullptr) {
+        error = ErrorNoActiveSession;
+        return 0;
+    }
+    return AccessLongValue(LongValueRead, column, offset, length, 0, nullptr, error);
+}
+
+// ---------------------------------------------------------------------------
+// The slot's part of a long-value read
+
+int16_t DataFileSlot::LongValuePart(int16_t operation, DataSession* session, ListObject& row,
+                                    RecordAddress& address, MemoryBlock& block, int32_t offset, int32_t length,
+                                    bool continuing, int32_t flags) {
+    if (session == nullptr)
+        return ErrorNoActiveSession;
+    LongValueCursor& cursor = row.m_longValueCursor;
+    PiecePosition position;
+    if (continuing) {
+        uint8_t packed[4];
+        WriteBigEndian32(cursor.nextPosition, packed);
+        Unpack(packed, position.piece);
+        position.offset = cursor.bytesRead;
+    }
+    if (length == 0 && operation == LongValueRead) {
+        int16_t code = LongValueLength(session, address, length);
+        if (code != 0)
+            return code;
+        length = std::max(0, length - offset);
+    }
+    int16_t code = AccessLongValue(operation, session, position, address, block, offset, length, continuing,
+                                   (flags & 1) != 0);
+    if (code == 0 || code == 1) {
+        uint8_t packed[4] = {0, 0, 0, 0};
+        if (position.piece.segment != 0)
+            Pack(position.piece, packed);
+        cursor.nextPosition = static_cast<int32_t>(ReadBigEndian32(packed));
+        cursor.bytesRead = position.offset;
+    }
+    return code;
+}
+
+// ---------------------------------------------------------------------------
+// The service table
+
+namespace {
+
+DataFileSlot* SlotOf(const ListObject* row) {
+    return row != nullptr ? row->Slot() : nullptr;
+}
+
+int16_t LongValueService(int16_t operation, DataSession* session, ListObject* row, uint8_t address[4],
+                         MemoryBlock* block) {
+    DataFileSlot* slot = SlotOf(row);
+    if (slot == nullptr || session == nullptr)
+        return ErrorNoActiveSession;
+    return slot->ReadLongValue(operation, session, *row, address, block);
+}
+
+int16_t LongValuePartService(DataSession* session, ListObject* row, const uint8_t address[4],
+                             MemoryBlock* block, int32_t offset, int32_t length) {
+    DataFileSlot* slot = SlotOf(row);
+    if (slot == nullptr || session == nullptr || block == nullptr)
+        return ErrorNoActiveSession;
+    RecordAddress at;
+    UnpackBlockAddress(slot->File()->LayoutFlag(), address, at);
+    block->SetLength(0);
+    return slot->LongValuePart(LongValueRead, session, *row, at, *block, offset, length, false, 0);
+}
+
+int16_t LongValueLengthService(DataSession* session, ListObject* row, const uint8_t address[4],
+                               int32_t* length) {
+    DataFileSlot* slot = SlotOf(row);
+    if (slot == nullptr || session == nullptr)
+        return ErrorNoActiveSession;
+    RecordAddress at;
+    UnpackBlockAddress(slot->File()->LayoutFlag(), address, at);
+    return slot->LongValueLength(session, at, *length);
+}
+
+} // namespace
+
+void InstallRecordBufferOperations() {
+    DataFileOperations& files = RowServices().dataFiles;
+    if (files.linkBuffer != nullptr)
+        return;
+    // Record buffers are rows over definitions.
+    InstallRowOperations();
+    files.ensureRecordLoaded = [](DataSession* session, ListObject* row) {
+        if (row->Slot() != nullptr)
+            row->Slot()->EnsureRecordLoaded(session, *row, false);
+    };
+    files.longValue = LongValueService;
+    files.longValuePart = LongValuePartService;
+    files.longValueLength = LongValueLengthService;
+    files.addressLayout = [](const DataFileSlot* slot) { return slot != nullptr && slot->File()->LayoutFlag(); };
+    files.fileStamp = [](const DataFileSlot* slot) {
+        return slot != nullptr ? slot->File()->CacheGeneration() : 0;
+    };
+    files.linkBuffer = [](DataFileSlot* slot, ListObject* row) { slot->LinkBuffer(row); };
+    files.unlinkBuffer = [](DataFileSlot* slot, ListObject* row) { slot->UnlinkBuffer(row); };
+    files.syncBufferKeys = [](DataFileSlot* slot, ListObject* row) { return slot->SyncBufferKeys(row); };
+    files.rebuildIndexKeys = [](ListObject* row) { RebuildIndexKeys(*row); };
+    files.freeIndexNodes = [](ListObject* row) { FreeIndexNodes(*row); };
+    files.releaseRecordLock = [](ListObject* row, DataSession* session) {
+        row->ReleaseRecordLock(session != nullptr ? session : row->Session(), false);
+    };
+    files.setError = [](DataSession* session, int16_t code) {
+        if (session != nullptr)
+            session->SetError(code, true);
+    };
+}
+
+int16_t DataFileSlot::ReadLongValue(int16_t operation, DataSession* session, ListObject& row, uint8_t address[4],
+                                    MemoryBlock* block) {
+    (void)row;
+    if (session->PendingError() != 0)
+        return DataPendingError;
+    RecordAddress at;
+    Unpack(address, at);
+    MemoryBlock none;
+    MemoryBlock& data = block != nullptr ? *block : none;
+    int16_t code = DataDamaged;
+    switch (operation) {
+    case LongValueWriteNew:
+        code = TransferChain(ChainWrite, session, data, at, PieceKindLongValue, 0, true);
+        if (code == 0)
+            Pack(at, address);
+        break;
+    case LongValueRewrite:
+        code = TransferChain(ChainRewrite, session, data, at, PieceKindLongValue, 0, true);
+        break;
+    case LongValueDelete:
+        code = TransferChain(ChainRemove, session, data, at, PieceKindLongValue, 0, true);
+        break;
+    case LongValueRead:
+        data.SetLength(0);
+        code = TransferChain(ChainRead, session, data, at, PieceKindLongValue, 0, true);
+        break;
+    default:
+        break;
+    }
+    if (code != 0 && code != DataDamaged)
+        session->SetError(code);
+    return code;
 }

@@ -1,92 +1,110 @@
-// A record buffer over a slot: the packed row of one record (packed_row.cpp
-// documents its bytes), what the buffer knows about the stored record, its
-// lock, and one copy of the index key per index of the slot.
+// Record buffers: ListObject rows bound to a slot.
 //
-// The buffer is the key source of its own keys. Header words (fields -1 to
-// -13) come from the packed row; the values of ordinary fields come from
-// FieldKeyBytes, which a row with decoded values provides.
+// A record buffer holds one record of its slot at a time: the record's
+// packed row is the row's packed data, header word 1 its record number.
+// The slot keeps the buffer's state in the row's own fields:
+//
+//   names a record   the first data-file flag: the buffer stands for a
+//                    stored record, known at least by its record number
+//   address known    the row's has-address flag and record address
+//   loaded           the row is present and current: its values are those
+//                    of the stored record (or are being edited over them)
+//   changed          the row's changed flag
+//   locked           the row's locked flag and locked address
+//
+// and one index node per index of the slot, in the slot's cursor order:
+// the buffer's copy of its record's key in that index.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "core/memory/memory_block.h"
+#include "core/rows/list_object.h"
 #include "data/files/data_file_format.h"
 #include "data/records/key_descriptor.h"
 
 class DataFileSlot;
 class IndexCursor;
+class MemoryBlock;
+
+// A record buffer is a row bound to a slot.
+using RecordBuffer = ListObject;
+
+// The buffer's copy of its record's key in one index of the slot.
+struct IndexNode {
+    IndexCursor* cursor = nullptr;
+    IndexNode* next = nullptr;
+    int32_t keyLength = 0; // the cursor's key length when the copy was made
+    bool changed = false;
+    std::vector<uint8_t> key;
+};
+using BufferKey = IndexNode;
 
 // Walks the column entries of a packed row, giving each typed entry's
 // column, lead byte and data (for a long value its 4 address bytes); runs
 // only advance the column. False when an entry is damaged or the end byte
 // is missing.
 bool WalkRowEntries(
-    const MemoryBlock& row,
+    const uint8_t* row, int32_t length,
     const std::function<void(int column, uint8_t lead, const uint8_t* data, int32_t count)>& visit);
 
-// The buffer's copy of its record's key in one index of the slot.
-struct BufferKey {
-    IndexCursor* cursor = nullptr;
-    int32_t keyLength = 0; // the cursor's key length when the copy was made
-    bool changed = false;
-    std::vector<uint8_t> key;
-};
+// ---- State of a bound buffer ----
 
-class RecordBuffer : public KeySource {
+// Binds the row to the slot for the session (linked at the head of the
+// slot's chain, index nodes made); a null slot unbinds it.
+void BindBuffer(ListObject& row, DataFileSlot* slot, DataSession* session);
+bool NamesRecord(const ListObject& row);
+void SetNamesRecord(ListObject& row, bool on);
+bool IsLoaded(const ListObject& row);
+bool AddressKnown(const ListObject& row);
+// Sets the record address and marks it known.
+void SetBufferAddress(ListObject& row, const RecordAddress& address);
+void ForgetAddress(ListObject& row);
+// Header word n of the packed row as it stands (no record is loaded for
+// it); 0 beyond the header.
+int32_t RowHeaderWord(const ListObject& row, int n);
+int32_t BufferRecordNumber(const ListObject& row);
+// Names a record by its number only: the row is cleared, header word 1
+// set, the address forgotten.
+void NameRecordByNumber(ListObject& row, int32_t number);
+// Replaces the packed row by the bytes (a whole packed row); the row is
+// then changed and names no stored record yet.
+void SetRowBytes(ListObject& row, const uint8_t* bytes, int32_t length);
+// The packed addresses of the long values the row refers to; false when
+// the row's entries are damaged.
+bool LongValueAddresses(const ListObject& row, std::vector<const uint8_t*>& addresses);
+
+// ---- Index nodes ----
+
+IndexNode* FirstKey(const ListObject& row);
+int KeyCount(const ListObject& row);
+IndexNode* FindKey(const ListObject& row, const IndexCursor* cursor);
+IndexNode* FindKeyByIndexNumber(const ListObject& row, int32_t indexNumber);
+// The node of the record-number index (first field -1), or null.
+IndexNode* RecordNumberKey(const ListObject& row);
+void FreeIndexNodes(ListObject& row);
+// Rebuilds every node's key from the row's present values (zeros when the
+// row holds no record).
+void RebuildIndexKeys(ListObject& row);
+
+// Key bytes of a row for key descriptors: header words and columns through
+// ListObject::GetColumnFieldBytes.
+class RowKeySource : public KeySource {
 public:
-    RecordBuffer() = default;
-    ~RecordBuffer() override;
-    RecordBuffer(const RecordBuffer&) = delete;
-    RecordBuffer& operator=(const RecordBuffer&) = delete;
-
-    // Links the buffer into the slot's chain (and out of any earlier one);
-    // null unlinks it.
-    void Bind(DataFileSlot* slot);
-    DataFileSlot* Slot() const { return m_slot; }
-
-    MemoryBlock& Row() { return m_row; }
-    const MemoryBlock& Row() const { return m_row; }
-    // Makes the row the minimal one (no header words, every column default).
-    void ClearRow();
-    // Header word n (1-based) of the packed row; 0 beyond its header.
-    int32_t HeaderWord(int n) const;
-    // Sets header word n, growing the header when needed.
-    void SetHeaderWord(int n, int32_t value);
-    int32_t RecordNumber() const { return HeaderWord(1); }
-    void SetRecordNumber(int32_t number) { SetHeaderWord(1, number); }
-    // The packed addresses of the long values the row refers to; false when
-    // the row's entries are damaged.
-    bool LongValueAddresses(std::vector<const uint8_t*>& addresses) const;
-
+    explicit RowKeySource(ListObject& row) : m_row(row) {}
     int32_t ColumnKeyBytes(int16_t fieldNumber, int32_t fieldType, bool noLeadByte, uint8_t* out,
                            int32_t length) override;
-    // The key bytes of an ordinary field (lead byte first unless noLeadByte);
-    // without a value source the field is null.
-    std::function<int32_t(int16_t field, bool noLeadByte, uint8_t* out, int32_t length)> FieldKeyBytes;
-
-    BufferKey* FindKey(const IndexCursor* cursor);
-    BufferKey* FindKeyByIndexNumber(int32_t indexNumber);
-    // The copy of the record-number index (first field -1), or null.
-    BufferKey* RecordNumberKey();
-    std::vector<BufferKey>& Keys() { return m_keys; }
-
-    // What the buffer knows about its stored record.
-    bool namesRecord = false;
-    bool addressKnown = false;
-    bool loaded = false;
-    bool changed = false;
-    bool locked = false;
-    // The buffer's records are locked when they are read or added.
-    bool lockRecords = false;
-    RecordAddress address;
-    RecordAddress lockedAddress;
-    // The cache generation the loaded record was read under.
-    int32_t generation = 0;
+    bool GetFieldType(int16_t fieldNumber, FieldType& out) override;
 
 private:
-    DataFileSlot* m_slot = nullptr;
-    MemoryBlock m_row;
-    std::vector<BufferKey> m_keys;
+    ListObject& m_row;
 };
+
+// The key of the row for the cursor's index into key (resized to the key
+// length); with allButLast the last segment stays zero.
+void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key, bool allButLast);
+
+// Installs the slot's operations into the rows' service table; done by the
+// first slot made.
+void InstallRecordBufferOperations();

@@ -16,13 +16,6 @@
 #include "data/records/data_file_slot.h"
 #include "data/records/record_buffer.h"
 
-namespace {
-
-// Another buffer of this program holds the record.
-constexpr int16_t ErrorRecordHeldHere = 1231;
-
-} // namespace
-
 int32_t DataFileSlot::LockByteIndex(const RecordAddress& address) {
     return static_cast<int32_t>(
         (static_cast<int64_t>(address.block) + static_cast<int64_t>(address.offset) * 32) %
@@ -46,8 +39,8 @@ bool DataFileSlot::LockRecord(DataSession* session, const RecordAddress& address
     if (m_lockBlock.segment == 0)
         return false;
     int32_t index = LockByteIndex(address);
-    for (RecordBuffer* other : m_buffers)
-        if (other->locked && LockByteIndex(other->lockedAddress) == index)
+    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->m_nextInSlot)
+        if (other->IsLocked() && LockByteIndex(other->m_lockedAddress) == index)
             return true;
     return TakeLockByte(address);
 }
@@ -62,8 +55,8 @@ void DataFileSlot::UnlockRecord(DataSession* session, const RecordAddress& addre
         return;
     int32_t index = LockByteIndex(address);
     int sharing = 0;
-    for (RecordBuffer* other : m_buffers)
-        if (other->locked && LockByteIndex(other->lockedAddress) == index)
+    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->m_nextInSlot)
+        if (other->IsLocked() && LockByteIndex(other->m_lockedAddress) == index)
             ++sharing;
     if (sharing <= 1) {
         RecordAddress byte = m_lockBlock;
@@ -97,37 +90,6 @@ bool DataFileSlot::AllocateLockBlock(DataSession* session) {
     return code == 0 && m_lockBlock.segment != 0;
 }
 
-int16_t DataFileSlot::LockBuffer(DataSession* session, RecordBuffer& buffer, bool wait) {
-    if (!buffer.addressKnown && EnsureRecordLoaded(session, buffer, true) != 0)
-        return DataDamaged;
-    for (RecordBuffer* other : m_buffers)
-        if (other != &buffer && other->locked && SameAddress(other->lockedAddress, buffer.address))
-            return ErrorRecordHeldHere;
-    if (!m_file->IsMultiUser()) {
-        buffer.locked = true;
-        buffer.lockedAddress = buffer.address;
-        return 0;
-    }
-    if (buffer.locked && SameAddress(buffer.lockedAddress, buffer.address))
-        return 0;
-    UnlockBuffer(session, buffer);
-    while (!LockRecord(session, buffer.address, false)) {
-        if (!wait || session->PendingError() != 0 || !PauseForRetry())
-            return ErrorLocked;
-    }
-    buffer.locked = true;
-    buffer.lockedAddress = buffer.address;
-    m_file->CheckChangeCounter();
-    if (buffer.loaded && (buffer.generation != m_file->CacheGeneration() || buffer.changed))
-        buffer.loaded = buffer.changed;
-    return 0;
-}
-
 void DataFileSlot::UnlockBuffer(DataSession* session, RecordBuffer& buffer) {
-    if (!buffer.locked)
-        return;
-    if (m_file->IsMultiUser())
-        UnlockRecord(session, buffer.lockedAddress, false);
-    buffer.locked = false;
-    buffer.lockedAddress = RecordAddress();
+    buffer.ReleaseRecordLock(session, false);
 }

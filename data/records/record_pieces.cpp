@@ -56,7 +56,9 @@ struct DataFileSlot::Piece {
     int dataSize() const { return size - dataOffset(); }
 };
 
-DataFileSlot::DataFileSlot(DataFile* file, int32_t slotNumber) : m_file(file), m_slotNumber(slotNumber) {}
+DataFileSlot::DataFileSlot(DataFile* file, int32_t slotNumber) : m_file(file), m_slotNumber(slotNumber) {
+    InstallRecordBufferOperations();
+}
 
 void DataFileSlot::Pack(const RecordAddress& address, uint8_t* out) const {
     PackBlockAddress(m_file->LayoutFlag(), address.segment, address.offset, address.block, out);

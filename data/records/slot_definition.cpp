@@ -2,6 +2,7 @@
 // record buffers bound to it.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
@@ -14,9 +15,8 @@
 
 DataFileSlot::~DataFileSlot() {
     // Unbinding takes each buffer out of the chain.
-    std::vector<RecordBuffer*> buffers = m_buffers;
-    for (RecordBuffer* buffer : buffers)
-        buffer->Bind(nullptr);
+    while (m_firstBuffer != nullptr)
+        BindBuffer(*m_firstBuffer, nullptr, nullptr);
 }
 
 void DataFileSlot::ReadDefinition(const uint8_t* bytes, int32_t length) {
@@ -115,38 +115,70 @@ IndexCursor* DataFileSlot::FindCursor(int32_t indexNumber) const {
 
 void DataFileSlot::LinkBuffer(RecordBuffer* buffer) {
     UnlinkBuffer(buffer);
-    m_buffers.insert(m_buffers.begin(), buffer);
+    buffer->m_slot = this;
+    buffer->m_previousInSlot = nullptr;
+    buffer->m_nextInSlot = m_firstBuffer;
+    if (m_firstBuffer != nullptr)
+        m_firstBuffer->m_previousInSlot = buffer;
+    m_firstBuffer = buffer;
     SyncBufferKeys(buffer);
 }
 
 void DataFileSlot::UnlinkBuffer(RecordBuffer* buffer) {
-    m_buffers.erase(std::remove(m_buffers.begin(), m_buffers.end(), buffer), m_buffers.end());
+    bool linked = m_firstBuffer == buffer || buffer->m_previousInSlot != nullptr;
+    if (!linked)
+        return;
+    if (buffer->m_previousInSlot != nullptr)
+        buffer->m_previousInSlot->m_nextInSlot = buffer->m_nextInSlot;
+    else
+        m_firstBuffer = buffer->m_nextInSlot;
+    if (buffer->m_nextInSlot != nullptr)
+        buffer->m_nextInSlot->m_previousInSlot = buffer->m_previousInSlot;
+    buffer->m_nextInSlot = buffer->m_previousInSlot = nullptr;
 }
 
 int16_t DataFileSlot::SyncBufferKeys(RecordBuffer* buffer) {
-    std::vector<BufferKey>& keys = buffer->Keys();
-    std::vector<BufferKey> synced;
-    synced.reserve(m_cursors.size());
+    // The nodes are rebuilt in cursor order; a node whose cursor is gone,
+    // or whose key length changed, is freed.
+    IndexNode* head = nullptr;
+    IndexNode** tail = &head;
     for (const auto& cursor : m_cursors) {
-        BufferKey* held = buffer->FindKey(cursor.get());
-        if (held != nullptr && held->keyLength == cursor->KeyLength()) {
-            synced.push_back(std::move(*held));
-            continue;
+        IndexNode* node = nullptr;
+        for (IndexNode** link = &buffer->m_indexNodes; *link != nullptr; link = &(*link)->next) {
+            if ((*link)->cursor == cursor.get()) {
+                node = *link;
+                *link = node->next;
+                break;
+            }
         }
-        BufferKey fresh;
-        fresh.cursor = cursor.get();
-        fresh.keyLength = cursor->KeyLength();
-        fresh.key.assign(static_cast<size_t>(fresh.keyLength), 0);
-        if (buffer->loaded)
-            cursor->Key().BuildKey(buffer, fresh.key.data(), false, false);
-        synced.push_back(std::move(fresh));
+        if (node != nullptr && node->keyLength != cursor->KeyLength()) {
+            delete node;
+            node = nullptr;
+        }
+        if (node == nullptr) {
+            node = new (std::nothrow) IndexNode();
+            if (node == nullptr) {
+                *tail = buffer->m_indexNodes;
+                buffer->m_indexNodes = head;
+                return ErrorOutOfMemory;
+            }
+            node->cursor = cursor.get();
+            node->keyLength = cursor->KeyLength();
+            node->key.assign(static_cast<size_t>(node->keyLength), 0);
+            if (IsLoaded(*buffer))
+                BuildRowKey(cursor.get(), *buffer, node->key, false);
+        }
+        node->next = nullptr;
+        *tail = node;
+        tail = &node->next;
     }
-    keys = std::move(synced);
+    FreeIndexNodes(*buffer);
+    buffer->m_indexNodes = head;
     return 0;
 }
 
 int16_t DataFileSlot::SyncAllBufferKeys() {
-    for (RecordBuffer* buffer : m_buffers) {
+    for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInSlot) {
         int16_t code = SyncBufferKeys(buffer);
         if (code != 0)
             return code;

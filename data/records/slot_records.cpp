@@ -2,6 +2,7 @@
 // time keeping the slot's maintained indexes in step.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/memory/byte_order.h"
@@ -20,15 +21,36 @@ namespace {
 // that key, the entries that follow are tried, this many of them.
 constexpr int FindRetries = 5;
 
-void BuildKeyOf(IndexCursor* cursor, RecordBuffer& buffer, std::vector<uint8_t>& key, bool allButLast) {
-    key.assign(static_cast<size_t>(cursor->KeyLength()), 0);
-    cursor->Key().BuildKey(&buffer, key.data(), false, allButLast);
+// The buffer's values are cleared (its address with them).
+void ForgetValues(RecordBuffer& buffer) {
+    buffer.SetRowPresent(false);
 }
 
-void ForgetValues(RecordBuffer& buffer) {
-    buffer.loaded = false;
-    buffer.changed = false;
-    buffer.ClearRow();
+// Only the records of buffers kept in a data file with record locking are
+// locked, and only while the session locks records.
+bool LocksRecords(DataSession* session, const RecordBuffer& buffer) {
+    return session->IsLocking() && buffer.m_bufferKind == 0;
+}
+
+// The packed row in the row's own block, with the block's length set.
+MemoryBlock* PackedRow(RecordBuffer& buffer) {
+    buffer.PackRow(true, false);
+    if (!buffer.DataInOwnBlock()) {
+        BlockPosition position;
+        int32_t length = 0;
+        buffer.GetRowData(position, length);
+        if (!buffer.SetRowData(position, length, true))
+            FatalOutOfMemory();
+    }
+    MemoryBlock* block = nullptr;
+    buffer.CopyRowData(block, false);
+    return block;
+}
+
+void SetHeaderRecordNumber(RecordBuffer& buffer, int32_t number) {
+    bool changed = buffer.IsChanged();
+    buffer.SetRowHeaderWord(-1, number);
+    buffer.m_changed = changed ? 1 : 0;
 }
 
 } // namespace
@@ -66,24 +88,27 @@ int16_t DataFileSlot::StartChange(DataSession* session, bool wait) {
 
 int16_t DataFileSlot::ReadRecord(DataSession* session, RecordBuffer& buffer, const RecordAddress& address) {
     RecordAddress at = address;
-    buffer.Row().SetLength(0);
-    int16_t code = TransferChain(ChainRead, session, buffer.Row(), at, PieceKindRecord, 0, true);
+    // The row's own block takes the record when it is the row's to reuse.
+    MemoryBlock* block = buffer.m_ownsDataBlock ? buffer.m_ownBlock : nullptr;
+    std::unique_ptr<MemoryBlock> fresh;
+    if (block == nullptr) {
+        fresh = std::make_unique<MemoryBlock>();
+        block = fresh.get();
+    }
+    block->SetLength(0);
+    int16_t code = TransferChain(ChainRead, session, *block, at, PieceKindRecord, 0, true);
     if (code == ErrorOutOfMemory)
         FatalOutOfMemory();
     if (code != 0) {
         ForgetValues(buffer);
         return code;
     }
-    buffer.address = address;
-    buffer.addressKnown = true;
-    buffer.namesRecord = true;
-    buffer.loaded = true;
-    buffer.changed = false;
-    buffer.generation = m_file->CacheGeneration();
-    for (BufferKey& key : buffer.Keys()) {
-        BuildKeyOf(key.cursor, buffer, key.key, false);
-        key.changed = false;
-    }
+    fresh.release();
+    if (!buffer.AttachRowData(block, true, false))
+        FatalOutOfMemory();
+    SetBufferAddress(buffer, address);
+    SetNamesRecord(buffer, true);
+    buffer.SetRowPresent(true);
     return 0;
 }
 
@@ -93,10 +118,9 @@ int16_t DataFileSlot::ReadRecordAt(DataSession* session, RecordBuffer& buffer, c
         ForgetValues(buffer);
         return DataDamaged;
     }
-    buffer.address = *address;
-    buffer.addressKnown = true;
-    if (buffer.lockRecords && !(buffer.locked && SameAddress(buffer.lockedAddress, *address))) {
-        if (LockBuffer(session, buffer, wait) != 0) {
+    SetBufferAddress(buffer, *address);
+    if (LocksRecords(session, buffer) && !(buffer.IsLocked() && SameAddress(buffer.m_lockedAddress, *address))) {
+        if (!buffer.CheckRecordNotHeldElsewhere(session, wait)) {
             ForgetValues(buffer);
             return DataPendingError;
         }
@@ -105,36 +129,34 @@ int16_t DataFileSlot::ReadRecordAt(DataSession* session, RecordBuffer& buffer, c
 }
 
 int16_t DataFileSlot::EnsureRecordLoaded(DataSession* session, RecordBuffer& buffer, bool addressOnly) {
-    if (buffer.loaded)
+    if (IsLoaded(buffer))
         return 0;
     bool byNumber = false;
-    if (!buffer.addressKnown && buffer.namesRecord) {
-        BufferKey* numberKey = buffer.RecordNumberKey();
+    if (!AddressKnown(buffer) && NamesRecord(buffer)) {
+        BufferKey* numberKey = RecordNumberKey(buffer);
         if (numberKey != nullptr) {
-            BuildKeyOf(numberKey->cursor, buffer, numberKey->key, false);
+            BuildRowKey(numberKey->cursor, buffer, numberKey->key, false);
             RecordAddress found;
             bool equal = false;
             if (numberKey->cursor->FindExact(session, numberKey->key.data(), found, equal, false, false) &&
                 equal) {
-                buffer.address = found;
-                buffer.addressKnown = true;
+                SetBufferAddress(buffer, found);
                 byNumber = true;
             }
         }
     }
-    if (buffer.addressKnown) {
+    if (AddressKnown(buffer)) {
         if (addressOnly)
             return 0;
-        int32_t wanted = buffer.RecordNumber();
-        RecordAddress address = buffer.address;
+        int32_t wanted = BufferRecordNumber(buffer);
+        RecordAddress address = buffer.m_recordAddress;
         int16_t code = ReadRecordAt(session, buffer, &address, true);
-        if (code == 0 && (!byNumber || buffer.RecordNumber() == wanted))
+        if (code == 0 && (!byNumber || BufferRecordNumber(buffer) == wanted))
             return 0;
         if (code == 0)
             code = DataDamaged;
         ForgetValues(buffer);
-        buffer.addressKnown = false;
-        buffer.namesRecord = false;
+        SetNamesRecord(buffer, false);
         return code;
     }
     ForgetValues(buffer);
@@ -148,26 +170,28 @@ int16_t DataFileSlot::InsertNewRecord(DataSession* session, RecordBuffer& buffer
     // not, since nothing else keeps two records from sharing one.
     if (recordNumber > m_highestRecordNumber)
         m_highestRecordNumber = recordNumber;
-    buffer.SetRecordNumber(recordNumber);
-    int32_t length = buffer.Row().Length();
-    buffer.namesRecord = false;
-    buffer.addressKnown = false;
+    SetHeaderRecordNumber(buffer, recordNumber);
+    MemoryBlock* row = PackedRow(buffer);
+    if (row == nullptr)
+        return ErrorOutOfMemory;
+    int32_t length = row->Length();
+    SetNamesRecord(buffer, false);
+    ForgetAddress(buffer);
     RecordAddress address;
-    int16_t code = TransferChain(ChainWrite, session, buffer.Row(), address, PieceKindRecord, 0, true);
+    int16_t code = TransferChain(ChainWrite, session, *row, address, PieceKindRecord, 0, true);
     if (code != 0)
         return code;
     if (m_recordCount == 0 || length > m_largestRecord)
         m_largestRecord = length;
     ++m_recordCount;
     MarkChanged();
-    buffer.address = address;
-    buffer.namesRecord = true;
-    buffer.addressKnown = true;
+    SetBufferAddress(buffer, address);
+    SetNamesRecord(buffer, true);
     return 0;
 }
 
 int16_t DataFileSlot::AddRecord(DataSession* session, RecordBuffer& buffer, bool wait, int32_t recordNumber) {
-    if (!buffer.loaded && buffer.namesRecord)
+    if (!IsLoaded(buffer) && NamesRecord(buffer))
         EnsureRecordLoaded(session, buffer, false);
     int16_t code = StartChange(session, wait);
     if (code != 0)
@@ -175,67 +199,71 @@ int16_t DataFileSlot::AddRecord(DataSession* session, RecordBuffer& buffer, bool
     code = InsertNewRecord(session, buffer, recordNumber);
     if (code != 0)
         return code;
-    for (BufferKey& key : buffer.Keys()) {
-        if (!key.cursor->IsMaintained())
+    for (BufferKey* key = FirstKey(buffer); key != nullptr; key = key->next) {
+        if (!key->cursor->IsMaintained())
             continue;
-        BuildKeyOf(key.cursor, buffer, key.key, false);
-        key.changed = false;
+        BuildRowKey(key->cursor, buffer, key->key, false);
+        key->changed = false;
         // A failing index marks itself damaged; the record stays.
-        key.cursor->Insert(session, key.key.data(), buffer.address);
+        key->cursor->Insert(session, key->key.data(), buffer.m_recordAddress);
     }
     MarkChanged();
-    buffer.changed = false;
-    if (buffer.lockRecords && !(buffer.locked && SameAddress(buffer.lockedAddress, buffer.address))) {
+    RecordAddress address = buffer.m_recordAddress;
+    if (LocksRecords(session, buffer) && !(buffer.IsLocked() && SameAddress(buffer.m_lockedAddress, address))) {
         int16_t pending = session->PendingError();
-        if (LockBuffer(session, buffer, false) != 0) {
+        if (!buffer.CheckRecordNotHeldElsewhere(session, false)) {
             session->SetError(pending, true);
-            buffer.loaded = false;
+            // The record stays stored; the buffer names it by its address.
+            buffer.m_current = 0;
+            buffer.m_changed = 0;
             return 0;
         }
     }
-    buffer.loaded = true;
-    buffer.generation = m_file->CacheGeneration();
+    buffer.SetRowPresent(true);
     return 0;
 }
 
 int16_t DataFileSlot::UpdateRecord(DataSession* session, RecordBuffer& buffer, bool maintainKeys) {
-    buffer.SetRecordNumber(buffer.RecordNumber());
+    SetHeaderRecordNumber(buffer, BufferRecordNumber(buffer));
+    MemoryBlock* row = PackedRow(buffer);
+    if (row == nullptr)
+        return ErrorOutOfMemory;
     std::vector<uint8_t> current;
     if (maintainKeys) {
-        for (BufferKey& key : buffer.Keys()) {
-            key.changed = false;
-            if (!key.cursor->IsMaintained())
+        for (BufferKey* key = FirstKey(buffer); key != nullptr; key = key->next) {
+            key->changed = false;
+            if (!key->cursor->IsMaintained())
                 continue;
-            BuildKeyOf(key.cursor, buffer, current, false);
-            if (key.cursor->Key().CompareKeys(current.data(), key.key.data(), false, false) != 0) {
-                key.cursor->Remove(session, key.key.data(), buffer.address);
-                key.changed = true;
+            BuildRowKey(key->cursor, buffer, current, false);
+            if (key->cursor->Key().CompareKeys(current.data(), key->key.data(), false, false) != 0) {
+                key->cursor->Remove(session, key->key.data(), buffer.m_recordAddress);
+                key->changed = true;
             }
         }
     }
-    RecordAddress address = buffer.address;
-    int16_t code = TransferChain(ChainRewrite, session, buffer.Row(), address, PieceKindRecord, 0, true);
+    RecordAddress address = buffer.m_recordAddress;
+    int16_t code = TransferChain(ChainRewrite, session, *row, address, PieceKindRecord, 0, true);
     if (code != 0) {
         session->SetError(code == DataDamaged ? RecordRewriteDamaged : code);
         return code;
     }
-    if (buffer.Row().Length() > m_largestRecord) {
-        m_largestRecord = buffer.Row().Length();
+    if (row->Length() > m_largestRecord) {
+        m_largestRecord = row->Length();
         MarkChanged();
     }
-    for (BufferKey& key : buffer.Keys()) {
-        if (!key.changed)
+    for (BufferKey* key = FirstKey(buffer); key != nullptr; key = key->next) {
+        if (!key->changed)
             continue;
-        BuildKeyOf(key.cursor, buffer, key.key, false);
-        key.cursor->Insert(session, key.key.data(), buffer.address);
-        key.changed = false;
+        BuildRowKey(key->cursor, buffer, key->key, false);
+        key->cursor->Insert(session, key->key.data(), buffer.m_recordAddress);
+        key->changed = false;
     }
-    buffer.changed = false;
+    buffer.m_changed = 0;
     return 0;
 }
 
 int16_t DataFileSlot::UpdateRecordIfChanged(DataSession* session, RecordBuffer& buffer, bool wait) {
-    if (!buffer.namesRecord || !buffer.loaded || !buffer.changed)
+    if (!NamesRecord(buffer) || !IsLoaded(buffer) || !buffer.IsChanged())
         return 0;
     int16_t code = StartChange(session, wait);
     if (code != 0)
@@ -249,43 +277,45 @@ int16_t DataFileSlot::UpdateRecordIfChanged(DataSession* session, RecordBuffer& 
 // anything is changed.
 bool DataFileSlot::StoredKeysMatch(DataSession* session, RecordBuffer& buffer) {
     int16_t pending = session->PendingError();
-    bool knownNumber = buffer.loaded || buffer.namesRecord;
-    int32_t wanted = buffer.RecordNumber();
-    if (ReadRecord(session, buffer, buffer.address) != 0) {
+    bool knownNumber = IsLoaded(buffer) || NamesRecord(buffer);
+    int32_t wanted = BufferRecordNumber(buffer);
+    RecordAddress address = buffer.m_recordAddress;
+    if (ReadRecord(session, buffer, address) != 0) {
         session->SetError(pending, true);
         return false;
     }
     // An entry reused by another record since the buffer was loaded.
-    if (knownNumber && wanted != 0 && buffer.RecordNumber() != wanted)
+    if (knownNumber && wanted != 0 && BufferRecordNumber(buffer) != wanted)
         return false;
     std::vector<const uint8_t*> longValues;
-    return buffer.LongValueAddresses(longValues);
+    return LongValueAddresses(buffer, longValues);
 }
 
 int16_t DataFileSlot::DeleteRecord(DataSession* session, RecordBuffer& buffer, bool wait) {
     int16_t code = StartChange(session, wait);
     if (code != 0)
         return code;
-    if (!buffer.loaded)
+    if (!IsLoaded(buffer))
         EnsureRecordLoaded(session, buffer, true);
-    if (!buffer.addressKnown)
+    if (!AddressKnown(buffer))
         return DataDamaged;
     if (!StoredKeysMatch(session, buffer))
         return DataDamaged;
 
-    for (BufferKey& key : buffer.Keys())
-        if (key.cursor->IsMaintained())
-            key.cursor->Remove(session, key.key.data(), buffer.address);
+    RecordAddress address = buffer.m_recordAddress;
+    for (BufferKey* key = FirstKey(buffer); key != nullptr; key = key->next)
+        if (key->cursor->IsMaintained())
+            key->cursor->Remove(session, key->key.data(), address);
     std::vector<const uint8_t*> longValues;
-    buffer.LongValueAddresses(longValues);
+    LongValueAddresses(buffer, longValues);
+    MemoryBlock scratch;
     for (const uint8_t* packed : longValues) {
         RecordAddress value;
         Unpack(packed, value);
         if (value.segment != 0)
-            TransferChain(ChainRemove, session, buffer.Row(), value, PieceKindLongValue, 0, true);
+            TransferChain(ChainRemove, session, scratch, value, PieceKindLongValue, 0, true);
     }
-    RecordAddress address = buffer.address;
-    code = TransferChain(ChainRemove, session, buffer.Row(), address, PieceKindRecord, 0, true);
+    code = TransferChain(ChainRemove, session, scratch, address, PieceKindRecord, 0, true);
     if (code == 0) {
         if (m_recordCount >= 1)
             --m_recordCount;
@@ -293,11 +323,10 @@ int16_t DataFileSlot::DeleteRecord(DataSession* session, RecordBuffer& buffer, b
         session->SetError(code);
     }
     MarkChanged();
-    buffer.address = RecordAddress();
-    buffer.namesRecord = false;
-    buffer.addressKnown = false;
-    buffer.changed = false;
-    buffer.loaded = false;
+    ForgetAddress(buffer);
+    SetNamesRecord(buffer, false);
+    buffer.m_changed = 0;
+    buffer.m_present = 0;
     return code;
 }
 
@@ -305,28 +334,28 @@ int16_t DataFileSlot::CheckUniqueKeys(DataSession* session, RecordBuffer& buffer
     int16_t code = StartChange(session, wait);
     if (code != 0)
         return code;
-    buffer.SetRecordNumber(buffer.RecordNumber());
+    SetHeaderRecordNumber(buffer, BufferRecordNumber(buffer));
     std::vector<uint8_t> current;
-    for (BufferKey& key : buffer.Keys()) {
-        IndexCursor* cursor = key.cursor;
+    for (BufferKey* key = FirstKey(buffer); key != nullptr; key = key->next) {
+        IndexCursor* cursor = key->cursor;
         if (!cursor->IsUnique() || !cursor->IsMaintained() ||
             cursor->FirstFieldNumber() == KeyFieldRecordNumber)
             continue;
-        BuildKeyOf(cursor, buffer, current, true);
-        if (!everyKey && cursor->Key().CompareKeys(current.data(), key.key.data(), false, true) == 0)
+        BuildRowKey(cursor, buffer, current, true);
+        if (!everyKey && cursor->Key().CompareKeys(current.data(), key->key.data(), false, true) == 0)
             continue;
         RecordAddress found;
         bool equal = false;
         if (cursor->FindExact(session, current.data(), found, equal, false, true) && equal)
             return DuplicateKey;
     }
-    return 0;
+    return buffer.HasNoForbiddenNulls() ? 0 : RequiredValueMissing;
 }
 
 int16_t DataFileSlot::FindByIndexNumber(int mode, DataSession* session, RecordBuffer& buffer,
                                         int32_t indexNumber, bool wait, const uint8_t* key,
                                         int32_t keyLength) {
-    BufferKey* bufferKey = buffer.FindKeyByIndexNumber(indexNumber);
+    BufferKey* bufferKey = buffer.FindIndexByNumber(indexNumber);
     if (bufferKey == nullptr)
         return NoSuchIndex;
     return FindWithBufferKey(mode, session, buffer, *bufferKey, wait, key, keyLength);
@@ -345,12 +374,12 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, DataSession* session, RecordBu
         // By key the buffer's current values are looked for; next and
         // previous go on from the key of the record it holds.
         if (byKey)
-            BuildKeyOf(cursor, buffer, search, false);
+            BuildRowKey(cursor, buffer, search, false);
         else
             std::memcpy(search.data(), bufferKey.key.data(), std::min(search.size(), bufferKey.key.size()));
         keyLength = cursor->KeyLength();
     }
-    RecordAddress address = buffer.address;
+    RecordAddress address = buffer.m_recordAddress;
     std::vector<uint8_t> found(search.size(), 0);
     std::vector<uint8_t> stored;
     for (int attempt = 0; attempt <= FindRetries; ++attempt) {
@@ -363,7 +392,7 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, DataSession* session, RecordBu
         } else if (read != 0) {
             return read;
         } else {
-            BuildKeyOf(cursor, buffer, stored, false);
+            BuildRowKey(cursor, buffer, stored, false);
             if (cursor->Key().CompareKeys(stored.data(), found.data(), false, false) == 0)
                 return code;
         }

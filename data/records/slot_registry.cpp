@@ -7,6 +7,7 @@
 
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_session.h"
 #include "data/files/data_errors.h"
@@ -33,11 +34,15 @@ constexpr int32_t IndexDirectoryNameText = 25012;
 constexpr int SlotColumnName = 2;
 constexpr int SlotColumnSystem = 4;
 constexpr int SlotColumnDefinition = 5;
+constexpr int SlotColumnRecordDefinition = 6;
+constexpr int SlotColumnCreated = 8;
+constexpr int SlotColumnWritten = 9;
 // Columns of an index directory record.
 constexpr int IndexColumnSlot = 2;
 constexpr int IndexColumnDefinition = 4;
 constexpr int IndexColumnSegments = 5;
-constexpr int IndexColumnName = 9;
+constexpr int IndexColumnCreated = 6;
+constexpr int IndexColumnIndexName = 9;
 // The most bytes of stored key segments.
 constexpr int32_t StoredSegmentsMaximum = 74;
 
@@ -47,26 +52,57 @@ std::string ResourceName(int32_t number) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
 }
 
-// A slot directory record of a new slot.
-void NewSlotRecord(RecordBuffer& buffer, const std::string& name, bool system, int32_t highest) {
+// The buffer holds values that name no stored record yet.
+void ClearRecordState(RecordBuffer& buffer) {
+    ForgetAddress(buffer);
+    SetNamesRecord(buffer, false);
+    buffer.m_present = 0;
+}
+
+// A slot directory record of a new slot: its name, system flag, creation
+// time, record definition and a zero slot definition with the highest
+// record number and the connection entries still to resolve.
+void NewSlotRecord(RecordBuffer& buffer, const std::string& name, bool system, int32_t highest,
+                   const RecordDefinition* recordDefinition, int connections) {
     DirectoryRow row;
     row.SetText(SlotColumnName, name);
     if (system)
         row.SetBoolean(SlotColumnSystem, true);
     uint8_t definition[SlotDefinitionSize] = {};
     WriteBigEndian32(highest, definition + SlotDefinitionHighest);
+    for (int k = 0; k < connections && k < SlotConnectionCount; ++k)
+        WriteBigEndian32(-1, definition + SlotDefinitionConnections + 4 * k);
     row.SetBinary(SlotColumnDefinition, definition, SlotDefinitionSize);
+    if (recordDefinition != nullptr) {
+        std::vector<uint8_t> stored(static_cast<size_t>(recordDefinition->StoredSize()), 0);
+        recordDefinition->WriteStored(stored.data());
+        row.SetDefinitionBytes(SlotColumnRecordDefinition, stored.data(), static_cast<int32_t>(stored.size()));
+    }
+    row.SetNow(SlotColumnCreated);
     row.Write(buffer);
-    buffer.loaded = false;
-    buffer.namesRecord = false;
-    buffer.addressKnown = false;
+    ClearRecordState(buffer);
 }
 
-RecordBuffer* NewDirectoryBuffer(DataFileSlot* slot) {
-    auto* buffer = new RecordBuffer();
-    ServeDirectoryKeys(*buffer);
-    buffer->Bind(slot);
+RecordBuffer* NewDirectoryBuffer(DataFileSlot* slot, DataSession* session) {
+    bool slots = slot->SlotNumber() != IndexDirectoryNumber;
+    auto* buffer = new ListObject();
+    int16_t error = 0;
+    buffer->InitRowWithDefinition(BuildDirectoryDefinition(slots), true, false, error);
+    BindBuffer(*buffer, slot, session);
     return buffer;
+}
+
+// The number of file classes a definition's name block names: its
+// connections, at most 12.
+int ConnectionCount(const RecordDefinition* definition) {
+    if (definition == nullptr)
+        return 0;
+    int count = 0;
+    int32_t entry = 0;
+    String255 name;
+    while (count < SlotConnectionCount && definition->NextNameInBlock(entry, name, false))
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -76,9 +112,8 @@ bool IndexCursor::DeleteIndex(DataSession* session) {
     bool ok = Clear(session);
     DataFileSlot* directory = slot->File()->IndexDirectory();
     if (directory != nullptr && m_directoryRecord.segment != 0) {
-        std::unique_ptr<RecordBuffer> buffer(NewDirectoryBuffer(directory));
-        buffer->address = m_directoryRecord;
-        buffer->addressKnown = true;
+        std::unique_ptr<RecordBuffer> buffer(NewDirectoryBuffer(directory, session));
+        SetBufferAddress(*buffer, m_directoryRecord);
         int16_t code = directory->DeleteRecord(session, *buffer, true);
         if (code != 0) {
             session->SetError(code);
@@ -93,11 +128,11 @@ std::string IndexCursor::GetName(DataSession* session) const {
     DataFileSlot* directory = m_slot->File()->IndexDirectory();
     if (directory == nullptr || m_directoryRecord.segment == 0)
         return std::string();
-    std::unique_ptr<RecordBuffer> buffer(NewDirectoryBuffer(directory));
+    std::unique_ptr<RecordBuffer> buffer(NewDirectoryBuffer(directory, session));
     DirectoryRow row;
     if (directory->ReadRecord(session, *buffer, m_directoryRecord) != 0 || !row.Read(*buffer))
         return std::string();
-    return row.Text(IndexColumnName);
+    return row.Text(IndexColumnIndexName);
 }
 
 // --- the slot's side ---------------------------------------------------------------------
@@ -118,6 +153,12 @@ bool DataFileSlot::ReadFromDirectory(DataSession* session) {
     m_system = row.Boolean(SlotColumnSystem);
     std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
     ReadDefinition(definition.data(), SlotDefinitionSize);
+    if (!m_connectionsResolved) {
+        m_connectionCount = 0;
+        for (int i = 0; i < SlotConnectionCount; ++i)
+            if (m_connections[i] != 0)
+                m_connectionCount = static_cast<int16_t>(i + 1);
+    }
     return true;
 }
 
@@ -158,10 +199,10 @@ bool DataFileSlot::ReloadIndexCursors(DataSession* session, bool wait) {
     DirectoryRow probe;
     probe.SetInteger(IndexColumnSlot, m_slotNumber);
     probe.Write(*buffer);
-    buffer->loaded = false;
+    ClearRecordState(*buffer);
     const int length = bySlot->KeyLength();
-    std::vector<uint8_t> key(static_cast<size_t>(length), 0);
-    bySlot->Key().BuildKey(buffer, key.data(), false, false);
+    std::vector<uint8_t> key;
+    BuildRowKey(bySlot, *buffer, key, false);
     RecordAddress address;
     std::vector<uint8_t> found(static_cast<size_t>(length), 0);
     int16_t code = bySlot->Find(FindByKey, session, key.data(), length, address, found.data());
@@ -195,7 +236,7 @@ bool DataFileSlot::ReloadIndexCursors(DataSession* session, bool wait) {
 }
 
 IndexCursor* DataFileSlot::CreateIndex(DataSession* session, bool unique, const KeyDescriptor& key,
-                                       int32_t indexNumber) {
+                                       int32_t indexNumber, const std::string& name) {
     if (session->PendingError() != 0)
         return nullptr;
     DataFileSlot* directory = m_file->IndexDirectory();
@@ -218,23 +259,23 @@ IndexCursor* DataFileSlot::CreateIndex(DataSession* session, bool unique, const 
         definition[IndexDefinitionEntrySize] = static_cast<uint8_t>(keyLength + 4);
         WriteBigEndian16(504 / (keyLength + 4), definition + IndexDefinitionCapacity);
         row.SetBinary(IndexColumnDefinition, definition, IndexDefinitionSize);
+        row.SetNow(IndexColumnCreated);
+        if (!name.empty())
+            row.SetText(IndexColumnIndexName, name);
         row.Write(*buffer);
-        buffer->loaded = false;
-        buffer->namesRecord = false;
-        buffer->addressKnown = false;
+        ClearRecordState(*buffer);
         int16_t code = directory->InsertNewRecord(session, *buffer, indexNumber);
         if (code != 0) {
             session->SetError(code);
             return nullptr;
         }
-        indexNumber = buffer->RecordNumber();
-        address = buffer->address;
-        for (BufferKey& held : buffer->Keys()) {
-            if (!held.cursor->IsMaintained())
+        indexNumber = BufferRecordNumber(*buffer);
+        address = buffer->m_recordAddress;
+        for (BufferKey* held = FirstKey(*buffer); held != nullptr; held = held->next) {
+            if (!held->cursor->IsMaintained())
                 continue;
-            held.key.assign(static_cast<size_t>(held.cursor->KeyLength()), 0);
-            held.cursor->Key().BuildKey(buffer, held.key.data(), false, false);
-            code = held.cursor->Insert(session, held.key.data(), address);
+            BuildRowKey(held->cursor, *buffer, held->key, false);
+            code = held->cursor->Insert(session, held->key.data(), address);
             if (code != 0) {
                 session->SetError(code == ErrorIndexDamaged ? ErrorDirectoryIndexDamaged : code);
                 return nullptr;
@@ -309,6 +350,7 @@ bool DataFileSlot::WriteDefinition(DataSession* session) {
     std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
     WriteDefinitionInto(definition.data(), stamped);
     row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
+    row.SetNow(SlotColumnWritten);
     row.Write(*buffer);
     ClearChanged();
     return directory->UpdateRecord(session, *buffer, false) == 0;
@@ -348,24 +390,73 @@ void DataFile::CloseSlots() {
     m_slotDirectorySlot = m_indexDirectorySlot = nullptr;
 }
 
+DataFileSlot* DataFile::OpenSlotAt(DataSession* session, const RecordAddress& address, bool read) {
+    if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr)
+        return nullptr;
+    if (read) {
+        int16_t code = m_slotDirectorySlot->ReadRecord(session, *m_slotBuffer, address);
+        if (code != 0) {
+            session->SetError(code);
+            return nullptr;
+        }
+    }
+    DirectoryRow row;
+    row.Read(*m_slotBuffer);
+    return OpenSlot(session, BufferRecordNumber(*m_slotBuffer), row.Text(SlotColumnName), address);
+}
+
 DataFileSlot* DataFile::FindSlot(DataSession* session, int32_t number, bool open) {
     for (DataFileSlot* slot : m_openSlots)
         if (slot->SlotNumber() == number)
             return slot;
     if (!open || m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr)
         return nullptr;
-    m_slotBuffer->ClearRow();
-    m_slotBuffer->SetRecordNumber(number);
+    m_slotBuffer->SetRowPresent(false);
+    m_slotBuffer->SetRowHeaderWord(-1, number);
     if (m_slotDirectorySlot->FindByIndexNumber(FindByKey, session, *m_slotBuffer, IndexOfSlotNumbers, true,
                                                nullptr, 0) != DataFoundEqual ||
-        m_slotBuffer->RecordNumber() != number)
+        BufferRecordNumber(*m_slotBuffer) != number)
         return nullptr;
-    DirectoryRow row;
-    row.Read(*m_slotBuffer);
-    return OpenSlot(session, number, row.Text(SlotColumnName), m_slotBuffer->address);
+    return OpenSlotAt(session, m_slotBuffer->m_recordAddress, false);
+}
+
+DataFileSlot* DataFile::FindSlotByName(DataSession* session, const std::string& name, bool open,
+                                       bool ignoreCase) {
+    String255 wanted(name.c_str());
+    for (DataFileSlot* slot : m_openSlots)
+        if (NamesEqual(String255(slot->m_name.c_str()), wanted, ignoreCase))
+            return slot;
+    if (!open || m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr)
+        return nullptr;
+    DirectoryRow probe;
+    probe.SetText(SlotColumnName, name);
+    probe.Write(*m_slotBuffer);
+    ClearRecordState(*m_slotBuffer);
+    int16_t code = m_slotDirectorySlot->FindByIndexNumber(FindByKey, session, *m_slotBuffer, IndexOfSlotNames,
+                                                          true, nullptr, 0);
+    // The index folds case: the records whose names equal the wanted one
+    // ignoring case follow one another; the first that matches is taken.
+    for (; code == 0 || code == DataFoundEqual;
+         code = m_slotDirectorySlot->FindByIndexNumber(FindNext, session, *m_slotBuffer, IndexOfSlotNames, true,
+                                                       nullptr, 0)) {
+        DirectoryRow row;
+        if (!row.Read(*m_slotBuffer))
+            return nullptr;
+        String255 stored(row.Text(SlotColumnName).c_str());
+        if (!NamesEqual(stored, wanted, true))
+            return nullptr;
+        if (NamesEqual(stored, wanted, ignoreCase))
+            return OpenSlotAt(session, m_slotBuffer->m_recordAddress, false);
+    }
+    return nullptr;
 }
 
 DataFileSlot* DataFile::CreateSlot(DataSession* session, const std::string& name, int32_t requested) {
+    return CreateSlot(session, name, nullptr, false, requested);
+}
+
+DataFileSlot* DataFile::CreateSlot(DataSession* session, const std::string& name,
+                                   const RecordDefinition* definition, bool ignoreCase, int32_t requested) {
     DataSession* operation = nullptr;
     int16_t code = BeginOperation(session, operation);
     if (code != 0) {
@@ -373,27 +464,74 @@ DataFileSlot* DataFile::CreateSlot(DataSession* session, const std::string& name
         return nullptr;
     }
     DataFileSlot* slot = nullptr;
+    DataFileSlot* renumbered = nullptr;
     if (m_slotDirectorySlot != nullptr && ReadHeader(operation, false, true) &&
         m_slotDirectorySlot->Refresh(operation, false, true) &&
         m_indexDirectorySlot->Refresh(operation, false, true)) {
-        // An open slot carrying the requested number gives it up while the
-        // new slot takes it.
-        DataFileSlot* renumbered = requested != 0 ? FindSlot(operation, requested, false) : nullptr;
-        if (renumbered != nullptr)
-            renumbered->SetSlotNumber(0);
-        NewSlotRecord(*m_slotBuffer, name, false, 0);
-        if (m_slotDirectorySlot->AddRecord(operation, *m_slotBuffer, true, requested) == 0) {
-            slot = FindSlot(operation, m_slotBuffer->RecordNumber(), true);
-            if (slot != nullptr &&
-                slot->CreateFieldIndex(operation, KeyFieldRecordNumber, FieldType{24, 0, 0}, false, true,
-                                       false, 0) == nullptr)
-                slot = nullptr;
+        DataFileSlot* existing = nullptr;
+        if (requested != 0) {
+            // An open slot carrying the requested number gives it up while
+            // the new slot takes it.
+            renumbered = FindSlot(operation, requested, false);
+            if (renumbered != nullptr)
+                renumbered->SetSlotNumber(0);
+        } else {
+            existing = FindSlotByName(operation, name, true, ignoreCase);
         }
-        if (renumbered != nullptr)
-            renumbered->SetSlotNumber(requested);
+        if (existing != nullptr) {
+            slot = existing;
+        } else if (operation->PendingError() == 0) {
+            slot = AddSlotRecord(operation, name, definition, requested);
+        }
     }
+    if (renumbered != nullptr)
+        renumbered->SetSlotNumber(requested);
     code = EndOperation(session, operation, operation->PendingError());
     return code == 0 && session->PendingError() == 0 ? slot : nullptr;
+}
+
+DataFileSlot* DataFile::AddSlotRecord(DataSession* session, const std::string& name,
+                                      const RecordDefinition* definition, int32_t requested) {
+    int connections = ConnectionCount(definition);
+    NewSlotRecord(*m_slotBuffer, name, false, 0, definition, connections);
+    if (m_slotDirectorySlot->AddRecord(session, *m_slotBuffer, true, requested) != 0)
+        return nullptr;
+    DataFileSlot* slot = FindSlot(session, BufferRecordNumber(*m_slotBuffer), true);
+    if (slot == nullptr)
+        return nullptr;
+    const FieldType recordNumber{24, 0, 0};
+    if (slot->CreateFieldIndex(session, KeyFieldRecordNumber, recordNumber, false, true, false, 0) == nullptr)
+        return nullptr;
+    for (int k = 1; k <= connections; ++k)
+        if (slot->CreateFieldIndex(session, static_cast<int16_t>(-(k + 1)), recordNumber, true, false, false, 0) ==
+            nullptr)
+            return nullptr;
+    if (definition == nullptr || session->PendingError() != 0)
+        return slot;
+    // The indexes of the definition.
+    for (int16_t n = 1; n <= definition->IndexCount(); ++n) {
+        KeyDescriptor key;
+        key.Init(m_orderingTable, false);
+        key.SetMaximumKeyLength(KeyIndexUserMaximum);
+        uint8_t kind = 0;
+        definition->IndexInfo(n, kind);
+        int segments = definition->IndexSegmentCount(n);
+        for (int k = 1; k <= segments; ++k) {
+            IndexSegment segment = definition->IndexSegmentInfo(n, k);
+            FieldType type;
+            definition->FieldType(segment.field, type);
+            key.AddField(nullptr, segment.field, type, segment.length, segment.start, segment.flag2 != 0, false,
+                         segment.field < 0);
+        }
+        String255 indexName;
+        definition->IndexName(n, indexName);
+        bool unique = (kind & 1) != 0;
+        if (slot->CreateIndex(session, unique, key, 0,
+                              std::string(reinterpret_cast<const char*>(indexName.Text()), indexName.Length())) ==
+            nullptr)
+            break;
+    }
+    return slot;
 }
 
 bool DataFile::WriteSlotDefinitions(DataSession* session) {
@@ -430,18 +568,19 @@ bool DataFile::OpenSlotDirectory(DataSession* session) {
     auto temporary = std::make_unique<DataFileSlot>(this, SlotDirectoryNumber);
     temporary->m_name = name;
     temporary->m_generation = m_cacheGeneration;
-    std::unique_ptr<RecordBuffer> buffer(NewDirectoryBuffer(temporary.get()));
+    std::unique_ptr<RecordBuffer> buffer(NewDirectoryBuffer(temporary.get(), session));
     bool created = false;
     if (m_slotDirectory257.segment == 0) {
-        NewSlotRecord(*buffer, name, true, SlotDirectoryHighest);
+        std::unique_ptr<RecordDefinition> definition(BuildDirectoryDefinition(true));
+        NewSlotRecord(*buffer, name, true, SlotDirectoryHighest, definition.get(), 0);
         if (temporary->InsertNewRecord(session, *buffer, SlotDirectoryNumber) != 0) {
             session->SetError(DataFileRefused, true);
         } else {
             temporary->m_highestRecordNumber = SlotDirectoryHighest;
-            temporary->m_directoryAddress = buffer->address;
+            temporary->m_directoryAddress = buffer->m_recordAddress;
             temporary->MarkChanged();
             m_structureChanged = true;
-            m_slotDirectory257 = buffer->address;
+            m_slotDirectory257 = buffer->m_recordAddress;
             WriteHeaderBlock(session);
             created = true;
         }
@@ -449,12 +588,9 @@ bool DataFile::OpenSlotDirectory(DataSession* session) {
     if (session->PendingError() == 0 && m_slotDirectory257.segment != 0) {
         int32_t number = SlotDirectoryNumber;
         if (!created) {
-            MemoryBlock& row = buffer->Row();
-            RecordAddress at = m_slotDirectory257;
-            row.SetLength(0);
-            if (temporary->TransferChain(ChainRead, session, row, at, PieceKindRecord, 0, true) != 0)
+            if (temporary->ReadRecord(session, *buffer, m_slotDirectory257) != 0)
                 session->SetError(DataFileRefused, true);
-            number = buffer->RecordNumber();
+            number = BufferRecordNumber(*buffer);
         }
         DataFileSlot* slot =
             session->PendingError() == 0 ? OpenSlot(session, number, name, m_slotDirectory257) : nullptr;
@@ -462,7 +598,7 @@ bool DataFile::OpenSlotDirectory(DataSession* session) {
             session->SetError(DataFileRefused, true);
         } else {
             m_slotDirectorySlot = slot;
-            m_slotBuffer = NewDirectoryBuffer(slot);
+            m_slotBuffer = NewDirectoryBuffer(slot, session);
             if (!slot->Refresh(session, true, true)) {
                 session->SetError(DataFileRefused, true);
             } else if (created) {
@@ -486,13 +622,14 @@ bool DataFile::OpenIndexDirectory(DataSession* session) {
     bool created = false;
     RecordBuffer& buffer = *m_slotBuffer;
     if (m_slotDirectory258.segment == 0) {
-        NewSlotRecord(buffer, name, true, IndexDirectoryNumber);
+        std::unique_ptr<RecordDefinition> definition(BuildDirectoryDefinition(false));
+        NewSlotRecord(buffer, name, true, IndexDirectoryNumber, definition.get(), 0);
         if (m_slotDirectorySlot->InsertNewRecord(session, buffer, IndexDirectoryNumber) != 0) {
             session->SetError(DataFileRefused, true);
         } else {
             m_slotDirectorySlot->MarkChanged();
             m_structureChanged = true;
-            m_slotDirectory258 = buffer.address;
+            m_slotDirectory258 = buffer.m_recordAddress;
             WriteHeaderBlock(session);
             created = true;
         }
@@ -502,14 +639,14 @@ bool DataFile::OpenIndexDirectory(DataSession* session) {
         if (m_slotDirectorySlot->ReadRecord(session, buffer, m_slotDirectory258) == 0) {
             DirectoryRow row;
             row.Read(buffer);
-            slot = OpenSlot(session, buffer.RecordNumber(), name, m_slotDirectory258);
+            slot = OpenSlot(session, BufferRecordNumber(buffer), name, m_slotDirectory258);
         }
         if (slot == nullptr) {
             session->SetError(DataFileRefused, true);
             return false;
         }
         m_indexDirectorySlot = slot;
-        m_indexBuffer = NewDirectoryBuffer(slot);
+        m_indexBuffer = NewDirectoryBuffer(slot, session);
         if (m_indexDirectory.segment != 0) {
             bool ok = slot->CreateIndexCursor(session, IndexOfIndexSlots, m_indexDirectory) != nullptr &&
                       slot->SyncBufferKeys(m_indexBuffer) == 0 && slot->ReloadIndexCursors(session, true) &&
@@ -542,4 +679,174 @@ bool DataFile::OpenIndexDirectory(DataSession* session) {
     if (slots->RebuildAllIndexes(session, false, false) == 0)
         indexes->RebuildAllIndexes(session, false, false);
     return session->PendingError() == 0;
+}
+
+// --- the slot's stored record definition and connections ---------------------------------------
+
+RecordDefinition* DataFileSlot::ReadStoredDefinition(DataSession* session) {
+    DataFileSlot* directory = m_file->SlotDirectory();
+    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    int16_t error = 0;
+    if (directory == nullptr || buffer == nullptr || m_directoryAddress.segment == 0) {
+        // The directories themselves before they are open.
+        return BuildDirectoryDefinition(m_slotNumber != IndexDirectoryNumber);
+    }
+    DirectoryRow row;
+    if (directory->ReadRecord(session, *buffer, m_directoryAddress) != 0 || !row.Read(*buffer))
+        return nullptr;
+    std::vector<uint8_t> stored = row.Bytes(SlotColumnRecordDefinition);
+    if (stored.empty()) {
+        auto* empty = new RecordDefinition(error);
+        return error == 0 ? empty : (delete empty, nullptr);
+    }
+    return RecordDefinition::FromStored(stored.data(), static_cast<int32_t>(stored.size()), error);
+}
+
+uint32_t DataFileSlot::DefinitionTag(DataSession* session) {
+    std::unique_ptr<RecordDefinition> definition(ReadStoredDefinition(session));
+    return definition != nullptr ? definition->OwnerValue() : 0;
+}
+
+bool DataFileSlot::IsReadOnly() const {
+    return m_file == nullptr || m_file->IsReadOnly();
+}
+
+void DataFileSlot::MarkDamaged(DataSession* session, bool flagA, bool flagB) {
+    uint8_t flags = static_cast<uint8_t>((flagA ? SlotDamagedA : 0) | (flagB ? SlotDamagedB : 0));
+    if ((m_damaged | flags) == m_damaged)
+        return;
+    m_damaged |= flags;
+    if (session != nullptr && session->IsUpdating()) {
+        MarkChanged();
+        return;
+    }
+    // Outside an update the flags are written at once, through an update
+    // of a temporary session; nothing of it reaches the caller.
+    DataFileSlot* directory = m_file->SlotDirectory();
+    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    if (directory == nullptr || buffer == nullptr || m_directoryAddress.segment == 0 || m_file->IsReadOnly())
+        return;
+    DataSession temporary(session != nullptr ? session->Manager() : nullptr,
+                          session != nullptr ? session->Context() : nullptr, nullptr);
+    temporary.SetLocking(true);
+    bool ok = temporary.BeginUpdate(true) == 0 && m_file->AcquireUpdateLock(&temporary, true) &&
+              Refresh(&temporary, false, true);
+    DirectoryRow row;
+    ok = ok && directory->ReadRecord(&temporary, *buffer, m_directoryAddress) == 0 && row.Read(*buffer);
+    if (ok) {
+        std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
+        if (flagB)
+            definition[SlotDefinitionDamagedB] = 1;
+        if (flagA)
+            definition[SlotDefinitionDamagedA] = 1;
+        row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
+        row.Write(*buffer);
+        ok = directory->UpdateRecord(&temporary, *buffer, false) == 0;
+    }
+    temporary.EndUpdate(ok, false, true);
+    m_damaged |= flags;
+}
+
+bool DataFileSlot::ResolveConnections(DataSession* session) {
+    if (session->IsUpdating())
+        return ResolveInUpdate(session);
+    // Entries still to resolve need an update: a temporary session makes
+    // one, and its error is handed to the caller.
+    DataSession temporary(session->Manager(), session->Context(), nullptr);
+    temporary.SetLocking(true);
+    bool ok = temporary.BeginUpdate(true) == 0 && Refresh(&temporary, false, true) && ResolveInUpdate(&temporary);
+    int16_t code = temporary.EndUpdate(ok, false, true);
+    if (code != 0)
+        session->SetError(code);
+    return ok && code == 0;
+}
+
+bool DataFileSlot::ResolveInUpdate(DataSession* session) {
+    m_connectionsResolved = true;
+    if (!Refresh(session, false, true))
+        return false;
+    DataFileSlot* directory = m_file->SlotDirectory();
+    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    if (directory == nullptr || buffer == nullptr || m_directoryAddress.segment == 0)
+        return true;
+    DirectoryRow row;
+    int16_t code = directory->ReadRecord(session, *buffer, m_directoryAddress);
+    if (code == 0 && !row.Read(*buffer))
+        code = DataDamaged;
+    if (code != 0) {
+        session->SetError(code == DataDamaged ? SlotRecordDamaged : code);
+        return false;
+    }
+    std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
+    int32_t numbers[SlotConnectionCount];
+    bool rewrite = false;
+    bool unresolved = false;
+    m_connectionCount = 0;
+    for (int i = 0; i < SlotConnectionCount; ++i) {
+        numbers[i] = ReadBigEndian32(definition.data() + SlotDefinitionConnections + 4 * i);
+        m_connected[i] = nullptr;
+        if (numbers[i] != 0)
+            m_connectionCount = static_cast<int16_t>(i + 1);
+        if (numbers[i] == 0 || numbers[i] == -1) {
+            unresolved = unresolved || numbers[i] == -1;
+            continue;
+        }
+        if (numbers[i] == m_slotNumber)
+            continue;
+        DataFileSlot* connected = m_file->FindSlot(session, numbers[i], true);
+        if (connected == nullptr) {
+            if (session->PendingError() != 0)
+                return false;
+            // A slot that is gone is found again by its class name.
+            numbers[i] = -1;
+            unresolved = true;
+            rewrite = true;
+            continue;
+        }
+        m_connected[i] = connected;
+    }
+    if (unresolved) {
+        std::vector<uint8_t> stored = row.Bytes(SlotColumnRecordDefinition);
+        int16_t error = 0;
+        std::unique_ptr<RecordDefinition> named(
+            stored.empty() ? nullptr
+                           : RecordDefinition::FromStored(stored.data(), static_cast<int32_t>(stored.size()), error));
+        int32_t entry = 0;
+        String255 name;
+        for (int i = 0; named != nullptr && i < SlotConnectionCount && named->NextNameInBlock(entry, name, false);
+             ++i) {
+            if (numbers[i] != -1)
+                continue;
+            std::string text(reinterpret_cast<const char*>(name.Text()), name.Length());
+            DataFileSlot* connected = m_file->FindSlotByName(session, text, true, true);
+            if (connected == nullptr)
+                continue;
+            m_connected[i] = connected == this ? nullptr : connected;
+            numbers[i] = connected->SlotNumber();
+            rewrite = true;
+            if (connected != this && !connected->m_connectionsResolved && !connected->ResolveInUpdate(session))
+                return false;
+        }
+    }
+    for (int i = 0; i < SlotConnectionCount; ++i)
+        m_connections[i] = numbers[i];
+    if (!rewrite)
+        return true;
+    code = directory->ReadRecord(session, *buffer, m_directoryAddress);
+    if (code == 0 && !row.Read(*buffer))
+        code = DataDamaged;
+    if (code == 0) {
+        definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
+        std::memset(definition.data() + SlotDefinitionConnections - 4, 0, 4);
+        for (int i = 0; i < SlotConnectionCount; ++i)
+            WriteBigEndian32(numbers[i], definition.data() + SlotDefinitionConnections + 4 * i);
+        row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
+        row.Write(*buffer);
+        code = directory->UpdateRecord(session, *buffer, false);
+    }
+    if (code != 0) {
+        session->SetError(code == DataDamaged ? SlotRecordDamaged : code);
+        return false;
+    }
+    return true;
 }

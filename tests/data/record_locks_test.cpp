@@ -19,6 +19,7 @@
 #include "data/records/data_file_slot.h"
 #include "data/records/record_buffer.h"
 #include "tests/data/helper_process.h"
+#include "tests/data/record_test_rows.h"
 
 namespace {
 
@@ -59,13 +60,11 @@ char OtherProgram(const std::string& folder, char command) {
             return 'o';
         session = new DataSession(TheStorageManager(), context, nullptr);
         slot = new DataFileSlot(file, SlotNumber);
-        buffer = new RecordBuffer();
-        buffer->Bind(slot);
+        buffer = NewTestBuffer(slot, session).release();
     }
     auto lock = [&](const RecordAddress& address) {
         slot->UnlockBuffer(session, *buffer);
-        buffer->address = address;
-        buffer->addressKnown = true;
+        SetBufferAddress(*buffer, address);
         int16_t code = slot->LockBuffer(session, *buffer, false);
         return code == 0 ? 'y' : (code == ErrorLocked ? 'n' : 'e');
     };
@@ -93,12 +92,10 @@ char OtherProgram(const std::string& folder, char command) {
         DataFileSlot* shared = file->FindSlot(session, SlotNumber, true);
         if (shared == nullptr)
             return 'n';
-        RecordBuffer record;
-        record.ClearRow();
-        record.Bind(shared);
-        int16_t code = shared->AddRecord(session, record, true, 0);
+        std::unique_ptr<ListObject> record = NewTestBuffer(shared, session);
+        int16_t code = shared->AddRecord(session, *record, true, 0);
         bool written = file->WriteSlotDefinitions(session);
-        record.Bind(nullptr);
+        record.reset();
         return session->EndUpdate(true, false, true) == 0 && code == 0 && written ? 'y' : 'n';
     }
     }
@@ -121,13 +118,13 @@ protected:
                   0);
         m_session = std::make_unique<DataSession>(TheStorageManager(), m_context, nullptr);
         m_slot = std::make_unique<DataFileSlot>(m_file, SlotNumber);
-        m_one.Bind(m_slot.get());
-        m_two.Bind(m_slot.get());
+        m_oneBuffer = NewTestBuffer(m_slot.get(), m_session.get());
+        m_twoBuffer = NewTestBuffer(m_slot.get(), m_session.get());
     }
     void TearDown() override {
         m_helper.reset();
-        m_one.Bind(nullptr);
-        m_two.Bind(nullptr);
+        m_oneBuffer.reset();
+        m_twoBuffer.reset();
         m_slot.reset();
         m_session.reset();
         if (m_file != nullptr)
@@ -138,8 +135,7 @@ protected:
         std::filesystem::remove_all(m_folder);
     }
     int16_t Lock(RecordBuffer& buffer, const RecordAddress& address) {
-        buffer.address = address;
-        buffer.addressKnown = true;
+        SetBufferAddress(buffer, address);
         return m_slot->LockBuffer(m_session.get(), buffer, false);
     }
     void ShareLockBlock() {
@@ -155,12 +151,12 @@ protected:
     DataFile* m_file = nullptr;
     std::unique_ptr<DataSession> m_session;
     std::unique_ptr<DataFileSlot> m_slot;
-    RecordBuffer m_one;
-    RecordBuffer m_two;
+    std::unique_ptr<ListObject> m_oneBuffer;
+    std::unique_ptr<ListObject> m_twoBuffer;
 };
 
 TEST_F(RecordLocksTest, LockBytesAreSharedByTheBuffersOfOneProgramAndRefusedToAnother) {
-    ASSERT_EQ(Lock(m_one, First), 0);
+    ASSERT_EQ(Lock(*m_oneBuffer, First), 0);
     // The first lock made the slot's lock block.
     ASSERT_NE(m_slot->m_lockBlock.segment, 0);
     std::vector<uint8_t> block = ReadFileBlock(m_folder + "/LOCKS.DF1", m_slot->m_lockBlock.block);
@@ -177,29 +173,29 @@ TEST_F(RecordLocksTest, LockBytesAreSharedByTheBuffersOfOneProgramAndRefusedToAn
 
     // Within this program a second buffer shares the byte; the same record
     // in two buffers is refused.
-    EXPECT_EQ(Lock(m_two, First), 1231);
-    EXPECT_EQ(Lock(m_two, SameByte), 0);
-    m_slot->UnlockBuffer(m_session.get(), m_one);
+    EXPECT_EQ(Lock(*m_twoBuffer, First), 1231);
+    EXPECT_EQ(Lock(*m_twoBuffer, SameByte), 0);
+    m_slot->UnlockBuffer(m_session.get(), *m_oneBuffer);
     EXPECT_EQ(m_helper->Ask('a'), 'n'); // still held for the second buffer
-    m_slot->UnlockBuffer(m_session.get(), m_two);
+    m_slot->UnlockBuffer(m_session.get(), *m_twoBuffer);
     EXPECT_EQ(m_helper->Ask('a'), 'y');
-    EXPECT_EQ(Lock(m_one, SameByte), ErrorLocked);
+    EXPECT_EQ(Lock(*m_oneBuffer, SameByte), ErrorLocked);
     EXPECT_EQ(m_session->PendingError(), 0);
 }
 
 TEST_F(RecordLocksTest, TheLockListRefusesEveryNumberItHolds) {
     m_slot->m_lockListMode = true;
     ASSERT_EQ(m_helper->Ask('M'), 'y');
-    ASSERT_EQ(Lock(m_one, First), 0);
+    ASSERT_EQ(Lock(*m_oneBuffer, First), 0);
     EXPECT_EQ(m_slot->m_lockBlock.segment, 0); // no lock block in this mode
     // No sharing: the number is refused to this program as well.
     EXPECT_FALSE(m_slot->LockRecord(m_session.get(), First, false));
     EXPECT_EQ(m_helper->Ask('a'), 'n');
     // Distinct records never collide.
     EXPECT_EQ(m_helper->Ask('c'), 'y');
-    EXPECT_EQ(Lock(m_two, SameByte), ErrorLocked);
-    EXPECT_EQ(Lock(m_two, OtherByte), 0);
-    m_slot->UnlockBuffer(m_session.get(), m_one);
+    EXPECT_EQ(Lock(*m_twoBuffer, SameByte), ErrorLocked);
+    EXPECT_EQ(Lock(*m_twoBuffer, OtherByte), 0);
+    m_slot->UnlockBuffer(m_session.get(), *m_oneBuffer);
     EXPECT_EQ(m_helper->Ask('a'), 'y');
     EXPECT_EQ(m_session->PendingError(), 0);
 }

@@ -38,25 +38,18 @@ protected:
     }
     void MakeSlot() { m_slot = std::make_unique<DataFileSlot>(m_file, 513); }
     RecordBuffer& NewBuffer() {
-        m_buffers.push_back(std::make_unique<RecordBuffer>());
-        RecordBuffer& buffer = *m_buffers.back();
-        ServeTestKeys(buffer);
-        buffer.Bind(m_slot.get());
-        return buffer;
+        m_buffers.push_back(NewTestBuffer(m_slot.get(), m_session));
+        return *m_buffers.back();
     }
     int32_t Add(RecordBuffer& buffer, const std::string& name, const std::string& text = "",
                 int32_t number = 0) {
         SetTestRow(buffer, 0, name, text);
         EXPECT_EQ(m_slot->AddRecord(m_session, buffer, false, number), 0);
-        return buffer.RecordNumber();
+        return BufferRecordNumber(buffer);
     }
     // Loads the record of that number through the record-number index.
     bool LoadNumber(RecordBuffer& buffer, int32_t number) {
-        buffer.ClearRow();
-        buffer.addressKnown = false;
-        buffer.loaded = false;
-        buffer.SetRecordNumber(number);
-        buffer.namesRecord = true;
+        NameRecordByNumber(buffer, number);
         return m_slot->EnsureRecordLoaded(m_session, buffer, false) == 0;
     }
     int16_t FindName(RecordBuffer& buffer, const std::string& name) {
@@ -65,12 +58,11 @@ protected:
     }
     // Whether the index holds the key of that name and record number.
     bool IndexHolds(const std::string& name, int32_t number) {
-        RecordBuffer probe;
-        ServeTestKeys(probe);
-        SetTestRow(probe, number, name, "");
+        std::unique_ptr<ListObject> probe = NewTestBuffer(nullptr, m_session);
+        SetTestRow(*probe, number, name, "");
         IndexCursor* cursor = m_slot->FindCursor(NameIndex);
-        std::vector<uint8_t> key(static_cast<size_t>(cursor->KeyLength()), 0);
-        cursor->Key().BuildKey(&probe, key.data(), false, false);
+        std::vector<uint8_t> key;
+        BuildRowKey(cursor, *probe, key, false);
         RecordAddress found;
         bool equal = false;
         return cursor->FindExact(m_session, key.data(), found, equal, false, false) && equal;
@@ -95,7 +87,7 @@ TEST_F(RecordOperationsTest, TenThousandRecordsAreFoundByNumberAndByNameAlsoAfte
             ASSERT_TRUE(LoadNumber(reader, 513 + i)) << i;
             EXPECT_EQ(TestRowName(reader), "name" + std::to_string(i));
             ASSERT_EQ(FindName(reader, "name" + std::to_string(i)), DataFoundEqual) << i;
-            EXPECT_EQ(reader.RecordNumber(), 513 + i);
+            EXPECT_EQ(BufferRecordNumber(reader), 513 + i);
         }
         EXPECT_EQ(FindName(reader, "nameless"), DataNotFound);
     };
@@ -144,37 +136,34 @@ TEST_F(RecordOperationsTest, AutomaticNumbersStayAboveEveryNumberGiven) {
 
     // A number that names no record, and one whose record carries another.
     EXPECT_FALSE(LoadNumber(buffer, 513));
-    EXPECT_FALSE(buffer.loaded);
+    EXPECT_FALSE(IsLoaded(buffer));
 }
 
 TEST_F(RecordOperationsTest, ALongerRewriteKeepsTheAddressAndMovesOnlyChangedKeys) {
     RecordBuffer& buffer = NewBuffer();
     int32_t number = Add(buffer, "short", "x");
-    RecordAddress address = buffer.address;
+    RecordAddress address = buffer.m_recordAddress;
     IndexCursor* numbers = m_slot->FindCursor(NumberIndex);
     RecordAddress numberRoot = numbers->Root();
 
     std::string longText(3000, 'L');
     SetTestRow(buffer, number, "short", longText);
-    buffer.changed = true;
     ASSERT_EQ(m_slot->UpdateRecordIfChanged(m_session, buffer, false), 0);
-    EXPECT_TRUE(SameAddress(buffer.address, address));
+    EXPECT_TRUE(SameAddress(buffer.m_recordAddress, address));
     EXPECT_GE(m_slot->m_largestRecord, 3000);
     EXPECT_TRUE(IndexHolds("short", number));
 
     SetTestRow(buffer, number, "renamed", longText + "more");
-    buffer.changed = true;
     ASSERT_EQ(m_slot->UpdateRecordIfChanged(m_session, buffer, false), 0);
-    EXPECT_TRUE(SameAddress(buffer.address, address));
+    EXPECT_TRUE(SameAddress(buffer.m_recordAddress, address));
     EXPECT_FALSE(IndexHolds("short", number));
     EXPECT_TRUE(IndexHolds("renamed", number));
     EXPECT_TRUE(SameAddress(numbers->Root(), numberRoot));
 
     RecordBuffer& reader = NewBuffer();
     ASSERT_TRUE(LoadNumber(reader, number));
-    EXPECT_EQ(reader.Row().Length(), buffer.Row().Length());
-    EXPECT_EQ(
-        std::memcmp(reader.Row().Data(), buffer.Row().Data(), static_cast<size_t>(buffer.Row().Length())), 0);
+    ASSERT_EQ(reader.RowDataLength(), buffer.RowDataLength());
+    EXPECT_EQ(std::memcmp(reader.RowData(), buffer.RowData(), static_cast<size_t>(buffer.RowDataLength())), 0);
 }
 
 TEST_F(RecordOperationsTest, DeleteRemovesKeysAndLongValuesOfTheStoredRecord) {
@@ -193,14 +182,13 @@ TEST_F(RecordOperationsTest, DeleteRemovesKeysAndLongValuesOfTheStoredRecord) {
     RecordBuffer& buffer = NewBuffer();
     SetTestRow(buffer, 0, "keeper", "", packed);
     ASSERT_EQ(m_slot->AddRecord(m_session, buffer, false, 0), 0);
-    int32_t number = buffer.RecordNumber();
+    int32_t number = BufferRecordNumber(buffer);
     int32_t blocks = m_slot->m_blockCount + m_slot->m_pendingBlockChange;
 
     // Another buffer renames the record: the first one is now stale.
     RecordBuffer& other = NewBuffer();
     ASSERT_TRUE(LoadNumber(other, number));
     SetTestRow(other, number, "renamed", "", packed);
-    other.changed = true;
     ASSERT_EQ(m_slot->UpdateRecordIfChanged(m_session, other, false), 0);
 
     ASSERT_EQ(m_slot->DeleteRecord(m_session, buffer, false), 0);
@@ -211,7 +199,7 @@ TEST_F(RecordOperationsTest, DeleteRemovesKeysAndLongValuesOfTheStoredRecord) {
     EXPECT_EQ(m_slot->LongValueLength(m_session, valueAddress, length), DataDamaged);
     EXPECT_LT(m_slot->m_blockCount + m_slot->m_pendingBlockChange, blocks);
     EXPECT_EQ(m_slot->m_recordCount, 0);
-    EXPECT_FALSE(buffer.namesRecord || buffer.addressKnown || buffer.loaded);
+    EXPECT_FALSE(NamesRecord(buffer) || AddressKnown(buffer) || IsLoaded(buffer));
 
     // Deleting again: no address; the count never goes below 0.
     EXPECT_EQ(m_slot->DeleteRecord(m_session, buffer, false), DataDamaged);
@@ -224,8 +212,8 @@ TEST_F(RecordOperationsTest, ADamagedRecordIsNotDeletedAndTheSessionGoesOn) {
     int32_t number = Add(buffer, "fragile");
     // The piece's entry becomes a continuation piece: no first piece is
     // stored at the address any more.
-    uint8_t* block = Block(buffer.address);
-    int start = DataFileSlot::EntryStart(block, buffer.address.offset);
+    uint8_t* block = Block(buffer.m_recordAddress);
+    int start = DataFileSlot::EntryStart(block, buffer.m_recordAddress.offset);
     block[start] = static_cast<uint8_t>(block[start] & ~PieceFirst);
 
     EXPECT_EQ(m_slot->DeleteRecord(m_session, buffer, false), DataDamaged);
@@ -260,18 +248,18 @@ TEST_F(RecordOperationsTest, OnlyTheUniqueKeyCheckRefusesADuplicate) {
 TEST_F(RecordOperationsTest, BuffersLeaveTheSlotThatGoesAndKeepTheirKeysInCursorOrder) {
     RecordBuffer& buffer = NewBuffer();
     RecordBuffer& other = NewBuffer();
-    ASSERT_EQ(buffer.Keys().size(), 2u);
-    EXPECT_EQ(buffer.Keys()[0].cursor->IndexNumber(), NumberIndex);
-    EXPECT_EQ(buffer.Keys()[1].cursor->IndexNumber(), NameIndex);
+    ASSERT_EQ(KeyCount(buffer), 2);
+    EXPECT_EQ(FirstKey(buffer)->cursor->IndexNumber(), NumberIndex);
+    EXPECT_EQ(FirstKey(buffer)->next->cursor->IndexNumber(), NameIndex);
     m_slot->DeleteIndexCursor(m_slot->FindCursor(NumberIndex));
-    ASSERT_EQ(other.Keys().size(), 1u);
-    EXPECT_EQ(other.Keys()[0].cursor->IndexNumber(), NameIndex);
+    ASSERT_EQ(KeyCount(other), 1);
+    EXPECT_EQ(FirstKey(other)->cursor->IndexNumber(), NameIndex);
     EXPECT_EQ(m_slot->FindByIndexNumber(FindByKey, m_session, other, NumberIndex, false, nullptr, 0),
               NoSuchIndex);
     m_slot.reset();
     EXPECT_EQ(buffer.Slot(), nullptr);
     EXPECT_EQ(other.Slot(), nullptr);
-    EXPECT_TRUE(buffer.Keys().empty());
+    EXPECT_EQ(KeyCount(buffer), 0);
 }
 
 TEST_F(RecordOperationsTest, TheStoredDefinitionByteForByte) {

@@ -3,11 +3,39 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
+#include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
 #include "data/records/record_buffer.h"
+
+// The definition of the test records: two text fields.
+inline RecordDefinition* TestRowDefinition() {
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    for (int16_t n = 2; n >= 1; --n) {
+        definition->SetFieldType(n, FieldType{21, 0, 0});
+        definition->SetFieldName(n, String255(n == 1 ? "Name" : "Text"));
+    }
+    return definition;
+}
+
+// A record buffer over the test definition, bound to the slot (unbound
+// when there is none).
+inline std::unique_ptr<ListObject> NewTestBuffer(DataFileSlot* slot, DataSession* session) {
+    InstallRowOperations();
+    InstallRecordBufferOperations();
+    auto buffer = std::make_unique<ListObject>();
+    int16_t error = 0;
+    buffer->InitRowWithDefinition(TestRowDefinition(), true, false, error);
+    if (slot != nullptr)
+        BindBuffer(*buffer, slot, session);
+    return buffer;
+}
 
 // A packed row: header word 1, field 1 and field 2 as characters (field
 // type 1), or field 2 as a long value.
@@ -34,32 +62,16 @@ inline void SetTestRow(RecordBuffer& buffer, int32_t recordNumber, const std::st
         addText(text);
     }
     row.push_back(0xE0);
-    buffer.Row().Resize(static_cast<int32_t>(row.size()));
-    std::memcpy(buffer.Row().Data(), row.data(), row.size());
-    buffer.Row().SetLength(static_cast<int32_t>(row.size()));
+    SetRowBytes(buffer, row.data(), static_cast<int32_t>(row.size()));
 }
 
 // The text of field 1 of a row written by SetTestRow.
-inline std::string TestRowName(RecordBuffer& buffer) {
-    const uint8_t* row = buffer.Row().Data();
-    if (buffer.Row().Length() < 3)
+inline std::string TestRowName(const RecordBuffer& buffer) {
+    const uint8_t* row = buffer.RowData();
+    if (row == nullptr || buffer.RowDataLength() < 3)
         return std::string();
     int32_t at = 1 + row[0];
     if (row[at] != 0x81)
         return std::string();
     return std::string(reinterpret_cast<const char*>(row + at + 2), row[at + 1]);
-}
-
-// Serves field 1 of the buffer's row as key bytes.
-inline void ServeTestKeys(RecordBuffer& buffer) {
-    buffer.FieldKeyBytes = [&buffer](int16_t field, bool noLeadByte, uint8_t* out, int32_t length) {
-        std::string name = field == 1 ? TestRowName(buffer) : std::string();
-        int32_t n = 0;
-        if (!noLeadByte && n < length)
-            out[n++] = 1;
-        for (char c : name)
-            if (n < length)
-                out[n++] = static_cast<uint8_t>(c);
-        return n;
-    };
 }

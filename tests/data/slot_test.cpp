@@ -104,7 +104,9 @@ TEST_F(SlotDirectoryTest, AnIndexNameIsReadFromItsDirectoryRecord) {
     EXPECT_EQ(cursor->GetName(m_session), "");
     DataFileSlot* indexes = m_file->IndexDirectory();
     RecordBuffer buffer;
-    buffer.Bind(indexes);
+    int16_t error = 0;
+    buffer.InitRowWithDefinition(BuildDirectoryDefinition(false), true, false, error);
+    BindBuffer(buffer, indexes, m_session);
     ASSERT_EQ(indexes->ReadRecord(m_session, buffer, cursor->DirectoryRecord()), 0);
     DirectoryRow row;
     ASSERT_TRUE(row.Read(buffer));
@@ -135,7 +137,10 @@ TEST_F(SlotDirectoryTest, AnOpenSlotGivesUpARequestedNumberWhileTheNewOneIsMade)
 }
 
 TEST(DirectoryRow, ColumnsRoundTripAndTheRecordNumberIsHeaderWord1) {
+    InstallRowOperations();
     RecordBuffer buffer;
+    int16_t error = 0;
+    buffer.InitRow(error);
     DirectoryRow row;
     row.number = 513;
     row.SetText(2, "Name");
@@ -147,8 +152,8 @@ TEST(DirectoryRow, ColumnsRoundTripAndTheRecordNumberIsHeaderWord1) {
     const std::vector<uint8_t> expected = {4,   0,   0,    2,    1,    0x00, 1, 0x81, 4, 'N',
                                            'a', 'm', 'e',  0x00, 1,    0x6B, 2, 0x8C, 3, 9,
                                            8,   7,   0x00, 1,    0x71, 1,    2, 0xE0};
-    ASSERT_EQ(buffer.Row().Length(), static_cast<int32_t>(expected.size()));
-    EXPECT_EQ(std::vector<uint8_t>(buffer.Row().Data(), buffer.Row().Data() + expected.size()), expected);
+    ASSERT_EQ(buffer.RowDataLength(), static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(std::vector<uint8_t>(buffer.RowData(), buffer.RowData() + expected.size()), expected);
 
     DirectoryRow read;
     ASSERT_TRUE(read.Read(buffer));
@@ -171,7 +176,7 @@ TEST(DirectoryRow, ColumnsRoundTripAndTheRecordNumberIsHeaderWord1) {
         one.SetInteger(1, c.value);
         one.Write(buffer);
         EXPECT_EQ(
-            std::vector<uint8_t>(buffer.Row().Data() + 5, buffer.Row().Data() + buffer.Row().Length() - 1),
+            std::vector<uint8_t>(buffer.RowData() + 5, buffer.RowData() + buffer.RowDataLength() - 1),
             c.entry)
             << c.value;
         DirectoryRow back;
