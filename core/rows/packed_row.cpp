@@ -1269,49 +1269,6 @@ int32_t WriteKeyPart(bool presenceByte, uint8_t presence, const uint8_t* bytes, 
     return n + take;
 }
 
-// The cell's value in the form of the field type for a key.
-void PackCellForKey(ValueCell& cell, int16_t fieldType, bool presenceByte, int32_t maximum, uint8_t* out,
-                    int32_t& size) {
-    if (cell.IsNull()) {
-        size = WriteKeyPart(presenceByte, 0, nullptr, FieldTypeStorageSize(fieldType), maximum, out);
-        return;
-    }
-    uint8_t bytes[8] = {};
-    int32_t count = FieldTypeStorageSize(fieldType);
-    switch (fieldType) {
-    case FieldTypeCharacter:
-    case FieldTypeCharacter2: {
-        const uint8_t* text = nullptr;
-        int32_t length = 0;
-        cell.GetText(text, length, false);
-        size = WriteKeyPart(presenceByte, 1, text, length, maximum, out);
-        return;
-    }
-    case FieldTypeInteger:
-    case FieldTypeInteger2:
-        WriteBigEndian32(cell.GetInteger(), bytes);
-        break;
-    case FieldTypeShort:
-        WriteBigEndian16(cell.GetInteger(), bytes);
-        break;
-    case FieldTypeByte:
-        bytes[0] = static_cast<uint8_t>(cell.GetInteger());
-        break;
-    case FieldTypeNumber: {
-        double value = 0;
-        int16_t decimals = 0;
-        bool ok = false;
-        cell.GetNumber(value, decimals, ok);
-        WriteLittleEndianDouble(value, bytes);
-        break;
-    }
-    default:
-        count = std::min<int32_t>(count, 8);
-        break;
-    }
-    size = WriteKeyPart(presenceByte, 1, bytes, count, maximum, out);
-}
-
 } // namespace
 
 bool ListObject::ColumnLongValueAddress(int16_t column, uint8_t address[4], int16_t& fieldType) {
@@ -1350,7 +1307,7 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
         FullValueCell value;
         value.SetInteger(static_cast<int32_t>(ReadBigEndian32(word)));
         int32_t size = 0;
-        PackCellForKey(value, static_cast<int16_t>(fieldType), presenceByte, maximum, out, size);
+        value.PackForField(static_cast<int16_t>(fieldType), presenceByte, maximum, out, size, false);
         return size;
     }
     if (column > m_columnCount)
@@ -1384,6 +1341,6 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
     FullValueCell value;
     GetColumnValue(column, TypeAsStored, 0, value, true);
     int32_t size = 0;
-    PackCellForKey(value, static_cast<int16_t>(fieldType), presenceByte, maximum, out, size);
+    value.PackForField(static_cast<int16_t>(fieldType), presenceByte, maximum, out, size, false);
     return size;
 }

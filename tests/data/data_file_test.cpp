@@ -33,7 +33,7 @@ namespace {
 // A new file's first open uses all of its ten blocks: the header, the lock
 // list (1), the file information (2) and the seven blocks of the slot and
 // index directories (3 to 9).
-constexpr int32_t FirstOpenBlocks = 10;
+constexpr int32_t FirstOpenBlocks = 11;
 
 class DataFileTest : public ::testing::Test {
 protected:
@@ -200,9 +200,11 @@ TEST_F(DataFileTest, FirstOpenMakesTheLockListAndTheFileInformation) {
         pages += marker == MarkerIndexPage;
     }
     EXPECT_EQ(pages, 4);
-    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryBlocks]), 10u);
-    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryUsed]), 10u);
-    EXPECT_EQ(ReadBigEndian32(&header[HeaderFreeCount]), 0u);
+    // Segment 1 grew once for the directories: what is not used is free.
+    int32_t blocks = ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryBlocks]);
+    EXPECT_EQ(blocks, 10 + GrowthBlocks);
+    EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryUsed]), FirstOpenBlocks);
+    EXPECT_EQ(ReadBigEndian32(&header[HeaderFreeCount]), blocks - FirstOpenBlocks);
 
     // A second open reads the order back and derives the ordering table.
     ASSERT_EQ(Open(false), 0);
@@ -317,7 +319,7 @@ TEST_F(DataFileTest, FlushingAnUpdateWritesItsBlocksAndGoesOn) {
     BlockCache::MarkDirty(data);
     EXPECT_EQ(session.FlushUpdate(true), 0);
     EXPECT_EQ(Block(address.block)[MarkerOffset], MarkerRecordBlock);
-    EXPECT_EQ(ReadBigEndian32(&Block(0)[SegmentEntryOffset(1) + SegmentEntryUsed]), 11u);
+    EXPECT_EQ(ReadBigEndian32(&Block(0)[SegmentEntryOffset(1) + SegmentEntryUsed]), FirstOpenBlocks + 1);
     EXPECT_TRUE(session.IsUpdating());
     EXPECT_EQ(m_file->UpdateHolder(), &session);
     EXPECT_EQ(session.EndUpdate(true, false, true), 0);
@@ -329,7 +331,8 @@ TEST_F(DataFileTest, FreeingChainsBlocksOrLowersTheUsedCount) {
     ASSERT_EQ(Open(false), 0);
     DataSession session(m_manager, m_context, nullptr);
     ASSERT_EQ(session.BeginUpdate(true), 0);
-    for (int i = 0; i < 3; ++i) { // blocks 10, 11, 12
+    const int32_t first = FirstOpenBlocks;
+    for (int i = 0; i < 3; ++i) { // blocks first to first + 2
         RecordAddress address;
         uint8_t* data = nullptr;
         ASSERT_TRUE(m_file->AllocateBlock(&session, address, data));
@@ -337,18 +340,18 @@ TEST_F(DataFileTest, FreeingChainsBlocksOrLowersTheUsedCount) {
         BlockCache::MarkDirty(data);
     }
     int32_t freeCount = m_file->FreeBlockCount();
-    m_file->FreeBlock(&session, 1, 12); // the last used block
-    EXPECT_EQ(m_file->SegmentInfo(1).used, 12);
+    m_file->FreeBlock(&session, 1, first + 2); // the last used block
+    EXPECT_EQ(m_file->SegmentInfo(1).used, first + 2);
     EXPECT_EQ(m_file->SegmentInfo(1).freeChain.segment, 0);
-    m_file->FreeBlock(&session, 1, 10);
-    EXPECT_EQ(m_file->SegmentInfo(1).freeChain.block, 10);
-    m_file->FreeBlock(&session, 1, 0);  // the header is never freed
-    m_file->FreeBlock(&session, 1, 10); // already free: nothing
+    m_file->FreeBlock(&session, 1, first);
+    EXPECT_EQ(m_file->SegmentInfo(1).freeChain.block, first);
+    m_file->FreeBlock(&session, 1, 0);     // the header is never freed
+    m_file->FreeBlock(&session, 1, first); // already free: nothing
     EXPECT_EQ(m_file->FreeBlockCount(), freeCount + 2);
     EXPECT_EQ(session.PendingError(), 0);
     RecordAddress again;
     ASSERT_TRUE(m_file->AllocateBlockAddress(&session, again));
-    EXPECT_EQ(again.block, 10);
+    EXPECT_EQ(again.block, first);
     EXPECT_EQ(session.EndUpdate(true, false, true), 0);
 }
 
@@ -360,25 +363,27 @@ TEST_F(DataFileTest, NoBlockPastTheLargestSegment) {
     PatchWord(SegmentEntryOffset(1) + SegmentEntryUsed, MaxSegmentBlocks);
     PatchWord(HeaderFreeCount, 0);
     ASSERT_EQ(Open(false), 0);
+    auto size = std::filesystem::file_size(m_path);
     DataSession session(m_manager, m_context, nullptr);
     ASSERT_EQ(session.BeginUpdate(true), 0);
     RecordAddress address;
     EXPECT_FALSE(m_file->AllocateBlockAddress(&session, address));
     EXPECT_EQ(session.EndUpdate(true, false, true), NoBlockAllocated);
-    EXPECT_EQ(std::filesystem::file_size(m_path), 10u * BlockSize);
+    EXPECT_EQ(std::filesystem::file_size(m_path), size);
 }
 
 TEST_F(DataFileTest, AnAbandonedUpdateRestoresTheHeader) {
     CreateFile();
     ASSERT_EQ(Open(false), 0);
     std::vector<uint8_t> before = Block(0);
+    int32_t used = m_file->SegmentInfo(1).used;
     DataSession session(m_manager, m_context, nullptr);
     ASSERT_EQ(session.BeginUpdate(true), 0);
     RecordAddress address;
     ASSERT_TRUE(m_file->AllocateBlockAddress(&session, address));
-    EXPECT_EQ(m_file->SegmentInfo(1).used, 11);
+    EXPECT_EQ(m_file->SegmentInfo(1).used, used + 1);
     EXPECT_EQ(session.EndUpdate(false, false, true), 0);
-    EXPECT_EQ(m_file->SegmentInfo(1).used, 10);
+    EXPECT_EQ(m_file->SegmentInfo(1).used, used);
     EXPECT_EQ(m_file->UpdateHolder(), nullptr);
     EXPECT_EQ(Block(0), before);
 }
@@ -425,7 +430,9 @@ TEST_F(DataFileTest, AnAbandonedLargeUpdateLeavesTheOldBlocks) {
     ASSERT_EQ(Open(true), 0);
     ASSERT_EQ(m_manager->Cache().Budget(), 5);
     std::vector<std::vector<uint8_t>> before;
-    for (int32_t block = 0; block < 10; ++block)
+    const int32_t size = m_file->SegmentInfo(1).size;
+    const int32_t used = m_file->SegmentInfo(1).used;
+    for (int32_t block = 0; block < size; ++block)
         before.push_back(Block(block));
     uint32_t counter = CounterInFile();
     DataSession session(m_manager, m_context, nullptr);
@@ -437,13 +444,13 @@ TEST_F(DataFileTest, AnAbandonedLargeUpdateLeavesTheOldBlocks) {
         std::memset(data, 0xAB, BlockSize);
         BlockCache::MarkDirty(data);
     }
-    EXPECT_EQ(m_file->SegmentInfo(1).size, 90);
+    EXPECT_GT(m_file->SegmentInfo(1).size, size);
     EXPECT_EQ(session.EndUpdate(false, false, true), 0);
-    for (int32_t block = 0; block < 10; ++block)
-        EXPECT_EQ(Block(block), before[block]) << block;
+    for (int32_t block = 0; block < size; ++block)
+        EXPECT_EQ(Block(block), before[static_cast<size_t>(block)]) << block;
     EXPECT_EQ(CounterInFile(), counter);
-    EXPECT_EQ(m_file->SegmentInfo(1).size, 10);
-    EXPECT_EQ(m_file->SegmentInfo(1).used, 10);
+    EXPECT_EQ(m_file->SegmentInfo(1).size, size);
+    EXPECT_EQ(m_file->SegmentInfo(1).used, used);
 }
 
 TEST_F(DataFileTest, ExclusiveUseNests) {

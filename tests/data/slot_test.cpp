@@ -2,9 +2,12 @@
 // the first slot made in it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
+#include "core/rows/record_definition.h"
 #include "data/files/data_errors.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
@@ -134,6 +137,97 @@ TEST_F(SlotDirectoryTest, AnOpenSlotGivesUpARequestedNumberWhileTheNewOneIsMade)
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->SlotNumber(), 700);
     EXPECT_EQ(m_file->CreateSlot(m_session, "Fourth", 0)->SlotNumber(), 701);
+}
+
+TEST_F(SlotDirectoryTest, SlotsAreFoundByNameAndANameThatHasASlotCreatesNothing) {
+    DataFileSlot* slot = m_file->CreateSlot(m_session, "Customers", 0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(m_file->CreateSlot(m_session, "Customers", 0), slot);
+    EXPECT_EQ(m_file->SlotDirectory()->m_recordCount, 3);
+    EXPECT_EQ(m_file->FindSlotByName(m_session, "CUSTOMERS", false, true), slot);
+    EXPECT_EQ(m_file->FindSlotByName(m_session, "CUSTOMERS", false, false), nullptr);
+    // Through the name index after a reopen: a name differing in case is
+    // found ignoring case, and walked past otherwise.
+    ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+    Reopen();
+    EXPECT_EQ(m_file->FindSlotByName(m_session, "customers", false, true), nullptr);
+    EXPECT_EQ(m_file->FindSlotByName(m_session, "customers", true, false), nullptr);
+    slot = m_file->FindSlotByName(m_session, "customers", true, true);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->SlotNumber(), 513);
+    EXPECT_EQ(slot->m_name, "Customers");
+    EXPECT_EQ(m_file->FindSlotByName(m_session, "Suppliers", true, true), nullptr);
+    EXPECT_EQ(m_file->CreateSlot(m_session, "CUSTOMERS", nullptr, true, 0), slot);
+    EXPECT_FALSE(slot->IsReadOnly());
+}
+
+TEST_F(SlotDirectoryTest, AnEndingUpdateWritesTheChangedSlotDefinitions) {
+    DataFileSlot* slot = m_file->CreateSlot(m_session, "Customers", 0);
+    ASSERT_NE(slot, nullptr);
+    std::unique_ptr<RecordDefinition> stored(slot->ReadStoredDefinition(m_session));
+    ASSERT_NE(stored, nullptr);
+    slot->m_recordCount = 41;
+    slot->MarkChanged();
+    // No explicit write: the commit writes them.
+    Reopen();
+    slot = m_file->FindSlot(m_session, 513, true);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->m_recordCount, 41);
+    EXPECT_EQ(slot->DefinitionTag(m_session), 0u);
+    EXPECT_EQ(m_file->SlotDirectory()->DefinitionTag(m_session), 57345u);
+}
+
+TEST_F(SlotDirectoryTest, DamageFoundOutsideAnUpdateIsWrittenAtOnce) {
+    DataFileSlot* slot = m_file->CreateSlot(m_session, "Customers", 0);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);
+    slot->MarkDamaged(m_session, false, true);
+    EXPECT_EQ(slot->Damaged(), SlotDamagedB);
+    EXPECT_EQ(m_session->PendingError(), 0);
+    EXPECT_FALSE(m_session->IsUpdating());
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+    Reopen();
+    slot = m_file->FindSlot(m_session, 513, true);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->Damaged(), SlotDamagedB);
+    // Inside an update the flag waits for the definition's write.
+    slot->MarkDamaged(m_session, true, false);
+    EXPECT_TRUE(slot->IsChanged());
+}
+
+TEST_F(SlotDirectoryTest, ConnectionsAreResolvedByTheNamesOfTheDefinition) {
+    int16_t error = 0;
+    RecordDefinition orders(error);
+    orders.SetFieldType(1, FieldType{21, 0, 20});
+    orders.AddNameToBlock(String255("Customers"), true, false);
+    orders.AddNameToBlock(String255("Orders"), true, false);
+    DataFileSlot* slot = m_file->CreateSlot(m_session, "Orders", &orders, false, 0);
+    ASSERT_NE(slot, nullptr);
+    // A record-number index and one per connection word.
+    ASSERT_EQ(slot->Cursors().size(), 3u);
+    EXPECT_EQ(slot->Cursors()[1]->FirstFieldNumber(), -2);
+    EXPECT_EQ(slot->Cursors()[2]->FirstFieldNumber(), -3);
+    EXPECT_EQ(slot->m_connections[0], -1);
+    DataFileSlot* customers = m_file->CreateSlot(m_session, "Customers", 0);
+    ASSERT_NE(customers, nullptr);
+
+    ASSERT_TRUE(slot->ResolveConnections(m_session));
+    EXPECT_EQ(slot->ConnectionCount(), 2);
+    EXPECT_EQ(slot->ConnectedSlot(1), customers);
+    // A connection to the slot itself counts but leads nowhere.
+    EXPECT_EQ(slot->ConnectedSlot(2), nullptr);
+    EXPECT_EQ(slot->m_connections[0], customers->SlotNumber());
+    EXPECT_EQ(slot->m_connections[1], slot->SlotNumber());
+    std::unique_ptr<RecordDefinition> stored(slot->ReadStoredDefinition(m_session));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->FieldCount(), 1);
+
+    Reopen();
+    slot = m_file->FindSlot(m_session, 513, true);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->m_connections[0], 514);
+    EXPECT_EQ(slot->ConnectionCount(), 2);
 }
 
 TEST(DirectoryRow, ColumnsRoundTripAndTheRecordNumberIsHeaderWord1) {
