@@ -1310,22 +1310,42 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
         value.PackForField(static_cast<int16_t>(fieldType), presenceByte, maximum, out, size, false);
         return size;
     }
-    if (column > m_columnCount)
-        return WriteKeyPart(presenceByte, 0, nullptr, width, maximum, out);
     const DataFileOperations& files = RowServices().dataFiles;
     if (m_slot != nullptr && !m_current && files.ensureRecordLoaded != nullptr)
         files.ensureRecordLoaded(m_session, this);
-    ColumnDefinition& definition = m_columns[column];
+    // A column beyond the definition is read by its stored entry alone.
+    bool beyond = column > m_columnCount;
+    ColumnDefinition spare{};
+    ColumnDefinition& definition = beyond ? spare : m_columns[column];
     if (!m_alternateMode && !(definition.state & ColumnNeedsPacking) && RowData() != nullptr) {
-        ComputeColumnOffsets(column);
+        int32_t offset = 0;
+        if (beyond) {
+            // Walk the entries from the first column; runs cover several.
+            offset = HeaderLength() + 1;
+            Entry walk;
+            for (int16_t c = 1; c < column; ++c) {
+                if (!ReadEntry(RowData(), m_dataLength - 1, offset, walk) || IsEndLead(walk.lead))
+                    break;
+                if (IsRunLead(walk.lead)) {
+                    int32_t covered = RowData()[offset + 1];
+                    if (c + covered > column)
+                        break;
+                    c = static_cast<int16_t>(c + covered - 1);
+                }
+                offset += walk.size;
+            }
+        } else {
+            ComputeColumnOffsets(column);
+            offset = definition.offset;
+        }
         Entry entry;
-        if (ReadEntry(RowData(), EntryLimit(column), definition.offset, entry)) {
+        if (ReadEntry(RowData(), beyond ? m_dataLength - 1 : EntryLimit(column), offset, entry)) {
             int kind = EntryKind(entry.lead);
             int16_t type = EntryFieldType(entry.lead);
             bool run = IsRunLead(entry.lead);
             bool end = IsEndLead(entry.lead);
             // A default whose column's options make it null reads as null.
-            bool defaultNull = (definition.options & 0xF) > 1;
+            bool defaultNull = beyond || (definition.options & 0xF) > 1;
             bool isDefault = end || kind == EntryKindDefault;
             if (type == fieldType && (kind == EntryKindFixed || kind == EntryKindVariable))
                 return WriteKeyPart(presenceByte, 1, RowData() + entry.data, entry.dataLength, maximum, out);
@@ -1335,8 +1355,27 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
                 return WriteKeyPart(presenceByte, defaultNull ? 0 : 1, nullptr, width, maximum, out);
             if (kind == EntryKindEmpty || (type != 0 && kind == 7))
                 return WriteKeyPart(presenceByte, 1, nullptr, width, maximum, out);
+            if (beyond) {
+                FullValueCell value;
+                if (kind == EntryKindOne) {
+                    value.SetInteger(1);
+                } else if (type == FieldTypeByte) {
+                    value.SetInteger(RowData()[entry.data]);
+                } else if (type == FieldTypeShort) {
+                    value.SetInteger(static_cast<int16_t>(ReadBigEndian16(RowData() + entry.data)));
+                } else if (type == FieldTypeInteger || type == FieldTypeInteger2) {
+                    value.SetInteger(static_cast<int32_t>(ReadBigEndian32(RowData() + entry.data)));
+                } else if (type == FieldTypeCharacter || type == FieldTypeCharacter2) {
+                    value.SetData(TypeCharacter, RowData() + entry.data, entry.dataLength, 0);
+                }
+                int32_t size = 0;
+                value.PackForField(static_cast<int16_t>(fieldType), presenceByte, maximum, out, size, false);
+                return size;
+            }
         }
     }
+    if (beyond)
+        return WriteKeyPart(presenceByte, 0, nullptr, width, maximum, out);
     // Any other form: the value decoded and written in the field type's form.
     FullValueCell value;
     GetColumnValue(column, TypeAsStored, 0, value, true);

@@ -713,7 +713,7 @@ void DataFile::DropDirectoryRecord(DataSession* session, int32_t slotNumber, con
     data[DataFileSlot::EntryStart(data, address.offset)] = DroppedRecordFlag;
     BlockCache::MarkDirty(data);
     DataFileSlot* open = FindSlot(session, slotNumber, false);
-    if (open != nullptr && open->Buffers().empty())
+    if (open != nullptr && open->FirstBuffer() == nullptr)
         CloseSlot(open);
     if (m_slotDirectorySlot->m_recordCount > 0)
         --m_slotDirectorySlot->m_recordCount;
@@ -1011,7 +1011,7 @@ int16_t DataFile::RepairDataFileProblems(DataSession* session) {
                 continue;
             std::vector<int32_t> numbers(named.begin(), named.end());
             slot->RebuildIndexes(operation, numbers, false, true);
-            if (!wasOpen && slot->Buffers().empty()) {
+            if (!wasOpen && slot->FirstBuffer() == nullptr) {
                 slot->WriteDefinition(operation);
                 CloseSlot(slot);
             }

@@ -25,8 +25,7 @@ constexpr int ReportLimit = 20;
 constexpr int IndexColumnName = 9;
 
 void BuildKeyOf(IndexCursor* cursor, RecordBuffer& buffer, std::vector<uint8_t>& key) {
-    key.assign(static_cast<size_t>(cursor->KeyLength()), 0);
-    cursor->Key().BuildKey(&buffer, key.data(), false, false);
+    BuildRowKey(cursor, buffer, key, false);
 }
 
 // Keeps the session's pending error across a step whose failure is passed
@@ -59,10 +58,14 @@ void StoreIndexName(DataSession* session, DataFile* file, IndexCursor* cursor, c
 
 RecordBuffer* DataFileSlot::NewWorkBuffer() {
     auto* buffer = new RecordBuffer();
-    // Rows are read as directory rows: texts, integers, booleans and
-    // binaries by their stored entry types.
-    ServeDirectoryKeys(*buffer);
-    buffer->Bind(this);
+    // The directories' rows have their built-in definitions; other rows are
+    // read by their stored entry types alone.
+    int16_t error = 0;
+    if (m_slotNumber == 257 || m_slotNumber == 258)
+        buffer->InitRowWithDefinition(BuildDirectoryDefinition(m_slotNumber == 257), true, false, error);
+    else
+        buffer->InitRow(error);
+    BindBuffer(*buffer, this, nullptr);
     return buffer;
 }
 
@@ -113,37 +116,40 @@ int16_t DataFileSlot::InsertRecordKeys(DataSession* session, RecordBuffer& buffe
         for (const auto& cursor : m_cursors)
             if (cursor->FirstFieldNumber() == KeyFieldRecordNumber)
                 numbers = cursor.get();
-        int32_t old = buffer.RecordNumber();
+        int32_t old = BufferRecordNumber(buffer);
         while (numbers != nullptr) {
             BuildKeyOf(numbers, buffer, key);
             RecordAddress found;
             bool equal = false;
             if (!numbers->FindExact(session, key.data(), found, equal, false, false) || !equal ||
-                SameAddress(found, buffer.address))
+                SameAddress(found, buffer.m_recordAddress))
                 break;
             // Another record has the number: this one takes the next free one.
-            buffer.SetRecordNumber(++m_highestRecordNumber);
+            buffer.SetRowHeaderWord(-1, ++m_highestRecordNumber);
             MarkChanged();
-            RecordAddress address = buffer.address;
-            int16_t code = TransferChain(ChainRewrite, session, buffer.Row(), address, PieceKindRecord, 0, true);
+            RecordAddress address = buffer.m_recordAddress;
+            MemoryBlock* row = nullptr;
+            buffer.CopyRowData(row, false);
+            int16_t code = row == nullptr ? DataDamaged
+                                          : TransferChain(ChainRewrite, session, *row, address, PieceKindRecord, 0, true);
             if (code != 0) {
                 session->SetError(code);
                 return code;
             }
         }
-        if (buffer.RecordNumber() != old) {
+        if (BufferRecordNumber(buffer) != old) {
             DataFileProblem problem;
             problem.Init(m_file, ProblemRenumbered);
             problem.slot = m_slotNumber;
             problem.value1 = old;
-            problem.value2 = buffer.RecordNumber();
-            problem.address = buffer.address;
+            problem.value2 = BufferRecordNumber(buffer);
+            problem.address = buffer.m_recordAddress;
             ReportDataFileProblem(problem);
         }
     }
     for (IndexCursor* cursor : indexes) {
         BuildKeyOf(cursor, buffer, key);
-        int16_t code = cursor->Insert(session, key.data(), buffer.address);
+        int16_t code = cursor->Insert(session, key.data(), buffer.m_recordAddress);
         if (code != 0)
             return code == DataPendingError ? session->PendingError() : code;
     }
@@ -266,7 +272,7 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
         for (int steps = 0; steps < 100000 && (code == 0 || code == DataFoundEqual); ++steps) {
             if (cursor->Key().CompareKeys(found.data(), key.data(), false, false) != 0)
                 break;
-            if (SameAddress(address, buffer.address)) {
+            if (SameAddress(address, buffer.m_recordAddress)) {
                 held = true;
                 break;
             }
@@ -283,8 +289,8 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
             problem.Init(m_file, ProblemKeyMissing);
             problem.slot = m_slotNumber;
             problem.index = cursor->IndexNumber();
-            problem.value1 = buffer.RecordNumber();
-            problem.address = buffer.address;
+            problem.value1 = BufferRecordNumber(buffer);
+            problem.address = buffer.m_recordAddress;
             ReportDataFileProblem(problem);
         }
     }
@@ -388,7 +394,7 @@ bool DataFile::CheckSlotIndexes(DataSession* session, int32_t slotNumber, bool r
     if (!wasOpen && slot != m_slotDirectorySlot && slot != m_indexDirectorySlot) {
         if (slot->IsChanged())
             slot->WriteDefinition(session);
-        if (slot->Buffers().empty())
+        if (slot->FirstBuffer() == nullptr)
             CloseSlot(slot);
     }
     return session->PendingError() == 0;

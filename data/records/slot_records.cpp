@@ -108,7 +108,15 @@ int16_t DataFileSlot::ReadRecord(DataSession* session, RecordBuffer& buffer, con
         FatalOutOfMemory();
     SetBufferAddress(buffer, address);
     SetNamesRecord(buffer, true);
+    // A row whose entries run past its end is left as read, for its reader
+    // to find damaged: building its keys would cut it unseen.
+    bool sound = WalkRowEntries(block->Data(), block->Length(), [](int, uint8_t, const uint8_t*, int32_t) {});
+    IndexNode* nodes = buffer.m_indexNodes;
+    if (!sound)
+        buffer.m_indexNodes = nullptr;
     buffer.SetRowPresent(true);
+    if (!sound)
+        buffer.m_indexNodes = nodes;
     return 0;
 }
 

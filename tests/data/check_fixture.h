@@ -57,7 +57,7 @@ protected:
     }
     static void SetPerson(RecordBuffer& buffer, const std::string& name, int32_t counter, const std::string& town) {
         DirectoryRow row;
-        row.number = buffer.RecordNumber();
+        row.number = BufferRecordNumber(buffer);
         row.SetText(PersonName, name);
         row.SetInteger(PersonCounter, counter);
         row.SetText(PersonTown, town);
@@ -65,20 +65,17 @@ protected:
     }
     int32_t AddPerson(const std::string& name, int32_t counter, const std::string& town) {
         RecordBuffer& buffer = Buffer();
-        buffer.loaded = buffer.namesRecord = buffer.addressKnown = false;
-        buffer.ClearRow();
+        buffer.SetRowPresent(false);
+        SetNamesRecord(buffer, false);
         SetPerson(buffer, name, counter, town);
         EXPECT_EQ(Slot()->AddRecord(m_session, buffer, false, 0), 0);
-        m_addresses[buffer.RecordNumber()] = buffer.address;
-        return buffer.RecordNumber();
+        m_addresses[BufferRecordNumber(buffer)] = buffer.m_recordAddress;
+        return BufferRecordNumber(buffer);
     }
     // Loads a record by number; false when there is none.
     bool LoadPerson(int32_t number) {
         RecordBuffer& buffer = Buffer();
-        buffer.ClearRow();
-        buffer.loaded = buffer.addressKnown = false;
-        buffer.SetRecordNumber(number);
-        buffer.namesRecord = true;
+        NameRecordByNumber(buffer, number);
         return Slot()->EnsureRecordLoaded(m_session, buffer, false) == 0;
     }
     std::string LoadedName() {
@@ -92,11 +89,11 @@ protected:
     // Finds a person by name through the name index; the record number or 0.
     int32_t FindByName(const std::string& name) {
         RecordBuffer& buffer = Buffer();
-        buffer.ClearRow();
-        buffer.loaded = buffer.namesRecord = buffer.addressKnown = false;
+        buffer.SetRowPresent(false);
+        SetNamesRecord(buffer, false);
         SetPerson(buffer, name, 0, "");
         int16_t code = Slot()->FindByIndexNumber(FindByKey, m_session, buffer, m_nameIndex, false, nullptr, 0);
-        return code == DataFoundEqual ? buffer.RecordNumber() : 0;
+        return code == DataFoundEqual ? BufferRecordNumber(buffer) : 0;
     }
     void CommitAll() {
         ASSERT_TRUE(m_file->WriteSlotDefinitions(m_session));

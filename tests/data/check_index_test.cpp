@@ -22,9 +22,12 @@ TEST_F(IndexRebuildTest, RenumberingGivesASecondRecordOfTheSameNumberTheNextFree
     // The second record is rewritten carrying the first one's number.
     ASSERT_TRUE(LoadPerson(second));
     RecordBuffer& buffer = Buffer();
-    buffer.SetRecordNumber(first);
-    RecordAddress address = buffer.address;
-    ASSERT_EQ(Slot()->TransferChain(ChainRewrite, m_session, buffer.Row(), address, PieceKindRecord, 0, true), 0);
+    buffer.SetRowHeaderWord(-1, first);
+    RecordAddress address = buffer.m_recordAddress;
+    MemoryBlock* row = nullptr;
+    buffer.CopyRowData(row, false);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(Slot()->TransferChain(ChainRewrite, m_session, *row, address, PieceKindRecord, 0, true), 0);
     CommitAll();
 
     ASSERT_EQ(m_file->RebuildSlotIndexes(m_session, m_slotNumber, true, false), 0);
@@ -131,9 +134,9 @@ TEST_F(IndexRebuildTest, AKeyMissingFromAnIndexIsReportedAndARepairRefillsTheInd
     CommitAll();
     IndexCursor* names = Slot()->FindCursor(m_nameIndex);
     ASSERT_TRUE(LoadPerson(Slot()->m_highestRecordNumber));
-    std::vector<uint8_t> key(static_cast<size_t>(names->KeyLength()), 0);
-    names->Key().BuildKey(&Buffer(), key.data(), false, false);
-    ASSERT_EQ(names->Remove(m_session, key.data(), Buffer().address), 0);
+    std::vector<uint8_t> key;
+    BuildRowKey(names, Buffer(), key, false);
+    ASSERT_EQ(names->Remove(m_session, key.data(), Buffer().m_recordAddress), 0);
     CommitAll();
     EXPECT_EQ(Check(false), 0);
     ASSERT_EQ(Kinds(), std::vector<int>{ProblemKeyMissing});
