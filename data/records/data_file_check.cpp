@@ -685,12 +685,8 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
             Unpack(other + pieceStart + 1, piece);
         }
         if (!broken) {
-            MemoryBlock whole;
-            if (whole.Resize(static_cast<int32_t>(gathered.size()))) {
-                std::memcpy(whole.Data(), gathered.data(), gathered.size());
-                whole.SetLength(static_cast<int32_t>(gathered.size()));
-                broken = !WalkRowEntries(whole, [](int, uint8_t, const uint8_t*, int32_t) {});
-            }
+            broken = !WalkRowEntries(gathered.data(), static_cast<int32_t>(gathered.size()),
+                                     [](int, uint8_t, const uint8_t*, int32_t) {});
         }
         if (broken) {
             damaged = true;

@@ -88,7 +88,7 @@ public:
     }
     static void SetRow(RecordBuffer& buffer, const std::string& name, int32_t counter, const std::string& text) {
         DirectoryRow row;
-        row.number = buffer.RecordNumber();
+        row.number = BufferRecordNumber(buffer);
         row.SetText(Name, name);
         row.SetInteger(Counter, counter);
         row.SetText(Text, text);
@@ -99,25 +99,22 @@ public:
     }
     int32_t Add(const std::string& name, int32_t counter, const std::string& text) {
         RecordBuffer& buffer = *m_buffer;
-        buffer.loaded = buffer.namesRecord = buffer.addressKnown = false;
-        buffer.ClearRow();
+        buffer.SetRowPresent(false);
+        SetNamesRecord(buffer, false);
         SetRow(buffer, name, counter, text);
         if (Slot()->AddRecord(m_session.get(), buffer, true, 0) != 0)
             return 0;
-        return buffer.RecordNumber();
+        return BufferRecordNumber(buffer);
     }
     bool Load(int32_t number) {
         RecordBuffer& buffer = *m_buffer;
-        buffer.ClearRow();
-        buffer.loaded = buffer.addressKnown = false;
-        buffer.SetRecordNumber(number);
-        buffer.namesRecord = true;
+        NameRecordByNumber(buffer, number);
         return Slot()->EnsureRecordLoaded(m_session.get(), buffer, false) == 0;
     }
     bool FindName(const std::string& name) {
         RecordBuffer& buffer = *m_buffer;
-        buffer.ClearRow();
-        buffer.loaded = buffer.namesRecord = buffer.addressKnown = false;
+        buffer.SetRowPresent(false);
+        SetNamesRecord(buffer, false);
         SetRow(buffer, name, 0, "");
         int32_t index = Slot()->Cursors()[1]->IndexNumber();
         return Slot()->FindByIndexNumber(FindByKey, m_session.get(), buffer, index, true, nullptr, 0) ==
@@ -132,7 +129,6 @@ public:
             return false;
         }
         SetRow(buffer, row.Text(Name), counter, text);
-        buffer.changed = true;
         lastCode = Slot()->UpdateRecordIfChanged(m_session.get(), buffer, true);
         return lastCode == 0;
     }
