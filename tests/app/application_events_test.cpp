@@ -4,6 +4,8 @@
 // main window.
 #include <gtest/gtest.h>
 
+#include "headless_start.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -54,20 +56,19 @@ protected:
                  ("zerva-appevents-" + std::to_string(getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
-        fs::create_directories(folder / "config");
-        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        setenv("ZERVA_DISPLAY", "headless", 1);
-        CloseDisplay();
-        ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
-        ModuleRecord* library = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
-        ASSERT_NE(library, nullptr);
-        SetResourceLibrary(library);
-        ConfigureSettingsStoreFromProgram((folder / "zerva7").c_str());
+        ASSERT_NE(StartHeadless(folder), nullptr);
         RemoveStandardMenus();
     }
     void TearDown() override {
+        // Without a shutdown the main window outlives the record: it goes
+        // first, and what it leaves is taken.
+        if (IsWindow(mainWindow))
+            DestroyWindow(mainWindow);
         record.reset();
         ResetMainLoopState();
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&message);
         int code = 0;
         TakeQuitMessage(code);
         RemoveStandardMenus();
@@ -85,12 +86,14 @@ protected:
         record->m_resourceLibrary = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
         StartArguments arguments{&programInstance, nullptr, "", 1};
         ASSERT_EQ(record->Start(arguments), 0);
+        mainWindow = record->m_mainWindow;
     }
     bool Handled(int16_t code) { return record->DeliverSystemEvent(code, true); }
 
     fs::path folder;
     int16_t status = 0;
     std::unique_ptr<ApplicationRecord> record;
+    HWND mainWindow = nullptr;
 };
 
 TEST_F(StartedApplication, AFreshStartInstallsTheDefaultMenusWithTheLastTwoKeptLast) {

@@ -3,6 +3,8 @@
 // stop steps in reverse.
 #include <gtest/gtest.h>
 
+#include "headless_start.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -28,16 +30,9 @@ namespace fs = std::filesystem;
 
 TEST(ApplicationStart, LayersStartInOrderAndQueueCommandElevenBeforeTwentyOne) {
     fs::path folder = fs::temp_directory_path() / ("zerva-appstart-" + std::to_string(getpid()));
-    fs::create_directories(folder / "config");
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    setenv("ZERVA_DISPLAY", "headless", 1);
     setenv("ZERVA", "/old/path", 1);
-    CloseDisplay();
-    ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
-    ModuleRecord* library = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
+    ModuleRecord* library = StartHeadless(folder);
     ASSERT_NE(library, nullptr);
-    SetResourceLibrary(library);
-    ConfigureSettingsStoreFromProgram((folder / "zerva7").c_str());
     static int instance;
     SwapMouseButton(true);
     {

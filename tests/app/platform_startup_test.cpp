@@ -3,6 +3,8 @@
 // screen measures taken again when the system settings change.
 #include <gtest/gtest.h>
 
+#include "headless_start.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -39,15 +41,8 @@ protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() / ("zerva-platformstart-" + std::to_string(getpid()));
         fs::remove_all(folder_);
-        fs::create_directories(folder_ / "config");
-        setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-        setenv("ZERVA_DISPLAY", "headless", 1);
-        CloseDisplay();
-        ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
-        library_ = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
+        library_ = StartHeadless(folder_);
         ASSERT_NE(library_, nullptr);
-        SetResourceLibrary(library_);
-        ConfigureSettingsStoreFromProgram((folder_ / "zerva7").c_str());
     }
     void TearDown() override {
         SetResourceLibrary(nullptr);

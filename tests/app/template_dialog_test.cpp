@@ -2,9 +2,9 @@
 // and the measuring of the dialog units at start-up.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <vector>
+
+#include "../platform/gui_dialog_support.h"
 
 #include "core/text/resource_text.h"
 #include "platform/display/display.h"
@@ -47,6 +47,7 @@ protected:
     }
     void TearDown() override {
         SetHeadlessIdleHandler(nullptr);
+        dialog_test::Steps().clear();
         SetResourceLibrary(nullptr);
         FreeLibrary(library);
     }
@@ -112,26 +113,8 @@ TEST_F(TemplateDialogTest, TheTitleOfTheObjectBecomesTheCaption) {
     EXPECT_EQ(plain.caption, "Zerva 7"); // the template's own
 }
 
-// Runs the steps one at a time whenever the modal loop has nothing to do.
-std::vector<std::function<void()>>& Steps() {
-    static std::vector<std::function<void()>> steps;
-    return steps;
-}
-void Script(std::vector<std::function<void()>> steps) {
-    Steps() = std::move(steps);
-    SetHeadlessIdleHandler([] {
-        if (Steps().empty())
-            return false;
-        auto step = Steps().front();
-        Steps().erase(Steps().begin());
-        step();
-        return true;
-    });
-}
-void Key(int key) {
-    InjectKey(key, 0, true);
-    InjectKey(key, 0, false);
-}
+using dialog_test::Key;
+using dialog_test::Script;
 
 class MessageBoxDialogTest : public TemplateDialogTest {
 protected:
