@@ -24,6 +24,7 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/app/application_record.h"
+#include "shell/app/caret.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/message_box.h"
 #include "shell/app/platform_startup.h"
@@ -216,8 +217,12 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_ACTIVATEAPP:
         ClipCursor(nullptr);
         SetApplicationInactive(wParam == 0);
-        if (wParam != 0)
+        if (wParam != 0) {
             SetCursorShape(CurrentCursorShape());
+            ShowCaretIfOwned(nullptr);
+        } else {
+            HideCaretIfOwned(nullptr);
+        }
         break;
     case WM_SETCURSOR: {
         bool kept = IsCursorLocked();
