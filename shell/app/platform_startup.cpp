@@ -301,8 +301,11 @@ void CreateStartupGraphics(PlatformLayer& layer, uint32_t message) {
         ReadWindowColours();
     }
     ApplyThreeDLookFonts();
-    // The background of the open windows follows a colour change once the
-    // native windows exist; so far there are none to change.
+    // The background of the open windows follows a colour change, and their
+    // menu bars a new menu bar height, once the native windows exist; so far
+    // there are none to change, and the new height is only kept.
+    if (message == WM_WININICHANGE)
+        storedMenuBarHeight = screenMeasures.menuBarHeight;
 }
 
 HPEN ThreeDPen(int index) {
