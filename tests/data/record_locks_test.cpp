@@ -183,6 +183,34 @@ TEST_F(RecordLocksTest, LockBytesAreSharedByTheBuffersOfOneProgramAndRefusedToAn
     EXPECT_EQ(m_session->PendingError(), 0);
 }
 
+// The row's side: a refused lock is recorded in the session, 1028 when
+// another program holds the record, 1231 when another buffer here does.
+TEST_F(RecordLocksTest, ARowsLockRecordsItsRefusalInTheSession) {
+    ASSERT_EQ(Lock(*m_oneBuffer, OtherByte), 0);
+    ShareLockBlock();
+    m_slot->UnlockBuffer(m_session.get(), *m_oneBuffer);
+    ASSERT_EQ(m_helper->Ask('a'), 'y');
+
+    SetBufferAddress(*m_oneBuffer, First);
+    EXPECT_FALSE(m_oneBuffer->LockRecordForUpdate(m_session.get(), false, true, false));
+    EXPECT_EQ(m_session->PendingError(), ErrorLocked);
+    EXPECT_FALSE(m_oneBuffer->IsLocked());
+    m_session->SetError(0, true);
+
+    ASSERT_EQ(m_helper->Ask('u'), 'y');
+    EXPECT_TRUE(m_oneBuffer->LockRecordForUpdate(m_session.get(), false, true, false));
+    EXPECT_TRUE(m_oneBuffer->IsLocked());
+    // Locking again through the same buffer asks nothing more.
+    EXPECT_TRUE(m_oneBuffer->LockRecordForUpdate(m_session.get(), false, true, false));
+    SetBufferAddress(*m_twoBuffer, First);
+    EXPECT_FALSE(m_twoBuffer->LockRecordForUpdate(m_session.get(), true, true, false));
+    EXPECT_EQ(m_session->PendingError(), 1231);
+    m_session->SetError(0, true);
+    m_oneBuffer->ReleaseRecordLock(m_session.get(), false);
+    EXPECT_FALSE(m_oneBuffer->IsLocked());
+    EXPECT_EQ(m_helper->Ask('a'), 'y');
+}
+
 TEST_F(RecordLocksTest, TheLockListRefusesEveryNumberItHolds) {
     m_slot->m_lockListMode = true;
     ASSERT_EQ(m_helper->Ask('M'), 'y');

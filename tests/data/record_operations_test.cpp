@@ -6,6 +6,8 @@
 
 #include "core/memory/byte_order.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/record_definition.h"
+#include "core/rows/row_services.h"
 #include "data/files/data_errors.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
@@ -260,6 +262,124 @@ TEST_F(RecordOperationsTest, BuffersLeaveTheSlotThatGoesAndKeepTheirKeysInCursor
     EXPECT_EQ(buffer.Slot(), nullptr);
     EXPECT_EQ(other.Slot(), nullptr);
     EXPECT_EQ(KeyCount(buffer), 0);
+}
+
+TEST_F(RecordOperationsTest, APartialLongValueReadGoesOnFromWhereTheLastOneStopped) {
+    // Field 2 binary, its value of 3,000 bytes in a long-value record.
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    definition->SetFieldType(2, FieldType{28, 0, 0});
+    definition->SetFieldType(1, FieldType{21, 0, 0});
+    ListObject buffer;
+    buffer.InitRowWithDefinition(definition, true, false, error);
+    BindBuffer(buffer, m_slot.get(), m_session);
+    MemoryBlock value;
+    ASSERT_TRUE(value.Resize(3000));
+    for (int i = 0; i < 3000; ++i)
+        value.Data()[i] = static_cast<uint8_t>(i % 251);
+    value.SetLength(3000);
+    RecordAddress valueAddress;
+    ASSERT_EQ(m_slot->TransferChain(ChainWrite, m_session, value, valueAddress, PieceKindLongValue, 0, true),
+              0);
+    uint8_t packed[4];
+    PackBlockAddress(m_file->LayoutFlag(), valueAddress.segment, valueAddress.offset, valueAddress.block,
+                     packed);
+    SetTestRow(buffer, 0, "binary", "", packed);
+    ASSERT_EQ(m_slot->AddRecord(m_session, buffer, false, 0), 0);
+
+    MemoryBlock part;
+    EXPECT_EQ(buffer.AccessLongValue(LongValueMeasure, 2, 0, 0, 0, nullptr, error), 3000);
+    EXPECT_EQ(buffer.AccessLongValue(LongValueRead, 2, 0, 800, 0, &part, error), 800);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(buffer.m_longValueCursor.column, 2);
+    // The first piece is gone now: only a read that goes on from the
+    // remembered piece still reaches offset 1000.
+    uint8_t* block = Block(valueAddress);
+    int start = DataFileSlot::EntryStart(block, valueAddress.offset);
+    block[start] = static_cast<uint8_t>(block[start] & ~PieceFirst);
+    EXPECT_EQ(buffer.AccessLongValue(LongValueRead, 2, 1000, 500, 0, &part, error), 500);
+    EXPECT_EQ(error, 0);
+    ASSERT_EQ(part.Length(), 500);
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(part.Data()[i], static_cast<uint8_t>((1000 + i) % 251)) << i;
+    // A read at the end of the value gives what is left: both endings count
+    // as success.
+    EXPECT_EQ(buffer.AccessLongValue(LongValueRead, 2, 2900, 500, 0, &part, error), 100);
+    EXPECT_EQ(error, 0);
+    // A read from the start cannot go on from there and finds the damage.
+    EXPECT_EQ(buffer.AccessLongValue(LongValueRead, 2, 0, 10, 0, &part, error), 0);
+    EXPECT_EQ(error, DataDamaged);
+    EXPECT_EQ(buffer.m_longValueCursor.column, 0);
+}
+
+TEST_F(RecordOperationsTest, IndexesAreFoundByNumberByColumnAndByHeaderWord) {
+    RecordBuffer& buffer = NewBuffer();
+    ASSERT_NE(buffer.FindIndexByNumber(1), nullptr);
+    EXPECT_EQ(buffer.FindIndexByNumber(1)->cursor->IndexNumber(), NumberIndex);
+    EXPECT_EQ(buffer.FindIndexByNumber(NameIndex)->cursor->IndexNumber(), NameIndex);
+    EXPECT_EQ(buffer.FindIndexByNumber(14), nullptr);
+    EXPECT_EQ(buffer.FindIndexByNumber(2), nullptr); // no connection index
+    ASSERT_NE(buffer.FindIndexForColumn(1, false, false, false, false), nullptr);
+    EXPECT_EQ(buffer.FindIndexForColumn(1, false, false, false, false)->cursor->IndexNumber(), NameIndex);
+    // The name index has the record number appended: not a single segment.
+    EXPECT_EQ(buffer.FindIndexForColumn(1, false, true, false, false), nullptr);
+    EXPECT_EQ(buffer.FindIndexForColumn(2, false, false, false, false), nullptr);
+    EXPECT_EQ(buffer.FindIndexNode(m_slot->FindCursor(NameIndex))->cursor->IndexNumber(), NameIndex);
+}
+
+TEST_F(RecordOperationsTest, KeyBytesOfColumnsFollowTheirPackedEntries) {
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    for (int16_t n = 4; n >= 1; --n)
+        definition->SetFieldType(n, FieldType{n == 1 ? 21 : 26, 0, 0});
+    definition->SetFieldColumn4(4, 2); // default null
+    ListObject row;
+    row.InitRowWithDefinition(definition, true, false, error);
+    // Header word 1 = 7; column 1 "ab"; column 2 null; column 3 the byte 200;
+    // column 4 left to its (null) default.
+    const std::vector<uint8_t> bytes = {4, 0, 0, 0, 7, 0x81, 2, 'a', 'b', 0x44, 0x67, 200, 0xE0};
+    SetRowBytes(row, bytes.data(), static_cast<int32_t>(bytes.size()));
+    struct Case {
+        int16_t column;
+        int32_t fieldType;
+        bool presence;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {-1, 4, true, {1, 0, 0, 0, 7}},
+        {-1, 4, false, {0, 0, 0, 7}},
+        {0, 4, true, {1}},
+        {1, 1, true, {1, 'a', 'b'}},
+        {1, 1, false, {'a', 'b'}},
+        {2, 4, true, {0, 0, 0, 0, 0}},
+        {2, 4, false, {0, 0, 0, 0}},
+        {3, 4, true, {1, 0, 0, 0, 200}},
+        {3, 7, true, {1, 200}},
+        {4, 4, true, {0, 0, 0, 0, 0}},
+        {9, 4, true, {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        uint8_t out[16] = {};
+        int32_t n = row.GetColumnFieldBytes(c.column, c.fieldType, c.presence, 16, out);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.expected) << c.column << " " << c.fieldType;
+    }
+    uint8_t cut[2] = {};
+    EXPECT_EQ(row.GetColumnFieldBytes(-1, 4, true, 2, cut), 2);
+}
+
+TEST_F(RecordOperationsTest, ARequiredValueLeftNullFailsTheCheckWith1280) {
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    definition->SetFieldType(2, FieldType{21, 0, 0});
+    definition->SetFieldType(1, FieldType{21, 0, 0});
+    definition->SetFieldColumn4(2, 1); // null not allowed
+    ListObject buffer;
+    buffer.InitRowWithDefinition(definition, true, false, error);
+    BindBuffer(buffer, m_slot.get(), m_session);
+    const std::vector<uint8_t> missing = {4, 0, 0, 0, 0, 0x81, 1, 'x', 0x41, 0xE0};
+    SetRowBytes(buffer, missing.data(), static_cast<int32_t>(missing.size()));
+    EXPECT_EQ(m_slot->CheckUniqueKeys(m_session, buffer, true, false), RequiredValueMissing);
+    SetTestRow(buffer, 0, "x", "given");
+    EXPECT_EQ(m_slot->CheckUniqueKeys(m_session, buffer, true, false), 0);
 }
 
 TEST_F(RecordOperationsTest, TheStoredDefinitionByteForByte) {
