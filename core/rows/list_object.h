@@ -358,6 +358,8 @@ public:
     int32_t m_fixedLength = 0;
     LongValueCursor m_longValueCursor;
     uint8_t m_calculatedColumns = 0;
+    // Set for a record buffer that the data context made without a data file.
+    uint8_t m_memoryOnly = 0;
 
     // The list half: its fields and operations.
 #include "core/lists/list_half.inc"

@@ -1,6 +1,332 @@
 #include "data/context/data_context.h"
 
+#include "core/memory/fatal_error.h"
+#include "core/memory/live_objects.h"
+#include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
+#include "data/files/storage_manager.h"
+#include "data/records/data_file_slot.h"
+#include "library/class_access.h"
+#include "method/execution_context.h"
+
+namespace {
+
+// The owner tokens: distinct addresses that no library can have.
+unsigned char g_ownerTokens[4][8];
+Library* g_fileListLibrary = nullptr;
+ItemAddress g_lastClassAddress;
+
+Library* Token(int n) {
+    return reinterpret_cast<Library*>(g_ownerTokens[n]);
+}
+
+} // namespace
+
+Library* MethodLocalsOwner() { return Token(0); }
+Library* ToolFileOwner() { return Token(1); }
+Library* HelpFileOwner() { return Token(2); }
+Library* IconFileOwner() { return Token(3); }
+
+bool IsOwnerToken(const Library* owner) {
+    for (int n = 0; n < 4; ++n)
+        if (owner == Token(n))
+            return true;
+    return false;
+}
+
+Library* CurrentFileListLibrary() { return g_fileListLibrary; }
+void SetCurrentFileListLibrary(Library* library) { g_fileListLibrary = library; }
+
+const ItemAddress& LastClassAddress() { return g_lastClassAddress; }
+
+// ---- SearchClassList ----
+
+void SearchClassList::Init() {
+    m_forClass.Init();
+    for (VariableReference& reference : m_classes)
+        reference.Init();
+    m_count = 0;
+    m_join = 0;
+}
+
+void SearchClassList::Clear() {
+    auto clear = [](VariableReference& reference) {
+        if (reference.m_ownerObject != nullptr) {
+            reference.Clear();
+        } else {
+            reference.m_group = 0;
+            reference.m_field = 0;
+            reference.m_dataFile = nullptr;
+        }
+    };
+    clear(m_forClass);
+    for (VariableReference& reference : m_classes)
+        clear(reference);
+}
+
+void SearchClassList::Assign(const SearchClassList& other) {
+    m_forClass.Assign(other.m_forClass);
+    for (int n = 0; n < 10; ++n)
+        m_classes[n].Assign(other.m_classes[n]);
+    m_join = other.m_join;
+    m_count = other.m_count;
+}
+
+// ---- FileClassEntry ----
+
+FileClassEntry::FileClassEntry(DataContext* context, Library* owner, uint32_t number)
+    : m_context(context), m_owner(owner), m_number(number) {
+    m_runtime.m_reference.Init();
+}
+
+FileClassEntry::~FileClassEntry() {
+    ReleaseDefinitions();
+    FreeAllRecordBuffers();
+    if (m_runtime.m_searchClasses != nullptr) {
+        m_runtime.m_searchClasses->Clear();
+        delete m_runtime.m_searchClasses;
+        m_runtime.m_searchClasses = nullptr;
+    }
+    // The current selection belongs to the selection code, which does not
+    // exist yet; nothing makes one.
+    m_runtime.m_selection = nullptr;
+    m_runtime.m_reference.Clear();
+}
+
+void FileClassEntry::ReleaseDefinitions() {
+    delete m_definitions;
+    m_definitions = nullptr;
+}
+
+void FileClassEntry::SetDefinitions(RecordDefinition* definitions) {
+    if (definitions != m_definitions)
+        ReleaseDefinitions();
+    m_definitions = definitions;
+}
+
+bool FileClassEntry::GetFieldDefinitions(RecordDefinition*& out) {
+    m_context->m_readingEntry = this;
+    if (m_definitions == nullptr && m_defined) {
+        RecordDefinition* loaded = nullptr;
+        if (LoadClassFieldDefinitions(m_owner, m_number, loaded))
+            m_definitions = loaded;
+    }
+    out = m_definitions;
+    return out != nullptr;
+}
+
+void FileClassEntry::SetDefaultDataFile(OpenDataFile* link, uint8_t flag) {
+    if (link != m_defaultFile && m_defaultFile == nullptr && m_firstBuffer != nullptr) {
+        int32_t mode = DefaultStorageMode();
+        if (mode == StorageModeLocked || mode == StorageModeUnlocked) {
+            DataSession* session = CurrentDataSession();
+            for (ListObject* buffer = m_firstBuffer; buffer != nullptr;) {
+                ListObject* next = buffer->m_nextInClass;
+                ReloadRecordBuffer(session, buffer, link, mode);
+                buffer = next;
+            }
+        }
+    }
+    m_defaultFile = link;
+    m_defaultFileFlag = flag;
+}
+
+int32_t FileClassEntry::DefaultStorageMode() const {
+    int32_t mode = 0;
+    GetDefaultStorageMode(m_owner, m_number, mode);
+    return mode;
+}
+
+// ---- Class definitions and default modes ----
+
+bool LoadClassFieldDefinitions(Library* owner, uint32_t number, RecordDefinition*& out) {
+    out = nullptr;
+    if (owner == MethodLocalsOwner()) {
+        // The method's own definitions stay its own: the entry caches a copy.
+        ExecutionContext* method = ExecutionContext::FromId(number);
+        RecordDefinition* locals = method != nullptr ? method->GetLocalVariableDefinitions() : nullptr;
+        if (locals == nullptr)
+            return false;
+        int16_t error = 0;
+        out = RecordDefinition::RecordDefinitionCopy(*locals, error);
+        return out != nullptr;
+    }
+    if (owner != nullptr && owner == CurrentFileListLibrary()) {
+        if (number <= LibraryItemBias)
+            return false;
+        return LoadClassDefinition(owner, number, out);
+    }
+    if (owner == nullptr || IsOwnerToken(owner))
+        return false;
+    // The class index's definitions are built in with the class index;
+    // until it exists it has none.
+    if (number == static_cast<uint32_t>(GroupClassIndex))
+        return false;
+    return LoadClassDefinition(owner, number, out);
+}
+
+bool GetDefaultStorageMode(Library* owner, uint32_t number, int32_t& mode) {
+    if (owner == MethodLocalsOwner())
+        mode = StorageModeMemory;
+    else if ((number >= 100 && number <= 117) || number == 124)
+        mode = StorageModeMemory;
+    else if (number > LibraryItemBias)
+        mode = StorageModeMemory;
+    else if (number == RegistryLibraryVariables)
+        mode = StorageModeMemory;
+    else if (owner == IconFileOwner() || owner == ToolFileOwner() || owner == HelpFileOwner())
+        mode = StorageModeUnlocked;
+    else if (number >= static_cast<uint32_t>(GroupFirstRuntimeFileClass) &&
+             number <= static_cast<uint32_t>(GroupLastRuntimeFileClass))
+        mode = StorageModeUnlocked;
+    else if ((owner != nullptr && owner == CurrentFileListLibrary()) ||
+             number == static_cast<uint32_t>(GroupClassIndex))
+        mode = StorageModeLocked;
+    else
+        mode = GetFileClassMode(owner, number);
+    return true;
+}
+
+// ---- DataContext ----
+
+DataContext::DataContext() {
+    m_manager = TheStorageManager();
+    InitSystemVariableSettings(m_settings);
+    BuildHashVariableClass();
+    BuildConstantClass();
+}
+
+void DataContext::BuildHashVariableClass() {
+    FileClassEntry* entry = nullptr;
+    if (CreateFileClassEntry(nullptr, RegistryHashVariables, entry) != 0)
+        FatalOutOfMemory();
+    entry->SetDefinitions(BuildHashVariableDefinitions());
+    entry->m_defined = true;
+}
+
+void DataContext::BuildConstantClass() {
+    FileClassEntry* entry = nullptr;
+    if (CreateFileClassEntry(nullptr, RegistryConstants, entry) != 0)
+        FatalOutOfMemory();
+    entry->SetDefinitions(BuildConstantDefinitions());
+    entry->m_defined = true;
+}
+
+int16_t DataContext::CreateSession(DataSession*& out, DataSession* parent) {
+    out = new DataSession(m_manager != nullptr ? m_manager : TheStorageManager(), this, parent);
+    if (out == nullptr)
+        return ErrorOutOfMemory;
+    out->m_previous = nullptr;
+    out->m_next = m_firstSession;
+    if (m_firstSession != nullptr)
+        m_firstSession->m_previous = out;
+    m_firstSession = out;
+    return 0;
+}
+
+void DataContext::DestroySession(DataSession* session) {
+    if (session->m_previous != nullptr)
+        session->m_previous->m_next = session->m_next;
+    else if (m_firstSession == session)
+        m_firstSession = session->m_next;
+    if (session->m_next != nullptr)
+        session->m_next->m_previous = session->m_previous;
+    session->m_next = session->m_previous = nullptr;
+    delete session;
+}
+
+void DataContext::ResetSessions() {
+    for (DataSession* session = m_firstSession; session != nullptr; session = session->m_next) {
+        session->EndUpdate(false, false, true);
+        session->PopAllListLines();
+    }
+}
+
+DataContext::~DataContext() {
+    Clear();
+}
+
+void DataContext::Clear() {
+    while (m_firstSession != nullptr)
+        DestroySession(m_firstSession);
+    while (m_firstLink != nullptr)
+        CloseLink(m_firstLink);
+    for (int n = 0; n < RegistryBuckets; ++n)
+        while (m_buckets[n] != nullptr)
+            DeleteFileClassEntry(m_buckets[n]);
+}
+
+int16_t DataContext::OpenLink(OpenDataFile*& out, const CountedString& name, const CountedString* folder,
+                              bool multiUser, bool readOnly, bool forLibrary, const DiskFile* existing) {
+    out = nullptr;
+    StorageManager* manager = m_manager != nullptr ? m_manager : TheStorageManager();
+    if (manager == nullptr)
+        return ErrorOutOfMemory;
+    DataFile* file = nullptr;
+    int16_t code = manager->OpenDataFile(this, file, name, folder, multiUser, readOnly, forLibrary, existing);
+    if (code == LockingNotSupported && multiUser) {
+        multiUser = false;
+        code = manager->OpenDataFile(this, file, name, folder, false, readOnly, forLibrary, existing);
+    }
+    if (code != 0)
+        return code;
+    OpenDataFile* link = new OpenDataFile(this, file, multiUser);
+    if (link == nullptr)
+        return ErrorOutOfMemory;
+    AddLink(link);
+    out = link;
+    return 0;
+}
+
+int16_t DataContext::CloseLink(OpenDataFile* link) {
+    DetachDataFile(link);
+    RemoveLink(link);
+    link->Close();
+    delete link;
+    return 0;
+}
+
+bool DataContext::IsLink(const OpenDataFile* link) const {
+    if (link == nullptr)
+        return false;
+    for (OpenDataFile* each = m_firstLink; each != nullptr; each = each->m_nextLink)
+        if (each == link)
+            return true;
+    return false;
+}
+
+int16_t DataContext::LockDataFiles(OpenDataFile* link) {
+    if (link != nullptr)
+        return link->File() == nullptr ? 0 : link->File()->BeginExclusiveUse(this, link);
+    for (OpenDataFile* each = m_firstLink; each != nullptr; each = each->m_nextLink) {
+        if (each->File() == nullptr)
+            continue;
+        int16_t code = each->File()->BeginExclusiveUse(this, each);
+        if (code == 0)
+            continue;
+        // All or nothing: the files taken so far are given back.
+        for (OpenDataFile* taken = m_firstLink; taken != each; taken = taken->m_nextLink)
+            if (taken->File() != nullptr)
+                taken->File()->EndExclusiveUse(taken, false);
+        return code;
+    }
+    return 0;
+}
+
+int16_t DataContext::UnlockDataFiles(OpenDataFile* link, bool allLevels) {
+    if (link != nullptr)
+        return link->File() == nullptr ? 0 : link->File()->EndExclusiveUse(link, allLevels);
+    int16_t code = 0;
+    for (OpenDataFile* each = m_firstLink; each != nullptr; each = each->m_nextLink)
+        if (each->File() != nullptr)
+            code = each->File()->EndExclusiveUse(each, allLevels);
+    return code;
+}
 
 void DataContext::AddLink(OpenDataFile* link) {
     link->m_nextLink = m_firstLink;
@@ -17,6 +343,305 @@ void DataContext::RemoveLink(OpenDataFile* link) {
     }
 }
 
+// ---- Registry ----
+
+bool DataContext::RegistryKey(const ItemAddress& address, int32_t group, Library*& owner, uint32_t& number,
+                              bool& create) {
+    owner = address.m_library;
+    create = false;
+    if (IsHashGroup(group)) {
+        number = RegistryHashVariables;
+    } else if (group == GroupLibraryVariables) {
+        number = RegistryLibraryVariables;
+        create = owner != nullptr;
+    } else if (group == GroupClassVariables) {
+        number = address.m_word2;
+        create = true;
+    } else if (group == GroupMethodLocals) {
+        number = address.m_word1;
+        owner = MethodLocalsOwner();
+        create = true;
+    } else {
+        number = static_cast<uint32_t>(group);
+    }
+    if (number == 0)
+        create = false;
+    return number != 0;
+}
+
+FileClassEntry* DataContext::FindEntry(Library* owner, uint32_t number) const {
+    if (number == 0)
+        return nullptr;
+    for (FileClassEntry* entry = m_buckets[number & 63]; entry != nullptr; entry = entry->m_next)
+        if (entry->m_number == number && (entry->m_owner == owner || entry->m_owner == nullptr))
+            return entry;
+    return nullptr;
+}
+
+FileClassEntry* DataContext::FindFileClassEntry(const ItemAddress& address, int32_t group) {
+    g_lastClassAddress.SetAddress(address);
+    Library* owner = nullptr;
+    uint32_t number = 0;
+    bool create = false;
+    if (!RegistryKey(address, group, owner, number, create))
+        return nullptr;
+    FileClassEntry* entry = FindEntry(owner, number);
+    if (entry == nullptr && create) {
+        if (CreateFileClassEntry(owner, number, entry) != 0)
+            return nullptr;
+        entry->m_defined = true;
+    }
+    return entry;
+}
+
+int16_t DataContext::CreateFileClassEntry(Library* owner, uint32_t number, FileClassEntry*& out) {
+    out = new FileClassEntry(this, owner, number);
+    if (out == nullptr)
+        return ErrorOutOfMemory;
+    FileClassEntry*& head = m_buckets[number & 63];
+    out->m_next = head;
+    if (head != nullptr)
+        head->m_previous = out;
+    head = out;
+    return 0;
+}
+
+void DataContext::DeleteFileClassEntry(FileClassEntry* entry) {
+    if (entry->m_previous != nullptr)
+        entry->m_previous->m_next = entry->m_next;
+    else
+        m_buckets[entry->m_number & 63] = entry->m_next;
+    if (entry->m_next != nullptr)
+        entry->m_next->m_previous = entry->m_previous;
+    if (m_readingEntry == entry)
+        m_readingEntry = nullptr;
+    delete entry;
+}
+
+void DataContext::RemoveFileClassEntry(const ItemAddress& address, int32_t group) {
+    Library* owner = nullptr;
+    uint32_t number = 0;
+    bool create = false;
+    if (!RegistryKey(address, group, owner, number, create))
+        return;
+    if (FileClassEntry* entry = FindEntry(owner, number))
+        DeleteFileClassEntry(entry);
+}
+
+void DataContext::RemoveFileClassEntriesOfLibrary(Library* library) {
+    for (int n = 0; n < RegistryBuckets; ++n) {
+        for (FileClassEntry* entry = m_buckets[n]; entry != nullptr;) {
+            FileClassEntry* next = entry->m_next;
+            if (entry->m_owner == library)
+                DeleteFileClassEntry(entry);
+            entry = next;
+        }
+    }
+}
+
+void DataContext::SetFileClassName(const ItemAddress& address, int32_t group, const CountedString& name) {
+    FileClassEntry* entry = FindFileClassEntry(address, group);
+    if (entry == nullptr) {
+        if (CreateFileClassEntry(address.m_library, static_cast<uint32_t>(group), entry) != 0)
+            return;
+    } else if (entry->m_name.Compare(name) != 0) {
+        // Another name is another class: its buffers and definitions go.
+        entry->FreeAllRecordBuffers();
+        entry->ReleaseDefinitions();
+    }
+    entry->m_name.Copy(name);
+    entry->m_defined = true;
+}
+
+FileClassEntry* DataContext::FindFileClassEntryByName(const CountedString& name) const {
+    for (int n = 0; n < RegistryBuckets; ++n)
+        for (FileClassEntry* entry = m_buckets[n]; entry != nullptr; entry = entry->m_next)
+            if (NamesEqual(entry->m_name, name, LibraryFileNamesIgnoreCase(entry->m_owner)))
+                return entry;
+    return nullptr;
+}
+
+bool DataContext::NextFileClassEntry(const ItemAddress& address, FileClassEntry*& entry) const {
+    int bucket = 0;
+    FileClassEntry* candidate = nullptr;
+    if (entry == nullptr) {
+        candidate = m_buckets[0];
+    } else {
+        bucket = static_cast<int>(entry->m_number & 63);
+        candidate = entry->m_next;
+    }
+    for (;;) {
+        while (candidate == nullptr) {
+            if (++bucket >= RegistryBuckets) {
+                entry = nullptr;
+                return false;
+            }
+            candidate = m_buckets[bucket];
+        }
+        if (candidate->m_owner == address.m_library || candidate->m_owner == nullptr) {
+            entry = candidate;
+            return true;
+        }
+        candidate = candidate->m_next;
+    }
+}
+
+bool DataContext::GetFieldDefinitions(const ItemAddress& address, int32_t group, RecordDefinition*& out) {
+    out = nullptr;
+    FileClassEntry* entry = FindFileClassEntry(address, group);
+    return entry != nullptr && entry->GetFieldDefinitions(out);
+}
+
+bool DataContext::ReloadFieldDefinitions(const ItemAddress& address, int32_t group, RecordDefinition*& out,
+                                         bool rebuildLookup) {
+    out = nullptr;
+    FileClassEntry* entry = FindFileClassEntry(address, group);
+    if (entry == nullptr)
+        return false;
+    if (entry->m_owner != nullptr && entry->m_owner == CurrentFileListLibrary() &&
+        entry->m_defaultFile != nullptr) {
+        // Read again from the class's slot of its data file, which the slot
+        // administration gives; until it can, the cached ones are kept.
+        rebuildLookup = true;
+    }
+    if (!entry->GetFieldDefinitions(out))
+        return false;
+    if (rebuildLookup)
+        out->BuildNameIndex();
+    return true;
+}
+
+void DataContext::DropFieldDefinitions(DataSession* session, const ItemAddress& address, int32_t group) {
+    FileClassEntry* entry = FindFileClassEntry(address, group);
+    if (entry == nullptr)
+        return;
+    entry->ReleaseDefinitions();
+    for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
+        ListObject* next = buffer->m_nextInClass;
+        if (buffer->m_bufferKind == StorageModeMemory)
+            buffer->m_rebuildNeeded = 1;
+        else if (buffer->m_session == session)
+            entry->FreeRecordBuffer(session, buffer);
+        buffer = next;
+    }
+}
+
+bool DataContext::DiscardUnusedDefinitions() {
+    bool any = false;
+    for (int n = 0; n < RegistryBuckets; ++n) {
+        for (FileClassEntry* entry = m_buckets[n]; entry != nullptr; entry = entry->m_next) {
+            if (!entry->m_defined || entry->m_definitions == nullptr || entry == m_readingEntry)
+                continue;
+            if (entry->m_definitions->IsChanged())
+                continue;
+            entry->ReleaseDefinitions();
+            any = true;
+        }
+    }
+    return any;
+}
+
+// ---- Default data files ----
+
+void DataContext::GetFileClassDataFile(const ItemAddress& address, int32_t group, OpenDataFile*& link,
+                                       uint8_t& flag) {
+    link = nullptr;
+    flag = 0;
+    if (FileClassEntry* entry = FindFileClassEntry(address, group)) {
+        link = entry->m_defaultFile;
+        flag = entry->m_defaultFileFlag;
+    }
+}
+
+bool DataContext::SetFileClassDataFile(const ItemAddress& address, int32_t group, OpenDataFile* link,
+                                       uint8_t flag) {
+    FileClassEntry* entry = FindFileClassEntry(address, group);
+    if (entry == nullptr)
+        return false;
+    entry->SetDefaultDataFile(link, flag);
+    return true;
+}
+
+void DataContext::ReplaceDefaultDataFile(Library* owner, OpenDataFile* oldLink, OpenDataFile* newLink,
+                                         bool alsoFlagged, bool setFlag, uint8_t flagValue, bool everyClass) {
+    if (oldLink == newLink)
+        return;
+    for (int n = 0; n < RegistryBuckets; ++n) {
+        for (FileClassEntry* entry = m_buckets[n]; entry != nullptr; entry = entry->m_next) {
+            if (entry->m_owner != owner)
+                continue;
+            bool every = everyClass && entry->m_number != static_cast<uint32_t>(GroupClassIndex);
+            if (!every && entry->m_defaultFile != oldLink)
+                continue;
+            if (entry->m_defaultFileFlag != 0 && !alsoFlagged)
+                continue;
+            entry->SetDefaultDataFile(newLink, setFlag ? flagValue : entry->m_defaultFileFlag);
+        }
+    }
+}
+
 void DataContext::DetachDataFile(OpenDataFile* link) {
-    (void)link;
+    if (!IsLink(link))
+        return;
+    DataSession* session = CurrentDataSession();
+    for (int n = 0; n < RegistryBuckets; ++n) {
+        for (FileClassEntry* entry = m_buckets[n]; entry != nullptr; entry = entry->m_next) {
+            bool otherFiles = false;
+            for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInClass)
+                if (buffer->m_openDataFile != nullptr && buffer->m_openDataFile != link)
+                    otherFiles = true;
+            ListObject* kept = nullptr;
+            for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
+                ListObject* next = buffer->m_nextInClass;
+                if (buffer->m_openDataFile == link) {
+                    if (!otherFiles && kept == nullptr) {
+                        kept = buffer;
+                    } else {
+                        // Freed whichever session owns it.
+                        entry->FreeRecordBuffer(nullptr, buffer);
+                    }
+                }
+                buffer = next;
+            }
+            if (entry->m_defaultFile == link) {
+                entry->m_defaultFile = nullptr;
+                entry->m_defaultFileFlag = 0;
+            }
+            if (kept == nullptr)
+                continue;
+            int32_t mode = entry->DefaultStorageMode();
+            if (entry->m_defaultFile != nullptr && (mode == StorageModeLocked || mode == StorageModeUnlocked))
+                entry->ReloadRecordBuffer(session, kept, entry->m_defaultFile, mode);
+            else
+                entry->ReloadRecordBuffer(session, kept, nullptr, StorageModeMemory);
+        }
+    }
+}
+
+void DataContext::DropRecordBuffers(const ItemAddress& address, int32_t group, OpenDataFile* link) {
+    FileClassEntry* entry = FindFileClassEntry(address, group);
+    if (entry == nullptr)
+        return;
+    for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
+        ListObject* next = buffer->m_nextInClass;
+        if (buffer->m_openDataFile == link)
+            entry->FreeRecordBuffer(nullptr, buffer);
+        buffer = next;
+    }
+}
+
+void DataContext::DropRecordBuffersForSlot(int32_t slotNumber, OpenDataFile* link) {
+    if (link == nullptr)
+        return;
+    for (int n = 0; n < RegistryBuckets; ++n) {
+        for (FileClassEntry* entry = m_buckets[n]; entry != nullptr; entry = entry->m_next) {
+            for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
+                ListObject* next = buffer->m_nextInClass;
+                if (buffer->m_openDataFile == link && buffer->Slot() != nullptr &&
+                    buffer->Slot()->SlotNumber() == slotNumber)
+                    entry->FreeRecordBuffer(nullptr, buffer);
+                buffer = next;
+            }
+        }
+    }
 }

@@ -1,26 +1,61 @@
-// A line of work on the data of a data context: its pending error and the
-// state of its update (the transaction in which blocks are changed).
+// A data session: one line of work on the data of a data context.
 //
-// Only what the data files use exists so far: the sticky pending error,
-// beginning, flushing and ending an update (writing back or dropping its
-// blocks, restoring the header of files whose update lock it held and
-// releasing that lock), and the head of the chain of cache entries the
-// update holds.
+// A session owns the record buffers through which its values are read and
+// changed, the list lines that are "current" while it evaluates, a sticky
+// pending error, and the state of its update (the transaction in which
+// records are written) and of its record locks.
+//
+// Sessions form a parent chain: a session sees the record buffers of its
+// parent, grandparent and so on until it changes one through a buffer of a
+// data-file class, when it takes a private copy (copy on write). When a
+// session goes, a buffer of it that another session's search would arrive
+// at is handed to that session instead of being freed.
+//
+// The pending error is sticky: the first error recorded stays until the
+// update ends or a reader clears it, and while it is set BeginUpdate,
+// LockDataFiles and LockCurrentRecord only return it. 27 stands for "the
+// pending error" and is never stored.
 #pragma once
 
 #include <cstdint>
 
 #include "core/memory/allocation.h"
+#include "data/files/data_file_format.h"
 
 class DataContext;
+class FileClassEntry;
+class ListObject;
+class OpenDataFile;
 class StorageManager;
+class ValueCell;
+class VariableReference;
 struct CacheEntry;
+struct FieldType;
+struct ItemAddress;
+
+// One list line in use: the list, the line, the entry's flag, and whether
+// a newer entry for the same list and line shadows it.
+struct ListLineEntry {
+    ZERVA_ALLOCATED_CLASS
+
+    ListObject* list = nullptr;
+    int32_t line = 0;
+    uint8_t flag = 0;
+    uint8_t shadowed = 0;
+    ListLineEntry* next = nullptr;
+    ListLineEntry* previous = nullptr;
+};
 
 class DataSession {
 public:
     ZERVA_ALLOCATED_CLASS
 
+    // Every list empty, flags and pending error 0; the new session becomes
+    // the row code's current one.
     DataSession(StorageManager* manager, DataContext* context, DataSession* parent);
+    // Ends an update or locking without commit, pops the list lines, frees
+    // (or hands over) its record buffers; the main session takes its place
+    // as the current one.
     ~DataSession();
     DataSession(const DataSession&) = delete;
     DataSession& operator=(const DataSession&) = delete;
@@ -30,22 +65,100 @@ public:
     void SetError(int16_t code, bool force = false);
     int16_t PendingError() const { return m_pendingError; }
 
+    // Makes this session the one the row code reads.
+    void MakeCurrentForRows();
+
+    // ---- Updates ----
+
     // Gives the pending error when there is one; else the update begins.
     int16_t BeginUpdate(bool wait);
-    // With commit and no pending error the update's blocks are written;
-    // blocks not written are dropped either way. Answers the pending error
-    // and clears it.
+    // With commit and no pending error the changed slot definitions and
+    // then the update's blocks are written; blocks not written are dropped
+    // either way, and a file whose header or slot definitions were changed
+    // has them read again from the disk. Answers the pending error and
+    // clears it.
     int16_t EndUpdate(bool commit, bool keepLocks, bool flush);
-    // Writes the update's changed blocks without ending it (the files too
-    // with flushFiles); answers the pending error, which stays.
+    // Writes the update's changed slot definitions and blocks without
+    // ending it (the files too with flushFiles); answers the pending error,
+    // which stays.
     int16_t FlushUpdate(bool flushFiles);
+    // Writes the changed slot definitions of every file whose update lock
+    // this session holds; false at the first failure.
+    bool WriteSlotDefinitions();
     // Flushes the segment files of every data file whose update lock this
-    // session holds.
-    void FlushDataFiles();
+    // session holds (every open one with all).
+    void FlushDataFiles(bool all = false);
     bool IsUpdating() const { return m_updating; }
     // The session locks the current records of its data-file classes.
     bool IsLocking() const { return m_locking; }
     void SetLocking(bool on) { m_locking = on; }
+
+    // ---- Locks ----
+
+    int16_t LockDataFiles(bool wait);
+    int16_t LockAllRecords(bool lock);
+    int16_t LockCurrentRecord(VariableReference& reference, bool wait);
+    bool IsLockingBuffer(const ListObject* buffer) const;
+
+    // ---- Record buffers ----
+
+    bool GetRecordBuffer(const ItemAddress& address, OpenDataFile* link, int32_t group, ListObject*& out,
+                         bool load, bool copy, bool skipReload);
+    bool FindRecordBuffer(const ItemAddress& address, OpenDataFile* link, int32_t group, ListObject*& out,
+                          bool load, bool copy, bool skipReload);
+    bool GetStorageMode(const ItemAddress& address, int32_t group, int32_t& mode);
+    int16_t SetStorageMode(const ItemAddress& address, int32_t group, int32_t mode, bool wait);
+
+    // ---- Records (session_records.cpp) ----
+
+    // Finds through the index on the reference's field: by the value given
+    // (stored in the field first), else by the buffer's key. 0, 21, 22 or an
+    // error; 8150 for a class not kept in a data file, 8142 without index.
+    int16_t FindByIndex(VariableReference& reference, bool wait, ValueCell* value, bool keyOnly);
+    // Finds the record of a number; with nearest a miss takes the record
+    // before. The number found is given back.
+    int16_t FindByRecordNumber(VariableReference& reference, bool nearest, bool wait, int32_t& recordNumber);
+    int32_t GetCurrentRecordNumber(VariableReference& reference, bool loadedOnly);
+    int32_t GetBufferRecordNumber(VariableReference& reference);
+    bool GetRecordStatus(VariableReference& reference, bool& namesRecord, bool& changed, int32_t& recordCount);
+    // Writes the changed records of the session: the reference's first
+    // (added when inserting), then every other changed buffer; all unique
+    // keys are checked before the first write.
+    int16_t WriteRecords(bool insert, VariableReference* reference, bool wait);
+    int16_t InsertOrUpdateRecord(bool insert, VariableReference& reference, bool wait, int32_t recordNumber,
+                                 bool useNumber);
+    int16_t DeleteRecord(VariableReference& reference, bool wait);
+    bool ClearRecord(VariableReference& reference);
+    void MakeRecordNew(VariableReference& reference);
+    int16_t LoadConnectedRecords(VariableReference& reference, bool wait);
+
+    // ---- Values (session_values.cpp) ----
+
+    // The value the reference names, converted to the type (127 as stored)
+    // and subtype (255 the default).
+    void GetValue(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out);
+    void GetValueOrKey(int16_t indexField, VariableReference& reference, ValueCell& out);
+    void GetValuePointer(VariableReference& reference, ValueCell*& out, bool forChange);
+    void SetValue(VariableReference& reference, ValueCell& value);
+    void GetFieldType(VariableReference& reference, FieldType& out);
+    int32_t GetFieldDataLength(VariableReference& reference);
+    // The newest list line in use whose list has a column for the
+    // reference; false when there is none.
+    bool FindListColumnInScope(const VariableReference& reference, ListObject*& list, int32_t& line,
+                               int16_t& column);
+    bool DereferenceVariable(VariableReference& reference, VariableReference& target, bool follow);
+    bool SetFieldReference(VariableReference& reference, const VariableReference& target);
+    // Gives the parameters of a method call to the method's parameter
+    // variables; the first of 8176 and 8177 recorded, or 0.
+    int16_t AssignParameters(const ItemAddress& method, int32_t group, const ItemAddress& caller,
+                             const uint8_t* parameters, int32_t length, int32_t position);
+
+    // ---- List lines in use ----
+
+    int16_t PushListLine(ListObject* list, int32_t line, uint8_t flag, ListLineEntry*& out);
+    void PopListLine(ListLineEntry* entry);
+    void PopAllListLines();
+    ListLineEntry* LastListLine() const { return m_lastLine; }
 
     StorageManager* Manager() const { return m_manager; }
     DataContext* Context() const { return m_context; }
@@ -55,14 +168,32 @@ public:
     // block cache reads and changes it.
     CacheEntry*& HeldEntries() { return m_heldEntries; }
 
+    // The context's list of sessions.
+    DataSession* m_next = nullptr;
+    DataSession* m_previous = nullptr;
+    // Head of the session's selections (the selection code's).
+    void* m_firstSelection = nullptr;
+
 private:
     StorageManager* m_manager;
     DataContext* m_context;
-    DataSession* m_next = nullptr;
-    DataSession* m_previous = nullptr;
     DataSession* m_parent;
+    ListLineEntry* m_firstLine = nullptr;
+    ListLineEntry* m_lastLine = nullptr;
     bool m_locking = false;
     bool m_updating = false;
     int16_t m_pendingError = 0;
+    int32_t m_word = 0;
     CacheEntry* m_heldEntries = nullptr;
 };
+
+// The sessions the program works in: the current one, the copy that the
+// row code reads, the main one and the secondary one (null when none).
+DataSession* CurrentDataSession();
+void SetCurrentDataSession(DataSession* session);
+DataSession* MainDataSession();
+void SetMainDataSession(DataSession* session);
+DataSession* SecondaryDataSession();
+void SetSecondaryDataSession(DataSession* session);
+DataSession* RowCodeSession();
+void SetRowCodeSession(DataSession* session);

@@ -78,3 +78,10 @@ constexpr int16_t SystemSlotUnchangeable = 1267; // a system slot cannot be rena
 constexpr int16_t NoRecordNumberIndex = 1271;   // records must be converted but no record-number index
 // A check or repair found damage it did not repair.
 constexpr int16_t CheckFoundDamage = 1;
+
+// Record and value operations of a session.
+constexpr int16_t RecordHeldByAnotherBuffer = 1231; // another buffer of this program holds the record lock
+constexpr int16_t NoRecordBuffer = 1232;            // the class has no record buffer (or no slot)
+constexpr int16_t NotDataFileMode = 8150;           // the class is not kept in a data file (mode 0, or 0 or 1)
+constexpr int16_t ParameterNotReference = 8176;     // a field-reference parameter was given no reference
+constexpr int16_t RequiredParameterMissing = 8177;  // a required parameter of a method call is missing

@@ -179,6 +179,8 @@ public:
     // number and connection indexes and the definition's indexes.
     DataFileSlot* CreateSlot(DataSession* session, const std::string& name, const RecordDefinition* definition,
                              bool ignoreCase, int32_t requested);
+    // The open slots, most recently opened first.
+    const std::vector<DataFileSlot*>& OpenSlots() const { return m_openSlots; }
     // Writes the definition of every open slot marked changed.
     bool WriteSlotDefinitions(DataSession* session);
     DataFileSlot* SlotDirectory() const { return m_slotDirectorySlot; }

@@ -1,0 +1,496 @@
+#include "data/context/data_facade.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
+#include "core/rows/list_object.h"
+#include "core/rows/row_services.h"
+#include "core/text/character_table.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "data/context/data_context.h"
+#include "data/context/data_session.h"
+#include "data/files/data_errors.h"
+#include "data/files/open_data_file.h"
+#include "data/files/storage_manager.h"
+#include "data/records/data_file_slot.h"
+#include "library/class_access.h"
+#include "method/application_error.h"
+#include "method/method_services.h"
+#include "shell/app/message_box.h"
+
+uint8_t FlushAfterUpdate = 0;
+
+namespace {
+
+DataContext* g_context = nullptr;
+bool g_notifyChanges = false;
+
+// Input conversion of a copy of a name; the caller's text stays as it was.
+const CountedString& ConvertedName(const CountedString& name, bool convert, String255& copy) {
+    if (!convert || !WindowsToStoredTable().IsActive())
+        return name;
+    copy.Copy(name);
+    WindowsToStoredTable().TranslateBytes(copy.Text(), copy.Length());
+    return copy;
+}
+
+void OutputConvert(CountedString& text, bool convert) {
+    if (convert)
+        StoredToWindowsTable().TranslateBytes(text.Text(), text.Length());
+}
+
+void OutputConvert(ValueCell& value, bool convert) {
+    if (convert)
+        StoredToWindowsTable().TranslateValue(value);
+}
+
+void InputConvert(ValueCell& value, bool convert) {
+    if (convert)
+        WindowsToStoredTable().TranslateValue(value);
+}
+
+} // namespace
+
+// ---- Start and stop ----
+
+void InstallDataFileOperations() {
+    DataFileOperations& files = RowServices().dataFiles;
+    files.currentSession = RowCodeSession;
+    files.setError = [](DataSession* session, int16_t code) {
+        if (session != nullptr)
+            session->SetError(code);
+    };
+}
+
+DataContext* CurrentDataContext() {
+    return g_context;
+}
+
+int16_t StartDataManagement() {
+    InstallRowOperations();
+    InstallDataFileOperations();
+    DataContext* context = nullptr;
+    int16_t code = OpenDataEnvironment(context);
+    if (code != 0) {
+        if (context != nullptr)
+            CloseDataEnvironment(context);
+        g_context = nullptr;
+        return code;
+    }
+    g_context = context;
+    DataSession* session = nullptr;
+    code = context->CreateSession(session, nullptr);
+    if (code != 0) {
+        CloseDataEnvironment(context);
+        g_context = nullptr;
+        SetCurrentDataSession(nullptr);
+        SetMainDataSession(nullptr);
+        return code;
+    }
+    SetCurrentDataSession(session);
+    SetRowCodeSession(session);
+    SetMainDataSession(session);
+    return 0;
+}
+
+void StopDataManagement() {
+    DataContext* context = g_context;
+    g_context = nullptr;
+    if (context != nullptr)
+        CloseDataEnvironment(context);
+    SetCurrentDataSession(nullptr);
+    SetRowCodeSession(nullptr);
+    SetMainDataSession(nullptr);
+    SetSecondaryDataSession(nullptr);
+}
+
+void ReleaseDataGlobals() {
+    // The owner tokens and the case-fold table are static storage; the
+    // shared definitions of the class index and class content rows belong
+    // to the library code, which keeps none yet.
+}
+
+// ---- Names ----
+
+bool LibraryVariableNamesIgnoreCase(Library* library) {
+    return CachedSettingByte(library, 5) == 0;
+}
+
+bool LibraryFileNamesIgnoreCase(Library* library) {
+    return CachedSettingByte(library, 6) == 0;
+}
+
+bool LibraryRequiresFileClassPrefix(Library* library) {
+    return CachedSettingByte(library, 2) == 0;
+}
+
+void GetFileClassName(const ItemAddress& address, int32_t group, CountedString& out, bool convert) {
+    out.SetLength(0);
+    if (g_context == nullptr)
+        return;
+    if (FileClassEntry* entry = g_context->FindFileClassEntry(address, group))
+        out.Copy(entry->m_name);
+    OutputConvert(out, convert);
+}
+
+void GetFileClassNameOfReference(VariableReference& reference, CountedString& out, bool convert) {
+    GetFileClassName(reference, reference.GetGroup(), out, convert);
+}
+
+void SetFileClassName(const ItemAddress& address, int32_t group, const CountedString& name, bool convert) {
+    if (g_context == nullptr)
+        return;
+    String255 copy;
+    g_context->SetFileClassName(address, group, ConvertedName(name, convert, copy));
+}
+
+// ---- Values and code ----
+
+void GetVariableValue(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out, bool convert) {
+    DataSession* session = CurrentDataSession();
+    if (session == nullptr) {
+        out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
+        return;
+    }
+    session->GetValue(reference, type, subtype, out);
+    OutputConvert(out, convert);
+}
+
+void GetVariableValuePointer(VariableReference& reference, ValueCell*& out, bool forChange) {
+    out = nullptr;
+    if (DataSession* session = CurrentDataSession())
+        session->GetValuePointer(reference, out, forChange);
+}
+
+void GetVariableValueOrKey(int16_t indexField, VariableReference& reference, ValueCell& out, bool convert) {
+    DataSession* session = CurrentDataSession();
+    if (session == nullptr)
+        return;
+    session->GetValueOrKey(indexField, reference, out);
+    OutputConvert(out, convert);
+}
+
+void SetVariableValue(VariableReference& reference, ValueCell& value, bool convert) {
+    InputConvert(value, convert);
+    if (DataSession* session = CurrentDataSession())
+        session->SetValue(reference, value);
+}
+
+bool VariableChangeNotification() { return g_notifyChanges; }
+void SetVariableChangeNotification(bool on) { g_notifyChanges = on; }
+
+void NotifyVariableChanged(const VariableReference& reference) {
+    // The watchers of a library are handed the reference; a watcher does
+    // nothing with it, and no library keeps one yet.
+    (void)reference;
+}
+
+int16_t TokeniseMethodText(const ItemAddress& scope, int16_t kind, const uint8_t* text, int32_t length,
+                           MemoryBlock& out, int32_t& errorStart, int32_t& errorEnd, bool convert) {
+    if (!convert || !WindowsToStoredTable().IsActive())
+        return CompileParameter(g_context, scope, kind, text, length, out, errorStart, errorEnd);
+    uint8_t local[256];
+    MemoryBlock temporary;
+    uint8_t* copy = local;
+    if (length >= 257) {
+        if (!temporary.Resize(length))
+            FatalOutOfMemory();
+        copy = temporary.Data();
+    }
+    if (length > 0)
+        std::memcpy(copy, text, static_cast<size_t>(length));
+    WindowsToStoredTable().TranslateBytes(copy, length);
+    return CompileParameter(g_context, scope, kind, copy, length, out, errorStart, errorEnd);
+}
+
+void DetokeniseMethodText(const ItemAddress& scope, int16_t kind, const uint8_t* bytes, int32_t length,
+                          MemoryBlock& out, bool convert) {
+    ParameterToTextRange(g_context, scope, kind, bytes, length, out);
+    if (convert)
+        StoredToWindowsTable().TranslateBytes(out.Data(), out.Length());
+}
+
+void EvaluateCompiledCalculation(const ItemAddress& scope, int16_t kind, const uint8_t* bytes, int32_t length,
+                                 int32_t type, uint8_t subtype, ValueCell& out, bool convert) {
+    EvaluateParameter(CurrentDataSession(), scope, kind, bytes, length, type, subtype, out);
+    OutputConvert(out, convert);
+}
+
+void GetSystemVariableValue(Library* library, int32_t number, ValueCell& out) {
+    GetSystemFunctionState(library, number, out);
+    InputConvert(out, true);
+}
+
+int16_t SetSystemVariableValue(Library* library, int32_t number, ValueCell& value) {
+    OutputConvert(value, true);
+    AssignSystemItem(library, number, value);
+    return 0;
+}
+
+// ---- Sessions and updates ----
+
+DataSession* CurrentSession() {
+    return CurrentDataSession();
+}
+
+int16_t EndCurrentUpdate(bool commit, bool keepLocks) {
+    return EndCurrentUpdateWith(commit, keepLocks, FlushAfterUpdate != 0);
+}
+
+int16_t EndCurrentUpdateWith(bool commit, bool keepLocks, bool flush) {
+    DataSession* session = CurrentDataSession();
+    return session != nullptr ? session->EndUpdate(commit, keepLocks, flush) : 0;
+}
+
+int16_t SwitchToSecondarySession() {
+    if (g_context == nullptr)
+        return 0;
+    DataSession* secondary = SecondaryDataSession();
+    if (secondary == nullptr) {
+        int16_t code = g_context->CreateSession(secondary, MainDataSession());
+        if (code != 0)
+            return code;
+        SetSecondaryDataSession(secondary);
+    }
+    SetCurrentDataSession(secondary);
+    SetRowCodeSession(secondary);
+    return 0;
+}
+
+void SwitchToMainSession() {
+    DataSession* main = MainDataSession();
+    SetCurrentDataSession(main);
+    SetRowCodeSession(main);
+    DataSession* secondary = SecondaryDataSession();
+    if (secondary == nullptr || g_context == nullptr)
+        return;
+    if (secondary->PendingError() != 0 && main != nullptr)
+        main->SetError(secondary->PendingError(), true);
+    SetSecondaryDataSession(nullptr);
+    g_context->DestroySession(secondary);
+    SetCurrentDataSession(main);
+    SetRowCodeSession(main);
+}
+
+void ResetDataSessions() {
+    DataSession* main = MainDataSession();
+    SetCurrentDataSession(main);
+    SetRowCodeSession(main);
+    if (g_context == nullptr)
+        return;
+    if (DataSession* secondary = SecondaryDataSession()) {
+        SetSecondaryDataSession(nullptr);
+        g_context->DestroySession(secondary);
+    }
+    g_context->UnlockDataFiles(nullptr, true);
+    g_context->ResetSessions();
+}
+
+void SessionHolder::Create() {
+    if (g_context == nullptr)
+        FatalOutOfMemory();
+    int16_t code = g_context->CreateSession(m_session, MainDataSession());
+    if (code != 0)
+        FatalError(code, nullptr);
+}
+
+void SessionHolder::Destroy() {
+    if (m_session == nullptr)
+        return;
+    if (CurrentDataSession() == m_session) {
+        SetCurrentDataSession(MainDataSession());
+        SetRowCodeSession(MainDataSession());
+    }
+    if (g_context != nullptr)
+        g_context->DestroySession(m_session);
+    m_session = nullptr;
+}
+
+void CurrentSessionScope::Enter(DataSession* session) {
+    m_savedCurrent = CurrentDataSession();
+    m_savedRowCode = RowCodeSession();
+    SetCurrentDataSession(session);
+    SetRowCodeSession(session);
+}
+
+void CurrentSessionScope::Leave() {
+    DataSession* session = CurrentDataSession();
+    if (session != nullptr && session->PendingError() != 0) {
+        int16_t shown = ReportDataError(DataPendingError);
+        if (shown >= 100)
+            ShowMessageBox(false, false, MessageBoxOk, false, shown, nullptr);
+    }
+    SetCurrentDataSession(m_savedCurrent);
+    SetRowCodeSession(m_savedRowCode);
+}
+
+int16_t FileLockHold::LockObject(Library* library) {
+    Release();
+    // Libraries have no file of their own to lock yet: held at once.
+    m_library = library;
+    return 0;
+}
+
+int16_t FileLockHold::LockDataFile(OpenDataFile* link) {
+    Release();
+    if (g_context == nullptr || link == nullptr)
+        return 1;
+    int16_t code = g_context->LockDataFiles(link);
+    if (code == 0)
+        m_link = link;
+    return code;
+}
+
+void FileLockHold::Release() {
+    if (m_link != nullptr && g_context != nullptr)
+        g_context->UnlockDataFiles(m_link, false);
+    m_link = nullptr;
+    m_library = nullptr;
+}
+
+// ---- Data files ----
+
+int16_t CreateDataFile(const CountedString& name, const CountedString* folder, int64_t length, bool replace,
+                       bool library, DiskFile* existing) {
+    StorageManager* manager = TheStorageManager();
+    if (manager == nullptr)
+        return ErrorOutOfMemory;
+    return manager->CreateDataFile(g_context, name, folder, length, replace, library, existing);
+}
+
+int16_t OpenDataFileByName(OpenDataFile*& out, const CountedString& name, const CountedString* folder,
+                           bool multiUser, bool readOnly, bool forLibrary, const DiskFile* existing) {
+    out = nullptr;
+    if (g_context == nullptr)
+        return ErrorOutOfMemory;
+    return g_context->OpenLink(out, name, folder, multiUser, readOnly, forLibrary, existing);
+}
+
+int16_t CloseDataFileLink(OpenDataFile* link) {
+    if (g_context == nullptr || link == nullptr)
+        return 0;
+    return g_context->CloseLink(link);
+}
+
+int16_t SetDataFileMultiUser(OpenDataFile* link, bool multiUser) {
+    return link != nullptr ? link->SetMultiUser(g_context, multiUser) : 0;
+}
+
+bool IsDataFileMultiUser(const OpenDataFile* link) {
+    return link != nullptr && link->IsMultiUser();
+}
+
+OpenDataFile* NextOpenDataFile(OpenDataFile* link, bool listedOnly) {
+    if (g_context == nullptr)
+        return nullptr;
+    OpenDataFile* next = link == nullptr ? g_context->m_firstLink : link->m_nextLink;
+    while (next != nullptr && listedOnly && !next->m_listed)
+        next = next->m_nextLink;
+    return next;
+}
+
+bool IsOpenDataFile(const void* pointer) {
+    return pointer != nullptr && g_context != nullptr &&
+           g_context->IsLink(static_cast<const OpenDataFile*>(pointer));
+}
+
+void GetFileClassDataFile(const ItemAddress& address, int32_t group, OpenDataFile*& link, uint8_t& flag) {
+    link = nullptr;
+    flag = 0;
+    if (g_context != nullptr)
+        g_context->GetFileClassDataFile(address, group, link, flag);
+}
+
+bool SetFileClassDataFile(const ItemAddress& address, int32_t group, OpenDataFile* link, uint8_t flag) {
+    return g_context != nullptr && g_context->SetFileClassDataFile(address, group, link, flag);
+}
+
+void ReplaceDefaultDataFile(Library* owner, OpenDataFile* oldLink, OpenDataFile* newLink, bool alsoFlagged,
+                            bool setFlag, uint8_t flagValue, bool everyClass) {
+    if (g_context != nullptr)
+        g_context->ReplaceDefaultDataFile(owner, oldLink, newLink, alsoFlagged, setFlag, flagValue, everyClass);
+}
+
+void DetachDataFileLink(OpenDataFile* link) {
+    if (g_context != nullptr)
+        g_context->DetachDataFile(link);
+}
+
+void DropClassRecordBuffers(const ItemAddress& address, int32_t group, OpenDataFile* link) {
+    if (g_context != nullptr)
+        g_context->DropRecordBuffers(address, group, link);
+}
+
+void DropRecordBuffersForDataFile(int32_t slotNumber, OpenDataFile* link) {
+    if (g_context != nullptr)
+        g_context->DropRecordBuffersForSlot(slotNumber, link);
+}
+
+int32_t GetFileClassSlotNumber(const ItemAddress& address, int32_t group, OpenDataFile* link) {
+    DataSession* session = CurrentDataSession();
+    ListObject* buffer = nullptr;
+    if (session == nullptr || link == nullptr ||
+        !session->GetRecordBuffer(address, link, group, buffer, false, false, false))
+        return 0;
+    DataFileSlot* slot = buffer->Slot();
+    if (slot == nullptr || slot->File() != link->File())
+        return 0;
+    return slot->SlotNumber();
+}
+
+FileClassRuntimeState* GetFileClassRuntimeState(VariableReference& reference) {
+    if (g_context == nullptr)
+        return nullptr;
+    FileClassEntry* entry = g_context->FindFileClassEntry(reference, reference.GetGroup());
+    return entry != nullptr ? &entry->m_runtime : nullptr;
+}
+
+// ---- Errors ----
+
+int16_t ReportDataError(int16_t code) {
+    if (code == 0)
+        return 0;
+    DataSession* session = CurrentDataSession();
+    if (code == DataPendingError)
+        code = session != nullptr ? session->PendingError() : 0;
+    int16_t result = code;
+    switch (code) {
+    case 0:
+    case 1:
+    case DataFoundEqual:
+    case DataNotFound:
+    case DataDamaged:
+        result = 0;
+        break;
+    case DataCancelled:
+        result = DataCancelled;
+        break;
+    case ErrorLocked:
+    case RecordHeldByAnotherBuffer:
+    case DuplicateKey:
+    case RequiredValueMissing:
+        SetErrorCodeAndText(code);
+        result = 0;
+        break;
+    default:
+        if (code < 100) {
+            String255 text;
+            LoadResourceText(MessageDataErrorNumber, text);
+            String255 digits;
+            char number[8];
+            std::snprintf(number, sizeof number, "%d", code);
+            digits.SetText(number);
+            text.SubstituteDollar(digits);
+            SetSharedErrorText(text);
+            result = ErrorExplained;
+        }
+        break;
+    }
+    if (session != nullptr)
+        session->SetError(0, true);
+    return result;
+}

@@ -1,0 +1,371 @@
+// Record buffers of the registered classes: one per class, session and data
+// file, chained in the class's entry, found along the session chain and
+// copied on write for a child session.
+
+#include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/values/value_cell.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "data/context/record_buffer_binding.h"
+#include "data/files/data_errors.h"
+#include "data/files/open_data_file.h"
+
+namespace {
+
+bool IsDataFileMode(int32_t mode) {
+    return mode == StorageModeLocked || mode == StorageModeUnlocked;
+}
+
+bool BoundTo(const ListObject* buffer, const OpenDataFile* link) {
+    return buffer->m_openDataFile == link || buffer->m_openDataFile == nullptr;
+}
+
+// The sessions in the pairs the searches look at: this session and its
+// parent, then the grandparent and its parent, and so on. The buffer found
+// of the first session of a pair wins at once; of the second, the last in
+// chain order is taken when the first has none.
+ListObject* SearchPairs(ListObject* head, DataSession* session, const OpenDataFile* link, bool anyLink) {
+    for (DataSession* first = session; first != nullptr;) {
+        DataSession* second = first->Parent();
+        ListObject* remembered = nullptr;
+        for (ListObject* buffer = head; buffer != nullptr; buffer = buffer->m_nextInClass) {
+            if (!anyLink && !BoundTo(buffer, link))
+                continue;
+            if (buffer->m_session == first)
+                return buffer;
+            if (second != nullptr && buffer->m_session == second)
+                remembered = buffer;
+        }
+        if (remembered != nullptr)
+            return remembered;
+        first = second != nullptr ? second->Parent() : nullptr;
+    }
+    return nullptr;
+}
+
+void Unchain(ListObject*& head, ListObject* buffer) {
+    if (buffer->m_previousInClass != nullptr)
+        buffer->m_previousInClass->m_nextInClass = buffer->m_nextInClass;
+    else if (head == buffer)
+        head = buffer->m_nextInClass;
+    if (buffer->m_nextInClass != nullptr)
+        buffer->m_nextInClass->m_previousInClass = buffer->m_previousInClass;
+    buffer->m_nextInClass = buffer->m_previousInClass = nullptr;
+}
+
+void DestroyBuffer(ListObject* buffer) {
+    buffer->DestroyRow();
+    delete buffer;
+}
+
+} // namespace
+
+void FileClassEntry::AddRecordBuffer(ListObject* buffer) {
+    buffer->m_previousInClass = nullptr;
+    buffer->m_nextInClass = m_firstBuffer;
+    if (m_firstBuffer != nullptr)
+        m_firstBuffer->m_previousInClass = buffer;
+    m_firstBuffer = buffer;
+}
+
+bool FileClassEntry::CreateRecordBuffer(DataSession* session, ListObject*& out, OpenDataFile* link, int32_t mode,
+                                        ListObject* replace) {
+    out = nullptr;
+    session->MakeCurrentForRows();
+    if (mode == StorageModeUnknown)
+        mode = GetStorageMode(session);
+    if (link == nullptr)
+        link = m_defaultFile;
+    if (!IsDataFileMode(mode))
+        link = nullptr;
+    else if (link == nullptr)
+        mode = StorageModeMemory;
+
+    RecordDefinition* definitions = nullptr;
+    GetFieldDefinitions(definitions);
+    auto* row = new ListObject();
+    if (row == nullptr) {
+        session->SetError(ErrorOutOfMemory, true);
+        return false;
+    }
+    int16_t error = 0;
+    if (link != nullptr) {
+        DataFile* file = link->File();
+        DataFileSlot* slot = FindClassSlot(session, file, m_name, LibraryFileNamesIgnoreCase(m_owner));
+        if (slot == nullptr && definitions != nullptr)
+            slot = CreateClassSlot(session, file, m_name, definitions);
+        if (slot == nullptr) {
+            delete row;
+            return false;
+        }
+        error = BindBufferToSlot(session, *row, slot, definitions);
+    } else {
+        if (definitions == nullptr) {
+            delete row;
+            return false;
+        }
+        row->InitRowWithDefinition(definitions, false, true, error);
+        row->m_memoryOnly = 1;
+    }
+    if (error != 0) {
+        session->SetError(error, true);
+        DestroyBuffer(row);
+        return false;
+    }
+    row->m_fileClass = this;
+    row->m_openDataFile = link;
+    row->m_session = session;
+    row->m_bufferKind = mode;
+    if (replace != nullptr) {
+        row->m_nextInClass = replace->m_nextInClass;
+        row->m_previousInClass = replace->m_previousInClass;
+        if (row->m_previousInClass != nullptr)
+            row->m_previousInClass->m_nextInClass = row;
+        else if (m_firstBuffer == replace)
+            m_firstBuffer = row;
+        if (row->m_nextInClass != nullptr)
+            row->m_nextInClass->m_previousInClass = row;
+        replace->m_nextInClass = replace->m_previousInClass = nullptr;
+    } else {
+        AddRecordBuffer(row);
+    }
+    out = row;
+    return true;
+}
+
+bool FileClassEntry::FindOrMakeRecordBuffer(DataSession* session, OpenDataFile* link, ListObject*& out, bool load,
+                                            bool copy, bool skipReload, bool findOnly) {
+    out = SearchPairs(m_firstBuffer, session, link, false);
+    if (out == nullptr) {
+        if (findOnly || !CreateRecordBuffer(session, out, link, StorageModeUnknown, nullptr))
+            return false;
+    }
+    if (copy && out->m_session != session && IsDataFileMode(out->m_bufferKind)) {
+        // Copy on write: the ancestor keeps its buffer, this session works
+        // on a private copy from now on.
+        int16_t error = 0;
+        ListObject* own = ListObject::CopyRow(*out, error);
+        if (own == nullptr) {
+            session->SetError(error != 0 ? error : ErrorOutOfMemory, true);
+            return false;
+        }
+        own->m_fileClass = this;
+        own->m_openDataFile = out->m_openDataFile;
+        own->m_bufferKind = out->m_bufferKind;
+        own->m_memoryOnly = out->m_memoryOnly;
+        own->m_session = session;
+        AddRecordBuffer(own);
+        out = own;
+    }
+    if (out->m_rebuildNeeded && !skipReload && !ReloadRecordBuffer(session, out, out->m_openDataFile, out->m_bufferKind))
+        return false;
+    if (load && out->Slot() != nullptr && !out->IsCurrent()) {
+        int16_t code = EnsureBufferRecordLoaded(session, *out);
+        if (code != 0)
+            session->SetError(code);
+    }
+    return true;
+}
+
+void FileClassEntry::FreeRecordBuffer(DataSession* session, ListObject* buffer) {
+    if (session != nullptr) {
+        if (buffer->m_session != session)
+            return;
+        DataContext* context = session->Context();
+        for (DataSession* other = context != nullptr ? context->FirstSession() : nullptr; other != nullptr;
+             other = other->m_next) {
+            if (other == session)
+                continue;
+            ListObject* found = nullptr;
+            if (FindOrMakeRecordBuffer(other, buffer->m_openDataFile, found, false, false, true, true) &&
+                found == buffer) {
+                buffer->m_session = other;
+                return;
+            }
+        }
+    }
+    Unchain(m_firstBuffer, buffer);
+    DestroyBuffer(buffer);
+}
+
+void FileClassEntry::FreeAllRecordBuffers() {
+    while (m_firstBuffer != nullptr) {
+        ListObject* buffer = m_firstBuffer;
+        Unchain(m_firstBuffer, buffer);
+        DestroyBuffer(buffer);
+    }
+}
+
+int32_t FileClassEntry::GetStorageMode(DataSession* session) {
+    if (ListObject* buffer = SearchPairs(m_firstBuffer, session, nullptr, true))
+        return buffer->m_bufferKind;
+    return DefaultStorageMode();
+}
+
+bool FileClassEntry::ReloadRecordBuffer(DataSession* session, ListObject*& buffer, OpenDataFile* link,
+                                        int32_t mode) {
+    DataSession* owner = buffer->m_session != nullptr ? buffer->m_session : session;
+    if (owner == nullptr)
+        return false;
+    ListObject* fresh = nullptr;
+    if (!CreateRecordBuffer(owner, fresh, link, mode, buffer))
+        return false;
+    // The values the buffer held go over to the new one.
+    if (buffer->IsPresent() || buffer->IsChanged()) {
+        int16_t columns = buffer->RowColumnCount() < fresh->RowColumnCount() ? buffer->RowColumnCount()
+                                                                               : fresh->RowColumnCount();
+        for (int16_t column = 1; column <= columns; ++column) {
+            ValueCell value;
+            buffer->GetColumnValue(column, TypeAsStored, 255, value, false);
+            fresh->SetColumnValue(column, value, true, true);
+        }
+        fresh->m_present = 1;
+    }
+    DestroyBuffer(buffer);
+    buffer = fresh;
+    return true;
+}
+
+int16_t FileClassEntry::SetStorageMode(DataSession* session, int32_t mode, bool wait) {
+    (void)wait;
+    if (m_defaultFile == nullptr && mode != StorageModeUnavailable)
+        mode = StorageModeMemory;
+    if (mode == StorageModeUnavailable) {
+        ReleaseDefinitions();
+        for (ListObject* buffer = m_firstBuffer; buffer != nullptr;) {
+            ListObject* next = buffer->m_nextInClass;
+            FreeRecordBuffer(session, buffer);
+            buffer = next;
+        }
+        return 0;
+    }
+    if (mode == StorageModeMemory) {
+        ListObject* kept = SearchPairs(m_firstBuffer, session, nullptr, true);
+        if (kept == nullptr)
+            kept = m_firstBuffer;
+        if (kept != nullptr) {
+            if (IsDataFileMode(kept->m_bufferKind) &&
+                !ReloadRecordBuffer(session, kept, nullptr, StorageModeMemory))
+                return session->PendingError();
+            kept->m_openDataFile = nullptr;
+            kept->m_bufferKind = StorageModeMemory;
+        }
+        for (ListObject* buffer = m_firstBuffer; buffer != nullptr;) {
+            ListObject* next = buffer->m_nextInClass;
+            if (buffer != kept)
+                FreeRecordBuffer(nullptr, buffer);
+            buffer = next;
+        }
+        return 0;
+    }
+    // Modes 0 and 1: the buffers of the nearest level (this session, then
+    // each ancestor in turn) that owns buffers of the class.
+    DataSession* level = session;
+    for (; level != nullptr; level = level->Parent()) {
+        bool owns = false;
+        for (ListObject* buffer = m_firstBuffer; buffer != nullptr && !owns; buffer = buffer->m_nextInClass)
+            owns = buffer->m_session == level;
+        if (owns)
+            break;
+    }
+    if (level == nullptr)
+        return 0;
+    for (ListObject* buffer = m_firstBuffer; buffer != nullptr;) {
+        ListObject* next = buffer->m_nextInClass;
+        if (buffer->m_session != level || buffer->m_bufferKind == mode) {
+            buffer = next;
+            continue;
+        }
+        ListObject* changed = buffer;
+        if (!IsDataFileMode(changed->m_bufferKind)) {
+            if (!ReloadRecordBuffer(session, changed, m_defaultFile, mode))
+                return session->PendingError();
+        }
+        if (level != session) {
+            int16_t error = 0;
+            ListObject* own = ListObject::CopyRow(*changed, error);
+            if (own == nullptr)
+                return error != 0 ? error : ErrorOutOfMemory;
+            own->m_fileClass = this;
+            own->m_openDataFile = changed->m_openDataFile;
+            own->m_memoryOnly = changed->m_memoryOnly;
+            own->m_session = session;
+            AddRecordBuffer(own);
+            changed = own;
+        }
+        changed->m_bufferKind = mode;
+        if (session->IsLocking() && mode == StorageModeLocked && !changed->IsLocked()) {
+            if (LockBufferRecord(session, *changed, wait) != 0)
+                return session->PendingError();
+        } else if ((!session->IsLocking() || mode == StorageModeUnlocked) && changed->IsLocked()) {
+            ReleaseBufferRecordLock(session, *changed, false);
+        }
+        buffer = next;
+    }
+    return 0;
+}
+
+// ---- Session side ----
+
+bool DataSession::GetRecordBuffer(const ItemAddress& address, OpenDataFile* link, int32_t group, ListObject*& out,
+                                  bool load, bool copy, bool skipReload) {
+    out = nullptr;
+    MakeCurrentForRows();
+    FileClassEntry* entry = Context() != nullptr ? Context()->FindFileClassEntry(address, group) : nullptr;
+    if (entry == nullptr)
+        return false;
+    if (link == nullptr)
+        link = entry->m_defaultFile;
+    ListObject* own = nullptr;
+    for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInClass) {
+        if (buffer->m_session == this && BoundTo(buffer, link)) {
+            own = buffer;
+            break;
+        }
+    }
+    if (own == nullptr)
+        return entry->FindOrMakeRecordBuffer(this, link, out, load, copy, skipReload, false);
+    if (own->m_rebuildNeeded && !skipReload &&
+        !entry->ReloadRecordBuffer(this, own, own->m_openDataFile, own->m_bufferKind))
+        return false;
+    if (load && own->Slot() != nullptr && !own->IsCurrent()) {
+        int16_t code = EnsureBufferRecordLoaded(this, *own);
+        if (code != 0)
+            SetError(code);
+    }
+    out = own;
+    return true;
+}
+
+bool DataSession::FindRecordBuffer(const ItemAddress& address, OpenDataFile* link, int32_t group, ListObject*& out,
+                                   bool load, bool copy, bool skipReload) {
+    out = nullptr;
+    MakeCurrentForRows();
+    FileClassEntry* entry = Context() != nullptr ? Context()->FindFileClassEntry(address, group) : nullptr;
+    if (entry == nullptr)
+        return false;
+    if (link == nullptr)
+        link = entry->m_defaultFile;
+    return entry->FindOrMakeRecordBuffer(this, link, out, load, copy, skipReload, true);
+}
+
+bool DataSession::GetStorageMode(const ItemAddress& address, int32_t group, int32_t& mode) {
+    FileClassEntry* entry = Context() != nullptr ? Context()->FindFileClassEntry(address, group) : nullptr;
+    if (entry != nullptr) {
+        mode = entry->GetStorageMode(this);
+        return true;
+    }
+    Library* owner = nullptr;
+    uint32_t number = 0;
+    bool create = false;
+    DataContext::RegistryKey(address, group, owner, number, create);
+    GetDefaultStorageMode(owner, number, mode);
+    return true;
+}
+
+int16_t DataSession::SetStorageMode(const ItemAddress& address, int32_t group, int32_t mode, bool wait) {
+    FileClassEntry* entry = Context() != nullptr ? Context()->FindFileClassEntry(address, group) : nullptr;
+    return entry != nullptr ? entry->SetStorageMode(this, mode, wait) : 0;
+}

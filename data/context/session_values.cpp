@@ -1,0 +1,351 @@
+// Reading and writing the value a reference names, in a session: through a
+// notation owner object, a named constant, a column of a list whose line is
+// in use, a built-in "#" variable, or a field of a record buffer.
+
+#include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
+#include "core/rows/row_services.h"
+#include "core/values/value_cell.h"
+#include "data/context/builtin_variables.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "method/method_services.h"
+#include "data/files/data_errors.h"
+
+namespace {
+
+// The "#" variables 1 to 60 are numbers of the record buffer; above them
+// are the system variables.
+bool IsNumericHashVariable(int16_t field) {
+    return field >= 1 && field <= HashNumericLast;
+}
+
+// Decimals of a hash group: 101 + n gives n, 124 floating (24).
+uint8_t GroupDecimals(int32_t group) {
+    return static_cast<uint8_t>(group == GroupHashFloating ? 24 : group - GroupHashFirstDecimals);
+}
+
+// Depth of DereferenceVariable calls inside each other.
+int32_t g_dereferenceDepth = 0;
+
+// The buffer a value is read from or written to: the session's own for the
+// link (or unbound), else whatever GetRecordBuffer provides.
+ListObject* ValueBuffer(DataSession* session, VariableReference& reference, int32_t group, bool load) {
+    DataContext* context = session->Context();
+    FileClassEntry* entry = context != nullptr ? context->FindFileClassEntry(reference, group) : nullptr;
+    if (entry == nullptr)
+        return nullptr;
+    OpenDataFile* link = reference.m_dataFile != nullptr ? reference.m_dataFile : entry->m_defaultFile;
+    for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInClass) {
+        if (buffer->m_session == session && (buffer->m_openDataFile == link || buffer->m_openDataFile == nullptr)) {
+            if (buffer->m_rebuildNeeded)
+                break;
+            return buffer;
+        }
+    }
+    ListObject* buffer = nullptr;
+    session->GetRecordBuffer(reference, link, group, buffer, load, false, false);
+    return buffer;
+}
+
+SystemVariableSettings* SettingsOf(DataSession* session) {
+    DataContext* context = session->Context();
+    return context != nullptr ? &context->m_settings : nullptr;
+}
+
+} // namespace
+
+bool DataSession::FindListColumnInScope(const VariableReference& reference, ListObject*& list, int32_t& line,
+                                        int16_t& column) {
+    for (ListLineEntry* entry = m_lastLine; entry != nullptr; entry = entry->previous) {
+        if (entry->shadowed || entry->line == 0 || entry->list == nullptr)
+            continue;
+        int16_t found = entry->list->AttributeForReference(&reference);
+        if (found == 0)
+            continue;
+        // The current-line attribute of a flagged entry stands for the
+        // entry's own line.
+        if (found == 401 && entry->flag != 0)
+            found = 405;
+        list = entry->list;
+        line = entry->line;
+        column = found;
+        return true;
+    }
+    return false;
+}
+
+void DataSession::GetValue(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
+    ItemAddress address;
+    int32_t group = 0;
+    int16_t field = 0;
+    OpenDataFile* link = nullptr;
+    if (reference.m_ownerObject != nullptr && !reference.GetResolvedParts(address, group, field, link)) {
+        // The notation's values are not served yet: an owner object that
+        // names no variable reads as empty.
+        out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
+        return;
+    }
+    group = reference.GetGroup();
+    field = reference.GetFieldNumber();
+    if (group == GroupConstants) {
+        out.SetConstant(field);
+        return;
+    }
+    ListObject* list = nullptr;
+    int32_t line = 0;
+    int16_t column = 0;
+    if (m_lastLine != nullptr && FindListColumnInScope(reference, list, line, column)) {
+        list->GetCellValue(line, column, type, subtype, out, false);
+        return;
+    }
+    MakeCurrentForRows();
+    ListObject* buffer = ValueBuffer(this, reference, group, true);
+    if (buffer == nullptr || buffer->m_bufferKind == StorageModeUnavailable) {
+        out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
+        return;
+    }
+    if (IsHashGroup(group)) {
+        if (!IsNumericHashVariable(field)) {
+            SystemVariableSettings* settings = SettingsOf(this);
+            if (settings != nullptr && GetSystemVariable(*settings, reference.m_library, field, type, subtype, out))
+                return;
+        } else {
+            if (group > GroupHashVariables) {
+                buffer->SetColumnSubtypeFromGroup(group, field);
+                if (subtype == 255)
+                    subtype = GroupDecimals(group);
+            } else if (subtype == 255 && field <= buffer->RowColumnCount()) {
+                subtype = buffer->ColumnDefinitionOf(field).subtype;
+            }
+            if (type == TypeAsStored)
+                type = 25;
+        }
+    }
+    buffer->GetColumnValue(field, type, subtype, out, false);
+}
+
+void DataSession::GetValueOrKey(int16_t indexField, VariableReference& reference, ValueCell& out) {
+    (void)indexField;
+    int32_t group = reference.GetGroup();
+    int16_t field = reference.GetFieldNumber();
+    ListObject* buffer = nullptr;
+    if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, false, true, false) && !buffer->IsCurrent() &&
+        field >= 1 && field <= buffer->RowColumnCount() && buffer->ColumnDefinitionOf(field).valueType == 24 &&
+        buffer->IsPresent()) {
+        out.SetInteger(buffer->GetRowHeaderWord(-1));
+        return;
+    }
+    GetValue(reference, TypeAsStored, 255, out);
+}
+
+void DataSession::GetValuePointer(VariableReference& reference, ValueCell*& out, bool forChange) {
+    out = nullptr;
+    ItemAddress address;
+    int32_t group = 0;
+    int16_t field = 0;
+    OpenDataFile* link = nullptr;
+    if (reference.m_ownerObject != nullptr && !reference.GetResolvedParts(address, group, field, link))
+        return;
+    ListObject* list = nullptr;
+    int32_t line = 0;
+    int16_t column = 0;
+    if (m_lastLine != nullptr && FindListColumnInScope(reference, list, line, column)) {
+        out = list->CellAt(line, column, true);
+        return;
+    }
+    group = reference.GetGroup();
+    field = reference.GetFieldNumber();
+    ListObject* buffer = nullptr;
+    if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, forChange, false) &&
+        buffer->m_bufferKind != StorageModeUnavailable)
+        out = buffer->ColumnCell(field, forChange);
+}
+
+void DataSession::SetValue(VariableReference& reference, ValueCell& value) {
+    ItemAddress address;
+    int32_t group = 0;
+    int16_t field = 0;
+    OpenDataFile* link = nullptr;
+    if (reference.m_ownerObject != nullptr && !reference.GetResolvedParts(address, group, field, link))
+        return; // the notation's assignments are not served yet
+    MakeCurrentForRows();
+    ListObject* list = nullptr;
+    int32_t line = 0;
+    int16_t column = 0;
+    if (m_lastLine != nullptr && FindListColumnInScope(reference, list, line, column)) {
+        list->SetCellValue(line, column, value, false);
+        return;
+    }
+    group = reference.GetGroup();
+    field = reference.GetFieldNumber();
+    ListObject* buffer = nullptr;
+    if (!GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, true, false) ||
+        buffer->m_bufferKind == StorageModeUnavailable)
+        return;
+    bool stored = false;
+    if (IsHashGroup(group)) {
+        if (!IsNumericHashVariable(field)) {
+            SystemVariableSettings* settings = SettingsOf(this);
+            stored = settings != nullptr && SetSystemVariable(*settings, reference.m_library, field, value);
+        } else {
+            if (group > GroupHashVariables)
+                buffer->SetColumnSubtypeFromGroup(group, field);
+            buffer->SetColumnValue(field, value, false, true);
+            stored = true;
+        }
+    }
+    if (!stored)
+        buffer->SetColumnValue(field, value, false, false);
+    if (VariableChangeNotification())
+        NotifyVariableChanged(reference);
+}
+
+void DataSession::GetFieldType(VariableReference& reference, FieldType& out) {
+    out = FieldType();
+    ItemAddress address;
+    int32_t group = 0;
+    int16_t field = 0;
+    OpenDataFile* link = nullptr;
+    if (reference.m_ownerObject != nullptr && !reference.GetResolvedParts(address, group, field, link)) {
+        out.valueType = 21;
+        return;
+    }
+    ListObject* list = nullptr;
+    int32_t line = 0;
+    int16_t column = 0;
+    if (m_lastLine != nullptr && FindListColumnInScope(reference, list, line, column)) {
+        list->ColumnType(column, out);
+        return;
+    }
+    group = reference.GetGroup();
+    field = reference.GetFieldNumber();
+    ListObject* buffer = nullptr;
+    if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, false, false, false) &&
+        buffer->m_bufferKind != StorageModeUnavailable) {
+        if (IsHashGroup(group) && IsNumericHashVariable(field) && group > GroupHashVariables)
+            buffer->SetColumnSubtypeFromGroup(group, field);
+        buffer->ColumnInfo(field, out, false);
+        return;
+    }
+    if (group == GroupConstants) {
+        out.valueType = 26;
+        out.subtype = 0;
+        out.length = 0;
+        return;
+    }
+    out.valueType = 21;
+}
+
+int32_t DataSession::GetFieldDataLength(VariableReference& reference) {
+    ListObject* buffer = nullptr;
+    if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, false, false))
+        return 0;
+    return buffer->ColumnDataLength(reference.GetFieldNumber());
+}
+
+bool DataSession::DereferenceVariable(VariableReference& reference, VariableReference& target, bool follow) {
+    ItemAddress address;
+    int32_t group = 0;
+    int16_t field = 0;
+    OpenDataFile* link = nullptr;
+    if (reference.m_ownerObject != nullptr && !reference.GetResolvedParts(address, group, field, link)) {
+        target.Assign(reference);
+        return false;
+    }
+    group = reference.GetGroup();
+    field = reference.GetFieldNumber();
+    ListObject* buffer = nullptr;
+    if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, false, false) &&
+        buffer->m_bufferKind != StorageModeUnavailable) {
+        VariableReference held;
+        held.Init();
+        bool fromObject = false;
+        if (buffer->GetColumnAsReference(field, held, fromObject)) {
+            if (follow && g_dereferenceDepth < DereferenceLimit) {
+                ++g_dereferenceDepth;
+                DereferenceVariable(held, target, true);
+                --g_dereferenceDepth;
+            } else {
+                target.Assign(held);
+            }
+            held.Clear();
+            return true;
+        }
+        held.Clear();
+    }
+    target.Clear();
+    target.SetAddress(reference);
+    target.m_group = group;
+    target.m_field = field;
+    target.m_dataFile = reference.m_dataFile;
+    return false;
+}
+
+bool DataSession::SetFieldReference(VariableReference& reference, const VariableReference& target) {
+    ListObject* buffer = nullptr;
+    if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false) ||
+        buffer->m_bufferKind == StorageModeUnavailable)
+        return false;
+    return buffer->SetColumnVariableReference(reference.GetFieldNumber(), target);
+}
+
+int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, const ItemAddress& caller,
+                                      const uint8_t* parameters, int32_t length, int32_t position) {
+    DataContext* context = Context();
+    RecordDefinition* definitions = nullptr;
+    if (context == nullptr || !context->GetFieldDefinitions(method, group, definitions))
+        return 0;
+    int16_t error = 0;
+    int16_t count = definitions->FieldCount();
+    for (int16_t n = 1; n <= count; ++n) {
+        int16_t high = 0;
+        int16_t parameter = static_cast<int16_t>(definitions->FieldColumn6(n, high) & 0x7FFF);
+        if (parameter == 0)
+            continue;
+        VariableReference variable;
+        variable.Init();
+        variable.SetAddress(method);
+        variable.m_group = group;
+        variable.m_field = n;
+        FieldType type;
+        definitions->FieldType(n, type);
+        if (parameter == 255) {
+            ValueCell value;
+            int32_t given = CountSubParameters(parameters, length, position) - 1;
+            value.SetInteger(given < 0 ? 0 : given);
+            SetValue(variable, value);
+            continue;
+        }
+        int32_t start = 0;
+        int32_t end = 0;
+        uint8_t kind = 0;
+        bool found = LocateSubParameter(parameters, length, position, parameter + 1, start, end, kind);
+        if (found && type.valueType == 32) {
+            VariableReference passed;
+            passed.Init();
+            int32_t tokenEnd = end;
+            if (kind == 2 && passed.DecodeToken(caller, parameters, start, tokenEnd)) {
+                SetFieldReference(variable, passed);
+            } else if (error == 0) {
+                error = ParameterNotReference;
+            }
+            passed.Clear();
+        } else if (found) {
+            ValueCell value;
+            EvaluateParameter(this, caller, 1, parameters + start, end - start, TypeAsStored, 255, value);
+            SetValue(variable, value);
+        } else {
+            if ((high & 1) != 0 && error == 0)
+                error = RequiredParameterMissing;
+            ValueCell value;
+            if (error != 0) {
+                value.SetEmptyOfType(21, 0);
+                SetValue(variable, value);
+            }
+        }
+    }
+    return error;
+}

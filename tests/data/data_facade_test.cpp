@@ -1,0 +1,271 @@
+// The data facade: starting and stopping data management, what data errors
+// become for commands, names and character conversion, and the sessions it
+// lends.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
+#include "core/text/character_table.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "data/files/data_errors.h"
+#include "data/files/storage_manager.h"
+#include "method/application_error.h"
+#include "platform/modules/modules.h"
+#include "shell/app/message_box.h"
+
+namespace {
+
+class DataFacadeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zerva-facade-XXXXXX";
+        m_folder = ::mkdtemp(pattern);
+        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+        SetCacheMemoryFigure(2000000);
+        m_previousTexts = ResourceLibrary();
+        m_texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
+        ASSERT_NE(m_texts, nullptr);
+        SetResourceLibrary(m_texts);
+        ASSERT_EQ(StartDataManagement(), 0);
+    }
+    void TearDown() override {
+        SetResourceLibrary(m_previousTexts);
+        platform::FreeLibrary(m_texts);
+        SetMessageBoxResponder(nullptr);
+        StoredToWindowsTable().Reset();
+        WindowsToStoredTable().Reset();
+        StopDataManagement();
+        SetCacheMemoryFigure(0);
+        ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(m_folder);
+    }
+    // Tables that swap 'a' and 'b' both ways, as a character set would.
+    static void SwapAandB() {
+        uint8_t map[256];
+        for (int b = 0; b < 256; ++b)
+            map[b] = static_cast<uint8_t>(b);
+        map['a'] = 'b';
+        map['b'] = 'a';
+        StoredToWindowsTable().SetTable(1, map);
+        WindowsToStoredTable().SetTable(2, map);
+    }
+    static std::string ResourceLibraryPath() {
+        char self[4096];
+        ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
+        path = path.substr(0, path.find_last_of('/'));
+        return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
+    }
+    std::string m_folder;
+    platform::HMODULE m_texts = nullptr;
+    platform::HMODULE m_previousTexts = nullptr;
+};
+
+TEST_F(DataFacadeTest, StartMakesTheContextAndTheMainSessionAndStopForgetsThem) {
+    DataContext* context = CurrentDataContext();
+    ASSERT_NE(context, nullptr);
+    DataSession* main = MainDataSession();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(CurrentDataSession(), main);
+    EXPECT_EQ(RowCodeSession(), main);
+    EXPECT_EQ(main->Parent(), nullptr);
+    EXPECT_EQ(context->FirstSession(), main);
+    EXPECT_EQ(TheStorageManager()->FirstContext(), context);
+    StopDataManagement();
+    EXPECT_EQ(CurrentDataContext(), nullptr);
+    EXPECT_EQ(CurrentDataSession(), nullptr);
+    EXPECT_EQ(MainDataSession(), nullptr);
+    EXPECT_EQ(TheStorageManager(), nullptr);
+    ASSERT_EQ(StartDataManagement(), 0);
+}
+
+TEST_F(DataFacadeTest, ReportDataErrorTurnsDataErrorsIntoCommandResults) {
+    String255 text1214;
+    LoadResourceText(MessageDataErrorNumber, text1214);
+    ASSERT_FALSE(text1214.IsEmpty());
+    struct Case {
+        int16_t code;
+        int16_t pending;   // the session's pending error beforehand
+        int16_t result;
+        int32_t errorCode; // the application's error number afterwards (0: unchanged)
+        const char* digits; // the digits in text 1214, for 101
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, nullptr},
+        {DataFoundEqual, 0, 0, 0, nullptr},
+        {DataNotFound, 0, 0, 0, nullptr},
+        {DataDamaged, 0, 0, 0, nullptr},
+        {DataCancelled, 0, 3, 0, nullptr},
+        {ErrorLocked, 0, 0, 1028, nullptr},
+        {RecordHeldByAnotherBuffer, 0, 0, 1231, nullptr},
+        {DuplicateKey, 0, 0, 1279, nullptr},
+        {RequiredValueMissing, 0, 0, 1280, nullptr},
+        {5, 0, 101, 0, "5"},
+        {99, 0, 101, 0, "99"},
+        {DataFileReadOnly, 0, 1593, 0, nullptr},
+        {FileNotOpen, 0, 1202, 0, nullptr},
+        {DataPendingError, ErrorLocked, 0, 1028, nullptr},
+        {DataPendingError, 7, 101, 0, "7"},
+        {DataPendingError, 0, 0, 0, nullptr},
+    };
+    DataSession* session = CurrentDataSession();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " with pending " << c.pending);
+        SetErrorCodeAndText(0);
+        SetSharedErrorText(String255(""));
+        session->SetError(c.pending, true);
+        EXPECT_EQ(ReportDataError(c.code), c.result);
+        EXPECT_EQ(session->PendingError(), 0);
+        EXPECT_EQ(ApplicationErrorCode(), c.errorCode);
+        if (c.digits != nullptr) {
+            String255 expected;
+            expected.Copy(text1214);
+            expected.SubstituteDollar(String255(c.digits));
+            EXPECT_EQ(ApplicationErrorText().Compare(expected), 0);
+        }
+    }
+    // 0 changes nothing, not even the pending error.
+    session->SetError(1202, true);
+    EXPECT_EQ(ReportDataError(0), 0);
+    EXPECT_EQ(session->PendingError(), 1202);
+    session->SetError(0, true);
+}
+
+TEST_F(DataFacadeTest, NamesAreComparedThroughTheCaseFoldTable) {
+    struct Case {
+        const char* first;
+        const char* second;
+        bool ignoreCase;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"", "", false, true},        {"", "", true, true},           {"Orders", "Orders", false, true},
+        {"Orders", "ORDERS", false, false}, {"Orders", "ORDERS", true, true}, {"Orders", "Order", true, false},
+        {"\xe9t\xe9", "\xc9T\xc9", true, true}, {"\xe9t\xe9", "\xc9T\xc9", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " / " << c.second << " " << c.ignoreCase);
+        EXPECT_EQ(NamesEqual(String255(c.first), String255(c.second), c.ignoreCase), c.equal);
+    }
+    // In the stored set as well: with the tables active the fold works on
+    // stored characters.
+    SwapAandB();
+    // Stored 'b' is Windows 'a', so its other case is 'A', not 'B'.
+    EXPECT_TRUE(NamesEqual(String255("b"), String255("A"), true));
+    EXPECT_FALSE(NamesEqual(String255("b"), String255("B"), true));
+}
+
+TEST_F(DataFacadeTest, NamesAreConvertedAsCopiesAndValuesInPlace) {
+    SwapAandB();
+    // The name given is copied before conversion: the caller's text stays.
+    ItemAddress address;
+    String255 name("abc");
+    SetFileClassName(address, 9, name, true);
+    EXPECT_EQ(name.Compare(String255("abc")), 0);
+    String255 stored;
+    GetFileClassName(address, 9, stored, false);
+    EXPECT_EQ(stored.Compare(String255("bac")), 0);
+    String255 shown;
+    GetFileClassName(address, 9, shown, true);
+    EXPECT_EQ(shown.Compare(String255("abc")), 0);
+
+    // A value is converted where it stands.
+    ValueCell value;
+    value.SetData(21, "aab", 3, 0);
+    VariableReference reference;
+    reference.Init();
+    reference.SetAddress(address);
+    reference.m_group = 9;
+    reference.m_field = 1;
+    SetVariableValue(reference, value, true);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    value.GetBytes(bytes, length);
+    ASSERT_EQ(length, 3);
+    EXPECT_EQ(std::memcmp(bytes, "bba", 3), 0);
+}
+
+TEST_F(DataFacadeTest, TokenisingConvertsACopyOfTheText) {
+    SwapAandB();
+    ItemAddress scope;
+    for (int32_t length : {3, 300}) {
+        SCOPED_TRACE(length);
+        std::string text(static_cast<size_t>(length), 'a');
+        MemoryBlock out;
+        int32_t start = 0;
+        int32_t end = 0;
+        ASSERT_EQ(TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>(text.data()), length, out, start,
+                                     end, true),
+                  0);
+        EXPECT_EQ(text, std::string(static_cast<size_t>(length), 'a'));
+        ASSERT_EQ(out.Length(), length);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Data()), static_cast<size_t>(length)),
+                  std::string(static_cast<size_t>(length), 'b'));
+        // Shown again, the text is converted back in the block.
+        MemoryBlock shown;
+        DetokeniseMethodText(scope, 1, out.Data(), out.Length(), shown, true);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Data()), static_cast<size_t>(length)), text);
+    }
+}
+
+TEST_F(DataFacadeTest, TheSecondarySessionIsAChildOfTheMainOneAndHandsBackItsError) {
+    DataSession* main = MainDataSession();
+    ASSERT_EQ(SwitchToSecondarySession(), 0);
+    DataSession* secondary = SecondaryDataSession();
+    ASSERT_NE(secondary, nullptr);
+    EXPECT_EQ(secondary->Parent(), main);
+    EXPECT_EQ(CurrentDataSession(), secondary);
+    EXPECT_EQ(RowCodeSession(), secondary);
+    ASSERT_EQ(SwitchToSecondarySession(), 0);
+    EXPECT_EQ(SecondaryDataSession(), secondary);
+
+    secondary->SetError(1202);
+    SwitchToMainSession();
+    EXPECT_EQ(SecondaryDataSession(), nullptr);
+    EXPECT_EQ(CurrentDataSession(), main);
+    EXPECT_EQ(main->PendingError(), 1202);
+    EXPECT_EQ(CurrentDataContext()->FirstSession(), main);
+    main->SetError(0, true);
+}
+
+TEST_F(DataFacadeTest, LeavingAScopeShowsItsSessionsPendingErrorAndRestores) {
+    DataSession* main = MainDataSession();
+    SessionHolder holder;
+    holder.Create();
+    ASSERT_NE(holder.Session(), nullptr);
+    EXPECT_EQ(holder.Session()->Parent(), main);
+    std::vector<int32_t> shown;
+    SetMessageBoxResponder([&shown](int32_t number, const CountedString&) {
+        shown.push_back(number);
+        return false;
+    });
+    SetRowCodeSession(main);
+    {
+        CurrentSessionScope scope;
+        scope.Enter(holder.Session());
+        EXPECT_EQ(CurrentDataSession(), holder.Session());
+        EXPECT_EQ(RowCodeSession(), holder.Session());
+        holder.Session()->SetError(FileNotOpen);
+        scope.Leave();
+    }
+    EXPECT_EQ(shown, std::vector<int32_t>{1202});
+    EXPECT_EQ(holder.Session()->PendingError(), 0);
+    EXPECT_EQ(CurrentDataSession(), main);
+    EXPECT_EQ(RowCodeSession(), main);
+    holder.Destroy();
+    EXPECT_EQ(holder.Session(), nullptr);
+    EXPECT_EQ(CurrentDataContext()->FirstSession(), main);
+}
+
+} // namespace
