@@ -1,5 +1,7 @@
 #include "data/context/data_context.h"
 
+#include <vector>
+
 #include "core/memory/fatal_error.h"
 #include "core/memory/live_objects.h"
 #include "core/rows/list_object.h"
@@ -237,7 +239,17 @@ void DataContext::DestroySession(DataSession* session) {
     if (session->m_next != nullptr)
         session->m_next->m_previous = session->m_previous;
     session->m_next = session->m_previous = nullptr;
+    // A child of the session goes on with its grandparent, so that no chain
+    // leads through a session that is gone; it is re-parented only after
+    // the buffers were handed over along the old chains.
+    std::vector<DataSession*> children;
+    for (DataSession* each = m_firstSession; each != nullptr; each = each->m_next)
+        if (each->Parent() == session)
+            children.push_back(each);
+    DataSession* parent = session->Parent();
     delete session;
+    for (DataSession* child : children)
+        child->SetParent(parent);
 }
 
 void DataContext::ResetSessions() {

@@ -163,6 +163,7 @@ public:
     StorageManager* Manager() const { return m_manager; }
     DataContext* Context() const { return m_context; }
     DataSession* Parent() const { return m_parent; }
+    void SetParent(DataSession* parent) { m_parent = parent; }
 
     // The chain of cache entries held by this session's update; only the
     // block cache reads and changes it.
