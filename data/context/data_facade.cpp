@@ -7,12 +7,14 @@
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
+#include "data/context/reference_operations.h"
 #include "data/files/data_errors.h"
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
@@ -64,6 +66,45 @@ void InstallDataFileOperations() {
         if (session != nullptr)
             session->SetError(code);
     };
+    InstallReferenceOperations();
+    VariableReferenceOperations& references = RowServices().references;
+    references.getValue = [](DataSession* session, const VariableReference* reference, int32_t type,
+                             uint8_t subtype, ValueCell& out) {
+        if (session == nullptr || reference == nullptr)
+            return false;
+        VariableReference copy;
+        copy.Init();
+        copy.Assign(*reference);
+        session->GetValue(copy, type, subtype, out);
+        copy.Clear();
+        return true;
+    };
+    references.setValue = [](DataSession* session, const VariableReference* reference, ValueCell& value) {
+        if (session == nullptr || reference == nullptr)
+            return;
+        VariableReference copy;
+        copy.Init();
+        copy.Assign(*reference);
+        session->SetValue(copy, value);
+        copy.Clear();
+    };
+    references.getFieldType = [](DataSession* session, const VariableReference* reference, FieldType& out) {
+        if (session == nullptr || reference == nullptr)
+            return false;
+        VariableReference copy;
+        copy.Init();
+        copy.Assign(*reference);
+        session->GetFieldType(copy, out);
+        copy.Clear();
+        return true;
+    };
+    SetFieldNameLookup([](const ItemAddress& address, int32_t group, int16_t field, CountedString& out) {
+        out.SetLength(0);
+        RecordDefinition* definitions = nullptr;
+        if (g_context != nullptr && g_context->GetFieldDefinitions(address, group, definitions) &&
+            field >= 1 && field <= definitions->FieldCount())
+            definitions->FieldName(field, out);
+    });
 }
 
 DataContext* CurrentDataContext() {
