@@ -110,7 +110,7 @@ void DataSession::GetValue(VariableReference& reference, int32_t type, uint8_t s
     if (IsHashGroup(group)) {
         if (!IsNumericHashVariable(field)) {
             SystemVariableSettings* settings = SettingsOf(this);
-            if (settings != nullptr && GetSystemVariable(*settings, reference.m_library, field, type, subtype, out))
+            if (settings != nullptr && GetSystemVariable(*settings, reference.m_library, field, type, subtype, out, buffer))
                 return;
         } else {
             if (group > GroupHashVariables) {
@@ -189,7 +189,7 @@ void DataSession::SetValue(VariableReference& reference, ValueCell& value) {
     if (IsHashGroup(group)) {
         if (!IsNumericHashVariable(field)) {
             SystemVariableSettings* settings = SettingsOf(this);
-            stored = settings != nullptr && SetSystemVariable(*settings, reference.m_library, field, value);
+            stored = settings != nullptr && SetSystemVariable(*settings, reference.m_library, field, value, buffer);
         } else {
             if (group > GroupHashVariables)
                 buffer->SetColumnSubtypeFromGroup(group, field);

@@ -7,7 +7,7 @@
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "platform/base/environment.h"
-#include "shell/app/data_management.h"
+#include "data/context/data_facade.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/platform_startup.h"
 #include "shell/app/settings_store.h"

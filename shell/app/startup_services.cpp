@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "data/context/data_facade.h"
 #include "method/debugger.h"
 #include "shell/app/main_loop.h"
 
@@ -212,7 +213,9 @@ void ReleaseExternalStartupObjects() {}
 
 uint8_t IgnoreFileErrors = 0;
 
-void FreeDataManagementGlobals() {}
+void FreeDataManagementGlobals() {
+    ReleaseDataGlobals();
+}
 
 bool HasPendingDdeItems() {
     return false;

@@ -26,7 +26,7 @@
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
 #include "shell/app/application_record.h"
-#include "shell/app/data_management.h"
+#include "data/context/data_facade.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/platform_startup.h"
