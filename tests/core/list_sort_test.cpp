@@ -513,6 +513,8 @@ TEST_F(SortFieldsTest, ListsSortByTheColumnsTheirFieldsName) {
     std::vector<std::string> texts = {"beta", "Alpha", "alpha", "BETA", "gamma", "alpha"};
     SortFieldList fields;
     AddField(fields, Names(9, 9), false, false); // names no column: passed over
+    AddField(fields, Names(5, 1), false, false);  // sorts by a calculation: passed over
+    fields.fields[fields.count].calculation = reinterpret_cast<StoredCalculation*>(&fields);
     AddField(fields, Names(5, 3), false, true);
     AddField(fields, Names(5, 1), true, false);
     for (int32_t limit : {std::numeric_limits<int32_t>::max() - 16, 0}) {
