@@ -397,6 +397,12 @@ bool BlockCache::FindEntry(DataSession* session, const DiskFile& file, int32_t b
 
 bool BlockCache::GetBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block,
                           uint8_t*& data, bool force) {
+    // An address read from a damaged block can name a block no segment can
+    // have (or a segment that does not exist): it reads as past the end.
+    if (block < 0 || block >= MaxSegmentBlocks || segment < 1 || segment > MaxSegments) {
+        RecordError(session, FileShortRead);
+        return false;
+    }
     DiskFile& file = dataFile->Segment(segment);
     bool updating = session != nullptr && session->IsUpdating();
     CacheEntry* entry = nullptr;
@@ -424,6 +430,12 @@ bool BlockCache::GetBlock(DataSession* session, DataFile* dataFile, int segment,
 
 bool BlockCache::GetBlockPart(DataSession* session, DataFile* dataFile, int segment, int32_t block,
                               int offset, int length, uint8_t*& data, bool force) {
+    // An address read from a damaged block can name a block no segment can
+    // have (or a segment that does not exist): it reads as past the end.
+    if (block < 0 || block >= MaxSegmentBlocks || segment < 1 || segment > MaxSegments) {
+        RecordError(session, FileShortRead);
+        return false;
+    }
     DiskFile& file = dataFile->Segment(segment);
     bool updating = session != nullptr && session->IsUpdating();
     bool whole = offset == 0 && length == BlockSize;

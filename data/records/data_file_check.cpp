@@ -18,7 +18,9 @@
 // Every slot and index of the directories is listed, however many there
 // are: a record block of a slot that is not listed is reported but never
 // zero-filled by a repair, since its data may still be good.
+#include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -263,7 +265,13 @@ bool BlockScan::PushOnChain(SlotWork& work, int freeClass, const RecordAddress& 
 }
 
 void BlockScan::ScanSegment(int segment, int32_t& end, RecordAddress& freeChain, int32_t& freeCount) {
-    const int32_t size = m_file->SegmentInfo(segment).size;
+    // A damaged segment table can give any size: no more blocks are scanned
+    // than the segment file holds.
+    int32_t size = std::min(m_file->SegmentInfo(segment).size, MaxSegmentBlocks);
+    const CountedString& path = m_file->Segment(segment).FullPath();
+    struct stat status {};
+    if (::stat(std::string(reinterpret_cast<const char*>(path.Text()), path.Length()).c_str(), &status) == 0)
+        size = static_cast<int32_t>(std::min<int64_t>(size, (status.st_size + BlockSize - 1) / BlockSize));
     end = size;
     freeChain = RecordAddress();
     for (int32_t number = size - 1; number >= 0; --number) {
@@ -700,6 +708,25 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
 }
 
 void DataFile::DropDirectoryRecord(DataSession* session, int32_t slotNumber, const RecordAddress& address) {
+    // The directories' own records are named by the header: they are made
+    // again from the open directory slots instead.
+    for (DataFileSlot* directory : {m_slotDirectorySlot, m_indexDirectorySlot}) {
+        if (directory == nullptr || directory->SlotNumber() != slotNumber)
+            continue;
+        DirectoryRow row;
+        row.number = slotNumber;
+        row.SetText(2, directory->m_name);
+        row.SetBoolean(4, true);
+        std::vector<uint8_t> definition(SlotDefinitionSize, 0);
+        directory->WriteDefinitionInto(definition.data(), true);
+        row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
+        row.Write(*m_slotBuffer);
+        m_slotBuffer->address = address;
+        m_slotBuffer->addressKnown = m_slotBuffer->namesRecord = m_slotBuffer->loaded = true;
+        if (m_slotDirectorySlot->UpdateRecord(session, *m_slotBuffer, false) == 0)
+            Repaired(this, ProblemChainsDamaged, slotNumber);
+        return;
+    }
     uint8_t* data = nullptr;
     if (!m_manager->Cache().GetBlock(session, this, address.segment, address.block, data, false))
         return;
@@ -861,6 +888,12 @@ int16_t DataFile::CheckDataFile(DataSession* session, const std::vector<int32_t>
                 continue; // the slot's directory record is unusable
             if (operation->PendingError() == 0 && (indexes || overflow))
                 CheckSlotIndexes(operation, number, true, repair, repair && overflow, damaged);
+        }
+        // Record repairs and index rebuilds free and take blocks after the
+        // scan has rebuilt the chains: a second scan puts them in order.
+        if (repair && damaged && operation->PendingError() == 0) {
+            bool again = false;
+            ScanBlocks(operation, false, true, again);
         }
         if (operation->PendingError() == DataCancelled)
             Report(this, ProblemCancelled);

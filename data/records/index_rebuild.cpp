@@ -321,8 +321,24 @@ int16_t DataFileSlot::CheckIndexEntries(DataSession* session, IndexCursor* curso
     std::vector<uint8_t> found(static_cast<size_t>(length), 0);
     RecordAddress address;
     int reports = 0;
+    // A tree whose pages link in a circle would step for ever: no index can
+    // hold more entries than the file's blocks have room for.
+    int64_t limit = 1;
+    for (int segment = 1; segment <= m_file->SegmentCount(); ++segment)
+        limit += static_cast<int64_t>(m_file->SegmentInfo(segment).size) * (IndexFilledArea / cursor->EntrySize() + 1);
     int16_t code = cursor->Find(FindFirst, session, key.data(), length, address, found.data());
     while ((code == 0 || code == DataFoundEqual) && reports < ReportLimit) {
+        if (--limit < 0) {
+            cursor->MarkDamaged(session, true, false);
+            if (report) {
+                DataFileProblem problem;
+                problem.Init(m_file, ProblemIndexDamaged);
+                problem.slot = m_slotNumber;
+                problem.index = cursor->IndexNumber();
+                ReportDataFileProblem(problem);
+            }
+            break;
+        }
         if (!NamesFirstRecordPiece(session, address)) {
             ++reports;
             if (report) {

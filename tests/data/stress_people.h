@@ -108,6 +108,8 @@ public:
     }
     bool Load(int32_t number) {
         RecordBuffer& buffer = *m_buffer;
+        if (Slot() == nullptr)
+            return false;
         NameRecordByNumber(buffer, number);
         return Slot()->EnsureRecordLoaded(m_session.get(), buffer, false) == 0;
     }
@@ -116,6 +118,8 @@ public:
         buffer.SetRowPresent(false);
         SetNamesRecord(buffer, false);
         SetRow(buffer, name, 0, "");
+        if (Slot() == nullptr || Slot()->Cursors().size() < 2)
+            return false;
         int32_t index = Slot()->Cursors()[1]->IndexNumber();
         return Slot()->FindByIndexNumber(FindByKey, m_session.get(), buffer, index, true, nullptr, 0) ==
                DataFoundEqual;
@@ -146,7 +150,10 @@ public:
         if (kinds != nullptr)
             for (const DataFileProblem& problem : DataFileProblems())
                 if (problem.kind != ProblemHeading && problem.kind != ProblemCheckEnd)
-                    *kinds += std::to_string(problem.kind) + " ";
+                    *kinds += std::to_string(problem.kind) + (detailed ? "(" + std::to_string(problem.slot) + ":" +
+                                                                             std::to_string(problem.address.block) + ")"
+                                                                       : std::string()) +
+                              " ";
         return code;
     }
 
@@ -156,6 +163,7 @@ public:
     DataSession* Session() { return m_session.get(); }
 
     int16_t lastCode = 0;
+    bool detailed = false;
 
 private:
     DataContext* m_context = nullptr;
