@@ -721,8 +721,8 @@ void DataFile::DropDirectoryRecord(DataSession* session, int32_t slotNumber, con
         directory->WriteDefinitionInto(definition.data(), true);
         row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
         row.Write(*m_slotBuffer);
-        m_slotBuffer->address = address;
-        m_slotBuffer->addressKnown = m_slotBuffer->namesRecord = m_slotBuffer->loaded = true;
+        SetBufferAddress(*m_slotBuffer, address);
+        SetNamesRecord(*m_slotBuffer, true);
         if (m_slotDirectorySlot->UpdateRecord(session, *m_slotBuffer, false) == 0)
             Repaired(this, ProblemChainsDamaged, slotNumber);
         return;

@@ -26,7 +26,6 @@ struct Outcome {
     PeopleFile file;
     if (!file.Open(folder, true, false))
         ::_exit(2);
-    file.Buffer().lockRecords = true;
     std::mt19937 random(static_cast<unsigned>(id * 7919 + 17));
     std::vector<std::string> own;
     int made = 0;
@@ -38,6 +37,8 @@ struct Outcome {
             file.Session()->EndUpdate(false, false, false);
             continue;
         }
+        // Records are locked as they are read.
+        file.Session()->SetLocking(true);
         int choice = static_cast<int>(random() % 10);
         bool ok = true;
         bool incremented = false;
@@ -60,7 +61,7 @@ struct Outcome {
             if (ok)
                 own.erase(own.begin() + static_cast<std::ptrdiff_t>(which));
         }
-        if (file.Buffer().locked)
+        if (file.Buffer().IsLocked())
             file.Slot()->UnlockBuffer(file.Session(), file.Buffer());
         if (ok && file.Commit(false)) {
             ++outcome.operations;
