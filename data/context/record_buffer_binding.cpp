@@ -1,52 +1,63 @@
 #include "data/context/record_buffer_binding.h"
 
+#include <string>
+
+#include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "data/context/data_session.h"
 #include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/records/data_file_slot.h"
+#include "data/records/record_buffer.h"
 
-// Rows are not yet record buffers of slots: until they are, a class has no
-// slot in any data file, so its buffers are made in memory.
+namespace {
+
+std::string NameText(const CountedString& name) {
+    return std::string(reinterpret_cast<const char*>(name.Text()), name.Length());
+}
+
+} // namespace
 
 DataFileSlot* FindClassSlot(DataSession* session, DataFile* file, const CountedString& name, bool ignoreCase) {
-    (void)session;
-    (void)file;
-    (void)name;
-    (void)ignoreCase;
-    return nullptr;
+    if (file == nullptr || name.IsEmpty())
+        return nullptr;
+    return file->FindSlotByName(session, NameText(name), true, ignoreCase);
 }
 
 DataFileSlot* CreateClassSlot(DataSession* session, DataFile* file, const CountedString& name,
                               RecordDefinition* definitions) {
-    (void)session;
-    (void)file;
-    (void)name;
-    (void)definitions;
-    return nullptr;
+    if (file == nullptr || name.IsEmpty())
+        return nullptr;
+    return file->CreateSlot(session, NameText(name), definitions, false, 0);
 }
 
 int16_t BindBufferToSlot(DataSession* session, ListObject& row, DataFileSlot* slot, RecordDefinition* definitions) {
-    (void)session;
-    (void)row;
-    (void)slot;
-    (void)definitions;
-    return 1;
+    int16_t error = 0;
+    row.InitRowForDataContext(slot, session, error, definitions);
+    return error;
 }
 
 int16_t EnsureBufferRecordLoaded(DataSession* session, ListObject& row) {
-    (void)session;
-    (void)row;
-    return 0;
+    if (row.Slot() == nullptr || IsLoaded(row) || !NamesRecord(row))
+        return 0;
+    return row.Slot()->EnsureRecordLoaded(session, row, false);
 }
 
 int16_t LockBufferRecord(DataSession* session, ListObject& row, bool wait) {
-    (void)session;
-    (void)wait;
-    row.m_locked = 1;
-    return 0;
+    if (row.Slot() == nullptr) {
+        row.m_locked = 1;
+        return 0;
+    }
+    if (row.CheckRecordNotHeldElsewhere(session, wait))
+        return 0;
+    int16_t code = session->PendingError();
+    return code != 0 ? code : ErrorLocked;
 }
 
 void ReleaseBufferRecordLock(DataSession* session, ListObject& row, bool keepList) {
-    (void)session;
-    (void)keepList;
-    row.m_locked = 0;
+    if (row.Slot() == nullptr) {
+        row.m_locked = 0;
+        return;
+    }
+    row.ReleaseRecordLock(session, keepList);
 }

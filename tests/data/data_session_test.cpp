@@ -19,6 +19,7 @@
 #include "data/context/data_session.h"
 #include "data/files/data_errors.h"
 #include "data/files/storage_manager.h"
+#include "data/records/data_file_slot.h"
 #include "platform/modules/modules.h"
 #include "core/text/resource_text.h"
 
@@ -59,13 +60,13 @@ protected:
         path = path.substr(0, path.find_last_of('/'));
         return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
     }
-    // Registers file class 7 of the test library with two character fields,
+    // Registers file class 8 of the test library with two character fields,
     // kept in memory (it has no data file).
     VariableReference MemoryClass(int16_t field = 1) {
         ItemAddress address;
         address.m_library = TestLibrary();
-        m_context->SetFileClassName(address, 7, String255("Notes"));
-        FileClassEntry* entry = m_context->FindFileClassEntry(address, 7);
+        m_context->SetFileClassName(address, 8, String255("Notes"));
+        FileClassEntry* entry = m_context->FindFileClassEntry(address, 8);
         if (entry->m_definitions == nullptr) {
             int16_t error = 0;
             auto* definition = new RecordDefinition(error);
@@ -77,7 +78,7 @@ protected:
             }
             entry->SetDefinitions(definition);
         }
-        return Reference(address, 7, field);
+        return Reference(address, 8, field);
     }
     static VariableReference Reference(const ItemAddress& address, int32_t group, int16_t field) {
         VariableReference reference;
@@ -149,7 +150,7 @@ TEST_F(SessionTest, AChildSeesItsParentsBufferAndTakesItOverWhenTheParentGoes) {
     EXPECT_EQ(Text(child, field), "kept");
     EXPECT_EQ(Text(grandchild, field), "kept");
 
-    FileClassEntry* entry = m_context->FindFileClassEntry(field, 7);
+    FileClassEntry* entry = m_context->FindFileClassEntry(field, 8);
     ListObject* buffer = entry->m_firstBuffer;
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->m_session, m_main);
@@ -175,7 +176,7 @@ TEST_F(SessionTest, AChildSeesItsParentsBufferAndTakesItOverWhenTheParentGoes) {
 TEST_F(SessionTest, AnotherSessionsOwnBufferIsNotFreedByOneThatDoesNotOwnIt) {
     VariableReference field = MemoryClass();
     SetText(m_main, field, "main");
-    FileClassEntry* entry = m_context->FindFileClassEntry(field, 7);
+    FileClassEntry* entry = m_context->FindFileClassEntry(field, 8);
     DataSession* other = nullptr;
     ASSERT_EQ(m_context->CreateSession(other, nullptr), 0);
     entry->FreeRecordBuffer(other, entry->m_firstBuffer);
@@ -190,13 +191,13 @@ TEST_F(SessionTest, AnotherSessionsOwnBufferIsNotFreedByOneThatDoesNotOwnIt) {
 TEST_F(SessionTest, AnUnavailableClassReadsEmptyAndDropsWrites) {
     VariableReference field = MemoryClass();
     SetText(m_main, field, "before");
-    ASSERT_EQ(m_main->SetStorageMode(field, 7, StorageModeUnavailable, false), 0);
-    EXPECT_EQ(m_context->FindFileClassEntry(field, 7)->m_firstBuffer, nullptr);
+    ASSERT_EQ(m_main->SetStorageMode(field, 8, StorageModeUnavailable, false), 0);
+    EXPECT_EQ(m_context->FindFileClassEntry(field, 8)->m_firstBuffer, nullptr);
     // Without definitions nothing can be read or written.
     SetText(m_main, field, "after");
     EXPECT_EQ(Text(m_main, field), "");
     int32_t mode = -1;
-    EXPECT_TRUE(m_main->GetStorageMode(field, 7, mode));
+    EXPECT_TRUE(m_main->GetStorageMode(field, 8, mode));
 }
 
 TEST_F(SessionTest, HashVariablesTakeTheDecimalsOfTheirGroup) {
@@ -232,6 +233,140 @@ TEST_F(SessionTest, AListLinePushedTwiceShadowsTheOlderEntry) {
     EXPECT_EQ(m_main->LastListLine(), other);
     m_main->PopAllListLines();
     EXPECT_EQ(m_main->LastListLine(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A data file in a temporary folder opened through the facade, with file
+// class 7 "Orders" of the test library bound to it: field 1 (indexed) and
+// field 2, both characters.
+class DataRoadTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        String255 folder((m_folder + "/").c_str());
+        ASSERT_EQ(CreateDataFile(String255("ROAD.DF1"), &folder, 0, false, false, nullptr), 0);
+        ASSERT_EQ(OpenDataFileByName(m_link, String255("ROAD.DF1"), &folder, false, false, false, nullptr), 0);
+        m_address.m_library = TestLibrary();
+        SetFileClassName(m_address, 7, String255("Orders"), false);
+        FileClassEntry* entry = m_context->FindFileClassEntry(m_address, 7);
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        for (int16_t n = 1; n <= 2; ++n) {
+            FieldType type;
+            type.valueType = 21;
+            type.length = 30;
+            definition->SetFieldType(n, type);
+            definition->SetFieldName(n, String255(n == 1 ? "Name" : "Text"));
+        }
+        IndexSegment segment;
+        segment.field = 1;
+        segment.length = 30;
+        definition->SetIndexInfo(1, segment, 0);
+        // Not unique: the record number (field 3, the sequence) follows the
+        // name in the key.
+        FieldType sequence;
+        sequence.valueType = 24;
+        definition->SetFieldType(3, sequence);
+        definition->SetFieldName(3, String255("Number"));
+        IndexSegment number;
+        number.field = 3;
+        definition->AppendIndexSegment(1, number);
+        entry->SetDefinitions(definition);
+        ASSERT_TRUE(SetFileClassDataFile(m_address, 7, m_link, 0));
+        m_name = Reference(m_address, 7, 1);
+        m_text = Reference(m_address, 7, 2);
+    }
+    // Writes a new record of the name and text.
+    int16_t Insert(DataSession* session, const char* name, const char* text) {
+        SetText(session, m_name, name);
+        SetText(session, m_text, text);
+        return session->WriteRecords(true, &m_name, true);
+    }
+    int16_t Find(const char* name) {
+        ValueCell value;
+        value.SetData(21, name, static_cast<int32_t>(std::strlen(name)), 0);
+        return m_main->FindByIndex(m_name, true, &value, false);
+    }
+
+    OpenDataFile* m_link = nullptr;
+    ItemAddress m_address;
+    VariableReference m_name;
+    VariableReference m_text;
+};
+
+TEST_F(DataRoadTest, TheWholeRoadFromStartToFindingByIndexAndByNumber) {
+    ListObject* buffer = nullptr;
+    ASSERT_TRUE(m_main->GetRecordBuffer(m_address, nullptr, 7, buffer, false, false, false));
+    ASSERT_NE(buffer->Slot(), nullptr); // the class's slot was made from its definitions
+    EXPECT_EQ(buffer->m_bufferKind, StorageModeLocked);
+    EXPECT_EQ(buffer->m_openDataFile, m_link);
+    EXPECT_EQ(GetFileClassSlotNumber(m_address, 7, m_link), buffer->Slot()->SlotNumber());
+
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
+    ASSERT_EQ(Insert(m_main, "fay", "third"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    EXPECT_EQ(buffer->Slot()->m_recordCount, 3);
+
+    EXPECT_EQ(Find("dan"), DataFoundEqual);
+    EXPECT_EQ(Text(m_main, m_text), "second");
+    EXPECT_EQ(Find("cat"), 0); // the next record
+    EXPECT_EQ(Text(m_main, m_name), "dan");
+    EXPECT_EQ(Find("zoe"), DataNotFound);
+
+    int32_t number = 1;
+    EXPECT_EQ(m_main->FindByRecordNumber(m_name, false, true, number), DataFoundEqual);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(Text(m_main, m_name), "bob");
+    number = 9;
+    EXPECT_EQ(m_main->FindByRecordNumber(m_name, true, true, number), 0);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(Text(m_main, m_name), "fay");
+
+    // A field without an index, and a class kept in memory.
+    EXPECT_EQ(m_main->FindByIndex(m_text, true, nullptr, false), NoSuchIndex);
+    VariableReference note = MemoryClass();
+    EXPECT_EQ(m_main->FindByIndex(note, true, nullptr, false), NotDataFileMode);
+}
+
+TEST_F(DataRoadTest, AChildsFirstChangeMakesAPrivateCopy) {
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    ASSERT_EQ(Find("bob"), DataFoundEqual);
+    DataSession* child = nullptr;
+    ASSERT_EQ(m_context->CreateSession(child, m_main), 0);
+    FileClassEntry* entry = m_context->FindFileClassEntry(m_address, 7);
+    ListObject* parents = entry->m_firstBuffer;
+    EXPECT_EQ(Text(child, m_text), "first"); // reading shares the parent's buffer
+    EXPECT_EQ(entry->m_firstBuffer, parents);
+    SetText(child, m_text, "changed");
+    ASSERT_NE(entry->m_firstBuffer, parents);
+    EXPECT_EQ(entry->m_firstBuffer->m_session, child);
+    EXPECT_EQ(Text(child, m_text), "changed");
+    EXPECT_EQ(Text(m_main, m_text), "first");
+    m_context->DestroySession(child);
+    EXPECT_EQ(entry->m_firstBuffer, parents);
+}
+
+TEST_F(DataRoadTest, DetachingTheOnlyDataFileTurnsTheBufferIntoAMemoryBuffer) {
+    SetText(m_main, m_name, "kept");
+    FileClassEntry* entry = m_context->FindFileClassEntry(m_address, 7);
+    ASSERT_NE(entry->m_firstBuffer, nullptr);
+    EXPECT_EQ(entry->m_firstBuffer->m_bufferKind, StorageModeLocked);
+    ASSERT_EQ(m_main->EndUpdate(false, false, false), 0);
+    ASSERT_EQ(CloseDataFileLink(m_link), 0);
+    m_link = nullptr;
+    ListObject* buffer = entry->m_firstBuffer;
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->m_nextInClass, nullptr);
+    EXPECT_EQ(buffer->m_bufferKind, StorageModeMemory);
+    EXPECT_EQ(buffer->m_openDataFile, nullptr);
+    EXPECT_EQ(buffer->Slot(), nullptr);
+    EXPECT_EQ(entry->m_defaultFile, nullptr);
+    EXPECT_EQ(Text(m_main, m_name), "kept");
 }
 
 } // namespace
