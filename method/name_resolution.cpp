@@ -2,7 +2,11 @@
 
 #include <cctype>
 
+#include "core/rows/record_definition.h"
+#include "core/text/resource_text.h"
 #include "data/context/builtin_variables.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 
 namespace {
@@ -43,6 +47,75 @@ bool NumberedHashName(const uint8_t* text, int32_t length, int32_t& group, int16
 
 } // namespace
 
+namespace {
+
+constexpr int32_t TextSeparators = 712;
+constexpr int SeparatorLibrary = 4;
+
+// The separator between a file class and its field: the fourth separator
+// character of the resource library.
+uint8_t ClassSeparator() {
+    CountedText<15> separators;
+    LoadResourceText(TextSeparators, separators);
+    return separators.Length() >= SeparatorLibrary ? separators.At(SeparatorLibrary) : '.';
+}
+
+bool FieldOf(DataContext& context, const ItemAddress& scope, int32_t group, const CountedString& name,
+             int16_t& field) {
+    RecordDefinition* definitions = nullptr;
+    return context.GetFieldDefinitions(scope, group, definitions) && definitions != nullptr &&
+           definitions->FindField(name, field, true);
+}
+
+// A file class of the scope's library that methods can name.
+bool IsNamedFileClass(const FileClassEntry& entry, const ItemAddress& scope) {
+    int32_t number = static_cast<int32_t>(entry.m_number);
+    return entry.m_owner == scope.m_library && number > 0 && number < GroupItemClassVariables &&
+           !IsHashGroup(number) && number != GroupConstants && number != GroupLibraryVariables &&
+           number != GroupClassVariables && number != GroupMethodLocals;
+}
+
+// The variables of the scopes, then the fields of the library's file
+// classes, by class and field or by field alone.
+bool FindInContext(const ItemAddress& scope, const CountedString& name, int32_t& group, int16_t& field) {
+    DataContext* context = CurrentDataContext();
+    if (context == nullptr)
+        return false;
+    uint8_t separator = ClassSeparator();
+    for (int32_t at = 1; at <= name.Length(); ++at) {
+        if (name.At(at) != separator)
+            continue;
+        if (at == 1 || at == name.Length())
+            return false;
+        CountedText<255> className;
+        className.AssignSubstring(name, 1, at - 1);
+        CountedText<255> fieldName;
+        fieldName.AssignSubstring(name, at + 1, name.Length() - at);
+        for (FileClassEntry* entry = nullptr; context->NextFileClassEntry(scope, entry);)
+            if (IsNamedFileClass(*entry, scope) && entry->m_name.CompareNoCase(className) == 0) {
+                group = static_cast<int32_t>(entry->m_number);
+                return FieldOf(*context, scope, group, fieldName, field);
+            }
+        return false;
+    }
+    const int32_t scopes[] = {GroupMethodLocals, GroupClassVariables, GroupLibraryVariables};
+    const bool present[] = {scope.m_word1 != 0, scope.m_word2 != 0, scope.m_library != nullptr};
+    for (int i = 0; i < 3; ++i)
+        if (present[i] && FieldOf(*context, scope, scopes[i], name, field)) {
+            group = scopes[i];
+            return true;
+        }
+    for (FileClassEntry* entry = nullptr; context->NextFileClassEntry(scope, entry);)
+        if (IsNamedFileClass(*entry, scope) &&
+            FieldOf(*context, scope, static_cast<int32_t>(entry->m_number), name, field)) {
+            group = static_cast<int32_t>(entry->m_number);
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
 bool ResolveNameInContext(const ItemAddress& scope, const uint8_t* text, int32_t length, VariableReference& out,
                           int32_t) {
     // Blanks around the name do not count.
@@ -57,6 +130,11 @@ bool ResolveNameInContext(const ItemAddress& scope, const uint8_t* text, int32_t
     int32_t group = 0;
     int16_t field = 0;
     bool found = length >= 2 && text[0] == '#' && std::isdigit(text[1]) && NumberedHashName(text, length, group, field);
+    if (!found && text[0] != '#' && length <= PlainNameLimit - 1) {
+        CountedText<255> name;
+        name.SetBytes(text, length);
+        found = FindInContext(scope, name, group, field);
+    }
     if (!found && !FindBuiltinVariableName(text, length, group, field))
         return false;
     out.Clear();

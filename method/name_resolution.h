@@ -1,10 +1,12 @@
 // Name resolution of the method language, as the references use it.
 //
-// A plain name is looked up in the current data context: the variables of
-// the scopes first, then the fields of file classes. The method language
-// that knows the scopes does not exist yet, so for now the names that every
-// context defines are found: the built-in "#" variables and the named
-// constants.
+// A plain name is looked up in the current data context: the numbered "#"
+// variables ("#5", "#5F", "#5D2"), then the variables of the scopes (the
+// running method's locals by word 1 of the scope, the class variables by
+// word 2, the library's variables), then the fields of the library's file
+// classes, by class, separator and field or by the field alone, then the
+// named "#" variables and the named constants. The method language will
+// add the rest (automatic locals, class items, the designated library).
 #pragma once
 
 #include <cstdint>

@@ -3,13 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/memory/counted_string.h"
 #include "core/memory/live_objects.h"
+#include "core/rows/record_definition.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
 #include "data/context/reference_operations.h"
 #include "data/context/variable_reference.h"
+#include "data/files/storage_manager.h"
 #include "method/execution_context.h"
 #include "method/name_resolution.h"
 #include "notation/notation_item.h"
@@ -612,5 +620,75 @@ TEST(ReferenceNames, NumberedHashVariablesWithTheirDecimalPlaces) {
         if (found) {
             EXPECT_EQ(reference.m_library, LibraryA()) << c.name;
         }
+    }
+}
+
+namespace {
+
+// A data context with a file class "Orders" (7: NAME, CITY), the library's
+// variables (TOTAL) and the locals of one running method (COUNT).
+class NamesInContext : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zerva-names-XXXXXX";
+        m_folder = ::mkdtemp(pattern);
+        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+        SetCacheMemoryFigure(2000000);
+        ASSERT_EQ(StartDataManagement(), 0);
+        DataContext* context = CurrentDataContext();
+        context->SetFileClassName(Scope(LibraryA(), 0, 0), 7, String255("Orders"));
+        context->FindFileClassEntry(Scope(LibraryA(), 0, 0), 7)->SetDefinitions(Fields({"NAME", "CITY"}));
+        context->FindFileClassEntry(Scope(LibraryA(), 0, 0), 125)->SetDefinitions(Fields({"TOTAL", "CITY"}));
+        context->FindFileClassEntry(Scope(LibraryA(), m_method.Id(), 0), 127)
+            ->SetDefinitions(Fields({"COUNT", "TOTAL"}));
+    }
+    void TearDown() override {
+        StopDataManagement();
+        SetCacheMemoryFigure(0);
+        ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(m_folder);
+    }
+    static RecordDefinition* Fields(std::initializer_list<const char*> names) {
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        int16_t field = 0;
+        for (const char* name : names) {
+            FieldType type;
+            type.valueType = 21;
+            definition->SetFieldType(++field, type);
+            definition->SetFieldName(field, String255(name));
+        }
+        return definition;
+    }
+
+    std::string m_folder;
+    ExecutionContext m_method{LibraryA(), 257, 1};
+};
+
+} // namespace
+
+TEST_F(NamesInContext, ScopesFirstThenFileClassFields) {
+    struct Case {
+        const char* name;
+        bool inMethod;
+        int32_t group;
+        int16_t field;
+    } cases[] = {
+        {"COUNT", true, 127, 1},   {"TOTAL", true, 127, 2},   {"TOTAL", false, 125, 1},
+        {"COUNT", false, 0, 0},    {"CITY", false, 125, 2},   {"NAME", false, 7, 1},
+        {"Orders.CITY", true, 7, 2}, {"ORDERS.name", false, 7, 1}, {"Orders.TOTAL", false, 0, 0},
+        {".NAME", false, 0, 0},    {"Orders.", false, 0, 0},  {"Nobody.NAME", false, 0, 0},
+        {"#7", true, 100, 7},
+    };
+    for (const Case& c : cases) {
+        VariableReference reference;
+        reference.Init();
+        std::string name = c.name;
+        ItemAddress scope = Scope(LibraryA(), c.inMethod ? m_method.Id() : 0, 0);
+        bool found = ResolveNameInContext(scope, reinterpret_cast<const uint8_t*>(name.data()),
+                                          static_cast<int32_t>(name.size()), reference, 0);
+        EXPECT_EQ(found, c.group != 0) << c.name;
+        EXPECT_EQ(reference.m_group, c.group) << c.name;
+        EXPECT_EQ(reference.m_field, c.field) << c.name;
     }
 }

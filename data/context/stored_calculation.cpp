@@ -1,0 +1,83 @@
+#include "data/context/stored_calculation.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/memory/allocation.h"
+#include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "method/method_services.h"
+
+void StoredCalculation::FreeCode() {
+    Release(m_bytes);
+    m_bytes = nullptr;
+    m_count = 0;
+}
+
+void StoredCalculation::Set(const ItemAddress& scope, int16_t kind, const uint8_t* bytes, int32_t count,
+                            int32_t valueType, uint8_t subtype, int32_t option) {
+    FreeCode();
+    m_scope = scope;
+    m_kind = kind;
+    m_valueType = valueType;
+    m_subtype = subtype;
+    m_option = option;
+    if (count <= 0)
+        return;
+    m_bytes = static_cast<uint8_t*>(Allocate(count));
+    if (m_bytes == nullptr)
+        FatalOutOfMemory();
+    m_count = count;
+    if (bytes != nullptr)
+        std::memcpy(m_bytes, bytes, static_cast<size_t>(count));
+}
+
+void StoredCalculation::SetFromBlock(const ItemAddress& scope, int16_t kind, const MemoryBlock& block,
+                                     int32_t position, int32_t count, int32_t valueType, uint8_t subtype,
+                                     int32_t option) {
+    Set(scope, kind, nullptr, count, valueType, subtype, option);
+    int32_t available = std::min(count, block.Length() - position);
+    if (m_bytes != nullptr && position >= 0 && available > 0)
+        std::memcpy(m_bytes, block.Data() + position, static_cast<size_t>(available));
+}
+
+void StoredCalculation::Evaluate(DataSession* session, ValueCell& out) const {
+    if (m_bytes == nullptr) {
+        out.SetEmpty();
+        return;
+    }
+    EvaluateParameter(session, m_scope, m_kind, m_bytes, m_count, m_valueType, m_subtype, out);
+}
+
+void StoredCalculation::GetText(ValueCell& out) const {
+    out.SetEmptyOfType(TypeCharacter, SubtypeNotGiven);
+    if (m_kind != ParameterKindCalculation || m_bytes == nullptr)
+        return;
+    MemoryBlock* text = new (std::nothrow) MemoryBlock();
+    if (text == nullptr)
+        FatalOutOfMemory();
+    DetokeniseMethodText(m_scope, ParameterKindCalculation, m_bytes, m_count, *text, true);
+    out.AdoptBlock(TypeCharacter, text, true, SubtypeNotGiven);
+}
+
+void SortField::Assign(const SortField& other) {
+    if (m_reference.m_ownerObject != nullptr || other.m_reference.m_ownerObject != nullptr)
+        m_reference.Assign(other.m_reference);
+    else
+        m_reference = other.m_reference;
+    m_descending = other.m_descending;
+    m_foldCase = other.m_foldCase;
+    m_option3 = other.m_option3;
+    m_option4 = other.m_option4;
+    m_calculation = other.m_calculation;
+}
+
+void SortFieldList::Assign(const SortFieldList& other) {
+    m_count = std::clamp<int16_t>(other.m_count, 0, SortFieldLimit);
+    for (int16_t n = 1; n <= m_count; ++n)
+        Entry(n).Assign(other.Entry(n));
+}
