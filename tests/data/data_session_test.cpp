@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "core/memory/counted_string.h"
@@ -18,6 +19,8 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "platform/modules/modules.h"
@@ -36,7 +39,7 @@ protected:
         char pattern[] = "/tmp/zerva-session-XXXXXX";
         m_folder = ::mkdtemp(pattern);
         ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        SetCacheMemoryFigure(2000000);
+        SetCacheMemoryFigure(m_cacheFigure);
         m_previousTexts = ResourceLibrary();
         m_texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
         SetResourceLibrary(m_texts);
@@ -102,6 +105,8 @@ protected:
         session->SetValue(reference, value);
     }
 
+    // The memory figure the block cache is sized by (59 entries).
+    int64_t m_cacheFigure = 2000000;
     std::string m_folder;
     DataContext* m_context = nullptr;
     DataSession* m_main = nullptr;
@@ -368,5 +373,86 @@ TEST_F(DataRoadTest, DetachingTheOnlyDataFileTurnsTheBufferIntoAMemoryBuffer) {
     EXPECT_EQ(entry->m_defaultFile, nullptr);
     EXPECT_EQ(Text(m_main, m_name), "kept");
 }
+
+} // namespace
+
+namespace {
+
+TEST_F(DataRoadTest, SixtyOneChangedBuffersAreAllWritten) {
+    // 61 classes of one field in the same file, one record each.
+    constexpr int Classes = 61;
+    std::vector<VariableReference> fields;
+    for (int n = 0; n < Classes; ++n) {
+        int32_t group = 10 + n;
+        SetFileClassName(m_address, group, String255(("C" + std::to_string(n)).c_str()), false);
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        FieldType type;
+        type.valueType = 21;
+        type.length = 20;
+        definition->SetFieldType(1, type);
+        m_context->FindFileClassEntry(m_address, group)->SetDefinitions(definition);
+        ASSERT_TRUE(SetFileClassDataFile(m_address, group, m_link, 0));
+        fields.push_back(Reference(m_address, group, 1));
+        SetText(m_main, fields.back(), "old");
+        ASSERT_EQ(m_main->WriteRecords(true, &fields.back(), true), 0);
+    }
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    for (VariableReference& field : fields)
+        SetText(m_main, field, "new");
+    ASSERT_EQ(m_main->WriteRecords(false, nullptr, true), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    // Read back from the file: every buffer is read again by number.
+    for (VariableReference& field : fields) {
+        ASSERT_TRUE(m_main->ClearRecord(field));
+        int32_t number = 1;
+        ASSERT_EQ(m_main->FindByRecordNumber(field, false, true, number), DataFoundEqual);
+        EXPECT_EQ(Text(m_main, field), "new") << field.m_group;
+    }
+}
+
+// An abandoned update, with the small and the large cache.
+class AbandonedUpdateTest : public DataRoadTest, public ::testing::WithParamInterface<int64_t> {
+protected:
+    AbandonedUpdateTest() { m_cacheFigure = GetParam(); }
+};
+
+TEST_P(AbandonedUpdateTest, LeavesTheBlocksHeaderAndSlotDefinitionsAsTheyWere) {
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    ListObject* buffer = nullptr;
+    ASSERT_TRUE(m_main->GetRecordBuffer(m_address, nullptr, 7, buffer, false, false, false));
+    DataFileSlot* slot = buffer->Slot();
+    DataFile* file = m_link->File();
+    const int32_t size = file->SegmentInfo(1).size;
+    const int32_t used = file->SegmentInfo(1).used;
+    const int32_t free = file->FreeBlockCount();
+    const int32_t records = slot->m_recordCount;
+    const int32_t highest = slot->m_highestRecordNumber;
+    const int32_t blocks = slot->m_blockCount;
+
+    ASSERT_EQ(m_main->BeginUpdate(true), 0);
+    std::string text(400, 'x');
+    for (int n = 0; n < 40; ++n)
+        ASSERT_EQ(Insert(m_main, ("n" + std::to_string(n)).c_str(), text.c_str()), 0);
+    EXPECT_GT(slot->m_recordCount, records);
+    EXPECT_EQ(m_main->EndUpdate(false, false, false), 0);
+
+    EXPECT_EQ(file->SegmentInfo(1).size, size);
+    EXPECT_EQ(file->SegmentInfo(1).used, used);
+    EXPECT_EQ(file->FreeBlockCount(), free);
+    EXPECT_EQ(slot->m_recordCount, records);
+    EXPECT_EQ(slot->m_highestRecordNumber, highest);
+    EXPECT_EQ(slot->m_blockCount, blocks);
+    EXPECT_EQ(Find("bob"), DataFoundEqual);
+    EXPECT_EQ(Find("n1"), DataNotFound);
+    // The next record gets the number it would have had.
+    ASSERT_EQ(Insert(m_main, "cy", "second"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    EXPECT_EQ(m_main->GetCurrentRecordNumber(m_name, false), highest + 1);
+}
+
+// 1,000,000 bytes of memory size the cache at 5 entries, 2,000,000 at 59.
+INSTANTIATE_TEST_SUITE_P(Caches, AbandonedUpdateTest, ::testing::Values(int64_t{1000000}, int64_t{2000000}));
 
 } // namespace
