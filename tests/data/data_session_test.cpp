@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/memory/counted_string.h"
@@ -23,6 +24,7 @@
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
+#include "tests/data/helper_process.h"
 #include "platform/modules/modules.h"
 #include "core/text/resource_text.h"
 
@@ -454,5 +456,84 @@ TEST_P(AbandonedUpdateTest, LeavesTheBlocksHeaderAndSlotDefinitionsAsTheyWere) {
 
 // 1,000,000 bytes of memory size the cache at 5 entries, 2,000,000 at 59.
 INSTANTIATE_TEST_SUITE_P(Caches, AbandonedUpdateTest, ::testing::Values(int64_t{1000000}, int64_t{2000000}));
+
+} // namespace
+
+namespace {
+
+TEST_F(SessionTest, LockingTheSessionsRecordsWaitsForOrGives1028AgainstAnotherProgram) {
+    // Where the record is, for the other program: shared memory made
+    // before it is forked.
+    auto* shared = static_cast<RecordAddress*>(
+        ::mmap(nullptr, sizeof(RecordAddress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(shared, MAP_FAILED);
+    std::string path = m_folder + "/LOCKS.DF1";
+    Helper other([path, shared](char command) {
+        static DataContext* context = nullptr;
+        static DataFile* file = nullptr;
+        static DataSession* session = nullptr;
+        static DataFileSlot* slot = nullptr;
+        if (command == 'o') {
+            if (!OpenAsAnotherProgram(path, context, file))
+                return 'n';
+            session = new DataSession(TheStorageManager(), context, nullptr);
+            slot = file->FindSlotByName(session, "Orders", true, false);
+            return slot != nullptr ? 'y' : 'n';
+        }
+        if (command == 'l')
+            return slot->Refresh(session, true, true) && slot->LockRecord(session, *shared, false) ? 'y' : 'n';
+        if (command == 'w') {
+            ::usleep(300000);
+            slot->UnlockRecord(session, *shared, false);
+            return 'y';
+        }
+        return 'n';
+    });
+    String255 folder((m_folder + "/").c_str());
+    ASSERT_EQ(CreateDataFile(String255("LOCKS.DF1"), &folder, 0, false, false, nullptr), 0);
+    OpenDataFile* link = nullptr;
+    ASSERT_EQ(OpenDataFileByName(link, String255("LOCKS.DF1"), &folder, true, false, false, nullptr), 0);
+    ASSERT_TRUE(link->IsMultiUser());
+    ItemAddress address;
+    address.m_library = TestLibrary();
+    SetFileClassName(address, 7, String255("Orders"), false);
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    FieldType type;
+    type.valueType = 21;
+    type.length = 20;
+    definition->SetFieldType(1, type);
+    m_context->FindFileClassEntry(address, 7)->SetDefinitions(definition);
+    ASSERT_TRUE(SetFileClassDataFile(address, 7, link, 0));
+    VariableReference field = Reference(address, 7, 1);
+    SetText(m_main, field, "locked");
+    ASSERT_EQ(m_main->WriteRecords(true, &field, true), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    // Locked once here, so the slot has its lock block.
+    ASSERT_EQ(m_main->LockDataFiles(false), 0);
+    ListObject* buffer = nullptr;
+    ASSERT_TRUE(m_main->GetRecordBuffer(address, nullptr, 7, buffer, true, false, false));
+    EXPECT_TRUE(buffer->IsLocked());
+    *shared = buffer->m_recordAddress;
+    ASSERT_EQ(m_main->EndUpdate(false, false, false), 0);
+    EXPECT_FALSE(buffer->IsLocked());
+    EXPECT_FALSE(m_main->IsLocking());
+
+    ASSERT_EQ(other.Ask('o'), 'y');
+    ASSERT_EQ(other.Ask('l'), 'y');
+    // Without waiting: 1028 at once, and nothing kept.
+    EXPECT_EQ(m_main->LockDataFiles(false), ErrorLocked);
+    EXPECT_FALSE(m_main->IsLocking());
+    EXPECT_FALSE(buffer->IsLocked());
+    EXPECT_EQ(m_main->PendingError(), 0);
+    // Waiting: the other program lets go after 300 ms.
+    other.Send('w');
+    EXPECT_EQ(m_main->LockDataFiles(true), 0);
+    EXPECT_EQ(other.Answer(), 'y');
+    EXPECT_TRUE(m_main->IsLocking());
+    EXPECT_TRUE(buffer->IsLocked());
+    ASSERT_EQ(m_main->EndUpdate(false, false, false), 0);
+    ::munmap(shared, sizeof(RecordAddress));
+}
 
 } // namespace
