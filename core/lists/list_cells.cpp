@@ -34,6 +34,18 @@ void ConvertUnlessAsked(ValueCell& value, int32_t type, uint8_t subtype) {
         value.ConvertTo(type, subtype);
 }
 
+// The field of a column takes the qualified display name of what the
+// reference names.
+void NameFieldAfter(RecordDefinition* definition, int16_t column, const VariableReference* reference) {
+    const VariableReferenceOperations& references = RowServices().references;
+    const DefinitionOperations& definitions = RowServices().definitions;
+    if (definition == nullptr || references.qualifiedName == nullptr || definitions.setFieldName == nullptr)
+        return;
+    String255 name;
+    references.qualifiedName(reference, name);
+    definitions.setFieldName(definition, column, name);
+}
+
 } // namespace
 
 void ListObject::ColumnType(int16_t column, FieldType& out) const {
@@ -162,7 +174,7 @@ void ListObject::GetColumnSource(int16_t column, VariableReference& out) const {
     }
 }
 
-void ListObject::SetColumnSource(int16_t column, const VariableReference* reference) {
+void ListObject::SetColumnSource(int16_t column, const VariableReference* reference, bool setName) {
     if (column < 1 || column > ColumnCount())
         return;
     const VariableReferenceOperations& references = RowServices().references;
@@ -190,6 +202,8 @@ void ListObject::SetColumnSource(int16_t column, const VariableReference* refere
         else if (reference == nullptr && references.clear != nullptr)
             references.clear(entry);
     }
+    if (setName && reference != nullptr)
+        NameFieldAfter(m_definition, column, reference);
     m_listChanged = 1;
 }
 
@@ -255,6 +269,8 @@ namespace {
 
 constexpr int16_t ErrorNoDefinition = 1109;
 constexpr int16_t ErrorTooManyColumns = 1;
+// The group code under which a column keeps a hash variable source.
+constexpr int32_t HashVariableGroup = 100;
 
 // The types a fixed-width line cannot hold in its slot: containers.
 bool TypeIsContainer(int32_t valueType) {
@@ -286,6 +302,7 @@ struct OwnReference {
 int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* reference, const FieldType& type) {
     ClearLines();
     const DefinitionOperations& definitions = RowServices().definitions;
+    const VariableReferenceOperations& references = RowServices().references;
     if (m_definition == nullptr) {
         int16_t error = 0;
         const ContainerOperations& make = ValueContainers().definitions;
@@ -293,6 +310,27 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
         if (made == nullptr)
             return error != 0 ? error : ErrorNoDefinition;
         SetDefinition(static_cast<RecordDefinition*>(made), true, false);
+    }
+    // The source is what the reference finally names; every hash variable
+    // is kept under the one group 100.
+    OwnReference followed;
+    bool namesSomething = false;
+    if (reference != nullptr && followed.reference != nullptr &&
+        (references.isUnset == nullptr || !references.isUnset(reference))) {
+        if (references.dereference == nullptr ||
+            !references.dereference(CurrentRowSession(), reference, followed.reference, true)) {
+            if (references.assign != nullptr)
+                references.assign(followed.reference, reference);
+        }
+        if (references.isHashVariable != nullptr && references.setGroup != nullptr &&
+            references.isHashVariable(followed.reference))
+            references.setGroup(followed.reference, HashVariableGroup);
+        namesSomething = followed.IsSet();
+        if (namesSomething) {
+            int16_t attribute = AttributeForReference(followed.reference);
+            if (attribute > 0)
+                column = attribute;
+        }
     }
     int16_t count = ColumnCount();
     if (column < 1 || column > count) {
@@ -309,10 +347,12 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
     }
     if (defined.valueType == TypeInteger2)
         defined = FieldType{TypeInteger, 0, 0};
+    if (namesSomething)
+        NameFieldAfter(m_definition, column, followed.reference);
     if (definitions.setFieldType != nullptr)
         definitions.setFieldType(m_definition, column, defined);
     RebuildColumns();
-    SetColumnSource(column, reference);
+    SetColumnSource(column, namesSomething ? followed.reference : nullptr);
     m_listChanged = 1;
     return 0;
 }
@@ -341,7 +381,7 @@ int16_t ListObject::CopyColumnsFrom(ListObject& other, bool sourcesOnly) {
             other.GetColumnSource(c, *source.reference);
         if (sourcesOnly) {
             if (c <= ColumnCount())
-                SetColumnSource(c, source.reference);
+                SetColumnSource(c, source.reference, true);
             continue;
         }
         FieldType type;
@@ -353,14 +393,48 @@ int16_t ListObject::CopyColumnsFrom(ListObject& other, bool sourcesOnly) {
     return 0;
 }
 
-int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line) {
-    if (line < 1 || line > m_lineCount || m_definition == nullptr)
+namespace {
+
+constexpr uint8_t SubParameterSkipped = 16;
+constexpr uint8_t SubParameterReference = 2;
+
+// A calculation counts only with more than one sub-parameter.
+bool UsesCalculation(const uint8_t* calculation, int32_t length) {
+    const EvaluatorOperations& evaluator = RowServices().evaluator;
+    return calculation != nullptr && length > 0 && evaluator.subParameterCount != nullptr &&
+           evaluator.locateSubParameter != nullptr && evaluator.subParameterCount(calculation, length) > 1;
+}
+
+} // namespace
+
+int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line, const void* itemAddress,
+                                        const uint8_t* calculation, int32_t calculationLength) {
+    bool calculated = UsesCalculation(calculation, calculationLength);
+    if (line < 1 || line > m_lineCount || (!calculated && m_definition == nullptr))
         return 1;
     LoadLine(line, true);
     const VariableReferenceOperations& references = RowServices().references;
+    const EvaluatorOperations& evaluator = RowServices().evaluator;
     int16_t count = ColumnCount();
     for (int16_t c = 1; c <= count; ++c) {
         FullValueCell value;
+        if (calculated) {
+            const uint8_t* at = nullptr;
+            int32_t size = 0;
+            uint8_t kind = 0;
+            if (!evaluator.locateSubParameter(calculation, calculationLength, c + 1, &at, &size, &kind))
+                break;
+            if (kind == SubParameterSkipped || evaluator.evaluateParameter == nullptr)
+                continue;
+            evaluator.evaluateParameter(session, itemAddress, at, size, value);
+            if (value.Type() == TypeEmpty)
+                continue;
+            // Evaluating may have moved the list to another line.
+            if (m_loadedLine != line || !m_loadedForChange)
+                LoadLine(line, true);
+            SetColumnValue(c, value, false, false);
+            continue;
+        }
         VariableReference* source = c <= m_columnSourceCount ? m_columnSources[c] : nullptr;
         if (source != nullptr) {
             if (references.boundColumnValue != nullptr && references.boundColumnValue(source, value))
@@ -374,20 +448,38 @@ int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line) {
     return 0;
 }
 
-int16_t ListObject::StoreLineToSources(DataSession* session, int32_t line) {
+int16_t ListObject::StoreLineToSources(DataSession* session, int32_t line, const void* itemAddress,
+                                       const uint8_t* calculation, int32_t calculationLength) {
+    bool calculated = UsesCalculation(calculation, calculationLength);
     bool outOfRange = line < 1 || line > m_lineCount;
     if (!outOfRange && line != m_loadedLine)
         LoadLine(line, false);
     const VariableReferenceOperations& references = RowServices().references;
+    const EvaluatorOperations& evaluator = RowServices().evaluator;
+    OwnReference target;
     int16_t count = ColumnCount();
     for (int16_t c = 1; c <= count; ++c) {
-        VariableReference* source = c <= m_columnSourceCount ? m_columnSources[c] : nullptr;
-        if (source == nullptr || references.setValue == nullptr)
+        const VariableReference* destination = nullptr;
+        if (calculated) {
+            const uint8_t* at = nullptr;
+            int32_t size = 0;
+            uint8_t kind = 0;
+            if (!evaluator.locateSubParameter(calculation, calculationLength, c + 1, &at, &size, &kind))
+                break;
+            if (kind != SubParameterReference || target.reference == nullptr ||
+                references.decodeToken == nullptr ||
+                !references.decodeToken(itemAddress, at, size, target.reference))
+                continue;
+            destination = target.reference;
+        } else {
+            destination = c <= m_columnSourceCount ? m_columnSources[c] : nullptr;
+        }
+        if (destination == nullptr || references.setValue == nullptr)
             continue;
         FullValueCell value;
         if (!outOfRange)
             GetColumnValue(c, TypeAsStored, 0, value, false);
-        references.setValue(session, source, value);
+        references.setValue(session, destination, value);
     }
     return outOfRange ? 1 : 0;
 }

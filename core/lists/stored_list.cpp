@@ -38,7 +38,10 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
+#include "core/text/character_table.h"
 #include "core/values/value_containers.h"
+#include "data/records/legacy_record.h"
+#include "data/records/stored_types.h"
 
 namespace {
 
@@ -309,6 +312,8 @@ void InstallListOperations() {
     lists.writeStored = WriteListStored;
     lists.readStored = ReadListStored;
     lists.readOlderStored = ReadOlderListStored;
+    // Lines of the older form are read through a row in alternate mode.
+    InstallLegacyRecordOperations();
     lists.makeEmpty = MakeEmptyList;
     lists.lineCount = ListLineCount;
     ListOperations& rows = RowServices().lists;
@@ -382,6 +387,46 @@ bool HeldOutsideInLines(int16_t fieldType) {
            fieldType == 35 || fieldType == FieldTypeOlderList;
 }
 
+// A reference made through the installed operations, freed with it.
+struct OwnedReference {
+    VariableReference* reference = nullptr;
+    OwnedReference() {
+        if (RowServices().references.make != nullptr)
+            reference = RowServices().references.make();
+    }
+    ~OwnedReference() {
+        if (reference != nullptr && RowServices().references.destroy != nullptr)
+            RowServices().references.destroy(reference);
+    }
+    OwnedReference(const OwnedReference&) = delete;
+    OwnedReference& operator=(const OwnedReference&) = delete;
+};
+
+// The column's name (a length byte and the characters at the offset in the
+// name section, 0 for none) resolved while a method runs, and once more
+// through the input character table when that does not resolve it. The
+// reference is left naming nothing when the name does not resolve.
+void ResolveLegacyName(const uint8_t* data, int64_t namesAt, int64_t nameSize, uint32_t offset,
+                       OwnedReference& out) {
+    const VariableReferenceOperations& references = RowServices().references;
+    if (out.reference == nullptr || references.resolveName == nullptr)
+        return;
+    if (references.clear != nullptr)
+        references.clear(out.reference);
+    if (offset == 0 || offset >= nameSize || offset + 1 + int64_t{data[namesAt + offset]} > nameSize)
+        return;
+    String255 name;
+    name.SetBytes(data + namesAt + offset + 1, data[namesAt + offset]);
+    if (name.IsEmpty() || references.resolveName(name, out.reference))
+        return;
+    const CharacterTable& input = WindowsToStoredTable();
+    if (!input.IsActive())
+        return;
+    input.TranslateBytes(name.Text(), name.Length());
+    if (!references.resolveName(name, out.reference) && references.clear != nullptr)
+        references.clear(out.reference);
+}
+
 } // namespace
 
 int16_t ListObject::ReadLegacyStored(const uint8_t* bytes, int32_t count) {
@@ -432,24 +477,40 @@ int16_t ListObject::ReadLegacyStored(const uint8_t* bytes, int32_t count) {
 
     ResetStorageKind(kind);
     m_maximumLineCount = maximum;
-    int32_t next = kind == 1 ? 5 : 1;
+    int64_t namesAt = dataAt + dataSize;
+    ::LegacyLayout layout;
+    layout.columnCount = static_cast<int16_t>(columns);
+    layout.firstSlot = kind == 1 ? 5 : 1;
+    int32_t next = layout.firstSlot;
+    int32_t heldOutside = 0;
     for (int32_t column = 1; column <= columns; ++column) {
         int64_t entry = headerLength + int64_t{column - 1} * LegacyColumnEntry;
-        int16_t fieldType = ValueTypeToFieldType(data[entry], data[entry + 1]);
+        ::LegacyLayout::Column slot;
+        slot.fieldType = ValueTypeToFieldType(data[entry], data[entry + 1]);
         int32_t length = read.Word(entry + 2);
-        int32_t slot = FieldTypeStorageSize(fieldType);
-        if (slot == 0)
-            slot = length;
-        if (!(kind == 1 && HeldOutsideInLines(fieldType)))
-            next += slot;
+        slot.slotSize = FieldTypeStorageSize(slot.fieldType);
+        if (slot.slotSize == 0)
+            slot.slotSize = length;
+        slot.heldOutside = kind == 1 && HeldOutsideInLines(slot.fieldType);
+        if (slot.heldOutside) {
+            ++heldOutside;
+        } else {
+            slot.slotOffset = next;
+            next += slot.slotSize;
+        }
+        layout.columns.push_back(slot);
         FieldType type;
-        type.valueType = FieldTypeToValueType(fieldType);
+        FromStoredTypeCode(data[entry], data[entry + 1], type.valueType, type.subtype);
         type.length = length;
+        OwnedReference source;
+        ResolveLegacyName(data, namesAt, nameSize, static_cast<uint32_t>(read.Long(entry + 6)), source);
         int16_t defined = 0;
-        int16_t error = DefineColumn(defined, nullptr, type);
+        int16_t error = DefineColumn(defined, source.reference, type);
         if (error != 0)
             return fail();
     }
+    layout.slotEnd = next;
+    layout.endWithHeldOutside = next + heldOutside;
     if (kind == 0 && lines > 0 && next > width)
         return fail();
 
@@ -473,7 +534,7 @@ int16_t ListObject::ReadLegacyStored(const uint8_t* bytes, int32_t count) {
             record = dataAt + int64_t{line} * width;
             length = width;
         }
-        EnterAlternateModeAt(nullptr, BlockPosition{work.Header(), static_cast<int32_t>(record)},
+        EnterAlternateModeAt(&layout, BlockPosition{work.Header(), static_cast<int32_t>(record)},
                              static_cast<int32_t>(length), 0);
         m_loadedLine = line;
         SetRowPresent(true);

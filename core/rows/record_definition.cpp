@@ -1134,6 +1134,9 @@ void InstallDefinitionOperations() {
     d.fieldName = [](const RecordDefinition* definition, int16_t field, CountedString& out) {
         definition->FieldName(field, out);
     };
+    d.setFieldName = [](RecordDefinition* definition, int16_t field, const CountedString& name) {
+        definition->SetFieldName(field, name);
+    };
     d.fieldReference = [](const RecordDefinition* definition, int16_t field, VariableReference* out) {
         return definition->FieldReference(field, out);
     };

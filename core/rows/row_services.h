@@ -44,6 +44,7 @@ struct DefinitionOperations {
     // Removes every field and index.
     void (*clearAll)(RecordDefinition* definition) = nullptr;
     void (*fieldName)(const RecordDefinition* definition, int16_t field, CountedString& out) = nullptr;
+    void (*setFieldName)(RecordDefinition* definition, int16_t field, const CountedString& name) = nullptr;
     // The variable or field the field refers to, resolved by name; false
     // (and the reference cleared) when it does not resolve.
     bool (*fieldReference)(const RecordDefinition* definition, int16_t field,
@@ -145,6 +146,16 @@ struct VariableReferenceOperations {
     // False when there is nothing to give.
     bool (*dereference)(DataSession* session, const VariableReference* reference, VariableReference* out,
                         bool followChains) = nullptr;
+    // The display name qualified by its file class, with the full path.
+    void (*qualifiedName)(const VariableReference* reference, CountedString& out) = nullptr;
+    // Whether the reference names a hash variable (groups 100 to 117, 124).
+    bool (*isHashVariable)(const VariableReference* reference) = nullptr;
+    // Drops any owner object and sets the group code.
+    void (*setGroup)(VariableReference* reference, int32_t group) = nullptr;
+    // The reference a token of tokenised method text stands for, relative
+    // to the item address; false when the bytes are no reference token.
+    bool (*decodeToken)(const void* itemAddress, const uint8_t* bytes, int32_t length,
+                        VariableReference* out) = nullptr;
 };
 
 // The calculation evaluator.
@@ -152,6 +163,14 @@ struct EvaluatorOperations {
     // Evaluates tokenised method text into the cell in the session.
     void (*evaluateToCell)(DataSession* session, const uint8_t* bytes, int32_t length,
                            ValueCell& out) = nullptr;
+    // The sub-parameters of a parameter in tokenised form: their number;
+    // sub-parameter n (1-based) with its kind, false when there is none; and
+    // one evaluated in the session for the item, without conversion.
+    int32_t (*subParameterCount)(const uint8_t* bytes, int32_t length) = nullptr;
+    bool (*locateSubParameter)(const uint8_t* bytes, int32_t length, int32_t n, const uint8_t** at,
+                               int32_t* size, uint8_t* kind) = nullptr;
+    void (*evaluateParameter)(DataSession* session, const void* itemAddress, const uint8_t* bytes,
+                              int32_t length, ValueCell& out) = nullptr;
 };
 
 // The method language's run-time services behind the built-in values.

@@ -313,4 +313,177 @@ TEST_F(ListColumnsTest, AReadDefinitionGivesItsColumnsSources) {
     RowServices().references.destroy(reference);
 }
 
+// References for following and naming: a reference to the chain row
+// names, through the variable it holds, column 2 of the target row; a
+// reference to no row is the hash variable with its field number as the
+// column; names are "File." and the column number.
+ListObject* g_chainRow = nullptr;
+ListObject* g_targetRow = nullptr;
+int32_t g_groupSet = 0;
+
+void InstallFollowingOperations(RowServiceTable& table) {
+    InstallNamingOperations(table);
+    VariableReferenceOperations& r = table.references;
+    r.isUnset = [](const VariableReference* reference) {
+        return FakeReference::Of(reference)->row == nullptr && FakeReference::Of(reference)->column == 0;
+    };
+    r.dereference = [](DataSession*, const VariableReference* reference, VariableReference* out,
+                       bool chains) {
+        *FakeReference::Of(out) = *FakeReference::Of(reference);
+        if (chains && FakeReference::Of(reference)->row == g_chainRow)
+            *FakeReference::Of(out) = FakeReference{g_targetRow, 2};
+        return true;
+    };
+    r.isHashVariable = [](const VariableReference* reference) {
+        return FakeReference::Of(reference)->row == nullptr;
+    };
+    r.setGroup = [](VariableReference*, int32_t group) { g_groupSet = group; };
+    r.qualifiedName = [](const VariableReference* reference, CountedString& out) {
+        out.SetText(("File." + std::to_string(FakeReference::Of(reference)->column)).c_str());
+    };
+}
+
+std::string FieldNameOf(ListObject& list, int16_t column) {
+    String255 name;
+    list.Definition()->FieldName(column, name);
+    return std::string(reinterpret_cast<const char*>(name.Text()), static_cast<size_t>(name.Length()));
+}
+
+TEST_F(ListColumnsTest, ColumnsFollowTheirReferencesAndTakeTheirNames) {
+    InstallFollowingOperations(RowServices());
+    g_chainRow = NewList(1);
+    g_targetRow = NewList(1);
+    g_groupSet = 0;
+    ListObject* list = NewList(1);
+
+    // Defined through the variable that holds a reference: the source is
+    // the final target, and the field is named after it.
+    FakeReference chain{g_chainRow, 5};
+    int16_t column = 0;
+    ASSERT_EQ(list->DefineColumn(column, &chain.AsReference(), Type(TypeInteger)), 0);
+    EXPECT_EQ(column, 1);
+    FakeReference got;
+    list->GetColumnSource(1, *reinterpret_cast<VariableReference*>(&got));
+    EXPECT_EQ(got.row, g_targetRow);
+    EXPECT_EQ(got.column, 2);
+    EXPECT_EQ(FieldNameOf(*list, 1), "File.2");
+
+    // The same target again redefines that column and clears the lines.
+    column = 0;
+    list->DefineColumn(column, nullptr, Type(TypeInteger));
+    list->DefineColumn(column = 0, nullptr, Type(TypeInteger));
+    list->SetLineCount(4);
+    FakeReference target{g_targetRow, 2};
+    column = 0;
+    ASSERT_EQ(list->DefineColumn(column, &target.AsReference(), Type(TypeCharacter, 10)), 0);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(list->ColumnCount(), 3);
+    EXPECT_EQ(list->LineCount(), 0);
+
+    // The hash variable 104 names the line count: always a new column, kept
+    // under group 100.
+    FakeReference lineCount{nullptr, 104};
+    column = 0;
+    ASSERT_EQ(list->DefineColumn(column, &lineCount.AsReference(), Type(TypeInteger)), 0);
+    EXPECT_EQ(column, 4);
+    EXPECT_EQ(g_groupSet, 100);
+    list->GetColumnSource(4, *reinterpret_cast<VariableReference*>(&got));
+    EXPECT_EQ(got.column, 104);
+    EXPECT_EQ(FieldNameOf(*list, 4), "File.104");
+
+    // A source set with its name renames the field; without, not.
+    FakeReference other{g_targetRow, 7};
+    list->SetColumnSource(2, &other.AsReference(), false);
+    EXPECT_EQ(FieldNameOf(*list, 2), "");
+    list->SetColumnSource(2, &other.AsReference(), true);
+    EXPECT_EQ(FieldNameOf(*list, 2), "File.7");
+}
+
+// A calculation for the tests: byte 0 the number of sub-parameters, byte n
+// sub-parameter n: 0xFF a skipped one (kind 16), 0x80 + c a reference to
+// column c of the target row (kind 2), else a value (0 evaluates empty).
+void InstallCalculationOperations(RowServiceTable& table) {
+    EvaluatorOperations& e = table.evaluator;
+    e.subParameterCount = [](const uint8_t* bytes, int32_t) { return int32_t{bytes[0]}; };
+    e.locateSubParameter = [](const uint8_t* bytes, int32_t length, int32_t n, const uint8_t** at,
+                              int32_t* size, uint8_t* kind) {
+        if (n > bytes[0] || n >= length)
+            return false;
+        *at = bytes + n;
+        *size = 1;
+        *kind = bytes[n] == 0xFF ? 16 : (bytes[n] & 0x80) ? 2 : 1;
+        return true;
+    };
+    e.evaluateParameter = [](DataSession*, const void*, const uint8_t* bytes, int32_t, ValueCell& out) {
+        if (bytes[0] == 0)
+            out.SetEmptyOfType(TypeEmpty, 0);
+        else
+            out.SetInteger(bytes[0]);
+    };
+    table.references.decodeToken = [](const void*, const uint8_t* bytes, int32_t, VariableReference* out) {
+        *FakeReference::Of(out) = FakeReference{g_targetRow, static_cast<int16_t>(bytes[0] & 0x7F)};
+        return true;
+    };
+}
+
+TEST_F(ListColumnsTest, CalculationsFillAndStoreLines) {
+    InstallCalculationOperations(RowServices());
+    g_targetRow = NewList(1);
+    int16_t column = 0;
+    g_targetRow->DefineColumn(column, nullptr, Type(TypeInteger));
+    column = 0;
+    g_targetRow->DefineColumn(column, nullptr, Type(TypeInteger));
+    SetInteger(*g_targetRow, 1, 5);
+    SetInteger(*g_targetRow, 2, 6);
+    FakeReference first{g_targetRow, 1};
+
+    ListObject* list = NewList(1);
+    for (int16_t c = 1; c <= 3; ++c) {
+        column = 0;
+        list->DefineColumn(column, c == 1 ? &first.AsReference() : nullptr, Type(TypeInteger));
+    }
+    list->SetLineCount(1);
+    list->LoadLine(1, true);
+    SetInteger(*list, 2, 99);
+    list->LoadLine(-1, false);
+    auto cell = [list](int16_t c) {
+        FullValueCell value;
+        list->GetCellValue(1, c, TypeAsStored, 0, value, false);
+        return value.IsEmpty() ? -1 : value.GetInteger();
+    };
+
+    // Sub-parameter 2 fills column 1, 3 is skipped, 4 evaluates empty and
+    // leaves column 3 as it is; a fifth is missing.
+    const uint8_t fill[] = {4, 0, 42, 0xFF, 0};
+    ASSERT_EQ(list->FillLineFromSources(nullptr, 1, nullptr, fill, sizeof fill), 0);
+    EXPECT_EQ(cell(1), 42);
+    EXPECT_EQ(cell(2), 99);
+    EXPECT_EQ(cell(3), -1);
+    // One sub-parameter counts as none: the sources fill the line.
+    const uint8_t single[] = {1, 0};
+    ASSERT_EQ(list->FillLineFromSources(nullptr, 1, nullptr, single, sizeof single), 0);
+    EXPECT_EQ(cell(1), 5);
+    EXPECT_EQ(cell(2), -1) << "a column without a source receives an empty value";
+    EXPECT_EQ(list->FillLineFromSources(nullptr, 2, nullptr, fill, sizeof fill), 1);
+
+    // Sub-parameter 2 names where column 1 goes; 3 is a value and stores
+    // nothing; the column's own source is not used.
+    list->SetCellValue(
+        1, 1,
+        *[] {
+            static FullValueCell seven;
+            seven.SetInteger(7);
+            return &seven;
+        }(),
+        false);
+    const uint8_t store[] = {3, 0, 0x82, 3};
+    ASSERT_EQ(list->StoreLineToSources(nullptr, 1, nullptr, store, sizeof store), 0);
+    EXPECT_EQ(g_targetRow->GetColumnAsInteger(2), 7);
+    EXPECT_EQ(g_targetRow->GetColumnAsInteger(1), 5);
+    EXPECT_EQ(list->StoreLineToSources(nullptr, 3, nullptr, store, sizeof store), 1);
+    FullValueCell emptied;
+    g_targetRow->GetColumnValue(2, TypeAsStored, 0, emptied, false);
+    EXPECT_TRUE(emptied.IsEmpty()) << "out of range: the targets receive empty values";
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "core/rows/record_definition.h"
+#include "core/text/character_table.h"
 #include "tests/core/row_test_support.h"
 
 using namespace row_test;
@@ -196,6 +197,117 @@ TEST_F(OlderStoredListTest, FuzzedFormsStayWithinTheirBytes) {
             EXPECT_EQ(error, 1);
     }
     EXPECT_GT(rounds, 500);
+}
+
+// Names resolve to references of this marker row: "Qty" is column 1 and
+// "Price" column 2; any other name resolves to nothing.
+int g_namedRow = 0;
+
+bool ResolveTestName(const CountedString& name, VariableReference* out) {
+    std::string text(reinterpret_cast<const char*>(name.Text()), static_cast<size_t>(name.Length()));
+    FakeReference* target = FakeReference::Of(out);
+    *target = FakeReference{};
+    if (text == "Qty" || text == "Price") {
+        target->row = reinterpret_cast<ListObject*>(&g_namedRow);
+        target->column = text == "Qty" ? 1 : 2;
+    }
+    return target->row != nullptr;
+}
+
+TEST_F(OlderStoredListTest, ValuesAndNamesOfTheColumns) {
+    InstallReferences(RowServices());
+    RowServices().references.resolveName = ResolveTestName;
+    RowServices().references.qualifiedName = [](const VariableReference* reference, CountedString& out) {
+        out.Copy(String255(FakeReference::Of(reference)->column == 1 ? "File.Qty" : "File.Price"));
+    };
+    // The input table makes "price" out of "Price" and back for the retry.
+    CharacterTable saved;
+    saved.CopyFrom(WindowsToStoredTable());
+    uint8_t map[256];
+    for (int i = 0; i < 256; ++i)
+        map[i] = static_cast<uint8_t>(i);
+    map['p'] = 'P';
+    WindowsToStoredTable().SetTable(9, map);
+
+    // Kind 1, this machine's order: integer and number columns named in the
+    // name section, "price" found only after translation; two lines.
+    Bytes names = {0, 3, 'Q', 't', 'y', 5, 'p', 'r', 'i', 'c', 'e'};
+    auto record = [](int32_t quantity, double price) {
+        Bytes bytes(1 + 4 + 12, 0);
+        int32_t length = static_cast<int32_t>(bytes.size());
+        std::memcpy(bytes.data() + 1, &length, 4);
+        WriteBigEndian32(static_cast<uint32_t>(quantity), bytes.data() + 5);
+        std::memcpy(bytes.data() + 9, &price, 8);
+        return bytes;
+    };
+    Bytes lines(4, 0);
+    Bytes first = record(7, 2.5);
+    Bytes second = record(-3, 0.125);
+    Bytes table(12, 0);
+    int32_t offset = 4;
+    std::memcpy(table.data() + 4, &offset, 4);
+    offset = 4 + static_cast<int32_t>(first.size());
+    std::memcpy(table.data() + 8, &offset, 4);
+    lines.insert(lines.end(), first.begin(), first.end());
+    lines.insert(lines.end(), second.begin(), second.end());
+    Bytes columns(20, 0);
+    columns[0] = 4;
+    columns[10] = 9;
+    columns[11] = 3; // decimals
+    int32_t nameOffset = 1;
+    std::memcpy(columns.data() + 6, &nameOffset, 4);
+    nameOffset = 5;
+    std::memcpy(columns.data() + 16, &nameOffset, 4);
+    Bytes form(48, 0);
+    auto put16 = [&form](size_t at, int32_t value) {
+        auto word = static_cast<uint16_t>(value);
+        std::memcpy(form.data() + at, &word, 2);
+    };
+    auto put32 = [&form](size_t at, int32_t value) { std::memcpy(form.data() + at, &value, 4); };
+    form[0] = 1;
+    form[1] = 1;
+    put16(2, 1);
+    put16(6, 48);
+    put32(8, 20);
+    put32(12, static_cast<int32_t>(names.size()));
+    put32(16, static_cast<int32_t>(table.size()));
+    put32(20, static_cast<int32_t>(lines.size()));
+    put16(24, 2);
+    put32(32, 1);
+    put32(36, 2);
+    put32(40, 100);
+    for (const Bytes* part : {&columns, &table, &lines, &names})
+        form.insert(form.end(), part->begin(), part->end());
+
+    int16_t error = -1;
+    std::unique_ptr<ListObject> list = Read(form, error);
+    WindowsToStoredTable().CopyFrom(saved);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(list->LineCount(), 2);
+    FullValueCell value;
+    list->GetCellValue(1, 1, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.Type(), TypeInteger);
+    EXPECT_EQ(value.GetInteger(), 7);
+    list->GetCellValue(2, 1, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.GetInteger(), -3);
+    list->GetCellValue(1, 2, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.Type(), TypeNumber);
+    EXPECT_EQ(value.InlineNumber(), 2.5);
+    list->GetCellValue(2, 2, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.InlineNumber(), 0.125);
+
+    // Both names resolved (the second after translation): the columns have
+    // their sources and take their qualified names.
+    for (int16_t c : {1, 2}) {
+        FakeReference source;
+        list->GetColumnSource(c, *reinterpret_cast<VariableReference*>(&source));
+        EXPECT_EQ(source.column, c);
+        String255 name;
+        list->Definition()->FieldName(c, name);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.Text()), static_cast<size_t>(name.Length())),
+                  c == 1 ? "File.Qty" : "File.Price");
+    }
 }
 
 } // namespace
