@@ -66,6 +66,15 @@ void ListObject::DestroyAttached(AttachedList* attached) {
     delete attached;
 }
 
+void ListObject::Destroy(ListObject* list) {
+    if (list == nullptr)
+        return;
+    if (list->m_isAttachedList)
+        DestroyAttached(static_cast<AttachedList*>(list));
+    else
+        delete list;
+}
+
 void ListObject::UnloadWithAttached() {
     LoadLine(-1, false);
     for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)

@@ -100,7 +100,7 @@ int16_t ListHandle::ClearLines() {
 
 void ListHandle::DestroyList() {
     if (IsValid())
-        delete m_list;
+        ListObject::Destroy(m_list);
     Clear();
 }
 

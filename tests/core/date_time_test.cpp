@@ -97,4 +97,47 @@ TEST(DateFormatWords, ConvertTheFallbackFormats) {
     platform::FreeLibrary(library);
 }
 
+// A new data context's third date format is the day-first text 680 when the
+// short date pattern has the day before the month, else the month-first 681.
+TEST(DefaultDateFormats, TheThirdFollowsTheShortDateOrder) {
+    platform::HMODULE previous = ResourceLibrary();
+    platform::HMODULE library = platform::LoadLibrary(ResourceLibraryPath().c_str());
+    ASSERT_NE(library, nullptr);
+    SetResourceLibrary(library);
+    String255 dayFirst, monthFirst;
+    LoadResourceText(680, dayFirst);
+    LoadResourceText(681, monthFirst);
+    ASSERT_FALSE(dayFirst.IsEmpty());
+    ASSERT_NE(dayFirst.Compare(monthFirst), 0);
+
+    char folder[] = "/tmp/zerva-dates-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string zerva = std::string(folder) + "/zerva";
+    mkdir(zerva.c_str(), 0755);
+    std::string path = zerva + "/win.ini";
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = old != nullptr ? old : "";
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    for (const char* pattern : {"dd.MM.yyyy", "M/d/yy"}) {
+        FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file, "[intl]\nsShortDate=%s\n", pattern);
+        std::fclose(file);
+        ValueDefaults().defaultDateFormatsSet = false;
+        String255 third;
+        DefaultDateFormat(2, third);
+        EXPECT_EQ(third.Compare(pattern[0] == 'd' ? dayFirst : monthFirst), 0) << pattern;
+    }
+    ValueDefaults().defaultDateFormatsSet = false;
+    std::remove(path.c_str());
+    if (old != nullptr)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    rmdir(zerva.c_str());
+    rmdir(folder);
+    SetResourceLibrary(previous);
+    platform::FreeLibrary(library);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/lists/list_attached.h"
+#include "core/lists/list_handle.h"
 #include "core/lists/list_keys.h"
 #include "core/lists/list_sort.h"
 #include "core/lists/list_walker.h"
@@ -318,6 +319,22 @@ TEST_F(AttachedListTest, AttachingGivesTheListsLinesAndMaximum) {
     EXPECT_EQ(attached->PreviousAttached(), nullptr);
     ListObject::DestroyAttached(head);
     EXPECT_EQ(second.attachedList, nullptr);
+}
+
+TEST_F(AttachedListTest, AnAttachedListDestroyedThroughAHandleLeavesItsChainAndOwner) {
+    ListObject* list = ListOf(1, {3, 2, 1});
+    AttachedListOwner first, second;
+    AttachedList* tail = Attach(*list, first);
+    AttachedList* head = Attach(*list, second);
+    ListHandle handle;
+    handle.Set(head);
+    handle.DestroyList();
+    EXPECT_EQ(second.attachedList, nullptr);
+    EXPECT_EQ(list->FirstAttached(), tail);
+    EXPECT_EQ(tail->PreviousAttached(), nullptr);
+    int32_t line = 0;
+    list->InsertLine(1, nullptr, 0, line); // walks the chain: the destroyed list is not in it
+    EXPECT_EQ(tail->LineCount(), 4);
 }
 
 TEST_F(AttachedListTest, AttachedListsStayInStepThroughLineOperationsAndSorting) {
