@@ -309,46 +309,34 @@ int16_t FileClassEntry::SetStorageMode(DataSession* session, int32_t mode, bool 
 
 // ---- Session side ----
 
-bool DataSession::GetRecordBuffer(const ItemAddress& address, OpenDataFile* link, int32_t group, ListObject*& out,
-                                  bool load, bool copy, bool skipReload) {
+namespace {
+
+// The buffer of the class for the link (the class's default data file when
+// none is given), searched along the session chain: the session's own
+// first, which the pairwise search meets before any other.
+bool SessionBuffer(DataSession* session, const ItemAddress& address, OpenDataFile* link, int32_t group,
+                   ListObject*& out, bool load, bool copy, bool skipReload, bool findOnly) {
     out = nullptr;
-    MakeCurrentForRows();
-    FileClassEntry* entry = Context() != nullptr ? Context()->FindFileClassEntry(address, group) : nullptr;
+    session->MakeCurrentForRows();
+    DataContext* context = session->Context();
+    FileClassEntry* entry = context != nullptr ? context->FindFileClassEntry(address, group) : nullptr;
     if (entry == nullptr)
         return false;
     if (link == nullptr)
         link = entry->m_defaultFile;
-    ListObject* own = nullptr;
-    for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInClass) {
-        if (buffer->m_session == this && BoundTo(buffer, link)) {
-            own = buffer;
-            break;
-        }
-    }
-    if (own == nullptr)
-        return entry->FindOrMakeRecordBuffer(this, link, out, load, copy, skipReload, false);
-    if (own->m_rebuildNeeded && !skipReload &&
-        !entry->ReloadRecordBuffer(this, own, own->m_openDataFile, own->m_bufferKind))
-        return false;
-    if (load && own->Slot() != nullptr && !own->IsCurrent()) {
-        int16_t code = EnsureBufferRecordLoaded(this, *own);
-        if (code != 0)
-            SetError(code);
-    }
-    out = own;
-    return true;
+    return entry->FindOrMakeRecordBuffer(session, link, out, load, copy, skipReload, findOnly);
+}
+
+} // namespace
+
+bool DataSession::GetRecordBuffer(const ItemAddress& address, OpenDataFile* link, int32_t group, ListObject*& out,
+                                  bool load, bool copy, bool skipReload) {
+    return SessionBuffer(this, address, link, group, out, load, copy, skipReload, false);
 }
 
 bool DataSession::FindRecordBuffer(const ItemAddress& address, OpenDataFile* link, int32_t group, ListObject*& out,
                                    bool load, bool copy, bool skipReload) {
-    out = nullptr;
-    MakeCurrentForRows();
-    FileClassEntry* entry = Context() != nullptr ? Context()->FindFileClassEntry(address, group) : nullptr;
-    if (entry == nullptr)
-        return false;
-    if (link == nullptr)
-        link = entry->m_defaultFile;
-    return entry->FindOrMakeRecordBuffer(this, link, out, load, copy, skipReload, true);
+    return SessionBuffer(this, address, link, group, out, load, copy, skipReload, true);
 }
 
 bool DataSession::GetStorageMode(const ItemAddress& address, int32_t group, int32_t& mode) {

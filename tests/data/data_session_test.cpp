@@ -72,18 +72,21 @@ protected:
         address.m_library = TestLibrary();
         m_context->SetFileClassName(address, 8, String255("Notes"));
         FileClassEntry* entry = m_context->FindFileClassEntry(address, 8);
-        if (entry->m_definitions == nullptr) {
-            int16_t error = 0;
-            auto* definition = new RecordDefinition(error);
-            for (int16_t n = 1; n <= 2; ++n) {
-                FieldType type;
-                type.valueType = 21;
-                type.length = 30;
-                definition->SetFieldType(n, type);
-            }
-            entry->SetDefinitions(definition);
-        }
+        if (entry->m_definitions == nullptr)
+            entry->SetDefinitions(CharacterFields(2, 30));
         return Reference(address, 8, field);
+    }
+    // A definition of count character fields of the length.
+    static RecordDefinition* CharacterFields(int16_t count, int32_t length) {
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        for (int16_t n = 1; n <= count; ++n) {
+            FieldType type;
+            type.valueType = 21;
+            type.length = length;
+            definition->SetFieldType(n, type);
+        }
+        return definition;
     }
     static VariableReference Reference(const ItemAddress& address, int32_t group, int16_t field) {
         VariableReference reference;
@@ -259,15 +262,9 @@ protected:
         m_address.m_library = TestLibrary();
         SetFileClassName(m_address, 7, String255("Orders"), false);
         FileClassEntry* entry = m_context->FindFileClassEntry(m_address, 7);
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        for (int16_t n = 1; n <= 2; ++n) {
-            FieldType type;
-            type.valueType = 21;
-            type.length = 30;
-            definition->SetFieldType(n, type);
-            definition->SetFieldName(n, String255(n == 1 ? "Name" : "Text"));
-        }
+        RecordDefinition* definition = CharacterFields(2, 30);
+        definition->SetFieldName(1, String255("Name"));
+        definition->SetFieldName(2, String255("Text"));
         IndexSegment segment;
         segment.field = 1;
         segment.length = 30;
@@ -387,13 +384,7 @@ TEST_F(DataRoadTest, SixtyOneChangedBuffersAreAllWritten) {
     for (int n = 0; n < Classes; ++n) {
         int32_t group = 10 + n;
         SetFileClassName(m_address, group, String255(("C" + std::to_string(n)).c_str()), false);
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        FieldType type;
-        type.valueType = 21;
-        type.length = 20;
-        definition->SetFieldType(1, type);
-        m_context->FindFileClassEntry(m_address, group)->SetDefinitions(definition);
+        m_context->FindFileClassEntry(m_address, group)->SetDefinitions(CharacterFields(1, 20));
         ASSERT_TRUE(SetFileClassDataFile(m_address, group, m_link, 0));
         fields.push_back(Reference(m_address, group, 1));
         SetText(m_main, fields.back(), "old");
@@ -497,13 +488,7 @@ TEST_F(SessionTest, LockingTheSessionsRecordsWaitsForOrGives1028AgainstAnotherPr
     ItemAddress address;
     address.m_library = TestLibrary();
     SetFileClassName(address, 7, String255("Orders"), false);
-    int16_t error = 0;
-    auto* definition = new RecordDefinition(error);
-    FieldType type;
-    type.valueType = 21;
-    type.length = 20;
-    definition->SetFieldType(1, type);
-    m_context->FindFileClassEntry(address, 7)->SetDefinitions(definition);
+    m_context->FindFileClassEntry(address, 7)->SetDefinitions(CharacterFields(1, 20));
     ASSERT_TRUE(SetFileClassDataFile(address, 7, link, 0));
     VariableReference field = Reference(address, 7, 1);
     SetText(m_main, field, "locked");
