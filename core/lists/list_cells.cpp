@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/lists/own_reference.h"
 #include "core/memory/allocation.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -278,25 +279,6 @@ bool TypeIsContainer(int32_t valueType) {
            valueType == TypeObject;
 }
 
-// A reference made through the installed operations, freed with it.
-struct OwnReference {
-    VariableReference* reference = nullptr;
-    OwnReference() {
-        if (RowServices().references.make != nullptr)
-            reference = RowServices().references.make();
-    }
-    ~OwnReference() {
-        if (reference != nullptr && RowServices().references.destroy != nullptr)
-            RowServices().references.destroy(reference);
-    }
-    OwnReference(const OwnReference&) = delete;
-    OwnReference& operator=(const OwnReference&) = delete;
-    bool IsSet() const {
-        const VariableReferenceOperations& references = RowServices().references;
-        return reference != nullptr && (references.isUnset == nullptr || !references.isUnset(reference));
-    }
-};
-
 } // namespace
 
 int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* reference, const FieldType& type) {
@@ -405,6 +387,17 @@ bool UsesCalculation(const uint8_t* calculation, int32_t length) {
            evaluator.locateSubParameter != nullptr && evaluator.subParameterCount(calculation, length) > 1;
 }
 
+// Sub-parameter column + 1 of a calculation, the one that goes with the
+// column; false when there is none.
+struct SubParameter {
+    const uint8_t* at = nullptr;
+    int32_t size = 0;
+    uint8_t kind = 0;
+    bool Locate(const uint8_t* calculation, int32_t length, int16_t column) {
+        return RowServices().evaluator.locateSubParameter(calculation, length, column + 1, &at, &size, &kind);
+    }
+};
+
 } // namespace
 
 int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line, const void* itemAddress,
@@ -419,14 +412,12 @@ int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line, cons
     for (int16_t c = 1; c <= count; ++c) {
         FullValueCell value;
         if (calculated) {
-            const uint8_t* at = nullptr;
-            int32_t size = 0;
-            uint8_t kind = 0;
-            if (!evaluator.locateSubParameter(calculation, calculationLength, c + 1, &at, &size, &kind))
+            SubParameter parameter;
+            if (!parameter.Locate(calculation, calculationLength, c))
                 break;
-            if (kind == SubParameterSkipped || evaluator.evaluateParameter == nullptr)
+            if (parameter.kind == SubParameterSkipped || evaluator.evaluateParameter == nullptr)
                 continue;
-            evaluator.evaluateParameter(session, itemAddress, at, size, value);
+            evaluator.evaluateParameter(session, itemAddress, parameter.at, parameter.size, value);
             if (value.Type() == TypeEmpty)
                 continue;
             // Evaluating may have moved the list to another line.
@@ -455,20 +446,17 @@ int16_t ListObject::StoreLineToSources(DataSession* session, int32_t line, const
     if (!outOfRange && line != m_loadedLine)
         LoadLine(line, false);
     const VariableReferenceOperations& references = RowServices().references;
-    const EvaluatorOperations& evaluator = RowServices().evaluator;
     OwnReference target;
     int16_t count = ColumnCount();
     for (int16_t c = 1; c <= count; ++c) {
         const VariableReference* destination = nullptr;
         if (calculated) {
-            const uint8_t* at = nullptr;
-            int32_t size = 0;
-            uint8_t kind = 0;
-            if (!evaluator.locateSubParameter(calculation, calculationLength, c + 1, &at, &size, &kind))
+            SubParameter parameter;
+            if (!parameter.Locate(calculation, calculationLength, c))
                 break;
-            if (kind != SubParameterReference || target.reference == nullptr ||
+            if (parameter.kind != SubParameterReference || target.reference == nullptr ||
                 references.decodeToken == nullptr ||
-                !references.decodeToken(itemAddress, at, size, target.reference))
+                !references.decodeToken(itemAddress, parameter.at, parameter.size, target.reference))
                 continue;
             destination = target.reference;
         } else {

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/lists/own_reference.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -387,27 +388,12 @@ bool HeldOutsideInLines(int16_t fieldType) {
            fieldType == 35 || fieldType == FieldTypeOlderList;
 }
 
-// A reference made through the installed operations, freed with it.
-struct OwnedReference {
-    VariableReference* reference = nullptr;
-    OwnedReference() {
-        if (RowServices().references.make != nullptr)
-            reference = RowServices().references.make();
-    }
-    ~OwnedReference() {
-        if (reference != nullptr && RowServices().references.destroy != nullptr)
-            RowServices().references.destroy(reference);
-    }
-    OwnedReference(const OwnedReference&) = delete;
-    OwnedReference& operator=(const OwnedReference&) = delete;
-};
-
 // The column's name (a length byte and the characters at the offset in the
 // name section, 0 for none) resolved while a method runs, and once more
 // through the input character table when that does not resolve it. The
 // reference is left naming nothing when the name does not resolve.
 void ResolveLegacyName(const uint8_t* data, int64_t namesAt, int64_t nameSize, uint32_t offset,
-                       OwnedReference& out) {
+                       OwnReference& out) {
     const VariableReferenceOperations& references = RowServices().references;
     if (out.reference == nullptr || references.resolveName == nullptr)
         return;
@@ -502,7 +488,7 @@ int16_t ListObject::ReadLegacyStored(const uint8_t* bytes, int32_t count) {
         FieldType type;
         FromStoredTypeCode(data[entry], data[entry + 1], type.valueType, type.subtype);
         type.length = length;
-        OwnedReference source;
+        OwnReference source;
         ResolveLegacyName(data, namesAt, nameSize, static_cast<uint32_t>(read.Long(entry + 6)), source);
         int16_t defined = 0;
         int16_t error = DefineColumn(defined, source.reference, type);
