@@ -326,6 +326,11 @@ public:
     // Connection k (1 to 12): null when unused, unresolved or the slot itself.
     DataFileSlot* ConnectedSlot(int k) const { return k >= 1 && k <= SlotConnectionCount ? m_connected[k - 1] : nullptr; }
     bool ReloadIndexCursors(DataSession* session, bool wait);
+    // Reads a cursor's definition again from its index directory record.
+    bool ReloadCursorDefinition(DataSession* session, IndexCursor* cursor);
+    // Sets an index's damaged flags in its directory record at once,
+    // through an update of a temporary session whose errors stay there.
+    void WriteIndexDamage(DataSession* session, IndexCursor* cursor, bool flagA, bool flagB);
     // A cursor for an index whose directory record is at the address; its
     // definition is loaded when the index directory is open.
     IndexCursor* CreateIndexCursor(DataSession* session, int32_t indexNumber, const RecordAddress& address);

@@ -12,6 +12,7 @@
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
+#include "shell/app/working_message.h"
 
 namespace {
 
@@ -139,13 +140,17 @@ void IndexCursor::MarkDefinitionChanged(bool cleared) {
     m_slot->MarkChanged();
 }
 
-void IndexCursor::MarkDamaged(DataSession*, bool flagA, bool flagB) {
+void IndexCursor::MarkDamaged(DataSession* session, bool flagA, bool flagB) {
     bool changed = (flagA && !m_damagedA) || (flagB && !m_damagedB);
     if (!changed)
         return;
     m_damagedA = m_damagedA || flagA;
     m_damagedB = m_damagedB || flagB;
     MarkDefinitionChanged(false);
+    if (session == nullptr || session->IsUpdating())
+        return;
+    // Outside an update the flags are written at once.
+    m_slot->WriteIndexDamage(session, this, flagA, flagB);
 }
 
 // A page could not be allocated: damaged flag B, and the allocation's error.
@@ -403,6 +408,7 @@ bool IndexCursor::RetryAfterConflict(DataSession* session) {
     if (file->IsMultiUser())
         file->CheckChangeCounter();
     m_path.depth = 0;
+    ReloadDefinition(session);
     if (++m_tries >= IndexRetryLimit) {
         MarkDamaged(session, true, false);
         return false;
@@ -659,9 +665,12 @@ void IndexCursor::FreeSubtree(DataSession* session, const RecordAddress& address
         return;
     }
     --budget;
-    // Long clears keep the program's windows alive.
-    if (++m_freedPages % 10 == 0)
+    // Long clears keep the program's windows alive and the working message
+    // counting.
+    if (++m_freedPages % 10 == 0) {
+        SetWorkingMessageProgress(0, 10, true);
         IdleWait(true, 20);
+    }
     std::vector<RecordAddress> children;
     for (int i = 0; i < count; ++i) {
         const uint8_t* entry = page + EntriesStart() + i * m_entrySize;
@@ -732,8 +741,11 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
     if (key != nullptr)
         std::memcpy(search, key, static_cast<size_t>(std::clamp(keyLength, 0, m_keyLength)));
     DataFile* file = m_slot->File();
-    if (mode != FindNext && mode != FindPrevious && file->IsMultiUser() && file->CheckChangeCounter())
+    // Another program committed: its pages and definition are read again.
+    if (mode != FindNext && mode != FindPrevious && file->IsMultiUser() && file->CheckChangeCounter()) {
         m_path.depth = 0;
+        ReloadDefinition(session);
+    }
     m_tries = 0;
     const RecordAddress current = address;
     for (;;) {
@@ -838,4 +850,31 @@ bool IndexCursor::ServesColumnLookup(KeySource* row, bool checkLength, bool sing
 bool IndexCursor::IsSameIndex(const IndexCursor& other) const {
     return m_slot == other.m_slot && m_fieldNumber == other.m_fieldNumber &&
            m_key.FirstSegmentFolds() == other.m_key.FirstSegmentFolds();
+}
+
+void IndexCursor::ReloadDefinition(DataSession* session) {
+    // The directory's own indexes describe where the definitions are.
+    // Changes of this program not yet written are newer than what is stored.
+    if (m_slot == m_slot->File()->IndexDirectory() || m_directoryRecord.segment == 0 || m_definitionChanged)
+        return;
+    int16_t pending = session->PendingError();
+    if (!m_slot->ReloadCursorDefinition(session, this))
+        session->SetError(pending, true);
+}
+
+bool IndexCursor::GetKeySegmentValue(DataSession* session, const RecordAddress& address, int16_t fieldNumber,
+                                     ValueCell& out) {
+    if (m_path.depth == 0)
+        return false;
+    const RecordAddress& at = m_path.levels[m_path.depth - 1];
+    uint8_t* page = nullptr;
+    int count = 0;
+    if (at.offset < 0 || !ReadPage(session, at, page, count)) {
+        session->SetError(0, true);
+        return false;
+    }
+    const uint8_t* entry = page + at.offset;
+    if (!SameAddress(EntryAddress(entry), address))
+        return false;
+    return m_key.DecodeSegmentValue(entry, fieldNumber, out);
 }

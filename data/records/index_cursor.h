@@ -55,6 +55,7 @@
 
 class DataFileSlot;
 class DataSession;
+class ValueCell;
 
 constexpr int IndexDefinitionSize = 23;
 constexpr int IndexDefinitionField = 0;
@@ -145,6 +146,10 @@ public:
     // Clears the index, deletes its index directory record and removes the
     // cursor from its slot; the cursor is gone afterwards.
     bool DeleteIndex(DataSession* session);
+    // When the current entry still names the record, the value of the key
+    // segment of that field from the entry's key.
+    bool GetKeySegmentValue(DataSession* session, const RecordAddress& address, int16_t fieldNumber,
+                            ValueCell& out);
     // The name kept in the index directory record; empty when that record
     // cannot be read.
     std::string GetName(DataSession* session) const;
@@ -209,6 +214,9 @@ public:
     const IndexPath& Path() const { return m_path; }
 
 private:
+    // Reads the definition again from the index directory (after another
+    // program's commit); not for the directory's own indexes.
+    void ReloadDefinition(DataSession* session);
     bool Descend(DataSession* session, const uint8_t* key);
     bool DescendToEdge(DataSession* session, bool last);
     bool Step(DataSession* session, bool forward);

@@ -5,7 +5,9 @@
 
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/list_object.h"
 #include "core/text/character_table.h"
+#include "core/values/value_cell.h"
 #include "data/files/storage_manager.h"
 #include "data/records/stored_types.h"
 
@@ -647,4 +649,55 @@ bool KeyDescriptor::DecrementSegment(uint8_t* key, int n) const {
             return false;
         return StepBigNumber(v, count, false);
     }
+}
+
+bool KeyDescriptor::DecodeSegmentValue(const uint8_t* key, int16_t fieldNumber, ValueCell& out) const {
+    for (int n = 0; n < m_segmentCount; ++n) {
+        const KeySegment& segment = m_segments[n];
+        if (segment.fieldNumber != fieldNumber)
+            continue;
+        if (segment.start != 0 || segment.fold)
+            return false;
+        const uint8_t* bytes = key + segment.offset;
+        int32_t length = segment.length;
+        int32_t lead = segment.noLeadByte ? 0 : 1;
+        if (segment.fieldType == 1 || segment.fieldType == 2) {
+            // Text ends at its first zero byte; text that fills the segment
+            // may have been cut.
+            const uint8_t* end = static_cast<const uint8_t*>(
+                std::memchr(bytes + lead, 0, static_cast<size_t>(std::max(0, length - lead))));
+            if (end == nullptr && !(lead != 0 && length > 0 && bytes[0] == 0))
+                return false;
+            if (end != nullptr)
+                length = static_cast<int32_t>(end - bytes);
+        }
+        out.UnpackFromField(static_cast<int16_t>(segment.fieldType), 255, lead != 0, bytes, length);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+void FoldKeyText(int32_t fieldType, bool fold, bool noLeadByte, uint8_t* out, int32_t count) {
+    int32_t lead = noLeadByte ? 0 : 1;
+    if (fold && (fieldType == 1 || fieldType == 2) && count > lead)
+        FoldTextCase(out + lead, count - lead);
+}
+
+} // namespace
+
+int32_t MakeColumnKeyBytes(ListObject& row, int16_t fieldNumber, int32_t fieldType, bool fold, bool noLeadByte,
+                           int32_t maximum, uint8_t* out) {
+    int32_t count = row.GetColumnFieldBytes(fieldNumber, fieldType, !noLeadByte, maximum, out);
+    FoldKeyText(fieldType, fold, noLeadByte, out, count);
+    return count;
+}
+
+int32_t MakeValueKeyBytes(ValueCell& value, int32_t fieldType, bool fold, bool noLeadByte, int32_t maximum,
+                          uint8_t* out) {
+    int32_t count = 0;
+    value.PackForField(static_cast<int16_t>(fieldType), !noLeadByte, maximum, out, count, true);
+    FoldKeyText(fieldType, fold, noLeadByte, out, count);
+    return count;
 }

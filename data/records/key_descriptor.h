@@ -42,6 +42,7 @@
 
 class CountedString;
 class ListObject;
+class ValueCell;
 struct SortFieldList;
 
 // What a segment reads its value from: a record buffer or a list line. The
@@ -145,6 +146,10 @@ public:
     bool SegmentServes(int n, KeySource* row, bool checkLength, bool withoutCalculation,
                        bool withCalculation) const;
 
+    // The value of the segment of that field in a key; false for a segment
+    // with a start or folded, or for text that fills the whole segment (it
+    // may have been cut). Text ends at its first zero byte.
+    bool DecodeSegmentValue(const uint8_t* key, int16_t fieldNumber, ValueCell& out) const;
     // A segment passes when it starts at the value's first byte, has the
     // asked direction, and, when asked, covers the field's whole width.
     bool SegmentMatches(int n, KeySource* row, bool wholeValue, bool ascending, bool descending) const;
@@ -207,3 +212,11 @@ uint8_t FoldChar(uint8_t character);
 // Equal lengths are required; two empty names are equal; ignoring case two
 // bytes are equal when they or their folded forms are.
 bool NamesEqual(const CountedString& first, const CountedString& second, bool ignoreCase);
+
+// The key bytes of one value as a segment of the field type would hold
+// them (lead byte unless noLeadByte, folded for text types 1 and 2 when
+// asked), at most maximum of them; the count.
+int32_t MakeColumnKeyBytes(ListObject& row, int16_t fieldNumber, int32_t fieldType, bool fold, bool noLeadByte,
+                           int32_t maximum, uint8_t* out);
+int32_t MakeValueKeyBytes(ValueCell& value, int32_t fieldType, bool fold, bool noLeadByte, int32_t maximum,
+                          uint8_t* out);

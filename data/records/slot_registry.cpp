@@ -850,3 +850,33 @@ bool DataFileSlot::ResolveInUpdate(DataSession* session) {
     }
     return true;
 }
+
+bool DataFileSlot::ReloadCursorDefinition(DataSession* session, IndexCursor* cursor) {
+    if (m_file->IndexDirectory() == nullptr || m_file->IndexDirectoryBuffer() == nullptr)
+        return true;
+    return LoadCursorDefinition(session, cursor, cursor->DirectoryRecord());
+}
+
+void DataFileSlot::WriteIndexDamage(DataSession* session, IndexCursor* cursor, bool flagA, bool flagB) {
+    DataFileSlot* directory = m_file->IndexDirectory();
+    RecordBuffer* buffer = m_file->IndexDirectoryBuffer();
+    if (directory == nullptr || buffer == nullptr || cursor->DirectoryRecord().segment == 0 ||
+        m_file->IsReadOnly())
+        return;
+    DataSession temporary(session->Manager(), session->Context(), nullptr);
+    temporary.SetLocking(true);
+    DirectoryRow row;
+    bool ok = temporary.BeginUpdate(true) == 0 && m_file->AcquireUpdateLock(&temporary, true) &&
+              directory->ReadRecord(&temporary, *buffer, cursor->DirectoryRecord()) == 0 && row.Read(*buffer);
+    if (ok) {
+        std::vector<uint8_t> definition = row.Binary(IndexColumnDefinition, IndexDefinitionSize);
+        if (flagA)
+            definition[IndexDefinitionDamagedA] = 1;
+        if (flagB)
+            definition[IndexDefinitionDamagedB] = 1;
+        row.SetBinary(IndexColumnDefinition, definition.data(), IndexDefinitionSize);
+        row.Write(*buffer);
+        ok = directory->UpdateRecord(&temporary, *buffer, false) == 0;
+    }
+    temporary.EndUpdate(ok, false, true);
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/values/value_cell.h"
 #include "data/records/key_descriptor.h"
 
 namespace {
@@ -364,6 +365,52 @@ TEST(KeyTest, LinesOfAListAndPartialSegments) {
     EXPECT_FALSE(cut.SegmentServes(1, &list, false, true, false));
     EXPECT_TRUE(cut.SegmentServes(0, &list, false, true, false));
     EXPECT_FALSE(cut.SegmentServes(0, &list, true, true, false));
+}
+
+TEST(KeyTest, SegmentValuesAreDecodedFromAKeyWhereTheyCanBe) {
+    KeyDescriptor key;
+    key.Init(nullptr, false);
+    key.AddField(nullptr, 1, FieldType{21, 0, 10}, 0, 0, false, false, false);
+    key.AddField(nullptr, 2, FieldType{26, 0, 0}, 0, 0, false, false, false);
+    key.AddField(nullptr, 3, FieldType{21, 0, 10}, 0, 0, true, false, false);
+    TestRow row;
+    row.SetText(1, "ab");
+    uint8_t number[4];
+    WriteBigEndian32(300, number);
+    row.Set(2, std::vector<uint8_t>(number, number + 4));
+    row.SetText(3, "cd");
+    std::vector<uint8_t> bytes(static_cast<size_t>(key.KeyLength()), 0);
+    key.BuildKey(&row, bytes.data(), false, false);
+
+    FullValueCell value;
+    ASSERT_TRUE(key.DecodeSegmentValue(bytes.data(), 1, value));
+    const uint8_t* text = nullptr;
+    int32_t length = 0;
+    value.GetText(text, length, false);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)), "ab");
+    ASSERT_TRUE(key.DecodeSegmentValue(bytes.data(), 2, value));
+    EXPECT_EQ(value.GetInteger(), 300);
+    // Folded text and fields without a segment are refused, as is text
+    // that fills its segment.
+    EXPECT_FALSE(key.DecodeSegmentValue(bytes.data(), 3, value));
+    EXPECT_FALSE(key.DecodeSegmentValue(bytes.data(), 4, value));
+    row.SetText(1, "abcdefghijkl");
+    key.BuildKey(&row, bytes.data(), false, false);
+    EXPECT_FALSE(key.DecodeSegmentValue(bytes.data(), 1, value));
+}
+
+TEST(KeyTest, KeyBytesOfASingleValueFoldOnlyText) {
+    FullValueCell text;
+    text.SetData(21, "Abc", 3, 0);
+    uint8_t out[8] = {};
+    ASSERT_EQ(MakeValueKeyBytes(text, 1, true, false, 8, out), 4);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{1, 'A', 'B', 'C'}));
+    ASSERT_EQ(MakeValueKeyBytes(text, 1, false, true, 2, out), 2);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 2), (std::vector<uint8_t>{'A', 'b'}));
+    FullValueCell integer;
+    integer.SetInteger(-2);
+    ASSERT_EQ(MakeValueKeyBytes(integer, 4, true, false, 8, out), 5);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 5), (std::vector<uint8_t>{1, 0xFF, 0xFF, 0xFF, 0xFE}));
 }
 
 TEST(KeyTest, CaseFoldTableIsFixedWindows1252) {

@@ -8,6 +8,7 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
+#include "core/values/value_cell.h"
 #include "data/files/data_errors.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
@@ -325,6 +326,21 @@ TEST_F(RecordOperationsTest, IndexesAreFoundByNumberByColumnAndByHeaderWord) {
     EXPECT_EQ(buffer.FindIndexForColumn(1, false, true, false, false), nullptr);
     EXPECT_EQ(buffer.FindIndexForColumn(2, false, false, false, false), nullptr);
     EXPECT_EQ(buffer.FindIndexNode(m_slot->FindCursor(NameIndex))->cursor->IndexNumber(), NameIndex);
+
+    // After a find the cursor's entry gives its key's values back.
+    int32_t number = Add(buffer, "alpha");
+    Add(buffer, "beta");
+    ASSERT_EQ(FindName(buffer, "alpha"), DataFoundEqual);
+    IndexCursor* names = m_slot->FindCursor(NameIndex);
+    FullValueCell value;
+    ASSERT_TRUE(names->GetKeySegmentValue(m_session, buffer.m_recordAddress, KeyFieldRecordNumber, value));
+    EXPECT_EQ(value.GetInteger(), number);
+    ASSERT_TRUE(names->GetKeySegmentValue(m_session, buffer.m_recordAddress, 1, value));
+    const uint8_t* text = nullptr;
+    int32_t length = 0;
+    value.GetText(text, length, false);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)), "alpha");
+    EXPECT_FALSE(names->GetKeySegmentValue(m_session, RecordAddress{1, 3, 4}, 1, value));
 }
 
 TEST_F(RecordOperationsTest, KeyBytesOfColumnsFollowTheirPackedEntries) {

@@ -196,6 +196,22 @@ TEST_F(SlotDirectoryTest, DamageFoundOutsideAnUpdateIsWrittenAtOnce) {
     EXPECT_TRUE(slot->IsChanged());
 }
 
+TEST_F(SlotDirectoryTest, AnIndexDamagedOutsideAnUpdateIsMarkedInItsRecordAtOnce) {
+    DataFileSlot* slot = m_file->CreateSlot(m_session, "Customers", 0);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);
+    slot->FindCursor(16641)->MarkDamaged(m_session, true, false);
+    EXPECT_EQ(m_session->PendingError(), 0);
+    EXPECT_FALSE(m_session->IsUpdating());
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+    Reopen();
+    slot = m_file->FindSlot(m_session, 513, true);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(slot->FindCursor(16641), nullptr);
+    EXPECT_TRUE(slot->FindCursor(16641)->DamagedA());
+    EXPECT_FALSE(slot->FindCursor(16641)->DamagedB());
+}
+
 TEST_F(SlotDirectoryTest, ConnectionsAreResolvedByTheNamesOfTheDefinition) {
     int16_t error = 0;
     RecordDefinition orders(error);
