@@ -118,6 +118,10 @@ public:
     // Finds the record of a number; with nearest a miss takes the record
     // before. The number found is given back.
     int16_t FindByRecordNumber(VariableReference& reference, bool nearest, bool wait, int32_t& recordNumber);
+    // Reads the record at the address into the class's buffer.
+    int16_t LoadRecordAt(VariableReference& reference, const RecordAddress& address, bool wait);
+    // The loaded record's address; segment 0 without a buffer.
+    void GetCurrentRecordAddress(VariableReference& reference, RecordAddress& out);
     int32_t GetCurrentRecordNumber(VariableReference& reference, bool loadedOnly);
     int32_t GetBufferRecordNumber(VariableReference& reference);
     bool GetRecordStatus(VariableReference& reference, bool& namesRecord, bool& changed, int32_t& recordCount);

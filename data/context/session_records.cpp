@@ -122,6 +122,24 @@ int16_t DataSession::FindByRecordNumber(VariableReference& reference, bool neare
     return code;
 }
 
+int16_t DataSession::LoadRecordAt(VariableReference& reference, const RecordAddress& address, bool wait) {
+    ListObject* buffer = nullptr;
+    if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, false, false))
+        return NoRecordBuffer;
+    if (!IsDataFileMode(buffer->m_bufferKind))
+        return NotDataFileMode;
+    if (buffer->Slot() == nullptr)
+        return NoRecordBuffer;
+    return Resolved(this, buffer->Slot()->ReadRecordAt(this, *buffer, &address, wait));
+}
+
+void DataSession::GetCurrentRecordAddress(VariableReference& reference, RecordAddress& out) {
+    out = RecordAddress();
+    ListObject* buffer = nullptr;
+    if (GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false))
+        out = buffer->m_recordAddress;
+}
+
 int32_t DataSession::GetCurrentRecordNumber(VariableReference& reference, bool loadedOnly) {
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, false, false))

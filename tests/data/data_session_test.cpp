@@ -329,6 +329,12 @@ TEST_F(DataRoadTest, TheWholeRoadFromStartToFindingByIndexAndByNumber) {
     EXPECT_EQ(m_main->FindByRecordNumber(m_name, true, true, number), 0);
     EXPECT_EQ(number, 3);
     EXPECT_EQ(Text(m_main, m_name), "fay");
+    // The record at an address, read again.
+    RecordAddress at;
+    m_main->GetCurrentRecordAddress(m_name, at);
+    ASSERT_EQ(Find("bob"), DataFoundEqual);
+    EXPECT_EQ(m_main->LoadRecordAt(m_name, at, true), 0);
+    EXPECT_EQ(Text(m_main, m_name), "fay");
 
     // A field without an index, and a class kept in memory.
     EXPECT_EQ(m_main->FindByIndex(m_text, true, nullptr, false), NoSuchIndex);
