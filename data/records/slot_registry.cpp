@@ -711,6 +711,32 @@ bool DataFileSlot::IsReadOnly() const {
     return m_file == nullptr || m_file->IsReadOnly();
 }
 
+// Sets bytes of a binary column of a directory record to 1 at once,
+// through an update of a temporary session whose errors stay there; the
+// slot given is refreshed first.
+static void SetDirectoryBytes(DataSession* session, DataFile* file, DataFileSlot* directory, RecordBuffer* buffer,
+                              const RecordAddress& address, int column, int32_t size,
+                              const std::vector<int>& offsets, DataFileSlot* refreshed) {
+    if (directory == nullptr || buffer == nullptr || address.segment == 0 || file->IsReadOnly() || offsets.empty())
+        return;
+    DataSession temporary(session != nullptr ? session->Manager() : nullptr,
+                          session != nullptr ? session->Context() : nullptr, nullptr);
+    temporary.SetLocking(true);
+    DirectoryRow row;
+    bool ok = temporary.BeginUpdate(true) == 0 && file->AcquireUpdateLock(&temporary, true) &&
+              (refreshed == nullptr || refreshed->Refresh(&temporary, false, true)) &&
+              directory->ReadRecord(&temporary, *buffer, address) == 0 && row.Read(*buffer);
+    if (ok) {
+        std::vector<uint8_t> bytes = row.Binary(column, size);
+        for (int offset : offsets)
+            bytes[static_cast<size_t>(offset)] = 1;
+        row.SetBinary(column, bytes.data(), size);
+        row.Write(*buffer);
+        ok = directory->UpdateRecord(&temporary, *buffer, false) == 0;
+    }
+    temporary.EndUpdate(ok, false, true);
+}
+
 void DataFileSlot::MarkDamaged(DataSession* session, bool flagA, bool flagB) {
     uint8_t flags = static_cast<uint8_t>((flagA ? SlotDamagedA : 0) | (flagB ? SlotDamagedB : 0));
     if ((m_damaged | flags) == m_damaged)
@@ -722,28 +748,13 @@ void DataFileSlot::MarkDamaged(DataSession* session, bool flagA, bool flagB) {
     }
     // Outside an update the flags are written at once, through an update
     // of a temporary session; nothing of it reaches the caller.
-    DataFileSlot* directory = m_file->SlotDirectory();
-    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
-    if (directory == nullptr || buffer == nullptr || m_directoryAddress.segment == 0 || m_file->IsReadOnly())
-        return;
-    DataSession temporary(session != nullptr ? session->Manager() : nullptr,
-                          session != nullptr ? session->Context() : nullptr, nullptr);
-    temporary.SetLocking(true);
-    bool ok = temporary.BeginUpdate(true) == 0 && m_file->AcquireUpdateLock(&temporary, true) &&
-              Refresh(&temporary, false, true);
-    DirectoryRow row;
-    ok = ok && directory->ReadRecord(&temporary, *buffer, m_directoryAddress) == 0 && row.Read(*buffer);
-    if (ok) {
-        std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
-        if (flagB)
-            definition[SlotDefinitionDamagedB] = 1;
-        if (flagA)
-            definition[SlotDefinitionDamagedA] = 1;
-        row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
-        row.Write(*buffer);
-        ok = directory->UpdateRecord(&temporary, *buffer, false) == 0;
-    }
-    temporary.EndUpdate(ok, false, true);
+    std::vector<int> offsets;
+    if (flagB)
+        offsets.push_back(SlotDefinitionDamagedB);
+    if (flagA)
+        offsets.push_back(SlotDefinitionDamagedA);
+    SetDirectoryBytes(session, m_file, m_file->SlotDirectory(), m_file->SlotDirectoryBuffer(), m_directoryAddress,
+                      SlotColumnDefinition, SlotDefinitionSize, offsets, this);
     m_damaged |= flags;
 }
 
@@ -858,25 +869,11 @@ bool DataFileSlot::ReloadCursorDefinition(DataSession* session, IndexCursor* cur
 }
 
 void DataFileSlot::WriteIndexDamage(DataSession* session, IndexCursor* cursor, bool flagA, bool flagB) {
-    DataFileSlot* directory = m_file->IndexDirectory();
-    RecordBuffer* buffer = m_file->IndexDirectoryBuffer();
-    if (directory == nullptr || buffer == nullptr || cursor->DirectoryRecord().segment == 0 ||
-        m_file->IsReadOnly())
-        return;
-    DataSession temporary(session->Manager(), session->Context(), nullptr);
-    temporary.SetLocking(true);
-    DirectoryRow row;
-    bool ok = temporary.BeginUpdate(true) == 0 && m_file->AcquireUpdateLock(&temporary, true) &&
-              directory->ReadRecord(&temporary, *buffer, cursor->DirectoryRecord()) == 0 && row.Read(*buffer);
-    if (ok) {
-        std::vector<uint8_t> definition = row.Binary(IndexColumnDefinition, IndexDefinitionSize);
-        if (flagA)
-            definition[IndexDefinitionDamagedA] = 1;
-        if (flagB)
-            definition[IndexDefinitionDamagedB] = 1;
-        row.SetBinary(IndexColumnDefinition, definition.data(), IndexDefinitionSize);
-        row.Write(*buffer);
-        ok = directory->UpdateRecord(&temporary, *buffer, false) == 0;
-    }
-    temporary.EndUpdate(ok, false, true);
+    std::vector<int> offsets;
+    if (flagA)
+        offsets.push_back(IndexDefinitionDamagedA);
+    if (flagB)
+        offsets.push_back(IndexDefinitionDamagedB);
+    SetDirectoryBytes(session, m_file, m_file->IndexDirectory(), m_file->IndexDirectoryBuffer(),
+                      cursor->DirectoryRecord(), IndexColumnDefinition, IndexDefinitionSize, offsets, nullptr);
 }
