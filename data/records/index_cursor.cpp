@@ -410,10 +410,35 @@ bool IndexCursor::RetryAfterConflict(DataSession* session) {
     m_path.depth = 0;
     ReloadDefinition(session);
     if (++m_tries >= IndexRetryLimit) {
+        // A reader of a multi-user file may have met pages another program
+        // was changing: only what fails with the update lock held is damage.
+        if (file->IsMultiUser() && file->UpdateHolder() != session && StandsUnderUpdateLock(session)) {
+            // Sound: one more try (and, should it fail, one more check).
+            m_tries = IndexRetryLimit - 1;
+            return true;
+        }
         MarkDamaged(session, true, false);
         return false;
     }
     return true;
+}
+
+bool IndexCursor::StandsUnderUpdateLock(DataSession* session) {
+    DataFile* file = m_slot->File();
+    if (file->UpdateHolder() != nullptr)
+        return false;
+    DataSession check(session->Manager(), session->Context(), nullptr);
+    bool sound = false;
+    if (check.BeginUpdate(true) == 0 && file->AcquireUpdateLock(&check, true)) {
+        m_path.depth = 0;
+        uint8_t* page = nullptr;
+        int count = 0;
+        sound = m_root.segment == 0 || (ReadPage(&check, m_root, page, count) && DescendToEdge(&check, false) &&
+                                        check.PendingError() == 0);
+        m_path.depth = 0;
+    }
+    check.EndUpdate(false, false, false);
+    return sound;
 }
 
 int16_t IndexCursor::Insert(DataSession* session, const uint8_t* key, const RecordAddress& address) {

@@ -222,6 +222,9 @@ private:
     bool Step(DataSession* session, bool forward);
     int Search(const uint8_t* page, int count, const uint8_t* key) const;
     bool RetryAfterConflict(DataSession* session);
+    // Whether the tree can be walked with the update lock held (no other
+    // program changing it meanwhile).
+    bool StandsUnderUpdateLock(DataSession* session);
     int16_t PageAllocationFailed(DataSession* session);
     int16_t PageUnreadable(DataSession* session, bool insert);
     bool CurrentMatches(DataSession* session, const uint8_t* key, bool& readable);
