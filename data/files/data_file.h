@@ -228,6 +228,27 @@ public:
     // The slot numbers of the slot directory in number order.
     bool ListSlots(DataSession* session, std::vector<int32_t>& slots);
 
+    // ---- Slot and segment administration (data/records/slot_admin.cpp) ----
+    // Each runs as one file operation; 1593 on a read-only file.
+    int16_t RenameSlot(DataSession* session, int32_t slotNumber, const std::string& name);
+    // 1266 system slot, 1238 buffers attached, 1237 another slot connects
+    // to a listed one (the two numbers given back).
+    int16_t CheckSlotsDeletable(DataSession* session, const std::vector<int32_t>& slots, int32_t& slot,
+                                int32_t& referencing);
+    // Deletes the slots with their records and indexes. A failing step
+    // does not stop the others; the first error is the result.
+    int16_t DeleteSlots(DataSession* session, const std::vector<int32_t>& slots);
+    // Frees every record block and clears every index of the slot.
+    int16_t ClearSlotRecords(DataSession* session, DataFileSlot* slot);
+    // Zero blocks written up to the new size (capped at 524288 blocks).
+    int16_t ExtendSegment(DataSession* session, int segment, int32_t size, int32_t& reached);
+    // A new last segment of that size in the folder (empty: segment 1's).
+    int16_t AddSegment(DataSession* session, const std::string& folder, int32_t size, int& number);
+    int16_t RemoveLastSegment(DataSession* session, int segment);
+    void GetDataFileSpaceFigures(DataSession* session, int64_t& total, int32_t& freeBlocks, int32_t& administrative);
+    // The name the file of segment n has (folder not included).
+    std::string SegmentFileNameFor(int segment) const;
+
     // ---- The writer's marker ----
     // A file beside segment 1 that exists while a holder of the update lock
     // has begun writing and not yet flushed; one left behind names a writer

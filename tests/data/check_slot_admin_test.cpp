@@ -1,0 +1,84 @@
+// Slot and segment administration: renaming and deleting slots, segments
+// added, extended and removed.
+#include "check_fixture.h"
+
+#include <filesystem>
+
+namespace {
+
+class SlotAdminTest : public CheckFileTest {};
+
+TEST_F(SlotAdminTest, RenamingKeepsTheRecordsAndRefusesSystemSlots) {
+    AddPerson("anna", 1, "Oslo");
+    CommitAll();
+    EXPECT_EQ(m_file->RenameSlot(m_session, m_slotNumber, "People"), 0); // the same name: nothing
+    EXPECT_EQ(m_file->RenameSlot(m_session, m_slotNumber, "Persons"), 0);
+    EXPECT_EQ(m_file->RenameSlot(m_session, 257, "Slots"), SystemSlotUnchangeable);
+    CommitAll();
+    ReopenFile();
+    EXPECT_EQ(Slot()->m_name, "Persons");
+    EXPECT_NE(FindByName("anna"), 0);
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+}
+
+TEST_F(SlotAdminTest, DeletingASlotFreesItsBlocksAndAnAttachedBufferStopsIt) {
+    for (int i = 0; i < 40; ++i)
+        AddPerson("p" + std::to_string(i), i, std::string(200, 'x'));
+    CommitAll();
+    DataFileSlot* other = m_file->CreateSlot(m_session, "Towns", 0);
+    ASSERT_NE(other, nullptr);
+    int32_t towns = other->SlotNumber();
+    CommitAll();
+    int32_t freeBefore = m_file->FreeBlockCount();
+    // The buffer of this fixture is attached to the slot.
+    Buffer();
+    EXPECT_EQ(m_file->DeleteSlots(m_session, {m_slotNumber}), SlotHasBuffers);
+    m_buffer.reset();
+    int32_t slot = 0;
+    int32_t referencing = 0;
+    EXPECT_EQ(m_file->CheckSlotsDeletable(m_session, {257}, slot, referencing), SlotIsSystemSlot);
+    EXPECT_EQ(m_file->CheckSlotsDeletable(m_session, {m_slotNumber, towns}, slot, referencing), 0);
+    EXPECT_EQ(m_file->DeleteSlots(m_session, {m_slotNumber, towns}), 0);
+    CommitAll();
+    EXPECT_GT(m_file->FreeBlockCount(), freeBefore);
+    EXPECT_EQ(m_file->FindSlot(m_session, m_slotNumber, true), nullptr);
+    m_session->SetError(0, true);
+    ReopenFile();
+    EXPECT_EQ(m_file->FindSlot(m_session, towns, true), nullptr);
+    m_session->SetError(0, true);
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+}
+
+TEST_F(SlotAdminTest, SegmentsAreAddedExtendedAndTheLastEmptyOneRemoved) {
+    EXPECT_EQ(m_file->SegmentFileNameFor(2), "RECORDS.DF2");
+    EXPECT_EQ(m_file->SegmentFileNameFor(10), "RECORDS.DF0");
+    EXPECT_EQ(m_file->SegmentFileNameFor(11), "RECORDS.DFB");
+    int32_t freeBefore = m_file->FreeBlockCount();
+    int number = 0;
+    ASSERT_EQ(m_file->AddSegment(m_session, "", 20, number), 0);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(m_file->SegmentCount(), 2);
+    EXPECT_EQ(m_file->FreeBlockCount(), freeBefore + 20);
+    EXPECT_EQ(std::filesystem::file_size(m_folder + "/RECORDS.DF2"), 20u * 512);
+    int32_t reached = 0;
+    ASSERT_EQ(m_file->ExtendSegment(m_session, 2, 35, reached), 0);
+    EXPECT_EQ(reached, 35);
+    EXPECT_EQ(m_file->SegmentInfo(2).size, 35);
+    EXPECT_EQ(m_file->ExtendSegment(m_session, 3, 50, reached), SegmentNumberInvalid);
+    CommitAll();
+    ReopenFile();
+    EXPECT_EQ(m_file->SegmentCount(), 2);
+    EXPECT_EQ(m_file->SegmentInfo(2).size, 35);
+    EXPECT_EQ(m_file->RemoveLastSegment(m_session, 1), SegmentNotRemovable);
+    EXPECT_EQ(m_file->RemoveLastSegment(m_session, 2), 0);
+    EXPECT_EQ(m_file->SegmentCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "/RECORDS.DF2"));
+    EXPECT_EQ(m_file->FreeBlockCount(), freeBefore);
+    CommitAll();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+}
+
+} // namespace
