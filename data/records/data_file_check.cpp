@@ -34,6 +34,7 @@
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
+#include "data/records/file_operation.h"
 #include "data/records/index_cursor.h"
 #include "data/records/problem_list.h"
 #include "data/records/record_buffer.h"
@@ -850,22 +851,9 @@ bool DataFile::ListSlots(DataSession* session, std::vector<int32_t>& slots) {
 
 namespace {
 
-// Runs a check as one file operation under the update lock.
 template <typename Work>
 int16_t CheckOperation(DataFile* file, DataSession* session, bool readHeader, Work work) {
-    if (file->IsReadOnly())
-        return DataFileReadOnly;
-    DataSession* operation = nullptr;
-    int16_t code = file->BeginOperation(session, operation);
-    if (code != 0)
-        return code;
-    int16_t result = 0;
-    if (file->AcquireUpdateLock(operation, true) && (!readHeader || file->ReadHeader(operation, false, true)))
-        result = work(operation);
-    if (operation->PendingError() == 0)
-        file->WriteSlotDefinitions(operation);
-    code = file->EndOperation(session, operation, 0);
-    return code != 0 ? code : result;
+    return RunFileOperation(file, session, readHeader, work);
 }
 
 } // namespace

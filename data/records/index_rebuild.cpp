@@ -13,6 +13,7 @@
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
+#include "data/records/file_operation.h"
 #include "data/records/index_cursor.h"
 #include "data/records/problem_list.h"
 #include "data/records/record_buffer.h"
@@ -421,24 +422,17 @@ namespace {
 // Runs an index operation of one slot as a file operation of its own.
 template <typename Work>
 int16_t SlotIndexOperation(DataFile* file, DataSession* session, int32_t slotNumber, Work work) {
-    if (file->IsReadOnly())
-        return DataFileReadOnly;
-    DataSession* operation = nullptr;
-    int16_t code = file->BeginOperation(session, operation);
-    if (code != 0)
-        return code;
-    if (file->AcquireUpdateLock(operation, true) && file->ReadHeader(operation, false, true)) {
+    return RunFileOperation(file, session, true, [&](DataSession* operation) -> int16_t {
         DataFileSlot* slot = file->FindSlot(operation, slotNumber, true);
-        if (slot == nullptr) {
-            operation->SetError(UnknownSlot);
-        } else if (slot->Refresh(operation, false, true)) {
-            code = work(operation, slot);
-            if (code != 0)
-                operation->SetError(code);
-            file->WriteSlotDefinitions(operation);
-        }
-    }
-    return file->EndOperation(session, operation, 0);
+        if (slot == nullptr)
+            return UnknownSlot;
+        if (!slot->Refresh(operation, false, true))
+            return operation->PendingError();
+        int16_t code = work(operation, slot);
+        if (code != 0)
+            operation->SetError(code);
+        return code;
+    });
 }
 
 } // namespace

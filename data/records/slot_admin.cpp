@@ -18,6 +18,7 @@
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
+#include "data/records/file_operation.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
 
@@ -29,22 +30,8 @@ constexpr int SlotColumnDefinition = 5;
 // Zero blocks are written 40 at a time when memory allows, else 10, else 1.
 constexpr int32_t FillSizes[] = {40, 10, 1};
 
-// Runs administrative work as one file operation, with the header read
-// again first.
 template <typename Work> int16_t AdminOperation(DataFile* file, DataSession* session, Work work) {
-    if (file->IsReadOnly())
-        return DataFileReadOnly;
-    DataSession* operation = nullptr;
-    int16_t code = file->BeginOperation(session, operation);
-    if (code != 0)
-        return code;
-    int16_t result = 0;
-    if (file->AcquireUpdateLock(operation, true) && file->ReadHeader(operation, false, true))
-        result = work(operation);
-    if (operation->PendingError() == 0)
-        file->WriteSlotDefinitions(operation);
-    code = file->EndOperation(session, operation, 0);
-    return result != 0 ? result : code;
+    return RunFileOperation(file, session, true, work);
 }
 
 std::vector<uint8_t> ZeroBuffer(int32_t& blocks) {
