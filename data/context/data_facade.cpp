@@ -12,6 +12,7 @@
 #include "core/text/character_table.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
+#include "data/context/builtin_variables.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
 #include "data/context/reference_operations.h"
@@ -98,6 +99,42 @@ void InstallDataFileOperations() {
         copy.Clear();
         return true;
     };
+    references.valuePointer = [](DataSession* session, const VariableReference* reference) -> ValueCell* {
+        if (session == nullptr || reference == nullptr)
+            return nullptr;
+        VariableReference copy;
+        copy.Init();
+        copy.Assign(*reference);
+        ValueCell* value = nullptr;
+        session->GetValuePointer(copy, value, false);
+        copy.Clear();
+        return value;
+    };
+    references.dereference = [](DataSession* session, const VariableReference* reference,
+                                VariableReference* out, bool followChains) {
+        if (session == nullptr || reference == nullptr || out == nullptr)
+            return false;
+        VariableReference copy;
+        copy.Init();
+        copy.Assign(*reference);
+        bool found = session->DereferenceVariable(copy, *out, followChains);
+        copy.Clear();
+        return found;
+    };
+    references.qualifiedName = [](const VariableReference* reference, CountedString& out) {
+        // The field's name after its file class's name and a full stop;
+        // what has no file class keeps its plain name.
+        String255 field;
+        ReferenceDisplayName(*reference, field);
+        VariableReference copy;
+        copy.Init();
+        copy.Assign(*reference);
+        GetFileClassNameOfReference(copy, out, false);
+        copy.Clear();
+        if (!out.IsEmpty() && !field.IsEmpty())
+            out.AppendChar('.');
+        out.Append(field);
+    };
     SetFieldNameLookup([](const ItemAddress& address, int32_t group, int16_t field, CountedString& out) {
         out.SetLength(0);
         RecordDefinition* definitions = nullptr;
@@ -123,9 +160,11 @@ int16_t StartDataManagement() {
         return code;
     }
     g_context = context;
+    InstallSystemVariableSettings(&context->m_settings);
     DataSession* session = nullptr;
     code = context->CreateSession(session, nullptr);
     if (code != 0) {
+        InstallSystemVariableSettings(nullptr);
         CloseDataEnvironment(context);
         g_context = nullptr;
         SetCurrentDataSession(nullptr);
@@ -141,6 +180,7 @@ int16_t StartDataManagement() {
 void StopDataManagement() {
     DataContext* context = g_context;
     g_context = nullptr;
+    InstallSystemVariableSettings(nullptr);
     if (context != nullptr)
         CloseDataEnvironment(context);
     SetCurrentDataSession(nullptr);
@@ -191,7 +231,8 @@ void SetFileClassName(const ItemAddress& address, int32_t group, const CountedSt
 
 // ---- Values and code ----
 
-void GetVariableValue(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out, bool convert) {
+void GetVariableValue(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out,
+                      bool convert) {
     DataSession* session = CurrentDataSession();
     if (session == nullptr) {
         out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
@@ -221,8 +262,12 @@ void SetVariableValue(VariableReference& reference, ValueCell& value, bool conve
         session->SetValue(reference, value);
 }
 
-bool VariableChangeNotification() { return g_notifyChanges; }
-void SetVariableChangeNotification(bool on) { g_notifyChanges = on; }
+bool VariableChangeNotification() {
+    return g_notifyChanges;
+}
+void SetVariableChangeNotification(bool on) {
+    g_notifyChanges = on;
+}
 
 void NotifyVariableChanged(const VariableReference& reference) {
     // The watchers of a library are handed the reference; a watcher does
@@ -453,7 +498,8 @@ bool SetFileClassDataFile(const ItemAddress& address, int32_t group, OpenDataFil
 void ReplaceDefaultDataFile(Library* owner, OpenDataFile* oldLink, OpenDataFile* newLink, bool alsoFlagged,
                             bool setFlag, uint8_t flagValue, bool everyClass) {
     if (g_context != nullptr)
-        g_context->ReplaceDefaultDataFile(owner, oldLink, newLink, alsoFlagged, setFlag, flagValue, everyClass);
+        g_context->ReplaceDefaultDataFile(owner, oldLink, newLink, alsoFlagged, setFlag, flagValue,
+                                          everyClass);
 }
 
 void DetachDataFileLink(OpenDataFile* link) {

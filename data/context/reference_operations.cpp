@@ -13,10 +13,16 @@ namespace {
 ItemAddress g_methodScope;
 FieldNameLookup g_fieldNames = nullptr;
 
-VariableReference* Of(void* reference) { return static_cast<VariableReference*>(reference); }
-const VariableReference* Of(const void* reference) { return static_cast<const VariableReference*>(reference); }
+VariableReference* Of(void* reference) {
+    return static_cast<VariableReference*>(reference);
+}
+const VariableReference* Of(const void* reference) {
+    return static_cast<const VariableReference*>(reference);
+}
 
-VariableReference* MakeReference() { return new VariableReference(); }
+VariableReference* MakeReference() {
+    return new VariableReference();
+}
 
 void DestroyReference(VariableReference* reference) {
     if (reference == nullptr)
@@ -35,7 +41,9 @@ void InstallReferenceOperations() {
     VariableReferenceOperations& r = RowServices().references;
     r.make = MakeReference;
     r.destroy = DestroyReference;
-    r.assign = [](VariableReference* destination, const VariableReference* source) { destination->Assign(*source); };
+    r.assign = [](VariableReference* destination, const VariableReference* source) {
+        destination->Assign(*source);
+    };
     r.clear = [](VariableReference* reference) { reference->Clear(); };
     r.isUnset = [](const VariableReference* reference) { return reference->IsUnset(); };
     r.ownsObject = [](const VariableReference* reference) { return reference->m_ownerObject != nullptr; };
@@ -54,6 +62,22 @@ void InstallReferenceOperations() {
     };
     r.displayName = [](const VariableReference* reference, CountedString& out) {
         ReferenceDisplayName(*reference, out);
+    };
+    r.resolve = [](VariableReference* reference) { return reference->Resolve(true, false, true); };
+    r.isHashVariable = [](const VariableReference* reference) {
+        VariableReference resolved;
+        reference->CopyResolved(resolved, true, false);
+        return resolved.IsHashVariable();
+    };
+    r.setGroup = [](VariableReference* reference, int32_t group) { reference->SetGroup(group); };
+    r.decodeToken = [](const void* itemAddress, const uint8_t* bytes, int32_t length,
+                       VariableReference* out) {
+        ItemAddress scope;
+        if (itemAddress != nullptr)
+            scope.SetAddress(*static_cast<const ItemAddress*>(itemAddress));
+        int32_t end = length;
+        out->Clear();
+        return out->DecodeToken(scope, bytes, 0, end);
     };
 
     ReferenceOperations& cells = ValueContainers().references;
@@ -85,6 +109,10 @@ void RemoveReferenceOperations() {
     r.hashVariableField = nullptr;
     r.displayName = nullptr;
     r.resolveName = nullptr;
+    r.resolve = nullptr;
+    r.isHashVariable = nullptr;
+    r.setGroup = nullptr;
+    r.decodeToken = nullptr;
     ValueContainers().references = ReferenceOperations{};
 }
 
@@ -110,4 +138,6 @@ void ReferenceDisplayName(const VariableReference& reference, CountedString& out
         g_fieldNames(resolved, resolved.m_group, resolved.m_field, out);
 }
 
-void SetFieldNameLookup(FieldNameLookup lookup) { g_fieldNames = lookup; }
+void SetFieldNameLookup(FieldNameLookup lookup) {
+    g_fieldNames = lookup;
+}

@@ -12,12 +12,17 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/row_services.h"
 #include "core/text/character_table.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_environment.h"
+#include "core/values/value_types.h"
+#include "data/context/builtin_variables.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "data/context/variable_reference.h"
 #include "data/files/data_errors.h"
 #include "data/files/storage_manager.h"
 #include "method/application_error.h"
@@ -96,9 +101,9 @@ TEST_F(DataFacadeTest, ReportDataErrorTurnsDataErrorsIntoCommandResults) {
     ASSERT_FALSE(text1214.IsEmpty());
     struct Case {
         int16_t code;
-        int16_t pending;   // the session's pending error beforehand
+        int16_t pending; // the session's pending error beforehand
         int16_t result;
-        int32_t errorCode; // the application's error number afterwards (0: unchanged)
+        int32_t errorCode;  // the application's error number afterwards (0: unchanged)
         const char* digits; // the digits in text 1214, for 101
     };
     const Case cases[] = {
@@ -150,9 +155,14 @@ TEST_F(DataFacadeTest, NamesAreComparedThroughTheCaseFoldTable) {
         bool equal;
     };
     const Case cases[] = {
-        {"", "", false, true},        {"", "", true, true},           {"Orders", "Orders", false, true},
-        {"Orders", "ORDERS", false, false}, {"Orders", "ORDERS", true, true}, {"Orders", "Order", true, false},
-        {"\xe9t\xe9", "\xc9T\xc9", true, true}, {"\xe9t\xe9", "\xc9T\xc9", false, false},
+        {"", "", false, true},
+        {"", "", true, true},
+        {"Orders", "Orders", false, true},
+        {"Orders", "ORDERS", false, false},
+        {"Orders", "ORDERS", true, true},
+        {"Orders", "Order", true, false},
+        {"\xe9t\xe9", "\xc9T\xc9", true, true},
+        {"\xe9t\xe9", "\xc9T\xc9", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " / " << c.second << " " << c.ignoreCase);
@@ -205,8 +215,8 @@ TEST_F(DataFacadeTest, TokenisingConvertsACopyOfTheText) {
         MemoryBlock out;
         int32_t start = 0;
         int32_t end = 0;
-        ASSERT_EQ(TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>(text.data()), length, out, start,
-                                     end, true),
+        ASSERT_EQ(TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>(text.data()), length, out,
+                                     start, end, true),
                   0);
         EXPECT_EQ(text, std::string(static_cast<size_t>(length), 'a'));
         ASSERT_EQ(out.Length(), length);
@@ -215,7 +225,8 @@ TEST_F(DataFacadeTest, TokenisingConvertsACopyOfTheText) {
         // Shown again, the text is converted back in the block.
         MemoryBlock shown;
         DetokeniseMethodText(scope, 1, out.Data(), out.Length(), shown, true);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Data()), static_cast<size_t>(length)), text);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Data()), static_cast<size_t>(length)),
+                  text);
     }
 }
 
@@ -266,6 +277,56 @@ TEST_F(DataFacadeTest, LeavingAScopeShowsItsSessionsPendingErrorAndRestores) {
     holder.Destroy();
     EXPECT_EQ(holder.Session(), nullptr);
     EXPECT_EQ(CurrentDataContext()->FirstSession(), main);
+}
+
+// While data management runs, values read the current context's date
+// formats, and the rows' reference entries are those of the references.
+TEST_F(DataFacadeTest, TheContextsSettingsAndTheReferenceEntriesAreInstalled) {
+    DataContext* context = CurrentDataContext();
+    ValueCell value;
+    value.SetData(TypeCharacter, "Y.M.D", 5, 0);
+    ASSERT_TRUE(SetSystemVariable(context->m_settings, nullptr, 109, value));
+    CountedText<80> format;
+    DefaultDateFormat(0, format);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(format.Text()), format.Length()), "Y.M.D");
+
+    const VariableReferenceOperations& references = RowServices().references;
+    ASSERT_NE(references.decodeToken, nullptr);
+    ASSERT_NE(references.isHashVariable, nullptr);
+    ASSERT_NE(references.setGroup, nullptr);
+    ASSERT_NE(references.resolve, nullptr);
+    ASSERT_NE(references.dereference, nullptr);
+    ASSERT_NE(references.valuePointer, nullptr);
+    ASSERT_NE(references.qualifiedName, nullptr);
+    VariableReference reference;
+    reference.Init();
+    const uint8_t token[] = {0xFF, 0xC8};
+    ItemAddress scope;
+    ASSERT_TRUE(references.decodeToken(&scope, token, 2, &reference));
+    EXPECT_EQ(reference.m_group, 127);
+    EXPECT_EQ(reference.m_field, 200);
+    EXPECT_FALSE(references.isHashVariable(&reference));
+    references.setGroup(&reference, 105);
+    EXPECT_TRUE(references.isHashVariable(&reference));
+    EXPECT_TRUE(references.resolve(&reference));
+    VariableReference target;
+    target.Init();
+    // A variable that holds no reference gives a plain copy of itself.
+    EXPECT_FALSE(references.dereference(MainDataSession(), &reference, &target, true));
+    EXPECT_TRUE(target.Equals(reference, true));
+    // A "#" variable has no file class: its name stands alone.
+    reference.SetGroup(100);
+    reference.SetFieldNumber(1);
+    String255 name;
+    references.qualifiedName(&reference, name);
+    EXPECT_FALSE(name.IsEmpty());
+    EXPECT_EQ(FindChar('.', name), 0);
+    target.Clear();
+    reference.Clear();
+
+    StopDataManagement();
+    DefaultDateFormat(0, format); // reads no settings of the context that went
+    ASSERT_EQ(StartDataManagement(), 0);
 }
 
 } // namespace
