@@ -264,8 +264,8 @@ int16_t ListHandle::SelectLines(int32_t operation, int32_t first, int32_t last, 
     return IsValid() ? m_list->SelectLines(operation, first, last, pollArgument) : ErrorOutOfRange;
 }
 
-int16_t ListHandle::Sort(const SortFieldList* specification, bool pollArgument) {
-    return IsValid() ? m_list->Sort(specification, pollArgument) : ErrorOutOfRange;
+int16_t ListHandle::Sort(const SortFieldList* sortFields, bool pollArgument) {
+    return IsValid() ? m_list->Sort(sortFields, pollArgument) : ErrorOutOfRange;
 }
 
 // ---------------------------------------------------------------------------
@@ -364,7 +364,7 @@ int16_t ListHandle::StoreLineToSources(DataSession* session, int32_t line) {
 // ---------------------------------------------------------------------------
 // Line walkers
 
-int16_t ListHandle::CreateLineWalker(MemoryBlock* condition, const SortFieldList* specification,
+int16_t ListHandle::CreateLineWalker(MemoryBlock* condition, const SortFieldList* sortFields,
                                      ListLineWalker*& walker, bool pollArgument) {
     walker = nullptr;
     if (!IsValid()) {
@@ -373,7 +373,7 @@ int16_t ListHandle::CreateLineWalker(MemoryBlock* condition, const SortFieldList
             return error;
     }
     int16_t error = 0;
-    auto* made = new ListLineWalker(*m_list, condition, specification, pollArgument, error);
+    auto* made = new ListLineWalker(*m_list, condition, sortFields, pollArgument, error);
     if (made == nullptr)
         return ErrorOutOfMemory;
     if (error != 0) {

@@ -86,7 +86,7 @@ public:
     int16_t SetLineFlag(int32_t line, bool on, int32_t which);
     bool LineFlag(int32_t line, int32_t which);
     int16_t SelectLines(int32_t operation, int32_t first, int32_t last, bool pollArgument);
-    int16_t Sort(const SortFieldList* specification, bool pollArgument);
+    int16_t Sort(const SortFieldList* sortFields, bool pollArgument);
 
     // ---- Columns and cells ----
     // Defines a column of the referenced variable's field type (a width
@@ -109,8 +109,8 @@ public:
     // ---- Line walkers ----
     // A walker over the list (an empty list of kind 1 is made first when
     // the handle has none); the condition block is taken over.
-    int16_t CreateLineWalker(MemoryBlock* condition, const SortFieldList* specification,
-                             ListLineWalker*& walker, bool pollArgument);
+    int16_t CreateLineWalker(MemoryBlock* condition, const SortFieldList* sortFields, ListLineWalker*& walker,
+                             bool pollArgument);
     // 22 without a walker or a list.
     int16_t NextWalkerLine(ListLineWalker* walker, int32_t direction, int32_t& line);
 

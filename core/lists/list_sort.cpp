@@ -301,15 +301,15 @@ int32_t SetSortKeyBlockLimit(int32_t limit) {
     return previous;
 }
 
-int16_t ListObject::Sort(const SortFieldList* specification, bool pollArgument) {
+int16_t ListObject::Sort(const SortFieldList* sortFields, bool pollArgument) {
     LoadLine(-1, false);
     if (m_storageKind == 2)
         return ErrorNotSortable;
     m_listChanged = 1;
-    if (specification == nullptr)
+    if (sortFields == nullptr)
         return 0;
     KeyDescriptor descriptor;
-    descriptor.BuildFromSortFields(*this, *specification);
+    descriptor.BuildFromSortFields(*this, *sortFields);
     if (descriptor.SegmentCount() == 0)
         return 0;
     int16_t result = SortByKeys(descriptor, pollArgument);

@@ -25,16 +25,16 @@ ListLineScope::~ListLineScope() {
     m_list.m_currentLine = m_savedLine;
 }
 
-ListLineWalker::ListLineWalker(ListObject& list, MemoryBlock* condition, const SortFieldList* specification,
+ListLineWalker::ListLineWalker(ListObject& list, MemoryBlock* condition, const SortFieldList* sortFields,
                                bool pollArgument, int16_t& error) {
     error = 0;
     if (condition != nullptr) {
         m_condition = std::move(*condition);
         m_hasCondition = 1;
     }
-    if (specification != nullptr) {
+    if (sortFields != nullptr) {
         m_sorted = 1;
-        int16_t result = BuildSortOrder(list, *specification, pollArgument);
+        int16_t result = BuildSortOrder(list, *sortFields, pollArgument);
         if (result == NothingToSort)
             m_sorted = 0;
         else
@@ -42,13 +42,12 @@ ListLineWalker::ListLineWalker(ListObject& list, MemoryBlock* condition, const S
     }
 }
 
-int16_t ListLineWalker::BuildSortOrder(ListObject& list, const SortFieldList& specification,
-                                       bool pollArgument) {
+int16_t ListLineWalker::BuildSortOrder(ListObject& list, const SortFieldList& sortFields, bool pollArgument) {
     m_count = list.LineCount();
     if (list.StorageKind() == 2)
         return NothingToSort;
     KeyDescriptor descriptor;
-    descriptor.BuildFromSortFields(list, specification);
+    descriptor.BuildFromSortFields(list, sortFields);
     if (descriptor.SegmentCount() == 0)
         return NothingToSort;
     int64_t size = int64_t{m_count} * 4 + 4;

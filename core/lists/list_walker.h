@@ -43,17 +43,17 @@ public:
     ZERVA_ALLOCATED_CLASS
 
     // Takes over the condition block when one is given (the caller's block
-    // is left empty); with a specification the sorted order is built, and a
-    // specification that names no column leaves the walker unsorted. The
+    // is left empty); with sort fields the sorted order is built, and
+    // fields that name no column leave the walker unsorted. The
     // error is that of BuildSortOrder otherwise.
-    ListLineWalker(ListObject& list, MemoryBlock* condition, const SortFieldList* specification,
+    ListLineWalker(ListObject& list, MemoryBlock* condition, const SortFieldList* sortFields,
                    bool pollArgument, int16_t& error);
     ~ListLineWalker() { Free(); }
     ListLineWalker(const ListLineWalker&) = delete;
     ListLineWalker& operator=(const ListLineWalker&) = delete;
 
     // 0, 1 (nothing to sort), 3 (stopped by the user) or 1109.
-    int16_t BuildSortOrder(ListObject& list, const SortFieldList& specification, bool pollArgument);
+    int16_t BuildSortOrder(ListObject& list, const SortFieldList& sortFields, bool pollArgument);
     // The next line in the direction: 0 with the line, 22 at either end, or
     // an error of 100 or more from the condition.
     int16_t Next(ListObject& list, int32_t direction, int32_t& line);

@@ -1,4 +1,4 @@
-// Sort specifications: the fields that lists and record selections are
+// Sort fields: the fields that lists and record selections are
 // sorted by.
 //
 // A sort-field list is a count followed by entries numbered from 1. Each

@@ -471,7 +471,7 @@ TEST_F(ListSortTest, TheWalkerPassesOverLinesThatFailTheCondition) {
 }
 
 // ---------------------------------------------------------------------------
-// Sort specifications
+// Sort fields
 
 namespace {
 
@@ -556,7 +556,7 @@ TEST_F(SortFieldsTest, ListsSortByTheColumnsTheirFieldsName) {
     ListObject* byTarget = ListOfTexts(keys, texts);
     EXPECT_EQ(byTarget->Sort(&target, false), 0);
     EXPECT_EQ(Column(*byTarget, 1), (Ints{6, 5, 4, 3, 2, 1}));
-    // Text lines are not sorted; a specification without a column of the
+    // Text lines are not sorted; sort fields without a column of the
     // list leaves the lines, but marks the list changed.
     EXPECT_EQ(NewList(2)->Sort(&fields, false), 1);
     SortFieldList none;
