@@ -373,14 +373,22 @@ void KeyDescriptor::BuildSegment(const KeySegment& segment, KeySource* source, u
                     static_cast<size_t>(segment.length - std::max(0, written)));
 }
 
+// The segments a key is built or compared over. "All but the last" leaves
+// out the trailing segment that tells equal keys apart (the record number of
+// an index); a key of one segment has nothing after its value, so its one
+// segment stays.
+int KeyDescriptor::SegmentEnd(bool firstSegmentOnly, bool allButLast) const {
+    if (firstSegmentOnly)
+        return std::min<int>(m_segmentCount, 1);
+    if (allButLast && m_segmentCount > 1)
+        return m_segmentCount - 1;
+    return m_segmentCount;
+}
+
 void KeyDescriptor::BuildKey(KeySource* source, uint8_t* key, bool firstSegmentOnly, bool allButLast) const {
     if (firstSegmentOnly || allButLast)
         std::memset(key, 0, static_cast<size_t>(m_keyLength));
-    int end = m_segmentCount;
-    if (firstSegmentOnly)
-        end = std::min(end, 1);
-    else if (allButLast)
-        end = std::max(0, end - 1);
+    int end = SegmentEnd(firstSegmentOnly, allButLast);
     for (int n = 0; n < end; ++n) {
         const KeySegment& segment = m_segments[n];
         BuildSegment(segment, segment.source != nullptr ? segment.source : source, key + segment.offset);
@@ -389,11 +397,7 @@ void KeyDescriptor::BuildKey(KeySource* source, uint8_t* key, bool firstSegmentO
 
 int KeyDescriptor::CompareKeys(const uint8_t* a, const uint8_t* b, bool firstSegmentOnly,
                                bool allButLast) const {
-    int end = m_segmentCount;
-    if (firstSegmentOnly)
-        end = std::min(end, 1);
-    else if (allButLast)
-        end = std::max(0, end - 1);
+    int end = SegmentEnd(firstSegmentOnly, allButLast);
     for (int n = 0; n < end; ++n) {
         const KeySegment& segment = m_segments[n];
         const uint8_t* x = a + segment.offset;

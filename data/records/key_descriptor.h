@@ -120,7 +120,8 @@ public:
 
     // The key of the source's current values into keyLength bytes; with
     // either stop option the key is cleared first and building stops after
-    // the first or after the last-but-one segment.
+    // the first or after the last-but-one segment (a key of one segment
+    // keeps it).
     void BuildKey(KeySource* source, uint8_t* key, bool firstSegmentOnly, bool allButLast) const;
     // -1, 0 or 1 as a sorts before, with or after b.
     int CompareKeys(const uint8_t* a, const uint8_t* b, bool firstSegmentOnly, bool allButLast) const;
@@ -178,6 +179,7 @@ public:
 private:
     void BuildSegment(const KeySegment& segment, KeySource* source, uint8_t* out) const;
     void Reoffset();
+    int SegmentEnd(bool firstSegmentOnly, bool allButLast) const;
 
     int16_t m_keyLength = 0;
     int16_t m_maximumKeyLength = KeyDefaultMaximum;

@@ -518,8 +518,11 @@ DataFileSlot* DataFile::AddSlotRecord(DataSession* session, const std::string& n
         int segments = definition->IndexSegmentCount(n);
         for (int k = 1; k <= segments; ++k) {
             IndexSegment segment = definition->IndexSegmentInfo(n, k);
-            FieldType type;
-            definition->FieldType(segment.field, type);
+            // Header words (the record number and the connections) are
+            // not fields of the definition: they are 4-byte numbers.
+            FieldType type{24, 0, 0};
+            if (segment.field > 0)
+                definition->FieldType(segment.field, type);
             key.AddField(nullptr, segment.field, type, segment.length, segment.start, segment.flag2 != 0, false,
                          segment.field < 0);
         }

@@ -454,3 +454,52 @@ TEST_F(RecordOperationsTest, TheStoredDefinitionByteForByte) {
 }
 
 } // namespace
+
+namespace {
+
+// An index of one segment has no record number after its value: a find by
+// key compares that one segment, so only a stored key is found exactly.
+TEST_F(RecordOperationsTest, AFindByKeyOnASingleSegmentIndexComparesItsSegment) {
+    constexpr int32_t PlainNames = 16643;
+    ASSERT_NE(m_slot->CreateFieldIndex(m_session, 1, FieldType{21, 0, 20}, false, false, false, PlainNames),
+              nullptr);
+    RecordBuffer& buffer = NewBuffer();
+    int32_t beta = Add(buffer, "beta");
+    int32_t delta = Add(buffer, "delta");
+    struct Case {
+        int mode;
+        const char* name;
+        int16_t code;
+        const char* found;
+    } names[] = {
+        {FindByKey, "beta", DataFoundEqual, "beta"}, {FindByKey, "alpha", 0, "beta"},
+        {FindByKey, "carl", 0, "delta"},             {FindByKey, "zulu", DataNotFound, ""},
+        {FindLastWithKey, "delta", DataFoundEqual, "delta"}, {FindLastWithKey, "bet", 0, "beta"},
+    };
+    for (const Case& c : names) {
+        SetTestRow(buffer, 0, c.name, "");
+        EXPECT_EQ(m_slot->FindByIndexNumber(c.mode, m_session, buffer, PlainNames, false, nullptr, 0), c.code)
+            << c.mode << " " << c.name;
+        if (c.code != DataNotFound)
+            EXPECT_EQ(TestRowName(buffer), c.found) << c.name;
+    }
+    // The record-number index is one segment too.
+    struct NumberCase {
+        int32_t number;
+        int16_t code;
+        int32_t found;
+    } numbers[] = {{beta, DataFoundEqual, beta}, {delta, DataFoundEqual, delta}, {beta - 1, 0, beta},
+                   {delta + 1, DataNotFound, 0}};
+    for (const NumberCase& c : numbers) {
+        NameRecordByNumber(buffer, c.number);
+        EXPECT_EQ(m_slot->FindByIndexNumber(FindByKey, m_session, buffer, NumberIndex, false, nullptr, 0), c.code)
+            << c.number;
+        if (c.code != DataNotFound)
+            EXPECT_EQ(BufferRecordNumber(buffer), c.found) << c.number;
+    }
+    uint8_t key[4];
+    WriteBigEndian32(delta + 7, key);
+    EXPECT_EQ(m_slot->FindByIndexNumber(FindByKey, m_session, buffer, NumberIndex, false, key, 4), DataNotFound);
+}
+
+} // namespace

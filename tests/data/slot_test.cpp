@@ -296,3 +296,36 @@ TEST(DirectoryRow, ColumnsRoundTripAndTheRecordNumberIsHeaderWord1) {
 }
 
 } // namespace
+
+namespace {
+
+// An index of a definition may name header word 1 (the record number): the
+// segment is kept as a 4-byte number without a lead byte.
+TEST_F(SlotDirectoryTest, AnIndexSegmentOnTheRecordNumberWordIsKeptFromTheDefinition) {
+    int16_t error = 0;
+    RecordDefinition people(error);
+    people.SetFieldType(1, FieldType{21, 0, 20});
+    IndexSegment name;
+    name.field = 1;
+    people.SetIndexInfo(1, name, 0);
+    IndexSegment number;
+    number.field = KeyFieldRecordNumber;
+    people.AppendIndexSegment(1, number);
+    people.SetIndexInfo(2, number, 1);
+    DataFileSlot* slot = m_file->CreateSlot(m_session, "People", &people, false, 0);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->Cursors().size(), 3u);
+    const KeyDescriptor& both = slot->Cursors()[1]->Key();
+    ASSERT_EQ(both.SegmentCount(), 2);
+    EXPECT_EQ(both.Segment(1).fieldNumber, KeyFieldRecordNumber);
+    EXPECT_EQ(both.Segment(1).length, 4);
+    EXPECT_TRUE(both.Segment(1).noLeadByte);
+    EXPECT_EQ(slot->Cursors()[1]->KeyLength(), 21 + 4);
+    const KeyDescriptor& alone = slot->Cursors()[2]->Key();
+    ASSERT_EQ(alone.SegmentCount(), 1);
+    EXPECT_EQ(alone.Segment(0).fieldNumber, KeyFieldRecordNumber);
+    EXPECT_EQ(slot->Cursors()[2]->KeyLength(), 4);
+    EXPECT_TRUE(slot->Cursors()[2]->IsUnique());
+}
+
+} // namespace
