@@ -206,7 +206,7 @@ public:
                           bool& overflow);
     bool CheckRecordBlock(DataSession* session, int32_t slotNumber, const RecordAddress& address, bool report,
                           bool repair, bool& damaged, RecordAddress& next, int32_t& records, int64_t& bytes,
-                          int32_t& highest);
+                          int32_t& highest, struct PieceClaims* claims = nullptr);
     bool CheckSlotIndexes(DataSession* session, int32_t slotNumber, bool report, bool rebuild, bool renumber,
                           bool& damaged);
     // Drops a slot's unusable directory record (its first piece becomes a

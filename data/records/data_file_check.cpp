@@ -134,6 +134,38 @@ int32_t BlockSlotNumber(const uint8_t* block) {
 
 } // namespace
 
+// The continuation pieces of a slot's records met so far, each with the
+// first piece of the record whose chain holds it. Two chains that share a
+// piece are what a crash between the blocks of one commit can leave (a
+// piece freed and taken again, one record's first piece not rewritten):
+// the bytes of one of them belong to the other, and once either changes or
+// goes the other loses its piece.
+struct PieceClaims {
+    std::map<std::tuple<int, int, int32_t>, RecordAddress> owners;
+    // Records met before the one that showed the sharing.
+    std::vector<RecordAddress> sharing;
+};
+
+namespace {
+
+// Marks the first piece of the record at the address as dropped.
+bool DropRecordAt(DataSession* session, DataFile* file, const RecordAddress& address) {
+    uint8_t* data = nullptr;
+    if (!TheStorageManager()->Cache().GetBlock(session, file, address.segment, address.block, data, false))
+        return false;
+    int count = DataFileSlot::EntryCount(data);
+    if (address.offset < 1 || address.offset > count || count > MaxBlockEntries)
+        return false;
+    uint8_t& flags = data[DataFileSlot::EntryStart(data, address.offset)];
+    if ((flags & PieceFirst) == 0 || (flags & PieceKindMask) != PieceKindRecord)
+        return false;
+    flags = DroppedRecordFlag;
+    BlockCache::MarkDirty(data);
+    return true;
+}
+
+} // namespace
+
 // The work of one block scan.
 class BlockScan {
 public:
@@ -578,7 +610,7 @@ bool DataFile::ScanBlocks(DataSession* session, bool report, bool repair, bool& 
 
 bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const RecordAddress& address,
                                 bool report, bool repair, bool& damaged, RecordAddress& next, int32_t& records,
-                                int64_t& bytes, int32_t& highest) {
+                                int64_t& bytes, int32_t& highest, PieceClaims* claims) {
     BlockCache& cache = m_manager->Cache();
     next = RecordAddress();
     uint8_t* data = nullptr;
@@ -662,6 +694,7 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
             Unpack(block + start + 1, piece);
         bool broken = false;
         std::set<std::tuple<int, int, int32_t>> seen;
+        std::vector<std::tuple<int, int, int32_t>> pieces;
         while (piece.segment != 0) {
             uint8_t* other = nullptr;
             int16_t keep = session->PendingError();
@@ -688,6 +721,7 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
                 broken = true;
                 break;
             }
+            pieces.emplace_back(piece.segment, piece.offset, piece.block);
             gathered.insert(gathered.end(), other + pieceStart + 1 + (more ? 4 : 0), other + pieceStart + pieceSize);
             if (!more)
                 break;
@@ -696,6 +730,15 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
         if (!broken) {
             broken = !WalkRowEntries(gathered.data(), static_cast<int32_t>(gathered.size()),
                                      [](int, uint8_t, const uint8_t*, int32_t) {});
+        }
+        if (!broken && claims != nullptr) {
+            for (const auto& key : pieces) {
+                auto [owner, added] = claims->owners.emplace(key, here);
+                if (!added && !SameAddress(owner->second, here)) {
+                    broken = true;
+                    claims->sharing.push_back(owner->second);
+                }
+            }
         }
         if (broken) {
             damaged = true;
@@ -784,6 +827,7 @@ bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool r
     int32_t highest = 0;
     bool found = false;
     StepPoller poller(session, repair);
+    PieceClaims claims;
     for (int chain = 0; chain < FreeSpaceClassCount; ++chain) {
         RecordAddress at;
         Unpack(definition.data() + SlotDefinitionChains + 4 * chain, at);
@@ -792,8 +836,23 @@ bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool r
             if (!poller.Step())
                 return false;
             RecordAddress next;
-            CheckRecordBlock(session, slotNumber, at, report, repair, found, next, records, bytes, highest);
+            CheckRecordBlock(session, slotNumber, at, report, repair, found, next, records, bytes, highest,
+                             &claims);
             at = next;
+        }
+    }
+    // The records met first that share a piece with a later one are no
+    // more to be trusted than it.
+    std::set<std::tuple<int, int, int32_t>> shared;
+    for (const RecordAddress& first : claims.sharing) {
+        if (!shared.insert({first.segment, first.offset, first.block}).second)
+            continue;
+        found = true;
+        if (report)
+            Report(this, ProblemChainBroken, slotNumber, 0, first);
+        if (repair && DropRecordAt(session, this, first)) {
+            --records;
+            Repaired(this, ProblemChainBroken, slotNumber, 0, first);
         }
     }
     if (found)

@@ -1,11 +1,13 @@
 // Crashes of a writer: a forked writer commits rounds of changes and is
 // killed, either by the failpoint at its n-th write or by SIGKILL at a
 // random moment. After each crash the file is opened again, checked,
-// repaired and checked once more: the second check must be clean. The
-// state of the records is counted: commits are not atomic (blocks are
-// written one by one, with no journal), so a crash in the middle of one can
-// leave the records whose blocks it wrote in neither state; the figures
-// show how often that happened.
+// repaired and checked once more: the second check must be clean, and every
+// record the interrupted round did not touch must be as the last commit
+// left it. Commits are written block by block with no journal, so a record
+// the interrupted round rewrote in place can be left with its first piece
+// from one round and a later piece from the other ("torn"); a repair drops
+// the records whose chains a crash left broken or sharing a piece. The
+// figures show how often each happened.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,6 +75,7 @@ struct Figures {
     int dropped = 0;
     int torn = 0;           // records of the interrupted round in neither state
     int untouchedWrong = 0; // other records not as the last commit left them
+    std::string wrong;      // which, for the failure message
 };
 
 class CrashRecoveryTest : public ::testing::Test {
@@ -150,10 +153,8 @@ protected:
                 continue;
             }
             if (!found) {
-                // Commits are written block by block: a crash can leave any
-                // record whose blocks the commit also wrote (or that a
-                // repair then dropped) in a state of neither round.
                 ++figures.untouchedWrong;
+                figures.wrong += NameOf(person) + " lost; ";
                 m_gone.insert(person);
                 continue;
             }
@@ -162,14 +163,28 @@ protected:
             if (touched && counter == interrupted)
                 m_expected[person] = interrupted;
             bool whole = file.Row().Text(PeopleFile::Text) == TextFor(counter, person);
-            if (counter != m_expected[person] || !whole) {
-                ++(touched ? figures.torn : figures.untouchedWrong);
+            // A record torn by an earlier crash stays so until it is written again.
+            if (!touched && !whole && counter == m_expected[person] && m_torn.count(person) != 0)
+                continue;
+            if (whole)
+                m_torn.erase(person);
+            if (touched && (counter == m_expected[person] || counter == interrupted) && !whole) {
+                ++figures.torn;
+                m_torn.insert(person);
+                m_expected[person] = counter;
+            } else if (counter != m_expected[person] || !whole) {
+                ++figures.untouchedWrong;
+                figures.wrong += NameOf(person) + " has round " + std::to_string(counter) + (whole ? "" : " torn") +
+                                 ", expected " + std::to_string(m_expected[person]) + "; ";
                 m_expected[person] = counter;
             }
         }
         for (int round = 1; round <= last; ++round)
-            if (!file.FindName("new" + std::to_string(round)))
+            if (m_lostNew.count(round) == 0 && !file.FindName("new" + std::to_string(round))) {
                 ++figures.untouchedWrong;
+                figures.wrong += "new" + std::to_string(round) + " lost; ";
+                m_lostNew.insert(round);
+            }
         m_committed = last;
         // An interrupted round's new record may be there; later rounds use
         // new numbers for theirs, so it does no harm.
@@ -186,6 +201,8 @@ protected:
     int m_committed = 0;
     std::map<int, int> m_expected;
     std::set<int> m_gone;
+    std::set<int> m_torn;
+    std::set<int> m_lostNew;
 };
 
 TEST_F(CrashRecoveryTest, EveryCrashLeavesAFileThatARepairMakesClean) {
@@ -210,6 +227,40 @@ TEST_F(CrashRecoveryTest, EveryCrashLeavesAFileThatARepairMakesClean) {
                 Runs, figures.crashes, figures.failpointCrashes, figures.killed, figures.markersFound,
                 figures.damagedBeforeRepair, figures.dropped, figures.torn, figures.untouchedWrong, m_committed);
     EXPECT_GT(figures.crashes, Runs / 4);
+    EXPECT_EQ(figures.untouchedWrong, 0) << figures.wrong;
+}
+
+// Every write of the first rounds in turn, each from the same committed
+// file: the crash lands between any two blocks of a commit.
+TEST_F(CrashRecoveryTest, ACrashAtEachWriteOfACommitLeavesTheOtherRecordsIntact) {
+    const std::string base = m_folder;
+    const std::string work = base + "-each";
+    const std::map<int, int> start = m_expected;
+    Figures figures;
+    constexpr int Writes = 100;
+    for (int n = 1; n <= Writes && !HasFailure(); ++n) {
+        std::filesystem::remove_all(work);
+        std::filesystem::copy(base, work);
+        m_folder = work;
+        m_committed = 0;
+        m_expected = start;
+        m_gone.clear();
+        m_torn.clear();
+        m_lostNew.clear();
+        bool crashed = false;
+        int last = RunOne(n, 0, crashed);
+        figures.crashes += crashed ? 1 : 0;
+        ASSERT_NO_FATAL_FAILURE(Recover(last, crashed, figures)) << "crash at write " << n;
+        EXPECT_EQ(figures.untouchedWrong, 0) << "crash at write " << n << ": " << figures.wrong;
+        figures.untouchedWrong = 0;
+        figures.wrong.clear();
+    }
+    m_folder = base;
+    std::filesystem::remove_all(work);
+    std::printf("crash at each write: %d writes, %d crashes, %d files damaged before repair, %d touched records "
+                "dropped, %d torn by the interrupted round\n",
+                Writes, figures.crashes, figures.damagedBeforeRepair, figures.dropped, figures.torn);
+    EXPECT_EQ(figures.crashes, Writes);
 }
 
 } // namespace
