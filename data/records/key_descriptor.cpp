@@ -8,6 +8,8 @@
 #include "core/rows/list_object.h"
 #include "core/text/character_table.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/stored_calculation.h"
 #include "data/files/storage_manager.h"
 #include "data/records/stored_types.h"
 
@@ -149,7 +151,20 @@ void KeyDescriptor::Init(const uint8_t* orderingTable, bool noLeadBytes) {
     m_maximumKeyLength = KeyDefaultMaximum;
 }
 
+void KeyDescriptor::ReleaseCalculations() {
+    for (int n = 0; n < m_segmentCount; ++n) {
+        KeySegment& segment = m_segments[n];
+        if (segment.ownsCalculation && segment.calculation != nullptr) {
+            segment.calculation->FreeCode();
+            delete segment.calculation;
+        }
+        segment.calculation = nullptr;
+        segment.ownsCalculation = false;
+    }
+}
+
 void KeyDescriptor::Clear() {
+    ReleaseCalculations();
     m_work.clear();
     m_work.shrink_to_fit();
     m_segmentCount = 0;
@@ -183,6 +198,38 @@ int KeyDescriptor::AddField(KeySource* source, int16_t fieldNumber, const FieldT
     } else {
         start = 0;
     }
+    return AppendSegment(source, fieldNumber, fieldType, length, start, fold, descending, noLeadByte);
+}
+
+int KeyDescriptor::AddCalculation(StoredCalculation* calculation, bool owns, bool fold, bool descending,
+                                  bool noLeadByte) {
+    if (calculation == nullptr)
+        return 0;
+    // A calculation that keeps its value's type gives text.
+    int32_t valueType = calculation->m_valueType == CalculationStoredType ? TypeCharacter : calculation->m_valueType;
+    uint8_t subtype = calculation->m_subtype == CalculationDefaultSubtype ? 0 : calculation->m_subtype;
+    int32_t fieldType = ValueTypeToFieldType(valueType, subtype);
+    int32_t length = 0;
+    if (!IsCompoundValueType(valueType)) {
+        length = FieldTypeStorageSize(fieldType);
+        if (length == 0)
+            length = m_maximumKeyLength;
+    }
+    int count = AppendSegment(nullptr, 0, fieldType, length, 0, fold, descending, noLeadByte);
+    if (count == 0) {
+        if (owns) {
+            calculation->FreeCode();
+            delete calculation;
+        }
+        return 0;
+    }
+    m_segments[count - 1].calculation = calculation;
+    m_segments[count - 1].ownsCalculation = owns;
+    return count;
+}
+
+int KeyDescriptor::AppendSegment(KeySource* source, int16_t fieldNumber, int32_t fieldType, int32_t length,
+                                 int16_t start, bool fold, bool descending, bool noLeadByte) {
     if (m_segmentCount >= KeyMaxSegments)
         return 0;
     bool lead = !(noLeadByte || m_noLeadBytes);
@@ -288,14 +335,18 @@ void KeyDescriptor::NormalizeForIndex(bool noLeadBytes) {
 }
 
 void KeyDescriptor::CopyFrom(const KeyDescriptor& other) {
+    if (this == &other)
+        return;
     Clear();
     m_keyLength = other.m_keyLength;
     m_maximumKeyLength = other.m_maximumKeyLength;
     m_segmentCount = other.m_segmentCount;
     m_orderingTable = other.m_orderingTable;
     m_noLeadBytes = other.m_noLeadBytes;
-    for (int n = 0; n < m_segmentCount; ++n)
+    for (int n = 0; n < m_segmentCount; ++n) {
         m_segments[n] = other.m_segments[n];
+        m_segments[n].ownsCalculation = false;
+    }
 }
 
 void KeyDescriptor::GetSegment(int n, KeySource*& source, int16_t& fieldNumber, int32_t& fieldType,
@@ -319,7 +370,7 @@ bool KeyDescriptor::Matches(const KeyDescriptor& other, bool loose) const {
         const KeySegment& a = m_segments[n];
         const KeySegment& b = other.m_segments[n];
         if (a.fieldNumber != b.fieldNumber || a.start != b.start || a.fold != b.fold ||
-            a.descending != b.descending)
+            a.descending != b.descending || a.calculation != b.calculation)
             return false;
         if (!loose) {
             if (a.fieldType != b.fieldType || a.length != b.length || a.noLeadByte != b.noLeadByte)
@@ -338,16 +389,28 @@ bool KeyDescriptor::Matches(const KeyDescriptor& other, bool loose) const {
     return true;
 }
 
+// The key bytes of the segment's value (lead byte unless it has none) into
+// at most length bytes; the count written.
+int32_t KeyDescriptor::ProduceValue(const KeySegment& segment, KeySource* source, uint8_t* out,
+                                    int32_t length) const {
+    if (segment.calculation == nullptr)
+        return source->ColumnKeyBytes(segment.fieldNumber, segment.fieldType, segment.noLeadByte, out, length);
+    FullValueCell value;
+    segment.calculation->Evaluate(CurrentRowSession(), value);
+    int32_t count = 0;
+    value.PackForField(static_cast<int16_t>(segment.fieldType), !segment.noLeadByte, length, out, count, false);
+    return std::clamp<int32_t>(count, 0, length);
+}
+
 void KeyDescriptor::BuildSegment(const KeySegment& segment, KeySource* source, uint8_t* out) const {
     std::memset(out, 0, static_cast<size_t>(segment.length));
-    if (source == nullptr)
+    if (source == nullptr && segment.calculation == nullptr)
         return;
     int32_t lead = segment.noLeadByte ? 0 : 1;
     int32_t written = 0;
     if (segment.start > 0 && segment.start + segment.length <= 256) {
         uint8_t value[256] = {};
-        int32_t produced = source->ColumnKeyBytes(segment.fieldNumber, segment.fieldType, segment.noLeadByte,
-                                                  value, segment.start + segment.length);
+        int32_t produced = ProduceValue(segment, source, value, segment.start + segment.length);
         if (lead != 0 && produced > 0)
             out[0] = value[0];
         int32_t rest = std::min<int32_t>(produced - lead - segment.start, segment.length - lead);
@@ -357,8 +420,7 @@ void KeyDescriptor::BuildSegment(const KeySegment& segment, KeySource* source, u
         if (produced > 0 && lead != 0 && written < 1)
             written = 1;
     } else {
-        written = source->ColumnKeyBytes(segment.fieldNumber, segment.fieldType, segment.noLeadByte, out,
-                                         segment.length);
+        written = ProduceValue(segment, source, out, segment.length);
     }
     written = std::min<int32_t>(written, segment.length);
     if (written > lead) {
@@ -469,7 +531,9 @@ bool KeyDescriptor::IsSegmentPartial(int n, KeySource* row) const {
 
 bool KeyDescriptor::SegmentServes(int n, KeySource* row, bool checkLength, bool withoutCalculation,
                                   bool withCalculation) const {
-    if (m_segments[n].start != 0 || (!withoutCalculation && withCalculation))
+    if (m_segments[n].start != 0)
+        return false;
+    if (m_segments[n].calculation != nullptr ? !withCalculation : !withoutCalculation && withCalculation)
         return false;
     return !checkLength || !IsSegmentPartial(n, row);
 }

@@ -44,6 +44,7 @@ class CountedString;
 class ListObject;
 class ValueCell;
 struct SortFieldList;
+struct StoredCalculation;
 
 // What a segment reads its value from: a record buffer or a list line. The
 // source writes the key bytes of one field (lead byte unless noLeadByte,
@@ -90,11 +91,23 @@ struct KeySegment {
     bool noLeadByte = false;
     bool binary = false; // compared as unsigned bytes
     int16_t offset = 0;  // in the key
+    // When set, the calculation's value stands for the field's; deleted
+    // with the descriptor when owned.
+    StoredCalculation* calculation = nullptr;
+    bool ownsCalculation = false;
 };
 
 class KeyDescriptor {
 public:
     KeyDescriptor() { Init(nullptr, false); }
+    ~KeyDescriptor() { Clear(); }
+    // Copies share the calculations and own none of them.
+    KeyDescriptor(const KeyDescriptor& other) { CopyFrom(other); }
+    KeyDescriptor& operator=(const KeyDescriptor& other) {
+        if (this != &other)
+            CopyFrom(other);
+        return *this;
+    }
 
     // An empty descriptor over an ordering table (identity when none),
     // maximum key length 512.
@@ -105,6 +118,12 @@ public:
     // when nothing was added.
     int AddField(KeySource* source, int16_t fieldNumber, const FieldType& type, int16_t requestedLength,
                  int16_t start, bool fold, bool descending, bool noLeadByte);
+    // Appends a segment of the calculation's result type (a character value
+    // when it keeps the stored type) whose bytes are the value the
+    // calculation gives in the current session. With owns the descriptor
+    // deletes it when cleared. The new segment count, 0 when nothing was
+    // added (an owned calculation is then deleted at once).
+    int AddCalculation(StoredCalculation* calculation, bool owns, bool fold, bool descending, bool noLeadByte);
 
     // The stored segment list. ReadStored leaves no segments when the
     // format byte is not 0; the descriptor takes noLeadBytes as its flag.
@@ -135,15 +154,16 @@ public:
     int CompareLines(KeyLineSource* list, int32_t lineA, int32_t lineB);
     // A sort descriptor for a list (key_lines.cpp): maximum key length 5120,
     // the list's ordering table, one segment without lead byte for each sort
-    // field that names a column of the list.
+    // field that names a column of the list or carries a calculation.
     void BuildFromSortFields(ListObject& list, const SortFieldList& fields);
 
     // Whether the segment has a start or is shorter than its field's full
     // stored form with its lead byte; false without a row.
     bool IsSegmentPartial(int n, KeySource* row) const;
     // Whether the segment starts at the beginning of its value and, when
-    // asked, holds all of it. Segments carry no calculations here, so one
-    // serves unless only segments with a calculation are asked for.
+    // asked, holds all of it; a segment without a calculation serves unless
+    // only segments with one are asked for, a segment with one only when
+    // they are.
     bool SegmentServes(int n, KeySource* row, bool checkLength, bool withoutCalculation,
                        bool withCalculation) const;
 
@@ -178,6 +198,10 @@ public:
 
 private:
     void BuildSegment(const KeySegment& segment, KeySource* source, uint8_t* out) const;
+    int32_t ProduceValue(const KeySegment& segment, KeySource* source, uint8_t* out, int32_t length) const;
+    int AppendSegment(KeySource* source, int16_t fieldNumber, int32_t fieldType, int32_t length, int16_t start,
+                      bool fold, bool descending, bool noLeadByte);
+    void ReleaseCalculations();
     void Reoffset();
     int SegmentEnd(bool firstSegmentOnly, bool allButLast) const;
 

@@ -36,10 +36,10 @@ void KeyDescriptor::BuildFromSortFields(ListObject& list, const SortFieldList& f
     SetMaximumKeyLength(KeySortMaximum);
     for (int16_t n = 1; n <= fields.count && n <= SortFieldLimit; ++n) {
         const SortField& field = fields.fields[n];
-        // A field sorted by a calculation's value gives no segment while
-        // descriptors hold no calculations.
-        if (field.calculation != nullptr)
+        if (field.calculation != nullptr) {
+            AddCalculation(field.calculation, false, field.foldCase != 0, field.descending != 0, true);
             continue;
+        }
         int16_t column = ColumnNamed(list, field.reference);
         if (column == 0)
             column = ColumnOfTarget(list, field.reference);

@@ -1,6 +1,7 @@
 // Sorting lists, attached lists and the line walker.
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -17,6 +18,9 @@
 #include "tests/core/row_test_support.h"
 
 using namespace row_test;
+
+StoredCalculation* NewSortTestCalculation();
+void DeleteSortTestCalculation(StoredCalculation* calculation);
 
 namespace {
 
@@ -530,8 +534,12 @@ TEST_F(SortFieldsTest, ListsSortByTheColumnsTheirFieldsName) {
     std::vector<std::string> texts = {"beta", "Alpha", "alpha", "BETA", "gamma", "alpha"};
     SortFieldList fields;
     AddField(fields, Names(9, 9), false, false); // names no column: passed over
-    AddField(fields, Names(5, 1), false, false);  // sorts by a calculation: passed over
-    fields.fields[fields.count].calculation = reinterpret_cast<StoredCalculation*>(&fields);
+    // Sorts by a calculation, whose value is the same on every line while
+    // calculations evaluate empty.
+    AddField(fields, Names(5, 1), false, false);
+    std::unique_ptr<StoredCalculation, void (*)(StoredCalculation*)> calculation(NewSortTestCalculation(),
+                                                                                DeleteSortTestCalculation);
+    fields.fields[fields.count].calculation = calculation.get();
     AddField(fields, Names(5, 3), false, true);
     AddField(fields, Names(5, 1), true, false);
     for (int32_t limit : {std::numeric_limits<int32_t>::max() - 16, 0}) {

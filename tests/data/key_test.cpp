@@ -9,6 +9,8 @@
 
 #include "core/memory/byte_order.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/stored_calculation.h"
 #include "data/records/key_descriptor.h"
 
 namespace {
@@ -422,6 +424,80 @@ TEST(KeyTest, CaseFoldTableIsFixedWindows1252) {
     EXPECT_EQ(table[0xFF], 0x9F); // y diaeresis
     EXPECT_EQ(table[0xDF], 0xDF); // sharp s has no single upper case
     EXPECT_EQ(table['1'], '1');
+}
+
+} // namespace
+
+namespace {
+
+// A segment with a calculation takes its type from the calculation and its
+// bytes from the calculation's value (empty while calculations evaluate
+// empty), whatever the source holds; copies share it without owning it.
+TEST(KeyTest, CalculationSegmentsTakeTheTypeAndValueOfTheirCalculation) {
+    const uint8_t code[] = {1, 2};
+    auto* number = new StoredCalculation;
+    number->Set(ItemAddress{}, ParameterKindCalculation, code, 2, TypeInteger, 0, 0);
+    StoredCalculation text;
+    text.Set(ItemAddress{}, ParameterKindCalculation, code, 2, CalculationStoredType, CalculationDefaultSubtype, 0);
+
+    KeyDescriptor key;
+    key.Init(nullptr, false);
+    ASSERT_EQ(key.AddField(nullptr, 1, FieldType{TypeInteger, 0, 0}, 0, 0, false, false, false), 1);
+    ASSERT_EQ(key.AddCalculation(number, true, false, true, false), 2);
+    ASSERT_EQ(key.AddCalculation(&text, false, true, false, true), 3);
+    const KeySegment& byNumber = key.Segment(1);
+    EXPECT_EQ(byNumber.calculation, number);
+    EXPECT_TRUE(byNumber.ownsCalculation);
+    EXPECT_EQ(byNumber.fieldType, ValueTypeToFieldType(TypeInteger, 0));
+    EXPECT_EQ(byNumber.length, 5);
+    EXPECT_TRUE(byNumber.descending);
+    EXPECT_FALSE(byNumber.fold); // only text folds
+    // Text without a declared length takes what the key has left.
+    const KeySegment& byText = key.Segment(2);
+    EXPECT_EQ(byText.fieldType, ValueTypeToFieldType(TypeCharacter, 0));
+    EXPECT_EQ(byText.length, KeyDefaultMaximum - 10);
+    EXPECT_TRUE(byText.fold);
+    EXPECT_FALSE(byText.ownsCalculation);
+
+    TestRow row;
+    row.Set(1, Integer(7));
+    row.Set(0, Text("not read"));
+    std::vector<uint8_t> built(static_cast<size_t>(key.KeyLength()), 0xAA);
+    key.BuildKey(&row, built.data(), false, false);
+    std::vector<uint8_t> expected(built.size(), 0);
+    expected[0] = 1;
+    expected[4] = 7;
+    // The calculation's value (what the evaluator gives) packed in its
+    // segment's form.
+    FullValueCell value;
+    value.SetEmptyOfType(TypeInteger, 0);
+    MakeValueKeyBytes(value, byNumber.fieldType, false, false, byNumber.length, expected.data() + 5);
+    EXPECT_EQ(built, expected);
+
+    // Only a lookup that asks for calculations is served by one.
+    EXPECT_TRUE(key.SegmentServes(0, nullptr, false, true, false));
+    EXPECT_FALSE(key.SegmentServes(1, nullptr, false, true, false));
+    EXPECT_TRUE(key.SegmentServes(1, nullptr, false, false, true));
+
+    KeyDescriptor copy(key);
+    EXPECT_EQ(copy.Segment(1).calculation, number);
+    EXPECT_FALSE(copy.Segment(1).ownsCalculation);
+    EXPECT_TRUE(copy.Matches(key, false));
+    copy.Clear(); // frees nothing of the original's
+    EXPECT_EQ(number->m_count, 2);
+
+    // Another calculation in the same place is another key.
+    StoredCalculation other;
+    KeyDescriptor second;
+    second.Init(nullptr, false);
+    second.AddField(nullptr, 1, FieldType{TypeInteger, 0, 0}, 0, 0, false, false, false);
+    second.AddCalculation(&other, false, false, true, false);
+    second.AddCalculation(&text, false, true, false, true);
+    EXPECT_FALSE(second.Matches(key, false));
+    EXPECT_FALSE(second.Matches(key, true));
+    text.FreeCode();
+    // The owned calculation goes with the key (checked by the sanitizer
+    // builds).
 }
 
 } // namespace

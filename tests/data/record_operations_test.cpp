@@ -480,8 +480,9 @@ TEST_F(RecordOperationsTest, AFindByKeyOnASingleSegmentIndexComparesItsSegment) 
         SetTestRow(buffer, 0, c.name, "");
         EXPECT_EQ(m_slot->FindByIndexNumber(c.mode, m_session, buffer, PlainNames, false, nullptr, 0), c.code)
             << c.mode << " " << c.name;
-        if (c.code != DataNotFound)
+        if (c.code != DataNotFound) {
             EXPECT_EQ(TestRowName(buffer), c.found) << c.name;
+        }
     }
     // The record-number index is one segment too.
     struct NumberCase {
@@ -494,8 +495,9 @@ TEST_F(RecordOperationsTest, AFindByKeyOnASingleSegmentIndexComparesItsSegment) 
         NameRecordByNumber(buffer, c.number);
         EXPECT_EQ(m_slot->FindByIndexNumber(FindByKey, m_session, buffer, NumberIndex, false, nullptr, 0), c.code)
             << c.number;
-        if (c.code != DataNotFound)
+        if (c.code != DataNotFound) {
             EXPECT_EQ(BufferRecordNumber(buffer), c.found) << c.number;
+        }
     }
     uint8_t key[4];
     WriteBigEndian32(delta + 7, key);
