@@ -88,6 +88,8 @@ struct FieldType {
     int32_t valueType = 0;
     uint8_t subtype = 0;
     int32_t length = 0;
+    // The width a field is shown in; 0 when none is set.
+    int16_t displayWidth = 0;
 };
 
 // Width in bytes of a fixed-width field type; 0 for every variable type and

@@ -18,12 +18,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/memory/allocation.h"
 #include "data/files/data_file_format.h"
 
 class DataContext;
 class FileClassEntry;
+class KeyDescriptor;
+class MemoryBlock;
 class ListObject;
 class OpenDataFile;
 class StorageManager;
@@ -117,6 +120,11 @@ public:
     int16_t FindByIndex(VariableReference& reference, bool wait, ValueCell* value, bool keyOnly);
     // Finds the record of a number; with nearest a miss takes the record
     // before. The number found is given back.
+    // Steps the index on the reference's field to the next (direction 0)
+    // or previous entry that the filter (when given) accepts; with key only
+    // the buffer stands on the entry without reading its record.
+    int16_t StepIndex(VariableReference& reference, bool wait, int direction, bool keyOnly,
+                      const std::function<bool(const KeyDescriptor&, const uint8_t*)>* filter);
     int16_t FindByRecordNumber(VariableReference& reference, bool nearest, bool wait, int32_t& recordNumber);
     // Reads the record at the address into the class's buffer.
     int16_t LoadRecordAt(VariableReference& reference, const RecordAddress& address, bool wait);
@@ -134,6 +142,13 @@ public:
     int16_t DeleteRecord(VariableReference& reference, bool wait);
     bool ClearRecord(VariableReference& reference);
     void MakeRecordNew(VariableReference& reference);
+    // Whether another record has the key of the buffer's current values in
+    // the index on the field (its last segment left out); with changed only
+    // an unchanged key answers false.
+    bool KeyExistsInIndex(VariableReference& reference, bool changedOnly);
+    // The registry number of the class connected to the reference's class
+    // after the given one (the first for 0); false and 0 at the end.
+    bool NextConnectedFileClass(VariableReference& reference, int32_t& group);
     int16_t LoadConnectedRecords(VariableReference& reference, bool wait);
 
     // ---- Values (session_values.cpp) ----
@@ -146,6 +161,10 @@ public:
     void SetValue(VariableReference& reference, ValueCell& value);
     void GetFieldType(VariableReference& reference, FieldType& out);
     int32_t GetFieldDataLength(VariableReference& reference);
+    // Reads (9) or measures (10) part of the field's packed value; 0
+    // without a buffer.
+    int32_t FieldPackedOperation(int16_t operation, VariableReference& reference, int32_t offset, int32_t length,
+                                 int32_t flags, MemoryBlock* block, int16_t& error);
     // The newest list line in use whose list has a column for the
     // reference; false when there is none.
     bool FindListColumnInScope(const VariableReference& reference, ListObject*& list, int32_t& line,

@@ -2,6 +2,7 @@
 // record number, writing, deleting and clearing them, and loading the
 // records connected to a record.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -92,6 +93,43 @@ int16_t DataSession::FindByIndex(VariableReference& reference, bool wait, ValueC
         code = buffer->Slot()->FindWithBufferKey(FindByKey, this, *buffer, *node, wait, nullptr, 0);
     }
     return Resolved(this, code);
+}
+
+int16_t DataSession::StepIndex(VariableReference& reference, bool wait, int direction, bool keyOnly,
+                               const std::function<bool(const KeyDescriptor&, const uint8_t*)>* filter) {
+    ListObject* buffer = nullptr;
+    if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, true, false))
+        return NoRecordBuffer;
+    if (!IsDataFileMode(buffer->m_bufferKind))
+        return NotDataFileMode;
+    IndexNode* node = buffer->Slot() != nullptr
+                          ? buffer->FindIndexForColumn(reference.GetFieldNumber(), false, false, false, false)
+                          : nullptr;
+    if (node == nullptr)
+        return NoSuchIndex;
+    IndexCursor* cursor = node->cursor;
+    // From the entry the buffer stands on: its address and its key.
+    std::vector<uint8_t> key(static_cast<size_t>(cursor->KeyLength()), 0);
+    std::memcpy(key.data(), node->key.data(), std::min(key.size(), node->key.size()));
+    RecordAddress address = buffer->m_recordAddress;
+    auto acceptAll = [](const KeyDescriptor&, const uint8_t*) { return true; };
+    int16_t code = filter != nullptr && *filter ? cursor->FindWithFilter(direction, this, address, key.data(), *filter)
+                                                : cursor->FindWithFilter(direction, this, address, key.data(), acceptAll);
+    if (code != 0 && code != DataFoundEqual)
+        return Resolved(this, code);
+    if (keyOnly) {
+        // The buffer stands on the entry only: the record is read when a
+        // value is asked for that its key does not hold.
+        buffer->SetRowPresent(false);
+        buffer->SetCurrent(false);
+        SetNamesRecord(*buffer, true);
+        SetBufferAddress(*buffer, address);
+        node->key = key;
+        node->keyLength = cursor->KeyLength();
+        return code;
+    }
+    int16_t read = Resolved(this, buffer->Slot()->ReadRecordAt(this, *buffer, &address, wait));
+    return read != 0 ? read : code;
 }
 
 int16_t DataSession::FindByRecordNumber(VariableReference& reference, bool nearest, bool wait,
@@ -312,6 +350,54 @@ void DataSession::MakeRecordNew(VariableReference& reference) {
     ForgetAddress(*buffer);
     buffer->m_changed = 1;
     buffer->m_recordAddress.segment = 0;
+}
+
+bool DataSession::KeyExistsInIndex(VariableReference& reference, bool changedOnly) {
+    ListObject* buffer = nullptr;
+    if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, true, false))
+        return false;
+    if (!IsDataFileMode(buffer->m_bufferKind) || buffer->Slot() == nullptr)
+        return false;
+    IndexNode* node = buffer->FindIndexForColumn(reference.GetFieldNumber(), false, false, false, false);
+    if (node == nullptr)
+        return false;
+    IndexCursor* cursor = node->cursor;
+    if (changedOnly && cursor->Key().SegmentCount() > 0 &&
+        cursor->Key().Segment(0).fieldNumber == KeyFieldRecordNumber)
+        return true;
+    std::vector<uint8_t> key;
+    BuildRowKey(cursor, *buffer, key, true);
+    if (changedOnly && node->key.size() >= key.size() &&
+        cursor->Key().CompareKeys(key.data(), node->key.data(), false, true) == 0)
+        return false;
+    RecordAddress address;
+    bool equal = false;
+    cursor->FindExact(this, key.data(), address, equal, false, true);
+    return equal;
+}
+
+bool DataSession::NextConnectedFileClass(VariableReference& reference, int32_t& group) {
+    int32_t after = group;
+    group = 0;
+    ListObject* buffer = nullptr;
+    if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, true, false))
+        return false;
+    DataFileSlot* slot = buffer->Slot();
+    if (slot == nullptr || (!slot->ConnectionsResolved() && !slot->ResolveConnections(this)))
+        return false;
+    bool take = after == 0;
+    for (int k = 1; k <= slot->ConnectionCount(); ++k) {
+        FileClassEntry* entry = ClassOfSlot(Context(), reference.m_library, slot->ConnectedSlot(k));
+        if (entry == nullptr)
+            continue;
+        int32_t number = static_cast<int32_t>(entry->m_number);
+        if (take) {
+            group = number;
+            return true;
+        }
+        take = number == after;
+    }
+    return false;
 }
 
 int16_t DataSession::LoadConnectedRecords(VariableReference& reference, bool wait) {

@@ -13,6 +13,8 @@
 #include "data/context/data_session.h"
 #include "method/method_services.h"
 #include "data/files/data_errors.h"
+#include "data/records/index_cursor.h"
+#include "data/records/record_buffer.h"
 
 namespace {
 
@@ -128,15 +130,25 @@ void DataSession::GetValue(VariableReference& reference, int32_t type, uint8_t s
 }
 
 void DataSession::GetValueOrKey(int16_t indexField, VariableReference& reference, ValueCell& out) {
-    (void)indexField;
     int32_t group = reference.GetGroup();
     int16_t field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
-    if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, false, true, false) && !buffer->IsCurrent() &&
-        field >= 1 && field <= buffer->RowColumnCount() && buffer->ColumnDefinitionOf(field).valueType == 24 &&
-        buffer->IsPresent()) {
-        out.SetInteger(buffer->GetRowHeaderWord(-1));
-        return;
+    if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, false, true, false) && !IsLoaded(*buffer)) {
+        if (field >= 1 && field <= buffer->RowColumnCount() && buffer->ColumnDefinitionOf(field).valueType == 24) {
+            if (NamesRecord(*buffer)) {
+                out.SetInteger(BufferRecordNumber(*buffer));
+                return;
+            }
+            field = KeyFieldRecordNumber;
+        }
+        // A buffer that stands on an index entry only: the value from the
+        // entry's key, while the entry still names the buffer's record.
+        if (AddressKnown(*buffer) && buffer->Slot() != nullptr) {
+            IndexNode* node = buffer->FindIndexForColumn(indexField, false, false, false, false);
+            if (node != nullptr && node->cursor != nullptr &&
+                node->cursor->GetKeySegmentValue(this, buffer->m_recordAddress, field, out))
+                return;
+        }
     }
     GetValue(reference, TypeAsStored, 255, out);
 }
@@ -244,6 +256,15 @@ int32_t DataSession::GetFieldDataLength(VariableReference& reference) {
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, false, false))
         return 0;
     return buffer->ColumnDataLength(reference.GetFieldNumber());
+}
+
+int32_t DataSession::FieldPackedOperation(int16_t operation, VariableReference& reference, int32_t offset,
+                                          int32_t length, int32_t flags, MemoryBlock* block, int16_t& error) {
+    error = 0;
+    ListObject* buffer = nullptr;
+    if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false))
+        return 0;
+    return buffer->AccessLongValue(operation, reference.GetFieldNumber(), offset, length, flags, block, error);
 }
 
 bool DataSession::DereferenceVariable(VariableReference& reference, VariableReference& target, bool follow) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 #include <sys/mman.h>
@@ -19,6 +20,8 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "data/context/field_type_predicates.h"
+#include "data/records/key_descriptor.h"
 #include "data/files/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
@@ -377,6 +380,169 @@ TEST_F(DataRoadTest, DetachingTheOnlyDataFileTurnsTheBufferIntoAMemoryBuffer) {
     EXPECT_EQ(buffer->Slot(), nullptr);
     EXPECT_EQ(entry->m_defaultFile, nullptr);
     EXPECT_EQ(Text(m_main, m_name), "kept");
+}
+
+TEST_F(DataRoadTest, SteppingTheIndexReadsTheRecordOrStandsOnTheEntryOnly) {
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
+    ASSERT_EQ(Insert(m_main, "fay", "third"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+
+    ASSERT_EQ(Find("bob"), DataFoundEqual);
+    EXPECT_EQ(m_main->StepIndex(m_name, true, 0, false, nullptr), 0);
+    EXPECT_EQ(Text(m_main, m_text), "second");
+    // A filter that turns down the first entry it sees steps over it.
+    int seen = 0;
+    std::function<bool(const KeyDescriptor&, const uint8_t*)> skipOne = [&](const KeyDescriptor&,
+                                                                              const uint8_t*) {
+        return ++seen > 1;
+    };
+    EXPECT_EQ(m_main->StepIndex(m_name, true, 1, false, &skipOne), DataNotFound); // before "bob": none
+    ASSERT_EQ(Find("bob"), DataFoundEqual);
+    seen = 0;
+    EXPECT_EQ(m_main->StepIndex(m_name, true, 0, false, &skipOne), 0);
+    EXPECT_EQ(Text(m_main, m_text), "third");
+    EXPECT_EQ(m_main->StepIndex(m_name, true, 0, false, nullptr), DataNotFound);
+
+    // Key only: the value comes from the entry's key, the record is read
+    // when another field is asked for.
+    ASSERT_EQ(Find("fay"), DataFoundEqual);
+    ASSERT_EQ(m_main->StepIndex(m_name, true, 1, true, nullptr), 0);
+    ListObject* buffer = nullptr;
+    ASSERT_TRUE(m_main->GetRecordBuffer(m_address, nullptr, 7, buffer, false, false, false));
+    EXPECT_FALSE(buffer->IsPresent());
+    ValueCell key;
+    m_main->GetValueOrKey(1, m_name, key);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    key.GetBytes(bytes, length);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), "dan");
+    EXPECT_FALSE(buffer->IsPresent());
+    EXPECT_EQ(Text(m_main, m_text), "second");
+
+    EXPECT_EQ(m_main->StepIndex(m_text, true, 0, false, nullptr), NoSuchIndex);
+    VariableReference note = MemoryClass();
+    EXPECT_EQ(m_main->StepIndex(note, true, 0, false, nullptr), NotDataFileMode);
+}
+
+TEST_F(DataRoadTest, AKeyExistsWhenAnotherRecordHasIt) {
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+
+    ASSERT_EQ(Find("bob"), DataFoundEqual);
+    EXPECT_TRUE(m_main->KeyExistsInIndex(m_name, false)); // its own entry
+    EXPECT_FALSE(m_main->KeyExistsInIndex(m_name, true)); // unchanged
+    SetText(m_main, m_name, "dan");
+    EXPECT_TRUE(m_main->KeyExistsInIndex(m_name, true));
+    SetText(m_main, m_name, "eve");
+    EXPECT_FALSE(m_main->KeyExistsInIndex(m_name, true));
+    EXPECT_FALSE(m_main->KeyExistsInIndex(m_name, false));
+    // The record-number index always counts as changed; no index, no key.
+    VariableReference number = Reference(m_address, 7, 3);
+    EXPECT_TRUE(m_main->KeyExistsInIndex(number, true));
+    EXPECT_FALSE(m_main->KeyExistsInIndex(m_text, false));
+    VariableReference note = MemoryClass();
+    EXPECT_FALSE(m_main->KeyExistsInIndex(note, false));
+}
+
+TEST_F(DataRoadTest, AClassWithoutConnectionsHasNoConnectedClass) {
+    int32_t group = 0;
+    EXPECT_FALSE(m_main->NextConnectedFileClass(m_name, group));
+    EXPECT_EQ(group, 0);
+    group = 7;
+    VariableReference note = MemoryClass();
+    EXPECT_FALSE(m_main->NextConnectedFileClass(note, group));
+    EXPECT_EQ(group, 0);
+}
+
+TEST(FieldTypePredicates, AnswerByTypeSubtypeAndLength) {
+    struct Case {
+        int32_t type;
+        uint8_t subtype;
+        int32_t length;
+        bool hasLength, hasDisplay, scalar, textOrContainer;
+        int32_t clamp100; // ClampToTypeWidth(100)
+        int32_t estimate;
+    };
+    const Case cases[] = {
+        {21, 0, 10, true, true, true, true, 10, 11},
+        {21, 0, 0, true, true, true, true, 1, 1},
+        {21, 0, 300, true, true, true, true, 100, 305},
+        {28, 0, 10, true, false, false, true, 11, -1},
+        {22, 0, 0, false, false, true, false, 3, 1},
+        {23, 6, 0, false, false, true, false, 6, -1},
+        {23, 0, 0, false, false, true, false, 11, -1},
+        {26, 0x20, 0, false, false, true, false, 3, -1},
+        {26, 0, 0, false, false, true, false, 11, 4},
+        {29, 0, 0, false, false, false, true, 11, 0x7FFFFFF0},
+        {36, 0, 0, false, false, false, true, 11, 0x7FFFFFF0},
+        {33, 0, 0, false, false, true, false, 11, 10},
+        {15, 0, 0, false, false, false, false, 11, -1},
+    };
+    for (const Case& c : cases) {
+        FieldType type;
+        type.valueType = c.type;
+        type.subtype = c.subtype;
+        type.length = c.length;
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(TypeHasLength(type), c.hasLength);
+        EXPECT_EQ(TypeHasDisplayLength(type), c.hasDisplay);
+        EXPECT_EQ(TypeLengthLimit(type), c.hasLength ? 10000000 : 0);
+        EXPECT_EQ(TypeIsScalar(type), c.scalar);
+        EXPECT_EQ(TypeIsScalarTest(type), c.scalar);
+        EXPECT_EQ(TypeIsTextOrContainer(type), c.textOrContainer);
+        EXPECT_EQ(ClampToTypeWidth(type, 100), c.clamp100);
+        EXPECT_EQ(ClampToTypeWidth(type, 2), std::min(2, c.clamp100));
+        if (c.estimate >= 0)
+            EXPECT_EQ(TypeStorageEstimate(type), c.estimate);
+    }
+    FieldType sequence;
+    sequence.valueType = 24;
+    EXPECT_TRUE(TypeIs24(sequence));
+}
+
+TEST(FieldTypePredicates, NumericKindsAndDisplayWidths) {
+    struct Case {
+        int32_t type;
+        uint8_t subtype;
+        bool numeric, isSigned, decimals, floating;
+    };
+    const Case cases[] = {
+        {25, 0, true, true, false, false},  {25, 2, true, true, true, false},
+        {25, 24, true, true, true, true},   {26, 0, true, true, false, false},
+        {26, 0x20, true, false, false, false}, {24, 0, true, false, false, false},
+        {21, 0, false, false, false, false}, {22, 0, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        FieldType type;
+        type.valueType = c.type;
+        type.subtype = c.subtype;
+        bool isSigned = true, decimals = true, floating = true;
+        SCOPED_TRACE(c.type * 1000 + c.subtype);
+        EXPECT_EQ(GetNumericTypeInfo(type, isSigned, decimals, floating), c.numeric);
+        EXPECT_EQ(isSigned, c.isSigned);
+        EXPECT_EQ(decimals, c.decimals);
+        EXPECT_EQ(floating, c.floating);
+    }
+    // A character field of 40 shown in 12; a display width not below the
+    // length, or none, gives the length; widths are capped at 75.
+    FieldType text;
+    text.valueType = 21;
+    text.length = 40;
+    int32_t packed = ValueTypeToFieldType(21, 0);
+    text.displayWidth = 12;
+    EXPECT_EQ(TypeDisplayWidth(text, packed), 12);
+    text.displayWidth = 40;
+    EXPECT_EQ(TypeDisplayWidth(text, packed), 40);
+    text.displayWidth = 0;
+    text.length = 200;
+    EXPECT_EQ(TypeDisplayWidth(text, packed), 75);
+    FieldType number;
+    number.valueType = 25;
+    number.displayWidth = 3; // numbers have no display length
+    int32_t numberPacked = ValueTypeToFieldType(25, 0);
+    EXPECT_EQ(TypeDisplayWidth(number, numberPacked), FieldTypeStorageSize(numberPacked));
 }
 
 } // namespace
