@@ -350,6 +350,10 @@ void DataSession::MakeRecordNew(VariableReference& reference) {
     ForgetAddress(*buffer);
     buffer->m_changed = 1;
     buffer->m_recordAddress.segment = 0;
+    // The values are kept to be written as a new record: long values are
+    // taken into their cells so that the new record gets its own copies
+    // instead of sharing those of the record it was read from.
+    buffer->DetachLongValues(false);
 }
 
 bool DataSession::KeyExistsInIndex(VariableReference& reference, bool changedOnly) {

@@ -425,6 +425,32 @@ TEST_F(DataRoadTest, SteppingTheIndexReadsTheRecordOrStandsOnTheEntryOnly) {
     EXPECT_EQ(m_main->StepIndex(note, true, 0, false, nullptr), NotDataFileMode);
 }
 
+TEST_F(DataRoadTest, ARecordMadeNewKeepsItsOwnCopyOfLongValues) {
+    SetFileClassName(m_address, 9, String255("Memos"), false);
+    m_context->FindFileClassEntry(m_address, 9)->SetDefinitions(CharacterFields(1, 5000));
+    ASSERT_TRUE(SetFileClassDataFile(m_address, 9, m_link, 0));
+    VariableReference memo = Reference(m_address, 9, 1);
+    std::string text(2000, ' ');
+    for (size_t n = 0; n < text.size(); ++n)
+        text[n] = static_cast<char>('a' + n % 26);
+    SetText(m_main, memo, text.c_str());
+    ASSERT_EQ(m_main->WriteRecords(true, &memo, true), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    // The copy is written as record 2; deleting record 1 must leave its
+    // value whole.
+    m_main->MakeRecordNew(memo);
+    ASSERT_EQ(m_main->WriteRecords(true, &memo, true), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    int32_t number = 1;
+    ASSERT_EQ(m_main->FindByRecordNumber(memo, false, true, number), DataFoundEqual);
+    ASSERT_EQ(m_main->DeleteRecord(memo, true), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    ASSERT_TRUE(m_main->ClearRecord(memo));
+    number = 2;
+    ASSERT_EQ(m_main->FindByRecordNumber(memo, false, true, number), DataFoundEqual);
+    EXPECT_EQ(Text(m_main, memo), text);
+}
+
 TEST_F(DataRoadTest, AKeyExistsWhenAnotherRecordHasIt) {
     ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
     ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
