@@ -762,6 +762,12 @@ int32_t MakeColumnKeyBytes(ListObject& row, int16_t fieldNumber, int32_t fieldTy
     return count;
 }
 
+int32_t MakeLineColumnKeyBytes(ListObject& list, int32_t line, int16_t column, int32_t fieldType, bool fold,
+                               bool noLeadByte, int32_t maximum, uint8_t* out) {
+    list.LoadLine(line, false);
+    return MakeColumnKeyBytes(list, column, fieldType, fold, noLeadByte, maximum, out);
+}
+
 int32_t MakeValueKeyBytes(ValueCell& value, int32_t fieldType, bool fold, bool noLeadByte, int32_t maximum,
                           uint8_t* out) {
     int32_t count = 0;

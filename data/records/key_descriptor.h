@@ -244,5 +244,9 @@ bool NamesEqual(const CountedString& first, const CountedString& second, bool ig
 // asked), at most maximum of them; the count.
 int32_t MakeColumnKeyBytes(ListObject& row, int16_t fieldNumber, int32_t fieldType, bool fold, bool noLeadByte,
                            int32_t maximum, uint8_t* out);
+// The same for a column of a line of a list; the line is made current
+// first.
+int32_t MakeLineColumnKeyBytes(ListObject& list, int32_t line, int16_t column, int32_t fieldType, bool fold,
+                               bool noLeadByte, int32_t maximum, uint8_t* out);
 int32_t MakeValueKeyBytes(ValueCell& value, int32_t fieldType, bool fold, bool noLeadByte, int32_t maximum,
                           uint8_t* out);

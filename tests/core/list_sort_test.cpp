@@ -607,3 +607,16 @@ TEST_F(SortFieldsTest, ASortedWalkFollowsTheOrderItWasBuiltWith) {
     EXPECT_FALSE(plain.IsSorted());
     EXPECT_EQ(Walk(plain, *list, WalkFirst, WalkNext), (Ints{1, 2, 3}));
 }
+
+// The key bytes of one column of a line: the line is made current first.
+TEST_F(SortFieldsTest, KeyBytesOfAColumnOfALine) {
+    ListObject* list = ListOfTexts({10, 20, 30}, {"beta", "Alpha", "gamma"});
+    list->LoadLine(1, false);
+    uint8_t bytes[16] = {};
+    int32_t count = MakeLineColumnKeyBytes(*list, 2, 3, 1, true, false, 16, bytes);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + count), (std::vector<uint8_t>{1, 'A', 'L', 'P', 'H', 'A'}));
+    count = MakeLineColumnKeyBytes(*list, 3, 3, 1, false, true, 3, bytes);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + count), (std::vector<uint8_t>{'g', 'a', 'm'}));
+    count = MakeLineColumnKeyBytes(*list, 1, 1, ValueTypeToFieldType(TypeInteger, 0), false, false, 16, bytes);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + count), (std::vector<uint8_t>{1, 0, 0, 0, 10}));
+}

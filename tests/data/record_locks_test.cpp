@@ -17,6 +17,7 @@
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
+#include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
 #include "tests/data/helper_process.h"
 #include "tests/data/record_test_rows.h"
@@ -97,6 +98,14 @@ char OtherProgram(const std::string& folder, char command) {
         bool written = file->WriteSlotDefinitions(session);
         record.reset();
         return session->EndUpdate(true, false, true) == 0 && code == 0 && written ? 'y' : 'n';
+    }
+    case 'D': { // marks the slot's record-number index damaged, written at once
+        DataFileSlot* shared = file->FindSlot(session, SlotNumber, true);
+        if (shared == nullptr || shared->Cursors().empty())
+            return 'n';
+        IndexCursor* numbers = shared->Cursors().front().get();
+        numbers->MarkDamaged(session, true, false);
+        return numbers->DamagedA() && session->PendingError() == 0 ? 'y' : 'n';
     }
     }
     return 'e';
@@ -244,6 +253,35 @@ TEST_F(RecordLocksTest, ASlotsCountersAreReadAgainAfterTheOtherProgramCommits) {
     EXPECT_EQ(slot->m_recordCount, 1);
     EXPECT_EQ(slot->m_highestRecordNumber, 1);
     EXPECT_EQ(m_session->EndUpdate(true, false, true), 0);
+}
+
+// A find by key reads the index's definition again once the other program
+// has committed, and its pages: the other program's record is found and the
+// damage it marked is seen.
+TEST_F(RecordLocksTest, AFindReadsTheIndexDefinitionAgainAfterTheOtherProgramCommits) {
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+    DataFileSlot* slot = m_file->CreateSlot(m_session.get(), "Shared", 0);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_TRUE(m_file->WriteSlotDefinitions(m_session.get()));
+    ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);
+    IndexCursor* numbers = slot->Cursors().front().get();
+    std::unique_ptr<ListObject> buffer = NewTestBuffer(slot, m_session.get());
+    auto findFirstRecord = [&] {
+        NameRecordByNumber(*buffer, 1);
+        return slot->FindByIndexNumber(FindByKey, m_session.get(), *buffer, numbers->IndexNumber(), false,
+                                       nullptr, 0);
+    };
+    EXPECT_EQ(findFirstRecord(), DataNotFound);
+
+    ASSERT_EQ(m_helper->Ask('r'), 'y');
+    EXPECT_EQ(findFirstRecord(), DataFoundEqual);
+    EXPECT_EQ(BufferRecordNumber(*buffer), 1);
+
+    ASSERT_EQ(m_helper->Ask('D'), 'y');
+    EXPECT_FALSE(numbers->DamagedA());
+    EXPECT_EQ(findFirstRecord(), DataFoundEqual);
+    EXPECT_TRUE(numbers->DamagedA());
+    EXPECT_EQ(m_session->PendingError(), 0);
 }
 
 } // namespace
