@@ -9,9 +9,12 @@
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
+#include "core/lists/list_handle.h"
+#include "core/rows/field_types.h"
 #include "core/text/character_table.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_types.h"
 #include "data/context/builtin_variables.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
@@ -21,6 +24,7 @@
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "library/class_access.h"
+#include "library/open_libraries.h"
 #include "method/application_error.h"
 #include "method/method_services.h"
 #include "shell/app/message_box.h"
@@ -315,6 +319,77 @@ int16_t SetSystemVariableValue(Library* library, int32_t number, ValueCell& valu
     OutputConvert(value, true);
     AssignSystemItem(library, number, value);
     return 0;
+}
+
+// ---- The current list, run-time classes, date formats ----
+
+namespace {
+
+VariableReference& CurrentListReference() {
+    static VariableReference reference = [] {
+        VariableReference made;
+        made.Init();
+        return made;
+    }();
+    return reference;
+}
+
+// The widths of the three columns of the memory listing.
+constexpr int32_t MemoryUseNameLength = 30;
+
+} // namespace
+
+void SetCurrentListReference(const VariableReference& reference) {
+    CurrentListReference().Assign(reference);
+}
+
+void GetCurrentListReference(VariableReference& out) {
+    out.Assign(CurrentListReference());
+}
+
+bool LookupDefinedClassValue(const CountedString& className, ValueCell& keyValue, const VariableReference& field,
+                             ValueCell& out) {
+    // The evaluator defines no file classes at run time yet.
+    (void)className;
+    (void)keyValue;
+    (void)field;
+    out.SetEmptyOfType(TypeCharacter, 0);
+    return false;
+}
+
+bool GetLibraryDateFormat(Library* library, int32_t entry, CountedString& out) {
+    (void)entry;
+    out.SetLength(0);
+    // No owner, the file list of an SQL connection and the owner tokens
+    // stand for the current library; no library is open yet, so there is
+    // no entry to read.
+    if (library == nullptr || library == CurrentFileListLibrary() || IsOwnerToken(library))
+        library = nullptr;
+    if (library == nullptr || !OpenLibraries::IsOpenLibrary(library))
+        return false;
+    return out.Length() != 0;
+}
+
+void ListDataMemoryUse() {
+    VariableReference reference;
+    reference.Init();
+    GetCurrentListReference(reference);
+    if (reference.IsUnset())
+        return;
+    ListHandle list(&reference);
+    if (!list.IsValid())
+        return;
+    list.ResetList(1);
+    FieldType name;
+    name.valueType = TypeCharacter;
+    name.length = MemoryUseNameLength;
+    FieldType size;
+    size.valueType = TypeInteger;
+    list.DefineColumn(1, name);
+    list.DefineColumn(2, size);
+    list.DefineColumn(3, size);
+    // The lines are those of the open libraries and their classes; no
+    // library is open yet.
 }
 
 // ---- Sessions and updates ----

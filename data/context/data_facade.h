@@ -82,6 +82,24 @@ void EvaluateCompiledCalculation(const ItemAddress& scope, int16_t kind, const u
 void GetSystemVariableValue(Library* library, int32_t number, ValueCell& out);
 int16_t SetSystemVariableValue(Library* library, int32_t number, ValueCell& value);
 
+// The reference to the current list, kept here until the method language
+// keeps its own; set copies the reference.
+void SetCurrentListReference(const VariableReference& reference);
+void GetCurrentListReference(VariableReference& out);
+// The value of a field of the record found by the key in a file class
+// defined at run time; false (and an empty value) while the evaluator
+// defines no such classes.
+bool LookupDefinedClassValue(const CountedString& className, ValueCell& keyValue, const VariableReference& field,
+                             ValueCell& out);
+// The library's date format entry (the current library's for no owner, the
+// file list of an SQL connection or an owner token); true when the text is
+// not empty.
+bool GetLibraryDateFormat(Library* library, int32_t entry, CountedString& out);
+// Fills the list held by the current list reference with the memory the
+// data of the open libraries takes: a line per library, per class and per
+// file class whose buffer in the current session holds at least 100 bytes.
+void ListDataMemoryUse();
+
 // ---- Sessions and updates ----
 
 // Whether EndCurrentUpdate flushes the files (set by method commands).

@@ -12,6 +12,8 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/lists/list_handle.h"
+#include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
 #include "core/text/resource_text.h"
@@ -204,6 +206,70 @@ TEST_F(DataFacadeTest, NamesAreConvertedAsCopiesAndValuesInPlace) {
     value.GetBytes(bytes, length);
     ASSERT_EQ(length, 3);
     EXPECT_EQ(std::memcmp(bytes, "bba", 3), 0);
+}
+
+TEST_F(DataFacadeTest, TheMemoryListingGoesToTheCurrentListOnly) {
+    // A class kept in memory with one list field.
+    ItemAddress address;
+    SetFileClassName(address, 9, String255("Lists"), false);
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    FieldType listType;
+    listType.valueType = TypeList;
+    definition->SetFieldType(1, listType);
+    CurrentDataContext()->FindFileClassEntry(address, 9)->SetDefinitions(definition);
+    VariableReference reference;
+    reference.Init();
+    reference.SetAddress(address);
+    reference.m_group = 9;
+    reference.m_field = 1;
+
+    // Without a list held by the current list reference nothing happens.
+    ListDataMemoryUse();
+    SetCurrentListReference(reference);
+    VariableReference copy;
+    copy.Init();
+    GetCurrentListReference(copy);
+    EXPECT_EQ(copy.m_group, 9);
+    EXPECT_EQ(copy.m_field, 1);
+
+    ListHandle made;
+    ASSERT_EQ(made.ResetList(1), 0);
+    ASSERT_EQ(made.InsertLine(0, nullptr, 0), 1);
+    ValueCell value;
+    value.SetList(made.List(), true);
+    SetVariableValue(reference, value, false);
+    ListHandle held(&reference);
+    ASSERT_TRUE(held.IsValid());
+    EXPECT_EQ(held.LineCount(), 1);
+    ListDataMemoryUse();
+    // Emptied and given its three columns; no library is open, so no lines.
+    EXPECT_EQ(held.LineCount(), 0);
+    ASSERT_EQ(held.ColumnCount(), 3);
+    FieldType type;
+    held.ColumnType(1, type);
+    EXPECT_EQ(type.valueType, TypeCharacter);
+    EXPECT_EQ(type.length, 30);
+    held.ColumnType(3, type);
+    EXPECT_EQ(type.valueType, TypeInteger);
+    VariableReference none;
+    none.Init();
+    SetCurrentListReference(none);
+}
+
+TEST_F(DataFacadeTest, DateFormatsAndRunTimeClassesAnswerEmptyWithoutALibrary) {
+    String255 format("old");
+    EXPECT_FALSE(GetLibraryDateFormat(nullptr, 1, format));
+    EXPECT_EQ(format.Length(), 0);
+    String255 name("Stock");
+    ValueCell key;
+    key.SetInteger(4);
+    VariableReference field;
+    field.Init();
+    ValueCell out;
+    out.SetInteger(7);
+    EXPECT_FALSE(LookupDefinedClassValue(name, key, field, out));
+    EXPECT_EQ(out.Type(), TypeCharacter);
 }
 
 TEST_F(DataFacadeTest, TokenisingConvertsACopyOfTheText) {
