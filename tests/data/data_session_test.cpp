@@ -16,6 +16,7 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
+#include "core/rows/row_services.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
@@ -448,6 +449,9 @@ TEST_F(DataRoadTest, ARecordMadeNewKeepsItsOwnCopyOfLongValues) {
     ASSERT_TRUE(m_main->ClearRecord(memo));
     number = 2;
     ASSERT_EQ(m_main->FindByRecordNumber(memo, false, true, number), DataFoundEqual);
+    int16_t error = -1;
+    EXPECT_EQ(m_main->FieldPackedOperation(LongValueMeasure, memo, 0, 0, 0, nullptr, error), 2000);
+    EXPECT_EQ(error, 0);
     EXPECT_EQ(Text(m_main, memo), text);
 }
 
