@@ -45,7 +45,11 @@
 #include "data/files/data_file_format.h"
 
 class CountedString;
+class DataContext;
 class DataFile;
+class FileClassEntry;
+class Library;
+class OpenDataFile;
 class DataSession;
 class IndexCursor;
 class KeyDescriptor;
@@ -321,6 +325,11 @@ public:
     // resolve (-1) are resolved by the names of the definition's name block
     // inside an update, or in an update of a temporary session.
     bool ResolveConnections(DataSession* session);
+    // The file class this slot serves for a library: first among the
+    // classes of the slot's record buffers, then in the context's registry;
+    // it must be the library's and, when a data file is given, have it as
+    // its default. Names compare byte for byte.
+    bool FindClassEntry(OpenDataFile* file, DataContext* context, Library* library, FileClassEntry*& out) const;
     bool ConnectionsResolved() const { return m_connectionsResolved; }
     int16_t ConnectionCount() const { return m_connectionCount; }
     // Connection k (1 to 12): null when unused, unresolved or the slot itself.

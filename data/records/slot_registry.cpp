@@ -9,6 +9,7 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
+#include "data/context/data_context.h"
 #include "data/context/data_session.h"
 #include "data/files/data_errors.h"
 #include "data/files/data_file.h"
@@ -833,6 +834,13 @@ bool DataFileSlot::ResolveInUpdate(DataSession* session) {
                 continue;
             std::string text(reinterpret_cast<const char*>(name.Text()), name.Length());
             DataFileSlot* connected = m_file->FindSlotByName(session, text, true, true);
+            // A class of that name that has no slot yet gets one.
+            if (connected == nullptr && session->PendingError() == 0 && session->Context() != nullptr) {
+                FileClassEntry* entry = session->Context()->FindFileClassEntryByName(name);
+                RecordDefinition* definitions = nullptr;
+                if (entry != nullptr && entry->GetFieldDefinitions(definitions))
+                    connected = m_file->CreateSlot(session, text, definitions, true, 0);
+            }
             if (connected == nullptr)
                 continue;
             m_connected[i] = connected == this ? nullptr : connected;
@@ -879,4 +887,28 @@ void DataFileSlot::WriteIndexDamage(DataSession* session, IndexCursor* cursor, b
         offsets.push_back(IndexDefinitionDamagedB);
     SetDirectoryBytes(session, m_file, m_file->IndexDirectory(), m_file->IndexDirectoryBuffer(),
                       cursor->DirectoryRecord(), IndexColumnDefinition, IndexDefinitionSize, offsets, nullptr);
+}
+
+bool DataFileSlot::FindClassEntry(OpenDataFile* file, DataContext* context, Library* library,
+                                  FileClassEntry*& out) const {
+    out = nullptr;
+    String255 name(m_name.c_str());
+    auto serves = [&](FileClassEntry* entry) {
+        return entry != nullptr && entry->m_owner == library && (file == nullptr || entry->m_defaultFile == file) &&
+               entry->m_name.Compare(name) == 0;
+    };
+    for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInSlot)
+        if (serves(buffer->m_fileClass)) {
+            out = buffer->m_fileClass;
+            return true;
+        }
+    if (context == nullptr)
+        return false;
+    for (int n = 0; n < RegistryBuckets; ++n)
+        for (FileClassEntry* entry = context->Bucket(n); entry != nullptr; entry = entry->m_next)
+            if (serves(entry)) {
+                out = entry;
+                return true;
+            }
+    return false;
 }

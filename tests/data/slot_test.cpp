@@ -8,6 +8,7 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/record_definition.h"
+#include "data/context/data_context.h"
 #include "data/files/data_errors.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
@@ -326,6 +327,45 @@ TEST_F(SlotDirectoryTest, AnIndexSegmentOnTheRecordNumberWordIsKeptFromTheDefini
     EXPECT_EQ(alone.Segment(0).fieldNumber, KeyFieldRecordNumber);
     EXPECT_EQ(slot->Cursors()[2]->KeyLength(), 4);
     EXPECT_TRUE(slot->Cursors()[2]->IsUnique());
+}
+
+} // namespace
+
+namespace {
+
+// A connection whose class has no slot yet gets one made from the class's
+// definitions in the registry; the slot then serves that class.
+TEST_F(SlotDirectoryTest, AConnectionToAClassWithoutASlotMakesOneFromTheRegistry) {
+    Library* library = reinterpret_cast<Library*>(0x1000);
+    FileClassEntry* customers = nullptr;
+    ASSERT_EQ(m_context->CreateFileClassEntry(library, 7, customers), 0);
+    customers->m_name.AssignCText("Customers");
+    int16_t error = 0;
+    auto* fields = new RecordDefinition(error);
+    fields->SetFieldType(1, FieldType{21, 0, 30});
+    customers->SetDefinitions(fields);
+
+    RecordDefinition orders(error);
+    orders.SetFieldType(1, FieldType{21, 0, 20});
+    orders.AddNameToBlock(String255("Customers"), true, false);
+    DataFileSlot* slot = m_file->CreateSlot(m_session, "Orders", &orders, false, 0);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_TRUE(slot->ResolveConnections(m_session));
+    DataFileSlot* made = slot->ConnectedSlot(1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->m_name, "Customers");
+    EXPECT_EQ(slot->m_connections[0], made->SlotNumber());
+    std::unique_ptr<RecordDefinition> stored(made->ReadStoredDefinition(m_session));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->FieldCount(), 1);
+
+    FileClassEntry* found = nullptr;
+    EXPECT_TRUE(made->FindClassEntry(nullptr, m_context, library, found));
+    EXPECT_EQ(found, customers);
+    EXPECT_FALSE(made->FindClassEntry(nullptr, m_context, reinterpret_cast<Library*>(0x2000), found));
+    EXPECT_FALSE(made->FindClassEntry(reinterpret_cast<OpenDataFile*>(0x3000), m_context, library, found));
+    EXPECT_FALSE(made->FindClassEntry(nullptr, nullptr, library, found));
+    EXPECT_FALSE(slot->FindClassEntry(nullptr, m_context, library, found));
 }
 
 } // namespace
