@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/memory/allocation.h"
 #include "core/memory/byte_order.h"
@@ -250,12 +251,24 @@ public:
     IndexNode* FindIndexForSort(const KeyDescriptor& sort, bool& descending);
     int16_t FindConnectionTo(ListObject& other);
     void RefreshIndexKey(IndexNode* node);
-    // Reads (9) or measures (10) a binary column's value, inside the row or
-    // in a long-value record; a read from where the last one of the same
-    // column stopped goes on from there.
+    // Reads (9), writes (6) or measures (10) a binary column's value, inside
+    // the row or in a long-value record; a read or write from where the last
+    // read of the same column stopped goes on from there. A written value
+    // that lay inside the row moves to a long-value record.
     int32_t AccessLongValue(int16_t operation, int16_t column, int32_t offset, int32_t length, int32_t writeFlags,
                             MemoryBlock* block, int16_t& error);
     int32_t ReadLongValuePart(int16_t column, int32_t offset, int32_t length, int16_t& error);
+    // Writes the column's cell bytes at offset into its long value, inside
+    // an update of the session (begun and ended for the call when none
+    // runs); 8124 when the row has no active session.
+    int32_t WriteLongValuePart(int16_t column, int32_t offset, int32_t writeFlags, int16_t& error);
+    // Makes the row over the file class's present definition for the same
+    // record, keeping the row's address and its column values; false when
+    // the file class cannot make the new buffer.
+    bool RebuildRecordBuffer(DataSession* session, OpenDataFile* link, int32_t bufferKind);
+    // Exchanges the row halves of two rows, each staying in its slot's
+    // chain and its file class's chain.
+    void SwapRowHalves(ListObject& other);
     // The column's value as the bytes of a field type for index keys (with
     // a presence byte first when asked), at most maximum of them; the
     // count. Negative columns are header words.
@@ -306,6 +319,9 @@ private:
     void ReadLongValueIntoCell(int16_t column, ColumnDefinition& definition, ValueCell& cell,
                                int16_t fieldType, const uint8_t* address);
     void DeleteLongValueAt(int32_t offset);
+    // The bytes of the column in the stored record, read into a copy of the
+    // row; false with the error when the record cannot be read.
+    bool ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& out, int16_t& error);
     // Column access internals.
     void DereferenceColumn(int16_t column, int32_t type, uint8_t subtype, ValueCell& out);
     void StoreThroughReference(int16_t column, int32_t columnType, ValueCell& value);

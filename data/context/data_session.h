@@ -95,6 +95,9 @@ public:
     // The session locks the current records of its data-file classes.
     bool IsLocking() const { return m_locking; }
     void SetLocking(bool on) { m_locking = on; }
+    // A session that is not active refuses long-value parts (8124).
+    bool IsActive() const { return m_active; }
+    void SetActive(bool on) { m_active = on; }
 
     // ---- Locks ----
 
@@ -206,6 +209,7 @@ private:
     ListLineEntry* m_lastLine = nullptr;
     bool m_locking = false;
     bool m_updating = false;
+    bool m_active = true;
     int16_t m_pendingError = 0;
     int32_t m_word = 0;
     CacheEntry* m_heldEntries = nullptr;

@@ -159,7 +159,7 @@ bool FileClassEntry::FindOrMakeRecordBuffer(DataSession* session, OpenDataFile* 
         AddRecordBuffer(own);
         out = own;
     }
-    if (out->m_rebuildNeeded && !skipReload && !ReloadRecordBuffer(session, out, out->m_openDataFile, out->m_bufferKind))
+    if (out->m_rebuildNeeded && !skipReload && !out->RebuildRecordBuffer(session, out->m_openDataFile, out->m_bufferKind))
         return false;
     if (load && out->Slot() != nullptr && !out->IsCurrent()) {
         int16_t code = EnsureBufferRecordLoaded(session, *out);

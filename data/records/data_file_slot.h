@@ -306,7 +306,8 @@ public:
     // The buffer side: locks the buffer's record (its address must be
     // known). 0, 1028 when another program holds it, 1231 when another
     // buffer of this program holds the same record.
-    int16_t LockBuffer(DataSession* session, RecordBuffer& buffer, bool wait);
+    int16_t LockBuffer(DataSession* session, RecordBuffer& buffer, bool wait, bool refresh = true,
+                       bool lockMode = false);
     void UnlockBuffer(DataSession* session, RecordBuffer& buffer);
 
     // ---- Directories (slot_registry.cpp) ----

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
@@ -13,7 +14,9 @@
 #include "core/text/cursor_shape.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_context.h"
 #include "data/context/data_session.h"
+#include "data/context/variable_reference.h"
 #include "data/files/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
@@ -331,7 +334,7 @@ void ListObject::InitRowForDataContext(DataFileSlot* slot, DataSession* session,
     SetNamesRecord(*this, false);
 }
 
-int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wait) {
+int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wait, bool refresh, bool lockMode) {
     if (!AddressKnown(row) && EnsureRecordLoaded(session, row, true) != 0)
         return DataDamaged;
     const RecordAddress& address = row.m_recordAddress;
@@ -349,7 +352,7 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
         SetCursorShape(CursorSave);
     row.ReleaseRecordLock(session, false);
     bool waited = false;
-    while (!LockRecord(session, address, false)) {
+    while (!LockRecord(session, address, lockMode)) {
         if (!wait || session->PendingError() != 0) {
             if (wait)
                 SetCursorShape(CursorRestore);
@@ -365,7 +368,8 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
     }
     row.m_locked = 1;
     row.m_lockedAddress = address;
-    m_file->CheckChangeCounter();
+    if (refresh)
+        m_file->CheckChangeCounter();
     // A record read under an older state of the file, or edited since, is
     // read again before its next value is used.
     bool keep = row.IsCurrent() && row.FileStamp() == m_file->CacheGeneration() && !row.IsChanged();
@@ -377,8 +381,6 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
 }
 
 bool ListObject::LockRecordForUpdate(DataSession* session, bool interactive, bool refresh, bool lockMode) {
-    (void)refresh;
-    (void)lockMode;
     if (m_slot == nullptr) {
         ReleaseRecordLock(session, false);
         return true;
@@ -389,7 +391,7 @@ bool ListObject::LockRecordForUpdate(DataSession* session, bool interactive, boo
         ReleaseRecordLock(session, false);
         return true;
     }
-    int16_t code = m_slot->LockBuffer(session, *this, interactive);
+    int16_t code = m_slot->LockBuffer(session, *this, interactive, refresh, lockMode);
     if (code != 0) {
         if (session != nullptr)
             session->SetError(code, true);
@@ -514,45 +516,136 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
     error = 0;
     if (column < 1 || column > m_columnCount || offset < 0 || length < 0)
         return 0;
+    if (operation != LongValueRead && operation != LongValueRewrite && operation != LongValueMeasure)
+        return 0;
     if (operation != LongValueMeasure && m_columns[column].valueType != TypeBinary)
         return 0;
+    ColumnDefinition& definition = m_columns[column];
+    // The bytes a write puts in: the block given, else the column's cell.
+    auto writeData = [&](MemoryBlock& into) {
+        const uint8_t* bytes = nullptr;
+        int32_t count = 0;
+        if (block != nullptr) {
+            bytes = block->Data();
+            count = block->Length();
+        } else {
+            m_cells[column].GetBytes(bytes, count);
+        }
+        if (count > 0 && (into.Capacity() < count && !into.Resize(count)))
+            return false;
+        if (count > 0)
+            std::memcpy(into.Data(), bytes, static_cast<size_t>(count));
+        into.SetLength(count);
+        return true;
+    };
+    auto clearCursor = [&] {
+        m_longValueCursor.column = 0;
+        m_longValueCursor.bytesRead = 0;
+    };
     uint8_t address[4] = {0, 0, 0, 0};
     int16_t fieldType = 0;
     if (!ColumnLongValueAddress(column, address, fieldType)) {
-        // The value lies inside the row.
+        // The value lies inside the row, or the column has none stored.
+        int16_t entryType = 0;
+        const uint8_t* stored = nullptr;
+        int32_t storedLength = 0;
+        LocateColumnData(column, entryType, stored, storedLength);
+        std::vector<uint8_t> present;
+        auto take = [&present](const uint8_t* bytes, int32_t count) {
+            if (bytes != nullptr && count > 0)
+                present.assign(bytes, bytes + count);
+        };
+        definition.state |= ColumnBusy;
         const uint8_t* bytes = nullptr;
         int32_t count = 0;
-        m_columns[column].state |= ColumnBusy;
-        GetColumnDataBytes(column, bytes, count);
-        m_columns[column].state &= static_cast<uint8_t>(~ColumnBusy);
+        bool edited = IsColumnChanged(column);
+        if (operation == LongValueRead && block != nullptr && edited) {
+            GetColumnDataBytes(column, bytes, count);
+            take(bytes, count);
+        } else if (entryType != 0) {
+            if ((edited || IsColumnHeldOutside(column)) && m_slot != nullptr && AddressKnown(*this)) {
+                // The value of the stored record, read through a copy of the
+                // row so that this row's edits stay.
+                if (!ReadStoredColumnBytes(column, present, error)) {
+                    definition.state &= static_cast<uint8_t>(~ColumnBusy);
+                    return 0;
+                }
+            } else {
+                GetColumnDataBytes(column, bytes, count);
+                take(bytes, count);
+            }
+        }
+        definition.state &= static_cast<uint8_t>(~ColumnBusy);
+        count = static_cast<int32_t>(present.size());
         if (operation == LongValueMeasure)
             return count;
-        if (operation != LongValueRead)
-            return 0;
-        if (offset >= count) {
-            if (block == nullptr)
-                m_cells[column].SetEmptyOfType(m_columns[column].valueType, m_columns[column].subtype);
-            return 0;
+        if (operation == LongValueRead) {
+            if (offset >= count) {
+                if (block == nullptr)
+                    m_cells[column].SetEmptyOfType(definition.valueType, definition.subtype);
+                return 0;
+            }
+            int32_t part = length == 0 ? count - offset : std::min(length, count - offset);
+            if (block != nullptr) {
+                if (block->Capacity() < part && !block->Resize(part + 100)) {
+                    error = ErrorOutOfMemory;
+                    return 0;
+                }
+                std::memcpy(block->Data(), present.data() + offset, static_cast<size_t>(part));
+                block->SetLength(part);
+            } else {
+                m_cells[column].SetData(definition.valueType, present.data() + offset, part, definition.subtype);
+                definition.reload = 0;
+                definition.state |= ColumnHeldOutside;
+            }
+            return part;
         }
-        int32_t take = length == 0 ? count - offset : std::min(length, count - offset);
-        std::vector<uint8_t> part(bytes + offset, bytes + offset + take);
-        if (block != nullptr) {
-            if (block->Capacity() < take && !block->Resize(take + 100)) {
+        // A write: the value moves to a new long-value record.
+        if (m_slot == nullptr || m_session == nullptr)
+            return 0;
+        MemoryBlock data;
+        int32_t leadingZeros = 0;
+        if (present.empty()) {
+            if (!writeData(data)) {
                 error = ErrorOutOfMemory;
                 return 0;
             }
-            std::memcpy(block->Data(), part.data(), part.size());
-            block->SetLength(take);
+            leadingZeros = offset;
         } else {
-            m_cells[column].SetData(m_columns[column].valueType, part.data(), take, m_columns[column].subtype);
-            m_columns[column].reload = 0;
-            m_columns[column].state |= ColumnHeldOutside;
+            if (!data.Resize(static_cast<int32_t>(present.size()))) {
+                error = ErrorOutOfMemory;
+                return 0;
+            }
+            std::memcpy(data.Data(), present.data(), present.size());
+            data.SetLength(static_cast<int32_t>(present.size()));
         }
-        return take;
+        BlockAddress at;
+        error = m_slot->LongValuePart(LongValueWriteNew, m_session, *this, at, data, leadingZeros,
+                                      data.Length(), false, writeFlags);
+        if (error != 0) {
+            clearCursor();
+            return 0;
+        }
+        int16_t type = entryType != 0 ? entryType : ValueTypeToFieldType(definition.valueType, definition.subtype);
+        PackBlockAddress(m_slot->File()->LayoutFlag(), at.segment, at.offset, at.block, address);
+        EnsureOwnData();
+        if (!WriteEntry(column, static_cast<uint8_t>((LeadKindLongValue << 5) + type), address, 4)) {
+            error = ErrorOutOfMemory;
+            return 0;
+        }
+        // The record refers to the new long value now: it must be written.
+        m_changed = 1;
+        clearCursor();
+        m_longValueCursor.column = column;
+        if (present.empty()) {
+            definition.reload = 1;
+            return data.Length();
+        }
+        // The value was not empty: the new bytes go over it at the offset.
     }
     bool zero = address[0] == 0 && address[1] == 0 && address[2] == 0 && address[3] == 0;
     if (m_slot == nullptr || zero) {
-        m_cells[column].SetEmptyOfType(m_columns[column].valueType, m_columns[column].subtype);
+        m_cells[column].SetEmptyOfType(definition.valueType, definition.subtype);
         return 0;
     }
     BlockAddress at;
@@ -562,41 +655,102 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
         error = m_slot->LongValueLength(m_session, at, total);
         return error == 0 ? total : 0;
     }
-    if (operation != LongValueRead)
-        return 0;
+    bool continuing = m_longValueCursor.column == column && m_longValueCursor.bytesRead > 0 &&
+                      offset >= m_longValueCursor.bytesRead;
+    if (operation == LongValueRewrite) {
+        MemoryBlock data;
+        if (!writeData(data)) {
+            error = ErrorOutOfMemory;
+            return 0;
+        }
+        error = m_slot->LongValuePart(LongValueRewrite, m_session, *this, at, data, offset, data.Length(),
+                                      continuing, writeFlags);
+        definition.state |= ColumnHeldOutside;
+        if (error != 0) {
+            clearCursor();
+            return 0;
+        }
+        // The lead byte takes the field type of the bytes written.
+        int16_t type = ValueTypeToFieldType(m_cells[column].Type(), m_cells[column].Subtype());
+        ComputeColumnOffsets(column);
+        EnsureOwnData();
+        RowData()[definition.offset] = static_cast<uint8_t>((LeadKindLongValue << 5) + (type & 0x1F));
+        m_longValueCursor.column = column;
+        return data.Length();
+    }
     MemoryBlock local;
     MemoryBlock& into = block != nullptr ? *block : local;
     into.SetLength(0);
-    bool continuing = m_longValueCursor.column == column && m_longValueCursor.bytesRead > 0 &&
-                      offset >= m_longValueCursor.bytesRead;
     error = m_slot->LongValuePart(LongValueRead, m_session, *this, at, into, offset, length, continuing,
                                   writeFlags);
-    m_columns[column].state |= ColumnHeldOutside;
+    definition.state |= ColumnHeldOutside;
     // A read that ends with the value counts as a success as well.
     if (error == 1)
         error = 0;
     if (error != 0) {
-        m_longValueCursor.column = 0;
-        m_longValueCursor.bytesRead = 0;
+        clearCursor();
         if (block == nullptr)
-            m_cells[column].SetEmptyOfType(m_columns[column].valueType, m_columns[column].subtype);
+            m_cells[column].SetEmptyOfType(definition.valueType, definition.subtype);
         return 0;
     }
     m_longValueCursor.column = column;
     if (block == nullptr) {
-        m_cells[column].SetData(m_columns[column].valueType, into.Data(), into.Length(),
-                                m_columns[column].subtype);
-        m_columns[column].reload = 0;
+        m_cells[column].SetData(definition.valueType, into.Data(), into.Length(), definition.subtype);
+        definition.reload = 0;
     }
     return into.Length();
 }
 
+bool ListObject::ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& out, int16_t& error) {
+    out.clear();
+    error = 0;
+    ListObject copy;
+    copy.InitRowWithDefinition(m_definition, false, false, error);
+    if (error != 0)
+        return false;
+    BindBuffer(copy, m_slot, m_session);
+    error = m_slot->ReadRecord(m_session, copy, m_recordAddress);
+    if (error == 0) {
+        const uint8_t* bytes = nullptr;
+        int32_t count = 0;
+        copy.GetColumnDataBytes(column, bytes, count);
+        if (bytes != nullptr && count > 0)
+            out.assign(bytes, bytes + count);
+    }
+    BindBuffer(copy, nullptr, nullptr);
+    copy.DestroyRow();
+    return error == 0;
+}
+
 int32_t ListObject::ReadLongValuePart(int16_t column, int32_t offset, int32_t length, int16_t& error) {
-    if (m_session == nullptr) {
+    if (m_session == nullptr || !m_session->IsActive()) {
         error = ErrorNoActiveSession;
         return 0;
     }
     return AccessLongValue(LongValueRead, column, offset, length, 0, nullptr, error);
+}
+
+int32_t ListObject::WriteLongValuePart(int16_t column, int32_t offset, int32_t writeFlags, int16_t& error) {
+    error = 0;
+    if (m_session == nullptr || !m_session->IsActive()) {
+        error = ErrorNoActiveSession;
+        return 0;
+    }
+    DataSession* session = m_session;
+    bool begun = false;
+    if (!session->IsUpdating()) {
+        error = session->BeginUpdate(true);
+        if (error != 0)
+            return 0;
+        begun = true;
+    }
+    int32_t written = AccessLongValue(LongValueRewrite, column, offset, 0, writeFlags, nullptr, error);
+    if (begun) {
+        int16_t ended = session->EndUpdate(true, false, true);
+        if (error == 0)
+            error = ended;
+    }
+    return error == 0 ? written : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -736,4 +890,172 @@ int16_t DataFileSlot::ReadLongValue(int16_t operation, DataSession* session, Lis
     if (code != 0 && code != DataDamaged)
         session->SetError(code);
     return code;
+}
+
+// ---------------------------------------------------------------------------
+// Rebuilding a record buffer over a new definition
+
+void ListObject::SwapRowHalves(ListObject& other) {
+    if (&other == this)
+        return;
+    DataFileSlot* mine = m_slot;
+    DataFileSlot* theirs = other.m_slot;
+    if (mine != nullptr)
+        mine->UnlinkBuffer(this);
+    if (theirs != nullptr)
+        theirs->UnlinkBuffer(&other);
+    // Each row keeps its place in its file class's chain; everything else
+    // of the row half changes sides.
+    ListObject* nextInClass = m_nextInClass;
+    ListObject* previousInClass = m_previousInClass;
+    ListObject* otherNextInClass = other.m_nextInClass;
+    ListObject* otherPreviousInClass = other.m_previousInClass;
+    std::swap(m_magic, other.m_magic);
+    std::swap(m_session, other.m_session);
+    std::swap(m_fileClass, other.m_fileClass);
+    std::swap(m_openDataFile, other.m_openDataFile);
+    std::swap(m_slot, other.m_slot);
+    std::swap(m_indexNodes, other.m_indexNodes);
+    std::swap(m_bufferKind, other.m_bufferKind);
+    std::swap(m_nationalSettings, other.m_nationalSettings);
+    std::swap(m_orderingTable, other.m_orderingTable);
+    std::swap(m_recordAddress, other.m_recordAddress);
+    std::swap(m_recordNumber, other.m_recordNumber);
+    std::swap(m_fileStamp, other.m_fileStamp);
+    std::swap(m_present, other.m_present);
+    std::swap(m_hasAddress, other.m_hasAddress);
+    std::swap(m_current, other.m_current);
+    std::swap(m_changed, other.m_changed);
+    std::swap(m_locked, other.m_locked);
+    std::swap(m_dataFileFlags, other.m_dataFileFlags);
+    std::swap(m_rebuildNeeded, other.m_rebuildNeeded);
+    std::swap(m_definition, other.m_definition);
+    std::swap(m_lockedAddress, other.m_lockedAddress);
+    std::swap(m_columnCount, other.m_columnCount);
+    std::swap(m_columns, other.m_columns);
+    std::swap(m_cells, other.m_cells);
+    std::swap(m_offsetsKnown, other.m_offsetsKnown);
+    std::swap(m_ownBlock, other.m_ownBlock);
+    std::swap(m_dataLength, other.m_dataLength);
+    std::swap(m_dataPosition, other.m_dataPosition);
+    std::swap(m_legacyBlock, other.m_legacyBlock);
+    std::swap(m_legacyLength, other.m_legacyLength);
+    std::swap(m_legacyPosition, other.m_legacyPosition);
+    std::swap(m_legacyLayout, other.m_legacyLayout);
+    std::swap(m_legacyLayoutDescription, other.m_legacyLayoutDescription);
+    std::swap(m_alternateMode, other.m_alternateMode);
+    std::swap(m_ownsDefinition, other.m_ownsDefinition);
+    std::swap(m_ownsDataBlock, other.m_ownsDataBlock);
+    std::swap(m_hasRequiredColumns, other.m_hasRequiredColumns);
+    std::swap(m_fixedLayout, other.m_fixedLayout);
+    std::swap(m_fixedLength, other.m_fixedLength);
+    std::swap(m_longValueCursor, other.m_longValueCursor);
+    std::swap(m_calculatedColumns, other.m_calculatedColumns);
+    std::swap(m_memoryOnly, other.m_memoryOnly);
+    m_nextInClass = nextInClass;
+    m_previousInClass = previousInClass;
+    other.m_nextInClass = otherNextInClass;
+    other.m_previousInClass = otherPreviousInClass;
+    m_nextInSlot = m_previousInSlot = nullptr;
+    other.m_nextInSlot = other.m_previousInSlot = nullptr;
+    if (m_slot != nullptr)
+        m_slot->LinkBuffer(this);
+    if (other.m_slot != nullptr)
+        other.m_slot->LinkBuffer(&other);
+}
+
+bool ListObject::RebuildRecordBuffer(DataSession* session, OpenDataFile* link, int32_t bufferKind) {
+    if (m_fileClass == nullptr || session == nullptr)
+        return false;
+    ReleaseRecordLock(session, false);
+    // No cell may keep referring to the packed row that goes away.
+    for (int16_t column = 1; column <= m_columnCount; ++column)
+        m_cells[column].MakeIndependent();
+    FileClassEntry* fileClass = m_fileClass;
+    DataSession* owner = m_session != nullptr ? m_session : session;
+    ListObject* fresh = nullptr;
+    if (!fileClass->CreateRecordBuffer(owner, fresh, link, bufferKind, nullptr))
+        return false;
+    SwapRowHalves(*fresh);
+    // This row is over the new definition now; the old half is in fresh.
+    ListObject& old = *fresh;
+    if (old.IsPresent() || old.IsChanged()) {
+        int16_t columns = std::min(old.RowColumnCount(), RowColumnCount());
+        for (int16_t column = 1; column <= columns; ++column) {
+            ValueCell value;
+            old.GetColumnValue(column, TypeAsStored, 255, value, false);
+            SetColumnValue(column, value, true, true);
+        }
+        m_present = 1;
+    }
+    // The same record: its address, number and state go over too.
+    m_recordAddress = old.m_recordAddress;
+    m_hasAddress = old.m_hasAddress;
+    m_dataFileFlags[0] = old.m_dataFileFlags[0];
+    if (BufferRecordNumber(old) != 0)
+        SetRowHeaderWord(-1, BufferRecordNumber(old));
+    m_current = old.m_current;
+    m_changed = old.m_changed;
+    m_fileStamp = old.m_fileStamp;
+    m_session = owner;
+    m_rebuildNeeded = 0;
+    old.m_fileClass = nullptr;
+    fileClass->FreeRecordBuffer(nullptr, &old);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Indexed fields of references
+
+namespace {
+
+// The session's record buffer of the reference's file class, neither made
+// nor loaded; null when there is none.
+ListObject* ExistingBuffer(DataSession* session, VariableReference& reference, int16_t& field) {
+    ItemAddress address;
+    int32_t group = 0;
+    OpenDataFile* link = nullptr;
+    field = 0;
+    if (session == nullptr || !reference.GetResolvedParts(address, group, field, link))
+        return nullptr;
+    ListObject* buffer = nullptr;
+    if (!session->FindRecordBuffer(address, link, group, buffer, false, false, false))
+        return nullptr;
+    return buffer;
+}
+
+} // namespace
+
+bool IsIndexedField(DataSession* session, VariableReference& field) {
+    int16_t column = 0;
+    ListObject* buffer = ExistingBuffer(session, field, column);
+    if (buffer == nullptr || (buffer->m_bufferKind != 0 && buffer->m_bufferKind != 1))
+        return false;
+    if (column < 1 || column > buffer->RowColumnCount())
+        return false;
+    return buffer->FindIndexForColumn(column, false, false, false, false) != nullptr;
+}
+
+bool IsIndexedFieldMatching(DataSession* session, VariableReference& field, VariableReference& other) {
+    if (!IsIndexedField(session, field))
+        return false;
+    ItemAddress address;
+    int32_t group = 0;
+    int16_t column = 0;
+    OpenDataFile* link = nullptr;
+    ItemAddress otherAddress;
+    int32_t otherGroup = 0;
+    int16_t otherColumn = 0;
+    OpenDataFile* otherLink = nullptr;
+    if (!field.GetResolvedParts(address, group, column, link) ||
+        !other.GetResolvedParts(otherAddress, otherGroup, otherColumn, otherLink))
+        return false;
+    VariableReference otherClass;
+    otherClass.Init();
+    otherClass.SetAddress(otherAddress);
+    if (GroupCodesMatch(otherClass, otherGroup, address, group))
+        return true;
+    ListObject* fieldBuffer = ExistingBuffer(session, field, column);
+    ListObject* otherBuffer = ExistingBuffer(session, other, otherColumn);
+    return fieldBuffer != nullptr && otherBuffer != nullptr && otherBuffer->FindConnectionTo(*fieldBuffer) > 0;
 }

@@ -25,6 +25,7 @@
 #include "data/records/key_descriptor.h"
 
 class DataFileSlot;
+class VariableReference;
 class IndexCursor;
 class MemoryBlock;
 
@@ -108,3 +109,10 @@ void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key
 // Installs the slot's operations into the rows' service table; done by the
 // first slot made.
 void InstallRecordBufferOperations();
+
+// Whether the referenced field has an index in its record buffer (a buffer
+// kind 0 or 1 that the session has already; none is made or loaded).
+bool IsIndexedField(DataSession* session, VariableReference& field);
+// IsIndexedField, and the other reference names the same file class or one
+// whose record buffer has a connection to the field's file class.
+bool IsIndexedFieldMatching(DataSession* session, VariableReference& field, VariableReference& other);
