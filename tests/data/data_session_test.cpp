@@ -21,6 +21,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "data/records/record_buffer.h"
 #include "data/context/field_type_predicates.h"
 #include "data/records/key_descriptor.h"
 #include "data/files/data_errors.h"
@@ -721,6 +722,25 @@ TEST_F(SessionTest, LockingTheSessionsRecordsWaitsForOrGives1028AgainstAnotherPr
     EXPECT_TRUE(buffer->IsLocked());
     ASSERT_EQ(m_main->EndUpdate(false, false, false), 0);
     ::munmap(shared, sizeof(RecordAddress));
+}
+
+} // namespace
+
+namespace {
+
+// A field is indexed only through a buffer the session already has; the
+// other reference must name the same class.
+TEST_F(DataRoadTest, AnIndexedFieldIsFoundThroughTheSessionsExistingBuffer) {
+    EXPECT_FALSE(IsIndexedField(m_main, m_name)); // no buffer yet, none made
+    ListObject* buffer = nullptr;
+    ASSERT_TRUE(m_main->GetRecordBuffer(m_address, nullptr, 7, buffer, false, false, false));
+    EXPECT_TRUE(IsIndexedField(m_main, m_name));
+    EXPECT_FALSE(IsIndexedField(m_main, m_text));
+    VariableReference beyond = Reference(m_address, 7, 40);
+    EXPECT_FALSE(IsIndexedField(m_main, beyond));
+    EXPECT_TRUE(IsIndexedFieldMatching(m_main, m_name, m_text));
+    VariableReference note = MemoryClass();
+    EXPECT_FALSE(IsIndexedFieldMatching(m_main, m_name, note));
 }
 
 } // namespace
