@@ -63,21 +63,3 @@ void StoredCalculation::GetText(ValueCell& out) const {
     DetokeniseMethodText(m_scope, ParameterKindCalculation, m_bytes, m_count, *text, true);
     out.AdoptBlock(TypeCharacter, text, true, SubtypeNotGiven);
 }
-
-void SortField::Assign(const SortField& other) {
-    if (m_reference.m_ownerObject != nullptr || other.m_reference.m_ownerObject != nullptr)
-        m_reference.Assign(other.m_reference);
-    else
-        m_reference = other.m_reference;
-    m_descending = other.m_descending;
-    m_foldCase = other.m_foldCase;
-    m_option3 = other.m_option3;
-    m_option4 = other.m_option4;
-    m_calculation = other.m_calculation;
-}
-
-void SortFieldList::Assign(const SortFieldList& other) {
-    m_count = std::clamp<int16_t>(other.m_count, 0, SortFieldLimit);
-    for (int16_t n = 1; n <= m_count; ++n)
-        Entry(n).Assign(other.Entry(n));
-}

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "data/context/variable_reference.h"
+#include "data/search/sort_fields.h"
 
 class DataSession;
 class MemoryBlock;
@@ -52,32 +53,4 @@ struct StoredCalculation {
     // The text of a calculation (output-converted); an empty character
     // value for anything else.
     void GetText(ValueCell& out) const;
-};
-
-struct SortField {
-    VariableReference m_reference;
-    uint8_t m_descending = 0;
-    uint8_t m_foldCase = 0;
-    uint8_t m_option3 = 0;
-    uint8_t m_option4 = 0;
-    // Shared with every copy; not owned.
-    StoredCalculation* m_calculation = nullptr;
-
-    // Copies the reference (with its owner object when either side has
-    // one), the options and the calculation pointer.
-    void Assign(const SortField& other);
-};
-
-// The most fields a sort key is built from.
-constexpr int16_t SortFieldLimit = 9;
-
-struct SortFieldList {
-    int16_t m_count = 0;
-    // Entry n is m_fields[n - 1].
-    SortField m_fields[SortFieldLimit];
-
-    SortField& Entry(int16_t n) { return m_fields[n - 1]; }
-    const SortField& Entry(int16_t n) const { return m_fields[n - 1]; }
-    // Copies the count and entries 1 to count.
-    void Assign(const SortFieldList& other);
 };

@@ -38,9 +38,10 @@ struct SortFieldList {
     int16_t count = 0;
     SortField fields[SortFieldLimit + 1]; // entries 1 to count; entry 0 is not used
 
+    // Copies the count (kept within the limit) and entries 1 to count.
     void Assign(const SortFieldList& other) {
-        count = other.count;
-        for (int16_t n = 1; n <= count && n <= SortFieldLimit; ++n)
+        count = other.count < 0 ? 0 : other.count > SortFieldLimit ? SortFieldLimit : other.count;
+        for (int16_t n = 1; n <= count; ++n)
             fields[n].Assign(other.fields[n]);
     }
 };

@@ -76,27 +76,33 @@ TEST(SortFields, CopiesShareTheCalculationAndOwnTheirChains) {
     int32_t before = LiveObjectCount();
     StoredCalculation calculation;
     SortFieldList list;
-    list.m_count = 2;
-    list.Entry(1).m_reference.m_group = 5;
-    list.Entry(1).m_reference.m_field = 2;
-    list.Entry(1).m_descending = 1;
-    list.Entry(1).m_calculation = &calculation;
-    list.Entry(2).m_reference.AttachOwnerObject(Scope(), new VariableReferenceItem(Scope(), 100, 3), true, false);
-    list.Entry(2).m_foldCase = 1;
-    list.Entry(2).m_option4 = 9;
+    list.count = 2;
+    list.fields[1].reference.m_group = 5;
+    list.fields[1].reference.m_field = 2;
+    list.fields[1].descending = 1;
+    list.fields[1].calculation = &calculation;
+    list.fields[2].reference.AttachOwnerObject(Scope(), new VariableReferenceItem(Scope(), 100, 3), true,
+                                               false);
+    list.fields[2].foldCase = 1;
+    list.fields[2].options[1] = 9;
 
     SortFieldList copy;
     copy.Assign(list);
-    EXPECT_EQ(copy.m_count, 2);
-    EXPECT_EQ(copy.Entry(1).m_reference.m_group, 5);
-    EXPECT_EQ(copy.Entry(1).m_descending, 1);
-    EXPECT_EQ(copy.Entry(1).m_calculation, &calculation);
-    ASSERT_TRUE(copy.Entry(2).m_reference.HasLiveOwnerObject());
-    EXPECT_NE(copy.Entry(2).m_reference.GetOwnerObject(), list.Entry(2).m_reference.GetOwnerObject());
-    EXPECT_EQ(copy.Entry(2).m_foldCase, 1);
-    EXPECT_EQ(copy.Entry(2).m_option4, 9);
-    list.Entry(2).m_reference.Clear();
-    EXPECT_TRUE(copy.Entry(2).m_reference.HasLiveOwnerObject());
-    copy.Entry(2).m_reference.Clear();
+    SortFieldList tooMany;
+    tooMany.count = 40; // a damaged count is kept within the limit
+    SortFieldList clamped;
+    clamped.Assign(tooMany);
+    EXPECT_EQ(clamped.count, SortFieldLimit);
+    EXPECT_EQ(copy.count, 2);
+    EXPECT_EQ(copy.fields[1].reference.m_group, 5);
+    EXPECT_EQ(copy.fields[1].descending, 1);
+    EXPECT_EQ(copy.fields[1].calculation, &calculation);
+    ASSERT_TRUE(copy.fields[2].reference.HasLiveOwnerObject());
+    EXPECT_NE(copy.fields[2].reference.GetOwnerObject(), list.fields[2].reference.GetOwnerObject());
+    EXPECT_EQ(copy.fields[2].foldCase, 1);
+    EXPECT_EQ(copy.fields[2].options[1], 9);
+    list.fields[2].reference.Clear();
+    EXPECT_TRUE(copy.fields[2].reference.HasLiveOwnerObject());
+    copy.fields[2].reference.Clear();
     EXPECT_EQ(LiveObjectCount(), before);
 }
