@@ -409,6 +409,8 @@ private:
                    Piece& piece);
     int32_t WalkLimit() const;
     int16_t RemoveFrom(DataSession* session, RecordAddress address, uint8_t kind, bool first);
+    int16_t RewriteInPlace(DataSession* session, MemoryBlock& data, RecordAddress& address, uint8_t kind,
+                           int32_t startOffset, bool first);
     int16_t PlaceLastPiece(DataSession* session, const RecordAddress& address, uint8_t kind, uint8_t flags,
                            const uint8_t* data, int32_t count);
     bool FindRoom(DataSession* session, uint8_t kind, int room, const RecordAddress* skip,

@@ -455,6 +455,48 @@ int16_t DataFileSlot::PlaceLastPiece(DataSession* session, const RecordAddress& 
     return 0;
 }
 
+// Rewrites a chain over its own pieces: full pieces in the middle keep
+// their size and their next piece; the piece that takes the end becomes
+// the last.
+int16_t DataFileSlot::RewriteInPlace(DataSession* session, MemoryBlock& data, RecordAddress& address, uint8_t kind,
+                                     int32_t startOffset, bool first) {
+    const int32_t sourceLength = std::max(0, data.Length() - startOffset);
+    const uint8_t* source = data.Data() + startOffset;
+    int32_t placed = 0;
+    int32_t limit = WalkLimit();
+    RecordAddress current = address;
+    for (int32_t visited = 0;; ++visited) {
+        Piece piece;
+        if (visited >= limit || !ReadPiece(session, current, kind, first && visited == 0, piece))
+            return DataDamaged;
+        int32_t remaining = sourceLength - placed;
+        m_dataBytes -= piece.dataSize();
+        if (piece.size - 1 >= std::max(remaining, MinLastPieceData) || piece.last()) {
+            RecordAddress next;
+            bool wasLast = piece.last();
+            if (!wasLast)
+                Unpack(piece.block + piece.start + 1, next);
+            uint8_t flags = static_cast<uint8_t>(piece.flags | PieceLast);
+            if (!wasLast && piece.size - 1 >= std::max(remaining, MinLastPieceData)) {
+                // The rest of the old chain goes; this piece ends it.
+                int16_t code = RemoveFrom(session, next, kind, false);
+                if (code != 0)
+                    return code;
+            }
+            return PlaceLastPiece(session, current, kind, flags, source + placed, remaining);
+        }
+        // A full piece in the middle keeps its size and its next piece.
+        int32_t size = piece.dataSize();
+        uint8_t* bytes = piece.block + piece.start;
+        std::memset(bytes + 5, 0, static_cast<size_t>(size));
+        std::memcpy(bytes + 5, source + placed, static_cast<size_t>(std::min(size, remaining)));
+        BlockCache::MarkDirty(piece.block);
+        m_dataBytes += size;
+        placed += size;
+        Unpack(bytes + 1, current);
+    }
+}
+
 int16_t DataFileSlot::TransferChain(int operation, DataSession* session, MemoryBlock& data,
                                     RecordAddress& address, uint8_t kind, int32_t startOffset, bool first) {
     if (session->PendingError() != 0)
@@ -487,40 +529,29 @@ int16_t DataFileSlot::TransferChain(int operation, DataSession* session, MemoryB
         }
     }
     case ChainRewrite: {
-        const uint8_t* source = data.Data() + startOffset;
-        int32_t placed = 0;
-        int32_t limit = WalkLimit();
-        RecordAddress current = address;
-        for (int32_t visited = 0;; ++visited) {
-            Piece piece;
-            if (visited >= limit || !ReadPiece(session, current, kind, first && visited == 0, piece))
-                return DataDamaged;
-            int32_t remaining = sourceLength - placed;
-            m_dataBytes -= piece.dataSize();
-            if (piece.size - 1 >= std::max(remaining, MinLastPieceData) || piece.last()) {
-                RecordAddress next;
-                bool wasLast = piece.last();
-                if (!wasLast)
-                    Unpack(piece.block + piece.start + 1, next);
-                uint8_t flags = static_cast<uint8_t>(piece.flags | PieceLast);
-                if (!wasLast && piece.size - 1 >= std::max(remaining, MinLastPieceData)) {
-                    // The rest of the old chain goes; this piece ends it.
-                    int16_t code = RemoveFrom(session, next, kind, false);
-                    if (code != 0)
-                        return code;
-                }
-                return PlaceLastPiece(session, current, kind, flags, source + placed, remaining);
-            }
-            // A full piece in the middle keeps its size and its next piece.
-            int32_t size = piece.dataSize();
-            uint8_t* bytes = piece.block + piece.start;
-            std::memset(bytes + 5, 0, static_cast<size_t>(size));
-            std::memcpy(bytes + 5, source + placed, static_cast<size_t>(std::min(size, remaining)));
-            BlockCache::MarkDirty(piece.block);
-            m_dataBytes += size;
-            placed += size;
-            Unpack(bytes + 1, current);
-        }
+        // The first piece is rewritten where it stands (the record keeps its
+        // address); the rest goes to new pieces before the old ones are
+        // freed. Blocks reach the disk one by one, so a crash between them
+        // then leaves the old chain whole, the new one whole, or a chain the
+        // check finds broken: never the old first piece naming pieces that
+        // already hold new bytes. The directories' records are rewritten in
+        // place: a check rewrites them while it counts the blocks, and must
+        // not take new ones then.
+        if (m_system)
+            return RewriteInPlace(session, data, address, kind, startOffset, first);
+        Piece piece;
+        if (!ReadPiece(session, address, kind, first, piece))
+            return DataDamaged;
+        RecordAddress rest;
+        const bool wasLast = piece.last();
+        if (!wasLast)
+            Unpack(piece.block + piece.start + 1, rest);
+        m_dataBytes -= piece.dataSize();
+        int16_t code = PlaceLastPiece(session, address, kind, static_cast<uint8_t>(piece.flags | PieceLast),
+                                      data.Data() + startOffset, sourceLength);
+        if (code != 0 || wasLast)
+            return code;
+        return RemoveFrom(session, rest, kind, false);
     }
     default:
         return DataDamaged;

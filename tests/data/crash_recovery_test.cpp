@@ -132,7 +132,7 @@ protected:
             ++figures.markersFound;
         ASSERT_EQ(file.Check(true), 0);
         std::string after;
-        ASSERT_EQ(file.Check(false, &after), 0) << "before repair: " << kinds;
+        ASSERT_EQ(file.Check(false, &after), 0) << "before repair: " << kinds << "after: " << after;
         ASSERT_EQ(after, "") << "before repair: " << kinds;
         ASSERT_TRUE(file.File()->HasNoOpenDataFileProblems());
 
