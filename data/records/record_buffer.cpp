@@ -334,7 +334,8 @@ void ListObject::InitRowForDataContext(DataFileSlot* slot, DataSession* session,
     SetNamesRecord(*this, false);
 }
 
-int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wait, bool refresh, bool lockMode) {
+int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wait, bool refresh,
+                                 bool lockMode) {
     if (!AddressKnown(row) && EnsureRecordLoaded(session, row, true) != 0)
         return DataDamaged;
     const RecordAddress& address = row.m_recordAddress;
@@ -492,9 +493,13 @@ IndexNode* ListObject::FindIndexForSort(const KeyDescriptor& sort, bool& descend
 }
 
 int16_t ListObject::FindConnectionTo(ListObject& other) {
-    if (m_slot == nullptr || other.m_slot == nullptr)
+    // Connections lead to slots of the same data file; they are resolved
+    // by name first when they are not yet.
+    if (m_slot == nullptr || other.m_slot == nullptr || other.m_slot->File() != m_slot->File())
         return 0;
-    for (int k = 1; k <= SlotConnectionCount; ++k)
+    if (!m_slot->ConnectionsResolved() && (m_session == nullptr || !m_slot->ResolveConnections(m_session)))
+        return 0;
+    for (int k = 1; k <= m_slot->ConnectionCount() && k <= SlotConnectionCount; ++k)
         if (m_slot->m_connections[k - 1] == other.m_slot->SlotNumber())
             return static_cast<int16_t>(k);
     return 0;
@@ -594,7 +599,8 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
                 std::memcpy(block->Data(), present.data() + offset, static_cast<size_t>(part));
                 block->SetLength(part);
             } else {
-                m_cells[column].SetData(definition.valueType, present.data() + offset, part, definition.subtype);
+                m_cells[column].SetData(definition.valueType, present.data() + offset, part,
+                                        definition.subtype);
                 definition.reload = 0;
                 definition.state |= ColumnHeldOutside;
             }
@@ -626,7 +632,8 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
             clearCursor();
             return 0;
         }
-        int16_t type = entryType != 0 ? entryType : ValueTypeToFieldType(definition.valueType, definition.subtype);
+        int16_t type =
+            entryType != 0 ? entryType : ValueTypeToFieldType(definition.valueType, definition.subtype);
         PackBlockAddress(m_slot->File()->LayoutFlag(), at.segment, at.offset, at.block, address);
         EnsureOwnData();
         if (!WriteEntry(column, static_cast<uint8_t>((LeadKindLongValue << 5) + type), address, 4)) {
@@ -757,8 +764,8 @@ int32_t ListObject::WriteLongValuePart(int16_t column, int32_t offset, int32_t w
 // The slot's part of a long-value read
 
 int16_t DataFileSlot::LongValuePart(int16_t operation, DataSession* session, ListObject& row,
-                                    RecordAddress& address, MemoryBlock& block, int32_t offset, int32_t length,
-                                    bool continuing, int32_t flags) {
+                                    RecordAddress& address, MemoryBlock& block, int32_t offset,
+                                    int32_t length, bool continuing, int32_t flags) {
     if (session == nullptr)
         return ErrorNoActiveSession;
     LongValueCursor& cursor = row.m_longValueCursor;
@@ -840,7 +847,9 @@ void InstallRecordBufferOperations() {
     files.longValue = LongValueService;
     files.longValuePart = LongValuePartService;
     files.longValueLength = LongValueLengthService;
-    files.addressLayout = [](const DataFileSlot* slot) { return slot != nullptr && slot->File()->LayoutFlag(); };
+    files.addressLayout = [](const DataFileSlot* slot) {
+        return slot != nullptr && slot->File()->LayoutFlag();
+    };
     files.fileStamp = [](const DataFileSlot* slot) {
         return slot != nullptr ? slot->File()->CacheGeneration() : 0;
     };
@@ -858,8 +867,8 @@ void InstallRecordBufferOperations() {
     };
 }
 
-int16_t DataFileSlot::ReadLongValue(int16_t operation, DataSession* session, ListObject& row, uint8_t address[4],
-                                    MemoryBlock* block) {
+int16_t DataFileSlot::ReadLongValue(int16_t operation, DataSession* session, ListObject& row,
+                                    uint8_t address[4], MemoryBlock* block) {
     (void)row;
     if (session->PendingError() != 0)
         return DataPendingError;
@@ -1057,5 +1066,6 @@ bool IsIndexedFieldMatching(DataSession* session, VariableReference& field, Vari
         return true;
     ListObject* fieldBuffer = ExistingBuffer(session, field, column);
     ListObject* otherBuffer = ExistingBuffer(session, other, otherColumn);
-    return fieldBuffer != nullptr && otherBuffer != nullptr && otherBuffer->FindConnectionTo(*fieldBuffer) > 0;
+    return fieldBuffer != nullptr && otherBuffer != nullptr &&
+           otherBuffer->FindConnectionTo(*fieldBuffer) > 0;
 }

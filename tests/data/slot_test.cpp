@@ -229,6 +229,18 @@ TEST_F(SlotDirectoryTest, ConnectionsAreResolvedByTheNamesOfTheDefinition) {
     DataFileSlot* customers = m_file->CreateSlot(m_session, "Customers", 0);
     ASSERT_NE(customers, nullptr);
 
+    // A row of the slot finds its connection to a row of the connected
+    // slot, resolving the connections first.
+    {
+        RecordBuffer ordersRow, customersRow;
+        ordersRow.InitRow(error);
+        customersRow.InitRow(error);
+        BindBuffer(ordersRow, slot, m_session);
+        BindBuffer(customersRow, customers, m_session);
+        EXPECT_EQ(ordersRow.FindConnectionTo(customersRow), 1);
+        EXPECT_TRUE(slot->ConnectionsResolved());
+        EXPECT_EQ(customersRow.FindConnectionTo(ordersRow), 0);
+    }
     ASSERT_TRUE(slot->ResolveConnections(m_session));
     EXPECT_EQ(slot->ConnectionCount(), 2);
     EXPECT_EQ(slot->ConnectedSlot(1), customers);
@@ -286,9 +298,8 @@ TEST(DirectoryRow, ColumnsRoundTripAndTheRecordNumberIsHeaderWord1) {
         DirectoryRow one;
         one.SetInteger(1, c.value);
         one.Write(buffer);
-        EXPECT_EQ(
-            std::vector<uint8_t>(buffer.RowData() + 5, buffer.RowData() + buffer.RowDataLength() - 1),
-            c.entry)
+        EXPECT_EQ(std::vector<uint8_t>(buffer.RowData() + 5, buffer.RowData() + buffer.RowDataLength() - 1),
+                  c.entry)
             << c.value;
         DirectoryRow back;
         ASSERT_TRUE(back.Read(buffer));
