@@ -20,6 +20,20 @@
 
 namespace {
 
+// Reads a slot's record of the slot directory into the row; false with the
+// error recorded in the session, 1265 when the record is damaged.
+bool ReadSlotDirectoryRow(DataFileSlot* directory, DataSession* session, RecordBuffer& buffer,
+                          const RecordAddress& address, DirectoryRow& row) {
+    int16_t code = directory->ReadRecord(session, buffer, address);
+    if (code == 0 && !row.Read(buffer))
+        code = DataDamaged;
+    if (code != 0) {
+        session->SetError(code == DataDamaged ? SlotRecordDamaged : code);
+        return false;
+    }
+    return true;
+}
+
 constexpr int32_t SlotDirectoryNumber = 257;
 constexpr int32_t IndexDirectoryNumber = 258;
 constexpr int32_t SlotDirectoryHighest = 512;
@@ -77,7 +91,8 @@ void NewSlotRecord(RecordBuffer& buffer, const std::string& name, bool system, i
     if (recordDefinition != nullptr) {
         std::vector<uint8_t> stored(static_cast<size_t>(recordDefinition->StoredSize()), 0);
         recordDefinition->WriteStored(stored.data());
-        row.SetDefinitionBytes(SlotColumnRecordDefinition, stored.data(), static_cast<int32_t>(stored.size()));
+        row.SetDefinitionBytes(SlotColumnRecordDefinition, stored.data(),
+                               static_cast<int32_t>(stored.size()));
     }
     row.SetNow(SlotColumnCreated);
     row.Write(buffer);
@@ -341,13 +356,8 @@ bool DataFileSlot::WriteDefinition(DataSession* session) {
         return true;
     }
     DirectoryRow row;
-    int16_t code = directory->ReadRecord(session, *buffer, m_directoryAddress);
-    if (code == 0 && !row.Read(*buffer))
-        code = DataDamaged;
-    if (code != 0) {
-        session->SetError(code == DataDamaged ? SlotRecordDamaged : code);
+    if (!ReadSlotDirectoryRow(directory, session, *buffer, m_directoryAddress, row))
         return false;
-    }
     std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
     WriteDefinitionInto(definition.data(), stamped);
     row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
@@ -438,8 +448,8 @@ DataFileSlot* DataFile::FindSlotByName(DataSession* session, const std::string& 
     // The index folds case: the records whose names equal the wanted one
     // ignoring case follow one another; the first that matches is taken.
     for (; code == 0 || code == DataFoundEqual;
-         code = m_slotDirectorySlot->FindByIndexNumber(FindNext, session, *m_slotBuffer, IndexOfSlotNames, true,
-                                                       nullptr, 0)) {
+         code = m_slotDirectorySlot->FindByIndexNumber(FindNext, session, *m_slotBuffer, IndexOfSlotNames,
+                                                       true, nullptr, 0)) {
         DirectoryRow row;
         if (!row.Read(*m_slotBuffer))
             return nullptr;
@@ -504,8 +514,8 @@ DataFileSlot* DataFile::AddSlotRecord(DataSession* session, const std::string& n
     if (slot->CreateFieldIndex(session, KeyFieldRecordNumber, recordNumber, false, true, false, 0) == nullptr)
         return nullptr;
     for (int k = 1; k <= connections; ++k)
-        if (slot->CreateFieldIndex(session, static_cast<int16_t>(-(k + 1)), recordNumber, true, false, false, 0) ==
-            nullptr)
+        if (slot->CreateFieldIndex(session, static_cast<int16_t>(-(k + 1)), recordNumber, true, false, false,
+                                   0) == nullptr)
             return nullptr;
     if (definition == nullptr || session->PendingError() != 0)
         return slot;
@@ -524,15 +534,15 @@ DataFileSlot* DataFile::AddSlotRecord(DataSession* session, const std::string& n
             FieldType type{24, 0, 0};
             if (segment.field > 0)
                 definition->FieldType(segment.field, type);
-            key.AddField(nullptr, segment.field, type, segment.length, segment.start, segment.flag2 != 0, false,
-                         segment.field < 0);
+            key.AddField(nullptr, segment.field, type, segment.length, segment.start, segment.flag2 != 0,
+                         false, segment.field < 0);
         }
         String255 indexName;
         definition->IndexName(n, indexName);
         bool unique = (kind & 1) != 0;
-        if (slot->CreateIndex(session, unique, key, 0,
-                              std::string(reinterpret_cast<const char*>(indexName.Text()), indexName.Length())) ==
-            nullptr)
+        if (slot->CreateIndex(
+                session, unique, key, 0,
+                std::string(reinterpret_cast<const char*>(indexName.Text()), indexName.Length())) == nullptr)
             break;
     }
     return slot;
@@ -718,10 +728,11 @@ bool DataFileSlot::IsReadOnly() const {
 // Sets bytes of a binary column of a directory record to 1 at once,
 // through an update of a temporary session whose errors stay there; the
 // slot given is refreshed first.
-static void SetDirectoryBytes(DataSession* session, DataFile* file, DataFileSlot* directory, RecordBuffer* buffer,
-                              const RecordAddress& address, int column, int32_t size,
+static void SetDirectoryBytes(DataSession* session, DataFile* file, DataFileSlot* directory,
+                              RecordBuffer* buffer, const RecordAddress& address, int column, int32_t size,
                               const std::vector<int>& offsets, DataFileSlot* refreshed) {
-    if (directory == nullptr || buffer == nullptr || address.segment == 0 || file->IsReadOnly() || offsets.empty())
+    if (directory == nullptr || buffer == nullptr || address.segment == 0 || file->IsReadOnly() ||
+        offsets.empty())
         return;
     DataSession temporary(session != nullptr ? session->Manager() : nullptr,
                           session != nullptr ? session->Context() : nullptr, nullptr);
@@ -757,8 +768,8 @@ void DataFileSlot::MarkDamaged(DataSession* session, bool flagA, bool flagB) {
         offsets.push_back(SlotDefinitionDamagedB);
     if (flagA)
         offsets.push_back(SlotDefinitionDamagedA);
-    SetDirectoryBytes(session, m_file, m_file->SlotDirectory(), m_file->SlotDirectoryBuffer(), m_directoryAddress,
-                      SlotColumnDefinition, SlotDefinitionSize, offsets, this);
+    SetDirectoryBytes(session, m_file, m_file->SlotDirectory(), m_file->SlotDirectoryBuffer(),
+                      m_directoryAddress, SlotColumnDefinition, SlotDefinitionSize, offsets, this);
     m_damaged |= flags;
 }
 
@@ -769,7 +780,8 @@ bool DataFileSlot::ResolveConnections(DataSession* session) {
     // one, and its error is handed to the caller.
     DataSession temporary(session->Manager(), session->Context(), nullptr);
     temporary.SetLocking(true);
-    bool ok = temporary.BeginUpdate(true) == 0 && Refresh(&temporary, false, true) && ResolveInUpdate(&temporary);
+    bool ok =
+        temporary.BeginUpdate(true) == 0 && Refresh(&temporary, false, true) && ResolveInUpdate(&temporary);
     int16_t code = temporary.EndUpdate(ok, false, true);
     if (code != 0)
         session->SetError(code);
@@ -785,13 +797,8 @@ bool DataFileSlot::ResolveInUpdate(DataSession* session) {
     if (directory == nullptr || buffer == nullptr || m_directoryAddress.segment == 0)
         return true;
     DirectoryRow row;
-    int16_t code = directory->ReadRecord(session, *buffer, m_directoryAddress);
-    if (code == 0 && !row.Read(*buffer))
-        code = DataDamaged;
-    if (code != 0) {
-        session->SetError(code == DataDamaged ? SlotRecordDamaged : code);
+    if (!ReadSlotDirectoryRow(directory, session, *buffer, m_directoryAddress, row))
         return false;
-    }
     std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
     int32_t numbers[SlotConnectionCount];
     bool rewrite = false;
@@ -824,12 +831,13 @@ bool DataFileSlot::ResolveInUpdate(DataSession* session) {
         std::vector<uint8_t> stored = row.Bytes(SlotColumnRecordDefinition);
         int16_t error = 0;
         std::unique_ptr<RecordDefinition> named(
-            stored.empty() ? nullptr
-                           : RecordDefinition::FromStored(stored.data(), static_cast<int32_t>(stored.size()), error));
+            stored.empty()
+                ? nullptr
+                : RecordDefinition::FromStored(stored.data(), static_cast<int32_t>(stored.size()), error));
         int32_t entry = 0;
         String255 name;
-        for (int i = 0; named != nullptr && i < SlotConnectionCount && named->NextNameInBlock(entry, name, false);
-             ++i) {
+        for (int i = 0;
+             named != nullptr && i < SlotConnectionCount && named->NextNameInBlock(entry, name, false); ++i) {
             if (numbers[i] != -1)
                 continue;
             std::string text(reinterpret_cast<const char*>(name.Text()), name.Length());
@@ -846,7 +854,8 @@ bool DataFileSlot::ResolveInUpdate(DataSession* session) {
             m_connected[i] = connected == this ? nullptr : connected;
             numbers[i] = connected->SlotNumber();
             rewrite = true;
-            if (connected != this && !connected->m_connectionsResolved && !connected->ResolveInUpdate(session))
+            if (connected != this && !connected->m_connectionsResolved &&
+                !connected->ResolveInUpdate(session))
                 return false;
         }
     }
@@ -854,7 +863,7 @@ bool DataFileSlot::ResolveInUpdate(DataSession* session) {
         m_connections[i] = numbers[i];
     if (!rewrite)
         return true;
-    code = directory->ReadRecord(session, *buffer, m_directoryAddress);
+    int16_t code = directory->ReadRecord(session, *buffer, m_directoryAddress);
     if (code == 0 && !row.Read(*buffer))
         code = DataDamaged;
     if (code == 0) {
@@ -886,7 +895,8 @@ void DataFileSlot::WriteIndexDamage(DataSession* session, IndexCursor* cursor, b
     if (flagB)
         offsets.push_back(IndexDefinitionDamagedB);
     SetDirectoryBytes(session, m_file, m_file->IndexDirectory(), m_file->IndexDirectoryBuffer(),
-                      cursor->DirectoryRecord(), IndexColumnDefinition, IndexDefinitionSize, offsets, nullptr);
+                      cursor->DirectoryRecord(), IndexColumnDefinition, IndexDefinitionSize, offsets,
+                      nullptr);
 }
 
 bool DataFileSlot::FindClassEntry(OpenDataFile* file, DataContext* context, Library* library,
@@ -894,8 +904,8 @@ bool DataFileSlot::FindClassEntry(OpenDataFile* file, DataContext* context, Libr
     out = nullptr;
     String255 name(m_name.c_str());
     auto serves = [&](FileClassEntry* entry) {
-        return entry != nullptr && entry->m_owner == library && (file == nullptr || entry->m_defaultFile == file) &&
-               entry->m_name.Compare(name) == 0;
+        return entry != nullptr && entry->m_owner == library &&
+               (file == nullptr || entry->m_defaultFile == file) && entry->m_name.Compare(name) == 0;
     };
     for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInSlot)
         if (serves(buffer->m_fileClass)) {
