@@ -85,7 +85,8 @@ void DataFileSlot::WalkRecords(DataSession* session, const std::function<bool(co
                 break;
             }
             std::memcpy(block, data, BlockSize);
-            if (block[MarkerOffset] != MarkerRecordBlock || static_cast<int32_t>(ReadBigEndian32(block + RecordBlockSlot)) != m_slotNumber)
+            if (block[MarkerOffset] != MarkerRecordBlock ||
+                static_cast<int32_t>(ReadBigEndian32(block + RecordBlockSlot)) != m_slotNumber)
                 break;
             int count = EntryCount(block);
             if (count > MaxBlockEntries)
@@ -99,7 +100,8 @@ void DataFileSlot::WalkRecords(DataSession* session, const std::function<bool(co
                 previous = start;
                 uint8_t flags = block[start];
                 if (size > 0 && (flags & PieceFirst) != 0 && (flags & PieceKindMask) == PieceKindRecord) {
-                    RecordAddress record{static_cast<int16_t>(at.segment), static_cast<int16_t>(entry), at.block};
+                    RecordAddress record{static_cast<int16_t>(at.segment), static_cast<int16_t>(entry),
+                                         at.block};
                     if (!visit(record))
                         return;
                 }
@@ -132,20 +134,16 @@ int16_t DataFileSlot::InsertRecordKeys(DataSession* session, RecordBuffer& buffe
             MemoryBlock* row = nullptr;
             buffer.CopyRowData(row, false);
             int16_t code = row == nullptr ? DataDamaged
-                                          : TransferChain(ChainRewrite, session, *row, address, PieceKindRecord, 0, true);
+                                          : TransferChain(ChainRewrite, session, *row, address,
+                                                          PieceKindRecord, 0, true);
             if (code != 0) {
                 session->SetError(code);
                 return code;
             }
         }
         if (BufferRecordNumber(buffer) != old) {
-            DataFileProblem problem;
-            problem.Init(m_file, ProblemRenumbered);
-            problem.slot = m_slotNumber;
-            problem.value1 = old;
-            problem.value2 = BufferRecordNumber(buffer);
-            problem.address = buffer.m_recordAddress;
-            ReportDataFileProblem(problem);
+            ReportDataFileProblem(m_file, ProblemRenumbered, m_slotNumber, 0, buffer.m_recordAddress, old,
+                                  BufferRecordNumber(buffer));
         }
     }
     for (IndexCursor* cursor : indexes) {
@@ -215,11 +213,7 @@ int16_t DataFileSlot::RebuildIndexes(DataSession* session, std::vector<int32_t>&
             m_indexDefinitionsChanged = true;
             for (int16_t kind : {ProblemIndexNotMaintained, ProblemIndexDamaged, ProblemEntryNamesNoRecord,
                                  ProblemKeyMissing}) {
-                DataFileProblem problem;
-                problem.Init(m_file, kind);
-                problem.slot = m_slotNumber;
-                problem.index = cursor->IndexNumber();
-                MarkDataFileProblemsRepaired(problem);
+                MarkDataFileProblemsRepaired(m_file, kind, m_slotNumber, cursor->IndexNumber());
             }
         }
         MarkChanged();
@@ -239,11 +233,13 @@ bool DataFileSlot::NamesFirstRecordPiece(DataSession* session, const RecordAddre
         return false;
     PendingErrorKeeper keeper(session);
     uint8_t* data = nullptr;
-    if (!TheStorageManager()->Cache().GetBlock(session, m_file, address.segment, address.block, data, false)) {
+    if (!TheStorageManager()->Cache().GetBlock(session, m_file, address.segment, address.block, data,
+                                               false)) {
         keeper.Restore();
         return false;
     }
-    if (data[MarkerOffset] != MarkerRecordBlock || static_cast<int32_t>(ReadBigEndian32(data + RecordBlockSlot)) != m_slotNumber)
+    if (data[MarkerOffset] != MarkerRecordBlock ||
+        static_cast<int32_t>(ReadBigEndian32(data + RecordBlockSlot)) != m_slotNumber)
         return false;
     int count = EntryCount(data);
     int entry = address.offset;
@@ -269,7 +265,8 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
         // Equal keys of other records may come first in an index that is
         // not unique: step over them.
         bool held = false;
-        int16_t code = cursor->Find(FindByKey, session, key.data(), cursor->KeyLength(), address, found.data());
+        int16_t code =
+            cursor->Find(FindByKey, session, key.data(), cursor->KeyLength(), address, found.data());
         for (int steps = 0; steps < 100000 && (code == 0 || code == DataFoundEqual); ++steps) {
             if (cursor->Key().CompareKeys(found.data(), key.data(), false, false) != 0)
                 break;
@@ -278,7 +275,8 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
                 break;
             }
             std::vector<uint8_t> current = found;
-            code = cursor->Find(FindNext, session, current.data(), cursor->KeyLength(), address, found.data());
+            code =
+                cursor->Find(FindNext, session, current.data(), cursor->KeyLength(), address, found.data());
         }
         if (code != 0 && code != DataFoundEqual && code != DataNotFound)
             session->SetError(0, true);
@@ -286,13 +284,8 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
             continue;
         ++missing;
         if (report) {
-            DataFileProblem problem;
-            problem.Init(m_file, ProblemKeyMissing);
-            problem.slot = m_slotNumber;
-            problem.index = cursor->IndexNumber();
-            problem.value1 = BufferRecordNumber(buffer);
-            problem.address = buffer.m_recordAddress;
-            ReportDataFileProblem(problem);
+            ReportDataFileProblem(m_file, ProblemKeyMissing, m_slotNumber, cursor->IndexNumber(),
+                                  buffer.m_recordAddress, BufferRecordNumber(buffer));
         }
     }
     return missing;
@@ -326,31 +319,24 @@ int16_t DataFileSlot::CheckIndexEntries(DataSession* session, IndexCursor* curso
     // hold more entries than the file's blocks have room for.
     int64_t limit = 1;
     for (int segment = 1; segment <= m_file->SegmentCount(); ++segment)
-        limit += static_cast<int64_t>(m_file->SegmentInfo(segment).size) * (IndexFilledArea / cursor->EntrySize() + 1);
+        limit += static_cast<int64_t>(m_file->SegmentInfo(segment).size) *
+                 (IndexFilledArea / cursor->EntrySize() + 1);
     int16_t code = cursor->Find(FindFirst, session, key.data(), length, address, found.data());
     while ((code == 0 || code == DataFoundEqual) && reports < ReportLimit) {
         if (--limit < 0) {
             cursor->MarkDamaged(session, true, false);
-            if (report) {
-                DataFileProblem problem;
-                problem.Init(m_file, ProblemIndexDamaged);
-                problem.slot = m_slotNumber;
-                problem.index = cursor->IndexNumber();
-                ReportDataFileProblem(problem);
-            }
+            if (report)
+                ReportDataFileProblem(m_file, ProblemIndexDamaged, m_slotNumber, cursor->IndexNumber());
             break;
         }
         if (!NamesFirstRecordPiece(session, address)) {
             ++reports;
             if (report) {
-                DataFileProblem problem;
-                problem.Init(m_file, ProblemEntryNamesNoRecord);
-                problem.slot = m_slotNumber;
-                problem.index = cursor->IndexNumber();
-                if (cursor->FirstFieldNumber() == KeyFieldRecordNumber && length >= 4)
-                    problem.value1 = ReadBigEndian32(found.data());
-                problem.address = address;
-                ReportDataFileProblem(problem);
+                int32_t number = cursor->FirstFieldNumber() == KeyFieldRecordNumber && length >= 4
+                                     ? static_cast<int32_t>(ReadBigEndian32(found.data()))
+                                     : 0;
+                ReportDataFileProblem(m_file, ProblemEntryNamesNoRecord, m_slotNumber, cursor->IndexNumber(),
+                                      address, number);
             }
         }
         key = found;
@@ -383,24 +369,15 @@ bool DataFile::CheckSlotIndexes(DataSession* session, int32_t slotNumber, bool r
                     // An index that met damage says so in its flags.
                     if (cursor->DamagedA() || cursor->DamagedB()) {
                         damaged = true;
-                        if (report) {
-                            DataFileProblem problem;
-                            problem.Init(this, ProblemIndexDamaged);
-                            problem.slot = slotNumber;
-                            problem.index = cursor->IndexNumber();
-                            ReportDataFileProblem(problem);
-                        }
+                        if (report)
+                            ReportDataFileProblem(this, ProblemIndexDamaged, slotNumber,
+                                                  cursor->IndexNumber());
                     }
                     continue;
                 }
                 damaged = true;
-                if (report) {
-                    DataFileProblem problem;
-                    problem.Init(this, ProblemIndexNotMaintained);
-                    problem.slot = slotNumber;
-                    problem.index = cursor->IndexNumber();
-                    ReportDataFileProblem(problem);
-                }
+                if (report)
+                    ReportDataFileProblem(this, ProblemIndexNotMaintained, slotNumber, cursor->IndexNumber());
             }
             if (slot->CheckAllRecordKeys(session, listed, report) == 0)
                 for (IndexCursor* cursor : listed)

@@ -122,9 +122,33 @@ void RemoveDataFileProblems(const DataFile* file) {
         g_lastHeading = nullptr;
 }
 
-const std::vector<DataFileProblem>& DataFileProblems() { return List(); }
+const std::vector<DataFileProblem>& DataFileProblems() {
+    return List();
+}
 
 void ClearDataFileProblems() {
     List().clear();
     g_lastHeading = nullptr;
+}
+
+void ReportDataFileProblem(DataFile* file, int16_t kind, int32_t slot, int32_t index,
+                           const RecordAddress& address, int32_t value1, int32_t value2) {
+    DataFileProblem problem;
+    problem.Init(file, kind);
+    problem.slot = slot;
+    problem.index = index;
+    problem.address = address;
+    problem.value1 = value1;
+    problem.value2 = value2;
+    ReportDataFileProblem(problem);
+}
+
+void MarkDataFileProblemsRepaired(DataFile* file, int16_t kind, int32_t slot, int32_t index,
+                                  const RecordAddress& address) {
+    DataFileProblem problem;
+    problem.Init(file, kind);
+    problem.slot = slot;
+    problem.index = index;
+    problem.address = address;
+    MarkDataFileProblemsRepaired(problem);
 }
