@@ -20,11 +20,11 @@
 // zero-filled by a repair, since its data may still be good.
 #include <algorithm>
 #include <cstdio>
-#include <sys/stat.h>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/memory/byte_order.h"
@@ -106,28 +106,6 @@ private:
     int64_t m_steps = 0;
 };
 
-void Report(DataFile* file, int16_t kind, int32_t slot = 0, int32_t index = 0,
-            const RecordAddress& address = RecordAddress(), int32_t value1 = 0, int32_t value2 = 0) {
-    DataFileProblem problem;
-    problem.Init(file, kind);
-    problem.slot = slot;
-    problem.index = index;
-    problem.address = address;
-    problem.value1 = value1;
-    problem.value2 = value2;
-    ReportDataFileProblem(problem);
-}
-
-void Repaired(DataFile* file, int16_t kind, int32_t slot = 0, int32_t index = 0,
-              const RecordAddress& address = RecordAddress()) {
-    DataFileProblem problem;
-    problem.Init(file, kind);
-    problem.slot = slot;
-    problem.index = index;
-    problem.address = address;
-    MarkDataFileProblemsRepaired(problem);
-}
-
 int32_t BlockSlotNumber(const uint8_t* block) {
     return static_cast<int32_t>(ReadBigEndian32(block + RecordBlockSlot));
 }
@@ -148,6 +126,13 @@ struct PieceClaims {
 
 namespace {
 
+// Where an entry of a record block starts, or -1 when a damaged entry table
+// places it outside the block's data area.
+int EntryStartInBlock(const uint8_t* block, int entry, int count) {
+    int start = DataFileSlot::EntryStart(block, entry);
+    return start < RecordBlockTable + 2 * count || start >= RecordBlockEnd ? -1 : start;
+}
+
 // Marks the first piece of the record at the address as dropped.
 bool DropRecordAt(DataSession* session, DataFile* file, const RecordAddress& address) {
     uint8_t* data = nullptr;
@@ -156,7 +141,10 @@ bool DropRecordAt(DataSession* session, DataFile* file, const RecordAddress& add
     int count = DataFileSlot::EntryCount(data);
     if (address.offset < 1 || address.offset > count || count > MaxBlockEntries)
         return false;
-    uint8_t& flags = data[DataFileSlot::EntryStart(data, address.offset)];
+    int start = EntryStartInBlock(data, address.offset, count);
+    if (start < 0)
+        return false;
+    uint8_t& flags = data[start];
     if ((flags & PieceFirst) == 0 || (flags & PieceKindMask) != PieceKindRecord)
         return false;
     flags = DroppedRecordFlag;
@@ -220,7 +208,8 @@ private:
     RecordAddress m_chains[MaxSegments + 1];
 };
 
-bool BlockScan::ReadDefinition(const RecordAddress& address, DirectoryRow& row, std::vector<uint8_t>& definition) {
+bool BlockScan::ReadDefinition(const RecordAddress& address, DirectoryRow& row,
+                               std::vector<uint8_t>& definition) {
     RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
     int16_t pending = m_session->PendingError();
     if (m_file->SlotDirectory()->ReadRecord(m_session, *buffer, address) != 0 || !row.Read(*buffer)) {
@@ -381,9 +370,9 @@ void BlockScan::ScanSegment(int segment, int32_t& end, RecordAddress& freeChain,
         }
         if (damaged) {
             if (m_report)
-                Report(m_file, ProblemDamagedBlock, 0, 0, address);
+                ReportDataFileProblem(m_file, ProblemDamagedBlock, 0, 0, address);
             if (m_repair)
-                Repaired(m_file, ProblemDamagedBlock, 0, 0, address);
+                MarkDataFileProblemsRepaired(m_file, ProblemDamagedBlock, 0, 0, address);
         }
         if (free || (damaged && m_repair)) {
             ++freeCount;
@@ -411,8 +400,9 @@ void BlockScan::CheckFreeChains(bool& damaged) {
         if (segment > 0 && m_ends[segment] > m_file->SegmentInfo(segment).used) {
             damaged = true;
             if (m_report)
-                Report(m_file, ProblemFileDamaged, 0, 0, RecordAddress{static_cast<int16_t>(segment), 0, 0},
-                       m_file->SegmentInfo(segment).used);
+                ReportDataFileProblem(m_file, ProblemFileDamaged, 0, 0,
+                                      RecordAddress{static_cast<int16_t>(segment), 0, 0},
+                                      m_file->SegmentInfo(segment).used);
         }
         RecordAddress at = segment == 0 ? m_file->GeneralFreeChain() : m_file->SegmentInfo(segment).freeChain;
         std::set<std::pair<int, int32_t>> seen;
@@ -428,7 +418,7 @@ void BlockScan::CheckFreeChains(bool& damaged) {
             if (!readable || block[MarkerOffset] != MarkerFree) {
                 damaged = true;
                 if (m_report)
-                    Report(m_file, ProblemFileDamaged, 0, 0, at);
+                    ReportDataFileProblem(m_file, ProblemFileDamaged, 0, 0, at);
                 break;
             }
             at = Unpack(block + NextBlockOffset);
@@ -448,8 +438,8 @@ void BlockScan::FinishSlot(SlotWork& work, bool& damaged) {
         WriteBigEndian32(owned, definition.data() + SlotDefinitionBlocks);
         definition[SlotDefinitionDamagedA] = 0;
         if (WriteDefinition(work.number, row, definition)) {
-            Repaired(m_file, ProblemChainsDamaged, work.number);
-            Repaired(m_file, ProblemForeignChainBlock, work.number);
+            MarkDataFileProblemsRepaired(m_file, ProblemChainsDamaged, work.number);
+            MarkDataFileProblemsRepaired(m_file, ProblemForeignChainBlock, work.number);
         }
         return;
     }
@@ -462,7 +452,8 @@ void BlockScan::FinishSlot(SlotWork& work, bool& damaged) {
         while (at.segment != 0) {
             uint8_t* block = nullptr;
             int16_t pending = m_session->PendingError();
-            bool readable = at.segment <= m_file->SegmentCount() && seen.insert({at.segment, at.block}).second &&
+            bool readable = at.segment <= m_file->SegmentCount() &&
+                            seen.insert({at.segment, at.block}).second &&
                             m_cache.GetBlock(m_session, m_file, at.segment, at.block, block, false);
             if (!readable) {
                 m_session->SetError(pending, true);
@@ -471,8 +462,8 @@ void BlockScan::FinishSlot(SlotWork& work, bool& damaged) {
             }
             RecordAddress back = Unpack(block + RecordBlockPrevious);
             if (block[MarkerOffset] != MarkerRecordBlock || BlockSlotNumber(block) != work.number ||
-                (ReadBigEndian16(block + RecordBlockWord) >> 11) != chain || back.segment != previous.segment ||
-                back.block != previous.block) {
+                (ReadBigEndian16(block + RecordBlockWord) >> 11) != chain ||
+                back.segment != previous.segment || back.block != previous.block) {
                 broken = true;
                 break;
             }
@@ -484,14 +475,14 @@ void BlockScan::FinishSlot(SlotWork& work, bool& damaged) {
     if (broken || chained != work.recordBlocks) {
         damaged = true;
         if (m_report)
-            Report(m_file, ProblemChainsDamaged, work.number);
+            ReportDataFileProblem(m_file, ProblemChainsDamaged, work.number);
         return;
     }
     if (definition[SlotDefinitionShared] == 0 &&
         static_cast<int32_t>(ReadBigEndian32(definition.data() + SlotDefinitionBlocks)) != owned) {
         WriteBigEndian32(owned, definition.data() + SlotDefinitionBlocks);
         if (WriteDefinition(work.number, row, definition) && m_report)
-            Report(m_file, ProblemSlotCountsCorrected, work.number);
+            ReportDataFileProblem(m_file, ProblemSlotCountsCorrected, work.number);
     }
 }
 
@@ -564,7 +555,7 @@ bool BlockScan::Run(bool& damaged) {
     if (!m_repair) {
         bool found = m_file->IsDamaged();
         if (found && m_report)
-            Report(m_file, ProblemFileDamaged);
+            ReportDataFileProblem(m_file, ProblemFileDamaged);
         CheckFreeChains(found);
         if (found) {
             damaged = true;
@@ -575,10 +566,10 @@ bool BlockScan::Run(bool& damaged) {
             if (!m_file->WriteHeaderBlock(m_session) || m_session->FlushUpdate(false) != 0)
                 return false;
             if (m_report)
-                Report(m_file, ProblemCountersCorrected);
+                ReportDataFileProblem(m_file, ProblemCountersCorrected);
         }
     } else {
-        Repaired(m_file, ProblemFileDamaged);
+        MarkDataFileProblemsRepaired(m_file, ProblemFileDamaged);
     }
     for (SlotWork& work : m_slots) {
         if (!m_poller.Step())
@@ -609,8 +600,8 @@ bool DataFile::ScanBlocks(DataSession* session, bool report, bool repair, bool& 
 }
 
 bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const RecordAddress& address,
-                                bool report, bool repair, bool& damaged, RecordAddress& next, int32_t& records,
-                                int64_t& bytes, int32_t& highest, PieceClaims* claims) {
+                                bool report, bool repair, bool& damaged, RecordAddress& next,
+                                int32_t& records, int64_t& bytes, int32_t& highest, PieceClaims* claims) {
     BlockCache& cache = m_manager->Cache();
     next = RecordAddress();
     uint8_t* data = nullptr;
@@ -627,7 +618,7 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
         (link.segment == address.segment && link.block == address.block)) {
         damaged = true;
         if (report)
-            Report(this, ProblemForeignChainBlock, slotNumber, 0, address);
+            ReportDataFileProblem(this, ProblemForeignChainBlock, slotNumber, 0, address);
         return true;
     }
     next = link;
@@ -641,12 +632,12 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
         if (start < RecordBlockTable + 2 * count || start > previous) {
             damaged = true;
             if (report)
-                Report(this, ProblemEntryTable, slotNumber, 0, address);
+                ReportDataFileProblem(this, ProblemEntryTable, slotNumber, 0, address);
             if (repair && cache.GetBlock(session, this, address.segment, address.block, data, false)) {
                 WriteBigEndian16(static_cast<uint16_t>(ReadBigEndian16(data + RecordBlockWord) & 0xF800),
                                  data + RecordBlockWord);
                 BlockCache::MarkDirty(data);
-                Repaired(this, ProblemEntryTable, slotNumber, 0, address);
+                MarkDataFileProblemsRepaired(this, ProblemEntryTable, slotNumber, 0, address);
             }
             return true;
         }
@@ -658,7 +649,9 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
         data[DataFileSlot::EntryStart(data, entry)] = DroppedRecordFlag;
         block[DataFileSlot::EntryStart(block, entry)] = DroppedRecordFlag;
         BlockCache::MarkDirty(data);
-        Repaired(this, kind, slotNumber, 0, RecordAddress{address.segment, static_cast<int16_t>(entry), address.block});
+        MarkDataFileProblemsRepaired(
+            this, kind, slotNumber, 0,
+            RecordAddress{address.segment, static_cast<int16_t>(entry), address.block});
     };
     for (int entry = count; entry >= 1; --entry) {
         int start = DataFileSlot::EntryStart(block, entry);
@@ -674,14 +667,15 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
         if (size < (continues ? 9 : 5)) {
             damaged = true;
             if (report)
-                Report(this, ProblemFirstEntryShort, slotNumber, 0, here);
+                ReportDataFileProblem(this, ProblemFirstEntryShort, slotNumber, 0, here);
             dropRecord(entry, ProblemFirstEntryShort);
             continue;
         }
         // The record's row follows: its header length byte, then header word
         // 1, the record number.
         const uint8_t* row = block + start + 1 + (continues ? 4 : 0);
-        int32_t number = row[0] >= 4 && size >= (continues ? 10 : 6) ? static_cast<int32_t>(ReadBigEndian32(row + 1)) : 0;
+        int32_t number =
+            row[0] >= 4 && size >= (continues ? 10 : 6) ? static_cast<int32_t>(ReadBigEndian32(row + 1)) : 0;
         ++records;
         if (number > highest)
             highest = number;
@@ -714,15 +708,22 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
             }
             int pieceStart = DataFileSlot::EntryStart(other, piece.offset);
             int pieceSize = DataFileSlot::EntrySize(other, piece.offset);
+            // A damaged entry table can place the piece outside the block:
+            // its flags are read only once it lies inside.
+            if (pieceStart < RecordBlockTable + 2 * otherCount || pieceSize <= 0 ||
+                pieceStart + pieceSize > RecordBlockEnd) {
+                broken = true;
+                break;
+            }
             uint8_t pieceFlags = other[pieceStart];
             bool more = (pieceFlags & PieceLast) == 0;
-            if (pieceStart < RecordBlockTable + 2 * otherCount || pieceSize <= 0 ||
-                pieceStart + pieceSize > RecordBlockEnd || (pieceFlags & PieceFirst) != 0 || (more && pieceSize < 5)) {
+            if ((pieceFlags & PieceFirst) != 0 || (more && pieceSize < 5)) {
                 broken = true;
                 break;
             }
             pieces.emplace_back(piece.segment, piece.offset, piece.block);
-            gathered.insert(gathered.end(), other + pieceStart + 1 + (more ? 4 : 0), other + pieceStart + pieceSize);
+            gathered.insert(gathered.end(), other + pieceStart + 1 + (more ? 4 : 0),
+                            other + pieceStart + pieceSize);
             if (!more)
                 break;
             Unpack(other + pieceStart + 1, piece);
@@ -743,7 +744,7 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
         if (broken) {
             damaged = true;
             if (report)
-                Report(this, ProblemChainBroken, slotNumber, 0, here, number);
+                ReportDataFileProblem(this, ProblemChainBroken, slotNumber, 0, here, number);
             dropRecord(entry, ProblemChainBroken);
             --records;
         }
@@ -768,7 +769,7 @@ void DataFile::DropDirectoryRecord(DataSession* session, int32_t slotNumber, con
         SetBufferAddress(*m_slotBuffer, address);
         SetNamesRecord(*m_slotBuffer, true);
         if (m_slotDirectorySlot->UpdateRecord(session, *m_slotBuffer, false) == 0)
-            Repaired(this, ProblemChainsDamaged, slotNumber);
+            MarkDataFileProblemsRepaired(this, ProblemChainsDamaged, slotNumber);
         return;
     }
     uint8_t* data = nullptr;
@@ -777,7 +778,10 @@ void DataFile::DropDirectoryRecord(DataSession* session, int32_t slotNumber, con
     int count = DataFileSlot::EntryCount(data);
     if (address.offset < 1 || address.offset > count || count > MaxBlockEntries)
         return;
-    data[DataFileSlot::EntryStart(data, address.offset)] = DroppedRecordFlag;
+    int start = EntryStartInBlock(data, address.offset, count);
+    if (start < 0)
+        return;
+    data[start] = DroppedRecordFlag;
     BlockCache::MarkDirty(data);
     DataFileSlot* open = FindSlot(session, slotNumber, false);
     if (open != nullptr && open->FirstBuffer() == nullptr)
@@ -786,7 +790,7 @@ void DataFile::DropDirectoryRecord(DataSession* session, int32_t slotNumber, con
         --m_slotDirectorySlot->m_recordCount;
     m_slotDirectorySlot->MarkChanged();
     m_slotDirectorySlot->RebuildAllIndexes(session, false, false);
-    Repaired(this, ProblemChainsDamaged, slotNumber);
+    MarkDataFileProblemsRepaired(this, ProblemChainsDamaged, slotNumber);
 }
 
 bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool report, bool repair,
@@ -810,13 +814,14 @@ bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool r
         return false;
     DirectoryRow row;
     int16_t pending = session->PendingError();
-    if (m_slotDirectorySlot->ReadRecord(session, *m_slotBuffer, entry->address) != 0 || !row.Read(*m_slotBuffer)) {
+    if (m_slotDirectorySlot->ReadRecord(session, *m_slotBuffer, entry->address) != 0 ||
+        !row.Read(*m_slotBuffer)) {
         session->SetError(pending, true);
         // The slot cannot be used: a repair drops its directory record, which
         // leaves the slot unlisted; its blocks stay as they are.
         damaged = true;
         if (report)
-            Report(this, ProblemChainsDamaged, slotNumber);
+            ReportDataFileProblem(this, ProblemChainsDamaged, slotNumber);
         if (repair)
             DropDirectoryRecord(session, slotNumber, entry->address);
         return false;
@@ -849,10 +854,10 @@ bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool r
             continue;
         found = true;
         if (report)
-            Report(this, ProblemChainBroken, slotNumber, 0, first);
+            ReportDataFileProblem(this, ProblemChainBroken, slotNumber, 0, first);
         if (repair && DropRecordAt(session, this, first)) {
             --records;
-            Repaired(this, ProblemChainBroken, slotNumber, 0, first);
+            MarkDataFileProblemsRepaired(this, ProblemChainBroken, slotNumber, 0, first);
         }
     }
     if (found)
@@ -861,7 +866,7 @@ bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool r
     if (static_cast<int32_t>(ReadBigEndian32(definition.data() + SlotDefinitionHighest)) < highest) {
         overflow = true;
         if (report && !older) {
-            Report(this, ProblemNumberOverflow, slotNumber);
+            ReportDataFileProblem(this, ProblemNumberOverflow, slotNumber);
             damaged = true;
             found = true;
         }
@@ -890,8 +895,8 @@ bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool r
             open->ClearChanged();
         }
         if (report && records != storedRecords)
-            Report(this, ProblemSlotCountsCorrected, slotNumber);
-        Repaired(this, ProblemNumberOverflow, slotNumber);
+            ReportDataFileProblem(this, ProblemSlotCountsCorrected, slotNumber);
+        MarkDataFileProblemsRepaired(this, ProblemNumberOverflow, slotNumber);
     }
     return session->PendingError() == 0;
 }
@@ -920,7 +925,7 @@ int16_t CheckOperation(DataFile* file, DataSession* session, bool readHeader, Wo
 int16_t DataFile::CheckDataFile(DataSession* session, const std::vector<int32_t>* slots, bool blocks,
                                 bool records, bool indexes, bool repair) {
     return CheckOperation(this, session, true, [&](DataSession* operation) -> int16_t {
-        Report(this, ProblemHeading);
+        ReportDataFileProblem(this, ProblemHeading);
         bool damaged = false;
         if (blocks)
             ScanBlocks(operation, true, repair, damaged);
@@ -943,14 +948,14 @@ int16_t DataFile::CheckDataFile(DataSession* session, const std::vector<int32_t>
             ScanBlocks(operation, false, true, again);
         }
         if (operation->PendingError() == DataCancelled)
-            Report(this, ProblemCancelled);
-        Report(this, ProblemCheckEnd);
+            ReportDataFileProblem(this, ProblemCancelled);
+        ReportDataFileProblem(this, ProblemCheckEnd);
         return damaged && !repair ? CheckFoundDamage : 0;
     });
 }
 
 int16_t DataFile::QuickCheckDataFile(DataSession* session) {
-    Report(this, ProblemHeading);
+    ReportDataFileProblem(this, ProblemHeading);
     return CheckOperation(this, session, false, [&](DataSession* operation) -> int16_t {
         bool any = false;
         std::vector<DirectoryEntry> slots;
@@ -965,7 +970,7 @@ int16_t DataFile::QuickCheckDataFile(DataSession* session) {
         std::unique_ptr<RecordBuffer> slotBuffer(m_slotDirectorySlot->NewWorkBuffer());
         std::unique_ptr<RecordBuffer> indexBuffer(m_indexDirectorySlot->NewWorkBuffer());
         if (m_damaged) {
-            Report(this, ProblemFileDamaged);
+            ReportDataFileProblem(this, ProblemFileDamaged);
             any = true;
         }
         for (const DirectoryEntry& entry : slots) {
@@ -977,7 +982,7 @@ int16_t DataFile::QuickCheckDataFile(DataSession* session) {
                 continue;
             }
             if (row.Binary(SlotColumnDefinition, SlotDefinitionSize)[SlotDefinitionDamagedA] != 0) {
-                Report(this, ProblemChainsDamaged, entry.number);
+                ReportDataFileProblem(this, ProblemChainsDamaged, entry.number);
                 any = true;
             }
         }
@@ -994,13 +999,13 @@ int16_t DataFile::QuickCheckDataFile(DataSession* session) {
                            : definition[IndexDefinitionDamagedA] != 0    ? ProblemIndexDamaged
                                                                          : 0;
             if (kind != 0) {
-                Report(this, kind, row.Integer(IndexColumnSlot), entry.number);
+                ReportDataFileProblem(this, kind, row.Integer(IndexColumnSlot), entry.number);
                 any = true;
             }
         }
         if (operation->PendingError() == DataCancelled)
-            Report(this, ProblemCancelled);
-        Report(this, ProblemCheckEnd);
+            ReportDataFileProblem(this, ProblemCancelled);
+        ReportDataFileProblem(this, ProblemCheckEnd);
         return any ? CheckFoundDamage : 0;
     });
 }
@@ -1022,8 +1027,9 @@ int16_t DataFile::RepairDataFileProblems(DataSession* session) {
             DataFileProblem problem;
             problem.file = this;
             while (NextDataFileProblem(position, problem))
-                if (problem.state == ProblemOpen && problem.kind == wanted.kind && problem.slot == wanted.slot &&
-                    problem.index == wanted.index && SameAddress(problem.address, wanted.address))
+                if (problem.state == ProblemOpen && problem.kind == wanted.kind &&
+                    problem.slot == wanted.slot && problem.index == wanted.index &&
+                    SameAddress(problem.address, wanted.address))
                     return true;
             return false;
         };
@@ -1034,12 +1040,14 @@ int16_t DataFile::RepairDataFileProblems(DataSession* session) {
             int32_t highest = 0;
             int64_t bytes = 0;
             RecordAddress block{problem.address.segment, 0, problem.address.block};
-            CheckRecordBlock(operation, problem.slot, block, false, true, damaged, next, records, bytes, highest);
+            CheckRecordBlock(operation, problem.slot, block, false, true, damaged, next, records, bytes,
+                             highest);
             // The block's problems of this kind are handled.
-            Repaired(this, problem.kind, problem.slot, 0, problem.address);
+            MarkDataFileProblemsRepaired(this, problem.kind, problem.slot, 0, problem.address);
         };
         // 1: the block scan.
-        auto scan = openProblems([](int16_t kind) { return kind == 1 || kind == 3 || kind == 13 || kind == 14; });
+        auto scan =
+            openProblems([](int16_t kind) { return kind == 1 || kind == 3 || kind == 13 || kind == 14; });
         if (!scan.empty()) {
             bool damaged = false;
             ScanBlocks(operation, false, true, damaged);
@@ -1060,14 +1068,16 @@ int16_t DataFile::RepairDataFileProblems(DataSession* session) {
             }
         }
         // 3: the remaining record problems.
-        for (const DataFileProblem& problem : openProblems([](int16_t kind) { return kind >= 5 && kind <= 8; })) {
+        for (const DataFileProblem& problem :
+             openProblems([](int16_t kind) { return kind >= 5 && kind <= 8; })) {
             if (operation->PendingError() != 0)
                 break;
             repairBlock(problem);
         }
         // 4: indexes.
         std::set<int32_t> done;
-        for (const DataFileProblem& problem : openProblems([](int16_t kind) { return kind >= 9 && kind <= 12; })) {
+        for (const DataFileProblem& problem :
+             openProblems([](int16_t kind) { return kind >= 9 && kind <= 12; })) {
             if (operation->PendingError() != 0 || !done.insert(problem.slot).second)
                 continue;
             std::set<int32_t> named;
@@ -1077,8 +1087,8 @@ int16_t DataFile::RepairDataFileProblems(DataSession* session) {
             while (NextDataFileProblem(position, other)) {
                 if (other.slot != problem.slot || other.index == 0)
                     continue;
-                if (other.kind == 9 || other.kind == 10 || ((problem.kind == 11 || problem.kind == 12) &&
-                                                            other.kind >= 9 && other.kind <= 12))
+                if (other.kind == 9 || other.kind == 10 ||
+                    ((problem.kind == 11 || problem.kind == 12) && other.kind >= 9 && other.kind <= 12))
                     named.insert(other.index);
             }
             bool wasOpen = FindSlot(operation, problem.slot, false) != nullptr;
@@ -1096,7 +1106,9 @@ int16_t DataFile::RepairDataFileProblems(DataSession* session) {
     });
 }
 
-bool DataFile::HasNoOpenDataFileProblems() const { return !HasOpenDataFileProblems(this); }
+bool DataFile::HasNoOpenDataFileProblems() const {
+    return !HasOpenDataFileProblems(this);
+}
 
 int16_t DataFile::ScanDataFileBlocks(DataSession* session, int32_t& freeBlocks) {
     int16_t code = CheckOperation(this, session, true, [&](DataSession* operation) -> int16_t {
@@ -1113,7 +1125,8 @@ int16_t DataFile::ScanDataFileBlocks(DataSession* session, int32_t& freeBlocks) 
 void DataFile::FindDeadWritersMarker(DataSession* session) {
     if (m_crashCheckRunning || m_readOnly)
         return;
-    std::FILE* probe = m_markerOwned || m_crashCheckPending ? nullptr : std::fopen(WriterMarkerPath().c_str(), "rb");
+    std::FILE* probe =
+        m_markerOwned || m_crashCheckPending ? nullptr : std::fopen(WriterMarkerPath().c_str(), "rb");
     if (probe != nullptr) {
         std::fclose(probe);
         // Nobody else holds the update lock, so the program that made the
