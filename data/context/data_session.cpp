@@ -24,14 +24,30 @@ bool g_writingDefinitions = false;
 
 } // namespace
 
-DataSession* CurrentDataSession() { return g_current; }
-void SetCurrentDataSession(DataSession* session) { g_current = session; }
-DataSession* MainDataSession() { return g_main; }
-void SetMainDataSession(DataSession* session) { g_main = session; }
-DataSession* SecondaryDataSession() { return g_secondary; }
-void SetSecondaryDataSession(DataSession* session) { g_secondary = session; }
-DataSession* RowCodeSession() { return g_rowCode; }
-void SetRowCodeSession(DataSession* session) { g_rowCode = session; }
+DataSession* CurrentDataSession() {
+    return g_current;
+}
+void SetCurrentDataSession(DataSession* session) {
+    g_current = session;
+}
+DataSession* MainDataSession() {
+    return g_main;
+}
+void SetMainDataSession(DataSession* session) {
+    g_main = session;
+}
+DataSession* SecondaryDataSession() {
+    return g_secondary;
+}
+void SetSecondaryDataSession(DataSession* session) {
+    g_secondary = session;
+}
+DataSession* RowCodeSession() {
+    return g_rowCode;
+}
+void SetRowCodeSession(DataSession* session) {
+    g_rowCode = session;
+}
 
 DataSession::DataSession(StorageManager* manager, DataContext* context, DataSession* parent)
     : m_manager(manager), m_context(context), m_parent(parent) {
@@ -54,6 +70,7 @@ DataSession::~DataSession() {
             }
         }
     }
+    ForgetSlotBuffers();
     if (g_rowCode == this)
         g_rowCode = g_main != this ? g_main : nullptr;
     if (g_current == this)
@@ -62,6 +79,27 @@ DataSession::~DataSession() {
         g_main = nullptr;
     if (g_secondary == this)
         g_secondary = nullptr;
+}
+
+void DataSession::ForgetSlotBuffers() {
+    // Rows bound to a slot outside any file class (directory rows, work
+    // rows of checks and rebuilds) keep the session that bound them; once
+    // it goes they fall back to the current session instead of naming it.
+    if (m_manager == nullptr)
+        return;
+    auto forget = [this](const DataFileSlot* slot) {
+        if (slot == nullptr)
+            return;
+        for (ListObject* row = slot->FirstBuffer(); row != nullptr; row = row->m_nextInSlot)
+            if (row->m_session == this)
+                row->m_session = nullptr;
+    };
+    for (DataFile* file = m_manager->FirstDataFile(); file != nullptr; file = file->m_next) {
+        forget(file->SlotDirectory());
+        forget(file->IndexDirectory());
+        for (const DataFileSlot* slot : file->OpenSlots())
+            forget(slot);
+    }
 }
 
 void DataSession::MakeCurrentForRows() {

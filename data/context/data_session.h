@@ -135,7 +135,8 @@ public:
     void GetCurrentRecordAddress(VariableReference& reference, RecordAddress& out);
     int32_t GetCurrentRecordNumber(VariableReference& reference, bool loadedOnly);
     int32_t GetBufferRecordNumber(VariableReference& reference);
-    bool GetRecordStatus(VariableReference& reference, bool& namesRecord, bool& changed, int32_t& recordCount);
+    bool GetRecordStatus(VariableReference& reference, bool& namesRecord, bool& changed,
+                         int32_t& recordCount);
     // Writes the changed records of the session: the reference's first
     // (added when inserting), then every other changed buffer; all unique
     // keys are checked before the first write.
@@ -166,8 +167,8 @@ public:
     int32_t GetFieldDataLength(VariableReference& reference);
     // Reads (9) or measures (10) part of the field's packed value; 0
     // without a buffer.
-    int32_t FieldPackedOperation(int16_t operation, VariableReference& reference, int32_t offset, int32_t length,
-                                 int32_t flags, MemoryBlock* block, int16_t& error);
+    int32_t FieldPackedOperation(int16_t operation, VariableReference& reference, int32_t offset,
+                                 int32_t length, int32_t flags, MemoryBlock* block, int16_t& error);
     // The newest list line in use whose list has a column for the
     // reference; false when there is none.
     bool FindListColumnInScope(const VariableReference& reference, ListObject*& list, int32_t& line,
@@ -202,6 +203,8 @@ public:
     void* m_firstSelection = nullptr;
 
 private:
+    // Unbinds this session from the rows of the open slots that still name it.
+    void ForgetSlotBuffers();
     StorageManager* m_manager;
     DataContext* m_context;
     DataSession* m_parent;
