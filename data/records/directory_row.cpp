@@ -7,8 +7,8 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
-#include "core/rows/record_definition.h"
 #include "core/rows/field_types.h"
+#include "core/rows/record_definition.h"
 #include "core/text/date_time.h"
 #include "core/values/value_environment.h"
 #include "data/records/record_buffer.h"
@@ -30,10 +30,10 @@ bool DirectoryRow::Read(const ListObject& buffer) {
     number = BufferRecordNumber(buffer);
     return WalkRowEntries(buffer.RowData(), buffer.RowDataLength(),
                           [this](int column, uint8_t lead, const uint8_t* data, int32_t count) {
-        Entry& entry = m_entries[column];
-        entry.lead = lead;
-        entry.data.assign(data, data + count);
-    });
+                              Entry& entry = m_entries[column];
+                              entry.lead = lead;
+                              entry.data.assign(data, data + count);
+                          });
 }
 
 void DirectoryRow::Write(ListObject& buffer) const {
@@ -179,12 +179,11 @@ int32_t DirectoryRow::Integer(int column) const {
 std::vector<uint8_t> DirectoryRow::Binary(int column, int32_t length) const {
     std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
     auto found = m_entries.find(column);
-    if (found != m_entries.end())
+    if (found != m_entries.end() && !found->second.data.empty() && !bytes.empty())
         std::memcpy(bytes.data(), found->second.data.data(),
                     std::min(bytes.size(), found->second.data.size()));
     return bytes;
 }
-
 
 namespace {
 
