@@ -9,6 +9,7 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/record_definition.h"
 #include "data/context/data_context.h"
+#include "data/context/data_session.h"
 #include "data/files/data_errors.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
@@ -257,6 +258,23 @@ TEST_F(SlotDirectoryTest, ConnectionsAreResolvedByTheNamesOfTheDefinition) {
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->m_connections[0], 514);
     EXPECT_EQ(slot->ConnectionCount(), 2);
+}
+
+// A row bound to a slot by a session that then goes (a temporary session of
+// one operation) falls back to the current session and never names it.
+TEST_F(SlotDirectoryTest, ARowBoundByASessionThatGoesNoLongerNamesIt) {
+    DataFileSlot* slot = m_file->CreateSlot(m_session, "People", 0);
+    ASSERT_NE(slot, nullptr);
+    RecordBuffer row;
+    int16_t error = 0;
+    row.InitRow(error);
+    {
+        DataSession temporary(m_session->Manager(), m_session->Context(), nullptr);
+        BindBuffer(row, slot, &temporary);
+        EXPECT_EQ(row.Session(), &temporary);
+    }
+    EXPECT_EQ(row.Session(), nullptr);
+    EXPECT_EQ(row.Slot(), slot);
 }
 
 TEST(DirectoryRow, ColumnsRoundTripAndTheRecordNumberIsHeaderWord1) {
