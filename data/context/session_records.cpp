@@ -67,7 +67,6 @@ FileClassEntry* ClassOfSlot(DataContext* context, Library* library, DataFileSlot
 } // namespace
 
 int16_t DataSession::FindByIndex(VariableReference& reference, bool wait, ValueCell* value, bool keyOnly) {
-    (void)keyOnly;
     int16_t field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, true, false))
@@ -88,9 +87,10 @@ int16_t DataSession::FindByIndex(VariableReference& reference, bool wait, ValueC
         uint8_t key[KeyBufferSize] = {};
         RowKeySource source(*buffer);
         node->cursor->Key().BuildKey(&source, key, true, false);
-        code = buffer->Slot()->FindWithBufferKey(FindByKey, this, *buffer, *node, wait, key, FindKeyLength);
+        code = buffer->Slot()->FindWithBufferKey(FindByKey, this, *buffer, *node, wait, key, FindKeyLength,
+                                                 keyOnly);
     } else {
-        code = buffer->Slot()->FindWithBufferKey(FindByKey, this, *buffer, *node, wait, nullptr, 0);
+        code = buffer->Slot()->FindWithBufferKey(FindByKey, this, *buffer, *node, wait, nullptr, 0, keyOnly);
     }
     return Resolved(this, code);
 }
@@ -118,14 +118,7 @@ int16_t DataSession::StepIndex(VariableReference& reference, bool wait, int dire
     if (code != 0 && code != DataFoundEqual)
         return Resolved(this, code);
     if (keyOnly) {
-        // The buffer stands on the entry only: the record is read when a
-        // value is asked for that its key does not hold.
-        buffer->SetRowPresent(false);
-        buffer->SetCurrent(false);
-        SetNamesRecord(*buffer, true);
-        SetBufferAddress(*buffer, address);
-        node->key = key;
-        node->keyLength = cursor->KeyLength();
+        DataFileSlot::StandOnEntry(*buffer, *node, address, key);
         return code;
     }
     int16_t read = Resolved(this, buffer->Slot()->ReadRecordAt(this, *buffer, &address, wait));

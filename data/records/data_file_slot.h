@@ -278,8 +278,14 @@ public:
     // record found. 8142 when the buffer has no key of that index.
     int16_t FindByIndexNumber(int mode, DataSession* session, RecordBuffer& buffer, int32_t indexNumber,
                               bool wait, const uint8_t* key, int32_t keyLength);
+    // With key only, the buffer is only made to stand on the entry found
+    // (StandOnEntry) and no record is read.
     int16_t FindWithBufferKey(int mode, DataSession* session, RecordBuffer& buffer, BufferKey& bufferKey,
-                              bool wait, const uint8_t* key, int32_t keyLength);
+                              bool wait, const uint8_t* key, int32_t keyLength, bool keyOnly = false);
+    // The buffer names the entry's record by its address and, as its record
+    // number, the key's last four bytes; its values are not loaded.
+    static void StandOnEntry(RecordBuffer& buffer, BufferKey& bufferKey, const RecordAddress& address,
+                             const std::vector<uint8_t>& entryKey);
 
     // ---- Long values of record buffers (record_buffer.cpp) ----
 

@@ -369,9 +369,24 @@ int16_t DataFileSlot::FindByIndexNumber(int mode, DataSession* session, RecordBu
     return FindWithBufferKey(mode, session, buffer, *bufferKey, wait, key, keyLength);
 }
 
+void DataFileSlot::StandOnEntry(RecordBuffer& buffer, BufferKey& bufferKey, const RecordAddress& address,
+                                const std::vector<uint8_t>& entryKey) {
+    // An index key ends with the record number, big-endian.
+    int32_t number = 0;
+    if (entryKey.size() >= 4) {
+        const uint8_t* last = entryKey.data() + entryKey.size() - 4;
+        number = static_cast<int32_t>((uint32_t(last[0]) << 24) | (uint32_t(last[1]) << 16) |
+                                      (uint32_t(last[2]) << 8) | uint32_t(last[3]));
+    }
+    NameRecordByNumber(buffer, number);
+    SetBufferAddress(buffer, address);
+    bufferKey.key = entryKey;
+    bufferKey.keyLength = static_cast<int32_t>(entryKey.size());
+}
+
 int16_t DataFileSlot::FindWithBufferKey(int mode, DataSession* session, RecordBuffer& buffer,
                                         BufferKey& bufferKey, bool wait, const uint8_t* key,
-                                        int32_t keyLength) {
+                                        int32_t keyLength, bool keyOnly) {
     IndexCursor* cursor = bufferKey.cursor;
     std::vector<uint8_t> search(static_cast<size_t>(cursor->KeyLength()), 0);
     bool byKey = mode == FindByKey || mode == FindLastWithKey;
@@ -394,6 +409,12 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, DataSession* session, RecordBu
         int16_t code = cursor->Find(mode, session, search.data(), keyLength, address, found.data());
         if (code != 0 && code != DataFoundEqual)
             return code;
+        if (keyOnly) {
+            // The buffer stands on the entry: its record is read only when
+            // a value is asked for that the key does not hold.
+            StandOnEntry(buffer, bufferKey, address, found);
+            return code;
+        }
         int16_t read = ReadRecordAt(session, buffer, &address, wait);
         if (read == DataDamaged) {
             // The entry names a record that is gone: try the next entry.

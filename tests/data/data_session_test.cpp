@@ -487,6 +487,58 @@ TEST_F(DataRoadTest, AClassWithoutConnectionsHasNoConnectedClass) {
     EXPECT_EQ(group, 0);
 }
 
+TEST_F(DataRoadTest, TheConnectedClassesComeInTheOrderOfTheConnections) {
+    // "Items" connects to "Orders" (which has its slot) and to "Parts", a
+    // class not bound to the file, whose slot is made from the class when
+    // the connections are resolved.
+    SetFileClassName(m_address, 12, String255("Parts"), false);
+    m_context->FindFileClassEntry(m_address, 12)->SetDefinitions(CharacterFields(1, 10));
+    SetFileClassName(m_address, 11, String255("Items"), false);
+    RecordDefinition* items = CharacterFields(1, 10);
+    items->AddNameToBlock(String255("Orders"), true, false);
+    items->AddNameToBlock(String255("Parts"), true, false);
+    m_context->FindFileClassEntry(m_address, 11)->SetDefinitions(items);
+    ASSERT_TRUE(SetFileClassDataFile(m_address, 11, m_link, 0));
+    ListObject* orders = nullptr;
+    ASSERT_TRUE(m_main->GetRecordBuffer(m_address, nullptr, 7, orders, false, false, false));
+    ASSERT_FALSE(m_link->File()->FindSlotByName(m_main, "Parts", true, false) != nullptr);
+
+    VariableReference item = Reference(m_address, 11, 1);
+    int32_t group = 0;
+    ASSERT_TRUE(m_main->NextConnectedFileClass(item, group));
+    EXPECT_EQ(group, 7);
+    EXPECT_NE(m_link->File()->FindSlotByName(m_main, "Parts", true, false), nullptr);
+    ASSERT_TRUE(m_main->NextConnectedFileClass(item, group));
+    EXPECT_EQ(group, 12);
+    EXPECT_FALSE(m_main->NextConnectedFileClass(item, group));
+    EXPECT_EQ(group, 0);
+    // A number that is not among the connections ends the walk.
+    group = 9;
+    EXPECT_FALSE(m_main->NextConnectedFileClass(item, group));
+    EXPECT_EQ(group, 0);
+}
+
+TEST_F(DataRoadTest, FindingByKeyOnlyNamesTheRecordWithoutReadingIt) {
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    ASSERT_TRUE(m_main->ClearRecord(m_name));
+
+    ValueCell wanted;
+    wanted.SetData(21, "dan", 3, 0);
+    ASSERT_EQ(m_main->FindByIndex(m_name, true, &wanted, true), DataFoundEqual);
+    ListObject* buffer = nullptr;
+    ASSERT_TRUE(m_main->GetRecordBuffer(m_address, nullptr, 7, buffer, false, false, false));
+    EXPECT_FALSE(buffer->IsPresent());
+    EXPECT_EQ(m_main->GetBufferRecordNumber(m_name), 2);
+    // The field the key does not hold reads the record named.
+    EXPECT_EQ(Text(m_main, m_text), "second");
+    EXPECT_TRUE(buffer->IsPresent());
+    // Not found by key only leaves nothing named as found.
+    wanted.SetData(21, "zoe", 3, 0);
+    EXPECT_EQ(m_main->FindByIndex(m_name, true, &wanted, true), DataNotFound);
+}
+
 TEST(FieldTypePredicates, AnswerByTypeSubtypeAndLength) {
     struct Case {
         int32_t type;
