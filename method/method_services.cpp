@@ -36,6 +36,10 @@ void GetSystemFunctionState(Library*, int32_t, ValueCell& out) {
 
 void AssignSystemItem(Library*, int32_t, ValueCell&) {}
 
+bool GetSystemInformation(Library*, int32_t, ValueCell&) {
+    return false;
+}
+
 bool LocateSubParameter(const uint8_t*, int32_t, int32_t, int32_t, int32_t& start, int32_t& end, uint8_t& kind) {
     start = end = 0;
     kind = 0;

@@ -4,8 +4,8 @@
 //
 // The parser, formatter and evaluator do not exist yet. Until they do,
 // compiling keeps the text's bytes as they are, showing gives them back,
-// evaluation gives an empty value, the state questions answer empty, and a
-// call has no sub-parameters.
+// evaluation gives an empty value, the state questions answer empty, an
+// information request is not answered, and a call has no sub-parameters.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ void EvaluateParameter(DataSession* session, const ItemAddress& scope, int16_t k
                        int32_t length, int32_t type, uint8_t subtype, ValueCell& out);
 void GetSystemFunctionState(Library* library, int32_t number, ValueCell& out);
 void AssignSystemItem(Library* library, int32_t number, ValueCell& value);
+// The application's answer to an information request; false when it gives
+// none.
+bool GetSystemInformation(Library* library, int32_t number, ValueCell& out);
 
 // Sub-parameter n (1-based) of the compound parameter at position: its
 // bytes run from start to end, its kind (2: a reference token) in kind.

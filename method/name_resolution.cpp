@@ -143,3 +143,195 @@ bool ResolveNameInContext(const ItemAddress& scope, const uint8_t* text, int32_t
     out.m_field = field;
     return true;
 }
+
+// ---- The name services of a data context ----
+
+namespace {
+
+bool IsRuntimeClassOfAnotherLibrary(const FileClassEntry& entry, const ItemAddress& scope) {
+    int32_t number = static_cast<int32_t>(entry.m_number);
+    return entry.m_owner != scope.m_library && number >= GroupFirstRuntimeFileClass &&
+           number <= GroupLastRuntimeFileClass;
+}
+
+void NameReference(VariableReference& out, const ItemAddress& scope, int32_t group, int16_t field) {
+    out.Clear();
+    out.SetAddress(scope);
+    out.m_group = group;
+    out.m_field = field;
+}
+
+} // namespace
+
+int16_t DataContext::ResolveName(const ItemAddress& scope, const CountedString& name, VariableReference& out,
+                                 int32_t option) {
+    if (ResolveNameInContext(scope, name.Text(), name.Length(), out, option))
+        return 1;
+    out.Clear();
+    return 0;
+}
+
+bool DataContext::ResolveFileFieldName(VariableReference& out, const ItemAddress& scope, const CountedString& name) {
+    uint8_t separator = ClassSeparator();
+    for (int32_t at = 1; at <= name.Length(); ++at) {
+        if (name.At(at) != separator)
+            continue;
+        int32_t group = 0;
+        int16_t field = 0;
+        CountedText<255> className;
+        CountedText<255> fieldName;
+        if (at > 1 && at < name.Length()) {
+            className.AssignSubstring(name, 1, at - 1);
+            fieldName.AssignSubstring(name, at + 1, name.Length() - at);
+        }
+        if (!className.IsEmpty() && FindFileClassByNameInScope(scope, className, group) &&
+            FieldOf(*this, scope, group, fieldName, field)) {
+            NameReference(out, scope, group, field);
+            return true;
+        }
+        out.Clear();
+        return false;
+    }
+    for (FileClassEntry* entry = nullptr; NextFileClassEntry(scope, entry);) {
+        int16_t field = 0;
+        if (IsNamedFileClass(*entry, scope) &&
+            FieldOf(*this, scope, static_cast<int32_t>(entry->m_number), name, field)) {
+            NameReference(out, scope, static_cast<int32_t>(entry->m_number), field);
+            return true;
+        }
+    }
+    out.Clear();
+    return false;
+}
+
+bool DataContext::ResolveNameOrField(const VariableReference& reference, const CountedString& name,
+                                     VariableReference& out, int32_t option) {
+    if (ResolveNameInContext(reference, name.Text(), name.Length(), out, option) ||
+        ResolveFileFieldName(out, reference, name))
+        return true;
+    out.Clear();
+    return false;
+}
+
+bool DataContext::FormatFieldReferenceName(const ItemAddress& scope, const CountedString& name,
+                                           VariableReference& reference, int32_t option) {
+    (void)option;
+    int32_t group = reference.m_group;
+    if (group > 0 && group < GroupItemClassVariables && !IsHashGroup(group) && group != GroupConstants &&
+        group != GroupLibraryVariables && group != GroupClassVariables && group != GroupMethodLocals) {
+        // Within the reference's own file class: the name may carry that
+        // class's name and the separator in front.
+        CountedText<255> fieldName;
+        fieldName.Copy(name);
+        uint8_t separator = ClassSeparator();
+        for (int32_t at = 1; at <= name.Length(); ++at)
+            if (name.At(at) == separator) {
+                fieldName.AssignSubstring(name, at + 1, name.Length() - at);
+                break;
+            }
+        int16_t field = 0;
+        if (FieldOf(*this, scope, group, fieldName, field)) {
+            reference.m_field = field;
+            return true;
+        }
+        return false;
+    }
+    VariableReference found;
+    found.Init();
+    bool ok = ResolveFileFieldName(found, scope, name);
+    if (ok) {
+        reference.Clear();
+        reference.Assign(found);
+    }
+    found.Clear();
+    return ok;
+}
+
+bool DataContext::FindFileClassByName(const ItemAddress& scope, const CountedString& name, int32_t& group) {
+    group = 0;
+    for (int n = 0; n < RegistryBuckets; ++n)
+        for (FileClassEntry* entry = Bucket(n); entry != nullptr; entry = entry->m_next)
+            if (!IsRuntimeClassOfAnotherLibrary(*entry, scope) &&
+                NamesEqual(entry->m_name, name, LibraryFileNamesIgnoreCase(entry->m_owner))) {
+                group = static_cast<int32_t>(entry->m_number);
+                return true;
+            }
+    return false;
+}
+
+bool DataContext::FindFileClassByNameInScope(const ItemAddress& scope, const CountedString& name,
+                                             int32_t& group) {
+    group = 0;
+    for (FileClassEntry* entry = nullptr; NextFileClassEntry(scope, entry);) {
+        int32_t number = static_cast<int32_t>(entry->m_number);
+        if (entry->m_owner != scope.m_library ||
+            (number >= GroupFirstRuntimeFileClass && number <= GroupLastRuntimeFileClass))
+            continue;
+        if (NamesEqual(entry->m_name, name, LibraryFileNamesIgnoreCase(scope.m_library))) {
+            group = number;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DataContext::ResolveFileClassName(const ItemAddress& scope, const CountedString& name, ItemAddress& out,
+                                       int32_t& group) {
+    // A notation path to a class is resolved once the notation is there;
+    // until then only registered names are found.
+    if (!FindFileClassByNameInScope(scope, name, group))
+        return false;
+    out = scope;
+    return true;
+}
+
+void DataContext::GetFileClassName(const ItemAddress& address, int32_t group, CountedString& out) {
+    out.SetLength(0);
+    if (FileClassEntry* entry = FindFileClassEntry(address, group))
+        out.Copy(entry->m_name);
+}
+
+void DataContext::GetReferenceName(const VariableReference& reference, bool withClassPrefix, bool pathForm,
+                                   CountedString& out) {
+    (void)pathForm;
+    out.SetLength(0);
+    int32_t group = reference.m_group;
+    int16_t field = reference.m_field;
+    if (field == 0)
+        return;
+    if (group == GroupConstants) {
+        BuiltinVariableName(group, field, out);
+        return;
+    }
+    RecordDefinition* definitions = nullptr;
+    int32_t scopeGroup = IsHashGroup(group) ? GroupHashVariables : group;
+    CountedText<255> name;
+    if (!GetFieldDefinitions(reference, scopeGroup, definitions) || definitions == nullptr || field < 1 ||
+        field > definitions->FieldCount()) {
+        out.AssignCText("#???");
+        return;
+    }
+    definitions->FieldName(field, name);
+    if (name.IsEmpty()) {
+        out.AssignCText("#???");
+        return;
+    }
+    bool fileClass = group > 0 && group < GroupItemClassVariables && !IsHashGroup(group) &&
+                     group != GroupLibraryVariables && group != GroupClassVariables && group != GroupMethodLocals;
+    if (withClassPrefix && fileClass) {
+        GetFileClassName(reference, group, out);
+        out.AppendChar(ClassSeparator());
+    }
+    out.Append(name);
+    if (field >= 1 && field <= HashNumericLast) {
+        if (group >= GroupHashFirstDecimals && group <= GroupHashFirstDecimals + NamedDecimalsLimit) {
+            out.AppendChar('D');
+            int32_t decimals = group - GroupHashFirstDecimals;
+            if (decimals >= 10)
+                out.AppendChar(static_cast<uint8_t>('0' + decimals / 10));
+            out.AppendChar(static_cast<uint8_t>('0' + decimals % 10));
+        } else if (group == GroupHashFloating) {
+            out.AppendChar('F');
+        }
+    }
+}

@@ -43,6 +43,7 @@ class Library;
 class ListObject;
 class OpenDataFile;
 class RecordDefinition;
+class VariableReference;
 class StorageManager;
 class DataContext;
 
@@ -219,6 +220,36 @@ public:
     void DropFieldDefinitions(DataSession* session, const ItemAddress& address, int32_t group);
     bool DiscardUnusedDefinitions();
     FileClassEntry* Bucket(int n) const { return m_buckets[n]; }
+
+    // ---- Names, as the method language resolves them ----
+    // (method/name_resolution.cpp)
+
+    // 1 when the name names a variable, field or constant of the scope
+    // (out then names it), else 0 with out cleared.
+    int16_t ResolveName(const ItemAddress& scope, const CountedString& name, VariableReference& out,
+                        int32_t option);
+    // A field of a file class by class, separator and field, or by the
+    // field's name alone in the scope's file classes.
+    bool ResolveFileFieldName(VariableReference& out, const ItemAddress& scope, const CountedString& name);
+    // The name among the reference's scopes, else as a field.
+    bool ResolveNameOrField(const VariableReference& reference, const CountedString& name, VariableReference& out,
+                            int32_t option);
+    // A field name, qualified by its file class or not, within the
+    // reference's file class when it has one; the reference takes it.
+    bool FormatFieldReferenceName(const ItemAddress& scope, const CountedString& name, VariableReference& reference,
+                                  int32_t option);
+    // The first registered file class of that name (the library's case
+    // rule); classes of other libraries defined at run time are passed over.
+    bool FindFileClassByName(const ItemAddress& scope, const CountedString& name, int32_t& group);
+    // The same among the classes of the scope's library.
+    bool FindFileClassByNameInScope(const ItemAddress& scope, const CountedString& name, int32_t& group);
+    bool ResolveFileClassName(const ItemAddress& scope, const CountedString& name, ItemAddress& out,
+                              int32_t& group);
+    // The display name of a reference: "#???" when its scope or field is
+    // not found.
+    void GetReferenceName(const VariableReference& reference, bool withClassPrefix, bool pathForm,
+                          CountedString& out);
+    void GetFileClassName(const ItemAddress& address, int32_t group, CountedString& out);
 
     // ---- Default data file of a class ----
 

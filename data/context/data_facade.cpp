@@ -20,6 +20,7 @@
 #include "data/context/data_session.h"
 #include "data/context/reference_operations.h"
 #include "data/files/data_errors.h"
+#include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
@@ -213,12 +214,76 @@ bool LibraryRequiresFileClassPrefix(Library* library) {
     return CachedSettingByte(library, 2) == 0;
 }
 
+void GetVariableName(const VariableReference& reference, bool prefix, CountedString& out, bool convert) {
+    out.SetLength(0);
+    if (g_context == nullptr)
+        return;
+    bool withPrefix = prefix || LibraryRequiresFileClassPrefix(reference.m_library);
+    g_context->GetReferenceName(reference, withPrefix, false, out);
+    OutputConvert(out, convert);
+}
+
+void GetVariableBareName(const VariableReference& reference, CountedString& out) {
+    out.SetLength(0);
+    if (g_context == nullptr)
+        return;
+    g_context->GetReferenceName(reference, false, false, out);
+    OutputConvert(out, true);
+}
+
+int16_t ResolveVariableName(const ItemAddress& scope, const CountedString& name, VariableReference& out,
+                            int32_t option, bool convert) {
+    if (g_context == nullptr)
+        return 0;
+    String255 copy;
+    return g_context->ResolveName(scope, ConvertedName(name, convert, copy), out, option);
+}
+
+bool FindFieldByName(VariableReference& out, const ItemAddress& scope, const CountedString& name, bool convert) {
+    String255 copy;
+    return g_context != nullptr && g_context->ResolveFileFieldName(out, scope, ConvertedName(name, convert, copy));
+}
+
+bool ResolveQualifiedVariableName(const VariableReference& reference, const CountedString& name,
+                                  VariableReference& out, int32_t option, bool convert) {
+    String255 copy;
+    return g_context != nullptr &&
+           g_context->ResolveNameOrField(reference, ConvertedName(name, convert, copy), out, option);
+}
+
+bool ResolveFieldNameInClass(const ItemAddress& scope, const CountedString& name, VariableReference& reference,
+                             int32_t option, bool convert) {
+    String255 copy;
+    return g_context != nullptr &&
+           g_context->FormatFieldReferenceName(scope, ConvertedName(name, convert, copy), reference, option);
+}
+
+bool FindFileClassGroup(const ItemAddress& scope, const CountedString& name, int32_t& group, bool convert) {
+    group = 0;
+    String255 copy;
+    return g_context != nullptr && g_context->FindFileClassByName(scope, ConvertedName(name, convert, copy), group);
+}
+
+bool FindUserFileClassGroup(const ItemAddress& scope, const CountedString& name, int32_t& group, bool convert) {
+    group = 0;
+    String255 copy;
+    return g_context != nullptr &&
+           g_context->FindFileClassByNameInScope(scope, ConvertedName(name, convert, copy), group);
+}
+
+bool FindFileClassByNameOrPath(const ItemAddress& scope, const CountedString& name, ItemAddress& out,
+                               int32_t& group, bool convert) {
+    group = 0;
+    String255 copy;
+    return g_context != nullptr &&
+           g_context->ResolveFileClassName(scope, ConvertedName(name, convert, copy), out, group);
+}
+
 void GetFileClassName(const ItemAddress& address, int32_t group, CountedString& out, bool convert) {
     out.SetLength(0);
     if (g_context == nullptr)
         return;
-    if (FileClassEntry* entry = g_context->FindFileClassEntry(address, group))
-        out.Copy(entry->m_name);
+    g_context->GetFileClassName(address, group, out);
     OutputConvert(out, convert);
 }
 
@@ -319,6 +384,13 @@ int16_t SetSystemVariableValue(Library* library, int32_t number, ValueCell& valu
     OutputConvert(value, true);
     AssignSystemItem(library, number, value);
     return 0;
+}
+
+bool GetSystemInformationValue(Library* library, int32_t number, ValueCell& out) {
+    if (!GetSystemInformation(library, number, out))
+        return false;
+    InputConvert(out, true);
+    return true;
 }
 
 // ---- The current list, run-time classes, date formats ----
@@ -609,6 +681,30 @@ FileClassRuntimeState* GetFileClassRuntimeState(VariableReference& reference) {
         return nullptr;
     FileClassEntry* entry = g_context->FindFileClassEntry(reference, reference.GetGroup());
     return entry != nullptr ? &entry->m_runtime : nullptr;
+}
+
+DataFileSlot* CreateDataFileSlot(OpenDataFile* link, const CountedString& name, const RecordDefinition* definitions,
+                                 bool convert) {
+    DataSession* session = CurrentDataSession();
+    if (session == nullptr || link == nullptr || link->File() == nullptr)
+        return nullptr;
+    String255 copy;
+    const CountedString& converted = ConvertedName(name, convert, copy);
+    std::string text(reinterpret_cast<const char*>(converted.Text()), static_cast<size_t>(converted.Length()));
+    return link->File()->CreateSlot(session, text, definitions, false, 0);
+}
+
+namespace {
+OpenDataFile* g_currentDataFile = nullptr;
+} // namespace
+
+OpenDataFile* GetCurrentDataFile() {
+    // A link that has closed since it was made current is not handed out.
+    return g_context != nullptr && g_context->IsLink(g_currentDataFile) ? g_currentDataFile : nullptr;
+}
+
+void SetCurrentDataFile(OpenDataFile* link) {
+    g_currentDataFile = link;
 }
 
 // ---- Errors ----

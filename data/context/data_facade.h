@@ -18,6 +18,7 @@
 class CountedString;
 class DataContext;
 class DataFile;
+class DataFileSlot;
 class DataSession;
 class DiskFile;
 class Library;
@@ -59,6 +60,24 @@ bool NamesEqual(const CountedString& first, const CountedString& second, bool ig
 void FoldTextCase(uint8_t* bytes, int32_t count);
 uint8_t FoldChar(uint8_t character);
 uint8_t LowerCaseStoredChar(uint8_t character);
+// The reference's display name, with its file class's name in front when
+// asked or when the owner library requires it; output-converted.
+void GetVariableName(const VariableReference& reference, bool prefix, CountedString& out, bool convert);
+// The display name without prefix, always output-converted.
+void GetVariableBareName(const VariableReference& reference, CountedString& out);
+// The resolvers of names the method language offers, each after the input
+// conversion of a copy of the name.
+int16_t ResolveVariableName(const ItemAddress& scope, const CountedString& name, VariableReference& out,
+                            int32_t option, bool convert);
+bool FindFieldByName(VariableReference& out, const ItemAddress& scope, const CountedString& name, bool convert);
+bool ResolveQualifiedVariableName(const VariableReference& reference, const CountedString& name,
+                                  VariableReference& out, int32_t option, bool convert);
+bool ResolveFieldNameInClass(const ItemAddress& scope, const CountedString& name, VariableReference& reference,
+                             int32_t option, bool convert);
+bool FindFileClassGroup(const ItemAddress& scope, const CountedString& name, int32_t& group, bool convert);
+bool FindUserFileClassGroup(const ItemAddress& scope, const CountedString& name, int32_t& group, bool convert);
+bool FindFileClassByNameOrPath(const ItemAddress& scope, const CountedString& name, ItemAddress& out,
+                               int32_t& group, bool convert);
 void GetFileClassName(const ItemAddress& address, int32_t group, CountedString& out, bool convert);
 void GetFileClassNameOfReference(VariableReference& reference, CountedString& out, bool convert);
 void SetFileClassName(const ItemAddress& address, int32_t group, const CountedString& name, bool convert);
@@ -81,6 +100,9 @@ void EvaluateCompiledCalculation(const ItemAddress& scope, int16_t kind, const u
                                  int32_t type, uint8_t subtype, ValueCell& out, bool convert);
 void GetSystemVariableValue(Library* library, int32_t number, ValueCell& out);
 int16_t SetSystemVariableValue(Library* library, int32_t number, ValueCell& value);
+// The application's answer to an information request; input-converted
+// when it answers.
+bool GetSystemInformationValue(Library* library, int32_t number, ValueCell& out);
 
 // The reference to the current list, kept here until the method language
 // keeps its own; set copies the reference.
@@ -168,6 +190,15 @@ void DropClassRecordBuffers(const ItemAddress& address, int32_t group, OpenDataF
 void DropRecordBuffersForDataFile(int32_t slotNumber, OpenDataFile* link);
 int32_t GetFileClassSlotNumber(const ItemAddress& address, int32_t group, OpenDataFile* link);
 FileClassRuntimeState* GetFileClassRuntimeState(VariableReference& reference);
+// A slot of the name (input-converted) in the link's data file, made from
+// the definitions with the next free number, or the one that has the name;
+// null when it cannot be made (the error is the current session's).
+DataFileSlot* CreateDataFileSlot(OpenDataFile* link, const CountedString& name, const RecordDefinition* definitions,
+                                 bool convert);
+// The application's current data file: the one file classes use by
+// default.
+OpenDataFile* GetCurrentDataFile();
+void SetCurrentDataFile(OpenDataFile* link);
 
 // ---- Errors ----
 

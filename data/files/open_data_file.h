@@ -34,8 +34,15 @@ public:
     DataContext* Context() const { return m_context; }
     bool IsMultiUser() const { return m_multiUser; }
 
+    // The alias under which the application shows the file.
+    void GetSecondName(CountedString& out) const { out.Copy(m_secondName); }
+    void SetSecondName(const CountedString& name) { m_secondName.Copy(name); }
+    void SetListed(bool listed) { m_listed = listed; }
+    // Whether the file's segment 1 is the named file; false without a file.
+    bool HasPath(const CountedString& name, const CountedString* folder) const;
+
     CountedText<255> m_name;
-    CountedText<255> m_accessName;
+    CountedText<255> m_secondName;
     bool m_listed = false;
     OpenDataFile* m_nextLink = nullptr; // the context's list
 

@@ -208,6 +208,95 @@ TEST_F(DataFacadeTest, NamesAreConvertedAsCopiesAndValuesInPlace) {
     EXPECT_EQ(std::memcmp(bytes, "bba", 3), 0);
 }
 
+TEST_F(DataFacadeTest, ReferencesAndNamesResolveBothWays) {
+    // Class 9 "Orders" with the fields "Name" and "Total", kept in memory.
+    ItemAddress address;
+    SetFileClassName(address, 9, String255("Orders"), false);
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    FieldType text;
+    text.valueType = TypeCharacter;
+    text.length = 20;
+    definition->SetFieldType(1, text);
+    definition->SetFieldType(2, text);
+    definition->SetFieldName(1, String255("Name"));
+    definition->SetFieldName(2, String255("Total"));
+    CurrentDataContext()->FindFileClassEntry(address, 9)->SetDefinitions(definition);
+    CountedText<15> separators;
+    LoadResourceText(712, separators);
+    ASSERT_GE(separators.Length(), 4);
+    String255 qualified("Orders");
+    qualified.AppendChar(separators.At(4));
+    qualified.Append(String255("Total"));
+
+    VariableReference found;
+    found.Init();
+    EXPECT_EQ(ResolveVariableName(address, qualified, found, 0, false), 1);
+    EXPECT_EQ(found.m_group, 9);
+    EXPECT_EQ(found.m_field, 2);
+    String255 name;
+    GetVariableName(found, true, name, false);
+    EXPECT_EQ(name.Compare(qualified), 0);
+    GetVariableBareName(found, name);
+    EXPECT_EQ(name.Compare(String255("Total")), 0);
+
+    VariableReference field;
+    field.Init();
+    EXPECT_TRUE(FindFieldByName(field, address, String255("Name"), false));
+    EXPECT_EQ(field.m_group, 9);
+    EXPECT_EQ(field.m_field, 1);
+    // Within the reference's own class, qualified or not.
+    EXPECT_TRUE(ResolveFieldNameInClass(address, qualified, field, 0, false));
+    EXPECT_EQ(field.m_field, 2);
+    EXPECT_FALSE(ResolveFieldNameInClass(address, String255("Missing"), field, 0, false));
+    EXPECT_EQ(ResolveVariableName(address, String255("Missing"), found, 0, false), 0);
+    EXPECT_EQ(found.m_group, 0);
+
+    int32_t group = 0;
+    EXPECT_TRUE(FindFileClassGroup(address, String255("Orders"), group, false));
+    EXPECT_EQ(group, 9);
+    EXPECT_TRUE(FindUserFileClassGroup(address, String255("Orders"), group, false));
+    EXPECT_EQ(group, 9);
+    ItemAddress classAddress;
+    EXPECT_TRUE(FindFileClassByNameOrPath(address, String255("Orders"), classAddress, group, false));
+    EXPECT_FALSE(FindFileClassGroup(address, String255("Lines"), group, false));
+    EXPECT_EQ(group, 0);
+
+    // Display names of "#" variables carry their decimals; a field its
+    // definitions do not have, and one of a class without definitions,
+    // read "#???"; field 0 has no name.
+    struct Case {
+        int32_t group;
+        int16_t field;
+        const char* name;
+    };
+    const Case cases[] = {
+        {100, 5, "#5"}, {103, 5, "#5D2"}, {124, 5, "#5F"}, {9, 7, "#???"}, {40, 1, "#???"}, {9, 0, ""},
+    };
+    for (const Case& c : cases) {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(address);
+        reference.m_group = c.group;
+        reference.m_field = c.field;
+        GetVariableName(reference, false, name, false);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.Text()), name.Length()), c.name)
+            << c.group << "/" << c.field;
+    }
+
+    // With the tables active, a name given in the Windows set is found and
+    // names come back in it.
+    SwapAandB();
+    String255 shown("Nbme");
+    EXPECT_TRUE(FindFieldByName(field, address, shown, true));
+    EXPECT_EQ(field.m_field, 1);
+    EXPECT_EQ(shown.Compare(String255("Nbme")), 0);
+    GetVariableBareName(field, name);
+    EXPECT_EQ(name.Compare(String255("Nbme")), 0);
+    found.Clear();
+    field.Clear();
+}
+
 TEST_F(DataFacadeTest, TheMemoryListingGoesToTheCurrentListOnly) {
     // A class kept in memory with one list field.
     ItemAddress address;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include <sys/mman.h>
@@ -518,6 +519,33 @@ TEST_F(DataRoadTest, TheConnectedClassesComeInTheOrderOfTheConnections) {
     EXPECT_EQ(group, 0);
 }
 
+TEST_F(DataRoadTest, ALinkKnowsItsFileAndMakesSlotsForTheCurrentSession) {
+    String255 folder((m_folder + "/").c_str());
+    EXPECT_TRUE(m_link->HasPath(String255("ROAD.DF1"), &folder));
+    EXPECT_FALSE(m_link->HasPath(String255("OTHER.DF1"), &folder));
+    String255 alias;
+    m_link->SetSecondName(String255("Sales"));
+    m_link->GetSecondName(alias);
+    EXPECT_EQ(alias.Compare(String255("Sales")), 0);
+
+    std::unique_ptr<RecordDefinition> ledger(CharacterFields(2, 8));
+    DataFileSlot* slot = CreateDataFileSlot(m_link, String255("Ledger"), ledger.get(), false);
+    ASSERT_NE(slot, nullptr);
+    // The name that has a slot gives that slot.
+    EXPECT_EQ(CreateDataFileSlot(m_link, String255("Ledger"), nullptr, false), slot);
+    EXPECT_EQ(m_link->File()->FindSlotByName(m_main, "Ledger", true, false), slot);
+
+    EXPECT_EQ(GetCurrentDataFile(), nullptr);
+    SetCurrentDataFile(m_link);
+    EXPECT_EQ(GetCurrentDataFile(), m_link);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    ASSERT_EQ(CloseDataFileLink(m_link), 0);
+    // A link that closed is no longer the current data file.
+    EXPECT_EQ(GetCurrentDataFile(), nullptr);
+    m_link = nullptr;
+    SetCurrentDataFile(nullptr);
+}
+
 TEST_F(DataRoadTest, FindingByKeyOnlyNamesTheRecordWithoutReadingIt) {
     ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
     ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
@@ -577,8 +605,9 @@ TEST(FieldTypePredicates, AnswerByTypeSubtypeAndLength) {
         EXPECT_EQ(TypeIsTextOrContainer(type), c.textOrContainer);
         EXPECT_EQ(ClampToTypeWidth(type, 100), c.clamp100);
         EXPECT_EQ(ClampToTypeWidth(type, 2), std::min(2, c.clamp100));
-        if (c.estimate >= 0)
+        if (c.estimate >= 0) {
             EXPECT_EQ(TypeStorageEstimate(type), c.estimate);
+        }
     }
     FieldType sequence;
     sequence.valueType = 24;
