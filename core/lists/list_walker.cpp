@@ -17,12 +17,48 @@ constexpr int32_t TextSorting = 9101;
 
 } // namespace
 
-ListLineScope::ListLineScope(ListObject& list, int32_t line) : m_list(list), m_savedLine(list.m_currentLine) {
-    m_list.m_currentLine = line;
+void ListLineScope::Init() {
+    m_list = nullptr;
+    m_line = 0;
+    m_entry = nullptr;
+    m_flag = 0;
+    m_savedLine = 0;
 }
 
-ListLineScope::~ListLineScope() {
-    m_list.m_currentLine = m_savedLine;
+void ListLineScope::Begin(ListObject* list, int32_t line, uint8_t flag) {
+    Init();
+    Set(list, line, flag);
+}
+
+void ListLineScope::Set(ListObject* list, int32_t line, uint8_t flag) {
+    if (list == m_list && line == m_line)
+        return;
+    const DataFileOperations& files = RowServices().dataFiles;
+    if (m_entry != nullptr && files.popListLine != nullptr)
+        files.popListLine(m_entry);
+    m_entry = nullptr;
+    if (m_list != nullptr)
+        m_list->m_currentLine = m_savedLine;
+    m_list = list;
+    m_line = line;
+    m_flag = flag;
+    if (list == nullptr)
+        return;
+    m_savedLine = list->m_currentLine;
+    list->m_currentLine = line;
+    if (files.pushListLine != nullptr)
+        m_entry = files.pushListLine(list, line, flag);
+}
+
+void ListLineScope::End() {
+    if (m_list != nullptr)
+        Set(nullptr, 0, 0);
+}
+
+void ListLineScope::SetLine(int32_t line) {
+    const DataFileOperations& files = RowServices().dataFiles;
+    if (m_entry != nullptr && files.setListLine != nullptr)
+        files.setListLine(m_entry, line);
 }
 
 ListLineWalker::ListLineWalker(ListObject& list, MemoryBlock* condition, const SortFieldList* sortFields,
@@ -74,7 +110,8 @@ int16_t ListLineWalker::TestLine(ListObject& list, int32_t line) {
     const SearchOperations& search = RowServices().search;
     if (!m_hasCondition || search.testCondition == nullptr)
         return 0;
-    ListLineScope scope(list, line);
+    ListLineScope scope;
+    scope.Begin(&list, line, 0);
     return search.testCondition(CurrentRowSession(), m_condition);
 }
 

@@ -24,17 +24,36 @@ constexpr int32_t WalkPrevious = 3;
 // The answer of a step past either end.
 constexpr int16_t ErrorEndOfWalk = 22;
 
-// Makes a line the list's current line while a condition is evaluated on
-// it, and puts the previous current line back.
+// Holds a list line "in use" while something is evaluated on it: an entry
+// for the line in the current data session (through which references to
+// the list's columns read that line), and the line as the list's current
+// line, which is put back when the scope lets go of it.
 class ListLineScope {
 public:
-    ListLineScope(ListObject& list, int32_t line);
-    ~ListLineScope();
+    ListLineScope() { Init(); }
+    ~ListLineScope() { End(); }
     ListLineScope(const ListLineScope&) = delete;
     ListLineScope& operator=(const ListLineScope&) = delete;
 
+    // No list, line 0, no entry (what it held is forgotten, not let go).
+    void Init();
+    void Begin(ListObject* list, int32_t line, uint8_t flag);
+    // Nothing when list and line are those held; otherwise lets go of what
+    // it holds and takes the new line (none for a null list).
+    void Set(ListObject* list, int32_t line, uint8_t flag);
+    void End();
+    // Moves the held entry to another line in place (the scope's own copy
+    // of the line stays); nothing without an entry.
+    void SetLine(int32_t line);
+
+    ListObject* List() const { return m_list; }
+    int32_t Line() const { return m_line; }
+
 private:
-    ListObject& m_list;
+    ListObject* m_list;
+    int32_t m_line;
+    void* m_entry;
+    uint8_t m_flag;
     int32_t m_savedLine;
 };
 

@@ -94,6 +94,12 @@ struct DataFileOperations {
     void (*freeIndexNodes)(ListObject* row) = nullptr;
     void (*releaseRecordLock)(ListObject* row, DataSession* session) = nullptr;
     void (*setError)(DataSession* session, int16_t code) = nullptr;
+    // A list line in use in the current session: push gives its entry (out
+    // of memory is fatal), pop takes it away, setListLine moves it to
+    // another line.
+    void* (*pushListLine)(ListObject* list, int32_t line, uint8_t flag) = nullptr;
+    void (*popListLine)(void* entry) = nullptr;
+    void (*setListLine)(void* entry, int32_t line) = nullptr;
     // Records in an older layout (the row's alternate mode).
     void (*computeLegacyOffsets)(ListObject* row) = nullptr;
     void (*loadLegacyColumn)(ListObject* row, int16_t column) = nullptr;

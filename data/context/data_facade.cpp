@@ -72,6 +72,22 @@ void InstallDataFileOperations() {
         if (session != nullptr)
             session->SetError(code);
     };
+    files.pushListLine = [](ListObject* list, int32_t line, uint8_t flag) -> void* {
+        DataSession* session = CurrentDataSession();
+        ListLineEntry* entry = nullptr;
+        if (session != nullptr && session->PushListLine(list, line, flag, entry) != 0)
+            FatalOutOfMemory();
+        return entry;
+    };
+    files.popListLine = [](void* entry) {
+        if (DataSession* session = CurrentDataSession())
+            session->PopListLine(static_cast<ListLineEntry*>(entry));
+    };
+    files.setListLine = [](void* entry, int32_t line) {
+        auto* held = static_cast<ListLineEntry*>(entry);
+        held->line = line;
+        held->shadowed = 0;
+    };
     InstallReferenceOperations();
     VariableReferenceOperations& references = RowServices().references;
     references.getValue = [](DataSession* session, const VariableReference* reference, int32_t type,

@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "core/lists/list_walker.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
@@ -249,6 +250,44 @@ TEST_F(SessionTest, AListLinePushedTwiceShadowsTheOlderEntry) {
     EXPECT_EQ(m_main->LastListLine(), other);
     m_main->PopAllListLines();
     EXPECT_EQ(m_main->LastListLine(), nullptr);
+}
+
+TEST_F(SessionTest, AListLineScopeHoldsOneEntryInTheCurrentSession) {
+    ListObject list;
+    int16_t error = 0;
+    list.InitList(1, error);
+    list.m_currentLine = 2;
+    ListLineEntry* outer = nullptr;
+    ASSERT_EQ(m_main->PushListLine(&list, 5, 0, outer), 0);
+    {
+        ListLineScope scope;
+        EXPECT_EQ(scope.List(), nullptr);
+        scope.Begin(&list, 5, 1);
+        ListLineEntry* held = m_main->LastListLine();
+        ASSERT_NE(held, outer);
+        EXPECT_EQ(held->line, 5);
+        EXPECT_EQ(held->flag, 1);
+        EXPECT_EQ(outer->shadowed, 1);
+        EXPECT_EQ(list.m_currentLine, 5);
+        // The same line again changes nothing.
+        scope.Set(&list, 5, 0);
+        EXPECT_EQ(m_main->LastListLine(), held);
+        // Moving the entry in place leaves it unshadowed; the scope keeps
+        // its own line.
+        scope.SetLine(6);
+        EXPECT_EQ(held->line, 6);
+        EXPECT_EQ(held->shadowed, 0);
+        EXPECT_EQ(scope.Line(), 5);
+        // Another line lets go of the entry and takes a new one.
+        scope.Set(&list, 7, 0);
+        EXPECT_NE(m_main->LastListLine(), outer);
+        EXPECT_EQ(m_main->LastListLine()->line, 7);
+        EXPECT_EQ(list.m_currentLine, 7);
+    }
+    // Leaving the scope pops its entry and puts the current line back.
+    EXPECT_EQ(m_main->LastListLine(), outer);
+    EXPECT_EQ(list.m_currentLine, 2);
+    m_main->PopAllListLines();
 }
 
 } // namespace
