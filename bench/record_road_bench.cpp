@@ -156,11 +156,14 @@ public:
     }
     bool Ok() const { return m_ok; }
 
-    void InsertAll(const std::vector<int32_t>& ids) {
-        m_ok = m_ok && m_session->BeginUpdate(true) == 0;
-        for (int32_t id : ids)
-            Insert(id);
-        m_ok = m_session->EndUpdate(true, false, false) == 0 && m_ok;
+    // Writes the records, perUpdate of them in each update.
+    void InsertAll(const std::vector<int32_t>& ids, size_t perUpdate = SIZE_MAX) {
+        for (size_t from = 0; from < ids.size(); from += perUpdate) {
+            m_ok = m_ok && m_session->BeginUpdate(true) == 0;
+            for (size_t n = from; n < ids.size() && n - from < perUpdate; ++n)
+                Insert(ids[n]);
+            m_ok = m_session->EndUpdate(true, false, false) == 0 && m_ok;
+        }
     }
     void InsertEachCommitted(const std::vector<int32_t>& ids) {
         for (int32_t id : ids) {
@@ -343,11 +346,13 @@ public:
     }
     bool Ok() const { return m_ok; }
 
-    void InsertAll(const std::vector<int32_t>& ids) {
-        m_ok = Exec("BEGIN") && m_ok;
-        for (int32_t id : ids)
-            Insert(id);
-        m_ok = Exec("COMMIT") && m_ok;
+    void InsertAll(const std::vector<int32_t>& ids, size_t perUpdate = SIZE_MAX) {
+        for (size_t from = 0; from < ids.size(); from += perUpdate) {
+            m_ok = Exec("BEGIN") && m_ok;
+            for (size_t n = from; n < ids.size() && n - from < perUpdate; ++n)
+                Insert(ids[n]);
+            m_ok = Exec("COMMIT") && m_ok;
+        }
     }
     void InsertEachCommitted(const std::vector<int32_t>& ids) {
         for (int32_t id : ids)
@@ -447,10 +452,12 @@ private:
     sqlite3_stmt* m_delete = nullptr;
 };
 
-// A store of the full count of records, made outside the timing.
+// A store of the full count of records, made outside the timing in updates
+// of 1,000 records: one update of them all takes many times longer on our
+// side (what BulkInsert measures), which would only slow the run down.
 template <typename Store> std::unique_ptr<Store> FilledStore(benchmark::State& state, int cacheEntries) {
     auto store = std::make_unique<Store>(cacheEntries);
-    store->InsertAll(InsertedIds());
+    store->InsertAll(InsertedIds(), 1000);
     if (!store->Ok())
         state.SkipWithError("the records could not be written");
     return store;
