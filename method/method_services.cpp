@@ -30,6 +30,11 @@ void EvaluateParameter(DataSession*, const ItemAddress&, int16_t, const uint8_t*
     out.SetEmptyOfType(type == 127 ? 21 : type, subtype == 255 ? 0 : subtype);
 }
 
+void EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int16_t kind, const uint8_t* bytes,
+                             int32_t length, ValueCell& out) {
+    EvaluateParameter(session, scope, kind, bytes, length, 127, 255, out);
+}
+
 void GetSystemFunctionState(Library*, int32_t, ValueCell& out) {
     out.SetEmptyOfType(21, 0);
 }

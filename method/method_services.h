@@ -23,6 +23,9 @@ void ParameterToTextRange(DataContext* context, const ItemAddress& scope, int16_
                           int32_t length, MemoryBlock& out);
 void EvaluateParameter(DataSession* session, const ItemAddress& scope, int16_t kind, const uint8_t* bytes,
                        int32_t length, int32_t type, uint8_t subtype, ValueCell& out);
+// The value of a stored parameter as it is, without conversion.
+void EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int16_t kind, const uint8_t* bytes,
+                             int32_t length, ValueCell& out);
 void GetSystemFunctionState(Library* library, int32_t number, ValueCell& out);
 void AssignSystemItem(Library* library, int32_t number, ValueCell& value);
 // The application's answer to an information request; false when it gives

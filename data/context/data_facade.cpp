@@ -247,6 +247,19 @@ void GetVariableBareName(const VariableReference& reference, CountedString& out)
     OutputConvert(out, true);
 }
 
+void GetReferenceNameThroughLibrary(const VariableReference& reference, CountedString& out) {
+    out.SetLength(0);
+    if (reference.IsUnset())
+        return;
+    // On a private copy, so that an owner object the name reads through
+    // stays the caller's.
+    VariableReference copy;
+    copy.Init();
+    copy.Assign(reference);
+    GetVariableName(copy, false, out, false);
+    copy.Clear();
+}
+
 int16_t ResolveVariableName(const ItemAddress& scope, const CountedString& name, VariableReference& out,
                             int32_t option, bool convert) {
     if (g_context == nullptr)

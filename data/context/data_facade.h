@@ -65,6 +65,9 @@ uint8_t LowerCaseStoredChar(uint8_t character);
 void GetVariableName(const VariableReference& reference, bool prefix, CountedString& out, bool convert);
 // The display name without prefix, always output-converted.
 void GetVariableBareName(const VariableReference& reference, CountedString& out);
+// Empty for an unset reference, else the name the owner library gives it
+// (every library names its variables as GetVariableName does).
+void GetReferenceNameThroughLibrary(const VariableReference& reference, CountedString& out);
 // The resolvers of names the method language offers, each after the input
 // conversion of a copy of the name.
 int16_t ResolveVariableName(const ItemAddress& scope, const CountedString& name, VariableReference& out,

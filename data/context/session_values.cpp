@@ -344,6 +344,14 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
         int32_t end = 0;
         uint8_t kind = 0;
         bool found = LocateSubParameter(parameters, length, position, parameter + 1, start, end, kind);
+        // The variable's initial value, evaluated in the method's scope.
+        uint8_t initialKind = 0;
+        const uint8_t* initial = nullptr;
+        int32_t initialLength = 0;
+        definitions->FieldColumn8Bytes(n, initialKind, initial, initialLength, false);
+        auto evaluateInitial = [&](ValueCell& value) {
+            EvaluateParameterToCell(this, method, initialKind, initial, initialLength, value);
+        };
         if (found && type.valueType == 32) {
             VariableReference passed;
             passed.Init();
@@ -352,6 +360,11 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
                 SetFieldReference(variable, passed);
             } else if (error == 0) {
                 error = ParameterNotReference;
+            }
+            if (error == 0 && initialLength > 0) {
+                ValueCell value;
+                evaluateInitial(value);
+                SetValue(passed, value);
             }
             passed.Clear();
         } else if (found) {
@@ -364,6 +377,9 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
             ValueCell value;
             if (error != 0) {
                 value.SetEmptyOfType(21, 0);
+                SetValue(variable, value);
+            } else if (initialLength > 0) {
+                evaluateInitial(value);
                 SetValue(variable, value);
             }
         }

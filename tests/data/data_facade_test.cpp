@@ -239,6 +239,13 @@ TEST_F(DataFacadeTest, ReferencesAndNamesResolveBothWays) {
     EXPECT_EQ(name.Compare(qualified), 0);
     GetVariableBareName(found, name);
     EXPECT_EQ(name.Compare(String255("Total")), 0);
+    // No open library owns the class, so its name needs the prefix.
+    GetReferenceNameThroughLibrary(found, name);
+    EXPECT_EQ(name.Compare(qualified), 0);
+    VariableReference unset;
+    unset.Init();
+    GetReferenceNameThroughLibrary(unset, name);
+    EXPECT_TRUE(name.IsEmpty());
 
     VariableReference field;
     field.Init();
