@@ -50,6 +50,21 @@ constexpr int32_t GrowthBlocks = 40;
 void SetInternalOpen(bool on);
 bool IsInternalOpen();
 
+// Slot figures: entries 0 (unused) to 60 of the array of space shares.
+constexpr int32_t SlotShareEntries = 61;
+constexpr int32_t HighestShareSlot = 60;
+
+// The figures of one slot as the data file windows show them.
+struct SlotFigures {
+    int32_t fieldCount = 0;
+    int32_t recordCount = 0;
+    int32_t averageSize = 0;
+    int32_t largestSize = 0;
+    int32_t blockCount = 0; // -1 when an index's page count is unknown
+    bool system = false;
+    bool lockListMode = false;
+};
+
 // One segment's line of the segment table, in memory.
 struct SegmentState {
     int32_t size = 0; // blocks
@@ -248,6 +263,53 @@ public:
     void GetDataFileSpaceFigures(DataSession* session, int64_t& total, int32_t& freeBlocks, int32_t& administrative);
     // The name the file of segment n has (folder not included).
     std::string SegmentFileNameFor(int segment) const;
+
+    // ---- Slot and segment figures (data/records/slot_figures.cpp) ----
+    // Queries read the directories through the session; a slot is found by
+    // its number in the slot directory, not by opening it.
+
+    // The slot after slotNumber in name order (0 starts the walk); false and
+    // 0 at the end, also when slotNumber names no slot.
+    bool NextSlotNumber(DataSession* session, int32_t& slotNumber);
+    // A new array of SlotShareEntries counts: entry n the blocks of the
+    // file's shared older-layout blocks that slot n's records take. 1109,
+    // or the session's pending error (the array then freed, not given).
+    int16_t GetSlotSpaceShares(DataSession* session, int32_t*& shares);
+    static void FreeSlotSpaceShares(int32_t* shares);
+    // The figures of a slot; for a slot that does not exist the name is
+    // empty and the counts 0, the two flags left as they were.
+    void GetSlotInfo(DataSession* session, const int32_t* shares, int32_t slotNumber, std::string& name,
+                     SlotFigures& figures);
+    bool IsSystemSlot(DataSession* session, int32_t slotNumber);
+    // 1265 no such slot, 1267 a system slot; the open slot takes the mode.
+    int16_t SetSlotLockListMode(DataSession* session, int32_t slotNumber, bool lockList);
+    // The slot of exactly that name in the name index; false and 0 when none.
+    bool FindSlotByName(DataSession* session, const std::string& name, int32_t& slotNumber);
+    // The tag of the slot's stored record definition; 0 without the slot.
+    uint32_t GetSlotDefinitionTag(DataSession* session, int32_t slotNumber);
+    // A new copy of the slot's record definition with the index list of its
+    // open indexes (the caller frees it); null without the slot.
+    RecordDefinition* GetSlotRecordDefinition(DataSession* session, int32_t slotNumber);
+    // A new copy of the record definition kept in the slot's directory
+    // record, without its stored index list; with withIndexes the list is
+    // made from the slot's open indexes. Null when the record cannot be read.
+    RecordDefinition* BuildSlotRecordDefinition(DataSession* session, DataFileSlot* slot, bool withIndexes);
+    std::string GetSlotName(DataSession* session, int32_t slotNumber);
+    // The key of an index as text, "(field,connection,...)"; the lookup's
+    // code and empty text when the index does not exist.
+    int16_t DescribeIndexKey(DataSession* session, int32_t indexNumber, std::string& text);
+    int GetSegmentCount() const { return m_segmentCount; }
+    // The segment file's full path or its name, upper-cased; empty outside
+    // 1 to the segment count or for a closed file.
+    std::string GetSegmentPath(int segment, bool fullPath) const;
+    // A copy of the segment's file record, sharing its handle: the copy
+    // must never close it (Detach or let it go). Closed outside the range.
+    void GetSegmentFile(int segment, DiskFile& out) const;
+    // Size in blocks, and whether it is the last segment without used
+    // blocks; 0 and false outside the range.
+    int32_t GetSegmentSize(int segment, bool& lastAndEmpty) const;
+    bool CanAddSegment() const { return m_segmentCount < MaxSegments; }
+    bool IsDataFileReadOnly() const { return m_readOnly; }
 
     // ---- The writer's marker ----
     // A file beside segment 1 that exists while a holder of the update lock

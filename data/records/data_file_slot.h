@@ -322,8 +322,9 @@ public:
     // and the slot's definition into its slot directory record.
     bool WriteDefinition(DataSession* session);
     // A new copy of the record definition kept in the slot's directory
-    // record (an empty one when the record keeps none); null when the
-    // record cannot be read.
+    // record (an empty one when the record keeps none), without index list
+    // (DataFile::BuildSlotRecordDefinition); null when the record cannot be
+    // read.
     RecordDefinition* ReadStoredDefinition(DataSession* session);
     // The tag of the stored record definition (its owner value); 0 when it
     // cannot be read.

@@ -698,22 +698,7 @@ bool DataFile::OpenIndexDirectory(DataSession* session) {
 // --- the slot's stored record definition and connections ---------------------------------------
 
 RecordDefinition* DataFileSlot::ReadStoredDefinition(DataSession* session) {
-    DataFileSlot* directory = m_file->SlotDirectory();
-    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
-    int16_t error = 0;
-    if (directory == nullptr || buffer == nullptr || m_directoryAddress.segment == 0) {
-        // The directories themselves before they are open.
-        return BuildDirectoryDefinition(m_slotNumber != IndexDirectoryNumber);
-    }
-    DirectoryRow row;
-    if (directory->ReadRecord(session, *buffer, m_directoryAddress) != 0 || !row.Read(*buffer))
-        return nullptr;
-    std::vector<uint8_t> stored = row.Bytes(SlotColumnRecordDefinition);
-    if (stored.empty()) {
-        auto* empty = new RecordDefinition(error);
-        return error == 0 ? empty : (delete empty, nullptr);
-    }
-    return RecordDefinition::FromStored(stored.data(), static_cast<int32_t>(stored.size()), error);
+    return m_file->BuildSlotRecordDefinition(session, this, false);
 }
 
 uint32_t DataFileSlot::DefinitionTag(DataSession* session) {

@@ -81,4 +81,53 @@ TEST_F(SlotAdminTest, SegmentsAreAddedExtendedAndTheLastEmptyOneRemoved) {
     EXPECT_EQ(Kinds(), std::vector<int>());
 }
 
+TEST_F(SlotAdminTest, TheLockListModeIsStoredAndTakenByTheOpenSlot) {
+    struct Case {
+        int32_t slot;
+        bool mode;
+        int16_t result;
+    };
+    const Case cases[] = {
+        {257, true, SystemSlotUnchangeable},
+        {999, true, SlotRecordDamaged},
+        {m_slotNumber, true, 0},
+        {m_slotNumber, true, 0}, // already so: nothing changes
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m_file->SetSlotLockListMode(m_session, c.slot, c.mode), c.result) << c.slot;
+    EXPECT_TRUE(Slot()->m_lockListMode);
+    auto stored = [this] {
+        SlotFigures figures;
+        std::string name;
+        m_file->GetSlotInfo(m_session, nullptr, m_slotNumber, name, figures);
+        return figures.lockListMode;
+    };
+    EXPECT_TRUE(stored());
+    // The open slot's next definition write keeps the mode.
+    AddPerson("anna", 1, "Oslo");
+    CommitAll();
+    ReopenFile();
+    EXPECT_TRUE(Slot()->m_lockListMode);
+    EXPECT_TRUE(stored());
+    EXPECT_EQ(m_file->SetSlotLockListMode(m_session, m_slotNumber, false), 0);
+    EXPECT_FALSE(Slot()->m_lockListMode);
+    EXPECT_FALSE(stored());
+    CommitAll();
+
+    CloseFile();
+    ASSERT_EQ(m_manager->OpenDataFile(m_context, m_file, String255(Path().c_str()), nullptr, false, true,
+                                      false, nullptr),
+              0);
+    m_session = new DataSession(m_manager, m_context, nullptr);
+    EXPECT_EQ(m_file->SetSlotLockListMode(m_session, m_slotNumber, true), DataFileReadOnly);
+    EXPECT_FALSE(stored());
+    delete m_session;
+    m_session = nullptr;
+    m_manager->CloseDataFile(m_file, false);
+    m_file = nullptr;
+    OpenWithSession();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+}
+
 } // namespace
