@@ -32,13 +32,7 @@
 
 uint8_t FlushAfterUpdate = 0;
 
-namespace {
-
-DataContext* g_context = nullptr;
-bool g_notifyChanges = false;
-
-// Input conversion of a copy of a name; the caller's text stays as it was.
-const CountedString& ConvertedName(const CountedString& name, bool convert, String255& copy) {
+const CountedString& ConvertedName(const CountedString& name, bool convert, CountedString& copy) {
     if (!convert || !WindowsToStoredTable().IsActive())
         return name;
     copy.Copy(name);
@@ -50,6 +44,11 @@ void OutputConvert(CountedString& text, bool convert) {
     if (convert)
         StoredToWindowsTable().TranslateBytes(text.Text(), text.Length());
 }
+
+namespace {
+
+DataContext* g_context = nullptr;
+bool g_notifyChanges = false;
 
 void OutputConvert(ValueCell& value, bool convert) {
     if (convert)

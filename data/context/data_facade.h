@@ -57,6 +57,12 @@ bool LibraryRequiresFileClassPrefix(Library* library);
 // Equal lengths, then equal bytes; with ignoreCase two bytes are also equal
 // when their case-folded forms are.
 bool NamesEqual(const CountedString& first, const CountedString& second, bool ignoreCase);
+// The name as the engine is to be given it: the name itself, or, with
+// convert set and the input table active, a translated copy made in copy
+// (room for 255 characters).
+const CountedString& ConvertedName(const CountedString& name, bool convert, CountedString& copy);
+// Translates a text for the user in place, when convert is set.
+void OutputConvert(CountedString& text, bool convert);
 void FoldTextCase(uint8_t* bytes, int32_t count);
 uint8_t FoldChar(uint8_t character);
 uint8_t LowerCaseStoredChar(uint8_t character);
