@@ -41,6 +41,9 @@ constexpr int32_t IndexOfIndexSlots = 16386;
 constexpr int32_t IndexOfSlotNumbers = 16387;
 constexpr int32_t IndexOfSlotNames = 16388;
 
+// The characters of a slot's name that its key in the name index holds.
+constexpr size_t SlotNameKeyCharacters = KeyIndexUserMaximum - 1;
+
 // Columns of a slot directory record.
 constexpr int SlotColumnName = 2;
 constexpr int SlotColumnSystem = 4;
@@ -344,7 +347,7 @@ bool DataFile::FindSlotByName(DataSession* session, const std::string& name, int
     ClearRecordState(*m_slotBuffer);
     // The name index folds case: the names equal to this one but for case
     // follow one another, and the one of exactly these bytes is wanted.
-    String255 wanted(name.c_str());
+    String255 wanted(name.substr(0, SlotNameKeyCharacters).c_str());
     int16_t code = m_slotDirectorySlot->FindByIndexNumber(FindByKey, session, *m_slotBuffer, IndexOfSlotNames,
                                                           true, nullptr, 0);
     for (; code == 0 || code == DataFoundEqual;
@@ -358,7 +361,9 @@ bool DataFile::FindSlotByName(DataSession* session, const std::string& name, int
             slotNumber = BufferRecordNumber(*m_slotBuffer);
             return true;
         }
-        if (!NamesEqual(String255(stored.c_str()), wanted, true))
+        // The key holds only the first characters of a name: longer names
+        // that share them stand in record-number order.
+        if (!NamesEqual(String255(stored.substr(0, SlotNameKeyCharacters).c_str()), wanted, true))
             return false;
     }
     return false;

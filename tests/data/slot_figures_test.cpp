@@ -282,6 +282,15 @@ TEST_F(SlotFiguresTest, NamesFlagsAndASlotThatDoesNotExist) {
     ASSERT_NE(m_file->CreateSlot(m_session, "ORDERS", 0), nullptr);
     EXPECT_TRUE(m_file->FindSlotByName(m_session, "ORDERS", number));
     EXPECT_NE(number, orders->SlotNumber());
+    // Long names that differ only after the characters their key holds.
+    std::string stem(80, 'n');
+    DataFileSlot* first = m_file->CreateSlot(m_session, stem + "1", 0);
+    DataFileSlot* second = m_file->CreateSlot(m_session, stem + "2", 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(m_file->FindSlotByName(m_session, stem + "2", number));
+    EXPECT_EQ(number, second->SlotNumber());
+    EXPECT_FALSE(m_file->FindSlotByName(m_session, stem + "3", number));
     EXPECT_EQ(m_session->PendingError(), 0);
 }
 
