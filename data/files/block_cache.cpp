@@ -553,6 +553,10 @@ void BlockCache::BumpWrittenFiles() {
 }
 
 bool BlockCache::WriteBack(DataSession* session) {
+    // Blocks the update gave back join their free chains now, so that the
+    // header and their links go out with the rest.
+    for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
+        file->ChainFreedBlocks(session);
     bool ok = true;
     if (session != nullptr) {
         for (CacheEntry* entry = session->HeldEntries(); entry != nullptr; entry = entry->sessionNext)
@@ -573,6 +577,8 @@ bool BlockCache::WriteBack(DataSession* session) {
 }
 
 void BlockCache::ReleaseSessionBlocks(DataSession* session) {
+    for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
+        file->ForgetFreedBlocks(session);
     while (CacheEntry* entry = session->HeldEntries()) {
         if (entry->error != 0 || entry->dirty) {
             Evict(entry);

@@ -268,6 +268,8 @@ bool DataFile::ReadFileInformation(DataSession* session) {
 void DataFile::Close(bool keepHandle) {
     RemoveDataFileProblems(this);
     CloseSlots();
+    m_freedBlocks.clear();
+    m_freedEntries.clear();
     m_lockList.reset();
     for (int segment = 1; segment <= MaxSegments; ++segment) {
         DiskFile& file = m_segments[segment];
@@ -695,28 +697,93 @@ bool DataFile::AllocateBlockAddress(DataSession* session, RecordAddress& address
 }
 
 void DataFile::FreeBlock(DataSession* session, int segment, int32_t block) {
-    if (session->PendingError() != 0 || !ReadHeader(session, false, true))
-        return;
     uint8_t* data = nullptr;
+    if (TakeBackBlock(session, segment, block, data))
+        PutOnFreeChain(session, segment, block, data);
+}
+
+void DataFile::FreeRecordBlockWhenWritten(DataSession* session, int segment, int32_t block) {
+    uint8_t* data = nullptr;
+    if (!TakeBackBlock(session, segment, block, data))
+        return;
+    if (session->IsUpdating())
+        m_freedBlocks.push_back(FreedBlock{session, segment, block});
+    else
+        PutOnFreeChain(session, segment, block, data);
+}
+
+// Zeroes a used block that is given back; false (and nothing changed) for
+// the header, a block past the segment's use or one that is free already.
+bool DataFile::TakeBackBlock(DataSession* session, int segment, int32_t block, uint8_t*& data) {
+    if (session->PendingError() != 0 || !ReadHeader(session, false, true))
+        return false;
     if (segment >= 1 && segment <= m_segmentCount && block < m_segmentTable[segment].used &&
         m_manager->Cache().GetBlock(session, this, segment, block, data, false) && data[MarkerOffset] != 0 &&
         !(segment == 1 && block == 0)) {
-        SegmentState& state = m_segmentTable[segment];
         std::memset(data, 0, BlockSize);
-        if (block == state.used - 1) {
-            state.used = block;
-        } else {
-            Pack(state.freeChain, data + NextBlockOffset);
-            state.freeChain = RecordAddress{static_cast<int16_t>(segment), 0, block};
-        }
         BlockCache::ClearHeaderOwner(data);
         BlockCache::MarkDirty(data);
-        ++m_freeCount;
-        m_headerChanged = true;
-        WriteHeaderBlock(session);
-        return;
+        return true;
     }
     session->SetError(0, true);
+    return false;
+}
+
+// The block is free (zeroed) already: it ends the segment's use or heads
+// its free chain.
+void DataFile::PutOnFreeChain(DataSession* session, int segment, int32_t block, uint8_t* data) {
+    SegmentState& state = m_segmentTable[segment];
+    if (block == state.used - 1) {
+        state.used = block;
+    } else {
+        Pack(state.freeChain, data + NextBlockOffset);
+        state.freeChain = RecordAddress{static_cast<int16_t>(segment), 0, block};
+    }
+    BlockCache::MarkDirty(data);
+    ++m_freeCount;
+    m_headerChanged = true;
+    WriteHeaderBlock(session);
+}
+
+void DataFile::ChainFreedBlocks(DataSession* session) {
+    std::vector<FreedBlock> kept;
+    std::vector<FreedBlock> freed;
+    for (const FreedBlock& item : m_freedBlocks)
+        (session == nullptr || item.session == session ? freed : kept).push_back(item);
+    m_freedBlocks.swap(kept);
+    for (auto at = m_freedEntries.begin(); at != m_freedEntries.end();)
+        at = session == nullptr || at->second == session ? m_freedEntries.erase(at) : std::next(at);
+    for (const FreedBlock& item : freed) {
+        uint8_t* data = nullptr;
+        // Still free: nothing takes a block of this list while it waits.
+        if (item.block < m_segmentTable[item.segment].used &&
+            m_manager->Cache().GetBlock(item.session, this, item.segment, item.block, data, false) &&
+            data[MarkerOffset] == MarkerFree)
+            PutOnFreeChain(item.session, item.segment, item.block, data);
+    }
+}
+
+void DataFile::ForgetFreedBlocks(DataSession* session) {
+    std::erase_if(m_freedBlocks, [&](const FreedBlock& item) { return item.session == session; });
+    std::erase_if(m_freedEntries, [&](const auto& item) { return item.second == session; });
+}
+
+namespace {
+
+int64_t EntryKey(const RecordAddress& address) {
+    return (static_cast<int64_t>(address.segment) << 48) | (static_cast<int64_t>(address.block) << 16) |
+           static_cast<uint16_t>(address.offset);
+}
+
+} // namespace
+
+void DataFile::NoteFreedEntry(DataSession* session, const RecordAddress& address) {
+    if (session->IsUpdating())
+        m_freedEntries.emplace(EntryKey(address), session);
+}
+
+bool DataFile::EntryFreedInUpdate(const RecordAddress& address) const {
+    return !m_freedEntries.empty() && m_freedEntries.count(EntryKey(address)) != 0;
 }
 
 void DataFile::SetDamageFlag(DataSession* session) {

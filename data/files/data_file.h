@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,21 @@ public:
     bool AllocateBlock(DataSession* session, RecordAddress& address, uint8_t*& data);
     bool AllocateBlockAddress(DataSession* session, RecordAddress& address);
     void FreeBlock(DataSession* session, int segment, int32_t block);
+
+    // What an update takes from records is not handed out again before its
+    // blocks are written: commits reach the disk block by block, and a crash
+    // between them leaves old records naming the pieces and blocks they had,
+    // which must still hold the old bytes or nothing. A record block given
+    // back inside an update (FreeRecordBlockWhenWritten) is zeroed at once
+    // but joins a free chain only when the update is written back
+    // (ChainFreedBlocks, called by the cache); the entries of record blocks
+    // it emptied are passed over by new pieces until then. An abandoned
+    // update forgets both.
+    void FreeRecordBlockWhenWritten(DataSession* session, int segment, int32_t block);
+    void ChainFreedBlocks(DataSession* session); // null: every session's
+    void ForgetFreedBlocks(DataSession* session);
+    void NoteFreedEntry(DataSession* session, const RecordAddress& address);
+    bool EntryFreedInUpdate(const RecordAddress& address) const;
     void SetDamageFlag(DataSession* session);
 
     // 0 when exclusive use was had (nesting for the owning link), 1 not.
@@ -335,6 +351,8 @@ private:
     bool TakeFromChain(DataSession* session, RecordAddress& head, RecordAddress& result);
     bool TakeNeverUsed(DataSession* session, RecordAddress& result);
     bool GrowSegment1(DataSession* session, RecordAddress& result);
+    bool TakeBackBlock(DataSession* session, int segment, int32_t block, uint8_t*& data);
+    void PutOnFreeChain(DataSession* session, int segment, int32_t block, uint8_t* data);
     void CloseSegmentsFrom(int first);
     void Unpack(const uint8_t* bytes, RecordAddress& out) const;
     void Pack(const RecordAddress& address, uint8_t* out) const;
@@ -372,6 +390,15 @@ private:
     bool m_structureChanged = false; // segment table or system addresses
 
     std::unique_ptr<NumberList> m_lockList;
+    // Record blocks and entries given back by running updates, waiting for
+    // their write-back (see FreeRecordBlockWhenWritten).
+    struct FreedBlock {
+        DataSession* session;
+        int segment;
+        int32_t block;
+    };
+    std::vector<FreedBlock> m_freedBlocks;
+    std::map<int64_t, DataSession*> m_freedEntries; // by segment, block and entry
     // The writer's marker: made by this program and not yet removed; a
     // dead writer's marker waiting for its check; the check running.
     bool m_markerOwned = false;

@@ -524,8 +524,10 @@ bool BlockScan::Run(bool& damaged) {
         m_session->SetError(ErrorNoNumberIndex);
         return false;
     }
-    // Open slots hand their changes to the directory first, so that what the
-    // scan reads and writes there is current.
+    // Open slots hand their changes to the directory first, and blocks this
+    // update gave back join their free chains, so that what the scan reads
+    // and counts is current.
+    m_file->ChainFreedBlocks(m_session);
     if (!m_file->WriteSlotDefinitions(m_session) || !ListDirectories())
         return false;
     if (m_repair) {

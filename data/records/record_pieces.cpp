@@ -131,7 +131,7 @@ bool DataFileSlot::AllocateRecordBlock(DataSession* session, RecordAddress& addr
 }
 
 void DataFileSlot::FreeRecordBlock(DataSession* session, const RecordAddress& address) {
-    m_file->FreeBlock(session, address.segment, address.block);
+    m_file->FreeRecordBlockWhenWritten(session, address.segment, address.block);
     --m_pendingBlockChange;
     --m_blockCount;
     MarkChanged();
@@ -218,6 +218,11 @@ void DataFileSlot::ResizeEntry(DataSession* session, uint8_t* block, const Recor
     newStart = oldStart - change;
     int newLowest = lowest - change;
 
+    if (newSize == 0 && oldSize > 0) {
+        RecordAddress freed = address;
+        freed.offset = static_cast<int16_t>(entry);
+        m_file->NoteFreedEntry(session, freed);
+    }
     int newCount = count;
     if (entry == count && newSize == 0) {
         SetStart(block, newCount--, 0);
@@ -275,13 +280,21 @@ bool DataFileSlot::FindRoom(DataSession* session, uint8_t kind, int room, const 
             }
             bool skipped = skip != nullptr && skip->segment != 0 && SameBlock(*skip, current);
             if (!skipped && lowest - RecordBlockTable - 2 * count >= room) {
+                // An entry this update emptied may still be named by an old
+                // record on the disk: it stays empty until the update is
+                // written.
+                auto usable = [&](int candidate) {
+                    RecordAddress at = current;
+                    at.offset = static_cast<int16_t>(candidate);
+                    return !m_file->EntryFreedInUpdate(at);
+                };
                 for (int i = 1; i <= count; ++i)
-                    if (EntrySize(block, i) == 0) {
+                    if (EntrySize(block, i) == 0 && usable(i)) {
                         address = current;
                         entry = i;
                         return true;
                     }
-                if (count < MaxBlockEntries) {
+                if (count < MaxBlockEntries && usable(count + 1)) {
                     address = current;
                     entry = count + 1;
                     return true;
@@ -458,8 +471,8 @@ int16_t DataFileSlot::PlaceLastPiece(DataSession* session, const RecordAddress& 
 // Rewrites a chain over its own pieces: full pieces in the middle keep
 // their size and their next piece; the piece that takes the end becomes
 // the last.
-int16_t DataFileSlot::RewriteInPlace(DataSession* session, MemoryBlock& data, RecordAddress& address, uint8_t kind,
-                                     int32_t startOffset, bool first) {
+int16_t DataFileSlot::RewriteInPlace(DataSession* session, MemoryBlock& data, RecordAddress& address,
+                                     uint8_t kind, int32_t startOffset, bool first) {
     const int32_t sourceLength = std::max(0, data.Length() - startOffset);
     const uint8_t* source = data.Data() + startOffset;
     int32_t placed = 0;
@@ -534,9 +547,10 @@ int16_t DataFileSlot::TransferChain(int operation, DataSession* session, MemoryB
         // freed. Blocks reach the disk one by one, so a crash between them
         // then leaves the old chain whole, the new one whole, or a chain the
         // check finds broken: never the old first piece naming pieces that
-        // already hold new bytes. The directories' records are rewritten in
-        // place: a check rewrites them while it counts the blocks, and must
-        // not take new ones then.
+        // already hold new bytes, since no entry or block the update frees
+        // is taken again before the update is written (see FindRoom). The
+        // directories' records are rewritten in place: a check rewrites
+        // them while it counts the blocks, and must not take new ones then.
         if (m_system)
             return RewriteInPlace(session, data, address, kind, startOffset, first);
         Piece piece;

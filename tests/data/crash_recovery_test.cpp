@@ -1,13 +1,15 @@
 // Crashes of a writer: a forked writer commits rounds of changes and is
 // killed, either by the failpoint at its n-th write or by SIGKILL at a
 // random moment. After each crash the file is opened again, checked,
-// repaired and checked once more: the second check must be clean, and every
+// repaired and checked once more: the second check must be clean, every
 // record the interrupted round did not touch must be as the last commit
-// left it. Commits are written block by block with no journal, so a record
-// the interrupted round rewrote in place can be left with its first piece
-// from one round and a later piece from the other ("torn"); a repair drops
-// the records whose chains a crash left broken or sharing a piece. The
-// figures show how often each happened.
+// left it, and every record it touched must be in its old state, its new
+// state, or dropped by the repair. Commits are written block by block with
+// no journal; what keeps a touched record from being "torn" (its first
+// piece from one round and a later piece from the other) is that an update
+// takes no piece or block that it freed before it is written, and that a
+// repair drops the records whose chains a crash left broken or sharing a
+// piece. The figures show how often each happened.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -36,10 +38,13 @@ std::set<int> Touched(int round) {
 
 // Texts of varying length, so that records move and continue over pieces.
 std::string TextFor(int round, int person) {
-    return std::string(static_cast<size_t>((round * 37 + person * 11) % 250), static_cast<char>('a' + round % 26));
+    return std::string(static_cast<size_t>((round * 37 + person * 11) % 250),
+                       static_cast<char>('a' + round % 26));
 }
 
-std::string NameOf(int person) { return "person" + std::to_string(person); }
+std::string NameOf(int person) {
+    return "person" + std::to_string(person);
+}
 
 // The writer: commits rounds first .. first + Rounds - 1, telling the
 // parent each committed round. People a repair dropped are passed over.
@@ -163,19 +168,15 @@ protected:
             if (touched && counter == interrupted)
                 m_expected[person] = interrupted;
             bool whole = file.Row().Text(PeopleFile::Text) == TextFor(counter, person);
-            // A record torn by an earlier crash stays so until it is written again.
-            if (!touched && !whole && counter == m_expected[person] && m_torn.count(person) != 0)
-                continue;
-            if (whole)
-                m_torn.erase(person);
             if (touched && (counter == m_expected[person] || counter == interrupted) && !whole) {
                 ++figures.torn;
-                m_torn.insert(person);
+                figures.wrong += NameOf(person) + " torn in round " + std::to_string(counter) + "; ";
                 m_expected[person] = counter;
             } else if (counter != m_expected[person] || !whole) {
                 ++figures.untouchedWrong;
-                figures.wrong += NameOf(person) + " has round " + std::to_string(counter) + (whole ? "" : " torn") +
-                                 ", expected " + std::to_string(m_expected[person]) + "; ";
+                figures.wrong += NameOf(person) + " has round " + std::to_string(counter) +
+                                 (whole ? "" : " torn") + ", expected " + std::to_string(m_expected[person]) +
+                                 "; ";
                 m_expected[person] = counter;
             }
         }
@@ -201,7 +202,6 @@ protected:
     int m_committed = 0;
     std::map<int, int> m_expected;
     std::set<int> m_gone;
-    std::set<int> m_torn;
     std::set<int> m_lostNew;
 };
 
@@ -225,42 +225,52 @@ TEST_F(CrashRecoveryTest, EveryCrashLeavesAFileThatARepairMakesClean) {
                 "%d dead writers' markers found, %d files damaged before repair, %d touched records dropped, "
                 "%d torn by the interrupted round, %d other records not as committed, %d rounds committed\n",
                 Runs, figures.crashes, figures.failpointCrashes, figures.killed, figures.markersFound,
-                figures.damagedBeforeRepair, figures.dropped, figures.torn, figures.untouchedWrong, m_committed);
+                figures.damagedBeforeRepair, figures.dropped, figures.torn, figures.untouchedWrong,
+                m_committed);
     EXPECT_GT(figures.crashes, Runs / 4);
     EXPECT_EQ(figures.untouchedWrong, 0) << figures.wrong;
+    EXPECT_EQ(figures.torn, 0) << figures.wrong;
 }
 
-// Every write of the first rounds in turn, each from the same committed
-// file: the crash lands between any two blocks of a commit.
+// Crashes between any two blocks of the commits, each from the same
+// committed file: every write of the first rounds in turn, then every fourth
+// write until the writer gets through all its rounds.
 TEST_F(CrashRecoveryTest, ACrashAtEachWriteOfACommitLeavesTheOtherRecordsIntact) {
     const std::string base = m_folder;
     const std::string work = base + "-each";
     const std::map<int, int> start = m_expected;
     Figures figures;
-    constexpr int Writes = 100;
-    for (int n = 1; n <= Writes && !HasFailure(); ++n) {
+    constexpr int EveryWrite = 200;
+    constexpr int Stride = 4;
+    int points = 0;
+    for (int n = 1; !HasFailure(); n += n < EveryWrite ? 1 : Stride) {
         std::filesystem::remove_all(work);
         std::filesystem::copy(base, work);
         m_folder = work;
         m_committed = 0;
         m_expected = start;
         m_gone.clear();
-        m_torn.clear();
         m_lostNew.clear();
         bool crashed = false;
         int last = RunOne(n, 0, crashed);
-        figures.crashes += crashed ? 1 : 0;
+        if (!crashed)
+            break; // the writer made fewer writes than n
+        ++points;
+        ++figures.crashes;
         ASSERT_NO_FATAL_FAILURE(Recover(last, crashed, figures)) << "crash at write " << n;
         EXPECT_EQ(figures.untouchedWrong, 0) << "crash at write " << n << ": " << figures.wrong;
+        EXPECT_EQ(figures.torn, 0) << "crash at write " << n << ": " << figures.wrong;
         figures.untouchedWrong = 0;
+        figures.torn = 0;
         figures.wrong.clear();
     }
     m_folder = base;
     std::filesystem::remove_all(work);
-    std::printf("crash at each write: %d writes, %d crashes, %d files damaged before repair, %d touched records "
-                "dropped, %d torn by the interrupted round\n",
-                Writes, figures.crashes, figures.damagedBeforeRepair, figures.dropped, figures.torn);
-    EXPECT_EQ(figures.crashes, Writes);
+    std::printf("crash at each write: %d crash points, %d files damaged before repair, %d touched records "
+                "dropped, none torn\n",
+                points, figures.damagedBeforeRepair, figures.dropped);
+    // All rounds of the writer run to several hundred writes.
+    EXPECT_GT(points, EveryWrite + 100);
 }
 
 } // namespace

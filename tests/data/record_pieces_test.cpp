@@ -114,6 +114,7 @@ TEST_F(RecordPiecesTest, EntriesAreReusedAndEmptyBlocksGoBack) {
     EXPECT_EQ(DataFileSlot::EntrySize(Block(a), 2), 0);
     EXPECT_EQ(Read(a), Pattern(40));
     EXPECT_EQ(Read(c), Pattern(60));
+    Commit();
     ASSERT_EQ(Write(Pattern(10, 5), d), 0);
     EXPECT_EQ(d.block, a.block);
     EXPECT_EQ(d.offset, 2);
@@ -126,11 +127,59 @@ TEST_F(RecordPiecesTest, EntriesAreReusedAndEmptyBlocksGoBack) {
     int32_t freeBefore = m_file->FreeBlockCount();
     ASSERT_EQ(m_slot->TransferChain(ChainRemove, m_session, none, a, PieceKindRecord, 0, true), 0);
     EXPECT_EQ(m_slot->m_blockCount, 0);
+    Commit();
     EXPECT_EQ(m_file->FreeBlockCount(), freeBefore + 1);
     EXPECT_EQ(m_slot->m_freeChains[0].segment + m_slot->m_freeChains[1].segment +
                   m_slot->m_freeChains[12].segment + m_slot->m_freeChains[13].segment,
               0);
     EXPECT_EQ(m_slot->m_dataBytes, 0);
+}
+
+// An old record on the disk may still name what a running update took from
+// records: a crash before all its blocks are written would show it the new
+// bytes. Entries and blocks the update emptied are taken again only once it
+// is written, and an abandoned update forgets them.
+TEST_F(RecordPiecesTest, WhatAnUpdateFreesIsTakenAgainOnlyOnceItIsWritten) {
+    RecordAddress a, b, c, d, e, alone, other, again;
+    ASSERT_EQ(Write(Pattern(40), a), 0);
+    ASSERT_EQ(Write(Pattern(50), b), 0);
+    ASSERT_EQ(Write(Pattern(60), c), 0);
+    ASSERT_EQ(Write(Pattern(480), alone), 0);
+    ASSERT_NE(alone.block, a.block);
+    Commit();
+    MemoryBlock none;
+    ASSERT_EQ(m_slot->TransferChain(ChainRemove, m_session, none, b, PieceKindRecord, 0, true), 0);
+    ASSERT_EQ(m_slot->TransferChain(ChainRemove, m_session, none, c, PieceKindRecord, 0, true), 0);
+    EXPECT_EQ(DataFileSlot::EntryCount(Block(a)), 1);
+    int32_t freeBefore = m_file->FreeBlockCount();
+    ASSERT_EQ(m_slot->TransferChain(ChainRemove, m_session, none, alone, PieceKindRecord, 0, true), 0);
+    EXPECT_EQ(Block(alone)[MarkerOffset], MarkerFree);
+    EXPECT_EQ(m_file->FreeBlockCount(), freeBefore);
+
+    ASSERT_EQ(Write(Pattern(10, 5), d), 0);
+    EXPECT_FALSE(d.block == a.block && (d.offset == 2 || d.offset == 3)) << d.offset;
+    ASSERT_EQ(Write(Pattern(480, 3), other), 0);
+    EXPECT_NE(other.block, alone.block);
+    EXPECT_EQ(Read(a), Pattern(40));
+    EXPECT_EQ(Read(d), Pattern(10, 5));
+
+    // Written: the block is free on its chain, the entries are there to take.
+    int32_t freeWritten = m_file->FreeBlockCount() + 1;
+    Commit();
+    EXPECT_EQ(m_file->FreeBlockCount(), freeWritten);
+    ASSERT_EQ(Write(Pattern(10, 6), e), 0);
+    EXPECT_EQ(e.block, a.block);
+    EXPECT_EQ(e.offset, 2);
+    ASSERT_EQ(Write(Pattern(480, 4), again), 0);
+    EXPECT_EQ(again.block, alone.block);
+    Commit();
+
+    int32_t freeKept = m_file->FreeBlockCount();
+    ASSERT_EQ(m_slot->TransferChain(ChainRemove, m_session, none, again, PieceKindRecord, 0, true), 0);
+    ASSERT_EQ(m_session->EndUpdate(false, false, true), 0);
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+    EXPECT_EQ(m_file->FreeBlockCount(), freeKept);
+    EXPECT_EQ(Block(again)[MarkerOffset], MarkerRecordBlock);
 }
 
 TEST_F(RecordPiecesTest, ARecordBlockByteForByte) {
