@@ -30,3 +30,8 @@ int16_t RunFileOperation(DataFile* file, DataSession* session, bool readHeader, 
         return result;
     return code != 0 ? code : result;
 }
+
+// Replaces the pump that the long loops of slot and segment administration
+// run every 10 blocks (null restores PollForCancel); answers the previous
+// one.
+bool (*SetDataAdminPoll(bool (*poll)(bool)))(bool);

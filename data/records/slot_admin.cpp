@@ -21,6 +21,8 @@
 #include "data/records/file_operation.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
+#include "shell/app/poll_for_cancel.h"
+#include "shell/app/working_message.h"
 
 namespace {
 
@@ -33,6 +35,38 @@ constexpr int32_t FillSizes[] = {40, 10, 1};
 template <typename Work> int16_t AdminOperation(DataFile* file, DataSession* session, Work work) {
     return RunFileOperation(file, session, true, work);
 }
+
+// The slot operations also bring the slot directory up to date before
+// they work; when that fails the error it recorded is the answer.
+template <typename Work> int16_t SlotAdminOperation(DataFile* file, DataSession* session, Work work) {
+    return RunFileOperation(file, session, true, [&](DataSession* operation) -> int16_t {
+        if (file->SlotDirectory() == nullptr || !file->SlotDirectory()->Refresh(operation, false, true))
+            return operation->PendingError();
+        return work(operation);
+    });
+}
+
+bool (*g_adminPoll)(bool) = PollForCancel;
+
+// Counts the blocks of a long loop: every 10 of them the pump runs and the
+// working message's progress moves on. Answers true when the user asked to
+// stop (callers that cannot stop ignore it).
+class BlockPump {
+public:
+    bool Add(int32_t blocks) {
+        m_pending += blocks;
+        if (m_pending < 10)
+            return false;
+        bool stop = g_adminPoll(false);
+        if (!stop)
+            SetWorkingMessageProgress(0, m_pending, true);
+        m_pending = 0;
+        return stop;
+    }
+
+private:
+    int32_t m_pending = 0;
+};
 
 std::vector<uint8_t> ZeroBuffer(int32_t& blocks) {
     for (int32_t size : FillSizes) {
@@ -48,8 +82,14 @@ std::vector<uint8_t> ZeroBuffer(int32_t& blocks) {
 
 } // namespace
 
+bool (*SetDataAdminPoll(bool (*poll)(bool)))(bool) {
+    bool (*previous)(bool) = g_adminPoll;
+    g_adminPoll = poll != nullptr ? poll : PollForCancel;
+    return previous;
+}
+
 int16_t DataFile::RenameSlot(DataSession* session, int32_t slotNumber, const std::string& name) {
-    return AdminOperation(this, session, [&](DataSession* operation) -> int16_t {
+    return SlotAdminOperation(this, session, [&](DataSession* operation) -> int16_t {
         DataFileSlot* slot = FindSlot(operation, slotNumber, true);
         if (slot == nullptr)
             return SlotRecordDamaged;
@@ -77,39 +117,41 @@ int16_t DataFile::RenameSlot(DataSession* session, int32_t slotNumber, const std
 int16_t DataFile::CheckSlotsDeletable(DataSession* session, const std::vector<int32_t>& slots, int32_t& slot,
                                       int32_t& referencing) {
     slot = referencing = 0;
-    std::vector<int32_t> all;
-    if (!ListSlots(session, all))
-        return session->PendingError();
-    for (int32_t number : all) {
-        bool listed = std::find(slots.begin(), slots.end(), number) != slots.end();
-        DataFileSlot* open = FindSlot(session, number, false);
-        if (listed) {
-            if (open != nullptr && open->m_system)
-                return SlotIsSystemSlot;
-            if (open != nullptr && open->FirstBuffer() != nullptr)
-                return SlotHasBuffers;
-            DataFileSlot* opened = FindSlot(session, number, true);
-            if (opened == nullptr || opened->m_system) {
-                if (opened != nullptr && opened != open && opened->FirstBuffer() == nullptr)
-                    CloseSlot(opened);
-                return SlotIsSystemSlot;
-            }
-            continue;
-        }
-        DataFileSlot* other = open != nullptr ? open : FindSlot(session, number, true);
-        if (other == nullptr) {
-            session->SetError(0, true);
-            continue;
-        }
-        for (int32_t target : slots)
-            for (int32_t connection : other->m_connections)
-                if (connection == target) {
-                    slot = target;
-                    referencing = number;
-                    return SlotIsConnected;
+    return SlotAdminOperation(this, session, [&](DataSession* operation) -> int16_t {
+        std::vector<int32_t> all;
+        if (!ListSlots(operation, all))
+            return operation->PendingError();
+        for (int32_t number : all) {
+            bool listed = std::find(slots.begin(), slots.end(), number) != slots.end();
+            DataFileSlot* open = FindSlot(operation, number, false);
+            if (listed) {
+                if (open != nullptr && open->m_system)
+                    return SlotIsSystemSlot;
+                if (open != nullptr && open->FirstBuffer() != nullptr)
+                    return SlotHasBuffers;
+                DataFileSlot* opened = FindSlot(operation, number, true);
+                if (opened == nullptr || opened->m_system) {
+                    if (opened != nullptr && opened != open && opened->FirstBuffer() == nullptr)
+                        CloseSlot(opened);
+                    return SlotIsSystemSlot;
                 }
-    }
-    return 0;
+                continue;
+            }
+            DataFileSlot* other = open != nullptr ? open : FindSlot(operation, number, true);
+            if (other == nullptr) {
+                operation->SetError(0, true);
+                continue;
+            }
+            for (int32_t target : slots)
+                for (int32_t connection : other->m_connections)
+                    if (connection == target) {
+                        slot = target;
+                        referencing = number;
+                        return SlotIsConnected;
+                    }
+        }
+        return 0;
+    });
 }
 
 int16_t DataFile::ClearSlotRecords(DataSession* session, DataFileSlot* slot) {
@@ -137,8 +179,11 @@ int16_t DataFile::ClearSlotRecords(DataSession* session, DataFileSlot* slot) {
             blocks.push_back(at);
             Unpack(data + RecordBlockNext, at);
         }
-        for (const RecordAddress& block : blocks)
+        BlockPump pump;
+        for (const RecordAddress& block : blocks) {
             FreeBlock(session, block.segment, block.block);
+            pump.Add(1); // a cancel is not honoured here
+        }
         slot->m_freeChains[chain] = RecordAddress();
     }
     slot->m_recordCount = 0;
@@ -153,7 +198,7 @@ int16_t DataFile::ClearSlotRecords(DataSession* session, DataFileSlot* slot) {
 }
 
 int16_t DataFile::DeleteSlots(DataSession* session, const std::vector<int32_t>& slots) {
-    return AdminOperation(this, session, [&](DataSession* operation) -> int16_t {
+    return SlotAdminOperation(this, session, [&](DataSession* operation) -> int16_t {
         // Each step's error is cleared so that the other steps and the
         // commit still run; the first one is kept for the caller.
         int16_t first = 0;
@@ -239,10 +284,12 @@ int16_t DataFile::AddSegment(DataSession* session, const std::string& folder, in
         if (code != 0)
             return code;
         NoteWriting();
+        BlockPump pump;
         for (int32_t written = 0; written < size && code == 0;) {
             int32_t count = std::min(bufferBlocks, size - written);
             code = file.Write(zeros.data(), written * BlockSize, count * BlockSize);
             written += count;
+            pump.Add(count); // a cancel is not honoured here
         }
         if (code != 0) {
             file.Close();
@@ -278,6 +325,8 @@ int16_t DataFile::ExtendSegment(DataSession* session, int segment, int32_t size,
             return ErrorOutOfMemory;
         NoteWriting();
         int32_t at = current;
+        BlockPump pump;
+        bool cancelled = false;
         while (at < size) {
             int32_t count = std::min(bufferBlocks, size - at);
             // A failing write is tried again one block shorter, down to none.
@@ -286,12 +335,22 @@ int16_t DataFile::ExtendSegment(DataSession* session, int segment, int32_t size,
             if (count == 0)
                 break;
             at += count;
+            reached = at;
+            if (pump.Add(count)) {
+                cancelled = true;
+                break;
+            }
         }
         reached = at;
+        // The blocks written before a cancel stay part of the segment: the
+        // header takes them and the update is committed, and only then is
+        // the cancel the answer.
         m_freeCount += at - current;
         m_segmentTable[segment].size = at;
         m_structureChanged = true;
-        return WriteHeaderBlock(operation) ? 0 : operation->PendingError();
+        if (!WriteHeaderBlock(operation))
+            return operation->PendingError();
+        return cancelled ? DataCancelled : 0;
     });
 }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "data/records/file_operation.h"
+
 namespace {
 
 class SlotAdminTest : public CheckFileTest {};
@@ -77,6 +79,29 @@ TEST_F(SlotAdminTest, SegmentsAreAddedExtendedAndTheLastEmptyOneRemoved) {
     EXPECT_FALSE(std::filesystem::exists(m_folder + "/RECORDS.DF2"));
     EXPECT_EQ(m_file->FreeBlockCount(), freeBefore);
     CommitAll();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+}
+
+TEST_F(SlotAdminTest, ACancelledExtensionKeepsTheBlocksWrittenSoFar) {
+    int number = 0;
+    ASSERT_EQ(m_file->AddSegment(m_session, "", 20, number), 0);
+    int32_t freeBefore = m_file->FreeBlockCount();
+    // The user stops at the first poll, after the first piece of 40 blocks.
+    static int polls = 0;
+    polls = 0;
+    auto previous = SetDataAdminPoll([](bool) { return ++polls >= 1; });
+    int32_t reached = 0;
+    EXPECT_EQ(m_file->ExtendSegment(m_session, 2, 200, reached), DataCancelled);
+    SetDataAdminPoll(previous);
+    EXPECT_EQ(polls, 1);
+    EXPECT_EQ(reached, 60);
+    EXPECT_EQ(m_file->SegmentInfo(2).size, 60);
+    EXPECT_EQ(m_file->FreeBlockCount(), freeBefore + 40);
+    // The header was committed with them.
+    ReopenFile();
+    EXPECT_EQ(m_file->SegmentInfo(2).size, 60);
+    EXPECT_EQ(std::filesystem::file_size(m_folder + "/RECORDS.DF2"), 60u * 512);
     EXPECT_EQ(Check(false), 0);
     EXPECT_EQ(Kinds(), std::vector<int>());
 }
