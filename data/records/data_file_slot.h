@@ -56,8 +56,10 @@ class KeyDescriptor;
 class ListObject;
 class MemoryBlock;
 class RecordDefinition;
+struct DefinitionChangeSummary;
 struct FieldType;
 struct IndexNode;
+struct ItemAddress;
 // A record buffer is a row bound to a slot (record_buffer.h).
 using RecordBuffer = ListObject;
 using BufferKey = IndexNode;
@@ -383,6 +385,43 @@ public:
     int16_t CheckIndexEntries(DataSession* session, IndexCursor* cursor, bool report);
     // Whether the address names a first record piece of this slot.
     bool NamesFirstRecordPiece(DataSession* session, const RecordAddress& address);
+    // Writes the buffer's record anew as record pieces (the old pieces are
+    // freed once the new ones are written) and moves its index entries: a
+    // changed key gets a new entry, an unchanged one the new address. With
+    // skipMarked the indexes marked as not maintained are left alone.
+    int16_t RewriteRecord(DataSession* session, RecordBuffer& buffer, bool skipMarked);
+
+    // ---- Definition change (slot_definition_change.cpp) ----
+
+    // Compares a new record definition with the stored one: what changed
+    // goes to the summary, how much work applying it takes to the level
+    // (slot_definition_change.h). 0 or the error (also in the session).
+    int16_t CompareDefinition(DataSession* session, const ItemAddress& fileClass, const RecordDefinition& definition,
+                              bool convertPictures, DefinitionChangeSummary& summary, int32_t& level,
+                              bool& textChanged);
+    // Stores the new definition's tag and fields over the stored definition,
+    // keeping the old type of every field whose records would need
+    // converting; with dateFlag column 10 takes the date too.
+    int16_t StoreDefinitionText(DataSession* session, bool dateFlag, const RecordDefinition& definition);
+    // Clears the removed connections, places the added ones (their
+    // positions, 1 to 12, go to connectionPositions) and writes the slot
+    // definition and the new record definition without its index list.
+    int16_t StoreNewDefinition(DataSession* session, bool dateFlag, const RecordDefinition& definition,
+                               const DefinitionChangeSummary& summary, std::vector<int32_t>& connectionPositions);
+    // Inverts the uniqueness of the listed indexes and writes their
+    // definitions.
+    int16_t ToggleUniqueness(DataSession* session, const DefinitionChangeSummary& summary);
+    // Converts the fields of the summary's conversion list in every record,
+    // walking the record-number index (1271 without one); mode 6 rewrites
+    // each record. 1264 when the walk did not reach every record.
+    int16_t ConvertRecords(DataSession* session, RecordBuffer& buffer, const DefinitionChangeSummary& summary,
+                           int32_t mode, bool convertPictures);
+    // The whole change after the comparison: stores, drops, converts and
+    // creates as the mode asks (slot_definition_change.h).
+    int16_t ApplyDefinitionChange(DataSession* session, const ItemAddress& fileClass,
+                                  const RecordDefinition& definition, int32_t mode, bool convertPictures);
+    // The record-number index (first field -1), or null.
+    IndexCursor* RecordNumberCursor() const;
 
     // Where the slot's record of the slot directory is, its name and
     // whether the program made the slot for itself.

@@ -107,13 +107,13 @@ void IndexCursor::MakeDefinition(const KeyDescriptor& key, bool unique, int16_t 
 }
 
 void IndexCursor::StoreDefinition(uint8_t* definition) {
+    definition[IndexDefinitionUnique] = m_unique ? 1 : 0;
     definition[IndexDefinitionNotMaintained] = m_notMaintained ? 1 : 0;
     definition[IndexDefinitionDamagedB] = m_damagedB ? 1 : 0;
     definition[IndexDefinitionDamagedA] = m_damagedA ? 1 : 0;
     Pack(m_root, definition + IndexDefinitionRoot);
     if (m_cleared) {
         WriteBigEndian16(m_fieldNumber, definition + IndexDefinitionField);
-        definition[IndexDefinitionUnique] = m_unique ? 1 : 0;
         definition[IndexDefinitionKeyLength] = static_cast<uint8_t>(m_keyLength);
         definition[IndexDefinitionEntrySize] = static_cast<uint8_t>(m_entrySize);
         WriteBigEndian16(m_capacity, definition + IndexDefinitionCapacity);

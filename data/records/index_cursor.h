@@ -188,6 +188,12 @@ public:
         m_damagedB = damagedB;
         MarkDefinitionChanged(false);
     }
+    // Sets the unique flag (a definition change toggles it) and marks the
+    // definition changed.
+    void SetUnique(bool unique) {
+        m_unique = unique;
+        MarkDefinitionChanged(false);
+    }
     // Takes a page made by NewPage as the (empty) root of a new index.
     void SetRoot(const RecordAddress& root) {
         m_root = root;

@@ -228,6 +228,77 @@ int16_t DataFileSlot::RebuildAllIndexes(DataSession* session, bool renumber, boo
     return RebuildIndexes(session, numbers, renumber, recreate);
 }
 
+int16_t DataFileSlot::RewriteRecord(DataSession* session, RecordBuffer& buffer, bool skipMarked) {
+    const RecordAddress old = buffer.m_recordAddress;
+    // The buffer's key copies are the keys of the record as it was read.
+    struct Entry {
+        BufferKey* key;
+        bool changed;
+    };
+    std::vector<Entry> entries;
+    std::vector<uint8_t> current;
+    for (BufferKey* key = FirstKey(buffer); key != nullptr; key = key->next) {
+        if (skipMarked && !key->cursor->IsMaintained())
+            continue;
+        BuildKeyOf(key->cursor, buffer, current);
+        bool changed = key->cursor->Key().CompareKeys(current.data(), key->key.data(), false, false) != 0;
+        if (changed)
+            key->cursor->Remove(session, key->key.data(), old);
+        entries.push_back({key, changed});
+    }
+    buffer.PackRow(true, false);
+    if (!buffer.DataInOwnBlock()) {
+        BlockPosition position;
+        int32_t length = 0;
+        buffer.GetRowData(position, length);
+        if (!buffer.SetRowData(position, length, true))
+            FatalOutOfMemory();
+    }
+    MemoryBlock* row = nullptr;
+    buffer.CopyRowData(row, false);
+    if (row == nullptr)
+        return ErrorOutOfMemory;
+    // The new pieces are written before the old ones are freed, so that the
+    // record is never without a stored form.
+    RecordAddress fresh;
+    int16_t code = TransferChain(ChainWrite, session, *row, fresh, PieceKindRecord, 0, true);
+    if (code != 0) {
+        session->SetError(code);
+        return code;
+    }
+    MemoryBlock scratch;
+    RecordAddress at = old;
+    code = TransferChain(ChainRemove, session, scratch, at, PieceKindRecord, 0, true);
+    if (code != 0 && code != DataDamaged) {
+        session->SetError(code);
+        return code;
+    }
+    if (row->Length() > m_largestRecord || m_recordCount == 1)
+        m_largestRecord = row->Length();
+    for (const Entry& entry : entries) {
+        IndexCursor* cursor = entry.key->cursor;
+        if (entry.changed) {
+            BuildKeyOf(cursor, buffer, entry.key->key);
+            code = cursor->Insert(session, entry.key->key.data(), fresh);
+        } else {
+            code = cursor->ReplaceEntryAddress(session, entry.key->key.data(), old, fresh);
+            // Equal keys of other records may stand first: the entry is
+            // then moved by removing and inserting it.
+            if (code == DataDamaged) {
+                cursor->Remove(session, entry.key->key.data(), old);
+                code = cursor->Insert(session, entry.key->key.data(), fresh);
+            }
+        }
+        if (code != 0 && code != DataPendingError)
+            session->SetError(code);
+    }
+    SetBufferAddress(buffer, fresh);
+    SetNamesRecord(buffer, true);
+    buffer.m_changed = 0;
+    MarkChanged();
+    return session->PendingError();
+}
+
 bool DataFileSlot::NamesFirstRecordPiece(DataSession* session, const RecordAddress& address) {
     if (address.segment < 1 || address.segment > m_file->SegmentCount() || address.block < 0)
         return false;

@@ -17,6 +17,7 @@
 #include "data/records/directory_row.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
+#include "data/records/slot_definition_change.h"
 
 namespace {
 
@@ -522,24 +523,9 @@ DataFileSlot* DataFile::AddSlotRecord(DataSession* session, const std::string& n
     // The indexes of the definition.
     for (int16_t n = 1; n <= definition->IndexCount(); ++n) {
         KeyDescriptor key;
-        key.Init(m_orderingTable, false);
-        key.SetMaximumKeyLength(KeyIndexUserMaximum);
-        uint8_t kind = 0;
-        definition->IndexInfo(n, kind);
-        int segments = definition->IndexSegmentCount(n);
-        for (int k = 1; k <= segments; ++k) {
-            IndexSegment segment = definition->IndexSegmentInfo(n, k);
-            // Header words (the record number and the connections) are
-            // not fields of the definition: they are 4-byte numbers.
-            FieldType type{24, 0, 0};
-            if (segment.field > 0)
-                definition->FieldType(segment.field, type);
-            key.AddField(nullptr, segment.field, type, segment.length, segment.start, segment.flag2 != 0,
-                         false, segment.field < 0);
-        }
+        bool unique = MakeDefinitionIndexKey(*definition, n, m_orderingTable, key);
         String255 indexName;
         definition->IndexName(n, indexName);
-        bool unique = (kind & 1) != 0;
         if (slot->CreateIndex(
                 session, unique, key, 0,
                 std::string(reinterpret_cast<const char*>(indexName.Text()), indexName.Length())) == nullptr)
