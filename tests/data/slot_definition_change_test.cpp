@@ -36,6 +36,7 @@
 #include "data/records/record_buffer.h"
 #include "data/records/slot_definition_change.h"
 #include "platform/modules/modules.h"
+#include "shell/app/working_message.h"
 
 namespace {
 
@@ -357,7 +358,12 @@ TEST_F(DefinitionChangeTest, TextToNumberConvertsEveryRecord) {
         number.valueType = TypeNumber;
         d.SetFieldType(Count, number);
     });
+    // The working message shows the steps and counts the records.
+    ASSERT_NE(ShowWorkingMessage(nullptr, false, false, false, true, 0, nullptr), nullptr);
     ASSERT_EQ(Change(*definition, ChangeModeRequired), 0);
+    EXPECT_EQ(CurrentWorkingMessage()->number, TextChangeFrame);
+    EXPECT_EQ(CurrentWorkingMessage()->count, 3);
+    CloseWorkingMessage();
     const double expected[] = {12, 42, 0};
     const char* names[] = {"ann", "bob", "cid"};
     for (int32_t number = 1; number <= 3; ++number) {
@@ -398,6 +404,45 @@ TEST_F(DefinitionChangeTest, ModeSixRewritesEveryRecordAndKeepsTheIndexes) {
     }
     EXPECT_EQ(RawRecord(2).Text(Town), "Rome");
     EXPECT_EQ(Slot()->m_recordCount, 3);
+    ExpectClean();
+}
+
+TEST_F(DefinitionChangeTest, PicturesAreConvertedOnlyWhenAsked) {
+    std::unique_ptr<RecordDefinition> withPhoto = Edited([](RecordDefinition& d) {
+        FieldType picture;
+        picture.valueType = TypeBinary27;
+        d.SetFieldType(4, picture);
+        d.SetFieldName(4, String255("Photo"));
+    });
+    ASSERT_EQ(Change(*withPhoto, ChangeLevelIndexes), 0);
+    DataSession session(m_context->m_manager, m_context, nullptr);
+    ASSERT_EQ(session.BeginUpdate(true), 0);
+    DataFileSlot* slot = File()->FindSlot(&session, m_slotNumber, true);
+    std::unique_ptr<RecordBuffer> row(slot->NewWorkBuffer());
+    slot->SyncBufferKeys(row.get());
+    NameRecordByNumber(*row, 1);
+    ASSERT_EQ(slot->EnsureRecordLoaded(&session, *row, false), 0);
+    DirectoryRow record;
+    ASSERT_TRUE(record.Read(*row));
+    const uint8_t photo[] = {1, 2, 3, 4, 5};
+    record.SetBinary(4, photo, sizeof photo);
+    record.Write(*row);
+    SetBufferAddress(*row, row->m_recordAddress);
+    SetNamesRecord(*row, true);
+    ASSERT_EQ(slot->UpdateRecord(&session, *row, true), 0);
+    row.reset();
+    ASSERT_EQ(session.EndUpdate(true, false, true), 0);
+    ASSERT_FALSE(RawRecord(1).Bytes(4).empty());
+
+    // Without the conversion flag a picture field needs nothing.
+    EXPECT_EQ(Check(*withPhoto).level, ChangeLevelText);
+    ASSERT_EQ(Change(*withPhoto, ChangeModeRequired), 0);
+    EXPECT_FALSE(RawRecord(1).Bytes(4).empty());
+    // With it the records are converted; a picture that cannot be made a
+    // bitmap becomes empty, and the other fields stay.
+    ASSERT_EQ(ChangeSlotDefinition(m_link, m_address, m_slotNumber, *withPhoto, ChangeModeRequired, true), 0);
+    EXPECT_TRUE(RawRecord(1).Bytes(4).empty());
+    EXPECT_EQ(RawRecord(1).Text(Town), "Oslo");
     ExpectClean();
 }
 
