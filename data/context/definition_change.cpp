@@ -41,10 +41,22 @@ int16_t SlotDefinitionOperation(OpenDataFile* link, int32_t slotNumber, const Re
 
 } // namespace
 
-bool ConvertPictureToBitmap(ValueCell&) {
-    // No picture converter is part of the program yet: every picture counts
-    // as one that cannot be converted.
-    return false;
+namespace {
+PictureConverter g_pictureConverter = nullptr;
+} // namespace
+
+bool ConvertPictureToBitmap(ValueCell& picture) {
+    return g_pictureConverter != nullptr && g_pictureConverter(picture);
+}
+
+bool HavePictureConverter() {
+    return g_pictureConverter != nullptr;
+}
+
+PictureConverter SetPictureConverter(PictureConverter converter) {
+    PictureConverter previous = g_pictureConverter;
+    g_pictureConverter = converter;
+    return previous;
 }
 
 int16_t CheckSlotDefinitionChange(OpenDataFile* link, const ItemAddress& fileClass, int32_t slotNumber,

@@ -488,7 +488,8 @@ int16_t DataFileSlot::ConvertRecords(DataSession* session, RecordBuffer& buffer,
             ValueCell value;
             if (convertPictures && type.valueType == TypeBinary27) {
                 buffer.GetColumnValue(static_cast<int16_t>(f), TypeAsStored, 0, value, true);
-                if (value.IsEmpty() || !ConvertPictureToBitmap(value))
+                // Without a converter the picture is kept as it is.
+                if (HavePictureConverter() && (value.IsEmpty() || !ConvertPictureToBitmap(value)))
                     value.SetEmptyOfType(TypeBinary27, type.subtype);
             } else {
                 buffer.GetColumnValue(static_cast<int16_t>(f), type.valueType, type.subtype, value, true);

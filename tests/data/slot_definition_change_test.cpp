@@ -438,9 +438,24 @@ TEST_F(DefinitionChangeTest, PicturesAreConvertedOnlyWhenAsked) {
     EXPECT_EQ(Check(*withPhoto).level, ChangeLevelText);
     ASSERT_EQ(Change(*withPhoto, ChangeModeRequired), 0);
     EXPECT_FALSE(RawRecord(1).Bytes(4).empty());
-    // With it the records are converted; a picture that cannot be made a
-    // bitmap becomes empty, and the other fields stay.
+    // With it the records are converted. While no converter is installed
+    // the picture is kept as it was.
+    ASSERT_FALSE(HavePictureConverter());
     ASSERT_EQ(ChangeSlotDefinition(m_link, m_address, m_slotNumber, *withPhoto, ChangeModeRequired, true), 0);
+    EXPECT_EQ(RawRecord(1).Bytes(4), std::vector<uint8_t>(photo, photo + sizeof photo));
+    // A converter's bitmap takes the picture's place.
+    SetPictureConverter([](ValueCell& picture) {
+        const uint8_t bitmap[] = {'B', 'M'};
+        picture.SetData(TypeBinary27, bitmap, 2, 0);
+        return true;
+    });
+    ASSERT_EQ(ChangeSlotDefinition(m_link, m_address, m_slotNumber, *withPhoto, ChangeModeRequired, true), 0);
+    EXPECT_EQ(RawRecord(1).Bytes(4), (std::vector<uint8_t>{'B', 'M'}));
+    // A picture that cannot be made a bitmap becomes empty, and the other
+    // fields stay.
+    SetPictureConverter([](ValueCell&) { return false; });
+    ASSERT_EQ(ChangeSlotDefinition(m_link, m_address, m_slotNumber, *withPhoto, ChangeModeRequired, true), 0);
+    SetPictureConverter(nullptr);
     EXPECT_TRUE(RawRecord(1).Bytes(4).empty());
     EXPECT_EQ(RawRecord(1).Text(Town), "Oslo");
     ExpectClean();
