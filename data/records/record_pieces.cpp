@@ -73,7 +73,13 @@ int DataFileSlot::EntryCount(const uint8_t* block) {
 }
 
 int DataFileSlot::EntryStart(const uint8_t* block, int entry) {
-    return entry == 0 ? RecordBlockEnd : ReadBigEndian16(block + RecordBlockWord + 2 * entry);
+    if (entry == 0)
+        return RecordBlockEnd;
+    // A damaged count can name table words past the block: they read as 0,
+    // a start no entry has, so every check of the table refuses them.
+    if (entry < 0 || RecordBlockWord + 2 * entry + 2 > BlockSize)
+        return 0;
+    return ReadBigEndian16(block + RecordBlockWord + 2 * entry);
 }
 
 int DataFileSlot::EntrySize(const uint8_t* block, int entry) {

@@ -4,12 +4,11 @@
 #include "check_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "data/files/data_file_format.h"
 
 namespace {
-
-int g_fixtures = 0;
 
 class DamageTest : public CheckFileTest {
 protected:
@@ -18,7 +17,10 @@ protected:
         for (int i = 0; i < 60; ++i)
             AddPerson("person" + std::to_string(i), i, "Town" + std::to_string(i % 7));
         CommitAll();
-        ++g_fixtures;
+        // One line per damaged fixture: each test may run in a process of
+        // its own, so scripts/test counts these lines for the log's figure.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::printf("damaged fixture: %s\n", test->name());
     }
     int32_t First() { return m_addresses.begin()->first; }
     RecordAddress FirstAddress() { return m_addresses.begin()->second; }
@@ -74,6 +76,23 @@ TEST_F(DamageTest, ADamagedEntryTableIsKindFiveAndRepairDropsTheBlocksRecords) {
     RepairUntilClean();
     EXPECT_FALSE(LoadPerson(First()));
     // Records of other blocks are kept.
+    ASSERT_TRUE(LoadPerson(m_addresses.rbegin()->first));
+    EXPECT_EQ(LoadedName(), "person59");
+}
+
+TEST_F(DamageTest, AnEntryCountWhoseTableEndsPastTheBlockIsKindFive) {
+    // 300 entries need a table longer than the block: no table word past
+    // the block is read.
+    RecordAddress at = FirstAddress();
+    CloseFile();
+    std::vector<uint8_t> block = DiskBlock(at.block);
+    uint16_t word = static_cast<uint16_t>((ReadBigEndian16(block.data() + RecordBlockWord) & 0xF800) | 300);
+    Patch(at.block, RecordBlockWord, {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)});
+    OpenWithSession();
+    EXPECT_FALSE(LoadPerson(First()));
+    EXPECT_EQ(Check(false), CheckFoundDamage);
+    EXPECT_TRUE(HasKind(ProblemEntryTable));
+    RepairUntilClean();
     ASSERT_TRUE(LoadPerson(m_addresses.rbegin()->first));
     EXPECT_EQ(LoadedName(), "person59");
 }
@@ -149,8 +168,8 @@ TEST_F(DamageTest, ADamagedHeaderMarkerOrStatusIsRefusedAtOpen) {
         std::vector<uint8_t> saved = DiskBlock(0);
         Patch(0, offset, {value});
         DataFile* file = nullptr;
-        EXPECT_EQ(m_manager->OpenDataFile(m_context, file, String255(Path().c_str()), nullptr, false, false, false,
-                                          nullptr),
+        EXPECT_EQ(m_manager->OpenDataFile(m_context, file, String255(Path().c_str()), nullptr, false, false,
+                                          false, nullptr),
                   DataFileRefused)
             << offset;
         EXPECT_EQ(file, nullptr);
@@ -158,10 +177,6 @@ TEST_F(DamageTest, ADamagedHeaderMarkerOrStatusIsRefusedAtOpen) {
     }
     OpenWithSession();
     EXPECT_EQ(Check(false), 0);
-}
-
-TEST(DamageFigures, Printed) {
-    std::printf("damage figures: %d damaged fixtures\n", g_fixtures);
 }
 
 } // namespace
