@@ -342,6 +342,9 @@ public:
     DataFile* m_previous = nullptr;
 
 private:
+    // Leaves the directory buffer on the slot record whose name is the
+    // name (case ignored when asked); false when there is none.
+    bool FindSlotRecordByName(DataSession* session, const std::string& name, bool ignoreCase);
     int16_t DecideStatus(DataSession* session, uint8_t* header, bool readOnly, bool forLibrary);
     bool Register(DataSession* session);
     bool MakeLockList(DataSession* session);

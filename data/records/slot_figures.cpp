@@ -41,9 +41,6 @@ constexpr int32_t IndexOfIndexSlots = 16386;
 constexpr int32_t IndexOfSlotNumbers = 16387;
 constexpr int32_t IndexOfSlotNames = 16388;
 
-// The characters of a slot's name that its key in the name index holds.
-constexpr size_t SlotNameKeyCharacters = KeyIndexUserMaximum - 1;
-
 // Columns of a slot directory record.
 constexpr int SlotColumnName = 2;
 constexpr int SlotColumnSystem = 4;
@@ -339,34 +336,10 @@ int16_t DataFile::SetSlotLockListMode(DataSession* session, int32_t slotNumber, 
 
 bool DataFile::FindSlotByName(DataSession* session, const std::string& name, int32_t& slotNumber) {
     slotNumber = 0;
-    if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr)
+    if (!FindSlotRecordByName(session, name, false))
         return false;
-    DirectoryRow probe;
-    probe.SetText(SlotColumnName, name);
-    probe.Write(*m_slotBuffer);
-    ClearRecordState(*m_slotBuffer);
-    // The name index folds case: the names equal to this one but for case
-    // follow one another, and the one of exactly these bytes is wanted.
-    String255 wanted(name.substr(0, SlotNameKeyCharacters).c_str());
-    int16_t code = m_slotDirectorySlot->FindByIndexNumber(FindByKey, session, *m_slotBuffer, IndexOfSlotNames,
-                                                          true, nullptr, 0);
-    for (; code == 0 || code == DataFoundEqual;
-         code = m_slotDirectorySlot->FindByIndexNumber(FindNext, session, *m_slotBuffer, IndexOfSlotNames,
-                                                       true, nullptr, 0)) {
-        DirectoryRow row;
-        if (!row.Read(*m_slotBuffer))
-            return false;
-        std::string stored = row.Text(SlotColumnName);
-        if (stored == name) {
-            slotNumber = BufferRecordNumber(*m_slotBuffer);
-            return true;
-        }
-        // The key holds only the first characters of a name: longer names
-        // that share them stand in record-number order.
-        if (!NamesEqual(String255(stored.substr(0, SlotNameKeyCharacters).c_str()), wanted, true))
-            return false;
-    }
-    return false;
+    slotNumber = BufferRecordNumber(*m_slotBuffer);
+    return true;
 }
 
 uint32_t DataFile::GetSlotDefinitionTag(DataSession* session, int32_t slotNumber) {

@@ -432,35 +432,45 @@ DataFileSlot* DataFile::FindSlot(DataSession* session, int32_t number, bool open
     return OpenSlotAt(session, m_slotBuffer->m_recordAddress, false);
 }
 
-DataFileSlot* DataFile::FindSlotByName(DataSession* session, const std::string& name, bool open,
-                                       bool ignoreCase) {
+bool DataFile::FindSlotRecordByName(DataSession* session, const std::string& name, bool ignoreCase) {
+    if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr)
+        return false;
+    // The key of a name holds only its first characters, case folded: the
+    // records whose names share them follow one another, and the first
+    // whose whole name matches is taken.
+    const size_t keyCharacters = KeyIndexUserMaximum - 1;
     String255 wanted(name.c_str());
-    for (DataFileSlot* slot : m_openSlots)
-        if (NamesEqual(String255(slot->m_name.c_str()), wanted, ignoreCase))
-            return slot;
-    if (!open || m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr)
-        return nullptr;
+    String255 wantedKey(name.substr(0, keyCharacters).c_str());
     DirectoryRow probe;
     probe.SetText(SlotColumnName, name);
     probe.Write(*m_slotBuffer);
     ClearRecordState(*m_slotBuffer);
     int16_t code = m_slotDirectorySlot->FindByIndexNumber(FindByKey, session, *m_slotBuffer, IndexOfSlotNames,
                                                           true, nullptr, 0);
-    // The index folds case: the records whose names equal the wanted one
-    // ignoring case follow one another; the first that matches is taken.
     for (; code == 0 || code == DataFoundEqual;
          code = m_slotDirectorySlot->FindByIndexNumber(FindNext, session, *m_slotBuffer, IndexOfSlotNames,
                                                        true, nullptr, 0)) {
         DirectoryRow row;
         if (!row.Read(*m_slotBuffer))
-            return nullptr;
-        String255 stored(row.Text(SlotColumnName).c_str());
-        if (!NamesEqual(stored, wanted, true))
-            return nullptr;
-        if (NamesEqual(stored, wanted, ignoreCase))
-            return OpenSlotAt(session, m_slotBuffer->m_recordAddress, false);
+            return false;
+        std::string stored = row.Text(SlotColumnName);
+        if (NamesEqual(String255(stored.c_str()), wanted, ignoreCase))
+            return true;
+        if (!NamesEqual(String255(stored.substr(0, keyCharacters).c_str()), wantedKey, true))
+            return false;
     }
-    return nullptr;
+    return false;
+}
+
+DataFileSlot* DataFile::FindSlotByName(DataSession* session, const std::string& name, bool open,
+                                       bool ignoreCase) {
+    String255 wanted(name.c_str());
+    for (DataFileSlot* slot : m_openSlots)
+        if (NamesEqual(String255(slot->m_name.c_str()), wanted, ignoreCase))
+            return slot;
+    if (!open || !FindSlotRecordByName(session, name, ignoreCase))
+        return nullptr;
+    return OpenSlotAt(session, m_slotBuffer->m_recordAddress, false);
 }
 
 DataFileSlot* DataFile::CreateSlot(DataSession* session, const std::string& name, int32_t requested) {

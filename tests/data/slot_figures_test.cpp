@@ -292,6 +292,17 @@ TEST_F(SlotFiguresTest, NamesFlagsAndASlotThatDoesNotExist) {
     EXPECT_EQ(number, second->SlotNumber());
     EXPECT_FALSE(m_file->FindSlotByName(m_session, stem + "3", number));
     EXPECT_EQ(m_session->PendingError(), 0);
+    // Opening by name finds the second one too, so a slot of that name is
+    // not made twice.
+    int32_t secondNumber = second->SlotNumber();
+    m_file->CloseSlot(second);
+    DataFileSlot* opened = m_file->FindSlotByName(m_session, stem + "2", true, false);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->SlotNumber(), secondNumber);
+    m_file->CloseSlot(opened);
+    DataFileSlot* again = m_file->CreateSlot(m_session, stem + "2", 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->SlotNumber(), secondNumber);
 }
 
 TEST_F(SlotFiguresTest, IndexKeysAreDescribedByTheirFieldsConnectionsAndRecordNumber) {
