@@ -246,16 +246,7 @@ int16_t DataFileSlot::RewriteRecord(DataSession* session, RecordBuffer& buffer, 
             key->cursor->Remove(session, key->key.data(), old);
         entries.push_back({key, changed});
     }
-    buffer.PackRow(true, false);
-    if (!buffer.DataInOwnBlock()) {
-        BlockPosition position;
-        int32_t length = 0;
-        buffer.GetRowData(position, length);
-        if (!buffer.SetRowData(position, length, true))
-            FatalOutOfMemory();
-    }
-    MemoryBlock* row = nullptr;
-    buffer.CopyRowData(row, false);
+    MemoryBlock* row = PackedRowBlock(buffer);
     if (row == nullptr)
         return ErrorOutOfMemory;
     // The new pieces are written before the old ones are freed, so that the

@@ -1069,3 +1069,17 @@ bool IsIndexedFieldMatching(DataSession* session, VariableReference& field, Vari
     return fieldBuffer != nullptr && otherBuffer != nullptr &&
            otherBuffer->FindConnectionTo(*fieldBuffer) > 0;
 }
+
+MemoryBlock* PackedRowBlock(ListObject& row) {
+    row.PackRow(true, false);
+    if (!row.DataInOwnBlock()) {
+        BlockPosition position;
+        int32_t length = 0;
+        row.GetRowData(position, length);
+        if (!row.SetRowData(position, length, true))
+            FatalOutOfMemory();
+    }
+    MemoryBlock* block = nullptr;
+    row.CopyRowData(block, false);
+    return block;
+}

@@ -72,6 +72,9 @@ void NameRecordByNumber(ListObject& row, int32_t number);
 // Replaces the packed row by the bytes (a whole packed row); the row is
 // then changed and names no stored record yet.
 void SetRowBytes(ListObject& row, const uint8_t* bytes, int32_t length);
+// Packs the row into its own block and gives that block (its length set),
+// or null when it cannot be had.
+MemoryBlock* PackedRowBlock(ListObject& row);
 // The packed addresses of the long values the row refers to; false when
 // the row's entries are damaged.
 bool LongValueAddresses(const ListObject& row, std::vector<const uint8_t*>& addresses);

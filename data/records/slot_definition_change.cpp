@@ -338,6 +338,19 @@ static void ReloadSlotBuffers(DataFileSlot* slot, DataSession* session) {
     }
 }
 
+// Rewrites the slot's directory record through the edit, then loads the
+// slot again and has every record buffer of it reload its record.
+static int16_t RewriteAndReload(DataFileSlot* slot, DataSession* session, DataFile* file,
+                                const RecordAddress& address, const std::function<void(DirectoryRow&)>& edit) {
+    int16_t code = RewriteDirectoryRecord(session, file, address, edit);
+    if (code != 0)
+        return code;
+    if (!slot->Refresh(session, true, true))
+        return session->PendingError();
+    ReloadSlotBuffers(slot, session);
+    return 0;
+}
+
 int16_t DataFileSlot::StoreDefinitionText(DataSession* session, bool dateFlag,
                                           const RecordDefinition& definition) {
     std::unique_ptr<RecordDefinition> stored(ReadStoredDefinition(session));
@@ -363,15 +376,8 @@ int16_t DataFileSlot::StoreDefinitionText(DataSession* session, bool dateFlag,
             FieldValueClass(newType.valueType, newType.subtype))
             text->SetFieldType(f, oldType);
     }
-    int16_t code = RewriteDirectoryRecord(session, m_file, m_directoryAddress, [&](DirectoryRow& row) {
-        StoreRecordDefinition(row, *text, dateFlag);
-    });
-    if (code != 0)
-        return code;
-    if (!Refresh(session, true, true))
-        return session->PendingError();
-    ReloadSlotBuffers(this, session);
-    return 0;
+    return RewriteAndReload(this, session, m_file, m_directoryAddress,
+                            [&](DirectoryRow& row) { StoreRecordDefinition(row, *text, dateFlag); });
 }
 
 int16_t DataFileSlot::StoreNewDefinition(DataSession* session, bool dateFlag,
@@ -423,19 +429,13 @@ int16_t DataFileSlot::StoreNewDefinition(DataSession* session, bool dateFlag,
         return ErrorOutOfMemory;
     }
     fields->DropIndexList();
-    int16_t code = RewriteDirectoryRecord(session, m_file, m_directoryAddress, [&](DirectoryRow& row) {
+    return RewriteAndReload(this, session, m_file, m_directoryAddress, [&](DirectoryRow& row) {
         std::vector<uint8_t> bytes = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
         for (int i = 0; i < SlotConnectionCount; ++i)
             WriteBigEndian32(m_connections[i], bytes.data() + SlotDefinitionConnections + 4 * i);
         row.SetBinary(SlotColumnDefinition, bytes.data(), SlotDefinitionSize);
         StoreRecordDefinition(row, *fields, dateFlag);
     });
-    if (code != 0)
-        return code;
-    if (!Refresh(session, true, true))
-        return session->PendingError();
-    ReloadSlotBuffers(this, session);
-    return 0;
 }
 
 int16_t DataFileSlot::ToggleUniqueness(DataSession* session, const DefinitionChangeSummary& summary) {

@@ -32,20 +32,6 @@ bool LocksRecords(DataSession* session, const RecordBuffer& buffer) {
     return session->IsLocking() && buffer.m_bufferKind == 0;
 }
 
-// The packed row in the row's own block, with the block's length set.
-MemoryBlock* PackedRow(RecordBuffer& buffer) {
-    buffer.PackRow(true, false);
-    if (!buffer.DataInOwnBlock()) {
-        BlockPosition position;
-        int32_t length = 0;
-        buffer.GetRowData(position, length);
-        if (!buffer.SetRowData(position, length, true))
-            FatalOutOfMemory();
-    }
-    MemoryBlock* block = nullptr;
-    buffer.CopyRowData(block, false);
-    return block;
-}
 
 void SetHeaderRecordNumber(RecordBuffer& buffer, int32_t number) {
     bool changed = buffer.IsChanged();
@@ -179,7 +165,7 @@ int16_t DataFileSlot::InsertNewRecord(DataSession* session, RecordBuffer& buffer
     if (recordNumber > m_highestRecordNumber)
         m_highestRecordNumber = recordNumber;
     SetHeaderRecordNumber(buffer, recordNumber);
-    MemoryBlock* row = PackedRow(buffer);
+    MemoryBlock* row = PackedRowBlock(buffer);
     if (row == nullptr)
         return ErrorOutOfMemory;
     int32_t length = row->Length();
@@ -233,7 +219,7 @@ int16_t DataFileSlot::AddRecord(DataSession* session, RecordBuffer& buffer, bool
 
 int16_t DataFileSlot::UpdateRecord(DataSession* session, RecordBuffer& buffer, bool maintainKeys) {
     SetHeaderRecordNumber(buffer, BufferRecordNumber(buffer));
-    MemoryBlock* row = PackedRow(buffer);
+    MemoryBlock* row = PackedRowBlock(buffer);
     if (row == nullptr)
         return ErrorOutOfMemory;
     std::vector<uint8_t> current;

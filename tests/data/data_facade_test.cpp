@@ -27,35 +27,20 @@
 #include "data/context/variable_reference.h"
 #include "data/files/data_errors.h"
 #include "data/files/storage_manager.h"
+#include "tests/data/data_management_fixture.h"
 #include "method/application_error.h"
 #include "platform/modules/modules.h"
 #include "shell/app/message_box.h"
 
 namespace {
 
-class DataFacadeTest : public ::testing::Test {
+class DataFacadeTest : public DataManagementTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zerva-facade-XXXXXX";
-        m_folder = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        SetCacheMemoryFigure(2000000);
-        m_previousTexts = ResourceLibrary();
-        m_texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
-        ASSERT_NE(m_texts, nullptr);
-        SetResourceLibrary(m_texts);
-        ASSERT_EQ(StartDataManagement(), 0);
-    }
     void TearDown() override {
-        SetResourceLibrary(m_previousTexts);
-        platform::FreeLibrary(m_texts);
         SetMessageBoxResponder(nullptr);
         StoredToWindowsTable().Reset();
         WindowsToStoredTable().Reset();
-        StopDataManagement();
-        SetCacheMemoryFigure(0);
-        ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_folder);
+        DataManagementTest::TearDown();
     }
     // Tables that swap 'a' and 'b' both ways, as a character set would.
     static void SwapAandB() {
@@ -67,16 +52,6 @@ protected:
         StoredToWindowsTable().SetTable(1, map);
         WindowsToStoredTable().SetTable(2, map);
     }
-    static std::string ResourceLibraryPath() {
-        char self[4096];
-        ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-        path = path.substr(0, path.find_last_of('/'));
-        return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-    }
-    std::string m_folder;
-    platform::HMODULE m_texts = nullptr;
-    platform::HMODULE m_previousTexts = nullptr;
 };
 
 TEST_F(DataFacadeTest, StartMakesTheContextAndTheMainSessionAndStopForgetsThem) {

@@ -31,6 +31,7 @@
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
+#include "tests/data/data_management_fixture.h"
 #include "tests/data/helper_process.h"
 #include "platform/modules/modules.h"
 #include "core/text/resource_text.h"
@@ -42,35 +43,12 @@ Library* TestLibrary() {
     return reinterpret_cast<Library*>(&library);
 }
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public DataManagementTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zerva-session-XXXXXX";
-        m_folder = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        SetCacheMemoryFigure(m_cacheFigure);
-        m_previousTexts = ResourceLibrary();
-        m_texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
-        SetResourceLibrary(m_texts);
-        ASSERT_EQ(StartDataManagement(), 0);
+        DataManagementTest::SetUp();
         m_context = CurrentDataContext();
         m_main = MainDataSession();
-    }
-    void TearDown() override {
-        StopDataManagement();
-        SetResourceLibrary(m_previousTexts);
-        if (m_texts != nullptr)
-            platform::FreeLibrary(m_texts);
-        SetCacheMemoryFigure(0);
-        ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_folder);
-    }
-    static std::string ResourceLibraryPath() {
-        char self[4096];
-        ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-        path = path.substr(0, path.find_last_of('/'));
-        return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
     }
     // Registers file class 8 of the test library with two character fields,
     // kept in memory (it has no data file).
@@ -117,13 +95,8 @@ protected:
         session->SetValue(reference, value);
     }
 
-    // The memory figure the block cache is sized by (59 entries).
-    int64_t m_cacheFigure = 2000000;
-    std::string m_folder;
     DataContext* m_context = nullptr;
     DataSession* m_main = nullptr;
-    platform::HMODULE m_texts = nullptr;
-    platform::HMODULE m_previousTexts = nullptr;
 };
 
 TEST_F(SessionTest, ThePendingErrorIsTheFirstOneUnlessForced) {

@@ -37,6 +37,7 @@
 #include "data/records/slot_definition_change.h"
 #include "platform/modules/modules.h"
 #include "shell/app/working_message.h"
+#include "tests/data/data_management_fixture.h"
 
 namespace {
 
@@ -53,18 +54,10 @@ constexpr int16_t Town = 3;
 // A data file with file class 7 "People" of the test library: a name (30
 // characters, indexed), a count kept as text (10) and a town (20), with
 // three records.
-class DefinitionChangeTest : public ::testing::Test {
+class DefinitionChangeTest : public DataManagementTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zerva-defchange-XXXXXX";
-        m_folder = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        SetCacheMemoryFigure(2000000);
-        m_previousTexts = ResourceLibrary();
-        m_texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
-        SetResourceLibrary(m_texts);
-        ClearDataFileProblems();
-        ASSERT_EQ(StartDataManagement(), 0);
+        DataManagementTest::SetUp();
         m_context = CurrentDataContext();
         m_main = MainDataSession();
         String255 folder((m_folder + "/").c_str());
@@ -80,23 +73,6 @@ protected:
         ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
         m_slotNumber = GetFileClassSlotNumber(m_address, 7, m_link);
         ASSERT_GT(m_slotNumber, 0);
-    }
-    void TearDown() override {
-        StopDataManagement();
-        SetResourceLibrary(m_previousTexts);
-        if (m_texts != nullptr)
-            platform::FreeLibrary(m_texts);
-        SetCacheMemoryFigure(0);
-        ClearDataFileProblems();
-        ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_folder);
-    }
-    static std::string ResourceLibraryPath() {
-        char self[4096];
-        ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-        path = path.substr(0, path.find_last_of('/'));
-        return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
     }
     void OpenLink(bool readOnly) {
         String255 folder((m_folder + "/").c_str());
@@ -237,14 +213,11 @@ protected:
         return nullptr;
     }
 
-    std::string m_folder;
     DataContext* m_context = nullptr;
     DataSession* m_main = nullptr;
     OpenDataFile* m_link = nullptr;
     ItemAddress m_address;
     int32_t m_slotNumber = 0;
-    platform::HMODULE m_texts = nullptr;
-    platform::HMODULE m_previousTexts = nullptr;
 };
 
 TEST_F(DefinitionChangeTest, TheCheckGivesTheLevelAndTheTextFlag) {

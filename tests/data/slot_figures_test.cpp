@@ -17,16 +17,9 @@
 #include "data/context/variable_reference.h"
 #include "data/files/open_data_file.h"
 #include "platform/modules/modules.h"
+#include "tests/data/data_management_fixture.h"
 
 namespace {
-
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
 
 std::string Str(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
@@ -37,7 +30,7 @@ class WithTexts {
 protected:
     void LoadTexts() {
         m_previousTexts = ResourceLibrary();
-        m_texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
+        m_texts = platform::LoadLibrary(DataTestResourceLibraryPath().c_str());
         ASSERT_NE(m_texts, nullptr);
         SetResourceLibrary(m_texts);
     }
