@@ -122,6 +122,8 @@ struct PieceClaims {
     std::map<std::tuple<int, int, int32_t>, RecordAddress> owners;
     // Records met before the one that showed the sharing.
     std::vector<RecordAddress> sharing;
+    // A repair emptied a damaged entry table on the way.
+    bool tableEmptied = false;
 };
 
 namespace {
@@ -640,6 +642,8 @@ bool DataFile::CheckRecordBlock(DataSession* session, int32_t slotNumber, const 
                                  data + RecordBlockWord);
                 BlockCache::MarkDirty(data);
                 MarkDataFileProblemsRepaired(this, ProblemEntryTable, slotNumber, 0, address);
+                if (claims != nullptr)
+                    claims->tableEmptied = true;
             }
             return true;
         }
@@ -835,18 +839,29 @@ bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool r
     bool found = false;
     StepPoller poller(session, repair);
     PieceClaims claims;
-    for (int chain = 0; chain < FreeSpaceClassCount; ++chain) {
-        RecordAddress at;
-        Unpack(definition.data() + SlotDefinitionChains + 4 * chain, at);
-        std::set<std::pair<int, int32_t>> seen;
-        while (at.segment != 0 && seen.insert({at.segment, at.block}).second) {
-            if (!poller.Step())
-                return false;
-            RecordAddress next;
-            CheckRecordBlock(session, slotNumber, at, report, repair, found, next, records, bytes, highest,
-                             &claims);
-            at = next;
+    // A repair that empties a damaged entry table breaks the records whose
+    // pieces lay there, and those met before it were taken as whole: the
+    // walk is made once more, and counts what is left.
+    for (int pass = 0; pass < 2; ++pass) {
+        claims = PieceClaims();
+        records = 0;
+        bytes = 0;
+        highest = 0;
+        for (int chain = 0; chain < FreeSpaceClassCount; ++chain) {
+            RecordAddress at;
+            Unpack(definition.data() + SlotDefinitionChains + 4 * chain, at);
+            std::set<std::pair<int, int32_t>> seen;
+            while (at.segment != 0 && seen.insert({at.segment, at.block}).second) {
+                if (!poller.Step())
+                    return false;
+                RecordAddress next;
+                CheckRecordBlock(session, slotNumber, at, report, repair, found, next, records, bytes, highest,
+                                 &claims);
+                at = next;
+            }
         }
+        if (!repair || !claims.tableEmptied)
+            break;
     }
     // The records met first that share a piece with a later one are no
     // more to be trusted than it.

@@ -97,6 +97,28 @@ TEST_F(DamageTest, AnEntryCountWhoseTableEndsPastTheBlockIsKindFive) {
     EXPECT_EQ(LoadedName(), "person59");
 }
 
+TEST_F(DamageTest, ARecordContinuedIntoABlockWhoseTableARepairEmptiesIsDroppedByTheSameRepair) {
+    // A long record: its first piece in a block of its own, its last piece
+    // in a block with room, among other records.
+    int32_t number = AddPerson(std::string(250, 'n'), 0, std::string(250, 't'));
+    CommitAll();
+    RecordAddress first = m_addresses[number];
+    CloseFile();
+    std::vector<uint8_t> block = DiskBlock(first.block);
+    int start = ReadBigEndian16(block.data() + RecordBlockWord + 2 * first.offset);
+    ASSERT_EQ(block[static_cast<size_t>(start)] & PieceLast, 0);
+    RecordAddress next;
+    UnpackBlockAddress(true, block.data() + start + 1, next);
+    ASSERT_NE(next.block, first.block);
+    Patch(next.block, RecordBlockTable, {0x03, 0x00});
+    OpenWithSession();
+    EXPECT_FALSE(LoadPerson(number));
+    EXPECT_EQ(Check(false), CheckFoundDamage);
+    EXPECT_TRUE(HasKind(ProblemEntryTable));
+    RepairUntilClean();
+    EXPECT_FALSE(LoadPerson(number));
+}
+
 TEST_F(DamageTest, ABrokenRecordIsKindSevenAndRepairMarksItsFirstPiece0x42) {
     RecordAddress at = FirstAddress();
     CloseFile();

@@ -6,6 +6,7 @@
 // damaged is counted and printed.
 //
 //   fuzz_data_blocks [seconds] [seed]     (or ZERVA_FUZZ_SECONDS)
+//   fuzz_data_blocks --replay FILE        one file saved with ZERVA_FUZZ_SAVE=FOLDER
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -63,6 +64,25 @@ void Mutate(std::vector<uint8_t>& bytes, std::mt19937& random) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A saved file (ZERVA_FUZZ_SAVE) checked, repaired and checked again,
+    // with the kinds each run reported.
+    if (argc > 2 && std::string(argv[1]) == "--replay") {
+        std::string folder = MakeTempFolder("fuzz-replay");
+        WriteAll(folder + "/PEOPLE.DF1", ReadAll(argv[2]));
+        PeopleFile file;
+        if (!file.Open(folder, false, false))
+            return 9;
+        file.detailed = true;
+        std::string before, during, after;
+        int checked = file.Check(false, &before);
+        int repaired = file.Check(true, &during);
+        int again = file.Check(false, &after);
+        std::printf("check %d: %s\nrepair %d: %s\ncheck %d: %s\n", checked, before.c_str(), repaired,
+                    during.c_str(), again, after.c_str());
+        file.Close();
+        std::filesystem::remove_all(folder);
+        return 0;
+    }
     double seconds = argc > 1 ? std::atof(argv[1]) : 0;
     if (seconds <= 0 && std::getenv("ZERVA_FUZZ_SECONDS") != nullptr)
         seconds = std::atof(std::getenv("ZERVA_FUZZ_SECONDS"));
@@ -75,7 +95,8 @@ int main(int argc, char** argv) {
         if (!file.Open(pristineFolder, false, true) || !file.Begin())
             return 2;
         for (int i = 0; i < 80; ++i)
-            file.Add("person" + std::to_string(i), i, std::string(static_cast<size_t>(i * 37 % 250), 'a' + i % 26));
+            file.Add("person" + std::to_string(i), i,
+                     std::string(static_cast<size_t>(i * 37 % 250), 'a' + i % 26));
         if (!file.Commit(true))
             return 3;
     }
@@ -106,9 +127,13 @@ int main(int argc, char** argv) {
         std::string after;
         if (file.Check(false, &after) != 0 || !after.empty()) {
             ++unrepaired;
+            if (std::getenv("ZERVA_FUZZ_SAVE") != nullptr)
+                WriteAll(std::string(std::getenv("ZERVA_FUZZ_SAVE")) + "/unrepaired-" +
+                             std::to_string(executions) + ".DF1",
+                         bytes);
             if (std::getenv("ZERVA_FUZZ_VERBOSE") != nullptr)
-                std::fprintf(stderr, "execution %ld: still damaged after a repair: %s (before: %s)\n", executions,
-                             after.c_str(), kinds.c_str());
+                std::fprintf(stderr, "execution %ld: still damaged after a repair: %s (before: %s)\n",
+                             executions, after.c_str(), kinds.c_str());
             file.Check(true);
             std::string again;
             if (file.Check(false, &again) != 0 || !again.empty())
