@@ -243,6 +243,14 @@ public:
     // Drops a slot's unusable directory record (its first piece becomes a
     // piece of no record) and refills the slot directory's indexes.
     void DropDirectoryRecord(DataSession* session, int32_t slotNumber, const RecordAddress& address);
+    // Settles the record numbers that more than one record of an open slot
+    // carries (a block written over another leaves such copies): the record
+    // the slot's number index names, else the first in block order, keeps
+    // the number; a copy that shares its continuation pieces with it, or any
+    // copy in one of the directories (whose record number is the slot or
+    // index number), is dropped, and any other copy takes a new number.
+    // False when the slot's blocks could not be walked.
+    bool SettleDuplicateNumbers(DataSession* session, DataFileSlot* slot, bool report, bool& damaged);
     // The full check of the listed slots (all when null); 1 when damage was
     // found and not repaired, else the first error.
     int16_t CheckDataFile(DataSession* session, const std::vector<int32_t>* slots, bool blocks, bool records,

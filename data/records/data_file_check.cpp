@@ -594,6 +594,13 @@ bool BlockScan::Run(bool& damaged) {
 bool DataFile::ScanBlocks(DataSession* session, bool report, bool repair, bool& damaged) {
     BlockScan scan(this, session, report, repair);
     bool ok = scan.Run(damaged);
+    // A directory record whose number another record carries too is dropped
+    // before the directories' indexes are refilled.
+    for (DataFileSlot* directory : {m_slotDirectorySlot, m_indexDirectorySlot}) {
+        if (!ok || !repair || directory == nullptr)
+            break;
+        ok = SettleDuplicateNumbers(session, directory, report, damaged);
+    }
     // The directories' own indexes.
     for (DataFileSlot* directory : {m_slotDirectorySlot, m_indexDirectorySlot}) {
         if (!ok || directory == nullptr)
@@ -799,12 +806,161 @@ void DataFile::DropDirectoryRecord(DataSession* session, int32_t slotNumber, con
     MarkDataFileProblemsRepaired(this, ProblemChainsDamaged, slotNumber);
 }
 
+bool DataFile::SettleDuplicateNumbers(DataSession* session, DataFileSlot* slot, bool report, bool& damaged) {
+    struct Copy {
+        RecordAddress address;
+        RecordAddress next; // the first continuation piece, or none
+    };
+    BlockCache& cache = m_manager->Cache();
+    std::map<int32_t, std::vector<Copy>> byNumber;
+    int32_t highest = slot->m_highestRecordNumber;
+    bool duplicates = false;
+    slot->WalkRecords(session, [&](const RecordAddress& at) {
+        uint8_t* data = nullptr;
+        int16_t pending = session->PendingError();
+        if (!cache.GetBlock(session, this, at.segment, at.block, data, false)) {
+            session->SetError(pending, true);
+            return true;
+        }
+        int count = DataFileSlot::EntryCount(data);
+        int start = EntryStartInBlock(data, at.offset, count);
+        int size = DataFileSlot::EntrySize(data, at.offset);
+        if (start < 0 || start + size > RecordBlockEnd)
+            return true;
+        bool continues = (data[start] & PieceLast) == 0;
+        if (size < (continues ? 10 : 6))
+            return true;
+        const uint8_t* row = data + start + 1 + (continues ? 4 : 0);
+        if (row[0] < 4)
+            return true;
+        int32_t number = static_cast<int32_t>(ReadBigEndian32(row + 1));
+        Copy copy{at, RecordAddress()};
+        if (continues)
+            Unpack(data + start + 1, copy.next);
+        std::vector<Copy>& copies = byNumber[number];
+        copies.push_back(copy);
+        duplicates = duplicates || copies.size() > 1;
+        highest = std::max(highest, number);
+        return true;
+    });
+    if (session->PendingError() != 0)
+        return false;
+    if (!duplicates)
+        return true;
+    // Where the stored structures already point: the open slots' own
+    // directory records, and the entries of the slot's number index.
+    auto key = [](const RecordAddress& at) { return std::make_tuple(at.segment, at.offset, at.block); };
+    std::set<std::tuple<int, int, int32_t>> named;
+    std::map<int32_t, RecordAddress> ownRecords;
+    for (DataFileSlot* open : m_openSlots) {
+        if (slot == m_slotDirectorySlot)
+            ownRecords[open->SlotNumber()] = open->m_directoryAddress;
+        if (slot == m_indexDirectorySlot)
+            for (const auto& cursor : open->Cursors())
+                ownRecords[cursor->IndexNumber()] = cursor->DirectoryRecord();
+    }
+    IndexCursor* numbers = slot == m_slotDirectorySlot    ? slot->FindCursor(IndexOfSlotNumbers)
+                           : slot == m_indexDirectorySlot ? slot->FindCursor(IndexOfIndexNumbers)
+                                                          : slot->RecordNumberCursor();
+    if (numbers != nullptr) {
+        int16_t pending = session->PendingError();
+        int length = numbers->KeyLength();
+        std::vector<uint8_t> probe(static_cast<size_t>(length), 0);
+        std::vector<uint8_t> found(static_cast<size_t>(length), 0);
+        RecordAddress address;
+        // A damaged tree may link in a circle: no more steps than records.
+        size_t limit = 0;
+        for (const auto& entry : byNumber)
+            limit += entry.second.size();
+        int16_t code = numbers->Find(FindFirst, session, probe.data(), length, address, found.data());
+        for (size_t steps = 0; (code == 0 || code == DataFoundEqual) && steps <= limit; ++steps) {
+            named.insert(key(address));
+            probe = found;
+            code = numbers->Find(FindNext, session, probe.data(), length, address, found.data());
+        }
+        session->SetError(pending, true);
+    }
+    const bool directory = slot == m_slotDirectorySlot || slot == m_indexDirectorySlot;
+    const int32_t slotNumber = slot->SlotNumber();
+    for (auto& [number, copies] : byNumber) {
+        if (copies.size() < 2)
+            continue;
+        damaged = true;
+        std::sort(copies.begin(), copies.end(), [&](const Copy& a, const Copy& b) {
+            return std::make_tuple(a.address.segment, a.address.block, a.address.offset) <
+                   std::make_tuple(b.address.segment, b.address.block, b.address.offset);
+        });
+        size_t keep = 0;
+        auto own = ownRecords.find(number);
+        bool chosen = false;
+        for (size_t i = 0; i < copies.size() && own != ownRecords.end() && !chosen; ++i)
+            if (SameAddress(copies[i].address, own->second)) {
+                keep = i;
+                chosen = true;
+            }
+        for (size_t i = 0; i < copies.size() && !chosen; ++i)
+            if (named.count(key(copies[i].address)) != 0) {
+                keep = i;
+                chosen = true;
+            }
+        const Copy& kept = copies[keep];
+        for (size_t i = 0; i < copies.size(); ++i) {
+            if (i == keep)
+                continue;
+            const Copy& copy = copies[i];
+            bool sharing = copy.next.segment != 0 && SameAddress(copy.next, kept.next);
+            if (directory || sharing) {
+                if (report)
+                    ReportDataFileProblem(this, ProblemChainBroken, slotNumber, 0, copy.address, number);
+                if (DropRecordAt(session, this, copy.address)) {
+                    MarkDataFileProblemsRepaired(this, ProblemChainBroken, slotNumber, 0, copy.address);
+                    if (slot->m_recordCount > 0)
+                        --slot->m_recordCount;
+                    slot->MarkChanged();
+                }
+                continue;
+            }
+            // The copy's record number lies in its first piece, in place.
+            uint8_t* data = nullptr;
+            if (!cache.GetBlock(session, this, copy.address.segment, copy.address.block, data, false))
+                return false;
+            int start = EntryStartInBlock(data, copy.address.offset, DataFileSlot::EntryCount(data));
+            if (start < 0)
+                continue;
+            uint8_t* row = data + start + 1 + ((data[start] & PieceLast) == 0 ? 4 : 0);
+            WriteBigEndian32(++highest, row + 1);
+            BlockCache::MarkDirty(data);
+            slot->m_highestRecordNumber = highest;
+            slot->MarkChanged();
+            ReportDataFileProblem(this, ProblemRenumbered, slotNumber, 0, copy.address, number, highest);
+        }
+    }
+    return session->PendingError() == 0;
+}
+
 bool DataFile::CheckSlotRecords(DataSession* session, int32_t slotNumber, bool report, bool repair,
                                 bool& damaged, bool& overflow) {
     overflow = false;
     if (m_slotDirectorySlot == nullptr || m_slotDirectorySlot->FindCursor(IndexOfSlotNumbers) == nullptr) {
         session->SetError(ErrorNoNumberIndex);
         return false;
+    }
+    if (repair) {
+        // Records that carry the same number are settled first, so that the
+        // counts below and the index rebuilds after see one record a number.
+        int16_t pending = session->PendingError();
+        bool wasOpen = FindSlot(session, slotNumber, false) != nullptr;
+        DataFileSlot* slot = FindSlot(session, slotNumber, true);
+        if (slot != nullptr && slot->Refresh(session, false, true))
+            SettleDuplicateNumbers(session, slot, report, damaged);
+        if (session->PendingError() != 0 && session->PendingError() != pending)
+            session->SetError(pending, true);
+        if (slot != nullptr && !wasOpen && slot != m_slotDirectorySlot && slot != m_indexDirectorySlot) {
+            if (slot->IsChanged())
+                slot->WriteDefinition(session);
+            if (slot->FirstBuffer() == nullptr)
+                CloseSlot(slot);
+        }
     }
     if (!WriteSlotDefinitions(session))
         return false;

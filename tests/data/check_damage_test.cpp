@@ -201,4 +201,83 @@ TEST_F(DamageTest, ADamagedHeaderMarkerOrStatusIsRefusedAtOpen) {
     EXPECT_EQ(Check(false), 0);
 }
 
+TEST_F(DamageTest, ADirectoryBlockCopiedOverAnotherIsRepairedToOneRecordANumber) {
+    // A misdirected write leaves a directory's records twice in the file,
+    // with the same slot or index numbers; the repair keeps one of each.
+    const RecordAddress sources[] = {Slot()->m_directoryAddress,
+                                     Slot()->FindCursor(m_nameIndex)->DirectoryRecord()};
+    const RecordAddress lost = m_addresses.rbegin()->second;
+    for (const RecordAddress& source : sources) {
+        SCOPED_TRACE(source.block);
+        ASSERT_NE(source.block, lost.block);
+        ReopenFile();
+        CloseFile();
+        Patch(lost.block, 0, DiskBlock(source.block));
+        OpenWithSession();
+        ClearDataFileProblems();
+        EXPECT_EQ(Check(false), CheckFoundDamage);
+        ClearDataFileProblems();
+        RepairUntilClean();
+        ReopenFile();
+        ClearDataFileProblems();
+        EXPECT_EQ(Check(false), 0);
+        EXPECT_EQ(Kinds(), std::vector<int>());
+        EXPECT_EQ(Slot()->Cursors().size(), 3u);
+        EXPECT_EQ(FindByName("person1"), First() + 1);
+        ASSERT_TRUE(LoadPerson(First()));
+        EXPECT_EQ(LoadedName(), "person0");
+    }
+}
+
+TEST_F(DamageTest, ARecordBlockCopiedOverAnotherOfItsSlotKeepsBothCopiesUnderNewNumbers) {
+    const RecordAddress source = FirstAddress();
+    const RecordAddress lost = m_addresses.rbegin()->second;
+    ASSERT_NE(source.block, lost.block);
+    std::vector<int32_t> copied;
+    for (const auto& [number, address] : m_addresses)
+        if (address.block == source.block)
+            copied.push_back(number);
+    const int32_t highest = m_addresses.rbegin()->first;
+    CloseFile();
+    Patch(lost.block, 0, DiskBlock(source.block));
+    OpenWithSession();
+    EXPECT_EQ(Check(true), 0);
+    int renumbered = 0;
+    for (const DataFileProblem& problem : DataFileProblems())
+        if (problem.kind == ProblemRenumbered) {
+            ++renumbered;
+            EXPECT_GT(problem.value2, highest);
+            ASSERT_TRUE(LoadPerson(problem.value2));
+            ASSERT_TRUE(LoadPerson(problem.value1));
+        }
+    EXPECT_EQ(renumbered, static_cast<int>(copied.size()));
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>()) << "after repair";
+    // The originals keep their numbers, and every record is in the indexes.
+    ASSERT_TRUE(LoadPerson(First()));
+    EXPECT_EQ(LoadedName(), "person0");
+    EXPECT_NE(FindByName("person0"), 0);
+    EXPECT_EQ(FindByName("person30"), First() + 30);
+}
+
+TEST_F(DamageTest, ACopiedRecordThatSharesItsContinuationIsDroppedAndTheOriginalKept) {
+    int32_t number = AddPerson(std::string(250, 'n'), 7, std::string(250, 't'));
+    CommitAll();
+    RecordAddress first = m_addresses[number];
+    const RecordAddress lost = m_addresses.begin()->second;
+    ASSERT_NE(first.block, lost.block);
+    CloseFile();
+    Patch(lost.block, 0, DiskBlock(first.block));
+    OpenWithSession();
+    EXPECT_EQ(Check(true), 0);
+    EXPECT_FALSE(HasKind(ProblemRenumbered));
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>()) << "after repair";
+    ASSERT_TRUE(LoadPerson(number));
+    EXPECT_EQ(LoadedName(), std::string(250, 'n'));
+    EXPECT_EQ(LoadedCounter(), 7);
+}
+
 } // namespace

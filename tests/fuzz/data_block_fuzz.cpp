@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
             return 3;
     }
     const std::vector<uint8_t> pristine = ReadAll(pristineFolder + "/PEOPLE.DF1");
+    if (std::getenv("ZERVA_FUZZ_SAVE") != nullptr)
+        WriteAll(std::string(std::getenv("ZERVA_FUZZ_SAVE")) + "/pristine.DF1", pristine);
     std::string workFolder = MakeTempFolder("fuzz-work");
     std::mt19937 random(seed);
     auto start = std::chrono::steady_clock::now();
