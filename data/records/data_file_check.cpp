@@ -815,7 +815,12 @@ bool DataFile::SettleDuplicateNumbers(DataSession* session, DataFileSlot* slot, 
     std::map<int32_t, std::vector<Copy>> byNumber;
     int32_t highest = slot->m_highestRecordNumber;
     bool duplicates = false;
+    // Damaged links can lead two chains through one block: each record is
+    // taken once.
+    std::set<std::tuple<int, int, int32_t>> met;
     slot->WalkRecords(session, [&](const RecordAddress& at) {
+        if (!met.insert({at.segment, at.offset, at.block}).second)
+            return true;
         uint8_t* data = nullptr;
         int16_t pending = session->PendingError();
         if (!cache.GetBlock(session, this, at.segment, at.block, data, false)) {

@@ -167,7 +167,9 @@ bool DataFileSlot::ReadFromDirectory(DataSession* session) {
         session->SetError(code == DataDamaged ? SlotRecordDamaged : code);
         return false;
     }
-    m_system = row.Boolean(SlotColumnSystem);
+    // The two directories are system slots whatever their damaged records say.
+    m_system = row.Boolean(SlotColumnSystem) || m_slotNumber == SlotDirectoryNumber ||
+               m_slotNumber == IndexDirectoryNumber;
     std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
     ReadDefinition(definition.data(), SlotDefinitionSize);
     if (!m_connectionsResolved) {

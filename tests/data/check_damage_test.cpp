@@ -280,4 +280,29 @@ TEST_F(DamageTest, ACopiedRecordThatSharesItsContinuationIsDroppedAndTheOriginal
     EXPECT_EQ(LoadedCounter(), 7);
 }
 
+TEST_F(DamageTest, TheSlotDirectorysOwnRecordWithShiftedColumnsIsRepairedInOneRun) {
+    // The row's first entry skips the record-number column; a larger skip
+    // moves every column of the record out of place, the system flag and
+    // the slot's definition with them.
+    RecordAddress own = m_file->SlotDirectory()->m_directoryAddress;
+    CloseFile();
+    std::vector<uint8_t> block = DiskBlock(own.block);
+    int start = ReadBigEndian16(block.data() + RecordBlockWord + 2 * own.offset);
+    int row = start + 1 + ((block[static_cast<size_t>(start)] & PieceLast) == 0 ? 4 : 0);
+    int entries = row + 1 + block[static_cast<size_t>(row)];
+    ASSERT_EQ(block[static_cast<size_t>(entries)], 0);
+    ASSERT_EQ(block[static_cast<size_t>(entries) + 1], 1);
+    Patch(own.block, entries + 1, {0x76});
+    OpenWithSession();
+    EXPECT_EQ(Check(false), CheckFoundDamage);
+    EXPECT_TRUE(HasKind(ProblemChainsDamaged));
+    ClearDataFileProblems();
+    RepairUntilClean();
+    ReopenFile();
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+    EXPECT_EQ(FindByName("person12"), First() + 12);
+}
+
 } // namespace

@@ -80,7 +80,11 @@ int main(int argc, char** argv) {
         std::printf("check %d: %s\nrepair %d: %s\ncheck %d: %s\n", checked, before.c_str(), repaired,
                     during.c_str(), again, after.c_str());
         file.Close();
-        std::filesystem::remove_all(folder);
+        // ZERVA_FUZZ_KEEP leaves the repaired file for a look.
+        if (std::getenv("ZERVA_FUZZ_KEEP") != nullptr)
+            std::printf("kept: %s/PEOPLE.DF1\n", folder.c_str());
+        else
+            std::filesystem::remove_all(folder);
         return 0;
     }
     double seconds = argc > 1 ? std::atof(argv[1]) : 0;
