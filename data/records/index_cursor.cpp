@@ -82,6 +82,10 @@ bool IndexCursor::TakeDefinition(DataSession* session, const uint8_t* definition
     int most = (m_form == IndexFormFilled ? IndexFilledArea : IndexPlainArea) / std::max(m_entrySize, 1);
     bool sound = m_entrySize == m_keyLength + 4 && m_keyLength > 0 && m_capacity >= 2 && m_capacity <= most &&
                  m_key.KeyLength() == m_keyLength;
+    // Keys are built segment by segment into buffers of the key's length.
+    for (int n = 0; sound && n < m_key.SegmentCount(); ++n)
+        sound = m_key.Segment(n).offset >= 0 && m_key.Segment(n).length >= 0 &&
+                m_key.Segment(n).offset + m_key.Segment(n).length <= m_keyLength;
     if (!sound) {
         MarkDamaged(session, true, false);
         return false;
