@@ -20,9 +20,24 @@ void RecordError(DataSession* session, int16_t code) {
         session->SetError(code);
 }
 
+// A changed block of a running update: it cannot be taken for another block
+// until it is written or dropped.
+bool HeldAndChanged(const CacheEntry* entry) {
+    return entry->inUse && entry->dirty && entry->holder != nullptr;
+}
+
+int BucketsFor(size_t entries) {
+    int buckets = BlockCache::BucketCount;
+    while (static_cast<size_t>(buckets) < entries)
+        buckets *= 2;
+    return buckets;
+}
+
 } // namespace
 
-BlockCache::BlockCache(StorageManager& manager) : m_manager(manager) {}
+BlockCache::BlockCache(StorageManager& manager) : m_manager(manager) {
+    m_buckets.assign(BucketCount, nullptr);
+}
 
 BlockCache::~BlockCache() {
     Free();
@@ -37,8 +52,10 @@ bool BlockCache::Allocate(int count) {
         return false;
     m_array = static_cast<CacheEntry*>(storage);
     m_entries.reserve(count);
+    m_buckets.assign(BucketsFor(count), nullptr);
     for (int index = 0; index < count; ++index) {
         CacheEntry* entry = new (&m_array[index]) CacheEntry();
+        entry->cache = this;
         m_entries.push_back(entry);
         // Appending at the newest end keeps array order: the first entry is
         // the least recently used.
@@ -61,49 +78,153 @@ void BlockCache::Free() {
     Release(m_array);
     m_array = nullptr;
     m_budget = 0;
-    m_oldest = m_newest = nullptr;
-    for (CacheEntry*& bucket : m_buckets)
-        bucket = nullptr;
+    m_recent = m_held = EntryList{};
+    m_heldWritten = false;
+    m_buckets.assign(BucketCount, nullptr);
     m_overflowBytes = 0;
+    m_entriesVisited = 0;
 }
 
-// The recency list runs from m_oldest (least recently used) through the
-// newer links to m_newest.
+// Each list runs from its oldest entry (least recently used) through the
+// newer links to its newest. An entry is on one list at most: the held list
+// when parked, else the recency list.
 void BlockCache::Unlink(CacheEntry* entry) {
+    EntryList& list = entry->parked ? m_held : m_recent;
     if (entry->older != nullptr)
         entry->older->newer = entry->newer;
-    else if (m_oldest == entry)
-        m_oldest = entry->newer;
+    else if (list.oldest == entry)
+        list.oldest = entry->newer;
     if (entry->newer != nullptr)
         entry->newer->older = entry->older;
-    else if (m_newest == entry)
-        m_newest = entry->older;
+    else if (list.newest == entry)
+        list.newest = entry->older;
     entry->older = entry->newer = nullptr;
+    entry->parked = false;
+}
+
+// Puts an unlinked entry into a list at the place its stamp gives, searching
+// from the newest end: an entry moving between the lists is nearly always
+// newer than most of the list it joins.
+void BlockCache::InsertByRecency(EntryList& list, CacheEntry* entry) {
+    CacheEntry* before = list.newest;
+    while (before != nullptr && before->recency > entry->recency) {
+        ++m_entriesVisited;
+        before = before->older;
+    }
+    entry->older = before;
+    entry->newer = before != nullptr ? before->newer : list.oldest;
+    if (entry->newer != nullptr)
+        entry->newer->older = entry;
+    else
+        list.newest = entry;
+    if (before != nullptr)
+        before->newer = entry;
+    else
+        list.oldest = entry;
 }
 
 void BlockCache::MakeNewest(CacheEntry* entry) {
     Unlink(entry);
-    entry->older = m_newest;
-    if (m_newest != nullptr)
-        m_newest->newer = entry;
-    m_newest = entry;
-    if (m_oldest == nullptr)
-        m_oldest = entry;
+    entry->recency = ++m_newestStamp;
+    entry->older = m_recent.newest;
+    if (m_recent.newest != nullptr)
+        m_recent.newest->newer = entry;
+    m_recent.newest = entry;
+    if (m_recent.oldest == nullptr)
+        m_recent.oldest = entry;
 }
 
 void BlockCache::MakeOldest(CacheEntry* entry) {
     Unlink(entry);
-    entry->newer = m_oldest;
-    if (m_oldest != nullptr)
-        m_oldest->older = entry;
-    m_oldest = entry;
-    if (m_newest == nullptr)
-        m_newest = entry;
+    entry->recency = --m_oldestStamp;
+    entry->newer = m_recent.oldest;
+    if (m_recent.oldest != nullptr)
+        m_recent.oldest->older = entry;
+    m_recent.oldest = entry;
+    if (m_recent.newest == nullptr)
+        m_recent.newest = entry;
+}
+
+// A changed block of an update moves to the held list once the search for a
+// reusable entry has passed it, so that later searches need not pass it
+// again.
+void BlockCache::Park(CacheEntry* entry) {
+    Unlink(entry);
+    InsertByRecency(m_held, entry);
+    entry->parked = true;
+}
+
+// A parked block that may be taken again (written, or no longer held) goes
+// back to its place on the recency list.
+void BlockCache::Unpark(CacheEntry* entry) {
+    Unlink(entry);
+    InsertByRecency(m_recent, entry);
+}
+
+// After a write-back: the written blocks leave the held list together, merged
+// into the recency list in one pass over both.
+void BlockCache::UnparkWritten() {
+    if (!m_heldWritten)
+        return;
+    m_heldWritten = false;
+    EntryList leaving;
+    for (CacheEntry* entry = m_held.oldest; entry != nullptr;) {
+        CacheEntry* next = entry->newer;
+        if (!HeldAndChanged(entry)) {
+            Unlink(entry);
+            entry->older = leaving.newest;
+            if (leaving.newest != nullptr)
+                leaving.newest->newer = entry;
+            else
+                leaving.oldest = entry;
+            leaving.newest = entry;
+        }
+        entry = next;
+    }
+    CacheEntry* at = m_recent.oldest;
+    for (CacheEntry* entry = leaving.oldest; entry != nullptr;) {
+        CacheEntry* next = entry->newer;
+        while (at != nullptr && at->recency < entry->recency)
+            at = at->newer;
+        // entry goes just before at (at the newest end when at is null).
+        entry->newer = at;
+        entry->older = at != nullptr ? at->older : m_recent.newest;
+        if (entry->older != nullptr)
+            entry->older->newer = entry;
+        else
+            m_recent.oldest = entry;
+        if (at != nullptr)
+            at->older = entry;
+        else
+            m_recent.newest = entry;
+        entry = next;
+    }
+}
+
+void BlockCache::InsertInBucket(CacheEntry* entry) {
+    CacheEntry*& bucket = m_buckets[entry->block & (m_buckets.size() - 1)];
+    entry->hashNext = bucket;
+    entry->hashPrevious = nullptr;
+    if (bucket != nullptr)
+        bucket->hashPrevious = entry;
+    bucket = entry;
+}
+
+// Keeps the chains short as extra entries are made: the buckets double when
+// the entries outnumber them, and every entry in use is hashed again.
+void BlockCache::GrowBuckets() {
+    if (m_entries.size() <= m_buckets.size())
+        return;
+    m_buckets.assign(BucketsFor(m_entries.size()), nullptr);
+    for (CacheEntry* entry : m_entries)
+        if (entry->inUse)
+            InsertInBucket(entry);
 }
 
 CacheEntry* BlockCache::Lookup(const DiskFile& file, int32_t block) {
-    for (CacheEntry* entry = m_buckets[block & (BucketCount - 1)]; entry != nullptr;
+    for (CacheEntry* entry = m_buckets[block & (m_buckets.size() - 1)]; entry != nullptr;
          entry = entry->hashNext) {
+        ++m_entriesVisited;
         if (entry->inUse && entry->block == block && SameFile(entry, file)) {
             MakeNewest(entry);
             return entry;
@@ -124,6 +245,8 @@ void BlockCache::Unhold(CacheEntry* entry) {
         entry->sessionNext->sessionPrevious = entry->sessionPrevious;
     entry->sessionNext = entry->sessionPrevious = nullptr;
     entry->holder = nullptr;
+    if (entry->parked)
+        Unpark(entry);
 }
 
 void BlockCache::HoldForSession(CacheEntry* entry, DataSession* session) {
@@ -146,7 +269,7 @@ void BlockCache::Evict(CacheEntry* entry) {
     if (entry->hashPrevious != nullptr)
         entry->hashPrevious->hashNext = entry->hashNext;
     else
-        m_buckets[entry->block & (BucketCount - 1)] = entry->hashNext;
+        m_buckets[entry->block & (m_buckets.size() - 1)] = entry->hashNext;
     if (entry->hashNext != nullptr)
         entry->hashNext->hashPrevious = entry->hashPrevious;
     entry->hashNext = entry->hashPrevious = nullptr;
@@ -191,22 +314,43 @@ bool BlockCache::HoldsBlocksOf(const DiskFile& file) const {
     return false;
 }
 
+// The least recently used entry that is free or may be taken. The changed
+// blocks of updates it passes are parked on the held list on the way; the
+// order of the entries it does not park is not changed.
 CacheEntry* BlockCache::FindReusable() {
-    for (CacheEntry* entry = m_oldest; entry != nullptr; entry = entry->newer) {
+    for (CacheEntry* entry = m_recent.oldest; entry != nullptr;) {
+        ++m_entriesVisited;
+        CacheEntry* next = entry->newer;
         if (!entry->inUse || (!entry->dirty && entry->holdCount == 0 && entry->headerOwner == nullptr))
             return entry;
+        if (HeldAndChanged(entry))
+            Park(entry);
+        entry = next;
     }
     return nullptr;
+}
+
+// Whether a changed block that no update holds is cached. Such blocks are
+// never parked.
+bool BlockCache::AnyUnheldDirty() {
+    for (CacheEntry* entry = m_recent.oldest; entry != nullptr; entry = entry->newer) {
+        ++m_entriesVisited;
+        if (entry->inUse && entry->dirty && entry->holder == nullptr)
+            return true;
+    }
+    return false;
 }
 
 // Room for one more block when every entry is taken and the blocker is a
 // changed block of a running update: an extra entry while the memory figure
 // allows, else that block goes to the spill file and its entry is reused.
 CacheEntry* BlockCache::MakeRoomForHeldBlock() {
+    // Called after a search that found nothing to take, so every changed
+    // block of an update is on the held list, in recency order.
     CacheEntry* candidate = nullptr;
-    for (CacheEntry* entry = m_oldest; entry != nullptr && candidate == nullptr; entry = entry->newer) {
-        if (entry->inUse && entry->dirty && entry->holder != nullptr && entry->holdCount == 0 &&
-            entry->headerOwner == nullptr && entry->error == 0)
+    for (CacheEntry* entry = m_held.oldest; entry != nullptr && candidate == nullptr; entry = entry->newer) {
+        ++m_entriesVisited;
+        if (entry->holdCount == 0 && entry->headerOwner == nullptr && entry->error == 0)
             candidate = entry;
     }
     if (candidate == nullptr)
@@ -216,8 +360,10 @@ CacheEntry* BlockCache::MakeRoomForHeldBlock() {
         if (storage != nullptr) {
             CacheEntry* entry = new (storage) CacheEntry();
             entry->overflow = true;
+            entry->cache = this;
             m_entries.push_back(entry);
             m_overflowBytes += sizeof(CacheEntry);
+            GrowBuckets();
             MakeOldest(entry);
             return entry;
         }
@@ -245,12 +391,14 @@ bool BlockCache::SpillEntry(CacheEntry* entry) {
 }
 
 void BlockCache::FreeOverflowEntries() {
-    for (size_t index = m_budget; index < m_entries.size();) {
+    // The entries kept close up in their order.
+    size_t kept = m_budget;
+    for (size_t index = m_budget; index < m_entries.size(); ++index) {
         CacheEntry* entry = m_entries[index];
         bool busy = entry->inUse && (entry->dirty || entry->holdCount > 0 || entry->headerOwner != nullptr ||
                                      entry->holder != nullptr);
         if (busy) {
-            ++index;
+            m_entries[kept++] = entry;
             continue;
         }
         Evict(entry);
@@ -258,8 +406,8 @@ void BlockCache::FreeOverflowEntries() {
         entry->~CacheEntry();
         Release(entry);
         m_overflowBytes -= sizeof(CacheEntry);
-        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
     }
+    m_entries.resize(kept);
 }
 
 bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, const DiskFile& file, int32_t block) {
@@ -270,9 +418,12 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, const DiskF
         // Write what no update holds; blocks of running updates stay as
         // they are, so that nobody sees half an update.
         m_takingEntry = true;
-        for (CacheEntry* candidate : m_entries) {
-            if (candidate->inUse && candidate->dirty && candidate->holder == nullptr)
-                WriteEntry(candidate);
+        if (AnyUnheldDirty()) {
+            for (CacheEntry* candidate : m_entries) {
+                ++m_entriesVisited;
+                if (candidate->inUse && candidate->dirty && candidate->holder == nullptr)
+                    WriteEntry(candidate);
+            }
         }
         BumpWrittenFiles();
         m_takingEntry = false;
@@ -289,12 +440,7 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, const DiskF
     entry->file.CopyFrom(file);
     entry->block = block;
     MakeNewest(entry);
-    CacheEntry*& bucket = m_buckets[block & (BucketCount - 1)];
-    entry->hashNext = bucket;
-    entry->hashPrevious = nullptr;
-    if (bucket != nullptr)
-        bucket->hashPrevious = entry;
-    bucket = entry;
+    InsertInBucket(entry);
     return true;
 }
 
@@ -501,6 +647,15 @@ bool BlockCache::GetBlockPart(DataSession* session, DataFile* dataFile, int segm
 }
 
 bool BlockCache::WriteEntry(CacheEntry* entry) {
+    bool ok = WriteInPlace(entry);
+    if (entry->parked && !HeldAndChanged(entry))
+        Unpark(entry);
+    return ok;
+}
+
+// Writes an entry and leaves it where it is on the lists; a written parked
+// block is marked to leave the held list (UnparkWritten).
+bool BlockCache::WriteInPlace(CacheEntry* entry) {
     if (!entry->dirty || entry->error != 0)
         return true;
     if (entry->headerOwner != nullptr && !entry->headerOwner->StoreHeader(entry->holder, entry->data))
@@ -516,6 +671,8 @@ bool BlockCache::WriteEntry(CacheEntry* entry) {
         return false;
     }
     entry->dirty = false;
+    if (entry->parked)
+        m_heldWritten = true;
     if (entry->dataFile != nullptr)
         entry->dataFile->SetWritten(true);
     return true;
@@ -560,11 +717,12 @@ bool BlockCache::WriteBack(DataSession* session) {
     bool ok = true;
     if (session != nullptr) {
         for (CacheEntry* entry = session->HeldEntries(); entry != nullptr; entry = entry->sessionNext)
-            ok = WriteEntry(entry) && ok;
+            ok = WriteInPlace(entry) && ok;
     } else {
         for (CacheEntry* entry : m_entries)
-            ok = WriteEntry(entry) && ok;
+            ok = WriteInPlace(entry) && ok;
     }
+    UnparkWritten();
     std::vector<HeldBlockSpill::Key> spilled;
     for (auto& [key, record] : m_spill.Records()) {
         if (session == nullptr || record.holder == session)
@@ -612,7 +770,10 @@ void BlockCache::MarkDirty(uint8_t* data) {
 }
 
 void BlockCache::MarkClean(uint8_t* data) {
-    EntryOf(data)->dirty = false;
+    CacheEntry* entry = EntryOf(data);
+    entry->dirty = false;
+    if (entry->parked)
+        entry->cache->Unpark(entry);
 }
 
 void BlockCache::SetHeaderOwner(uint8_t* data, DataFile* owner) {

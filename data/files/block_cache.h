@@ -17,6 +17,15 @@
 // that spills them to a private temporary file, from which they come back
 // when used again and from which they are written at commit. Imports and
 // conversions run as one update and may touch any number of blocks.
+//
+// An update may hold thousands of changed blocks, none of which can be taken
+// for another block, so they are kept off the recency list that the search
+// for a reusable entry walks: once that search passes a changed block of an
+// update, the block moves to a second list, the held list, and comes back
+// when it is used again, written or dropped. Every entry carries a recency
+// stamp, and both lists keep stamp order, so the entry the search finds and
+// the held block chosen to spill are the ones a single recency list would
+// give. The hash buckets grow with the number of entries.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +34,7 @@
 #include "data/files/disk_file.h"
 #include "data/files/held_block_spill.h"
 
+class BlockCache;
 class DataFile;
 class DataSession;
 class StorageManager;
@@ -38,8 +48,10 @@ struct CacheEntry {
     bool dirty = false;          // changed and not yet written
     bool partial = false;        // only rangeStart .. rangeStart + rangeLength is loaded
     bool overflow = false;       // made beyond the budget for blocks of updates
-    CacheEntry* older = nullptr; // recency list, toward the least recently used end
+    bool parked = false;         // on the held list rather than the recency list
+    CacheEntry* older = nullptr; // recency or held list, toward the least recently used end
     CacheEntry* newer = nullptr;
+    int64_t recency = 0;               // orders both lists: higher is more recently used
     CacheEntry* sessionNext = nullptr; // the chain of entries held by one session
     CacheEntry* sessionPrevious = nullptr;
     CacheEntry* hashNext = nullptr;
@@ -54,6 +66,7 @@ struct CacheEntry {
     DataSession* holder = nullptr;   // the session whose update holds the block
     DataFile* headerOwner = nullptr; // stores its header fields before a write
     int32_t generation = 0;          // the file's cache generation when read
+    BlockCache* cache = nullptr;     // the cache the entry belongs to
 };
 
 class BlockCache {
@@ -64,6 +77,7 @@ public:
     // Extra entries for blocks of running updates, before they spill to the
     // temporary file: 8 MiB.
     static constexpr int64_t DefaultHeldBlockMemory = 8 << 20;
+    // Hash buckets at the start; doubled whenever the entries outnumber them.
     static constexpr int BucketCount = 64;
 
     explicit BlockCache(StorageManager& manager);
@@ -78,6 +92,11 @@ public:
     int Budget() const { return m_budget; }
     void SetHeldBlockMemory(int64_t bytes) { m_heldBlockMemory = bytes; }
     int SpilledBlockCount() const { return m_spill.Count(); }
+    int BucketsInUse() const { return static_cast<int>(m_buckets.size()); }
+    // Entries looked at by lookups and by the searches for an entry to take,
+    // since the cache was allocated: what the cost of a block access grows
+    // with.
+    int64_t EntriesVisited() const { return m_entriesVisited; }
 
     // The 512 bytes of a block; failures are recorded in the session and
     // answer false (a read error leaves the bytes zeroed).
@@ -126,7 +145,14 @@ public:
     void Free();
 
 private:
+    // One of the two lists, oldest to newest by recency stamp.
+    struct EntryList {
+        CacheEntry* oldest = nullptr;
+        CacheEntry* newest = nullptr;
+    };
+
     CacheEntry* FindReusable();
+    bool AnyUnheldDirty();
     CacheEntry* MakeRoomForHeldBlock();
     CacheEntry* FindHit(DataSession* session, DataFile* dataFile, const DiskFile& file, int32_t block,
                         bool& ok);
@@ -137,6 +163,13 @@ private:
     void MakeNewest(CacheEntry* entry);
     void MakeOldest(CacheEntry* entry);
     void Unlink(CacheEntry* entry);
+    void InsertByRecency(EntryList& list, CacheEntry* entry);
+    void Park(CacheEntry* entry);
+    void Unpark(CacheEntry* entry);
+    void UnparkWritten();
+    bool WriteInPlace(CacheEntry* entry);
+    void InsertInBucket(CacheEntry* entry);
+    void GrowBuckets();
     void Unhold(CacheEntry* entry);
     void FreeOverflowEntries();
     bool SpillEntry(CacheEntry* entry);
@@ -149,9 +182,13 @@ private:
     std::vector<CacheEntry*> m_entries; // the budget's entries in array order, then extra ones
     CacheEntry* m_array = nullptr;
     int m_budget = 0;
-    CacheEntry* m_oldest = nullptr;
-    CacheEntry* m_newest = nullptr;
-    CacheEntry* m_buckets[BucketCount] = {};
+    EntryList m_recent; // entries that may be taken, and those the search has not passed yet
+    EntryList m_held;   // changed blocks of running updates, passed by the search
+    int64_t m_newestStamp = 0;
+    int64_t m_oldestStamp = 0;
+    bool m_heldWritten = false;         // a block on the held list was written and waits to leave it
+    std::vector<CacheEntry*> m_buckets; // a power of two of them
+    int64_t m_entriesVisited = 0;
     int64_t m_heldBlockMemory = DefaultHeldBlockMemory;
     int64_t m_overflowBytes = 0;
     bool m_takingEntry = false; // a write-back started by TakeEntry is running

@@ -377,6 +377,111 @@ TEST_F(BlockCacheTest, CleanHeldBlockCanBeTakenAndIsReadAgain) {
     holder->EndUpdate(true, false, false);
 }
 
+// Changed blocks of an update are passed over by the search for an entry to
+// take; once written (at commit, or by a flush while the update goes on) they
+// are taken again in the order they were last used, as if they had never
+// left the recency order.
+TEST_F(BlockCacheTest, WrittenHeldBlocksAreTakenInTheirRecencyOrder) {
+    struct {
+        const char* name;
+        bool commit; // else flushed, and the update reads on
+    } cases[] = {{"committed", true}, {"flushed", false}};
+    for (const auto& item : cases) {
+        Start(FigureFor5);
+        DataSession* writer = NewSession();
+        ASSERT_EQ(writer->BeginUpdate(false), 0);
+        for (int32_t block = 1; block <= 5; ++block) {
+            uint8_t* data = Get(writer, block);
+            if (block <= 3)
+                BlockCache::MarkDirty(data);
+        }
+        Get(writer, 6); // passes the changed 1, 2 and 3, takes 4
+        EXPECT_EQ(Cache().Lookup(m_file->Segment(1), 4), nullptr) << item.name;
+        if (item.commit)
+            ASSERT_EQ(writer->EndUpdate(true, false, false), 0);
+        else
+            ASSERT_EQ(writer->FlushUpdate(false), 0);
+        DataSession* reader = item.commit ? NewSession() : writer;
+        // Least recently used first: 1, 2, 3, then 5 and 6.
+        for (int32_t block = 7; block <= 9; ++block)
+            Get(reader, block);
+        for (int32_t block = 1; block <= 3; ++block)
+            EXPECT_EQ(Cache().Lookup(m_file->Segment(1), block), nullptr) << item.name << " " << block;
+        EXPECT_NE(Cache().Lookup(m_file->Segment(1), 5), nullptr) << item.name;
+        EXPECT_NE(Cache().Lookup(m_file->Segment(1), 6), nullptr) << item.name;
+        EXPECT_EQ(Cache().EntryCount(), 5) << item.name;
+        writer->EndUpdate(true, false, false);
+        for (DataSession* session : m_sessions)
+            delete session;
+        m_sessions.clear();
+        CloseDataEnvironment(m_context);
+        m_context = nullptr;
+    }
+}
+
+TEST_F(BlockCacheTest, HeldBlockMadeCleanIsTakenInItsRecencyOrder) {
+    Start(FigureFor5);
+    DataSession* writer = NewSession();
+    ASSERT_EQ(writer->BeginUpdate(false), 0);
+    std::vector<uint8_t*> blocks;
+    for (int32_t block = 1; block <= 5; ++block)
+        blocks.push_back(Get(writer, block));
+    BlockCache::MarkDirty(blocks[0]);
+    BlockCache::MarkDirty(blocks[1]);
+    Get(writer, 6); // passes 1 and 2, takes 3
+    BlockCache::MarkClean(blocks[0]);
+    Get(writer, 7); // 1 is the least recently used entry that may be taken
+    EXPECT_EQ(Cache().Lookup(m_file->Segment(1), 1), nullptr);
+    EXPECT_NE(Cache().Lookup(m_file->Segment(1), 4), nullptr);
+    EXPECT_NE(Cache().Lookup(m_file->Segment(1), 2), nullptr);
+    writer->EndUpdate(false, false, false);
+}
+
+// The cost of a block access does not grow with the number of blocks an
+// update holds: counted in entries looked at, per block changed and read
+// again, it stays the same from a few hundred blocks to thousands, held in
+// extra entries or spilled to the temporary file.
+TEST_F(BlockCacheTest, LargeUpdateCostsTheSamePerBlockAtAnySize) {
+    struct {
+        const char* name;
+        int64_t heldBlockMemory;
+    } cases[] = {{"extra entries", BlockCache::DefaultHeldBlockMemory},
+                 {"spilled", 100 * sizeof(CacheEntry)}};
+    constexpr int32_t First = 100;
+    Start(FigureFor5);
+    std::filesystem::resize_file(m_path, (First + 4000) * BlockSize);
+    for (const auto& item : cases) {
+        Cache().SetHeldBlockMemory(item.heldBlockMemory);
+        double perBlock[2] = {};
+        int32_t sizes[2] = {400, 4000};
+        for (int run = 0; run < 2; ++run) {
+            DataSession* session = NewSession();
+            ASSERT_EQ(session->BeginUpdate(false), 0);
+            int64_t visited = Cache().EntriesVisited();
+            for (int32_t block = First; block < First + sizes[run]; ++block) {
+                uint8_t* data = Get(session, block);
+                ASSERT_NE(data, nullptr) << item.name;
+                data[0] = 0xB0;
+                BlockCache::MarkDirty(data);
+            }
+            for (int32_t block = First; block < First + sizes[run]; ++block)
+                ASSERT_EQ(Get(session, block)[0], 0xB0) << item.name << " " << block;
+            perBlock[run] = static_cast<double>(Cache().EntriesVisited() - visited) / sizes[run];
+            if (item.heldBlockMemory == BlockCache::DefaultHeldBlockMemory) {
+                EXPECT_GE(Cache().BucketsInUse(), Cache().EntryCount()) << item.name;
+            } else {
+                EXPECT_GT(Cache().SpilledBlockCount(), 0) << item.name;
+            }
+            EXPECT_EQ(session->EndUpdate(false, false, false), 0) << item.name;
+        }
+        // About 3 or 4 each; a walk past every held block would give hundreds.
+        EXPECT_LT(perBlock[0], 10) << item.name;
+        EXPECT_LT(perBlock[1], 10) << item.name;
+    }
+    EXPECT_EQ(Cache().EntryCount(), 5);
+    EXPECT_EQ(Cache().SpilledBlockCount(), 0);
+}
+
 TEST_F(BlockCacheTest, ClosingTheFileUnderAnUpdateRefusesItsCommit) {
     Start(FigureFor5);
     Cache().SetHeldBlockMemory(0);
