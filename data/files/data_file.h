@@ -251,6 +251,11 @@ public:
     // index number), is dropped, and any other copy takes a new number.
     // False when the slot's blocks could not be walked.
     bool SettleDuplicateNumbers(DataSession* session, DataFileSlot* slot, bool report, bool& damaged);
+    // Gives the two directories back the four indexes of fixed numbers when
+    // any is missing (a damaged page or record of the index directory):
+    // from their records when those can be read, else made again from the
+    // built-in definitions; then the directories' indexes are refilled.
+    bool RestoreDirectoryIndexes(DataSession* session, bool report);
     // The full check of the listed slots (all when null); 1 when damage was
     // found and not repaired, else the first error.
     int16_t CheckDataFile(DataSession* session, const std::vector<int32_t>* slots, bool blocks, bool records,

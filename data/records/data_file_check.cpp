@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/memory/fatal_error.h"
 #include "data/context/data_session.h"
 #include "data/files/data_errors.h"
 #include "data/files/data_file.h"
@@ -43,7 +44,10 @@
 namespace {
 
 constexpr int32_t IndexOfIndexNumbers = 16385;
+constexpr int32_t IndexOfIndexSlots = 16386;
 constexpr int32_t IndexOfSlotNumbers = 16387;
+constexpr int32_t IndexOfSlotNames = 16388;
+constexpr int SlotColumnName = 2;
 constexpr int SlotColumnDefinition = 5;
 constexpr int IndexColumnSlot = 2;
 constexpr int IndexColumnDefinition = 4;
@@ -592,6 +596,10 @@ bool BlockScan::Run(bool& damaged) {
 }
 
 bool DataFile::ScanBlocks(DataSession* session, bool report, bool repair, bool& damaged) {
+    // A repair first gives the directories back their own indexes, without
+    // which no slot or index can be listed.
+    if (repair && !RestoreDirectoryIndexes(session, report))
+        return false;
     BlockScan scan(this, session, report, repair);
     bool ok = scan.Run(damaged);
     // A directory record whose number another record carries too is dropped
@@ -940,6 +948,148 @@ bool DataFile::SettleDuplicateNumbers(DataSession* session, DataFileSlot* slot, 
             ReportDataFileProblem(this, ProblemRenumbered, slotNumber, 0, copy.address, number, highest);
         }
     }
+    return session->PendingError() == 0;
+}
+
+bool DataFile::RestoreDirectoryIndexes(DataSession* session, bool report) {
+    DataFileSlot* slots = m_slotDirectorySlot;
+    DataFileSlot* indexes = m_indexDirectorySlot;
+    if (slots == nullptr || indexes == nullptr || m_slotBuffer == nullptr || m_indexBuffer == nullptr)
+        return false;
+    auto owner = [&](int32_t number) { return number <= IndexOfIndexSlots ? indexes : slots; };
+    auto missing = [&](int32_t number) { return owner(number)->FindCursor(number) == nullptr; };
+    auto system = [](int32_t number) { return number >= IndexOfIndexNumbers && number <= IndexOfSlotNames; };
+    std::vector<int32_t> lost;
+    for (int32_t number = IndexOfIndexNumbers; number <= IndexOfSlotNames; ++number)
+        if (missing(number))
+            lost.push_back(number);
+    // A directory has no indexes but its own two: any other it holds was
+    // loaded from a damaged record, and is let go (its pages are then
+    // blocks of no index, which the scan frees).
+    bool strays = false;
+    for (DataFileSlot* directory : {slots, indexes})
+        for (size_t i = directory->Cursors().size(); i-- > 0;) {
+            IndexCursor* cursor = directory->Cursors()[i].get();
+            if (!system(cursor->IndexNumber()) || owner(cursor->IndexNumber()) != directory) {
+                directory->DeleteIndexCursor(cursor);
+                strays = true;
+            }
+        }
+    if (lost.empty() && !strays)
+        return true;
+    // The index directory's records, found through its chains.
+    struct Found {
+        RecordAddress address;
+        int32_t number = 0;
+        int32_t slot = 0;
+        bool readable = false;
+    };
+    std::vector<Found> found;
+    std::set<std::tuple<int, int, int32_t>> met;
+    std::unique_ptr<RecordBuffer> buffer(indexes->NewWorkBuffer());
+    BlockCache& cache = m_manager->Cache();
+    indexes->WalkRecords(session, [&](const RecordAddress& at) {
+        if (!met.insert({at.segment, at.offset, at.block}).second)
+            return true;
+        int16_t pending = session->PendingError();
+        Found entry;
+        entry.address = at;
+        DirectoryRow row;
+        if (indexes->ReadRecord(session, *buffer, at) == 0 && row.Read(*buffer)) {
+            entry.number = BufferRecordNumber(*buffer);
+            entry.slot = row.Integer(IndexColumnSlot);
+            entry.readable = true;
+        } else {
+            // The number stands in the first piece even when the row does not read.
+            uint8_t* data = nullptr;
+            session->SetError(pending, true);
+            if (cache.GetBlock(session, this, at.segment, at.block, data, false)) {
+                int start = EntryStartInBlock(data, at.offset, DataFileSlot::EntryCount(data));
+                int size = start < 0 ? 0 : DataFileSlot::EntrySize(data, at.offset);
+                bool continues = start >= 0 && (data[start] & PieceLast) == 0;
+                if (start >= 0 && start + size <= RecordBlockEnd && size >= (continues ? 10 : 6) &&
+                    data[start + 1 + (continues ? 4 : 0)] >= 4)
+                    entry.number = static_cast<int32_t>(ReadBigEndian32(data + start + 2 + (continues ? 4 : 0)));
+            }
+        }
+        session->SetError(pending, true);
+        found.push_back(entry);
+        return true;
+    });
+    if (session->PendingError() != 0)
+        return false;
+    // Indexes whose records read are taken from them.
+    for (const Found& entry : found) {
+        if (!entry.readable || !system(entry.number) || !missing(entry.number) ||
+            entry.slot != owner(entry.number)->SlotNumber())
+            continue;
+        int16_t pending = session->PendingError();
+        if (owner(entry.number)->CreateIndexCursor(session, entry.number, entry.address) == nullptr)
+            session->SetError(pending, true);
+    }
+    // The records of the indexes still missing cannot be used, and a record
+    // that gives a directory an index of another number is none of its
+    // indexes: they are dropped, and the missing indexes made again.
+    std::vector<int32_t> remade;
+    for (int32_t number = IndexOfIndexNumbers; number <= IndexOfSlotNames; ++number)
+        if (missing(number))
+            remade.push_back(number);
+    for (const Found& entry : found) {
+        bool stray = entry.readable && !system(entry.number) &&
+                     (entry.slot == slots->SlotNumber() || entry.slot == indexes->SlotNumber());
+        if (!stray && !(system(entry.number) && missing(entry.number)))
+            continue;
+        if (report)
+            ReportDataFileProblem(this, ProblemChainBroken, indexes->SlotNumber(), 0, entry.address, entry.number);
+        if (DropRecordAt(session, this, entry.address)) {
+            MarkDataFileProblemsRepaired(this, ProblemChainBroken, indexes->SlotNumber(), 0, entry.address);
+            if (indexes->m_recordCount > 0)
+                --indexes->m_recordCount;
+            indexes->MarkChanged();
+        }
+    }
+    // The directories' indexes are refilled below: emptied first, they take
+    // the keys of the records made now without meeting their damage.
+    if (!remade.empty())
+        for (DataFileSlot* directory : {slots, indexes})
+            for (const auto& cursor : directory->Cursors()) {
+                int16_t pending = session->PendingError();
+                if (!cursor->Clear(session))
+                    session->SetError(pending, true);
+            }
+    const FieldType recordNumber{24, 0, 0};
+    for (int32_t number : remade) {
+        IndexCursor* made = nullptr;
+        if (number == IndexOfIndexNumbers)
+            made = indexes->CreateFieldIndex(session, KeyFieldRecordNumber, recordNumber, false, true, false, number);
+        else if (number == IndexOfIndexSlots)
+            made = indexes->CreateFieldIndex(session, IndexColumnSlot, FieldType{26, 0, 0}, true, false, false,
+                                             number);
+        else if (number == IndexOfSlotNumbers)
+            made = slots->CreateFieldIndex(session, KeyFieldRecordNumber, recordNumber, false, true, false, number);
+        else
+            made = slots->CreateFieldIndex(session, SlotColumnName, FieldType{21, 0, 255}, true, false, true,
+                                           number);
+        if (made == nullptr)
+            return false;
+    }
+    // The directories' row buffers take key copies for the indexes they
+    // now have, so that records written from them reach every index.
+    if (slots->SyncAllBufferKeys() != 0 || indexes->SyncAllBufferKeys() != 0) {
+        session->SetError(ErrorOutOfMemory);
+        return false;
+    }
+    for (int32_t number : lost) {
+        if (report)
+            ReportDataFileProblem(this, ProblemIndexDamaged, owner(number)->SlotNumber(), number);
+        MarkDataFileProblemsRepaired(this, ProblemIndexDamaged, owner(number)->SlotNumber(), number);
+    }
+    if (slots->RebuildAllIndexes(session, false, false) != 0 || indexes->RebuildAllIndexes(session, false, false) != 0)
+        return false;
+    // Open slots take the indexes they could not find before.
+    for (DataFileSlot* open : m_openSlots)
+        if (open != slots && open != indexes && !open->ReloadIndexCursors(session, true))
+            return false;
     return session->PendingError() == 0;
 }
 

@@ -305,4 +305,41 @@ TEST_F(DamageTest, TheSlotDirectorysOwnRecordWithShiftedColumnsIsRepairedInOneRu
     EXPECT_EQ(FindByName("person12"), First() + 12);
 }
 
+TEST_F(DamageTest, ADirectoryWithoutItsOwnIndexesGives1263AndARepairGivesThemBack) {
+    // The directories find their indexes through index 16386 of the index
+    // directory: a damaged page of it, or a damaged record of index 16385,
+    // leaves a directory without its index by number, and a check cannot
+    // list anything.
+    for (const char* what : {"a page of index 16386", "the number of index 16385's record"}) {
+        SCOPED_TRACE(what);
+        bool page = what[2] == 'p';
+        RecordAddress at = page ? m_file->IndexDirectory()->FindCursor(16386)->Root()
+                                : m_file->IndexDirectory()->FindCursor(16385)->DirectoryRecord();
+        CloseFile();
+        if (page) {
+            Patch(at.block, IndexPlainCount, {0x7F, 0xFF});
+        } else {
+            std::vector<uint8_t> block = DiskBlock(at.block);
+            int start = ReadBigEndian16(block.data() + RecordBlockWord + 2 * at.offset);
+            int row = start + 1 + ((block[static_cast<size_t>(start)] & PieceLast) == 0 ? 4 : 0);
+            ASSERT_GE(block[static_cast<size_t>(row)], 4);
+            ASSERT_EQ(ReadBigEndian32(block.data() + row + 1), 16385u);
+            Patch(at.block, row + 1, {0, 0, 0x9C, 0x01});
+        }
+        OpenWithSession();
+        ClearDataFileProblems();
+        EXPECT_EQ(Check(false), 1263);
+        ClearDataFileProblems();
+        RepairUntilClean();
+        ReopenFile();
+        ClearDataFileProblems();
+        EXPECT_EQ(Check(false), 0);
+        EXPECT_EQ(Kinds(), std::vector<int>());
+        EXPECT_EQ(Slot()->Cursors().size(), 3u);
+        EXPECT_EQ(FindByName("person42"), First() + 42);
+        ASSERT_TRUE(LoadPerson(First() + 7));
+        EXPECT_EQ(LoadedName(), "person7");
+    }
+}
+
 } // namespace
