@@ -959,6 +959,56 @@ bool DataFile::RestoreDirectoryIndexes(DataSession* session, bool report) {
     auto owner = [&](int32_t number) { return number <= IndexOfIndexSlots ? indexes : slots; };
     auto missing = [&](int32_t number) { return owner(number)->FindCursor(number) == nullptr; };
     auto system = [](int32_t number) { return number >= IndexOfIndexNumbers && number <= IndexOfSlotNames; };
+    // The four keys are built in: an index whose stored key is another was
+    // loaded from a damaged record, and is made again.
+    const FieldType recordNumber{24, 0, 0};
+    struct BuiltIn {
+        int16_t field;
+        FieldType type;
+        bool appendNumber;
+        bool unique;
+        bool fold;
+    };
+    auto builtIn = [&](int32_t number) {
+        switch (number) {
+        case IndexOfIndexNumbers:
+            return BuiltIn{KeyFieldRecordNumber, recordNumber, false, true, false};
+        case IndexOfIndexSlots:
+            return BuiltIn{IndexColumnSlot, FieldType{26, 0, 0}, true, false, false};
+        case IndexOfSlotNumbers:
+            return BuiltIn{KeyFieldRecordNumber, recordNumber, false, true, false};
+        default:
+            return BuiltIn{SlotColumnName, FieldType{21, 0, 255}, true, false, true};
+        }
+    };
+    auto keyAsBuilt = [&](IndexCursor* cursor) {
+        BuiltIn made = builtIn(cursor->IndexNumber());
+        KeyDescriptor key;
+        key.Init(OrderingTable(), false);
+        key.SetMaximumKeyLength(KeyIndexUserMaximum);
+        key.AddField(nullptr, made.field, made.type, 0, 0, made.fold, false, made.field < 0);
+        if (made.appendNumber) {
+            key.SetMaximumKeyLength(KeyIndexMaximum);
+            key.AddField(nullptr, KeyFieldRecordNumber, recordNumber, 0, 0, false, false, true);
+        }
+        const KeyDescriptor& held = cursor->Key();
+        bool same = cursor->IsUnique() == made.unique && held.SegmentCount() == key.SegmentCount() &&
+                    held.KeyLength() == key.KeyLength();
+        for (int n = 0; same && n < key.SegmentCount(); ++n)
+            same = held.Segment(n).fieldNumber == key.Segment(n).fieldNumber &&
+                   held.Segment(n).length == key.Segment(n).length && held.Segment(n).fold == key.Segment(n).fold &&
+                   held.Segment(n).noLeadByte == key.Segment(n).noLeadByte;
+        return same;
+    };
+    std::set<int32_t> rejected;
+    for (DataFileSlot* directory : {slots, indexes})
+        for (size_t i = directory->Cursors().size(); i-- > 0;) {
+            IndexCursor* cursor = directory->Cursors()[i].get();
+            if (system(cursor->IndexNumber()) && owner(cursor->IndexNumber()) == directory && !keyAsBuilt(cursor)) {
+                rejected.insert(cursor->IndexNumber());
+                directory->DeleteIndexCursor(cursor);
+            }
+        }
     std::vector<int32_t> lost;
     for (int32_t number = IndexOfIndexNumbers; number <= IndexOfSlotNames; ++number)
         if (missing(number))
@@ -1021,11 +1071,14 @@ bool DataFile::RestoreDirectoryIndexes(DataSession* session, bool report) {
     // Indexes whose records read are taken from them.
     for (const Found& entry : found) {
         if (!entry.readable || !system(entry.number) || !missing(entry.number) ||
-            entry.slot != owner(entry.number)->SlotNumber())
+            entry.slot != owner(entry.number)->SlotNumber() || rejected.count(entry.number) != 0)
             continue;
         int16_t pending = session->PendingError();
-        if (owner(entry.number)->CreateIndexCursor(session, entry.number, entry.address) == nullptr)
+        IndexCursor* cursor = owner(entry.number)->CreateIndexCursor(session, entry.number, entry.address);
+        if (cursor == nullptr)
             session->SetError(pending, true);
+        else if (!keyAsBuilt(cursor))
+            owner(entry.number)->DeleteIndexCursor(cursor);
     }
     // The records of the indexes still missing cannot be used, and a record
     // that gives a directory an index of another number is none of its
@@ -1057,20 +1110,10 @@ bool DataFile::RestoreDirectoryIndexes(DataSession* session, bool report) {
                 if (!cursor->Clear(session))
                     session->SetError(pending, true);
             }
-    const FieldType recordNumber{24, 0, 0};
     for (int32_t number : remade) {
-        IndexCursor* made = nullptr;
-        if (number == IndexOfIndexNumbers)
-            made = indexes->CreateFieldIndex(session, KeyFieldRecordNumber, recordNumber, false, true, false, number);
-        else if (number == IndexOfIndexSlots)
-            made = indexes->CreateFieldIndex(session, IndexColumnSlot, FieldType{26, 0, 0}, true, false, false,
-                                             number);
-        else if (number == IndexOfSlotNumbers)
-            made = slots->CreateFieldIndex(session, KeyFieldRecordNumber, recordNumber, false, true, false, number);
-        else
-            made = slots->CreateFieldIndex(session, SlotColumnName, FieldType{21, 0, 255}, true, false, true,
-                                           number);
-        if (made == nullptr)
+        BuiltIn made = builtIn(number);
+        if (owner(number)->CreateFieldIndex(session, made.field, made.type, made.appendNumber, made.unique, made.fold,
+                                            number) == nullptr)
             return false;
     }
     // The directories' row buffers take key copies for the indexes they
@@ -1270,8 +1313,9 @@ int16_t DataFile::CheckDataFile(DataSession* session, const std::vector<int32_t>
                 CheckSlotIndexes(operation, number, true, repair, repair && overflow, damaged);
         }
         // Record repairs and index rebuilds free and take blocks after the
-        // scan has rebuilt the chains: a second scan puts them in order.
-        if (repair && damaged && operation->PendingError() == 0) {
+        // scan has rebuilt the chains, and an index made again under another
+        // number leaves pages of none: a second scan puts them in order.
+        if (repair && operation->PendingError() == 0) {
             bool again = false;
             ScanBlocks(operation, false, true, again);
         }

@@ -305,37 +305,63 @@ TEST_F(DamageTest, TheSlotDirectorysOwnRecordWithShiftedColumnsIsRepairedInOneRu
     EXPECT_EQ(FindByName("person12"), First() + 12);
 }
 
-TEST_F(DamageTest, ADirectoryWithoutItsOwnIndexesGives1263AndARepairGivesThemBack) {
+TEST_F(DamageTest, DamagedRecordsOfTheIndexDirectoryAreRepairedInOneRun) {
     // The directories find their indexes through index 16386 of the index
     // directory: a damaged page of it, or a damaged record of index 16385,
     // leaves a directory without its index by number, and a check cannot
-    // list anything.
-    for (const char* what : {"a page of index 16386", "the number of index 16385's record"}) {
-        SCOPED_TRACE(what);
-        bool page = what[2] == 'p';
-        RecordAddress at = page ? m_file->IndexDirectory()->FindCursor(16386)->Root()
-                                : m_file->IndexDirectory()->FindCursor(16385)->DirectoryRecord();
+    // list anything (1263). The four directory indexes have built-in keys,
+    // so a repair can make them again; an index of a slot whose record took
+    // another number is made again under it, and its old pages go.
+    struct Damage {
+        const char* what;
+        int16_t check;
+        int32_t index;     // whose directory record is damaged, or 0 for a page of 16386
+        int rowOffset;     // in that record's row
+        std::vector<uint8_t> expected;
+        std::vector<uint8_t> bytes;
+    };
+    const Damage damages[] = {
+        {"a page of index 16386", 1263, 0, 0, {}, {0x7F, 0xFF}},
+        {"the number of index 16385's record", 1263, 16385, 1, {0, 0, 0x40, 0x01}, {0, 0, 0x9C, 0x01}},
+        {"the key field of index 16385", 0, 16385, 41, {0xFF, 0xFF}, {0xFF, 0xFD}},
+        {"the number of the name index's record", 0, -1, 1, {0, 0}, {0x83, 0}},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        RecordAddress at;
+        if (damage.index == 0)
+            at = m_file->IndexDirectory()->FindCursor(16386)->Root();
+        else if (damage.index > 0)
+            at = m_file->IndexDirectory()->FindCursor(damage.index)->DirectoryRecord();
+        else
+            at = Slot()->FindCursor(m_nameIndex)->DirectoryRecord();
         CloseFile();
-        if (page) {
-            Patch(at.block, IndexPlainCount, {0x7F, 0xFF});
+        if (damage.index == 0) {
+            Patch(at.block, IndexPlainCount, damage.bytes);
         } else {
             std::vector<uint8_t> block = DiskBlock(at.block);
             int start = ReadBigEndian16(block.data() + RecordBlockWord + 2 * at.offset);
-            int row = start + 1 + ((block[static_cast<size_t>(start)] & PieceLast) == 0 ? 4 : 0);
-            ASSERT_GE(block[static_cast<size_t>(row)], 4);
-            ASSERT_EQ(ReadBigEndian32(block.data() + row + 1), 16385u);
-            Patch(at.block, row + 1, {0, 0, 0x9C, 0x01});
+            ASSERT_NE(block[static_cast<size_t>(start)] & PieceLast, 0);
+            size_t row = static_cast<size_t>(start) + 1 + static_cast<size_t>(damage.rowOffset);
+            ASSERT_TRUE(std::equal(damage.expected.begin(), damage.expected.end(), block.begin() + row));
+            Patch(at.block, static_cast<int>(row), damage.bytes);
         }
         OpenWithSession();
         ClearDataFileProblems();
-        EXPECT_EQ(Check(false), 1263);
+        EXPECT_EQ(Check(false), damage.check);
+        if (damage.check == 0)
+            EXPECT_TRUE(HasKind(ProblemKeyMissing));
         ClearDataFileProblems();
         RepairUntilClean();
         ReopenFile();
         ClearDataFileProblems();
         EXPECT_EQ(Check(false), 0);
         EXPECT_EQ(Kinds(), std::vector<int>());
-        EXPECT_EQ(Slot()->Cursors().size(), 3u);
+        ASSERT_EQ(Slot()->Cursors().size(), 3u);
+        // The name index keeps the number its record carries.
+        for (const auto& cursor : Slot()->Cursors())
+            if (cursor->FirstFieldNumber() == PersonName)
+                m_nameIndex = cursor->IndexNumber();
         EXPECT_EQ(FindByName("person42"), First() + 42);
         ASSERT_TRUE(LoadPerson(First() + 7));
         EXPECT_EQ(LoadedName(), "person7");
