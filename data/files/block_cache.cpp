@@ -221,6 +221,41 @@ void BlockCache::GrowBuckets() {
             InsertInBucket(entry);
 }
 
+bool BlockCache::ListsAreConsistent() const {
+    size_t linked = 0;
+    for (const EntryList* list : {&m_recent, &m_held}) {
+        bool held = list == &m_held;
+        const CacheEntry* previous = nullptr;
+        for (const CacheEntry* entry = list->oldest; entry != nullptr; entry = entry->newer) {
+            if (++linked > m_entries.size() || entry->older != previous || entry->parked != held)
+                return false;
+            if (previous != nullptr && previous->recency >= entry->recency)
+                return false;
+            if (held && !HeldAndChanged(entry))
+                return false;
+            previous = entry;
+        }
+        if (list->newest != previous)
+            return false;
+    }
+    if (linked != m_entries.size())
+        return false;
+    size_t inUse = 0;
+    for (const CacheEntry* entry : m_entries)
+        inUse += entry->inUse ? 1 : 0;
+    size_t hashed = 0;
+    for (size_t index = 0; index < m_buckets.size(); ++index) {
+        const CacheEntry* previous = nullptr;
+        for (const CacheEntry* entry = m_buckets[index]; entry != nullptr; entry = entry->hashNext) {
+            if (++hashed > inUse || !entry->inUse || entry->hashPrevious != previous ||
+                (entry->block & (m_buckets.size() - 1)) != index)
+                return false;
+            previous = entry;
+        }
+    }
+    return hashed == inUse;
+}
+
 CacheEntry* BlockCache::Lookup(const DiskFile& file, int32_t block) {
     for (CacheEntry* entry = m_buckets[block & (m_buckets.size() - 1)]; entry != nullptr;
          entry = entry->hashNext) {

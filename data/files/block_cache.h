@@ -97,6 +97,10 @@ public:
     // since the cache was allocated: what the cost of a block access grows
     // with.
     int64_t EntriesVisited() const { return m_entriesVisited; }
+    // A self-check for tests: every entry is on exactly one list, both lists
+    // are in stamp order, the held list has only changed blocks of updates,
+    // and every entry in use is in its bucket.
+    bool ListsAreConsistent() const;
 
     // The 512 bytes of a block; failures are recorded in the session and
     // answer false (a read error leaves the bytes zeroed).

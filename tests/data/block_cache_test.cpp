@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -478,6 +479,65 @@ TEST_F(BlockCacheTest, LargeUpdateCostsTheSamePerBlockAtAnySize) {
         EXPECT_LT(perBlock[0], 10) << item.name;
         EXPECT_LT(perBlock[1], 10) << item.name;
     }
+    EXPECT_EQ(Cache().EntryCount(), 5);
+    EXPECT_EQ(Cache().SpilledBlockCount(), 0);
+}
+
+// Two sessions read, change, clean, pin and unpin blocks, and flush, commit
+// or abandon their updates at random; the lists and buckets stay sound after
+// every step, with blocks kept in extra entries and spilled.
+TEST_F(BlockCacheTest, ListsStaySoundUnderMixedWork) {
+    Start(FigureFor5);
+    Cache().SetHeldBlockMemory(4 * sizeof(CacheEntry));
+    DataSession* sessions[2] = {NewSession(), NewSession()};
+    std::vector<uint8_t*> pinned;
+    std::mt19937 random(7);
+    auto pick = [&](int count) { return static_cast<int>(random() % count); };
+    for (int step = 0; step < 6000; ++step) {
+        DataSession* session = sessions[pick(2)];
+        int what = pick(20);
+        if (what < 13) {
+            uint8_t* data = nullptr;
+            if (Cache().GetBlock(session, m_file, 1, 1 + pick(36), data, pick(10) == 0)) {
+                int change = pick(8);
+                if (change < 3)
+                    BlockCache::MarkDirty(data);
+                else if (change == 3)
+                    BlockCache::MarkClean(data);
+                else if (change == 4 && pinned.size() < 3) {
+                    BlockCache::Pin(data);
+                    pinned.push_back(data);
+                }
+            }
+        } else if (what < 16 && !pinned.empty()) {
+            // A pinned block is still the caller's: changed, cleaned or let go
+            // later on.
+            size_t index = static_cast<size_t>(pick(static_cast<int>(pinned.size())));
+            if (what == 13)
+                BlockCache::MarkDirty(pinned[index]);
+            else if (what == 14)
+                BlockCache::MarkClean(pinned[index]);
+            BlockCache::Unpin(pinned[index]);
+            if (what == 15 || pick(2) == 0)
+                pinned.erase(pinned.begin() + static_cast<std::ptrdiff_t>(index));
+            else
+                BlockCache::Pin(pinned[index]);
+        } else if (what < 17) {
+            if (!session->IsUpdating())
+                session->BeginUpdate(false);
+        } else if (what < 18) {
+            session->FlushUpdate(false);
+        } else if (session->IsUpdating()) {
+            session->EndUpdate(what == 18, false, false);
+        }
+        session->SetError(0, true);
+        ASSERT_TRUE(Cache().ListsAreConsistent()) << "step " << step;
+    }
+    for (uint8_t* data : pinned)
+        BlockCache::Unpin(data);
+    for (DataSession* session : sessions)
+        session->EndUpdate(false, false, false);
+    EXPECT_TRUE(Cache().ListsAreConsistent());
     EXPECT_EQ(Cache().EntryCount(), 5);
     EXPECT_EQ(Cache().SpilledBlockCount(), 0);
 }
