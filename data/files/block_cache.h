@@ -22,10 +22,10 @@
 // for another block, so they are kept off the recency list that the search
 // for a reusable entry walks: once that search passes a changed block of an
 // update, the block moves to a second list, the held list, and comes back
-// when it is used again, written or dropped. Every entry carries a recency
-// stamp, and both lists keep stamp order, so the entry the search finds and
-// the held block chosen to spill are the ones a single recency list would
-// give. The hash buckets grow with the number of entries.
+// when it is used again, written, marked clean or dropped. Every entry
+// carries a recency stamp, and both lists keep stamp order, so the entry the
+// search finds and the held block chosen to spill are the ones a single
+// recency list would give. The hash buckets grow with the number of entries.
 #pragma once
 
 #include <cstdint>
