@@ -991,13 +991,16 @@ bool DataFile::RestoreDirectoryIndexes(DataSession* session, bool report) {
             key.SetMaximumKeyLength(KeyIndexMaximum);
             key.AddField(nullptr, KeyFieldRecordNumber, recordNumber, 0, 0, false, false, true);
         }
-        const KeyDescriptor& held = cursor->Key();
+        // Both as an emptied index holds them.
+        KeyDescriptor held(cursor->Key());
+        held.NormalizeForIndex(false);
+        key.NormalizeForIndex(false);
         bool same = cursor->IsUnique() == made.unique && held.SegmentCount() == key.SegmentCount() &&
                     held.KeyLength() == key.KeyLength();
         for (int n = 0; same && n < key.SegmentCount(); ++n)
             same = held.Segment(n).fieldNumber == key.Segment(n).fieldNumber &&
-                   held.Segment(n).length == key.Segment(n).length && held.Segment(n).fold == key.Segment(n).fold &&
-                   held.Segment(n).noLeadByte == key.Segment(n).noLeadByte;
+                   held.Segment(n).fieldType == key.Segment(n).fieldType &&
+                   held.Segment(n).length == key.Segment(n).length && held.Segment(n).fold == key.Segment(n).fold;
         return same;
     };
     std::set<int32_t> rejected;
@@ -1129,7 +1132,10 @@ bool DataFile::RestoreDirectoryIndexes(DataSession* session, bool report) {
     }
     if (slots->RebuildAllIndexes(session, false, false) != 0 || indexes->RebuildAllIndexes(session, false, false) != 0)
         return false;
-    // Open slots take the indexes they could not find before.
+    // Open slots take the indexes they could not find before; what they
+    // hold of their indexes is stored first, since a reload reads it back.
+    if (!WriteSlotDefinitions(session))
+        return false;
     for (DataFileSlot* open : m_openSlots)
         if (open != slots && open != indexes && !open->ReloadIndexCursors(session, true))
             return false;

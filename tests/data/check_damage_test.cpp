@@ -324,6 +324,7 @@ TEST_F(DamageTest, DamagedRecordsOfTheIndexDirectoryAreRepairedInOneRun) {
         {"a page of index 16386", 1263, 0, 0, {}, {0x7F, 0xFF}},
         {"the number of index 16385's record", 1263, 16385, 1, {0, 0, 0x40, 0x01}, {0, 0, 0x9C, 0x01}},
         {"the key field of index 16385", 0, 16385, 41, {0xFF, 0xFF}, {0xFF, 0xFD}},
+        {"the key type of index 16388", 0, 16388, 41, {0x00, 0x02, 0x01}, {0x00, 0x02, 0xA4}},
         {"the number of the name index's record", 0, -1, 1, {0, 0}, {0x83, 0}},
     };
     for (const Damage& damage : damages) {
@@ -332,7 +333,9 @@ TEST_F(DamageTest, DamagedRecordsOfTheIndexDirectoryAreRepairedInOneRun) {
         if (damage.index == 0)
             at = m_file->IndexDirectory()->FindCursor(16386)->Root();
         else if (damage.index > 0)
-            at = m_file->IndexDirectory()->FindCursor(damage.index)->DirectoryRecord();
+            at = (damage.index <= 16386 ? m_file->IndexDirectory() : m_file->SlotDirectory())
+                     ->FindCursor(damage.index)
+                     ->DirectoryRecord();
         else
             at = Slot()->FindCursor(m_nameIndex)->DirectoryRecord();
         CloseFile();
@@ -349,7 +352,9 @@ TEST_F(DamageTest, DamagedRecordsOfTheIndexDirectoryAreRepairedInOneRun) {
         OpenWithSession();
         ClearDataFileProblems();
         EXPECT_EQ(Check(false), damage.check);
-        if (damage.check == 0)
+        // A directory index under a key of another type still finds its
+        // records: only the repair, which knows the built-in keys, sees it.
+        if (damage.check == 0 && damage.index != 16388)
             EXPECT_TRUE(HasKind(ProblemKeyMissing));
         ClearDataFileProblems();
         RepairUntilClean();
