@@ -266,8 +266,8 @@ TEST_F(CrashRecoveryTest, ACrashAtEachWriteOfACommitLeavesTheOtherRecordsIntact)
     }
     m_folder = base;
     std::filesystem::remove_all(work);
-    std::printf("crash-point figures: a crash at each of %d writes of commits, %d files damaged before repair, %d touched records "
-                "dropped, none torn\n",
+    std::printf("crash-point figures: a crash at each of %d writes of commits, %d files damaged before "
+                "repair, %d touched records dropped, none torn\n",
                 points, figures.damagedBeforeRepair, figures.dropped);
     // All rounds of the writer run to several hundred writes.
     EXPECT_GT(points, EveryWrite + 100);
