@@ -300,6 +300,12 @@ void BlockScan::ScanSegment(int segment, int32_t& end, RecordAddress& freeChain,
     struct stat status {};
     if (::stat(std::string(reinterpret_cast<const char*>(path.Text()), path.Length()).c_str(), &status) == 0)
         size = static_cast<int32_t>(std::min<int64_t>(size, (status.st_size + BlockSize - 1) / BlockSize));
+    // A repair gives the segment the size it has, so that taking a block
+    // never reads past its end.
+    if (m_repair && size < m_file->m_segmentTable[segment].size) {
+        m_file->m_segmentTable[segment].size = size;
+        m_file->m_headerChanged = true;
+    }
     end = size;
     freeChain = RecordAddress();
     for (int32_t number = size - 1; number >= 0; --number) {
@@ -861,9 +867,11 @@ bool DataFile::SettleDuplicateNumbers(DataSession* session, DataFileSlot* slot, 
     if (!duplicates)
         return true;
     // Where the stored structures already point: the open slots' own
-    // directory records, and the entries of the slot's number index.
+    // directory records, and the entries of the slot's number index (a
+    // record whose number was damaged is still filed under its old one).
     auto key = [](const RecordAddress& at) { return std::make_tuple(at.segment, at.offset, at.block); };
-    std::set<std::tuple<int, int, int32_t>> named;
+    // The number each entry of the number index files its record under.
+    std::map<std::tuple<int, int, int32_t>, int32_t> named;
     std::map<int32_t, RecordAddress> ownRecords;
     for (DataFileSlot* open : m_openSlots) {
         if (slot == m_slotDirectorySlot)
@@ -887,7 +895,8 @@ bool DataFile::SettleDuplicateNumbers(DataSession* session, DataFileSlot* slot, 
             limit += entry.second.size();
         int16_t code = numbers->Find(FindFirst, session, probe.data(), length, address, found.data());
         for (size_t steps = 0; (code == 0 || code == DataFoundEqual) && steps <= limit; ++steps) {
-            named.insert(key(address));
+            if (length >= 4)
+                named[key(address)] = static_cast<int32_t>(ReadBigEndian32(found.data()));
             probe = found;
             code = numbers->Find(FindNext, session, probe.data(), length, address, found.data());
         }
@@ -911,11 +920,13 @@ bool DataFile::SettleDuplicateNumbers(DataSession* session, DataFileSlot* slot, 
                 keep = i;
                 chosen = true;
             }
-        for (size_t i = 0; i < copies.size() && !chosen; ++i)
-            if (named.count(key(copies[i].address)) != 0) {
+        for (size_t i = 0; i < copies.size() && !chosen; ++i) {
+            auto entry = named.find(key(copies[i].address));
+            if (entry != named.end() && entry->second == number) {
                 keep = i;
                 chosen = true;
             }
+        }
         const Copy& kept = copies[keep];
         for (size_t i = 0; i < copies.size(); ++i) {
             if (i == keep)

@@ -373,4 +373,56 @@ TEST_F(DamageTest, DamagedRecordsOfTheIndexDirectoryAreRepairedInOneRun) {
     }
 }
 
+TEST_F(DamageTest, ASegmentSizeBeyondItsFileIsCutByTheRepairSoBlocksAreTakenAtOnce) {
+    // A damaged size of segment 1 claims blocks its file does not hold:
+    // taking a new block would try each of them in turn.
+    CloseFile();
+    Patch(0, SegmentEntryOffset(1) + SegmentEntryBlocks, {0x00, 0x0F, 0x00, 0x00});
+    OpenWithSession();
+    EXPECT_EQ(Check(true), 0);
+    EXPECT_LT(m_file->SegmentInfo(1).size, 0x0F0000);
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+    // New records take blocks at the end of the file as it is.
+    for (int i = 0; i < 40; ++i)
+        AddPerson(std::string(200, 'x') + std::to_string(i), i, "Later");
+    CommitAll();
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+    EXPECT_NE(FindByName(std::string(200, 'x') + "39"), 0);
+}
+
+TEST_F(DamageTest, ARecordWhoseNumberTurnedIntoAnothersTakesANewOneAndTheOtherKeepsIts) {
+    // Record 5's number becomes 40's: the number index still files it
+    // under 5, so record 40 keeps its number and the changed one moves on.
+    const int32_t changed = First() + 5;
+    const int32_t other = First() + 40;
+    RecordAddress at = m_addresses[changed];
+    CloseFile();
+    std::vector<uint8_t> block = DiskBlock(at.block);
+    int start = ReadBigEndian16(block.data() + RecordBlockWord + 2 * at.offset);
+    ASSERT_NE(block[static_cast<size_t>(start)] & PieceLast, 0);
+    size_t row = static_cast<size_t>(start) + 1;
+    ASSERT_EQ(static_cast<int32_t>(ReadBigEndian32(block.data() + row + 1)), changed);
+    std::vector<uint8_t> number(4);
+    WriteBigEndian32(static_cast<uint32_t>(other), number.data());
+    Patch(at.block, static_cast<int>(row) + 1, number);
+    OpenWithSession();
+    EXPECT_EQ(Check(true), 0);
+    int32_t moved = 0;
+    for (const DataFileProblem& problem : DataFileProblems())
+        if (problem.kind == ProblemRenumbered && problem.value1 == other)
+            moved = problem.value2;
+    ASSERT_GT(moved, m_addresses.rbegin()->first);
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>()) << "after repair";
+    ASSERT_TRUE(LoadPerson(other));
+    EXPECT_EQ(LoadedName(), "person40");
+    ASSERT_TRUE(LoadPerson(moved));
+    EXPECT_EQ(LoadedName(), "person5");
+}
+
 } // namespace
