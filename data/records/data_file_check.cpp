@@ -1039,6 +1039,38 @@ bool DataFile::RestoreDirectoryIndexes(DataSession* session, bool report) {
                 strays = true;
             }
         }
+    // The record of an index the directories hold carries that index's
+    // number: a record whose number was damaged takes it back (the index
+    // was found through the header or by its slot, not by that number).
+    BlockCache& blocks = m_manager->Cache();
+    for (DataFileSlot* directory : {slots, indexes})
+        for (const auto& cursor : directory->Cursors()) {
+            const RecordAddress& at = cursor->DirectoryRecord();
+            uint8_t* data = nullptr;
+            int16_t pending = session->PendingError();
+            if (at.segment == 0 || !blocks.GetBlock(session, this, at.segment, at.block, data, false)) {
+                session->SetError(pending, true);
+                continue;
+            }
+            int count = DataFileSlot::EntryCount(data);
+            int start = count > MaxBlockEntries ? -1 : EntryStartInBlock(data, at.offset, count);
+            if (start < 0 || at.offset < 1 || at.offset > count)
+                continue;
+            int size = DataFileSlot::EntrySize(data, at.offset);
+            bool continues = (data[start] & PieceLast) == 0;
+            if ((data[start] & PieceFirst) == 0 || (data[start] & PieceKindMask) != PieceKindRecord ||
+                start + size > RecordBlockEnd || size < (continues ? 10 : 6) ||
+                data[start + 1 + (continues ? 4 : 0)] < 4)
+                continue;
+            uint8_t* number = data + start + 2 + (continues ? 4 : 0);
+            int32_t stored = static_cast<int32_t>(ReadBigEndian32(number));
+            if (stored == cursor->IndexNumber())
+                continue;
+            WriteBigEndian32(static_cast<uint32_t>(cursor->IndexNumber()), number);
+            BlockCache::MarkDirty(data);
+            ReportDataFileProblem(this, ProblemRenumbered, indexes->SlotNumber(), 0, at, stored,
+                                  cursor->IndexNumber());
+        }
     if (lost.empty() && !strays)
         return true;
     // The index directory's records, found through its chains.

@@ -310,7 +310,8 @@ TEST_F(DamageTest, DamagedRecordsOfTheIndexDirectoryAreRepairedInOneRun) {
     // directory: a damaged page of it, or a damaged record of index 16385,
     // leaves a directory without its index by number, and a check cannot
     // list anything (1263). The four directory indexes have built-in keys,
-    // so a repair can make them again; an index of a slot whose record took
+    // so a repair can make them again, and the record of one the header
+    // names takes its number back; an index of a slot whose record took
     // another number is made again under it, and its old pages go.
     struct Damage {
         const char* what;
@@ -323,6 +324,7 @@ TEST_F(DamageTest, DamagedRecordsOfTheIndexDirectoryAreRepairedInOneRun) {
     const Damage damages[] = {
         {"a page of index 16386", 1263, 0, 0, {}, {0x7F, 0xFF}},
         {"the number of index 16385's record", 1263, 16385, 1, {0, 0, 0x40, 0x01}, {0, 0, 0x9C, 0x01}},
+        {"the number of index 16386's record", CheckFoundDamage, 16386, 1, {0, 0, 0x40, 0x02}, {0, 0, 0xB5, 0x02}},
         {"the key field of index 16385", 0, 16385, 41, {0xFF, 0xFF}, {0xFF, 0xFD}},
         {"the key type of index 16388", 0, 16388, 41, {0x00, 0x02, 0x01}, {0x00, 0x02, 0xA4}},
         {"the number of the name index's record", 0, -1, 1, {0, 0}, {0x83, 0}},
