@@ -356,8 +356,9 @@ TEST_F(DamageTest, DamagedRecordsOfTheIndexDirectoryAreRepairedInOneRun) {
         EXPECT_EQ(Check(false), damage.check);
         // A directory index under a key of another type still finds its
         // records: only the repair, which knows the built-in keys, sees it.
-        if (damage.check == 0 && damage.index != 16388)
+        if (damage.check == 0 && damage.index != 16388) {
             EXPECT_TRUE(HasKind(ProblemKeyMissing));
+        }
         ClearDataFileProblems();
         RepairUntilClean();
         ReopenFile();
