@@ -216,12 +216,7 @@ TEST_F(DamageTest, ADirectoryBlockCopiedOverAnotherIsRepairedToOneRecordANumber)
         OpenWithSession();
         ClearDataFileProblems();
         EXPECT_EQ(Check(false), CheckFoundDamage);
-        ClearDataFileProblems();
-        RepairUntilClean();
-        ReopenFile();
-        ClearDataFileProblems();
-        EXPECT_EQ(Check(false), 0);
-        EXPECT_EQ(Kinds(), std::vector<int>());
+        RepairAndCheckReopened();
         EXPECT_EQ(Slot()->Cursors().size(), 3u);
         EXPECT_EQ(FindByName("person1"), First() + 1);
         ASSERT_TRUE(LoadPerson(First()));
@@ -296,12 +291,7 @@ TEST_F(DamageTest, TheSlotDirectorysOwnRecordWithShiftedColumnsIsRepairedInOneRu
     OpenWithSession();
     EXPECT_EQ(Check(false), CheckFoundDamage);
     EXPECT_TRUE(HasKind(ProblemChainsDamaged));
-    ClearDataFileProblems();
-    RepairUntilClean();
-    ReopenFile();
-    ClearDataFileProblems();
-    EXPECT_EQ(Check(false), 0);
-    EXPECT_EQ(Kinds(), std::vector<int>());
+    RepairAndCheckReopened();
     EXPECT_EQ(FindByName("person12"), First() + 12);
 }
 
@@ -359,12 +349,7 @@ TEST_F(DamageTest, DamagedRecordsOfTheIndexDirectoryAreRepairedInOneRun) {
         if (damage.check == 0 && damage.index != 16388) {
             EXPECT_TRUE(HasKind(ProblemKeyMissing));
         }
-        ClearDataFileProblems();
-        RepairUntilClean();
-        ReopenFile();
-        ClearDataFileProblems();
-        EXPECT_EQ(Check(false), 0);
-        EXPECT_EQ(Kinds(), std::vector<int>());
+        RepairAndCheckReopened();
         ASSERT_EQ(Slot()->Cursors().size(), 3u);
         // The name index keeps the number its record carries.
         for (const auto& cursor : Slot()->Cursors())

@@ -154,6 +154,15 @@ protected:
         EXPECT_TRUE(m_file->HasNoOpenDataFileProblems());
         EXPECT_EQ(Kinds(), std::vector<int>()) << "after repair";
     }
+    // Repairs, then checks the file again once it is opened anew.
+    void RepairAndCheckReopened() {
+        ClearDataFileProblems();
+        RepairUntilClean();
+        ReopenFile();
+        ClearDataFileProblems();
+        EXPECT_EQ(Check(false), 0);
+        EXPECT_EQ(Kinds(), std::vector<int>()) << "after reopening";
+    }
 
     int32_t m_slotNumber = 0;
     int32_t m_nameIndex = 0;
