@@ -43,14 +43,6 @@
 
 namespace {
 
-constexpr int32_t IndexOfIndexNumbers = 16385;
-constexpr int32_t IndexOfIndexSlots = 16386;
-constexpr int32_t IndexOfSlotNumbers = 16387;
-constexpr int32_t IndexOfSlotNames = 16388;
-constexpr int SlotColumnName = 2;
-constexpr int SlotColumnDefinition = 5;
-constexpr int IndexColumnSlot = 2;
-constexpr int IndexColumnDefinition = 4;
 constexpr int32_t HighestUserSlot = 60;
 constexpr uint8_t MarkerSharedOlder = 128;
 constexpr uint8_t DroppedRecordFlag = 0x42;

@@ -13,6 +13,30 @@
 class ListObject;
 class RecordDefinition;
 
+// The two directories: their slot numbers and the ids of their indexes.
+constexpr int32_t SlotDirectoryNumber = 257;
+constexpr int32_t IndexDirectoryNumber = 258;
+constexpr int32_t IndexOfIndexNumbers = 16385; // the index directory by record number
+constexpr int32_t IndexOfIndexSlots = 16386;   // the index directory by slot number
+constexpr int32_t IndexOfSlotNumbers = 16387;  // the slot directory by record number
+constexpr int32_t IndexOfSlotNames = 16388;    // the slot directory by name
+
+// Columns of a slot directory record.
+constexpr int SlotColumnName = 2;
+constexpr int SlotColumnSystem = 4;
+constexpr int SlotColumnDefinition = 5;       // the 222-byte slot definition
+constexpr int SlotColumnRecordDefinition = 6; // the stored record definition
+constexpr int SlotColumnCreated = 8;
+constexpr int SlotColumnWritten = 9;
+constexpr int SlotColumnChanged = 10;
+
+// Columns of an index directory record.
+constexpr int IndexColumnSlot = 2;
+constexpr int IndexColumnDefinition = 4; // the 23-byte index definition
+constexpr int IndexColumnSegments = 5;   // the stored key segments
+constexpr int IndexColumnCreated = 6;
+constexpr int IndexColumnIndexName = 9;
+
 class DirectoryRow {
 public:
     // False when the row's entries are damaged.

@@ -23,7 +23,6 @@ namespace {
 // A check stops reporting an index's problems after this many.
 constexpr int ReportLimit = 20;
 // Column of an index directory record that holds the index's name.
-constexpr int IndexColumnName = 9;
 
 void BuildKeyOf(IndexCursor* cursor, RecordBuffer& buffer, std::vector<uint8_t>& key) {
     BuildRowKey(cursor, buffer, key, false);
@@ -50,7 +49,7 @@ void StoreIndexName(DataSession* session, DataFile* file, IndexCursor* cursor, c
     DirectoryRow row;
     if (directory->ReadRecord(session, *buffer, cursor->DirectoryRecord()) != 0 || !row.Read(*buffer))
         return;
-    row.SetText(IndexColumnName, name);
+    row.SetText(IndexColumnIndexName, name);
     row.Write(*buffer);
     directory->UpdateRecord(session, *buffer, false);
 }

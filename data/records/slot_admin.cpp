@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr int SlotColumnName = 2;
-constexpr int SlotColumnSystem = 4;
-constexpr int SlotColumnDefinition = 5;
 // Zero blocks are written 40 at a time when memory allows, else 10, else 1.
 constexpr int32_t FillSizes[] = {40, 10, 1};
 

@@ -34,10 +34,6 @@
 namespace {
 
 // Columns of a slot directory record.
-constexpr int SlotColumnDefinition = 5;
-constexpr int SlotColumnRecordDefinition = 6;
-constexpr int SlotColumnWritten = 9;
-constexpr int SlotColumnChanged = 10;
 // Long walks poll the pump once every this many records.
 constexpr int32_t PollInterval = 10;
 

@@ -35,21 +35,9 @@
 
 namespace {
 
-constexpr int32_t IndexDirectoryNumber = 258;
-constexpr int32_t IndexOfIndexNumbers = 16385;
-constexpr int32_t IndexOfIndexSlots = 16386;
-constexpr int32_t IndexOfSlotNumbers = 16387;
-constexpr int32_t IndexOfSlotNames = 16388;
 
 // Columns of a slot directory record.
-constexpr int SlotColumnName = 2;
-constexpr int SlotColumnSystem = 4;
-constexpr int SlotColumnDefinition = 5;
-constexpr int SlotColumnRecordDefinition = 6;
 // Columns of an index directory record.
-constexpr int IndexColumnSlot = 2;
-constexpr int IndexColumnDefinition = 4;
-constexpr int IndexColumnSegments = 5;
 
 // Texts of the items of an index key: the record number, and a connection
 // ("$" stands for the connected slot's name).

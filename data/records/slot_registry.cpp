@@ -35,30 +35,13 @@ bool ReadSlotDirectoryRow(DataFileSlot* directory, DataSession* session, RecordB
     return true;
 }
 
-constexpr int32_t SlotDirectoryNumber = 257;
-constexpr int32_t IndexDirectoryNumber = 258;
 constexpr int32_t SlotDirectoryHighest = 512;
 constexpr int32_t IndexDirectoryHighest = 16640;
-constexpr int32_t IndexOfIndexNumbers = 16385;
-constexpr int32_t IndexOfIndexSlots = 16386;
-constexpr int32_t IndexOfSlotNumbers = 16387;
-constexpr int32_t IndexOfSlotNames = 16388;
 constexpr int32_t SlotDirectoryNameText = 25011;
 constexpr int32_t IndexDirectoryNameText = 25012;
 
 // Columns of a slot directory record.
-constexpr int SlotColumnName = 2;
-constexpr int SlotColumnSystem = 4;
-constexpr int SlotColumnDefinition = 5;
-constexpr int SlotColumnRecordDefinition = 6;
-constexpr int SlotColumnCreated = 8;
-constexpr int SlotColumnWritten = 9;
 // Columns of an index directory record.
-constexpr int IndexColumnSlot = 2;
-constexpr int IndexColumnDefinition = 4;
-constexpr int IndexColumnSegments = 5;
-constexpr int IndexColumnCreated = 6;
-constexpr int IndexColumnIndexName = 9;
 // The most bytes of stored key segments.
 constexpr int32_t StoredSegmentsMaximum = 74;
 

@@ -23,6 +23,7 @@
 #include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
+#include "tests/data/data_management_fixture.h"
 #include "tests/data/helper_process.h"
 
 // A file system without byte locks, on demand: while set, a lock of the
@@ -60,23 +61,13 @@ ItemAddress Address(Library* library, uint32_t word1 = 0, uint32_t word2 = 0) {
     return address;
 }
 
-class DataContextTest : public ::testing::Test {
+class DataContextTest : public DataManagementTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zerva-context-XXXXXX";
-        m_folder = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        SetCacheMemoryFigure(2000000);
-        ASSERT_EQ(StartDataManagement(), 0);
+        DataManagementTest::SetUp();
         m_context = CurrentDataContext();
         ASSERT_NE(m_context, nullptr);
         m_folderText.SetText((m_folder + "/").c_str());
-    }
-    void TearDown() override {
-        StopDataManagement();
-        SetCacheMemoryFigure(0);
-        ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_folder);
     }
     void MakeFile(const char* name) {
         ASSERT_EQ(CreateDataFileInChild(m_folder, name), 0);
@@ -97,7 +88,6 @@ protected:
         return definition;
     }
 
-    std::string m_folder;
     String255 m_folderText;
     DataContext* m_context = nullptr;
 };

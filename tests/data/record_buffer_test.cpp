@@ -24,6 +24,7 @@
 #include "data/records/record_buffer.h"
 #include "record_fixture.h"
 #include "record_test_rows.h"
+#include "tests/data/data_management_fixture.h"
 
 namespace {
 
@@ -217,22 +218,12 @@ TEST_F(RecordBufferTest, SwappedRowHalvesChangeRecordsAndStayInTheirChains) {
 
 // Data management: a buffer whose definitions changed is rebuilt in place
 // when it is asked for, keeping its values.
-class RecordBufferRebuildTest : public ::testing::Test {
+class RecordBufferRebuildTest : public DataManagementTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zerva-rebuild-XXXXXX";
-        m_folder = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        SetCacheMemoryFigure(2000000);
-        ASSERT_EQ(StartDataManagement(), 0);
+        DataManagementTest::SetUp();
         m_context = CurrentDataContext();
         ASSERT_NE(m_context, nullptr);
-    }
-    void TearDown() override {
-        StopDataManagement();
-        SetCacheMemoryFigure(0);
-        ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_folder);
     }
     static RecordDefinition* Fields(int n) {
         int16_t error = 0;
@@ -244,7 +235,6 @@ protected:
         return definition;
     }
 
-    std::string m_folder;
     DataContext* m_context = nullptr;
 };
 
