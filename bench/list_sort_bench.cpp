@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "data/records/key_descriptor.h"
 
 namespace {
 

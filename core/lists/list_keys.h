@@ -3,9 +3,8 @@
 // the loaded line gives as a record buffer gives its own.
 #pragma once
 
+#include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
-#include "data/records/key_descriptor.h"
-#include "data/records/record_buffer.h"
 
 class ListLineKeys : public KeyLineSource {
 public:

@@ -33,8 +33,8 @@
 #include "core/lists/list_keys.h"
 #include "core/memory/allocation.h"
 #include "core/memory/fatal_error.h"
+#include "core/rows/key_descriptor.h"
 #include "core/text/tick_count.h"
-#include "data/records/key_descriptor.h"
 #include "shell/app/working_message.h"
 
 namespace {

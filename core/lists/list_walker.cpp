@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/memory/fatal_error.h"
+#include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
-#include "data/records/key_descriptor.h"
 #include "shell/app/working_message.h"
 
 namespace {

@@ -37,12 +37,12 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/legacy_record.h"
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
+#include "core/values/stored_types.h"
 #include "core/values/value_containers.h"
-#include "data/records/legacy_record.h"
-#include "data/records/stored_types.h"
 
 namespace {
 

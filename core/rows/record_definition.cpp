@@ -7,6 +7,7 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
+#include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
 #include "core/rows/sorted_array.h"
@@ -14,7 +15,6 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
-#include "data/records/key_descriptor.h"
 
 namespace {
 

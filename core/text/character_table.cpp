@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/memory/byte_primitives.h"
 #include "core/memory/counted_string.h"
@@ -10,9 +12,9 @@
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "data/files/disk_file.h"
 #include "method/parameter_text.h"
 #include "platform/base/code_pages.h"
+#include "platform/base/files.h"
 #include "platform/modules/modules.h"
 
 namespace {
@@ -21,6 +23,30 @@ constexpr const char* CharacterTableResource = "CHARCONV";
 
 // The largest piece the OEM conversions hand on at once.
 constexpr int32_t OemPiece = 65535;
+
+// The whole of a table file, read through the platform's files; 0 or
+// ErrorTableFileUnreadable.
+int16_t ReadTableFile(const std::string& path, std::vector<uint8_t>& out) {
+    platform::HANDLE file = platform::CreateFile(path.c_str(), platform::GENERIC_READ,
+                                                 platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE,
+                                                 platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
+    if (file == platform::INVALID_HANDLE_VALUE)
+        return ErrorTableFileUnreadable;
+    int16_t error = 0;
+    uint8_t piece[4096];
+    for (;;) {
+        uint32_t count = 0;
+        if (!platform::ReadFile(file, piece, sizeof piece, &count)) {
+            error = ErrorTableFileUnreadable;
+            break;
+        }
+        if (count == 0)
+            break;
+        out.insert(out.end(), piece, piece + count);
+    }
+    platform::CloseHandle(file);
+    return error;
+}
 
 // The folder of character table files: the program's folder, the externals
 // folder (text 330) and the character table folder (text 335).
@@ -101,31 +127,29 @@ int16_t CharacterTable::LoadFromFile(const CountedString& name) {
     String255 path;
     CharacterTableFolder(path);
     path.Append(name);
-    if (!FileExists(path))
+    std::string text(reinterpret_cast<const char*>(path.Text()), path.Length());
+    if (text.empty() || platform::GetFileAttributes(text.c_str()) == platform::INVALID_FILE_ATTRIBUTES)
         return ErrorFileNotFound;
-    DiskFile file;
-    int16_t error = file.Open(path, nullptr, true, false);
-    if (error == 0) {
-        Reset();
-        uint8_t skip = 0;
-        uint8_t first = 0;
-        error = file.Read(&skip, 0, 1);
-        if (error == 0)
-            error = file.Read(&first, 1 + skip, 1);
-        uint8_t map[256];
-        if (error == 0)
-            error = file.Read(map, -1, 256 - first);
-        if (error == 0) {
-            m_firstCode = first;
-            std::memcpy(m_map + first, map, 256 - first);
-            m_tableNumber = 0;
-            m_savedActive = 1;
-            m_active = 1;
-        }
-    }
-    file.Close();
-    file.Destroy();
-    return error;
+    std::vector<uint8_t> bytes;
+    int16_t error = ReadTableFile(text, bytes);
+    if (error != 0)
+        return error;
+    Reset();
+    // One byte counting the bytes skipped, those bytes, the first code,
+    // then the map from the first code to 255.
+    size_t firstAt = bytes.empty() ? 0 : 1 + size_t{bytes[0]};
+    if (bytes.size() <= firstAt)
+        return ErrorTableFileShort;
+    uint8_t first = bytes[firstAt];
+    size_t mapCount = 256 - size_t{first};
+    if (bytes.size() < firstAt + 1 + mapCount)
+        return ErrorTableFileShort;
+    m_firstCode = first;
+    std::memcpy(m_map + first, bytes.data() + firstAt + 1, mapCount);
+    m_tableNumber = 0;
+    m_savedActive = 1;
+    m_active = 1;
+    return 0;
 }
 
 void CharacterTable::SetTable(uint8_t tableNumber, const uint8_t* map) {

@@ -40,6 +40,10 @@ constexpr int32_t TextExternalsFolder = 330;
 constexpr int16_t ErrorCharacterTableMissing = 1126;
 // A character table file that does not exist.
 constexpr int16_t ErrorFileNotFound = 1201;
+// A character table file that cannot be opened or read.
+constexpr int16_t ErrorTableFileUnreadable = 1001;
+// A character table file that ends before its map does.
+constexpr int16_t ErrorTableFileShort = 1207;
 
 class CharacterTable {
 public:
@@ -55,7 +59,8 @@ public:
     // resource n + 1 of the program. False leaves an inactive identity.
     bool Load(int16_t request);
     // Reads a character table file from the character table folder; 0, 1201
-    // for a missing file, or the file layer's error.
+    // for a missing file, 1001 for one that cannot be read, 1207 for one that
+    // ends early.
     int16_t LoadFromFile(const CountedString& name);
     // The whole 256-byte map; first code 0; active.
     void SetTable(uint8_t tableNumber, const uint8_t* map);

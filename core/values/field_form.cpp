@@ -34,10 +34,10 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 #include "core/text/number_text.h"
+#include "core/values/stored_types.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
-#include "data/records/stored_types.h"
 
 namespace {
 

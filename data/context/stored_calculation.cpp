@@ -53,6 +53,12 @@ void StoredCalculation::Evaluate(DataSession* session, ValueCell& out) const {
     EvaluateParameter(session, m_scope, m_kind, m_bytes, m_count, m_valueType, m_subtype, out);
 }
 
+void StoredCalculation::KeyValueType(int32_t& valueType, uint8_t& subtype) const {
+    // A calculation that keeps its value's type gives text.
+    valueType = m_valueType == CalculationStoredType ? TypeCharacter : m_valueType;
+    subtype = m_subtype == CalculationDefaultSubtype ? 0 : m_subtype;
+}
+
 void StoredCalculation::GetText(ValueCell& out) const {
     out.SetEmptyOfType(TypeCharacter, SubtypeNotGiven);
     if (m_kind != ParameterKindCalculation || m_bytes == nullptr)

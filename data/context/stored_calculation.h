@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "core/rows/key_descriptor.h"
 #include "data/context/variable_reference.h"
 #include "data/search/sort_fields.h"
 
@@ -27,7 +28,7 @@ constexpr int16_t ParameterKindCalculation = 1;
 constexpr int32_t CalculationStoredType = 127;
 constexpr uint8_t CalculationDefaultSubtype = 255;
 
-struct StoredCalculation {
+struct StoredCalculation : KeyCalculation {
     // The scope in which the bytes were compiled.
     ItemAddress m_scope;
     int16_t m_kind = 0;
@@ -47,9 +48,11 @@ struct StoredCalculation {
     // beyond the block's length stays zero).
     void SetFromBlock(const ItemAddress& scope, int16_t kind, const MemoryBlock& block, int32_t position,
                       int32_t count, int32_t valueType, uint8_t subtype, int32_t option);
-    void FreeCode();
+    void FreeCode() override;
     // The value in the session; an empty value when there are no bytes.
-    void Evaluate(DataSession* session, ValueCell& out) const;
+    void Evaluate(DataSession* session, ValueCell& out) const override;
+    // As a key segment: the wanted type, text when the stored type is kept.
+    void KeyValueType(int32_t& valueType, uint8_t& subtype) const override;
     // The text of a calculation (output-converted); an empty character
     // value for anything else.
     void GetText(ValueCell& out) const;

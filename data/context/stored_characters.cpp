@@ -4,7 +4,7 @@
 #include "core/text/character_table.h"
 
 // NamesEqual, FoldChar and FoldTextCase work through the case-fold table of
-// the key code (data/records/key_descriptor.cpp).
+// the key code (core/rows/key_descriptor.cpp).
 
 uint8_t LowerCaseStoredChar(uint8_t character) {
     CharacterTable& output = StoredToWindowsTable();

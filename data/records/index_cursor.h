@@ -50,8 +50,8 @@
 #include <string>
 
 #include "core/memory/allocation.h"
+#include "core/rows/key_descriptor.h"
 #include "data/files/data_file_format.h"
-#include "data/records/key_descriptor.h"
 
 class DataFileSlot;
 class DataSession;

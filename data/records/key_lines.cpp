@@ -1,7 +1,8 @@
 // Key descriptors for sorting the lines of a list.
+#include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
-#include "data/records/key_descriptor.h"
+#include "data/context/stored_calculation.h"
 #include "data/search/sort_fields.h"
 
 namespace {

@@ -251,18 +251,6 @@ void RebuildIndexKeys(ListObject& row) {
     }
 }
 
-int32_t RowKeySource::ColumnKeyBytes(int16_t fieldNumber, int32_t fieldType, bool noLeadByte, uint8_t* out,
-                                     int32_t length) {
-    return m_row.GetColumnFieldBytes(fieldNumber, fieldType, !noLeadByte, length, out);
-}
-
-bool RowKeySource::GetFieldType(int16_t fieldNumber, FieldType& out) {
-    if (fieldNumber < 1 || fieldNumber > m_row.RowColumnCount())
-        return false;
-    m_row.ColumnInfo(fieldNumber, out, true);
-    return true;
-}
-
 void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key, bool allButLast) {
     key.assign(static_cast<size_t>(cursor->KeyLength()), 0);
     RowKeySource source(row);

@@ -20,9 +20,9 @@
 #include <functional>
 #include <vector>
 
+#include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
 #include "data/files/data_file_format.h"
-#include "data/records/key_descriptor.h"
 
 class DataFileSlot;
 class VariableReference;
@@ -91,19 +91,6 @@ void FreeIndexNodes(ListObject& row);
 // Rebuilds every node's key from the row's present values (zeros when the
 // row holds no record).
 void RebuildIndexKeys(ListObject& row);
-
-// Key bytes of a row for key descriptors: header words and columns through
-// ListObject::GetColumnFieldBytes.
-class RowKeySource : public KeySource {
-public:
-    explicit RowKeySource(ListObject& row) : m_row(row) {}
-    int32_t ColumnKeyBytes(int16_t fieldNumber, int32_t fieldType, bool noLeadByte, uint8_t* out,
-                           int32_t length) override;
-    bool GetFieldType(int16_t fieldNumber, FieldType& out) override;
-
-private:
-    ListObject& m_row;
-};
 
 // The key of the row for the cursor's index into key (resized to the key
 // length); with allButLast the last segment stays zero.

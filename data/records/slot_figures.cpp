@@ -19,6 +19,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
+#include "core/rows/key_descriptor.h"
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_session.h"
@@ -30,11 +31,9 @@
 #include "data/records/directory_row.h"
 #include "data/records/file_operation.h"
 #include "data/records/index_cursor.h"
-#include "data/records/key_descriptor.h"
 #include "data/records/record_buffer.h"
 
 namespace {
-
 
 // Columns of a slot directory record.
 // Columns of an index directory record.

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
-#include "data/records/key_descriptor.h"
 #include "tests/core/row_test_support.h"
 
 namespace {

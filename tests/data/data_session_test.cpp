@@ -10,31 +10,31 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/lists/list_walker.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
+#include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
-#include "data/records/record_buffer.h"
 #include "data/context/field_type_predicates.h"
-#include "data/records/key_descriptor.h"
 #include "data/files/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
+#include "data/records/record_buffer.h"
+#include "platform/modules/modules.h"
 #include "tests/data/data_management_fixture.h"
 #include "tests/data/helper_process.h"
-#include "platform/modules/modules.h"
-#include "core/text/resource_text.h"
 
 namespace {
 

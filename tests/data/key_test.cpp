@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/rows/key_descriptor.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/stored_calculation.h"
-#include "data/records/key_descriptor.h"
+#include "data/records/key_values.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "data/records/stored_types.h"
+#include "core/values/stored_types.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "data/records/legacy_record.h"
+#include "core/rows/legacy_record.h"
 
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"

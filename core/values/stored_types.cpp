@@ -1,4 +1,4 @@
-#include "data/records/stored_types.h"
+#include "core/values/stored_types.h"
 
 #include <cmath>
 

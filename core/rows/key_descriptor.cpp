@@ -1,4 +1,4 @@
-#include "data/records/key_descriptor.h"
+#include "core/rows/key_descriptor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,11 +7,9 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/text/character_table.h"
+#include "core/values/stored_types.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "data/context/stored_calculation.h"
-#include "data/files/storage_manager.h"
-#include "data/records/stored_types.h"
 
 namespace {
 
@@ -126,22 +124,16 @@ int CompareTypedKeyBytes(int32_t fieldType, const uint8_t* a, const uint8_t* b, 
     }
 }
 
-int CompareTypedValues(int32_t fieldType, bool noLeadByte, const uint8_t* a, int32_t lengthA,
-                       const uint8_t* b, int32_t lengthB) {
-    int32_t length = std::min(lengthA, lengthB);
-    int32_t skip = 0;
-    if (!noLeadByte && length > 0) {
-        if (a[0] != b[0])
-            return a[0] < b[0] ? -1 : 1;
-        skip = 1;
-    }
-    StorageManager* manager = TheStorageManager();
-    const uint8_t* table = manager != nullptr ? manager->OrderingTable() : nullptr;
-    int c = BinaryType(fieldType) ? CompareUnsigned(a + skip, b + skip, length - skip)
-                                  : CompareTypedKeyBytes(fieldType, a + skip, b + skip, length - skip, table);
-    if (c == 0 && (fieldType == 1 || fieldType == 2) && lengthA != lengthB)
-        c = lengthA < lengthB ? -1 : 1;
-    return c;
+int32_t RowKeySource::ColumnKeyBytes(int16_t fieldNumber, int32_t fieldType, bool noLeadByte, uint8_t* out,
+                                     int32_t length) {
+    return m_row.GetColumnFieldBytes(fieldNumber, fieldType, !noLeadByte, length, out);
+}
+
+bool RowKeySource::GetFieldType(int16_t fieldNumber, FieldType& out) {
+    if (fieldNumber < 1 || fieldNumber > m_row.RowColumnCount())
+        return false;
+    m_row.ColumnInfo(fieldNumber, out, true);
+    return true;
 }
 
 void KeyDescriptor::Init(const uint8_t* orderingTable, bool noLeadBytes) {
@@ -201,13 +193,13 @@ int KeyDescriptor::AddField(KeySource* source, int16_t fieldNumber, const FieldT
     return AppendSegment(source, fieldNumber, fieldType, length, start, fold, descending, noLeadByte);
 }
 
-int KeyDescriptor::AddCalculation(StoredCalculation* calculation, bool owns, bool fold, bool descending,
+int KeyDescriptor::AddCalculation(KeyCalculation* calculation, bool owns, bool fold, bool descending,
                                   bool noLeadByte) {
     if (calculation == nullptr)
         return 0;
-    // A calculation that keeps its value's type gives text.
-    int32_t valueType = calculation->m_valueType == CalculationStoredType ? TypeCharacter : calculation->m_valueType;
-    uint8_t subtype = calculation->m_subtype == CalculationDefaultSubtype ? 0 : calculation->m_subtype;
+    int32_t valueType = 0;
+    uint8_t subtype = 0;
+    calculation->KeyValueType(valueType, subtype);
     int32_t fieldType = ValueTypeToFieldType(valueType, subtype);
     int32_t length = 0;
     if (!IsCompoundValueType(valueType)) {
@@ -394,11 +386,13 @@ bool KeyDescriptor::Matches(const KeyDescriptor& other, bool loose) const {
 int32_t KeyDescriptor::ProduceValue(const KeySegment& segment, KeySource* source, uint8_t* out,
                                     int32_t length) const {
     if (segment.calculation == nullptr)
-        return source->ColumnKeyBytes(segment.fieldNumber, segment.fieldType, segment.noLeadByte, out, length);
+        return source->ColumnKeyBytes(segment.fieldNumber, segment.fieldType, segment.noLeadByte, out,
+                                      length);
     FullValueCell value;
     segment.calculation->Evaluate(CurrentRowSession(), value);
     int32_t count = 0;
-    value.PackForField(static_cast<int16_t>(segment.fieldType), !segment.noLeadByte, length, out, count, false);
+    value.PackForField(static_cast<int16_t>(segment.fieldType), !segment.noLeadByte, length, out, count,
+                       false);
     return std::clamp<int32_t>(count, 0, length);
 }
 
@@ -755,8 +749,8 @@ void FoldKeyText(int32_t fieldType, bool fold, bool noLeadByte, uint8_t* out, in
 
 } // namespace
 
-int32_t MakeColumnKeyBytes(ListObject& row, int16_t fieldNumber, int32_t fieldType, bool fold, bool noLeadByte,
-                           int32_t maximum, uint8_t* out) {
+int32_t MakeColumnKeyBytes(ListObject& row, int16_t fieldNumber, int32_t fieldType, bool fold,
+                           bool noLeadByte, int32_t maximum, uint8_t* out) {
     int32_t count = row.GetColumnFieldBytes(fieldNumber, fieldType, !noLeadByte, maximum, out);
     FoldKeyText(fieldType, fold, noLeadByte, out, count);
     return count;

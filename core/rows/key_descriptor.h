@@ -41,10 +41,25 @@
 #include "core/rows/field_types.h"
 
 class CountedString;
+class DataSession;
 class ListObject;
 class ValueCell;
 struct SortFieldList;
-struct StoredCalculation;
+
+// A calculation whose value a key segment holds in place of a field's. The
+// key asks it for the type of its value when the segment is made, for its
+// value in the current session when key bytes are made, and, when the key
+// owns it, to free its code before it is deleted. The data engine's stored
+// calculations are such.
+class KeyCalculation {
+public:
+    virtual ~KeyCalculation() = default;
+    // The value type and subtype the segment's bytes have.
+    virtual void KeyValueType(int32_t& valueType, uint8_t& subtype) const = 0;
+    // The value in the session; an empty value when there is none.
+    virtual void Evaluate(DataSession* session, ValueCell& out) const = 0;
+    virtual void FreeCode() = 0;
+};
 
 // What a segment reads its value from: a record buffer or a list line. The
 // source writes the key bytes of one field (lead byte unless noLeadByte,
@@ -63,6 +78,19 @@ public:
 class KeyLineSource : public KeySource {
 public:
     virtual void MakeLineCurrent(int32_t line) = 0;
+};
+
+// Key bytes of a row for key descriptors: header words and columns through
+// ListObject::GetColumnFieldBytes.
+class RowKeySource : public KeySource {
+public:
+    explicit RowKeySource(ListObject& row) : m_row(row) {}
+    int32_t ColumnKeyBytes(int16_t fieldNumber, int32_t fieldType, bool noLeadByte, uint8_t* out,
+                           int32_t length) override;
+    bool GetFieldType(int16_t fieldNumber, FieldType& out) override;
+
+private:
+    ListObject& m_row;
 };
 
 // Field numbers of the built-in key values.
@@ -93,7 +121,7 @@ struct KeySegment {
     int16_t offset = 0;  // in the key
     // When set, the calculation's value stands for the field's; deleted
     // with the descriptor when owned.
-    StoredCalculation* calculation = nullptr;
+    KeyCalculation* calculation = nullptr;
     bool ownsCalculation = false;
 };
 
@@ -123,7 +151,7 @@ public:
     // calculation gives in the current session. With owns the descriptor
     // deletes it when cleared. The new segment count, 0 when nothing was
     // added (an owned calculation is then deleted at once).
-    int AddCalculation(StoredCalculation* calculation, bool owns, bool fold, bool descending, bool noLeadByte);
+    int AddCalculation(KeyCalculation* calculation, bool owns, bool fold, bool descending, bool noLeadByte);
 
     // The stored segment list. ReadStored leaves no segments when the
     // format byte is not 0; the descriptor takes noLeadBytes as its flag.
@@ -152,7 +180,7 @@ public:
                          bool allButLast) const;
     int CompareLineWithKey(KeyLineSource* list, int32_t line, const uint8_t* key);
     int CompareLines(KeyLineSource* list, int32_t lineA, int32_t lineB);
-    // A sort descriptor for a list (key_lines.cpp): maximum key length 5120,
+    // A sort descriptor for a list (data/records/key_lines.cpp): maximum key length 5120,
     // the list's ordering table, one segment without lead byte for each sort
     // field that names a column of the list or carries a calculation.
     void BuildFromSortFields(ListObject& list, const SortFieldList& fields);
@@ -199,8 +227,8 @@ public:
 private:
     void BuildSegment(const KeySegment& segment, KeySource* source, uint8_t* out) const;
     int32_t ProduceValue(const KeySegment& segment, KeySource* source, uint8_t* out, int32_t length) const;
-    int AppendSegment(KeySource* source, int16_t fieldNumber, int32_t fieldType, int32_t length, int16_t start,
-                      bool fold, bool descending, bool noLeadByte);
+    int AppendSegment(KeySource* source, int16_t fieldNumber, int32_t fieldType, int32_t length,
+                      int16_t start, bool fold, bool descending, bool noLeadByte);
     void ReleaseCalculations();
     void Reoffset();
     int SegmentEnd(bool firstSegmentOnly, bool allButLast) const;
@@ -222,11 +250,6 @@ private:
 // everything else as unsigned bytes.
 int CompareTypedKeyBytes(int32_t fieldType, const uint8_t* a, const uint8_t* b, int32_t length,
                          const uint8_t* orderingTable);
-// Two values' key bytes over the shorter length with the program's ordering
-// table, after their lead bytes when they have them; for types 1 and 2 an
-// equal prefix puts the shorter first.
-int CompareTypedValues(int32_t fieldType, bool noLeadByte, const uint8_t* a, int32_t lengthA,
-                       const uint8_t* b, int32_t lengthB);
 
 // The case-fold table: entry b is the upper-case form of stored character
 // b, in the stored set, on the fixed Windows-1252 case tables (never the C
@@ -242,8 +265,8 @@ bool NamesEqual(const CountedString& first, const CountedString& second, bool ig
 // The key bytes of one value as a segment of the field type would hold
 // them (lead byte unless noLeadByte, folded for text types 1 and 2 when
 // asked), at most maximum of them; the count.
-int32_t MakeColumnKeyBytes(ListObject& row, int16_t fieldNumber, int32_t fieldType, bool fold, bool noLeadByte,
-                           int32_t maximum, uint8_t* out);
+int32_t MakeColumnKeyBytes(ListObject& row, int16_t fieldNumber, int32_t fieldType, bool fold,
+                           bool noLeadByte, int32_t maximum, uint8_t* out);
 // The same for a column of a line of a list; the line is made current
 // first.
 int32_t MakeLineColumnKeyBytes(ListObject& list, int32_t line, int16_t column, int32_t fieldType, bool fold,
