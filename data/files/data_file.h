@@ -2,12 +2,87 @@
 // free-space bookkeeping, the lock list, the national sort order, the cache
 // generation, and the rules by which several programs share the file.
 //
-// Writers of all programs are serialised by the update lock, a one-byte
-// lock at offset 0 of segment 1, held from a session's first file operation
-// inside an update until its blocks are written back. A committing writer
-// of a multi-user file bumps the change counter at offset 502; a program
-// that sees the counter move starts a new cache generation, so every block
-// it cached before is read again.
+// The rules of a commit. An update is the work of one session between its
+// BeginUpdate and EndUpdate; what it changes reaches the file at its commit
+// (EndUpdate with commit, or FlushUpdate inside the update). The code names
+// the rule it keeps where it keeps it ("Commit rule N").
+//
+// Commit rule 1 (one writer). Writers of all programs are serialised by the
+//   update lock, a one-byte lock at offset 0 of segment 1 (a single-user
+//   file takes no byte), taken by a session's first file operation inside
+//   an update and given up when the update ends, after its write-back.
+//
+// Commit rule 2 (held blocks). A block changed inside an update stays in
+//   this program's block cache, held by the session, and is never written to
+//   make room: the cache grows beyond its budget for it, up to
+//   HeldBlockMemory bytes of extra entries, and past that spills it to a
+//   private temporary file (HeldBlockSpill), from which it comes back when
+//   used again and from which it is written at commit. A block that can be
+//   kept nowhere fails its update with 1002. A changed block that no update
+//   holds (changed outside an update) is written whenever the cache needs
+//   room, and the change counter of its multi-user file bumped after it
+//   (rule 4). An update that ends without committing drops its held and
+//   spilled blocks, and the header fields and slot definitions it changed
+//   in memory are read again from the file.
+//
+// Commit rule 3 (freed space waits). A record block given back inside an
+//   update is zeroed at once but joins a free chain only at the write-back
+//   (FreeRecordBlockWhenWritten, ChainFreedBlocks), and the entries of record
+//   blocks it emptied are passed over by new pieces until then: a crash
+//   between the blocks of a commit leaves old records naming the pieces and
+//   blocks they had, which still hold the old bytes or nothing. An update
+//   that does not commit forgets both.
+//
+// Commit rule 4 (the write-back). A commit writes, in this order: the
+//   definitions of the changed open slots into their directory records
+//   (blocks the write-back then takes along); the blocks rule 3 kept back,
+//   chained into their free chains with the header; every block the session
+//   holds in the cache, one by one in the order of its chain (a header block
+//   takes the header fields from memory just before it is written); the
+//   session's spilled blocks; last, for every multi-user file written since
+//   the counters were last bumped, the change counter at offset 502 of
+//   segment 1, bumped and written directly.
+//   Nothing orders the blocks among themselves, and the commit syncs none
+//   of them: the segments are synced when FlushUpdate is asked to, or when
+//   an update that ends with a flush gives up the lock (rule 5).
+//
+// Commit rule 5 (the writer's marker). Before its first write under the
+//   update lock (a cached or spilled block, the change counter, the zero
+//   blocks that grow or add a segment) the holder makes the marker file
+//   beside segment 1, segment 1's path followed by "~writer" (a name no
+//   segment can have), and syncs it and its folder; failing to make it never
+//   fails the write. Giving up the lock syncs the segments when asked
+//   (rule 4), then removes the marker, then gives up the byte. A marker found
+//   while nobody else holds the update lock names a writer that died
+//   between its first write and the end of its update.
+//
+// Commit rule 6 (a dead writer's marker). A program that takes the update
+//   lock and finds a marker it did not make takes the marker over (so that
+//   CrashedWriterFound answers true). As soon as both directories are open
+//   it runs the full check of the file, without repair, under that lock, and
+//   prints the check's result on stderr; findings go to the list of data file
+//   problems, and nothing is repaired unless asked. The marker stays until
+//   the check has run and is removed when the lock is next given up.
+//
+// Commit rule 7 (what a reader may assume). No other program sees a block
+//   of an update whose write-back has not begun (rule 2). Inside the
+//   program the cache is shared: a block held by one session's update is
+//   refused to the updates of the others (1224), and a session that does not
+//   update reads the cached block as it stands. While a write-back runs, a reader that does not
+//   hold the update lock may meet some of its blocks new and some old: the
+//   index cursor of a multi-user file tries again, and takes as damage only
+//   what fails with the update lock held. A program in which no session
+//   updates a multi-user file, and that does not use it alone, reads the
+//   change counter directly (CheckChangeCounter) when it takes the update
+//   lock, when it begins exclusive use, at an index find that is not a step
+//   to the next or previous key, at an index retry and when a record buffer
+//   is refreshed; when the counter moved (another program committed), a new
+//   cache generation begins, so every block it cached before is read again.
+//
+// Commit rule 8 (after a crash). A commit is not atomic: a writer that dies
+//   during its write-back leaves every block with its old or its new bytes.
+//   Records the update did not touch are whole; rules 3 and 6 let the next
+//   program find the rest, and a repair drops the records it cannot trust.
 //
 // Users of a multi-user file. Every program that has the file open in
 // multi-user mode holds a shared lock on the registration byte of segment 1
@@ -134,15 +209,9 @@ public:
     bool AllocateBlockAddress(DataSession* session, RecordAddress& address);
     void FreeBlock(DataSession* session, int segment, int32_t block);
 
-    // What an update takes from records is not handed out again before its
-    // blocks are written: commits reach the disk block by block, and a crash
-    // between them leaves old records naming the pieces and blocks they had,
-    // which must still hold the old bytes or nothing. A record block given
-    // back inside an update (FreeRecordBlockWhenWritten) is zeroed at once
-    // but joins a free chain only when the update is written back
-    // (ChainFreedBlocks, called by the cache); the entries of record blocks
-    // it emptied are passed over by new pieces until then. An abandoned
-    // update forgets both.
+    // Commit rule 3: what an update takes from records is not handed out
+    // again before its blocks are written (ChainFreedBlocks is called by the
+    // cache's write-back).
     void FreeRecordBlockWhenWritten(DataSession* session, int segment, int32_t block);
     void ChainFreedBlocks(DataSession* session); // null: every session's
     void ForgetFreedBlocks(DataSession* session);
@@ -208,8 +277,8 @@ public:
     // Without a requested number an existing slot of the name is the
     // answer; otherwise a new slot keeps the definition, gets its record
     // number and connection indexes and the definition's indexes.
-    DataFileSlot* CreateSlot(DataSession* session, const std::string& name, const RecordDefinition* definition,
-                             bool ignoreCase, int32_t requested);
+    DataFileSlot* CreateSlot(DataSession* session, const std::string& name,
+                             const RecordDefinition* definition, bool ignoreCase, int32_t requested);
     // The open slots, most recently opened first.
     const std::vector<DataFileSlot*>& OpenSlots() const { return m_openSlots; }
     // Writes the definition of every open slot marked changed.
@@ -228,34 +297,12 @@ public:
 
     // ---- Checks and repairs (data/records/data_file_check.cpp) ----
     // Each check runs as one file operation under the update lock; 1593 on
-    // a read-only file. Findings go to the list of data file problems.
+    // a read-only file. Findings go to the list of data file problems; the
+    // steps are DataFileCheck's (data/records/data_file_check.h).
 
-    // Classifies every block; when repairing rebuilds the free chains, the
-    // used counts and the slots' record chains.
-    bool ScanBlocks(DataSession* session, bool report, bool repair, bool& damaged);
-    bool CheckSlotRecords(DataSession* session, int32_t slotNumber, bool report, bool repair, bool& damaged,
-                          bool& overflow);
-    bool CheckRecordBlock(DataSession* session, int32_t slotNumber, const RecordAddress& address, bool report,
-                          bool repair, bool& damaged, RecordAddress& next, int32_t& records, int64_t& bytes,
-                          int32_t& highest, struct PieceClaims* claims = nullptr);
+    // Checks a slot's indexes (data/records/index_rebuild.cpp).
     bool CheckSlotIndexes(DataSession* session, int32_t slotNumber, bool report, bool rebuild, bool renumber,
                           bool& damaged);
-    // Drops a slot's unusable directory record (its first piece becomes a
-    // piece of no record) and refills the slot directory's indexes.
-    void DropDirectoryRecord(DataSession* session, int32_t slotNumber, const RecordAddress& address);
-    // Settles the record numbers that more than one record of an open slot
-    // carries (a block written over another leaves such copies): the record
-    // the slot's number index names, else the first in block order, keeps
-    // the number; a copy that shares its continuation pieces with it, or any
-    // copy in one of the directories (whose record number is the slot or
-    // index number), is dropped, and any other copy takes a new number.
-    // False when the slot's blocks could not be walked.
-    bool SettleDuplicateNumbers(DataSession* session, DataFileSlot* slot, bool report, bool& damaged);
-    // Gives the two directories back the four indexes of fixed numbers when
-    // any is missing (a damaged page or record of the index directory):
-    // from their records when those can be read, else made again from the
-    // built-in definitions; then the directories' indexes are refilled.
-    bool RestoreDirectoryIndexes(DataSession* session, bool report);
     // The full check of the listed slots (all when null); 1 when damage was
     // found and not repaired, else the first error.
     int16_t CheckDataFile(DataSession* session, const std::vector<int32_t>* slots, bool blocks, bool records,
@@ -289,7 +336,8 @@ public:
     // A new last segment of that size in the folder (empty: segment 1's).
     int16_t AddSegment(DataSession* session, const std::string& folder, int32_t size, int& number);
     int16_t RemoveLastSegment(DataSession* session, int segment);
-    void GetDataFileSpaceFigures(DataSession* session, int64_t& total, int32_t& freeBlocks, int32_t& administrative);
+    void GetDataFileSpaceFigures(DataSession* session, int64_t& total, int32_t& freeBlocks,
+                                 int32_t& administrative);
     // The name the file of segment n has (folder not included).
     std::string SegmentFileNameFor(int segment) const;
 
@@ -340,12 +388,9 @@ public:
     bool CanAddSegment() const { return m_segmentCount < MaxSegments; }
     bool IsDataFileReadOnly() const { return m_readOnly; }
 
-    // ---- The writer's marker ----
-    // A file beside segment 1 that exists while a holder of the update lock
-    // has begun writing and not yet flushed; one left behind names a writer
-    // that died in the middle.
+    // ---- The writer's marker (commit rules 5 and 6) ----
     std::string WriterMarkerPath() const;
-    // Called before every write made under the update lock.
+    // Called before every write made under the update lock (commit rule 5).
     void NoteWriting();
     // Whether this program found a dead writer's marker (and ran the check).
     bool CrashedWriterFound() const { return m_crashedWriterFound; }
@@ -361,8 +406,8 @@ private:
     int16_t DecideStatus(DataSession* session, uint8_t* header, bool readOnly, bool forLibrary);
     bool Register(DataSession* session);
     bool MakeLockList(DataSession* session);
-    DataFileSlot* AddSlotRecord(DataSession* session, const std::string& name, const RecordDefinition* definition,
-                                int32_t requested);
+    DataFileSlot* AddSlotRecord(DataSession* session, const std::string& name,
+                                const RecordDefinition* definition, int32_t requested);
     bool ReadFileInformation(DataSession* session);
     bool TakeFromChain(DataSession* session, RecordAddress& head, RecordAddress& result);
     bool TakeNeverUsed(DataSession* session, RecordAddress& result);
@@ -423,10 +468,10 @@ private:
     bool m_crashedWriterFound = false;
     void FindDeadWritersMarker(DataSession* session);
     void RemoveWriterMarker();
-    // The header fields a repairing scan rebuilds.
+    // The header fields a repairing scan rebuilds, and the directories a
+    // repair restores.
     friend class BlockScan;
-
-
+    friend class DataFileCheck;
 
     // Open slots, most recently opened first; owned.
     std::vector<DataFileSlot*> m_openSlots;

@@ -14,6 +14,7 @@
 #include "data/files/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/records/data_file_slot.h"
+#include "data/records/directory_indexes.h"
 #include "data/records/directory_row.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
@@ -655,15 +656,12 @@ bool DataFile::OpenIndexDirectory(DataSession* session) {
 
     DataFileSlot* indexes = m_indexDirectorySlot;
     DataFileSlot* slots = m_slotDirectorySlot;
-    FieldType recordNumber{24, 0, 0};
-    bool ok = indexes->CreateFieldIndex(session, KeyFieldRecordNumber, recordNumber, false, true, false,
-                                        IndexOfIndexNumbers) != nullptr &&
-              indexes->CreateFieldIndex(session, IndexColumnSlot, FieldType{26, 0, 0}, true, false, false,
-                                        IndexOfIndexSlots) != nullptr &&
-              slots->CreateFieldIndex(session, KeyFieldRecordNumber, recordNumber, false, true, false,
-                                      IndexOfSlotNumbers) != nullptr &&
-              slots->CreateFieldIndex(session, SlotColumnName, FieldType{21, 0, 255}, true, false, true,
-                                      IndexOfSlotNames) != nullptr;
+    bool ok = true;
+    for (const DirectoryIndex& index : DirectoryIndexes) {
+        DataFileSlot* directory = index.directory == IndexDirectoryNumber ? indexes : slots;
+        ok = ok && directory->CreateFieldIndex(session, index.field, index.type, index.appendNumber,
+                                               index.unique, index.fold, index.number) != nullptr;
+    }
     if (!ok) {
         session->SetError(DataFileRefused, true);
         return false;

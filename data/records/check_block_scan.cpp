@@ -1,0 +1,578 @@
+// The block scan: every block of every segment classified by its markers
+// (bytes 510 and 511):
+//
+//   510        511        the block is
+//   0          any        free
+//   1 to 60    nonzero    an index page of the filled form, index 510 * 256 + 511
+//   1 to 60    0          an older-layout block of that slot
+//   128        any        a shared older-layout block
+//   129        any        a record block; bytes 0-3 its slot number
+//   130        any        an index page of the plain form; bytes 0-3 its index number
+//   other      = 510      an administrative block (header, lock list, ...)
+//   other      other      damaged
+//
+// Every slot and index of the directories is listed, however many there
+// are: a record block of a slot that is not listed is reported but never
+// zero-filled by a repair, since its data may still be good.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "data/context/data_session.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/files/storage_manager.h"
+#include "data/records/data_file_check.h"
+#include "data/records/data_file_slot.h"
+#include "data/records/directory_row.h"
+#include "data/records/index_cursor.h"
+#include "data/records/problem_list.h"
+#include "data/records/record_buffer.h"
+
+// The work of one block scan.
+class BlockScan {
+public:
+    BlockScan(DataFileCheck& check, DataFile* file, DataSession* session, bool report, bool repair)
+        : m_check(check), m_file(file), m_session(session), m_report(report), m_repair(repair),
+          m_poller(session, repair), m_cache(TheStorageManager()->Cache()) {}
+
+    bool Run(bool& damaged);
+
+private:
+    struct SlotWork {
+        int32_t number = 0;
+        RecordAddress address;
+        int32_t recordBlocks = 0;
+        int32_t olderBlocks = 0;
+        RecordAddress heads[FreeSpaceClassCount];
+    };
+    // What a block was found to be.
+    enum class Found { Used, Free, Damaged, Failed };
+
+    bool ListDirectories();
+    bool ClearFreeChains();
+    bool ScanSegments(int32_t& freeCount);
+    int32_t ScannedSize(int segment);
+    void ScanSegment(int segment, int32_t& end, RecordAddress& freeChain, int32_t& freeCount);
+    Found Classify(const RecordAddress& address, uint8_t* block);
+    Found CountPage(int32_t indexNumber);
+    Found ScanRecordBlock(const RecordAddress& address, uint8_t* block);
+    bool FreeScannedBlock(const RecordAddress& address, int32_t& end, RecordAddress& freeChain,
+                          int32_t& freeCount);
+    bool PushOnChain(SlotWork& work, int freeClass, const RecordAddress& address, uint8_t* block);
+    bool CheckCounters(int32_t freeCount, bool& damaged);
+    void CheckFreeChains(bool& damaged);
+    bool FinishSlots(bool& damaged);
+    void FinishSlot(SlotWork& work, bool& damaged);
+    bool ChainsMatch(const SlotWork& work, const std::vector<uint8_t>& definition);
+    void FinishIndexes();
+    void StorePageCount(const DirectoryEntry& entry, DirectoryRow& row, std::vector<uint8_t>& definition);
+    bool WriteHeader();
+    bool ReadDefinition(const RecordAddress& address, DirectoryRow& row, std::vector<uint8_t>& definition);
+    bool WriteDefinition(int32_t slotNumber, DirectoryRow& row, std::vector<uint8_t>& definition);
+    RecordAddress Unpack(const uint8_t* bytes) const { return m_check.Unpack(bytes); }
+    void Pack(const RecordAddress& address, uint8_t* out) const {
+        PackBlockAddress(m_file->LayoutFlag(), address.segment, address.offset, address.block, out);
+    }
+
+    DataFileCheck& m_check;
+    DataFile* m_file;
+    DataSession* m_session;
+    bool m_report;
+    bool m_repair;
+    StepPoller m_poller;
+    BlockCache& m_cache;
+    std::vector<SlotWork> m_slots;
+    std::map<int32_t, size_t> m_slotIndex;
+    std::vector<DirectoryEntry> m_indexes;
+    std::map<int32_t, int32_t> m_pages; // by index number
+    bool m_ownOlder[DataFileCheck::HighestUserSlot + 1] = {};
+    bool m_sharedInUse = false;
+    int32_t m_sharedBlocks = 0;
+    int32_t m_ends[MaxSegments + 1] = {};
+    RecordAddress m_chains[MaxSegments + 1];
+};
+
+bool BlockScan::ReadDefinition(const RecordAddress& address, DirectoryRow& row,
+                               std::vector<uint8_t>& definition) {
+    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    int16_t pending = m_session->PendingError();
+    if (m_file->SlotDirectory()->ReadRecord(m_session, *buffer, address) != 0 || !row.Read(*buffer)) {
+        m_session->SetError(pending, true);
+        return false;
+    }
+    definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
+    return true;
+}
+
+// Stores the definition into the directory record the buffer holds and
+// gives it to the open slot.
+bool BlockScan::WriteDefinition(int32_t slotNumber, DirectoryRow& row, std::vector<uint8_t>& definition) {
+    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
+    row.Write(*buffer);
+    if (m_file->SlotDirectory()->UpdateRecord(m_session, *buffer, false) != 0)
+        return false;
+    DataFileSlot* open = m_file->FindSlot(m_session, slotNumber, false);
+    if (open != nullptr) {
+        open->ReadDefinition(definition.data(), SlotDefinitionSize);
+        open->ClearChanged();
+    }
+    return true;
+}
+
+bool BlockScan::WriteHeader() {
+    m_file->m_headerChanged = true;
+    return m_file->WriteHeaderBlock(m_session) && m_session->FlushUpdate(false) == 0;
+}
+
+bool BlockScan::ListDirectories() {
+    std::vector<DirectoryEntry> slots;
+    int16_t code = m_check.ListDirectory(m_file->SlotDirectory(), IndexOfSlotNumbers, slots);
+    if (code == 0)
+        code = m_check.ListDirectory(m_file->IndexDirectory(), IndexOfIndexNumbers, m_indexes);
+    if (code != 0) {
+        m_session->SetError(code);
+        return false;
+    }
+    for (const DirectoryEntry& entry : slots) {
+        SlotWork work;
+        work.number = entry.number;
+        work.address = entry.address;
+        m_slotIndex[entry.number] = m_slots.size();
+        m_slots.push_back(work);
+        DirectoryRow row;
+        std::vector<uint8_t> definition;
+        if (entry.number > DataFileCheck::HighestUserSlot || !ReadDefinition(entry.address, row, definition))
+            continue;
+        if (definition[SlotDefinitionShared] != 0 && definition[SlotDefinitionSharedVariant] != 0)
+            m_sharedInUse = true;
+        else if (definition[SlotDefinitionShared] != 0)
+            m_ownOlder[entry.number] = true;
+    }
+    for (const DirectoryEntry& entry : m_indexes)
+        m_pages[entry.number] = 0;
+    return true;
+}
+
+// --- the blocks --------------------------------------------------------------------------------
+
+// A repair starts from empty free chains with the file marked damaged, so
+// that a scan broken off leaves a file that is known to need another.
+bool BlockScan::ClearFreeChains() {
+    m_file->m_freeChain = RecordAddress();
+    for (int segment = 1; segment <= m_file->m_segmentCount; ++segment)
+        m_file->m_segmentTable[segment].freeChain = RecordAddress();
+    m_file->m_damaged = true;
+    return WriteHeader();
+}
+
+// The segments from the last to the first; a repair stores each one's
+// rebuilt chain and counts as soon as it is done.
+bool BlockScan::ScanSegments(int32_t& freeCount) {
+    for (int segment = m_file->SegmentCount(); segment >= 1; --segment) {
+        ScanSegment(segment, m_ends[segment], m_chains[segment], freeCount);
+        if (m_session->PendingError() != 0)
+            return false;
+        if (!m_repair)
+            continue;
+        m_file->m_segmentTable[segment].used = m_ends[segment];
+        m_file->m_segmentTable[segment].freeChain = m_chains[segment];
+        m_file->m_freeCount = freeCount;
+        m_file->m_sharedBlockCount = m_sharedBlocks;
+        if (!WriteHeader())
+            return false;
+    }
+    return true;
+}
+
+// A damaged segment table can give any size: no more blocks are scanned
+// than the segment file holds. A repair gives the segment the size it has,
+// so that taking a block never reads past its end.
+int32_t BlockScan::ScannedSize(int segment) {
+    int32_t size = std::min(m_file->SegmentInfo(segment).size, MaxSegmentBlocks);
+    const CountedString& path = m_file->Segment(segment).FullPath();
+    struct stat status {};
+    if (::stat(std::string(reinterpret_cast<const char*>(path.Text()), path.Length()).c_str(), &status) == 0)
+        size = static_cast<int32_t>(std::min<int64_t>(size, (status.st_size + BlockSize - 1) / BlockSize));
+    if (m_repair && size < m_file->m_segmentTable[segment].size) {
+        m_file->m_segmentTable[segment].size = size;
+        m_file->m_headerChanged = true;
+    }
+    return size;
+}
+
+void BlockScan::ScanSegment(int segment, int32_t& end, RecordAddress& freeChain, int32_t& freeCount) {
+    end = ScannedSize(segment);
+    freeChain = RecordAddress();
+    for (int32_t number = end - 1; number >= 0; --number) {
+        if (segment == 1 && number == 0)
+            break;
+        if (!m_poller.Step())
+            return;
+        RecordAddress address{static_cast<int16_t>(segment), 0, number};
+        uint8_t* block = nullptr;
+        int16_t pending = m_session->PendingError();
+        if (!m_cache.GetBlock(m_session, m_file, segment, number, block, false)) {
+            // A block that cannot be read is passed over.
+            m_session->SetError(pending, true);
+            continue;
+        }
+        Found found = Classify(address, block);
+        if (found == Found::Failed)
+            return;
+        if (found == Found::Damaged) {
+            if (m_report)
+                ReportDataFileProblem(m_file, ProblemDamagedBlock, 0, 0, address);
+            if (m_repair)
+                MarkDataFileProblemsRepaired(m_file, ProblemDamagedBlock, 0, 0, address);
+        }
+        if ((found == Found::Free || (found == Found::Damaged && m_repair)) &&
+            !FreeScannedBlock(address, end, freeChain, freeCount))
+            return;
+    }
+}
+
+// What the block's markers make it (see the table at the top), counted
+// where it belongs.
+BlockScan::Found BlockScan::Classify(const RecordAddress& address, uint8_t* block) {
+    const uint8_t high = block[MarkerOffset];
+    const uint8_t low = block[MarkerOffset + 1];
+    const bool userSlot = high >= 1 && high <= DataFileCheck::HighestUserSlot;
+    if (high == MarkerFree)
+        return Found::Free;
+    if (userSlot && low != 0)
+        return CountPage(high * 256 + low);
+    if (userSlot) {
+        auto found = m_slotIndex.find(high);
+        if (!m_ownOlder[high] || found == m_slotIndex.end())
+            return Found::Damaged;
+        ++m_slots[found->second].olderBlocks;
+        return Found::Used;
+    }
+    if (high == DataFileCheck::MarkerSharedOlder) {
+        if (!m_sharedInUse)
+            return Found::Damaged;
+        ++m_sharedBlocks;
+        return Found::Used;
+    }
+    if (high == MarkerRecordBlock)
+        return ScanRecordBlock(address, block);
+    if (high == MarkerIndexPage)
+        return CountPage(static_cast<int32_t>(ReadBigEndian32(block + IndexPlainNumber)));
+    return high != low ? Found::Damaged : Found::Used;
+}
+
+BlockScan::Found BlockScan::CountPage(int32_t indexNumber) {
+    auto found = m_pages.find(indexNumber);
+    if (found == m_pages.end())
+        return Found::Damaged;
+    ++found->second;
+    return Found::Used;
+}
+
+// A record block is counted for its slot; a repair puts it on the slot's
+// chain of its free-space class.
+BlockScan::Found BlockScan::ScanRecordBlock(const RecordAddress& address, uint8_t* block) {
+    auto found = m_slotIndex.find(DataFileCheck::BlockSlotNumber(block));
+    // A block of a slot without a usable directory record: its records may
+    // be good, so it stays as it is (used, unchained).
+    if (found == m_slotIndex.end())
+        return Found::Used;
+    SlotWork& work = m_slots[found->second];
+    if (!m_repair) {
+        ++work.recordBlocks;
+        return Found::Used;
+    }
+    int count = DataFileSlot::EntryCount(block);
+    int lowest = count > MaxBlockEntries ? 0 : DataFileSlot::LowestDataOffset(block);
+    int freeClass =
+        count > MaxBlockEntries || lowest < RecordBlockTable + 2 * count || lowest > RecordBlockEnd
+            ? -1
+            : DataFileSlot::FreeSpaceClassOf(lowest, count);
+    if (freeClass < 0)
+        return Found::Damaged;
+    if ((ReadBigEndian16(block + RecordBlockWord) >> 11) >= LongValueClassBase)
+        freeClass += LongValueClassBase;
+    ++work.recordBlocks;
+    return PushOnChain(work, freeClass, address, block) ? Found::Used : Found::Failed;
+}
+
+// A free block (or, in a repair, a damaged one, zero-filled) shortens the
+// used part when it ends it, else joins the segment's free chain.
+bool BlockScan::FreeScannedBlock(const RecordAddress& address, int32_t& end, RecordAddress& freeChain,
+                                 int32_t& freeCount) {
+    ++freeCount;
+    uint8_t* block = nullptr;
+    if (m_repair) {
+        if (!m_cache.GetBlock(m_session, m_file, address.segment, address.block, block, false))
+            return false;
+        std::memset(block, 0, BlockSize);
+    }
+    if (address.block == end - 1) {
+        end = address.block;
+    } else {
+        if (m_repair)
+            Pack(freeChain, block + NextBlockOffset);
+        freeChain = address;
+    }
+    if (m_repair)
+        BlockCache::MarkDirty(block);
+    return true;
+}
+
+bool BlockScan::PushOnChain(SlotWork& work, int freeClass, const RecordAddress& address, uint8_t* block) {
+    RecordAddress front = work.heads[freeClass];
+    if (front.segment != 0) {
+        uint8_t* data = nullptr;
+        if (!m_cache.GetBlock(m_session, m_file, front.segment, front.block, data, false))
+            return false;
+        Pack(address, data + RecordBlockPrevious);
+        BlockCache::MarkDirty(data);
+        // The block read may have moved: read it again.
+        if (!m_cache.GetBlock(m_session, m_file, address.segment, address.block, block, false))
+            return false;
+    }
+    Pack(front, block + RecordBlockNext);
+    std::memset(block + RecordBlockPrevious, 0, 4);
+    WriteBigEndian16(static_cast<uint16_t>((freeClass << 11) | DataFileSlot::EntryCount(block)),
+                     block + RecordBlockWord);
+    BlockCache::MarkDirty(block);
+    work.heads[freeClass] = address;
+    return true;
+}
+
+// --- the header's counters and chains ----------------------------------------------------------
+
+// A check that found no damage corrects the free-block and shared-block
+// counters in the header.
+bool BlockScan::CheckCounters(int32_t freeCount, bool& damaged) {
+    bool found = m_file->IsDamaged();
+    if (found && m_report)
+        ReportDataFileProblem(m_file, ProblemFileDamaged);
+    CheckFreeChains(found);
+    if (found) {
+        damaged = true;
+        return true;
+    }
+    if (m_file->m_freeCount == freeCount && m_file->m_sharedBlockCount == m_sharedBlocks)
+        return true;
+    m_file->m_freeCount = freeCount;
+    m_file->m_sharedBlockCount = m_sharedBlocks;
+    if (!WriteHeader())
+        return false;
+    if (m_report)
+        ReportDataFileProblem(m_file, ProblemCountersCorrected);
+    return true;
+}
+
+void BlockScan::CheckFreeChains(bool& damaged) {
+    for (int segment = 0; segment <= m_file->SegmentCount(); ++segment) {
+        if (segment > 0 && m_ends[segment] > m_file->SegmentInfo(segment).used) {
+            damaged = true;
+            if (m_report)
+                ReportDataFileProblem(m_file, ProblemFileDamaged, 0, 0,
+                                      RecordAddress{static_cast<int16_t>(segment), 0, 0},
+                                      m_file->SegmentInfo(segment).used);
+        }
+        RecordAddress at = segment == 0 ? m_file->GeneralFreeChain() : m_file->SegmentInfo(segment).freeChain;
+        std::set<std::pair<int, int32_t>> seen;
+        while (at.segment != 0) {
+            uint8_t* block = nullptr;
+            int16_t pending = m_session->PendingError();
+            bool readable = at.segment <= m_file->SegmentCount() && at.block > 0 &&
+                            at.block < m_file->SegmentInfo(at.segment).size &&
+                            seen.insert({at.segment, at.block}).second &&
+                            m_cache.GetBlock(m_session, m_file, at.segment, at.block, block, false);
+            if (!readable)
+                m_session->SetError(pending, true);
+            if (!readable || block[MarkerOffset] != MarkerFree) {
+                damaged = true;
+                if (m_report)
+                    ReportDataFileProblem(m_file, ProblemFileDamaged, 0, 0, at);
+                break;
+            }
+            at = Unpack(block + NextBlockOffset);
+        }
+    }
+}
+
+// --- the slots and indexes ---------------------------------------------------------------------
+
+bool BlockScan::FinishSlots(bool& damaged) {
+    for (SlotWork& work : m_slots) {
+        if (!m_poller.Step())
+            return false;
+        FinishSlot(work, damaged);
+        if (m_session->PendingError() != 0)
+            return false;
+    }
+    return true;
+}
+
+// A repair stores the slot's rebuilt chains and block count; a check
+// compares the stored chains with what the scan counted and corrects the
+// block count.
+void BlockScan::FinishSlot(SlotWork& work, bool& damaged) {
+    DirectoryRow row;
+    std::vector<uint8_t> definition;
+    if (!ReadDefinition(work.address, row, definition))
+        return;
+    const int32_t owned = work.recordBlocks + work.olderBlocks;
+    if (m_repair) {
+        for (int chain = 0; chain < FreeSpaceClassCount; ++chain)
+            Pack(work.heads[chain], definition.data() + SlotDefinitionChains + 4 * chain);
+        WriteBigEndian32(owned, definition.data() + SlotDefinitionBlocks);
+        definition[SlotDefinitionDamagedA] = 0;
+        if (WriteDefinition(work.number, row, definition)) {
+            MarkDataFileProblemsRepaired(m_file, ProblemChainsDamaged, work.number);
+            MarkDataFileProblemsRepaired(m_file, ProblemForeignChainBlock, work.number);
+        }
+        return;
+    }
+    if (!ChainsMatch(work, definition)) {
+        damaged = true;
+        if (m_report)
+            ReportDataFileProblem(m_file, ProblemChainsDamaged, work.number);
+        return;
+    }
+    if (definition[SlotDefinitionShared] == 0 &&
+        static_cast<int32_t>(ReadBigEndian32(definition.data() + SlotDefinitionBlocks)) != owned) {
+        WriteBigEndian32(owned, definition.data() + SlotDefinitionBlocks);
+        if (WriteDefinition(work.number, row, definition) && m_report)
+            ReportDataFileProblem(m_file, ProblemSlotCountsCorrected, work.number);
+    }
+}
+
+// Whether the slot's stored chains link, both ways, exactly the record
+// blocks the scan found for it, each on the chain of its class.
+bool BlockScan::ChainsMatch(const SlotWork& work, const std::vector<uint8_t>& definition) {
+    int32_t chained = 0;
+    std::set<std::pair<int, int32_t>> seen;
+    for (int chain = 0; chain < FreeSpaceClassCount; ++chain) {
+        RecordAddress previous;
+        RecordAddress at = Unpack(definition.data() + SlotDefinitionChains + 4 * chain);
+        while (at.segment != 0) {
+            uint8_t* block = nullptr;
+            int16_t pending = m_session->PendingError();
+            bool readable = at.segment <= m_file->SegmentCount() &&
+                            seen.insert({at.segment, at.block}).second &&
+                            m_cache.GetBlock(m_session, m_file, at.segment, at.block, block, false);
+            if (!readable) {
+                m_session->SetError(pending, true);
+                return false;
+            }
+            RecordAddress back = Unpack(block + RecordBlockPrevious);
+            if (block[MarkerOffset] != MarkerRecordBlock ||
+                DataFileCheck::BlockSlotNumber(block) != work.number ||
+                (ReadBigEndian16(block + RecordBlockWord) >> 11) != chain ||
+                back.segment != previous.segment || back.block != previous.block)
+                return false;
+            ++chained;
+            previous = at;
+            at = Unpack(block + RecordBlockNext);
+        }
+    }
+    return chained == work.recordBlocks;
+}
+
+// Each index's page count in its definition becomes what the scan counted.
+void BlockScan::FinishIndexes() {
+    DataFileSlot* directory = m_file->IndexDirectory();
+    RecordBuffer* buffer = m_file->IndexDirectoryBuffer();
+    for (const DirectoryEntry& entry : m_indexes) {
+        DirectoryRow row;
+        int16_t pending = m_session->PendingError();
+        if (directory->ReadRecord(m_session, *buffer, entry.address) != 0 || !row.Read(*buffer)) {
+            m_session->SetError(pending, true);
+            continue;
+        }
+        std::vector<uint8_t> definition = row.Binary(IndexColumnDefinition, IndexDefinitionSize);
+        int32_t counted = m_pages[entry.number];
+        if (static_cast<int32_t>(ReadBigEndian32(definition.data() + IndexDefinitionPageCount)) == counted)
+            continue;
+        WriteBigEndian32(counted, definition.data() + IndexDefinitionPageCount);
+        StorePageCount(entry, row, definition);
+    }
+}
+
+void BlockScan::StorePageCount(const DirectoryEntry& entry, DirectoryRow& row,
+                               std::vector<uint8_t>& definition) {
+    RecordBuffer* buffer = m_file->IndexDirectoryBuffer();
+    row.SetBinary(IndexColumnDefinition, definition.data(), IndexDefinitionSize);
+    row.Write(*buffer);
+    m_file->IndexDirectory()->UpdateRecord(m_session, *buffer, false);
+    // The open cursor counts from the stored figure.
+    DataFileSlot* slot = m_file->FindSlot(m_session, row.Integer(IndexColumnSlot), false);
+    IndexCursor* cursor = slot == nullptr ? nullptr : slot->FindCursor(entry.number);
+    if (cursor == nullptr)
+        return;
+    std::vector<uint8_t> segments = row.Binary(IndexColumnSegments, 74);
+    int16_t keep = m_session->PendingError();
+    if (!cursor->TakeDefinition(m_session, definition.data(), segments.data(), 74))
+        m_session->SetError(keep, true);
+}
+
+// --- the scan ----------------------------------------------------------------------------------
+
+bool BlockScan::Run(bool& damaged) {
+    if (m_file->SlotDirectory() == nullptr || m_file->IndexDirectory() == nullptr ||
+        m_file->SlotDirectoryBuffer() == nullptr || m_file->IndexDirectoryBuffer() == nullptr) {
+        m_session->SetError(DataFileCheck::ErrorNoNumberIndex);
+        return false;
+    }
+    // Open slots hand their changes to the directory first, and blocks this
+    // update gave back join their free chains, so that what the scan reads
+    // and counts is current.
+    m_file->ChainFreedBlocks(m_session);
+    if (!m_file->WriteSlotDefinitions(m_session) || !ListDirectories())
+        return false;
+    if (m_repair && !ClearFreeChains())
+        return false;
+    int32_t freeCount = 0;
+    if (!ScanSegments(freeCount))
+        return false;
+    if (!m_repair) {
+        if (!CheckCounters(freeCount, damaged))
+            return false;
+    } else {
+        MarkDataFileProblemsRepaired(m_file, ProblemFileDamaged);
+    }
+    if (!FinishSlots(damaged))
+        return false;
+    FinishIndexes();
+    if (m_repair && m_session->PendingError() == 0) {
+        m_file->m_damaged = false;
+        m_file->m_headerChanged = true;
+        m_file->WriteHeaderBlock(m_session);
+    }
+    return m_session->PendingError() == 0;
+}
+
+bool DataFileCheck::ScanBlocks(bool report, bool repair, bool& damaged) {
+    // A repair first gives the directories back their own indexes, without
+    // which no slot or index can be listed.
+    if (repair && !RestoreDirectoryIndexes(report))
+        return false;
+    BlockScan scan(*this, m_file, m_session, report, repair);
+    bool ok = scan.Run(damaged);
+    DataFileSlot* directories[] = {m_file->m_slotDirectorySlot, m_file->m_indexDirectorySlot};
+    // A directory record whose number another record carries too is dropped
+    // before the directories' indexes are refilled.
+    for (DataFileSlot* directory : directories) {
+        if (!ok || !repair || directory == nullptr)
+            break;
+        ok = SettleDuplicateNumbers(directory, report, damaged);
+    }
+    // The directories' own indexes.
+    for (DataFileSlot* directory : directories) {
+        if (!ok || directory == nullptr)
+            break;
+        ok = m_file->CheckSlotIndexes(m_session, directory->SlotNumber(), report, repair, false, damaged);
+    }
+    return ok && m_session->PendingError() == 0;
+}
