@@ -148,16 +148,17 @@ int16_t DataSession::EndUpdate(bool commit, bool keepLocks, bool flush) {
     MakeCurrentForRows();
     if (m_updating && m_manager != nullptr) {
         if (commit && m_pendingError == 0) {
-            // Definitions first: writing them changes blocks that the
-            // write-back then takes along.
+            // Commit rule 4: definitions first, since writing them changes
+            // blocks that the write-back then takes along.
             WriteSlotDefinitions();
             if (m_pendingError == 0)
                 m_manager->WriteBack(this);
         }
         m_manager->ReleaseSessionBlocks(this);
-        // Files whose update lock this session holds: what is still marked
-        // changed was not written, so the header and slot definitions in
-        // memory are read again from the disk; then the lock goes.
+        // Commit rule 2: in files whose update lock this session holds, what
+        // is still marked changed was not written, so the header and slot
+        // definitions in memory are read again from the disk; then the lock
+        // goes (commit rules 1 and 5).
         bool reread = false;
         for (DataFile* file = m_manager->FirstDataFile(); file != nullptr; file = file->m_next) {
             if (file->UpdateHolder() != this)

@@ -404,8 +404,8 @@ CacheEntry* BlockCache::MakeRoomForHeldBlock() {
         }
     }
     if (!SpillEntry(candidate)) {
-        // The block could be kept nowhere: its update can no longer commit,
-        // and its entry is free for other work.
+        // Commit rule 2: the block could be kept nowhere, so its update can
+        // no longer commit, and its entry is free for other work.
         candidate->holder->SetError(FileWriteFailed);
     }
     Evict(candidate);
@@ -450,8 +450,8 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, const DiskF
         return false;
     entry = FindReusable();
     if (entry == nullptr) {
-        // Write what no update holds; blocks of running updates stay as
-        // they are, so that nobody sees half an update.
+        // Commit rule 2: write what no update holds; blocks of running
+        // updates stay as they are.
         m_takingEntry = true;
         if (AnyUnheldDirty()) {
             for (CacheEntry* candidate : m_entries) {
@@ -638,8 +638,7 @@ bool BlockCache::GetBlockPart(DataSession* session, DataFile* dataFile, int segm
             bool apart = wantedEnd < start || wantedStart > end;
             // A changed partial block whose loaded range lies apart from the
             // request is completed from the file around its changed bytes;
-            // writing it first would put a block of an uncommitted update
-            // into the file.
+            // writing it first would break commit rule 2.
             if (apart && entry->dirty) {
                 wantedStart = 0;
                 wantedEnd = BlockSize;
@@ -697,6 +696,7 @@ bool BlockCache::WriteInPlace(CacheEntry* entry) {
         return false;
     int offset = entry->partial ? entry->rangeStart : 0;
     int length = entry->partial ? entry->rangeLength : BlockSize;
+    // Commit rule 5.
     if (entry->dataFile != nullptr)
         entry->dataFile->NoteWriting();
     int16_t code = entry->file.Write(entry->data + offset, entry->block * BlockSize + offset, length);
@@ -718,6 +718,7 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
     uint8_t bytes[BlockSize];
     int16_t code = m_spill.Load(key, bytes);
     if (code == 0) {
+        // Commit rule 5.
         if (record->dataFile != nullptr)
             record->dataFile->NoteWriting();
         int offset = record->partial ? record->rangeStart : 0;
@@ -744,9 +745,11 @@ void BlockCache::BumpWrittenFiles() {
     }
 }
 
+// Commit rule 4: the freed blocks chained, the held blocks, the spilled
+// blocks, then the change counters.
 bool BlockCache::WriteBack(DataSession* session) {
-    // Blocks the update gave back join their free chains now, so that the
-    // header and their links go out with the rest.
+    // Commit rule 3: blocks the update gave back join their free chains now,
+    // so that the header and their links go out with the rest.
     for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
         file->ChainFreedBlocks(session);
     bool ok = true;
@@ -769,6 +772,7 @@ bool BlockCache::WriteBack(DataSession* session) {
     return ok;
 }
 
+// Commit rule 2: what a session holds and has not written is dropped.
 void BlockCache::ReleaseSessionBlocks(DataSession* session) {
     for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
         file->ForgetFreedBlocks(session);

@@ -1,22 +1,17 @@
 // The block cache: every block of every data file is read and written
 // through it.
 //
-// Blocks changed inside a session's update stay in the cache, held by that
-// session, until the update commits (they are written back) or is abandoned
-// (they are dropped), so another program never sees half an update and an
-// abandoned update leaves the file as it was. A block is identified by its
-// number, the handle of its segment file and the port flag. Entries read
-// under an older cache generation of their data file are stale and read
-// again (another program committed since).
+// A block is identified by its number, the handle of its segment file and
+// the port flag. Blocks changed inside a session's update are held by that
+// session until the update commits or is abandoned (commit rules 2 and 4 in
+// data/files/data_file.h); entries read under an older cache generation of
+// their data file are stale and read again (commit rule 7).
 //
 // The cache has a budget of entries (5, 23 or 59 by the machine's memory
 // figure). When every entry is dirty, pinned or a header block, blocks not
-// held by any update are written back first. Blocks held by an update that
-// has not committed are never written to make room: the cache grows beyond
-// its budget for them, up to HeldBlockMemory bytes of extra entries, and past
-// that spills them to a private temporary file, from which they come back
-// when used again and from which they are written at commit. Imports and
-// conversions run as one update and may touch any number of blocks.
+// held by any update are written back first; blocks held by an update grow
+// the cache and then spill (commit rule 2). Imports and conversions run as
+// one update and may touch any number of blocks.
 //
 // An update may hold thousands of changed blocks, none of which can be taken
 // for another block, so they are kept off the recency list that the search

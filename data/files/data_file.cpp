@@ -433,6 +433,8 @@ bool DataFile::CheckChangeCounter() {
     return true;
 }
 
+// Commit rules 4 and 7: the last write of a write-back to a multi-user file;
+// other programs start a new cache generation when they see it move.
 int16_t DataFile::BumpChangeCounter() {
     NoteWriting();
     ++m_changeCounter;
@@ -441,14 +443,7 @@ int16_t DataFile::BumpChangeCounter() {
     return m_segments[1].Write(bytes, HeaderChangeCounter, 4);
 }
 
-// --- the writer's marker -------------------------------------------------------------
-//
-// Commits write their blocks one by one, so a program that dies in the middle
-// leaves a file that is half old and half new. The marker beside segment 1
-// (segment 1's path followed by "~writer", a name no segment name can have)
-// is made and synced before the first write under the update lock and
-// removed after the writes have been flushed, before the lock is released:
-// a marker found by the next holder of the lock names a writer that died.
+// --- the writer's marker (commit rules 5 and 6 in data_file.h) --------------------------
 
 std::string DataFile::WriterMarkerPath() const {
     const CountedString& path = m_segments[1].FullPath();
@@ -458,8 +453,9 @@ std::string DataFile::WriterMarkerPath() const {
 void DataFile::NoteWriting() {
     if (m_updateHolder == nullptr || m_markerOwned || m_readOnly)
         return;
-    // Failing to make the marker (a folder without write access) never
-    // fails the write itself.
+    // Commit rule 5: made and synced, with its folder, before the first
+    // write; failing to make it (a folder without write access) never fails
+    // the write itself.
     m_markerOwned = true;
     std::string path = WriterMarkerPath();
     int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -476,7 +472,7 @@ void DataFile::NoteWriting() {
 }
 
 void DataFile::RemoveWriterMarker() {
-    // A dead writer's marker stays until its check has run.
+    // Commit rule 6: a dead writer's marker stays until its check has run.
     if (!m_markerOwned || m_crashCheckPending)
         return;
     ::unlink(WriterMarkerPath().c_str());
@@ -511,8 +507,10 @@ bool DataFile::AcquireUpdateLock(DataSession* session, bool wait) {
             SetCursorShape(CursorRestore);
         }
         if (had) {
+            // Commit rule 7: another program may have committed since.
             CheckChangeCounter();
             m_updateHolder = session;
+            // Commit rule 6.
             FindDeadWritersMarker(session);
             return true;
         }
@@ -524,6 +522,7 @@ bool DataFile::AcquireUpdateLock(DataSession* session, bool wait) {
 void DataFile::ReleaseUpdateLock(DataSession* session, bool flush) {
     if (m_updateHolder != session || session == nullptr)
         return;
+    // Commit rule 5: synced when asked, then the marker goes, then the byte.
     if (flush)
         for (DiskFile& file : m_segments)
             file.Flush();
@@ -649,6 +648,7 @@ bool DataFile::GrowSegment1(DataSession* session, RecordAddress& result) {
         return false;
     }
     int32_t added = wanted;
+    // Commit rule 5.
     NoteWriting();
     while (added > 0 && m_segments[1].Write(zeros.data(), state.size * BlockSize, added * BlockSize) != 0)
         --added;
@@ -702,6 +702,7 @@ void DataFile::FreeBlock(DataSession* session, int segment, int32_t block) {
         PutOnFreeChain(session, segment, block, data);
 }
 
+// Commit rule 3: zeroed now, chained at the write-back.
 void DataFile::FreeRecordBlockWhenWritten(DataSession* session, int segment, int32_t block) {
     uint8_t* data = nullptr;
     if (!TakeBackBlock(session, segment, block, data))
@@ -745,6 +746,8 @@ void DataFile::PutOnFreeChain(DataSession* session, int segment, int32_t block, 
     WriteHeaderBlock(session);
 }
 
+// Commit rule 3: the blocks an update kept back join their free chains as
+// its write-back begins (commit rule 4).
 void DataFile::ChainFreedBlocks(DataSession* session) {
     std::vector<FreedBlock> kept;
     std::vector<FreedBlock> freed;
@@ -777,6 +780,8 @@ int64_t EntryKey(const RecordAddress& address) {
 
 } // namespace
 
+// Commit rule 3: an entry emptied inside an update is not taken again
+// before its write-back.
 void DataFile::NoteFreedEntry(DataSession* session, const RecordAddress& address) {
     if (session->IsUpdating())
         m_freedEntries.emplace(EntryKey(address), session);

@@ -1,5 +1,6 @@
 // The private temporary file that keeps changed blocks of running updates
-// when the block cache may not grow any further.
+// when the block cache may not grow any further (commit rule 2 in
+// data/files/data_file.h).
 //
 // Each spilled block takes a 512-byte slot of the file; freed slots are used
 // again. The file is made on first use and deleted when the last spilled
