@@ -99,12 +99,8 @@ private:
 
 bool BlockScan::ReadDefinition(const RecordAddress& address, DirectoryRow& row,
                                std::vector<uint8_t>& definition) {
-    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
-    int16_t pending = m_session->PendingError();
-    if (m_file->SlotDirectory()->ReadRecord(m_session, *buffer, address) != 0 || !row.Read(*buffer)) {
-        m_session->SetError(pending, true);
+    if (!m_check.ReadDirectoryRow(m_file->SlotDirectory(), *m_file->SlotDirectoryBuffer(), address, row))
         return false;
-    }
     definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
     return true;
 }
@@ -482,15 +478,11 @@ bool BlockScan::ChainsMatch(const SlotWork& work, const std::vector<uint8_t>& de
 
 // Each index's page count in its definition becomes what the scan counted.
 void BlockScan::FinishIndexes() {
-    DataFileSlot* directory = m_file->IndexDirectory();
-    RecordBuffer* buffer = m_file->IndexDirectoryBuffer();
     for (const DirectoryEntry& entry : m_indexes) {
         DirectoryRow row;
-        int16_t pending = m_session->PendingError();
-        if (directory->ReadRecord(m_session, *buffer, entry.address) != 0 || !row.Read(*buffer)) {
-            m_session->SetError(pending, true);
+        if (!m_check.ReadDirectoryRow(m_file->IndexDirectory(), *m_file->IndexDirectoryBuffer(),
+                                      entry.address, row))
             continue;
-        }
         std::vector<uint8_t> definition = row.Binary(IndexColumnDefinition, IndexDefinitionSize);
         int32_t counted = m_pages[entry.number];
         if (static_cast<int32_t>(ReadBigEndian32(definition.data() + IndexDefinitionPageCount)) == counted)

@@ -24,19 +24,13 @@ struct DataFileCheck::CheckedRecord {
     int32_t slotNumber = 0;
     RecordAddress block;
     uint8_t* copy = nullptr; // the block's bytes as read at the start
-    bool report = false;
-    bool repair = false;
-    bool damaged = false;
-    int32_t records = 0;
-    int64_t bytes = 0;
-    int32_t highest = 0;
+    bool report = false, repair = false, damaged = false;
+    RecordCounts counts;
 };
 
 // What the walk of a slot's chains found.
 struct DataFileCheck::SlotRecordCount {
-    int32_t records = 0;
-    int64_t bytes = 0;
-    int32_t highest = 0;
+    RecordCounts counts;
     bool found = false;
     PieceClaims claims;
 };
@@ -77,9 +71,9 @@ bool DataFileCheck::CheckRecordBlock(int32_t slotNumber, const RecordAddress& ad
     for (int entry = DataFileSlot::EntryCount(block); entry >= 1; --entry)
         CheckRecordEntry(record, entry, claims);
     damaged = damaged || record.damaged;
-    records += record.records;
-    bytes += record.bytes;
-    highest = std::max(highest, record.highest);
+    records += record.counts.records;
+    bytes += record.counts.bytes;
+    highest = std::max(highest, record.counts.highest);
     return true;
 }
 
@@ -133,7 +127,7 @@ void DataFileCheck::CheckRecordEntry(CheckedRecord& record, int entry, PieceClai
         return;
     uint8_t flags = block[start];
     bool continues = (flags & PieceLast) == 0;
-    record.bytes += size - 1 - (continues ? 4 : 0);
+    record.counts.bytes += size - 1 - (continues ? 4 : 0);
     if ((flags & PieceFirst) == 0 || (flags & PieceKindMask) != PieceKindRecord)
         return;
     RecordAddress here{record.block.segment, static_cast<int16_t>(entry), record.block.block};
@@ -149,8 +143,8 @@ void DataFileCheck::CheckRecordEntry(CheckedRecord& record, int entry, PieceClai
     const uint8_t* row = block + start + 1 + (continues ? 4 : 0);
     int32_t number =
         row[0] >= 4 && size >= (continues ? 10 : 6) ? static_cast<int32_t>(ReadBigEndian32(row + 1)) : 0;
-    ++record.records;
-    record.highest = std::max(record.highest, number);
+    ++record.counts.records;
+    record.counts.highest = std::max(record.counts.highest, number);
     // The record's bytes, gathered along its chain: a chain whose pieces
     // were written at different times can be whole as a chain and still
     // not make one row.
@@ -167,7 +161,7 @@ void DataFileCheck::CheckRecordEntry(CheckedRecord& record, int entry, PieceClai
         if (record.report)
             ReportDataFileProblem(m_file, ProblemChainBroken, record.slotNumber, 0, here, number);
         DropCheckedRecord(record, entry, ProblemChainBroken);
-        --record.records;
+        --record.counts.records;
     }
 }
 
@@ -250,7 +244,8 @@ bool DataFileCheck::CheckSlotRecords(int32_t slotNumber, bool report, bool repai
     if (count.found)
         damaged = true;
     const bool older = definition[SlotDefinitionShared] != 0;
-    if (static_cast<int32_t>(ReadBigEndian32(definition.data() + SlotDefinitionHighest)) < count.highest) {
+    if (static_cast<int32_t>(ReadBigEndian32(definition.data() + SlotDefinitionHighest)) <
+        count.counts.highest) {
         overflow = true;
         if (report && !older) {
             ReportDataFileProblem(m_file, ProblemNumberOverflow, slotNumber);
@@ -296,11 +291,8 @@ bool DataFileCheck::ReadSlotEntry(int32_t slotNumber, bool report, bool repair, 
     if (listed == slots.rend())
         return false;
     entry = *listed;
-    int16_t pending = m_session->PendingError();
-    if (m_file->m_slotDirectorySlot->ReadRecord(m_session, *m_file->m_slotBuffer, entry.address) == 0 &&
-        row.Read(*m_file->m_slotBuffer))
+    if (ReadDirectoryRow(m_file->m_slotDirectorySlot, *m_file->m_slotBuffer, entry.address, row))
         return true;
-    m_session->SetError(pending, true);
     damaged = true;
     if (report)
         ReportDataFileProblem(m_file, ProblemChainsDamaged, slotNumber);
@@ -318,9 +310,7 @@ bool DataFileCheck::WalkSlotChains(int32_t slotNumber, const std::vector<uint8_t
     StepPoller poller(m_session, repair);
     for (int pass = 0; pass < 2; ++pass) {
         count.claims = PieceClaims();
-        count.records = 0;
-        count.bytes = 0;
-        count.highest = 0;
+        count.counts = RecordCounts();
         for (int chain = 0; chain < FreeSpaceClassCount; ++chain) {
             RecordAddress at = Unpack(definition.data() + SlotDefinitionChains + 4 * chain);
             std::set<std::pair<int, int32_t>> seen;
@@ -328,8 +318,8 @@ bool DataFileCheck::WalkSlotChains(int32_t slotNumber, const std::vector<uint8_t
                 if (!poller.Step())
                     return false;
                 RecordAddress next;
-                CheckRecordBlock(slotNumber, at, report, repair, count.found, next, count.records,
-                                 count.bytes, count.highest, &count.claims);
+                CheckRecordBlock(slotNumber, at, report, repair, count.found, next, count.counts.records,
+                                 count.counts.bytes, count.counts.highest, &count.claims);
                 at = next;
             }
         }
@@ -350,7 +340,7 @@ void DataFileCheck::DropSharingRecords(int32_t slotNumber, bool report, bool rep
         if (report)
             ReportDataFileProblem(m_file, ProblemChainBroken, slotNumber, 0, first);
         if (repair && DropRecordAt(first)) {
-            --count.records;
+            --count.counts.records;
             MarkDataFileProblemsRepaired(m_file, ProblemChainBroken, slotNumber, 0, first);
         }
     }
@@ -363,12 +353,13 @@ bool DataFileCheck::StoreSlotCounts(int32_t slotNumber, const DirectoryEntry& en
                                     const SlotRecordCount& count) {
     int32_t storedRecords = static_cast<int32_t>(ReadBigEndian32(definition.data() + SlotDefinitionRecords));
     int32_t storedBytes = static_cast<int32_t>(ReadBigEndian32(definition.data() + SlotDefinitionDataBytes));
-    if (count.records == storedRecords && static_cast<int32_t>(count.bytes) == storedBytes && !overflow)
+    if (count.counts.records == storedRecords && static_cast<int32_t>(count.counts.bytes) == storedBytes &&
+        !overflow)
         return m_session->PendingError() == 0;
-    WriteBigEndian32(count.records, definition.data() + SlotDefinitionRecords);
-    WriteBigEndian32(static_cast<int32_t>(count.bytes), definition.data() + SlotDefinitionDataBytes);
+    WriteBigEndian32(count.counts.records, definition.data() + SlotDefinitionRecords);
+    WriteBigEndian32(static_cast<int32_t>(count.counts.bytes), definition.data() + SlotDefinitionDataBytes);
     if (overflow)
-        WriteBigEndian32(count.highest, definition.data() + SlotDefinitionHighest);
+        WriteBigEndian32(count.counts.highest, definition.data() + SlotDefinitionHighest);
     // The buffer may have been used for other records meanwhile.
     RecordBuffer& buffer = *m_file->m_slotBuffer;
     if (m_file->m_slotDirectorySlot->ReadRecord(m_session, buffer, entry.address) != 0) {
@@ -384,7 +375,7 @@ bool DataFileCheck::StoreSlotCounts(int32_t slotNumber, const DirectoryEntry& en
         open->ReadDefinition(definition.data(), SlotDefinitionSize);
         open->ClearChanged();
     }
-    if (report && count.records != storedRecords)
+    if (report && count.counts.records != storedRecords)
         ReportDataFileProblem(m_file, ProblemSlotCountsCorrected, slotNumber);
     MarkDataFileProblemsRepaired(m_file, ProblemNumberOverflow, slotNumber);
     return m_session->PendingError() == 0;

@@ -157,47 +157,55 @@ int16_t DataFile::CheckDataFile(DataSession* session, const std::vector<int32_t>
 
 // --- the quick check ---------------------------------------------------------------------------
 
+bool DataFileCheck::ReadDirectoryRow(DataFileSlot* directory, ListObject& buffer,
+                                     const RecordAddress& address, DirectoryRow& row) {
+    int16_t pending = m_session->PendingError();
+    if (directory->ReadRecord(m_session, buffer, address) == 0 && row.Read(buffer))
+        return true;
+    m_session->SetError(pending, true);
+    return false;
+}
+
+// The rows of the listed records that can be read, through a work buffer of
+// the directory's own.
+template <typename Visit>
+void DataFileCheck::ForEachDirectoryRow(DataFileSlot* directory, const std::vector<DirectoryEntry>& entries,
+                                        Visit visit) {
+    std::unique_ptr<RecordBuffer> buffer(directory->NewWorkBuffer());
+    for (const DirectoryEntry& entry : entries) {
+        DirectoryRow row;
+        if (ReadDirectoryRow(directory, *buffer, entry.address, row))
+            visit(entry, row);
+    }
+}
+
 // Slots whose definition carries damaged flag A.
 bool DataFileCheck::QuickCheckSlots(const std::vector<DirectoryEntry>& slots) {
     bool any = false;
-    DataFileSlot* directory = m_file->m_slotDirectorySlot;
-    std::unique_ptr<RecordBuffer> buffer(directory->NewWorkBuffer());
-    for (const DirectoryEntry& entry : slots) {
-        DirectoryRow row;
-        int16_t pending = m_session->PendingError();
-        if (directory->ReadRecord(m_session, *buffer, entry.address) != 0 || !row.Read(*buffer)) {
-            m_session->SetError(pending, true);
-            continue;
-        }
-        if (row.Binary(SlotColumnDefinition, SlotDefinitionSize)[SlotDefinitionDamagedA] != 0) {
-            ReportDataFileProblem(m_file, ProblemChainsDamaged, entry.number);
-            any = true;
-        }
-    }
+    ForEachDirectoryRow(
+        m_file->m_slotDirectorySlot, slots, [&](const DirectoryEntry& entry, DirectoryRow& row) {
+            if (row.Binary(SlotColumnDefinition, SlotDefinitionSize)[SlotDefinitionDamagedA] != 0) {
+                ReportDataFileProblem(m_file, ProblemChainsDamaged, entry.number);
+                any = true;
+            }
+        });
     return any;
 }
 
 // Indexes marked as not maintained or damaged.
 bool DataFileCheck::QuickCheckIndexes(const std::vector<DirectoryEntry>& indexes) {
     bool any = false;
-    DataFileSlot* directory = m_file->m_indexDirectorySlot;
-    std::unique_ptr<RecordBuffer> buffer(directory->NewWorkBuffer());
-    for (const DirectoryEntry& entry : indexes) {
-        DirectoryRow row;
-        int16_t pending = m_session->PendingError();
-        if (directory->ReadRecord(m_session, *buffer, entry.address) != 0 || !row.Read(*buffer)) {
-            m_session->SetError(pending, true);
-            continue;
-        }
-        std::vector<uint8_t> definition = row.Binary(IndexColumnDefinition, IndexDefinitionSize);
-        int16_t kind = definition[IndexDefinitionNotMaintained] != 0 ? ProblemIndexNotMaintained
-                       : definition[IndexDefinitionDamagedA] != 0    ? ProblemIndexDamaged
-                                                                     : 0;
-        if (kind != 0) {
-            ReportDataFileProblem(m_file, kind, row.Integer(IndexColumnSlot), entry.number);
-            any = true;
-        }
-    }
+    ForEachDirectoryRow(
+        m_file->m_indexDirectorySlot, indexes, [&](const DirectoryEntry& entry, DirectoryRow& row) {
+            std::vector<uint8_t> definition = row.Binary(IndexColumnDefinition, IndexDefinitionSize);
+            int16_t kind = definition[IndexDefinitionNotMaintained] != 0 ? ProblemIndexNotMaintained
+                           : definition[IndexDefinitionDamagedA] != 0    ? ProblemIndexDamaged
+                                                                         : 0;
+            if (kind != 0) {
+                ReportDataFileProblem(m_file, kind, row.Integer(IndexColumnSlot), entry.number);
+                any = true;
+            }
+        });
     return any;
 }
 

@@ -32,6 +32,7 @@ class DataFileSlot;
 class DataSession;
 class DirectoryRow;
 class IndexCursor;
+class ListObject;
 struct DataFileProblem;
 struct DirectoryIndex;
 
@@ -53,6 +54,13 @@ struct PieceClaims {
     std::vector<RecordAddress> sharing;
     // A repair emptied a damaged entry table on the way.
     bool tableEmptied = false;
+};
+
+// What the records of a slot's blocks add up to.
+struct RecordCounts {
+    int32_t records = 0;
+    int64_t bytes = 0;   // the bytes of their rows
+    int32_t highest = 0; // the highest record number met
 };
 
 // A record of a directory as its by-number index lists it.
@@ -109,6 +117,10 @@ public:
     bool QuickCheckIndexes(const std::vector<DirectoryEntry>& indexes);
 
     // ---- Shared by the steps ----
+    // Reads the directory record at the address into the row; false (the
+    // session's error left as it was) when it cannot be read.
+    bool ReadDirectoryRow(DataFileSlot* directory, ListObject& buffer, const RecordAddress& address,
+                          DirectoryRow& row);
     // The records of a directory in number order, through its by-number
     // index (key-only steps: the records are not read).
     int16_t ListDirectory(DataFileSlot* directory, int32_t indexNumber, std::vector<DirectoryEntry>& out);
@@ -177,6 +189,9 @@ private:
     void RemakeDirectorysOwnRecord(DataFileSlot* directory, const RecordAddress& address);
 
     // data_file_check.cpp
+    template <typename Visit>
+    void ForEachDirectoryRow(DataFileSlot* directory, const std::vector<DirectoryEntry>& entries,
+                             Visit visit);
     std::vector<DataFileProblem> OpenProblems(bool (*accept)(int16_t kind));
     bool StillOpen(const DataFileProblem& wanted);
     void RepairBlock(const DataFileProblem& problem);
