@@ -250,7 +250,7 @@ BlockScan::Found BlockScan::Classify(const RecordAddress& address, uint8_t* bloc
         ++m_slots[found->second].olderBlocks;
         return Found::Used;
     }
-    if (high == DataFileCheck::MarkerSharedOlder) {
+    if (high == MarkerOlderSharedRecords) {
         if (!m_sharedInUse)
             return Found::Damaged;
         ++m_sharedBlocks;
@@ -514,7 +514,7 @@ void BlockScan::StorePageCount(const DirectoryEntry& entry, DirectoryRow& row,
 bool BlockScan::Run(bool& damaged) {
     if (m_file->SlotDirectory() == nullptr || m_file->IndexDirectory() == nullptr ||
         m_file->SlotDirectoryBuffer() == nullptr || m_file->IndexDirectoryBuffer() == nullptr) {
-        m_session->SetError(DataFileCheck::ErrorNoNumberIndex);
+        m_session->SetError(ErrorDirectoryIndexDamaged);
         return false;
     }
     // Open slots hand their changes to the directory first, and blocks this

@@ -143,7 +143,7 @@ std::vector<DataFileCheck::DirectoryRecord> DataFileCheck::ListIndexRecords() {
     std::set<PieceKey> met;
     std::unique_ptr<RecordBuffer> buffer(indexes->NewWorkBuffer());
     indexes->WalkRecords(m_session, [&](const RecordAddress& at) {
-        if (!met.insert(KeyOf(at)).second)
+        if (!met.insert(PieceKeyOf(at)).second)
             return true;
         int16_t pending = m_session->PendingError();
         DirectoryRecord record;

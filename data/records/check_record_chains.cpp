@@ -188,7 +188,8 @@ bool DataFileCheck::GatherChain(int32_t slotNumber, RecordAddress piece, std::ve
         uint8_t* other = nullptr;
         int16_t keep = m_session->PendingError();
         if (piece.segment > m_file->m_segmentCount || piece.block < 0 ||
-            piece.block >= m_file->m_segmentTable[piece.segment].size || !seen.insert(KeyOf(piece)).second ||
+            piece.block >= m_file->m_segmentTable[piece.segment].size ||
+            !seen.insert(PieceKeyOf(piece)).second ||
             !m_cache.GetBlock(m_session, m_file, piece.segment, piece.block, other, false)) {
             m_session->SetError(keep, true);
             return false;
@@ -208,7 +209,7 @@ bool DataFileCheck::GatherChain(int32_t slotNumber, RecordAddress piece, std::ve
         bool more = (pieceFlags & PieceLast) == 0;
         if ((pieceFlags & PieceFirst) != 0 || (more && pieceSize < 5))
             return false;
-        pieces.push_back(KeyOf(piece));
+        pieces.push_back(PieceKeyOf(piece));
         gathered.insert(gathered.end(), other + pieceStart + 1 + (more ? 4 : 0),
                         other + pieceStart + pieceSize);
         if (!more)
@@ -225,7 +226,7 @@ bool DataFileCheck::CheckSlotRecords(int32_t slotNumber, bool report, bool repai
     overflow = false;
     if (m_file->m_slotDirectorySlot == nullptr ||
         m_file->m_slotDirectorySlot->FindCursor(IndexOfSlotNumbers) == nullptr) {
-        m_session->SetError(ErrorNoNumberIndex);
+        m_session->SetError(ErrorDirectoryIndexDamaged);
         return false;
     }
     if (repair)
@@ -334,7 +335,7 @@ bool DataFileCheck::WalkSlotChains(int32_t slotNumber, const std::vector<uint8_t
 void DataFileCheck::DropSharingRecords(int32_t slotNumber, bool report, bool repair, SlotRecordCount& count) {
     std::set<PieceKey> shared;
     for (const RecordAddress& first : count.claims.sharing) {
-        if (!shared.insert(KeyOf(first)).second)
+        if (!shared.insert(PieceKeyOf(first)).second)
             continue;
         count.found = true;
         if (report)
@@ -396,7 +397,7 @@ size_t ChooseKeptCopy(const std::vector<DataFileCheck::NumberedCopy>& copies, in
         if (SameAddress(copies[i].address, own->second))
             return i;
     for (size_t i = 0; i < copies.size(); ++i) {
-        auto entry = named.find(KeyOf(copies[i].address));
+        auto entry = named.find(PieceKeyOf(copies[i].address));
         if (entry != named.end() && entry->second == number)
             return i;
     }
@@ -444,7 +445,7 @@ bool DataFileCheck::CollectNumbers(DataFileSlot* slot, std::map<int32_t, std::ve
     bool duplicates = false;
     std::set<PieceKey> met;
     slot->WalkRecords(m_session, [&](const RecordAddress& at) {
-        if (!met.insert(KeyOf(at)).second)
+        if (!met.insert(PieceKeyOf(at)).second)
             return true;
         uint8_t* data = nullptr;
         int16_t pending = m_session->PendingError();
@@ -499,7 +500,7 @@ std::map<PieceKey, int32_t> DataFileCheck::NumbersIndexed(DataFileSlot* slot, si
     int16_t code = numbers->Find(FindFirst, m_session, probe.data(), length, address, found.data());
     for (size_t steps = 0; (code == 0 || code == DataFoundEqual) && steps <= limit; ++steps) {
         if (length >= 4)
-            named[KeyOf(address)] = static_cast<int32_t>(ReadBigEndian32(found.data()));
+            named[PieceKeyOf(address)] = static_cast<int32_t>(ReadBigEndian32(found.data()));
         probe = found;
         code = numbers->Find(FindNext, m_session, probe.data(), length, address, found.data());
     }

@@ -41,7 +41,7 @@ int16_t DataFileCheck::ListDirectory(DataFileSlot* directory, int32_t indexNumbe
                                      std::vector<DirectoryEntry>& out) {
     IndexCursor* cursor = directory == nullptr ? nullptr : directory->FindCursor(indexNumber);
     if (cursor == nullptr)
-        return ErrorNoNumberIndex;
+        return ErrorDirectoryIndexDamaged; // the directory lacks the index
     int length = cursor->KeyLength();
     std::vector<uint8_t> key(static_cast<size_t>(length), 0);
     std::vector<uint8_t> found(static_cast<size_t>(length), 0);

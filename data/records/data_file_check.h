@@ -15,7 +15,8 @@
 //
 // Findings go to the list of data file problems (problem_list.h); a later
 // repair works through that list. DataFile's check members are the entry
-// points; each makes a DataFileCheck and runs one step.
+// points; each makes a DataFileCheck for the session of its file operation
+// and runs its steps.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ struct DirectoryIndex;
 
 // A record's place: segment, entry and block, in the order of the set keys.
 using PieceKey = std::tuple<int, int, int32_t>;
-inline PieceKey KeyOf(const RecordAddress& address) {
+inline PieceKey PieceKeyOf(const RecordAddress& address) {
     return PieceKey(address.segment, address.offset, address.block);
 }
 
@@ -59,7 +60,7 @@ struct PieceClaims {
 // What the records of a slot's blocks add up to.
 struct RecordCounts {
     int32_t records = 0;
-    int64_t bytes = 0;   // the bytes of their rows
+    int64_t bytes = 0;   // the data bytes of their pieces
     int32_t highest = 0; // the highest record number met
 };
 
@@ -86,11 +87,8 @@ class DataFileCheck {
 public:
     // Slots 1 to 60 are the user's; their numbers mark older-layout blocks.
     static constexpr int32_t HighestUserSlot = 60;
-    static constexpr uint8_t MarkerSharedOlder = 128;
     // The flags byte of a first piece that belongs to no record any more.
     static constexpr uint8_t DroppedRecordFlag = 0x42;
-    // A directory lacks its by-number index.
-    static constexpr int16_t ErrorNoNumberIndex = 1263;
 
     DataFileCheck(DataFile* file, DataSession* session);
 
