@@ -67,22 +67,23 @@
 // Commit rule 7 (what a reader may assume). No other program sees a block
 //   of an update whose write-back has not begun (rule 2). Inside the
 //   program the cache is shared: a block held by one session's update is
-//   refused to the updates of the others (1224), and a session that does not
-//   update reads the cached block as it stands. While a write-back runs, a reader that does not
-//   hold the update lock may meet some of its blocks new and some old: the
-//   index cursor of a multi-user file tries again, and takes as damage only
-//   what fails with the update lock held. A program in which no session
-//   updates a multi-user file, and that does not use it alone, reads the
-//   change counter directly (CheckChangeCounter) when it takes the update
-//   lock, when it begins exclusive use, at an index find that is not a step
-//   to the next or previous key, at an index retry and when a record buffer
-//   is refreshed; when the counter moved (another program committed), a new
-//   cache generation begins, so every block it cached before is read again.
+//   refused to the updates of the others (1224), and a session that does
+//   not update reads the cached block as it stands. While a write-back
+//   runs, a reader that does not hold the update lock may meet some of its
+//   blocks new and some old: the index cursor of a multi-user file tries
+//   again, and takes as damage only what fails with the update lock held. A
+//   program in which no session updates a multi-user file, and that does
+//   not use it alone, reads the change counter directly (CheckChangeCounter)
+//   when it takes the update lock, when it begins exclusive use, at an index
+//   find that is not a step to the next or previous key, at an index retry
+//   and when a record buffer is refreshed; when the counter moved (another
+//   program committed), a new cache generation begins, so every block it
+//   cached before is read again.
 //
 // Commit rule 8 (after a crash). A commit is not atomic: a writer that dies
-//   during its write-back leaves every block with its old or its new bytes.
-//   Records the update did not touch are whole; rules 3 and 6 let the next
-//   program find the rest, and a repair drops the records it cannot trust.
+//   during its write-back leaves some of its blocks new and the others old.
+//   Records the update did not touch stay whole (rule 3); the next program
+//   finds the rest (rule 6), and a repair drops the records it cannot trust.
 //
 // Users of a multi-user file. Every program that has the file open in
 // multi-user mode holds a shared lock on the registration byte of segment 1

@@ -35,7 +35,7 @@ bool StepPoller::Step() {
 }
 
 DataFileCheck::DataFileCheck(DataFile* file, DataSession* session)
-    : m_file(file), m_session(session), m_cache(TheStorageManager()->Cache()) {}
+    : m_file(file), m_session(session), m_cache(file->m_manager->Cache()) {}
 
 int16_t DataFileCheck::ListDirectory(DataFileSlot* directory, int32_t indexNumber,
                                      std::vector<DirectoryEntry>& out) {
