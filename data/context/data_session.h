@@ -75,14 +75,13 @@ public:
 
     // Gives the pending error when there is one; else the update begins.
     int16_t BeginUpdate(bool wait);
-    // With commit and no pending error the changed slot definitions and
-    // then the update's blocks are written; blocks not written are dropped
-    // either way, and a file whose header or slot definitions were changed
-    // has them read again from the disk. Answers the pending error and
-    // clears it.
+    // Commits (with commit and no pending error) or abandons the update, by
+    // the commit rules of data/files/data_file.h: rule 4 for what is
+    // written, rule 2 for what is dropped and read again, rule 5 for the
+    // flush and the lock. Answers the pending error and clears it.
     int16_t EndUpdate(bool commit, bool keepLocks, bool flush);
-    // Writes the update's changed slot definitions and blocks without
-    // ending it (the files too with flushFiles); answers the pending error,
+    // Writes the update as a commit would (commit rule 4) without ending
+    // it, and syncs the files with flushFiles; answers the pending error,
     // which stays.
     int16_t FlushUpdate(bool flushFiles);
     // Writes the changed slot definitions of every file whose update lock
