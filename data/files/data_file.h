@@ -57,8 +57,9 @@
 //   between its first write and the end of its update.
 //
 // Commit rule 6 (a dead writer's marker). A program that takes the update
-//   lock and finds a marker it did not make takes the marker over (so that
-//   CrashedWriterFound answers true). As soon as both directories are open
+//   lock of a file it has not opened read-only and finds a marker it did
+//   not make takes the marker over (so that CrashedWriterFound answers
+//   true). As soon as both directories are open
 //   it runs the full check of the file, without repair, under that lock, and
 //   prints the check's result on stderr; findings go to the list of data file
 //   problems, and nothing is repaired unless asked. The marker stays until
