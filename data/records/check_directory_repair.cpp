@@ -17,7 +17,7 @@
 #include "data/records/directory_indexes.h"
 #include "data/records/directory_row.h"
 #include "data/records/index_cursor.h"
-#include "data/records/key_descriptor.h"
+#include "core/rows/key_descriptor.h"
 #include "data/records/problem_list.h"
 #include "data/records/record_buffer.h"
 

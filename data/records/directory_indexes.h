@@ -7,7 +7,7 @@
 
 #include "core/rows/field_types.h"
 #include "data/records/directory_row.h"
-#include "data/records/key_descriptor.h"
+#include "core/rows/key_descriptor.h"
 
 struct DirectoryIndex {
     int32_t number;    // the index id
