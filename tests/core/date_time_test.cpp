@@ -12,6 +12,7 @@
 #include "core/values/date_format.h"
 #include "core/values/value_environment.h"
 #include "platform/modules/modules.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
@@ -49,13 +50,7 @@ TEST(DateOrder, ReadsTheIntlSectionOfWinIni) {
     rmdir(folder);
 }
 
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? length : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
+using test_support::ResourceLibraryPath;
 
 // The date format words of the resource library convert the built-in
 // fallback formats, and none holds the word of a lower code (words are

@@ -12,6 +12,7 @@
 #include "core/values/number_picture.h"
 #include "core/values/text_picture.h"
 #include "platform/modules/modules.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
@@ -41,36 +42,19 @@ TEST(ItemKinds, NamesWithoutTheirTextAreQuestionMarks) {
     SetResourceLibrary(previous);
 }
 
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? length : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
 // The texts of item kinds, picture codes and parse errors, from the resource
 // library as start-up loads it.
-class PictureTexts : public ::testing::Test {
+class PictureTexts : public test_support::ResourceLibraryFixture {
 protected:
     void SetUp() override {
-        m_previous = ResourceLibrary();
-        m_module = platform::LoadLibrary(ResourceLibraryPath().c_str());
-        ASSERT_NE(m_module, nullptr);
-        SetResourceLibrary(m_module);
+        ResourceLibraryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         String255 probe;
         LoadResourceText(TextItemKindNames, probe);
         if (probe.IsEmpty())
             GTEST_SKIP() << "the resource library does not hold the texts of resources/texts/pictures.txt";
     }
-    void TearDown() override {
-        SetResourceLibrary(m_previous);
-        if (m_module != nullptr)
-            platform::FreeLibrary(m_module);
-    }
-
-    platform::HMODULE m_module = nullptr;
-    platform::HMODULE m_previous = nullptr;
 };
 
 TEST_F(PictureTexts, ItemKindNames) {

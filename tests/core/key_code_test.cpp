@@ -9,6 +9,7 @@
 #include "core/text/keyboard_queries.h"
 #include "core/text/resource_text.h"
 #include "platform/modules/modules.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
@@ -21,23 +22,14 @@ bool FakeKeyDown(uint16_t key) {
     return KeysDown().count(key) != 0;
 }
 
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? length : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
 // The built resource library for the key names, and a keyboard whose held
 // keys the test chooses (the layout stays the US one).
-class KeyCodes : public ::testing::Test {
+class KeyCodes : public test_support::ResourceLibraryFixture {
 protected:
     void SetUp() override {
-        m_previousLibrary = ResourceLibrary();
-        m_module = platform::LoadLibrary(ResourceLibraryPath().c_str());
-        ASSERT_NE(m_module, nullptr);
-        SetResourceLibrary(m_module);
+        ResourceLibraryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         m_keyboard = CurrentKeyboardQueries();
         m_keyboard.isKeyDown = FakeKeyDown;
         m_keyboard.isKeyDownNow = FakeKeyDown;
@@ -48,16 +40,13 @@ protected:
     void TearDown() override {
         KeysDown().clear();
         SetKeyboardQueries(m_previousKeyboard);
-        SetResourceLibrary(m_previousLibrary);
-        platform::FreeLibrary(m_module);
+        ResourceLibraryFixture::TearDown();
     }
 
     static std::string Shown(const CountedString& text) {
         return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
     }
 
-    platform::HMODULE m_module = nullptr;
-    platform::HMODULE m_previousLibrary = nullptr;
     KeyboardQueries m_keyboard{};
     const KeyboardQueries* m_previousKeyboard = nullptr;
 };

@@ -7,16 +7,11 @@
 #include "core/text/resource_text.h"
 #include "platform/modules/modules.h"
 #include "shell/app/message_box.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? length : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
+using test_support::ResourceLibraryPath;
 
 TEST(MessageText, NumbersReadTheirResourceTexts) {
     platform::HMODULE previous = ResourceLibrary();

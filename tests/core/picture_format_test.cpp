@@ -14,32 +14,14 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "platform/modules/modules.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? length : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
 // A working cell of a method, with the resource library loaded as start-up
 // does (for the words of date formats and the colour names).
-class PictureFormat : public ::testing::Test {
+class PictureFormat : public test_support::ResourceLibraryFixture {
 protected:
-    void SetUp() override {
-        m_previous = ResourceLibrary();
-        m_module = platform::LoadLibrary(ResourceLibraryPath().c_str());
-        ASSERT_NE(m_module, nullptr);
-        SetResourceLibrary(m_module);
-    }
-    void TearDown() override {
-        SetResourceLibrary(m_previous);
-        platform::FreeLibrary(m_module);
-    }
-
     void SetText(const char* text) {
         cell.SetData(TypeCharacter, text, static_cast<int32_t>(std::strlen(text)), SubtypeNotGiven);
     }
@@ -53,8 +35,6 @@ protected:
     FullValueCell cell;
     int32_t colour = 0;
     bool done = false;
-    platform::HMODULE m_module = nullptr;
-    platform::HMODULE m_previous = nullptr;
 };
 
 TEST_F(PictureFormat, Numbers) {

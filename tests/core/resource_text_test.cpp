@@ -7,40 +7,19 @@
 #include "core/memory/counted_string.h"
 #include "core/text/named_constants.h"
 #include "platform/modules/modules.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? length : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
 // Loads the built resource library as start-up does and puts back what was
 // there before.
-class ResourceTexts : public ::testing::Test {
+class ResourceTexts : public test_support::ResourceLibraryFixture {
 protected:
-    void SetUp() override {
-        m_previous = ResourceLibrary();
-        m_module = platform::LoadLibrary(ResourceLibraryPath().c_str());
-        ASSERT_NE(m_module, nullptr);
-        SetResourceLibrary(m_module);
-    }
-    void TearDown() override {
-        SetResourceLibrary(m_previous);
-        platform::FreeLibrary(m_module);
-    }
-
     static std::string Text(int32_t number) {
         String255 text;
         LoadResourceText(number, text);
         return text.CText();
     }
-
-    platform::HMODULE m_module = nullptr;
-    platform::HMODULE m_previous = nullptr;
 };
 
 TEST_F(ResourceTexts, FindsTextsByNumberAndMissingOnesAreEmpty) {

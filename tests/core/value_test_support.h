@@ -13,16 +13,11 @@
 #include "core/values/date_format.h"
 #include "core/values/value_environment.h"
 #include "platform/modules/modules.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace value_test {
 
-inline std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
+using test_support::ResourceLibraryPath;
 
 // The clock of the tests: 2031-07-15 10:20:30.
 inline void FixedClock(DateTime& out) {
@@ -68,13 +63,12 @@ inline std::string Str(const CountedString& text) {
 
 // Loads the resource library and the value texts, and fixes the clock; puts
 // everything back afterwards.
-class ValueTest : public ::testing::Test {
+class ValueTest : public test_support::ResourceLibraryFixture {
 protected:
     void SetUp() override {
-        m_previous = ResourceLibrary();
-        m_module = platform::LoadLibrary(ResourceLibraryPath().c_str());
-        ASSERT_NE(m_module, nullptr);
-        SetResourceLibrary(m_module);
+        ResourceLibraryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         LoadValueTexts();
         ValueEnvironment& environment = ValueDefaults();
         m_savedClock = environment.currentDateTime;
@@ -88,12 +82,9 @@ protected:
         ValueEnvironment& environment = ValueDefaults();
         environment.currentDateTime = m_savedClock;
         environment.defaultDateFormatsSet = false;
-        SetResourceLibrary(m_previous);
-        platform::FreeLibrary(m_module);
+        ResourceLibraryFixture::TearDown();
     }
 
-    platform::HMODULE m_module = nullptr;
-    platform::HMODULE m_previous = nullptr;
     void (*m_savedClock)(DateTime&) = nullptr;
 };
 

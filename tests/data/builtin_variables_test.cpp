@@ -16,6 +16,7 @@
 #include "data/context/builtin_variables.h"
 #include "platform/modules/modules.h"
 #include "tests/core/value_test_support.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
@@ -65,23 +66,19 @@ void ExpectFields(const std::vector<BuiltinField>& fields, const Expected* rows,
 }
 
 // The built resource library for the test's length.
-class WithResources : public ::testing::Test {
+class WithResources : public test_support::ResourceLibraryFixture {
 protected:
     void SetUp() override {
-        m_previous = ResourceLibrary();
-        m_module = platform::LoadLibrary(value_test::ResourceLibraryPath().c_str());
-        ASSERT_NE(m_module, nullptr);
-        SetResourceLibrary(m_module);
+        ResourceLibraryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ForgetBuiltinVariableNames();
         InstallRowOperations();
     }
     void TearDown() override {
-        SetResourceLibrary(m_previous);
-        platform::FreeLibrary(m_module);
+        ResourceLibraryFixture::TearDown();
         ForgetBuiltinVariableNames();
     }
-    platform::HMODULE m_module = nullptr;
-    platform::HMODULE m_previous = nullptr;
 };
 
 } // namespace

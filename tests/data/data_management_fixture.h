@@ -16,35 +16,29 @@
 #include "data/files/storage_manager.h"
 #include "data/records/problem_list.h"
 #include "platform/modules/modules.h"
+#include "tests/support/resource_library_fixture.h"
 
 // The resource library built beside the test binaries.
 inline std::string DataTestResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
+    return test_support::ResourceLibraryPath();
 }
 
-class DataManagementTest : public ::testing::Test {
+class DataManagementTest : public test_support::ResourceLibraryFixture {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/zerva-data-XXXXXX";
         m_folder = ::mkdtemp(pattern);
         ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
         SetCacheMemoryFigure(m_cacheFigure);
-        m_previousTexts = ResourceLibrary();
-        m_texts = platform::LoadLibrary(DataTestResourceLibraryPath().c_str());
-        ASSERT_NE(m_texts, nullptr);
-        SetResourceLibrary(m_texts);
+        ResourceLibraryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ClearDataFileProblems();
         ASSERT_EQ(StartDataManagement(), 0);
     }
     void TearDown() override {
         StopDataManagement();
-        SetResourceLibrary(m_previousTexts);
-        if (m_texts != nullptr)
-            platform::FreeLibrary(m_texts);
+        ResourceLibraryFixture::TearDown();
         SetCacheMemoryFigure(0);
         ClearDataFileProblems();
         ::unsetenv("XDG_CONFIG_HOME");
@@ -55,6 +49,4 @@ protected:
     // test sets another before SetUp).
     int64_t m_cacheFigure = 2000000;
     std::string m_folder;
-    platform::HMODULE m_texts = nullptr;
-    platform::HMODULE m_previousTexts = nullptr;
 };

@@ -8,27 +8,16 @@
 
 #include "platform/modules/dialog_template.h"
 #include "platform/modules/resource_table.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
-// The resource library is built beside the program: bin/ next to tests/.
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? length : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
+using test_support::ResourceLibraryPath;
 
-class ResourceLibrary : public ::testing::Test {
+// The library is only loaded: these tests are of the module itself.
+class ResourceLibrary : public test_support::ResourceLibraryFixture {
 protected:
-    void SetUp() override {
-        m_module = platform::LoadLibrary(ResourceLibraryPath().c_str());
-        ASSERT_NE(m_module, nullptr) << ResourceLibraryPath();
-    }
-    void TearDown() override { platform::FreeLibrary(m_module); }
-
-    platform::HMODULE m_module = nullptr;
+    ResourceLibrary() { m_install = false; }
 };
 
 TEST_F(ResourceLibrary, ExportsOneValidTable) {
