@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/display/display_backend.h"
+#include "platform/gui/window_manager_state.h"
 
 namespace platform {
 
@@ -34,6 +36,8 @@ struct DisplayState {
     int mouseY = 0;
     uint32_t modifiers = 0;
     bool mainShown = false;
+    // The window manager's state lives and dies with the display.
+    std::unique_ptr<gui::WindowManagerState> windowManager;
 };
 
 DisplayState& State() {
@@ -149,8 +153,29 @@ void CloseDisplay() {
     DisplayState& s = State();
     if (s.kind == DisplayKind::Sdl)
         display_detail::SdlClose();
+    // The old window manager state is destroyed only once the new one is in
+    // place, so nothing its destruction reaches finds half a state.
+    std::unique_ptr<gui::WindowManagerState> old = std::move(s.windowManager);
     s = DisplayState();
+    if (old) {
+        s.windowManager = std::make_unique<gui::WindowManagerState>();
+        s.windowManager->program = std::move(old->program);
+        for (gui::WindowClass& windowClass : s.windowManager->program.classes)
+            windowClass.windowCount = 0; // their windows went with the old desktop
+    }
+    old.reset();
 }
+
+namespace gui {
+
+WindowManagerState& WindowManager() {
+    DisplayState& s = State();
+    if (!s.windowManager)
+        s.windowManager = std::make_unique<WindowManagerState>();
+    return *s.windowManager;
+}
+
+} // namespace gui
 
 DisplayKind CurrentDisplay() {
     return State().kind;

@@ -8,10 +8,12 @@
 // radio buttons of its group; then BN_CLICKED goes to the parent. The
 // default look of a push button comes from its style, which BM_SETSTYLE
 // changes (the dialog manager moves the default that way).
+#include "platform/gui/child_walk.h"
 #include "platform/gui/control_support.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 
@@ -29,8 +31,7 @@ struct ButtonState {
 };
 
 StateTable<ButtonState>& States() {
-    static StateTable<ButtonState> table;
-    return table;
+    return gui::WindowManager().controls.buttons.Get<StateTable<ButtonState>>();
 }
 
 uint32_t Kind(HWND window) {
@@ -172,21 +173,24 @@ void SetPushed(HWND window, ButtonState& state, bool pushed) {
 
 // Clears the other radio buttons of the button's group.
 void ClearGroupRadios(HWND window) {
-    HWND parent = GetParent(window);
-    if (!parent)
+    const gui::Window* button = gui::FindWindow(window);
+    if (!button || !button->parent || !GetParent(window))
         return;
     // The group runs from the nearest earlier sibling with WS_GROUP (or the
     // first) to the next one with WS_GROUP.
-    HWND start = window;
-    while (!(GetWindowLongPtr(start, GWL_STYLE) & WS_GROUP)) {
-        HWND previous = GetWindow(start, GW_HWNDPREV);
-        if (!previous)
-            break;
-        start = previous;
-    }
-    for (HWND sibling = start; sibling; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
-        if (sibling != start && (GetWindowLongPtr(sibling, GWL_STYLE) & WS_GROUP))
-            break;
+    std::vector<HWND> group;
+    bool reached = false;
+    gui::ForEachChildHandle(button->parent, [&](HWND sibling) {
+        if (GetWindowLongPtr(sibling, GWL_STYLE) & WS_GROUP) {
+            if (reached)
+                return false;
+            group.clear();
+        }
+        reached = reached || sibling == window;
+        group.push_back(sibling);
+        return true;
+    });
+    for (HWND sibling : group) {
         if (sibling == window)
             continue;
         char name[16];

@@ -18,6 +18,7 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 
@@ -39,8 +40,7 @@ struct ComboState {
 };
 
 StateTable<ComboState>& States() {
-    static StateTable<ComboState> table;
-    return table;
+    return gui::WindowManager().controls.comboBoxes.Get<StateTable<ComboState>>();
 }
 
 uint32_t Kind(HWND window) {

@@ -18,6 +18,7 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 
@@ -40,8 +41,7 @@ struct EditState {
 };
 
 StateTable<EditState>& States() {
-    static StateTable<EditState> table;
-    return table;
+    return gui::WindowManager().controls.edits.Get<StateTable<EditState>>();
 }
 
 uint32_t StyleOf(HWND window) {

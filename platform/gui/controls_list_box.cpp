@@ -18,6 +18,7 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/scroll_bar.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 
@@ -44,8 +45,7 @@ struct ListState {
 };
 
 StateTable<ListState>& States() {
-    static StateTable<ListState> table;
-    return table;
+    return gui::WindowManager().controls.listBoxes.Get<StateTable<ListState>>();
 }
 
 uint32_t StyleOf(HWND window) {

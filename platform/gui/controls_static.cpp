@@ -4,6 +4,7 @@
 #include "platform/draw/images.h"
 #include "platform/gui/control_support.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 
@@ -17,8 +18,7 @@ struct StaticState {
 };
 
 StateTable<StaticState>& States() {
-    static StateTable<StaticState> table;
-    return table;
+    return gui::WindowManager().controls.statics.Get<StateTable<StaticState>>();
 }
 
 void Paint(HWND window, HDC dc, const StaticState& state) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/draw/images.h"
+#include "platform/gui/window_manager_state.h"
 
 namespace platform {
 
@@ -21,17 +22,17 @@ constexpr uintptr_t StandardShapes[] = {IDC_ARROW,  IDC_IBEAM,   IDC_WAIT,     I
                                         IDC_SIZENS, IDC_SIZEALL, IDC_NO,       IDC_APPSTARTING, IDC_HELP};
 constexpr size_t StandardCount = sizeof(StandardShapes) / sizeof(StandardShapes[0]);
 
-StandardCursor g_standard[StandardCount] = {{IDC_ARROW},    {IDC_IBEAM},       {IDC_WAIT},   {IDC_CROSS},
-                                            {IDC_UPARROW},  {IDC_SIZE},        {IDC_ICON},   {IDC_SIZENWSE},
-                                            {IDC_SIZENESW}, {IDC_SIZEWE},      {IDC_SIZENS}, {IDC_SIZEALL},
-                                            {IDC_NO},       {IDC_APPSTARTING}, {IDC_HELP}};
+const StandardCursor StandardCursors[StandardCount] = {
+    {IDC_ARROW},  {IDC_IBEAM},   {IDC_WAIT},     {IDC_CROSS},       {IDC_UPARROW},
+    {IDC_SIZE},   {IDC_ICON},    {IDC_SIZENWSE}, {IDC_SIZENESW},    {IDC_SIZEWE},
+    {IDC_SIZENS}, {IDC_SIZEALL}, {IDC_NO},       {IDC_APPSTARTING}, {IDC_HELP}};
 
-HCURSOR g_current = nullptr;
-int g_showCount = 0;
+gui::CursorsState& Cursors() {
+    return gui::WindowManager().cursors;
+}
 
 std::map<std::pair<HINSTANCE, uintptr_t>, HCURSOR>& ResourceCursors() {
-    static std::map<std::pair<HINSTANCE, uintptr_t>, HCURSOR> cursors;
-    return cursors;
+    return Cursors().fromResources;
 }
 
 } // namespace
@@ -39,8 +40,8 @@ std::map<std::pair<HINSTANCE, uintptr_t>, HCURSOR>& ResourceCursors() {
 HCURSOR LoadCursor(HINSTANCE instance, uintptr_t id) {
     if (!instance) {
         for (size_t i = 0; i < StandardCount; ++i)
-            if (g_standard[i].shape == id)
-                return reinterpret_cast<HCURSOR>(&g_standard[i]);
+            if (StandardCursors[i].shape == id)
+                return reinterpret_cast<HCURSOR>(const_cast<StandardCursor*>(&StandardCursors[i]));
         return nullptr;
     }
     auto key = std::make_pair(instance, id);
@@ -55,23 +56,23 @@ HCURSOR LoadCursor(HINSTANCE instance, uintptr_t id) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-    HCURSOR previous = g_current;
-    g_current = cursor;
+    HCURSOR previous = Cursors().current;
+    Cursors().current = cursor;
     return previous;
 }
 
 HCURSOR GetCursor() {
-    return g_current;
+    return Cursors().current;
 }
 
 int ShowCursor(bool show) {
-    g_showCount += show ? 1 : -1;
-    return g_showCount;
+    Cursors().showCount += show ? 1 : -1;
+    return Cursors().showCount;
 }
 
 uintptr_t StandardCursorShape(HCURSOR cursor) {
-    auto* address = reinterpret_cast<StandardCursor*>(cursor);
-    if (address >= g_standard && address < g_standard + StandardCount)
+    auto* address = reinterpret_cast<const StandardCursor*>(cursor);
+    if (address >= StandardCursors && address < StandardCursors + StandardCount)
         return address->shape;
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/draw/text.h"
+#include "platform/gui/child_walk.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/def_window_proc.h"
 #include "platform/gui/focus.h"
@@ -27,6 +28,7 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
@@ -52,8 +54,7 @@ struct DialogInfo {
 };
 
 std::map<HWND, DialogInfo>& Dialogs() {
-    static std::map<HWND, DialogInfo> dialogs;
-    return dialogs;
+    return gui::WindowManager().dialogs.dialogs.Get<std::map<HWND, DialogInfo>>();
 }
 
 DialogInfo* FindInfo(HWND dialog) {
@@ -64,8 +65,7 @@ DialogInfo* FindInfo(HWND dialog) {
 // Posted to a modal dialog whose loop was left by an unwind: it is
 // destroyed when the queue next reaches it.
 UINT AbandonedDialogMessage() {
-    static UINT message = RegisterWindowMessage("ZervaAbandonedDialog");
-    return message;
+    return RegisterWindowMessage("ZervaAbandonedDialog");
 }
 
 uint32_t StyleOf(HWND window) {
@@ -95,14 +95,18 @@ int Scale(int units, int base, int per) {
 // The controls of a dialog in their order, with the controls of the child
 // dialogs it holds (file dialogs hold one) taken in their place.
 void CollectControls(HWND dialog, std::vector<HWND>& out) {
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const gui::Window* window = gui::FindWindow(dialog);
+    if (!window)
+        return;
+    gui::ForEachChild(window, [&](const gui::Window* control) {
+        HWND child = control->handle;
         if (FindInfo(child) && (StyleOf(child) & WS_CHILD)) {
             if (IsWindowVisible(child) || !(StyleOf(dialog) & WS_VISIBLE))
                 CollectControls(child, out);
-            continue;
+            return;
         }
         out.push_back(child);
-    }
+    });
 }
 
 bool CanTakeFocus(HWND control) {

@@ -16,13 +16,16 @@
 #include "platform/gui/non_client.h"
 #include "platform/gui/system_menu_state.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 
 namespace platform::gui {
 
 namespace {
 
-HWND g_main = nullptr;
+HWND& MainHandle() {
+    return WindowManager().windows.main;
+}
 
 // The part of the main window that the display shows: the window less the
 // frame and caption that the desktop draws (screen coordinates).
@@ -40,7 +43,7 @@ std::string Utf8(const std::string& text) {
 }
 
 void HandleDisplayEvent(const DisplayEvent& event) {
-    Window* main = FindWindow(g_main);
+    Window* main = FindWindow(MainHandle());
     switch (event.kind) {
     case DisplayEventKind::MouseMove:
     case DisplayEventKind::MouseDown:
@@ -66,27 +69,27 @@ void HandleDisplayEvent(const DisplayEvent& event) {
             int extraHeight = main->Height() - (inner.bottom - inner.top);
             PlaceWindow(main, nullptr, 0, 0, event.width + extraWidth, event.height + extraHeight,
                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE, true);
-            if ((main = FindWindow(g_main)))
+            if ((main = FindWindow(MainHandle())))
                 InvalidateWholeWindow(main);
         }
         break;
     case DisplayEventKind::MainWindowMinimized:
         if (main && !main->IsMinimized())
-            SendMessage(g_main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            SendMessage(MainHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
         break;
     case DisplayEventKind::MainWindowMaximized:
         if (main && !main->IsMaximized())
-            SendMessage(g_main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            SendMessage(MainHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
         break;
     case DisplayEventKind::MainWindowRestored:
         if (main && (main->IsMinimized() || main->IsMaximized()))
-            SendMessage(g_main, WM_SYSCOMMAND, SC_RESTORE, 0);
+            SendMessage(MainHandle(), WM_SYSCOMMAND, SC_RESTORE, 0);
         break;
     case DisplayEventKind::MainWindowCloseRequest:
         // The desktop's close button is the window's own close box: it does
         // nothing while the close command is greyed.
-        if (main && IsSystemCommandEnabled(g_main, SC_CLOSE))
-            PostMessage(g_main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (main && IsSystemCommandEnabled(MainHandle(), SC_CLOSE))
+            PostMessage(MainHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     case DisplayEventKind::Quit:
         if (!main)
@@ -109,40 +112,40 @@ void HandleDisplayEvent(const DisplayEvent& event) {
 } // namespace
 
 Window* MainWindow() {
-    return FindWindow(g_main);
+    return FindWindow(MainHandle());
 }
 
 void NoteTopLevelCreated(Window* window) {
-    if (g_main && FindWindow(g_main))
+    if (MainHandle() && FindWindow(MainHandle()))
         return;
     if (window->style & WS_POPUP)
         return;
-    g_main = window->handle;
+    MainHandle() = window->handle;
     SetMainWindowTitle(Utf8(window->text).c_str());
     MainWindowPlaced(window);
 }
 
 void NoteWindowDestroyed(Window* window) {
-    if (window->handle == g_main) {
-        g_main = nullptr;
+    if (window->handle == MainHandle()) {
+        MainHandle() = nullptr;
         ShowMainWindow(false);
     }
 }
 
 void MainWindowPlaced(Window* window) {
-    if (window->handle != g_main || window->IsMinimized())
+    if (window->handle != MainHandle() || window->IsMinimized())
         return;
     RECT inner = InnerRect(window);
     SetMainWindowRect(inner.left, inner.top, inner.right, inner.bottom);
 }
 
 void MainWindowTitleChanged(Window* window) {
-    if (window->handle == g_main)
+    if (window->handle == MainHandle())
         SetMainWindowTitle(Utf8(window->text).c_str());
 }
 
 bool FrameDrawnByDesktop(const Window* window) {
-    return window && window->handle == g_main && CurrentDisplay() == DisplayKind::Sdl;
+    return window && window->handle == MainHandle() && CurrentDisplay() == DisplayKind::Sdl;
 }
 
 void PumpDisplayEvents() {

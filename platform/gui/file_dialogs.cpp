@@ -19,6 +19,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
@@ -33,7 +34,9 @@ namespace platform {
 
 namespace {
 
-uint32_t g_lastError = 0;
+uint32_t& LastError() {
+    return gui::WindowManager().dialogs.fileDialogError;
+}
 
 int32_t ShowCheckMessage(HWND dialog, const std::string& text, const std::string& title, uint32_t type) {
     return ::ShowPlatformMessageBox(dialog, text.c_str(), title.c_str(), type);
@@ -214,7 +217,7 @@ bool StoreName(FileDialogRun& run, const std::string& path) {
             uint16_t needed = static_cast<uint16_t>(std::min<size_t>(path.size() + 1, 0xFFFF));
             std::memcpy(request->lpstrFile, &needed, sizeof needed);
         }
-        g_lastError = FNERR_BUFFERTOOSMALL;
+        LastError() = FNERR_BUFFERTOOSMALL;
         return false;
     }
     std::memcpy(request->lpstrFile, path.c_str(), path.size() + 1);
@@ -511,14 +514,14 @@ bool IsNumber(const char* name) {
 
 bool LoadCallerTemplate(const OPENFILENAME* request, DialogTemplate& out) {
     if (!request->lpTemplateName) {
-        g_lastError = CDERR_FINDRESFAILURE;
+        LastError() = CDERR_FINDRESFAILURE;
         return false;
     }
     uintptr_t number = IsNumber(request->lpTemplateName)
                            ? reinterpret_cast<uintptr_t>(request->lpTemplateName)
                            : std::strtoul(request->lpTemplateName, nullptr, 10);
     if (!LoadDialogTemplate(static_cast<HMODULE>(request->hInstance), static_cast<uint32_t>(number), out)) {
-        g_lastError = CDERR_FINDRESFAILURE;
+        LastError() = CDERR_FINDRESFAILURE;
         return false;
     }
     return true;
@@ -556,10 +559,10 @@ intptr_t ExplorerFrameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 bool RunFileDialog(OPENFILENAME* request, bool save) {
-    g_lastError = 0;
+    LastError() = 0;
     if (!request ||
         (request->lStructSize != OpenFileNameSize400 && request->lStructSize != sizeof(OPENFILENAME))) {
-        g_lastError = CDERR_STRUCTSIZE;
+        LastError() = CDERR_STRUCTSIZE;
         return false;
     }
     RegisterStandardControls();
@@ -624,7 +627,7 @@ bool GetSaveFileName(OPENFILENAME* request) {
 }
 
 uint32_t CommDlgExtendedError() {
-    return g_lastError;
+    return LastError();
 }
 
 } // namespace platform

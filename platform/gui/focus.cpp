@@ -2,6 +2,7 @@
 
 #include "platform/gui/messages.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 
 namespace platform {
@@ -10,22 +11,20 @@ namespace gui {
 
 namespace {
 
-HWND g_focus = nullptr;
-HWND g_active = nullptr;
-HWND g_capture = nullptr;
-bool g_applicationActive = true;
-HWND g_activeBeforeDeactivation = nullptr;
+FocusState& Focus() {
+    return WindowManager().focus;
+}
 
 } // namespace
 
 Window* ActiveWindow() {
-    return FindWindow(g_active);
+    return FindWindow(Focus().active);
 }
 
 void ActivateTopLevel(Window* window, bool byMouse) {
     if (window)
         window = TopLevelOf(window);
-    Window* old = FindWindow(g_active);
+    Window* old = FindWindow(Focus().active);
     if (window == old) {
         if (window && window->parent && window->parent->children.front() != window)
             PlaceWindow(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -33,19 +32,19 @@ void ActivateTopLevel(Window* window, bool byMouse) {
     }
     HWND oldHandle = old ? old->handle : nullptr;
     HWND newHandle = window ? window->handle : nullptr;
-    g_active = newHandle;
+    Focus().active = newHandle;
     if (old) {
         CallProcedure(old, WM_NCACTIVATE, 0, 0);
         if ((old = FindWindow(oldHandle)))
             CallProcedure(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, old->IsMinimized() ? 1 : 0),
                           reinterpret_cast<LPARAM>(newHandle));
     }
-    if (g_active != newHandle)
+    if (Focus().active != newHandle)
         return; // a procedure activated another window meanwhile
     window = FindWindow(newHandle);
     if (!window) {
         // Nothing is active any more: neither is the focus.
-        if (Window* focus = FindWindow(g_focus); focus && TopLevelOf(focus) == FindWindow(oldHandle))
+        if (Window* focus = FindWindow(Focus().focus); focus && TopLevelOf(focus) == FindWindow(oldHandle))
             platform::SetFocus(nullptr);
         return;
     }
@@ -84,27 +83,27 @@ void ActivateNextTopLevel(Window* leaving) {
 
 void InputLeaves(Window* window) {
     HWND handle = window->handle;
-    Window* capture = FindWindow(g_capture);
+    Window* capture = FindWindow(Focus().capture);
     if (capture && (capture == window || IsAncestor(window, capture)))
         platform::ReleaseCapture();
     if (!(window = FindWindow(handle)))
         return;
-    Window* focus = FindWindow(g_focus);
+    Window* focus = FindWindow(Focus().focus);
     if (focus && (focus == window || IsAncestor(window, focus)))
         platform::SetFocus(nullptr);
 }
 
 void WindowGoingAway(Window* window, bool destroying) {
     HWND handle = window->handle;
-    Window* capture = FindWindow(g_capture);
+    Window* capture = FindWindow(Focus().capture);
     if (capture && (capture == window || IsAncestor(window, capture)))
         platform::ReleaseCapture();
     if (!(window = FindWindow(handle)))
         return;
-    Window* focus = FindWindow(g_focus);
+    Window* focus = FindWindow(Focus().focus);
     if (focus && (focus == window || IsAncestor(window, focus))) {
         if (destroying && focus == window && !window->IsChild()) {
-            g_focus = nullptr; // a destroyed top-level window takes no WM_KILLFOCUS
+            Focus().focus = nullptr; // a destroyed top-level window takes no WM_KILLFOCUS
         } else if (window->IsChild() && window->parent && IsReallyVisible(window->parent)) {
             platform::SetFocus(window->parent->handle);
         } else {
@@ -115,20 +114,20 @@ void WindowGoingAway(Window* window, bool destroying) {
         return;
     if (!window->IsChild())
         ActivateNextTopLevel(window);
-    if (g_active == handle && destroying)
-        g_active = nullptr;
+    if (Focus().active == handle && destroying)
+        Focus().active = nullptr;
 }
 
 void DropCapture() {
-    g_capture = nullptr;
+    Focus().capture = nullptr;
 }
 
 void SetApplicationActive(bool active) {
-    if (active == g_applicationActive)
+    if (active == Focus().applicationActive)
         return;
-    g_applicationActive = active;
+    Focus().applicationActive = active;
     if (!active) {
-        g_activeBeforeDeactivation = g_active;
+        Focus().activeBeforeDeactivation = Focus().active;
         ActivateTopLevel(nullptr, false);
         platform::SetFocus(nullptr);
     }
@@ -139,7 +138,7 @@ void SetApplicationActive(bool active) {
         if (Window* w = FindWindow(top))
             CallProcedure(w, WM_ACTIVATEAPP, active ? 1 : 0, 0);
     if (active) {
-        Window* again = FindWindow(g_activeBeforeDeactivation);
+        Window* again = FindWindow(Focus().activeBeforeDeactivation);
         if (!again)
             again = MainWindow();
         if (again && IsReallyVisible(again))
@@ -155,7 +154,7 @@ HWND SetFocus(HWND handle) {
     Window* window = gui::FindWindow(handle);
     if (handle && !window)
         return nullptr;
-    HWND old = gui::g_focus;
+    HWND old = gui::Focus().focus;
     if (old == handle)
         return old;
     if (window) {
@@ -164,15 +163,15 @@ HWND SetFocus(HWND handle) {
             gui::ActivateTopLevel(top, false);
             if (!(window = gui::FindWindow(handle)))
                 return nullptr;
-            old = gui::g_focus;
+            old = gui::Focus().focus;
             if (old == handle)
                 return old;
         }
     }
-    gui::g_focus = handle;
+    gui::Focus().focus = handle;
     if (Window* previous = gui::FindWindow(old))
         gui::CallProcedure(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
-    if (gui::g_focus != handle)
+    if (gui::Focus().focus != handle)
         return old; // the old window moved the focus elsewhere
     if ((window = gui::FindWindow(handle)))
         gui::CallProcedure(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
@@ -180,7 +179,7 @@ HWND SetFocus(HWND handle) {
 }
 
 HWND GetFocus() {
-    return gui::FindWindow(gui::g_focus) ? gui::g_focus : nullptr;
+    return gui::FindWindow(gui::Focus().focus) ? gui::Focus().focus : nullptr;
 }
 
 HWND SetActiveWindow(HWND handle) {
@@ -193,7 +192,7 @@ HWND SetActiveWindow(HWND handle) {
 }
 
 HWND GetActiveWindow() {
-    return gui::FindWindow(gui::g_active) ? gui::g_active : nullptr;
+    return gui::FindWindow(gui::Focus().active) ? gui::Focus().active : nullptr;
 }
 
 bool SetForegroundWindow(HWND handle) {
@@ -205,7 +204,7 @@ bool SetForegroundWindow(HWND handle) {
 }
 
 HWND GetForegroundWindow() {
-    return gui::g_applicationActive ? GetActiveWindow() : nullptr;
+    return gui::Focus().applicationActive ? GetActiveWindow() : nullptr;
 }
 
 HWND SetCapture(HWND handle) {
@@ -213,7 +212,7 @@ HWND SetCapture(HWND handle) {
     Window* window = gui::FindWindow(handle);
     if (!window)
         return old;
-    gui::g_capture = handle;
+    gui::Focus().capture = handle;
     if (old && old != handle)
         if (Window* previous = gui::FindWindow(old))
             gui::CallProcedure(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(handle));
@@ -222,14 +221,14 @@ HWND SetCapture(HWND handle) {
 
 bool ReleaseCapture() {
     HWND old = GetCapture();
-    gui::g_capture = nullptr;
+    gui::Focus().capture = nullptr;
     if (Window* previous = gui::FindWindow(old))
         gui::CallProcedure(previous, WM_CAPTURECHANGED, 0, 0);
     return true;
 }
 
 HWND GetCapture() {
-    return gui::FindWindow(gui::g_capture) ? gui::g_capture : nullptr;
+    return gui::FindWindow(gui::Focus().capture) ? gui::Focus().capture : nullptr;
 }
 
 } // namespace platform

@@ -17,6 +17,7 @@
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 
@@ -24,25 +25,9 @@ namespace platform::gui {
 
 namespace {
 
-struct InputItem {
-    DisplayEvent event;
-    POINT screen{};        // mouse events: the position on the screen
-    size_t textOffset = 0; // text input: the characters already taken
-};
-
-std::deque<InputItem> g_input;
-POINT g_cursor{0, 0};
-
-// The last button press, for telling double clicks.
-struct LastClick {
-    UINT message = 0; // the button-down message it made (client or non-client)
-    HWND window = nullptr;
-    int hit = 0;
-    POINT screen{};
-    uint64_t time = 0;
-    bool valid = false;
-};
-LastClick g_lastClick;
+InputState& Input() {
+    return WindowManager().input;
+}
 
 POINT Clipped(POINT point) {
     KeyboardState& keys = Keys();
@@ -80,13 +65,15 @@ UINT ButtonMessage(int key, bool down, bool doubleClick) {
 }
 
 bool IsDoubleClick(Window* target, int hit, UINT downMessage, POINT screen, uint64_t time) {
-    if (!g_lastClick.valid || g_lastClick.window != target->handle || g_lastClick.message != downMessage)
+    if (!Input().lastClick.valid || Input().lastClick.window != target->handle ||
+        Input().lastClick.message != downMessage)
         return false;
     if (hit == HTCLIENT && !(target->windowClass && (target->windowClass->info.style & CS_DBLCLKS)))
         return false;
-    if (time - g_lastClick.time > Keys().doubleClickTime)
+    if (time - Input().lastClick.time > Keys().doubleClickTime)
         return false;
-    return std::abs(screen.x - g_lastClick.screen.x) <= 2 && std::abs(screen.y - g_lastClick.screen.y) <= 2;
+    return std::abs(screen.x - Input().lastClick.screen.x) <= 2 &&
+           std::abs(screen.y - Input().lastClick.screen.y) <= 2;
 }
 
 Window* KeyTarget(bool& system) {
@@ -207,14 +194,14 @@ Candidate Build(InputItem& item) {
         c.message.message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
         c.message.wParam = static_cast<WPARAM>(vk);
         c.message.lParam = static_cast<LPARAM>(data);
-        c.message.pt = g_cursor;
+        c.message.pt = Input().cursor;
         c.none = false;
         return c;
     }
     if (e.kind == DisplayEventKind::TextInput) {
         bool system = false;
         c.target = KeyTarget(system);
-        c.message.pt = g_cursor;
+        c.message.pt = Input().cursor;
         size_t length = std::strlen(e.text);
         while (item.textOffset < length && LayoutMakes(static_cast<uint8_t>(e.text[item.textOffset])))
             ++item.textOffset;
@@ -254,14 +241,14 @@ bool Commit(InputItem& item, Candidate& c) {
         mouseMessage += WM_MOUSEMOVE - WM_NCMOUSEMOVE;
     if (e.kind == DisplayEventKind::MouseDown) {
         if (c.doubleClick) {
-            g_lastClick.valid = false;
+            Input().lastClick.valid = false;
         } else {
-            g_lastClick.valid = true;
-            g_lastClick.window = handle;
-            g_lastClick.hit = c.hit;
-            g_lastClick.message = c.message.message;
-            g_lastClick.screen = item.screen;
-            g_lastClick.time = e.time;
+            Input().lastClick.valid = true;
+            Input().lastClick.window = handle;
+            Input().lastClick.hit = c.hit;
+            Input().lastClick.message = c.message.message;
+            Input().lastClick.screen = item.screen;
+            Input().lastClick.time = e.time;
         }
         Window* top = TopLevelOf(c.target);
         if (!captured && top && top != ActiveWindow()) {
@@ -291,15 +278,15 @@ void QueueInput(const DisplayEvent& event) {
     item.event = event;
     if (IsMouse(event.kind)) {
         const Framebuffer& fb = ScreenFramebuffer();
-        g_cursor = Clipped(POINT{event.x + fb.originX, event.y + fb.originY});
-        item.screen = g_cursor;
+        Input().cursor = Clipped(POINT{event.x + fb.originX, event.y + fb.originY});
+        item.screen = Input().cursor;
         if (event.kind == DisplayEventKind::MouseDown || event.kind == DisplayEventKind::MouseUp)
             KeyboardState::Press(keys.asynchronous, MouseButtonKey(event.button),
                                  event.kind == DisplayEventKind::MouseDown);
         // Moves in a row make one message: only the last position counts.
-        if (event.kind == DisplayEventKind::MouseMove && !g_input.empty() &&
-            g_input.back().event.kind == DisplayEventKind::MouseMove) {
-            g_input.back() = item;
+        if (event.kind == DisplayEventKind::MouseMove && !Input().queue.empty() &&
+            Input().queue.back().event.kind == DisplayEventKind::MouseMove) {
+            Input().queue.back() = item;
             return;
         }
     } else if (event.kind == DisplayEventKind::KeyDown || event.kind == DisplayEventKind::KeyUp) {
@@ -307,19 +294,19 @@ void QueueInput(const DisplayEvent& event) {
         if (IsBreak(event))
             KeyboardState::Press(keys.asynchronous, VK_CANCEL, event.kind == DisplayEventKind::KeyDown);
     }
-    g_input.push_back(item);
+    Input().queue.push_back(item);
 }
 
 bool TakeInputMessage(HWND filter, UINT first, UINT last, bool remove, MSG& message) {
-    for (size_t i = 0; i < g_input.size();) {
-        Candidate c = Build(g_input[i]);
+    for (size_t i = 0; i < Input().queue.size();) {
+        Candidate c = Build(Input().queue[i]);
         if (c.none) {
             // An event that makes no message is used up once it is first in
             // line; the ones behind stay for their turn.
             if (i == 0) {
-                Commit(g_input[0], c);
-                if (!g_input.empty())
-                    g_input.pop_front();
+                Commit(Input().queue[0], c);
+                if (!Input().queue.empty())
+                    Input().queue.pop_front();
                 continue;
             }
             ++i;
@@ -333,12 +320,12 @@ bool TakeInputMessage(HWND filter, UINT first, UINT last, bool remove, MSG& mess
             message = c.message;
             return true;
         }
-        InputItem item = g_input[i];
-        g_input.erase(g_input.begin() + static_cast<std::ptrdiff_t>(i));
+        InputItem item = Input().queue[i];
+        Input().queue.erase(Input().queue.begin() + static_cast<std::ptrdiff_t>(i));
         if (item.event.kind == DisplayEventKind::TextInput) {
             ++item.textOffset;
             if (item.textOffset < std::strlen(item.event.text))
-                g_input.insert(g_input.begin() + static_cast<std::ptrdiff_t>(i), item);
+                Input().queue.insert(Input().queue.begin() + static_cast<std::ptrdiff_t>(i), item);
         }
         if (!Commit(item, c))
             continue;
@@ -349,7 +336,7 @@ bool TakeInputMessage(HWND filter, UINT first, UINT last, bool remove, MSG& mess
 }
 
 bool HasInput() {
-    return !g_input.empty();
+    return !Input().queue.empty();
 }
 
 void PumpDisplayEventsForState() {
@@ -357,11 +344,11 @@ void PumpDisplayEventsForState() {
 }
 
 POINT CursorPosition() {
-    return Clipped(g_cursor);
+    return Clipped(Input().cursor);
 }
 
 void MoveCursorTo(POINT screen) {
-    g_cursor = Clipped(screen);
+    Input().cursor = Clipped(screen);
 }
 
 } // namespace platform::gui

@@ -7,19 +7,14 @@
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/window_manager_state.h"
 
 namespace platform {
 
 namespace gui {
 
-namespace {
-
-KeyboardState g_state;
-
-} // namespace
-
 KeyboardState& Keys() {
-    return g_state;
+    return WindowManager().input.keys;
 }
 
 void KeyboardState::Press(uint8_t* keys, int virtualKey, bool down) {
@@ -53,7 +48,7 @@ void KeyboardState::Press(uint8_t* keys, int virtualKey, bool down) {
 }
 
 int MouseButtonKey(int displayButton) {
-    bool swapped = g_state.swapped;
+    bool swapped = Keys().swapped;
     switch (displayButton) {
     case MouseLeft:
         return swapped ? VK_RBUTTON : VK_LBUTTON;
@@ -145,27 +140,27 @@ bool LayoutMakes(uint8_t character) {
 } // namespace gui
 
 int16_t GetKeyState(int virtualKey) {
-    uint8_t value = gui::g_state.synchronous[virtualKey & 0xFF];
+    uint8_t value = gui::Keys().synchronous[virtualKey & 0xFF];
     return static_cast<int16_t>(((value & 0x80) ? 0x8000 : 0) | (value & 0x01));
 }
 
 int16_t GetAsyncKeyState(int virtualKey) {
     gui::PumpDisplayEventsForState();
-    uint8_t value = gui::g_state.asynchronous[virtualKey & 0xFF];
+    uint8_t value = gui::Keys().asynchronous[virtualKey & 0xFF];
     return static_cast<int16_t>((value & 0x80) ? 0x8000 : 0);
 }
 
 bool GetKeyboardState(uint8_t* state) {
     if (!state)
         return false;
-    std::memcpy(state, gui::g_state.synchronous, 256);
+    std::memcpy(state, gui::Keys().synchronous, 256);
     return true;
 }
 
 bool SetKeyboardState(const uint8_t* state) {
     if (!state)
         return false;
-    std::memcpy(gui::g_state.synchronous, state, 256);
+    std::memcpy(gui::Keys().synchronous, state, 256);
     return true;
 }
 
@@ -174,7 +169,7 @@ bool TranslateMessage(const MSG* message) {
         return false;
     bool system = false;
     uint8_t character =
-        gui::CharacterForKey(static_cast<int>(message->wParam), gui::g_state.synchronous, system);
+        gui::CharacterForKey(static_cast<int>(message->wParam), gui::Keys().synchronous, system);
     if (!character)
         return false;
     UINT made = (message->message == WM_SYSKEYDOWN && system) ? WM_SYSCHAR : WM_CHAR;
@@ -195,34 +190,34 @@ bool SetCursorPos(int32_t x, int32_t y) {
 }
 
 bool ClipCursor(const RECT* rect) {
-    gui::g_state.clipped = rect != nullptr;
+    gui::Keys().clipped = rect != nullptr;
     if (rect)
-        gui::g_state.clip = *rect;
+        gui::Keys().clip = *rect;
     return true;
 }
 
 bool GetClipCursor(RECT* rect) {
     if (!rect)
         return false;
-    if (gui::g_state.clipped)
-        *rect = gui::g_state.clip;
+    if (gui::Keys().clipped)
+        *rect = gui::Keys().clip;
     else
         *rect = RECT{0, 0, ScreenWidth(), ScreenHeight()};
     return true;
 }
 
 bool SwapMouseButton(bool swap) {
-    bool was = gui::g_state.swapped;
-    gui::g_state.swapped = swap;
+    bool was = gui::Keys().swapped;
+    gui::Keys().swapped = swap;
     return was;
 }
 
 uint32_t GetDoubleClickTime() {
-    return gui::g_state.doubleClickTime;
+    return gui::Keys().doubleClickTime;
 }
 
 bool SetDoubleClickTime(uint32_t milliseconds) {
-    gui::g_state.doubleClickTime = milliseconds ? milliseconds : 500;
+    gui::Keys().doubleClickTime = milliseconds ? milliseconds : 500;
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/system_parameters.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_tree.h"
 
@@ -33,7 +34,7 @@ bool HasBar(const Window* window) {
 } // namespace
 
 HFONT MenuFont() {
-    static HFONT font = nullptr;
+    HFONT& font = WindowManager().menus.menuFont;
     if (!font) {
         NONCLIENTMETRICS metrics;
         SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);

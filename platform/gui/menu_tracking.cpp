@@ -32,6 +32,7 @@
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_tree.h"
 
@@ -59,12 +60,18 @@ struct OpenPopup {
 };
 
 class MenuLoop;
-MenuLoop* g_loop = nullptr;
+
+MenuLoop* RunningLoop() {
+    return static_cast<MenuLoop*>(WindowManager().menus.loop);
+}
+void SetRunningLoop(MenuLoop* loop) {
+    WindowManager().menus.loop = loop;
+}
 
 LRESULT PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 void RegisterPopupClass() {
-    static bool done = false;
+    bool& done = WindowManager().menus.popupClassRegistered;
     WNDCLASSEX existing;
     if (done && GetClassInfoEx(nullptr, PopupClassName, &existing))
         return;
@@ -131,13 +138,13 @@ class MenuLoop {
 public:
     MenuLoop(HWND owner, HMENU bar, uint32_t flags)
         : m_owner(owner), m_bar(bar), m_flags(flags), m_exceptions(std::uncaught_exceptions()) {
-        g_loop = this;
+        SetRunningLoop(this);
         RegisterPopupClass();
         SetCapture(owner);
     }
     ~MenuLoop() {
         bool unwinding = std::uncaught_exceptions() > m_exceptions;
-        g_loop = nullptr;
+        SetRunningLoop(nullptr);
         // The pop-ups are the loop's own windows, so they go even while an
         // unwind passes; the owner's procedure is not called then.
         for (auto it = m_popups.rbegin(); it != m_popups.rend(); ++it)
@@ -616,7 +623,7 @@ bool MenuLoop::Run() {
 
 // Draws one pop-up from the loop's state.
 void PaintPopup(HWND window, HDC dc) {
-    const OpenPopup* popup = g_loop ? g_loop->PopupOf(window) : nullptr;
+    const OpenPopup* popup = RunningLoop() ? RunningLoop()->PopupOf(window) : nullptr;
     Menu* menu = popup ? FindMenu(popup->menu) : nullptr;
     RECT client;
     GetClientRect(window, &client);
@@ -694,16 +701,18 @@ void OpenSystemMenu(MenuLoop& loop, HWND window, bool fromKeyboard) {
     loop.OpenPopupAt(system, POINT{origin.x + box.left, origin.y + box.bottom}, fromKeyboard);
 }
 
-bool g_altAlone = false;
+bool& AltAlone() {
+    return WindowManager().menus.altAlone;
+}
 
 } // namespace
 
 bool MenuLoopRunning() {
-    return g_loop != nullptr;
+    return RunningLoop() != nullptr;
 }
 
 int HighlightedBarTitle(const Window* window) {
-    return g_loop && g_loop->IsBarOf(window) ? g_loop->BarTitle() : -1;
+    return RunningLoop() && RunningLoop()->IsBarOf(window) ? RunningLoop()->BarTitle() : -1;
 }
 
 namespace {
@@ -756,7 +765,7 @@ void RunSystemMenu(HWND window, bool fromKeyboard) {
 
 void RunMouseMenu(HWND window, int hitCode, POINT screen) {
     Window* w = FindWindow(window);
-    if (!w || g_loop)
+    if (!w || RunningLoop())
         return;
     if (hitCode == HTSYSMENU) {
         if (w->style & WS_SYSMENU)
@@ -782,7 +791,7 @@ void RunMouseMenu(HWND window, int hitCode, POINT screen) {
 
 void RunKeyboardMenu(HWND window, uint8_t character) {
     Window* w = FindWindow(window);
-    if (!w || g_loop)
+    if (!w || RunningLoop())
         return;
     HMENU bar = GetMenu(window);
     if (character == ' ' || !bar) {
@@ -803,12 +812,12 @@ void RunKeyboardMenu(HWND window, uint8_t character) {
 
 bool AltReleasedAlone(UINT message, WPARAM key) {
     if (message == WM_SYSKEYDOWN || message == WM_KEYDOWN) {
-        g_altAlone = message == WM_SYSKEYDOWN && key == VK_MENU;
+        AltAlone() = message == WM_SYSKEYDOWN && key == VK_MENU;
         return false;
     }
     if (message == WM_SYSKEYUP && key == VK_MENU) {
-        bool alone = g_altAlone;
-        g_altAlone = false;
+        bool alone = AltAlone();
+        AltAlone() = false;
         return alone;
     }
     return false;
@@ -820,7 +829,7 @@ namespace platform {
 
 uint32_t TrackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y, int32_t, HWND owner, const RECT*) {
     gui::Menu* m = gui::FindMenu(menu);
-    if (!m || !IsWindow(owner) || gui::g_loop)
+    if (!m || !IsWindow(owner) || gui::RunningLoop())
         return 0;
     bool chose;
     uint32_t chosen;

@@ -10,6 +10,7 @@
 #include "platform/gui/menu_internal.h"
 #include "platform/gui/system_menu_state.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_styles.h"
 
 namespace platform {
@@ -24,12 +25,10 @@ namespace {
 struct MenuTable {
     std::map<uintptr_t, std::unique_ptr<Menu>> menus;
     std::unordered_set<uint16_t> lowWords;
-    uint64_t next = 0x10001;
     std::map<HWND, HMENU> systemMenus;
 };
 MenuTable& Table() {
-    static MenuTable table;
-    return table;
+    return WindowManager().menus.table.Get<MenuTable>();
 }
 
 // Handles sit far above any address-like small number.
@@ -37,9 +36,10 @@ constexpr uintptr_t HandleBase = uintptr_t{0x4D} << 40;
 
 HMENU NewMenu(bool popup) {
     MenuTable& t = Table();
-    while (static_cast<uint16_t>(t.next) == 0 || t.lowWords.count(static_cast<uint16_t>(t.next)))
-        ++t.next;
-    uintptr_t value = HandleBase | static_cast<uintptr_t>(t.next++);
+    uint64_t& next = WindowManager().program.nextMenuNumber;
+    while (static_cast<uint16_t>(next) == 0 || t.lowWords.count(static_cast<uint16_t>(next)))
+        ++next;
+    uintptr_t value = HandleBase | static_cast<uintptr_t>(next++);
     auto menu = std::make_unique<Menu>();
     menu->handle = reinterpret_cast<HMENU>(value);
     menu->isPopup = popup;

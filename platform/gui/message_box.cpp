@@ -20,6 +20,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
@@ -202,8 +203,7 @@ BOOL DisableTopLevel(HWND window, LPARAM parameter) {
 }
 
 uint32_t& BeepCount() {
-    static uint32_t count = 0;
-    return count;
+    return gui::WindowManager().dialogs.beepCount;
 }
 
 } // namespace

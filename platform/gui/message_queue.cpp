@@ -10,6 +10,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/timers.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 
 namespace platform {
 
@@ -17,18 +18,8 @@ namespace gui {
 
 namespace {
 
-struct QueueState {
-    std::deque<MSG> posted;
-    bool quitPending = false;
-    int quitCode = 0;
-    MSG last{};
-    std::vector<std::string> registered; // upper-cased names, by number less 0xC000
-    HeadlessIdleHandler idleHandler = nullptr;
-};
-
 QueueState& Queue() {
-    static QueueState state;
-    return state;
+    return WindowManager().queue;
 }
 
 // The name in upper case, for comparing registered names.
@@ -128,7 +119,7 @@ bool Wait() {
     if (!IsHeadlessDisplay())
         return true; // the real display woke up for a timer
     // Headless: the virtual clock stands still until someone moves it.
-    HeadlessIdleHandler handler = Queue().idleHandler;
+    HeadlessIdleHandler handler = WindowManager().program.idleHandler;
     return handler && handler();
 }
 
@@ -233,7 +224,7 @@ UINT RegisterWindowMessage(const char* name) {
     if (!name || !*name)
         return 0;
     std::string folded = gui::Folded(name);
-    auto& registered = gui::Queue().registered;
+    auto& registered = gui::WindowManager().program.windowMessages;
     auto found = std::find(registered.begin(), registered.end(), folded);
     if (found != registered.end())
         return RegisteredMessageFirst + static_cast<UINT>(found - registered.begin());
@@ -262,7 +253,7 @@ bool GetInputState() {
 }
 
 void SetHeadlessIdleHandler(HeadlessIdleHandler handler) {
-    gui::Queue().idleHandler = handler;
+    gui::WindowManager().program.idleHandler = handler;
 }
 
 } // namespace platform

@@ -16,24 +16,23 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_scroll_bars.h"
 
 namespace platform::gui {
 
 namespace {
 
-// The caption button being held down, drawn pushed in.
-HWND g_pressedWindow = nullptr;
-int g_pressedHit = 0;
+NonClientState& NonClient() {
+    return WindowManager().nonClient;
+}
 
 bool IsToolWindow(uint32_t exStyle) {
     return (exStyle & WS_EX_TOOLWINDOW) != 0;
 }
 
 HFONT CaptionFont(bool small) {
-    static HFONT normal = nullptr;
-    static HFONT tool = nullptr;
-    HFONT& font = small ? tool : normal;
+    HFONT& font = small ? NonClient().toolCaptionFont : NonClient().captionFont;
     if (!font)
         font = CreateFont(small ? -10 : -11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
                           VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
@@ -341,7 +340,7 @@ void PaintNonClient(Window* window) {
                         Box{&layout.minimize, HTMINBUTTON}, Box{&layout.help, HTHELP}})
             if (!IsRectEmpty(box.rect))
                 DrawButton(dc, *box.rect, box.hit,
-                           g_pressedWindow == window->handle && g_pressedHit == box.hit,
+                           NonClient().pressedWindow == window->handle && NonClient().pressedHit == box.hit,
                            window->IsMaximized());
         rect.top += CaptionHeight(window->exStyle);
     }
@@ -373,8 +372,8 @@ bool TrackCaptionButton(Window* window, int32_t hitCode) {
         int exceptions;
         explicit Pressed(HWND h) : handle(h), exceptions(std::uncaught_exceptions()) { SetCapture(h); }
         ~Pressed() {
-            g_pressedWindow = nullptr;
-            g_pressedHit = 0;
+            NonClient().pressedWindow = nullptr;
+            NonClient().pressedHit = 0;
             if (GetCapture() == handle) {
                 if (std::uncaught_exceptions() > exceptions)
                     DropCapture(); // no procedure may run while an unwind passes
@@ -385,8 +384,8 @@ bool TrackCaptionButton(Window* window, int32_t hitCode) {
                 PaintNonClient(w);
         }
     } pressed(handle);
-    g_pressedWindow = handle;
-    g_pressedHit = hitCode;
+    NonClient().pressedWindow = handle;
+    NonClient().pressedHit = hitCode;
     PaintNonClient(window);
     bool over = true;
     for (;;) {
@@ -406,7 +405,7 @@ bool TrackCaptionButton(Window* window, int32_t hitCode) {
             bool now = HitTest(window, message.pt) == hitCode;
             if (now != over) {
                 over = now;
-                g_pressedHit = over ? hitCode : 0;
+                NonClient().pressedHit = over ? hitCode : 0;
                 PaintNonClient(window);
             }
             if (message.message == WM_LBUTTONUP)

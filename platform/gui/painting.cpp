@@ -8,6 +8,7 @@
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/child_walk.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/region_ops.h"
@@ -55,9 +56,10 @@ void SubtractUpdate(Window* window, HRGN clientRegion) {
 OwnedRegion DesktopArea() {
     Window& desktop = Desktop();
     OwnedRegion area(desktop.rect);
-    for (Window* top : desktop.children)
+    ForEachChild(&desktop, [&](Window* top) {
         if (top->IsVisibleFlag())
             area.Subtract(ScreenWindowRect(top));
+    });
     return area;
 }
 
@@ -86,8 +88,7 @@ void InvalidateIn(Window* window, HRGN region, RECT regionBox, const Window* ski
                 AddUpdate(window, clientPart.Get(), true);
         }
     }
-    for (Window* child : window->children)
-        InvalidateIn(child, region, regionBox, skip);
+    ForEachChild(window, [&](Window* child) { InvalidateIn(child, region, regionBox, skip); });
 }
 
 void ValidateIn(Window* window, HRGN screenRegion, bool children) {
@@ -97,8 +98,7 @@ void ValidateIn(Window* window, HRGN screenRegion, bool children) {
     local.Offset(-origin.x, -origin.y);
     SubtractUpdate(window, local.Get());
     if (children)
-        for (Window* child : window->children)
-            ValidateIn(child, screenRegion, true);
+        ForEachChild(window, [&](Window* child) { ValidateIn(child, screenRegion, true); });
 }
 
 void UpdateNow(HWND handle, bool children) {
@@ -109,11 +109,7 @@ void UpdateNow(HWND handle, bool children) {
         CallProcedure(window, WM_PAINT, 0, 0);
     if (!children || !(window = FindWindow(handle)))
         return;
-    std::vector<HWND> list;
-    for (Window* child : window->children)
-        list.push_back(child->handle);
-    for (HWND child : list)
-        UpdateNow(child, true);
+    ForEachChildHandle(window, [](HWND child) { UpdateNow(child, true); });
 }
 
 // The area a RedrawWindow call names, in screen coordinates.
@@ -148,11 +144,11 @@ HRGN VisibleRegion(const Window* window, bool withFrame, bool clipChildren) {
     RECT box = region.Box();
     for (const Window* level = window; level->parent; level = level->parent) {
         POINT origin = level->parent == desktop ? POINT{0, 0} : ClientOrigin(level->parent);
-        for (const Window* sibling : level->parent->children) {
+        ForEachChild(level->parent, [&](const Window* sibling) {
             if (sibling == level)
-                break;
+                return false; // the siblings behind it do not cover it
             if (!sibling->IsVisibleFlag())
-                continue;
+                return true;
             RECT rect = sibling->rect;
             OffsetRect(&rect, origin.x, origin.y);
             RECT common;
@@ -160,13 +156,14 @@ HRGN VisibleRegion(const Window* window, bool withFrame, bool clipChildren) {
                 region.Subtract(rect);
                 box = region.Box();
             }
-        }
+            return true;
+        });
     }
     if (clipChildren) {
         POINT origin = ClientOrigin(window);
-        for (const Window* child : window->children) {
+        ForEachChild(window, [&](const Window* child) {
             if (!child->IsVisibleFlag())
-                continue;
+                return;
             RECT rect = child->rect;
             OffsetRect(&rect, origin.x, origin.y);
             RECT shown;
@@ -174,7 +171,7 @@ HRGN VisibleRegion(const Window* window, bool withFrame, bool clipChildren) {
                 region.Subtract(shown);
                 box = region.Box();
             }
-        }
+        });
     }
     return region.Release();
 }
@@ -193,8 +190,7 @@ void InvalidateWholeWindow(Window* window) {
         window->frameNeeded = true;
     OwnedRegion all(ScreenClientRect(window));
     AddUpdate(window, all.Get(), true);
-    for (Window* child : window->children)
-        InvalidateWholeWindow(child);
+    ForEachChild(window, [](Window* child) { InvalidateWholeWindow(child); });
 }
 
 void PaintDesktop(HRGN region) {
@@ -229,10 +225,9 @@ Window* FindWindowToPaint(Window* root) {
         return nullptr;
     if (root != &Desktop() && NeedsPaint(root))
         return root;
-    for (Window* child : root->children)
-        if (Window* found = FindWindowToPaint(child))
-            return found;
-    return nullptr;
+    Window* found = nullptr;
+    ForEachChild(root, [&](Window* child) { return !(found = FindWindowToPaint(child)); });
+    return found;
 }
 
 void CopyScreenPixels(HRGN region, int dx, int dy) {
@@ -559,11 +554,11 @@ int ScrollWindowEx(HWND handle, int dx, int dy, const RECT* scroll, const RECT* 
         RECT local = area;
         OffsetRect(&local, -origin.x, -origin.y);
         std::vector<HWND> moving;
-        for (Window* child : window->children) {
+        gui::ForEachChild(window, [&](const Window* child) {
             RECT common;
             if (IntersectRect(&common, &child->rect, &local))
                 moving.push_back(child->handle);
-        }
+        });
         for (HWND child : moving) {
             Window* c = gui::FindWindow(child);
             if (!c)

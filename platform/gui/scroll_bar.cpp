@@ -19,6 +19,7 @@
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_scroll_bars.h"
 #include "platform/gui/window_tree.h"
@@ -44,12 +45,10 @@ struct BarState {
 
 // Controls by window; the bars of ordinary windows by window and bar.
 std::map<HWND, BarState>& Controls() {
-    static std::map<HWND, BarState> controls;
-    return controls;
+    return gui::WindowManager().controls.scrollBarControls.Get<std::map<HWND, BarState>>();
 }
 std::map<std::pair<HWND, int32_t>, BarState>& WindowBars() {
-    static std::map<std::pair<HWND, int32_t>, BarState> bars;
-    return bars;
+    return gui::WindowManager().controls.windowScrollBars.Get<std::map<std::pair<HWND, int32_t>, BarState>>();
 }
 
 BarState* FindBar(HWND window, int32_t bar) {
@@ -505,7 +504,7 @@ void TrackWindowScrollBar(HWND window, int32_t bar, POINT screen) {
 } // namespace gui
 
 ATOM RegisterScrollBarClass() {
-    static ATOM atom = 0;
+    ATOM& atom = gui::WindowManager().controls.scrollBarClass;
     WNDCLASSEX existing;
     if (atom && GetClassInfoEx(nullptr, ScrollBarClassName, &existing))
         return atom;

@@ -1,15 +1,20 @@
 #include "platform/gui/system_menu_state.h"
 
 #include "platform/gui/window.h"
+#include "platform/gui/window_manager_state.h"
 
 namespace platform {
 
 namespace {
-SystemCommandQuery g_query = nullptr;
+
+SystemCommandQuery& Query() {
+    return gui::WindowManager().menus.systemCommandQuery;
+}
+
 } // namespace
 
 void SetSystemCommandQuery(SystemCommandQuery query) {
-    g_query = query;
+    Query() = query;
 }
 
 bool IsSystemCommandEnabled(HWND window, UINT command) {
@@ -21,7 +26,7 @@ bool IsSystemCommandEnabled(HWND window, UINT command) {
         if (top->windowClass && (top->windowClass->info.style & CS_NOCLOSE))
             return false;
     }
-    return g_query ? g_query(window, command & 0xFFF0) : true;
+    return Query() ? Query()(window, command & 0xFFF0) : true;
 }
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/display/display.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 
 namespace platform {
 
@@ -13,18 +14,9 @@ namespace gui {
 
 namespace {
 
-struct Timer {
-    HWND window;
-    uintptr_t id;
-    uint32_t interval;
-    uint64_t due;
-    uint64_t order; // when it was set, for ties
-    TIMERPROC callback;
-};
-
-std::vector<Timer> g_timers;
-uint64_t g_order = 0;
-uintptr_t g_nextProgramTimer = 1;
+TimersState& Timers() {
+    return WindowManager().timers;
+}
 
 constexpr uint32_t MinimumInterval = 10;
 
@@ -37,7 +29,7 @@ uint64_t Now() {
 bool TakeTimerMessage(HWND filter, MSG& message, bool remove) {
     uint64_t now = Now();
     Timer* first = nullptr;
-    for (Timer& timer : g_timers) {
+    for (Timer& timer : Timers().timers) {
         if (timer.due > now || !MatchesWindowFilter(timer.window, filter))
             continue;
         if (!first || timer.due < first->due || (timer.due == first->due && timer.order < first->order))
@@ -59,7 +51,7 @@ bool TakeTimerMessage(HWND filter, MSG& message, bool remove) {
 int64_t MillisecondsToNextTimer() {
     uint64_t now = Now();
     uint64_t due = UINT64_MAX;
-    for (const Timer& timer : g_timers)
+    for (const Timer& timer : Timers().timers)
         if (timer.due > now)
             due = std::min(due, timer.due);
     return due == UINT64_MAX ? -1 : static_cast<int64_t>(due - now);
@@ -67,9 +59,9 @@ int64_t MillisecondsToNextTimer() {
 
 void KillWindowTimers(Window* window) {
     HWND handle = window->handle;
-    g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(),
-                                  [handle](const Timer& timer) { return timer.window == handle; }),
-                   g_timers.end());
+    Timers().timers.erase(std::remove_if(Timers().timers.begin(), Timers().timers.end(),
+                                         [handle](const Timer& timer) { return timer.window == handle; }),
+                          Timers().timers.end());
 }
 
 } // namespace gui
@@ -82,27 +74,27 @@ uintptr_t SetTimer(HWND window, uintptr_t id, uint32_t intervalMs, TIMERPROC cal
         // A program timer with an id still in use is reset; otherwise it gets
         // a new id.
         bool inUse = false;
-        for (const gui::Timer& timer : gui::g_timers)
+        for (const gui::Timer& timer : gui::Timers().timers)
             inUse = inUse || (!timer.window && timer.id == id);
         if (!inUse || id == 0)
-            id = gui::g_nextProgramTimer++;
+            id = gui::Timers().nextProgramTimer++;
     }
     uint64_t due = gui::Now() + interval;
-    for (gui::Timer& timer : gui::g_timers)
+    for (gui::Timer& timer : gui::Timers().timers)
         if (timer.window == window && timer.id == id) {
             timer.interval = interval;
             timer.due = due;
-            timer.order = gui::g_order++;
+            timer.order = gui::Timers().order++;
             timer.callback = callback;
             return window ? (id ? id : 1) : id;
         }
-    gui::g_timers.push_back(gui::Timer{window, id, interval, due, gui::g_order++, callback});
+    gui::Timers().timers.push_back(gui::Timer{window, id, interval, due, gui::Timers().order++, callback});
     // Windows answers non-zero for a window timer even when its id is 0.
     return window ? (id ? id : 1) : id;
 }
 
 bool KillTimer(HWND window, uintptr_t id) {
-    auto& timers = gui::g_timers;
+    auto& timers = gui::Timers().timers;
     auto found = std::find_if(timers.begin(), timers.end(), [&](const gui::Timer& timer) {
         return timer.window == window && timer.id == id;
     });

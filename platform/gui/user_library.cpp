@@ -8,6 +8,7 @@
 #include "platform/gui/cursors.h"
 #include "platform/gui/scroll_bar.h"
 #include "platform/gui/window_class.h"
+#include "platform/gui/window_manager_state.h"
 
 namespace platform {
 
@@ -20,14 +21,13 @@ std::string Folded(const char* name) {
 }
 
 std::map<std::string, void*>& Entries() {
-    static std::map<std::string, void*> entries = [] {
-        std::map<std::string, void*> built;
-        built[Folded("RegisterClassEx")] = reinterpret_cast<void*>(&RegisterClassEx);
-        built[Folded("LoadImage")] = reinterpret_cast<void*>(&LoadImage);
-        built[Folded("SetScrollInfo")] = reinterpret_cast<void*>(&SetScrollInfo);
-        built[Folded("GetScrollInfo")] = reinterpret_cast<void*>(&GetScrollInfo);
-        return built;
-    }();
+    std::map<std::string, void*>& entries = gui::WindowManager().program.userLibraryEntries;
+    if (entries.empty()) {
+        entries[Folded("RegisterClassEx")] = reinterpret_cast<void*>(&RegisterClassEx);
+        entries[Folded("LoadImage")] = reinterpret_cast<void*>(&LoadImage);
+        entries[Folded("SetScrollInfo")] = reinterpret_cast<void*>(&SetScrollInfo);
+        entries[Folded("GetScrollInfo")] = reinterpret_cast<void*>(&GetScrollInfo);
+    }
     return entries;
 }
 

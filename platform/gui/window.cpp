@@ -6,18 +6,14 @@
 #include "platform/display/display.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 
 namespace platform::gui {
 
 namespace {
 
-// Handles are numbers that are never reused, spaced so that none of them is
-// one of the special placement values.
-uintptr_t g_nextHandle = 0x10010;
-
 std::unordered_map<uintptr_t, std::unique_ptr<Window>>& Table() {
-    static std::unordered_map<uintptr_t, std::unique_ptr<Window>> table;
-    return table;
+    return WindowManager().windows.table;
 }
 
 std::unique_ptr<Window> MakeDesktop() {
@@ -30,12 +26,13 @@ std::unique_ptr<Window> MakeDesktop() {
 } // namespace
 
 Window& Desktop() {
-    static std::unique_ptr<Window> desktop = [] {
+    std::unique_ptr<Window>& desktop = WindowManager().windows.desktop;
+    if (!desktop) {
         auto made = MakeDesktop();
         OpenDisplay();
         made->rect = made->client = RECT{0, 0, ScreenWidth(), ScreenHeight()};
-        return made;
-    }();
+        desktop = std::move(made);
+    }
     return *desktop;
 }
 
@@ -63,8 +60,9 @@ Window* FindWindowOrDesktop(HWND handle) {
 }
 
 Window* AddWindow(std::unique_ptr<Window> window) {
-    uintptr_t number = g_nextHandle;
-    g_nextHandle += 4;
+    uintptr_t& next = WindowManager().program.nextWindowHandle;
+    uintptr_t number = next;
+    next += 4;
     window->handle = reinterpret_cast<HWND>(number);
     Window* raw = window.get();
     Table().emplace(number, std::move(window));

@@ -5,6 +5,7 @@
 
 #include "platform/base/character_classes.h"
 #include "platform/gui/window.h"
+#include "platform/gui/window_manager_state.h"
 
 namespace platform {
 
@@ -12,14 +13,9 @@ namespace gui {
 
 namespace {
 
-// Classes keep their addresses for their whole life, because windows point
-// at them.
 std::list<WindowClass>& Classes() {
-    static std::list<WindowClass> classes;
-    return classes;
+    return WindowManager().program.classes;
 }
-
-ATOM g_nextAtom = 0xC000;
 
 constexpr int32_t MaximumExtraBytes = 40000;
 
@@ -55,7 +51,7 @@ ATOM Register(const WNDCLASSEX& info) {
         return 0;
     WindowClass& c = Classes().emplace_back();
     c.name = info.lpszClassName;
-    c.atom = g_nextAtom++;
+    c.atom = WindowManager().program.nextAtom++;
     c.info = info;
     c.info.cbSize = sizeof(WNDCLASSEX);
     c.info.lpszClassName = c.name.c_str();

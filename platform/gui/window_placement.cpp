@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/child_walk.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/non_client.h"
 #include "platform/gui/rect_functions.h"
@@ -31,9 +32,10 @@ void RaiseOwned(Window* owner) {
         return;
     auto& siblings = owner->parent->children;
     std::vector<Window*> owned;
-    for (Window* sibling : siblings)
+    ForEachChild(owner->parent, [&](Window* sibling) {
         if (sibling->owner == owner->handle)
             owned.push_back(sibling);
+    });
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
         auto ownerPosition = std::find(siblings.begin(), siblings.end(), owner);
         auto ownedPosition = std::find(siblings.begin(), siblings.end(), *it);
@@ -313,12 +315,13 @@ POINT IconSlot(Window* window) {
             return POINT{(spacing - icon) / 2, height - icon - 4};
         RECT candidate{x, height - icon - 4, x + icon, height - 4};
         bool taken = false;
-        for (Window* sibling : parent->children)
-            if (sibling != window && sibling->IsMinimized() && sibling->IsVisibleFlag()) {
-                RECT common;
-                if (IntersectRect(&common, &candidate, &sibling->rect))
-                    taken = true;
-            }
+        gui::ForEachChild(parent, [&](const Window* sibling) {
+            RECT common;
+            if (sibling != window && sibling->IsMinimized() && sibling->IsVisibleFlag() &&
+                IntersectRect(&common, &candidate, &sibling->rect))
+                taken = true;
+            return !taken;
+        });
         if (!taken)
             return POINT{x, height - icon - 4};
     }
@@ -518,17 +521,18 @@ Window* DeepestAt(Window* parent, POINT screen) {
     RECT client = gui::ScreenClientRect(parent);
     if (parent != &gui::Desktop() && !PtInRect(&client, screen))
         return nullptr;
-    for (Window* child : parent->children) {
+    Window* found = nullptr;
+    gui::ForEachChild(parent, [&](Window* child) {
         if (!child->IsVisibleFlag() || (child->style & WS_DISABLED))
-            continue;
+            return true;
         RECT rect = gui::ScreenWindowRect(child);
         if (!PtInRect(&rect, screen))
-            continue;
-        if (Window* inner = DeepestAt(child, screen))
-            return inner;
-        return child;
-    }
-    return nullptr;
+            return true;
+        Window* inner = DeepestAt(child, screen);
+        found = inner ? inner : child;
+        return false;
+    });
+    return found;
 }
 
 } // namespace
@@ -545,10 +549,14 @@ HWND ChildWindowFromPoint(HWND parent, POINT point) {
     RECT client{0, 0, p->client.right - p->client.left, p->client.bottom - p->client.top};
     if (p != &gui::Desktop() && !PtInRect(&client, point))
         return nullptr;
-    for (Window* child : p->children)
-        if (PtInRect(&child->rect, point))
-            return child->handle;
-    return p->handle;
+    HWND found = p->handle;
+    gui::ForEachChild(p, [&](const Window* child) {
+        if (!PtInRect(&child->rect, point))
+            return true;
+        found = child->handle;
+        return false;
+    });
+    return found;
 }
 
 } // namespace platform

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gui/child_walk.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/window_manager.h"
+#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 
 namespace platform {
@@ -15,7 +17,9 @@ namespace {
 
 // Where the next top-level window placed by default goes: each one a little
 // lower and further right than the one before.
-int g_cascade = 0;
+int& Cascade() {
+    return gui::WindowManager().windows.cascade;
+}
 
 void DefaultPlacement(bool child, int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
     const RECT& screen = gui::Desktop().rect;
@@ -27,7 +31,7 @@ void DefaultPlacement(bool child, int32_t& x, int32_t& y, int32_t& width, int32_
         return;
     }
     if (x == CW_USEDEFAULT) {
-        int step = 26 * (g_cascade++ % 8);
+        int step = 26 * (Cascade()++ % 8);
         x = screen.left + step;
         y = screen.top + step;
     }
@@ -66,22 +70,14 @@ void SendDestroy(HWND handle) {
     window = gui::FindWindow(handle);
     if (!window)
         return;
-    std::vector<HWND> children;
-    for (Window* child : window->children)
-        children.push_back(child->handle);
-    for (HWND child : children)
-        SendDestroy(child);
+    gui::ForEachChildHandle(window, [](HWND child) { SendDestroy(child); });
 }
 
 void FreeWindow(HWND handle) {
     Window* window = gui::FindWindow(handle);
     if (!window)
         return;
-    std::vector<HWND> children;
-    for (Window* child : window->children)
-        children.push_back(child->handle);
-    for (HWND child : children)
-        FreeWindow(child);
+    gui::ForEachChildHandle(window, [](HWND child) { FreeWindow(child); });
     window = gui::FindWindow(handle);
     if (!window)
         return;
@@ -372,23 +368,12 @@ HWND GetLastActivePopup(HWND handle) {
     return handle;
 }
 
-namespace {
-
-void CollectDescendants(Window* window, std::vector<HWND>& out) {
-    for (Window* child : window->children) {
-        out.push_back(child->handle);
-        CollectDescendants(child, out);
-    }
-}
-
-} // namespace
-
 bool EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM parameter) {
     Window* w = gui::FindWindowOrDesktop(parent);
     if (!w || !procedure)
         return false;
     std::vector<HWND> list;
-    CollectDescendants(w, list);
+    gui::ForEachDescendant(w, [&](Window* child) { list.push_back(child->handle); });
     for (HWND child : list)
         if (IsWindow(child) && !procedure(child, parameter))
             return false;
@@ -398,13 +383,7 @@ bool EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM parameter) {
 bool EnumWindows(WNDENUMPROC procedure, LPARAM parameter) {
     if (!procedure)
         return false;
-    std::vector<HWND> list;
-    for (Window* top : gui::Desktop().children)
-        list.push_back(top->handle);
-    for (HWND top : list)
-        if (IsWindow(top) && !procedure(top, parameter))
-            return false;
-    return true;
+    return gui::ForEachChildHandle(&gui::Desktop(), [&](HWND top) { return procedure(top, parameter); });
 }
 
 LONG_PTR GetWindowLongPtr(HWND handle, int32_t index) {
@@ -488,10 +467,14 @@ HWND GetDlgItem(HWND parent, uintptr_t id) {
     Window* p = gui::FindWindow(parent);
     if (!p)
         return nullptr;
-    for (Window* child : p->children)
-        if (child->id == id)
-            return child->handle;
-    return nullptr;
+    HWND found = nullptr;
+    gui::ForEachChild(p, [&](Window* child) {
+        if (child->id != id)
+            return true;
+        found = child->handle;
+        return false;
+    });
+    return found;
 }
 
 bool SetWindowText(HWND window, const char* text) {
