@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <vector>
 
 #include "platform/display/display_backend.h"
@@ -37,10 +36,11 @@ struct DisplayState {
     uint32_t modifiers = 0;
     bool mainShown = false;
     // The window manager's state lives and dies with the display.
-    std::unique_ptr<gui::WindowManagerState> windowManager;
+    gui::WindowManagerState windowManager;
 };
 
-DisplayState& State() {
+// Inlined: every part of the window manager reaches its state through here.
+[[gnu::always_inline]] inline DisplayState& State() {
     static DisplayState state;
     return state;
 }
@@ -155,24 +155,17 @@ void CloseDisplay() {
         display_detail::SdlClose();
     // The old window manager state is destroyed only once the new one is in
     // place, so nothing its destruction reaches finds half a state.
-    std::unique_ptr<gui::WindowManagerState> old = std::move(s.windowManager);
+    gui::WindowManagerState old = std::move(s.windowManager);
     s = DisplayState();
-    if (old) {
-        s.windowManager = std::make_unique<gui::WindowManagerState>();
-        s.windowManager->program = std::move(old->program);
-        for (gui::WindowClass& windowClass : s.windowManager->program.classes)
-            windowClass.windowCount = 0; // their windows went with the old desktop
-    }
-    old.reset();
+    s.windowManager.program = std::move(old.program);
+    for (gui::WindowClass& windowClass : s.windowManager.program.classes)
+        windowClass.windowCount = 0; // their windows went with the old desktop
 }
 
 namespace gui {
 
 WindowManagerState& WindowManager() {
-    DisplayState& s = State();
-    if (!s.windowManager)
-        s.windowManager = std::make_unique<WindowManagerState>();
-    return *s.windowManager;
+    return State().windowManager;
 }
 
 } // namespace gui

@@ -1,5 +1,6 @@
 #include "platform/gui/focus.h"
 
+#include "platform/gui/child_walk.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
@@ -71,12 +72,12 @@ void ActivateNextTopLevel(Window* leaving) {
     if (!next || next->destroying || !IsReallyVisible(next) || next->IsMinimized() ||
         (next->style & WS_DISABLED)) {
         next = nullptr;
-        for (Window* top : Desktop().children)
+        ForEachChild(&Desktop(), [&](Window* top) {
             if (top != leaving && !top->destroying && IsReallyVisible(top) && !(top->style & WS_DISABLED) &&
-                !top->IsMinimized()) {
+                !top->IsMinimized())
                 next = top;
-                break;
-            }
+            return !next;
+        });
     }
     ActivateTopLevel(next, false);
 }
@@ -131,12 +132,8 @@ void SetApplicationActive(bool active) {
         ActivateTopLevel(nullptr, false);
         platform::SetFocus(nullptr);
     }
-    std::vector<HWND> tops;
-    for (Window* top : Desktop().children)
-        tops.push_back(top->handle);
-    for (HWND top : tops)
-        if (Window* w = FindWindow(top))
-            CallProcedure(w, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+    ForEachChildHandle(&Desktop(),
+                       [&](HWND top) { CallProcedure(FindWindow(top), WM_ACTIVATEAPP, active ? 1 : 0, 0); });
     if (active) {
         Window* again = FindWindow(Focus().activeBeforeDeactivation);
         if (!again)

@@ -220,14 +220,22 @@ bool NeedsPaint(const Window* window) {
     return window->update || window->frameNeeded || window->internalPaint;
 }
 
-Window* FindWindowToPaint(Window* root) {
+namespace {
+
+Window* FindWindowToPaintBelow(Window* root, const Window* desktop) {
     if (!root->IsVisibleFlag())
         return nullptr;
-    if (root != &Desktop() && NeedsPaint(root))
+    if (root != desktop && NeedsPaint(root))
         return root;
     Window* found = nullptr;
-    ForEachChild(root, [&](Window* child) { return !(found = FindWindowToPaint(child)); });
+    ForEachChild(root, [&](Window* child) { return !(found = FindWindowToPaintBelow(child, desktop)); });
     return found;
+}
+
+} // namespace
+
+Window* FindWindowToPaint(Window* root) {
+    return FindWindowToPaintBelow(root, &Desktop());
 }
 
 void CopyScreenPixels(HRGN region, int dx, int dy) {

@@ -2,14 +2,12 @@
 //
 // Everything the window manager remembers between calls lives here, grouped
 // by concern; each part of the window manager reads its own group through
-// WindowManager(). The display makes the state when it is first asked for it
-// and makes it afresh when it is closed (CloseDisplay), so a new display
-// starts from an empty desktop: no windows, focus, capture, menus, timers,
-// caret, input or dialogs. What the program registered for its whole run
-// survives the reset, as it would survive a change of the desktop on the
-// system the program was written for: the window classes, the registered
-// window messages, the numbering of handles (a handle is never given twice)
-// and the services the program installed.
+// WindowManager(). The display holds the state and makes it afresh when it
+// is closed (CloseDisplay), so a new display starts from an empty desktop: no windows, focus, capture, menus,
+// timers, caret, input or dialogs. What the program registered for its whole run survives the reset, as it
+// would survive a change of the desktop on the system the program was written for: the window classes, the
+// registered window messages, the numbering of handles (a handle is never given twice) and the services the
+// program installed.
 //
 // Parts whose types only their own file knows (the state of each kind of
 // control, of dialogs, scroll bars and menus) are held as a PrivatePart that
@@ -214,8 +212,8 @@ struct WindowManagerState {
     DialogsState dialogs;
 };
 
-// The window manager's state of the display that is open (made with the
-// display, afresh after CloseDisplay).
+// The window manager's state, held by the display (platform/display), made
+// afresh by CloseDisplay.
 WindowManagerState& WindowManager();
 
 } // namespace platform::gui
