@@ -13,6 +13,7 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "platform/modules/modules.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ std::string ProgramFolder() {
 
 TEST(CharacterTable, LoadsTableFiles) {
     platform::HMODULE previous = ResourceLibrary();
-    platform::HMODULE library = platform::LoadLibrary((ProgramFolder() + "../bin/zervares.so").c_str());
+    platform::HMODULE library = platform::LoadLibrary(test_support::ResourceLibraryPath().c_str());
     ASSERT_NE(library, nullptr);
     SetResourceLibrary(library);
     std::string folder = ProgramFolder() + "externals/chartables/";

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/rows/record_definition.h"
 #include "core/text/character_table.h"
@@ -29,18 +30,11 @@ std::string Str(const CountedString& text) {
 class WithTexts {
 protected:
     void LoadTexts() {
-        m_previousTexts = ResourceLibrary();
-        m_texts = platform::LoadLibrary(DataTestResourceLibraryPath().c_str());
-        ASSERT_NE(m_texts, nullptr);
-        SetResourceLibrary(m_texts);
+        m_texts.emplace();
+        ASSERT_NE(m_texts->Module(), nullptr);
     }
-    void UnloadTexts() {
-        SetResourceLibrary(m_previousTexts);
-        if (m_texts != nullptr)
-            platform::FreeLibrary(m_texts);
-    }
-    platform::HMODULE m_texts = nullptr;
-    platform::HMODULE m_previousTexts = nullptr;
+    void UnloadTexts() { m_texts.reset(); }
+    std::optional<test_support::ResourceLibraryScope> m_texts;
 };
 
 class SlotFiguresTest : public CheckFileTest, protected WithTexts {

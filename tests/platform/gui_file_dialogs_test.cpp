@@ -12,6 +12,7 @@
 #include "platform/gui/file_dialogs.h"
 #include "platform/gui/message_box.h"
 #include "platform/modules/modules.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace dialog_test {
 namespace {
@@ -272,9 +273,7 @@ TEST_F(FileDialogsTest, AnOldStyleTemplateJoinsTheDialogBelowTheStandardControls
 }
 
 std::string ResourceLibrary() {
-    std::error_code error;
-    auto binary = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (binary.parent_path().parent_path() / "bin" / "zervares.so").string();
+    return test_support::ResourceLibraryPath();
 }
 
 // The Explorer style's hook on template 30007 (with the new-file button):

@@ -10,6 +10,7 @@
 #include "platform/gui/cursors.h"
 #include "platform/gui/system_menu_state.h"
 #include "platform/modules/modules.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace gui_test {
 namespace {
@@ -126,9 +127,7 @@ TEST_F(PaintingTest, TheCursorFollowsTheHitCodeUnderTheMouse) {
 
     // A cursor of the resource library: loaded once, with its hot spot, and
     // shown by SetCursor, which answers the one shown before.
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string library = self.substr(0, self.rfind('/'));
-    library = library.substr(0, library.rfind('/')) + "/bin/zervares.so";
+    std::string library = test_support::ResourceLibraryPath();
     HMODULE resources = LoadLibrary(library.c_str());
     ASSERT_NE(resources, nullptr) << library;
     auto instance = reinterpret_cast<HINSTANCE>(resources);
