@@ -34,7 +34,7 @@ bool HasBar(const Window* window) {
 } // namespace
 
 HFONT MenuFont() {
-    HFONT& font = WindowManager().menus.menuFont;
+    HFONT& font = WindowManager().program.menuFont;
     if (!font) {
         NONCLIENTMETRICS metrics;
         SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);

@@ -71,7 +71,7 @@ void SetRunningLoop(MenuLoop* loop) {
 LRESULT PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 void RegisterPopupClass() {
-    bool& done = WindowManager().menus.popupClassRegistered;
+    bool& done = WindowManager().program.popupClassRegistered;
     WNDCLASSEX existing;
     if (done && GetClassInfoEx(nullptr, PopupClassName, &existing))
         return;

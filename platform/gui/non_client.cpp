@@ -32,7 +32,7 @@ bool IsToolWindow(uint32_t exStyle) {
 }
 
 HFONT CaptionFont(bool small) {
-    HFONT& font = small ? NonClient().toolCaptionFont : NonClient().captionFont;
+    HFONT& font = small ? WindowManager().program.toolCaptionFont : WindowManager().program.captionFont;
     if (!font)
         font = CreateFont(small ? -10 : -11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
                           VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");

@@ -504,7 +504,7 @@ void TrackWindowScrollBar(HWND window, int32_t bar, POINT screen) {
 } // namespace gui
 
 ATOM RegisterScrollBarClass() {
-    ATOM& atom = gui::WindowManager().controls.scrollBarClass;
+    ATOM& atom = gui::WindowManager().program.scrollBarClass;
     WNDCLASSEX existing;
     if (atom && GetClassInfoEx(nullptr, ScrollBarClassName, &existing))
         return atom;

@@ -3,11 +3,13 @@
 // Everything the window manager remembers between calls lives here, grouped
 // by concern; each part of the window manager reads its own group through
 // WindowManager(). The display holds the state and makes it afresh when it
-// is closed (CloseDisplay), so a new display starts from an empty desktop: no windows, focus, capture, menus,
-// timers, caret, input or dialogs. What the program registered for its whole run survives the reset, as it
-// would survive a change of the desktop on the system the program was written for: the window classes, the
-// registered window messages, the numbering of handles (a handle is never given twice) and the services the
-// program installed.
+// is closed (CloseDisplay), so a new display starts from an empty desktop:
+// no windows, focus, capture, menus, timers, caret, input or dialogs. What
+// the program registered for its whole run survives the reset, as it would
+// survive a change of desktop: the window classes, the registered window
+// messages, the numbering of window and menu handles (a handle is never
+// given twice), the idle handler, the user library's entries, and the fonts
+// the window manager made for its own drawing.
 //
 // Parts whose types only their own file knows (the state of each kind of
 // control, of dialogs, scroll bars and menus) are held as a PrivatePart that
@@ -50,9 +52,9 @@ private:
     Owned m_part{nullptr, nullptr};
 };
 
-// --- What the program registered (kept by a reset of the display) ---
+// --- What belongs to the program for its whole run (kept by a reset) ---
 
-struct ProgramRegistrations {
+struct ProgramState {
     // Window classes keep their addresses for their whole life, because
     // windows point at them.
     std::list<WindowClass> classes;
@@ -68,6 +70,13 @@ struct ProgramRegistrations {
     // by upper-cased name (the built-in ones are added on first use).
     HeadlessIdleHandler idleHandler = nullptr;
     std::map<std::string, void*> userLibraryEntries;
+    // The window manager's own classes, registered once.
+    ATOM scrollBarClass = 0;
+    bool popupClassRegistered = false;
+    // The fonts the window manager draws its own parts with, made once.
+    HFONT menuFont = nullptr;
+    HFONT captionFont = nullptr;
+    HFONT toolCaptionFont = nullptr;
 };
 
 // --- Windows ---
@@ -166,16 +175,12 @@ struct MenusState {
     PrivatePart table;     // the live menus (menus.cpp)
     void* loop = nullptr;  // the menu loop that runs, if any (menu_tracking.cpp)
     bool altAlone = false; // Alt went down with no other key since
-    bool popupClassRegistered = false;
     SystemCommandQuery systemCommandQuery = nullptr;
-    HFONT menuFont = nullptr;
 };
 
 struct NonClientState {
     HWND pressedWindow = nullptr; // the caption button held down, and its hit code
     int pressedHit = 0;
-    HFONT captionFont = nullptr;
-    HFONT toolCaptionFont = nullptr;
 };
 
 // --- Controls, scroll bars and dialogs ---
@@ -188,7 +193,6 @@ struct ControlsState {
     PrivatePart statics;
     PrivatePart scrollBarControls; // scroll bar controls by window
     PrivatePart windowScrollBars;  // the bars of ordinary windows, by window and bar
-    ATOM scrollBarClass = 0;
 };
 
 struct DialogsState {
@@ -198,7 +202,7 @@ struct DialogsState {
 };
 
 struct WindowManagerState {
-    ProgramRegistrations program;
+    ProgramState program;
     WindowsState windows;
     FocusState focus;
     QueueState queue;
