@@ -40,7 +40,8 @@ void ConvertUnlessAsked(ValueCell& value, int32_t type, uint8_t subtype) {
 void NameFieldAfter(RecordDefinition* definition, int16_t column, const VariableReference* reference) {
     const VariableReferenceOperations& references = RowServices().references;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (definition == nullptr || references.qualifiedName == nullptr || definitions.setFieldName == nullptr)
+    if (definition == nullptr || !references.qualifiedName.Installed() ||
+        !definitions.setFieldName.Installed())
         return;
     String255 name;
     references.qualifiedName(reference, name);
@@ -53,7 +54,7 @@ void ListObject::ColumnType(int16_t column, FieldType& out) const {
     out = FieldType{};
     if (column >= 1 && column <= MaximumColumns) {
         const DefinitionOperations& definitions = RowServices().definitions;
-        if (m_definition != nullptr && definitions.fieldType != nullptr)
+        if (m_definition != nullptr && definitions.fieldType.Installed())
             definitions.fieldType(m_definition, column, out);
         else
             out.valueType = TypeBinary;
@@ -168,9 +169,9 @@ int16_t ListObject::StoreCellAtLine(int32_t line, int16_t column, ValueCell& val
 void ListObject::GetColumnSource(int16_t column, VariableReference& out) const {
     const VariableReferenceOperations& references = RowServices().references;
     if (column >= 1 && column <= m_columnSourceCount && m_columnSources[column] != nullptr) {
-        if (references.assign != nullptr)
+        if (references.assign.Installed())
             references.assign(&out, m_columnSources[column]);
-    } else if (references.clear != nullptr) {
+    } else if (references.clear.Installed()) {
         references.clear(&out);
     }
 }
@@ -195,12 +196,12 @@ void ListObject::SetColumnSource(int16_t column, const VariableReference* refere
         m_columnSourceCount = static_cast<int16_t>(count);
     }
     VariableReference*& entry = m_columnSources[column];
-    if (entry == nullptr && references.make != nullptr)
+    if (entry == nullptr && references.make.Installed())
         entry = references.make();
     if (entry != nullptr) {
-        if (reference != nullptr && references.assign != nullptr)
+        if (reference != nullptr && references.assign.Installed())
             references.assign(entry, reference);
-        else if (reference == nullptr && references.clear != nullptr)
+        else if (reference == nullptr && references.clear.Installed())
             references.clear(entry);
     }
     if (setName && reference != nullptr)
@@ -222,7 +223,7 @@ int16_t ListObject::AttributeForReference(const VariableReference* reference) co
     const VariableReferenceOperations& references = RowServices().references;
     if (reference == nullptr)
         return 0;
-    if (references.hashVariableField != nullptr) {
+    if (references.hashVariableField.Installed()) {
         switch (references.hashVariableField(reference)) {
         case 102:
             return AttributeCurrentLine;
@@ -236,7 +237,7 @@ int16_t ListObject::AttributeForReference(const VariableReference* reference) co
             break;
         }
     }
-    if (references.equals == nullptr)
+    if (!references.equals.Installed())
         return 0;
     int16_t last = std::min(m_columnSourceCount, ColumnCount());
     for (int16_t c = 1; c <= last; ++c)
@@ -247,7 +248,7 @@ int16_t ListObject::AttributeForReference(const VariableReference* reference) co
 
 int16_t ListObject::FindColumnByName(const CountedString& name, bool translate) const {
     const VariableReferenceOperations& references = RowServices().references;
-    if (references.displayName == nullptr)
+    if (!references.displayName.Installed())
         return 0;
     int16_t last = std::min(m_columnSourceCount, ColumnCount());
     for (int16_t c = 1; c <= last; ++c) {
@@ -288,7 +289,7 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
     if (m_definition == nullptr) {
         int16_t error = 0;
         const ContainerOperations& make = ValueContainers().definitions;
-        void* made = make.makeEmpty != nullptr ? make.makeEmpty(&error) : nullptr;
+        void* made = make.makeEmpty.Installed() ? make.makeEmpty(&error) : nullptr;
         if (made == nullptr)
             return error != 0 ? error : ErrorNoDefinition;
         SetDefinition(static_cast<RecordDefinition*>(made), true, false);
@@ -298,13 +299,13 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
     OwnReference followed;
     bool namesSomething = false;
     if (reference != nullptr && followed.reference != nullptr &&
-        (references.isUnset == nullptr || !references.isUnset(reference))) {
-        if (references.dereference == nullptr ||
+        (!references.isUnset.Installed() || !references.isUnset(reference))) {
+        if (!references.dereference.Installed() ||
             !references.dereference(CurrentRowSession(), reference, followed.reference, true)) {
-            if (references.assign != nullptr)
+            if (references.assign.Installed())
                 references.assign(followed.reference, reference);
         }
-        if (references.isHashVariable != nullptr && references.setGroup != nullptr &&
+        if (references.isHashVariable.Installed() && references.setGroup.Installed() &&
             references.isHashVariable(followed.reference))
             references.setGroup(followed.reference, HashVariableGroup);
         namesSomething = followed.IsSet();
@@ -331,7 +332,7 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
         defined = FieldType{TypeInteger, 0, 0};
     if (namesSomething)
         NameFieldAfter(m_definition, column, followed.reference);
-    if (definitions.setFieldType != nullptr)
+    if (definitions.setFieldType.Installed())
         definitions.setFieldType(m_definition, column, defined);
     RebuildColumns();
     SetColumnSource(column, namesSomething ? followed.reference : nullptr);
@@ -341,11 +342,11 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
 
 int16_t ListObject::ClearDefinition() {
     ClearLines();
-    if (m_definition != nullptr && RowServices().definitions.clearAll != nullptr)
+    if (m_definition != nullptr && RowServices().definitions.clearAll.Installed())
         RowServices().definitions.clearAll(m_definition);
     const VariableReferenceOperations& references = RowServices().references;
     for (int16_t c = 1; c <= m_columnSourceCount; ++c)
-        if (m_columnSources[c] != nullptr && references.destroy != nullptr)
+        if (m_columnSources[c] != nullptr && references.destroy.Installed())
             references.destroy(m_columnSources[c]);
     Release(m_columnSources);
     m_columnSources = nullptr;
@@ -383,8 +384,8 @@ constexpr uint8_t SubParameterReference = 2;
 // A calculation counts only with more than one sub-parameter.
 bool UsesCalculation(const uint8_t* calculation, int32_t length) {
     const EvaluatorOperations& evaluator = RowServices().evaluator;
-    return calculation != nullptr && length > 0 && evaluator.subParameterCount != nullptr &&
-           evaluator.locateSubParameter != nullptr && evaluator.subParameterCount(calculation, length) > 1;
+    return calculation != nullptr && length > 0 && evaluator.subParameterCount.Installed() &&
+           evaluator.locateSubParameter.Installed() && evaluator.subParameterCount(calculation, length) > 1;
 }
 
 // Sub-parameter column + 1 of a calculation, the one that goes with the
@@ -415,7 +416,7 @@ int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line, cons
             SubParameter parameter;
             if (!parameter.Locate(calculation, calculationLength, c))
                 break;
-            if (parameter.kind == SubParameterSkipped || evaluator.evaluateParameter == nullptr)
+            if (parameter.kind == SubParameterSkipped || !evaluator.evaluateParameter.Installed())
                 continue;
             evaluator.evaluateParameter(session, itemAddress, parameter.at, parameter.size, value);
             if (value.Type() == TypeEmpty)
@@ -428,9 +429,9 @@ int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line, cons
         }
         VariableReference* source = c <= m_columnSourceCount ? m_columnSources[c] : nullptr;
         if (source != nullptr) {
-            if (references.boundColumnValue != nullptr && references.boundColumnValue(source, value))
+            if (references.boundColumnValue.Installed() && references.boundColumnValue(source, value))
                 WindowsToStoredTable().TranslateValue(value);
-            else if (references.getValue == nullptr ||
+            else if (!references.getValue.Installed() ||
                      !references.getValue(session, source, TypeAsStored, 0, value))
                 value.SetEmptyOfType(TypeEmpty, 0);
         }
@@ -455,14 +456,14 @@ int16_t ListObject::StoreLineToSources(DataSession* session, int32_t line, const
             if (!parameter.Locate(calculation, calculationLength, c))
                 break;
             if (parameter.kind != SubParameterReference || target.reference == nullptr ||
-                references.decodeToken == nullptr ||
+                !references.decodeToken.Installed() ||
                 !references.decodeToken(itemAddress, parameter.at, parameter.size, target.reference))
                 continue;
             destination = target.reference;
         } else {
             destination = c <= m_columnSourceCount ? m_columnSources[c] : nullptr;
         }
-        if (destination == nullptr || references.setValue == nullptr)
+        if (destination == nullptr || !references.setValue.Installed())
             continue;
         FullValueCell value;
         if (!outOfRange)

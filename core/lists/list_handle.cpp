@@ -50,9 +50,9 @@ bool ListHandle::IsValid() const {
 void ListHandle::FromReference(VariableReference* reference) {
     Clear();
     const VariableReferenceOperations& references = RowServices().references;
-    if (reference == nullptr || (references.resolve != nullptr && !references.resolve(reference)))
+    if (reference == nullptr || (references.resolve.Installed() && !references.resolve(reference)))
         return;
-    ValueCell* value = references.valuePointer != nullptr
+    ValueCell* value = references.valuePointer.Installed()
                            ? references.valuePointer(CurrentRowSession(), reference)
                            : nullptr;
     if (value != nullptr && value->Type() == TypeList)
@@ -152,7 +152,7 @@ int16_t ListHandle::ReadStored(const uint8_t* bytes, int32_t count, const Variab
     }
     Set(list);
     const VariableReferenceOperations& references = RowServices().references;
-    ValueCell* value = reference != nullptr && references.valuePointer != nullptr
+    ValueCell* value = reference != nullptr && references.valuePointer.Installed()
                            ? references.valuePointer(CurrentRowSession(), reference)
                            : nullptr;
     if (value != nullptr)
@@ -277,12 +277,12 @@ int16_t ListHandle::AddColumnFromReference(int16_t column, const VariableReferen
         return 0;
     const VariableReferenceOperations& references = RowServices().references;
     FieldType type;
-    if (references.getFieldType != nullptr)
+    if (references.getFieldType.Installed())
         references.getFieldType(CurrentRowSession(), reference, type);
     if (width > 0) {
         type.length = width;
     } else if ((m_list->StorageKind() == 0 || m_list->StorageKind() == 3) &&
-               references.hashVariableField != nullptr && reference != nullptr) {
+               references.hashVariableField.Installed() && reference != nullptr) {
         int32_t length = HashVariableLength(references.hashVariableField(reference));
         if (length > 0)
             type.length = length;
@@ -306,7 +306,7 @@ void ListHandle::GetColumnSource(int16_t column, VariableReference& out) const {
         return;
     }
     const VariableReferenceOperations& references = RowServices().references;
-    if (references.clear != nullptr)
+    if (references.clear.Installed())
         references.clear(&out);
 }
 

@@ -129,7 +129,7 @@ void ListObject::ReleaseListHalf() {
     FreeLineStorage();
     const VariableReferenceOperations& references = RowServices().references;
     for (int16_t c = 0; m_columnSources != nullptr && c <= m_columnSourceCount; ++c)
-        if (m_columnSources[c] != nullptr && references.destroy != nullptr)
+        if (m_columnSources[c] != nullptr && references.destroy.Installed())
             references.destroy(m_columnSources[c]);
     Release(m_columnSources);
     m_columnSources = nullptr;
@@ -164,7 +164,7 @@ int16_t ListObject::AssignFrom(ListObject& source) {
     // The row half gets data of its own at once: no line is loaded.
     SetRowPresent(false);
     const VariableReferenceOperations& references = RowServices().references;
-    if (source.m_columnSources != nullptr && references.make != nullptr && references.assign != nullptr) {
+    if (source.m_columnSources != nullptr && references.make.Installed() && references.assign.Installed()) {
         int32_t entries = source.m_columnSourceCount + 1;
         m_columnSources = static_cast<VariableReference**>(
             Allocate(entries * static_cast<int32_t>(sizeof(VariableReference*))));
@@ -238,7 +238,7 @@ int16_t ListObject::SwapContents(ListObject& other) {
 
 int16_t ListObject::ColumnCount() const {
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (m_definition != nullptr && definitions.fieldCount != nullptr)
+    if (m_definition != nullptr && definitions.fieldCount.Installed())
         return definitions.fieldCount(m_definition);
     return m_columnCount;
 }

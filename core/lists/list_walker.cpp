@@ -34,7 +34,7 @@ void ListLineScope::Set(ListObject* list, int32_t line, uint8_t flag) {
     if (list == m_list && line == m_line)
         return;
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_entry != nullptr && files.popListLine != nullptr)
+    if (m_entry != nullptr && files.popListLine.Installed())
         files.popListLine(m_entry);
     m_entry = nullptr;
     if (m_list != nullptr)
@@ -46,7 +46,7 @@ void ListLineScope::Set(ListObject* list, int32_t line, uint8_t flag) {
         return;
     m_savedLine = list->m_currentLine;
     list->m_currentLine = line;
-    if (files.pushListLine != nullptr)
+    if (files.pushListLine.Installed())
         m_entry = files.pushListLine(list, line, flag);
 }
 
@@ -57,7 +57,7 @@ void ListLineScope::End() {
 
 void ListLineScope::SetLine(int32_t line) {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_entry != nullptr && files.setListLine != nullptr)
+    if (m_entry != nullptr && files.setListLine.Installed())
         files.setListLine(m_entry, line);
 }
 
@@ -108,7 +108,7 @@ int32_t ListLineWalker::LineAt(int32_t position) const {
 
 int16_t ListLineWalker::TestLine(ListObject& list, int32_t line) {
     const SearchOperations& search = RowServices().search;
-    if (!m_hasCondition || search.testCondition == nullptr)
+    if (!m_hasCondition || !search.testCondition.Installed())
         return 0;
     ListLineScope scope;
     scope.Begin(&list, line, 0);

@@ -7,11 +7,11 @@
 struct OwnReference {
     VariableReference* reference = nullptr;
     OwnReference() {
-        if (RowServices().references.make != nullptr)
+        if (RowServices().references.make.Installed())
             reference = RowServices().references.make();
     }
     ~OwnReference() {
-        if (reference != nullptr && RowServices().references.destroy != nullptr)
+        if (reference != nullptr && RowServices().references.destroy.Installed())
             RowServices().references.destroy(reference);
     }
     OwnReference(const OwnReference&) = delete;
@@ -19,6 +19,6 @@ struct OwnReference {
     // Whether it names something.
     bool IsSet() const {
         const VariableReferenceOperations& references = RowServices().references;
-        return reference != nullptr && (references.isUnset == nullptr || !references.isUnset(reference));
+        return reference != nullptr && (!references.isUnset.Installed() || !references.isUnset(reference));
     }
 };

@@ -54,7 +54,7 @@ constexpr int32_t DefaultMaximum = 1000000000;
 
 int32_t DefinitionStoredSize(RecordDefinition* definition) {
     const ContainerOperations& definitions = ValueContainers().definitions;
-    if (definition == nullptr || definitions.storedSize == nullptr)
+    if (definition == nullptr || !definitions.storedSize.Installed())
         return 0;
     return std::max(definitions.storedSize(definition), 0);
 }
@@ -139,7 +139,7 @@ ListObject* ListObject::ReadStored(const uint8_t* bytes, int32_t count, int16_t&
 void ListObject::SourcesFromDefinition(bool fieldReferences) {
     const VariableReferenceOperations& references = RowServices().references;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (references.resolveName == nullptr || references.make == nullptr || m_definition == nullptr)
+    if (!references.resolveName.Installed() || !references.make.Installed() || m_definition == nullptr)
         return;
     VariableReference* reference = references.make();
     if (reference == nullptr)
@@ -147,18 +147,18 @@ void ListObject::SourcesFromDefinition(bool fieldReferences) {
     int16_t count = ColumnCount();
     for (int16_t c = 1; c <= count; ++c) {
         if (fieldReferences) {
-            if (definitions.fieldReference != nullptr &&
+            if (definitions.fieldReference.Installed() &&
                 definitions.fieldReference(m_definition, c, reference))
                 SetColumnSource(c, reference);
             continue;
         }
         String255 name;
-        if (definitions.fieldName != nullptr)
+        if (definitions.fieldName.Installed())
             definitions.fieldName(m_definition, c, name);
         bool resolved = !name.IsEmpty() && references.resolveName(name, reference);
         SetColumnSource(c, resolved ? reference : nullptr);
     }
-    if (references.destroy != nullptr)
+    if (references.destroy.Installed())
         references.destroy(reference);
 }
 
@@ -200,7 +200,7 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
     if (start > headerLength) {
         const ContainerOperations& definitions = ValueContainers().definitions;
         int16_t error = 0;
-        void* definition = definitions.readStored != nullptr
+        void* definition = definitions.readStored.Installed()
                                ? definitions.readStored(bytes + headerLength,
                                                         static_cast<int32_t>(start - headerLength), &error)
                                : nullptr;
@@ -395,9 +395,9 @@ bool HeldOutsideInLines(int16_t fieldType) {
 void ResolveLegacyName(const uint8_t* data, int64_t namesAt, int64_t nameSize, uint32_t offset,
                        OwnReference& out) {
     const VariableReferenceOperations& references = RowServices().references;
-    if (out.reference == nullptr || references.resolveName == nullptr)
+    if (out.reference == nullptr || !references.resolveName.Installed())
         return;
-    if (references.clear != nullptr)
+    if (references.clear.Installed())
         references.clear(out.reference);
     if (offset == 0 || offset >= nameSize || offset + 1 + int64_t{data[namesAt + offset]} > nameSize)
         return;
@@ -409,7 +409,7 @@ void ResolveLegacyName(const uint8_t* data, int64_t namesAt, int64_t nameSize, u
     if (!input.IsActive())
         return;
     input.TranslateBytes(name.Text(), name.Length());
-    if (!references.resolveName(name, out.reference) && references.clear != nullptr)
+    if (!references.resolveName(name, out.reference) && references.clear.Installed())
         references.clear(out.reference);
 }
 

@@ -1,5 +1,6 @@
 #include "core/memory/fatal_error.h"
 
+#include "core/memory/scoped_value.h"
 #include "method/debugger.h"
 #include "method/queue_runner.h"
 #include "platform/gui/message_queue.h"
@@ -12,15 +13,10 @@ bool g_recoveryArmed = false;
 bool g_embedded = false;
 int16_t g_reporting = 0; // 1 while FatalError is reporting
 
-// Clears the re-entry flag however the report ends, also when the error box
-// or the debugger unwinds through it.
-struct ReportingFlag {
-    ReportingFlag() { g_reporting = 1; }
-    ~ReportingFlag() { g_reporting = 0; }
-};
-
 void ReportFatalError(int32_t code, const CountedString* insert) {
-    ReportingFlag reporting;
+    // The re-entry flag is cleared however the report ends, also when the
+    // error box or the debugger unwinds through it.
+    ScopedValue<int16_t> reporting(g_reporting, 1);
     if (DebuggerActive() && BreakIntoDebuggerOnError(nullptr, code, insert))
         return;
     // Without the memory for the action the box is still shown.

@@ -220,7 +220,7 @@ DataSession* SessionOf(ListObject& row) {
 
 bool AddressLayout(const ListObject& row) {
     const DataFileOperations& files = RowServices().dataFiles;
-    return files.addressLayout != nullptr && files.addressLayout(row.Slot());
+    return files.addressLayout.Installed() && files.addressLayout(row.Slot());
 }
 
 // A value built from stored bytes by one of the installed readers; a failure
@@ -300,7 +300,7 @@ int32_t ListObject::SlotWidth(int16_t column, bool& unbounded) const {
         return width + 1;
     int32_t maximum = 0;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (m_definition != nullptr && definitions.fieldType != nullptr && TypeHasLength(column0.valueType)) {
+    if (m_definition != nullptr && definitions.fieldType.Installed() && TypeHasLength(column0.valueType)) {
         FieldType type;
         definitions.fieldType(m_definition, column, type);
         maximum = type.length;
@@ -356,7 +356,7 @@ int32_t ListObject::GetRowHeaderWord(int16_t column) {
         return 0;
     int32_t word = -static_cast<int32_t>(column);
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_slot != nullptr && !m_current && !(word == 1 && m_present) && files.ensureRecordLoaded != nullptr)
+    if (m_slot != nullptr && !m_current && !(word == 1 && m_present) && files.ensureRecordLoaded.Installed())
         files.ensureRecordLoaded(m_session, this);
     const uint8_t* row = RowData();
     if (row == nullptr || 4 * word > HeaderLength() || 4 * word >= m_dataLength)
@@ -588,7 +588,7 @@ int32_t ListObject::MakeRoomForColumn(int16_t column, int32_t size) {
 void ListObject::DeleteLongValueAt(int32_t offset) {
     uint8_t* address = RowData() + offset + 1;
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_slot != nullptr && files.longValue != nullptr)
+    if (m_slot != nullptr && files.longValue.Installed())
         files.longValue(LongValueDelete, SessionOf(*this), this, address, nullptr);
     std::memset(address, 0, 4);
 }
@@ -637,7 +637,7 @@ uint8_t* ListObject::WriteVariableEntry(int16_t column, int16_t fieldType, const
 
 bool ListObject::WriteLongValueEntry(int16_t column, int16_t fieldType, MemoryBlock& block) {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_slot == nullptr || files.longValue == nullptr || column < 1 || column > m_columnCount)
+    if (m_slot == nullptr || !files.longValue.Installed() || column < 1 || column > m_columnCount)
         return false;
     EnsureOwnData();
     ComputeColumnOffsets(column);
@@ -844,14 +844,14 @@ void ListObject::PackColumn(int16_t column, ColumnDefinition& definition, ValueC
         void* held = cell.Pointer();
         MemoryBlock block;
         int32_t length = 0;
-        if (held != nullptr && container.writeStored != nullptr && container.writeStored(held, block))
+        if (held != nullptr && container.writeStored.Installed() && container.writeStored(held, block))
             length = block.Length();
         WriteBytesEntry(column, isList ? FieldTypeList : FieldTypeDefinition, block.Data(), length,
                         allowLongValues, longValueLength);
         if (held != nullptr) {
-            if (isList && RowServices().lists.clearChanged != nullptr)
+            if (isList && RowServices().lists.clearChanged.Installed())
                 RowServices().lists.clearChanged(static_cast<ListObject*>(held));
-            if (!isList && RowServices().definitions.clearChanged != nullptr)
+            if (!isList && RowServices().definitions.clearChanged.Installed())
                 RowServices().definitions.clearChanged(static_cast<RecordDefinition*>(held));
         }
         return;
@@ -875,7 +875,7 @@ void ListObject::PackColumn(int16_t column, ColumnDefinition& definition, ValueC
         const ObjectOperations& objects = containers.objects;
         std::vector<uint8_t> tokens(80);
         int32_t size = 0;
-        if (cell.Pointer() != nullptr && objects.writeTokens != nullptr) {
+        if (cell.Pointer() != nullptr && objects.writeTokens.Installed()) {
             size = objects.writeTokens(cell.Pointer(), tokens.data(), 80, ObjectTokenLimit);
             if (size > 80) {
                 tokens.resize(static_cast<size_t>(size));
@@ -1042,7 +1042,7 @@ void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, Value
     case FieldTypeDefinition: {
         ContainerOperations& container =
             fieldType == FieldTypeList ? containers.lists : containers.definitions;
-        if (container.readStored == nullptr)
+        if (!container.readStored.Installed())
             break;
         int16_t error = 0;
         void* built = BuiltOrFatal(container.readStored(bytes, length, &error), error);
@@ -1053,7 +1053,7 @@ void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, Value
         return;
     }
     case FieldTypeObject: {
-        if (containers.objects.buildFromTokens == nullptr)
+        if (!containers.objects.buildFromTokens.Installed())
             break;
         int16_t error = 0;
         cell.SetObject(BuiltOrFatal(containers.objects.buildFromTokens(bytes, length, &error), error), true);
@@ -1079,7 +1079,7 @@ void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definit
     const DataFileOperations& files = RowServices().dataFiles;
     BlockAddress unpacked;
     UnpackBlockAddress(AddressLayout(*this), address, unpacked);
-    if (m_slot == nullptr || unpacked.segment == 0 || files.longValue == nullptr) {
+    if (m_slot == nullptr || unpacked.segment == 0 || !files.longValue.Installed()) {
         cell.SetEmptyOfType(definition.valueType, definition.subtype);
         return;
     }
@@ -1094,7 +1094,7 @@ void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definit
     std::memcpy(stored, address, 4);
     int32_t maximum = definition.valueType == TypeBinary ? ColumnMaximumLength(column) : 0;
     int16_t result;
-    if (maximum > 0 && files.longValuePart != nullptr) {
+    if (maximum > 0 && files.longValuePart.Installed()) {
         result = files.longValuePart(SessionOf(*this), this, stored, block, 0, maximum);
         // Both 0 and 1 are a success (the one value ended first, the other
         // gave all that was asked); a value cut at the maximum stays outside.
@@ -1174,7 +1174,7 @@ int32_t ListObject::ColumnStoredLength(int16_t column, int16_t& error) {
     case EntryKindLongValue: {
         const DataFileOperations& files = RowServices().dataFiles;
         int32_t length = 0;
-        if (m_slot == nullptr || files.longValueLength == nullptr)
+        if (m_slot == nullptr || !files.longValueLength.Installed())
             return 0;
         error = files.longValueLength(SessionOf(*this), this, RowData() + entry.data, &length);
         return error == 0 ? length : 0;
@@ -1311,7 +1311,7 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
         return size;
     }
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_slot != nullptr && !m_current && files.ensureRecordLoaded != nullptr)
+    if (m_slot != nullptr && !m_current && files.ensureRecordLoaded.Installed())
         files.ensureRecordLoaded(m_session, this);
     // A column beyond the definition is read by its stored entry alone.
     bool beyond = column > m_columnCount;

@@ -549,9 +549,9 @@ bool RecordDefinition::FieldReference(int16_t n, VariableReference* out) const {
     String255 name;
     if (!IsBuiltIn())
         ReadText(m_fieldList, n, FieldColumnReferenceName, name);
-    if (!name.IsEmpty() && references.resolveName != nullptr && references.resolveName(name, out))
+    if (!name.IsEmpty() && references.resolveName.Installed() && references.resolveName(name, out))
         return true;
-    if (references.clear != nullptr)
+    if (references.clear.Installed())
         references.clear(out);
     return false;
 }

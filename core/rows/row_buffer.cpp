@@ -20,7 +20,7 @@ bool AssignmentRefused = false;
 
 DataSession* CurrentRowSession() {
     const DataFileOperations& files = RowServices().dataFiles;
-    return files.currentSession != nullptr ? files.currentSession() : nullptr;
+    return files.currentSession.Installed() ? files.currentSession() : nullptr;
 }
 
 namespace {
@@ -33,13 +33,13 @@ const DefinitionOperations& Definitions() {
 }
 
 int16_t DefinitionFieldCount(const RecordDefinition* definition) {
-    if (definition == nullptr || Definitions().fieldCount == nullptr)
+    if (definition == nullptr || !Definitions().fieldCount.Installed())
         return 0;
     return Definitions().fieldCount(definition);
 }
 
 void DestroyDefinition(RecordDefinition* definition) {
-    if (definition != nullptr && Definitions().destroy != nullptr)
+    if (definition != nullptr && Definitions().destroy.Installed())
         Definitions().destroy(definition);
 }
 
@@ -83,7 +83,7 @@ void ListObject::InitRowWithDefinition(RecordDefinition* definition, bool owns, 
         } else if (copy) {
             int16_t copyError = 0;
             RecordDefinition* own =
-                Definitions().copy != nullptr ? Definitions().copy(definition, &copyError) : nullptr;
+                Definitions().copy.Installed() ? Definitions().copy(definition, &copyError) : nullptr;
             if (own == nullptr) {
                 error = copyError != 0 ? copyError : ErrorOutOfMemory;
                 return;
@@ -153,7 +153,7 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
     if (source.m_ownsDefinition && source.m_definition != nullptr) {
         int16_t error = 0;
         m_definition =
-            Definitions().copy != nullptr ? Definitions().copy(source.m_definition, &error) : nullptr;
+            Definitions().copy.Installed() ? Definitions().copy(source.m_definition, &error) : nullptr;
         if (m_definition == nullptr)
             return error != 0 ? error : ErrorOutOfMemory;
         m_ownsDefinition = 1;
@@ -195,9 +195,9 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
         if (withValues && source.m_columnCount >= 0)
             SetRowHeaderWord(-1, source.GetRowHeaderWord(-1));
         m_slot = source.m_slot;
-        if (files.linkBuffer != nullptr)
+        if (files.linkBuffer.Installed())
             files.linkBuffer(m_slot, this);
-        if (files.syncBufferKeys != nullptr)
+        if (files.syncBufferKeys.Installed())
             files.syncBufferKeys(m_slot, this);
     }
     return 0;
@@ -210,11 +210,11 @@ void ListObject::DestroyRow() {
 
 void ListObject::ReleaseRowParts() {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_slot != nullptr && IsWritableMemory(m_slot, 1) && files.unlinkBuffer != nullptr)
+    if (m_slot != nullptr && IsWritableMemory(m_slot, 1) && files.unlinkBuffer.Installed())
         files.unlinkBuffer(m_slot, this);
     m_slot = nullptr;
     m_nextInSlot = m_previousInSlot = nullptr;
-    if (m_indexNodes != nullptr && files.freeIndexNodes != nullptr)
+    if (m_indexNodes != nullptr && files.freeIndexNodes.Installed())
         files.freeIndexNodes(this);
     m_indexNodes = nullptr;
     if (m_ownBlock != nullptr && m_ownsDataBlock)
@@ -276,14 +276,14 @@ int16_t ListObject::BuildColumns() {
     for (int16_t c = 1; c <= m_columnCount; ++c) {
         ColumnDefinition& column = m_columns[c];
         FieldType type;
-        if (definitions.fieldType != nullptr)
+        if (definitions.fieldType.Installed())
             definitions.fieldType(m_definition, c, type);
         else
             type.valueType = TypeBinary;
         column.valueType = type.valueType;
         column.subtype = type.subtype;
         column.options =
-            definitions.fieldOptions != nullptr ? definitions.fieldOptions(m_definition, c) & 0xF : 0;
+            definitions.fieldOptions.Installed() ? definitions.fieldOptions(m_definition, c) & 0xF : 0;
         if (column.options & ColumnOptionRequired)
             m_hasRequiredColumns = 1;
     }
@@ -331,7 +331,7 @@ int16_t ListObject::SetDefinition(RecordDefinition* definition, bool owns, bool 
     bool takenOwned = owns;
     if (definition != nullptr && !owns && copy) {
         int16_t error = 0;
-        taken = Definitions().copy != nullptr ? Definitions().copy(definition, &error) : nullptr;
+        taken = Definitions().copy.Installed() ? Definitions().copy(definition, &error) : nullptr;
         if (taken == nullptr)
             return error != 0 ? error : ErrorOutOfMemory;
         takenOwned = true;
@@ -577,7 +577,7 @@ void ListObject::EnterAlternateMode(const void* olderLayout) {
     m_legacyLength = m_dataLength;
     m_legacyBlock->SetLength(m_legacyLength);
     m_legacyPosition = {m_legacyBlock->Header(), 0};
-    int32_t headerLength = files.legacyHeaderLength != nullptr ? files.legacyHeaderLength(olderLayout) : 0;
+    int32_t headerLength = files.legacyHeaderLength.Installed() ? files.legacyHeaderLength(olderLayout) : 0;
     if (headerLength < 0 || headerLength > 255)
         headerLength = 0;
     m_dataPosition = {};
@@ -604,7 +604,7 @@ void ListObject::EnterAlternateModeAt(const void* olderLayout, BlockPosition pos
 
 void ListObject::AllocateLegacyLayout(const void* olderLayout) {
     const DataFileOperations& files = RowServices().dataFiles;
-    int32_t fields = files.legacyFieldCount != nullptr ? files.legacyFieldCount(olderLayout) : 0;
+    int32_t fields = files.legacyFieldCount.Installed() ? files.legacyFieldCount(olderLayout) : 0;
     m_legacyLayout = static_cast<int32_t*>(Allocate((fields + 1) * static_cast<int32_t>(sizeof(int32_t))));
     if (m_legacyLayout == nullptr) {
         FatalOutOfMemory();
@@ -651,7 +651,7 @@ void ListObject::SetRowPresent(bool present) {
         if (m_slot != nullptr) {
             m_hasAddress = m_recordAddress.segment != 0 ? 1 : 0;
             m_recordNumber = GetRowHeaderWord(-1);
-            m_fileStamp = files.fileStamp != nullptr ? files.fileStamp(m_slot) : 0;
+            m_fileStamp = files.fileStamp.Installed() ? files.fileStamp(m_slot) : 0;
             bool shortBlock = DataInOwnBlock() && m_ownBlock->Capacity() < m_dataLength;
             if (shortBlock || HeaderLength() + 1 >= m_dataLength) {
                 m_dataPosition = {};
@@ -659,11 +659,11 @@ void ListObject::SetRowPresent(bool present) {
                 InitEmptyRowData(0);
             }
         }
-        if (m_alternateMode && files.computeLegacyOffsets != nullptr)
+        if (m_alternateMode && files.computeLegacyOffsets.Installed())
             files.computeLegacyOffsets(this);
     } else {
         LeaveAlternateMode();
-        if (m_locked && files.releaseRecordLock != nullptr)
+        if (m_locked && files.releaseRecordLock.Installed())
             files.releaseRecordLock(this, CurrentRowSession());
         m_recordAddress.segment = 0;
         m_hasAddress = 0;
@@ -680,7 +680,7 @@ void ListObject::SetRowPresent(bool present) {
         }
     }
     m_offsetsKnown = m_fixedLayout ? m_columnCount : 0;
-    if (m_indexNodes != nullptr && files.rebuildIndexKeys != nullptr)
+    if (m_indexNodes != nullptr && files.rebuildIndexKeys.Installed())
         files.rebuildIndexKeys(this);
 }
 
@@ -727,7 +727,7 @@ bool ListObject::ShouldPackCell(int16_t column) {
         nested->m_changed = 0;
         return write;
     }
-    if (cell.Kind() == KindList && services.lists.unloadLine != nullptr)
+    if (cell.Kind() == KindList && services.lists.unloadLine.Installed())
         services.lists.unloadLine(static_cast<ListObject*>(held));
     if (HeldChanged(cell.Kind(), held)) {
         write = true;

@@ -43,16 +43,16 @@ class OwnReference {
 public:
     OwnReference() {
         const VariableReferenceOperations& references = RowServices().references;
-        m_reference = references.make != nullptr ? references.make() : nullptr;
+        m_reference = references.make.Installed() ? references.make() : nullptr;
     }
     ~OwnReference() {
         const VariableReferenceOperations& references = RowServices().references;
         if (m_reference == nullptr)
             return;
-        if (references.ownsObject != nullptr && references.ownsObject(m_reference) &&
-            references.clear != nullptr)
+        if (references.ownsObject.Installed() && references.ownsObject(m_reference) &&
+            references.clear.Installed())
             references.clear(m_reference);
-        if (references.destroy != nullptr)
+        if (references.destroy.Installed())
             references.destroy(m_reference);
     }
     OwnReference(const OwnReference&) = delete;
@@ -60,7 +60,8 @@ public:
     VariableReference* Get() const { return m_reference; }
     bool NamesSomething() const {
         const VariableReferenceOperations& references = RowServices().references;
-        return m_reference != nullptr && (references.isUnset == nullptr || !references.isUnset(m_reference));
+        return m_reference != nullptr &&
+               (!references.isUnset.Installed() || !references.isUnset(m_reference));
     }
 
 private:
@@ -86,7 +87,7 @@ bool HoldsData(const ValueCell& value) {
 
 void ListObject::MakeCellUsable(int16_t column) {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_slot != nullptr && !m_current && files.ensureRecordLoaded != nullptr)
+    if (m_slot != nullptr && !m_current && files.ensureRecordLoaded.Installed())
         files.ensureRecordLoaded(m_session, this);
     if (column > m_columnCount)
         GrowColumns(column);
@@ -112,7 +113,7 @@ ValueCell* ListObject::ColumnCell(int16_t column, bool forChange) {
         if (cell.Kind() == KindRowColumn && cell.Pointer() == this && cell.Column() == column)
             UnpackColumn(column, definition, cell);
         else if (m_alternateMode && (cell.Kind() == KindRowColumnAlternate || cell.Kind() == KindEmpty) &&
-                 RowServices().dataFiles.loadLegacyColumn != nullptr)
+                 RowServices().dataFiles.loadLegacyColumn.Installed())
             RowServices().dataFiles.loadLegacyColumn(this, column);
     }
     if (forChange) {
@@ -158,13 +159,13 @@ void ListObject::DereferenceColumn(int16_t column, int32_t type, uint8_t subtype
         out.SetEmpty();
         return;
     }
-    if (m_columns[column].valueType == ColumnTypeReference && references.boundColumnValue != nullptr &&
+    if (m_columns[column].valueType == ColumnTypeReference && references.boundColumnValue.Installed() &&
         references.boundColumnValue(reference.Get(), out)) {
         StoredToWindowsTable().TranslateValue(out);
         return;
     }
     DereferenceScope scope;
-    if (references.getValue == nullptr ||
+    if (!references.getValue.Installed() ||
         !references.getValue(CurrentRowSession(), reference.Get(), type, subtype, out))
         out.SetEmpty();
 }
@@ -176,7 +177,7 @@ void ListObject::StoreThroughReference(int16_t column, int32_t columnType, Value
     if (reference.Get() != nullptr && GetColumnAsReference(column, *reference.Get(), fromObject) &&
         reference.NamesSomething() && g_dereferences < DereferenceLimit) {
         DereferenceScope scope;
-        if (references.setValue != nullptr)
+        if (references.setValue.Installed())
             references.setValue(CurrentRowSession(), reference.Get(), value);
         return;
     }
@@ -198,7 +199,7 @@ bool ListObject::PrepareStoredValue(int16_t column, ValueCell& value, bool keepS
     case TypeCharacter: {
         int32_t maximum = 0;
         const DefinitionOperations& definitions = RowServices().definitions;
-        if (m_definition != nullptr && definitions.fieldType != nullptr) {
+        if (m_definition != nullptr && definitions.fieldType.Installed()) {
             FieldType field;
             definitions.fieldType(m_definition, column, field);
             if (field.valueType == TypeCharacter)
@@ -435,7 +436,7 @@ void ListObject::ColumnInfo(int16_t column, FieldType& out, bool raw) {
         OwnReference reference;
         bool fromObject = false;
         if (reference.Get() != nullptr && GetColumnAsReference(column, *reference.Get(), fromObject) &&
-            reference.NamesSomething() && references.getFieldType != nullptr &&
+            reference.NamesSomething() && references.getFieldType.Installed() &&
             references.getFieldType(CurrentRowSession(), reference.Get(), out))
             return;
         out = FieldType{};
@@ -446,13 +447,13 @@ void ListObject::ColumnInfo(int16_t column, FieldType& out, bool raw) {
     out.subtype = definition.subtype;
     const DefinitionOperations& definitions = RowServices().definitions;
     bool hasLength = definition.valueType == TypeCharacter || definition.valueType == TypeBinary;
-    if (hasLength && definitions.fieldType != nullptr)
+    if (hasLength && definitions.fieldType.Installed())
         definitions.fieldType(m_definition, column, out);
 }
 
 int32_t ListObject::ColumnMaximumLength(int16_t column) {
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (m_definition == nullptr || definitions.fieldType == nullptr)
+    if (m_definition == nullptr || !definitions.fieldType.Installed())
         return 0;
     FieldType type;
     definitions.fieldType(m_definition, column, type);
@@ -482,7 +483,7 @@ bool ListObject::GetColumnAsReference(int16_t column, VariableReference& out, bo
     ColumnDefinition& definition = m_columns[column];
     ValueCell& cell = m_cells[column];
     if (cell.Kind() == KindReference) {
-        if (cell.Pointer() != nullptr && references.assign != nullptr)
+        if (cell.Pointer() != nullptr && references.assign.Installed())
             references.assign(&out, static_cast<const VariableReference*>(cell.Pointer()));
         return true;
     }
@@ -493,7 +494,7 @@ bool ListObject::GetColumnAsReference(int16_t column, VariableReference& out, bo
         ComputeColumnValue(column);
     }
     void* object = cell.Kind() == KindObject ? cell.Pointer() : cell.GetObject(false);
-    if (references.attachOwnerObject != nullptr)
+    if (references.attachOwnerObject.Installed())
         references.attachOwnerObject(&out, cell.Kind() == KindObject ? object : nullptr);
     fromObject = true;
     return true;
@@ -506,12 +507,12 @@ bool ListObject::SetColumnVariableReference(int16_t column, const VariableRefere
     ValueCell& cell = m_cells[column];
     m_columns[column].reload = 0;
     if (cell.Kind() != KindReference || cell.Pointer() == nullptr) {
-        VariableReference* own = references.make != nullptr ? references.make() : nullptr;
+        VariableReference* own = references.make.Installed() ? references.make() : nullptr;
         if (own == nullptr)
             return false;
         cell.SetReference(own, true);
     }
-    if (references.assign != nullptr)
+    if (references.assign.Installed())
         references.assign(static_cast<VariableReference*>(cell.Pointer()), &reference);
     return true;
 }
@@ -557,17 +558,17 @@ void* ListObject::HeldContainer(int16_t column) const {
 bool ListObject::HeldChanged(int32_t kind, void* held) {
     const RowServiceTable& services = RowServices();
     if (kind == KindList)
-        return services.lists.isChanged != nullptr &&
+        return services.lists.isChanged.Installed() &&
                services.lists.isChanged(static_cast<ListObject*>(held));
-    return kind == KindDefinition && services.definitions.isChanged != nullptr &&
+    return kind == KindDefinition && services.definitions.isChanged.Installed() &&
            services.definitions.isChanged(static_cast<RecordDefinition*>(held));
 }
 
 void ListObject::ClearHeldChanged(int32_t kind, void* held) {
     const RowServiceTable& services = RowServices();
-    if (kind == KindList && services.lists.clearChanged != nullptr)
+    if (kind == KindList && services.lists.clearChanged.Installed())
         services.lists.clearChanged(static_cast<ListObject*>(held));
-    if (kind == KindDefinition && services.definitions.clearChanged != nullptr)
+    if (kind == KindDefinition && services.definitions.clearChanged.Installed())
         services.definitions.clearChanged(static_cast<RecordDefinition*>(held));
 }
 
@@ -608,8 +609,8 @@ bool ListObject::AnyColumnChanged() {
 
 void ListObject::ComputeColumnValue(int16_t column) {
     RowServiceTable& services = RowServices();
-    if (m_definition == nullptr || services.definitions.calculation == nullptr ||
-        services.evaluator.evaluateToCell == nullptr)
+    if (m_definition == nullptr || !services.definitions.calculation.Installed() ||
+        !services.evaluator.evaluateToCell.Installed())
         return;
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
@@ -625,7 +626,7 @@ void ListObject::SetColumnCalculation(int16_t column, const uint8_t* bytes, int3
     if (column < 1 || column > m_columnCount)
         return;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (m_definition != nullptr && definitions.setCalculation != nullptr)
+    if (m_definition != nullptr && definitions.setCalculation.Installed())
         definitions.setCalculation(m_definition, column, bytes, length, kind);
     m_columns[column].state &= static_cast<uint8_t>(~(ColumnChanged | ColumnNeedsPacking));
 }
@@ -639,7 +640,7 @@ void ListObject::SetColumnSubtypeFromGroup(int32_t groupCode, int16_t column) {
         return;
     definition.subtype = static_cast<uint8_t>(code);
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (definitions.fieldType == nullptr || definitions.setFieldType == nullptr)
+    if (!definitions.fieldType.Installed() || !definitions.setFieldType.Installed())
         return;
     FieldType type;
     definitions.fieldType(m_definition, column, type);
@@ -658,7 +659,7 @@ bool RowColumnBytes(void* row, int16_t column, bool alternate, const uint8_t** b
     *length = 0;
     if (alternate) {
         const DataFileOperations& files = RowServices().dataFiles;
-        return files.legacyColumnBytes != nullptr && files.legacyColumnBytes(list, column, bytes, length);
+        return files.legacyColumnBytes.Installed() && files.legacyColumnBytes(list, column, bytes, length);
     }
     if (column < 1 || column > list->RowColumnCount())
         return false;

@@ -5,12 +5,16 @@
 // and the data session that follows them, and with the calculation
 // evaluator. Those objects belong to other parts of the program, which
 // install their operations in these tables when they start; rows call
-// through the tables and never need their headers. A missing operation
-// answers as for an absent object: no fields, no record, no value, nothing
-// done.
+// through the tables and never need their headers. Each entry is a Service
+// (core/memory/service.h): a call through one that nobody installed ends in
+// a fatal error naming it. Where a row legitimately runs without the part
+// that installs a service (a core without the data engine, no method
+// running), it asks Installed() and answers as for an absent object.
 #pragma once
 
 #include <cstdint>
+
+#include "core/memory/service.h"
 
 class DataFileSlot;
 class DataSession;
@@ -24,39 +28,47 @@ struct FieldType;
 
 // The fields of a record definition that the row reads and changes.
 struct DefinitionOperations {
-    int16_t (*fieldCount)(const RecordDefinition* definition) = nullptr;
+    Service<int16_t(const RecordDefinition* definition)> fieldCount{"RowServices().definitions",
+                                                                    "fieldCount"};
     // Beyond the count: type 28 with length 0.
-    void (*fieldType)(const RecordDefinition* definition, int16_t field, FieldType& out) = nullptr;
-    void (*setFieldType)(RecordDefinition* definition, int16_t field, const FieldType& type) = nullptr;
+    Service<void(const RecordDefinition* definition, int16_t field, FieldType& out)> fieldType{
+        "RowServices().definitions", "fieldType"};
+    Service<void(RecordDefinition* definition, int16_t field, const FieldType& type)> setFieldType{
+        "RowServices().definitions", "setFieldType"};
     // The field's option word (its low 4 bits are the column's options).
-    int32_t (*fieldOptions)(const RecordDefinition* definition, int16_t field) = nullptr;
+    Service<int32_t(const RecordDefinition* definition, int16_t field)> fieldOptions{
+        "RowServices().definitions", "fieldOptions"};
     // The field's calculation: tokenised method text, no bytes when none.
-    void (*calculation)(const RecordDefinition* definition, int16_t field, const uint8_t** bytes,
-                        int32_t* length) = nullptr;
-    void (*setCalculation)(RecordDefinition* definition, int16_t field, const uint8_t* bytes, int32_t length,
-                           uint8_t kind) = nullptr;
+    Service<void(const RecordDefinition* definition, int16_t field, const uint8_t** bytes, int32_t* length)>
+        calculation{"RowServices().definitions", "calculation"};
+    Service<void(RecordDefinition* definition, int16_t field, const uint8_t* bytes, int32_t length,
+                 uint8_t kind)>
+        setCalculation{"RowServices().definitions", "setCalculation"};
     // A copy of its own, or null with an error (0: memory exhausted).
-    RecordDefinition* (*copy)(const RecordDefinition* definition, int16_t* error) = nullptr;
-    void (*destroy)(RecordDefinition* definition) = nullptr;
+    Service<RecordDefinition*(const RecordDefinition* definition, int16_t* error)> copy{
+        "RowServices().definitions", "copy"};
+    Service<void(RecordDefinition* definition)> destroy{"RowServices().definitions", "destroy"};
     // The changed mark.
-    bool (*isChanged)(const RecordDefinition* definition) = nullptr;
-    void (*clearChanged)(RecordDefinition* definition) = nullptr;
+    Service<bool(const RecordDefinition* definition)> isChanged{"RowServices().definitions", "isChanged"};
+    Service<void(RecordDefinition* definition)> clearChanged{"RowServices().definitions", "clearChanged"};
     // Removes every field and index.
-    void (*clearAll)(RecordDefinition* definition) = nullptr;
-    void (*fieldName)(const RecordDefinition* definition, int16_t field, CountedString& out) = nullptr;
-    void (*setFieldName)(RecordDefinition* definition, int16_t field, const CountedString& name) = nullptr;
+    Service<void(RecordDefinition* definition)> clearAll{"RowServices().definitions", "clearAll"};
+    Service<void(const RecordDefinition* definition, int16_t field, CountedString& out)> fieldName{
+        "RowServices().definitions", "fieldName"};
+    Service<void(RecordDefinition* definition, int16_t field, const CountedString& name)> setFieldName{
+        "RowServices().definitions", "setFieldName"};
     // The variable or field the field refers to, resolved by name; false
     // (and the reference cleared) when it does not resolve.
-    bool (*fieldReference)(const RecordDefinition* definition, int16_t field,
-                           VariableReference* out) = nullptr;
+    Service<bool(const RecordDefinition* definition, int16_t field, VariableReference* out)> fieldReference{
+        "RowServices().definitions", "fieldReference"};
 };
 
 // The list half of a list held in a row's cell.
 struct ListOperations {
     // Packs back and unloads the list's loaded line.
-    void (*unloadLine)(ListObject* list) = nullptr;
-    bool (*isChanged)(const ListObject* list) = nullptr;
-    void (*clearChanged)(ListObject* list) = nullptr;
+    Service<void(ListObject* list)> unloadLine{"RowServices().lists", "unloadLine"};
+    Service<bool(const ListObject* list)> isChanged{"RowServices().lists", "isChanged"};
+    Service<void(ListObject* list)> clearChanged{"RowServices().lists", "clearChanged"};
 };
 
 // Long-value operations of the data file's long-value store.
@@ -69,122 +81,150 @@ constexpr int16_t LongValueMeasure = 10;
 // The data file slot a record buffer is bound to, and the data session.
 struct DataFileOperations {
     // The current data session of the program.
-    DataSession* (*currentSession)() = nullptr;
+    Service<DataSession*()> currentSession{"RowServices().dataFiles", "currentSession"};
     // Makes sure the bound row holds its current record.
-    void (*ensureRecordLoaded)(DataSession* session, ListObject* row) = nullptr;
+    Service<void(DataSession* session, ListObject* row)> ensureRecordLoaded{"RowServices().dataFiles",
+                                                                            "ensureRecordLoaded"};
     // The long-value store: operation 7 writes the block as a new record and
     // answers its packed address; 6 rewrites the record at the address; 8
     // deletes it; 9 reads the whole value into the block. Answers an error.
-    int16_t (*longValue)(int16_t operation, DataSession* session, ListObject* row, uint8_t address[4],
-                         MemoryBlock* block) = nullptr;
+    Service<int16_t(int16_t operation, DataSession* session, ListObject* row, uint8_t address[4],
+                    MemoryBlock* block)>
+        longValue{"RowServices().dataFiles", "longValue"};
     // Reads length bytes from offset into the block; 1 when it ended early.
-    int16_t (*longValuePart)(DataSession* session, ListObject* row, const uint8_t address[4],
-                             MemoryBlock* block, int32_t offset, int32_t length) = nullptr;
-    int16_t (*longValueLength)(DataSession* session, ListObject* row, const uint8_t address[4],
-                               int32_t* length) = nullptr;
+    Service<int16_t(DataSession* session, ListObject* row, const uint8_t address[4], MemoryBlock* block,
+                    int32_t offset, int32_t length)>
+        longValuePart{"RowServices().dataFiles", "longValuePart"};
+    Service<int16_t(DataSession* session, ListObject* row, const uint8_t address[4], int32_t* length)>
+        longValueLength{"RowServices().dataFiles", "longValueLength"};
     // The address layout flag of the slot's data file (for packed addresses).
-    bool (*addressLayout)(const DataFileSlot* slot) = nullptr;
+    Service<bool(const DataFileSlot* slot)> addressLayout{"RowServices().dataFiles", "addressLayout"};
     // The present change stamp of the slot's data file.
-    int32_t (*fileStamp)(const DataFileSlot* slot) = nullptr;
-    void (*linkBuffer)(DataFileSlot* slot, ListObject* row) = nullptr;
-    void (*unlinkBuffer)(DataFileSlot* slot, ListObject* row) = nullptr;
-    int16_t (*syncBufferKeys)(DataFileSlot* slot, ListObject* row) = nullptr;
+    Service<int32_t(const DataFileSlot* slot)> fileStamp{"RowServices().dataFiles", "fileStamp"};
+    Service<void(DataFileSlot* slot, ListObject* row)> linkBuffer{"RowServices().dataFiles", "linkBuffer"};
+    Service<void(DataFileSlot* slot, ListObject* row)> unlinkBuffer{"RowServices().dataFiles",
+                                                                    "unlinkBuffer"};
+    Service<int16_t(DataFileSlot* slot, ListObject* row)> syncBufferKeys{"RowServices().dataFiles",
+                                                                         "syncBufferKeys"};
     // The row's index nodes: keys rebuilt from the row, nodes freed.
-    void (*rebuildIndexKeys)(ListObject* row) = nullptr;
-    void (*freeIndexNodes)(ListObject* row) = nullptr;
-    void (*releaseRecordLock)(ListObject* row, DataSession* session) = nullptr;
-    void (*setError)(DataSession* session, int16_t code) = nullptr;
+    Service<void(ListObject* row)> rebuildIndexKeys{"RowServices().dataFiles", "rebuildIndexKeys"};
+    Service<void(ListObject* row)> freeIndexNodes{"RowServices().dataFiles", "freeIndexNodes"};
+    Service<void(ListObject* row, DataSession* session)> releaseRecordLock{"RowServices().dataFiles",
+                                                                           "releaseRecordLock"};
+    Service<void(DataSession* session, int16_t code)> setError{"RowServices().dataFiles", "setError"};
     // A list line in use in the current session: push gives its entry (out
     // of memory is fatal), pop takes it away, setListLine moves it to
     // another line.
-    void* (*pushListLine)(ListObject* list, int32_t line, uint8_t flag) = nullptr;
-    void (*popListLine)(void* entry) = nullptr;
-    void (*setListLine)(void* entry, int32_t line) = nullptr;
+    Service<void*(ListObject* list, int32_t line, uint8_t flag)> pushListLine{"RowServices().dataFiles",
+                                                                              "pushListLine"};
+    Service<void(void* entry)> popListLine{"RowServices().dataFiles", "popListLine"};
+    Service<void(void* entry, int32_t line)> setListLine{"RowServices().dataFiles", "setListLine"};
     // Records in an older layout (the row's alternate mode).
-    void (*computeLegacyOffsets)(ListObject* row) = nullptr;
-    void (*loadLegacyColumn)(ListObject* row, int16_t column) = nullptr;
-    bool (*legacyColumnBytes)(ListObject* row, int16_t column, const uint8_t** bytes,
-                              int32_t* length) = nullptr;
+    Service<void(ListObject* row)> computeLegacyOffsets{"RowServices().dataFiles", "computeLegacyOffsets"};
+    Service<void(ListObject* row, int16_t column)> loadLegacyColumn{"RowServices().dataFiles",
+                                                                    "loadLegacyColumn"};
+    Service<bool(ListObject* row, int16_t column, const uint8_t** bytes, int32_t* length)> legacyColumnBytes{
+        "RowServices().dataFiles", "legacyColumnBytes"};
     // The older layout's header length and field count.
-    int32_t (*legacyHeaderLength)(const void* layout) = nullptr;
-    int32_t (*legacyFieldCount)(const void* layout) = nullptr;
+    Service<int32_t(const void* layout)> legacyHeaderLength{"RowServices().dataFiles", "legacyHeaderLength"};
+    Service<int32_t(const void* layout)> legacyFieldCount{"RowServices().dataFiles", "legacyFieldCount"};
 };
 
 // Variable references and the values they name.
 struct VariableReferenceOperations {
     // A new reference that names nothing.
-    VariableReference* (*make)() = nullptr;
-    void (*destroy)(VariableReference* reference) = nullptr;
-    void (*assign)(VariableReference* destination, const VariableReference* source) = nullptr;
-    void (*clear)(VariableReference* reference) = nullptr;
-    bool (*isUnset)(const VariableReference* reference) = nullptr;
+    Service<VariableReference*()> make{"RowServices().references", "make"};
+    Service<void(VariableReference* reference)> destroy{"RowServices().references", "destroy"};
+    Service<void(VariableReference* destination, const VariableReference* source)> assign{
+        "RowServices().references", "assign"};
+    Service<void(VariableReference* reference)> clear{"RowServices().references", "clear"};
+    Service<bool(const VariableReference* reference)> isUnset{"RowServices().references", "isUnset"};
     // Whether the reference holds an owner object.
-    bool (*ownsObject)(const VariableReference* reference) = nullptr;
+    Service<bool(const VariableReference* reference)> ownsObject{"RowServices().references", "ownsObject"};
     // The reference that an object cell stands for: its owner object
     // attached, or the current library's address with group 0.
-    void (*attachOwnerObject)(VariableReference* reference, void* object) = nullptr;
+    Service<void(VariableReference* reference, void* object)> attachOwnerObject{"RowServices().references",
+                                                                                "attachOwnerObject"};
     // Reads the referenced variable converted to the type and subtype (127
     // keeps the stored type); false when it names nothing readable.
-    bool (*getValue)(DataSession* session, const VariableReference* reference, int32_t type, uint8_t subtype,
-                     ValueCell& out) = nullptr;
-    void (*setValue)(DataSession* session, const VariableReference* reference, ValueCell& value) = nullptr;
-    bool (*getFieldType)(DataSession* session, const VariableReference* reference, FieldType& out) = nullptr;
+    Service<bool(DataSession* session, const VariableReference* reference, int32_t type, uint8_t subtype,
+                 ValueCell& out)>
+        getValue{"RowServices().references", "getValue"};
+    Service<void(DataSession* session, const VariableReference* reference, ValueCell& value)> setValue{
+        "RowServices().references", "setValue"};
+    Service<bool(DataSession* session, const VariableReference* reference, FieldType& out)> getFieldType{
+        "RowServices().references", "getFieldType"};
     // A reference column bound to an SQL session answers its bound value;
     // false when there is none.
-    bool (*boundColumnValue)(const VariableReference* reference, ValueCell& out) = nullptr;
+    Service<bool(const VariableReference* reference, ValueCell& out)> boundColumnValue{
+        "RowServices().references", "boundColumnValue"};
     // Whether two references name the same variable.
-    bool (*equals)(const VariableReference* first, const VariableReference* second) = nullptr;
+    Service<bool(const VariableReference* first, const VariableReference* second)> equals{
+        "RowServices().references", "equals"};
     // The field number of a reference to the hash variable; 0 for any other.
-    int16_t (*hashVariableField)(const VariableReference* reference) = nullptr;
+    Service<int16_t(const VariableReference* reference)> hashVariableField{"RowServices().references",
+                                                                           "hashVariableField"};
     // Resolves a name in the current data context for the current item;
     // installed while methods can run, false when the name does not resolve.
-    bool (*resolveName)(const CountedString& name, VariableReference* out) = nullptr;
+    Service<bool(const CountedString& name, VariableReference* out)> resolveName{"RowServices().references",
+                                                                                 "resolveName"};
     // The display name of what the reference names, without qualification.
-    void (*displayName)(const VariableReference* reference, CountedString& out) = nullptr;
+    Service<void(const VariableReference* reference, CountedString& out)> displayName{
+        "RowServices().references", "displayName"};
     // Asks the reference's live owner object to resolve it (a reference
     // without one resolves as it is); false when it cannot.
-    bool (*resolve)(VariableReference* reference) = nullptr;
+    Service<bool(VariableReference* reference)> resolve{"RowServices().references", "resolve"};
     // The session's stored value of the referenced variable, null when it
     // has none.
-    ValueCell* (*valuePointer)(DataSession* session, const VariableReference* reference) = nullptr;
+    Service<ValueCell*(DataSession* session, const VariableReference* reference)> valuePointer{
+        "RowServices().references", "valuePointer"};
     // When the referenced field holds a reference to another variable, its
     // target (chains followed, up to 20 levels, when asked); else a copy.
     // False when there is nothing to give.
-    bool (*dereference)(DataSession* session, const VariableReference* reference, VariableReference* out,
-                        bool followChains) = nullptr;
+    Service<bool(DataSession* session, const VariableReference* reference, VariableReference* out,
+                 bool followChains)>
+        dereference{"RowServices().references", "dereference"};
     // The display name qualified by its file class, with the full path.
-    void (*qualifiedName)(const VariableReference* reference, CountedString& out) = nullptr;
+    Service<void(const VariableReference* reference, CountedString& out)> qualifiedName{
+        "RowServices().references", "qualifiedName"};
     // Whether the reference names a hash variable (groups 100 to 117, 124).
-    bool (*isHashVariable)(const VariableReference* reference) = nullptr;
+    Service<bool(const VariableReference* reference)> isHashVariable{"RowServices().references",
+                                                                     "isHashVariable"};
     // Drops any owner object and sets the group code.
-    void (*setGroup)(VariableReference* reference, int32_t group) = nullptr;
+    Service<void(VariableReference* reference, int32_t group)> setGroup{"RowServices().references",
+                                                                        "setGroup"};
     // The reference a token of tokenised method text stands for, relative
     // to the item address; false when the bytes are no reference token.
-    bool (*decodeToken)(const void* itemAddress, const uint8_t* bytes, int32_t length,
-                        VariableReference* out) = nullptr;
+    Service<bool(const void* itemAddress, const uint8_t* bytes, int32_t length, VariableReference* out)>
+        decodeToken{"RowServices().references", "decodeToken"};
 };
 
 // The calculation evaluator.
 struct EvaluatorOperations {
     // Evaluates tokenised method text into the cell in the session.
-    void (*evaluateToCell)(DataSession* session, const uint8_t* bytes, int32_t length,
-                           ValueCell& out) = nullptr;
+    Service<void(DataSession* session, const uint8_t* bytes, int32_t length, ValueCell& out)> evaluateToCell{
+        "RowServices().evaluator", "evaluateToCell"};
     // The sub-parameters of a parameter in tokenised form: their number;
     // sub-parameter n (1-based) with its kind, false when there is none; and
     // one evaluated in the session for the item, without conversion.
-    int32_t (*subParameterCount)(const uint8_t* bytes, int32_t length) = nullptr;
-    bool (*locateSubParameter)(const uint8_t* bytes, int32_t length, int32_t n, const uint8_t** at,
-                               int32_t* size, uint8_t* kind) = nullptr;
-    void (*evaluateParameter)(DataSession* session, const void* itemAddress, const uint8_t* bytes,
-                              int32_t length, ValueCell& out) = nullptr;
+    Service<int32_t(const uint8_t* bytes, int32_t length)> subParameterCount{"RowServices().evaluator",
+                                                                             "subParameterCount"};
+    Service<bool(const uint8_t* bytes, int32_t length, int32_t n, const uint8_t** at, int32_t* size,
+                 uint8_t* kind)>
+        locateSubParameter{"RowServices().evaluator", "locateSubParameter"};
+    Service<void(DataSession* session, const void* itemAddress, const uint8_t* bytes, int32_t length,
+                 ValueCell& out)>
+        evaluateParameter{"RowServices().evaluator", "evaluateParameter"};
 };
 
 // The method language's run-time services behind the built-in values.
 struct MethodLanguageOperations {
     // The system value of a number for the library; false when it has none.
-    bool (*systemFunctionState)(void* library, int16_t number, ValueCell& out) = nullptr;
+    Service<bool(void* library, int16_t number, ValueCell& out)> systemFunctionState{"RowServices().methods",
+                                                                                     "systemFunctionState"};
     // Assigns a system item by number.
-    void (*assignSystemItem)(int16_t number, ValueCell& value) = nullptr;
+    Service<void(int16_t number, ValueCell& value)> assignSystemItem{"RowServices().methods",
+                                                                     "assignSystemItem"};
     // The interpreter's run counter, raised and lowered around running
     // lines; none while the interpreter does not exist.
     int32_t* runCounter = nullptr;
@@ -194,7 +234,8 @@ struct MethodLanguageOperations {
 struct SearchOperations {
     // 0 when the current values meet the condition, 1 to 99 when they do
     // not, 100 or more an error.
-    int16_t (*testCondition)(DataSession* session, const MemoryBlock& condition) = nullptr;
+    Service<int16_t(DataSession* session, const MemoryBlock& condition)> testCondition{"RowServices().search",
+                                                                                       "testCondition"};
 };
 
 struct RowServiceTable {

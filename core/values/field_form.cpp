@@ -322,7 +322,7 @@ void ValueCell::PackForField(int16_t fieldType, bool withPresence, int32_t maxim
     case KindDefinition: {
         bool matches = m_kind == KindList ? fieldType == FieldTypeList : fieldType == FieldTypeDefinition;
         ContainerOperations& container = m_kind == KindList ? containers.lists : containers.definitions;
-        if (!matches || pointer == nullptr || container.storedSize == nullptr)
+        if (!matches || pointer == nullptr || !container.storedSize.Installed())
             return;
         int32_t length = container.storedSize(pointer);
         if (out == nullptr || length + (withPresence ? 1 : 0) > maximum) {
@@ -330,7 +330,7 @@ void ValueCell::PackForField(int16_t fieldType, bool withPresence, int32_t maxim
             return;
         }
         MemoryBlock block;
-        if (container.writeStored == nullptr || !container.writeStored(pointer, block))
+        if (!container.writeStored.Installed() || !container.writeStored(pointer, block))
             return;
         WriteWholeForm(block.Data(), block.Length(), withPresence, maximum, out, size);
         return;
@@ -338,7 +338,7 @@ void ValueCell::PackForField(int16_t fieldType, bool withPresence, int32_t maxim
     case KindRow: {
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
-        if (fieldType != FieldTypeRow || pointer == nullptr || containers.rows.packedBytes == nullptr ||
+        if (fieldType != FieldTypeRow || pointer == nullptr || !containers.rows.packedBytes.Installed() ||
             !containers.rows.packedBytes(pointer, &bytes, &length))
             return;
         WriteWholeForm(bytes, length, withPresence, maximum, out, size);
@@ -346,7 +346,7 @@ void ValueCell::PackForField(int16_t fieldType, bool withPresence, int32_t maxim
     }
     case KindObject: {
         ObjectOperations& objects = containers.objects;
-        if (fieldType != FieldTypeObject || pointer == nullptr || objects.writeTokens == nullptr)
+        if (fieldType != FieldTypeObject || pointer == nullptr || !objects.writeTokens.Installed())
             return;
         int32_t length = objects.writeTokens(pointer, nullptr, 0, ObjectTokenLimit);
         if (length < 0)
@@ -474,21 +474,21 @@ void ValueCell::UnpackFromField(int16_t fieldType, uint8_t subtype, bool withPre
     case FieldTypeOlderList: {
         auto read =
             fieldType == FieldTypeList ? containers.lists.readStored : containers.lists.readOlderStored;
-        if (read == nullptr)
+        if (!read.Installed())
             break;
         int16_t error = 0;
         SetList(adoptBuilt(read(bytes, length, &error), error), true);
         return;
     }
     case FieldTypeDefinition: {
-        if (containers.definitions.readStored == nullptr)
+        if (!containers.definitions.readStored.Installed())
             break;
         int16_t error = 0;
         SetDefinition(adoptBuilt(containers.definitions.readStored(bytes, length, &error), error), true);
         return;
     }
     case FieldTypeRow: {
-        if (containers.rows.makeRow == nullptr)
+        if (!containers.rows.makeRow.Installed())
             break;
         int16_t error = 0;
         SetRow(adoptBuilt(containers.rows.makeRow(nullptr, bytes, length, nullptr, false, &error), error),
@@ -501,7 +501,7 @@ void ValueCell::UnpackFromField(int16_t fieldType, uint8_t subtype, bool withPre
         integerSubtype();
         return;
     case FieldTypeObject: {
-        if (containers.objects.buildFromTokens == nullptr)
+        if (!containers.objects.buildFromTokens.Installed())
             break;
         int16_t error = 0;
         SetObject(adoptBuilt(containers.objects.buildFromTokens(bytes, length, &error), error), true);

@@ -7,7 +7,7 @@ namespace {
 
 void* NewReference() {
     ReferenceOperations& references = ValueContainers().references;
-    if (references.make == nullptr)
+    if (!references.make.Installed())
         return nullptr;
     void* reference = references.make();
     if (reference == nullptr)
@@ -23,7 +23,7 @@ NamedReference::~NamedReference() {
 
 void NamedReference::FreeReference() {
     ReferenceOperations& references = ValueContainers().references;
-    if (m_reference != nullptr && references.destroy != nullptr)
+    if (m_reference != nullptr && references.destroy.Installed())
         references.destroy(m_reference);
     m_reference = nullptr;
 }
@@ -47,7 +47,7 @@ void NamedReference::Assign(const NamedReference& other) {
         if (other.m_reference == nullptr) {
             FreeReference(); // the other names nothing: so does this one
             m_reference = NewReference();
-        } else if (references.assign != nullptr) {
+        } else if (references.assign.Installed()) {
             references.assign(m_reference, other.m_reference);
         }
     }

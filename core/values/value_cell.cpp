@@ -154,23 +154,23 @@ void ValueCell::ReleaseStorage() {
             FreeHeapText(pointer);
             break;
         case KindReference:
-            if (ops.references.destroy != nullptr)
+            if (ops.references.destroy.Installed())
                 ops.references.destroy(pointer);
             break;
         case KindList:
-            if (ops.lists.destroy != nullptr)
+            if (ops.lists.destroy.Installed())
                 ops.lists.destroy(pointer);
             break;
         case KindDefinition:
-            if (ops.definitions.destroy != nullptr)
+            if (ops.definitions.destroy.Installed())
                 ops.definitions.destroy(pointer);
             break;
         case KindRow:
-            if (ops.rows.destroy != nullptr)
+            if (ops.rows.destroy.Installed())
                 ops.rows.destroy(pointer);
             break;
         case KindObject:
-            if (ops.objects.destroy != nullptr)
+            if (ops.objects.destroy.Installed())
                 ops.objects.destroy(pointer);
             break;
         default:
@@ -239,15 +239,15 @@ bool ValueCell::IsEmpty() const {
     case KindBlock:
         return DataLength() == 0;
     case KindReference:
-        return pointer == nullptr || ops.references.isUnset == nullptr || ops.references.isUnset(pointer);
+        return pointer == nullptr || !ops.references.isUnset.Installed() || ops.references.isUnset(pointer);
     case KindList:
         return pointer == nullptr;
     case KindDefinition:
-        return pointer == nullptr || ops.definitions.isEmpty == nullptr || ops.definitions.isEmpty(pointer);
+        return pointer == nullptr || !ops.definitions.isEmpty.Installed() || ops.definitions.isEmpty(pointer);
     case KindRow:
-        return pointer == nullptr || ops.rows.isEmpty == nullptr || ops.rows.isEmpty(pointer);
+        return pointer == nullptr || !ops.rows.isEmpty.Installed() || ops.rows.isEmpty(pointer);
     case KindObject:
-        return pointer == nullptr || ops.objects.isEmpty == nullptr || ops.objects.isEmpty(pointer);
+        return pointer == nullptr || !ops.objects.isEmpty.Installed() || ops.objects.isEmpty(pointer);
     default:
         return true;
     }
@@ -431,7 +431,7 @@ int32_t ValueCell::DataLength() const {
     case KindRowColumnAlternate: {
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
-        if (pointer == nullptr || ops.rowColumns.columnBytes == nullptr ||
+        if (pointer == nullptr || !ops.rowColumns.columnBytes.Installed() ||
             !ops.rowColumns.columnBytes(pointer, m_payload.ref.column, m_kind == KindRowColumnAlternate,
                                         &bytes, &length))
             return 0;
@@ -442,15 +442,15 @@ int32_t ValueCell::DataLength() const {
     case KindHeapText:
         return pointer == nullptr ? 0 : static_cast<CountedString*>(pointer)->Length();
     case KindList:
-        return pointer != nullptr && ops.lists.storedSize != nullptr ? ops.lists.storedSize(pointer) : 0;
+        return pointer != nullptr && ops.lists.storedSize.Installed() ? ops.lists.storedSize(pointer) : 0;
     case KindDefinition:
-        return pointer != nullptr && ops.definitions.storedSize != nullptr
+        return pointer != nullptr && ops.definitions.storedSize.Installed()
                    ? ops.definitions.storedSize(pointer)
                    : 0;
     case KindRow:
-        return pointer != nullptr && ops.rows.storedSize != nullptr ? ops.rows.storedSize(pointer) : 0;
+        return pointer != nullptr && ops.rows.storedSize.Installed() ? ops.rows.storedSize(pointer) : 0;
     case KindObject:
-        return pointer != nullptr && ops.objects.writeTokens != nullptr
+        return pointer != nullptr && ops.objects.writeTokens.Installed()
                    ? ops.objects.writeTokens(pointer, nullptr, 0, ObjectTokenLimit)
                    : 0;
     default:
@@ -474,7 +474,7 @@ void ValueCell::GetBytes(const uint8_t*& bytes, int32_t& length) {
         return;
     case KindRowColumn:
     case KindRowColumnAlternate:
-        if (pointer == nullptr || ops.rowColumns.columnBytes == nullptr ||
+        if (pointer == nullptr || !ops.rowColumns.columnBytes.Installed() ||
             !ops.rowColumns.columnBytes(pointer, m_payload.ref.column, m_kind == KindRowColumnAlternate,
                                         &bytes, &length) ||
             length <= 0) {
@@ -500,7 +500,7 @@ void ValueCell::GetBytes(const uint8_t*& bytes, int32_t& length) {
     case KindList:
     case KindDefinition: {
         ContainerOperations& container = m_kind == KindList ? ops.lists : ops.definitions;
-        if (pointer == nullptr || container.writeStored == nullptr)
+        if (pointer == nullptr || !container.writeStored.Installed())
             return;
         MemoryBlock* block = NewBlock(0);
         if (block == nullptr)
@@ -517,14 +517,14 @@ void ValueCell::GetBytes(const uint8_t*& bytes, int32_t& length) {
         return;
     }
     case KindRow:
-        if (pointer != nullptr && ops.rows.packedBytes != nullptr &&
+        if (pointer != nullptr && ops.rows.packedBytes.Installed() &&
             !ops.rows.packedBytes(pointer, &bytes, &length)) {
             bytes = nullptr;
             length = 0;
         }
         return;
     case KindObject: {
-        if (pointer == nullptr || ops.objects.writeTokens == nullptr)
+        if (pointer == nullptr || !ops.objects.writeTokens.Installed())
             return;
         std::vector<uint8_t> tokens(80);
         int32_t size = ops.objects.writeTokens(pointer, tokens.data(), 80, ObjectTokenLimit);
@@ -842,7 +842,7 @@ void ValueCell::MakeIndependent() {
         break;
     }
     case KindReference:
-        if (ops.references.copy == nullptr)
+        if (!ops.references.copy.Installed())
             return;
         copy = CheckedContainer(ops.references.copy(pointer, &error), error);
         break;
@@ -851,13 +851,13 @@ void ValueCell::MakeIndependent() {
     case KindRow: {
         ContainerOperations& container =
             m_kind == KindList ? ops.lists : (m_kind == KindDefinition ? ops.definitions : ops.rows);
-        if (container.copy == nullptr)
+        if (!container.copy.Installed())
             return;
         copy = CheckedContainer(container.copy(pointer, &error), error);
         break;
     }
     case KindObject:
-        if (ops.objects.clone == nullptr)
+        if (!ops.objects.clone.Installed())
             return;
         copy = CheckedContainer(ops.objects.clone(pointer, &error), error);
         break;

@@ -217,13 +217,13 @@ int ValueCell::Compare(ValueCell& other) {
         void* y = other.GetObject(false);
         if (x == nullptr || y == nullptr)
             return x == y ? 0 : (x == nullptr ? -1 : 1); // a missing object sorts first
-        if (objects.equals != nullptr && objects.equals(x, y))
+        if (objects.equals.Installed() && objects.equals(x, y))
             return 0;
-        bool tailX = objects.isPlainTail != nullptr && objects.isPlainTail(x);
-        bool tailY = objects.isPlainTail != nullptr && objects.isPlainTail(y);
+        bool tailX = objects.isPlainTail.Installed() && objects.isPlainTail(x);
+        bool tailY = objects.isPlainTail.Installed() && objects.isPlainTail(y);
         if (tailX != tailY)
             return tailX ? -1 : 1;
-        if (objects.headBytes == nullptr)
+        if (!objects.headBytes.Installed())
             return 0;
         return CompareBytes(objects.headBytes(x), 28, objects.headBytes(y), 28);
     }
@@ -287,8 +287,8 @@ void* ValueCell::GetList(bool copy) {
     if (m_kind == KindList && m_payload.ref.pointer != nullptr) {
         if (!copy)
             return m_payload.ref.pointer;
-        return lists.copy == nullptr ? nullptr
-                                     : CheckedContainer(lists.copy(m_payload.ref.pointer, &error), error);
+        return !lists.copy.Installed() ? nullptr
+                                       : CheckedContainer(lists.copy(m_payload.ref.pointer, &error), error);
     }
     void* list = nullptr;
     const uint8_t* bytes = nullptr;
@@ -296,11 +296,11 @@ void* ValueCell::GetList(bool copy) {
     if (m_type == TypeList || m_type == TypeBinary)
         GetBytes(bytes, length);
     if (length > 0) {
-        if (lists.readStored == nullptr)
+        if (!lists.readStored.Installed())
             return nullptr;
         list = CheckedContainer(lists.readStored(bytes, length, &error), error);
     } else {
-        if (lists.makeEmpty == nullptr)
+        if (!lists.makeEmpty.Installed())
             return nullptr;
         list = CheckedContainer(lists.makeEmpty(&error), error);
     }
@@ -313,7 +313,7 @@ void* ValueCell::GetDefinition(bool copy, bool noneWhenEmpty) {
     if (m_kind == KindDefinition && m_payload.ref.pointer != nullptr) {
         if (!copy)
             return m_payload.ref.pointer;
-        return definitions.copy == nullptr
+        return !definitions.copy.Installed()
                    ? nullptr
                    : CheckedContainer(definitions.copy(m_payload.ref.pointer, &error), error);
     }
@@ -326,11 +326,11 @@ void* ValueCell::GetDefinition(bool copy, bool noneWhenEmpty) {
         GetBytes(bytes, length);
     void* definition = nullptr;
     if (length > 0) {
-        if (definitions.readStored == nullptr)
+        if (!definitions.readStored.Installed())
             return nullptr;
         definition = CheckedContainer(definitions.readStored(bytes, length, &error), error);
     } else {
-        if (definitions.makeEmpty == nullptr)
+        if (!definitions.makeEmpty.Installed())
             return nullptr;
         definition = CheckedContainer(definitions.makeEmpty(&error), error);
     }
@@ -343,10 +343,10 @@ void* ValueCell::GetRowWithDefinition(bool copy, const void* definition, bool sh
     if (m_kind == KindRow && m_payload.ref.pointer != nullptr) {
         if (!copy)
             return m_payload.ref.pointer;
-        return rows.copy == nullptr ? nullptr
-                                    : CheckedContainer(rows.copy(m_payload.ref.pointer, &error), error);
+        return !rows.copy.Installed() ? nullptr
+                                      : CheckedContainer(rows.copy(m_payload.ref.pointer, &error), error);
     }
-    if (rows.makeRow == nullptr)
+    if (!rows.makeRow.Installed())
         return nullptr;
     bool shareDefinition = share && !copyDefinition;
     void* row = nullptr;
@@ -379,7 +379,7 @@ void* ValueCell::GetObject(bool copy) {
     if (m_kind == KindObject && m_payload.ref.pointer != nullptr) {
         if (!copy)
             return m_payload.ref.pointer;
-        return objects.clone == nullptr
+        return !objects.clone.Installed()
                    ? nullptr
                    : CheckedContainer(objects.clone(m_payload.ref.pointer, &error), error);
     }
@@ -389,11 +389,11 @@ void* ValueCell::GetObject(bool copy) {
         GetBytes(bytes, length);
     void* object = nullptr;
     if (length > 0) {
-        if (objects.buildFromTokens == nullptr)
+        if (!objects.buildFromTokens.Installed())
             return nullptr;
         object = CheckedContainer(objects.buildFromTokens(bytes, length, &error), error);
     } else {
-        if (objects.makeEmpty == nullptr)
+        if (!objects.makeEmpty.Installed())
             return nullptr;
         object = CheckedContainer(objects.makeEmpty(&error), error);
     }

@@ -1,6 +1,7 @@
 #include "data/context/data_session.h"
 
 #include "core/memory/fatal_error.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
 #include "core/text/cursor_shape.h"
 #include "data/context/data_context.h"
@@ -127,7 +128,7 @@ int16_t DataSession::BeginUpdate(bool wait) {
 bool DataSession::WriteSlotDefinitions() {
     if (g_writingDefinitions || m_manager == nullptr)
         return true;
-    g_writingDefinitions = true;
+    ScopedValue<bool> writing(g_writingDefinitions, true);
     bool ok = true;
     for (DataFile* file = m_manager->FirstDataFile(); ok && file != nullptr; file = file->m_next) {
         // A single-user file that no session holds was changed without the
@@ -140,7 +141,6 @@ bool DataSession::WriteSlotDefinitions() {
         if (ok)
             ok = file->WriteSlotDefinitions(this);
     }
-    g_writingDefinitions = false;
     return ok;
 }
 

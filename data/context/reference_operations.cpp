@@ -117,7 +117,7 @@ void RemoveReferenceOperations() {
 }
 
 MethodNameScope::MethodNameScope(const ItemAddress& scope)
-    : m_previousScope(g_methodScope), m_previous(RowServices().references.resolveName) {
+    : m_previousScope(g_methodScope), m_previous(RowServices().references.resolveName.Installation()) {
     g_methodScope = scope;
     RowServices().references.resolveName = ResolveInMethodScope;
 }

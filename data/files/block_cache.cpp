@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/memory/allocation.h"
+#include "core/memory/scoped_value.h"
 #include "data/context/data_session.h"
 #include "data/files/data_errors.h"
 #include "data/files/data_file.h"
@@ -452,16 +453,17 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, const DiskF
     if (entry == nullptr) {
         // Commit rule 2: write what no update holds; blocks of running
         // updates stay as they are.
-        m_takingEntry = true;
-        if (AnyUnheldDirty()) {
-            for (CacheEntry* candidate : m_entries) {
-                ++m_entriesVisited;
-                if (candidate->inUse && candidate->dirty && candidate->holder == nullptr)
-                    WriteEntry(candidate);
+        {
+            ScopedValue<bool> taking(m_takingEntry, true);
+            if (AnyUnheldDirty()) {
+                for (CacheEntry* candidate : m_entries) {
+                    ++m_entriesVisited;
+                    if (candidate->inUse && candidate->dirty && candidate->holder == nullptr)
+                        WriteEntry(candidate);
+                }
             }
+            BumpWrittenFiles();
         }
-        BumpWrittenFiles();
-        m_takingEntry = false;
         entry = FindReusable();
     }
     if (entry == nullptr)

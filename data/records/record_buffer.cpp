@@ -824,7 +824,7 @@ int16_t LongValueLengthService(DataSession* session, ListObject* row, const uint
 
 void InstallRecordBufferOperations() {
     DataFileOperations& files = RowServices().dataFiles;
-    if (files.linkBuffer != nullptr)
+    if (files.linkBuffer.Installed())
         return;
     // Record buffers are rows over definitions.
     InstallRowOperations();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/memory/scoped_value.h"
+
 namespace {
 
 struct DefaultEntry {
@@ -34,12 +36,11 @@ void ResetDefaultFonts() {
     static bool resetting = false;
     if (resetting)
         return;
-    resetting = true;
+    ScopedValue<bool> guard(resetting, true);
     FontSpec* table = Table();
     for (int i = 0; i < DefaultFontCount; ++i)
         FontSpec::Set(table[i], Defaults[i].face, Defaults[i].size, Defaults[i].pitchAndFamily, 0, 0);
     std::memset(&table[DefaultFontCount], 0, sizeof(FontSpec));
-    resetting = false;
 }
 
 FontSpec& DefaultFont(int number) {

@@ -31,7 +31,15 @@ struct DcAccess {
     void Release();
 };
 
+// The old pen, brush and mapping mode go back when the selection ends: by
+// Restore, or at the latest when it is destroyed (also when a fatal error
+// unwinds through the drawing).
 struct PenSelection {
+    PenSelection() = default;
+    ~PenSelection() { Restore(); }
+    PenSelection(const PenSelection&) = delete;
+    PenSelection& operator=(const PenSelection&) = delete;
+
     DcAccess access;
     platform::HPEN pen = nullptr;
     platform::HGDIOBJ previousPen = nullptr;
@@ -43,6 +51,8 @@ struct PenSelection {
     // printer switches the mapping mode.
     void Select(platform::HDC dc, ColourValue colour, const PenSpec& pen, platform::HWND window,
                 int16_t rasterCode, platform::POINT* points = nullptr);
+    // Puts back what Select changed and releases the context; a second call
+    // does nothing.
     void Restore();
 };
 

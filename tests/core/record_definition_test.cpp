@@ -697,7 +697,7 @@ TEST_F(RecordDefinitionTest, TokenColumnsAndTheCalculationOfARow) {
 
     // Rows read and replace the evaluated calculation, column 8.
     const DefinitionOperations& operations = RowServices().definitions;
-    ASSERT_NE(operations.calculation, nullptr);
+    ASSERT_TRUE(operations.calculation.Installed());
     operations.calculation(&definition, 2, &bytes, &length);
     EXPECT_EQ(row_test::Hex(Bytes(bytes, bytes + length)), "02 2B 05");
     operations.setCalculation(&definition, 2, tokens, 1, 9);

@@ -428,13 +428,13 @@ TEST_F(DataFacadeTest, TheContextsSettingsAndTheReferenceEntriesAreInstalled) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(format.Text()), format.Length()), "Y.M.D");
 
     const VariableReferenceOperations& references = RowServices().references;
-    ASSERT_NE(references.decodeToken, nullptr);
-    ASSERT_NE(references.isHashVariable, nullptr);
-    ASSERT_NE(references.setGroup, nullptr);
-    ASSERT_NE(references.resolve, nullptr);
-    ASSERT_NE(references.dereference, nullptr);
-    ASSERT_NE(references.valuePointer, nullptr);
-    ASSERT_NE(references.qualifiedName, nullptr);
+    ASSERT_TRUE(references.decodeToken.Installed());
+    ASSERT_TRUE(references.isHashVariable.Installed());
+    ASSERT_TRUE(references.setGroup.Installed());
+    ASSERT_TRUE(references.resolve.Installed());
+    ASSERT_TRUE(references.dereference.Installed());
+    ASSERT_TRUE(references.valuePointer.Installed());
+    ASSERT_TRUE(references.qualifiedName.Installed());
     VariableReference reference;
     reference.Init();
     const uint8_t token[] = {0xFF, 0xC8};

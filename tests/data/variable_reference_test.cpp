@@ -537,10 +537,10 @@ TEST(ReferenceOperations, TheCoreReachesReferencesThroughItsTables) {
     second->m_group = 5;
     EXPECT_EQ(r.hashVariableField(second), 0);
     // Resolution of names only while a method runs.
-    EXPECT_EQ(r.resolveName, nullptr);
+    EXPECT_FALSE(r.resolveName.Installed());
     {
         MethodNameScope scope(Scope(LibraryB(), 7, 0));
-        ASSERT_NE(r.resolveName, nullptr);
+        ASSERT_TRUE(r.resolveName.Installed());
         CountedText<15> name;
         name.SetText("#33");
         EXPECT_TRUE(r.resolveName(name, first));
@@ -548,7 +548,7 @@ TEST(ReferenceOperations, TheCoreReachesReferencesThroughItsTables) {
         EXPECT_EQ(first->m_field, 33);
         EXPECT_EQ(first->m_library, LibraryB());
     }
-    EXPECT_EQ(r.resolveName, nullptr);
+    EXPECT_FALSE(r.resolveName.Installed());
     r.destroy(first);
     r.destroy(second);
     RemoveReferenceOperations();

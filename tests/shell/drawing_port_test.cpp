@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
 #include "method/debugger.h"
 #include "method/text_capture.h"
 #include "platform/display/display.h"
@@ -16,6 +18,7 @@
 #include "platform/draw/images.h"
 #include "platform/draw/text.h"
 #include "shell/app/default_fonts.h"
+#include "shell/app/message_box.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
@@ -551,6 +554,49 @@ TEST_F(PortTest, DeviceStateGuardRestoresTheContext) {
     guard.Restore();
     EXPECT_NE(port->m_deviceState, saved);
     EXPECT_NE(GetTextColor(port->ContextDc()), 0x123456u);
+}
+
+// The selection puts the old pen, the old brush and the mapping mode back
+// when it ends, also when a fatal error unwinds through the drawing.
+TEST_F(PortTest, PenSelectionRestoresTheOldPenWhenItEnds) {
+    HPEN mine = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+    HGDIOBJ original = SelectObject(dc, mine);
+    HGDIOBJ brush = GetCurrentObject(dc, OBJ_BRUSH);
+    int mapMode = GetMapMode(dc);
+    PenSpec pen;
+    pen.SetSolid(3);
+    {
+        PenSelection selection;
+        selection.Select(dc, Black, pen, nullptr, 0);
+        EXPECT_NE(GetCurrentObject(dc, OBJ_PEN), mine);
+    }
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), mine);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), brush);
+    EXPECT_EQ(GetMapMode(dc), mapMode);
+
+    SetMessageBoxResponder([](int32_t, const CountedString&) { return false; });
+    RecoveryPoint recovery;
+    EXPECT_EQ(recovery.Run([&] {
+        PenSelection selection;
+        selection.Select(dc, Black, pen, nullptr, 0);
+        FatalError(1234, nullptr);
+    }),
+              -1);
+    SetMessageBoxResponder(nullptr);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), mine);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), brush);
+
+    // An explicit Restore before the end leaves nothing for the destructor.
+    {
+        PenSelection selection;
+        selection.Select(dc, Black, pen, nullptr, 0);
+        selection.Restore();
+        EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), mine);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+    }
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+    SelectObject(dc, original);
+    DeleteObject(mine);
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+// Services that other parts of the program install, and values set for the
+// length of a scope: a call through a service nobody installed ends in a
+// fatal error that names it, and a scoped value comes back however its
+// scope ends.
+#include "core/memory/service.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
+#include "core/memory/scoped_value.h"
+#include "core/rows/row_services.h"
+#include "core/values/value_containers.h"
+#include "platform/gui/message_queue.h"
+#include "shell/app/message_box.h"
+
+namespace {
+
+// Records the text of every box instead of showing it.
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int code;
+        platform::TakeQuitMessage(code);
+        SetMessageBoxResponder([this](int32_t, const CountedString& text) {
+            shown.emplace_back(const_cast<CountedString&>(text).CText());
+            return false;
+        });
+    }
+    void TearDown() override { SetMessageBoxResponder(nullptr); }
+
+    std::vector<std::string> shown;
+};
+
+TEST_F(ServiceTest, ACallBeforeTheInstallEndsInAFatalErrorNamingTheService) {
+    RowServiceTable table;
+    ValueContainerOperations containers;
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"RowServices().definitions.fieldCount", [&] { table.definitions.fieldCount(nullptr); }},
+        {"RowServices().dataFiles.currentSession", [&] { table.dataFiles.currentSession(); }},
+        {"RowServices().references.make", [&] { table.references.make(); }},
+        {"RowServices().search.testCondition", [&] { table.search.testCondition(nullptr, MemoryBlock()); }},
+        {"ValueContainers().rows.makeEmpty", [&] { containers.rows.makeEmpty(nullptr); }},
+        {"ValueContainers().objects.equals", [&] { containers.objects.equals(nullptr, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        bool ranOn = false;
+        RecoveryPoint recovery;
+        EXPECT_EQ(recovery.Run([&] {
+            c.call();
+            ranOn = true;
+        }),
+                  -1)
+            << c.name;
+        EXPECT_FALSE(ranOn) << c.name;
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_NE(shown[0].find(c.name), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find("not installed"), std::string::npos) << shown[0];
+    }
+}
+
+TEST_F(ServiceTest, WithoutARecoveryPointTheCallPostsQuitAndAnswersNothing) {
+    RowServiceTable table;
+    ASSERT_FALSE(IsRecoveryPointArmed());
+    EXPECT_EQ(table.definitions.fieldCount(nullptr), 0);
+    EXPECT_EQ(table.references.make(), nullptr);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[1].find("RowServices().references.make"), std::string::npos);
+    int code = 0;
+    ASSERT_TRUE(platform::TakeQuitMessage(code));
+    EXPECT_EQ(code, FatalExitCode);
+}
+
+TEST_F(ServiceTest, InstallingCallsTheFunctionAndAnInstallationMovesWithoutItsName) {
+    RowServiceTable table;
+    EXPECT_FALSE(table.definitions.fieldCount.Installed());
+    table.definitions.fieldCount = [](const RecordDefinition*) -> int16_t { return 7; };
+    EXPECT_TRUE(table.definitions.fieldCount.Installed());
+    EXPECT_EQ(table.definitions.fieldCount(nullptr), 7);
+
+    // A whole table copied in keeps the names of the slots it lands in.
+    ValueContainerOperations containers;
+    ContainerOperations lists;
+    lists.lineCount = [](const void*) { return int32_t{3}; };
+    containers.definitions = lists;
+    EXPECT_STREQ(containers.definitions.lineCount.Group(), "ValueContainers().definitions");
+    EXPECT_EQ(containers.definitions.lineCount(nullptr), 3);
+    containers.definitions = ContainerOperations{};
+    EXPECT_FALSE(containers.definitions.lineCount.Installed());
+    EXPECT_STREQ(containers.definitions.lineCount.Group(), "ValueContainers().definitions");
+
+    table.definitions.fieldCount = nullptr;
+    EXPECT_FALSE(table.definitions.fieldCount.Installed());
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ServiceTest, AScopedValueIsRestoredAfterAFatalErrorThrownThroughTheCall) {
+    bool flag = false;
+    int depth = 2;
+    RecoveryPoint recovery;
+    EXPECT_EQ(recovery.Run([&] {
+        ScopedValue<bool> busy(flag, true);
+        ScopedValue<int> deeper(depth, 3);
+        EXPECT_TRUE(flag);
+        EXPECT_EQ(depth, 3);
+        FatalError(1234, nullptr);
+    }),
+              -1);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(depth, 2);
+
+    // Nested scopes put back what each found, also on a plain return.
+    {
+        ScopedValue<int> outer(depth, 5);
+        {
+            ScopedValue<int> inner(depth, 6);
+            EXPECT_EQ(depth, 6);
+        }
+        EXPECT_EQ(depth, 5);
+    }
+    EXPECT_EQ(depth, 2);
+}
+
+} // namespace
