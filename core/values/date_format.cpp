@@ -437,44 +437,42 @@ void Reject(DateTime& out) {
     out = DateTime{};
 }
 
-} // namespace
+// Which kinds of code the format's text part holds.
+struct FormatCodes {
+    bool month = false, day = false, dayOfYear = false, weekOfYear = false, weekOfMonth = false;
+};
 
-bool ParseDateText(const uint8_t* text, int32_t length, uint8_t subtype, const CountedString& format,
-                   DateTime& out) {
-    out = DateTime{};
-    std::string part = TextPart(format);
-    bool monthCode = false, dayCode = false, doyCode = false, woyCode = false, womCode = false;
+FormatCodes CodesOf(const std::string& part) {
+    FormatCodes codes;
     for (char ch : part) {
         uint8_t code = static_cast<uint8_t>(ch);
-        monthCode = monthCode || (code >= DateCodeMonth && code <= DateCodeMonthName);
-        dayCode = dayCode || code == DateCodeDay || code == DateCodeDayOrdinal;
-        doyCode = doyCode || code == DateCodeDayOfYear;
-        woyCode = woyCode || code == DateCodeWeekOfYear;
-        womCode = womCode || code == DateCodeWeekOfMonth;
+        codes.month = codes.month || (code >= DateCodeMonth && code <= DateCodeMonthName);
+        codes.day = codes.day || code == DateCodeDay || code == DateCodeDayOrdinal;
+        codes.dayOfYear = codes.dayOfYear || code == DateCodeDayOfYear;
+        codes.weekOfYear = codes.weekOfYear || code == DateCodeWeekOfYear;
+        codes.weekOfMonth = codes.weekOfMonth || code == DateCodeWeekOfMonth;
     }
+    return codes;
+}
 
-    int32_t base;
+// The first year of the century that two-digit years fall in: fixed by the
+// subtype, or given by the format's last four digits, or the current one.
+int32_t CenturyBase(uint8_t subtype, const std::string& part) {
     switch (subtype & 7) {
     case 0:
-        base = 1900;
-        break;
+        return 1900;
     case 1:
-        base = 1980;
-        break;
+        return 1980;
     case 2:
-        base = 2000;
-        break;
+        return 2000;
     default:
-        base = EndsWithFourDigits(part) ? std::stoi(part.substr(part.size() - 4)) : CurrentYearBase();
-        break;
+        return EndsWithFourDigits(part) ? std::stoi(part.substr(part.size() - 4)) : CurrentYearBase();
     }
+}
 
-    if (text == nullptr || length <= 0)
-        return true;
-
-    // Reading: numbers of at most two digits, words, and the skipped groups
-    // of the day and week codes. One blank follows the end of the text.
-    DateScan scan;
+// Reads the text: numbers of at most two digits, words, and the skipped
+// groups of the day and week codes. One blank follows the end of the text.
+void ScanText(const uint8_t* text, int32_t length, const FormatCodes& codes, DateScan& scan) {
     const uint8_t* upper = UpperCaseTable();
     auto at = [&](int32_t i) -> uint8_t { return i < length ? upper[text[i]] : ' '; };
     int32_t value = 0, digits = 0;
@@ -487,7 +485,7 @@ bool ParseDateText(const uint8_t* text, int32_t length, uint8_t subtype, const C
             word.clear();
         }
         if (IsDigit(c)) {
-            if (doyCode && digits == 0 && (i == 0 || !IsDigit(at(i - 1))) && i + 2 < length &&
+            if (codes.dayOfYear && digits == 0 && (i == 0 || !IsDigit(at(i - 1))) && i + 2 < length &&
                 IsDigit(at(i + 1)) && IsDigit(at(i + 2)) && !IsDigit(at(i + 3))) {
                 scan.dayOfYear = (c - '0') * 100 + (at(i + 1) - '0') * 10 + (at(i + 2) - '0');
                 i += 3;
@@ -508,11 +506,11 @@ bool ParseDateText(const uint8_t* text, int32_t length, uint8_t subtype, const C
             digits = 0;
         }
         if (c == 'W' && word.empty()) {
-            if (woyCode && at(i + 1) == 'Y' && at(i + 2) == '-') {
+            if (codes.weekOfYear && at(i + 1) == 'Y' && at(i + 2) == '-') {
                 i += 5;
                 continue;
             }
-            if (womCode && at(i + 1) == 'M' && at(i + 2) == '-') {
+            if (codes.weekOfMonth && at(i + 1) == 'M' && at(i + 2) == '-') {
                 i += 4;
                 continue;
             }
@@ -521,17 +519,32 @@ bool ParseDateText(const uint8_t* text, int32_t length, uint8_t subtype, const C
             word += static_cast<char>(c);
         ++i;
     }
+}
 
-    // Each code takes the first number not yet taken within its range.
-    bool monthName = scan.monthFromName != 0;
-    int32_t needed = 1 + (dayCode ? 1 : 0) + (monthCode && !monthName ? 1 : 0);
-    bool joinAllowed = !((length == 6 && monthCode && dayCode) || (length == 4 && (monthCode || dayCode)));
+// The parts read from the text: 0 when no code asked for one, Missing when
+// its code found no number.
+struct DateParts {
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
     bool yearSet = false, yearJoined = false, monthNumberRead = false;
     bool hasDate = false, hasTime = false, hasSeconds = false, hasHundredths = false;
-    auto take = [&](int32_t low, int32_t high, int32_t& part) -> int32_t {
+
+    bool AnyMissing() const {
+        return year == Missing || month == Missing || day == Missing || hour == Missing ||
+               minute == Missing || second == Missing || hundredths == Missing;
+    }
+};
+
+// Each code of the format takes the first number not yet taken within its
+// range; a marked year joins the number after it into four digits.
+void AssignNumbers(const std::string& part, const FormatCodes& codes, int32_t length, DateScan& scan,
+                   DateParts& parts) {
+    bool monthName = scan.monthFromName != 0;
+    int32_t needed = 1 + (codes.day ? 1 : 0) + (codes.month && !monthName ? 1 : 0);
+    bool joinAllowed =
+        !((length == 6 && codes.month && codes.day) || (length == 4 && (codes.month || codes.day)));
+    auto take = [&](int32_t low, int32_t high, int32_t& into) -> int32_t {
         int32_t index = scan.Take(low, high);
-        part = index < 0 ? Missing : scan.numbers[index].value;
+        into = index < 0 ? Missing : scan.numbers[index].value;
         return index;
     };
     for (char ch : part) {
@@ -540,18 +553,18 @@ bool ParseDateText(const uint8_t* text, int32_t length, uint8_t subtype, const C
         case DateCodeYear2:
         case DateCodeYear: {
             if (scan.count < needed) {
-                year = Missing;
+                parts.year = Missing;
                 break;
             }
-            int32_t index = take(0, 99, year);
+            int32_t index = take(0, 99, parts.year);
             if (index < 0)
                 break;
-            hasDate = yearSet = true;
+            parts.hasDate = parts.yearSet = true;
             if (scan.numbers[index].marked && joinAllowed && index + 1 < scan.count &&
                 !scan.numbers[index + 1].taken) {
-                year = year * 100 + scan.numbers[index + 1].value;
+                parts.year = parts.year * 100 + scan.numbers[index + 1].value;
                 scan.numbers[index + 1].taken = true;
-                yearJoined = true;
+                parts.yearJoined = true;
             }
             break;
         }
@@ -559,134 +572,177 @@ bool ParseDateText(const uint8_t* text, int32_t length, uint8_t subtype, const C
         case DateCodeMonthShort:
         case DateCodeMonthName:
             if (monthName) {
-                month = scan.monthFromName;
-                hasDate = true;
-            } else if (take(1, 12, month) >= 0) {
-                hasDate = monthNumberRead = true;
+                parts.month = scan.monthFromName;
+                parts.hasDate = true;
+            } else if (take(1, 12, parts.month) >= 0) {
+                parts.hasDate = parts.monthNumberRead = true;
             }
             break;
         case DateCodeDay:
         case DateCodeDayOrdinal:
-            if (take(1, 31, day) >= 0)
-                hasDate = true;
+            if (take(1, 31, parts.day) >= 0)
+                parts.hasDate = true;
             break;
         case DateCodeHour24:
         case DateCodeHour12:
-            if (take(0, 23, hour) >= 0)
-                hasTime = true;
+            if (take(0, 23, parts.hour) >= 0)
+                parts.hasTime = true;
             break;
         case DateCodeMinute:
-            if (take(0, 59, minute) >= 0)
-                hasTime = true;
+            if (take(0, 59, parts.minute) >= 0)
+                parts.hasTime = true;
             break;
         case DateCodeSecond:
-            if (take(0, 59, second) >= 0)
-                hasTime = hasSeconds = true;
+            if (take(0, 59, parts.second) >= 0)
+                parts.hasTime = parts.hasSeconds = true;
             break;
         case DateCodeHundredths:
-            if (take(0, 99, hundredths) >= 0)
-                hasTime = hasHundredths = true;
+            if (take(0, 99, parts.hundredths) >= 0)
+                parts.hasTime = parts.hasHundredths = true;
             break;
         default:
             break;
         }
     }
-    if (yearSet && !yearJoined) {
+}
+
+// A two-digit year falls in the century that begins at base.
+void PlaceInCentury(int32_t base, DateParts& parts) {
+    if (parts.yearSet && !parts.yearJoined) {
         int32_t low = base % 100;
-        year = year + base - low + (year < low ? 100 : 0);
+        parts.year = parts.year + base - low + (parts.year < low ? 100 : 0);
+    }
+}
+
+// The present date and time, read from the clock the first time it is asked.
+class LazyClock {
+public:
+    const DateTime& Now() {
+        if (!m_read) {
+            CurrentDateTime(m_now);
+            m_read = true;
+        }
+        return m_now;
     }
 
-    DateTime now;
-    bool nowRead = false;
-    auto current = [&]() -> const DateTime& {
-        if (!nowRead) {
-            CurrentDateTime(now);
-            nowRead = true;
-        }
-        return now;
-    };
+private:
+    DateTime m_now;
+    bool m_read = false;
+};
 
-    if (scan.dayOfYear > 0 && (month <= 0 || day <= 0)) {
+// A day of the year gives month and day; formats with day or week codes
+// take what the text did not give from the clock.
+void FillFromDayOfYearAndClock(const FormatCodes& codes, const DateScan& scan, LazyClock& clock,
+                               DateParts& parts) {
+    if (scan.dayOfYear > 0 && (parts.month <= 0 || parts.day <= 0)) {
         DateTime place;
-        place.year = static_cast<int16_t>(year > 0 ? year : current().year);
+        place.year = static_cast<int16_t>(parts.year > 0 ? parts.year : clock.Now().year);
         if (DayOfYearToDate(place, scan.dayOfYear)) {
-            year = place.year;
-            month = place.month;
-            day = place.day;
-            hasDate = true;
+            parts.year = place.year;
+            parts.month = place.month;
+            parts.day = place.day;
+            parts.hasDate = true;
         }
     }
-    if (doyCode || woyCode || womCode) {
-        const DateTime& clock = current();
+    if (codes.dayOfYear || codes.weekOfYear || codes.weekOfMonth) {
+        const DateTime& now = clock.Now();
         auto fill = [](int32_t& part, int32_t from) {
             if (part == 0)
                 part = from;
         };
-        if (year == 0 || month == 0 || day == 0)
-            hasDate = true;
-        fill(year, clock.year);
-        fill(month, clock.month);
-        fill(day, clock.day);
-        fill(hour, clock.hour);
-        fill(minute, clock.minute);
-        fill(second, clock.second);
-        fill(hundredths, clock.hundredths);
+        if (parts.year == 0 || parts.month == 0 || parts.day == 0)
+            parts.hasDate = true;
+        fill(parts.year, now.year);
+        fill(parts.month, now.month);
+        fill(parts.day, now.day);
+        fill(parts.hour, now.hour);
+        fill(parts.minute, now.minute);
+        fill(parts.second, now.second);
+        fill(parts.hundredths, now.hundredths);
     }
+}
 
-    bool anyMissing = year == Missing || month == Missing || day == Missing || hour == Missing ||
-                      minute == Missing || second == Missing || hundredths == Missing;
-    if (anyMissing && scan.AnyUntaken()) {
+// The date part of the result: parts the text did not give are shifted or
+// taken from the clock; false when the day does not exist in its month.
+bool CompleteDate(DateParts& parts, LazyClock& clock, DateTime& out) {
+    if (parts.day == 0)
+        parts.day = 1;
+    if (parts.month == 0)
+        parts.month = 1;
+    if (parts.day == Missing && parts.month == Missing && parts.year > 0) {
+        parts.day = parts.year % 100;
+        parts.year = Missing;
+    }
+    if (parts.day == Missing && parts.monthNumberRead && parts.month != Missing) {
+        parts.day = parts.month;
+        parts.month = Missing;
+    }
+    if (parts.year == Missing)
+        parts.year = clock.Now().year;
+    if (parts.month == Missing)
+        parts.month = clock.Now().month;
+    if (parts.day < 1 || parts.day > DaysInMonth(parts.year, parts.month))
+        return false;
+    out.year = static_cast<int16_t>(parts.year);
+    out.month = static_cast<uint8_t>(parts.month);
+    out.day = static_cast<uint8_t>(parts.day);
+    out.hasDate = 1;
+    return true;
+}
+
+// The time part of the result: missing parts are 0, and a before or after
+// noon word moves the hour into its half of the day.
+void CompleteTime(DateParts& parts, int32_t noon, DateTime& out) {
+    if (parts.hour == Missing)
+        parts.hour = 0;
+    if (parts.minute == Missing)
+        parts.minute = 0;
+    if (parts.second == Missing)
+        parts.second = 0;
+    if (parts.hundredths == Missing)
+        parts.hundredths = 0;
+    if (noon == 1 && parts.hour >= 12)
+        parts.hour -= 12;
+    else if (noon == 2 && parts.hour < 12)
+        parts.hour += 12;
+    out.hour = static_cast<uint8_t>(parts.hour);
+    out.minute = static_cast<uint8_t>(parts.minute);
+    out.second = static_cast<uint8_t>(parts.second);
+    out.hundredths = static_cast<uint8_t>(parts.hundredths);
+    out.hasTime = 1;
+    out.hasSeconds = parts.hasSeconds ? 1 : 0;
+    out.hasHundredths = parts.hasHundredths ? 1 : 0;
+}
+
+} // namespace
+
+bool ParseDateText(const uint8_t* text, int32_t length, uint8_t subtype, const CountedString& format,
+                   DateTime& out) {
+    out = DateTime{};
+    std::string part = TextPart(format);
+    FormatCodes codes = CodesOf(part);
+    int32_t base = CenturyBase(subtype, part);
+    if (text == nullptr || length <= 0)
+        return true;
+
+    DateScan scan;
+    ScanText(text, length, codes, scan);
+    DateParts parts;
+    AssignNumbers(part, codes, length, scan, parts);
+    PlaceInCentury(base, parts);
+    LazyClock clock;
+    FillFromDayOfYearAndClock(codes, scan, clock, parts);
+    // A code without its number is an error when other numbers are left.
+    if (parts.AnyMissing() && scan.AnyUntaken()) {
         Reject(out);
         return false;
     }
-
-    if (hasDate) {
-        if (day == 0)
-            day = 1;
-        if (month == 0)
-            month = 1;
-        if (day == Missing && month == Missing && year > 0) {
-            day = year % 100;
-            year = Missing;
-        }
-        if (day == Missing && monthNumberRead && month != Missing) {
-            day = month;
-            month = Missing;
-        }
-        if (year == Missing)
-            year = current().year;
-        if (month == Missing)
-            month = current().month;
-        if (day < 1 || day > DaysInMonth(year, month)) {
-            Reject(out);
-            return false;
-        }
-        out.year = static_cast<int16_t>(year);
-        out.month = static_cast<uint8_t>(month);
-        out.day = static_cast<uint8_t>(day);
-        out.hasDate = 1;
+    if (parts.hasDate && !CompleteDate(parts, clock, out)) {
+        Reject(out);
+        return false;
     }
-    if (hasTime) {
-        if (hour == Missing)
-            hour = 0;
-        if (minute == Missing)
-            minute = 0;
-        if (second == Missing)
-            second = 0;
-        if (hundredths == Missing)
-            hundredths = 0;
-        if (scan.noon == 1 && hour >= 12)
-            hour -= 12;
-        else if (scan.noon == 2 && hour < 12)
-            hour += 12;
-        out.hour = static_cast<uint8_t>(hour);
-        out.minute = static_cast<uint8_t>(minute);
-        out.second = static_cast<uint8_t>(second);
-        out.hundredths = static_cast<uint8_t>(hundredths);
-        out.hasTime = 1;
-        out.hasSeconds = hasSeconds ? 1 : 0;
-        out.hasHundredths = hasHundredths ? 1 : 0;
-    }
+    if (parts.hasTime)
+        CompleteTime(parts, scan.noon, out);
     return true;
 }
 
