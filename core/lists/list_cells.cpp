@@ -54,7 +54,7 @@ void ListObject::ColumnType(int16_t column, FieldType& out) const {
     out = FieldType{};
     if (column >= 1 && column <= MaximumColumns) {
         const DefinitionOperations& definitions = RowServices().definitions;
-        if (m_definition != nullptr && definitions.fieldType.Installed())
+        if (m_definition != nullptr)
             definitions.fieldType(m_definition, column, out);
         else
             out.valueType = TypeBinary;
@@ -342,7 +342,7 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
 
 int16_t ListObject::ClearDefinition() {
     ClearLines();
-    if (m_definition != nullptr && RowServices().definitions.clearAll.Installed())
+    if (m_definition != nullptr)
         RowServices().definitions.clearAll(m_definition);
     const VariableReferenceOperations& references = RowServices().references;
     for (int16_t c = 1; c <= m_columnSourceCount; ++c)

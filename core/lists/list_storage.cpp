@@ -238,7 +238,7 @@ int16_t ListObject::SwapContents(ListObject& other) {
 
 int16_t ListObject::ColumnCount() const {
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (m_definition != nullptr && definitions.fieldCount.Installed())
+    if (m_definition != nullptr)
         return definitions.fieldCount(m_definition);
     return m_columnCount;
 }

@@ -300,7 +300,7 @@ int32_t ListObject::SlotWidth(int16_t column, bool& unbounded) const {
         return width + 1;
     int32_t maximum = 0;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (m_definition != nullptr && definitions.fieldType.Installed() && TypeHasLength(column0.valueType)) {
+    if (m_definition != nullptr && TypeHasLength(column0.valueType)) {
         FieldType type;
         definitions.fieldType(m_definition, column, type);
         maximum = type.length;

@@ -163,6 +163,11 @@ void RecordDefinition::Clear() {
 
 int16_t RecordDefinition::Init(bool selfDescribed) {
     Clear();
+    // A definition's field list is a list over a definition: the rows read
+    // it through the definition operations, which the first definition
+    // installs when the program has not (a core without the data engine).
+    if (!RowServices().definitions.fieldCount.Installed())
+        InstallDefinitionOperations();
     RecordDefinition* describedBy = this;
     if (!selfDescribed) {
         if (g_fieldListDefinition == nullptr)

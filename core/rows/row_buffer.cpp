@@ -33,13 +33,13 @@ const DefinitionOperations& Definitions() {
 }
 
 int16_t DefinitionFieldCount(const RecordDefinition* definition) {
-    if (definition == nullptr || !Definitions().fieldCount.Installed())
+    if (definition == nullptr)
         return 0;
     return Definitions().fieldCount(definition);
 }
 
 void DestroyDefinition(RecordDefinition* definition) {
-    if (definition != nullptr && Definitions().destroy.Installed())
+    if (definition != nullptr)
         Definitions().destroy(definition);
 }
 
@@ -276,14 +276,10 @@ int16_t ListObject::BuildColumns() {
     for (int16_t c = 1; c <= m_columnCount; ++c) {
         ColumnDefinition& column = m_columns[c];
         FieldType type;
-        if (definitions.fieldType.Installed())
-            definitions.fieldType(m_definition, c, type);
-        else
-            type.valueType = TypeBinary;
+        definitions.fieldType(m_definition, c, type);
         column.valueType = type.valueType;
         column.subtype = type.subtype;
-        column.options =
-            definitions.fieldOptions.Installed() ? definitions.fieldOptions(m_definition, c) & 0xF : 0;
+        column.options = definitions.fieldOptions(m_definition, c) & 0xF;
         if (column.options & ColumnOptionRequired)
             m_hasRequiredColumns = 1;
     }

@@ -199,7 +199,7 @@ bool ListObject::PrepareStoredValue(int16_t column, ValueCell& value, bool keepS
     case TypeCharacter: {
         int32_t maximum = 0;
         const DefinitionOperations& definitions = RowServices().definitions;
-        if (m_definition != nullptr && definitions.fieldType.Installed()) {
+        if (m_definition != nullptr) {
             FieldType field;
             definitions.fieldType(m_definition, column, field);
             if (field.valueType == TypeCharacter)
@@ -447,13 +447,13 @@ void ListObject::ColumnInfo(int16_t column, FieldType& out, bool raw) {
     out.subtype = definition.subtype;
     const DefinitionOperations& definitions = RowServices().definitions;
     bool hasLength = definition.valueType == TypeCharacter || definition.valueType == TypeBinary;
-    if (hasLength && definitions.fieldType.Installed())
+    if (hasLength)
         definitions.fieldType(m_definition, column, out);
 }
 
 int32_t ListObject::ColumnMaximumLength(int16_t column) {
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (m_definition == nullptr || !definitions.fieldType.Installed())
+    if (m_definition == nullptr)
         return 0;
     FieldType type;
     definitions.fieldType(m_definition, column, type);
@@ -609,8 +609,7 @@ bool ListObject::AnyColumnChanged() {
 
 void ListObject::ComputeColumnValue(int16_t column) {
     RowServiceTable& services = RowServices();
-    if (m_definition == nullptr || !services.definitions.calculation.Installed() ||
-        !services.evaluator.evaluateToCell.Installed())
+    if (m_definition == nullptr || !services.evaluator.evaluateToCell.Installed())
         return;
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
@@ -626,7 +625,7 @@ void ListObject::SetColumnCalculation(int16_t column, const uint8_t* bytes, int3
     if (column < 1 || column > m_columnCount)
         return;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (m_definition != nullptr && definitions.setCalculation.Installed())
+    if (m_definition != nullptr)
         definitions.setCalculation(m_definition, column, bytes, length, kind);
     m_columns[column].state &= static_cast<uint8_t>(~(ColumnChanged | ColumnNeedsPacking));
 }
@@ -640,8 +639,6 @@ void ListObject::SetColumnSubtypeFromGroup(int32_t groupCode, int16_t column) {
         return;
     definition.subtype = static_cast<uint8_t>(code);
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (!definitions.fieldType.Installed() || !definitions.setFieldType.Installed())
-        return;
     FieldType type;
     definitions.fieldType(m_definition, column, type);
     type.subtype = static_cast<uint8_t>(code);
