@@ -20,8 +20,6 @@ DataSession* g_current = nullptr;
 DataSession* g_rowCode = nullptr;
 DataSession* g_main = nullptr;
 DataSession* g_secondary = nullptr;
-// WriteSlotDefinitions never runs inside itself.
-bool g_writingDefinitions = false;
 
 } // namespace
 
@@ -126,9 +124,9 @@ int16_t DataSession::BeginUpdate(bool wait) {
 }
 
 bool DataSession::WriteSlotDefinitions() {
-    if (g_writingDefinitions || m_manager == nullptr)
+    if (m_manager == nullptr || m_manager->WritingDefinitions())
         return true;
-    ScopedValue<bool> writing(g_writingDefinitions, true);
+    ScopedValue<bool> writing(m_manager->WritingDefinitions(), true);
     bool ok = true;
     for (DataFile* file = m_manager->FirstDataFile(); ok && file != nullptr; file = file->m_next) {
         // A single-user file that no session holds was changed without the

@@ -55,6 +55,10 @@ public:
 
     BlockCache& Cache() { return m_cache; }
 
+    // Set while a session writes the changed slot definitions of the
+    // manager's data files; the writing never runs inside itself.
+    bool& WritingDefinitions() { return m_writingDefinitions; }
+
     // The program's national order and the ordering table derived from it,
     // built from the settings when the manager is made; rows without a data
     // file sort by them.
@@ -67,6 +71,7 @@ private:
     DataContext* m_firstContext = nullptr;
     DataFile* m_firstDataFile = nullptr;
     BlockCache m_cache;
+    bool m_writingDefinitions = false;
     uint8_t m_nationalOrder[256] = {};
     uint8_t m_orderingTable[256] = {};
 };
