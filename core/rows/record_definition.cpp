@@ -1108,7 +1108,11 @@ RecordDefinition* CopyDefinition(const void* definition, int16_t* error) {
 } // namespace
 
 void InstallDefinitionOperations() {
-    DefinitionOperations& d = RowServices().definitions;
+    InstallDefinitionOperations(RowServices(), ValueContainers());
+}
+
+void InstallDefinitionOperations(RowServiceTable& rows, ValueContainerOperations& containers) {
+    DefinitionOperations& d = rows.definitions;
     d.fieldCount = [](const RecordDefinition* definition) { return definition->FieldCount(); };
     d.fieldType = [](const RecordDefinition* definition, int16_t field, ::FieldType& out) {
         definition->FieldType(field, out);
@@ -1146,7 +1150,7 @@ void InstallDefinitionOperations() {
         return definition->FieldReference(field, out);
     };
 
-    ContainerOperations& c = ValueContainers().definitions;
+    ContainerOperations& c = containers.definitions;
     c.destroy = [](void* definition) {
         if (!Of(definition)->IsBuiltIn())
             delete Of(definition);

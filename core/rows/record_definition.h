@@ -56,6 +56,8 @@
 #include "core/rows/field_types.h"
 
 class VariableReference;
+struct RowServiceTable;
+struct ValueContainerOperations;
 
 class CountedString;
 class KeyDescriptor;
@@ -309,5 +311,8 @@ bool BuildBuiltInDefinitions();
 RecordDefinition* FieldListDefinition();
 RecordDefinition* IndexListDefinition();
 
-// Installs the definitions' operations in the row and value tables.
+// Installs the definitions' operations, both groups in one call: the
+// definitions of the row services and of the value containers.
+void InstallDefinitionOperations(RowServiceTable& rows, ValueContainerOperations& containers);
+// The same for the process-wide tables.
 void InstallDefinitionOperations();

@@ -14,6 +14,7 @@
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
+#include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/values/value_containers.h"
 #include "platform/gui/message_queue.h"
@@ -102,6 +103,28 @@ TEST_F(ServiceTest, InstallingCallsTheFunctionAndAnInstallationMovesWithoutItsNa
     table.definitions.fieldCount = nullptr;
     EXPECT_FALSE(table.definitions.fieldCount.Installed());
     EXPECT_TRUE(shown.empty());
+}
+
+// One call installs the definitions' whole group, into the tables it is
+// given and nowhere else.
+TEST_F(ServiceTest, OneCallInstallsTheDefinitionsGroup) {
+    RowServiceTable table;
+    ValueContainerOperations containers;
+    InstallDefinitionOperations(table, containers);
+    const DefinitionOperations& d = table.definitions;
+    for (bool installed : {d.fieldCount.Installed(), d.fieldType.Installed(), d.setFieldType.Installed(),
+                           d.fieldOptions.Installed(), d.calculation.Installed(),
+                           d.setCalculation.Installed(), d.copy.Installed(), d.destroy.Installed(),
+                           d.isChanged.Installed(), d.clearChanged.Installed(), d.clearAll.Installed(),
+                           d.fieldName.Installed(), d.setFieldName.Installed(), d.fieldReference.Installed()})
+        EXPECT_TRUE(installed);
+    const ContainerOperations& c = containers.definitions;
+    for (bool installed :
+         {c.destroy.Installed(), c.copy.Installed(), c.isEmpty.Installed(), c.storedSize.Installed(),
+          c.writeStored.Installed(), c.readStored.Installed(), c.makeEmpty.Installed()})
+        EXPECT_TRUE(installed);
+    EXPECT_FALSE(table.references.make.Installed());
+    EXPECT_FALSE(containers.lists.destroy.Installed());
 }
 
 TEST_F(ServiceTest, AScopedValueIsRestoredAfterAFatalErrorThrownThroughTheCall) {
