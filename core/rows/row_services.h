@@ -10,6 +10,15 @@
 // a fatal error naming it. Where a row legitimately runs without the part
 // that installs a service (a core without the data engine, no method
 // running), it asks Installed() and answers as for an absent object.
+//
+// Who installs what: the definitions by InstallDefinitionOperations (the
+// first record definition made installs them when nobody has), the lists by
+// InstallListOperations, both through InstallRowOperations; the data files
+// by the data engine (InstallRecordBufferOperations when its first slot is
+// made, InstallLegacyRecordOperations, InstallDataFileOperations at the
+// start of data management); the references by InstallReferenceOperations
+// and InstallDataFileOperations. The evaluator, the method language and the
+// search conditions have no installer yet: rows ask Installed() for them.
 #pragma once
 
 #include <cstdint>
