@@ -3,6 +3,7 @@
 // in use, a built-in "#" variable, or a field of a record buffer.
 
 #include "core/memory/fatal_error.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
@@ -11,10 +12,10 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
-#include "method/method_services.h"
 #include "data/files/data_errors.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
+#include "method/method_services.h"
 
 namespace {
 
@@ -286,9 +287,8 @@ bool DataSession::DereferenceVariable(VariableReference& reference, VariableRefe
         bool fromObject = false;
         if (buffer->GetColumnAsReference(field, held, fromObject)) {
             if (follow && g_dereferenceDepth < DereferenceLimit) {
-                ++g_dereferenceDepth;
+                ScopedValue<int32_t> deeper(g_dereferenceDepth, g_dereferenceDepth + 1);
                 DereferenceVariable(held, target, true);
-                --g_dereferenceDepth;
             } else {
                 target.Assign(held);
             }
