@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/memory/scoped_value.h"
 #include "data/context/data_session.h"
 #include "data/files/data_errors.h"
 #include "data/files/data_file.h"
@@ -377,7 +378,7 @@ void DataFile::FindDeadWritersMarker(DataSession* session) {
     if (!m_crashCheckPending || m_slotDirectorySlot == nullptr || m_indexDirectorySlot == nullptr ||
         m_slotBuffer == nullptr || m_indexBuffer == nullptr)
         return;
-    m_crashCheckRunning = true;
+    ScopedValue<bool> running(m_crashCheckRunning, true);
     int16_t pending = session->PendingError();
     session->SetError(0, true);
     int16_t code = CheckDataFile(session, nullptr, true, true, true, false);
@@ -387,5 +388,4 @@ void DataFile::FindDeadWritersMarker(DataSession* session) {
                  path.CText(), code, code == CheckFoundDamage ? " (damage found; repair it)" : "");
     session->SetError(pending, true);
     m_crashCheckPending = false;
-    m_crashCheckRunning = false;
 }
