@@ -6,11 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/lists/list_lines.h"
 #include "core/lists/list_attached.h"
+#include "core/lists/list_lines.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
+#include "core/rows/packed_row_codec.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "shell/app/poll_for_cancel.h"
@@ -167,7 +168,7 @@ void ListObject::EmptyLine(int32_t line) {
         return;
     }
     case 1: {
-        const uint8_t empty[] = {1, 0, 0xE0};
+        const uint8_t empty[] = {1, 0, PackedEndByte};
         ResizeLine(line, sizeof empty, at, empty);
         return;
     }

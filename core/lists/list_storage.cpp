@@ -21,7 +21,7 @@
 //   1       1      line flags
 //   2       4      L, big-endian
 //   6       4      tag, kept in the writer's byte order, never swapped
-//   10      1      0xE0
+//   10      1      0xE0, the end byte (PackedEndByte)
 //   11      L-11   the text, no length byte or terminator
 //
 // Kinds 1 and 2 keep 4 reserved bytes at the start of the line buffer, then

@@ -1,55 +1,6 @@
-// The packed row: the stored form of a row's values.
-//
-// Data files store records in it, lists keep their lines in it, a row
-// nested in a column (field type 16) is written in it. A packed row of
-// length L (at least 2):
-//
-//   OFFSET  SIZE  DESCRIPTION
-//   0       1     header length H, 0 to 255
-//   1       H     header words, big-endian 32-bit; word n in bytes 4n-3..4n
-//                 (word 1 the record number, words 2 to 13 the record
-//                 numbers of connected records); a word beyond H reads 0
-//   H+1     ...   one entry per column, columns 1, 2, 3 ... in order
-//   L-1     1     end byte 0xE0
-//
-// An entry starts with a lead byte: entry kind in its high 3 bits, field
-// type (field_types.h) or 0 in its low 5 bits.
-//
-//   LEAD          SIZE               MEANING
-//   0x00 c        2                  run: the next c columns take their default
-//   0x20 c        2                  run: the next c columns are empty
-//   0x40 c        2                  run: the next c columns are null
-//   0xE0          1                  end: this and every later column default
-//   0x60 0x80     1                  read as the end; never written
-//   0xA0 0xC0
-//   0x01-0x1F     1                  default of the column (read, not written)
-//   0x21-0x3F     1                  empty value of the column's type
-//   0x41-0x5F     1                  null value of the column's type
-//   0x61-0x7F     1 + width(t)       fixed-width value in the form of type t
-//   0x81-0x9F     1 + prefix + n     n bytes in the form of type t
-//   0xA1-0xBF     5                  long value kept outside the row: the
-//                                    4-byte packed address of its record
-//   0xC1-0xDF     1                  the integer 1 (written as 0xC7)
-//   0xE1-0xFF     1                  empty value of the column's type
-//
-// The length prefix of a 0x80 entry is one byte n for n up to 253, 0xFE and
-// a big-endian 16-bit n up to 65535, or 0xFF and a big-endian 32-bit n.
-// The default of a column is null when its option bit 2 is set, else empty.
-// Integers written as type 4 are narrowed: 0 is 0x27, 1 is 0xC7, 2 to 255
-// are 0x67 and the byte, -32767 to 32767 are 0x71 and 16 bits, others 0x64
-// and 32 bits. Dates written as type 10 without seconds or hundredths become
-// 0x68 (date only, 4 bytes) or 0x69 (time only, 2 bytes).
-//
-// Examples: the empty row is 00 E0. A row with header word 1 = 7 and the
-// integer 300 in column 2 is 04 00 00 00 07 21 71 01 2C E0 when column 1 is
-// an empty text (0x21).
-//
-// In fixed layout (fixed-width list lines) every column owns a slot at a
-// fixed offset: width + 1 bytes for a fixed-width type; for a type with a
-// declared length m, m + 2 (m below 254), m + 4 (below 65536) or m + 6;
-// otherwise 1. Slots start at H + 1, the end byte follows the last one; a new
-// fixed row is zero bytes (each slot a run covering nothing, which reads as
-// the default).
+// The packed row of a ListObject: its bytes (packed_row_codec.h documents
+// the format and holds the reader and writer every other place uses), the
+// column offsets into them, and the packing and unpacking of cells.
 //
 // Reading never runs past the row: an entry that would reach the end byte is
 // damaged, and is replaced by the end byte (the row is cut there). Bytes the
@@ -64,6 +15,7 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
+#include "core/rows/packed_row_codec.h"
 #include "core/rows/row_services.h"
 #include "core/text/number_text.h"
 #include "core/values/value_cell.h"
@@ -72,131 +24,14 @@
 
 namespace {
 
-constexpr uint8_t EndByte = 0xE0;
-constexpr uint8_t LeadEmpty = 0x20;
-constexpr uint8_t LeadNull = 0x40;
-constexpr uint8_t LeadFixed = 0x60;
-constexpr uint8_t LeadVariable = 0x80;
-constexpr uint8_t LeadLongValue = 0xA0;
-constexpr uint8_t LeadOne = 0xC7;
-constexpr uint8_t LeadZero = 0x27;
-
-constexpr int EntryKindDefault = 0;
-constexpr int EntryKindEmpty = 1;
-constexpr int EntryKindNull = 2;
-constexpr int EntryKindFixed = 3;
-constexpr int EntryKindVariable = 4;
-constexpr int EntryKindLongValue = 5;
-constexpr int EntryKindOne = 6;
-
 // Rows grow their block this much beyond the length needed.
 constexpr int32_t GrowthSlack = 100;
-// A run covers at most this many columns.
-constexpr int32_t LongestRun = 255;
 // A row with a variable column of no declared length has no fixed length.
 constexpr int32_t UnboundedRowLength = 0x7FFFFFF0;
 // Blocks read for long values start at this size.
 constexpr int32_t LongValueBlockSize = 300;
 
 constexpr uint8_t ConstantOne = 1;
-
-inline int EntryKind(uint8_t lead) {
-    return lead >> 5;
-}
-inline int16_t EntryFieldType(uint8_t lead) {
-    return lead & 0x1F;
-}
-inline bool IsRunLead(uint8_t lead) {
-    return (lead & 0x1F) == 0 && lead < 0x60;
-}
-inline bool IsEndLead(uint8_t lead) {
-    return (lead & 0x1F) == 0 && lead >= 0x60;
-}
-
-// One entry as read from the bytes.
-struct Entry {
-    uint8_t lead = EndByte;
-    int32_t size = 1;       // whole entry
-    int32_t data = 0;       // offset of its data bytes
-    int32_t dataLength = 0; // bytes of data (fixed width, prefixed length or the 4 address bytes)
-};
-
-// Reads the entry at offset; it must end at or before limit (the offset of
-// the end byte, or of the end of a fixed slot). An offset at or past the
-// limit is the end whatever byte it holds. False when the entry is damaged.
-bool ReadEntry(const uint8_t* row, int32_t limit, int32_t offset, Entry& entry) {
-    entry = Entry{};
-    entry.data = offset + 1;
-    if (offset >= limit)
-        return true;
-    uint8_t lead = row[offset];
-    entry.lead = lead;
-    int64_t size = 1;
-    if (EntryFieldType(lead) == 0) {
-        if (lead >= 0x60)
-            return true;
-        size = 2;
-    } else {
-        switch (EntryKind(lead)) {
-        case EntryKindFixed:
-            size = 1 + FieldTypeStorageSize(EntryFieldType(lead));
-            entry.dataLength = static_cast<int32_t>(size - 1);
-            break;
-        case EntryKindVariable: {
-            int64_t prefix = 1;
-            int64_t n = 0;
-            if (offset + 1 >= limit)
-                return false;
-            uint8_t first = row[offset + 1];
-            if (first < 254) {
-                n = first;
-            } else if (first == 254) {
-                prefix = 3;
-                if (offset + 3 >= limit)
-                    return false;
-                n = ReadBigEndian16(row + offset + 2);
-            } else {
-                prefix = 5;
-                if (offset + 5 >= limit)
-                    return false;
-                n = ReadBigEndian32(row + offset + 2);
-            }
-            size = 1 + prefix + n;
-            entry.data = static_cast<int32_t>(offset + 1 + prefix);
-            if (offset + size > limit)
-                return false;
-            entry.dataLength = static_cast<int32_t>(n);
-            break;
-        }
-        case EntryKindLongValue:
-            size = 5;
-            entry.dataLength = 4;
-            break;
-        default:
-            break;
-        }
-    }
-    if (offset + size > limit)
-        return false;
-    entry.size = static_cast<int32_t>(size);
-    return true;
-}
-
-int32_t PrefixLength(int64_t length) {
-    return length <= 253 ? 1 : (length <= 65535 ? 3 : 5);
-}
-
-void WritePrefix(uint8_t* at, int32_t length) {
-    if (length <= 253) {
-        at[0] = static_cast<uint8_t>(length);
-    } else if (length <= 65535) {
-        at[0] = 254;
-        WriteBigEndian16(length, at + 1);
-    } else {
-        at[0] = 255;
-        WriteBigEndian32(length, at + 1);
-    }
-}
 
 void WriteLittleEndianDouble(double value, uint8_t* out) {
     uint64_t bits;
@@ -255,7 +90,7 @@ int32_t ListObject::InitEmptyRowData(int32_t headerLength, BlockPosition* positi
             return 0;
         std::memset(at, 0, static_cast<size_t>(length));
         at[0] = static_cast<uint8_t>(headerLength);
-        at[length - 1] = EndByte;
+        at[length - 1] = PackedEndByte;
         return length + position->offset;
     }
     uint8_t* at = EnsureOwnBlock(length + 2 * (m_columnCount > 0 ? m_columnCount : 0));
@@ -265,7 +100,7 @@ int32_t ListObject::InitEmptyRowData(int32_t headerLength, BlockPosition* positi
     }
     std::memset(at, 0, static_cast<size_t>(length));
     at[0] = static_cast<uint8_t>(headerLength);
-    at[length - 1] = EndByte;
+    at[length - 1] = PackedEndByte;
     m_dataPosition = {m_ownBlock->Header(), 0};
     m_dataLength = length;
     m_ownBlock->SetLength(length);
@@ -280,7 +115,7 @@ void ListObject::MakeMinimalRow() {
         return;
     }
     at[0] = 0;
-    at[1] = EndByte;
+    at[1] = PackedEndByte;
     m_dataPosition = {m_ownBlock->Header(), 0};
     m_dataLength = 2;
     m_offsetsKnown = 0;
@@ -288,7 +123,7 @@ void ListObject::MakeMinimalRow() {
 
 void ListObject::CutRowAt(int32_t offset) {
     if (DataInOwnBlock())
-        RowData()[offset] = EndByte;
+        RowData()[offset] = PackedEndByte;
     m_dataLength = offset + 1;
 }
 
@@ -432,14 +267,14 @@ void ListObject::ComputeColumnOffsets(int16_t column) {
     while (c <= column) {
         const uint8_t* row = RowData();
         int32_t limit = m_dataLength - 1;
-        Entry entry;
-        if (!ReadEntry(row, limit, offset, entry)) {
+        PackedEntry entry;
+        if (!ReadPackedEntry(row, limit, offset, entry)) {
             CutRowAt(offset);
             continue;
         }
-        if (IsEndLead(entry.lead)) {
+        if (IsPackedEndLead(entry.lead)) {
             // The row ends here; its own bytes end with the end byte proper.
-            if (row[offset] != EndByte)
+            if (row[offset] != PackedEndByte)
                 CutRowAt(offset);
             // Every later column shares the end; those beyond the asked one
             // are given it when they are asked for.
@@ -449,7 +284,7 @@ void ListObject::ComputeColumnOffsets(int16_t column) {
             m_offsetsKnown = column;
             return;
         }
-        if (IsRunLead(entry.lead)) {
+        if (IsPackedRunLead(entry.lead)) {
             int32_t count = row[offset + 1];
             if (count > 0) {
                 int32_t last = c + count - 1;
@@ -515,19 +350,19 @@ int32_t ListObject::MakeRoomForColumn(int16_t column, int32_t size) {
     }
     int32_t limit = m_dataLength - 1;
     uint8_t* row = RowData();
-    uint8_t lead = offset >= limit ? EndByte : row[offset];
-    if (offset >= limit || IsEndLead(lead)) {
+    uint8_t lead = offset >= limit ? PackedEndByte : row[offset];
+    if (offset >= limit || IsPackedEndLead(lead)) {
         // Runs of defaults fill the gap between the last entry and the column.
         int16_t first = FirstColumnAtOffset(column);
         int32_t gap = column - first;
-        int32_t runs = (gap + LongestRun - 1) / LongestRun;
+        int32_t runs = (gap + PackedLongestRun - 1) / PackedLongestRun;
         MoveRowBytes(column, offset, 2 * runs + 1 + size);
         row = RowData();
         int32_t at = offset;
         int32_t c = first;
         while (gap > 0) {
-            int32_t n = gap < LongestRun ? gap : LongestRun;
-            row[at] = 0x00;
+            int32_t n = gap < PackedLongestRun ? gap : PackedLongestRun;
+            row[at] = PackedLeadDefault;
             row[at + 1] = static_cast<uint8_t>(n);
             for (int32_t j = 0; j < n; ++j)
                 m_columns[c++].offset = at;
@@ -537,7 +372,7 @@ int32_t ListObject::MakeRoomForColumn(int16_t column, int32_t size) {
         m_columns[column].offset = at;
         return at;
     }
-    if (IsRunLead(lead)) {
+    if (IsPackedRunLead(lead)) {
         int16_t first = FirstColumnAtOffset(column);
         int32_t last = first + row[offset + 1] - 1;
         if (column > first) {
@@ -570,11 +405,11 @@ int32_t ListObject::MakeRoomForColumn(int16_t column, int32_t size) {
             MoveRowBytes(column, offset + 1, -1);
         return offset;
     }
-    if (EntryFieldType(lead) != 0) {
-        Entry entry;
-        ReadEntry(row, limit, offset, entry);
+    if (PackedEntryFieldType(lead) != 0) {
+        PackedEntry entry;
+        ReadPackedEntry(row, limit, offset, entry);
         int32_t present = entry.size - 1;
-        if (EntryKind(lead) == EntryKindLongValue)
+        if (PackedEntryKind(lead) == PackedKindLongValue)
             DeleteLongValueAt(offset);
         int32_t delta = size - present;
         if (delta != 0)
@@ -622,13 +457,13 @@ uint8_t* ListObject::WriteVariableEntry(int16_t column, int16_t fieldType, const
         copy.assign(bytes, bytes + length);
         bytes = copy.data();
     }
-    int32_t prefix = PrefixLength(length);
+    int32_t prefix = PackedPrefixLength(length);
     int32_t offset = MakeRoomForColumn(column, prefix + length);
     if (offset == 0)
         return nullptr;
     uint8_t* row = RowData();
-    row[offset] = static_cast<uint8_t>(LeadVariable + fieldType);
-    WritePrefix(row + offset + 1, length);
+    row[offset] = static_cast<uint8_t>(PackedLeadVariable + fieldType);
+    WritePackedPrefix(row + offset + 1, length);
     uint8_t* data = row + offset + 1 + prefix;
     if (bytes != nullptr && length > 0)
         std::memcpy(data, bytes, static_cast<size_t>(length));
@@ -642,9 +477,9 @@ bool ListObject::WriteLongValueEntry(int16_t column, int16_t fieldType, MemoryBl
     EnsureOwnData();
     ComputeColumnOffsets(column);
     int32_t offset = m_columns[column].offset;
-    Entry entry;
-    bool isLong = ReadEntry(RowData(), EntryLimit(column), offset, entry) &&
-                  EntryFieldType(entry.lead) != 0 && EntryKind(entry.lead) == EntryKindLongValue;
+    PackedEntry entry;
+    bool isLong = ReadPackedEntry(RowData(), EntryLimit(column), offset, entry) &&
+                  PackedEntryFieldType(entry.lead) != 0 && PackedEntryKind(entry.lead) == PackedKindLongValue;
     uint8_t address[4] = {0, 0, 0, 0};
     if (isLong)
         std::memcpy(address, RowData() + offset + 1, 4);
@@ -658,29 +493,17 @@ bool ListObject::WriteLongValueEntry(int16_t column, int16_t fieldType, MemoryBl
             return false;
     }
     uint8_t* row = RowData();
-    row[offset] = static_cast<uint8_t>(LeadLongValue + fieldType);
+    row[offset] = static_cast<uint8_t>(PackedLeadLongValue + fieldType);
     std::memcpy(row + offset + 1, address, 4);
     return true;
 }
 
 void ListObject::WriteInlineEntry(int16_t column, int16_t fieldType, ValueCell& cell) {
     if (fieldType == FieldTypeInteger) {
-        int32_t value = cell.GetInteger();
+        uint8_t lead = 0;
         uint8_t bytes[4];
-        if (value == 0) {
-            WriteEntry(column, LeadZero, nullptr, 0);
-        } else if (value == 1) {
-            WriteEntry(column, LeadOne, nullptr, 0);
-        } else if (value >= 2 && value <= 255) {
-            bytes[0] = static_cast<uint8_t>(value);
-            WriteEntry(column, LeadFixed + FieldTypeByte, bytes, 1);
-        } else if (value >= -32767 && value <= 32767) {
-            WriteBigEndian16(value, bytes);
-            WriteEntry(column, LeadFixed + FieldTypeShort, bytes, 2);
-        } else {
-            WriteBigEndian32(value, bytes);
-            WriteEntry(column, LeadFixed + FieldTypeInteger, bytes, 4);
-        }
+        int32_t count = NarrowPackedInteger(cell.GetInteger(), lead, bytes);
+        WriteEntry(column, lead, count > 0 ? bytes : nullptr, count);
         return;
     }
     DateTime date;
@@ -774,7 +597,7 @@ void ListObject::WriteInlineEntry(int16_t column, int16_t fieldType, ValueCell& 
     default:
         break;
     }
-    WriteEntry(column, static_cast<uint8_t>(LeadFixed + fieldType), bytes, width);
+    WriteEntry(column, static_cast<uint8_t>(PackedLeadFixed + fieldType), bytes, width);
 }
 
 void ListObject::WriteBytesEntry(int16_t column, int16_t fieldType, const uint8_t* bytes, int32_t length,
@@ -805,10 +628,10 @@ void ListObject::PackColumn(int16_t column, ColumnDefinition& definition, ValueC
     switch (cell.Kind()) {
     case KindEmpty:
     case KindReference:
-        WriteEntry(column, static_cast<uint8_t>(LeadEmpty + fieldType), nullptr, 0);
+        WriteEntry(column, static_cast<uint8_t>(PackedLeadEmpty + fieldType), nullptr, 0);
         return;
     case KindNull:
-        WriteEntry(column, static_cast<uint8_t>(LeadNull + fieldType), nullptr, 0);
+        WriteEntry(column, static_cast<uint8_t>(PackedLeadNull + fieldType), nullptr, 0);
         return;
     case KindInline:
         WriteInlineEntry(column, fieldType, cell);
@@ -902,40 +725,40 @@ void ListObject::UnpackColumn(int16_t column, ColumnDefinition& definition, Valu
     }
     ComputeColumnOffsets(column);
     int32_t offset = definition.offset;
-    Entry entry;
-    if (RowData() == nullptr || !ReadEntry(RowData(), EntryLimit(column), offset, entry)) {
+    PackedEntry entry;
+    if (RowData() == nullptr || !ReadPackedEntry(RowData(), EntryLimit(column), offset, entry)) {
         cell.SetEmptyOrNull(definition.valueType, definition.subtype, definition.options);
         return;
     }
     uint8_t lead = entry.lead;
-    if (EntryFieldType(lead) == 0) {
-        if (lead == LeadEmpty)
+    if (PackedEntryFieldType(lead) == 0) {
+        if (lead == PackedLeadEmpty)
             cell.SetEmptyOfType(definition.valueType, definition.subtype);
-        else if (lead == LeadNull)
+        else if (lead == PackedLeadNull)
             cell.SetNullOfType(definition.valueType, definition.subtype);
         else
             cell.SetEmptyOrNull(definition.valueType, definition.subtype, definition.options);
         return;
     }
-    switch (EntryKind(lead)) {
-    case EntryKindDefault:
+    switch (PackedEntryKind(lead)) {
+    case PackedKindDefault:
         cell.SetEmptyOrNull(definition.valueType, definition.subtype, definition.options);
         return;
-    case EntryKindNull:
+    case PackedKindNull:
         cell.SetNullOfType(definition.valueType, definition.subtype);
         return;
-    case EntryKindOne: {
+    case PackedKindOne: {
         cell.SetInteger(1);
         uint8_t subtype = ReadBackSubtype(TypeInteger, definition.valueType, definition.subtype);
         if (subtype != SubtypeNotGiven)
             cell.SetSubtype(subtype);
         return;
     }
-    case EntryKindLongValue:
-        ReadLongValueIntoCell(column, definition, cell, EntryFieldType(lead), RowData() + entry.data);
+    case PackedKindLongValue:
+        ReadLongValueIntoCell(column, definition, cell, PackedEntryFieldType(lead), RowData() + entry.data);
         return;
-    case EntryKindFixed:
-    case EntryKindVariable:
+    case PackedKindFixed:
+    case PackedKindVariable:
         DecodeEntry(column, definition, cell, lead, RowData() + entry.data, entry.dataLength);
         return;
     default:
@@ -947,7 +770,7 @@ void ListObject::UnpackColumn(int16_t column, ColumnDefinition& definition, Valu
 void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, ValueCell& cell, uint8_t lead,
                              const uint8_t* bytes, int32_t length) {
     ValueContainerOperations& containers = ValueContainers();
-    int16_t fieldType = EntryFieldType(lead);
+    int16_t fieldType = PackedEntryFieldType(lead);
     int32_t valueType = FieldTypeToValueType(fieldType);
     uint8_t subtype = ReadBackSubtype(valueType, definition.valueType, definition.subtype);
     auto keepSubtype = [&cell, subtype] {
@@ -1033,7 +856,7 @@ void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, Value
         cell.SetConstant(static_cast<int16_t>(ReadBigEndian16(bytes)));
         return;
     case FieldTypeReference:
-        if (EntryKind(lead) == EntryKindFixed) {
+        if (PackedEntryKind(lead) == PackedKindFixed) {
             cell.SetReferenceToken(bytes[0], bytes[1]);
             return;
         }
@@ -1119,8 +942,8 @@ void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definit
     int32_t valueType = FieldTypeToValueType(fieldType);
     uint8_t subtype = ReadBackSubtype(valueType, definition.valueType, definition.subtype);
     if (fieldType == FieldTypeList || fieldType == FieldTypeDefinition || fieldType == FieldTypeObject) {
-        DecodeEntry(column, definition, cell, static_cast<uint8_t>(LeadVariable + fieldType), block->Data(),
-                    block->Length());
+        DecodeEntry(column, definition, cell, static_cast<uint8_t>(PackedLeadVariable + fieldType),
+                    block->Data(), block->Length());
         delete block;
         return;
     }
@@ -1135,19 +958,20 @@ void ListObject::LocateColumnData(int16_t column, int16_t& fieldType, const uint
     if (column < 1 || column > m_columnCount)
         return;
     ComputeColumnOffsets(column);
-    Entry entry;
-    if (RowData() == nullptr || !ReadEntry(RowData(), EntryLimit(column), m_columns[column].offset, entry))
+    PackedEntry entry;
+    if (RowData() == nullptr ||
+        !ReadPackedEntry(RowData(), EntryLimit(column), m_columns[column].offset, entry))
         return;
-    fieldType = EntryFieldType(entry.lead);
+    fieldType = PackedEntryFieldType(entry.lead);
     if (fieldType == 0)
         return;
-    switch (EntryKind(entry.lead)) {
-    case EntryKindFixed:
-    case EntryKindVariable:
+    switch (PackedEntryKind(entry.lead)) {
+    case PackedKindFixed:
+    case PackedKindVariable:
         bytes = RowData() + entry.data;
         length = entry.dataLength;
         return;
-    case EntryKindOne:
+    case PackedKindOne:
         fieldType = FieldTypeByte;
         bytes = &ConstantOne;
         length = 1;
@@ -1162,16 +986,17 @@ int32_t ListObject::ColumnStoredLength(int16_t column, int16_t& error) {
     if (column < 1 || column > m_columnCount)
         return 0;
     ComputeColumnOffsets(column);
-    Entry entry;
-    if (RowData() == nullptr || !ReadEntry(RowData(), EntryLimit(column), m_columns[column].offset, entry))
+    PackedEntry entry;
+    if (RowData() == nullptr ||
+        !ReadPackedEntry(RowData(), EntryLimit(column), m_columns[column].offset, entry))
         return 0;
-    int16_t fieldType = EntryFieldType(entry.lead);
+    int16_t fieldType = PackedEntryFieldType(entry.lead);
     if (fieldType == 0)
         return 0;
-    switch (EntryKind(entry.lead)) {
-    case EntryKindVariable:
+    switch (PackedEntryKind(entry.lead)) {
+    case PackedKindVariable:
         return entry.dataLength;
-    case EntryKindLongValue: {
+    case PackedKindLongValue: {
         const DataFileOperations& files = RowServices().dataFiles;
         int32_t length = 0;
         if (m_slot == nullptr || !files.longValueLength.Installed())
@@ -1179,7 +1004,7 @@ int32_t ListObject::ColumnStoredLength(int16_t column, int16_t& error) {
         error = files.longValueLength(SessionOf(*this), this, RowData() + entry.data, &length);
         return error == 0 ? length : 0;
     }
-    case EntryKindOne:
+    case PackedKindOne:
         return 1;
     default:
         return FieldTypeStorageSize(fieldType);
@@ -1197,10 +1022,10 @@ void ListObject::TrimRowToColumnCount() {
     int32_t offset = m_columns[m_columnCount].offset;
     int32_t limit = m_dataLength - 1;
     uint8_t* row = RowData();
-    Entry entry;
-    if (!ReadEntry(row, limit, offset, entry) || IsEndLead(entry.lead))
+    PackedEntry entry;
+    if (!ReadPackedEntry(row, limit, offset, entry) || IsPackedEndLead(entry.lead))
         return;
-    if (IsRunLead(entry.lead)) {
+    if (IsPackedRunLead(entry.lead)) {
         int16_t first = FirstColumnAtOffset(m_columnCount);
         if (first + row[offset + 1] - 1 > m_columnCount)
             row[offset + 1] = static_cast<uint8_t>(m_columnCount - first + 1);
@@ -1208,14 +1033,14 @@ void ListObject::TrimRowToColumnCount() {
     int32_t cut = offset + entry.size;
     // Long values of the cut columns are given back to the data file.
     for (int32_t at = cut; at < limit;) {
-        if (!ReadEntry(row, limit, at, entry) || IsEndLead(entry.lead))
+        if (!ReadPackedEntry(row, limit, at, entry) || IsPackedEndLead(entry.lead))
             break;
-        if (EntryFieldType(entry.lead) != 0 && EntryKind(entry.lead) == EntryKindLongValue)
+        if (PackedEntryFieldType(entry.lead) != 0 && PackedEntryKind(entry.lead) == PackedKindLongValue)
             DeleteLongValueAt(at);
         at += entry.size;
     }
     if (cut < limit) {
-        row[cut] = EndByte;
+        row[cut] = PackedEndByte;
         m_dataLength = cut + 1;
         m_ownBlock->SetLength(m_dataLength);
     }
@@ -1227,13 +1052,13 @@ void ListObject::DetachLongValues(bool deleteFromFile) {
     EnsureOwnData();
     ComputeColumnOffsets(m_columnCount);
     for (int16_t c = 1; c <= m_columnCount; ++c) {
-        Entry entry;
+        PackedEntry entry;
         int32_t offset = m_columns[c].offset;
-        if (!ReadEntry(RowData(), EntryLimit(c), offset, entry))
+        if (!ReadPackedEntry(RowData(), EntryLimit(c), offset, entry))
             break;
-        if (IsEndLead(entry.lead))
+        if (IsPackedEndLead(entry.lead))
             break;
-        if (EntryFieldType(entry.lead) == 0 || EntryKind(entry.lead) != EntryKindLongValue)
+        if (PackedEntryFieldType(entry.lead) == 0 || PackedEntryKind(entry.lead) != PackedKindLongValue)
             continue;
         ColumnDefinition& definition = m_columns[c];
         m_cells[c].ReleaseStorage();
@@ -1256,8 +1081,8 @@ namespace {
 
 // Writes count bytes (zeros when bytes is null) after an optional presence
 // byte, cut to maximum; the number written.
-int32_t WriteKeyPart(bool presenceByte, uint8_t presence, const uint8_t* bytes, int32_t count, int32_t maximum,
-                     uint8_t* out) {
+int32_t WriteKeyPart(bool presenceByte, uint8_t presence, const uint8_t* bytes, int32_t count,
+                     int32_t maximum, uint8_t* out) {
     int32_t n = 0;
     if (presenceByte && n < maximum)
         out[n++] = presence;
@@ -1276,11 +1101,11 @@ bool ListObject::ColumnLongValueAddress(int16_t column, uint8_t address[4], int1
     if (column < 1 || column > m_columnCount || RowData() == nullptr || m_alternateMode)
         return false;
     ComputeColumnOffsets(column);
-    Entry entry;
-    if (!ReadEntry(RowData(), EntryLimit(column), m_columns[column].offset, entry) ||
-        EntryFieldType(entry.lead) == 0 || EntryKind(entry.lead) != EntryKindLongValue)
+    PackedEntry entry;
+    if (!ReadPackedEntry(RowData(), EntryLimit(column), m_columns[column].offset, entry) ||
+        PackedEntryFieldType(entry.lead) == 0 || PackedEntryKind(entry.lead) != PackedKindLongValue)
         return false;
-    fieldType = EntryFieldType(entry.lead);
+    fieldType = PackedEntryFieldType(entry.lead);
     std::memcpy(address, RowData() + entry.data, 4);
     return true;
 }
@@ -1322,11 +1147,11 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
         if (beyond) {
             // Walk the entries from the first column; runs cover several.
             offset = HeaderLength() + 1;
-            Entry walk;
+            PackedEntry walk;
             for (int16_t c = 1; c < column; ++c) {
-                if (!ReadEntry(RowData(), m_dataLength - 1, offset, walk) || IsEndLead(walk.lead))
+                if (!ReadPackedEntry(RowData(), m_dataLength - 1, offset, walk) || IsPackedEndLead(walk.lead))
                     break;
-                if (IsRunLead(walk.lead)) {
+                if (IsPackedRunLead(walk.lead)) {
                     int32_t covered = RowData()[offset + 1];
                     if (c + covered > column)
                         break;
@@ -1338,26 +1163,26 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
             ComputeColumnOffsets(column);
             offset = definition.offset;
         }
-        Entry entry;
-        if (ReadEntry(RowData(), beyond ? m_dataLength - 1 : EntryLimit(column), offset, entry)) {
-            int kind = EntryKind(entry.lead);
-            int16_t type = EntryFieldType(entry.lead);
-            bool run = IsRunLead(entry.lead);
-            bool end = IsEndLead(entry.lead);
+        PackedEntry entry;
+        if (ReadPackedEntry(RowData(), beyond ? m_dataLength - 1 : EntryLimit(column), offset, entry)) {
+            int kind = PackedEntryKind(entry.lead);
+            int16_t type = PackedEntryFieldType(entry.lead);
+            bool run = IsPackedRunLead(entry.lead);
+            bool end = IsPackedEndLead(entry.lead);
             // A default whose column's options make it null reads as null.
             bool defaultNull = beyond || (definition.options & 0xF) > 1;
-            bool isDefault = end || kind == EntryKindDefault;
-            if (type == fieldType && (kind == EntryKindFixed || kind == EntryKindVariable))
+            bool isDefault = end || kind == PackedKindDefault;
+            if (type == fieldType && (kind == PackedKindFixed || kind == PackedKindVariable))
                 return WriteKeyPart(presenceByte, 1, RowData() + entry.data, entry.dataLength, maximum, out);
-            if ((type != 0 || run) && kind == EntryKindNull)
+            if ((type != 0 || run) && kind == PackedKindNull)
                 return WriteKeyPart(presenceByte, 0, nullptr, width, maximum, out);
             if (isDefault)
                 return WriteKeyPart(presenceByte, defaultNull ? 0 : 1, nullptr, width, maximum, out);
-            if (kind == EntryKindEmpty || (type != 0 && kind == 7))
+            if (kind == PackedKindEmpty || (type != 0 && kind == PackedKindEmptyHigh))
                 return WriteKeyPart(presenceByte, 1, nullptr, width, maximum, out);
             if (beyond) {
                 FullValueCell value;
-                if (kind == EntryKindOne) {
+                if (kind == PackedKindOne) {
                     value.SetInteger(1);
                 } else if (type == FieldTypeByte) {
                     value.SetInteger(RowData()[entry.data]);

@@ -6,6 +6,7 @@
 
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
+#include "core/rows/packed_row_codec.h"
 #include "core/rows/row_services.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
@@ -398,7 +399,7 @@ void ListObject::EnsureOwnData() {
     }
     std::memcpy(at, copy.data(), static_cast<size_t>(length));
     // A row cut while it only looked at the bytes ends where it was cut.
-    at[length - 1] = 0xE0;
+    at[length - 1] = PackedEndByte;
     m_dataPosition = {m_ownBlock->Header(), 0};
     m_ownBlock->SetLength(length);
 }
@@ -781,11 +782,10 @@ bool ListObject::HasNoForbiddenNulls() {
         ComputeColumnOffsets(c);
         const uint8_t* row = RowData();
         int32_t offset = m_columns[c].offset;
-        uint8_t lead = row == nullptr || offset >= m_dataLength - 1 ? 0xE0 : row[offset];
-        int kind = lead >> 5;
-        bool typed = (lead & 0x1F) != 0;
+        uint8_t lead = row == nullptr || offset >= m_dataLength - 1 ? PackedEndByte : row[offset];
+        int kind = PackedEntryKind(lead);
         bool defaultIsNull = (definition.options & ColumnOptionDefaultNull) != 0;
-        if (kind == 2 || (defaultIsNull && (kind == 0 || (!typed && lead >= 0x60))))
+        if (kind == PackedKindNull || (defaultIsNull && (kind == PackedKindDefault || IsPackedEndLead(lead))))
             return false;
     }
     return true;

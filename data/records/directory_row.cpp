@@ -8,6 +8,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
+#include "core/rows/packed_row_codec.h"
 #include "core/rows/record_definition.h"
 #include "core/text/date_time.h"
 #include "core/values/value_environment.h"
@@ -15,12 +16,9 @@
 
 namespace {
 
-constexpr uint8_t EndByte = 0xE0;
-constexpr int KindFixed = 3;
-constexpr int KindVariable = 4;
-
-uint8_t Lead(int kind, int16_t type) {
-    return static_cast<uint8_t>((kind << 5) | type);
+// Whether an entry holds a variable value (text, binary, definition).
+bool IsVariable(uint8_t lead) {
+    return PackedEntryKind(lead) == PackedKindVariable;
 }
 
 } // namespace
@@ -37,83 +35,48 @@ bool DirectoryRow::Read(const ListObject& buffer) {
 }
 
 void DirectoryRow::Write(ListObject& buffer) const {
-    std::vector<uint8_t> row = {4, 0, 0, 0, 0};
-    WriteBigEndian32(number, row.data() + 1);
-    int column = 1;
+    std::vector<uint8_t> row;
+    PackedRowWriter writer(row);
+    writer.BeginRow(4);
+    writer.HeaderWord(1, number);
     for (const auto& [at, entry] : m_entries) {
-        while (column < at) {
-            int run = std::min(at - column, 255);
-            row.push_back(0);
-            row.push_back(static_cast<uint8_t>(run));
-            column += run;
-        }
-        row.push_back(entry.lead);
-        if ((entry.lead >> 5) == KindVariable) {
-            size_t n = entry.data.size();
-            if (n <= 253) {
-                row.push_back(static_cast<uint8_t>(n));
-            } else if (n <= 65535) {
-                row.push_back(254);
-                row.push_back(static_cast<uint8_t>(n >> 8));
-                row.push_back(static_cast<uint8_t>(n));
-            } else {
-                uint8_t prefix[4];
-                WriteBigEndian32(static_cast<int32_t>(n), prefix);
-                row.push_back(255);
-                row.insert(row.end(), prefix, prefix + 4);
-            }
-        }
-        row.insert(row.end(), entry.data.begin(), entry.data.end());
-        column = at + 1;
+        writer.SkipTo(at);
+        writer.Entry(entry.lead, entry.data.data(), static_cast<int32_t>(entry.data.size()));
     }
-    row.push_back(EndByte);
+    writer.End();
     SetRowBytes(buffer, row.data(), static_cast<int32_t>(row.size()));
 }
 
 void DirectoryRow::SetText(int column, const std::string& text) {
     Entry& entry = m_entries[column];
-    entry.lead = Lead(KindVariable, FieldTypeCharacter);
+    entry.lead = PackedLead(PackedLeadVariable, FieldTypeCharacter);
     entry.data.assign(text.begin(),
                       text.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(text.size(), 255)));
 }
 
 void DirectoryRow::SetBoolean(int column, bool value) {
     Entry& entry = m_entries[column];
-    entry.lead = Lead(KindFixed, FieldTypeBoolean);
+    entry.lead = PackedLead(PackedLeadFixed, FieldTypeBoolean);
     entry.data.assign(1, value ? 2 : 1);
 }
 
 void DirectoryRow::SetInteger(int column, int32_t value) {
     // Integers are narrowed to the smallest form that holds them.
     Entry& entry = m_entries[column];
-    entry.data.clear();
-    if (value == 0) {
-        entry.lead = 0x27;
-    } else if (value == 1) {
-        entry.lead = 0xC7;
-    } else if (value >= 2 && value <= 255) {
-        entry.lead = Lead(KindFixed, FieldTypeByte);
-        entry.data.assign(1, static_cast<uint8_t>(value));
-    } else if (value >= -32767 && value <= 32767) {
-        entry.lead = Lead(KindFixed, FieldTypeShort);
-        entry.data.resize(2);
-        WriteBigEndian16(value, entry.data.data());
-    } else {
-        entry.lead = Lead(KindFixed, FieldTypeInteger);
-        entry.data.resize(4);
-        WriteBigEndian32(value, entry.data.data());
-    }
+    uint8_t bytes[4];
+    int32_t count = NarrowPackedInteger(value, entry.lead, bytes);
+    entry.data.assign(bytes, bytes + count);
 }
 
 void DirectoryRow::SetBinary(int column, const uint8_t* bytes, int32_t length) {
     Entry& entry = m_entries[column];
-    entry.lead = Lead(KindVariable, FieldTypeBinary);
+    entry.lead = PackedLead(PackedLeadVariable, FieldTypeBinary);
     entry.data.assign(bytes, bytes + length);
 }
 
 void DirectoryRow::SetDefinitionBytes(int column, const uint8_t* bytes, int32_t length) {
     Entry& entry = m_entries[column];
-    entry.lead = Lead(KindVariable, FieldTypeDefinition);
+    entry.lead = PackedLead(PackedLeadVariable, FieldTypeDefinition);
     entry.data.assign(bytes, bytes + length);
 }
 
@@ -123,7 +86,7 @@ void DirectoryRow::SetNow(int column) {
     DateTime now;
     CurrentDateTime(now);
     Entry& entry = m_entries[column];
-    entry.lead = Lead(KindFixed, FieldTypeDateTime);
+    entry.lead = PackedLead(PackedLeadFixed, FieldTypeDateTime);
     entry.data.assign(8, 0);
     WriteBigEndian16(now.year + 1, entry.data.data());
     entry.data[2] = now.month;
@@ -136,14 +99,14 @@ void DirectoryRow::SetNow(int column) {
 
 std::vector<uint8_t> DirectoryRow::Bytes(int column) const {
     auto found = m_entries.find(column);
-    if (found == m_entries.end() || (found->second.lead >> 5) != KindVariable)
+    if (found == m_entries.end() || !IsVariable(found->second.lead))
         return std::vector<uint8_t>();
     return found->second.data;
 }
 
 std::string DirectoryRow::Text(int column) const {
     auto found = m_entries.find(column);
-    if (found == m_entries.end() || (found->second.lead >> 5) != KindVariable)
+    if (found == m_entries.end() || !IsVariable(found->second.lead))
         return std::string();
     return std::string(found->second.data.begin(), found->second.data.end());
 }
@@ -152,7 +115,7 @@ bool DirectoryRow::Boolean(int column) const {
     auto found = m_entries.find(column);
     if (found == m_entries.end())
         return false;
-    if (found->second.lead == 0xC7)
+    if (found->second.lead == PackedLeadOne)
         return true;
     return !found->second.data.empty() && found->second.data[0] == 2;
 }
@@ -162,7 +125,7 @@ int32_t DirectoryRow::Integer(int column) const {
     if (found == m_entries.end())
         return 0;
     const Entry& entry = found->second;
-    if (entry.lead == 0xC7)
+    if (entry.lead == PackedLeadOne)
         return 1;
     switch (entry.data.size()) {
     case 1:

@@ -9,6 +9,7 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
+#include "core/rows/packed_row_codec.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/text/cursor_shape.h"
@@ -24,10 +25,6 @@
 #include "data/records/index_cursor.h"
 
 namespace {
-
-constexpr int LeadKindFixed = 3;
-constexpr int LeadKindVariable = 4;
-constexpr int LeadKindLongValue = 5;
 
 // Errors of the row side.
 constexpr int16_t ErrorSlotUnusable = 1;
@@ -50,53 +47,7 @@ constexpr int16_t LastHeaderIndexNumber = 13;
 bool WalkRowEntries(
     const uint8_t* row, int32_t length,
     const std::function<void(int column, uint8_t lead, const uint8_t* data, int32_t count)>& visit) {
-    if (row == nullptr || length < 2)
-        return length <= 0;
-    int32_t offset = 1 + row[0];
-    int column = 1;
-    while (offset < length) {
-        uint8_t lead = row[offset];
-        int kind = lead >> 5;
-        int16_t type = lead & 0x1F;
-        if (type == 0) {
-            if (lead >= 0x60)
-                return true;
-            if (offset + 2 > length)
-                return false;
-            column += row[offset + 1];
-            offset += 2;
-            continue;
-        }
-        int32_t data = offset + 1;
-        int64_t count = 0;
-        if (kind == LeadKindFixed) {
-            count = FieldTypeStorageSize(type);
-        } else if (kind == LeadKindVariable) {
-            if (offset + 1 >= length)
-                return false;
-            uint8_t first = row[offset + 1];
-            if (first < 254) {
-                count = first;
-                data = offset + 2;
-            } else if (first == 254 && offset + 3 < length) {
-                count = ReadBigEndian16(row + offset + 2);
-                data = offset + 4;
-            } else if (first == 255 && offset + 5 < length) {
-                count = static_cast<uint32_t>(ReadBigEndian32(row + offset + 2));
-                data = offset + 6;
-            } else {
-                return false;
-            }
-        } else if (kind == LeadKindLongValue) {
-            count = 4;
-        }
-        if (data + count > length)
-            return false;
-        visit(column, lead, row + data, static_cast<int32_t>(count));
-        offset = static_cast<int32_t>(data + count);
-        ++column;
-    }
-    return false;
+    return WalkPackedEntries(row, length, visit);
 }
 
 // ---------------------------------------------------------------------------
@@ -189,7 +140,7 @@ bool LongValueAddresses(const ListObject& row, std::vector<const uint8_t*>& addr
     addresses.clear();
     return WalkRowEntries(row.RowData(), row.RowDataLength(),
                           [&addresses](int, uint8_t lead, const uint8_t* data, int32_t) {
-                              if ((lead >> 5) == LeadKindLongValue)
+                              if (PackedEntryKind(lead) == PackedKindLongValue)
                                   addresses.push_back(data);
                           });
 }
@@ -624,7 +575,8 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
             entryType != 0 ? entryType : ValueTypeToFieldType(definition.valueType, definition.subtype);
         PackBlockAddress(m_slot->File()->LayoutFlag(), at.segment, at.offset, at.block, address);
         EnsureOwnData();
-        if (!WriteEntry(column, static_cast<uint8_t>((LeadKindLongValue << 5) + type), address, 4)) {
+        if (!WriteEntry(column, static_cast<uint8_t>(PackedLeadLongValue + type), address,
+                        PackedLongValueAddressSize)) {
             error = ErrorOutOfMemory;
             return 0;
         }
@@ -669,7 +621,7 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
         int16_t type = ValueTypeToFieldType(m_cells[column].Type(), m_cells[column].Subtype());
         ComputeColumnOffsets(column);
         EnsureOwnData();
-        RowData()[definition.offset] = static_cast<uint8_t>((LeadKindLongValue << 5) + (type & 0x1F));
+        RowData()[definition.offset] = PackedLead(PackedLeadLongValue, type);
         m_longValueCursor.column = column;
         return data.Length();
     }
