@@ -30,7 +30,7 @@ AttachedList::~AttachedList() {
 }
 
 AttachedList* ListObject::FirstAttached() const {
-    return static_cast<AttachedList*>(m_firstAttached);
+    return static_cast<AttachedList*>(m_attached.first);
 }
 
 int16_t ListObject::AttachList(AttachedList& attached) {
@@ -38,11 +38,11 @@ int16_t ListObject::AttachList(AttachedList& attached) {
     attached.m_nextAttached = FirstAttached();
     if (attached.m_nextAttached != nullptr)
         attached.m_nextAttached->m_previousAttached = &attached;
-    m_firstAttached = &attached;
+    m_attached.first = &attached;
     attached.m_attachedTo = this;
-    attached.SetMaximumLineCount(m_maximumLineCount);
-    if (attached.LineCount() != m_lineCount)
-        return attached.SetLineCount(m_lineCount);
+    attached.SetMaximumLineCount(m_lines.maximumCount);
+    if (attached.LineCount() != m_lines.count)
+        return attached.SetLineCount(m_lines.count);
     return 0;
 }
 
@@ -51,8 +51,8 @@ void ListObject::DetachList(AttachedList& attached) {
         attached.m_nextAttached->m_previousAttached = attached.m_previousAttached;
     if (attached.m_previousAttached != nullptr)
         attached.m_previousAttached->m_nextAttached = attached.m_nextAttached;
-    else if (m_firstAttached == &attached)
-        m_firstAttached = attached.m_nextAttached;
+    else if (m_attached.first == &attached)
+        m_attached.first = attached.m_nextAttached;
     attached.m_nextAttached = nullptr;
     attached.m_previousAttached = nullptr;
     attached.m_attachedTo = nullptr;
@@ -69,7 +69,7 @@ void ListObject::DestroyAttached(AttachedList* attached) {
 void ListObject::Destroy(ListObject* list) {
     if (list == nullptr)
         return;
-    if (list->m_isAttachedList)
+    if (list->m_attached.isAttachedList)
         DestroyAttached(static_cast<AttachedList*>(list));
     else
         delete list;
@@ -97,15 +97,15 @@ namespace {
 // packed kinds, slot bytes for the fixed-width kinds (through a temporary of
 // one line width when one is given, else in place).
 void ExchangeIn(ListObject& list, int32_t first, int32_t second, uint8_t* temporary) {
-    if (list.m_storageKind == 1 || list.m_storageKind == 2) {
-        int32_t* entries = reinterpret_cast<int32_t*>(list.m_positionTable.Data());
+    if (list.m_lines.storageKind == 1 || list.m_lines.storageKind == 2) {
+        int32_t* entries = reinterpret_cast<int32_t*>(list.m_lines.positionTable.Data());
         std::swap(entries[first], entries[second]);
-        list.m_outOfOrder = 1;
+        list.m_lines.outOfOrder = 1;
         return;
     }
-    size_t width = static_cast<size_t>(list.m_lineWidth);
-    uint8_t* a = list.m_lineBuffer.Data() + first * width;
-    uint8_t* b = list.m_lineBuffer.Data() + second * width;
+    size_t width = static_cast<size_t>(list.m_lines.width);
+    uint8_t* a = list.m_lines.buffer.Data() + first * width;
+    uint8_t* b = list.m_lines.buffer.Data() + second * width;
     if (temporary == nullptr) {
         std::swap_ranges(a, a + width, b);
         return;
@@ -119,8 +119,8 @@ void ExchangeIn(ListObject& list, int32_t first, int32_t second, uint8_t* tempor
 void MoveIn(ListObject& list, int32_t from, int32_t to, uint8_t* temporary) {
     if (from == to)
         return;
-    if (list.m_storageKind == 1 || list.m_storageKind == 2) {
-        int32_t* entries = reinterpret_cast<int32_t*>(list.m_positionTable.Data());
+    if (list.m_lines.storageKind == 1 || list.m_lines.storageKind == 2) {
+        int32_t* entries = reinterpret_cast<int32_t*>(list.m_lines.positionTable.Data());
         int32_t moved = entries[from];
         if (from > to)
             std::memmove(entries + to + 1, entries + to, static_cast<size_t>(from - to) * sizeof(int32_t));
@@ -128,11 +128,11 @@ void MoveIn(ListObject& list, int32_t from, int32_t to, uint8_t* temporary) {
             std::memmove(entries + from, entries + from + 1,
                          static_cast<size_t>(to - from) * sizeof(int32_t));
         entries[to] = moved;
-        list.m_outOfOrder = 1;
+        list.m_lines.outOfOrder = 1;
         return;
     }
-    size_t width = static_cast<size_t>(list.m_lineWidth);
-    uint8_t* buffer = list.m_lineBuffer.Data();
+    size_t width = static_cast<size_t>(list.m_lines.width);
+    uint8_t* buffer = list.m_lines.buffer.Data();
     if (temporary == nullptr) {
         uint8_t* low = buffer + std::min(from, to) * width;
         uint8_t* high = buffer + (std::max(from, to) + 1) * width;
@@ -153,13 +153,13 @@ void MoveIn(ListObject& list, int32_t from, int32_t to, uint8_t* temporary) {
 void ListObject::ExchangeLineEntries(int32_t first, int32_t second, uint8_t* temporary) {
     ExchangeIn(*this, first, second, temporary);
     for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)
-        if (first <= attached->m_lineCount && second <= attached->m_lineCount)
+        if (first <= attached->m_lines.count && second <= attached->m_lines.count)
             ExchangeIn(*attached, first, second, nullptr);
 }
 
 void ListObject::MoveLineEntry(int32_t from, int32_t to, uint8_t* temporary) {
     MoveIn(*this, from, to, temporary);
     for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)
-        if (from <= attached->m_lineCount && to <= attached->m_lineCount)
+        if (from <= attached->m_lines.count && to <= attached->m_lines.count)
             MoveIn(*attached, from, to, nullptr);
 }

@@ -30,7 +30,7 @@ public:
     // null with the error when it cannot be made. The owner's pointer is set.
     static AttachedList* Create(AttachedListOwner* owner, int16_t& error);
 
-    AttachedList() { m_isAttachedList = true; }
+    AttachedList() { m_attached.isAttachedList = true; }
     // An attached list deleted while attached leaves its chain first.
     ~AttachedList();
 

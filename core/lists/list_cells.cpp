@@ -54,8 +54,8 @@ void ListObject::ColumnType(int16_t column, FieldType& out) const {
     out = FieldType{};
     if (column >= 1 && column <= MaximumColumns) {
         const DefinitionOperations& definitions = RowServices().definitions;
-        if (m_definition != nullptr)
-            definitions.fieldType(m_definition, column, out);
+        if (m_columnState.definition != nullptr)
+            definitions.fieldType(m_columnState.definition, column, out);
         else
             out.valueType = TypeBinary;
         return;
@@ -69,13 +69,13 @@ void ListObject::GetCellValue(int32_t line, int16_t column, int32_t type, uint8_
         int32_t value = 0;
         switch (column) {
         case AttributeCurrentLine:
-            value = m_currentLine;
+            value = m_lineState.current;
             break;
         case AttributeLineCount:
-            value = m_lineCount;
+            value = m_lines.count;
             break;
         case AttributeMaximumLines:
-            value = m_maximumLineCount;
+            value = m_lines.maximumCount;
             break;
         case AttributeSelected:
             value = LineFlag(line, 0) ? 1 : 0;
@@ -88,34 +88,34 @@ void ListObject::GetCellValue(int32_t line, int16_t column, int32_t type, uint8_
         ConvertUnlessAsked(out, type, subtype);
         return;
     }
-    if (line < 1 || line > m_lineCount || column < 1 || column > ColumnCount()) {
+    if (line < 1 || line > m_lines.count || column < 1 || column > ColumnCount()) {
         out.SetEmptyOfType(type == TypeAsStored ? TypeEmpty : type, subtype);
         return;
     }
-    if (m_storageKind == 2) {
+    if (m_lines.storageKind == 2) {
         const uint8_t* text = nullptr;
         int32_t length = 0;
         TextOfLine(line, text, length);
         out.SetData(TypeCharacter, text, length, SubtypeNotGiven);
     } else {
-        if (line != m_loadedLine)
+        if (line != m_lineState.loaded)
             LoadLine(line, false);
         GetColumnValue(column, TypeAsStored, 0, out, false);
     }
     ConvertUnlessAsked(out, type, subtype);
-    if (translate && m_storageKind != 2)
+    if (translate && m_lines.storageKind != 2)
         StoredToWindowsTable().TranslateValue(out);
 }
 
 ValueCell* ListObject::CellAt(int32_t line, int16_t column, bool forChange) {
-    if (line < 1 || line > m_lineCount || column < 1 || m_storageKind == 2)
+    if (line < 1 || line > m_lines.count || column < 1 || m_lines.storageKind == 2)
         return nullptr;
     LoadLine(line, forChange);
     return ColumnCell(column, forChange);
 }
 
 void ListObject::SetCellValue(int32_t line, int16_t column, ValueCell& value, bool translate) {
-    if (translate && m_storageKind != 2)
+    if (translate && m_lines.storageKind != 2)
         WindowsToStoredTable().TranslateValue(value);
     if (IsAttribute(column)) {
         int32_t integer = value.GetInteger();
@@ -134,9 +134,9 @@ void ListObject::SetCellValue(int32_t line, int16_t column, ValueCell& value, bo
         }
         return;
     }
-    if (line < 1 || line > m_lineCount || column < 1 || column > ColumnCount())
+    if (line < 1 || line > m_lines.count || column < 1 || column > ColumnCount())
         return;
-    if (m_storageKind == 2) {
+    if (m_lines.storageKind == 2) {
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         value.GetText(bytes, length, false);
@@ -145,15 +145,15 @@ void ListObject::SetCellValue(int32_t line, int16_t column, ValueCell& value, bo
         LoadLine(line, true);
         SetColumnValue(column, value, false, false);
     }
-    m_listChanged = 1;
+    m_lineState.changed = 1;
 }
 
 int16_t ListObject::StoreCellAtLine(int32_t line, int16_t column, ValueCell& value) {
     if (column > ColumnCount())
         return 0;
-    if (line > m_maximumLineCount)
+    if (line > m_lines.maximumCount)
         return ErrorBeyondMaximum;
-    if (line > m_lineCount) {
+    if (line > m_lines.count) {
         int16_t error = SetLineCount(line);
         if (error != 0)
             return error;
@@ -168,9 +168,9 @@ int16_t ListObject::StoreCellAtLine(int32_t line, int16_t column, ValueCell& val
 
 void ListObject::GetColumnSource(int16_t column, VariableReference& out) const {
     const VariableReferenceOperations& references = RowServices().references;
-    if (column >= 1 && column <= m_columnSourceCount && m_columnSources[column] != nullptr) {
+    if (column >= 1 && column <= m_sources.count && m_sources.references[column] != nullptr) {
         if (references.assign.Installed())
-            references.assign(&out, m_columnSources[column]);
+            references.assign(&out, m_sources.references[column]);
     } else if (references.clear.Installed()) {
         references.clear(&out);
     }
@@ -180,7 +180,7 @@ void ListObject::SetColumnSource(int16_t column, const VariableReference* refere
     if (column < 1 || column > ColumnCount())
         return;
     const VariableReferenceOperations& references = RowServices().references;
-    if (column > m_columnSourceCount) {
+    if (column > m_sources.count) {
         int32_t count = column + SpareSources;
         auto* sources = static_cast<VariableReference**>(
             Allocate((count + 1) * static_cast<int32_t>(sizeof(VariableReference*))));
@@ -188,14 +188,14 @@ void ListObject::SetColumnSource(int16_t column, const VariableReference* refere
             FatalOutOfMemory();
             return;
         }
-        if (m_columnSources != nullptr)
-            std::memcpy(static_cast<void*>(sources), m_columnSources,
-                        static_cast<size_t>(m_columnSourceCount + 1) * sizeof(VariableReference*));
-        Release(m_columnSources);
-        m_columnSources = sources;
-        m_columnSourceCount = static_cast<int16_t>(count);
+        if (m_sources.references != nullptr)
+            std::memcpy(static_cast<void*>(sources), m_sources.references,
+                        static_cast<size_t>(m_sources.count + 1) * sizeof(VariableReference*));
+        Release(m_sources.references);
+        m_sources.references = sources;
+        m_sources.count = static_cast<int16_t>(count);
     }
-    VariableReference*& entry = m_columnSources[column];
+    VariableReference*& entry = m_sources.references[column];
     if (entry == nullptr && references.make.Installed())
         entry = references.make();
     if (entry != nullptr) {
@@ -205,8 +205,8 @@ void ListObject::SetColumnSource(int16_t column, const VariableReference* refere
             references.clear(entry);
     }
     if (setName && reference != nullptr)
-        NameFieldAfter(m_definition, column, reference);
-    m_listChanged = 1;
+        NameFieldAfter(m_columnState.definition, column, reference);
+    m_lineState.changed = 1;
 }
 
 bool ListObject::NextColumn(int16_t& column, VariableReference& out) const {
@@ -239,9 +239,9 @@ int16_t ListObject::AttributeForReference(const VariableReference* reference) co
     }
     if (!references.equals.Installed())
         return 0;
-    int16_t last = std::min(m_columnSourceCount, ColumnCount());
+    int16_t last = std::min(m_sources.count, ColumnCount());
     for (int16_t c = 1; c <= last; ++c)
-        if (m_columnSources[c] != nullptr && references.equals(m_columnSources[c], reference))
+        if (m_sources.references[c] != nullptr && references.equals(m_sources.references[c], reference))
             return c;
     return 0;
 }
@@ -250,12 +250,12 @@ int16_t ListObject::FindColumnByName(const CountedString& name, bool translate) 
     const VariableReferenceOperations& references = RowServices().references;
     if (!references.displayName.Installed())
         return 0;
-    int16_t last = std::min(m_columnSourceCount, ColumnCount());
+    int16_t last = std::min(m_sources.count, ColumnCount());
     for (int16_t c = 1; c <= last; ++c) {
-        if (m_columnSources[c] == nullptr)
+        if (m_sources.references[c] == nullptr)
             continue;
         CountedText<255> sourceName;
-        references.displayName(m_columnSources[c], sourceName);
+        references.displayName(m_sources.references[c], sourceName);
         if (translate)
             StoredToWindowsTable().TranslateBytes(sourceName.Text(), sourceName.Length());
         if (sourceName.CompareNoCase(name) == 0)
@@ -286,7 +286,7 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
     ClearLines();
     const DefinitionOperations& definitions = RowServices().definitions;
     const VariableReferenceOperations& references = RowServices().references;
-    if (m_definition == nullptr) {
+    if (m_columnState.definition == nullptr) {
         int16_t error = 0;
         const ContainerOperations& make = ValueContainers().definitions;
         void* made = make.makeEmpty.Installed() ? make.makeEmpty(&error) : nullptr;
@@ -322,7 +322,7 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
         column = static_cast<int16_t>(count + 1);
     }
     FieldType defined = type;
-    if (m_storageKind == 0 || m_storageKind == 3) {
+    if (m_lines.storageKind == 0 || m_lines.storageKind == 3) {
         if (TypeHasLength(defined.valueType))
             defined.length = std::min(defined.length, 255);
         else if (TypeIsContainer(defined.valueType))
@@ -331,28 +331,28 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
     if (defined.valueType == TypeInteger2)
         defined = FieldType{TypeInteger, 0, 0};
     if (namesSomething)
-        NameFieldAfter(m_definition, column, followed.reference);
+        NameFieldAfter(m_columnState.definition, column, followed.reference);
     if (definitions.setFieldType.Installed())
-        definitions.setFieldType(m_definition, column, defined);
+        definitions.setFieldType(m_columnState.definition, column, defined);
     RebuildColumns();
     SetColumnSource(column, namesSomething ? followed.reference : nullptr);
-    m_listChanged = 1;
+    m_lineState.changed = 1;
     return 0;
 }
 
 int16_t ListObject::ClearDefinition() {
     ClearLines();
-    if (m_definition != nullptr)
-        RowServices().definitions.clearAll(m_definition);
+    if (m_columnState.definition != nullptr)
+        RowServices().definitions.clearAll(m_columnState.definition);
     const VariableReferenceOperations& references = RowServices().references;
-    for (int16_t c = 1; c <= m_columnSourceCount; ++c)
-        if (m_columnSources[c] != nullptr && references.destroy.Installed())
-            references.destroy(m_columnSources[c]);
-    Release(m_columnSources);
-    m_columnSources = nullptr;
-    m_columnSourceCount = 0;
+    for (int16_t c = 1; c <= m_sources.count; ++c)
+        if (m_sources.references[c] != nullptr && references.destroy.Installed())
+            references.destroy(m_sources.references[c]);
+    Release(m_sources.references);
+    m_sources.references = nullptr;
+    m_sources.count = 0;
     RebuildColumns();
-    m_listChanged = 1;
+    m_lineState.changed = 1;
     return 0;
 }
 
@@ -372,7 +372,7 @@ int16_t ListObject::CopyColumnsFrom(ListObject& other, bool sourcesOnly) {
         int16_t column = 0;
         DefineColumn(column, source.reference, type);
     }
-    m_listChanged = 1;
+    m_lineState.changed = 1;
     return 0;
 }
 
@@ -404,7 +404,7 @@ struct SubParameter {
 int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line, const void* itemAddress,
                                         const uint8_t* calculation, int32_t calculationLength) {
     bool calculated = UsesCalculation(calculation, calculationLength);
-    if (line < 1 || line > m_lineCount || (!calculated && m_definition == nullptr))
+    if (line < 1 || line > m_lines.count || (!calculated && m_columnState.definition == nullptr))
         return 1;
     LoadLine(line, true);
     const VariableReferenceOperations& references = RowServices().references;
@@ -422,12 +422,12 @@ int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line, cons
             if (value.Type() == TypeEmpty)
                 continue;
             // Evaluating may have moved the list to another line.
-            if (m_loadedLine != line || !m_loadedForChange)
+            if (m_lineState.loaded != line || !m_lineState.loadedForChange)
                 LoadLine(line, true);
             SetColumnValue(c, value, false, false);
             continue;
         }
-        VariableReference* source = c <= m_columnSourceCount ? m_columnSources[c] : nullptr;
+        VariableReference* source = c <= m_sources.count ? m_sources.references[c] : nullptr;
         if (source != nullptr) {
             if (references.boundColumnValue.Installed() && references.boundColumnValue(source, value))
                 WindowsToStoredTable().TranslateValue(value);
@@ -443,8 +443,8 @@ int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line, cons
 int16_t ListObject::StoreLineToSources(DataSession* session, int32_t line, const void* itemAddress,
                                        const uint8_t* calculation, int32_t calculationLength) {
     bool calculated = UsesCalculation(calculation, calculationLength);
-    bool outOfRange = line < 1 || line > m_lineCount;
-    if (!outOfRange && line != m_loadedLine)
+    bool outOfRange = line < 1 || line > m_lines.count;
+    if (!outOfRange && line != m_lineState.loaded)
         LoadLine(line, false);
     const VariableReferenceOperations& references = RowServices().references;
     OwnReference target;
@@ -461,7 +461,7 @@ int16_t ListObject::StoreLineToSources(DataSession* session, int32_t line, const
                 continue;
             destination = target.reference;
         } else {
-            destination = c <= m_columnSourceCount ? m_columnSources[c] : nullptr;
+            destination = c <= m_sources.count ? m_sources.references[c] : nullptr;
         }
         if (destination == nullptr || !references.setValue.Installed())
             continue;

@@ -81,8 +81,8 @@ const uint8_t* ListObject::TextOfLine(int32_t line, const uint8_t*& text, int32_
     BlockPosition at;
     int32_t lineLength = 0;
     LineBytes(line, at, lineLength);
-    text = at.Address() + m_lineWidth;
-    length = std::max(lineLength - m_lineWidth, 0);
+    text = at.Address() + m_lines.width;
+    length = std::max(lineLength - m_lines.width, 0);
     return at.Address();
 }
 
@@ -91,9 +91,9 @@ uint8_t* ListObject::SetTextOfLine(int32_t line, const uint8_t* text, int32_t le
     std::vector<uint8_t> copy(text, text + (text != nullptr ? length : 0));
     LoadLine(-1, false);
     BlockPosition at;
-    ResizeLine(line, m_lineWidth + length, at, nullptr);
+    ResizeLine(line, m_lines.width + length, at, nullptr);
     if (!copy.empty())
-        std::memcpy(at.Address() + m_lineWidth, copy.data(), copy.size());
+        std::memcpy(at.Address() + m_lines.width, copy.data(), copy.size());
     return at.Address();
 }
 
@@ -104,66 +104,66 @@ uint8_t* ListObject::LineAddress(int32_t line) {
 }
 
 int16_t ListObject::AddLine(int32_t& line) {
-    line = m_lineCount + 1;
-    if (m_lineCount + 1 > m_maximumLineCount)
+    line = m_lines.count + 1;
+    if (m_lines.count + 1 > m_lines.maximumCount)
         return ErrorListFull;
-    int16_t error = AddEmptyLines(m_lineCount + 1, m_lineCount + 1);
+    int16_t error = AddEmptyLines(m_lines.count + 1, m_lines.count + 1);
     if (error != 0)
         return error;
     for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)
-        attached->AddEmptyLines(attached->m_lineCount + 1, attached->m_lineCount + 1);
+        attached->AddEmptyLines(attached->m_lines.count + 1, attached->m_lines.count + 1);
     return 0;
 }
 
 int16_t ListObject::InsertLine(int32_t position, const CountedString* text, uint32_t tag, int32_t& line) {
-    if (m_lineCount + 1 > m_maximumLineCount)
+    if (m_lines.count + 1 > m_lines.maximumCount)
         return ErrorListFull;
-    if (position < 1 || position > m_lineCount + 1)
-        position = m_lineCount + 1;
-    int16_t error = AddEmptyLines(m_lineCount + 1, position);
+    if (position < 1 || position > m_lines.count + 1)
+        position = m_lines.count + 1;
+    int16_t error = AddEmptyLines(m_lines.count + 1, position);
     if (error != 0)
         return error;
     for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)
-        attached->AddEmptyLines(attached->m_lineCount + 1, position);
+        attached->AddEmptyLines(attached->m_lines.count + 1, position);
     line = position;
     return SetLineData(position, text, tag);
 }
 
 int16_t ListObject::DeleteLine(int32_t line) {
-    if (line < 1 || line > m_lineCount)
+    if (line < 1 || line > m_lines.count)
         return ErrorOutOfRange;
     LoadLine(-1, false);
-    if (m_storageKind == 1 || m_storageKind == 2) {
+    if (m_lines.storageKind == 1 || m_lines.storageKind == 2) {
         BlockPosition at;
         ResizeLine(line, 0, at, nullptr);
         int32_t* entries = PositionTable();
         std::memmove(entries + line, entries + line + 1,
-                     static_cast<size_t>(m_lineCount - line) * sizeof(int32_t));
+                     static_cast<size_t>(m_lines.count - line) * sizeof(int32_t));
     } else {
-        uint8_t* buffer = m_lineBuffer.Data();
-        std::memmove(buffer + line * m_lineWidth, buffer + (line + 1) * m_lineWidth,
-                     static_cast<size_t>((m_lineCount - line) * m_lineWidth));
-        m_lineDataLength -= m_lineWidth;
+        uint8_t* buffer = m_lines.buffer.Data();
+        std::memmove(buffer + line * m_lines.width, buffer + (line + 1) * m_lines.width,
+                     static_cast<size_t>((m_lines.count - line) * m_lines.width));
+        m_lines.dataLength -= m_lines.width;
     }
-    --m_lineCount;
-    m_currentLine = std::min(m_currentLine, m_lineCount);
-    m_listChanged = 1;
+    --m_lines.count;
+    m_lineState.current = std::min(m_lineState.current, m_lines.count);
+    m_lineState.changed = 1;
     for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)
         attached->DeleteLine(line);
     return 0;
 }
 
 void ListObject::EmptyLine(int32_t line) {
-    if (line < 0 || line > m_lineCount || m_lineWidth == 0)
+    if (line < 0 || line > m_lines.count || m_lines.width == 0)
         return;
-    m_listChanged = 1;
+    m_lineState.changed = 1;
     LoadLine(-1, false);
     BlockPosition at;
-    switch (m_storageKind) {
+    switch (m_lines.storageKind) {
     case 0:
     case 3: {
         LinePosition(line, at);
-        std::memset(at.Address(), 0, static_cast<size_t>(m_lineWidth));
+        std::memset(at.Address(), 0, static_cast<size_t>(m_lines.width));
         InitEmptyRowData(1, &at);
         return;
     }
@@ -173,7 +173,7 @@ void ListObject::EmptyLine(int32_t line) {
         return;
     }
     case 2:
-        ResizeLine(line, m_lineWidth, at, nullptr);
+        ResizeLine(line, m_lines.width, at, nullptr);
         return;
     default:
         return;
@@ -184,47 +184,47 @@ int16_t ListObject::SetLineCount(int32_t count) {
     LoadLine(-1, false);
     if (count < 0)
         count = 0;
-    if (count > m_lineCount) {
+    if (count > m_lines.count) {
         int16_t error = AddEmptyLines(count, 0);
         if (error != 0)
             return error;
-    } else if (count < m_lineCount) {
-        if (m_storageKind == 1 || m_storageKind == 2) {
-            for (int32_t line = m_lineCount; line > count; --line)
+    } else if (count < m_lines.count) {
+        if (m_lines.storageKind == 1 || m_lines.storageKind == 2) {
+            for (int32_t line = m_lines.count; line > count; --line)
                 DeleteLine(line);
-            m_positionTable.Resize(count * 4 + 160);
+            m_lines.positionTable.Resize(count * 4 + 160);
         } else {
-            m_lineDataLength = (count + 1) * m_lineWidth;
+            m_lines.dataLength = (count + 1) * m_lines.width;
         }
-        m_lineBuffer.Resize(m_lineDataLength + 100);
-        m_lineCount = count;
-        m_currentLine = std::min(m_currentLine, count);
+        m_lines.buffer.Resize(m_lines.dataLength + 100);
+        m_lines.count = count;
+        m_lineState.current = std::min(m_lineState.current, count);
     }
-    m_listChanged = 1;
+    m_lineState.changed = 1;
     for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)
         attached->SetLineCount(count);
     return 0;
 }
 
 int16_t ListObject::SetMaximumLineCount(int32_t maximum) {
-    m_maximumLineCount = maximum < m_lineCount ? m_lineCount : std::min(maximum, LargestMaximum);
-    m_listChanged = 1;
+    m_lines.maximumCount = maximum < m_lines.count ? m_lines.count : std::min(maximum, LargestMaximum);
+    m_lineState.changed = 1;
     for (AttachedList* attached = FirstAttached(); attached != nullptr; attached = attached->m_nextAttached)
         attached->SetMaximumLineCount(maximum);
     return 0;
 }
 
 int16_t ListObject::SetCurrentLine(int32_t line) {
-    if (line < 0 || line > m_lineCount + 1)
+    if (line < 0 || line > m_lines.count + 1)
         return ErrorOutOfRange;
-    m_currentLine = line;
+    m_lineState.current = line;
     return 0;
 }
 
 int16_t ListObject::SetLineFlag(int32_t line, bool on, int32_t which) {
-    if (line < 1 || line > m_lineCount)
+    if (line < 1 || line > m_lines.count)
         return ErrorOutOfRange;
-    m_listChanged = 1;
+    m_lineState.changed = 1;
     LoadLine(-1, false);
     uint8_t bit = which == 0 ? LineSelected : LineSavedSelection;
     uint8_t* bytes = LineAddress(line);
@@ -233,7 +233,7 @@ int16_t ListObject::SetLineFlag(int32_t line, bool on, int32_t which) {
 }
 
 bool ListObject::LineFlag(int32_t line, int32_t which) {
-    if (line < 1 || line > m_lineCount)
+    if (line < 1 || line > m_lines.count)
         return false;
     LoadLine(-1, false);
     uint8_t bit = which == 0 ? LineSelected : LineSavedSelection;
@@ -241,12 +241,12 @@ bool ListObject::LineFlag(int32_t line, int32_t which) {
 }
 
 int16_t ListObject::SelectLines(int32_t operation, int32_t first, int32_t last, bool pollArgument) {
-    m_listChanged = 1;
+    m_lineState.changed = 1;
     LoadLine(-1, false);
-    if (m_lineWidth == 0)
+    if (m_lines.width == 0)
         return 0;
     first = std::max(first, 0);
-    last = std::min(last, m_lineCount);
+    last = std::min(last, m_lines.count);
     for (int32_t line = first; line <= last; ++line) {
         if (line % 256 == 0 && g_cancelPoll(pollArgument))
             return ErrorCancelled;
@@ -257,9 +257,9 @@ int16_t ListObject::SelectLines(int32_t operation, int32_t first, int32_t last, 
 }
 
 int16_t ListObject::SetLineData(int32_t line, const CountedString* text, uint32_t tag) {
-    if (line < 0 || line > m_lineCount || m_lineWidth == 0)
+    if (line < 0 || line > m_lines.count || m_lines.width == 0)
         return ErrorOutOfRange;
-    if (m_storageKind == 2) {
+    if (m_lines.storageKind == 2) {
         uint8_t* bytes = SetTextOfLine(line, text != nullptr ? text->Text() : nullptr,
                                        text != nullptr ? text->Length() : 0);
         // The tag stays in the machine's byte order.
@@ -271,15 +271,15 @@ int16_t ListObject::SetLineData(int32_t line, const CountedString* text, uint32_
         LoadLine(line, true);
         SetColumnValue(1, value, false, false);
     }
-    m_listChanged = 1;
+    m_lineState.changed = 1;
     return 0;
 }
 
 void ListObject::LineText(int32_t line, CountedString* text, uint32_t& tag) {
     tag = 0;
-    if (line < 0 || line > m_lineCount || m_lineWidth == 0)
+    if (line < 0 || line > m_lines.count || m_lines.width == 0)
         return;
-    if (m_storageKind == 2) {
+    if (m_lines.storageKind == 2) {
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         std::memcpy(&tag, TextOfLine(line, bytes, length) + 6, 4);
@@ -296,50 +296,50 @@ void ListObject::LineText(int32_t line, CountedString* text, uint32_t& tag) {
 }
 
 int16_t ListObject::SetLineFromRow(int32_t line, ListObject& row) {
-    if (line < 0 || line > m_lineCount || m_storageKind == 2 || m_lineWidth == 0)
+    if (line < 0 || line > m_lines.count || m_lines.storageKind == 2 || m_lines.width == 0)
         return ErrorOutOfRange;
     LoadLine(line, true);
     if (!CopyPackedRowFrom(row))
         FatalOutOfMemory();
-    m_listChanged = 1;
+    m_lineState.changed = 1;
     return 0;
 }
 
 void ListObject::SwapLines(int32_t first, int32_t second) {
-    if (first < 1 || first > m_lineCount || second < 1 || second > m_lineCount)
+    if (first < 1 || first > m_lines.count || second < 1 || second > m_lines.count)
         return;
     UnloadWithAttached();
     ExchangeLineEntries(first, second, nullptr);
-    m_listChanged = 1;
+    m_lineState.changed = 1;
 }
 
 void ListObject::MoveLine(int32_t first, int32_t last, bool forward) {
     UnloadWithAttached();
     if (last < first)
         std::swap(first, last);
-    if (first < 1 || last > m_lineCount)
+    if (first < 1 || last > m_lines.count)
         return;
     if (forward)
         MoveLineEntry(first, last, nullptr);
     else
         MoveLineEntry(last, first, nullptr);
-    m_listChanged = 1;
+    m_lineState.changed = 1;
 }
 
 bool ListObject::IsLineEmpty(int32_t line) {
-    if (line < 1 || line > m_lineCount)
+    if (line < 1 || line > m_lines.count)
         return true;
-    return (m_storageKind == 1 || m_storageKind == 2) && LineAddress(line)[0] == 1;
+    return (m_lines.storageKind == 1 || m_lines.storageKind == 2) && LineAddress(line)[0] == 1;
 }
 
 bool ListObject::NextLine(int32_t& line, bool skipEmpty, bool forChange) {
     ++line;
-    if (skipEmpty && (m_storageKind == 1 || m_storageKind == 2)) {
+    if (skipEmpty && (m_lines.storageKind == 1 || m_lines.storageKind == 2)) {
         LoadLine(-1, false);
-        while (line <= m_lineCount && IsLineEmpty(line))
+        while (line <= m_lines.count && IsLineEmpty(line))
             ++line;
     }
-    if (line < 1 || line > m_lineCount) {
+    if (line < 1 || line > m_lines.count) {
         line = 0;
         return false;
     }

@@ -274,9 +274,9 @@ public:
     // The temporary of one line width that fixed-width lines are moved
     // through; false when it cannot be had.
     bool TakeTemporary(const ListObject& list) {
-        if (list.m_storageKind != 0 && list.m_storageKind != 3)
+        if (list.m_lines.storageKind != 0 && list.m_lines.storageKind != 3)
             return true;
-        m_temporary = static_cast<uint8_t*>(Allocate(list.m_lineWidth));
+        m_temporary = static_cast<uint8_t*>(Allocate(list.m_lines.width));
         return m_temporary != nullptr;
     }
     bool TakeBlock(int64_t size) {
@@ -303,9 +303,9 @@ int32_t SetSortKeyBlockLimit(int32_t limit) {
 
 int16_t ListObject::Sort(const SortFieldList* sortFields, bool pollArgument) {
     LoadLine(-1, false);
-    if (m_storageKind == 2)
+    if (m_lines.storageKind == 2)
         return ErrorNotSortable;
-    m_listChanged = 1;
+    m_lineState.changed = 1;
     if (sortFields == nullptr)
         return 0;
     KeyDescriptor descriptor;
@@ -320,7 +320,7 @@ int16_t ListObject::Sort(const SortFieldList* sortFields, bool pollArgument) {
 }
 
 int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
-    int32_t count = m_lineCount;
+    int32_t count = m_lines.count;
     int32_t keyLength = descriptor.KeyLength();
     int64_t size = (int64_t{keyLength} + 4) * (int64_t{count} + 2);
     SortMemory memory;
@@ -350,13 +350,13 @@ int16_t ListObject::SortByComparison(KeyDescriptor& descriptor, bool pollArgumen
     UnloadWithAttached();
     ComparisonOrder order(*this, descriptor, memory.Block(), memory.Temporary());
     SortPoll poll(pollArgument);
-    int16_t result = SortLines(order, m_lineCount, poll);
+    int16_t result = SortLines(order, m_lines.count, poll);
     LoadLine(-1, false);
     return result;
 }
 
 int16_t ListObject::SortLineOrder(KeyDescriptor& descriptor, int32_t* lines, bool pollArgument) {
-    int32_t count = m_lineCount;
+    int32_t count = m_lines.count;
     for (int32_t n = 1; n <= count; ++n)
         lines[n] = n;
     LineNumberOrder order(*this, descriptor, lines);

@@ -80,13 +80,13 @@ void ListObject::InitListWithDefinition(int32_t storageKind, RecordDefinition* d
     if (error != 0)
         return;
     FreeLineStorage();
-    m_storageKind = storageKind;
-    m_currentLine = 0;
-    m_maximumLineCount = 1000000000;
-    m_loadedLine = -1;
-    m_loadedForChange = 0;
-    m_listChanged = 0;
-    m_outOfOrder = 0;
+    m_lines.storageKind = storageKind;
+    m_lineState.current = 0;
+    m_lines.maximumCount = 1000000000;
+    m_lineState.loaded = -1;
+    m_lineState.loadedForChange = 0;
+    m_lineState.changed = 0;
+    m_lines.outOfOrder = 0;
 }
 
 ListObject* ListObject::NewList(int16_t& error, const std::function<int16_t(ListObject&)>& fill) {
@@ -117,23 +117,23 @@ bool ListObject::IsValid(const void* pointer) {
 }
 
 void ListObject::FreeLineStorage() {
-    m_positionTable.Resize(0);
-    m_lineBuffer.Resize(0);
-    m_lineDataLength = 0;
-    m_lineCount = 0;
-    m_lineWidth = 0;
+    m_lines.positionTable.Resize(0);
+    m_lines.buffer.Resize(0);
+    m_lines.dataLength = 0;
+    m_lines.count = 0;
+    m_lines.width = 0;
 }
 
 void ListObject::ReleaseListHalf() {
     DestroyAttachedLists();
     FreeLineStorage();
     const VariableReferenceOperations& references = RowServices().references;
-    for (int16_t c = 0; m_columnSources != nullptr && c <= m_columnSourceCount; ++c)
-        if (m_columnSources[c] != nullptr && references.destroy.Installed())
-            references.destroy(m_columnSources[c]);
-    Release(m_columnSources);
-    m_columnSources = nullptr;
-    m_columnSourceCount = 0;
+    for (int16_t c = 0; m_sources.references != nullptr && c <= m_sources.count; ++c)
+        if (m_sources.references[c] != nullptr && references.destroy.Installed())
+            references.destroy(m_sources.references[c]);
+    Release(m_sources.references);
+    m_sources.references = nullptr;
+    m_sources.count = 0;
 }
 
 int16_t ListObject::AssignFrom(ListObject& source) {
@@ -142,45 +142,46 @@ int16_t ListObject::AssignFrom(ListObject& source) {
     LoadLine(-1, false);
     source.LoadLine(-1, false);
     ReleaseListHalf();
-    m_listChanged = 0;
+    m_lineState.changed = 0;
     int16_t error = CopyRowFrom(source, false);
     if (error != 0)
         return error;
-    if (!m_positionTable.CopyFrom(source.m_positionTable) || !m_lineBuffer.CopyFrom(source.m_lineBuffer)) {
+    if (!m_lines.positionTable.CopyFrom(source.m_lines.positionTable) ||
+        !m_lines.buffer.CopyFrom(source.m_lines.buffer)) {
         FatalOutOfMemory();
         return ErrorOutOfMemory;
     }
-    m_currentLine = source.m_currentLine;
-    m_lineCount = source.m_lineCount;
-    m_maximumLineCount = source.m_maximumLineCount;
-    m_storageKind = source.m_storageKind;
-    m_lineWidth = source.m_lineWidth;
-    m_lineDataLength = source.m_lineDataLength;
-    m_outOfOrder = source.m_outOfOrder;
-    m_loadedLine = -1;
-    m_loadedForChange = 0;
-    if (m_storageKind == 3)
+    m_lineState.current = source.m_lineState.current;
+    m_lines.count = source.m_lines.count;
+    m_lines.maximumCount = source.m_lines.maximumCount;
+    m_lines.storageKind = source.m_lines.storageKind;
+    m_lines.width = source.m_lines.width;
+    m_lines.dataLength = source.m_lines.dataLength;
+    m_lines.outOfOrder = source.m_lines.outOfOrder;
+    m_lineState.loaded = -1;
+    m_lineState.loadedForChange = 0;
+    if (m_lines.storageKind == 3)
         SetFixedLayout(PackedLineHeader);
     // The row half gets data of its own at once: no line is loaded.
     SetRowPresent(false);
     const VariableReferenceOperations& references = RowServices().references;
-    if (source.m_columnSources != nullptr && references.make.Installed() && references.assign.Installed()) {
-        int32_t entries = source.m_columnSourceCount + 1;
-        m_columnSources = static_cast<VariableReference**>(
+    if (source.m_sources.references != nullptr && references.make.Installed() && references.assign.Installed()) {
+        int32_t entries = source.m_sources.count + 1;
+        m_sources.references = static_cast<VariableReference**>(
             Allocate(entries * static_cast<int32_t>(sizeof(VariableReference*))));
-        if (m_columnSources == nullptr) {
+        if (m_sources.references == nullptr) {
             FatalOutOfMemory();
             return ErrorOutOfMemory;
         }
-        m_columnSourceCount = source.m_columnSourceCount;
+        m_sources.count = source.m_sources.count;
         for (int32_t c = 1; c < entries; ++c) {
-            if (source.m_columnSources[c] == nullptr)
+            if (source.m_sources.references[c] == nullptr)
                 continue;
-            m_columnSources[c] = references.make();
-            references.assign(m_columnSources[c], source.m_columnSources[c]);
+            m_sources.references[c] = references.make();
+            references.assign(m_sources.references[c], source.m_sources.references[c]);
         }
     }
-    m_listChanged = 1;
+    m_lineState.changed = 1;
     return 0;
 }
 
@@ -194,17 +195,17 @@ int16_t ListObject::ClearLines() {
     LoadLine(-1, false);
     DestroyAttachedLists();
     FreeLineStorage();
-    m_currentLine = 0;
-    m_outOfOrder = 0;
-    m_listChanged = 1;
+    m_lineState.current = 0;
+    m_lines.outOfOrder = 0;
+    m_lineState.changed = 1;
     return 0;
 }
 
 void ListObject::ResetStorageKind(int32_t storageKind) {
     ClearLines();
     SetDefinition(nullptr, false, false);
-    m_fixedLayout = 0;
-    m_storageKind = storageKind;
+    m_packed.fixedLayout = 0;
+    m_lines.storageKind = storageKind;
 }
 
 int16_t ListObject::SwapContents(ListObject& other) {
@@ -223,24 +224,24 @@ int16_t ListObject::SwapContents(ListObject& other) {
     Release(temporary);
     // Each list keeps its attached lists and its own entry in the registry
     // of live objects.
-    std::swap(m_firstAttached, other.m_firstAttached);
+    std::swap(m_attached.first, other.m_attached.first);
     std::swap_ranges(reinterpret_cast<uint8_t*>(&m_liveEntry),
                      reinterpret_cast<uint8_t*>(&m_liveEntry) + sizeof(LiveObjectEntry),
                      reinterpret_cast<uint8_t*>(&other.m_liveEntry));
-    m_listChanged = 1;
-    other.m_listChanged = 1;
+    m_lineState.changed = 1;
+    other.m_lineState.changed = 1;
     for (ListObject* list : {this, &other})
         for (AttachedList* attached = list->FirstAttached(); attached != nullptr;
              attached = attached->m_nextAttached)
-            attached->SetLineCount(list->m_lineCount);
+            attached->SetLineCount(list->m_lines.count);
     return 0;
 }
 
 int16_t ListObject::ColumnCount() const {
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (m_definition != nullptr)
-        return definitions.fieldCount(m_definition);
-    return m_columnCount;
+    if (m_columnState.definition != nullptr)
+        return definitions.fieldCount(m_columnState.definition);
+    return m_columnState.count;
 }
 
 // ---------------------------------------------------------------------------
@@ -279,40 +280,40 @@ int16_t ListObject::SetUpLineStorage() {
     int16_t error = RebuildColumns();
     if (error != 0)
         return error == ErrorOutOfMemory ? ErrorLineStorageFull : error;
-    m_lineCount = 0;
-    m_loadedForChange = 0;
-    m_loadedLine = -1;
-    switch (m_storageKind) {
+    m_lines.count = 0;
+    m_lineState.loadedForChange = 0;
+    m_lineState.loaded = -1;
+    switch (m_lines.storageKind) {
     case 1:
     case 2: {
-        int32_t header = m_storageKind == 1 ? PackedLineHeader : TextLineHeader;
-        m_lineWidth = EmptyRowLength(header);
-        if (!m_lineBuffer.ResizeZeroed(InitialLineBuffer) ||
-            !m_positionTable.ResizeZeroed(InitialPositionTable)) {
-            m_lineWidth = 0;
+        int32_t header = m_lines.storageKind == 1 ? PackedLineHeader : TextLineHeader;
+        m_lines.width = EmptyRowLength(header);
+        if (!m_lines.buffer.ResizeZeroed(InitialLineBuffer) ||
+            !m_lines.positionTable.ResizeZeroed(InitialPositionTable)) {
+            m_lines.width = 0;
             return ErrorLineStorageFull;
         }
         PositionTable()[0] = ReservedBytes;
-        BlockPosition at{m_lineBuffer.Header(), ReservedBytes};
+        BlockPosition at{m_lines.buffer.Header(), ReservedBytes};
         InitEmptyRowData(header, &at);
-        if (m_storageKind == 2)
-            WriteLineLength(at.Address(), m_lineWidth);
-        m_lineDataLength = ReservedBytes + m_lineWidth;
+        if (m_lines.storageKind == 2)
+            WriteLineLength(at.Address(), m_lines.width);
+        m_lines.dataLength = ReservedBytes + m_lines.width;
         return 0;
     }
     case 0:
     case 3: {
-        if (m_storageKind == 3)
+        if (m_lines.storageKind == 3)
             SetFixedLayout(PackedLineHeader);
-        m_lineWidth = FixedRowLength(PackedLineHeader);
-        if (static_cast<int64_t>(m_lineWidth) * 5 > 0x7FFFFFF0 ||
-            !m_lineBuffer.ResizeZeroed(5 * m_lineWidth)) {
-            m_lineWidth = 0;
+        m_lines.width = FixedRowLength(PackedLineHeader);
+        if (static_cast<int64_t>(m_lines.width) * 5 > 0x7FFFFFF0 ||
+            !m_lines.buffer.ResizeZeroed(5 * m_lines.width)) {
+            m_lines.width = 0;
             return ErrorOutOfMemory;
         }
-        BlockPosition at{m_lineBuffer.Header(), 0};
+        BlockPosition at{m_lines.buffer.Header(), 0};
         InitEmptyRowData(PackedLineHeader, &at);
-        m_lineDataLength = m_lineWidth;
+        m_lines.dataLength = m_lines.width;
         return 0;
     }
     default:
@@ -322,12 +323,12 @@ int16_t ListObject::SetUpLineStorage() {
 
 void ListObject::LinePosition(int32_t line, BlockPosition& out) {
     out = {};
-    if (line < 0 || line > m_lineCount || m_lineWidth == 0 || m_lineBuffer.Data() == nullptr)
+    if (line < 0 || line > m_lines.count || m_lines.width == 0 || m_lines.buffer.Data() == nullptr)
         return;
-    if (m_storageKind == 1 || m_storageKind == 2)
-        out = {m_lineBuffer.Header(), PositionTable()[line]};
+    if (m_lines.storageKind == 1 || m_lines.storageKind == 2)
+        out = {m_lines.buffer.Header(), PositionTable()[line]};
     else
-        out = {m_lineBuffer.Header(), line * m_lineWidth};
+        out = {m_lines.buffer.Header(), line * m_lines.width};
 }
 
 void ListObject::LineBytes(int32_t line, BlockPosition& out, int32_t& length) {
@@ -335,44 +336,45 @@ void ListObject::LineBytes(int32_t line, BlockPosition& out, int32_t& length) {
     length = 0;
     if (out.block == nullptr)
         return;
-    length = m_storageKind == 1 || m_storageKind == 2 ? ReadLineLength(out.Address()) : m_lineWidth;
+    length =
+        m_lines.storageKind == 1 || m_lines.storageKind == 2 ? ReadLineLength(out.Address()) : m_lines.width;
 }
 
 int16_t ListObject::AddEmptyLines(int32_t lineCount, int32_t position) {
-    if (m_lineWidth == 0) {
+    if (m_lines.width == 0) {
         int16_t error = SetUpLineStorage();
         if (error != 0)
             return error;
-        if (m_lineWidth == 0)
+        if (m_lines.width == 0)
             return 0;
     }
-    if (lineCount <= m_lineCount)
+    if (lineCount <= m_lines.count)
         return 0;
     LoadLine(-1, false);
-    m_listChanged = 1;
-    int32_t added = lineCount - m_lineCount;
-    int32_t width = m_lineWidth;
+    m_lineState.changed = 1;
+    int32_t added = lineCount - m_lines.count;
+    int32_t width = m_lines.width;
     int64_t newLength;
-    int32_t first = position < 1 || position > m_lineCount ? m_lineCount + 1 : position;
-    if (m_storageKind == 1 || m_storageKind == 2) {
-        newLength = int64_t{width} * added + m_lineDataLength;
+    int32_t first = position < 1 || position > m_lines.count ? m_lines.count + 1 : position;
+    if (m_lines.storageKind == 1 || m_lines.storageKind == 2) {
+        newLength = int64_t{width} * added + m_lines.dataLength;
         if (newLength > LineDataLimit)
             return ErrorLineStorageFull;
         int64_t table = int64_t{lineCount} * 4 + 4;
-        if ((m_positionTable.Capacity() < table && !GrowBlock(m_positionTable, table + 36)) ||
-            (m_lineBuffer.Capacity() < newLength && !GrowBlock(m_lineBuffer, newLength + 100)))
+        if ((m_lines.positionTable.Capacity() < table && !GrowBlock(m_lines.positionTable, table + 36)) ||
+            (m_lines.buffer.Capacity() < newLength && !GrowBlock(m_lines.buffer, newLength + 100)))
             return ErrorLineStorageFull;
         int32_t* entries = PositionTable();
-        if (first <= m_lineCount) {
+        if (first <= m_lines.count) {
             std::memmove(entries + first + added, entries + first,
-                         static_cast<size_t>(m_lineCount - first + 1) * sizeof(int32_t));
-            m_outOfOrder = 1;
+                         static_cast<size_t>(m_lines.count - first + 1) * sizeof(int32_t));
+            m_lines.outOfOrder = 1;
         }
-        uint8_t* buffer = m_lineBuffer.Data();
-        int32_t at = m_lineDataLength;
-        BlockPosition line{m_lineBuffer.Header(), at};
-        InitEmptyRowData(m_storageKind == 1 ? PackedLineHeader : TextLineHeader, &line);
-        if (m_storageKind == 2)
+        uint8_t* buffer = m_lines.buffer.Data();
+        int32_t at = m_lines.dataLength;
+        BlockPosition line{m_lines.buffer.Header(), at};
+        InitEmptyRowData(m_lines.storageKind == 1 ? PackedLineHeader : TextLineHeader, &line);
+        if (m_lines.storageKind == 2)
             WriteLineLength(buffer + at, width);
         for (int32_t j = 0; j < added; ++j) {
             entries[first + j] = at + j * width;
@@ -382,87 +384,90 @@ int16_t ListObject::AddEmptyLines(int32_t lineCount, int32_t position) {
     } else {
         if (LineDataLimit / width < lineCount)
             return ErrorLineStorageFull;
-        newLength = m_lineDataLength + int64_t{width} * added;
-        if (m_lineBuffer.Capacity() < 5 * int64_t{width} + newLength &&
-            !GrowBlock(m_lineBuffer, 5 * int64_t{width} + newLength))
+        newLength = m_lines.dataLength + int64_t{width} * added;
+        if (m_lines.buffer.Capacity() < 5 * int64_t{width} + newLength &&
+            !GrowBlock(m_lines.buffer, 5 * int64_t{width} + newLength))
             return ErrorLineStorageFull;
-        uint8_t* buffer = m_lineBuffer.Data();
-        if (first <= m_lineCount)
+        uint8_t* buffer = m_lines.buffer.Data();
+        if (first <= m_lines.count)
             std::memmove(buffer + (first + added) * width, buffer + first * width,
-                         static_cast<size_t>(m_lineDataLength - first * width));
+                         static_cast<size_t>(m_lines.dataLength - first * width));
         uint8_t* slot = buffer + first * width;
         std::memset(slot, 0, static_cast<size_t>(width));
-        BlockPosition line{m_lineBuffer.Header(), first * width};
+        BlockPosition line{m_lines.buffer.Header(), first * width};
         InitEmptyRowData(PackedLineHeader, &line);
         for (int32_t j = 1; j < added; ++j)
             std::memcpy(slot + j * width, slot, static_cast<size_t>(width));
     }
-    m_lineCount = lineCount;
-    m_lineDataLength = static_cast<int32_t>(newLength);
-    if (m_maximumLineCount < lineCount)
-        m_maximumLineCount = lineCount;
+    m_lines.count = lineCount;
+    m_lines.dataLength = static_cast<int32_t>(newLength);
+    if (m_lines.maximumCount < lineCount)
+        m_lines.maximumCount = lineCount;
     return 0;
 }
 
 void ListObject::ResizeLine(int32_t line, int32_t newLength, BlockPosition& out, const uint8_t* source) {
     out = {};
-    if ((m_storageKind != 1 && m_storageKind != 2) || line < 0 || line > m_lineCount || newLength < 0)
+    if ((m_lines.storageKind != 1 && m_lines.storageKind != 2) || line < 0 || line > m_lines.count ||
+        newLength < 0)
         return;
     int32_t at = PositionTable()[line];
-    int32_t length = ReadLineLength(m_lineBuffer.Data() + at);
+    int32_t length = ReadLineLength(m_lines.buffer.Data() + at);
     int32_t delta = newLength - length;
-    int32_t tail = m_lineDataLength - (at + length);
+    int32_t tail = m_lines.dataLength - (at + length);
     if (delta > 0) {
-        int64_t needed = int64_t{m_lineDataLength} + delta;
+        int64_t needed = int64_t{m_lines.dataLength} + delta;
         int64_t step = std::clamp<int64_t>(needed / 32, 100, 65536);
-        if (m_lineBuffer.Capacity() < needed && !GrowBlock(m_lineBuffer, m_lineDataLength + step + delta)) {
+        if (m_lines.buffer.Capacity() < needed &&
+            !GrowBlock(m_lines.buffer, m_lines.dataLength + step + delta)) {
             FatalOutOfMemory();
             return;
         }
     }
-    uint8_t* buffer = m_lineBuffer.Data();
+    uint8_t* buffer = m_lines.buffer.Data();
     // Only lines behind this one move; a line at the end of the buffer (the
     // line just added, as lines are filled one by one) has none.
     if (delta != 0 && tail > 0) {
         std::memmove(buffer + at + newLength, buffer + at + length, static_cast<size_t>(tail));
         int32_t* entries = PositionTable();
-        for (int32_t i = 0; i <= m_lineCount; ++i)
+        for (int32_t i = 0; i <= m_lines.count; ++i)
             if (entries[i] > at)
                 entries[i] += delta;
     }
     if (source != nullptr)
         std::memcpy(buffer + at, source, static_cast<size_t>(newLength));
-    if (delta != 0 && newLength >= m_lineWidth)
+    if (delta != 0 && newLength >= m_lines.width)
         WriteLineLength(buffer + at, newLength);
-    m_lineDataLength += delta;
-    out = {m_lineBuffer.Header(), at};
+    m_lines.dataLength += delta;
+    out = {m_lines.buffer.Header(), at};
 }
 
 void ListObject::PackBackLoadedLine() {
-    if (!m_loadedForChange || !m_changed || m_loadedLine < 1 || m_loadedLine > m_lineCount)
+    if (!m_lineState.loadedForChange || !m_status.changed || m_lineState.loaded < 1 ||
+        m_lineState.loaded > m_lines.count)
         return;
     PackRow(false, true);
     if (IsColumnChanged(0))
-        m_listChanged = 1;
+        m_lineState.changed = 1;
     BlockPosition at;
-    switch (m_storageKind) {
+    switch (m_lines.storageKind) {
     case 0:
     case 3:
-        LinePosition(m_loadedLine, at);
-        std::memcpy(at.Address(), RowData(), static_cast<size_t>(std::min(m_dataLength, m_lineWidth)));
+        LinePosition(m_lineState.loaded, at);
+        std::memcpy(at.Address(), RowData(), static_cast<size_t>(std::min(m_packed.length, m_lines.width)));
         return;
     case 1:
         // The header holds the length, and a longer header lengthens the row.
-        for (int32_t code = HeaderCodeFor(m_dataLength); HeaderLength() != code;
-             code = HeaderCodeFor(m_dataLength))
+        for (int32_t code = HeaderCodeFor(m_packed.length); HeaderLength() != code;
+             code = HeaderCodeFor(m_packed.length))
             SetRowHeaderLength(code);
         [[fallthrough]];
     case 2:
         // The row's header bytes that hold the length may be stale (a header
         // just lengthened, a row copied in); the line gets the true length
         // even when it keeps its size.
-        WriteLineLength(RowData(), m_dataLength);
-        ResizeLine(m_loadedLine, m_dataLength, at, RowData());
+        WriteLineLength(RowData(), m_packed.length);
+        ResizeLine(m_lineState.loaded, m_packed.length, at, RowData());
         return;
     default:
         return;
@@ -470,28 +475,28 @@ void ListObject::PackBackLoadedLine() {
 }
 
 void ListObject::LoadLine(int32_t line, bool forChange) {
-    if (line == m_loadedLine) {
-        if (!forChange || m_loadedForChange || line < 1)
+    if (line == m_lineState.loaded) {
+        if (!forChange || m_lineState.loadedForChange || line < 1)
             return;
     } else {
         PackBackLoadedLine();
     }
-    m_loadedLine = line;
-    if (line < 1 || line > m_lineCount) {
-        m_loadedLine = -1;
+    m_lineState.loaded = line;
+    if (line < 1 || line > m_lines.count) {
+        m_lineState.loaded = -1;
         SetRowPresent(false);
-        m_loadedForChange = 0;
+        m_lineState.loadedForChange = 0;
         return;
     }
     BlockPosition at;
     int32_t length = 0;
     LineBytes(line, at, length);
-    if (m_alternateMode)
+    if (m_legacy.active)
         LeaveAlternateMode();
     if (forChange) {
-        if (!m_ownsDataBlock) {
+        if (!m_packed.ownsBlock) {
             // A block the row only shares is dropped, not freed.
-            m_ownBlock = nullptr;
+            m_packed.ownBlock = nullptr;
         }
         if (!ReserveRowData(length)) {
             FatalOutOfMemory();
@@ -502,5 +507,5 @@ void ListObject::LoadLine(int32_t line, bool forChange) {
         SetRowData(at, length, false);
     }
     SetRowPresent(true);
-    m_loadedForChange = forChange ? 1 : 0;
+    m_lineState.loadedForChange = forChange ? 1 : 0;
 }

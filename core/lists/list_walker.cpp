@@ -38,14 +38,14 @@ void ListLineScope::Set(ListObject* list, int32_t line, uint8_t flag) {
         files.popListLine(m_entry);
     m_entry = nullptr;
     if (m_list != nullptr)
-        m_list->m_currentLine = m_savedLine;
+        m_list->m_lineState.current = m_savedLine;
     m_list = list;
     m_line = line;
     m_flag = flag;
     if (list == nullptr)
         return;
-    m_savedLine = list->m_currentLine;
-    list->m_currentLine = line;
+    m_savedLine = list->m_lineState.current;
+    list->m_lineState.current = line;
     if (files.pushListLine.Installed())
         m_entry = files.pushListLine(list, line, flag);
 }

@@ -76,45 +76,45 @@ int32_t LengthFieldEnd(uint8_t headerCode) {
 } // namespace
 
 int32_t ListObject::StoredSize(bool withoutDefinition) {
-    if (m_lineCount == 0 && ColumnCount() == 0)
+    if (m_lines.count == 0 && ColumnCount() == 0)
         return 0;
     LoadLine(-1, false);
-    int32_t definition = withoutDefinition ? 0 : DefinitionStoredSize(m_definition);
-    return StoredHeader + definition + m_lineDataLength;
+    int32_t definition = withoutDefinition ? 0 : DefinitionStoredSize(m_columnState.definition);
+    return StoredHeader + definition + m_lines.dataLength;
 }
 
 void ListObject::WriteStored(uint8_t* destination, bool withoutDefinition) {
-    if (m_lineCount == 0 && ColumnCount() == 0)
+    if (m_lines.count == 0 && ColumnCount() == 0)
         return;
     LoadLine(-1, false);
-    int32_t definitionLength = withoutDefinition ? 0 : DefinitionStoredSize(m_definition);
+    int32_t definitionLength = withoutDefinition ? 0 : DefinitionStoredSize(m_columnState.definition);
     int32_t start = StoredHeader + definitionLength;
     uint8_t* header = destination;
     std::memset(header, 0, StoredHeader);
     header[0] = StoredForm;
-    header[1] = static_cast<uint8_t>(m_storageKind);
+    header[1] = static_cast<uint8_t>(m_lines.storageKind);
     WriteBigEndian16(StoredHeader, header + 2);
     WriteBigEndian32(start, header + 4);
-    WriteBigEndian32(start + m_lineDataLength, header + 8);
-    WriteBigEndian32(m_lineWidth, header + 12);
-    WriteBigEndian32(m_lineCount, header + 16);
-    WriteBigEndian32(m_maximumLineCount, header + 20);
-    WriteBigEndian32(m_currentLine, header + 24);
+    WriteBigEndian32(start + m_lines.dataLength, header + 8);
+    WriteBigEndian32(m_lines.width, header + 12);
+    WriteBigEndian32(m_lines.count, header + 16);
+    WriteBigEndian32(m_lines.maximumCount, header + 20);
+    WriteBigEndian32(m_lineState.current, header + 24);
     if (definitionLength > 0) {
         MemoryBlock stored;
-        if (ValueContainers().definitions.writeStored(m_definition, stored))
+        if (ValueContainers().definitions.writeStored(m_columnState.definition, stored))
             std::memcpy(destination + StoredHeader, stored.Data(),
                         static_cast<size_t>(std::min(stored.Length(), definitionLength)));
     }
     uint8_t* lines = destination + start;
-    const uint8_t* buffer = m_lineBuffer.Data();
-    if (m_lineDataLength <= 0 || buffer == nullptr)
+    const uint8_t* buffer = m_lines.buffer.Data();
+    if (m_lines.dataLength <= 0 || buffer == nullptr)
         return;
-    if ((m_storageKind == 1 || m_storageKind == 2) && m_outOfOrder) {
+    if ((m_lines.storageKind == 1 || m_lines.storageKind == 2) && m_lines.outOfOrder) {
         // Lines out of order in memory are written in number order.
         std::memcpy(lines, buffer, 4);
         int32_t at = 4;
-        for (int32_t line = 0; line <= m_lineCount; ++line) {
+        for (int32_t line = 0; line <= m_lines.count; ++line) {
             BlockPosition position;
             int32_t length = 0;
             LineBytes(line, position, length);
@@ -123,7 +123,7 @@ void ListObject::WriteStored(uint8_t* destination, bool withoutDefinition) {
         }
         return;
     }
-    std::memcpy(lines, buffer, static_cast<size_t>(m_lineDataLength));
+    std::memcpy(lines, buffer, static_cast<size_t>(m_lines.dataLength));
 }
 
 ListObject* ListObject::ReadStored(const uint8_t* bytes, int32_t count, int16_t& error, bool olderForm) {
@@ -139,7 +139,7 @@ ListObject* ListObject::ReadStored(const uint8_t* bytes, int32_t count, int16_t&
 void ListObject::SourcesFromDefinition(bool fieldReferences) {
     const VariableReferenceOperations& references = RowServices().references;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (!references.resolveName.Installed() || !references.make.Installed() || m_definition == nullptr)
+    if (!references.resolveName.Installed() || !references.make.Installed() || m_columnState.definition == nullptr)
         return;
     VariableReference* reference = references.make();
     if (reference == nullptr)
@@ -148,13 +148,13 @@ void ListObject::SourcesFromDefinition(bool fieldReferences) {
     for (int16_t c = 1; c <= count; ++c) {
         if (fieldReferences) {
             if (definitions.fieldReference.Installed() &&
-                definitions.fieldReference(m_definition, c, reference))
+                definitions.fieldReference(m_columnState.definition, c, reference))
                 SetColumnSource(c, reference);
             continue;
         }
         String255 name;
         if (definitions.fieldName.Installed())
-            definitions.fieldName(m_definition, c, name);
+            definitions.fieldName(m_columnState.definition, c, name);
         bool resolved = !name.IsEmpty() && references.resolveName(name, reference);
         SetColumnSource(c, resolved ? reference : nullptr);
     }
@@ -165,8 +165,8 @@ void ListObject::SourcesFromDefinition(bool fieldReferences) {
 int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
     auto fail = [this](int16_t error) {
         FreeLineStorage();
-        m_currentLine = 0;
-        m_maximumLineCount = DefaultMaximum;
+        m_lineState.current = 0;
+        m_lines.maximumCount = DefaultMaximum;
         return error;
     };
     LoadLine(-1, false);
@@ -174,7 +174,7 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
     if (bytes == nullptr || count < 4 || (bytes[0] != StoredForm && bytes[0] != StoredFormWithNames) ||
         bytes[1] > 3)
         return fail(ErrorNotAStoredList);
-    m_storageKind = bytes[1];
+    m_lines.storageKind = bytes[1];
     int32_t headerLength = ReadBigEndian16(bytes + 2);
     uint8_t header[StoredHeader] = {};
     WriteBigEndian32(DefaultMaximum, header + 20);
@@ -192,7 +192,7 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
     if (formEnd == 0)
         formEnd = end;
     int64_t dataLength = end - start;
-    bool fixed = m_storageKind == 0 || m_storageKind == 3;
+    bool fixed = m_lines.storageKind == 0 || m_lines.storageKind == 3;
     if (lines < 0 || start < headerLength || end < start || formEnd < end || end > count || width < 0 ||
         (lines > 0 && width <= 0) || (fixed && width > 0 && int64_t{lines + 1} * width > dataLength) ||
         dataLength > 0x7F000000)
@@ -213,10 +213,10 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
     if (!fixed && lines > 0) {
         // Every line takes at least the bytes of an empty one: a count the
         // line data cannot hold is refused before the table is made.
-        int32_t shortest = EmptyRowLength(m_storageKind == 1 ? 1 : 9);
+        int32_t shortest = EmptyRowLength(m_lines.storageKind == 1 ? 1 : 9);
         if (4 + (int64_t{lines} + 1) * shortest > dataLength)
             return fail(ErrorNotAStoredList);
-        if (!m_positionTable.ResizeZeroed((lines + 1) * 4 + 4)) {
+        if (!m_lines.positionTable.ResizeZeroed((lines + 1) * 4 + 4)) {
             FatalOutOfMemory();
             return fail(ErrorOutOfMemory);
         }
@@ -235,23 +235,23 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
         width = 0;
     }
     if (dataLength > 0) {
-        if (!m_lineBuffer.ResizeZeroed(static_cast<int32_t>(dataLength) + 4)) {
+        if (!m_lines.buffer.ResizeZeroed(static_cast<int32_t>(dataLength) + 4)) {
             FatalOutOfMemory();
             return fail(ErrorOutOfMemory);
         }
-        std::memcpy(m_lineBuffer.Data(), data, static_cast<size_t>(dataLength));
+        std::memcpy(m_lines.buffer.Data(), data, static_cast<size_t>(dataLength));
     }
-    m_lineWidth = width;
-    m_lineCount = lines;
-    m_lineDataLength = width == 0 && !fixed ? 0 : static_cast<int32_t>(dataLength);
-    if (m_lineWidth == 0)
-        m_lineBuffer.Resize(0);
-    m_maximumLineCount = maximum;
-    m_currentLine = current;
-    m_outOfOrder = 0;
-    if (m_storageKind == 3)
+    m_lines.width = width;
+    m_lines.count = lines;
+    m_lines.dataLength = width == 0 && !fixed ? 0 : static_cast<int32_t>(dataLength);
+    if (m_lines.width == 0)
+        m_lines.buffer.Resize(0);
+    m_lines.maximumCount = maximum;
+    m_lineState.current = current;
+    m_lines.outOfOrder = 0;
+    if (m_lines.storageKind == 3)
         SetFixedLayout(1);
-    m_listChanged = 0;
+    m_lineState.changed = 0;
     return 0;
 }
 
@@ -418,8 +418,8 @@ void ResolveLegacyName(const uint8_t* data, int64_t namesAt, int64_t nameSize, u
 int16_t ListObject::ReadLegacyStored(const uint8_t* bytes, int32_t count) {
     auto fail = [this]() {
         FreeLineStorage();
-        m_currentLine = 0;
-        m_maximumLineCount = DefaultMaximum;
+        m_lineState.current = 0;
+        m_lines.maximumCount = DefaultMaximum;
         return ErrorNotAStoredList;
     };
     LoadLine(-1, false);
@@ -462,7 +462,7 @@ int16_t ListObject::ReadLegacyStored(const uint8_t* bytes, int32_t count) {
         return fail();
 
     ResetStorageKind(kind);
-    m_maximumLineCount = maximum;
+    m_lines.maximumCount = maximum;
     int64_t namesAt = dataAt + dataSize;
     ::LegacyLayout layout;
     layout.columnCount = static_cast<int16_t>(columns);
@@ -522,10 +522,10 @@ int16_t ListObject::ReadLegacyStored(const uint8_t* bytes, int32_t count) {
         }
         EnterAlternateModeAt(&layout, BlockPosition{work.Header(), static_cast<int32_t>(record)},
                              static_cast<int32_t>(length), 0);
-        m_loadedLine = line;
+        m_lineState.loaded = line;
         SetRowPresent(true);
-        m_loadedForChange = 1;
-        m_changed = 1;
+        m_lineState.loadedForChange = 1;
+        m_status.changed = 1;
         LoadLine(-1, false);
         LeaveAlternateMode();
         uint8_t flags = data[record];

@@ -127,7 +127,7 @@ bool ListObject::SetContextValue(DataContextSettings& settings, void* /*library*
     FullValueCell taken;
     taken.AssignShared(value);
     taken.MakeIndependent();
-    if (number >= 1 && number <= m_columnCount) {
+    if (number >= 1 && number <= m_columnState.count) {
         FieldType type;
         ColumnInfo(number, type, false);
         bool sameType = type.valueType == taken.Type() ||

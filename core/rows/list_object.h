@@ -2,16 +2,24 @@
 //
 // The row half kept here is one row: the columns a RecordDefinition
 // describes, a compact ValueCell per column, and the row's values in packed
-// form (packed_row.cpp documents the bytes). Every row is one of
+// form (packed_row_codec.h documents the bytes). Every row is one of
 //   - a free row without definition (InitRow),
 //   - a row over a definition, shared or owned (InitRowWithDefinition),
 //   - a record buffer of a data file slot, bound to the slot and linked into
 //     its chain of buffers (built by the data file code),
 //   - a copy of another row (CopyRow).
 // The list half follows the row half in the same object and uses it as the
-// window onto its loaded line; its members are declared in the list code's
-// own header, included at the end of the class below. A bare row is a
-// ListObject whose list half is never set up.
+// window onto its loaded line. A bare row is a ListObject whose list half is
+// never set up. The lines of a list are packed rows kept back to back in one
+// block, the line buffer; the row half is the window onto one line at a
+// time, the loaded line. Storage kinds (list_storage.cpp documents their
+// bytes):
+//   0 fixed-width lines, 1 packed lines of any length, 2 text lines with a
+//   4-byte tag, 3 fixed-width lines whose rows have fixed column slots.
+// Every set-up line buffer holds an empty line 0 ahead of line 1.
+//
+// The object's state is kept in named parts (the members at the end of the
+// class), each with what stays true of it.
 //
 // Columns are 1-based; column 0 stands for the row itself in change marks,
 // and column -n for header word n of the packed row. A cell is in one of
@@ -116,17 +124,17 @@ public:
     int16_t RebuildColumns();
     int16_t BuildColumns();
     void GrowColumns(int16_t column);
-    RecordDefinition* Definition() const { return m_definition; }
-    int16_t RowColumnCount() const { return m_columnCount; }
-    ColumnDefinition& ColumnDefinitionOf(int16_t column) { return m_columns[column]; }
+    RecordDefinition* Definition() const { return m_columnState.definition; }
+    int16_t RowColumnCount() const { return m_columnState.count; }
+    ColumnDefinition& ColumnDefinitionOf(int16_t column) { return m_columnState.columns[column]; }
     // The cell of a column as it stands (no reload, no decoding).
     ValueCell& RawCell(int16_t column);
 
     // ---- Packed data ----
-    int32_t RowDataLength() const { return m_dataLength; }
+    int32_t RowDataLength() const { return m_packed.length; }
     void GetRowData(BlockPosition& position, int32_t& length) const;
     // The packed bytes as they stand (no copy), or null.
-    uint8_t* RowData() const { return m_dataPosition.Address(); }
+    uint8_t* RowData() const { return m_packed.position.Address(); }
     bool CopyRowData(MemoryBlock*& out, bool copy);
     bool ReserveRowData(int32_t length);
     bool SetRowData(BlockPosition position, int32_t length, bool copy);
@@ -142,25 +150,25 @@ public:
     void EnterAlternateModeAt(const void* olderLayout, BlockPosition position, int32_t length,
                               int32_t headerLength);
     void LeaveAlternateMode();
-    bool InAlternateMode() const { return m_alternateMode != 0; }
-    BlockPosition LegacyPosition() const { return m_legacyPosition; }
-    int32_t LegacyLength() const { return m_legacyLength; }
-    int32_t* LegacyLayout() const { return m_legacyLayout; }
+    bool InAlternateMode() const { return m_legacy.active != 0; }
+    BlockPosition LegacyPosition() const { return m_legacy.position; }
+    int32_t LegacyLength() const { return m_legacy.length; }
+    int32_t* LegacyLayout() const { return m_legacy.layout; }
 
     // ---- Presence and packing ----
     void SetRowPresent(bool present);
     int32_t PackRow(bool allowLongValues, bool failHard);
     bool HasNoForbiddenNulls();
-    bool IsPresent() const { return m_present != 0; }
-    bool IsCurrent() const { return m_current != 0; }
-    bool IsChanged() const { return m_changed != 0; }
+    bool IsPresent() const { return m_status.present != 0; }
+    bool IsCurrent() const { return m_status.current != 0; }
+    bool IsChanged() const { return m_status.changed != 0; }
 
     // ---- Packed row format (packed_row.cpp) ----
     int32_t InitEmptyRowData(int32_t headerLength, BlockPosition* position = nullptr);
     static int32_t EmptyRowLength(int32_t headerLength) { return headerLength + 2; }
     int32_t FixedRowLength(int32_t headerLength);
     void SetFixedLayout(int32_t headerLength);
-    bool IsFixedLayout() const { return m_fixedLayout != 0; }
+    bool IsFixedLayout() const { return m_packed.fixedLayout != 0; }
     int32_t GetRowHeaderWord(int16_t column);
     void SetRowHeaderWord(int16_t column, int32_t value);
     void SetRowHeaderLength(int32_t headerLength);
@@ -176,7 +184,7 @@ public:
     int32_t ColumnStoredLength(int16_t column, int16_t& error);
     void TrimRowToColumnCount();
     void DetachLongValues(bool deleteFromFile);
-    int16_t OffsetsKnown() const { return m_offsetsKnown; }
+    int16_t OffsetsKnown() const { return m_columnState.offsetsKnown; }
 
     // ---- Column access (row_columns.cpp) ----
     ValueCell* ColumnCell(int16_t column, bool forChange);
@@ -207,7 +215,7 @@ public:
     void ComputeColumnValue(int16_t column);
     void SetColumnCalculation(int16_t column, const uint8_t* bytes, int32_t length, uint8_t kind);
     void SetColumnSubtypeFromGroup(int32_t groupCode, int16_t column);
-    void SetCalculatedColumns(bool on) { m_calculatedColumns = on ? 1 : 0; }
+    void SetCalculatedColumns(bool on) { m_columnState.calculated = on ? 1 : 0; }
 
     // ---- Built-in values of the data context (context_values.cpp) ----
     // Hash-variable numbers outside the row's columns that name built-in
@@ -217,19 +225,19 @@ public:
     bool SetContextValue(DataContextSettings& settings, void* library, int16_t number, ValueCell& value);
 
     // ---- Binding to a data file slot (set by the data file code) ----
-    DataFileSlot* Slot() const { return m_slot; }
+    DataFileSlot* Slot() const { return m_record.slot; }
     void BindToSlot(DataFileSlot* slot, DataSession* session) {
-        m_slot = slot;
-        m_session = session;
+        m_record.slot = slot;
+        m_record.session = session;
     }
-    DataSession* Session() const { return m_session; }
-    void SetRecordAddress(const BlockAddress& address) { m_recordAddress = address; }
-    const BlockAddress& RecordAddress() const { return m_recordAddress; }
-    int32_t RecordNumber() const { return m_recordNumber; }
-    int32_t FileStamp() const { return m_fileStamp; }
-    void SetCurrent(bool current) { m_current = current ? 1 : 0; }
-    bool HasAddress() const { return m_hasAddress != 0; }
-    bool IsLocked() const { return m_locked != 0; }
+    DataSession* Session() const { return m_record.session; }
+    void SetRecordAddress(const BlockAddress& address) { m_record.address = address; }
+    const BlockAddress& RecordAddress() const { return m_record.address; }
+    int32_t RecordNumber() const { return m_record.number; }
+    int32_t FileStamp() const { return m_record.fileStamp; }
+    void SetCurrent(bool current) { m_status.current = current ? 1 : 0; }
+    bool HasAddress() const { return m_record.hasAddress != 0; }
+    bool IsLocked() const { return m_record.locked != 0; }
 
     // ---- Record buffers (data/records/record_buffer.cpp) ----
     // Builds the row as a record buffer of the slot over the slot's stored
@@ -255,8 +263,8 @@ public:
     // the row or in a long-value record; a read or write from where the last
     // read of the same column stopped goes on from there. A written value
     // that lay inside the row moves to a long-value record.
-    int32_t AccessLongValue(int16_t operation, int16_t column, int32_t offset, int32_t length, int32_t writeFlags,
-                            MemoryBlock* block, int16_t& error);
+    int32_t AccessLongValue(int16_t operation, int16_t column, int32_t offset, int32_t length,
+                            int32_t writeFlags, MemoryBlock* block, int16_t& error);
     int32_t ReadLongValuePart(int16_t column, int32_t offset, int32_t length, int16_t& error);
     // Writes the column's cell bytes at offset into its long value, inside
     // an update of the session (begun and ended for the call when none
@@ -277,6 +285,146 @@ public:
     // The packed address of a column's long value; false when the column
     // holds none.
     bool ColumnLongValueAddress(int16_t column, uint8_t address[4], int16_t& fieldType);
+
+    // ---- List half: construction and copying (list_storage.cpp) ----
+    // The row half as InitRow; an empty list of the storage kind.
+    void InitList(int32_t storageKind, int16_t& error);
+    void InitListWithDefinition(int32_t storageKind, RecordDefinition* definition, bool share, bool copy,
+                                int16_t& error);
+    // A new empty list of kind 1, then filled (when given); null with the error
+    // of either.
+    static ListObject* NewList(int16_t& error, const std::function<int16_t(ListObject&)>& fill);
+    // A new list of kind 1 that is AssignFrom(source); null with the error.
+    static ListObject* ListObjectCopy(ListObject& source, int16_t& error);
+    // Whether the pointer names a constructed ListObject.
+    static bool IsValid(const void* pointer);
+    int16_t AssignFrom(ListObject& source);
+    int16_t ReplaceDefinition(RecordDefinition* definition, bool owns, bool copy, bool keepLines);
+    int16_t ClearLines();
+    // Exchanges the whole contents of the two lists; each keeps its attached
+    // lists. 1109 when the exchange cannot be made.
+    int16_t SwapContents(ListObject& other);
+    void ResetStorageKind(int32_t storageKind);
+    // The definition's field count when the list has one, else the row's.
+    int16_t ColumnCount() const;
+
+    // ---- Line storage ----
+    void LinePosition(int32_t line, BlockPosition& out);
+    void LineBytes(int32_t line, BlockPosition& out, int32_t& length);
+    int16_t AddEmptyLines(int32_t lineCount, int32_t position);
+    void ResizeLine(int32_t line, int32_t newLength, BlockPosition& out, const uint8_t* source);
+    void LoadLine(int32_t line, bool forChange);
+    // The length a packed line (kinds 1 and 2) holds in its header.
+    static int32_t ReadLineLength(const uint8_t* line);
+    // Writes the length in the form of the line's header code.
+    static void WriteLineLength(uint8_t* line, int32_t length);
+
+    // ---- Line operations (list_lines.cpp) ----
+    int16_t AddLine(int32_t& line);
+    int16_t InsertLine(int32_t position, const CountedString* text, uint32_t tag, int32_t& line);
+    int16_t DeleteLine(int32_t line);
+    void EmptyLine(int32_t line);
+    int16_t SetLineCount(int32_t count);
+    int16_t SetMaximumLineCount(int32_t maximum);
+    int16_t SetCurrentLine(int32_t line);
+    int16_t SetLineFlag(int32_t line, bool on, int32_t which);
+    bool LineFlag(int32_t line, int32_t which);
+    int16_t SelectLines(int32_t operation, int32_t first, int32_t last, bool pollArgument);
+    int16_t SetLineData(int32_t line, const CountedString* text, uint32_t tag);
+    void LineText(int32_t line, CountedString* text, uint32_t& tag);
+    int16_t SetLineFromRow(int32_t line, ListObject& row);
+    void SwapLines(int32_t first, int32_t second);
+    void MoveLine(int32_t first, int32_t last, bool forward);
+    bool NextLine(int32_t& line, bool skipEmpty, bool forChange);
+    bool IsLineEmpty(int32_t line);
+
+    // ---- Stored form (stored_list.cpp) ----
+    // A new list read from its stored form (the current form only); null with
+    // error 1 for bytes that are no stored list, or the definition's error.
+    static ListObject* ReadStored(const uint8_t* bytes, int32_t count, int16_t& error,
+                                  bool olderForm = false);
+    int16_t ReadLegacyStored(const uint8_t* bytes, int32_t count);
+    int16_t ReadCurrentStored(const uint8_t* bytes, int32_t count);
+    void SourcesFromDefinition(bool fieldReferences);
+    int32_t StoredSize(bool withoutDefinition);
+    // Writes exactly StoredSize(withoutDefinition) bytes.
+    void WriteStored(uint8_t* destination, bool withoutDefinition);
+
+    // ---- Columns and cells (list_cells.cpp) ----
+    // Columns 1 to 400 are cells; 401 to 405 the attributes of the list.
+    void ColumnType(int16_t column, FieldType& out) const;
+    void GetCellValue(int32_t line, int16_t column, int32_t type, uint8_t subtype, ValueCell& out,
+                      bool translate);
+    ValueCell* CellAt(int32_t line, int16_t column, bool forChange);
+    void SetCellValue(int32_t line, int16_t column, ValueCell& value, bool translate);
+    int16_t StoreCellAtLine(int32_t line, int16_t column, ValueCell& value);
+    // A copy of the column's source into out (made by the reference owner); a
+    // cleared reference when the column has none.
+    void GetColumnSource(int16_t column, VariableReference& out) const;
+    // With setName the field takes the source's qualified display name.
+    void SetColumnSource(int16_t column, const VariableReference* reference, bool setName = false);
+    bool NextColumn(int16_t& column, VariableReference& out) const;
+    int16_t DefineColumn(int16_t& column, const VariableReference* reference, const FieldType& type);
+    // The column a reference names: 401 to 404 for the hash variable's
+    // attribute fields, else the first column with the same source; 0 for none.
+    int16_t AttributeForReference(const VariableReference* reference) const;
+    // The first column whose source's display name equals the name, ignoring
+    // case (translated for output first when asked); 0 for none.
+    int16_t FindColumnByName(const CountedString& name, bool translate) const;
+    int16_t ClearDefinition();
+    int16_t CopyColumnsFrom(ListObject& other, bool sourcesOnly);
+    // With a calculation of more than one sub-parameter, sub-parameter c + 1
+    // gives column c its value (fill) or names where it goes (store), relative
+    // to the item address; otherwise the column sources do.
+    int16_t FillLineFromSources(DataSession* session, int32_t line, const void* itemAddress = nullptr,
+                                const uint8_t* calculation = nullptr, int32_t calculationLength = 0);
+    int16_t StoreLineToSources(DataSession* session, int32_t line, const void* itemAddress = nullptr,
+                               const uint8_t* calculation = nullptr, int32_t calculationLength = 0);
+
+    // ---- Sorting (list_sort.cpp) ----
+    // Sorts the lines by the sort fields: 1 for a text-line list, 3 when the
+    // user stopped it, 1109 when neither sort gets its memory.
+    int16_t Sort(const SortFieldList* sortFields, bool pollArgument);
+    // Sorts with every line's key built once (1109 when the key block cannot be
+    // made), or with keys built as lines are compared; 0, 3 or 1109.
+    int16_t SortByKeys(KeyDescriptor& descriptor, bool pollArgument);
+    int16_t SortByComparison(KeyDescriptor& descriptor, bool pollArgument);
+    // Sorts lines[1] to lines[line count], which it first sets to 1, 2, ...,
+    // without moving lines; 0 or 3.
+    int16_t SortLineOrder(KeyDescriptor& descriptor, int32_t* lines, bool pollArgument);
+
+    // ---- Attached lists (list_attached.cpp) ----
+    // Hangs the attached list at the head of the chain and gives it this list's
+    // line count and maximum.
+    int16_t AttachList(AttachedList& attached);
+    void DetachList(AttachedList& attached);
+    // Clears the owner's pointer to the attached list and deletes it; it must be
+    // detached first.
+    static void DestroyAttached(AttachedList* attached);
+    // Deletes a list of either kind: an attached list leaves its chain and its
+    // owner first. Code that may be handed an attached list deletes it here,
+    // never through a plain delete of the list.
+    static void Destroy(ListObject* list);
+    AttachedList* FirstAttached() const;
+    // Exchanges two lines, or moves the line at from to to (the lines between
+    // close up), in this list and in every attached list, all of them unloaded
+    // already; fixed-width lines go through the temporary of one line width
+    // when one is given.
+    void ExchangeLineEntries(int32_t first, int32_t second, uint8_t* temporary);
+    void MoveLineEntry(int32_t from, int32_t to, uint8_t* temporary);
+
+    int32_t LineCount() const { return m_lines.count; }
+    int32_t CurrentLine() const { return m_lineState.current; }
+    int32_t MaximumLineCount() const { return m_lines.maximumCount; }
+    int32_t StorageKind() const { return m_lines.storageKind; }
+    int32_t LineWidth() const { return m_lines.width; }
+    int32_t LineDataLength() const { return m_lines.dataLength; }
+    const uint8_t* LineBufferData() const { return m_lines.buffer.Data(); }
+    int32_t LoadedLine() const { return m_lineState.loaded; }
+    bool IsLoadedForChange() const { return m_lineState.loadedForChange != 0; }
+    bool IsOutOfOrder() const { return m_lines.outOfOrder != 0; }
+    bool IsListChanged() const { return m_lineState.changed != 0; }
+    void SetListChanged(bool changed) { m_lineState.changed = changed ? 1 : 0; }
 
 private:
     // Row buffer internals.
@@ -326,59 +474,164 @@ private:
     void DereferenceColumn(int16_t column, int32_t type, uint8_t subtype, ValueCell& out);
     void StoreThroughReference(int16_t column, int32_t columnType, ValueCell& value);
     bool PrepareStoredValue(int16_t column, ValueCell& value, bool keepSubtype);
+    // List half internals.
+    int16_t SetUpLineStorage();
+    void FreeLineStorage();
+    void ReleaseListHalf();
+    int32_t* PositionTable() const { return reinterpret_cast<int32_t*>(m_lines.positionTable.Data()); }
+    void PackBackLoadedLine();
+    // Detaches and deletes every attached list.
+    void DestroyAttachedLists();
+    // Unloads the list and every attached list.
+    void UnloadWithAttached();
+    uint8_t* LineAddress(int32_t line);
+    // Kind 2: the text of a line (the line's start answered), and a new text
+    // for it that keeps its flags and tag (its start answered).
+    const uint8_t* TextOfLine(int32_t line, const uint8_t*& text, int32_t& length);
+    uint8_t* SetTextOfLine(int32_t line, const uint8_t* text, int32_t length);
 
 public:
-    // ---- Fields of the row half, in order ----
-    uint32_t m_magic = 0;
-    DataSession* m_session = nullptr;
-    FileClassEntry* m_fileClass = nullptr;
-    OpenDataFile* m_openDataFile = nullptr;
-    ListObject* m_nextInClass = nullptr;
-    ListObject* m_previousInClass = nullptr;
-    DataFileSlot* m_slot = nullptr;
-    ListObject* m_nextInSlot = nullptr;
-    ListObject* m_previousInSlot = nullptr;
-    IndexNode* m_indexNodes = nullptr;
-    int32_t m_bufferKind = 0;
-    const void* m_nationalSettings = nullptr;
-    const uint8_t* m_orderingTable = nullptr;
-    BlockAddress m_recordAddress;
-    int32_t m_recordNumber = 0;
-    int32_t m_fileStamp = 0;
-    uint8_t m_present = 0;
-    uint8_t m_hasAddress = 0;
-    uint8_t m_current = 0;
-    uint8_t m_changed = 0;
-    uint8_t m_locked = 0;
-    uint8_t m_dataFileFlags[2] = {0, 0};
-    uint8_t m_rebuildNeeded = 0;
-    RecordDefinition* m_definition = nullptr;
-    BlockAddress m_lockedAddress;
-    int16_t m_columnCount = 0;
-    ColumnDefinition* m_columns = nullptr; // entries 0 to column count; entry 0 holds nothing
-    ValueCell* m_cells = nullptr;          // the same
-    int16_t m_offsetsKnown = 0;
-    MemoryBlock* m_ownBlock = nullptr;
-    int32_t m_dataLength = 0;
-    BlockPosition m_dataPosition;
-    MemoryBlock* m_legacyBlock = nullptr;
-    int32_t m_legacyLength = 0;
-    BlockPosition m_legacyPosition;
-    int32_t* m_legacyLayout = nullptr; // counted: entry 0 the layout, then field offsets
-    const void* m_legacyLayoutDescription = nullptr;
-    uint8_t m_alternateMode = 0;
-    uint8_t m_ownsDefinition = 0;
-    uint8_t m_ownsDataBlock = 0;
-    uint8_t m_hasRequiredColumns = 0;
-    uint8_t m_fixedLayout = 0;
-    int32_t m_fixedLength = 0;
-    LongValueCursor m_longValueCursor;
-    uint8_t m_calculatedColumns = 0;
-    // Set for a record buffer that the data context made without a data file.
-    uint8_t m_memoryOnly = 0;
+    // ---- State, by part ----
 
-    // The list half: its fields and operations.
-#include "core/lists/list_half.inc"
+    // The ties of a record buffer to the data engine. A row that is no
+    // record buffer has a null slot and no index nodes; a bound row is in
+    // its slot's chain of buffers (nextInSlot, previousInSlot) and, when its
+    // file class made it, in the class's chain. The address is valid only
+    // while hasAddress is set; the index nodes hold the keys of the record
+    // as stored, one per index of the slot.
+    struct RecordBinding {
+        DataSession* session = nullptr;
+        FileClassEntry* fileClass = nullptr;
+        OpenDataFile* openDataFile = nullptr;
+        ListObject* nextInClass = nullptr;
+        ListObject* previousInClass = nullptr;
+        DataFileSlot* slot = nullptr;
+        ListObject* nextInSlot = nullptr;
+        ListObject* previousInSlot = nullptr;
+        IndexNode* indexNodes = nullptr;
+        int32_t bufferKind = 0;
+        const void* nationalSettings = nullptr;
+        const uint8_t* orderingTable = nullptr;
+        BlockAddress address;
+        int32_t number = 0;
+        int32_t fileStamp = 0;
+        uint8_t hasAddress = 0;
+        uint8_t locked = 0;        // the record is locked for this buffer at lockedAddress
+        uint8_t flags[2] = {0, 0}; // the data file code's flags; flag 0: the row names a record
+        uint8_t rebuildNeeded = 0;
+        BlockAddress lockedAddress;
+        // Set for a record buffer that the data context made without a data file.
+        uint8_t memoryOnly = 0;
+    };
+
+    // Whether the row holds values (present), holds those of its stored
+    // record as last read (current) and was changed since (changed).
+    struct RowStatus {
+        uint8_t present = 0;
+        uint8_t current = 0;
+        uint8_t changed = 0;
+    };
+
+    // The columns of the row half: columns and cells both hold entries 0 to
+    // count (entry 0 holds nothing), or are null with count 0. The offsets
+    // of columns 1 to offsetsKnown into the packed data are valid; the
+    // definition is deleted with the row when ownsDefinition is set.
+    struct ColumnState {
+        RecordDefinition* definition = nullptr;
+        int16_t count = 0;
+        ColumnDefinition* columns = nullptr;
+        ValueCell* cells = nullptr;
+        int16_t offsetsKnown = 0;
+        uint8_t ownsDefinition = 0;
+        uint8_t hasRequired = 0; // some column has ColumnOptionRequired
+        uint8_t calculated = 0;  // calculated columns are computed on access
+    };
+
+    // The packed bytes of the row: length bytes at position, which lies in
+    // ownBlock (the row's own block, freed with it when ownsBlock is set) or
+    // in bytes the row only looks at and never writes. In fixed layout every
+    // column has its slot and the row is fixedLength bytes.
+    struct PackedData {
+        MemoryBlock* ownBlock = nullptr;
+        uint8_t ownsBlock = 0;
+        int32_t length = 0;
+        BlockPosition position;
+        uint8_t fixedLayout = 0;
+        int32_t fixedLength = 0;
+    };
+
+    // The alternate mode: while active the row reads a record of an older
+    // layout, length bytes at position (in block when the row holds a copy),
+    // through layout (counted: entry 0 the layout, then field offsets) made
+    // from layoutDescription. Inactive, all of it is empty.
+    struct AlternateMode {
+        uint8_t active = 0;
+        MemoryBlock* block = nullptr;
+        int32_t length = 0;
+        BlockPosition position;
+        int32_t* layout = nullptr;
+        const void* layoutDescription = nullptr;
+    };
+
+    // The line storage of the list half: count lines (1 to count; line 0 an
+    // empty line) of the storage kind, kept in buffer (dataLength bytes in
+    // use), fixed-width lines at n x width, packed lines (kinds 1 and 2)
+    // where positionTable entry n says. While outOfOrder is clear the lines
+    // of kinds 1 and 2 lie in number order.
+    struct LineStorage {
+        int32_t storageKind = 0;
+        int32_t width = 0;
+        int32_t count = 0;
+        int32_t maximumCount = 1000000000;
+        MemoryBlock positionTable; // kinds 1 and 2: int32 offsets of lines 0 to line count
+        int32_t dataLength = 0;
+        MemoryBlock buffer;
+        uint8_t outOfOrder = 0;
+    };
+
+    // The list's current line, and the line loaded into the row half (-1
+    // for none); a line loaded for change is packed back before another
+    // is loaded. changed: the list changed since it was last marked clean.
+    struct LineState {
+        int32_t current = 0;
+        int32_t loaded = -1;
+        uint8_t loadedForChange = 0;
+        uint8_t changed = 0;
+    };
+
+    // The references the list's columns were defined from: entry c for
+    // column c, count entries (null, 0 when none was).
+    struct ColumnSources {
+        VariableReference** references = nullptr;
+        int16_t count = 0;
+    };
+
+    // The lists attached to this one (a chain from first), and whether this
+    // list is itself an attached list (set by AttachedList: how Destroy
+    // deletes it).
+    struct Attachments {
+        ListObject* first = nullptr;
+        bool isAttachedList = false;
+    };
+
+    // The row half. The magic word is ListObjectMagic while the object is
+    // constructed.
+    uint32_t m_magic = 0;
+    RecordBinding m_record;
+    RowStatus m_status;
+    ColumnState m_columnState;
+    PackedData m_packed;
+    AlternateMode m_legacy;
+    LongValueCursor m_longValueCursor;
+
+    // The list half.
+    LineStorage m_lines;
+    LineState m_lineState;
+    ColumnSources m_sources;
+    Attachments m_attached;
+    // The list's entry in the registry of live objects, by which list handles
+    // tell a list that is gone.
+    LiveObjectEntry m_liveEntry{this, LiveObjectKind::List};
 };
 
 // The current data session for row work (null when there is none).

@@ -77,13 +77,13 @@ void* BuiltOrFatal(void* built, int16_t error) {
 
 int32_t ListObject::HeaderLength() const {
     const uint8_t* row = RowData();
-    return row == nullptr || m_dataLength < 1 ? 0 : row[0];
+    return row == nullptr || m_packed.length < 1 ? 0 : row[0];
 }
 
 int32_t ListObject::InitEmptyRowData(int32_t headerLength, BlockPosition* position) {
     if (headerLength < 0 || headerLength > 255)
         headerLength = 0;
-    int32_t length = m_fixedLayout ? m_fixedLength : EmptyRowLength(headerLength);
+    int32_t length = m_packed.fixedLayout ? m_packed.fixedLength : EmptyRowLength(headerLength);
     if (position != nullptr) {
         uint8_t* at = position->Address();
         if (at == nullptr)
@@ -93,7 +93,7 @@ int32_t ListObject::InitEmptyRowData(int32_t headerLength, BlockPosition* positi
         at[length - 1] = PackedEndByte;
         return length + position->offset;
     }
-    uint8_t* at = EnsureOwnBlock(length + 2 * (m_columnCount > 0 ? m_columnCount : 0));
+    uint8_t* at = EnsureOwnBlock(length + 2 * (m_columnState.count > 0 ? m_columnState.count : 0));
     if (at == nullptr) {
         FatalOutOfMemory();
         return 0;
@@ -101,10 +101,10 @@ int32_t ListObject::InitEmptyRowData(int32_t headerLength, BlockPosition* positi
     std::memset(at, 0, static_cast<size_t>(length));
     at[0] = static_cast<uint8_t>(headerLength);
     at[length - 1] = PackedEndByte;
-    m_dataPosition = {m_ownBlock->Header(), 0};
-    m_dataLength = length;
-    m_ownBlock->SetLength(length);
-    m_offsetsKnown = m_fixedLayout ? m_columnCount : 0;
+    m_packed.position = {m_packed.ownBlock->Header(), 0};
+    m_packed.length = length;
+    m_packed.ownBlock->SetLength(length);
+    m_columnState.offsetsKnown = m_packed.fixedLayout ? m_columnState.count : 0;
     return length;
 }
 
@@ -116,28 +116,28 @@ void ListObject::MakeMinimalRow() {
     }
     at[0] = 0;
     at[1] = PackedEndByte;
-    m_dataPosition = {m_ownBlock->Header(), 0};
-    m_dataLength = 2;
-    m_offsetsKnown = 0;
+    m_packed.position = {m_packed.ownBlock->Header(), 0};
+    m_packed.length = 2;
+    m_columnState.offsetsKnown = 0;
 }
 
 void ListObject::CutRowAt(int32_t offset) {
     if (DataInOwnBlock())
         RowData()[offset] = PackedEndByte;
-    m_dataLength = offset + 1;
+    m_packed.length = offset + 1;
 }
 
 int32_t ListObject::SlotWidth(int16_t column, bool& unbounded) const {
-    const ColumnDefinition& column0 = m_columns[column];
+    const ColumnDefinition& column0 = m_columnState.columns[column];
     int16_t fieldType = RowFieldTypeFor(column0.valueType, column0.valueType, column0.subtype);
     int16_t width = FieldTypeStorageSize(fieldType);
     if (width > 0)
         return width + 1;
     int32_t maximum = 0;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (m_definition != nullptr && TypeHasLength(column0.valueType)) {
+    if (m_columnState.definition != nullptr && TypeHasLength(column0.valueType)) {
         FieldType type;
-        definitions.fieldType(m_definition, column, type);
+        definitions.fieldType(m_columnState.definition, column, type);
         maximum = type.length;
     }
     if (maximum <= 0) {
@@ -148,11 +148,11 @@ int32_t ListObject::SlotWidth(int16_t column, bool& unbounded) const {
 }
 
 int32_t ListObject::FixedRowLength(int32_t headerLength) {
-    if (m_fixedLayout)
-        return m_fixedLength;
+    if (m_packed.fixedLayout)
+        return m_packed.fixedLength;
     int64_t length = EmptyRowLength(headerLength);
     bool unbounded = false;
-    for (int16_t c = 1; c <= m_columnCount; ++c)
+    for (int16_t c = 1; c <= m_columnState.count; ++c)
         length += SlotWidth(c, unbounded);
     return unbounded || length > UnboundedRowLength ? UnboundedRowLength : static_cast<int32_t>(length);
 }
@@ -160,22 +160,22 @@ int32_t ListObject::FixedRowLength(int32_t headerLength) {
 void ListObject::SetFixedLayout(int32_t headerLength) {
     int32_t offset = headerLength + 1;
     bool unbounded = false;
-    for (int16_t c = 1; c <= m_columnCount; ++c) {
-        m_columns[c].offset = offset;
+    for (int16_t c = 1; c <= m_columnState.count; ++c) {
+        m_columnState.columns[c].offset = offset;
         offset += SlotWidth(c, unbounded);
     }
-    m_fixedLayout = 1;
-    m_fixedLength = offset + 1;
-    m_offsetsKnown = m_columnCount;
+    m_packed.fixedLayout = 1;
+    m_packed.fixedLength = offset + 1;
+    m_columnState.offsetsKnown = m_columnState.count;
 }
 
 int32_t ListObject::SlotEnd(int16_t column) const {
-    return column < m_columnCount ? m_columns[column + 1].offset : m_fixedLength - 1;
+    return column < m_columnState.count ? m_columnState.columns[column + 1].offset : m_packed.fixedLength - 1;
 }
 
 int32_t ListObject::EntryLimit(int16_t column) const {
-    int32_t limit = m_dataLength - 1;
-    if (m_fixedLayout) {
+    int32_t limit = m_packed.length - 1;
+    if (m_packed.fixedLayout) {
         int32_t end = SlotEnd(column);
         if (end < limit)
             limit = end;
@@ -191,10 +191,10 @@ int32_t ListObject::GetRowHeaderWord(int16_t column) {
         return 0;
     int32_t word = -static_cast<int32_t>(column);
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_slot != nullptr && !m_current && !(word == 1 && m_present) && files.ensureRecordLoaded.Installed())
-        files.ensureRecordLoaded(m_session, this);
+    if (m_record.slot != nullptr && !m_status.current && !(word == 1 && m_status.present) && files.ensureRecordLoaded.Installed())
+        files.ensureRecordLoaded(m_record.session, this);
     const uint8_t* row = RowData();
-    if (row == nullptr || 4 * word > HeaderLength() || 4 * word >= m_dataLength)
+    if (row == nullptr || 4 * word > HeaderLength() || 4 * word >= m_packed.length)
         return 0;
     return static_cast<int32_t>(ReadBigEndian32(row + 4 * word - 3));
 }
@@ -206,19 +206,19 @@ void ListObject::SetRowHeaderWord(int16_t column, int32_t value) {
     if (4 * word > 255)
         return;
     EnsureOwnData();
-    if (HeaderLength() + 1 >= m_dataLength)
+    if (HeaderLength() + 1 >= m_packed.length)
         MakeMinimalRow();
     if (HeaderLength() < 4 * word)
         SetRowHeaderLength(4 * word);
     WriteBigEndian32(value, RowData() + 4 * word - 3);
-    m_changed = 1;
+    m_status.changed = 1;
 }
 
 void ListObject::SetRowHeaderLength(int32_t headerLength) {
     if (headerLength < 0 || headerLength > 255)
         return;
     EnsureOwnData();
-    if (RowData() == nullptr || HeaderLength() + 1 >= m_dataLength)
+    if (RowData() == nullptr || HeaderLength() + 1 >= m_packed.length)
         MakeMinimalRow();
     int32_t old = HeaderLength();
     int32_t delta = headerLength - old;
@@ -227,46 +227,46 @@ void ListObject::SetRowHeaderLength(int32_t headerLength) {
     else if (delta < 0)
         MoveRowBytes(0, headerLength + 1, delta);
     RowData()[0] = static_cast<uint8_t>(headerLength);
-    if (m_fixedLayout)
-        m_fixedLength += delta;
+    if (m_packed.fixedLayout)
+        m_packed.fixedLength += delta;
 }
 
 // ---------------------------------------------------------------------------
 // Offsets
 
 int16_t ListObject::FirstColumnAtOffset(int16_t column) const {
-    while (column > 1 && m_columns[column - 1].offset == m_columns[column].offset)
+    while (column > 1 && m_columnState.columns[column - 1].offset == m_columnState.columns[column].offset)
         --column;
     return column;
 }
 
 void ListObject::ComputeColumnOffsets(int16_t column) {
-    if (column > m_columnCount)
-        column = m_columnCount;
-    if (column <= m_offsetsKnown)
+    if (column > m_columnState.count)
+        column = m_columnState.count;
+    if (column <= m_columnState.offsetsKnown)
         return;
-    if (m_fixedLayout) {
-        m_offsetsKnown = m_columnCount;
+    if (m_packed.fixedLayout) {
+        m_columnState.offsetsKnown = m_columnState.count;
         return;
     }
-    if (RowData() == nullptr || m_dataLength < 2)
+    if (RowData() == nullptr || m_packed.length < 2)
         MakeMinimalRow();
     int16_t c;
     int32_t offset;
-    if (m_offsetsKnown <= 0) {
+    if (m_columnState.offsetsKnown <= 0) {
         offset = HeaderLength() + 1;
-        if (offset > m_dataLength - 1) {
+        if (offset > m_packed.length - 1) {
             MakeMinimalRow();
             offset = 1;
         }
         c = 1;
     } else {
-        c = FirstColumnAtOffset(m_offsetsKnown);
-        offset = m_columns[c].offset;
+        c = FirstColumnAtOffset(m_columnState.offsetsKnown);
+        offset = m_columnState.columns[c].offset;
     }
     while (c <= column) {
         const uint8_t* row = RowData();
-        int32_t limit = m_dataLength - 1;
+        int32_t limit = m_packed.length - 1;
         PackedEntry entry;
         if (!ReadPackedEntry(row, limit, offset, entry)) {
             CutRowAt(offset);
@@ -279,29 +279,29 @@ void ListObject::ComputeColumnOffsets(int16_t column) {
             // Every later column shares the end; those beyond the asked one
             // are given it when they are asked for.
             for (int16_t j = c; j <= column; ++j)
-                m_columns[j].offset = offset;
-            m_dataLength = offset + 1;
-            m_offsetsKnown = column;
+                m_columnState.columns[j].offset = offset;
+            m_packed.length = offset + 1;
+            m_columnState.offsetsKnown = column;
             return;
         }
         if (IsPackedRunLead(entry.lead)) {
             int32_t count = row[offset + 1];
             if (count > 0) {
                 int32_t last = c + count - 1;
-                if (last > m_columnCount)
-                    last = m_columnCount;
+                if (last > m_columnState.count)
+                    last = m_columnState.count;
                 for (int32_t j = c; j <= last; ++j)
-                    m_columns[j].offset = offset;
-                m_offsetsKnown = static_cast<int16_t>(last);
-                if (last >= m_columnCount)
+                    m_columnState.columns[j].offset = offset;
+                m_columnState.offsetsKnown = static_cast<int16_t>(last);
+                if (last >= m_columnState.count)
                     return;
                 c = static_cast<int16_t>(last + 1);
             }
             offset += 2;
             continue;
         }
-        m_columns[c].offset = offset;
-        m_offsetsKnown = c;
+        m_columnState.columns[c].offset = offset;
+        m_columnState.offsetsKnown = c;
         ++c;
         offset += entry.size;
     }
@@ -313,10 +313,10 @@ void ListObject::ComputeColumnOffsets(int16_t column) {
 void ListObject::MoveRowBytes(int16_t column, int32_t offset, int32_t delta) {
     if (delta == 0)
         return;
-    int32_t length = m_dataLength;
+    int32_t length = m_packed.length;
     int32_t newLength = length + delta;
     if (delta > 0) {
-        if (m_ownBlock == nullptr || m_ownBlock->Capacity() < newLength) {
+        if (m_packed.ownBlock == nullptr || m_packed.ownBlock->Capacity() < newLength) {
             if (EnsureOwnBlock(newLength + GrowthSlack) == nullptr) {
                 FatalOutOfMemory();
                 return;
@@ -329,26 +329,26 @@ void ListObject::MoveRowBytes(int16_t column, int32_t offset, int32_t delta) {
         uint8_t* row = RowData();
         std::memmove(row + offset, row + offset - delta, static_cast<size_t>(length - offset + delta));
     }
-    m_dataLength = newLength;
-    m_ownBlock->SetLength(newLength);
-    for (int16_t c = column + 1; c <= m_offsetsKnown; ++c)
-        if (m_columns[c].offset >= offset)
-            m_columns[c].offset += delta;
+    m_packed.length = newLength;
+    m_packed.ownBlock->SetLength(newLength);
+    for (int16_t c = column + 1; c <= m_columnState.offsetsKnown; ++c)
+        if (m_columnState.columns[c].offset >= offset)
+            m_columnState.columns[c].offset += delta;
 }
 
 int32_t ListObject::MakeRoomForColumn(int16_t column, int32_t size) {
-    if (column < 1 || column > m_columnCount || size < 0)
+    if (column < 1 || column > m_columnState.count || size < 0)
         return 0;
     EnsureOwnData();
     ComputeColumnOffsets(column);
-    int32_t offset = m_columns[column].offset;
-    if (m_fixedLayout) {
+    int32_t offset = m_columnState.columns[column].offset;
+    if (m_packed.fixedLayout) {
         int32_t end = SlotEnd(column);
-        if (static_cast<int64_t>(offset) + 1 + size > end || end > m_dataLength - 1)
+        if (static_cast<int64_t>(offset) + 1 + size > end || end > m_packed.length - 1)
             return 0;
         return offset;
     }
-    int32_t limit = m_dataLength - 1;
+    int32_t limit = m_packed.length - 1;
     uint8_t* row = RowData();
     uint8_t lead = offset >= limit ? PackedEndByte : row[offset];
     if (offset >= limit || IsPackedEndLead(lead)) {
@@ -365,11 +365,11 @@ int32_t ListObject::MakeRoomForColumn(int16_t column, int32_t size) {
             row[at] = PackedLeadDefault;
             row[at + 1] = static_cast<uint8_t>(n);
             for (int32_t j = 0; j < n; ++j)
-                m_columns[c++].offset = at;
+                m_columnState.columns[c++].offset = at;
             gap -= n;
             at += 2;
         }
-        m_columns[column].offset = at;
+        m_columnState.columns[column].offset = at;
         return at;
     }
     if (IsPackedRunLead(lead)) {
@@ -384,19 +384,19 @@ int32_t ListObject::MakeRoomForColumn(int16_t column, int32_t size) {
                 int32_t rest = at + 1 + size;
                 row[rest] = lead;
                 row[rest + 1] = static_cast<uint8_t>(last - column);
-                int32_t end = last < m_columnCount ? last : m_columnCount;
+                int32_t end = last < m_columnState.count ? last : m_columnState.count;
                 for (int32_t j = column + 1; j <= end; ++j)
-                    m_columns[j].offset = rest;
+                    m_columnState.columns[j].offset = rest;
             } else {
                 MoveRowBytes(column, at, 1 + size);
             }
-            m_columns[column].offset = at;
+            m_columnState.columns[column].offset = at;
             return at;
         }
         if (column < last) {
             row[offset + 1] = static_cast<uint8_t>(last - column);
             MoveRowBytes(column - 1, offset, 1 + size);
-            m_columns[column].offset = offset;
+            m_columnState.columns[column].offset = offset;
             return offset;
         }
         if (size > 1)
@@ -423,7 +423,7 @@ int32_t ListObject::MakeRoomForColumn(int16_t column, int32_t size) {
 void ListObject::DeleteLongValueAt(int32_t offset) {
     uint8_t* address = RowData() + offset + 1;
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_slot != nullptr && files.longValue.Installed())
+    if (m_record.slot != nullptr && files.longValue.Installed())
         files.longValue(LongValueDelete, SessionOf(*this), this, address, nullptr);
     std::memset(address, 0, 4);
 }
@@ -452,8 +452,9 @@ uint8_t* ListObject::WriteVariableEntry(int16_t column, int16_t fieldType, const
         length = 0;
     // The bytes may lie in this row's own block, which the move below shifts.
     std::vector<uint8_t> copy;
-    if (bytes != nullptr && length > 0 && m_ownBlock != nullptr && m_ownBlock->Data() != nullptr &&
-        bytes >= m_ownBlock->Data() && bytes < m_ownBlock->Data() + m_ownBlock->Capacity()) {
+    if (bytes != nullptr && length > 0 && m_packed.ownBlock != nullptr &&
+        m_packed.ownBlock->Data() != nullptr && bytes >= m_packed.ownBlock->Data() &&
+        bytes < m_packed.ownBlock->Data() + m_packed.ownBlock->Capacity()) {
         copy.assign(bytes, bytes + length);
         bytes = copy.data();
     }
@@ -472,11 +473,11 @@ uint8_t* ListObject::WriteVariableEntry(int16_t column, int16_t fieldType, const
 
 bool ListObject::WriteLongValueEntry(int16_t column, int16_t fieldType, MemoryBlock& block) {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_slot == nullptr || !files.longValue.Installed() || column < 1 || column > m_columnCount)
+    if (m_record.slot == nullptr || !files.longValue.Installed() || column < 1 || column > m_columnState.count)
         return false;
     EnsureOwnData();
     ComputeColumnOffsets(column);
-    int32_t offset = m_columns[column].offset;
+    int32_t offset = m_columnState.columns[column].offset;
     PackedEntry entry;
     bool isLong = ReadPackedEntry(RowData(), EntryLimit(column), offset, entry) &&
                   PackedEntryFieldType(entry.lead) != 0 && PackedEntryKind(entry.lead) == PackedKindLongValue;
@@ -602,7 +603,7 @@ void ListObject::WriteInlineEntry(int16_t column, int16_t fieldType, ValueCell& 
 
 void ListObject::WriteBytesEntry(int16_t column, int16_t fieldType, const uint8_t* bytes, int32_t length,
                                  bool allowLongValues, int32_t& longValueLength) {
-    if (allowLongValues && m_slot != nullptr && length > 255) {
+    if (allowLongValues && m_record.slot != nullptr && length > 255) {
         MemoryBlock block;
         if (!block.Resize(length)) {
             FatalOutOfMemory();
@@ -653,7 +654,8 @@ void ListObject::PackColumn(int16_t column, ColumnDefinition& definition, ValueC
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         cell.GetBytes(bytes, length);
-        if (allowLongValues && m_slot != nullptr && length > 255 && (definition.state & ColumnHeldOutside))
+        if (allowLongValues && m_record.slot != nullptr && length > 255 &&
+            (definition.state & ColumnHeldOutside))
             return;
         std::vector<uint8_t> copy(bytes, bytes + (bytes != nullptr ? length : 0));
         WriteBytesEntry(column, fieldType, copy.data(), static_cast<int32_t>(copy.size()), allowLongValues,
@@ -691,7 +693,7 @@ void ListObject::PackColumn(int16_t column, ColumnDefinition& definition, ValueC
         std::vector<uint8_t> copy(bytes, bytes + (bytes != nullptr ? nested->RowDataLength() : 0));
         WriteBytesEntry(column, FieldTypeRow, copy.data(), static_cast<int32_t>(copy.size()), allowLongValues,
                         longValueLength);
-        nested->m_changed = 0;
+        nested->m_status.changed = 0;
         return;
     }
     case KindObject: {
@@ -719,7 +721,7 @@ void ListObject::PackColumn(int16_t column, ColumnDefinition& definition, ValueC
 // Reading entries
 
 void ListObject::UnpackColumn(int16_t column, ColumnDefinition& definition, ValueCell& cell) {
-    if (column < 1 || column > m_columnCount) {
+    if (column < 1 || column > m_columnState.count) {
         cell.SetEmptyOrNull(definition.valueType, definition.subtype, definition.options);
         return;
     }
@@ -902,7 +904,7 @@ void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definit
     const DataFileOperations& files = RowServices().dataFiles;
     BlockAddress unpacked;
     UnpackBlockAddress(AddressLayout(*this), address, unpacked);
-    if (m_slot == nullptr || unpacked.segment == 0 || !files.longValue.Installed()) {
+    if (m_record.slot == nullptr || unpacked.segment == 0 || !files.longValue.Installed()) {
         cell.SetEmptyOfType(definition.valueType, definition.subtype);
         return;
     }
@@ -955,12 +957,12 @@ void ListObject::LocateColumnData(int16_t column, int16_t& fieldType, const uint
     fieldType = 0;
     bytes = nullptr;
     length = 0;
-    if (column < 1 || column > m_columnCount)
+    if (column < 1 || column > m_columnState.count)
         return;
     ComputeColumnOffsets(column);
     PackedEntry entry;
     if (RowData() == nullptr ||
-        !ReadPackedEntry(RowData(), EntryLimit(column), m_columns[column].offset, entry))
+        !ReadPackedEntry(RowData(), EntryLimit(column), m_columnState.columns[column].offset, entry))
         return;
     fieldType = PackedEntryFieldType(entry.lead);
     if (fieldType == 0)
@@ -983,12 +985,12 @@ void ListObject::LocateColumnData(int16_t column, int16_t& fieldType, const uint
 
 int32_t ListObject::ColumnStoredLength(int16_t column, int16_t& error) {
     error = 0;
-    if (column < 1 || column > m_columnCount)
+    if (column < 1 || column > m_columnState.count)
         return 0;
     ComputeColumnOffsets(column);
     PackedEntry entry;
     if (RowData() == nullptr ||
-        !ReadPackedEntry(RowData(), EntryLimit(column), m_columns[column].offset, entry))
+        !ReadPackedEntry(RowData(), EntryLimit(column), m_columnState.columns[column].offset, entry))
         return 0;
     int16_t fieldType = PackedEntryFieldType(entry.lead);
     if (fieldType == 0)
@@ -999,7 +1001,7 @@ int32_t ListObject::ColumnStoredLength(int16_t column, int16_t& error) {
     case PackedKindLongValue: {
         const DataFileOperations& files = RowServices().dataFiles;
         int32_t length = 0;
-        if (m_slot == nullptr || !files.longValueLength.Installed())
+        if (m_record.slot == nullptr || !files.longValueLength.Installed())
             return 0;
         error = files.longValueLength(SessionOf(*this), this, RowData() + entry.data, &length);
         return error == 0 ? length : 0;
@@ -1015,20 +1017,20 @@ int32_t ListObject::ColumnStoredLength(int16_t column, int16_t& error) {
 // Whole-row walks
 
 void ListObject::TrimRowToColumnCount() {
-    if (m_fixedLayout || m_dataLength < 2 || m_columnCount < 1)
+    if (m_packed.fixedLayout || m_packed.length < 2 || m_columnState.count < 1)
         return;
     EnsureOwnData();
-    ComputeColumnOffsets(m_columnCount);
-    int32_t offset = m_columns[m_columnCount].offset;
-    int32_t limit = m_dataLength - 1;
+    ComputeColumnOffsets(m_columnState.count);
+    int32_t offset = m_columnState.columns[m_columnState.count].offset;
+    int32_t limit = m_packed.length - 1;
     uint8_t* row = RowData();
     PackedEntry entry;
     if (!ReadPackedEntry(row, limit, offset, entry) || IsPackedEndLead(entry.lead))
         return;
     if (IsPackedRunLead(entry.lead)) {
-        int16_t first = FirstColumnAtOffset(m_columnCount);
-        if (first + row[offset + 1] - 1 > m_columnCount)
-            row[offset + 1] = static_cast<uint8_t>(m_columnCount - first + 1);
+        int16_t first = FirstColumnAtOffset(m_columnState.count);
+        if (first + row[offset + 1] - 1 > m_columnState.count)
+            row[offset + 1] = static_cast<uint8_t>(m_columnState.count - first + 1);
     }
     int32_t cut = offset + entry.size;
     // Long values of the cut columns are given back to the data file.
@@ -1041,30 +1043,30 @@ void ListObject::TrimRowToColumnCount() {
     }
     if (cut < limit) {
         row[cut] = PackedEndByte;
-        m_dataLength = cut + 1;
-        m_ownBlock->SetLength(m_dataLength);
+        m_packed.length = cut + 1;
+        m_packed.ownBlock->SetLength(m_packed.length);
     }
 }
 
 void ListObject::DetachLongValues(bool deleteFromFile) {
-    if (m_columnCount < 1 || RowData() == nullptr)
+    if (m_columnState.count < 1 || RowData() == nullptr)
         return;
     EnsureOwnData();
-    ComputeColumnOffsets(m_columnCount);
-    for (int16_t c = 1; c <= m_columnCount; ++c) {
+    ComputeColumnOffsets(m_columnState.count);
+    for (int16_t c = 1; c <= m_columnState.count; ++c) {
         PackedEntry entry;
-        int32_t offset = m_columns[c].offset;
+        int32_t offset = m_columnState.columns[c].offset;
         if (!ReadPackedEntry(RowData(), EntryLimit(c), offset, entry))
             break;
         if (IsPackedEndLead(entry.lead))
             break;
         if (PackedEntryFieldType(entry.lead) == 0 || PackedEntryKind(entry.lead) != PackedKindLongValue)
             continue;
-        ColumnDefinition& definition = m_columns[c];
-        m_cells[c].ReleaseStorage();
+        ColumnDefinition& definition = m_columnState.columns[c];
+        m_columnState.cells[c].ReleaseStorage();
         definition.reload = 0;
         definition.state &= static_cast<uint8_t>(~ColumnBusy);
-        UnpackColumn(c, definition, m_cells[c]);
+        UnpackColumn(c, definition, m_columnState.cells[c]);
         definition.state |= ColumnNeedsPacking;
         definition.state &= static_cast<uint8_t>(~ColumnHeldOutside);
         if (deleteFromFile)
@@ -1098,11 +1100,11 @@ int32_t WriteKeyPart(bool presenceByte, uint8_t presence, const uint8_t* bytes, 
 
 bool ListObject::ColumnLongValueAddress(int16_t column, uint8_t address[4], int16_t& fieldType) {
     fieldType = 0;
-    if (column < 1 || column > m_columnCount || RowData() == nullptr || m_alternateMode)
+    if (column < 1 || column > m_columnState.count || RowData() == nullptr || m_legacy.active)
         return false;
     ComputeColumnOffsets(column);
     PackedEntry entry;
-    if (!ReadPackedEntry(RowData(), EntryLimit(column), m_columns[column].offset, entry) ||
+    if (!ReadPackedEntry(RowData(), EntryLimit(column), m_columnState.columns[column].offset, entry) ||
         PackedEntryFieldType(entry.lead) == 0 || PackedEntryKind(entry.lead) != PackedKindLongValue)
         return false;
     fieldType = PackedEntryFieldType(entry.lead);
@@ -1117,7 +1119,8 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
     int32_t width = FieldTypeStorageSize(fieldType);
     if (column == 0)
         return WriteKeyPart(presenceByte, 1, nullptr, 0, maximum, out);
-    if (column > 0 && column <= m_columnCount && m_columns[column].valueType == TypeInteger2)
+    if (column > 0 && column <= m_columnState.count &&
+        m_columnState.columns[column].valueType == TypeInteger2)
         column = -1;
     if (column < 0) {
         // A header word: its stored bytes, or the word as an integer value.
@@ -1125,7 +1128,7 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
         // record (the record-number key is what finds it).
         int32_t n = -static_cast<int32_t>(column);
         uint8_t word[4] = {0, 0, 0, 0};
-        if (RowData() != nullptr && 4 * n <= HeaderLength() && 4 * n < m_dataLength)
+        if (RowData() != nullptr && 4 * n <= HeaderLength() && 4 * n < m_packed.length)
             std::memcpy(word, RowData() + 4 * n - 3, 4);
         if (fieldType == FieldTypeInteger || fieldType == FieldTypeInteger2)
             return WriteKeyPart(presenceByte, 1, word, 4, maximum, out);
@@ -1136,20 +1139,21 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
         return size;
     }
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_slot != nullptr && !m_current && files.ensureRecordLoaded.Installed())
-        files.ensureRecordLoaded(m_session, this);
+    if (m_record.slot != nullptr && !m_status.current && files.ensureRecordLoaded.Installed())
+        files.ensureRecordLoaded(m_record.session, this);
     // A column beyond the definition is read by its stored entry alone.
-    bool beyond = column > m_columnCount;
+    bool beyond = column > m_columnState.count;
     ColumnDefinition spare{};
-    ColumnDefinition& definition = beyond ? spare : m_columns[column];
-    if (!m_alternateMode && !(definition.state & ColumnNeedsPacking) && RowData() != nullptr) {
+    ColumnDefinition& definition = beyond ? spare : m_columnState.columns[column];
+    if (!m_legacy.active && !(definition.state & ColumnNeedsPacking) && RowData() != nullptr) {
         int32_t offset = 0;
         if (beyond) {
             // Walk the entries from the first column; runs cover several.
             offset = HeaderLength() + 1;
             PackedEntry walk;
             for (int16_t c = 1; c < column; ++c) {
-                if (!ReadPackedEntry(RowData(), m_dataLength - 1, offset, walk) || IsPackedEndLead(walk.lead))
+                if (!ReadPackedEntry(RowData(), m_packed.length - 1, offset, walk) ||
+                    IsPackedEndLead(walk.lead))
                     break;
                 if (IsPackedRunLead(walk.lead)) {
                     int32_t covered = RowData()[offset + 1];
@@ -1164,7 +1168,7 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
             offset = definition.offset;
         }
         PackedEntry entry;
-        if (ReadPackedEntry(RowData(), beyond ? m_dataLength - 1 : EntryLimit(column), offset, entry)) {
+        if (ReadPackedEntry(RowData(), beyond ? m_packed.length - 1 : EntryLimit(column), offset, entry)) {
             int kind = PackedEntryKind(entry.lead);
             int16_t type = PackedEntryFieldType(entry.lead);
             bool run = IsPackedRunLead(entry.lead);

@@ -63,24 +63,24 @@ void ListObject::InitRowWithDefinition(RecordDefinition* definition, bool owns, 
                                        const ListObject* settingsSource) {
     error = 0;
     m_magic = ListObjectMagic;
-    m_bufferKind = RowBufferKindPlain;
-    m_ownBlock = nullptr;
-    m_ownsDataBlock = 0;
-    m_dataLength = 0;
-    m_dataPosition = {};
-    m_legacyBlock = nullptr;
-    m_legacyLength = 0;
-    m_alternateMode = 0;
+    m_record.bufferKind = RowBufferKindPlain;
+    m_packed.ownBlock = nullptr;
+    m_packed.ownsBlock = 0;
+    m_packed.length = 0;
+    m_packed.position = {};
+    m_legacy.block = nullptr;
+    m_legacy.length = 0;
+    m_legacy.active = 0;
     if (settingsSource != nullptr) {
-        m_nationalSettings = settingsSource->m_nationalSettings;
-        m_orderingTable = settingsSource->m_orderingTable;
+        m_record.nationalSettings = settingsSource->m_record.nationalSettings;
+        m_record.orderingTable = settingsSource->m_record.orderingTable;
     }
-    m_definition = nullptr;
-    m_ownsDefinition = 0;
+    m_columnState.definition = nullptr;
+    m_columnState.ownsDefinition = 0;
     if (definition != nullptr) {
         if (owns) {
-            m_definition = definition;
-            m_ownsDefinition = 1;
+            m_columnState.definition = definition;
+            m_columnState.ownsDefinition = 1;
         } else if (copy) {
             int16_t copyError = 0;
             RecordDefinition* own =
@@ -89,10 +89,10 @@ void ListObject::InitRowWithDefinition(RecordDefinition* definition, bool owns, 
                 error = copyError != 0 ? copyError : ErrorOutOfMemory;
                 return;
             }
-            m_definition = own;
-            m_ownsDefinition = 1;
+            m_columnState.definition = own;
+            m_columnState.ownsDefinition = 1;
         } else {
-            m_definition = definition;
+            m_columnState.definition = definition;
         }
     }
     if (BuildColumns() == 0)
@@ -120,53 +120,53 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
     ReleaseRowParts();
     // Every field of the source's row half ...
     m_magic = ListObjectMagic;
-    m_session = source.m_session;
-    m_fileClass = source.m_fileClass;
-    m_openDataFile = source.m_openDataFile;
-    m_bufferKind = source.m_bufferKind;
-    m_nationalSettings = source.m_nationalSettings;
-    m_orderingTable = source.m_orderingTable;
-    m_recordAddress = source.m_recordAddress;
-    m_recordNumber = source.m_recordNumber;
-    m_fileStamp = source.m_fileStamp;
-    m_present = source.m_present;
-    m_hasAddress = source.m_hasAddress;
-    m_current = source.m_current;
-    m_changed = source.m_changed;
-    m_dataFileFlags[0] = source.m_dataFileFlags[0];
-    m_dataFileFlags[1] = source.m_dataFileFlags[1];
-    m_rebuildNeeded = source.m_rebuildNeeded;
-    m_hasRequiredColumns = source.m_hasRequiredColumns;
-    m_fixedLayout = source.m_fixedLayout;
-    m_fixedLength = source.m_fixedLength;
-    m_calculatedColumns = source.m_calculatedColumns;
+    m_record.session = source.m_record.session;
+    m_record.fileClass = source.m_record.fileClass;
+    m_record.openDataFile = source.m_record.openDataFile;
+    m_record.bufferKind = source.m_record.bufferKind;
+    m_record.nationalSettings = source.m_record.nationalSettings;
+    m_record.orderingTable = source.m_record.orderingTable;
+    m_record.address = source.m_record.address;
+    m_record.number = source.m_record.number;
+    m_record.fileStamp = source.m_record.fileStamp;
+    m_status.present = source.m_status.present;
+    m_record.hasAddress = source.m_record.hasAddress;
+    m_status.current = source.m_status.current;
+    m_status.changed = source.m_status.changed;
+    m_record.flags[0] = source.m_record.flags[0];
+    m_record.flags[1] = source.m_record.flags[1];
+    m_record.rebuildNeeded = source.m_record.rebuildNeeded;
+    m_columnState.hasRequired = source.m_columnState.hasRequired;
+    m_packed.fixedLayout = source.m_packed.fixedLayout;
+    m_packed.fixedLength = source.m_packed.fixedLength;
+    m_columnState.calculated = source.m_columnState.calculated;
     // ... less what cannot be shared.
-    m_slot = nullptr;
-    m_nextInSlot = m_previousInSlot = nullptr;
-    m_nextInClass = m_previousInClass = nullptr;
-    m_locked = 0;
-    m_lockedAddress = {};
-    m_indexNodes = nullptr;
-    m_dataPosition = {};
-    m_dataLength = 0;
-    m_definition = source.m_definition;
-    m_ownsDefinition = 0;
-    if (source.m_ownsDefinition && source.m_definition != nullptr) {
+    m_record.slot = nullptr;
+    m_record.nextInSlot = m_record.previousInSlot = nullptr;
+    m_record.nextInClass = m_record.previousInClass = nullptr;
+    m_record.locked = 0;
+    m_record.lockedAddress = {};
+    m_record.indexNodes = nullptr;
+    m_packed.position = {};
+    m_packed.length = 0;
+    m_columnState.definition = source.m_columnState.definition;
+    m_columnState.ownsDefinition = 0;
+    if (source.m_columnState.ownsDefinition && source.m_columnState.definition != nullptr) {
         int16_t error = 0;
-        m_definition =
-            Definitions().copy.Installed() ? Definitions().copy(source.m_definition, &error) : nullptr;
-        if (m_definition == nullptr)
+        m_columnState.definition =
+            Definitions().copy.Installed() ? Definitions().copy(source.m_columnState.definition, &error) : nullptr;
+        if (m_columnState.definition == nullptr)
             return error != 0 ? error : ErrorOutOfMemory;
-        m_ownsDefinition = 1;
+        m_columnState.ownsDefinition = 1;
     }
     BuildColumns();
-    if (m_fixedLayout)
+    if (m_packed.fixedLayout)
         SetFixedLayout(source.HeaderLength());
     if (withValues) {
-        if (source.DataInOwnBlock() && source.m_dataLength > 0) {
-            bool present = source.m_present != 0;
+        if (source.DataInOwnBlock() && source.m_packed.length > 0) {
+            bool present = source.m_status.present != 0;
             SetRowPresent(false);
-            for (int16_t c = 1; c <= m_columnCount && c <= source.m_columnCount; ++c) {
+            for (int16_t c = 1; c <= m_columnState.count && c <= source.m_columnState.count; ++c) {
                 ValueCell* from = source.ColumnCell(c, false);
                 ValueCell* to = ColumnCell(c, true);
                 if (from == nullptr || to == nullptr)
@@ -175,31 +175,31 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
                 if (to->Kind() > KindInlineText)
                     to->MakeIndependent();
             }
-            m_present = present ? 1 : 0;
+            m_status.present = present ? 1 : 0;
         } else {
             source.PackRow(false, false);
-            if (!SetRowData(source.m_dataPosition, source.m_dataLength, true)) {
+            if (!SetRowData(source.m_packed.position, source.m_packed.length, true)) {
                 FatalOutOfMemory();
                 return ErrorOutOfMemory;
             }
             SetRowPresent(true);
         }
-        m_changed = 1;
+        m_status.changed = 1;
     } else {
-        m_dataPosition = source.m_dataPosition;
-        m_dataLength = source.m_dataLength;
+        m_packed.position = source.m_packed.position;
+        m_packed.length = source.m_packed.length;
         MarkAllForReload();
-        m_offsetsKnown = 0;
+        m_columnState.offsetsKnown = 0;
     }
-    if (source.m_slot != nullptr) {
+    if (source.m_record.slot != nullptr) {
         const DataFileOperations& files = RowServices().dataFiles;
-        if (withValues && source.m_columnCount >= 0)
+        if (withValues && source.m_columnState.count >= 0)
             SetRowHeaderWord(-1, source.GetRowHeaderWord(-1));
-        m_slot = source.m_slot;
+        m_record.slot = source.m_record.slot;
         if (files.linkBuffer.Installed())
-            files.linkBuffer(m_slot, this);
+            files.linkBuffer(m_record.slot, this);
         if (files.syncBufferKeys.Installed())
-            files.syncBufferKeys(m_slot, this);
+            files.syncBufferKeys(m_record.slot, this);
     }
     return 0;
 }
@@ -211,23 +211,23 @@ void ListObject::DestroyRow() {
 
 void ListObject::ReleaseRowParts() {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_slot != nullptr && IsWritableMemory(m_slot, 1) && files.unlinkBuffer.Installed())
-        files.unlinkBuffer(m_slot, this);
-    m_slot = nullptr;
-    m_nextInSlot = m_previousInSlot = nullptr;
-    if (m_indexNodes != nullptr && files.freeIndexNodes.Installed())
+    if (m_record.slot != nullptr && IsWritableMemory(m_record.slot, 1) && files.unlinkBuffer.Installed())
+        files.unlinkBuffer(m_record.slot, this);
+    m_record.slot = nullptr;
+    m_record.nextInSlot = m_record.previousInSlot = nullptr;
+    if (m_record.indexNodes != nullptr && files.freeIndexNodes.Installed())
         files.freeIndexNodes(this);
-    m_indexNodes = nullptr;
-    if (m_ownBlock != nullptr && m_ownsDataBlock)
-        delete m_ownBlock;
-    m_ownBlock = nullptr;
-    m_ownsDataBlock = 0;
-    m_dataPosition = {};
-    m_dataLength = 0;
-    if (m_ownsDefinition)
-        DestroyDefinition(m_definition);
-    m_definition = nullptr;
-    m_ownsDefinition = 0;
+    m_record.indexNodes = nullptr;
+    if (m_packed.ownBlock != nullptr && m_packed.ownsBlock)
+        delete m_packed.ownBlock;
+    m_packed.ownBlock = nullptr;
+    m_packed.ownsBlock = 0;
+    m_packed.position = {};
+    m_packed.length = 0;
+    if (m_columnState.ownsDefinition)
+        DestroyDefinition(m_columnState.definition);
+    m_columnState.definition = nullptr;
+    m_columnState.ownsDefinition = 0;
     FreeColumnArrays();
     LeaveAlternateMode();
     m_longValueCursor.block.Resize(0);
@@ -238,80 +238,82 @@ void ListObject::ReleaseRowParts() {
 // Definition and columns
 
 void ListObject::FreeColumnArrays() {
-    if (m_cells != nullptr) {
-        for (int32_t c = 0; c <= m_columnCount; ++c)
-            m_cells[c].~ValueCell();
-        Release(m_cells);
+    if (m_columnState.cells != nullptr) {
+        for (int32_t c = 0; c <= m_columnState.count; ++c)
+            m_columnState.cells[c].~ValueCell();
+        Release(m_columnState.cells);
     }
-    Release(m_columns);
-    m_cells = nullptr;
-    m_columns = nullptr;
-    m_columnCount = 0;
-    m_offsetsKnown = 0;
+    Release(m_columnState.columns);
+    m_columnState.cells = nullptr;
+    m_columnState.columns = nullptr;
+    m_columnState.count = 0;
+    m_columnState.offsetsKnown = 0;
 }
 
 void ListObject::AllocateColumnArrays(int16_t count) {
     int32_t entries = count + 1;
-    m_columns =
+    m_columnState.columns =
         static_cast<ColumnDefinition*>(Allocate(entries * static_cast<int32_t>(sizeof(ColumnDefinition))));
-    m_cells = static_cast<ValueCell*>(Allocate(entries * static_cast<int32_t>(sizeof(ValueCell))));
-    if (m_columns == nullptr || m_cells == nullptr) {
-        Release(m_columns);
-        Release(m_cells);
-        m_columns = nullptr;
-        m_cells = nullptr;
-        m_columnCount = 0;
+    m_columnState.cells =
+        static_cast<ValueCell*>(Allocate(entries * static_cast<int32_t>(sizeof(ValueCell))));
+    if (m_columnState.columns == nullptr || m_columnState.cells == nullptr) {
+        Release(m_columnState.columns);
+        Release(m_columnState.cells);
+        m_columnState.columns = nullptr;
+        m_columnState.cells = nullptr;
+        m_columnState.count = 0;
         FatalOutOfMemory();
         return;
     }
     for (int32_t c = 0; c < entries; ++c)
-        new (&m_cells[c]) ValueCell();
-    m_columnCount = count;
+        new (&m_columnState.cells[c]) ValueCell();
+    m_columnState.count = count;
 }
 
 int16_t ListObject::BuildColumns() {
-    int16_t count = DefinitionFieldCount(m_definition);
+    int16_t count = DefinitionFieldCount(m_columnState.definition);
     AllocateColumnArrays(count);
-    m_hasRequiredColumns = 0;
+    m_columnState.hasRequired = 0;
     const DefinitionOperations& definitions = Definitions();
-    for (int16_t c = 1; c <= m_columnCount; ++c) {
-        ColumnDefinition& column = m_columns[c];
+    for (int16_t c = 1; c <= m_columnState.count; ++c) {
+        ColumnDefinition& column = m_columnState.columns[c];
         FieldType type;
-        definitions.fieldType(m_definition, c, type);
+        definitions.fieldType(m_columnState.definition, c, type);
         column.valueType = type.valueType;
         column.subtype = type.subtype;
-        column.options = definitions.fieldOptions(m_definition, c) & 0xF;
+        column.options = definitions.fieldOptions(m_columnState.definition, c) & 0xF;
         if (column.options & ColumnOptionRequired)
-            m_hasRequiredColumns = 1;
+            m_columnState.hasRequired = 1;
     }
-    m_offsetsKnown = 0;
+    m_columnState.offsetsKnown = 0;
     return 0;
 }
 
 void ListObject::GrowColumns(int16_t column) {
-    if (column <= m_columnCount)
+    if (column <= m_columnState.count)
         return;
     int32_t wanted = column + SpareColumns;
     if (wanted > INT16_MAX)
         wanted = INT16_MAX;
-    int16_t oldCount = m_columnCount;
-    ColumnDefinition* oldColumns = m_columns;
-    ValueCell* oldCells = m_cells;
-    m_columns = nullptr;
-    m_cells = nullptr;
+    int16_t oldCount = m_columnState.count;
+    ColumnDefinition* oldColumns = m_columnState.columns;
+    ValueCell* oldCells = m_columnState.cells;
+    m_columnState.columns = nullptr;
+    m_columnState.cells = nullptr;
     AllocateColumnArrays(static_cast<int16_t>(wanted));
-    if (m_columns == nullptr)
+    if (m_columnState.columns == nullptr)
         return;
     if (oldColumns != nullptr) {
-        std::memcpy(static_cast<void*>(m_columns), oldColumns, (oldCount + 1) * sizeof(ColumnDefinition));
+        std::memcpy(static_cast<void*>(m_columnState.columns), oldColumns,
+                    (oldCount + 1) * sizeof(ColumnDefinition));
         // Cells hold no pointer to themselves, so their bytes move as they are.
-        std::memcpy(static_cast<void*>(m_cells), static_cast<void*>(oldCells),
+        std::memcpy(static_cast<void*>(m_columnState.cells), static_cast<void*>(oldCells),
                     (oldCount + 1) * sizeof(ValueCell));
         Release(oldColumns);
         Release(oldCells);
     }
     for (int32_t c = oldCount + 1; c <= wanted; ++c) {
-        ColumnDefinition& definition = m_columns[c];
+        ColumnDefinition& definition = m_columnState.columns[c];
         definition.valueType = TypeBinary;
         definition.subtype = 0;
         definition.reload = 1;
@@ -320,8 +322,8 @@ void ListObject::GrowColumns(int16_t column) {
 }
 
 int16_t ListObject::SetDefinition(RecordDefinition* definition, bool owns, bool copy) {
-    if (definition == m_definition) {
-        m_ownsDefinition = owns ? 1 : 0;
+    if (definition == m_columnState.definition) {
+        m_columnState.ownsDefinition = owns ? 1 : 0;
         return 0;
     }
     RecordDefinition* taken = definition;
@@ -333,26 +335,26 @@ int16_t ListObject::SetDefinition(RecordDefinition* definition, bool owns, bool 
             return error != 0 ? error : ErrorOutOfMemory;
         takenOwned = true;
     }
-    if (m_ownsDefinition)
-        DestroyDefinition(m_definition);
-    m_definition = taken;
-    m_ownsDefinition = takenOwned ? 1 : 0;
+    if (m_columnState.ownsDefinition)
+        DestroyDefinition(m_columnState.definition);
+    m_columnState.definition = taken;
+    m_columnState.ownsDefinition = takenOwned ? 1 : 0;
     return RebuildColumns();
 }
 
 int16_t ListObject::RebuildColumns() {
-    bool hadData = DataInOwnBlock() && m_dataLength > 0;
+    bool hadData = DataInOwnBlock() && m_packed.length > 0;
     if (hadData) {
         PackRow(true, true);
     } else {
-        if (m_ownBlock != nullptr && m_ownsDataBlock)
-            delete m_ownBlock;
-        if (m_ownsDataBlock || m_ownBlock == nullptr) {
-            m_ownBlock = nullptr;
-            m_ownsDataBlock = 0;
+        if (m_packed.ownBlock != nullptr && m_packed.ownsBlock)
+            delete m_packed.ownBlock;
+        if (m_packed.ownsBlock || m_packed.ownBlock == nullptr) {
+            m_packed.ownBlock = nullptr;
+            m_packed.ownsBlock = 0;
         }
-        m_dataPosition = {};
-        m_dataLength = 0;
+        m_packed.position = {};
+        m_packed.length = 0;
     }
     FreeColumnArrays();
     int16_t error = BuildColumns();
@@ -364,29 +366,29 @@ int16_t ListObject::RebuildColumns() {
 // Packed data
 
 bool ListObject::DataInOwnBlock() const {
-    return m_ownBlock != nullptr && m_ownBlock->Header() != nullptr &&
-           m_dataPosition.block == m_ownBlock->Header() && m_dataPosition.offset == 0;
+    return m_packed.ownBlock != nullptr && m_packed.ownBlock->Header() != nullptr &&
+           m_packed.position.block == m_packed.ownBlock->Header() && m_packed.position.offset == 0;
 }
 
 uint8_t* ListObject::EnsureOwnBlock(int32_t capacity) {
-    if (m_ownBlock == nullptr) {
-        m_ownBlock = new (std::nothrow) MemoryBlock();
-        if (m_ownBlock == nullptr)
+    if (m_packed.ownBlock == nullptr) {
+        m_packed.ownBlock = new (std::nothrow) MemoryBlock();
+        if (m_packed.ownBlock == nullptr)
             return nullptr;
-        m_ownsDataBlock = 1;
+        m_packed.ownsBlock = 1;
     }
-    if (m_ownBlock->Capacity() < capacity || !m_ownBlock->HasMemory()) {
-        if (!m_ownBlock->ResizeZeroed(capacity))
+    if (m_packed.ownBlock->Capacity() < capacity || !m_packed.ownBlock->HasMemory()) {
+        if (!m_packed.ownBlock->ResizeZeroed(capacity))
             return nullptr;
     }
-    return m_ownBlock->Data();
+    return m_packed.ownBlock->Data();
 }
 
 void ListObject::EnsureOwnData() {
-    if (DataInOwnBlock() && m_dataLength >= 2)
+    if (DataInOwnBlock() && m_packed.length >= 2)
         return;
     const uint8_t* bytes = RowData();
-    int32_t length = m_dataLength;
+    int32_t length = m_packed.length;
     if (bytes == nullptr || length < 2) {
         MakeMinimalRow();
         return;
@@ -400,31 +402,31 @@ void ListObject::EnsureOwnData() {
     std::memcpy(at, copy.data(), static_cast<size_t>(length));
     // A row cut while it only looked at the bytes ends where it was cut.
     at[length - 1] = PackedEndByte;
-    m_dataPosition = {m_ownBlock->Header(), 0};
-    m_ownBlock->SetLength(length);
+    m_packed.position = {m_packed.ownBlock->Header(), 0};
+    m_packed.ownBlock->SetLength(length);
 }
 
 void ListObject::GetRowData(BlockPosition& position, int32_t& length) const {
-    position = m_dataPosition;
-    length = m_dataLength;
+    position = m_packed.position;
+    length = m_packed.length;
 }
 
 bool ListObject::CopyRowData(MemoryBlock*& out, bool copy) {
     if (!copy) {
-        out = m_ownBlock;
+        out = m_packed.ownBlock;
         if (out != nullptr)
-            out->SetLength(m_dataLength);
+            out->SetLength(m_packed.length);
         return true;
     }
     auto* block = new (std::nothrow) MemoryBlock();
-    if (block == nullptr || !block->Resize(m_dataLength + 4)) {
+    if (block == nullptr || !block->Resize(m_packed.length + 4)) {
         delete block;
         out = nullptr;
         return false;
     }
-    if (RowData() != nullptr && m_dataLength > 0)
-        std::memcpy(block->Data(), RowData(), static_cast<size_t>(m_dataLength));
-    block->SetLength(m_dataLength);
+    if (RowData() != nullptr && m_packed.length > 0)
+        std::memcpy(block->Data(), RowData(), static_cast<size_t>(m_packed.length));
+    block->SetLength(m_packed.length);
     out = block;
     return true;
 }
@@ -432,14 +434,14 @@ bool ListObject::CopyRowData(MemoryBlock*& out, bool copy) {
 bool ListObject::ReserveRowData(int32_t length) {
     if (length < 0)
         return false;
-    if (m_ownBlock == nullptr || m_ownBlock->Capacity() < length) {
+    if (m_packed.ownBlock == nullptr || m_packed.ownBlock->Capacity() < length) {
         if (EnsureOwnBlock(length + 100) == nullptr)
             return false;
     }
-    m_dataPosition = {m_ownBlock->Header(), 0};
-    m_dataLength = length;
-    m_ownBlock->SetLength(length);
-    m_offsetsKnown = m_fixedLayout ? m_columnCount : 0;
+    m_packed.position = {m_packed.ownBlock->Header(), 0};
+    m_packed.length = length;
+    m_packed.ownBlock->SetLength(length);
+    m_columnState.offsetsKnown = m_packed.fixedLayout ? m_columnState.count : 0;
     return true;
 }
 
@@ -453,15 +455,15 @@ bool ListObject::SetRowData(BlockPosition position, int32_t length, bool copy) {
         if (EnsureOwnBlock(length > 0 ? length : 1) == nullptr)
             return false;
         if (!saved.empty())
-            std::memcpy(m_ownBlock->Data(), saved.data(), saved.size());
-        m_ownsDataBlock = 1;
-        m_dataPosition = {m_ownBlock->Header(), 0};
-        m_ownBlock->SetLength(length);
+            std::memcpy(m_packed.ownBlock->Data(), saved.data(), saved.size());
+        m_packed.ownsBlock = 1;
+        m_packed.position = {m_packed.ownBlock->Header(), 0};
+        m_packed.ownBlock->SetLength(length);
     } else {
-        m_dataPosition = position;
+        m_packed.position = position;
     }
-    m_dataLength = length;
-    m_offsetsKnown = m_fixedLayout ? m_columnCount : 0;
+    m_packed.length = length;
+    m_columnState.offsetsKnown = m_packed.fixedLayout ? m_columnState.count : 0;
     return true;
 }
 
@@ -470,58 +472,58 @@ bool ListObject::AppendRowData(const uint8_t* bytes, int32_t length, bool append
     if (length < 0)
         return false;
     if (append) {
-        if (!DataInOwnBlock() && RowData() != nullptr && m_dataLength > 0)
+        if (!DataInOwnBlock() && RowData() != nullptr && m_packed.length > 0)
             EnsureOwnData();
-        int32_t start = DataInOwnBlock() ? m_dataLength : 0;
+        int32_t start = DataInOwnBlock() ? m_packed.length : 0;
         std::vector<uint8_t> saved(bytes, bytes + (bytes != nullptr ? length : 0));
         if (EnsureOwnBlock(start + length) == nullptr)
             return false;
         if (!saved.empty())
-            std::memcpy(m_ownBlock->Data() + start, saved.data(), saved.size());
-        m_dataPosition = {m_ownBlock->Header(), 0};
-        m_dataLength = start + length;
+            std::memcpy(m_packed.ownBlock->Data() + start, saved.data(), saved.size());
+        m_packed.position = {m_packed.ownBlock->Header(), 0};
+        m_packed.length = start + length;
     } else {
         std::vector<uint8_t> saved(bytes, bytes + (bytes != nullptr ? length : 0));
         if (EnsureOwnBlock(length > 0 ? length : 1) == nullptr)
             return false;
         if (!saved.empty())
-            std::memcpy(m_ownBlock->Data(), saved.data(), saved.size());
-        m_dataPosition = {m_ownBlock->Header(), 0};
-        m_dataLength = length;
-        m_offsetsKnown = m_fixedLayout ? m_columnCount : 0;
+            std::memcpy(m_packed.ownBlock->Data(), saved.data(), saved.size());
+        m_packed.position = {m_packed.ownBlock->Header(), 0};
+        m_packed.length = length;
+        m_columnState.offsetsKnown = m_packed.fixedLayout ? m_columnState.count : 0;
     }
-    m_ownBlock->SetLength(m_dataLength);
+    m_packed.ownBlock->SetLength(m_packed.length);
     return true;
 }
 
 bool ListObject::AttachRowData(MemoryBlock*& block, bool owns, bool reuseOwn) {
     if (reuseOwn) {
-        if (m_ownBlock == nullptr)
+        if (m_packed.ownBlock == nullptr)
             return false;
-        return SetRowData({m_ownBlock->Header(), 0}, m_ownBlock->Length(), true);
+        return SetRowData({m_packed.ownBlock->Header(), 0}, m_packed.ownBlock->Length(), true);
     }
     LeaveAlternateMode();
-    if (m_ownBlock != nullptr && m_ownsDataBlock && m_ownBlock != block)
-        delete m_ownBlock;
-    m_ownBlock = nullptr;
-    m_ownsDataBlock = 0;
-    m_dataPosition = {};
-    m_dataLength = 0;
+    if (m_packed.ownBlock != nullptr && m_packed.ownsBlock && m_packed.ownBlock != block)
+        delete m_packed.ownBlock;
+    m_packed.ownBlock = nullptr;
+    m_packed.ownsBlock = 0;
+    m_packed.position = {};
+    m_packed.length = 0;
     if (block == nullptr) {
         InitEmptyRowData(0);
-        m_ownsDataBlock = owns ? 1 : 0;
-        block = m_ownBlock;
-        return m_ownBlock != nullptr;
+        m_packed.ownsBlock = owns ? 1 : 0;
+        block = m_packed.ownBlock;
+        return m_packed.ownBlock != nullptr;
     }
-    m_ownBlock = block;
-    m_ownsDataBlock = owns ? 1 : 0;
-    if (!m_ownBlock->HasMemory()) {
+    m_packed.ownBlock = block;
+    m_packed.ownsBlock = owns ? 1 : 0;
+    if (!m_packed.ownBlock->HasMemory()) {
         InitEmptyRowData(0);
         return true;
     }
-    m_dataPosition = {m_ownBlock->Header(), 0};
-    m_dataLength = m_ownBlock->Length();
-    m_offsetsKnown = m_fixedLayout ? m_columnCount : 0;
+    m_packed.position = {m_packed.ownBlock->Header(), 0};
+    m_packed.length = m_packed.ownBlock->Length();
+    m_columnState.offsetsKnown = m_packed.fixedLayout ? m_columnState.count : 0;
     return true;
 }
 
@@ -529,22 +531,22 @@ bool ListObject::CopyPackedRowFrom(ListObject& source) {
     if (&source == this)
         return true;
     source.PackRow(false, false);
-    if (!SetRowData(source.m_dataPosition, source.m_dataLength, true))
+    if (!SetRowData(source.m_packed.position, source.m_packed.length, true))
         return false;
     SetRowPresent(true);
-    m_changed = 1;
+    m_status.changed = 1;
     return true;
 }
 
 void ListObject::SwapRowData(MemoryBlock*& block) {
-    if (block != nullptr && block == m_ownBlock)
+    if (block != nullptr && block == m_packed.ownBlock)
         return;
     PackRow(true, false);
-    MemoryBlock* old = m_ownBlock;
+    MemoryBlock* old = m_packed.ownBlock;
     if (old != nullptr)
-        old->SetLength(m_dataLength);
-    m_ownBlock = nullptr;
-    m_ownsDataBlock = 0;
+        old->SetLength(m_packed.length);
+    m_packed.ownBlock = nullptr;
+    m_packed.ownsBlock = 0;
     MemoryBlock* given = block;
     AttachRowData(given, true, false);
     block = old;
@@ -558,43 +560,43 @@ void ListObject::EnterAlternateMode(const void* olderLayout) {
     LeaveAlternateMode();
     const DataFileOperations& files = RowServices().dataFiles;
     // The present data become the legacy data.
-    if (DataInOwnBlock() && m_ownsDataBlock) {
-        m_legacyBlock = m_ownBlock;
-        m_ownBlock = nullptr;
-        m_ownsDataBlock = 0;
+    if (DataInOwnBlock() && m_packed.ownsBlock) {
+        m_legacy.block = m_packed.ownBlock;
+        m_packed.ownBlock = nullptr;
+        m_packed.ownsBlock = 0;
     } else {
-        m_legacyBlock = new (std::nothrow) MemoryBlock();
-        if (m_legacyBlock == nullptr || !m_legacyBlock->Resize(m_dataLength > 0 ? m_dataLength : 1)) {
+        m_legacy.block = new (std::nothrow) MemoryBlock();
+        if (m_legacy.block == nullptr || !m_legacy.block->Resize(m_packed.length > 0 ? m_packed.length : 1)) {
             FatalOutOfMemory();
             return;
         }
-        if (RowData() != nullptr && m_dataLength > 0)
-            std::memcpy(m_legacyBlock->Data(), RowData(), static_cast<size_t>(m_dataLength));
+        if (RowData() != nullptr && m_packed.length > 0)
+            std::memcpy(m_legacy.block->Data(), RowData(), static_cast<size_t>(m_packed.length));
     }
-    m_legacyLength = m_dataLength;
-    m_legacyBlock->SetLength(m_legacyLength);
-    m_legacyPosition = {m_legacyBlock->Header(), 0};
+    m_legacy.length = m_packed.length;
+    m_legacy.block->SetLength(m_legacy.length);
+    m_legacy.position = {m_legacy.block->Header(), 0};
     int32_t headerLength = files.legacyHeaderLength.Installed() ? files.legacyHeaderLength(olderLayout) : 0;
     if (headerLength < 0 || headerLength > 255)
         headerLength = 0;
-    m_dataPosition = {};
-    m_dataLength = 0;
+    m_packed.position = {};
+    m_packed.length = 0;
     InitEmptyRowData(headerLength);
-    int32_t available = m_legacyLength - 1 < headerLength ? m_legacyLength - 1 : headerLength;
+    int32_t available = m_legacy.length - 1 < headerLength ? m_legacy.length - 1 : headerLength;
     if (available > 0)
-        std::memcpy(RowData() + 1, m_legacyBlock->Data() + 1, static_cast<size_t>(available));
+        std::memcpy(RowData() + 1, m_legacy.block->Data() + 1, static_cast<size_t>(available));
     AllocateLegacyLayout(olderLayout);
 }
 
 void ListObject::EnterAlternateModeAt(const void* olderLayout, BlockPosition position, int32_t length,
                                       int32_t headerLength) {
     LeaveAlternateMode();
-    m_legacyPosition = position;
-    m_legacyLength = length;
+    m_legacy.position = position;
+    m_legacy.length = length;
     if (headerLength < 0 || headerLength > 255)
         headerLength = 0;
-    m_dataPosition = {};
-    m_dataLength = 0;
+    m_packed.position = {};
+    m_packed.length = 0;
     InitEmptyRowData(headerLength);
     AllocateLegacyLayout(olderLayout);
 }
@@ -602,82 +604,83 @@ void ListObject::EnterAlternateModeAt(const void* olderLayout, BlockPosition pos
 void ListObject::AllocateLegacyLayout(const void* olderLayout) {
     const DataFileOperations& files = RowServices().dataFiles;
     int32_t fields = files.legacyFieldCount.Installed() ? files.legacyFieldCount(olderLayout) : 0;
-    m_legacyLayout = static_cast<int32_t*>(Allocate((fields + 1) * static_cast<int32_t>(sizeof(int32_t))));
-    if (m_legacyLayout == nullptr) {
+    m_legacy.layout = static_cast<int32_t*>(Allocate((fields + 1) * static_cast<int32_t>(sizeof(int32_t))));
+    if (m_legacy.layout == nullptr) {
         FatalOutOfMemory();
         return;
     }
-    m_legacyLayoutDescription = olderLayout;
-    m_alternateMode = 1;
+    m_legacy.layoutDescription = olderLayout;
+    m_legacy.active = 1;
 }
 
 void ListObject::LeaveAlternateMode() {
-    delete m_legacyBlock;
-    m_legacyBlock = nullptr;
-    m_legacyLength = 0;
-    m_legacyPosition = {};
-    Release(m_legacyLayout);
-    m_legacyLayout = nullptr;
-    m_legacyLayoutDescription = nullptr;
-    m_alternateMode = 0;
+    delete m_legacy.block;
+    m_legacy.block = nullptr;
+    m_legacy.length = 0;
+    m_legacy.position = {};
+    Release(m_legacy.layout);
+    m_legacy.layout = nullptr;
+    m_legacy.layoutDescription = nullptr;
+    m_legacy.active = 0;
 }
 
 // ---------------------------------------------------------------------------
 // Presence and packing
 
 void ListObject::MarkAllForReload() {
-    for (int16_t c = 1; c <= m_columnCount; ++c)
-        m_columns[c].reload = 1;
+    for (int16_t c = 1; c <= m_columnState.count; ++c)
+        m_columnState.columns[c].reload = 1;
 }
 
 void ListObject::RebuildCell(int16_t column) {
-    ColumnDefinition& definition = m_columns[column];
+    ColumnDefinition& definition = m_columnState.columns[column];
     definition.reload = 0;
     definition.state &= static_cast<uint8_t>(~(ColumnNeedsPacking | ColumnChanged | ColumnHeldOutside));
-    m_cells[column].SetColumnReference(definition.valueType, definition.subtype, this, column,
-                                       m_alternateMode != 0);
+    m_columnState.cells[column].SetColumnReference(definition.valueType, definition.subtype, this, column,
+                                                   m_legacy.active != 0);
 }
 
 void ListObject::SetRowPresent(bool present) {
     const DataFileOperations& files = RowServices().dataFiles;
-    m_present = present ? 1 : 0;
-    m_current = 1;
-    m_changed = 0;
+    m_status.present = present ? 1 : 0;
+    m_status.current = 1;
+    m_status.changed = 0;
     if (present) {
         MarkAllForReload();
-        if (m_slot != nullptr) {
-            m_hasAddress = m_recordAddress.segment != 0 ? 1 : 0;
-            m_recordNumber = GetRowHeaderWord(-1);
-            m_fileStamp = files.fileStamp.Installed() ? files.fileStamp(m_slot) : 0;
-            bool shortBlock = DataInOwnBlock() && m_ownBlock->Capacity() < m_dataLength;
-            if (shortBlock || HeaderLength() + 1 >= m_dataLength) {
-                m_dataPosition = {};
-                m_dataLength = 0;
+        if (m_record.slot != nullptr) {
+            m_record.hasAddress = m_record.address.segment != 0 ? 1 : 0;
+            m_record.number = GetRowHeaderWord(-1);
+            m_record.fileStamp = files.fileStamp.Installed() ? files.fileStamp(m_record.slot) : 0;
+            bool shortBlock = DataInOwnBlock() && m_packed.ownBlock->Capacity() < m_packed.length;
+            if (shortBlock || HeaderLength() + 1 >= m_packed.length) {
+                m_packed.position = {};
+                m_packed.length = 0;
                 InitEmptyRowData(0);
             }
         }
-        if (m_alternateMode && files.computeLegacyOffsets.Installed())
+        if (m_legacy.active && files.computeLegacyOffsets.Installed())
             files.computeLegacyOffsets(this);
     } else {
         LeaveAlternateMode();
-        if (m_locked && files.releaseRecordLock.Installed())
+        if (m_record.locked && files.releaseRecordLock.Installed())
             files.releaseRecordLock(this, CurrentRowSession());
-        m_recordAddress.segment = 0;
-        m_hasAddress = 0;
-        m_recordNumber = 0;
-        m_dataPosition = {};
-        m_dataLength = 0;
+        m_record.address.segment = 0;
+        m_record.hasAddress = 0;
+        m_record.number = 0;
+        m_packed.position = {};
+        m_packed.length = 0;
         InitEmptyRowData(0);
-        for (int16_t c = 1; c <= m_columnCount; ++c) {
-            ColumnDefinition& definition = m_columns[c];
-            m_cells[c].SetEmptyOrNull(definition.valueType, definition.subtype, definition.options);
+        for (int16_t c = 1; c <= m_columnState.count; ++c) {
+            ColumnDefinition& definition = m_columnState.columns[c];
+            m_columnState.cells[c].SetEmptyOrNull(definition.valueType, definition.subtype,
+                                                  definition.options);
             definition.reload = 0;
             definition.state &=
                 static_cast<uint8_t>(~(ColumnNeedsPacking | ColumnChanged | ColumnHeldOutside));
         }
     }
-    m_offsetsKnown = m_fixedLayout ? m_columnCount : 0;
-    if (m_indexNodes != nullptr && files.rebuildIndexKeys.Installed())
+    m_columnState.offsetsKnown = m_packed.fixedLayout ? m_columnState.count : 0;
+    if (m_record.indexNodes != nullptr && files.rebuildIndexKeys.Installed())
         files.rebuildIndexKeys(this);
 }
 
@@ -685,12 +688,12 @@ void ListObject::SetRowPresent(bool present) {
 // new packed row holds none of them yet: a column already loaded from the
 // legacy data is written as it stands, the others are read first.
 void ListObject::ConvertAlternateColumns() {
-    for (int16_t c = 1; c <= m_columnCount; ++c) {
-        if (m_columns[c].reload)
+    for (int16_t c = 1; c <= m_columnState.count; ++c) {
+        if (m_columnState.columns[c].reload)
             RebuildCell(c);
-        int32_t kind = m_cells[c].Kind();
+        int32_t kind = m_columnState.cells[c].Kind();
         if (kind != KindRowColumnAlternate && kind != KindEmpty) {
-            m_columns[c].state |= ColumnNeedsPacking;
+            m_columnState.columns[c].state |= ColumnNeedsPacking;
             continue;
         }
         FullValueCell value;
@@ -705,8 +708,8 @@ void ListObject::ConvertAlternateColumns() {
 // Whether a column's cell is written back, with the nested values whose own
 // changed marks decide it.
 bool ListObject::ShouldPackCell(int16_t column) {
-    ColumnDefinition& definition = m_columns[column];
-    ValueCell& cell = m_cells[column];
+    ColumnDefinition& definition = m_columnState.columns[column];
+    ValueCell& cell = m_columnState.cells[column];
     bool write = (definition.state & ColumnNeedsPacking) != 0;
     RowServiceTable& services = RowServices();
     if (cell.Kind() == KindRowColumn)
@@ -717,72 +720,72 @@ bool ListObject::ShouldPackCell(int16_t column) {
     if (cell.Kind() == KindRow) {
         auto* nested = static_cast<ListObject*>(held);
         nested->PackRow(false, false);
-        if (nested->m_changed) {
+        if (nested->m_status.changed) {
             write = true;
-            m_changed = 1;
+            m_status.changed = 1;
         }
-        nested->m_changed = 0;
+        nested->m_status.changed = 0;
         return write;
     }
     if (cell.Kind() == KindList && services.lists.unloadLine.Installed())
         services.lists.unloadLine(static_cast<ListObject*>(held));
     if (HeldChanged(cell.Kind(), held)) {
         write = true;
-        m_changed = 1;
+        m_status.changed = 1;
         ClearHeldChanged(cell.Kind(), held);
     }
     return write;
 }
 
 int32_t ListObject::PackRow(bool allowLongValues, bool failHard) {
-    if (!DataInOwnBlock() || m_dataLength <= 0) {
+    if (!DataInOwnBlock() || m_packed.length <= 0) {
         if (failHard)
             FatalError(ErrorRowNotInOwnBlock, nullptr);
         return 0;
     }
-    if (m_alternateMode)
+    if (m_legacy.active)
         ConvertAlternateColumns();
     int32_t longValues = 0;
-    for (int16_t c = 1; c <= m_columnCount; ++c) {
-        ColumnDefinition& definition = m_columns[c];
+    for (int16_t c = 1; c <= m_columnState.count; ++c) {
+        ColumnDefinition& definition = m_columnState.columns[c];
         if (definition.reload || (definition.state & ColumnHeldOutside))
             continue;
         if (!ShouldPackCell(c))
             continue;
         if (definition.valueType == TypeInteger2) {
             // The record number column lives in header word 1.
-            SetRowHeaderWord(-1, m_cells[c].GetInteger());
+            SetRowHeaderWord(-1, m_columnState.cells[c].GetInteger());
         } else {
             int32_t length = 0;
-            PackColumn(c, definition, m_cells[c], allowLongValues, true, length);
+            PackColumn(c, definition, m_columnState.cells[c], allowLongValues, true, length);
             longValues += length;
         }
         definition.state &= static_cast<uint8_t>(~ColumnNeedsPacking);
     }
-    if (m_ownBlock != nullptr)
-        m_ownBlock->SetLength(m_dataLength);
-    return m_dataLength + longValues;
+    if (m_packed.ownBlock != nullptr)
+        m_packed.ownBlock->SetLength(m_packed.length);
+    return m_packed.length + longValues;
 }
 
 bool ListObject::HasNoForbiddenNulls() {
-    if (!m_hasRequiredColumns)
+    if (!m_columnState.hasRequired)
         return true;
-    for (int16_t c = 1; c <= m_columnCount; ++c) {
-        const ColumnDefinition& definition = m_columns[c];
+    for (int16_t c = 1; c <= m_columnState.count; ++c) {
+        const ColumnDefinition& definition = m_columnState.columns[c];
         if (!(definition.options & ColumnOptionRequired))
             continue;
-        const ValueCell& cell = m_cells[c];
+        const ValueCell& cell = m_columnState.cells[c];
         if (!definition.reload && cell.Kind() != KindRowColumn) {
             if (cell.Kind() == KindNull)
                 return false;
             continue;
         }
-        if (m_alternateMode)
+        if (m_legacy.active)
             continue;
         ComputeColumnOffsets(c);
         const uint8_t* row = RowData();
-        int32_t offset = m_columns[c].offset;
-        uint8_t lead = row == nullptr || offset >= m_dataLength - 1 ? PackedEndByte : row[offset];
+        int32_t offset = m_columnState.columns[c].offset;
+        uint8_t lead = row == nullptr || offset >= m_packed.length - 1 ? PackedEndByte : row[offset];
         int kind = PackedEntryKind(lead);
         bool defaultIsNull = (definition.options & ColumnOptionDefaultNull) != 0;
         if (kind == PackedKindNull || (defaultIsNull && (kind == PackedKindDefault || IsPackedEndLead(lead))))
@@ -792,5 +795,5 @@ bool ListObject::HasNoForbiddenNulls() {
 }
 
 ValueCell& ListObject::RawCell(int16_t column) {
-    return m_cells[column];
+    return m_columnState.cells[column];
 }

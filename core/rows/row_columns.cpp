@@ -87,11 +87,11 @@ bool HoldsData(const ValueCell& value) {
 
 void ListObject::MakeCellUsable(int16_t column) {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_slot != nullptr && !m_current && files.ensureRecordLoaded.Installed())
-        files.ensureRecordLoaded(m_session, this);
-    if (column > m_columnCount)
+    if (m_record.slot != nullptr && !m_status.current && files.ensureRecordLoaded.Installed())
+        files.ensureRecordLoaded(m_record.session, this);
+    if (column > m_columnState.count)
         GrowColumns(column);
-    if (column <= m_columnCount && m_columns[column].reload)
+    if (column <= m_columnState.count && m_columnState.columns[column].reload)
         RebuildCell(column);
 }
 
@@ -99,25 +99,25 @@ ValueCell* ListObject::ColumnCell(int16_t column, bool forChange) {
     if (column < 1)
         return nullptr;
     MakeCellUsable(column);
-    if (column > m_columnCount)
+    if (column > m_columnState.count)
         return nullptr;
-    ColumnDefinition& definition = m_columns[column];
-    ValueCell& cell = m_cells[column];
+    ColumnDefinition& definition = m_columnState.columns[column];
+    ValueCell& cell = m_columnState.cells[column];
     if (definition.valueType == TypeInteger2) {
         cell.SetInteger(GetRowHeaderWord(-1));
     } else {
-        if (m_calculatedColumns && !(definition.state & (ColumnNeedsPacking | ColumnChanged))) {
+        if (m_columnState.calculated && !(definition.state & (ColumnNeedsPacking | ColumnChanged))) {
             definition.state |= ColumnNeedsPacking | ColumnChanged;
             ComputeColumnValue(column);
         }
         if (cell.Kind() == KindRowColumn && cell.Pointer() == this && cell.Column() == column)
             UnpackColumn(column, definition, cell);
-        else if (m_alternateMode && (cell.Kind() == KindRowColumnAlternate || cell.Kind() == KindEmpty) &&
+        else if (m_legacy.active && (cell.Kind() == KindRowColumnAlternate || cell.Kind() == KindEmpty) &&
                  RowServices().dataFiles.loadLegacyColumn.Installed())
             RowServices().dataFiles.loadLegacyColumn(this, column);
     }
     if (forChange) {
-        m_changed = 1;
+        m_status.changed = 1;
         definition.state |= ColumnChanged | ColumnNeedsPacking;
     }
     return &cell;
@@ -130,11 +130,11 @@ void ListObject::GetColumnValue(int16_t column, int32_t type, uint8_t subtype, V
         out.SetInteger(GetRowHeaderWord(column));
     } else {
         MakeCellUsable(column);
-        if (column > m_columnCount) {
+        if (column > m_columnState.count) {
             out.SetEmpty();
             return;
         }
-        int32_t declared = m_columns[column].valueType;
+        int32_t declared = m_columnState.columns[column].valueType;
         if (declared == TypeInteger2) {
             out.SetInteger(GetRowHeaderWord(-1));
         } else if ((declared == ColumnTypeReference || declared == TypeObject) && !raw) {
@@ -159,7 +159,7 @@ void ListObject::DereferenceColumn(int16_t column, int32_t type, uint8_t subtype
         out.SetEmpty();
         return;
     }
-    if (m_columns[column].valueType == ColumnTypeReference && references.boundColumnValue.Installed() &&
+    if (m_columnState.columns[column].valueType == ColumnTypeReference && references.boundColumnValue.Installed() &&
         references.boundColumnValue(reference.Get(), out)) {
         StoredToWindowsTable().TranslateValue(out);
         return;
@@ -188,7 +188,7 @@ void ListObject::StoreThroughReference(int16_t column, int32_t columnType, Value
 // Brings the caller's value to the column's declared type and subtype; false
 // when it has been stored already (a character value packed at once).
 bool ListObject::PrepareStoredValue(int16_t column, ValueCell& value, bool keepSubtype) {
-    ColumnDefinition& definition = m_columns[column];
+    ColumnDefinition& definition = m_columnState.columns[column];
     int32_t type = definition.valueType;
     uint8_t subtype = definition.subtype;
     if (type == TypeBinary)
@@ -199,9 +199,9 @@ bool ListObject::PrepareStoredValue(int16_t column, ValueCell& value, bool keepS
     case TypeCharacter: {
         int32_t maximum = 0;
         const DefinitionOperations& definitions = RowServices().definitions;
-        if (m_definition != nullptr) {
+        if (m_columnState.definition != nullptr) {
             FieldType field;
-            definitions.fieldType(m_definition, column, field);
+            definitions.fieldType(m_columnState.definition, column, field);
             if (field.valueType == TypeCharacter)
                 maximum = field.length;
         }
@@ -212,11 +212,11 @@ bool ListObject::PrepareStoredValue(int16_t column, ValueCell& value, bool keepS
         if (maximum > 255)
             return true;
         int32_t longValues = 0;
-        ValueCell& cell = m_cells[column];
+        ValueCell& cell = m_columnState.cells[column];
         PackColumn(column, definition, value, false, false, longValues);
         if (!(cell.Kind() == KindRowColumn && cell.Pointer() == this && cell.Column() == column))
             cell.SetColumnReference(TypeCharacter, subtype, this, column, false);
-        m_changed = 1;
+        m_status.changed = 1;
         definition.state |= ColumnChanged;
         definition.state &= static_cast<uint8_t>(~ColumnNeedsPacking);
         return false;
@@ -266,9 +266,9 @@ void ListObject::SetColumnValue(int16_t column, ValueCell& value, bool raw, bool
         return;
     }
     MakeCellUsable(column);
-    if (column > m_columnCount)
+    if (column > m_columnState.count)
         return;
-    ColumnDefinition& definition = m_columns[column];
+    ColumnDefinition& definition = m_columnState.columns[column];
     int32_t type = definition.valueType;
     if ((type == ColumnTypeReference || type == TypeObject) && !raw) {
         StoreThroughReference(column, type, value);
@@ -281,9 +281,9 @@ void ListObject::SetColumnValue(int16_t column, ValueCell& value, bool raw, bool
     }
     if (!PrepareStoredValue(column, value, keepSubtype))
         return;
-    m_changed = 1;
+    m_status.changed = 1;
     definition.state |= ColumnChanged | ColumnNeedsPacking;
-    m_cells[column].Assign(value);
+    m_columnState.cells[column].Assign(value);
 }
 
 int32_t ListObject::GetColumnInteger(int16_t column) {
@@ -307,19 +307,19 @@ void ListObject::SetColumnInteger(int16_t column, int32_t value) {
 // Reading straight from the packed entry
 
 bool ListObject::IsCellLoaded(int16_t column) const {
-    const ValueCell& cell = m_cells[column];
-    return !m_columns[column].reload && !(cell.Kind() == KindRowColumn && cell.Pointer() == this);
+    const ValueCell& cell = m_columnState.cells[column];
+    return !m_columnState.columns[column].reload && !(cell.Kind() == KindRowColumn && cell.Pointer() == this);
 }
 
 int32_t ListObject::GetColumnAsInteger(int16_t column) {
     if (column < 0)
         return GetRowHeaderWord(column);
-    if (column < 1 || column > m_columnCount)
+    if (column < 1 || column > m_columnState.count)
         return 0;
-    const ColumnDefinition& definition = m_columns[column];
+    const ColumnDefinition& definition = m_columnState.columns[column];
     if (definition.valueType == TypeInteger2)
         return GetRowHeaderWord(-1);
-    ValueCell& cell = m_cells[column];
+    ValueCell& cell = m_columnState.cells[column];
     if (IsCellLoaded(column))
         return cell.GetInteger();
     int16_t fieldType = 0;
@@ -342,9 +342,9 @@ int32_t ListObject::GetColumnAsInteger(int16_t column) {
 bool ListObject::GetColumnReference(int16_t column, int32_t& group, int16_t& field) {
     group = 0;
     field = 0;
-    if (column < 1 || column > m_columnCount)
+    if (column < 1 || column > m_columnState.count)
         return false;
-    ValueCell& cell = m_cells[column];
+    ValueCell& cell = m_columnState.cells[column];
     if (IsCellLoaded(column)) {
         if (cell.Type() != TypeReferenceToken || cell.Kind() != KindInline)
             return false;
@@ -387,9 +387,9 @@ void ListObject::GetColumnTokenBytes(int16_t column, uint8_t& tokenKind, const u
     tokenKind = 16;
     bytes = nullptr;
     length = 0;
-    if (column < 1 || column > m_columnCount)
+    if (column < 1 || column > m_columnState.count)
         return;
-    ValueCell& cell = m_cells[column];
+    ValueCell& cell = m_columnState.cells[column];
     const uint8_t* data = nullptr;
     int32_t size = 0;
     int16_t fieldType = FieldTypeReference;
@@ -410,9 +410,9 @@ void ListObject::GetColumnTokenBytes(int16_t column, uint8_t& tokenKind, const u
 void ListObject::GetColumnDataBytes(int16_t column, const uint8_t*& bytes, int32_t& length) {
     bytes = nullptr;
     length = 0;
-    if (column < 1 || column > m_columnCount)
+    if (column < 1 || column > m_columnState.count)
         return;
-    ValueCell& cell = m_cells[column];
+    ValueCell& cell = m_columnState.cells[column];
     if (IsCellLoaded(column)) {
         cell.GetBytes(bytes, length);
         return;
@@ -426,11 +426,11 @@ void ListObject::GetColumnDataBytes(int16_t column, const uint8_t*& bytes, int32
 
 void ListObject::ColumnInfo(int16_t column, FieldType& out, bool raw) {
     out = FieldType{};
-    if (column < 1 || column > m_columnCount || m_definition == nullptr) {
+    if (column < 1 || column > m_columnState.count || m_columnState.definition == nullptr) {
         out.valueType = TypeBinary;
         return;
     }
-    const ColumnDefinition& definition = m_columns[column];
+    const ColumnDefinition& definition = m_columnState.columns[column];
     if ((definition.valueType == ColumnTypeReference || definition.valueType == TypeObject) && !raw) {
         const VariableReferenceOperations& references = RowServices().references;
         OwnReference reference;
@@ -448,26 +448,27 @@ void ListObject::ColumnInfo(int16_t column, FieldType& out, bool raw) {
     const DefinitionOperations& definitions = RowServices().definitions;
     bool hasLength = definition.valueType == TypeCharacter || definition.valueType == TypeBinary;
     if (hasLength)
-        definitions.fieldType(m_definition, column, out);
+        definitions.fieldType(m_columnState.definition, column, out);
 }
 
 int32_t ListObject::ColumnMaximumLength(int16_t column) {
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (m_definition == nullptr)
+    if (m_columnState.definition == nullptr)
         return 0;
     FieldType type;
-    definitions.fieldType(m_definition, column, type);
+    definitions.fieldType(m_columnState.definition, column, type);
     return type.length;
 }
 
 int32_t ListObject::ColumnDataLength(int16_t column) {
-    if (column < 1 || column > m_columnCount)
+    if (column < 1 || column > m_columnState.count)
         return 0;
-    return m_cells[column].DataLength();
+    return m_columnState.cells[column].DataLength();
 }
 
 bool ListObject::IsRecordNumberColumn(int16_t column) const {
-    return column >= 1 && column <= m_columnCount && m_columns[column].valueType == TypeInteger2;
+    return column >= 1 && column <= m_columnState.count &&
+           m_columnState.columns[column].valueType == TypeInteger2;
 }
 
 // ---------------------------------------------------------------------------
@@ -475,13 +476,13 @@ bool ListObject::IsRecordNumberColumn(int16_t column) const {
 
 bool ListObject::GetColumnAsReference(int16_t column, VariableReference& out, bool& fromObject) {
     fromObject = false;
-    if (column < 1 || column > m_columnCount)
+    if (column < 1 || column > m_columnState.count)
         return false;
-    if (m_columns[column].reload)
+    if (m_columnState.columns[column].reload)
         RebuildCell(column);
     const VariableReferenceOperations& references = RowServices().references;
-    ColumnDefinition& definition = m_columns[column];
-    ValueCell& cell = m_cells[column];
+    ColumnDefinition& definition = m_columnState.columns[column];
+    ValueCell& cell = m_columnState.cells[column];
     if (cell.Kind() == KindReference) {
         if (cell.Pointer() != nullptr && references.assign.Installed())
             references.assign(&out, static_cast<const VariableReference*>(cell.Pointer()));
@@ -489,7 +490,7 @@ bool ListObject::GetColumnAsReference(int16_t column, VariableReference& out, bo
     }
     if (definition.valueType != TypeObject)
         return false;
-    if (m_calculatedColumns && !(definition.state & (ColumnNeedsPacking | ColumnChanged))) {
+    if (m_columnState.calculated && !(definition.state & (ColumnNeedsPacking | ColumnChanged))) {
         definition.state |= ColumnNeedsPacking | ColumnChanged;
         ComputeColumnValue(column);
     }
@@ -501,11 +502,12 @@ bool ListObject::GetColumnAsReference(int16_t column, VariableReference& out, bo
 }
 
 bool ListObject::SetColumnVariableReference(int16_t column, const VariableReference& reference) {
-    if (column < 1 || column > m_columnCount || m_columns[column].valueType != ColumnTypeReference)
+    if (column < 1 || column > m_columnState.count ||
+        m_columnState.columns[column].valueType != ColumnTypeReference)
         return false;
     const VariableReferenceOperations& references = RowServices().references;
-    ValueCell& cell = m_cells[column];
-    m_columns[column].reload = 0;
+    ValueCell& cell = m_columnState.cells[column];
+    m_columnState.columns[column].reload = 0;
     if (cell.Kind() != KindReference || cell.Pointer() == nullptr) {
         VariableReference* own = references.make.Installed() ? references.make() : nullptr;
         if (own == nullptr)
@@ -522,33 +524,34 @@ bool ListObject::SetColumnVariableReference(int16_t column, const VariableRefere
 
 bool ListObject::IsColumnChanged(int16_t column) const {
     if (column == 0)
-        return m_changed != 0;
-    if (column < 1 || column > m_columnCount)
+        return m_status.changed != 0;
+    if (column < 1 || column > m_columnState.count)
         return false;
-    return (m_columns[column].state & ColumnChanged) != 0;
+    return (m_columnState.columns[column].state & ColumnChanged) != 0;
 }
 
 void ListObject::MarkColumnChanged(int16_t column) {
-    m_changed = 1;
-    if (column >= 1 && column <= m_columnCount)
-        m_columns[column].state |= ColumnChanged | ColumnNeedsPacking;
+    m_status.changed = 1;
+    if (column >= 1 && column <= m_columnState.count)
+        m_columnState.columns[column].state |= ColumnChanged | ColumnNeedsPacking;
 }
 
 void ListObject::ClearColumnChanged(int16_t column) {
     if (column == 0)
-        m_changed = 0;
-    else if (column >= 1 && column <= m_columnCount)
-        m_columns[column].state &= static_cast<uint8_t>(~ColumnChanged);
+        m_status.changed = 0;
+    else if (column >= 1 && column <= m_columnState.count)
+        m_columnState.columns[column].state &= static_cast<uint8_t>(~ColumnChanged);
 }
 
 bool ListObject::IsColumnHeldOutside(int16_t column) const {
-    return column >= 1 && column <= m_columnCount && (m_columns[column].state & ColumnHeldOutside) != 0;
+    return column >= 1 && column <= m_columnState.count &&
+           (m_columnState.columns[column].state & ColumnHeldOutside) != 0;
 }
 
 void* ListObject::HeldContainer(int16_t column) const {
-    if (m_columns[column].reload)
+    if (m_columnState.columns[column].reload)
         return nullptr;
-    const ValueCell& cell = m_cells[column];
+    const ValueCell& cell = m_columnState.cells[column];
     int32_t kind = cell.Kind();
     if (kind != KindList && kind != KindDefinition && kind != KindRow)
         return nullptr;
@@ -573,31 +576,31 @@ void ListObject::ClearHeldChanged(int32_t kind, void* held) {
 }
 
 void ListObject::ClearChangeMarks() {
-    m_changed = 0;
-    for (int16_t c = 1; c <= m_columnCount; ++c) {
+    m_status.changed = 0;
+    for (int16_t c = 1; c <= m_columnState.count; ++c) {
         void* held = HeldContainer(c);
         if (held == nullptr)
             continue;
-        if (m_cells[c].Kind() == KindRow)
+        if (m_columnState.cells[c].Kind() == KindRow)
             static_cast<ListObject*>(held)->ClearChangeMarks();
         else
-            ClearHeldChanged(m_cells[c].Kind(), held);
+            ClearHeldChanged(m_columnState.cells[c].Kind(), held);
     }
 }
 
 bool ListObject::AnyColumnChanged() {
-    if (m_changed)
+    if (m_status.changed)
         return true;
-    for (int16_t c = 1; c <= m_columnCount; ++c) {
+    for (int16_t c = 1; c <= m_columnState.count; ++c) {
         void* held = HeldContainer(c);
         if (held == nullptr)
             continue;
-        if (m_cells[c].Kind() == KindRow) {
+        if (m_columnState.cells[c].Kind() == KindRow) {
             auto* nested = static_cast<ListObject*>(held);
             nested->PackRow(false, false);
-            if (nested->m_changed)
+            if (nested->m_status.changed)
                 return true;
-        } else if (HeldChanged(m_cells[c].Kind(), held)) {
+        } else if (HeldChanged(m_columnState.cells[c].Kind(), held)) {
             return true;
         }
     }
@@ -609,11 +612,11 @@ bool ListObject::AnyColumnChanged() {
 
 void ListObject::ComputeColumnValue(int16_t column) {
     RowServiceTable& services = RowServices();
-    if (m_definition == nullptr || !services.evaluator.evaluateToCell.Installed())
+    if (m_columnState.definition == nullptr || !services.evaluator.evaluateToCell.Installed())
         return;
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
-    services.definitions.calculation(m_definition, column, &bytes, &length);
+    services.definitions.calculation(m_columnState.definition, column, &bytes, &length);
     if (bytes == nullptr || length <= 0)
         return;
     FullValueCell result;
@@ -622,27 +625,27 @@ void ListObject::ComputeColumnValue(int16_t column) {
 }
 
 void ListObject::SetColumnCalculation(int16_t column, const uint8_t* bytes, int32_t length, uint8_t kind) {
-    if (column < 1 || column > m_columnCount)
+    if (column < 1 || column > m_columnState.count)
         return;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (m_definition != nullptr)
-        definitions.setCalculation(m_definition, column, bytes, length, kind);
-    m_columns[column].state &= static_cast<uint8_t>(~(ColumnChanged | ColumnNeedsPacking));
+    if (m_columnState.definition != nullptr)
+        definitions.setCalculation(m_columnState.definition, column, bytes, length, kind);
+    m_columnState.columns[column].state &= static_cast<uint8_t>(~(ColumnChanged | ColumnNeedsPacking));
 }
 
 void ListObject::SetColumnSubtypeFromGroup(int32_t groupCode, int16_t column) {
-    if (column < 1 || column > m_columnCount)
+    if (column < 1 || column > m_columnState.count)
         return;
     int32_t code = groupCode == 124 ? 24 : groupCode - 101;
-    ColumnDefinition& definition = m_columns[column];
-    if (code == definition.subtype || m_definition == nullptr)
+    ColumnDefinition& definition = m_columnState.columns[column];
+    if (code == definition.subtype || m_columnState.definition == nullptr)
         return;
     definition.subtype = static_cast<uint8_t>(code);
     const DefinitionOperations& definitions = RowServices().definitions;
     FieldType type;
-    definitions.fieldType(m_definition, column, type);
+    definitions.fieldType(m_columnState.definition, column, type);
     type.subtype = static_cast<uint8_t>(code);
-    definitions.setFieldType(m_definition, column, type);
+    definitions.setFieldType(m_columnState.definition, column, type);
 }
 
 // ---------------------------------------------------------------------------

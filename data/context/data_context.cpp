@@ -128,7 +128,7 @@ void FileClassEntry::SetDefaultDataFile(OpenDataFile* link, uint8_t flag) {
         if (mode == StorageModeLocked || mode == StorageModeUnlocked) {
             DataSession* session = CurrentDataSession();
             for (ListObject* buffer = m_firstBuffer; buffer != nullptr;) {
-                ListObject* next = buffer->m_nextInClass;
+                ListObject* next = buffer->m_record.nextInClass;
                 ReloadRecordBuffer(session, buffer, link, mode);
                 buffer = next;
             }
@@ -529,10 +529,10 @@ void DataContext::DropFieldDefinitions(DataSession* session, const ItemAddress& 
         return;
     entry->ReleaseDefinitions();
     for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
-        ListObject* next = buffer->m_nextInClass;
-        if (buffer->m_bufferKind == StorageModeMemory)
-            buffer->m_rebuildNeeded = 1;
-        else if (buffer->m_session == session)
+        ListObject* next = buffer->m_record.nextInClass;
+        if (buffer->m_record.bufferKind == StorageModeMemory)
+            buffer->m_record.rebuildNeeded = 1;
+        else if (buffer->m_record.session == session)
             entry->FreeRecordBuffer(session, buffer);
         buffer = next;
     }
@@ -599,13 +599,14 @@ void DataContext::DetachDataFile(OpenDataFile* link) {
     for (int n = 0; n < RegistryBuckets; ++n) {
         for (FileClassEntry* entry = m_buckets[n]; entry != nullptr; entry = entry->m_next) {
             bool otherFiles = false;
-            for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInClass)
-                if (buffer->m_openDataFile != nullptr && buffer->m_openDataFile != link)
+            for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;
+                 buffer = buffer->m_record.nextInClass)
+                if (buffer->m_record.openDataFile != nullptr && buffer->m_record.openDataFile != link)
                     otherFiles = true;
             ListObject* kept = nullptr;
             for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
-                ListObject* next = buffer->m_nextInClass;
-                if (buffer->m_openDataFile == link) {
+                ListObject* next = buffer->m_record.nextInClass;
+                if (buffer->m_record.openDataFile == link) {
                     if (!otherFiles && kept == nullptr) {
                         kept = buffer;
                     } else {
@@ -635,8 +636,8 @@ void DataContext::DropRecordBuffers(const ItemAddress& address, int32_t group, O
     if (entry == nullptr)
         return;
     for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
-        ListObject* next = buffer->m_nextInClass;
-        if (buffer->m_openDataFile == link)
+        ListObject* next = buffer->m_record.nextInClass;
+        if (buffer->m_record.openDataFile == link)
             entry->FreeRecordBuffer(nullptr, buffer);
         buffer = next;
     }
@@ -648,8 +649,8 @@ void DataContext::DropRecordBuffersForSlot(int32_t slotNumber, OpenDataFile* lin
     for (int n = 0; n < RegistryBuckets; ++n) {
         for (FileClassEntry* entry = m_buckets[n]; entry != nullptr; entry = entry->m_next) {
             for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
-                ListObject* next = buffer->m_nextInClass;
-                if (buffer->m_openDataFile == link && buffer->Slot() != nullptr &&
+                ListObject* next = buffer->m_record.nextInClass;
+                if (buffer->m_record.openDataFile == link && buffer->Slot() != nullptr &&
                     buffer->Slot()->SlotNumber() == slotNumber)
                     entry->FreeRecordBuffer(nullptr, buffer);
                 buffer = next;

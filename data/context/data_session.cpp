@@ -61,8 +61,8 @@ DataSession::~DataSession() {
         for (int n = 0; n < RegistryBuckets; ++n) {
             for (FileClassEntry* entry = m_context->Bucket(n); entry != nullptr; entry = entry->m_next) {
                 for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
-                    ListObject* next = buffer->m_nextInClass;
-                    if (buffer->m_session == this)
+                    ListObject* next = buffer->m_record.nextInClass;
+                    if (buffer->m_record.session == this)
                         entry->FreeRecordBuffer(this, buffer);
                     buffer = next;
                 }
@@ -89,9 +89,9 @@ void DataSession::ForgetSlotBuffers() {
     auto forget = [this](const DataFileSlot* slot) {
         if (slot == nullptr)
             return;
-        for (ListObject* row = slot->FirstBuffer(); row != nullptr; row = row->m_nextInSlot)
-            if (row->m_session == this)
-                row->m_session = nullptr;
+        for (ListObject* row = slot->FirstBuffer(); row != nullptr; row = row->m_record.nextInSlot)
+            if (row->m_record.session == this)
+                row->m_record.session = nullptr;
     };
     for (DataFile* file = m_manager->FirstDataFile(); file != nullptr; file = file->m_next) {
         forget(file->SlotDirectory());
@@ -220,7 +220,7 @@ void DataSession::FlushDataFiles(bool all) {
 // ---- Locks ----
 
 bool DataSession::IsLockingBuffer(const ListObject* buffer) const {
-    return m_locking && buffer != nullptr && buffer->m_bufferKind == StorageModeLocked;
+    return m_locking && buffer != nullptr && buffer->m_record.bufferKind == StorageModeLocked;
 }
 
 int16_t DataSession::LockDataFiles(bool wait) {
@@ -268,13 +268,13 @@ int16_t DataSession::LockAllRecords(bool lock) {
                 ListObject* buffer = nullptr;
                 if (!entry->FindOrMakeRecordBuffer(this, link, buffer, false, false, true, true))
                     continue;
-                if (buffer->m_bufferKind != StorageModeLocked || buffer->m_openDataFile != link)
+                if (buffer->m_record.bufferKind != StorageModeLocked || buffer->m_record.openDataFile != link)
                     continue;
                 if (!lock) {
                     ReleaseBufferRecordLock(this, *buffer, true);
                     continue;
                 }
-                if (buffer->m_session != this &&
+                if (buffer->m_record.session != this &&
                     !entry->FindOrMakeRecordBuffer(this, link, buffer, false, true, true, true)) {
                     code = m_pendingError != 0 ? m_pendingError : ErrorOutOfMemory;
                     break;

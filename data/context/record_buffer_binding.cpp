@@ -45,7 +45,7 @@ int16_t EnsureBufferRecordLoaded(DataSession* session, ListObject& row) {
 
 int16_t LockBufferRecord(DataSession* session, ListObject& row, bool wait) {
     if (row.Slot() == nullptr) {
-        row.m_locked = 1;
+        row.m_record.locked = 1;
         return 0;
     }
     if (row.CheckRecordNotHeldElsewhere(session, wait))
@@ -56,7 +56,7 @@ int16_t LockBufferRecord(DataSession* session, ListObject& row, bool wait) {
 
 void ReleaseBufferRecordLock(DataSession* session, ListObject& row, bool keepList) {
     if (row.Slot() == nullptr) {
-        row.m_locked = 0;
+        row.m_record.locked = 0;
         return;
     }
     row.ReleaseRecordLock(session, keepList);

@@ -19,7 +19,7 @@ bool IsDataFileMode(int32_t mode) {
 }
 
 bool BoundTo(const ListObject* buffer, const OpenDataFile* link) {
-    return buffer->m_openDataFile == link || buffer->m_openDataFile == nullptr;
+    return buffer->m_record.openDataFile == link || buffer->m_record.openDataFile == nullptr;
 }
 
 // The sessions in the pairs the searches look at: this session and its
@@ -30,12 +30,12 @@ ListObject* SearchPairs(ListObject* head, DataSession* session, const OpenDataFi
     for (DataSession* first = session; first != nullptr;) {
         DataSession* second = first->Parent();
         ListObject* remembered = nullptr;
-        for (ListObject* buffer = head; buffer != nullptr; buffer = buffer->m_nextInClass) {
+        for (ListObject* buffer = head; buffer != nullptr; buffer = buffer->m_record.nextInClass) {
             if (!anyLink && !BoundTo(buffer, link))
                 continue;
-            if (buffer->m_session == first)
+            if (buffer->m_record.session == first)
                 return buffer;
-            if (second != nullptr && buffer->m_session == second)
+            if (second != nullptr && buffer->m_record.session == second)
                 remembered = buffer;
         }
         if (remembered != nullptr)
@@ -46,13 +46,13 @@ ListObject* SearchPairs(ListObject* head, DataSession* session, const OpenDataFi
 }
 
 void Unchain(ListObject*& head, ListObject* buffer) {
-    if (buffer->m_previousInClass != nullptr)
-        buffer->m_previousInClass->m_nextInClass = buffer->m_nextInClass;
+    if (buffer->m_record.previousInClass != nullptr)
+        buffer->m_record.previousInClass->m_record.nextInClass = buffer->m_record.nextInClass;
     else if (head == buffer)
-        head = buffer->m_nextInClass;
-    if (buffer->m_nextInClass != nullptr)
-        buffer->m_nextInClass->m_previousInClass = buffer->m_previousInClass;
-    buffer->m_nextInClass = buffer->m_previousInClass = nullptr;
+        head = buffer->m_record.nextInClass;
+    if (buffer->m_record.nextInClass != nullptr)
+        buffer->m_record.nextInClass->m_record.previousInClass = buffer->m_record.previousInClass;
+    buffer->m_record.nextInClass = buffer->m_record.previousInClass = nullptr;
 }
 
 void DestroyBuffer(ListObject* buffer) {
@@ -63,10 +63,10 @@ void DestroyBuffer(ListObject* buffer) {
 } // namespace
 
 void FileClassEntry::AddRecordBuffer(ListObject* buffer) {
-    buffer->m_previousInClass = nullptr;
-    buffer->m_nextInClass = m_firstBuffer;
+    buffer->m_record.previousInClass = nullptr;
+    buffer->m_record.nextInClass = m_firstBuffer;
     if (m_firstBuffer != nullptr)
-        m_firstBuffer->m_previousInClass = buffer;
+        m_firstBuffer->m_record.previousInClass = buffer;
     m_firstBuffer = buffer;
 }
 
@@ -107,27 +107,27 @@ bool FileClassEntry::CreateRecordBuffer(DataSession* session, ListObject*& out, 
             return false;
         }
         row->InitRowWithDefinition(definitions, false, true, error);
-        row->m_memoryOnly = 1;
+        row->m_record.memoryOnly = 1;
     }
     if (error != 0) {
         session->SetError(error, true);
         DestroyBuffer(row);
         return false;
     }
-    row->m_fileClass = this;
-    row->m_openDataFile = link;
-    row->m_session = session;
-    row->m_bufferKind = mode;
+    row->m_record.fileClass = this;
+    row->m_record.openDataFile = link;
+    row->m_record.session = session;
+    row->m_record.bufferKind = mode;
     if (replace != nullptr) {
-        row->m_nextInClass = replace->m_nextInClass;
-        row->m_previousInClass = replace->m_previousInClass;
-        if (row->m_previousInClass != nullptr)
-            row->m_previousInClass->m_nextInClass = row;
+        row->m_record.nextInClass = replace->m_record.nextInClass;
+        row->m_record.previousInClass = replace->m_record.previousInClass;
+        if (row->m_record.previousInClass != nullptr)
+            row->m_record.previousInClass->m_record.nextInClass = row;
         else if (m_firstBuffer == replace)
             m_firstBuffer = row;
-        if (row->m_nextInClass != nullptr)
-            row->m_nextInClass->m_previousInClass = row;
-        replace->m_nextInClass = replace->m_previousInClass = nullptr;
+        if (row->m_record.nextInClass != nullptr)
+            row->m_record.nextInClass->m_record.previousInClass = row;
+        replace->m_record.nextInClass = replace->m_record.previousInClass = nullptr;
     } else {
         AddRecordBuffer(row);
     }
@@ -142,7 +142,7 @@ bool FileClassEntry::FindOrMakeRecordBuffer(DataSession* session, OpenDataFile* 
         if (findOnly || !CreateRecordBuffer(session, out, link, StorageModeUnknown, nullptr))
             return false;
     }
-    if (copy && out->m_session != session && IsDataFileMode(out->m_bufferKind)) {
+    if (copy && out->m_record.session != session && IsDataFileMode(out->m_record.bufferKind)) {
         // Copy on write: the ancestor keeps its buffer, this session works
         // on a private copy from now on.
         int16_t error = 0;
@@ -151,15 +151,16 @@ bool FileClassEntry::FindOrMakeRecordBuffer(DataSession* session, OpenDataFile* 
             session->SetError(error != 0 ? error : ErrorOutOfMemory, true);
             return false;
         }
-        own->m_fileClass = this;
-        own->m_openDataFile = out->m_openDataFile;
-        own->m_bufferKind = out->m_bufferKind;
-        own->m_memoryOnly = out->m_memoryOnly;
-        own->m_session = session;
+        own->m_record.fileClass = this;
+        own->m_record.openDataFile = out->m_record.openDataFile;
+        own->m_record.bufferKind = out->m_record.bufferKind;
+        own->m_record.memoryOnly = out->m_record.memoryOnly;
+        own->m_record.session = session;
         AddRecordBuffer(own);
         out = own;
     }
-    if (out->m_rebuildNeeded && !skipReload && !out->RebuildRecordBuffer(session, out->m_openDataFile, out->m_bufferKind))
+    if (out->m_record.rebuildNeeded && !skipReload &&
+        !out->RebuildRecordBuffer(session, out->m_record.openDataFile, out->m_record.bufferKind))
         return false;
     if (load && out->Slot() != nullptr && !out->IsCurrent()) {
         int16_t code = EnsureBufferRecordLoaded(session, *out);
@@ -171,7 +172,7 @@ bool FileClassEntry::FindOrMakeRecordBuffer(DataSession* session, OpenDataFile* 
 
 void FileClassEntry::FreeRecordBuffer(DataSession* session, ListObject* buffer) {
     if (session != nullptr) {
-        if (buffer->m_session != session)
+        if (buffer->m_record.session != session)
             return;
         DataContext* context = session->Context();
         for (DataSession* other = context != nullptr ? context->FirstSession() : nullptr; other != nullptr;
@@ -179,9 +180,10 @@ void FileClassEntry::FreeRecordBuffer(DataSession* session, ListObject* buffer) 
             if (other == session)
                 continue;
             ListObject* found = nullptr;
-            if (FindOrMakeRecordBuffer(other, buffer->m_openDataFile, found, false, false, true, true) &&
+            if (FindOrMakeRecordBuffer(other, buffer->m_record.openDataFile, found, false, false, true,
+                                       true) &&
                 found == buffer) {
-                buffer->m_session = other;
+                buffer->m_record.session = other;
                 return;
             }
         }
@@ -200,13 +202,13 @@ void FileClassEntry::FreeAllRecordBuffers() {
 
 int32_t FileClassEntry::GetStorageMode(DataSession* session) {
     if (ListObject* buffer = SearchPairs(m_firstBuffer, session, nullptr, true))
-        return buffer->m_bufferKind;
+        return buffer->m_record.bufferKind;
     return DefaultStorageMode();
 }
 
 bool FileClassEntry::ReloadRecordBuffer(DataSession* session, ListObject*& buffer, OpenDataFile* link,
                                         int32_t mode) {
-    DataSession* owner = buffer->m_session != nullptr ? buffer->m_session : session;
+    DataSession* owner = buffer->m_record.session != nullptr ? buffer->m_record.session : session;
     if (owner == nullptr)
         return false;
     ListObject* fresh = nullptr;
@@ -221,7 +223,7 @@ bool FileClassEntry::ReloadRecordBuffer(DataSession* session, ListObject*& buffe
             buffer->GetColumnValue(column, TypeAsStored, 255, value, false);
             fresh->SetColumnValue(column, value, true, true);
         }
-        fresh->m_present = 1;
+        fresh->m_status.present = 1;
     }
     DestroyBuffer(buffer);
     buffer = fresh;
@@ -235,7 +237,7 @@ int16_t FileClassEntry::SetStorageMode(DataSession* session, int32_t mode, bool 
     if (mode == StorageModeUnavailable) {
         ReleaseDefinitions();
         for (ListObject* buffer = m_firstBuffer; buffer != nullptr;) {
-            ListObject* next = buffer->m_nextInClass;
+            ListObject* next = buffer->m_record.nextInClass;
             FreeRecordBuffer(session, buffer);
             buffer = next;
         }
@@ -246,14 +248,14 @@ int16_t FileClassEntry::SetStorageMode(DataSession* session, int32_t mode, bool 
         if (kept == nullptr)
             kept = m_firstBuffer;
         if (kept != nullptr) {
-            if (IsDataFileMode(kept->m_bufferKind) &&
+            if (IsDataFileMode(kept->m_record.bufferKind) &&
                 !ReloadRecordBuffer(session, kept, nullptr, StorageModeMemory))
                 return session->PendingError();
-            kept->m_openDataFile = nullptr;
-            kept->m_bufferKind = StorageModeMemory;
+            kept->m_record.openDataFile = nullptr;
+            kept->m_record.bufferKind = StorageModeMemory;
         }
         for (ListObject* buffer = m_firstBuffer; buffer != nullptr;) {
-            ListObject* next = buffer->m_nextInClass;
+            ListObject* next = buffer->m_record.nextInClass;
             if (buffer != kept)
                 FreeRecordBuffer(nullptr, buffer);
             buffer = next;
@@ -265,21 +267,22 @@ int16_t FileClassEntry::SetStorageMode(DataSession* session, int32_t mode, bool 
     DataSession* level = session;
     for (; level != nullptr; level = level->Parent()) {
         bool owns = false;
-        for (ListObject* buffer = m_firstBuffer; buffer != nullptr && !owns; buffer = buffer->m_nextInClass)
-            owns = buffer->m_session == level;
+        for (ListObject* buffer = m_firstBuffer; buffer != nullptr && !owns;
+             buffer = buffer->m_record.nextInClass)
+            owns = buffer->m_record.session == level;
         if (owns)
             break;
     }
     if (level == nullptr)
         return 0;
     for (ListObject* buffer = m_firstBuffer; buffer != nullptr;) {
-        ListObject* next = buffer->m_nextInClass;
-        if (buffer->m_session != level || buffer->m_bufferKind == mode) {
+        ListObject* next = buffer->m_record.nextInClass;
+        if (buffer->m_record.session != level || buffer->m_record.bufferKind == mode) {
             buffer = next;
             continue;
         }
         ListObject* changed = buffer;
-        if (!IsDataFileMode(changed->m_bufferKind)) {
+        if (!IsDataFileMode(changed->m_record.bufferKind)) {
             if (!ReloadRecordBuffer(session, changed, m_defaultFile, mode))
                 return session->PendingError();
         }
@@ -288,14 +291,14 @@ int16_t FileClassEntry::SetStorageMode(DataSession* session, int32_t mode, bool 
             ListObject* own = ListObject::CopyRow(*changed, error);
             if (own == nullptr)
                 return error != 0 ? error : ErrorOutOfMemory;
-            own->m_fileClass = this;
-            own->m_openDataFile = changed->m_openDataFile;
-            own->m_memoryOnly = changed->m_memoryOnly;
-            own->m_session = session;
+            own->m_record.fileClass = this;
+            own->m_record.openDataFile = changed->m_record.openDataFile;
+            own->m_record.memoryOnly = changed->m_record.memoryOnly;
+            own->m_record.session = session;
             AddRecordBuffer(own);
             changed = own;
         }
-        changed->m_bufferKind = mode;
+        changed->m_record.bufferKind = mode;
         if (session->IsLocking() && mode == StorageModeLocked && !changed->IsLocked()) {
             if (LockBufferRecord(session, *changed, wait) != 0)
                 return session->PendingError();

@@ -41,7 +41,7 @@ int16_t Resolved(DataSession* session, int16_t code) {
 int16_t WritableBuffer(DataSession* session, VariableReference& reference, ListObject*& buffer) {
     if (!session->GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, true, false))
         return NoRecordBuffer;
-    if (buffer->m_bufferKind != StorageModeLocked)
+    if (buffer->m_record.bufferKind != StorageModeLocked)
         return NotDataFileMode;
     if (buffer->Slot() == nullptr)
         return NoRecordBuffer;
@@ -71,7 +71,7 @@ int16_t DataSession::FindByIndex(VariableReference& reference, bool wait, ValueC
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, true, false))
         return NoRecordBuffer;
-    if (!IsDataFileMode(buffer->m_bufferKind))
+    if (!IsDataFileMode(buffer->m_record.bufferKind))
         return NotDataFileMode;
     IndexNode* node = buffer->Slot() != nullptr ? buffer->FindIndexForColumn(field, false, false, false, false)
                                                 : nullptr;
@@ -100,7 +100,7 @@ int16_t DataSession::StepIndex(VariableReference& reference, bool wait, int dire
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, true, false))
         return NoRecordBuffer;
-    if (!IsDataFileMode(buffer->m_bufferKind))
+    if (!IsDataFileMode(buffer->m_record.bufferKind))
         return NotDataFileMode;
     IndexNode* node = buffer->Slot() != nullptr
                           ? buffer->FindIndexForColumn(reference.GetFieldNumber(), false, false, false, false)
@@ -111,7 +111,7 @@ int16_t DataSession::StepIndex(VariableReference& reference, bool wait, int dire
     // From the entry the buffer stands on: its address and its key.
     std::vector<uint8_t> key(static_cast<size_t>(cursor->KeyLength()), 0);
     std::memcpy(key.data(), node->key.data(), std::min(key.size(), node->key.size()));
-    RecordAddress address = buffer->m_recordAddress;
+    RecordAddress address = buffer->m_record.address;
     auto acceptAll = [](const KeyDescriptor&, const uint8_t*) { return true; };
     int16_t code = filter != nullptr && *filter ? cursor->FindWithFilter(direction, this, address, key.data(), *filter)
                                                 : cursor->FindWithFilter(direction, this, address, key.data(), acceptAll);
@@ -130,7 +130,7 @@ int16_t DataSession::FindByRecordNumber(VariableReference& reference, bool neare
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, true, false))
         return NoRecordBuffer;
-    if (!IsDataFileMode(buffer->m_bufferKind))
+    if (!IsDataFileMode(buffer->m_record.bufferKind))
         return NotDataFileMode;
     if (buffer->Slot() == nullptr)
         return NoRecordBuffer;
@@ -157,7 +157,7 @@ int16_t DataSession::LoadRecordAt(VariableReference& reference, const RecordAddr
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, false, false))
         return NoRecordBuffer;
-    if (!IsDataFileMode(buffer->m_bufferKind))
+    if (!IsDataFileMode(buffer->m_record.bufferKind))
         return NotDataFileMode;
     if (buffer->Slot() == nullptr)
         return NoRecordBuffer;
@@ -168,14 +168,15 @@ void DataSession::GetCurrentRecordAddress(VariableReference& reference, RecordAd
     out = RecordAddress();
     ListObject* buffer = nullptr;
     if (GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false))
-        out = buffer->m_recordAddress;
+        out = buffer->m_record.address;
 }
 
 int32_t DataSession::GetCurrentRecordNumber(VariableReference& reference, bool loadedOnly) {
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, false, false))
         return 0;
-    if (!NamesRecord(*buffer) || (loadedOnly && !IsLoaded(*buffer)) || !IsDataFileMode(buffer->m_bufferKind))
+    if (!NamesRecord(*buffer) || (loadedOnly && !IsLoaded(*buffer)) ||
+        !IsDataFileMode(buffer->m_record.bufferKind))
         return 0;
     return BufferRecordNumber(*buffer);
 }
@@ -194,9 +195,9 @@ bool DataSession::GetRecordStatus(VariableReference& reference, bool& namesRecor
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false))
         return false;
-    if (buffer->m_bufferKind == StorageModeUnavailable) {
+    if (buffer->m_record.bufferKind == StorageModeUnavailable) {
         namesRecord = false;
-    } else if (buffer->m_bufferKind == StorageModeMemory) {
+    } else if (buffer->m_record.bufferKind == StorageModeMemory) {
         namesRecord = true;
     } else {
         namesRecord = NamesRecord(*buffer);
@@ -236,7 +237,8 @@ int16_t DataSession::WriteRecords(bool insert, VariableReference* reference, boo
                 if (entry == nullptr)
                     continue;
                 ListObject* other = nullptr;
-                if (entry->FindOrMakeRecordBuffer(this, first->m_openDataFile, other, true, false, false, false))
+                if (entry->FindOrMakeRecordBuffer(this, first->m_record.openDataFile, other, true, false,
+                                                  false, false))
                     first->SetRowHeaderWord(static_cast<int16_t>(-(k + 1)), BufferRecordNumber(*other));
             }
         }
@@ -250,10 +252,11 @@ int16_t DataSession::WriteRecords(bool insert, VariableReference* reference, boo
     DataContext* context = Context();
     for (int n = 0; context != nullptr && n < RegistryBuckets; ++n) {
         for (FileClassEntry* entry = context->Bucket(n); entry != nullptr; entry = entry->m_next) {
-            for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInClass) {
-                if (buffer == first || buffer->m_session != this || buffer->Slot() == nullptr ||
-                    buffer->m_bufferKind != StorageModeLocked || !NamesRecord(*buffer) || !IsLoaded(*buffer) ||
-                    !(buffer->IsChanged() || buffer->AnyColumnChanged()))
+            for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;
+                 buffer = buffer->m_record.nextInClass) {
+                if (buffer == first || buffer->m_record.session != this || buffer->Slot() == nullptr ||
+                    buffer->m_record.bufferKind != StorageModeLocked || !NamesRecord(*buffer) ||
+                    !IsLoaded(*buffer) || !(buffer->IsChanged() || buffer->AnyColumnChanged()))
                     continue;
                 int16_t code = buffer->Slot()->CheckUniqueKeys(this, *buffer, false, wait);
                 if (code != 0)
@@ -280,9 +283,11 @@ int16_t DataSession::WriteRecords(bool insert, VariableReference* reference, boo
     if (overflow) {
         for (int n = 0; context != nullptr && n < RegistryBuckets; ++n) {
             for (FileClassEntry* entry = context->Bucket(n); entry != nullptr; entry = entry->m_next) {
-                for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInClass) {
-                    if (buffer->m_session != this || buffer->Slot() == nullptr ||
-                        buffer->m_bufferKind != StorageModeLocked || !NamesRecord(*buffer) || !buffer->IsChanged())
+                for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;
+                     buffer = buffer->m_record.nextInClass) {
+                    if (buffer->m_record.session != this || buffer->Slot() == nullptr ||
+                        buffer->m_record.bufferKind != StorageModeLocked || !NamesRecord(*buffer) ||
+                        !buffer->IsChanged())
                         continue;
                     int16_t code = buffer->Slot()->UpdateRecordIfChanged(this, *buffer, wait);
                     if (code != 0)
@@ -341,8 +346,8 @@ void DataSession::MakeRecordNew(VariableReference& reference) {
         buffer->Slot()->EnsureRecordLoaded(this, *buffer, false);
     SetNamesRecord(*buffer, false);
     ForgetAddress(*buffer);
-    buffer->m_changed = 1;
-    buffer->m_recordAddress.segment = 0;
+    buffer->m_status.changed = 1;
+    buffer->m_record.address.segment = 0;
     // The values are kept to be written as a new record: long values are
     // taken into their cells so that the new record gets its own copies
     // instead of sharing those of the record it was read from.
@@ -353,7 +358,7 @@ bool DataSession::KeyExistsInIndex(VariableReference& reference, bool changedOnl
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, true, false))
         return false;
-    if (!IsDataFileMode(buffer->m_bufferKind) || buffer->Slot() == nullptr)
+    if (!IsDataFileMode(buffer->m_record.bufferKind) || buffer->Slot() == nullptr)
         return false;
     IndexNode* node = buffer->FindIndexForColumn(reference.GetFieldNumber(), false, false, false, false);
     if (node == nullptr)
@@ -401,7 +406,7 @@ int16_t DataSession::LoadConnectedRecords(VariableReference& reference, bool wai
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, true, false))
         return NoRecordBuffer;
-    if (!IsDataFileMode(buffer->m_bufferKind))
+    if (!IsDataFileMode(buffer->m_record.bufferKind))
         return NotDataFileMode;
     DataFileSlot* slot = buffer->Slot();
     if (slot == nullptr)
@@ -416,7 +421,8 @@ int16_t DataSession::LoadConnectedRecords(VariableReference& reference, bool wai
         if (entry == nullptr)
             continue;
         ListObject* other = nullptr;
-        if (!entry->FindOrMakeRecordBuffer(this, buffer->m_openDataFile, other, false, true, false, false))
+        if (!entry->FindOrMakeRecordBuffer(this, buffer->m_record.openDataFile, other, false, true, false,
+                                           false))
             continue;
         NameRecordByNumber(*other, buffer->GetRowHeaderWord(static_cast<int16_t>(-(k + 1))));
         if (IsLockingBuffer(other) && !other->CheckRecordNotHeldElsewhere(this, wait))

@@ -41,9 +41,11 @@ ListObject* ValueBuffer(DataSession* session, VariableReference& reference, int3
     if (entry == nullptr)
         return nullptr;
     OpenDataFile* link = reference.m_dataFile != nullptr ? reference.m_dataFile : entry->m_defaultFile;
-    for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInClass) {
-        if (buffer->m_session == session && (buffer->m_openDataFile == link || buffer->m_openDataFile == nullptr)) {
-            if (buffer->m_rebuildNeeded)
+    for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;
+         buffer = buffer->m_record.nextInClass) {
+        if (buffer->m_record.session == session &&
+            (buffer->m_record.openDataFile == link || buffer->m_record.openDataFile == nullptr)) {
+            if (buffer->m_record.rebuildNeeded)
                 break;
             return buffer;
         }
@@ -106,7 +108,7 @@ void DataSession::GetValue(VariableReference& reference, int32_t type, uint8_t s
     }
     MakeCurrentForRows();
     ListObject* buffer = ValueBuffer(this, reference, group, true);
-    if (buffer == nullptr || buffer->m_bufferKind == StorageModeUnavailable) {
+    if (buffer == nullptr || buffer->m_record.bufferKind == StorageModeUnavailable) {
         out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
         return;
     }
@@ -147,7 +149,7 @@ void DataSession::GetValueOrKey(int16_t indexField, VariableReference& reference
         if (AddressKnown(*buffer) && buffer->Slot() != nullptr) {
             IndexNode* node = buffer->FindIndexForColumn(indexField, false, false, false, false);
             if (node != nullptr && node->cursor != nullptr &&
-                node->cursor->GetKeySegmentValue(this, buffer->m_recordAddress, field, out))
+                node->cursor->GetKeySegmentValue(this, buffer->m_record.address, field, out))
                 return;
         }
     }
@@ -173,7 +175,7 @@ void DataSession::GetValuePointer(VariableReference& reference, ValueCell*& out,
     field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
     if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, forChange, false) &&
-        buffer->m_bufferKind != StorageModeUnavailable)
+        buffer->m_record.bufferKind != StorageModeUnavailable)
         out = buffer->ColumnCell(field, forChange);
 }
 
@@ -196,7 +198,7 @@ void DataSession::SetValue(VariableReference& reference, ValueCell& value) {
     field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, true, false) ||
-        buffer->m_bufferKind == StorageModeUnavailable)
+        buffer->m_record.bufferKind == StorageModeUnavailable)
         return;
     bool stored = false;
     if (IsHashGroup(group)) {
@@ -237,7 +239,7 @@ void DataSession::GetFieldType(VariableReference& reference, FieldType& out) {
     field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
     if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, false, false, false) &&
-        buffer->m_bufferKind != StorageModeUnavailable) {
+        buffer->m_record.bufferKind != StorageModeUnavailable) {
         if (IsHashGroup(group) && IsNumericHashVariable(field) && group > GroupHashVariables)
             buffer->SetColumnSubtypeFromGroup(group, field);
         buffer->ColumnInfo(field, out, false);
@@ -281,7 +283,7 @@ bool DataSession::DereferenceVariable(VariableReference& reference, VariableRefe
     field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
     if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, false, false) &&
-        buffer->m_bufferKind != StorageModeUnavailable) {
+        buffer->m_record.bufferKind != StorageModeUnavailable) {
         VariableReference held;
         held.Init();
         bool fromObject = false;
@@ -308,7 +310,7 @@ bool DataSession::DereferenceVariable(VariableReference& reference, VariableRefe
 bool DataSession::SetFieldReference(VariableReference& reference, const VariableReference& target) {
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false) ||
-        buffer->m_bufferKind == StorageModeUnavailable)
+        buffer->m_record.bufferKind == StorageModeUnavailable)
         return false;
     return buffer->SetColumnVariableReference(reference.GetFieldNumber(), target);
 }

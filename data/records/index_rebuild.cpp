@@ -124,12 +124,12 @@ int16_t DataFileSlot::InsertRecordKeys(DataSession* session, RecordBuffer& buffe
             RecordAddress found;
             bool equal = false;
             if (!numbers->FindExact(session, key.data(), found, equal, false, false) || !equal ||
-                SameAddress(found, buffer.m_recordAddress))
+                SameAddress(found, buffer.m_record.address))
                 break;
             // Another record has the number: this one takes the next free one.
             buffer.SetRowHeaderWord(-1, ++m_highestRecordNumber);
             MarkChanged();
-            RecordAddress address = buffer.m_recordAddress;
+            RecordAddress address = buffer.m_record.address;
             MemoryBlock* row = nullptr;
             buffer.CopyRowData(row, false);
             int16_t code = row == nullptr ? DataDamaged
@@ -141,13 +141,13 @@ int16_t DataFileSlot::InsertRecordKeys(DataSession* session, RecordBuffer& buffe
             }
         }
         if (BufferRecordNumber(buffer) != old) {
-            ReportDataFileProblem(m_file, ProblemRenumbered, m_slotNumber, 0, buffer.m_recordAddress, old,
+            ReportDataFileProblem(m_file, ProblemRenumbered, m_slotNumber, 0, buffer.m_record.address, old,
                                   BufferRecordNumber(buffer));
         }
     }
     for (IndexCursor* cursor : indexes) {
         BuildKeyOf(cursor, buffer, key);
-        int16_t code = cursor->Insert(session, key.data(), buffer.m_recordAddress);
+        int16_t code = cursor->Insert(session, key.data(), buffer.m_record.address);
         if (code != 0)
             return code == DataPendingError ? session->PendingError() : code;
     }
@@ -228,7 +228,7 @@ int16_t DataFileSlot::RebuildAllIndexes(DataSession* session, bool renumber, boo
 }
 
 int16_t DataFileSlot::RewriteRecord(DataSession* session, RecordBuffer& buffer, bool skipMarked) {
-    const RecordAddress old = buffer.m_recordAddress;
+    const RecordAddress old = buffer.m_record.address;
     // The buffer's key copies are the keys of the record as it was read.
     struct Entry {
         BufferKey* key;
@@ -284,7 +284,7 @@ int16_t DataFileSlot::RewriteRecord(DataSession* session, RecordBuffer& buffer, 
     }
     SetBufferAddress(buffer, fresh);
     SetNamesRecord(buffer, true);
-    buffer.m_changed = 0;
+    buffer.m_status.changed = 0;
     MarkChanged();
     return session->PendingError();
 }
@@ -331,7 +331,7 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
         for (int steps = 0; steps < 100000 && (code == 0 || code == DataFoundEqual); ++steps) {
             if (cursor->Key().CompareKeys(found.data(), key.data(), false, false) != 0)
                 break;
-            if (SameAddress(address, buffer.m_recordAddress)) {
+            if (SameAddress(address, buffer.m_record.address)) {
                 held = true;
                 break;
             }
@@ -346,7 +346,7 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
         ++missing;
         if (report) {
             ReportDataFileProblem(m_file, ProblemKeyMissing, m_slotNumber, cursor->IndexNumber(),
-                                  buffer.m_recordAddress, BufferRecordNumber(buffer));
+                                  buffer.m_record.address, BufferRecordNumber(buffer));
         }
     }
     return missing;

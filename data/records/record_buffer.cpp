@@ -54,28 +54,28 @@ bool WalkRowEntries(
 // State of a bound buffer
 
 void BindBuffer(ListObject& row, DataFileSlot* slot, DataSession* session) {
-    if (row.m_slot != nullptr)
-        row.m_slot->UnlinkBuffer(&row);
+    if (row.m_record.slot != nullptr)
+        row.m_record.slot->UnlinkBuffer(&row);
     FreeIndexNodes(row);
-    row.m_slot = slot;
-    row.m_session = session;
+    row.m_record.slot = slot;
+    row.m_record.session = session;
     if (!row.IsConstructed()) {
         int16_t error = 0;
         row.InitRow(error);
     }
     if (slot != nullptr) {
-        row.m_bufferKind = 0;
-        row.m_orderingTable = slot->File()->OrderingTable();
+        row.m_record.bufferKind = 0;
+        row.m_record.orderingTable = slot->File()->OrderingTable();
         slot->LinkBuffer(&row);
     }
 }
 
 bool NamesRecord(const ListObject& row) {
-    return row.m_dataFileFlags[0] != 0;
+    return row.m_record.flags[0] != 0;
 }
 
 void SetNamesRecord(ListObject& row, bool on) {
-    row.m_dataFileFlags[0] = on ? 1 : 0;
+    row.m_record.flags[0] = on ? 1 : 0;
 }
 
 bool IsLoaded(const ListObject& row) {
@@ -83,17 +83,17 @@ bool IsLoaded(const ListObject& row) {
 }
 
 bool AddressKnown(const ListObject& row) {
-    return row.m_hasAddress != 0 && row.m_recordAddress.segment != 0;
+    return row.m_record.hasAddress != 0 && row.m_record.address.segment != 0;
 }
 
 void SetBufferAddress(ListObject& row, const RecordAddress& address) {
-    row.m_recordAddress = address;
-    row.m_hasAddress = address.segment != 0 ? 1 : 0;
+    row.m_record.address = address;
+    row.m_record.hasAddress = address.segment != 0 ? 1 : 0;
 }
 
 void ForgetAddress(ListObject& row) {
-    row.m_recordAddress = RecordAddress();
-    row.m_hasAddress = 0;
+    row.m_record.address = RecordAddress();
+    row.m_record.hasAddress = 0;
 }
 
 int32_t RowHeaderWord(const ListObject& row, int n) {
@@ -114,26 +114,26 @@ void NameRecordByNumber(ListObject& row, int32_t number) {
     row.SetRowPresent(false);
     row.SetRowHeaderWord(-1, number);
     SetNamesRecord(row, true);
-    row.m_current = 0;
-    row.m_changed = 0;
+    row.m_status.current = 0;
+    row.m_status.changed = 0;
 }
 
 void SetRowBytes(ListObject& row, const uint8_t* bytes, int32_t length) {
     bool present = row.IsPresent();
-    RecordAddress address = row.m_recordAddress;
-    uint8_t hasAddress = row.m_hasAddress;
+    RecordAddress address = row.m_record.address;
+    uint8_t hasAddress = row.m_record.hasAddress;
     if (!row.AppendRowData(bytes, length, false))
         FatalOutOfMemory();
     // The cells read the new bytes again; the index nodes keep the keys of
     // the stored record, which a rewrite replaces.
-    IndexNode* nodes = row.m_indexNodes;
-    row.m_indexNodes = nullptr;
+    IndexNode* nodes = row.m_record.indexNodes;
+    row.m_record.indexNodes = nullptr;
     row.SetRowPresent(true);
-    row.m_indexNodes = nodes;
-    row.m_present = present ? 1 : 0;
-    row.m_recordAddress = address;
-    row.m_hasAddress = hasAddress;
-    row.m_changed = 1;
+    row.m_record.indexNodes = nodes;
+    row.m_status.present = present ? 1 : 0;
+    row.m_record.address = address;
+    row.m_record.hasAddress = hasAddress;
+    row.m_status.changed = 1;
 }
 
 bool LongValueAddresses(const ListObject& row, std::vector<const uint8_t*>& addresses) {
@@ -149,40 +149,40 @@ bool LongValueAddresses(const ListObject& row, std::vector<const uint8_t*>& addr
 // Index nodes
 
 IndexNode* FirstKey(const ListObject& row) {
-    return row.m_indexNodes;
+    return row.m_record.indexNodes;
 }
 
 int KeyCount(const ListObject& row) {
     int n = 0;
-    for (IndexNode* node = row.m_indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next)
         ++n;
     return n;
 }
 
 IndexNode* FindKey(const ListObject& row, const IndexCursor* cursor) {
-    for (IndexNode* node = row.m_indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next)
         if (node->cursor == cursor)
             return node;
     return nullptr;
 }
 
 IndexNode* FindKeyByIndexNumber(const ListObject& row, int32_t indexNumber) {
-    for (IndexNode* node = row.m_indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next)
         if (node->cursor != nullptr && node->cursor->IndexNumber() == indexNumber)
             return node;
     return nullptr;
 }
 
 IndexNode* RecordNumberKey(const ListObject& row) {
-    for (IndexNode* node = row.m_indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next)
         if (node->cursor != nullptr && node->cursor->FirstFieldNumber() == KeyFieldRecordNumber)
             return node;
     return nullptr;
 }
 
 void FreeIndexNodes(ListObject& row) {
-    IndexNode* node = row.m_indexNodes;
-    row.m_indexNodes = nullptr;
+    IndexNode* node = row.m_record.indexNodes;
+    row.m_record.indexNodes = nullptr;
     while (node != nullptr) {
         IndexNode* next = node->next;
         delete node;
@@ -191,7 +191,7 @@ void FreeIndexNodes(ListObject& row) {
 }
 
 void RebuildIndexKeys(ListObject& row) {
-    for (IndexNode* node = row.m_indexNodes; node != nullptr; node = node->next) {
+    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next) {
         if (node->cursor == nullptr)
             continue;
         if (row.IsPresent())
@@ -214,7 +214,7 @@ void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key
 void ListObject::InitRowForDataContext(DataFileSlot* slot, DataSession* session, int16_t& error,
                                        RecordDefinition* classDefinition) {
     error = 0;
-    if (m_slot != nullptr)
+    if (m_record.slot != nullptr)
         BindBuffer(*this, nullptr, nullptr);
     ReleaseRowParts();
     InitRow(error);
@@ -226,7 +226,7 @@ void ListObject::InitRowForDataContext(DataFileSlot* slot, DataSession* session,
         error = ErrorSlotUnusable;
         return;
     }
-    m_session = session;
+    m_record.session = session;
     DataFile* file = slot->File();
     // The slot's stored definition, through the file's directory buffer.
     RecordDefinition* stored = slot->ReadStoredDefinition(session);
@@ -235,7 +235,7 @@ void ListObject::InitRowForDataContext(DataFileSlot* slot, DataSession* session,
             session->SetError(SlotRecordDamaged, true);
         return;
     }
-    m_orderingTable = file->OrderingTable();
+    m_record.orderingTable = file->OrderingTable();
     if (classDefinition != nullptr) {
         RecordDefinition* merged = RecordDefinition::RecordDefinitionCopy(*stored, error);
         if (merged == nullptr) {
@@ -266,8 +266,8 @@ void ListObject::InitRowForDataContext(DataFileSlot* slot, DataSession* session,
     error = SetDefinition(stored, true, false);
     if (error != 0)
         return;
-    m_slot = slot;
-    m_bufferKind = 0;
+    m_record.slot = slot;
+    m_record.bufferKind = 0;
     slot->LinkBuffer(this);
     SetRowPresent(false);
     SetNamesRecord(*this, false);
@@ -277,16 +277,16 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
                                  bool lockMode) {
     if (!AddressKnown(row) && EnsureRecordLoaded(session, row, true) != 0)
         return DataDamaged;
-    const RecordAddress& address = row.m_recordAddress;
-    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->m_nextInSlot)
-        if (other != &row && other->IsLocked() && SameAddress(other->m_lockedAddress, address))
+    const RecordAddress& address = row.m_record.address;
+    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->m_record.nextInSlot)
+        if (other != &row && other->IsLocked() && SameAddress(other->m_record.lockedAddress, address))
             return ErrorRecordHeldHere;
     if (!m_file->IsMultiUser()) {
-        row.m_locked = 1;
-        row.m_lockedAddress = address;
+        row.m_record.locked = 1;
+        row.m_record.lockedAddress = address;
         return 0;
     }
-    if (row.IsLocked() && SameAddress(row.m_lockedAddress, address))
+    if (row.IsLocked() && SameAddress(row.m_record.lockedAddress, address))
         return 0;
     if (wait)
         SetCursorShape(CursorSave);
@@ -306,32 +306,32 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
             return ErrorLocked;
         }
     }
-    row.m_locked = 1;
-    row.m_lockedAddress = address;
+    row.m_record.locked = 1;
+    row.m_record.lockedAddress = address;
     if (refresh)
         m_file->CheckChangeCounter();
     // A record read under an older state of the file, or edited since, is
     // read again before its next value is used.
     bool keep = row.IsCurrent() && row.FileStamp() == m_file->CacheGeneration() && !row.IsChanged();
-    row.m_current = keep ? 1 : 0;
-    row.m_changed = 0;
+    row.m_status.current = keep ? 1 : 0;
+    row.m_status.changed = 0;
     if (wait)
         SetCursorShape(CursorRestore);
     return 0;
 }
 
 bool ListObject::LockRecordForUpdate(DataSession* session, bool interactive, bool refresh, bool lockMode) {
-    if (m_slot == nullptr) {
+    if (m_record.slot == nullptr) {
         ReleaseRecordLock(session, false);
         return true;
     }
     if (!AddressKnown(*this))
-        m_slot->EnsureRecordLoaded(session, *this, true);
-    if (m_recordAddress.segment == 0) {
+        m_record.slot->EnsureRecordLoaded(session, *this, true);
+    if (m_record.address.segment == 0) {
         ReleaseRecordLock(session, false);
         return true;
     }
-    int16_t code = m_slot->LockBuffer(session, *this, interactive, refresh, lockMode);
+    int16_t code = m_record.slot->LockBuffer(session, *this, interactive, refresh, lockMode);
     if (code != 0) {
         if (session != nullptr)
             session->SetError(code, true);
@@ -347,12 +347,12 @@ bool ListObject::CheckRecordNotHeldElsewhere(DataSession* session, bool wait) {
 }
 
 void ListObject::ReleaseRecordLock(DataSession* session, bool mode) {
-    if (m_slot != nullptr && m_locked) {
-        if (m_slot->File()->IsMultiUser())
-            m_slot->UnlockRecord(session, m_lockedAddress, mode);
+    if (m_record.slot != nullptr && m_record.locked) {
+        if (m_record.slot->File()->IsMultiUser())
+            m_record.slot->UnlockRecord(session, m_record.lockedAddress, mode);
     }
-    m_locked = 0;
-    m_lockedAddress = {};
+    m_record.locked = 0;
+    m_record.lockedAddress = {};
     m_longValueCursor.column = 0;
     m_longValueCursor.bytesRead = 0;
 }
@@ -371,18 +371,18 @@ IndexNode* ListObject::FindIndexByNumber(int32_t indexNumber) {
 }
 
 IndexNode* ListObject::FindIndexForHeaderWord(int16_t n) {
-    if (m_slot == nullptr)
+    if (m_record.slot == nullptr)
         return nullptr;
     return FindIndexForColumn(static_cast<int16_t>(-(n + 1)), false, false, false, false);
 }
 
 IndexNode* ListObject::FindIndexForColumn(int16_t column, bool wholeValue, bool singleSegment, bool ascending,
                                           bool descending) {
-    if (column > 0 && column <= m_columnCount && m_columns[column].valueType == 24)
+    if (column > 0 && column <= m_columnState.count && m_columnState.columns[column].valueType == 24)
         column = KeyFieldRecordNumber;
     RowKeySource source(*this);
     IndexNode* firstPassed = nullptr;
-    for (IndexNode* node = m_indexNodes; node != nullptr; node = node->next) {
+    for (IndexNode* node = m_record.indexNodes; node != nullptr; node = node->next) {
         if (node->cursor == nullptr)
             continue;
         const KeyDescriptor& key = node->cursor->Key();
@@ -408,7 +408,7 @@ IndexNode* ListObject::FindIndexForSort(const KeyDescriptor& sort, bool& descend
         return nullptr;
     const KeySegment& first = sort.Segment(0);
     RowKeySource source(*this);
-    for (IndexNode* node = m_indexNodes; node != nullptr; node = node->next) {
+    for (IndexNode* node = m_record.indexNodes; node != nullptr; node = node->next) {
         if (node->cursor == nullptr)
             continue;
         const KeyDescriptor& key = node->cursor->Key();
@@ -434,12 +434,14 @@ IndexNode* ListObject::FindIndexForSort(const KeyDescriptor& sort, bool& descend
 int16_t ListObject::FindConnectionTo(ListObject& other) {
     // Connections lead to slots of the same data file; they are resolved
     // by name first when they are not yet.
-    if (m_slot == nullptr || other.m_slot == nullptr || other.m_slot->File() != m_slot->File())
+    if (m_record.slot == nullptr || other.m_record.slot == nullptr ||
+        other.m_record.slot->File() != m_record.slot->File())
         return 0;
-    if (!m_slot->ConnectionsResolved() && (m_session == nullptr || !m_slot->ResolveConnections(m_session)))
+    if (!m_record.slot->ConnectionsResolved() &&
+        (m_record.session == nullptr || !m_record.slot->ResolveConnections(m_record.session)))
         return 0;
-    for (int k = 1; k <= m_slot->ConnectionCount() && k <= SlotConnectionCount; ++k)
-        if (m_slot->m_connections[k - 1] == other.m_slot->SlotNumber())
+    for (int k = 1; k <= m_record.slot->ConnectionCount() && k <= SlotConnectionCount; ++k)
+        if (m_record.slot->m_connections[k - 1] == other.m_record.slot->SlotNumber())
             return static_cast<int16_t>(k);
     return 0;
 }
@@ -447,8 +449,8 @@ int16_t ListObject::FindConnectionTo(ListObject& other) {
 void ListObject::RefreshIndexKey(IndexNode* node) {
     if (node == nullptr || node->cursor == nullptr)
         return;
-    if (m_slot != nullptr && !m_current)
-        m_slot->EnsureRecordLoaded(m_session, *this, false);
+    if (m_record.slot != nullptr && !m_status.current)
+        m_record.slot->EnsureRecordLoaded(m_record.session, *this, false);
     BuildRowKey(node->cursor, *this, node->key, false);
 }
 
@@ -458,13 +460,13 @@ void ListObject::RefreshIndexKey(IndexNode* node) {
 int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t offset, int32_t length,
                                     int32_t writeFlags, MemoryBlock* block, int16_t& error) {
     error = 0;
-    if (column < 1 || column > m_columnCount || offset < 0 || length < 0)
+    if (column < 1 || column > m_columnState.count || offset < 0 || length < 0)
         return 0;
     if (operation != LongValueRead && operation != LongValueRewrite && operation != LongValueMeasure)
         return 0;
-    if (operation != LongValueMeasure && m_columns[column].valueType != TypeBinary)
+    if (operation != LongValueMeasure && m_columnState.columns[column].valueType != TypeBinary)
         return 0;
-    ColumnDefinition& definition = m_columns[column];
+    ColumnDefinition& definition = m_columnState.columns[column];
     // The bytes a write puts in: the block given, else the column's cell.
     auto writeData = [&](MemoryBlock& into) {
         const uint8_t* bytes = nullptr;
@@ -473,7 +475,7 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
             bytes = block->Data();
             count = block->Length();
         } else {
-            m_cells[column].GetBytes(bytes, count);
+            m_columnState.cells[column].GetBytes(bytes, count);
         }
         if (count > 0 && (into.Capacity() < count && !into.Resize(count)))
             return false;
@@ -507,7 +509,7 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
             GetColumnDataBytes(column, bytes, count);
             take(bytes, count);
         } else if (entryType != 0) {
-            if ((edited || IsColumnHeldOutside(column)) && m_slot != nullptr && AddressKnown(*this)) {
+            if ((edited || IsColumnHeldOutside(column)) && m_record.slot != nullptr && AddressKnown(*this)) {
                 // The value of the stored record, read through a copy of the
                 // row so that this row's edits stay.
                 if (!ReadStoredColumnBytes(column, present, error)) {
@@ -526,7 +528,7 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
         if (operation == LongValueRead) {
             if (offset >= count) {
                 if (block == nullptr)
-                    m_cells[column].SetEmptyOfType(definition.valueType, definition.subtype);
+                    m_columnState.cells[column].SetEmptyOfType(definition.valueType, definition.subtype);
                 return 0;
             }
             int32_t part = length == 0 ? count - offset : std::min(length, count - offset);
@@ -538,15 +540,15 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
                 std::memcpy(block->Data(), present.data() + offset, static_cast<size_t>(part));
                 block->SetLength(part);
             } else {
-                m_cells[column].SetData(definition.valueType, present.data() + offset, part,
-                                        definition.subtype);
+                m_columnState.cells[column].SetData(definition.valueType, present.data() + offset, part,
+                                                    definition.subtype);
                 definition.reload = 0;
                 definition.state |= ColumnHeldOutside;
             }
             return part;
         }
         // A write: the value moves to a new long-value record.
-        if (m_slot == nullptr || m_session == nullptr)
+        if (m_record.slot == nullptr || m_record.session == nullptr)
             return 0;
         MemoryBlock data;
         int32_t leadingZeros = 0;
@@ -565,15 +567,15 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
             data.SetLength(static_cast<int32_t>(present.size()));
         }
         BlockAddress at;
-        error = m_slot->LongValuePart(LongValueWriteNew, m_session, *this, at, data, leadingZeros,
-                                      data.Length(), false, writeFlags);
+        error = m_record.slot->LongValuePart(LongValueWriteNew, m_record.session, *this, at, data,
+                                             leadingZeros, data.Length(), false, writeFlags);
         if (error != 0) {
             clearCursor();
             return 0;
         }
         int16_t type =
             entryType != 0 ? entryType : ValueTypeToFieldType(definition.valueType, definition.subtype);
-        PackBlockAddress(m_slot->File()->LayoutFlag(), at.segment, at.offset, at.block, address);
+        PackBlockAddress(m_record.slot->File()->LayoutFlag(), at.segment, at.offset, at.block, address);
         EnsureOwnData();
         if (!WriteEntry(column, static_cast<uint8_t>(PackedLeadLongValue + type), address,
                         PackedLongValueAddressSize)) {
@@ -581,7 +583,7 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
             return 0;
         }
         // The record refers to the new long value now: it must be written.
-        m_changed = 1;
+        m_status.changed = 1;
         clearCursor();
         m_longValueCursor.column = column;
         if (present.empty()) {
@@ -591,15 +593,15 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
         // The value was not empty: the new bytes go over it at the offset.
     }
     bool zero = address[0] == 0 && address[1] == 0 && address[2] == 0 && address[3] == 0;
-    if (m_slot == nullptr || zero) {
-        m_cells[column].SetEmptyOfType(definition.valueType, definition.subtype);
+    if (m_record.slot == nullptr || zero) {
+        m_columnState.cells[column].SetEmptyOfType(definition.valueType, definition.subtype);
         return 0;
     }
     BlockAddress at;
-    UnpackBlockAddress(m_slot->File()->LayoutFlag(), address, at);
+    UnpackBlockAddress(m_record.slot->File()->LayoutFlag(), address, at);
     if (operation == LongValueMeasure) {
         int32_t total = 0;
-        error = m_slot->LongValueLength(m_session, at, total);
+        error = m_record.slot->LongValueLength(m_record.session, at, total);
         return error == 0 ? total : 0;
     }
     bool continuing = m_longValueCursor.column == column && m_longValueCursor.bytesRead > 0 &&
@@ -610,15 +612,16 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
             error = ErrorOutOfMemory;
             return 0;
         }
-        error = m_slot->LongValuePart(LongValueRewrite, m_session, *this, at, data, offset, data.Length(),
-                                      continuing, writeFlags);
+        error = m_record.slot->LongValuePart(LongValueRewrite, m_record.session, *this, at, data, offset,
+                                             data.Length(), continuing, writeFlags);
         definition.state |= ColumnHeldOutside;
         if (error != 0) {
             clearCursor();
             return 0;
         }
         // The lead byte takes the field type of the bytes written.
-        int16_t type = ValueTypeToFieldType(m_cells[column].Type(), m_cells[column].Subtype());
+        int16_t type =
+            ValueTypeToFieldType(m_columnState.cells[column].Type(), m_columnState.cells[column].Subtype());
         ComputeColumnOffsets(column);
         EnsureOwnData();
         RowData()[definition.offset] = PackedLead(PackedLeadLongValue, type);
@@ -628,8 +631,8 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
     MemoryBlock local;
     MemoryBlock& into = block != nullptr ? *block : local;
     into.SetLength(0);
-    error = m_slot->LongValuePart(LongValueRead, m_session, *this, at, into, offset, length, continuing,
-                                  writeFlags);
+    error = m_record.slot->LongValuePart(LongValueRead, m_record.session, *this, at, into, offset, length,
+                                         continuing, writeFlags);
     definition.state |= ColumnHeldOutside;
     // A read that ends with the value counts as a success as well.
     if (error == 1)
@@ -637,12 +640,13 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
     if (error != 0) {
         clearCursor();
         if (block == nullptr)
-            m_cells[column].SetEmptyOfType(definition.valueType, definition.subtype);
+            m_columnState.cells[column].SetEmptyOfType(definition.valueType, definition.subtype);
         return 0;
     }
     m_longValueCursor.column = column;
     if (block == nullptr) {
-        m_cells[column].SetData(definition.valueType, into.Data(), into.Length(), definition.subtype);
+        m_columnState.cells[column].SetData(definition.valueType, into.Data(), into.Length(),
+                                            definition.subtype);
         definition.reload = 0;
     }
     return into.Length();
@@ -652,11 +656,11 @@ bool ListObject::ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& out
     out.clear();
     error = 0;
     ListObject copy;
-    copy.InitRowWithDefinition(m_definition, false, false, error);
+    copy.InitRowWithDefinition(m_columnState.definition, false, false, error);
     if (error != 0)
         return false;
-    BindBuffer(copy, m_slot, m_session);
-    error = m_slot->ReadRecord(m_session, copy, m_recordAddress);
+    BindBuffer(copy, m_record.slot, m_record.session);
+    error = m_record.slot->ReadRecord(m_record.session, copy, m_record.address);
     if (error == 0) {
         const uint8_t* bytes = nullptr;
         int32_t count = 0;
@@ -670,7 +674,7 @@ bool ListObject::ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& out
 }
 
 int32_t ListObject::ReadLongValuePart(int16_t column, int32_t offset, int32_t length, int16_t& error) {
-    if (m_session == nullptr || !m_session->IsActive()) {
+    if (m_record.session == nullptr || !m_record.session->IsActive()) {
         error = ErrorNoActiveSession;
         return 0;
     }
@@ -679,11 +683,11 @@ int32_t ListObject::ReadLongValuePart(int16_t column, int32_t offset, int32_t le
 
 int32_t ListObject::WriteLongValuePart(int16_t column, int32_t offset, int32_t writeFlags, int16_t& error) {
     error = 0;
-    if (m_session == nullptr || !m_session->IsActive()) {
+    if (m_record.session == nullptr || !m_record.session->IsActive()) {
         error = ErrorNoActiveSession;
         return 0;
     }
-    DataSession* session = m_session;
+    DataSession* session = m_record.session;
     bool begun = false;
     if (!session->IsUpdating()) {
         error = session->BeginUpdate(true);
@@ -847,81 +851,46 @@ int16_t DataFileSlot::ReadLongValue(int16_t operation, DataSession* session, Lis
 void ListObject::SwapRowHalves(ListObject& other) {
     if (&other == this)
         return;
-    DataFileSlot* mine = m_slot;
-    DataFileSlot* theirs = other.m_slot;
+    DataFileSlot* mine = m_record.slot;
+    DataFileSlot* theirs = other.m_record.slot;
     if (mine != nullptr)
         mine->UnlinkBuffer(this);
     if (theirs != nullptr)
         theirs->UnlinkBuffer(&other);
     // Each row keeps its place in its file class's chain; everything else
     // of the row half changes sides.
-    ListObject* nextInClass = m_nextInClass;
-    ListObject* previousInClass = m_previousInClass;
-    ListObject* otherNextInClass = other.m_nextInClass;
-    ListObject* otherPreviousInClass = other.m_previousInClass;
+    ListObject* nextInClass = m_record.nextInClass;
+    ListObject* previousInClass = m_record.previousInClass;
+    ListObject* otherNextInClass = other.m_record.nextInClass;
+    ListObject* otherPreviousInClass = other.m_record.previousInClass;
     std::swap(m_magic, other.m_magic);
-    std::swap(m_session, other.m_session);
-    std::swap(m_fileClass, other.m_fileClass);
-    std::swap(m_openDataFile, other.m_openDataFile);
-    std::swap(m_slot, other.m_slot);
-    std::swap(m_indexNodes, other.m_indexNodes);
-    std::swap(m_bufferKind, other.m_bufferKind);
-    std::swap(m_nationalSettings, other.m_nationalSettings);
-    std::swap(m_orderingTable, other.m_orderingTable);
-    std::swap(m_recordAddress, other.m_recordAddress);
-    std::swap(m_recordNumber, other.m_recordNumber);
-    std::swap(m_fileStamp, other.m_fileStamp);
-    std::swap(m_present, other.m_present);
-    std::swap(m_hasAddress, other.m_hasAddress);
-    std::swap(m_current, other.m_current);
-    std::swap(m_changed, other.m_changed);
-    std::swap(m_locked, other.m_locked);
-    std::swap(m_dataFileFlags, other.m_dataFileFlags);
-    std::swap(m_rebuildNeeded, other.m_rebuildNeeded);
-    std::swap(m_definition, other.m_definition);
-    std::swap(m_lockedAddress, other.m_lockedAddress);
-    std::swap(m_columnCount, other.m_columnCount);
-    std::swap(m_columns, other.m_columns);
-    std::swap(m_cells, other.m_cells);
-    std::swap(m_offsetsKnown, other.m_offsetsKnown);
-    std::swap(m_ownBlock, other.m_ownBlock);
-    std::swap(m_dataLength, other.m_dataLength);
-    std::swap(m_dataPosition, other.m_dataPosition);
-    std::swap(m_legacyBlock, other.m_legacyBlock);
-    std::swap(m_legacyLength, other.m_legacyLength);
-    std::swap(m_legacyPosition, other.m_legacyPosition);
-    std::swap(m_legacyLayout, other.m_legacyLayout);
-    std::swap(m_legacyLayoutDescription, other.m_legacyLayoutDescription);
-    std::swap(m_alternateMode, other.m_alternateMode);
-    std::swap(m_ownsDefinition, other.m_ownsDefinition);
-    std::swap(m_ownsDataBlock, other.m_ownsDataBlock);
-    std::swap(m_hasRequiredColumns, other.m_hasRequiredColumns);
-    std::swap(m_fixedLayout, other.m_fixedLayout);
-    std::swap(m_fixedLength, other.m_fixedLength);
+    std::swap(m_record, other.m_record);
+    std::swap(m_status, other.m_status);
+    std::swap(m_columnState, other.m_columnState);
+    std::swap(m_packed, other.m_packed);
+    std::swap(m_legacy, other.m_legacy);
     std::swap(m_longValueCursor, other.m_longValueCursor);
-    std::swap(m_calculatedColumns, other.m_calculatedColumns);
-    std::swap(m_memoryOnly, other.m_memoryOnly);
-    m_nextInClass = nextInClass;
-    m_previousInClass = previousInClass;
-    other.m_nextInClass = otherNextInClass;
-    other.m_previousInClass = otherPreviousInClass;
-    m_nextInSlot = m_previousInSlot = nullptr;
-    other.m_nextInSlot = other.m_previousInSlot = nullptr;
-    if (m_slot != nullptr)
-        m_slot->LinkBuffer(this);
-    if (other.m_slot != nullptr)
-        other.m_slot->LinkBuffer(&other);
+    m_record.nextInClass = nextInClass;
+    m_record.previousInClass = previousInClass;
+    other.m_record.nextInClass = otherNextInClass;
+    other.m_record.previousInClass = otherPreviousInClass;
+    m_record.nextInSlot = m_record.previousInSlot = nullptr;
+    other.m_record.nextInSlot = other.m_record.previousInSlot = nullptr;
+    if (m_record.slot != nullptr)
+        m_record.slot->LinkBuffer(this);
+    if (other.m_record.slot != nullptr)
+        other.m_record.slot->LinkBuffer(&other);
 }
 
 bool ListObject::RebuildRecordBuffer(DataSession* session, OpenDataFile* link, int32_t bufferKind) {
-    if (m_fileClass == nullptr || session == nullptr)
+    if (m_record.fileClass == nullptr || session == nullptr)
         return false;
     ReleaseRecordLock(session, false);
     // No cell may keep referring to the packed row that goes away.
-    for (int16_t column = 1; column <= m_columnCount; ++column)
-        m_cells[column].MakeIndependent();
-    FileClassEntry* fileClass = m_fileClass;
-    DataSession* owner = m_session != nullptr ? m_session : session;
+    for (int16_t column = 1; column <= m_columnState.count; ++column)
+        m_columnState.cells[column].MakeIndependent();
+    FileClassEntry* fileClass = m_record.fileClass;
+    DataSession* owner = m_record.session != nullptr ? m_record.session : session;
     ListObject* fresh = nullptr;
     if (!fileClass->CreateRecordBuffer(owner, fresh, link, bufferKind, nullptr))
         return false;
@@ -935,20 +904,20 @@ bool ListObject::RebuildRecordBuffer(DataSession* session, OpenDataFile* link, i
             old.GetColumnValue(column, TypeAsStored, 255, value, false);
             SetColumnValue(column, value, true, true);
         }
-        m_present = 1;
+        m_status.present = 1;
     }
     // The same record: its address, number and state go over too.
-    m_recordAddress = old.m_recordAddress;
-    m_hasAddress = old.m_hasAddress;
-    m_dataFileFlags[0] = old.m_dataFileFlags[0];
+    m_record.address = old.m_record.address;
+    m_record.hasAddress = old.m_record.hasAddress;
+    m_record.flags[0] = old.m_record.flags[0];
     if (BufferRecordNumber(old) != 0)
         SetRowHeaderWord(-1, BufferRecordNumber(old));
-    m_current = old.m_current;
-    m_changed = old.m_changed;
-    m_fileStamp = old.m_fileStamp;
-    m_session = owner;
-    m_rebuildNeeded = 0;
-    old.m_fileClass = nullptr;
+    m_status.current = old.m_status.current;
+    m_status.changed = old.m_status.changed;
+    m_record.fileStamp = old.m_record.fileStamp;
+    m_record.session = owner;
+    m_record.rebuildNeeded = 0;
+    old.m_record.fileClass = nullptr;
     fileClass->FreeRecordBuffer(nullptr, &old);
     return true;
 }
@@ -978,7 +947,7 @@ ListObject* ExistingBuffer(DataSession* session, VariableReference& reference, i
 bool IsIndexedField(DataSession* session, VariableReference& field) {
     int16_t column = 0;
     ListObject* buffer = ExistingBuffer(session, field, column);
-    if (buffer == nullptr || (buffer->m_bufferKind != 0 && buffer->m_bufferKind != 1))
+    if (buffer == nullptr || (buffer->m_record.bufferKind != 0 && buffer->m_record.bufferKind != 1))
         return false;
     if (column < 1 || column > buffer->RowColumnCount())
         return false;

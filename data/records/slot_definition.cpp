@@ -115,26 +115,26 @@ IndexCursor* DataFileSlot::FindCursor(int32_t indexNumber) const {
 
 void DataFileSlot::LinkBuffer(RecordBuffer* buffer) {
     UnlinkBuffer(buffer);
-    buffer->m_slot = this;
-    buffer->m_previousInSlot = nullptr;
-    buffer->m_nextInSlot = m_firstBuffer;
+    buffer->m_record.slot = this;
+    buffer->m_record.previousInSlot = nullptr;
+    buffer->m_record.nextInSlot = m_firstBuffer;
     if (m_firstBuffer != nullptr)
-        m_firstBuffer->m_previousInSlot = buffer;
+        m_firstBuffer->m_record.previousInSlot = buffer;
     m_firstBuffer = buffer;
     SyncBufferKeys(buffer);
 }
 
 void DataFileSlot::UnlinkBuffer(RecordBuffer* buffer) {
-    bool linked = m_firstBuffer == buffer || buffer->m_previousInSlot != nullptr;
+    bool linked = m_firstBuffer == buffer || buffer->m_record.previousInSlot != nullptr;
     if (!linked)
         return;
-    if (buffer->m_previousInSlot != nullptr)
-        buffer->m_previousInSlot->m_nextInSlot = buffer->m_nextInSlot;
+    if (buffer->m_record.previousInSlot != nullptr)
+        buffer->m_record.previousInSlot->m_record.nextInSlot = buffer->m_record.nextInSlot;
     else
-        m_firstBuffer = buffer->m_nextInSlot;
-    if (buffer->m_nextInSlot != nullptr)
-        buffer->m_nextInSlot->m_previousInSlot = buffer->m_previousInSlot;
-    buffer->m_nextInSlot = buffer->m_previousInSlot = nullptr;
+        m_firstBuffer = buffer->m_record.nextInSlot;
+    if (buffer->m_record.nextInSlot != nullptr)
+        buffer->m_record.nextInSlot->m_record.previousInSlot = buffer->m_record.previousInSlot;
+    buffer->m_record.nextInSlot = buffer->m_record.previousInSlot = nullptr;
 }
 
 int16_t DataFileSlot::SyncBufferKeys(RecordBuffer* buffer) {
@@ -144,7 +144,7 @@ int16_t DataFileSlot::SyncBufferKeys(RecordBuffer* buffer) {
     IndexNode** tail = &head;
     for (const auto& cursor : m_cursors) {
         IndexNode* node = nullptr;
-        for (IndexNode** link = &buffer->m_indexNodes; *link != nullptr; link = &(*link)->next) {
+        for (IndexNode** link = &buffer->m_record.indexNodes; *link != nullptr; link = &(*link)->next) {
             if ((*link)->cursor == cursor.get()) {
                 node = *link;
                 *link = node->next;
@@ -158,8 +158,8 @@ int16_t DataFileSlot::SyncBufferKeys(RecordBuffer* buffer) {
         if (node == nullptr) {
             node = new (std::nothrow) IndexNode();
             if (node == nullptr) {
-                *tail = buffer->m_indexNodes;
-                buffer->m_indexNodes = head;
+                *tail = buffer->m_record.indexNodes;
+                buffer->m_record.indexNodes = head;
                 return ErrorOutOfMemory;
             }
             node->cursor = cursor.get();
@@ -173,12 +173,12 @@ int16_t DataFileSlot::SyncBufferKeys(RecordBuffer* buffer) {
         tail = &node->next;
     }
     FreeIndexNodes(*buffer);
-    buffer->m_indexNodes = head;
+    buffer->m_record.indexNodes = head;
     return 0;
 }
 
 int16_t DataFileSlot::SyncAllBufferKeys() {
-    for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInSlot) {
+    for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->m_record.nextInSlot) {
         int16_t code = SyncBufferKeys(buffer);
         if (code != 0)
             return code;

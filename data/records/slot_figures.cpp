@@ -51,7 +51,7 @@ bool g_slotWalkRepeated = false;
 void ClearRecordState(RecordBuffer& buffer) {
     ForgetAddress(buffer);
     SetNamesRecord(buffer, false);
-    buffer.m_present = 0;
+    buffer.m_status.present = 0;
 }
 
 std::string TextOf(const CountedString& text) {
@@ -306,7 +306,7 @@ int16_t DataFile::SetSlotLockListMode(DataSession* session, int32_t slotNumber, 
         std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
         if ((definition[SlotDefinitionLockList] != 0) == lockList)
             return 0;
-        RecordAddress address = m_slotBuffer->m_recordAddress;
+        RecordAddress address = m_slotBuffer->m_record.address;
         definition[SlotDefinitionLockList] = lockList ? 1 : 0;
         row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
         row.Write(*m_slotBuffer);

@@ -29,14 +29,14 @@ void ForgetValues(RecordBuffer& buffer) {
 // Only the records of buffers kept in a data file with record locking are
 // locked, and only while the session locks records.
 bool LocksRecords(DataSession* session, const RecordBuffer& buffer) {
-    return session->IsLocking() && buffer.m_bufferKind == 0;
+    return session->IsLocking() && buffer.m_record.bufferKind == 0;
 }
 
 
 void SetHeaderRecordNumber(RecordBuffer& buffer, int32_t number) {
     bool changed = buffer.IsChanged();
     buffer.SetRowHeaderWord(-1, number);
-    buffer.m_changed = changed ? 1 : 0;
+    buffer.m_status.changed = changed ? 1 : 0;
 }
 
 } // namespace
@@ -75,7 +75,7 @@ int16_t DataFileSlot::StartChange(DataSession* session, bool wait) {
 int16_t DataFileSlot::ReadRecord(DataSession* session, RecordBuffer& buffer, const RecordAddress& address) {
     RecordAddress at = address;
     // The row's own block takes the record when it is the row's to reuse.
-    MemoryBlock* block = buffer.m_ownsDataBlock ? buffer.m_ownBlock : nullptr;
+    MemoryBlock* block = buffer.m_packed.ownsBlock ? buffer.m_packed.ownBlock : nullptr;
     std::unique_ptr<MemoryBlock> fresh;
     if (block == nullptr) {
         fresh = std::make_unique<MemoryBlock>();
@@ -97,12 +97,12 @@ int16_t DataFileSlot::ReadRecord(DataSession* session, RecordBuffer& buffer, con
     // A row whose entries run past its end is left as read, for its reader
     // to find damaged: building its keys would cut it unseen.
     bool sound = WalkRowEntries(block->Data(), block->Length(), [](int, uint8_t, const uint8_t*, int32_t) {});
-    IndexNode* nodes = buffer.m_indexNodes;
+    IndexNode* nodes = buffer.m_record.indexNodes;
     if (!sound)
-        buffer.m_indexNodes = nullptr;
+        buffer.m_record.indexNodes = nullptr;
     buffer.SetRowPresent(true);
     if (!sound)
-        buffer.m_indexNodes = nodes;
+        buffer.m_record.indexNodes = nodes;
     return 0;
 }
 
@@ -113,7 +113,8 @@ int16_t DataFileSlot::ReadRecordAt(DataSession* session, RecordBuffer& buffer, c
         return DataDamaged;
     }
     SetBufferAddress(buffer, *address);
-    if (LocksRecords(session, buffer) && !(buffer.IsLocked() && SameAddress(buffer.m_lockedAddress, *address))) {
+    if (LocksRecords(session, buffer) &&
+        !(buffer.IsLocked() && SameAddress(buffer.m_record.lockedAddress, *address))) {
         if (!buffer.CheckRecordNotHeldElsewhere(session, wait)) {
             ForgetValues(buffer);
             return DataPendingError;
@@ -143,7 +144,7 @@ int16_t DataFileSlot::EnsureRecordLoaded(DataSession* session, RecordBuffer& buf
         if (addressOnly)
             return 0;
         int32_t wanted = BufferRecordNumber(buffer);
-        RecordAddress address = buffer.m_recordAddress;
+        RecordAddress address = buffer.m_record.address;
         int16_t code = ReadRecordAt(session, buffer, &address, true);
         if (code == 0 && (!byNumber || BufferRecordNumber(buffer) == wanted))
             return 0;
@@ -199,17 +200,18 @@ int16_t DataFileSlot::AddRecord(DataSession* session, RecordBuffer& buffer, bool
         BuildRowKey(key->cursor, buffer, key->key, false);
         key->changed = false;
         // A failing index marks itself damaged; the record stays.
-        key->cursor->Insert(session, key->key.data(), buffer.m_recordAddress);
+        key->cursor->Insert(session, key->key.data(), buffer.m_record.address);
     }
     MarkChanged();
-    RecordAddress address = buffer.m_recordAddress;
-    if (LocksRecords(session, buffer) && !(buffer.IsLocked() && SameAddress(buffer.m_lockedAddress, address))) {
+    RecordAddress address = buffer.m_record.address;
+    if (LocksRecords(session, buffer) &&
+        !(buffer.IsLocked() && SameAddress(buffer.m_record.lockedAddress, address))) {
         int16_t pending = session->PendingError();
         if (!buffer.CheckRecordNotHeldElsewhere(session, false)) {
             session->SetError(pending, true);
             // The record stays stored; the buffer names it by its address.
-            buffer.m_current = 0;
-            buffer.m_changed = 0;
+            buffer.m_status.current = 0;
+            buffer.m_status.changed = 0;
             return 0;
         }
     }
@@ -230,12 +232,12 @@ int16_t DataFileSlot::UpdateRecord(DataSession* session, RecordBuffer& buffer, b
                 continue;
             BuildRowKey(key->cursor, buffer, current, false);
             if (key->cursor->Key().CompareKeys(current.data(), key->key.data(), false, false) != 0) {
-                key->cursor->Remove(session, key->key.data(), buffer.m_recordAddress);
+                key->cursor->Remove(session, key->key.data(), buffer.m_record.address);
                 key->changed = true;
             }
         }
     }
-    RecordAddress address = buffer.m_recordAddress;
+    RecordAddress address = buffer.m_record.address;
     int16_t code = TransferChain(ChainRewrite, session, *row, address, PieceKindRecord, 0, true);
     if (code != 0) {
         session->SetError(code == DataDamaged ? RecordRewriteDamaged : code);
@@ -249,10 +251,10 @@ int16_t DataFileSlot::UpdateRecord(DataSession* session, RecordBuffer& buffer, b
         if (!key->changed)
             continue;
         BuildRowKey(key->cursor, buffer, key->key, false);
-        key->cursor->Insert(session, key->key.data(), buffer.m_recordAddress);
+        key->cursor->Insert(session, key->key.data(), buffer.m_record.address);
         key->changed = false;
     }
-    buffer.m_changed = 0;
+    buffer.m_status.changed = 0;
     return 0;
 }
 
@@ -273,7 +275,7 @@ bool DataFileSlot::StoredKeysMatch(DataSession* session, RecordBuffer& buffer) {
     int16_t pending = session->PendingError();
     bool knownNumber = IsLoaded(buffer) || NamesRecord(buffer);
     int32_t wanted = BufferRecordNumber(buffer);
-    RecordAddress address = buffer.m_recordAddress;
+    RecordAddress address = buffer.m_record.address;
     if (ReadRecord(session, buffer, address) != 0) {
         session->SetError(pending, true);
         return false;
@@ -296,7 +298,7 @@ int16_t DataFileSlot::DeleteRecord(DataSession* session, RecordBuffer& buffer, b
     if (!StoredKeysMatch(session, buffer))
         return DataDamaged;
 
-    RecordAddress address = buffer.m_recordAddress;
+    RecordAddress address = buffer.m_record.address;
     for (BufferKey* key = FirstKey(buffer); key != nullptr; key = key->next)
         if (key->cursor->IsMaintained())
             key->cursor->Remove(session, key->key.data(), address);
@@ -319,8 +321,8 @@ int16_t DataFileSlot::DeleteRecord(DataSession* session, RecordBuffer& buffer, b
     MarkChanged();
     ForgetAddress(buffer);
     SetNamesRecord(buffer, false);
-    buffer.m_changed = 0;
-    buffer.m_present = 0;
+    buffer.m_status.changed = 0;
+    buffer.m_status.present = 0;
     return code;
 }
 
@@ -388,7 +390,7 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, DataSession* session, RecordBu
             std::memcpy(search.data(), bufferKey.key.data(), std::min(search.size(), bufferKey.key.size()));
         keyLength = cursor->KeyLength();
     }
-    RecordAddress address = buffer.m_recordAddress;
+    RecordAddress address = buffer.m_record.address;
     std::vector<uint8_t> found(search.size(), 0);
     std::vector<uint8_t> stored;
     for (int attempt = 0; attempt <= FindRetries; ++attempt) {

@@ -56,7 +56,7 @@ std::string ResourceName(int32_t number) {
 void ClearRecordState(RecordBuffer& buffer) {
     ForgetAddress(buffer);
     SetNamesRecord(buffer, false);
-    buffer.m_present = 0;
+    buffer.m_status.present = 0;
 }
 
 // A slot directory record of a new slot: its name, system flag, creation
@@ -273,7 +273,7 @@ IndexCursor* DataFileSlot::CreateIndex(DataSession* session, bool unique, const 
             return nullptr;
         }
         indexNumber = BufferRecordNumber(*buffer);
-        address = buffer->m_recordAddress;
+        address = buffer->m_record.address;
         for (BufferKey* held = FirstKey(*buffer); held != nullptr; held = held->next) {
             if (!held->cursor->IsMaintained())
                 continue;
@@ -415,7 +415,7 @@ DataFileSlot* DataFile::FindSlot(DataSession* session, int32_t number, bool open
                                                nullptr, 0) != DataFoundEqual ||
         BufferRecordNumber(*m_slotBuffer) != number)
         return nullptr;
-    return OpenSlotAt(session, m_slotBuffer->m_recordAddress, false);
+    return OpenSlotAt(session, m_slotBuffer->m_record.address, false);
 }
 
 bool DataFile::FindSlotRecordByName(DataSession* session, const std::string& name, bool ignoreCase) {
@@ -456,7 +456,7 @@ DataFileSlot* DataFile::FindSlotByName(DataSession* session, const std::string& 
             return slot;
     if (!open || !FindSlotRecordByName(session, name, ignoreCase))
         return nullptr;
-    return OpenSlotAt(session, m_slotBuffer->m_recordAddress, false);
+    return OpenSlotAt(session, m_slotBuffer->m_record.address, false);
 }
 
 DataFileSlot* DataFile::CreateSlot(DataSession* session, const std::string& name, int32_t requested) {
@@ -573,10 +573,10 @@ bool DataFile::OpenSlotDirectory(DataSession* session) {
             session->SetError(DataFileRefused, true);
         } else {
             temporary->m_highestRecordNumber = SlotDirectoryHighest;
-            temporary->m_directoryAddress = buffer->m_recordAddress;
+            temporary->m_directoryAddress = buffer->m_record.address;
             temporary->MarkChanged();
             m_structureChanged = true;
-            m_slotDirectory257 = buffer->m_recordAddress;
+            m_slotDirectory257 = buffer->m_record.address;
             WriteHeaderBlock(session);
             created = true;
         }
@@ -625,7 +625,7 @@ bool DataFile::OpenIndexDirectory(DataSession* session) {
         } else {
             m_slotDirectorySlot->MarkChanged();
             m_structureChanged = true;
-            m_slotDirectory258 = buffer.m_recordAddress;
+            m_slotDirectory258 = buffer.m_record.address;
             WriteHeaderBlock(session);
             created = true;
         }
@@ -871,9 +871,9 @@ bool DataFileSlot::FindClassEntry(OpenDataFile* file, DataContext* context, Libr
         return entry != nullptr && entry->m_owner == library &&
                (file == nullptr || entry->m_defaultFile == file) && entry->m_name.Compare(name) == 0;
     };
-    for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->m_nextInSlot)
-        if (serves(buffer->m_fileClass)) {
-            out = buffer->m_fileClass;
+    for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->m_record.nextInSlot)
+        if (serves(buffer->m_record.fileClass)) {
+            out = buffer->m_record.fileClass;
             return true;
         }
     if (context == nullptr)

@@ -230,7 +230,7 @@ TEST_F(ListHandleColumnsTest, AColumnForAHashVariableTakesItsLength) {
         EXPECT_EQ(handle.ResetList(1), 0);
         EXPECT_EQ(handle.ColumnCount(), 0);
         EXPECT_EQ(handle.AttributeForReference(&reference.AsReference()), 0);
-        EXPECT_EQ(handle.List()->m_columnSourceCount, 0);
+        EXPECT_EQ(handle.List()->m_sources.count, 0);
         handle.DestroyList();
     }
 }

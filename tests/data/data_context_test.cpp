@@ -196,8 +196,8 @@ TEST_F(DataContextTest, RenamingToAnotherNameFreesTheBuffersAndTheSameNameKeepsT
     entry->SetDefinitions(Fields(2));
     ListObject* buffer = nullptr;
     ASSERT_TRUE(MainDataSession()->GetRecordBuffer(address, nullptr, 7, buffer, false, false, false));
-    EXPECT_EQ(buffer->m_bufferKind, StorageModeMemory);
-    EXPECT_EQ(buffer->m_memoryOnly, 1);
+    EXPECT_EQ(buffer->m_record.bufferKind, StorageModeMemory);
+    EXPECT_EQ(buffer->m_record.memoryOnly, 1);
 
     m_context->SetFileClassName(address, 7, String255("Orders"));
     EXPECT_EQ(entry->m_firstBuffer, buffer);
