@@ -1149,20 +1149,7 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
         int32_t offset = 0;
         if (beyond) {
             // Walk the entries from the first column; runs cover several.
-            offset = HeaderLength() + 1;
-            PackedEntry walk;
-            for (int16_t c = 1; c < column; ++c) {
-                if (!ReadPackedEntry(RowData(), m_packed.length - 1, offset, walk) ||
-                    IsPackedEndLead(walk.lead))
-                    break;
-                if (IsPackedRunLead(walk.lead)) {
-                    int32_t covered = RowData()[offset + 1];
-                    if (c + covered > column)
-                        break;
-                    c = static_cast<int16_t>(c + covered - 1);
-                }
-                offset += walk.size;
-            }
+            offset = FindPackedColumn(RowData(), m_packed.length - 1, HeaderLength() + 1, column);
         } else {
             ComputeColumnOffsets(column);
             offset = definition.offset;

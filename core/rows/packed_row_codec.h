@@ -185,6 +185,26 @@ inline int32_t PackedRunLength(const uint8_t* row, int32_t offset) {
     return row[offset + 1];
 }
 
+// The offset of the entry that holds column (1-based), walking from the
+// entry of column 1 at offset (H + 1): a typed entry, the run that covers
+// it, the end, or the first damaged entry on the way; the entries must end
+// at or before limit.
+inline int32_t FindPackedColumn(const uint8_t* row, int32_t limit, int32_t offset, int32_t column) {
+    PackedEntry entry;
+    for (int32_t c = 1; c < column; ++c) {
+        if (!ReadPackedEntry(row, limit, offset, entry) || IsPackedEndLead(entry.lead))
+            break;
+        if (IsPackedRunLead(entry.lead)) {
+            int32_t covered = PackedRunLength(row, offset);
+            if (c + covered > column)
+                break;
+            c += covered - 1;
+        }
+        offset += entry.size;
+    }
+    return offset;
+}
+
 // Walks the column entries of a whole packed row of length bytes, giving
 // each typed entry's column, lead byte and data (for a long value its 4
 // address bytes) to visit(column, lead, data, count); runs only advance the

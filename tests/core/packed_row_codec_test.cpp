@@ -79,6 +79,16 @@ TEST(PackedRowCodecTest, TheHandWrittenRowReadsAndWritesBack) {
     ASSERT_TRUE(ReadPackedEntry(HandWritten.data(), limit, limit, entry));
     EXPECT_TRUE(IsPackedEndLead(entry.lead));
 
+    // Finding a column's entry: inside a run it is the run, past the last
+    // entry it is the end.
+    const int32_t first = 5;
+    EXPECT_EQ(FindPackedColumn(HandWritten.data(), limit, first, 1), 5);
+    EXPECT_EQ(FindPackedColumn(HandWritten.data(), limit, first, 2), 6);
+    EXPECT_EQ(FindPackedColumn(HandWritten.data(), limit, first, 4), 9);
+    EXPECT_EQ(FindPackedColumn(HandWritten.data(), limit, first, 6), 11);
+    EXPECT_EQ(FindPackedColumn(HandWritten.data(), limit, first, 10), 24);
+    EXPECT_EQ(FindPackedColumn(HandWritten.data(), limit, first, 40), limit);
+
     Bytes written;
     PackedRowWriter writer(written);
     writer.BeginRow(4);
