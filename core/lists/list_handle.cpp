@@ -87,8 +87,7 @@ int16_t ListHandle::ClearLinesAndSetKind(int32_t storageKind) {
     if (!IsValid())
         return MakeList(storageKind);
     m_list->ClearLines();
-    m_list->m_lines.storageKind = storageKind;
-    m_list->m_packed.fixedLayout = 0;
+    m_list->SetLineStorageKind(storageKind);
     return 0;
 }
 

@@ -204,6 +204,10 @@ int16_t ListObject::ClearLines() {
 void ListObject::ResetStorageKind(int32_t storageKind) {
     ClearLines();
     SetDefinition(nullptr, false, false);
+    SetLineStorageKind(storageKind);
+}
+
+void ListObject::SetLineStorageKind(int32_t storageKind) {
     m_packed.fixedLayout = 0;
     m_lines.storageKind = storageKind;
 }

@@ -7,7 +7,7 @@
 namespace {
 
 const LegacyLayout* LayoutOf(const ListObject* row) {
-    return static_cast<const LegacyLayout*>(row->m_legacy.layoutDescription);
+    return static_cast<const LegacyLayout*>(row->LegacyLayoutDescription());
 }
 
 // The bytes of a column's slot within the record; false for a column

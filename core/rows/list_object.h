@@ -144,6 +144,9 @@ public:
     void SwapRowData(MemoryBlock*& block);
     // Whether the packed data lies at the start of the row's own block.
     bool DataInOwnBlock() const;
+    // The row's own block when the row owns it (a record read may reuse
+    // it), else null.
+    MemoryBlock* OwnedDataBlock() const { return m_packed.ownsBlock ? m_packed.ownBlock : nullptr; }
 
     // ---- Alternate mode ----
     void EnterAlternateMode(const void* olderLayout);
@@ -154,6 +157,8 @@ public:
     BlockPosition LegacyPosition() const { return m_legacy.position; }
     int32_t LegacyLength() const { return m_legacy.length; }
     int32_t* LegacyLayout() const { return m_legacy.layout; }
+    // The description of the older layout the alternate mode reads through.
+    const void* LegacyLayoutDescription() const { return m_legacy.layoutDescription; }
 
     // ---- Presence and packing ----
     void SetRowPresent(bool present);
@@ -305,6 +310,9 @@ public:
     // lists. 1109 when the exchange cannot be made.
     int16_t SwapContents(ListObject& other);
     void ResetStorageKind(int32_t storageKind);
+    // Sets the storage kind of a list without lines; the rows leave fixed
+    // layout until the lines are set up again.
+    void SetLineStorageKind(int32_t storageKind);
     // The definition's field count when the list has one, else the row's.
     int16_t ColumnCount() const;
 
@@ -615,16 +623,21 @@ public:
     };
 
     // The row half. The magic word is ListObjectMagic while the object is
-    // constructed.
+    // constructed. The record binding and status are set by the data file
+    // code as well; the other parts only by the row's own operations.
     uint32_t m_magic = 0;
     RecordBinding m_record;
     RowStatus m_status;
+    LongValueCursor m_longValueCursor;
+
+private:
     ColumnState m_columnState;
     PackedData m_packed;
     AlternateMode m_legacy;
-    LongValueCursor m_longValueCursor;
 
-    // The list half.
+public:
+    // The list half; the list code's helpers (attached lists, sorting, the
+    // line scope) work on it directly.
     LineStorage m_lines;
     LineState m_lineState;
     ColumnSources m_sources;

@@ -75,7 +75,7 @@ int16_t DataFileSlot::StartChange(DataSession* session, bool wait) {
 int16_t DataFileSlot::ReadRecord(DataSession* session, RecordBuffer& buffer, const RecordAddress& address) {
     RecordAddress at = address;
     // The row's own block takes the record when it is the row's to reuse.
-    MemoryBlock* block = buffer.m_packed.ownsBlock ? buffer.m_packed.ownBlock : nullptr;
+    MemoryBlock* block = buffer.OwnedDataBlock();
     std::unique_ptr<MemoryBlock> fresh;
     if (block == nullptr) {
         fresh = std::make_unique<MemoryBlock>();
