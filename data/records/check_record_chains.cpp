@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/rows/packed_row_codec.h"
 #include "data/context/data_session.h"
 #include "data/files/data_errors.h"
 #include "data/files/data_file.h"
@@ -152,7 +153,7 @@ void DataFileCheck::CheckRecordEntry(CheckedRecord& record, int entry, PieceClai
     std::vector<PieceKey> pieces;
     bool broken = !GatherChain(record.slotNumber, continues ? Unpack(block + start + 1) : RecordAddress(),
                                gathered, pieces) ||
-                  !WalkRowEntries(gathered.data(), static_cast<int32_t>(gathered.size()),
+                  !WalkPackedEntries(gathered.data(), static_cast<int32_t>(gathered.size()),
                                   [](int, uint8_t, const uint8_t*, int32_t) {});
     if (!broken && claims != nullptr)
         broken = !ClaimPieces(*claims, pieces, here);

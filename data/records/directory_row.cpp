@@ -26,7 +26,7 @@ bool IsVariable(uint8_t lead) {
 bool DirectoryRow::Read(const ListObject& buffer) {
     m_entries.clear();
     number = BufferRecordNumber(buffer);
-    return WalkRowEntries(buffer.RowData(), buffer.RowDataLength(),
+    return WalkPackedEntries(buffer.RowData(), buffer.RowDataLength(),
                           [this](int column, uint8_t lead, const uint8_t* data, int32_t count) {
                               Entry& entry = m_entries[column];
                               entry.lead = lead;

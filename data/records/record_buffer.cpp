@@ -44,12 +44,6 @@ constexpr int16_t LastHeaderIndexNumber = 13;
 
 } // namespace
 
-bool WalkRowEntries(
-    const uint8_t* row, int32_t length,
-    const std::function<void(int column, uint8_t lead, const uint8_t* data, int32_t count)>& visit) {
-    return WalkPackedEntries(row, length, visit);
-}
-
 // ---------------------------------------------------------------------------
 // State of a bound buffer
 
@@ -138,7 +132,7 @@ void SetRowBytes(ListObject& row, const uint8_t* bytes, int32_t length) {
 
 bool LongValueAddresses(const ListObject& row, std::vector<const uint8_t*>& addresses) {
     addresses.clear();
-    return WalkRowEntries(row.RowData(), row.RowDataLength(),
+    return WalkPackedEntries(row.RowData(), row.RowDataLength(),
                           [&addresses](int, uint8_t lead, const uint8_t* data, int32_t) {
                               if (PackedEntryKind(lead) == PackedKindLongValue)
                                   addresses.push_back(data);

@@ -42,14 +42,6 @@ struct IndexNode {
 };
 using BufferKey = IndexNode;
 
-// Walks the column entries of a packed row, giving each typed entry's
-// column, lead byte and data (for a long value its 4 address bytes); runs
-// only advance the column. False when an entry is damaged or the end byte
-// is missing.
-bool WalkRowEntries(
-    const uint8_t* row, int32_t length,
-    const std::function<void(int column, uint8_t lead, const uint8_t* data, int32_t count)>& visit);
-
 // ---- State of a bound buffer ----
 
 // Binds the row to the slot for the session (linked at the head of the

@@ -8,6 +8,7 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/packed_row_codec.h"
 #include "data/context/data_session.h"
 #include "data/files/data_errors.h"
 #include "data/files/data_file.h"
@@ -96,7 +97,7 @@ int16_t DataFileSlot::ReadRecord(DataSession* session, RecordBuffer& buffer, con
     SetNamesRecord(buffer, true);
     // A row whose entries run past its end is left as read, for its reader
     // to find damaged: building its keys would cut it unseen.
-    bool sound = WalkRowEntries(block->Data(), block->Length(), [](int, uint8_t, const uint8_t*, int32_t) {});
+    bool sound = WalkPackedEntries(block->Data(), block->Length(), [](int, uint8_t, const uint8_t*, int32_t) {});
     IndexNode* nodes = buffer.m_record.indexNodes;
     if (!sound)
         buffer.m_record.indexNodes = nullptr;
