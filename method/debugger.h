@@ -14,6 +14,10 @@ class ExecutionContext;
 bool DebuggerActive();
 void SetDebuggerActive(bool active);
 
+// The line hook, called before every line while the debugger is on; true
+// when the debugger stops the method at this line (it never does yet).
+bool DebuggerCheckLine(ExecutionContext* context);
+
 // Offers an error to the debugger; answers true when the debugger took it
 // (it then shows the stopped line itself).
 bool BreakIntoDebuggerOnError(ExecutionContext* context, int32_t code, const CountedString* insert);

@@ -27,6 +27,7 @@
 #include "library/class_access.h"
 #include "library/open_libraries.h"
 #include "method/application_error.h"
+#include "shell/app/application_record.h"
 #include "method/method_services.h"
 #include "shell/app/message_box.h"
 
@@ -759,7 +760,7 @@ int16_t ReportDataError(int16_t code) {
     case RecordHeldByAnotherBuffer:
     case DuplicateKey:
     case RequiredValueMissing:
-        SetErrorCodeAndText(code);
+        ApplicationRecord::SetErrorCodeAndText(code, nullptr);
         result = 0;
         break;
     default:

@@ -164,6 +164,12 @@ public:
     // The shell layer's start step (SetProgramPathVariable): sets ZERVA to
     // the current folder, then runs every inner start step.
     int16_t Start(const StartArguments& arguments) override;
+
+    // The application's error number and text (method/application_error.h):
+    // stores the number and the text (null or empty: the resource text of
+    // the number) and marks the error pending for the interpreter.
+    static bool SetErrorCodeAndText(int32_t number, const CountedString* text);
+    static void GetErrorCodeAndText(int32_t& number, CountedString& text);
 };
 
 // The command action a menu command makes; null when it makes none. Only

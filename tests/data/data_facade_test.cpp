@@ -29,6 +29,7 @@
 #include "data/files/storage_manager.h"
 #include "tests/data/data_management_fixture.h"
 #include "method/application_error.h"
+#include "shell/app/application_record.h"
 #include "platform/modules/modules.h"
 #include "shell/app/message_box.h"
 
@@ -104,17 +105,20 @@ TEST_F(DataFacadeTest, ReportDataErrorTurnsDataErrorsIntoCommandResults) {
     DataSession* session = CurrentDataSession();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << " with pending " << c.pending);
-        SetErrorCodeAndText(0);
+        ApplicationRecord::SetErrorCodeAndText(0, nullptr);
         SetSharedErrorText(String255(""));
         session->SetError(c.pending, true);
         EXPECT_EQ(ReportDataError(c.code), c.result);
         EXPECT_EQ(session->PendingError(), 0);
-        EXPECT_EQ(ApplicationErrorCode(), c.errorCode);
+        int32_t errorCode = -1;
+        String255 errorText;
+        ApplicationRecord::GetErrorCodeAndText(errorCode, errorText);
+        EXPECT_EQ(errorCode, c.errorCode);
         if (c.digits != nullptr) {
             String255 expected;
             expected.Copy(text1214);
             expected.SubstituteDollar(String255(c.digits));
-            EXPECT_EQ(ApplicationErrorText().Compare(expected), 0);
+            EXPECT_EQ(SharedErrorText().Compare(expected), 0);
         }
     }
     // 0 changes nothing, not even the pending error.

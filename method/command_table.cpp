@@ -1,0 +1,308 @@
+#include "method/command_table.h"
+
+#include <memory>
+
+#include "method/interpreter_loop.h"
+#include "method/stored_method_line.h"
+
+namespace {
+
+// One row of the command list: commands first to last run handler.
+struct CommandRange {
+    uint16_t first;
+    uint16_t last;
+    CommandHandler handler;
+};
+
+// Handlers that other work builds stand here as ExecuteUnknownCommand, each
+// under the name of the handler that takes its place.
+constexpr CommandHandler NotBuilt = ExecuteUnknownCommand;
+
+// Every command number with a handler. Numbers not listed go to
+// ExecuteUnknownCommand.
+constexpr CommandRange CommandList[] = {
+    {1, 1, NotBuilt}, // ExecuteAssignCommand
+    {2, 2, NotBuilt},
+    {5, 5, NotBuilt},
+    {19, 19, NotBuilt},
+    {70, 70, NotBuilt},
+    {116, 116, NotBuilt},
+    {137, 137, NotBuilt},
+    {179, 179, NotBuilt},
+    {189, 191, NotBuilt}, // ExecutePrintCommands
+    {3, 4, NotBuilt},
+    {6, 8, NotBuilt},
+    {192, 193, NotBuilt},
+    {197, 199, NotBuilt}, // ExecuteReportDestinationCommands
+    {9, 9, NotBuilt},
+    {117, 117, NotBuilt},
+    {119, 119, NotBuilt},
+    {270, 276, NotBuilt},
+    {330, 330, NotBuilt}, // ExecuteListCatalogueCommands
+    {10, 10, NotBuilt},   // ExecuteBeginReversalCommand
+    {11, 11, NotBuilt},   // ExecuteEndReversalCommand
+    {12, 12, NotBuilt},
+    {15, 15, NotBuilt},
+    {83, 83, NotBuilt},
+    {86, 86, NotBuilt},
+    {88, 88, NotBuilt},
+    {184, 186, NotBuilt},
+    {220, 223, NotBuilt},
+    {246, 247, NotBuilt},
+    {249, 249, NotBuilt},
+    {286, 287, NotBuilt},
+    {296, 298, NotBuilt},
+    {397, 397, NotBuilt},
+    {1822, 1823, NotBuilt}, // ExecuteWindowCommands
+    {13, 13, NotBuilt},
+    {18, 18, NotBuilt},
+    {194, 196, NotBuilt},
+    {241, 241, NotBuilt}, // ExecuteSearchCommands
+    {14, 14, NotBuilt},
+    {29, 31, NotBuilt}, // ExecuteUntilCommands
+    {16, 17, NotBuilt},
+    {74, 75, NotBuilt},
+    {277, 277, NotBuilt},
+    {279, 279, NotBuilt}, // ExecuteListSearchAndSortCommands
+    {20, 22, NotBuilt},
+    {38, 38, NotBuilt}, // ExecuteIfCommands
+    {23, 26, NotBuilt}, // ExecuteElseCommands
+    {28, 28, NotBuilt}, // ExecuteRepeatCommand
+    {32, 34, NotBuilt}, // ExecuteWhileCommands
+    {35, 35, NotBuilt}, // ExecuteEndWhileCommand
+    {36, 36, NotBuilt},
+    {178, 178, NotBuilt}, // ExecuteBreakCommands
+    {37, 37, NotBuilt},   // ExecuteNextIterationCommand
+    {39, 39, NotBuilt},
+    {57, 58, NotBuilt},
+    {72, 73, NotBuilt},
+    {92, 93, NotBuilt},
+    {98, 99, NotBuilt},
+    {253, 253, NotBuilt},
+    {288, 290, NotBuilt},
+    {294, 295, NotBuilt}, // ExecuteApplicationCommands
+    {40, 40, NotBuilt},
+    {76, 76, NotBuilt}, // ExecuteMethodCallCommands
+    {41, 45, NotBuilt},
+    {47, 49, NotBuilt},
+    {77, 77, NotBuilt},
+    {349, 349, NotBuilt}, // ExecuteQuitCommands
+    {46, 46, NotBuilt},
+    {56, 56, NotBuilt},
+    {425, 426, NotBuilt}, // ExecuteLibraryOpenCloseCommands
+    {50, 50, NotBuilt},
+    {59, 59, NotBuilt},
+    {71, 71, NotBuilt},
+    {219, 219, NotBuilt},
+    {250, 252, NotBuilt},
+    {291, 291, NotBuilt},
+    {293, 293, NotBuilt},
+    {299, 299, NotBuilt},
+    {320, 325, NotBuilt}, // ExecuteSystemCommands
+    {51, 55, ExecuteExternalFunctionCommands},
+    {78, 78, ExecuteExternalFunctionCommands},
+    {ExternalCommand, ExternalCommand, ExecuteExternalFunctionCommands},
+    {60, 64, NotBuilt},
+    {68, 68, NotBuilt}, // ExecuteRecordNavigationCommands
+    {65, 66, NotBuilt}, // ExecuteRecordNavigationByReferenceCommands
+    {67, 67, NotBuilt},
+    {69, 69, NotBuilt},
+    {180, 183, NotBuilt},
+    {224, 224, NotBuilt},
+    {244, 245, NotBuilt},
+    {248, 248, NotBuilt},
+    {280, 285, NotBuilt},
+    {292, 292, NotBuilt},
+    {467, 467, NotBuilt},
+    {490, 491, NotBuilt}, // ExecuteMethodAndMenuCommands
+    {80, 82, NotBuilt},
+    {102, 102, NotBuilt}, // ExecutePrepareRecordCommands
+    {84, 84, NotBuilt},
+    {89, 91, NotBuilt},
+    {94, 96, NotBuilt}, // ExecuteImportExportCommands
+    {85, 85, NotBuilt},
+    {87, 87, NotBuilt}, // ExecuteUpdateRecordCommands
+    {97, 97, NotBuilt},
+    {478, 478, NotBuilt},
+    {495, 495, NotBuilt}, // ExecuteAccessModuleCommands
+    {100, 101, NotBuilt}, // ExecuteDeleteRecordCommands
+    {103, 103, NotBuilt},
+    {208, 218, NotBuilt}, // ExecuteReportCommandGroup103
+    {104, 115, NotBuilt}, // ExecuteCurrentListCommands
+    {118, 118, NotBuilt},
+    {204, 205, NotBuilt},
+    {240, 240, NotBuilt},
+    {242, 243, NotBuilt},
+    {254, 254, NotBuilt},
+    {450, 451, NotBuilt},
+    {473, 473, NotBuilt}, // ExecuteRecordStateCommands
+    {120, 124, NotBuilt}, // ExecuteClearRecordCommands
+    {125, 136, NotBuilt}, // ExecuteClearFlagCommandGroup1
+    {138, 139, NotBuilt},
+    {148, 150, NotBuilt}, // ExecuteClearFlagCommandGroup2
+    {140, 144, NotBuilt},
+    {146, 146, NotBuilt},
+    {225, 225, NotBuilt}, // ExecuteMessageCommands
+    {151, 151, NotBuilt},
+    {156, 156, NotBuilt},
+    {187, 188, NotBuilt},
+    {200, 203, NotBuilt},
+    {206, 207, NotBuilt},
+    {227, 228, NotBuilt}, // ExecuteReportCommands
+    {152, 155, NotBuilt},
+    {157, 159, NotBuilt},
+    {170, 170, NotBuilt}, // ExecuteStopCommand
+    {160, 160, NotBuilt}, // ExecuteSetMainFileCommand
+    {161, 164, NotBuilt}, // ExecuteFileClassModeCommands
+    {165, 166, NotBuilt},
+    {422, 424, NotBuilt},
+    {430, 431, NotBuilt}, // ExecuteDataFileOpenCloseCommands
+    {167, 168, NotBuilt}, // ExecuteCommandGroup167
+    {169, 169, NotBuilt},
+    {171, 171, NotBuilt}, // ExecuteForCommands
+    {172, 172, NotBuilt}, // ExecuteEndForCommand
+    {174, 174, NotBuilt}, // ExecuteSwitchCommand
+    {175, 176, NotBuilt}, // ExecuteCaseCommands
+    {177, 177, NotBuilt}, // ExecuteEndSwitchCommand
+    {226, 226, NotBuilt}, // ExecuteCacheMethodCommand
+    {231, 239, NotBuilt},
+    {370, 379, NotBuilt},
+    {410, 418, NotBuilt},
+    {470, 471, NotBuilt},
+    {474, 477, NotBuilt},
+    {479, 479, NotBuilt},
+    {492, 494, NotBuilt},
+    {1801, 1804, NotBuilt},
+    {1812, 1814, NotBuilt}, // ExecuteSqlCommands
+    {260, 268, NotBuilt},
+    {278, 278, NotBuilt}, // ExecuteListDefinitionCommands
+    {269, 269, NotBuilt}, // ExecuteBuildListFromFileCommand
+    {300, 318, NotBuilt},
+    {326, 327, NotBuilt}, // ExecuteDdeCommands
+    {340, 348, NotBuilt}, // ExecuteWindowCommandGroup340
+    {351, 355, NotBuilt}, // ExecuteClipboardCommands
+    {356, 356, NotBuilt}, // ExecuteScreenReportCommand
+    {365, 367, NotBuilt}, // ExecuteItemFlagCommands
+    {380, 387, NotBuilt},
+    {394, 394, NotBuilt},
+    {420, 420, NotBuilt},
+    {427, 429, NotBuilt},
+    {444, 444, NotBuilt},
+    {484, 485, NotBuilt}, // ExecuteLibraryClassCommands
+    {388, 393, NotBuilt}, // ExecuteDebuggerCommands
+    {395, 396, NotBuilt}, // ExecuteCommandGroup395
+    {398, 398, NotBuilt},
+    {408, 408, NotBuilt}, // ExecuteWindowCommandGroup398
+    {399, 407, NotBuilt}, // ExecuteQueueEventCommands
+    {421, 421, NotBuilt}, // ExecuteNotationAssignCommand
+    {432, 443, NotBuilt},
+    {445, 449, NotBuilt}, // ExecuteDataFileMaintenanceCommands
+    {468, 469, NotBuilt},
+    {480, 483, NotBuilt},   // ExecuteErrorHandlerCommands
+    {1805, 1809, NotBuilt}, // ExecuteToolbarCommands
+};
+
+// The block-command sets: each list ends with 0.
+constexpr uint16_t Openers[] = {20, 21, 22, 38, 28, 32, 33, 34, 169, 171, 174, 0};
+constexpr uint16_t Closers[] = {27, 29, 30, 31, 14, 35, 172, 177, 0};
+constexpr uint16_t IfTargets[] = {23, 24, 25, 26, 27, 0};
+constexpr uint16_t EndIf[] = {27, 0};
+constexpr uint16_t RepeatEnds[] = {29, 30, 31, 14, 0};
+constexpr uint16_t EndWhile[] = {35, 0};
+constexpr uint16_t EndFor[] = {172, 0};
+constexpr uint16_t CaseOrEndSwitch[] = {175, 177, 0};
+constexpr uint16_t EndSwitch[] = {177, 0};
+constexpr uint16_t Default[] = {176, 0};
+constexpr const uint16_t* BlockSets[] = {Openers,  Closers, IfTargets,       EndIf,     RepeatEnds,
+                                         EndWhile, EndFor,  CaseOrEndSwitch, EndSwitch, Default};
+static_assert(sizeof BlockSets / sizeof BlockSets[0] == static_cast<int>(BlockCommandSet::Count));
+
+// Members of the block-command sets are stored as command - 10.
+constexpr int32_t BlockSetBase = 10;
+
+std::unique_ptr<CommandTable>& TableHolder() {
+    static std::unique_ptr<CommandTable> table;
+    return table;
+}
+
+} // namespace
+
+int16_t ExecuteUnknownCommand(CommandLine&, const ItemAddress&) {
+    --Interpreter().executedLineCount;
+    return 0;
+}
+
+// The external component host is not built yet: until it is, an external
+// command is a line that does no work.
+int16_t ExecuteExternalFunctionCommands(CommandLine& line, const ItemAddress& address) {
+    return ExecuteUnknownCommand(line, address);
+}
+
+CommandTable::CommandTable() {
+    for (int16_t i = 0; i < CommandTableEntries; ++i)
+        m_entries[i] = ExecuteUnknownCommand;
+    for (const CommandRange& range : CommandList)
+        for (uint32_t command = range.first; command <= range.last; ++command) {
+            int16_t entry = EntryOf(static_cast<uint16_t>(command));
+            if (entry >= 0)
+                m_entries[entry] = range.handler;
+        }
+    m_entries[ExternalCommand] = ExecuteExternalFunctionCommands;
+    for (int set = 0; set < static_cast<int>(BlockCommandSet::Count); ++set) {
+        m_sets[set].Init(BitSet::CharacterSetWords);
+        for (const uint16_t* command = BlockSets[set]; *command != 0; ++command)
+            m_sets[set].Add(*command - BlockSetBase);
+    }
+}
+
+CommandTable& CommandTable::Instance() {
+    BuildCommandTable();
+    return *TableHolder();
+}
+
+void CommandTable::BuildCommandTable() {
+    std::unique_ptr<CommandTable>& table = TableHolder();
+    if (!table)
+        table.reset(new CommandTable());
+}
+
+void CommandTable::FreeCommandTable() {
+    TableHolder().reset();
+}
+
+bool CommandTable::IsBuilt() {
+    return TableHolder() != nullptr;
+}
+
+int16_t CommandTable::EntryOf(uint16_t command) {
+    if (command <= LastDirectCommand || command == ExternalCommand)
+        return static_cast<int16_t>(command);
+    if (command >= FirstHighCommand && command <= LastHighCommand)
+        return static_cast<int16_t>(command - HighCommandShift);
+    return -1;
+}
+
+CommandHandler CommandTable::HandlerOf(uint16_t command) const {
+    int16_t entry = EntryOf(command);
+    return entry < 0 ? ExecuteUnknownCommand : m_entries[entry];
+}
+
+bool CommandTable::IsBlockCommand(BlockCommandSet set, uint16_t command) const {
+    if (set == BlockCommandSet::Count || command < BlockSetBase)
+        return false;
+    return m_sets[static_cast<int>(set)].Test(command - BlockSetBase);
+}
+
+CommandTableOverride::CommandTableOverride(uint16_t command, CommandHandler handler)
+    : m_entry(CommandTable::EntryOf(command)) {
+    if (m_entry < 0)
+        return;
+    CommandTable& table = CommandTable::Instance();
+    m_previous = table.m_entries[m_entry];
+    table.m_entries[m_entry] = handler;
+}
+
+CommandTableOverride::~CommandTableOverride() {
+    if (m_entry >= 0 && CommandTable::IsBuilt())
+        CommandTable::Instance().m_entries[m_entry] = m_previous;
+}

@@ -1,0 +1,93 @@
+// The command table: the handler of every command number a stored line can
+// carry.
+//
+// 700 entries, built on first use. Command n of 0 to 499 is at entry n and
+// commands 1801 to 2000 at entries 500 to 699 (n - 1301). Entry 510 holds
+// the external-command handler, which both command 510 and command 1811
+// reach. No other number has an entry: a line of any other command goes to
+// ExecuteUnknownCommand, never to an entry of another command.
+//
+// The handlers come from one list of (first number, last number, handler) in
+// command_table.cpp; a handler that is not built yet is ExecuteUnknownCommand.
+// Built with the table are the block-command sets that the forward search
+// for block ends uses.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/bit_set.h"
+
+class CommandLine;
+struct ItemAddress;
+
+// A command handler: the decoded line and the running context's address
+// (library, the context's live-object id, class item + 0x40000000); the
+// answer is one of method_errors.h or an error number. Handlers that need a
+// context answer 0 and do nothing when the address's context word is 0.
+using CommandHandler = int16_t (*)(CommandLine& line, const ItemAddress& address);
+
+// The default handler: blank lines, comment lines and every command without
+// a handler of its own. It takes back the line's count (the line did no
+// work) and answers 0.
+int16_t ExecuteUnknownCommand(CommandLine& line, const ItemAddress& address);
+
+// The external-command handler that entry 510 holds.
+int16_t ExecuteExternalFunctionCommands(CommandLine& line, const ItemAddress& address);
+
+constexpr int16_t CommandTableEntries = 700;
+constexpr uint16_t LastDirectCommand = 499;
+constexpr uint16_t ExternalCommand = 510;
+constexpr uint16_t FirstHighCommand = 1801;
+constexpr uint16_t LastHighCommand = 2000;
+constexpr uint16_t HighCommandShift = 1301;
+
+// The block-command sets (members are command - 10).
+enum class BlockCommandSet {
+    Openers,
+    Closers,
+    IfTargets,
+    EndIf,
+    RepeatEnds,
+    EndWhile,
+    EndFor,
+    CaseOrEndSwitch,
+    EndSwitch,
+    Default,
+    Count
+};
+
+class CommandTable {
+public:
+    // The table, built on first use.
+    static CommandTable& Instance();
+    // Builds the table and the sets once; later calls do nothing.
+    static void BuildCommandTable();
+    // Empties the table at program end; the next use builds it again.
+    static void FreeCommandTable();
+    static bool IsBuilt();
+
+    // The entry of a command, or -1 when the command has none.
+    static int16_t EntryOf(uint16_t command);
+    CommandHandler HandlerOf(uint16_t command) const;
+    bool IsBlockCommand(BlockCommandSet set, uint16_t command) const;
+
+private:
+    friend class CommandTableOverride;
+    CommandTable();
+    CommandHandler m_entries[CommandTableEntries];
+    BitSet m_sets[static_cast<int>(BlockCommandSet::Count)];
+};
+
+// Swaps the handler of one command for the life of the object: tests and
+// callers that run a command their own way.
+class CommandTableOverride {
+public:
+    CommandTableOverride(uint16_t command, CommandHandler handler);
+    ~CommandTableOverride();
+    CommandTableOverride(const CommandTableOverride&) = delete;
+    CommandTableOverride& operator=(const CommandTableOverride&) = delete;
+
+private:
+    int16_t m_entry;
+    CommandHandler m_previous = nullptr;
+};

@@ -1,0 +1,50 @@
+// The interpreter: runs the stored lines of an execution context, calling
+// for each line the handler that the command table holds for its command,
+// until a handler answers anything other than "go on".
+//
+// Everything that lets a method continue lives in its context, so a context
+// can leave the interpreter after any line and continue later. The few
+// process-wide values below are written again before every line, so nested
+// runs (a handler that runs a message loop or another queue) need no
+// locking; they describe the innermost running line.
+#pragma once
+
+#include <cstdint>
+
+#include "data/context/variable_reference.h"
+
+class ExecutionContext;
+class ValueCell;
+
+struct InterpreterState {
+    // Set to the error number by ApplicationRecord::SetErrorCodeAndText and
+    // cleared before every line; non-zero after a line, the answer is 99.
+    int32_t pendingErrorCode = 0;
+    // Lines that did work: raised before every line, taken back by the
+    // default handler and flow control, reset by SetErrorCodeAndText.
+    int32_t executedLineCount = 0;
+    // The running context's address, stored before every line.
+    ItemAddress currentItemAddress;
+    // A break was noticed while stop-on-break was off; every break test
+    // then polls the keyboard at once.
+    uint8_t breakSeen = 0;
+    // While set, the decoding path writes a trace record before every line.
+    uint8_t traceEnabled = 0;
+};
+
+// The run state the interpreter reads. It belongs with the application's
+// run state, which is not built yet.
+struct MethodRunState {
+    // The test result that commands set and conditions read.
+    uint8_t commandFlag = 1;
+    // A break ends all methods (12) rather than only being noted.
+    uint8_t stopOnBreak = 1;
+};
+
+InterpreterState& Interpreter();
+MethodRunState& RunState();
+
+// Runs the context's method from its current position until a line gives
+// an answer other than 0 (method_errors.h). The run data replaces that of
+// the previous run: the return value is stored into it.
+int16_t RunMethodLines(ExecutionContext* context, ValueCell* runData);

@@ -1,0 +1,64 @@
+// The numbers of the method language: the answers of command handlers and of
+// the interpreter, and the error numbers the language reports itself.
+//
+// Every number here is a text of the resource library as well (the error
+// numbers) or a result that the queue runners act on (the answers); they are
+// declared once, here, and used by name everywhere else.
+#pragma once
+
+#include <cstdint>
+
+// ---- Answers of command handlers and of RunMethodLines ----
+
+// Go on with the next line.
+constexpr int16_t CommandContinue = 0;
+// Stop here; the context stays queued and runs on when the queue runs again.
+constexpr int16_t CommandStop = 1;
+// A handler noticed the user's break key; the interpreter decides.
+constexpr int16_t CommandBreakNoticed = 3;
+// The method ends (quit method, or the line position ran past the last line).
+constexpr int16_t CommandMethodEnds = 11;
+// Quit all methods.
+constexpr int16_t CommandQuitAll = 12;
+// The context is no longer in its queue (a command deleted it).
+constexpr int16_t CommandContextLeftQueue = 14;
+// Endings of error-handler methods.
+constexpr int16_t CommandEndQuietly = 15;
+constexpr int16_t CommandEndAsFatal = 16;
+constexpr int16_t CommandRetryFailedLine = 17;
+constexpr int16_t CommandOfferError = 18;
+// A command recorded an error without failing; offer it to the error handlers.
+constexpr int16_t CommandErrorRecorded = 99;
+// Answers from this number up are run-time errors (resource text numbers).
+constexpr int16_t FirstRunTimeError = 100;
+
+// ---- Error numbers ----
+
+// The error text is already set (the data layer's explanation of a file
+// error); it is passed on unchanged.
+constexpr int32_t ErrorTextPrepared = 101;
+// The general text for error numbers below 100 that have no text of their own.
+constexpr int32_t ErrorGeneralText = 1211;
+// Memory ran out.
+constexpr int32_t ErrorMethodOutOfMemory = 1109;
+// Method text of more than the lines a method can hold.
+constexpr int32_t ErrorTooManyMethodLines = 24055;
+
+// The queue runner adds this to the number of an error that a line answered
+// itself, so that error handlers tell it from one a command only reported.
+constexpr int32_t LineErrorOffset = 100000;
+
+// ---- The application's error variables ----
+
+// The error number and the error text are these fields of the "#" variables.
+constexpr int16_t ErrorNumberVariable = 124;
+constexpr int16_t ErrorTextVariable = 125;
+// The error text keeps at most this many characters.
+constexpr int32_t ErrorTextCapacity = 255;
+
+// ---- Limits of stored code ----
+
+// A method holds at most this many lines in its editing form.
+constexpr int16_t MaximumMethodLines = 120;
+// Indent levels run from 0 to this.
+constexpr int16_t MaximumIndent = 10;

@@ -1,0 +1,360 @@
+// Stored method lines: byte fixtures written from the offset table of
+// stored_method_line.h, and the readers of the three line forms.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/memory/memory_block.h"
+#include "data/context/variable_reference.h"
+#include "method/stored_method_line.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Hex(const Bytes& bytes) {
+    std::string out;
+    char buffer[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(buffer, sizeof buffer, "%02X ", b);
+        out += buffer;
+    }
+    return out;
+}
+
+// The stored form of a line: encoded into a block of exactly its size.
+Bytes Stored(CommandLine& line) {
+    int32_t size = line.GetEncodedSize();
+    MemoryBlock block;
+    block.Resize(size);
+    line.Encode(block, 0);
+    return Bytes(block.Data(), block.Data() + size);
+}
+
+// Code bytes held in a block, as a method's code block holds them.
+struct Code {
+    explicit Code(const Bytes& bytes) {
+        block.Resize(static_cast<int32_t>(bytes.size()) + 1);
+        if (!bytes.empty())
+            std::memcpy(block.Data(), bytes.data(), bytes.size());
+        block.SetLength(static_cast<int32_t>(bytes.size()));
+        length = static_cast<int32_t>(bytes.size());
+    }
+    BlockPosition At(int32_t offset) const { return {block.Header(), offset}; }
+    MemoryBlock block;
+    int32_t length = 0;
+};
+
+VariableReference Reference(int32_t group, int16_t field) {
+    VariableReference reference;
+    reference.Init();
+    reference.m_group = group;
+    reference.m_field = field;
+    return reference;
+}
+
+const ItemAddress Owner{};
+
+} // namespace
+
+TEST(StoredLine, BlankAndEmptyLines) {
+    // A blank line is 00 00 00 whatever data the line object holds.
+    EditableCommandLine blank;
+    blank.SetOption(3);
+    EXPECT_EQ(Stored(blank), (Bytes{0x00, 0x00, 0x00}));
+    // A line whose row is the empty row 00 E0 stores no data.
+    EditableCommandLine empty(42);
+    EXPECT_EQ(Stored(empty), (Bytes{0x00, 0x2A, 0x00}));
+
+    Code code({0x00, 0x2A, 0x00});
+    int32_t size = 0;
+    CommandLine line(code.At(0), code.length, size);
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(line.Command(), 42);
+    EXPECT_EQ(line.DataLength(), 0);
+    for (int16_t n = 1; n <= 32; ++n)
+        EXPECT_FALSE(line.TestOption(n));
+    VariableReference first = Reference(5, 5);
+    line.GetFirstReference(Owner, first);
+    EXPECT_EQ(first.m_group, 0);
+    int16_t kind = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = -1;
+    line.GetParameter(0, kind, bytes, length, false);
+    EXPECT_EQ(kind, AbsentParameterKind);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(bytes, nullptr);
+}
+
+TEST(StoredLine, LengthCodesTakeTheShortestForm) {
+    struct Case {
+        int32_t dataLength;
+        uint8_t code;
+        int32_t header;
+    };
+    const Case cases[] = {{253, 253, 3}, {254, 254, 5}, {65535, 254, 5}, {65536, 255, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataLength);
+        // Parameter 0 of n bytes is a token value: 93, its length prefix,
+        // the kind byte and n - 1 bytes; the row around it takes 00 .. E0.
+        // The token length is chosen so that the row is the data length.
+        int32_t prefix = c.dataLength - 5 <= 253 ? 1 : (c.dataLength - 7 <= 65535 ? 3 : 5);
+        int32_t tokenBytes = c.dataLength - 3 - prefix - 1;
+        ASSERT_GT(tokenBytes, 0);
+        EditableCommandLine line(7);
+        Bytes token(static_cast<size_t>(tokenBytes), 0x41);
+        line.SetParameter(0, 14, token.data(), tokenBytes);
+        Bytes stored = Stored(line);
+        ASSERT_EQ(static_cast<int32_t>(stored.size()), c.header + c.dataLength);
+        EXPECT_EQ(stored[0], 0x00);
+        EXPECT_EQ(stored[1], 0x07);
+        EXPECT_EQ(stored[2], c.code);
+        if (c.header == 5) {
+            EXPECT_EQ((stored[3] << 8) | stored[4], c.dataLength);
+        }
+        if (c.header == 7) {
+            EXPECT_EQ((stored[3] << 24) | (stored[4] << 16) | (stored[5] << 8) | stored[6], c.dataLength);
+        }
+        EXPECT_EQ(stored[c.header], 0x00); // the row's header length
+        EXPECT_EQ(stored.back(), 0xE0);
+
+        Code code(stored);
+        int32_t size = 0;
+        CommandLine decoded(code.At(0), code.length, size);
+        EXPECT_EQ(size, c.header + c.dataLength);
+        EXPECT_EQ(decoded.DataLength(), c.dataLength);
+        EXPECT_EQ(decoded.DataPosition().offset, c.header);
+        int16_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        decoded.GetParameter(0, kind, bytes, length, false);
+        EXPECT_EQ(kind, 14);
+        ASSERT_EQ(length, tokenBytes);
+        EXPECT_EQ(bytes[0], 0x41);
+        EXPECT_EQ(bytes[length - 1], 0x41);
+    }
+}
+
+TEST(StoredLine, OptionsAreBitsOfTheOptionWord) {
+    EditableCommandLine line(42);
+    line.SetOption(1);
+    EXPECT_EQ(Stored(line), (Bytes{0x00, 0x2A, 0x05, 0x00, 0x00, 0x01, 0xC7, 0xE0})) << Hex(Stored(line));
+    line.SetOption(32);
+    // 0x80000001 takes the four-byte integer form.
+    EXPECT_EQ(Stored(line), (Bytes{0x00, 0x2A, 0x09, 0x00, 0x00, 0x01, 0x64, 0x80, 0x00, 0x00, 0x01, 0xE0}))
+        << Hex(Stored(line));
+    Bytes stored = Stored(line);
+    Code code(stored);
+    int32_t size = 0;
+    CommandLine decoded(code.At(0), code.length, size);
+    for (int16_t n = 1; n <= 32; ++n)
+        EXPECT_EQ(decoded.TestOption(n), n == 1 || n == 32) << n;
+    EXPECT_FALSE(decoded.TestOption(0));
+    EXPECT_FALSE(decoded.TestOption(33));
+    line.ClearOption(32);
+    line.ClearOption(1);
+    // The cleared word is still written: integer 0 as 27.
+    EXPECT_EQ(Stored(line), (Bytes{0x00, 0x2A, 0x05, 0x00, 0x00, 0x01, 0x27, 0xE0})) << Hex(Stored(line));
+}
+
+TEST(StoredLine, ReferenceColumns) {
+    struct Case {
+        int32_t group;
+        int16_t field;
+        Bytes row; // the packed row
+    };
+    const Case cases[] = {
+        // group 5 field 3: the short form.
+        {5, 3, {0x00, 0x00, 0x02, 0x73, 0x05, 0x03, 0x00, 0x01, 0x27, 0xE0}},
+        // group 5 field 300: a token value of kind 2 and the long token.
+        {5,
+         300,
+         {0x00, 0x00, 0x02, 0x93, 0x08, 0x02, 0x7F, 0x00, 0x00, 0x00, 0x05, 0x01, 0x2C, 0x00, 0x01, 0x27,
+          0xE0}},
+        // group 128 field 3: above the short form's groups.
+        {128,
+         3,
+         {0x00, 0x00, 0x02, 0x93, 0x08, 0x02, 0x7F, 0x00, 0x00, 0x00, 0x80, 0x00, 0x03, 0x00, 0x01, 0x27,
+          0xE0}},
+        // names nothing: the empty token value.
+        {0, 3, {0x00, 0x00, 0x02, 0x33, 0x00, 0x01, 0x27, 0xE0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.group << "/" << c.field);
+        EditableCommandLine line(1);
+        line.SetFirstReference(Owner, Reference(c.group, c.field));
+        Bytes stored = Stored(line);
+        Bytes data(stored.begin() + 3, stored.end());
+        EXPECT_EQ(data, c.row) << Hex(data);
+        EXPECT_EQ(stored[2], c.row.size());
+
+        Code code(stored);
+        int32_t size = 0;
+        CommandLine decoded(code.At(0), code.length, size);
+        VariableReference read = Reference(9, 9);
+        decoded.GetFirstReference(Owner, read);
+        EXPECT_EQ(read.m_group, c.group);
+        EXPECT_EQ(read.m_field, c.group == 0 ? 0 : c.field);
+        VariableReference second = Reference(9, 9);
+        decoded.GetSecondReference(Owner, second);
+        EXPECT_EQ(second.m_group, 0);
+    }
+}
+
+TEST(StoredLine, ReferenceAndNumberExcludeEachOther) {
+    EditableCommandLine line(1);
+    line.SetFirstReference(Owner, Reference(5, 3));
+    line.SetFirstNumber(5);
+    Bytes stored = Stored(line);
+    // Column 3 holds integer 0 (27), column 5 the number 5 (67 05).
+    EXPECT_EQ(Bytes(stored.begin() + 3, stored.end()),
+              (Bytes{0x00, 0x00, 0x02, 0x27, 0x00, 0x01, 0x67, 0x05, 0xE0}))
+        << Hex(stored);
+    Code code(stored);
+    int32_t size = 0;
+    CommandLine decoded(code.At(0), code.length, size);
+    VariableReference read = Reference(9, 9);
+    decoded.GetFirstReference(Owner, read);
+    EXPECT_EQ(read.m_group, 0);
+    EXPECT_EQ(decoded.GetNumberColumn(LineColumnFirstNumber), 5);
+
+    line.SetSecondReference(Owner, Reference(7, 1));
+    EXPECT_EQ(line.GetNumberColumn(LineColumnSecondNumber), 0);
+    line.SetSecondNumber(-40000);
+    Bytes again = Stored(line);
+    Code code2(again);
+    CommandLine decoded2(code2.At(0), code2.length, size);
+    EXPECT_EQ(decoded2.GetNumberColumn(LineColumnSecondNumber), -40000);
+    decoded2.GetSecondReference(Owner, read);
+    EXPECT_EQ(read.m_group, 0);
+}
+
+TEST(StoredLine, PlainLinesRebindTheSharedRow) {
+    EditableCommandLine a(1);
+    const uint8_t aText[] = {'a', 'b'};
+    a.SetParameter(0, 14, aText, 2);
+    a.SetOption(2);
+    EditableCommandLine b(1);
+    const uint8_t bText[] = {'x', 'y', 'z'};
+    b.SetParameter(0, 28, bText, 3);
+    b.SetParameter(1, 0, bText, 1);
+    Bytes code = Stored(a);
+    Bytes second = Stored(b);
+    code.insert(code.end(), second.begin(), second.end());
+    Code block(code);
+
+    int32_t sizeA = 0;
+    int32_t sizeB = 0;
+    CommandLine lineA(block.At(0), block.length, sizeA);
+    CommandLine lineB(block.At(sizeA), block.length - sizeA, sizeB);
+    EXPECT_EQ(sizeA + sizeB, block.length);
+    int16_t kind = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    lineA.GetParameter(0, kind, bytes, length, false);
+    EXPECT_EQ(kind, 14);
+    EXPECT_EQ(std::string(bytes, bytes + length), "ab");
+    EXPECT_TRUE(lineB.TestOption(1) == false);
+    lineB.GetParameter(1, kind, bytes, length, false);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(std::string(bytes, bytes + length), "x");
+    // A is bound again and reads its own values.
+    EXPECT_TRUE(lineA.TestOption(2));
+    lineA.GetParameter(0, kind, bytes, length, false);
+    EXPECT_EQ(std::string(bytes, bytes + length), "ab");
+    lineA.GetParameter(1, kind, bytes, length, false);
+    EXPECT_EQ(kind, AbsentParameterKind);
+}
+
+TEST(StoredLine, EditableLinesCopyAndAssign) {
+    EditableCommandLine source(33);
+    source.SetOption(4);
+    source.SetFirstReference(Owner, Reference(127, 200));
+    EditableCommandLine copy;
+    copy.CopyFrom(source);
+    EXPECT_EQ(Stored(copy), Stored(source));
+
+    Bytes stored = Stored(source);
+    Code code(stored);
+    int32_t size = 0;
+    CommandLine plain(code.At(0), code.length, size);
+    EditableCommandLine assigned;
+    assigned.AssignFrom(plain);
+    EXPECT_EQ(Stored(assigned), stored);
+    // The copy is its own: changing it leaves the code alone.
+    assigned.ClearOption(4);
+    EXPECT_TRUE(plain.TestOption(4));
+    EXPECT_NE(Stored(assigned), stored);
+
+    EditableCommandLine loaded;
+    EXPECT_TRUE(loaded.Load(code.At(0), code.length));
+    EXPECT_EQ(Stored(loaded), stored);
+    loaded.Reset();
+    EXPECT_EQ(Stored(loaded), (Bytes{0x00, 0x00, 0x00}));
+}
+
+TEST(StoredLine, CachedLinesKeepTheirFirstReads) {
+    EditableCommandLine source(1);
+    const uint8_t text[] = {'q', 'r'};
+    source.SetParameter(0, 14, text, 2);
+    source.SetOption(5);
+    source.SetFirstReference(Owner, Reference(127, 4));
+    Bytes stored = Stored(source);
+    Code code(stored);
+    CachedCommandLine cached;
+    ASSERT_TRUE(cached.Load(code.At(0), code.length));
+    EXPECT_TRUE(cached.TestOption(5));
+    ItemAddress address;
+    address.m_word1 = 77;
+    VariableReference first = Reference(0, 0);
+    cached.GetFirstReference(address, first);
+    EXPECT_EQ(first.m_group, 127);
+    EXPECT_EQ(first.m_field, 4);
+    int16_t kind = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    cached.GetParameter(0, kind, bytes, length, true);
+    EXPECT_EQ(kind, 14);
+    EXPECT_EQ(std::string(bytes, bytes + length), "qr");
+    // The code changes under the cached line: the kept reads answer.
+    std::memset(code.block.Data() + 3, 0, static_cast<size_t>(code.length - 3));
+    EXPECT_TRUE(cached.TestOption(5));
+    cached.GetFirstReference(address, first);
+    EXPECT_EQ(first.m_field, 4);
+    cached.GetParameter(0, kind, bytes, length, false);
+    EXPECT_EQ(std::string(bytes, bytes + length), "qr");
+}
+
+TEST(StoredLine, WalkingStopsAtALineThatRunsPastTheCode) {
+    // Lead byte, a line of command 5 with 3 data bytes, then a line that
+    // claims 200 data bytes of which 2 are there.
+    Bytes bytes = {0x00, 0x00, 0x05, 0x03, 0x00, 0xC7, 0xE0, 0x00, 0x06, 0xC8, 0x01, 0x02};
+    Code code(bytes);
+    int32_t offset = 0;
+    std::vector<int32_t> offsets;
+    while (NextLineOffset(code.At(0), code.length, offset))
+        offsets.push_back(offset);
+    EXPECT_EQ(offsets, (std::vector<int32_t>{1}));
+    EXPECT_EQ(StoredLineSizeAt(bytes.data() + 7, 5), 0);
+    EXPECT_EQ(StoredLineSizeAt(bytes.data() + 1, 6), 6);
+    uint16_t command = 0;
+    int32_t size = 0;
+    EXPECT_FALSE(ReadStoredLineHeader(bytes.data() + 7, 5, command, size));
+    CommandLine line;
+    EXPECT_FALSE(line.DecodeHeader(code.At(7), 5, size));
+    EXPECT_EQ(line.Command(), 0);
+    EXPECT_EQ(line.DataLength(), 0);
+    // Headers cut short: a 16- or 32-bit length that is not all there.
+    const Bytes cut16 = {0x00, 0x01, 0xFE, 0x00};
+    const Bytes cut32 = {0x00, 0x01, 0xFF, 0x00, 0x00, 0x00};
+    EXPECT_EQ(StoredLineSizeAt(cut16.data(), 4), 0);
+    EXPECT_EQ(StoredLineSizeAt(cut32.data(), 6), 0);
+    offset = 0;
+    uint16_t first = 0;
+    EXPECT_TRUE(NextLineCommand(bytes.data(), static_cast<int32_t>(bytes.size()), offset, first));
+    EXPECT_EQ(first, 5);
+    EXPECT_FALSE(NextLineCommand(bytes.data(), static_cast<int32_t>(bytes.size()), offset, first));
+    EXPECT_EQ(offset, 0);
+}
