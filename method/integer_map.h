@@ -23,6 +23,8 @@ constexpr int32_t IntegerMapCollectFields = 3;
 class IntegerMap {
 public:
     IntegerMap(int32_t mode, int32_t group);
+    // Frees every page.
+    ~IntegerMap() = default;
     IntegerMap(const IntegerMap&) = delete;
     IntegerMap& operator=(const IntegerMap&) = delete;
 

@@ -14,9 +14,6 @@ namespace {
 constexpr int32_t HeaderShort = 3;
 constexpr int32_t HeaderMedium = 5;
 constexpr int32_t HeaderLong = 7;
-// Encoding a long reference token: the kind byte and room for the token.
-constexpr int32_t ReferenceTokenRoom = 255;
-constexpr int32_t ReferenceTokenTrialRoom = 30000;
 constexpr int16_t LastOption = 32;
 
 // Header size and data length of the line at bytes; false when the header
@@ -426,36 +423,21 @@ void EditableCommandLine::ClearOption(int16_t n) {
                      static_cast<int32_t>(static_cast<uint32_t>(options) & ~(1u << (n - 1))));
 }
 
-void EditableCommandLine::SetReferenceColumn(int16_t column, int16_t numberColumn,
+void EditableCommandLine::SetReferenceColumn(int16_t column, int16_t numberColumn, const ItemAddress& owner,
                                              const VariableReference& reference) {
     ValueCell* cell = m_row->ColumnCell(column, true);
     if (cell == nullptr)
         return;
-    int32_t group = reference.m_group;
-    int16_t field = reference.m_field;
-    bool live = reference.HasLiveOwnerObject();
-    if (!live && group == GroupUnset) {
-        cell->SetEmptyOfType(TypeReferenceToken, SubtypeNotGiven);
-    } else if (!live && group >= 1 && group <= GroupMethodLocals && field >= 0 && field <= 255) {
-        cell->SetReferenceToken(static_cast<uint8_t>(group), static_cast<uint8_t>(field));
-    } else {
-        std::vector<uint8_t> token(ReferenceTokenRoom);
-        int32_t length = 0;
-        if (!reference.EncodeToken(ReferenceTokenRoom, token.data(), length)) {
-            token.resize(ReferenceTokenTrialRoom);
-            reference.EncodeToken(ReferenceTokenTrialRoom, token.data(), length);
-        }
-        cell->SetTokenBytes(ReferenceTokenKind, token.data(), length);
-    }
+    cell->SetReferenceToken(owner, reference);
     SetIntegerColumn(numberColumn, 0);
 }
 
-void EditableCommandLine::SetFirstReference(const ItemAddress&, const VariableReference& reference) {
-    SetReferenceColumn(LineColumnFirstReference, LineColumnFirstNumber, reference);
+void EditableCommandLine::SetFirstReference(const ItemAddress& owner, const VariableReference& reference) {
+    SetReferenceColumn(LineColumnFirstReference, LineColumnFirstNumber, owner, reference);
 }
 
-void EditableCommandLine::SetSecondReference(const ItemAddress&, const VariableReference& reference) {
-    SetReferenceColumn(LineColumnSecondReference, LineColumnSecondNumber, reference);
+void EditableCommandLine::SetSecondReference(const ItemAddress& owner, const VariableReference& reference) {
+    SetReferenceColumn(LineColumnSecondReference, LineColumnSecondNumber, owner, reference);
 }
 
 void EditableCommandLine::SetFirstNumber(int32_t value) {

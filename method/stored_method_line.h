@@ -189,7 +189,8 @@ public:
 private:
     void EnsureOwnRow();
     void TakeDataFromRow();
-    void SetReferenceColumn(int16_t column, int16_t numberColumn, const VariableReference& reference);
+    void SetReferenceColumn(int16_t column, int16_t numberColumn, const ItemAddress& owner,
+                            const VariableReference& reference);
     void SetIntegerColumn(int16_t column, int32_t value);
     void SetTokenColumn(int16_t column, uint8_t kind, const uint8_t* bytes, int32_t length);
 };

@@ -206,6 +206,15 @@ struct VariableReferenceOperations {
     // to the item address; false when the bytes are no reference token.
     Service<bool(const void* itemAddress, const uint8_t* bytes, int32_t length, VariableReference* out)>
         decodeToken{"RowServices().references", "decodeToken"};
+    // Writes the reference's token form into room bytes; false (length 0)
+    // when they are too few.
+    Service<bool(const VariableReference* reference, int32_t room, uint8_t* out, int32_t* length)>
+        encodeToken{"RowServices().references", "encodeToken"};
+    // The group code and field number the reference names, a live owner
+    // object resolved first; false when a live owner object does not
+    // resolve (the reference is then only its token form).
+    Service<bool(const VariableReference* reference, int32_t* group, int16_t* field)> resolvedGroupAndField{
+        "RowServices().references", "resolvedGroupAndField"};
 };
 
 // The calculation evaluator.

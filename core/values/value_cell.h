@@ -42,7 +42,9 @@
 
 class MemoryBlock;
 class FullValueCell;
+class VariableReference;
 struct FieldValueRecord;
+struct ItemAddress;
 
 class ValueCell {
 public:
@@ -179,9 +181,25 @@ public:
 
     // Token values (token_value.cpp): a type-34 value of a kind byte
     // followed by token bytes. A cell that holds none gives kind 16 and no
-    // bytes; setting no bytes makes an empty token value.
+    // bytes; setting no bytes makes an empty token value. A short reference
+    // (group and field kept in the cell) and an object value are rewritten
+    // in the cell into kind-2 token bytes when their bytes are asked for.
     void GetTokenBytes(uint8_t& kind, const uint8_t*& bytes, int32_t& length);
     void SetTokenBytes(uint8_t kind, const uint8_t* bytes, int32_t length);
+    // The reference as a token value: empty when it names nothing, the
+    // short form for groups to 127 and fields to 255, else kind 2 and its
+    // token.
+    void SetReferenceToken(const ItemAddress& context, const VariableReference& reference);
+    // The reference a token value or an object value stands for, read in the
+    // context; anything else clears it.
+    void GetReferenceFromToken(const ItemAddress& context, VariableReference& out);
+    // The value's raw bytes, at most maximum of them, copied when a buffer
+    // is given; their count in length.
+    void CopyBytes(int32_t maximum, void* buffer, int32_t& length);
+    // The own date format of a full cell (cut to 80 characters, kept in
+    // coded form); an empty text clears it. Compact cells have none.
+    void SetDateFormat(uint8_t subtype, const CountedString& format);
+    void ClearDateFormat();
 
     // Packed field form (field_form.cpp): the value written in the byte form
     // of a field type, optionally led by a presence byte (1 present, 0 null)
@@ -267,6 +285,12 @@ inline FullValueCell* ValueCell::Full() {
 inline const FullValueCell* ValueCell::Full() const {
     return IsFull() ? static_cast<const FullValueCell*>(this) : nullptr;
 }
+
+// The default date format of a subtype in coded form: subtypes whose low 3
+// bits are 0 to 2 take the first default of the current data context, 6 the
+// second, the others entry (subtype >> 3) of the current library's table
+// when it has one, else the third default. 255 counts as 4.
+void GetDefaultDateFormat(const void* dataContext, uint8_t subtype, CountedString& out);
 
 // Writes size zero bytes: the form of every fixed-width field type that has
 // no value to write.

@@ -144,19 +144,11 @@ void ValueCell::GetDateFormat(CountedString& out, uint8_t subtype) const {
     const FullValueCell* full = Full();
     if (full != nullptr && full->HasDateFormat()) {
         out.Copy(full->OwnDateFormat());
-    } else {
-        uint8_t s = subtype == SubtypeNotGiven ? SubtypeDefaultDate : subtype;
-        uint8_t low = s & 7;
-        ValueEnvironment& environment = ValueDefaults();
-        if (low <= 2)
-            DefaultDateFormat(0, out);
-        else if (low == 6)
-            DefaultDateFormat(1, out);
-        else if (environment.libraryDateFormat == nullptr || !environment.libraryDateFormat(s / 8, out))
-            DefaultDateFormat(2, out);
+        if (!IsCodedDateFormat(out))
+            ConvertDateFormatWords(out, false);
+        return;
     }
-    if (!IsCodedDateFormat(out))
-        ConvertDateFormatWords(out, false);
+    GetDefaultDateFormat(nullptr, subtype, out);
 }
 
 // ---------------------------------------------------------------------------

@@ -79,6 +79,17 @@ void InstallReferenceOperations() {
         out->Clear();
         return out->DecodeToken(scope, bytes, 0, end);
     };
+    r.encodeToken = [](const VariableReference* reference, int32_t room, uint8_t* out, int32_t* length) {
+        return reference->EncodeToken(room, out, *length);
+    };
+    r.resolvedGroupAndField = [](const VariableReference* reference, int32_t* group, int16_t* field) {
+        VariableReference resolved;
+        resolved.Init();
+        bool whole = reference->CopyResolved(resolved, true, false);
+        *group = resolved.m_group;
+        *field = resolved.m_field;
+        return whole;
+    };
 
     ReferenceOperations& cells = ValueContainers().references;
     cells.make = []() -> void* { return MakeReference(); };
@@ -113,6 +124,8 @@ void RemoveReferenceOperations() {
     r.isHashVariable = nullptr;
     r.setGroup = nullptr;
     r.decodeToken = nullptr;
+    r.encodeToken = nullptr;
+    r.resolvedGroupAndField = nullptr;
     ValueContainers().references = ReferenceOperations{};
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/memory/memory_block.h"
+#include "data/context/reference_operations.h"
 #include "data/context/variable_reference.h"
 #include "method/method_code.h"
 #include "method/stored_method_line.h"
@@ -228,6 +229,7 @@ int main(int argc, char** argv) {
         seconds = 10;
     unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 20261217u;
     std::mt19937 random(seed);
+    InstallReferenceOperations();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long rounds = 0;
     while (std::chrono::steady_clock::now() < deadline) {

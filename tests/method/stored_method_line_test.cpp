@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/memory/memory_block.h"
+#include "data/context/reference_operations.h"
 #include "data/context/variable_reference.h"
 #include "method/stored_method_line.h"
 
@@ -57,9 +58,17 @@ VariableReference Reference(int32_t group, int16_t field) {
 
 const ItemAddress Owner{};
 
+// References are written and read through the reference operations that
+// data management installs.
+class StoredLine : public ::testing::Test {
+protected:
+    void SetUp() override { InstallReferenceOperations(); }
+    void TearDown() override { RemoveReferenceOperations(); }
+};
+
 } // namespace
 
-TEST(StoredLine, BlankAndEmptyLines) {
+TEST_F(StoredLine, BlankAndEmptyLines) {
     // A blank line is 00 00 00 whatever data the line object holds.
     EditableCommandLine blank;
     blank.SetOption(3);
@@ -88,7 +97,7 @@ TEST(StoredLine, BlankAndEmptyLines) {
     EXPECT_EQ(bytes, nullptr);
 }
 
-TEST(StoredLine, LengthCodesTakeTheShortestForm) {
+TEST_F(StoredLine, LengthCodesTakeTheShortestForm) {
     struct Case {
         int32_t dataLength;
         uint8_t code;
@@ -137,7 +146,7 @@ TEST(StoredLine, LengthCodesTakeTheShortestForm) {
     }
 }
 
-TEST(StoredLine, OptionsAreBitsOfTheOptionWord) {
+TEST_F(StoredLine, OptionsAreBitsOfTheOptionWord) {
     EditableCommandLine line(42);
     line.SetOption(1);
     EXPECT_EQ(Stored(line), (Bytes{0x00, 0x2A, 0x05, 0x00, 0x00, 0x01, 0xC7, 0xE0})) << Hex(Stored(line));
@@ -159,7 +168,7 @@ TEST(StoredLine, OptionsAreBitsOfTheOptionWord) {
     EXPECT_EQ(Stored(line), (Bytes{0x00, 0x2A, 0x05, 0x00, 0x00, 0x01, 0x27, 0xE0})) << Hex(Stored(line));
 }
 
-TEST(StoredLine, ReferenceColumns) {
+TEST_F(StoredLine, ReferenceColumns) {
     struct Case {
         int32_t group;
         int16_t field;
@@ -203,7 +212,7 @@ TEST(StoredLine, ReferenceColumns) {
     }
 }
 
-TEST(StoredLine, ReferenceAndNumberExcludeEachOther) {
+TEST_F(StoredLine, ReferenceAndNumberExcludeEachOther) {
     EditableCommandLine line(1);
     line.SetFirstReference(Owner, Reference(5, 3));
     line.SetFirstNumber(5);
@@ -231,7 +240,7 @@ TEST(StoredLine, ReferenceAndNumberExcludeEachOther) {
     EXPECT_EQ(read.m_group, 0);
 }
 
-TEST(StoredLine, PlainLinesRebindTheSharedRow) {
+TEST_F(StoredLine, PlainLinesRebindTheSharedRow) {
     EditableCommandLine a(1);
     const uint8_t aText[] = {'a', 'b'};
     a.SetParameter(0, 14, aText, 2);
@@ -268,7 +277,7 @@ TEST(StoredLine, PlainLinesRebindTheSharedRow) {
     EXPECT_EQ(kind, AbsentParameterKind);
 }
 
-TEST(StoredLine, EditableLinesCopyAndAssign) {
+TEST_F(StoredLine, EditableLinesCopyAndAssign) {
     EditableCommandLine source(33);
     source.SetOption(4);
     source.SetFirstReference(Owner, Reference(127, 200));
@@ -295,7 +304,7 @@ TEST(StoredLine, EditableLinesCopyAndAssign) {
     EXPECT_EQ(Stored(loaded), (Bytes{0x00, 0x00, 0x00}));
 }
 
-TEST(StoredLine, CachedLinesKeepTheirFirstReads) {
+TEST_F(StoredLine, CachedLinesKeepTheirFirstReads) {
     EditableCommandLine source(1);
     const uint8_t text[] = {'q', 'r'};
     source.SetParameter(0, 14, text, 2);
@@ -327,7 +336,7 @@ TEST(StoredLine, CachedLinesKeepTheirFirstReads) {
     EXPECT_EQ(std::string(bytes, bytes + length), "qr");
 }
 
-TEST(StoredLine, WalkingStopsAtALineThatRunsPastTheCode) {
+TEST_F(StoredLine, WalkingStopsAtALineThatRunsPastTheCode) {
     // Lead byte, a line of command 5 with 3 data bytes, then a line that
     // claims 200 data bytes of which 2 are there.
     Bytes bytes = {0x00, 0x00, 0x05, 0x03, 0x00, 0xC7, 0xE0, 0x00, 0x06, 0xC8, 0x01, 0x02};
