@@ -1,7 +1,9 @@
 #include "method/command_table.h"
 
 #include <memory>
+#include <new>
 
+#include "core/memory/fatal_error.h"
 #include "method/interpreter_loop.h"
 #include "method/stored_method_line.h"
 
@@ -262,8 +264,11 @@ CommandTable& CommandTable::Instance() {
 
 void CommandTable::BuildCommandTable() {
     std::unique_ptr<CommandTable>& table = TableHolder();
+    if (table)
+        return;
+    table.reset(new (std::nothrow) CommandTable());
     if (!table)
-        table.reset(new CommandTable());
+        FatalOutOfMemory();
 }
 
 void CommandTable::FreeCommandTable() {

@@ -127,6 +127,10 @@ int16_t RunMethodLines(ExecutionContext* context, ValueCell* runData) {
             if (place == QueuePlace::Gone)
                 return CommandContextLeftQueue;
         }
+        // A context that no queue held and that a command deleted is told
+        // by its id; its memory is not read again.
+        if (ExecutionContext::FromId(address.m_word1) != context)
+            return CommandContextLeftQueue;
         if (result != 0) {
             if (result != CommandBreakNoticed)
                 return result;

@@ -12,6 +12,14 @@
 
 namespace {
 
+// Column 6 of a local variable: the position in the low 15 bits, the flags
+// in the high 16.
+void SetPosition(RecordDefinition& definitions, int16_t field, int16_t position, int16_t flags) {
+    uint32_t word = (static_cast<uint32_t>(static_cast<uint16_t>(flags)) << 16) |
+                    static_cast<uint32_t>(position & LocalPositionMask);
+    definitions.SetFieldColumn6Word(field, static_cast<int32_t>(word));
+}
+
 // Growing the code block leaves this much room, so that typing into a
 // method rarely reallocates.
 constexpr int32_t CodeGrowthSlack = 200;
@@ -255,7 +263,7 @@ void MethodCode::ReconcileLocalVariables(const ItemAddress& owner, RecordDefinit
             newHigh = static_cast<int16_t>(beforeParametersEnd ? (high | LocalFlagBeforeParametersEnd)
                                                                : (high & ~LocalFlagBeforeParametersEnd));
         if (newLow != low || newHigh != high)
-            definitions->SetFieldColumn6(field, newLow, newHigh);
+            SetPosition(*definitions, field, newLow, newHigh);
         seen[field] = true;
     }
     for (int16_t field = 1; field <= count; ++field) {
@@ -266,10 +274,10 @@ void MethodCode::ReconcileLocalVariables(const ItemAddress& owner, RecordDefinit
         int16_t cleared = static_cast<int16_t>(high & ~LocalFlagBeforeParametersEnd);
         if (high & LocalFlagKeepPosition) {
             if (cleared != high)
-                definitions->SetFieldColumn6(field, low, cleared);
+                SetPosition(*definitions, field, low, cleared);
             continue;
         }
-        definitions->SetFieldColumn6(field, 0, 0);
+        SetPosition(*definitions, field, 0, 0);
     }
 }
 

@@ -659,6 +659,13 @@ void RecordDefinition::SetFieldColumn6(int16_t n, int16_t low, int16_t high) {
     WriteInteger(m_fieldList, n, FieldColumnNumbers, value);
 }
 
+void RecordDefinition::SetFieldColumn6Word(int16_t n, int32_t value) {
+    if (n < 1 || m_fieldList == nullptr)
+        return;
+    EnsureFieldLines(n);
+    WriteInteger(m_fieldList, n, FieldColumnNumbers, value);
+}
+
 void RecordDefinition::ReadTokenColumn(int16_t n, int16_t column, uint8_t& kind, const uint8_t*& bytes,
                                        int32_t& length, bool forChange) const {
     kind = NoTokenKind;

@@ -189,6 +189,8 @@ public:
     bool FieldReference(int16_t n, VariableReference* out) const;
     int16_t FieldColumn6(int16_t n, int16_t& high) const;
     void SetFieldColumn6(int16_t n, int16_t low, int16_t high);
+    // The whole 32-bit word of column 6 (its low and high halves at once).
+    void SetFieldColumn6Word(int16_t n, int32_t value);
     // The token values of columns 7 and 8 (8: the field's calculation): the
     // kind byte and the token bytes, which stay valid until the field list
     // changes; kind 16 and no bytes for the built-ins, beyond the count and

@@ -359,3 +359,62 @@ TEST_F(InterpreterTest, MoreThan120LinesAllRun) {
     EXPECT_EQ(RunMethodLines(m_context, nullptr), CommandMethodEnds);
     EXPECT_EQ(TheScript().commands.size(), 130u);
 }
+
+namespace {
+
+int16_t DeleteUnqueuedContext(CommandLine& line, const ItemAddress& address) {
+    Record(line, address);
+    delete ExecutionContext::FromAddress(address);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(InterpreterTest, AnUnqueuedContextThatWasDeletedGives14) {
+    Lines({400, 401});
+    CommandTableOverride first(400, DeleteUnqueuedContext);
+    CommandTableOverride second(401, Record);
+    auto* context = new ExecutionContext(nullptr, 257, 4);
+    context->SetMethodCode(&m_code);
+    TheScript().context = context;
+    EXPECT_EQ(RunMethodLines(context, nullptr), CommandContextLeftQueue);
+    EXPECT_EQ(TheScript().commands, (std::vector<uint16_t>{400}));
+}
+
+TEST_F(InterpreterTest, DuplicateDeclarationsOfLocalVariables) {
+    int16_t error = 0;
+    auto* locals = new RecordDefinition(error);
+    FieldType integer;
+    integer.valueType = TypeInteger;
+    locals->SetFieldType(1, integer);
+    locals->SetFieldType(2, integer);
+    locals->SetFieldName(1, String255("alpha"));
+    locals->SetFieldName(2, String255("beta"));
+    m_context->SetLocalVariableDefinitions(locals);
+    ItemAddress owner = m_context->Address();
+    for (int16_t n = 1; n <= 2; ++n) {
+        EditableCommandLine line(CommandDeclareLocal);
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(owner);
+        reference.m_group = GroupMethodLocals;
+        reference.m_field = n;
+        line.SetFirstReference(owner, reference);
+        m_code.ReplaceLine(n, line);
+    }
+    String255 alpha;
+    VariableReference check;
+    check.Init();
+    check.SetAddress(owner);
+    check.m_group = GroupMethodLocals;
+    check.m_field = 1;
+    GetVariableName(check, false, alpha, false);
+    ASSERT_EQ(alpha.Compare(String255("alpha")), 0);
+    EXPECT_FALSE(m_code.FindDuplicateDeclaration(owner, GroupMethodLocals, String255("alpha"), 0));
+    EXPECT_TRUE(m_code.FindDuplicateDeclaration(owner, GroupMethodLocals, String255("alpha"), 1));
+    EXPECT_TRUE(m_code.FindDuplicateDeclaration(owner, GroupMethodLocals, String255("gamma"), 0));
+    EXPECT_TRUE(m_code.FindDuplicateDeclaration(owner, GroupClassVariables, String255("beta"), 0));
+    EXPECT_TRUE(m_code.FindDuplicateDeclaration(owner, GroupMethodLocals, String255(""), 0));
+    m_context->SetLocalVariableDefinitions(nullptr);
+    delete locals;
+}

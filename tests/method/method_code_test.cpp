@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/rows/field_types.h"
+#include "core/rows/record_definition.h"
+#include "core/values/value_types.h"
+#include "data/context/variable_reference.h"
 #include "method/method_code.h"
 #include "method/stored_method_line.h"
+#include "tests/data/data_management_fixture.h"
 
 namespace {
 
@@ -263,4 +268,95 @@ TEST(MethodCode, BestMatchLine) {
     EXPECT_TRUE(code.FindBestMatchLine(2, out));
     EXPECT_EQ(std::string(out.Text(), out.Text() + out.Length()), "one");
     EXPECT_FALSE(code.FindBestMatchLine(0, out));
+}
+
+namespace {
+
+// Definitions keep their fields in lists, which need data management.
+class LocalVariablesTest : public DataManagementTest {
+protected:
+    void SetUp() override {
+        DataManagementTest::SetUp();
+        int16_t error = 0;
+        m_locals = new RecordDefinition(error);
+        FieldType integer;
+        integer.valueType = TypeInteger;
+        for (int16_t n = 1; n <= 4; ++n)
+            m_locals->SetFieldType(n, integer);
+    }
+    void TearDown() override {
+        delete m_locals;
+        DataManagementTest::TearDown();
+    }
+
+    // A declaring line (command 360) of local n, or another command.
+    void Declare(int16_t line, uint16_t command, int16_t field) {
+        EditableCommandLine declaring(command);
+        if (field != 0) {
+            VariableReference reference;
+            reference.Init();
+            reference.m_group = 127;
+            reference.m_field = field;
+            declaring.SetFirstReference(ItemAddress{}, reference);
+        }
+        m_code.ReplaceLine(line, declaring);
+    }
+    int16_t Position(int16_t field, int16_t& high) const { return m_locals->FieldColumn6(field, high); }
+
+    MethodCode m_code;
+    RecordDefinition* m_locals = nullptr;
+};
+
+} // namespace
+
+TEST_F(LocalVariablesTest, PositionsFollowTheDeclaringLines) {
+    // Field 3 was declared once (position 5) and is declared no more; field
+    // 4 keeps its position without a line, but loses its before-368 flag.
+    m_locals->SetFieldColumn6Word(3, 5);
+    m_locals->SetFieldColumn6Word(4, 7 | ((LocalFlagKeepPosition | LocalFlagBeforeParametersEnd) << 16));
+    Declare(1, CommandDeclareLocal, 2);
+    Declare(2, CommandEndOfParameters, 0);
+    Declare(3, CommandDeclareLocal, 1);
+    Declare(4, CommandDeclareLocal, 2); // a second declaration counts a place
+    Declare(5, CommandDeclareLocal, 9); // beyond the fields: counts a place too
+    Declare(6, CommandDeclareLocal, 4);
+    m_code.ReconcileLocalVariables(ItemAddress{}, m_locals);
+    struct Case {
+        int16_t field;
+        int16_t low;
+        int16_t high;
+    };
+    const Case cases[] = {
+        {2, 1, LocalFlagBeforeParametersEnd},
+        {1, 2, 0},
+        {3, 0, 0},
+        {4, 7, LocalFlagKeepPosition},
+    };
+    for (const Case& c : cases) {
+        int16_t high = -1;
+        EXPECT_EQ(Position(c.field, high), c.low) << c.field;
+        EXPECT_EQ(high, c.high) << c.field;
+    }
+}
+
+TEST_F(LocalVariablesTest, SetLocalVariables) {
+    EXPECT_EQ(m_code.SetLocalVariables(ItemAddress{}, nullptr, false, false), 1);
+    m_locals->ClearChanged();
+    EXPECT_EQ(m_code.SetLocalVariables(ItemAddress{}, m_locals, false, false), 1);
+    EXPECT_EQ(m_code.GetLocalVariables(false), nullptr);
+    // Forced: the holder takes a copy of its own.
+    EXPECT_EQ(m_code.SetLocalVariables(ItemAddress{}, m_locals, false, true), 0);
+    RecordDefinition* held = m_code.GetLocalVariables(false);
+    ASSERT_NE(held, nullptr);
+    EXPECT_NE(held, m_locals);
+    EXPECT_EQ(held->FieldCount(), 4);
+    RecordDefinition* copy = m_code.GetLocalVariables(true);
+    EXPECT_NE(copy, held);
+    // Adopted: the copy itself is held.
+    EXPECT_EQ(m_code.SetLocalVariables(ItemAddress{}, copy, true, true), 0);
+    EXPECT_EQ(m_code.GetLocalVariables(false), copy);
+    MethodCode other;
+    other.CopyFrom(m_code);
+    EXPECT_NE(other.GetLocalVariables(false), copy);
+    EXPECT_EQ(other.GetLocalVariables(false)->FieldCount(), 4);
 }
