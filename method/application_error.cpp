@@ -7,9 +7,11 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "data/files/data_errors.h"
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
 #include "shell/app/application_record.h"
+#include "shell/app/message_box.h"
 
 namespace {
 
@@ -84,11 +86,11 @@ bool ApplicationRecord::SetErrorCodeAndText(int32_t number, const CountedString*
     } else if (number != 0) {
         bool offset = number > LineErrorOffset;
         int32_t base = offset ? number - LineErrorOffset : number;
-        if (base == ErrorTextPrepared) {
+        if (base == ErrorExplained) {
             message.Copy(SharedErrorText());
             stored = SharedFileErrorNumber() + (offset ? LineErrorOffset : 0);
         } else {
-            LoadResourceText(base < FirstRunTimeError ? ErrorGeneralText : base, message);
+            LoadResourceText(base < FirstRunTimeError ? MessageUnknownError : base, message);
         }
     }
 

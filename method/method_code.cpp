@@ -214,7 +214,7 @@ int16_t MethodCode::SetLocalVariables(const ItemAddress& owner, RecordDefinition
         if (taken == nullptr) {
             delete m_locals;
             m_locals = nullptr;
-            return error != 0 ? error : ErrorMethodOutOfMemory;
+            return error != 0 ? error : ErrorOutOfMemory;
         }
     }
     delete m_locals;

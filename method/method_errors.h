@@ -34,13 +34,9 @@ constexpr int16_t FirstRunTimeError = 100;
 
 // ---- Error numbers ----
 
-// The error text is already set (the data layer's explanation of a file
-// error); it is passed on unchanged.
-constexpr int32_t ErrorTextPrepared = 101;
-// The general text for error numbers below 100 that have no text of their own.
-constexpr int32_t ErrorGeneralText = 1211;
-// Memory ran out.
-constexpr int32_t ErrorMethodOutOfMemory = 1109;
+// 101, the error whose text is already set (ErrorExplained), is the data
+// layer's (data/files/data_errors.h); 1211, the general text of numbers
+// below 100 (MessageUnknownError), the message boxes' (shell/app/message_box.h).
 // Method text of more than the lines a method can hold.
 constexpr int32_t ErrorTooManyMethodLines = 24055;
 

@@ -328,6 +328,10 @@ EditableCommandLine::EditableCommandLine(uint16_t command) {
     EnsureOwnRow();
 }
 
+EditableCommandLine::EditableCommandLine(BlockPosition line, int32_t available) : EditableCommandLine() {
+    Load(line, available);
+}
+
 EditableCommandLine::~EditableCommandLine() {
     delete m_row;
     m_row = nullptr;

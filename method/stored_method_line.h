@@ -160,6 +160,8 @@ class EditableCommandLine : public CommandLine {
 public:
     EditableCommandLine() : EditableCommandLine(BlankLineCommand) {}
     explicit EditableCommandLine(uint16_t command);
+    // A copy of the stored line at position (EditableCommandLineAt).
+    EditableCommandLine(BlockPosition line, int32_t available);
     ~EditableCommandLine() override;
 
     // Loads the stored line at position (false when it runs past the bytes
@@ -201,6 +203,8 @@ private:
 class CachedCommandLine : public CommandLine {
 public:
     CachedCommandLine() = default;
+    // The stored line at position (CachedCommandLineAt).
+    CachedCommandLine(BlockPosition line, int32_t available) { Load(line, available); }
     ~CachedCommandLine() override { ReleaseCaches(); }
 
     bool Load(BlockPosition line, int32_t available);

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "core/text/resource_text.h"
+#include "data/files/data_errors.h"
 #include "method/application_error.h"
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
 #include "shell/app/application_record.h"
+#include "shell/app/message_box.h"
 #include "tests/data/data_management_fixture.h"
 
 namespace {
@@ -39,7 +41,7 @@ protected:
 TEST_F(ApplicationErrorTest, NumbersAndTexts) {
     const int32_t known = 1202;
     ASSERT_FALSE(Resource(known).empty());
-    ASSERT_FALSE(Resource(ErrorGeneralText).empty());
+    ASSERT_FALSE(Resource(MessageUnknownError).empty());
     SetSharedErrorText(String255("File PEOPLE cannot be read"), 1507);
     struct Case {
         int32_t number;
@@ -52,12 +54,12 @@ TEST_F(ApplicationErrorTest, NumbersAndTexts) {
         {LineErrorOffset + known, nullptr, LineErrorOffset + known, Resource(known)},
         {known, nullptr, known, Resource(known)},
         // The prepared file error: its message and its own number.
-        {ErrorTextPrepared, nullptr, 1507, "File PEOPLE cannot be read"},
-        {LineErrorOffset + ErrorTextPrepared, nullptr, LineErrorOffset + 1507, "File PEOPLE cannot be read"},
+        {ErrorExplained, nullptr, 1507, "File PEOPLE cannot be read"},
+        {LineErrorOffset + ErrorExplained, nullptr, LineErrorOffset + 1507, "File PEOPLE cannot be read"},
         // Below 100: the general text.
-        {1, nullptr, 1, Resource(ErrorGeneralText)},
-        {99, nullptr, 99, Resource(ErrorGeneralText)},
-        {LineErrorOffset + 42, nullptr, LineErrorOffset + 42, Resource(ErrorGeneralText)},
+        {1, nullptr, 1, Resource(MessageUnknownError)},
+        {99, nullptr, 99, Resource(MessageUnknownError)},
+        {LineErrorOffset + 42, nullptr, LineErrorOffset + 42, Resource(MessageUnknownError)},
         // A given text is kept, with "//" as line breaks.
         {5, "a", 5, "a"},
         {7, "two//words", 7, "two\rwords"},

@@ -300,6 +300,8 @@ TEST_F(StoredLine, EditableLinesCopyAndAssign) {
     EditableCommandLine loaded;
     EXPECT_TRUE(loaded.Load(code.At(0), code.length));
     EXPECT_EQ(Stored(loaded), stored);
+    EditableCommandLine at(code.At(0), code.length);
+    EXPECT_EQ(Stored(at), stored);
     loaded.Reset();
     EXPECT_EQ(Stored(loaded), (Bytes{0x00, 0x00, 0x00}));
 }
