@@ -61,11 +61,6 @@ bool IsBlockCloser(uint16_t command) {
     }
 }
 
-constexpr uint16_t CommandSwitch = 174;
-constexpr uint16_t CommandCase = 175;
-constexpr uint16_t CommandDefault = 176;
-constexpr uint16_t CommandEndSwitch = 177;
-
 int16_t ClampIndent(int32_t level) {
     if (level < 0)
         return 0;

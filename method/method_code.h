@@ -24,22 +24,13 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "method/command_numbers.h"
 #include "method/method_errors.h"
 
 class CommandLine;
 class EditableCommandLine;
 class RecordDefinition;
 struct ItemAddress;
-
-// Commands the holder knows by number.
-constexpr uint16_t CommandDeclareLocal = 360;
-constexpr uint16_t CommandDeclareParameter = 361;
-constexpr uint16_t CommandDeclareClassVariable = 362;
-constexpr uint16_t CommandDeclareLibraryVariable = 452;
-constexpr uint16_t CommandEndOfParameters = 368;
-constexpr uint16_t CommandMatchLine = 147;
-constexpr uint16_t CommandCommentA = 79;
-constexpr uint16_t CommandCommentB = 145;
 
 // Flags in the high word of a local variable's position (column 6 of its
 // field): declared before the first command-368 line, and kept in place

@@ -37,6 +37,7 @@ constexpr int16_t FirstRunTimeError = 100;
 // 101, the error whose text is already set (ErrorExplained), is the data
 // layer's (data/files/data_errors.h); 1211, the general text of numbers
 // below 100 (MessageUnknownError), the message boxes' (shell/app/message_box.h).
+
 // Method text of more than the lines a method can hold.
 constexpr int32_t ErrorTooManyMethodLines = 24055;
 
@@ -49,8 +50,6 @@ constexpr int32_t LineErrorOffset = 100000;
 // The error number and the error text are these fields of the "#" variables.
 constexpr int16_t ErrorNumberVariable = 124;
 constexpr int16_t ErrorTextVariable = 125;
-// The error text keeps at most this many characters.
-constexpr int32_t ErrorTextCapacity = 255;
 
 // ---- Limits of stored code ----
 
