@@ -418,3 +418,30 @@ TEST_F(InterpreterTest, DuplicateDeclarationsOfLocalVariables) {
     m_context->SetLocalVariableDefinitions(nullptr);
     delete locals;
 }
+
+TEST(QueuedContexts, SerialsAndOwningQueues) {
+    // The interpreter tells a context that is still where it was by its
+    // queue and its serial number.
+    ActionQueue queue;
+    auto first = std::make_unique<ExecutionContext>(nullptr, 1, 1);
+    auto second = std::make_unique<ExecutionContext>(nullptr, 1, 2);
+    ExecutionContext* a = first.get();
+    ExecutionContext* b = second.get();
+    EXPECT_EQ(b->Serial(), a->Serial() + 1);
+    EXPECT_EQ(a->Kind(), PendingActionExecutionContext);
+    EXPECT_EQ(a->OwningQueue(), nullptr);
+    queue.PushBack(std::move(first));
+    queue.PushFront(std::move(second));
+    EXPECT_EQ(a->OwningQueue(), &queue);
+    EXPECT_EQ(queue.Front(), b);
+    EXPECT_TRUE(queue.ContainsAfterFront(a, a->Serial()));
+    EXPECT_FALSE(queue.ContainsAfterFront(a, a->Serial() + 7));
+    EXPECT_FALSE(queue.ContainsAfterFront(b, b->Serial()));
+    std::unique_ptr<PendingAction> taken = queue.Unlink(b);
+    EXPECT_EQ(taken.get(), b);
+    EXPECT_EQ(b->OwningQueue(), nullptr);
+    EXPECT_EQ(queue.Unlink(b), nullptr);
+    EXPECT_EQ(queue.Front(), a);
+    queue.DeleteAll();
+    EXPECT_EQ(queue.Front(), nullptr);
+}
