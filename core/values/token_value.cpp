@@ -41,7 +41,7 @@ constexpr int32_t DateFormatCapacity = 80;
 // reference operations are not there.
 bool StoreEncodedReference(ValueCell& cell, const VariableReference& reference) {
     const VariableReferenceOperations& references = RowServices().references;
-    if (references.encodeToken == nullptr)
+    if (!references.encodeToken.Installed())
         return false;
     std::vector<uint8_t> token(TokenRoom);
     int32_t length = 0;
@@ -59,10 +59,10 @@ class TemporaryReference {
 public:
     TemporaryReference() {
         const VariableReferenceOperations& references = RowServices().references;
-        m_reference = references.make != nullptr ? references.make() : nullptr;
+        m_reference = references.make.Installed() ? references.make() : nullptr;
     }
     ~TemporaryReference() {
-        if (m_reference != nullptr && RowServices().references.destroy != nullptr)
+        if (m_reference != nullptr && RowServices().references.destroy.Installed())
             RowServices().references.destroy(m_reference);
     }
     TemporaryReference(const TemporaryReference&) = delete;
@@ -89,20 +89,20 @@ void ValueCell::GetTokenBytes(uint8_t& kind, const uint8_t*& bytes, int32_t& len
         void* object = GetObject(false);
         TemporaryReference reference;
         const VariableReferenceOperations& references = RowServices().references;
-        if (object == nullptr || reference.Get() == nullptr || references.attachOwnerObject == nullptr)
+        if (object == nullptr || reference.Get() == nullptr || !references.attachOwnerObject.Installed())
             return;
         references.attachOwnerObject(reference.Get(), object);
         // The cell still holds the object while its token is written.
         std::vector<uint8_t> token(TokenRoom);
         int32_t size = 0;
-        if (references.encodeToken == nullptr)
+        if (!references.encodeToken.Installed())
             return;
         if (!references.encodeToken(reference.Get(), TokenRoom, token.data(), &size)) {
             token.resize(LargeTokenRoom);
             if (!references.encodeToken(reference.Get(), LargeTokenRoom, token.data(), &size))
                 size = 0;
         }
-        if (references.clear != nullptr)
+        if (references.clear.Installed())
             references.clear(reference.Get());
         SetTokenBytes(ReferenceTokenKind, token.data(), size);
     }
@@ -133,7 +133,7 @@ void ValueCell::SetReferenceToken(const ItemAddress&, const VariableReference& r
     const VariableReferenceOperations& references = RowServices().references;
     int32_t group = 0;
     int16_t field = 0;
-    bool plain = references.resolvedGroupAndField != nullptr &&
+    bool plain = references.resolvedGroupAndField.Installed() &&
                  references.resolvedGroupAndField(&reference, &group, &field);
     if (plain && group >= 0 && group <= ShortFormLastGroup && field >= 0 && field <= ShortFormLastField) {
         if (group == 0)
@@ -149,18 +149,18 @@ void ValueCell::SetReferenceToken(const ItemAddress&, const VariableReference& r
 void ValueCell::GetReferenceFromToken(const ItemAddress& context, VariableReference& out) {
     const VariableReferenceOperations& references = RowServices().references;
     auto clear = [&references, &out] {
-        if (references.clear != nullptr)
+        if (references.clear.Installed())
             references.clear(&out);
     };
     if (m_type == TypeObject) {
         void* object = GetObject(false);
-        if (object != nullptr && references.attachOwnerObject != nullptr)
+        if (object != nullptr && references.attachOwnerObject.Installed())
             references.attachOwnerObject(&out, object);
         else
             clear();
         return;
     }
-    if (m_type != TypeReferenceToken || references.decodeToken == nullptr) {
+    if (m_type != TypeReferenceToken || !references.decodeToken.Installed()) {
         clear();
         return;
     }
