@@ -85,3 +85,16 @@ constexpr int16_t NoRecordBuffer = 1232;            // the class has no record b
 constexpr int16_t NotDataFileMode = 8150;           // the class is not kept in a data file (mode 0, or 0 or 1)
 constexpr int16_t ParameterNotReference = 8176;     // a field-reference parameter was given no reference
 constexpr int16_t RequiredParameterMissing = 8177;  // a required parameter of a method call is missing
+
+// Search conditions, selections and sorts.
+constexpr int16_t TooManySearchNodes = 1229;   // a search block already holds 1023 nodes
+constexpr int16_t MalformedSearch = 1230;      // the token sequence of a search condition is malformed
+constexpr int16_t TooManyRecordSources = 22066; // a sorted selection would need more than 255 sources
+// Message shown when a sort list is full and no kept key can be given up.
+constexpr int32_t MessageSortListFull = 9110;
+// Working message texts while a selection's records are collected and sorted.
+constexpr int32_t MessageCollectingRecords = 9100;
+constexpr int32_t MessageSortingRecords = 9101;
+// A search met a calculation while no calculation evaluator is installed: a
+// fault of the program, reported as the unknown error.
+constexpr int32_t ErrorCalculationsNotInstalled = 1211;

@@ -1,0 +1,132 @@
+// The selection of one file class through one index.
+//
+// A FileClassSelection walks an index of its file class (or of a parent
+// class it is connected to: it then visits each parent's children in the
+// order of the connection's index), narrowed by a search condition and,
+// when sort fields ask for an order no index gives, sorted in memory into a
+// record list. A condition that an index serves moves the selection to that
+// index and lets it jump over keys that cannot match.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/memory/memory_block.h"
+#include "data/context/variable_reference.h"
+#include "data/search/search_block.h"
+#include "data/search/selection.h"
+
+class DataSession;
+class FileClassEntry;
+class IndexCursor;
+class ListObject;
+class OpenDataFile;
+class SortContext;
+struct IndexNode;
+struct SortFieldList;
+
+constexpr int32_t IndexCandidateLimit = 8;
+
+struct IndexCandidate {
+    VariableReference reference;
+    IndexCursor* index = nullptr;
+    int16_t connection = 0;
+    int32_t code = 0;
+};
+
+struct IndexCandidateList {
+    int16_t count = 0;
+    IndexCandidate entries[IndexCandidateLimit];
+    void Add(const IndexCandidate& candidate) {
+        if (count < IndexCandidateLimit)
+            entries[count++] = candidate;
+    }
+};
+
+// Fills the index links and connection numbers of the nodes for a selection
+// of the class whose buffer is given; with calculations set, leaves whose
+// value is a calculation get index links too.
+int16_t PrepareForSelection(SearchBlock& search, DataSession* session, OpenDataFile* link,
+                            ListObject* selected, bool calculations);
+// The candidates of the subtree: leaves with an index link that are not
+// decided in the result array (null: none decided) nor negated, whose value
+// is constant or worked out by a source below sourceCount, and whose group
+// is the filter (0: any).
+void CollectIndexCandidates(SearchBlock& search, int32_t node, int32_t groupFilter, const int32_t* results,
+                            int32_t sourceCount, IndexCandidateList& out);
+// Whether a condition can drive an index: with the main index the first
+// equality, else the first candidate; with a named index only a candidate
+// on it.
+bool ChooseIndex(SearchBlock& search, DataSession* session, bool usesMainIndex, IndexCursor*& index,
+                 int16_t& connection, int32_t& candidateGroup, const int32_t* results, int32_t sourceCount);
+
+// Moves the buffer's index to the first key that can still satisfy the
+// search: 0 moved (the record is loaded), 1 no jump, 22 no further record,
+// or an error.
+int16_t PositionIndex(SearchBlock& search, DataSession* session, ListObject* buffer, IndexNode* node,
+                      bool backward, const int32_t* results);
+
+class FileClassSelection : public Selection {
+public:
+    // Use Create.
+    FileClassSelection(DataSession* session, OpenDataFile* link);
+    ~FileClassSelection() override;
+
+    int16_t Step(int16_t step) override;
+    void AfterLoad() override;
+
+    // The record buffer of the selected class and of the index's class.
+    ListObject* SelectedBuffer();
+    ListObject* IndexBuffer();
+    bool IsListed() const { return m_listed; }
+    int32_t RecordCount() const { return m_recordCount; }
+    IndexCursor* Index() const { return m_index; }
+    int16_t ConnectionNumber() const { return m_connection; }
+    bool SearchUsesIndex() const { return m_searchUsesIndex; }
+    bool Descending() const { return m_descending; }
+    const MemoryBlock& RecordList() const { return m_recordList; }
+
+    int16_t Construct(const VariableReference& classReference, const VariableReference* indexReference,
+                      bool sameKey, MemoryBlock* search, const SortFieldList* sort);
+    // 0 sorted (listed), 1 an index gives the order, or an error.
+    int16_t Sort(const SortFieldList& fields);
+
+private:
+    int16_t StepListed(int16_t step);
+    int16_t StepIndex(int16_t step);
+    // 0 accepted, 1 rejected, or an error.
+    int16_t LoadAndTest();
+    bool FirstChild(ListObject* parent, ListObject* child, bool backward);
+    // 0 a child accepted, 1 none left, 3 break, or an error.
+    int16_t NextChild(ListObject* parent, ListObject* child, bool backward);
+    int16_t FindOnIndex(int mode, ListObject* buffer);
+    bool OpenSearch(SearchBlock& out);
+
+    OpenDataFile* m_link;
+    FileClassEntry* m_fileClass = nullptr;
+    int32_t m_group = 0;
+    bool m_hasSearch = false;
+    bool m_listed = false;
+    MemoryBlock m_searchBlock;
+    SortContext* m_sortContext = nullptr;
+    MemoryBlock m_recordList;
+    int32_t m_recordCount = 0;
+    int32_t m_listPosition = 0;
+    bool m_sameKey = false;
+    std::vector<uint8_t> m_sameKeyValue;
+    IndexCursor* m_index = nullptr;
+    int16_t m_connection = 0;
+    bool m_descending = false;
+    bool m_usesMainIndex = false;
+    bool m_searchUsesIndex = false;
+    FileClassEntry* m_indexFileClass = nullptr;
+    int32_t m_indexGroup = 0;
+    ItemAddress m_classAddress;
+
+    friend class SortContext;
+};
+
+// Creates and constructs a selection; on an error none is left (out null).
+int16_t CreateSelection(DataSession* session, const VariableReference& classReference,
+                        const VariableReference* indexReference, bool sameKey, MemoryBlock* search,
+                        const SortFieldList* sort, Selection*& out);

@@ -1,0 +1,132 @@
+// Sorting the records of a selection in memory.
+//
+// When no index gives the order a selection is asked for, the selection is
+// stepped once through its index, collecting each accepted record's address
+// and, while room lasts, its sort key; the entries are sorted by key and the
+// sorted addresses become the selection's record list.
+//
+// Record list while collecting: one memory block with two regions that grow
+// towards each other. From the front one 4-byte entry per record in the
+// order collected; from the back, for records whose key is kept, the
+// record's packed address (4 bytes) followed by its key. A front entry is
+// the record's packed address, or, when its key is kept, a packed address
+// whose segment is 0 and whose block (19 bits) and offset (9 bits) parts
+// hold the buffer offset of that record's address in the back region. Those
+// 28 bits are why the list never grows past SortListCap bytes. After the
+// sort the list holds only packed record addresses and a zero word.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/memory/allocation.h"
+#include "data/records/key_descriptor.h"
+
+class DataSession;
+class IndexCursor;
+class FileClassEntry;
+class ListObject;
+class MemoryBlock;
+class OpenDataFile;
+class Selection;
+struct ItemAddress;
+struct SortFieldList;
+
+// A text sort field is cut to this many characters unless it is the last.
+constexpr int32_t SortTextCut = 120;
+constexpr int16_t SortKeyLimit = 500;
+constexpr int32_t SortKeyBufferSize = 512;
+// A search that drives an index keeps it for a sort only up to this many
+// records; a bigger file class is walked in the sort field's index.
+constexpr int32_t SortSmallClassRecords = 5000;
+// The most a list may take: the largest buffer offset a front entry holds.
+constexpr int32_t SortListCap = int32_t{1} << 28;
+constexpr int32_t SortListMinimum = 1000;
+constexpr int32_t SortEntrySize = 4;
+constexpr int32_t SortAddressSize = 4;
+// Comparisons between progress reports, and what a key read from the file
+// takes off that count.
+constexpr int16_t SortProgressThreshold = 500;
+constexpr int16_t SortReadPenalty = 4;
+constexpr int SortRangeStack = 29;
+constexpr int32_t SortSmallRange = 10;
+
+// The memory figures a sort sizes its list by; tests set smaller ones.
+struct SortMemoryLimits {
+    int32_t available = -1; // bytes a sort may take; -1: what AvailableMemory answers
+    int32_t cap = SortListCap;
+};
+const SortMemoryLimits& CurrentSortMemoryLimits();
+class SortMemoryLimitsOverride {
+public:
+    explicit SortMemoryLimitsOverride(const SortMemoryLimits& limits);
+    ~SortMemoryLimitsOverride();
+    SortMemoryLimitsOverride(const SortMemoryLimitsOverride&) = delete;
+    SortMemoryLimitsOverride& operator=(const SortMemoryLimitsOverride&) = delete;
+
+private:
+    SortMemoryLimits m_previous;
+};
+// The bytes a sort may take now.
+int32_t SortAvailableMemory();
+
+// Where a front entry points: the encoding of a buffer offset as a packed
+// address with segment 0.
+void PackListOffset(bool layoutFlag, int32_t offset, uint8_t out[4]);
+// The buffer offset of a front entry, or -1 when it is a record's address.
+int32_t ListOffsetOf(bool layoutFlag, const uint8_t entry[4]);
+
+class SortContext {
+public:
+    ZERVA_ALLOCATED_CLASS
+
+    // One key segment per sort field: calculations, or fields of the record
+    // buffers that the link reaches.
+    SortContext(DataSession* session, const SortFieldList& fields, int16_t entrySize, int16_t addressSize,
+                OpenDataFile* link);
+    SortContext(const SortContext&) = delete;
+    SortContext& operator=(const SortContext&) = delete;
+
+    // False when an index of the class gives the order (the outputs are then
+    // set), true when a sort is needed. The selection's class, its search
+    // index (when the search drives it) and its record count decide.
+    bool FindIndex(ListObject* selectedBuffer, bool sameKey, bool searchUsesIndex, IndexCursor* currentIndex,
+                   int32_t recordCount, ListObject*& indexBuffer, int16_t& connection, IndexCursor*& index,
+                   bool& descending);
+    // The list size for the records: key length + 8 bytes per record, times
+    // count + 1, cut at the cap; with allocate also at the memory available
+    // and never below 1000 bytes. 0 or 1109.
+    int16_t SizeBuffer(int64_t recordCount, MemoryBlock& list, int32_t& size, bool allocate);
+
+    // The key of the current records into key.
+    void BuildKey(uint8_t* key);
+    int Compare(const uint8_t* a, const uint8_t* b) const { return m_key.CompareKeys(a, b, false, false); }
+
+    KeyDescriptor m_key;
+    int16_t m_keyLength = 0;
+    int16_t m_entrySize;
+    int16_t m_addressSize;
+    int16_t m_comparisons = 0;
+    int16_t m_threshold = SortProgressThreshold;
+    DataSession* m_session;
+    OpenDataFile* m_link;
+    // The record buffer of each field segment (null for calculations).
+    std::vector<ListObject*> m_buffers;
+    std::vector<std::unique_ptr<KeySource>> m_sources;
+    // The first field's reference, class and field number.
+    int32_t m_firstGroup = 0;
+    int16_t m_firstField = 0;
+    ListObject* m_firstBuffer = nullptr;
+};
+
+// Gives the key of entry n (1-based) into scratch (or in place) and
+// answers where it is.
+using SortKeyFetcher = std::function<const uint8_t*(int32_t n, const uint8_t* entry, uint8_t* scratch)>;
+
+// Sorts count entries of entrySize bytes by their keys: median-of-three
+// quicksort with a stack of 29 ranges, ranges of at most 10 entries left
+// to one insertion pass. 0, or 3 when the user broke off.
+int16_t QuickSortRecordIds(SortContext& context, uint8_t* entries, int32_t count, int32_t entrySize,
+                           const SortKeyFetcher& fetch, Selection* pump);

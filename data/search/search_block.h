@@ -1,0 +1,228 @@
+// Search conditions: a tree of condition nodes in one memory block.
+//
+// Whoever builds a condition sends tokens in reading order: reset, leaf
+// conditions, connectives and group brackets, then finish. The block holds a
+// header and the nodes one after the other; every link is a byte offset
+// from the start of the block (0: none), so the block may move when it
+// grows. The block never leaves memory: its pointer fields are
+// pointer-sized.
+//
+// Header (SearchHeader, at offset 0):
+//   node count      nodes made since the last reset; the newest node's number
+//   root            the root node
+//   first node      the first node made (SearchHeaderSize after a reset)
+//   last node       the newest node
+//   current node    where the next condition or group is attached
+//   key buffer      scratch for key bytes while testing (Allocate), and size
+//   keep live       calculations are never worked out at building time
+//
+// Node (SearchNode followed by its value bytes; a node takes the header and
+// its value rounded up to 8 bytes and never straddles a 64 KB boundary of
+// the block):
+//   number, next (creation chain), first and second operand, parent, code,
+//   the reference it is about, the index link and connection numbers filled
+//   by selections, the other file class (codes 1 to 4), the packed field
+//   type and subtype of the field, the whole-value, calculation, negated and
+//   group-mark flags, the source number and value source of sorted
+//   selections with the value worked out for the current rows, the value
+//   kind and the value bytes: a calculation in stored form or a constant in
+//   the packed form of the field type, with its presence byte.
+//
+// Condition codes: leaves below 40 (see SearchCode), 40 AND, 41 OR, 42 a
+// placeholder (a group, or the root before its connective is known; with
+// one operand it passes that operand's result on). Codes 43 to 48 only
+// steer the building.
+//
+// A negation that reaches a leaf without a partner code (contains, begins
+// with, always, never ...) stays on the leaf as its negated byte, and its
+// result is inverted when tested.
+#pragma once
+
+#include <cstdint>
+
+#include "data/context/variable_reference.h"
+
+class DataSession;
+class IndexCursor;
+class MemoryBlock;
+class OpenDataFile;
+class ValueCell;
+class FileClassSelection;
+class ListObject;
+
+// Condition and token codes.
+enum SearchCode : int32_t {
+    SearchAlways = 0,
+    SearchConnected = 1,     // the reference's record names the other class's record
+    SearchConnectedFrom = 2, // the other class's record names the reference's record
+    SearchNotConnected = 3,
+    SearchNotConnectedFrom = 4,
+    SearchGreater = 10, // field > value
+    SearchGreaterOrEqual = 11,
+    SearchLess = 12,
+    SearchLessOrEqual = 13,
+    SearchNotEqual = 14,
+    SearchNotLike = 15,
+    SearchNotNull = 16,
+    SearchNoRecord = 17,
+    SearchHasRecord = 18,
+    SearchEqual = 20,
+    SearchLike = 21, // "%" any run of characters, "_" any one
+    SearchNull = 22, // null, or the condition names no field
+    SearchContains = 23,
+    SearchBeginsWith = 24,
+    SearchAlsoAlways = 30,
+    SearchCalculationTrue = 31, // the calculation's value is not zero
+    SearchCalculationFalse = 32,
+    SearchAnd = 40,
+    SearchOr = 41,
+    SearchPlaceholder = 42,
+    SearchOpenGroup = 43,
+    SearchOpenNegatedGroup = 44,
+    SearchCloseGroup = 45,
+    SearchWrap = 46,
+    SearchReset = 47,
+    SearchFinish = 48,
+};
+
+constexpr int32_t SearchNodeLimit = 1023;
+constexpr int32_t SearchBlockGrowth = 200;
+constexpr int32_t SearchNodeAlignment = 8;
+constexpr int32_t SearchSegmentSize = 65536;
+// Constants of this many bytes or more are packed in a temporary buffer.
+constexpr int32_t SearchStackValueLimit = 257;
+// The key buffer is never made smaller than this.
+constexpr int32_t SearchKeyBufferMinimum = 256;
+
+struct SearchHeader {
+    int16_t nodeCount;
+    int32_t root;
+    int32_t firstNode;
+    int32_t lastNode;
+    int32_t currentNode;
+    uint8_t* keyBuffer;
+    int32_t keyBufferSize;
+    uint8_t keepLive;
+};
+
+struct SearchNode {
+    int16_t number;
+    int32_t next;
+    int32_t firstOperand;
+    int32_t secondOperand;
+    int32_t parent;
+    int32_t code;
+    int32_t reserved1;
+    VariableReference reference;
+    IndexCursor* indexLink;
+    int16_t connectionNumber;
+    int32_t otherFileClass;
+    int16_t reverseConnectionNumber;
+    int32_t fieldType;
+    int16_t fieldSubtype;
+    uint8_t reserved2;
+    uint8_t wholeValue;
+    uint8_t calculation;
+    uint8_t negated;
+    uint8_t groupMark;
+    uint8_t reserved3;
+    uint16_t sourceNumber;
+    int16_t valueSource;
+    uint8_t* evaluatedValue;
+    int32_t evaluatedLength;
+    int16_t valueKind;
+    int32_t valueLength;
+    int16_t reserved4;
+
+    uint8_t* Value() { return reinterpret_cast<uint8_t*>(this) + sizeof(SearchNode); }
+    const uint8_t* Value() const { return reinterpret_cast<const uint8_t*>(this) + sizeof(SearchNode); }
+    bool IsLeaf() const { return code < SearchAnd; }
+    // The value worked out for the current rows when there is one (the
+    // calculation flag is then off), else the node's own value bytes.
+    void GetValueBytes(const uint8_t*& bytes, int32_t& length, bool& calculation) const;
+};
+
+// Where the first node lies after a reset, and the size of an empty block's
+// first form.
+constexpr int32_t SearchHeaderSize = (static_cast<int32_t>(sizeof(SearchHeader)) + SearchNodeAlignment - 1) /
+                                     SearchNodeAlignment * SearchNodeAlignment;
+constexpr int32_t SearchEmptyFormSize = SearchHeaderSize + SearchBlockGrowth;
+
+// The negation partner of a leaf code, or -1 when it has none.
+int32_t SearchPartnerCode(int32_t code);
+
+// The cursor over a search block.
+class SearchBlock {
+public:
+    SearchBlock() = default;
+    // Makes the cursor; an empty block is first given its zero-filled first
+    // form. 1109 when that fails.
+    static int16_t Open(MemoryBlock& block, SearchBlock& out);
+
+    MemoryBlock* Block() const { return m_block; }
+    SearchHeader& Header() const;
+    SearchNode* Node(int32_t offset) const;
+    int32_t NodeCount() const { return Header().nodeCount; }
+    int32_t Root() const { return Header().root; }
+    int32_t FirstNode() const { return Header().firstNode; }
+    // The switch that keeps calculations live (none is worked out while the
+    // condition is built); a reset clears it.
+    void SetKeepCalculationsLive(bool on) { Header().keepLive = on ? 1 : 0; }
+    bool KeepCalculationsLive() const { return Header().keepLive != 0; }
+
+    // One token (see the header comment); 0 or an error code.
+    int16_t AddToken(DataSession* session, int32_t code, const VariableReference* reference, ValueCell* value,
+                     bool split, int16_t valueKind);
+    // A new node; its offset or a negative error code.
+    int32_t AddNode(DataSession* session, int32_t code, const VariableReference* reference, ValueCell* value,
+                    bool calculation, int16_t valueKind);
+    // A condition of code 31 broken into comparisons an index can serve; the
+    // offset of its top node (not attached) or a negative error code.
+    int32_t SplitCalculation(DataSession* session, int32_t code, const ItemAddress& scope,
+                             const uint8_t* bytes, int32_t length);
+    void PushDownNegation(int32_t node, bool negate);
+    // Releases every node's worked-out value and the key buffer.
+    void FreeNodeData();
+
+    // ---- Testing the current records (search_evaluation.cpp) ----
+
+    // 0 when the current records satisfy the condition, else 1.
+    int16_t TestRecords(DataSession* session, OpenDataFile* link);
+    // The root's entry: 0 unknown, 1 false, 2 true. Leaves of other sources
+    // than a non-zero filter are left alone.
+    int32_t Evaluate(DataSession* session, OpenDataFile* link, int32_t* results, uint16_t sourceFilter);
+    void PropagateResult(int32_t node, bool holds, int32_t* results);
+    // Bytes of a result array for the block's nodes.
+    int32_t ResultArraySize() const;
+    uint8_t* EnsureKeyBuffer(int32_t size);
+    // The leaf's result on the current records, before its own negation.
+    bool TestLeaf(DataSession* session, OpenDataFile* link, SearchNode* node);
+
+private:
+    int16_t Reset(DataSession* session);
+    int16_t AttachLeaf(int32_t node);
+    int16_t Connective(DataSession* session, int32_t code);
+    int16_t OpenGroup(DataSession* session, bool negated);
+    int16_t CloseGroup();
+    int16_t Wrap(DataSession* session);
+    int16_t Finish();
+    bool CurrentIsComplete() const;
+    int32_t PlaceNode(int32_t valueLength);
+
+    MemoryBlock* m_block = nullptr;
+};
+
+// What method commands and the data facade call.
+// Makes the session current, opens the block (on an error the block is
+// freed and the error given back) and adds the token.
+int16_t AddSearchToken(DataSession* session, MemoryBlock& block, int32_t code,
+                       const VariableReference* reference, ValueCell* value, bool split, int16_t valueKind);
+// Frees the node data (when the block opens) and the block.
+void FreeSearchCondition(DataSession* session, MemoryBlock& block);
+// 0 when the session's current records satisfy the condition, 1 when not,
+// or the error of opening the block (which is then freed).
+int16_t TestSearchCondition(DataSession* session, MemoryBlock& block);
+// Whether the text matches the pattern ("%" any run, "_" any one character;
+// an empty pattern matches nothing).
+bool MatchLikePattern(ValueCell& pattern, ValueCell& text);
+bool MatchLikeBytes(const uint8_t* pattern, int32_t patternLength, const uint8_t* text, int32_t textLength);

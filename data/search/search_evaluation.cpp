@@ -1,0 +1,435 @@
+// Testing the current records against a search condition: three-valued,
+// short-circuit, each leaf worked out at most once.
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/memory/allocation.h"
+#include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
+#include "core/rows/field_types.h"
+#include "core/rows/list_object.h"
+#include "core/text/number_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_session.h"
+#include "data/context/stored_calculation.h"
+#include "data/files/data_errors.h"
+#include "data/records/key_descriptor.h"
+#include "data/records/record_buffer.h"
+#include "data/search/search_block.h"
+#include "data/search/search_calculations.h"
+
+namespace {
+
+constexpr int32_t ResultUnknown = 0;
+constexpr int32_t ResultFalse = 1;
+constexpr int32_t ResultTrue = 2;
+// The result array a direct test keeps on the stack.
+constexpr int32_t StackResultEntries = 1024;
+// List columns above this are the list's attributes, read as values.
+constexpr int16_t LastPackedListColumn = 400;
+bool NamesField(const SearchNode* node) {
+    return node->reference.m_group != GroupUnset;
+}
+
+// The record buffer the leaf's reference names, with its record loaded.
+bool LeafBuffer(DataSession* session, OpenDataFile* link, const VariableReference& reference, int32_t group,
+                ListObject*& out) {
+    OpenDataFile* file = link != nullptr ? link : reference.m_dataFile;
+    return session->GetRecordBuffer(reference, file, group, out, true, false, false) && out != nullptr;
+}
+
+// The constant's text: its packed bytes without the presence byte, or all of
+// them for a whole value.
+void ConstantText(const SearchNode* node, const uint8_t* bytes, int32_t length, ValueCell& out) {
+    if (!node->wholeValue && length > 0) {
+        ++bytes;
+        --length;
+    }
+    out.SetData(TypeCharacter, bytes, length, 0);
+}
+
+void TextOf(ValueCell& value, std::vector<uint8_t>& out) {
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    value.GetText(bytes, length, false);
+    out.assign(bytes, bytes + (length > 0 ? length : 0));
+}
+
+} // namespace
+
+int32_t SearchBlock::ResultArraySize() const {
+    return (Header().nodeCount + 4) / 4 * 16;
+}
+
+uint8_t* SearchBlock::EnsureKeyBuffer(int32_t size) {
+    SearchHeader& header = Header();
+    if (size < SearchKeyBufferMinimum)
+        size = SearchKeyBufferMinimum;
+    if (header.keyBuffer != nullptr && header.keyBufferSize >= size)
+        return header.keyBuffer;
+    Release(header.keyBuffer);
+    header.keyBuffer = static_cast<uint8_t*>(Allocate(size));
+    header.keyBufferSize = header.keyBuffer != nullptr ? size : 0;
+    if (header.keyBuffer == nullptr)
+        FatalOutOfMemory();
+    return header.keyBuffer;
+}
+
+int16_t SearchBlock::TestRecords(DataSession* session, OpenDataFile* link) {
+    int32_t results[StackResultEntries];
+    int32_t count = Header().nodeCount + 1;
+    std::memset(results, 0,
+                sizeof(int32_t) *
+                    static_cast<size_t>(count < StackResultEntries ? count : StackResultEntries));
+    return Evaluate(session, link, results, 0) == ResultTrue ? 0 : 1;
+}
+
+int32_t SearchBlock::Evaluate(DataSession* session, OpenDataFile* link, int32_t* results,
+                              uint16_t sourceFilter) {
+    SearchNode* root = Node(Header().root);
+    if (root == nullptr)
+        return ResultUnknown;
+    int32_t rootNumber = root->number;
+    for (int32_t at = Header().firstNode; at != 0 && Header().nodeCount > 0;) {
+        SearchNode* node = Node(at);
+        int32_t next = node->next;
+        if (node->code < SearchAnd && (sourceFilter == 0 || node->sourceNumber == sourceFilter) &&
+            results[node->number] == ResultUnknown) {
+            bool holds = TestLeaf(session, link, node);
+            node = Node(at);
+            if (node->negated)
+                holds = !holds;
+            PropagateResult(at, holds, results);
+            if (results[rootNumber] != ResultUnknown)
+                break;
+        }
+        at = next;
+    }
+    return results[rootNumber];
+}
+
+void SearchBlock::PropagateResult(int32_t offset, bool holds, int32_t* results) {
+    int32_t root = Header().root;
+    for (;;) {
+        SearchNode* node = Node(offset);
+        results[node->number] = holds ? ResultTrue : ResultFalse;
+        // The undecided part of the subtree is no longer needed.
+        std::vector<int32_t> pending{node->firstOperand, node->secondOperand};
+        while (!pending.empty()) {
+            int32_t at = pending.back();
+            pending.pop_back();
+            if (at == 0)
+                continue;
+            SearchNode* below = Node(at);
+            if (results[below->number] == ResultUnknown)
+                results[below->number] = ResultTrue;
+            pending.push_back(below->firstOperand);
+            pending.push_back(below->secondOperand);
+        }
+        if (offset == root || node->parent == 0)
+            return;
+        int32_t p = node->parent;
+        SearchNode* parent = Node(p);
+        bool result = holds;
+        if (parent->firstOperand != 0 && parent->secondOperand != 0) {
+            int32_t sibling = parent->firstOperand == offset ? parent->secondOperand : parent->firstOperand;
+            int32_t s = results[Node(sibling)->number];
+            if (parent->code == SearchAnd) {
+                if (s == ResultUnknown) {
+                    if (holds)
+                        return;
+                    result = false;
+                } else {
+                    result = holds && s == ResultTrue;
+                }
+            } else if (parent->code == SearchOr) {
+                if (s == ResultUnknown) {
+                    if (!holds)
+                        return;
+                    result = true;
+                } else {
+                    result = holds || s == ResultTrue;
+                }
+            }
+        }
+        if (parent->negated)
+            result = !result;
+        offset = p;
+        holds = result;
+    }
+}
+
+bool SearchBlock::TestLeaf(DataSession* session, OpenDataFile* link, SearchNode* node) {
+    int32_t code = node->code;
+    VariableReference reference;
+    reference.Init();
+    reference.SetAddress(node->reference);
+    reference.m_group = node->reference.m_group;
+    reference.m_field = node->reference.m_field;
+    reference.m_dataFile = node->reference.m_dataFile;
+    const uint8_t* valueBytes = nullptr;
+    int32_t valueLength = 0;
+    bool isCalculation = false;
+    node->GetValueBytes(valueBytes, valueLength, isCalculation);
+    // A calculation may add nodes to nothing, but the evaluator may run code
+    // that reads this block: keep a copy of the bytes it needs.
+    std::vector<uint8_t> value(valueBytes, valueBytes + valueLength);
+    int32_t fieldType = node->fieldType;
+    int16_t fieldSubtype = node->fieldSubtype;
+    int16_t valueKind = node->valueKind;
+    bool wholeValue = node->wholeValue != 0;
+    int16_t connection = node->connectionNumber;
+    int16_t reverse = node->reverseConnectionNumber;
+    int32_t otherClass = node->otherFileClass;
+    SearchNode copy = *node; // for the text helpers; the block may move
+    auto evaluate = [&](ValueCell& out, int32_t type, uint8_t subtype) {
+        InstalledSearchCalculations().EvaluateParameter(session, reference, valueKind, value.data(),
+                                                        static_cast<int32_t>(value.size()), type, subtype,
+                                                        out);
+    };
+
+    switch (code) {
+    case SearchAlways:
+    case SearchAlsoAlways:
+        return true;
+    case SearchConnected:
+    case SearchNotConnected:
+    case SearchConnectedFrom:
+    case SearchNotConnectedFrom: {
+        bool forward = code == SearchConnected || code == SearchNotConnected;
+        int16_t number = forward ? connection : reverse;
+        if (!NamesField(&copy) || number == 0)
+            return false;
+        ListObject* own = nullptr;
+        ListObject* other = nullptr;
+        if (!LeafBuffer(session, link, reference, reference.m_group, own))
+            return true;
+        if (!LeafBuffer(session, link, reference, otherClass != 0 ? otherClass : reference.m_group, other))
+            return true;
+        int32_t word = 0;
+        int32_t recordNumber = 0;
+        if (forward) {
+            word = own->GetRowHeaderWord(static_cast<int16_t>(-(number + 1)));
+            recordNumber = other->GetRowHeaderWord(-1);
+        } else {
+            word = other->GetRowHeaderWord(static_cast<int16_t>(-(number + 1)));
+            recordNumber = own->GetRowHeaderWord(-1);
+        }
+        bool equal = word == recordNumber;
+        return code == SearchConnected || code == SearchConnectedFrom ? equal : !equal;
+    }
+    case SearchGreater:
+    case SearchGreaterOrEqual:
+    case SearchLess:
+    case SearchLessOrEqual:
+    case SearchNotEqual:
+    case SearchEqual: {
+        if (!NamesField(&copy))
+            return false;
+        int r = 0;
+        if (isCalculation) {
+            FieldType type;
+            session->GetFieldType(reference, type);
+            FullValueCell v;
+            evaluate(v, CalculationStoredType, SubtypeNotGiven);
+            FullValueCell f;
+            session->GetValue(reference, CalculationStoredType, SubtypeNotGiven, f);
+            v.ConvertTo(type.valueType, type.subtype);
+            f.ConvertTo(type.valueType, type.subtype);
+            r = v.Compare(f);
+        } else {
+            uint8_t* key = EnsureKeyBuffer(valueLength + 4);
+            int32_t room = Header().keyBufferSize;
+            int32_t keyLength = 0;
+            ListObject* list = nullptr;
+            int32_t line = 0;
+            int16_t column = 0;
+            bool listed = session->LastListLine() != nullptr &&
+                          session->FindListColumnInScope(reference, list, line, column);
+            if (listed && column > LastPackedListColumn) {
+                FullValueCell constant;
+                constant.UnpackFromField(static_cast<int16_t>(fieldType), static_cast<uint8_t>(fieldSubtype),
+                                         true, value.data(), static_cast<int32_t>(value.size()));
+                FullValueCell cell;
+                list->LoadLine(line, false);
+                list->GetColumnValue(column, CalculationStoredType, SubtypeNotGiven, cell, false);
+                r = constant.Compare(cell);
+            } else {
+                if (listed) {
+                    keyLength =
+                        MakeLineColumnKeyBytes(*list, line, column, fieldType, false, false, room, key);
+                } else {
+                    ListObject* buffer = nullptr;
+                    if (!LeafBuffer(session, link, reference, reference.m_group, buffer))
+                        return true;
+                    keyLength =
+                        MakeColumnKeyBytes(*buffer, reference.m_field, fieldType, false, false, room, key);
+                }
+                if (wholeValue)
+                    r = CompareTypedValues(FieldTypeBinary, false, value.data(),
+                                           static_cast<int32_t>(value.size()), key, keyLength);
+                else
+                    r = CompareTypedValues(fieldType, false, value.data(), static_cast<int32_t>(value.size()),
+                                           key, keyLength);
+            }
+        }
+        switch (code) {
+        case SearchGreater:
+            return r < 0;
+        case SearchGreaterOrEqual:
+            return r <= 0;
+        case SearchLess:
+            return r > 0;
+        case SearchLessOrEqual:
+            return r >= 0;
+        case SearchNotEqual:
+            return r != 0;
+        default:
+            return r == 0;
+        }
+    }
+    case SearchNotLike:
+    case SearchLike:
+    case SearchContains:
+    case SearchBeginsWith: {
+        if (!NamesField(&copy))
+            return false;
+        FullValueCell v;
+        if (isCalculation)
+            evaluate(v, TypeCharacter, 0);
+        else
+            ConstantText(&copy, value.data(), static_cast<int32_t>(value.size()), v);
+        ListObject* buffer = nullptr;
+        if (!LeafBuffer(session, link, reference, reference.m_group, buffer))
+            return true;
+        FullValueCell f;
+        session->GetValue(reference, CalculationStoredType, SubtypeNotGiven, f);
+        if (code == SearchLike || code == SearchNotLike) {
+            bool match = MatchLikePattern(v, f);
+            return code == SearchLike ? match : !match;
+        }
+        int32_t position = v.FindTextOf(f);
+        return code == SearchContains ? position > 0 : position == 1;
+    }
+    case SearchNotNull:
+    case SearchNull: {
+        if (!NamesField(&copy))
+            return code == SearchNull;
+        ListObject* buffer = nullptr;
+        if (!LeafBuffer(session, link, reference, reference.m_group, buffer))
+            return true;
+        FullValueCell f;
+        session->GetValue(reference, CalculationStoredType, SubtypeNotGiven, f);
+        return f.IsNull() ? code == SearchNull : code == SearchNotNull;
+    }
+    case SearchNoRecord:
+    case SearchHasRecord: {
+        ListObject* buffer = nullptr;
+        if (!LeafBuffer(session, link, reference, reference.m_group, buffer))
+            return true;
+        bool has = BufferRecordNumber(*buffer) != 0;
+        return code == SearchHasRecord ? has : !has;
+    }
+    case SearchCalculationTrue:
+    case SearchCalculationFalse: {
+        FullValueCell v;
+        if (isCalculation)
+            evaluate(v, CalculationStoredType, SubtypeNotGiven);
+        else
+            ConstantText(&copy, value.data(), static_cast<int32_t>(value.size()), v);
+        double number = 0;
+        int16_t decimals = 0;
+        bool ok = false;
+        v.GetNumber(number, decimals, ok);
+        int sign = NumberSign(number, decimals);
+        return code == SearchCalculationTrue ? sign != 0 : sign == 0;
+    }
+    default:
+        return false;
+    }
+}
+
+bool MatchLikeBytes(const uint8_t* pattern, int32_t patternLength, const uint8_t* text, int32_t textLength) {
+    if (patternLength <= 0)
+        return false;
+    // Pieces between the "%" signs; "_" matches any one character.
+    std::vector<std::pair<int32_t, int32_t>> pieces; // start, length
+    int32_t start = 0;
+    for (int32_t at = 0; at <= patternLength; ++at) {
+        if (at == patternLength || pattern[at] == '%') {
+            pieces.emplace_back(start, at - start);
+            start = at + 1;
+        }
+    }
+    bool anchoredStart = pattern[0] != '%';
+    bool anchoredEnd = pattern[patternLength - 1] != '%';
+    auto fitsAt = [&](const std::pair<int32_t, int32_t>& piece, int32_t position) {
+        if (position < 0 || position + piece.second > textLength)
+            return false;
+        for (int32_t k = 0; k < piece.second; ++k) {
+            uint8_t p = pattern[piece.first + k];
+            if (p != '_' && p != text[position + k])
+                return false;
+        }
+        return true;
+    };
+    int32_t position = 0;
+    size_t count = pieces.size();
+    for (size_t n = 0; n < count; ++n) {
+        const auto& piece = pieces[n];
+        bool first = n == 0;
+        bool last = n + 1 == count;
+        if (first && anchoredStart) {
+            if (!fitsAt(piece, 0))
+                return false;
+            position = piece.second;
+            if (last && anchoredEnd)
+                return position == textLength;
+            continue;
+        }
+        if (last && anchoredEnd) {
+            int32_t at = textLength - piece.second;
+            return at >= position && fitsAt(piece, at);
+        }
+        if (piece.second == 0)
+            continue;
+        bool found = false;
+        for (int32_t at = position; at + piece.second <= textLength; ++at) {
+            if (fitsAt(piece, at)) {
+                position = at + piece.second;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+bool MatchLikePattern(ValueCell& pattern, ValueCell& text) {
+    std::vector<uint8_t> p;
+    std::vector<uint8_t> t;
+    TextOf(pattern, p);
+    if (p.size() > 255)
+        p.resize(255);
+    TextOf(text, t);
+    return MatchLikeBytes(p.data(), static_cast<int32_t>(p.size()), t.data(), static_cast<int32_t>(t.size()));
+}
+
+int16_t TestSearchCondition(DataSession* session, MemoryBlock& block) {
+    if (session != nullptr) {
+        SetCurrentDataSession(session);
+        session->MakeCurrentForRows();
+    }
+    SearchBlock search;
+    int16_t error = SearchBlock::Open(block, search);
+    if (error != 0) {
+        block.Resize(0);
+        return error;
+    }
+    return search.TestRecords(session, nullptr);
+}

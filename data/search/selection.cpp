@@ -1,0 +1,64 @@
+#include "data/search/selection.h"
+
+#include "data/context/data_session.h"
+#include "shell/app/poll_for_cancel.h"
+
+Selection::Selection(DataSession* session) : m_session(session) {
+    AddSelection(session, this);
+}
+
+Selection::~Selection() {
+    RemoveSelection(m_session, this);
+}
+
+bool Selection::IdleWait() {
+    if (++m_pumpCount < SelectionPumpInterval)
+        return false;
+    m_pumpCount = 0;
+    return PollForCancel(false);
+}
+
+void AddSelection(DataSession* session, Selection* selection) {
+    if (session == nullptr || selection == nullptr)
+        return;
+    auto* head = static_cast<Selection*>(session->m_firstSelection);
+    selection->m_previous = nullptr;
+    selection->m_next = head;
+    if (head != nullptr)
+        head->m_previous = selection;
+    session->m_firstSelection = selection;
+}
+
+void RemoveSelection(DataSession* session, Selection* selection) {
+    if (session == nullptr || selection == nullptr)
+        return;
+    bool linked = session->m_firstSelection == selection || selection->m_previous != nullptr;
+    if (!linked)
+        return;
+    if (selection->m_previous != nullptr)
+        selection->m_previous->m_next = selection->m_next;
+    else
+        session->m_firstSelection = selection->m_next;
+    if (selection->m_next != nullptr)
+        selection->m_next->m_previous = selection->m_previous;
+    selection->m_next = nullptr;
+    selection->m_previous = nullptr;
+}
+
+Selection* FirstSelection(DataSession* session) {
+    return session != nullptr ? static_cast<Selection*>(session->m_firstSelection) : nullptr;
+}
+
+int16_t StepSelection(DataSession* session, Selection* selection, int16_t step) {
+    if (selection == nullptr)
+        return 22;
+    if (session != nullptr) {
+        SetCurrentDataSession(session);
+        session->MakeCurrentForRows();
+    }
+    return selection->Step(step);
+}
+
+void DeleteSelection(Selection* selection) {
+    delete selection;
+}

@@ -1,0 +1,63 @@
+// Selections: the objects through which the program steps through records.
+//
+// A selection belongs to a data session and sits in the session's list of
+// selections; each step loads a record (or a row of records) into the
+// session's record buffers. Steps: 0 first, 1 last, 2 next, 3 previous, 4
+// first from the current values, 5 last from the current values. A step
+// answers 0 when a record is loaded, 22 at the end, 3 when the user broke
+// off, or an error.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/allocation.h"
+
+class DataSession;
+
+enum SelectionStep : int16_t {
+    StepFirst = 0,
+    StepLast = 1,
+    StepNext = 2,
+    StepPrevious = 3,
+    StepFirstFromValues = 4,
+    StepLastFromValues = 5,
+};
+
+// Long loops of selections and sorts give the message pump a turn every
+// this many rounds.
+constexpr int32_t SelectionPumpInterval = 20;
+
+class Selection {
+public:
+    ZERVA_ALLOCATED_CLASS
+
+    // Linked at the head of the session's selections.
+    explicit Selection(DataSession* session);
+    // Unlinked from its session.
+    virtual ~Selection();
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+
+    virtual int16_t Step(int16_t step) = 0;
+    virtual void AfterLoad() = 0;
+
+    DataSession* Session() const { return m_session; }
+    // The pump's turn: true when the user broke off.
+    bool IdleWait();
+
+    Selection* m_next = nullptr;
+    Selection* m_previous = nullptr;
+
+protected:
+    DataSession* m_session;
+    int32_t m_pumpCount = 0;
+};
+
+void AddSelection(DataSession* session, Selection* selection);
+void RemoveSelection(DataSession* session, Selection* selection);
+Selection* FirstSelection(DataSession* session);
+
+// Makes the session current and steps the selection.
+int16_t StepSelection(DataSession* session, Selection* selection, int16_t step);
+// Deletes the selection (nothing for null).
+void DeleteSelection(Selection* selection);
