@@ -1,0 +1,722 @@
+#include "data/search/file_class_selection.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_session.h"
+#include "data/context/field_type_predicates.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/files/open_data_file.h"
+#include "data/records/data_file_slot.h"
+#include "data/records/index_cursor.h"
+#include "data/records/record_buffer.h"
+#include "data/search/record_sort.h"
+#include "data/search/search_calculations.h"
+#include "data/search/sort_fields.h"
+
+namespace {
+
+bool IsDataFileBuffer(const ListObject* buffer) {
+    return buffer != nullptr &&
+           (buffer->m_bufferKind == StorageModeLocked || buffer->m_bufferKind == StorageModeUnlocked);
+}
+
+bool ClassBuffer(DataSession* session, const ItemAddress& address, OpenDataFile* link, int32_t group,
+                 ListObject*& out) {
+    out = nullptr;
+    return session->GetRecordBuffer(address, link, group, out, false, false, false) && out != nullptr;
+}
+
+IndexCursor* CursorOf(IndexNode* node) {
+    return node != nullptr ? node->cursor : nullptr;
+}
+
+// The key of the buffer's values for a find by key: a record number the
+// index appends after the user part is left at zero, so that the first
+// entry of those values is found whatever record the buffer held.
+void ValuesKey(IndexCursor* cursor, ListObject& buffer, std::vector<uint8_t>& key) {
+    BuildRowKey(cursor, buffer, key, false);
+    const KeyDescriptor& descriptor = cursor->Key();
+    int last = descriptor.SegmentCount() - 1;
+    if (last < 1)
+        return;
+    int16_t field = descriptor.Segment(last).fieldNumber;
+    bool recordNumber =
+        field == KeyFieldRecordNumber || (field > 0 && field <= buffer.RowColumnCount() &&
+                                          buffer.ColumnDefinitionOf(field).valueType == TypeInteger2);
+    if (recordNumber)
+        descriptor.SetSegmentNull(key.data(), last);
+}
+
+// ---- Start keys of index jumps ----
+
+enum class BoundKind { NoJump, Jump, NoFurther };
+
+struct Bound {
+    BoundKind kind = BoundKind::NoJump;
+    std::vector<uint8_t> key;
+    bool lowPad = true; // descending jumps: the bound's pad decides "before" or "at or before"
+};
+
+bool IsJumpCode(int32_t code) {
+    return (code >= SearchGreater && code <= SearchLessOrEqual) || code == SearchEqual ||
+           code == SearchLike || code == SearchNull || code == SearchBeginsWith;
+}
+
+Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* current, bool backward) {
+    Bound bound;
+    int32_t code = node->code;
+    if (!IsJumpCode(code))
+        return bound;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    bool calculation = false;
+    node->GetValueBytes(bytes, length, calculation);
+    if (calculation && code != SearchNull)
+        return bound;
+    const KeyDescriptor& key = cursor->Key();
+    if (key.SegmentCount() == 0)
+        return bound;
+    const KeySegment& first = key.Segment(0);
+    // The value as the segment holds it.
+    std::vector<uint8_t> value;
+    int32_t compareLength = first.length;
+    if (code == SearchNull) {
+        value.clear();
+    } else {
+        if (length < 1)
+            return bound;
+        std::vector<uint8_t> text(bytes, bytes + length);
+        if (code == SearchLike || code == SearchBeginsWith) {
+            // The prefix every match begins with.
+            size_t end = 1;
+            while (end < text.size() && (code == SearchBeginsWith || (text[end] != '%' && text[end] != '_')))
+                ++end;
+            text.resize(end);
+            if (text.size() <= 1)
+                return bound;
+            compareLength = static_cast<int32_t>(text.size()) - (first.noLeadByte ? 1 : 0);
+        }
+        value.assign(first.noLeadByte ? text.begin() + 1 : text.begin(), text.end());
+    }
+    std::vector<uint8_t> low(static_cast<size_t>(cursor->KeyLength()), 0);
+    std::vector<uint8_t> high(low.size(), 0xFF);
+    if (code == SearchNull) {
+        key.SetSegmentNull(low.data(), 0);
+        key.SetSegmentNull(high.data(), 0);
+    } else {
+        key.SetSegmentBytes(low.data(), 0, value.data(), static_cast<int32_t>(value.size()), false);
+        key.SetSegmentBytes(high.data(), 0, value.data(), static_cast<int32_t>(value.size()), true);
+    }
+    int c = key.CompareFirstSegment(current, low.data(), compareLength);
+    auto jump = [&](bool padHigh) {
+        bound.kind = BoundKind::Jump;
+        bound.key = padHigh ? high : low;
+        bound.lowPad = !padHigh;
+    };
+    switch (code) {
+    case SearchGreater:
+    case SearchGreaterOrEqual:
+        if (c < 0) {
+            if (backward)
+                bound.kind = BoundKind::NoFurther;
+            else
+                jump(code == SearchGreater);
+        }
+        break;
+    case SearchLess:
+    case SearchLessOrEqual:
+        if (c > 0) {
+            if (backward)
+                jump(code == SearchLessOrEqual);
+            else
+                bound.kind = BoundKind::NoFurther;
+        }
+        break;
+    default:
+        if (c < 0) {
+            if (backward)
+                bound.kind = BoundKind::NoFurther;
+            else
+                jump(false);
+        } else if (c > 0) {
+            if (backward)
+                jump(true);
+            else
+                bound.kind = BoundKind::NoFurther;
+        }
+        break;
+    }
+    return bound;
+}
+
+Bound CollectStartKey(SearchBlock& search, int32_t offset, IndexCursor* cursor, const uint8_t* current,
+                      bool backward, const int32_t* results) {
+    SearchNode* node = search.Node(offset);
+    if (node == nullptr || node->negated || (results != nullptr && results[node->number] != 0))
+        return Bound();
+    if (node->IsLeaf())
+        return node->indexLink == cursor ? StartKeyForLeaf(node, cursor, current, backward) : Bound();
+    int32_t firstOffset = node->firstOperand;
+    int32_t secondOffset = node->secondOperand;
+    int32_t code = node->code;
+    if (secondOffset == 0)
+        return CollectStartKey(search, firstOffset, cursor, current, backward, results);
+    Bound a = CollectStartKey(search, firstOffset, cursor, current, backward, results);
+    Bound b = CollectStartKey(search, secondOffset, cursor, current, backward, results);
+    auto later = [&](const Bound& x, const Bound& y) {
+        int c = cursor->Key().CompareKeys(x.key.data(), y.key.data(), false, false);
+        return backward ? c < 0 : c > 0;
+    };
+    if (code == SearchAnd) {
+        if (a.kind == BoundKind::NoFurther || b.kind == BoundKind::NoFurther)
+            return Bound{BoundKind::NoFurther, {}, true};
+        if (a.kind == BoundKind::NoJump)
+            return b;
+        if (b.kind == BoundKind::NoJump)
+            return a;
+        return later(a, b) ? a : b;
+    }
+    if (code == SearchOr) {
+        if (a.kind == BoundKind::NoFurther)
+            return b;
+        if (b.kind == BoundKind::NoFurther)
+            return a;
+        if (a.kind == BoundKind::NoJump || b.kind == BoundKind::NoJump)
+            return Bound();
+        return later(a, b) ? b : a;
+    }
+    return Bound();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Preparing the search and choosing the index
+
+int16_t PrepareForSelection(SearchBlock& search, DataSession* session, OpenDataFile* link,
+                            ListObject* selected, bool calculations) {
+    for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0; at = search.Node(at)->next) {
+        SearchNode* node = search.Node(at);
+        node->indexLink = nullptr;
+        node->connectionNumber = 0;
+        node->reverseConnectionNumber = 0;
+        int32_t code = node->code;
+        if (!node->IsLeaf() || node->reference.m_group == GroupUnset)
+            continue;
+        OpenDataFile* file = link != nullptr ? link : node->reference.m_dataFile;
+        if ((code == SearchConnected || code == SearchNotConnected || code == SearchConnectedFrom ||
+             code == SearchNotConnectedFrom)) {
+            if (node->otherFileClass == 0)
+                continue;
+            ListObject* own = nullptr;
+            ListObject* other = nullptr;
+            if (!ClassBuffer(session, node->reference, file, node->reference.m_group, own) ||
+                !ClassBuffer(session, node->reference, file, node->otherFileClass, other) || own == other)
+                continue;
+            if (code == SearchConnected || code == SearchNotConnected) {
+                node->connectionNumber = own->FindConnectionTo(*other);
+                if (code == SearchConnected && node->connectionNumber != 0)
+                    node->indexLink = CursorOf(own->FindIndexForHeaderWord(node->connectionNumber));
+            } else {
+                node->reverseConnectionNumber = other->FindConnectionTo(*own);
+                if (code == SearchConnectedFrom)
+                    node->indexLink =
+                        CursorOf(own->FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false));
+            }
+            continue;
+        }
+        bool comparison = (code >= SearchGreater && code <= SearchLessOrEqual) ||
+                          (code >= SearchEqual && code <= SearchNull) || code == SearchBeginsWith;
+        if (!comparison || (node->calculation && !calculations))
+            continue;
+        if (code == SearchLike || code == SearchBeginsWith) {
+            FieldType type;
+            VariableReference reference;
+            reference.Init();
+            reference.Assign(node->reference);
+            session->GetFieldType(reference, type);
+            reference.Clear();
+            node = search.Node(at);
+            if (type.valueType != TypeCharacter)
+                continue;
+            if (code == SearchLike) {
+                if (node->calculation || node->valueLength < 2 || node->Value()[1] == '%' ||
+                    node->Value()[1] == '_')
+                    continue;
+            }
+        }
+        ListObject* buffer = nullptr;
+        if (!ClassBuffer(session, node->reference, file, node->reference.m_group, buffer))
+            continue;
+        node = search.Node(at);
+        IndexCursor* index =
+            CursorOf(buffer->FindIndexForColumn(node->reference.m_field, false, false, false, false));
+        if (index == nullptr)
+            continue;
+        if (selected != nullptr && buffer->m_fileClass != selected->m_fileClass) {
+            int16_t connection = selected->FindConnectionTo(*buffer);
+            if (connection == 0)
+                continue;
+            node->connectionNumber = connection;
+        }
+        node->indexLink = index;
+    }
+    return 0;
+}
+
+void CollectIndexCandidates(SearchBlock& search, int32_t offset, int32_t groupFilter, const int32_t* results,
+                            int32_t sourceCount, IndexCandidateList& out) {
+    SearchNode* node = search.Node(offset);
+    if (node == nullptr || node->negated || (results != nullptr && results[node->number] != 0))
+        return;
+    if (node->IsLeaf()) {
+        if (node->indexLink == nullptr)
+            return;
+        bool constant =
+            !node->calculation || (node->evaluatedValue != nullptr && node->valueSource < sourceCount);
+        if (!constant || (groupFilter != 0 && node->reference.m_group != groupFilter))
+            return;
+        IndexCandidate candidate;
+        candidate.reference.Init();
+        candidate.reference.SetAddress(node->reference);
+        candidate.reference.m_group = node->reference.m_group;
+        candidate.reference.m_field = node->reference.m_field;
+        candidate.reference.m_dataFile = node->reference.m_dataFile;
+        candidate.index = node->indexLink;
+        candidate.connection = node->connectionNumber;
+        candidate.code = node->code;
+        out.Add(candidate);
+        return;
+    }
+    int32_t first = node->firstOperand;
+    int32_t second = node->secondOperand;
+    if (node->code != SearchOr || second == 0) {
+        CollectIndexCandidates(search, first, groupFilter, results, sourceCount, out);
+        CollectIndexCandidates(search, second, groupFilter, results, sourceCount, out);
+        return;
+    }
+    bool decided = results != nullptr &&
+                   (results[search.Node(first)->number] != 0 || results[search.Node(second)->number] != 0);
+    if (decided) {
+        CollectIndexCandidates(search, first, groupFilter, results, sourceCount, out);
+        CollectIndexCandidates(search, second, groupFilter, results, sourceCount, out);
+        return;
+    }
+    // An OR serves an index only through references common to both sides.
+    IndexCandidateList left;
+    IndexCandidateList right;
+    CollectIndexCandidates(search, first, groupFilter, results, sourceCount, left);
+    CollectIndexCandidates(search, second, groupFilter, results, sourceCount, right);
+    for (int n = 0; n < left.count; ++n)
+        for (int k = 0; k < right.count; ++k)
+            if (left.entries[n].reference.Equals(right.entries[k].reference, false)) {
+                out.Add(left.entries[n]);
+                break;
+            }
+}
+
+bool ChooseIndex(SearchBlock& search, DataSession*, bool usesMainIndex, IndexCursor*& index,
+                 int16_t& connection, int32_t& candidateGroup, const int32_t* results, int32_t sourceCount) {
+    IndexCandidateList candidates;
+    CollectIndexCandidates(search, search.Root(), 0, results, sourceCount, candidates);
+    const IndexCandidate* chosen = nullptr;
+    if (usesMainIndex) {
+        for (int n = 0; n < candidates.count && chosen == nullptr; ++n)
+            if (candidates.entries[n].code == SearchEqual)
+                chosen = &candidates.entries[n];
+        if (chosen == nullptr && candidates.count > 0)
+            chosen = &candidates.entries[0];
+    } else {
+        for (int n = 0; n < candidates.count && chosen == nullptr; ++n)
+            if (candidates.entries[n].index == index)
+                chosen = &candidates.entries[n];
+    }
+    if (chosen == nullptr)
+        return false;
+    index = chosen->index;
+    bool connectionCode = chosen->code >= SearchConnected && chosen->code <= SearchNotConnectedFrom;
+    connection = connectionCode ? 0 : chosen->connection;
+    candidateGroup = chosen->reference.m_group;
+    return true;
+}
+
+int16_t PositionIndex(SearchBlock& search, DataSession* session, ListObject* buffer, IndexNode* node,
+                      bool backward, const int32_t* results) {
+    if (node == nullptr || node->cursor == nullptr || buffer->Slot() == nullptr)
+        return 1;
+    IndexCursor* cursor = node->cursor;
+    std::vector<uint8_t> current;
+    BuildRowKey(cursor, *buffer, current, false);
+    Bound bound = CollectStartKey(search, search.Root(), cursor, current.data(), backward, results);
+    if (bound.kind == BoundKind::NoFurther)
+        return DataNotFound;
+    if (bound.kind == BoundKind::NoJump)
+        return 1;
+    DataFileSlot* slot = buffer->Slot();
+    int32_t length = cursor->KeyLength();
+    int16_t code =
+        slot->FindWithBufferKey(FindByKey, session, *buffer, *node, true, bound.key.data(), length);
+    if (!backward)
+        return code == 0 || code == DataFoundEqual ? 0 : code;
+    // Backward: the last key before the bound (the bound's pad decides
+    // whether keys equal to the value come before it).
+    if (code == DataNotFound)
+        code = slot->FindWithBufferKey(FindLast, session, *buffer, *node, true, nullptr, 0);
+    else if (code == 0 || code == DataFoundEqual)
+        code = slot->FindWithBufferKey(FindPrevious, session, *buffer, *node, true, nullptr, 0);
+    return code == 0 || code == DataFoundEqual ? 0 : code;
+}
+
+// ---------------------------------------------------------------------------
+// The selection
+
+FileClassSelection::FileClassSelection(DataSession* session, OpenDataFile* link)
+    : Selection(session), m_link(link) {}
+
+FileClassSelection::~FileClassSelection() {
+    FreeSearchCondition(m_session, m_searchBlock);
+    delete m_sortContext;
+    m_sortContext = nullptr;
+}
+
+ListObject* FileClassSelection::SelectedBuffer() {
+    ListObject* buffer = nullptr;
+    ClassBuffer(m_session, m_classAddress, m_link, m_group, buffer);
+    return buffer;
+}
+
+ListObject* FileClassSelection::IndexBuffer() {
+    ListObject* buffer = nullptr;
+    ClassBuffer(m_session, m_classAddress, m_link, m_indexGroup, buffer);
+    return buffer;
+}
+
+bool FileClassSelection::OpenSearch(SearchBlock& out) {
+    return m_hasSearch && SearchBlock::Open(m_searchBlock, out) == 0;
+}
+
+int16_t FileClassSelection::Construct(const VariableReference& classReference,
+                                      const VariableReference* indexReference, bool sameKey,
+                                      MemoryBlock* search, const SortFieldList* sort) {
+    m_classAddress.SetAddress(classReference);
+    m_group = classReference.m_group;
+    DataContext* context = m_session->Context();
+    m_fileClass = context != nullptr ? context->FindFileClassEntry(m_classAddress, m_group) : nullptr;
+    if (m_fileClass == nullptr)
+        return NoRecordBuffer;
+    ListObject* buffer = SelectedBuffer();
+    if (buffer == nullptr)
+        return NoRecordBuffer;
+    if (!IsDataFileBuffer(buffer))
+        return NotDataFileMode;
+
+    if (indexReference == nullptr || indexReference->IsUnset() || indexReference->m_field == 0) {
+        m_index = CursorOf(buffer->FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false));
+        if (m_index == nullptr)
+            return NoSuchIndex;
+        m_usesMainIndex = true;
+        m_indexGroup = m_group;
+        m_indexFileClass = m_fileClass;
+    } else {
+        m_indexGroup = indexReference->m_group;
+        m_indexFileClass = context->FindFileClassEntry(*indexReference, m_indexGroup);
+        if (m_indexFileClass == nullptr)
+            return NoRecordBuffer;
+        ListObject* indexBuffer = IndexBuffer();
+        if (indexBuffer == nullptr)
+            return NoRecordBuffer;
+        if (!IsDataFileBuffer(indexBuffer))
+            return NotDataFileMode;
+        m_index =
+            CursorOf(indexBuffer->FindIndexForColumn(indexReference->m_field, false, false, false, false));
+        if (m_index == nullptr)
+            return NoSuchIndex;
+        if (m_indexGroup != m_group) {
+            m_connection = buffer->FindConnectionTo(*indexBuffer);
+            if (m_connection == 0)
+                return NoSuchIndex;
+        }
+    }
+    m_sameKey = sameKey;
+
+    if (search != nullptr && search->HasMemory()) {
+        m_searchBlock = std::move(*search);
+        m_hasSearch = true;
+        SearchBlock opened;
+        if (SearchBlock::Open(m_searchBlock, opened) != 0)
+            return ErrorOutOfMemory;
+        int16_t code = PrepareForSelection(opened, m_session, m_link, buffer, false);
+        if (code != 0)
+            return code;
+        IndexCursor* index = m_index;
+        int16_t connection = 0;
+        int32_t group = 0;
+        if (ChooseIndex(opened, m_session, m_usesMainIndex, index, connection, group, nullptr, 0) &&
+            (group == m_group || connection != 0)) {
+            m_index = index;
+            m_connection = group == m_group ? 0 : connection;
+            m_indexGroup = group;
+            m_indexFileClass = context->FindFileClassEntry(m_classAddress, group);
+            m_descending = false;
+            m_searchUsesIndex = true;
+        }
+    }
+    if (sort != nullptr && sort->count > 0) {
+        int16_t code = Sort(*sort);
+        if (code != 0 && code != 1)
+            return code;
+    }
+    return 0;
+}
+
+int16_t FileClassSelection::Step(int16_t step) {
+    if (m_listed)
+        return StepListed(step);
+    if (m_descending) {
+        static const int16_t swapped[] = {StepLast, StepFirst,          StepPrevious,
+                                          StepNext, StepLastFromValues, StepFirstFromValues};
+        if (step >= 0 && step <= StepLastFromValues)
+            step = swapped[step];
+    }
+    return StepIndex(step);
+}
+
+int16_t FileClassSelection::StepListed(int16_t step) {
+    if (m_recordCount <= 0)
+        return DataNotFound;
+    switch (step) {
+    case StepFirst:
+    case StepFirstFromValues:
+        m_listPosition = 1;
+        break;
+    case StepLast:
+    case StepLastFromValues:
+        m_listPosition = m_recordCount;
+        break;
+    case StepNext:
+        if (m_listPosition + 1 > m_recordCount) {
+            m_listPosition = 0;
+            return DataNotFound;
+        }
+        ++m_listPosition;
+        break;
+    case StepPrevious:
+        if (m_listPosition <= 1) {
+            m_listPosition = 0;
+            return DataNotFound;
+        }
+        --m_listPosition;
+        break;
+    default:
+        return DataNotFound;
+    }
+    ListObject* buffer = SelectedBuffer();
+    if (buffer == nullptr || buffer->Slot() == nullptr)
+        return NoRecordBuffer;
+    RecordAddress address;
+    UnpackBlockAddress(buffer->Slot()->File()->LayoutFlag(),
+                       m_recordList.Data() + SortEntrySize * (m_listPosition - 1), address);
+    if (address.segment == 0)
+        return DataDamaged;
+    int16_t code = buffer->Slot()->ReadRecordAt(m_session, *buffer, &address, true);
+    if (code != 0)
+        return code;
+    AfterLoad();
+    return 0;
+}
+
+int16_t FileClassSelection::FindOnIndex(int mode, ListObject* buffer) {
+    IndexNode* node = buffer->FindIndexNode(m_index);
+    if (node == nullptr || buffer->Slot() == nullptr)
+        return NoSuchIndex;
+    if (mode == FindByKey || mode == FindLastWithKey) {
+        std::vector<uint8_t> key;
+        ValuesKey(m_index, *buffer, key);
+        return buffer->Slot()->FindWithBufferKey(mode, m_session, *buffer, *node, true, key.data(),
+                                                 static_cast<int32_t>(key.size()));
+    }
+    return buffer->Slot()->FindWithBufferKey(mode, m_session, *buffer, *node, true, nullptr, 0);
+}
+
+int16_t FileClassSelection::LoadAndTest() {
+    AfterLoad();
+    if (!m_hasSearch)
+        return 0;
+    SearchBlock search;
+    if (!OpenSearch(search))
+        return ErrorOutOfMemory;
+    return search.TestRecords(m_session, m_link);
+}
+
+bool FileClassSelection::FirstChild(ListObject* parent, ListObject* child, bool backward) {
+    IndexNode* node = child->FindIndexByNumber(m_connection + 1);
+    if (node == nullptr || child->Slot() == nullptr)
+        return false;
+    child->SetRowHeaderWord(static_cast<int16_t>(-(m_connection + 1)), BufferRecordNumber(*parent));
+    std::vector<uint8_t> key;
+    BuildRowKey(node->cursor, *child, key, true);
+    int16_t code =
+        child->Slot()->FindWithBufferKey(backward ? FindLastWithKey : FindByKey, m_session, *child, *node,
+                                         true, key.data(), static_cast<int32_t>(key.size()));
+    return code == DataFoundEqual;
+}
+
+int16_t FileClassSelection::NextChild(ListObject* parent, ListObject* child, bool backward) {
+    IndexNode* node = child->FindIndexByNumber(m_connection + 1);
+    if (node == nullptr || child->Slot() == nullptr)
+        return 1;
+    int32_t parentNumber = BufferRecordNumber(*parent);
+    for (;;) {
+        if (IdleWait())
+            return DataCancelled;
+        int16_t code = child->Slot()->FindWithBufferKey(backward ? FindPrevious : FindNext, m_session, *child,
+                                                        *node, true, nullptr, 0);
+        if (code != 0 && code != DataFoundEqual)
+            return 1;
+        if (child->GetRowHeaderWord(static_cast<int16_t>(-(m_connection + 1))) != parentNumber)
+            return 1;
+        int16_t tested = LoadAndTest();
+        if (tested != 1)
+            return tested;
+    }
+}
+
+int16_t FileClassSelection::StepIndex(int16_t step) {
+    ListObject* indexBuffer = IndexBuffer();
+    if (indexBuffer == nullptr)
+        return NoRecordBuffer;
+    ListObject* child = m_connection != 0 ? SelectedBuffer() : indexBuffer;
+    if (child == nullptr)
+        return NoRecordBuffer;
+    // After the last from the current values the walk goes on backward, as
+    // after last and previous, so that it does not run forward past the
+    // keys equal to the values.
+    bool backward = step == StepLast || step == StepPrevious || step == StepLastFromValues;
+
+    if ((step == StepNext || step == StepPrevious) && m_connection != 0) {
+        int16_t code = NextChild(indexBuffer, child, step == StepPrevious);
+        if (code != 1)
+            return code;
+    }
+    if (step == StepFirst || step == StepLast || step == StepFirstFromValues || step == StepLastFromValues) {
+        int16_t code = FindOnIndex(step, indexBuffer);
+        if (code != 0 && code != DataFoundEqual)
+            return code;
+        if (m_sameKey && (step == StepFirstFromValues || step == StepLastFromValues) && code == 0)
+            return DataNotFound;
+        if (m_sameKey)
+            BuildRowKey(m_index, *indexBuffer, m_sameKeyValue, true);
+        bool found = m_connection == 0 || FirstChild(indexBuffer, child, step == StepLast);
+        if (found) {
+            int16_t tested = LoadAndTest();
+            if (tested != 1)
+                return tested;
+            if (m_connection != 0) {
+                tested = NextChild(indexBuffer, child, false);
+                if (tested != 1)
+                    return tested;
+            }
+        }
+    } else if (step != StepNext && step != StepPrevious) {
+        return DataNotFound;
+    }
+
+    IndexNode* node = indexBuffer->FindIndexNode(m_index);
+    for (;;) {
+        if (IdleWait())
+            return DataCancelled;
+        bool jumped = false;
+        if (m_hasSearch) {
+            SearchBlock search;
+            if (OpenSearch(search)) {
+                int16_t code = PositionIndex(search, m_session, indexBuffer, node, backward, nullptr);
+                if (code == 0)
+                    jumped = true;
+                else if (code != 1)
+                    return code;
+            }
+        }
+        if (!jumped) {
+            int16_t code = FindOnIndex(backward ? FindPrevious : FindNext, indexBuffer);
+            if (code != 0 && code != DataFoundEqual)
+                return code;
+        }
+        if (m_sameKey && !m_sameKeyValue.empty()) {
+            std::vector<uint8_t> key;
+            BuildRowKey(m_index, *indexBuffer, key, true);
+            if (key != m_sameKeyValue)
+                return DataNotFound;
+        }
+        if (m_connection != 0 && !FirstChild(indexBuffer, child, backward))
+            continue;
+        int16_t tested = LoadAndTest();
+        if (tested != 1)
+            return tested;
+        if (m_connection != 0) {
+            tested = NextChild(indexBuffer, child, false);
+            if (tested != 1)
+                return tested;
+        }
+    }
+}
+
+void FileClassSelection::AfterLoad() {
+    ListObject* buffer = SelectedBuffer();
+    if (buffer == nullptr || buffer->Slot() == nullptr)
+        return;
+    DataFileSlot* slot = buffer->Slot();
+    slot->EnsureRecordLoaded(m_session, *buffer, false);
+    if (!slot->ConnectionsResolved() && !slot->ResolveConnections(m_session))
+        return;
+    DataContext* context = m_session->Context();
+    for (int n = 1; n <= slot->ConnectionCount(); ++n) {
+        DataFileSlot* connected = slot->ConnectedSlot(n);
+        FileClassEntry* entry = nullptr;
+        if (connected == nullptr ||
+            !connected->FindClassEntry(buffer->m_openDataFile, context, m_classAddress.m_library, entry) ||
+            entry == nullptr)
+            continue;
+        ListObject* other = nullptr;
+        if (!entry->FindOrMakeRecordBuffer(m_session, buffer->m_openDataFile, other, false, false, false,
+                                           false) ||
+            other == nullptr || !IsDataFileBuffer(other) || other->Slot() == nullptr)
+            continue;
+        int32_t word = buffer->GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
+        int32_t held = BufferRecordNumber(*other);
+        if (held != 0 && held == word && IsLoaded(*other) && !other->m_rebuildNeeded)
+            continue;
+        NameRecordByNumber(*other, word);
+        if (m_session->IsLockingBuffer(other) && !other->CheckRecordNotHeldElsewhere(m_session, true))
+            continue;
+        if (word != 0)
+            other->Slot()->EnsureRecordLoaded(m_session, *other, false);
+    }
+}
+
+int16_t CreateSelection(DataSession* session, const VariableReference& classReference,
+                        const VariableReference* indexReference, bool sameKey, MemoryBlock* search,
+                        const SortFieldList* sort, Selection*& out) {
+    out = nullptr;
+    if (session != nullptr) {
+        SetCurrentDataSession(session);
+        session->MakeCurrentForRows();
+    }
+    auto* selection = new FileClassSelection(session, classReference.m_dataFile);
+    if (selection == nullptr)
+        return ErrorOutOfMemory;
+    int16_t code = selection->Construct(classReference, indexReference, sameKey, search, sort);
+    if (code != 0) {
+        delete selection;
+        return code;
+    }
+    out = selection;
+    return 0;
+}

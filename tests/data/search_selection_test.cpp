@@ -1,0 +1,255 @@
+// File class selections: the index a search drives, stepping, children
+// visited through their parents, same-key walks, and the parents loaded
+// after each step.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/records/index_cursor.h"
+#include "data/records/record_buffer.h"
+#include "data/search/file_class_selection.h"
+#include "data/search/sort_fields.h"
+#include "tests/data/search_fixture.h"
+
+namespace {
+
+class SearchSelectionTest : public SearchTest {
+protected:
+    void AddPeople() {
+        AddPerson("dan", 30, "x");
+        AddPerson("ann", 20, "y");
+        AddPerson("bob", 30, "x");
+        AddPerson("eve", 40, "z");
+        AddPerson("cat", 30, "y");
+        AddPerson("bob", 10, "x");
+        AddPerson("bob", 50, "y");
+        AddPerson("fay", 60, "x");
+        Commit();
+    }
+    Selection* Create(MemoryBlock* search, const VariableReference* index = nullptr, bool sameKey = false,
+                      const SortFieldList* sort = nullptr, int16_t expected = 0) {
+        Selection* selection = nullptr;
+        VariableReference people = Field(People, 0);
+        EXPECT_EQ(CreateSelection(m_session, people, index, sameKey, search, sort, selection), expected);
+        return selection;
+    }
+    // "name age" of each record from the step, then next steps.
+    std::vector<std::string> Walk(Selection* selection, int16_t first = StepFirst, int16_t next = StepNext,
+                                  int32_t group = People) {
+        std::vector<std::string> seen;
+        for (int16_t code = StepSelection(m_session, selection, first); code == 0 && seen.size() < 100;
+             code = StepSelection(m_session, selection, next)) {
+            if (group == People)
+                seen.push_back(Text(People, Name) + " " + std::to_string(Integer(People, Age)));
+            else
+                seen.push_back(Text(Parents, Name) + "/" + Text(Children, Name));
+        }
+        return seen;
+    }
+    using Names = std::vector<std::string>;
+};
+
+TEST_F(SearchSelectionTest, AnEqualityOnAnIndexedFieldDrivesItsIndexAndVisitsTheMatchesOnly) {
+    AddPeople();
+    MemoryBlock search;
+    Token(search, SearchReset);
+    IntegerLeaf(search, SearchEqual, People, Age, 30);
+    Token(search, SearchFinish);
+    Selection* selection = Create(&search);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_FALSE(search.HasMemory()); // taken over
+    auto* chosen = static_cast<FileClassSelection*>(selection);
+    EXPECT_TRUE(chosen->SearchUsesIndex());
+    EXPECT_EQ(chosen->Index()->FirstFieldNumber(), Age);
+    EXPECT_EQ(Walk(selection), (Names{"dan 30", "bob 30", "cat 30"}));
+    EXPECT_EQ(Walk(selection, StepLast, StepPrevious), (Names{"cat 30", "bob 30", "dan 30"}));
+    DeleteSelection(selection);
+}
+
+TEST_F(SearchSelectionTest, RangesAndPrefixesJumpOverKeysThatCannotMatch) {
+    AddPeople();
+    struct Case {
+        const char* name;
+        std::function<void(MemoryBlock&)> build;
+        Names forward;
+    };
+    const Case cases[] = {
+        {"20 <= age < 50",
+         [&](MemoryBlock& b) {
+             IntegerLeaf(b, SearchGreaterOrEqual, People, Age, 20);
+             Token(b, SearchAnd);
+             IntegerLeaf(b, SearchLess, People, Age, 50);
+         },
+         {"ann 20", "dan 30", "bob 30", "cat 30", "eve 40"}},
+        {"age > 30",
+         [&](MemoryBlock& b) { IntegerLeaf(b, SearchGreater, People, Age, 30); },
+         {"eve 40", "bob 50", "fay 60"}},
+        {"age <= 20",
+         [&](MemoryBlock& b) { IntegerLeaf(b, SearchLessOrEqual, People, Age, 20); },
+         {"bob 10", "ann 20"}},
+        {"name like b%",
+         [&](MemoryBlock& b) { TextLeaf(b, SearchLike, People, Name, "b%"); },
+         {"bob 30", "bob 10", "bob 50"}},
+        {"name begins with c",
+         [&](MemoryBlock& b) { TextLeaf(b, SearchBeginsWith, People, Name, "c"); },
+         {"cat 30"}},
+        {"age = 10 or age = 60",
+         [&](MemoryBlock& b) {
+             IntegerLeaf(b, SearchEqual, People, Age, 10);
+             Token(b, SearchOr);
+             IntegerLeaf(b, SearchEqual, People, Age, 60);
+         },
+         {"bob 10", "fay 60"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryBlock search;
+        Token(search, SearchReset);
+        c.build(search);
+        Token(search, SearchFinish);
+        Selection* selection = Create(&search);
+        ASSERT_NE(selection, nullptr);
+        EXPECT_TRUE(static_cast<FileClassSelection*>(selection)->SearchUsesIndex());
+        EXPECT_EQ(Walk(selection), c.forward);
+        Names backward(c.forward.rbegin(), c.forward.rend());
+        EXPECT_EQ(Walk(selection, StepLast, StepPrevious), backward);
+        DeleteSelection(selection);
+    }
+}
+
+TEST_F(SearchSelectionTest, AnOrOfTwoFieldsAndANegatedLeafDriveNoIndex) {
+    AddPeople();
+    MemoryBlock search;
+    Token(search, SearchReset);
+    IntegerLeaf(search, SearchEqual, People, Age, 10);
+    Token(search, SearchOr);
+    TextLeaf(search, SearchEqual, People, Name, "ann");
+    Token(search, SearchFinish);
+    Selection* selection = Create(&search);
+    EXPECT_FALSE(static_cast<FileClassSelection*>(selection)->SearchUsesIndex());
+    EXPECT_EQ(Walk(selection), (Names{"ann 20", "bob 10"}));
+    DeleteSelection(selection);
+
+    // Not beginning with "b": the index of Name must not jump to the b's.
+    Token(search, SearchReset);
+    Token(search, SearchOpenNegatedGroup);
+    TextLeaf(search, SearchBeginsWith, People, Name, "b");
+    Token(search, SearchCloseGroup);
+    Token(search, SearchFinish);
+    VariableReference name = Field(People, Name);
+    selection = Create(&search, &name);
+    EXPECT_FALSE(static_cast<FileClassSelection*>(selection)->SearchUsesIndex());
+    EXPECT_EQ(Walk(selection), (Names{"ann 20", "cat 30", "dan 30", "eve 40", "fay 60"}));
+    DeleteSelection(selection);
+}
+
+TEST_F(SearchSelectionTest, SameKeyStopsAtTheFirstOtherKeyAndLastFromValuesGoesOnBackward) {
+    AddPeople();
+    VariableReference name = Field(People, Name);
+    Selection* selection = Create(nullptr, &name, true);
+    ASSERT_NE(selection, nullptr);
+    SetText(People, Name, "bob");
+    EXPECT_EQ(Walk(selection, StepFirstFromValues), (Names{"bob 30", "bob 10", "bob 50"}));
+    SetText(People, Name, "bob");
+    EXPECT_EQ(Walk(selection, StepLastFromValues, StepPrevious), (Names{"bob 50", "bob 10", "bob 30"}));
+    SetText(People, Name, "bill");
+    EXPECT_EQ(StepSelection(m_session, selection, StepFirstFromValues), DataNotFound);
+    DeleteSelection(selection);
+
+    // The last bob is rejected: the walk goes on backward to the bob before
+    // it, not forward to cat.
+    MemoryBlock search;
+    Token(search, SearchReset);
+    TextLeaf(search, SearchEqual, People, Note, "x");
+    Token(search, SearchFinish);
+    selection = Create(&search, &name);
+    SetText(People, Name, "bob");
+    ASSERT_EQ(StepSelection(m_session, selection, StepLastFromValues), 0);
+    EXPECT_EQ(Text(People, Name) + " " + std::to_string(Integer(People, Age)), "bob 10");
+    DeleteSelection(selection);
+}
+
+TEST_F(SearchSelectionTest, ChildrenComeInConnectionOrderUnderTheirParentsWithTheParentLoaded) {
+    // Parents in name order: amy, ben (no children), cal.
+    const char* parents[] = {"cal", "ben", "amy"};
+    for (const char* parent : parents) {
+        SetText(Parents, Name, parent);
+        Write(Parents);
+    }
+    Commit();
+    VariableReference parentName = Field(Parents, Name);
+    auto addChild = [&](const char* parent, const char* child) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, parent, static_cast<int32_t>(std::strlen(parent)), 0);
+        ASSERT_EQ(m_session->FindByIndex(parentName, true, &value, false), DataFoundEqual);
+        SetText(Children, Name, child);
+        Write(Children);
+    };
+    addChild("cal", "zed");
+    addChild("amy", "yan");
+    addChild("cal", "abe");
+    addChild("amy", "xia");
+    Commit();
+
+    Selection* selection = nullptr;
+    VariableReference children = Field(Children, 0);
+    ASSERT_EQ(CreateSelection(m_session, children, &parentName, false, nullptr, nullptr, selection), 0);
+    EXPECT_EQ(static_cast<FileClassSelection*>(selection)->ConnectionNumber(), 1);
+    EXPECT_EQ(Walk(selection, StepFirst, StepNext, Children),
+              (Names{"amy/yan", "amy/xia", "cal/zed", "cal/abe"}));
+    EXPECT_EQ(Walk(selection, StepLast, StepPrevious, Children).front(), "cal/abe");
+    DeleteSelection(selection);
+
+    // Over the children's own index each step loads the child's parent.
+    ASSERT_EQ(CreateSelection(m_session, children, nullptr, false, nullptr, nullptr, selection), 0);
+    EXPECT_EQ(Walk(selection, StepFirst, StepNext, Children),
+              (Names{"cal/zed", "amy/yan", "cal/abe", "amy/xia"}));
+    DeleteSelection(selection);
+}
+
+TEST_F(SearchSelectionTest, AListedSelectionRunsOffBothEndsAndStartsAgain) {
+    AddPeople();
+    SortFieldList sort;
+    sort.count = 3;
+    sort.fields[1].reference = Field(People, Note);
+    sort.fields[2].reference = Field(People, Age);
+    sort.fields[3].reference = Field(People, Name);
+    Selection* selection = Create(nullptr, nullptr, false, &sort);
+    ASSERT_NE(selection, nullptr);
+    auto* listed = static_cast<FileClassSelection*>(selection);
+    ASSERT_TRUE(listed->IsListed());
+    EXPECT_EQ(listed->RecordCount(), 8);
+    EXPECT_EQ(Walk(selection),
+              (Names{"bob 10", "bob 30", "dan 30", "fay 60", "ann 20", "cat 30", "bob 50", "eve 40"}));
+    EXPECT_EQ(StepSelection(m_session, selection, StepNext), 0); // after running off: the first again
+    EXPECT_EQ(Text(People, Name), "bob");
+    EXPECT_EQ(StepSelection(m_session, selection, StepPrevious), DataNotFound);
+    EXPECT_EQ(StepSelection(m_session, selection, StepLast), 0);
+    EXPECT_EQ(Text(People, Name), "eve");
+    EXPECT_EQ(StepSelection(m_session, selection, 9), DataNotFound);
+    DeleteSelection(selection);
+}
+
+TEST_F(SearchSelectionTest, ErrorsOfConstruction) {
+    AddPeople();
+    Selection* selection = nullptr;
+    VariableReference unknown = Field(55, 0);
+    EXPECT_EQ(CreateSelection(m_session, unknown, nullptr, false, nullptr, nullptr, selection),
+              NoRecordBuffer);
+    EXPECT_EQ(selection, nullptr);
+    VariableReference note = Field(People, Note);
+    VariableReference people = Field(People, 0);
+    EXPECT_EQ(CreateSelection(m_session, people, &note, false, nullptr, nullptr, selection), NoSuchIndex);
+    SetFileClassName(m_address, 8, String255("Notes"), false);
+    m_context->FindFileClassEntry(m_address, 8)->SetDefinitions(NewDefinition({{"Count", 26, 0}}));
+    VariableReference memory = Field(8, 0);
+    EXPECT_EQ(CreateSelection(m_session, memory, nullptr, false, nullptr, nullptr, selection),
+              NotDataFileMode);
+    EXPECT_EQ(FirstSelection(m_session), nullptr);
+}
+
+} // namespace
