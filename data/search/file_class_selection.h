@@ -85,6 +85,8 @@ public:
     bool SearchUsesIndex() const { return m_searchUsesIndex; }
     bool Descending() const { return m_descending; }
     const MemoryBlock& RecordList() const { return m_recordList; }
+    // How many kept keys the last sort had to give up for room.
+    int32_t KeysGivenUp() const { return m_keysGivenUp; }
 
     int16_t Construct(const VariableReference& classReference, const VariableReference* indexReference,
                       bool sameKey, MemoryBlock* search, const SortFieldList* sort);
@@ -112,6 +114,7 @@ private:
     MemoryBlock m_recordList;
     int32_t m_recordCount = 0;
     int32_t m_listPosition = 0;
+    int32_t m_keysGivenUp = 0;
     bool m_sameKey = false;
     std::vector<uint8_t> m_sameKeyValue;
     IndexCursor* m_index = nullptr;

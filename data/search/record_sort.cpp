@@ -332,6 +332,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
         return 1;
     }
     m_sortContext = context;
+    m_keysGivenUp = 0;
     bool layout = buffer->Slot()->File()->LayoutFlag();
     int32_t keyLength = context->m_keyLength;
     int32_t keyEntry = keyLength + SortAddressSize;
@@ -391,6 +392,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
                     int32_t offset = ListOffsetOf(layout, data + at);
                     std::memcpy(data + at, data + offset, SortAddressSize);
                     back += keyEntry;
+                    ++m_keysGivenUp;
                 }
                 if (back - front - 8 < 0) {
                     ShowMessageBox(false, false, MessageBoxOk, false, MessageSortListFull, nullptr);
