@@ -70,16 +70,46 @@ bool IsJumpCode(int32_t code) {
            code == SearchLike || code == SearchNull || code == SearchBeginsWith;
 }
 
-Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* current, bool backward) {
+// For a connection leaf the value is the number the other class's record
+// gives: its record number (code 1, on the connection's index) or its
+// connection word (code 2, on the record-number index); an equality.
+bool ConnectionValue(SearchNode* node, DataSession* session, OpenDataFile* link, IndexCursor* cursor,
+                     std::vector<uint8_t>& out) {
+    int32_t code = node->code;
+    if ((code != SearchConnected && code != SearchConnectedFrom) || node->otherFileClass == 0 ||
+        session == nullptr)
+        return false;
+    int16_t number = code == SearchConnected ? node->connectionNumber : node->reverseConnectionNumber;
+    if (number == 0)
+        return false;
+    ListObject* other = nullptr;
+    OpenDataFile* file = link != nullptr ? link : node->reference.m_dataFile;
+    if (!ClassBuffer(session, node->reference, file, node->otherFileClass, other))
+        return false;
+    int32_t value = code == SearchConnected ? other->GetRowHeaderWord(-1)
+                                            : other->GetRowHeaderWord(static_cast<int16_t>(-(number + 1)));
+    out.clear();
+    if (!cursor->Key().Segment(0).noLeadByte)
+        out.push_back(1);
+    uint8_t bytes[4];
+    WriteBigEndian32(value, bytes);
+    out.insert(out.end(), bytes, bytes + 4);
+    return true;
+}
+
+Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* current, bool backward,
+                      const std::vector<uint8_t>* connectionValue) {
     Bound bound;
     int32_t code = node->code;
-    if (!IsJumpCode(code))
+    if (connectionValue != nullptr)
+        code = SearchEqual;
+    else if (!IsJumpCode(code))
         return bound;
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
     bool calculation = false;
     node->GetValueBytes(bytes, length, calculation);
-    if (calculation && code != SearchNull)
+    if (calculation && code != SearchNull && connectionValue == nullptr)
         return bound;
     const KeyDescriptor& key = cursor->Key();
     if (key.SegmentCount() == 0)
@@ -88,7 +118,9 @@ Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* curr
     // The value as the segment holds it.
     std::vector<uint8_t> value;
     int32_t compareLength = first.length;
-    if (code == SearchNull) {
+    if (connectionValue != nullptr) {
+        value = *connectionValue;
+    } else if (code == SearchNull) {
         value.clear();
     } else {
         if (length < 1)
@@ -157,20 +189,31 @@ Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* curr
     return bound;
 }
 
-Bound CollectStartKey(SearchBlock& search, int32_t offset, IndexCursor* cursor, const uint8_t* current,
-                      bool backward, const int32_t* results) {
+struct JumpContext {
+    DataSession* session;
+    OpenDataFile* link;
+};
+
+Bound CollectStartKey(SearchBlock& search, const JumpContext& context, int32_t offset, IndexCursor* cursor,
+                      const uint8_t* current, bool backward, const int32_t* results) {
     SearchNode* node = search.Node(offset);
     if (node == nullptr || node->negated || (results != nullptr && results[node->number] != 0))
         return Bound();
-    if (node->IsLeaf())
-        return node->indexLink == cursor ? StartKeyForLeaf(node, cursor, current, backward) : Bound();
+    if (node->IsLeaf()) {
+        if (node->indexLink != cursor)
+            return Bound();
+        std::vector<uint8_t> connection;
+        if (ConnectionValue(node, context.session, context.link, cursor, connection))
+            return StartKeyForLeaf(search.Node(offset), cursor, current, backward, &connection);
+        return StartKeyForLeaf(node, cursor, current, backward, nullptr);
+    }
     int32_t firstOffset = node->firstOperand;
     int32_t secondOffset = node->secondOperand;
     int32_t code = node->code;
     if (secondOffset == 0)
-        return CollectStartKey(search, firstOffset, cursor, current, backward, results);
-    Bound a = CollectStartKey(search, firstOffset, cursor, current, backward, results);
-    Bound b = CollectStartKey(search, secondOffset, cursor, current, backward, results);
+        return CollectStartKey(search, context, firstOffset, cursor, current, backward, results);
+    Bound a = CollectStartKey(search, context, firstOffset, cursor, current, backward, results);
+    Bound b = CollectStartKey(search, context, secondOffset, cursor, current, backward, results);
     auto later = [&](const Bound& x, const Bound& y) {
         int c = cursor->Key().CompareKeys(x.key.data(), y.key.data(), false, false);
         return backward ? c < 0 : c > 0;
@@ -349,13 +392,14 @@ bool ChooseIndex(SearchBlock& search, DataSession*, bool usesMainIndex, IndexCur
 }
 
 int16_t PositionIndex(SearchBlock& search, DataSession* session, ListObject* buffer, IndexNode* node,
-                      bool backward, const int32_t* results) {
+                      bool backward, const int32_t* results, OpenDataFile* link) {
     if (node == nullptr || node->cursor == nullptr || buffer->Slot() == nullptr)
         return 1;
     IndexCursor* cursor = node->cursor;
     std::vector<uint8_t> current;
     BuildRowKey(cursor, *buffer, current, false);
-    Bound bound = CollectStartKey(search, search.Root(), cursor, current.data(), backward, results);
+    Bound bound = CollectStartKey(search, JumpContext{session, link}, search.Root(), cursor, current.data(),
+                                  backward, results);
     if (bound.kind == BoundKind::NoFurther)
         return DataNotFound;
     if (bound.kind == BoundKind::NoJump)
@@ -637,7 +681,7 @@ int16_t FileClassSelection::StepIndex(int16_t step) {
         if (m_hasSearch) {
             SearchBlock search;
             if (OpenSearch(search)) {
-                int16_t code = PositionIndex(search, m_session, indexBuffer, node, backward, nullptr);
+                int16_t code = PositionIndex(search, m_session, indexBuffer, node, backward, nullptr, m_link);
                 if (code == 0)
                     jumped = true;
                 else if (code != 1)

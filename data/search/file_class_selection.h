@@ -63,8 +63,10 @@ bool ChooseIndex(SearchBlock& search, DataSession* session, bool usesMainIndex, 
 // Moves the buffer's index to the first key that can still satisfy the
 // search: 0 moved (the record is loaded), 1 no jump, 22 no further record,
 // or an error.
+// Connection leaves (codes 1 and 2) jump too: to the key the other class's
+// record names.
 int16_t PositionIndex(SearchBlock& search, DataSession* session, ListObject* buffer, IndexNode* node,
-                      bool backward, const int32_t* results);
+                      bool backward, const int32_t* results, OpenDataFile* link);
 
 class FileClassSelection : public Selection {
 public:

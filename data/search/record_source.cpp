@@ -1,0 +1,239 @@
+#include "data/search/record_source.h"
+
+#include <cstring>
+
+#include "core/memory/byte_order.h"
+#include "core/rows/list_object.h"
+#include "data/context/data_context.h"
+#include "data/context/data_session.h"
+#include "data/files/data_errors.h"
+#include "data/files/data_file.h"
+#include "data/records/data_file_slot.h"
+#include "data/records/index_cursor.h"
+#include "data/records/key_descriptor.h"
+#include "data/records/record_buffer.h"
+#include "data/search/file_class_selection.h"
+#include "data/search/search_block.h"
+#include "data/search/search_calculations.h"
+#include "data/search/sorted_selection.h"
+
+namespace {
+
+constexpr int32_t ResultFalse = 1;
+
+} // namespace
+
+RecordSource::RecordSource(SortedSelection* owner, uint8_t kind) : m_kind(kind), m_owner(owner) {}
+
+void RecordSource::ResetResults() {
+    if (m_previous != nullptr)
+        std::memcpy(m_results, m_previous->m_results, sizeof m_results);
+    else
+        std::memset(m_results, 0, sizeof m_results);
+}
+
+void RecordSource::Restart(SearchBlock* search) {
+    m_firstStep = true;
+    ResetResults();
+    Prepare(search);
+}
+
+bool RecordSource::TestConditions(SearchBlock* search) {
+    if (search == nullptr)
+        return true;
+    if (m_hasCalculations)
+        m_owner->WorkOutCalculations(*search, m_number);
+    if (!m_hasConditions)
+        return true;
+    return search->Evaluate(m_owner->Session(), nullptr, m_results, static_cast<uint16_t>(m_number)) !=
+           ResultFalse;
+}
+
+int CompareSources(const RecordSource& a, const RecordSource& b) {
+    if (a.m_number == b.m_number)
+        return 0;
+    if (!a.DependsOn(b.m_number))
+        return -1;
+    if (a.m_number < b.m_number || !b.DependsOn(a.m_number))
+        return 1;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// File class sources
+
+FileClassRecordSource::FileClassRecordSource(SortedSelection* owner, DataSession* session,
+                                             const VariableReference& classReference)
+    : RecordSource(owner, RecordSourceFileClass), m_session(session) {
+    m_reference.Init();
+    m_reference.SetAddress(classReference);
+    m_reference.m_group = classReference.m_group;
+    m_reference.m_field = 0;
+    m_reference.m_dataFile = classReference.m_dataFile;
+    m_link = classReference.m_dataFile;
+}
+
+int16_t FileClassRecordSource::Construct() {
+    DataContext* context = m_session->Context();
+    m_fileClass =
+        context != nullptr ? context->FindFileClassEntry(m_reference, m_reference.m_group) : nullptr;
+    return m_fileClass == nullptr ? NoRecordBuffer : 0;
+}
+
+void FileClassRecordSource::GetReference(VariableReference& out) const {
+    out.Init();
+    out.SetAddress(m_reference);
+    out.m_group = m_reference.m_group;
+    out.m_field = 0;
+    out.m_dataFile = m_reference.m_dataFile;
+}
+
+ListObject* FileClassRecordSource::Buffer() {
+    if (m_buffer == nullptr &&
+        !m_session->GetRecordBuffer(m_reference, m_link, m_reference.m_group, m_buffer, false, false, false))
+        m_buffer = nullptr;
+    return m_buffer;
+}
+
+int16_t FileClassRecordSource::Prepare(SearchBlock* search) {
+    if (m_indexFixed || search == nullptr)
+        return 0;
+    // Connections first, then equalities, then any condition on this
+    // class that an index serves.
+    IndexCandidateList candidates;
+    CollectIndexCandidates(*search, search->Root(), m_reference.m_group, m_results, m_number, candidates);
+    const IndexCandidate* chosen = nullptr;
+    for (int pass = 0; pass < 3 && chosen == nullptr; ++pass)
+        for (int n = 0; n < candidates.count && chosen == nullptr; ++n) {
+            int32_t code = candidates.entries[n].code;
+            if (pass == 2 || (pass == 0 && (code == SearchConnected || code == SearchConnectedFrom)) ||
+                (pass == 1 && code == SearchEqual))
+                chosen = &candidates.entries[n];
+        }
+    if (chosen != nullptr) {
+        m_index = chosen->index;
+        m_descending = false;
+    }
+    return 0;
+}
+
+void FileClassRecordSource::MakeEmptyRow() {
+    ListObject* buffer = Buffer();
+    if (buffer == nullptr)
+        return;
+    NameRecordByNumber(*buffer, 0);
+    SetNamesRecord(*buffer, false);
+    ForgetAddress(*buffer);
+}
+
+int16_t FileClassRecordSource::Step(SearchBlock* search) {
+    ListObject* buffer = Buffer();
+    if (buffer == nullptr || buffer->Slot() == nullptr)
+        return NoRecordBuffer;
+    if (m_index == nullptr) {
+        IndexNode* main = buffer->FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false);
+        m_index = main != nullptr ? main->cursor : nullptr;
+        if (m_index == nullptr)
+            return NoSuchIndex;
+    }
+    IndexNode* node = buffer->FindIndexNode(m_index);
+    if (node == nullptr)
+        return NoSuchIndex;
+    bool wasFirst = m_firstStep;
+    int16_t code = 0;
+    for (;;) {
+        if (m_owner->IdleWait())
+            return DataCancelled;
+        bool first = m_firstStep;
+        m_firstStep = false;
+        ResetResults();
+        bool jumped = false;
+        code = 0;
+        if (!first && search != nullptr) {
+            code = PositionIndex(*search, m_session, buffer, node, m_descending, m_results, m_link);
+            if (code == 0)
+                jumped = true;
+            else if (code != 1)
+                break;
+        }
+        if (!jumped) {
+            int mode =
+                first ? (m_descending ? FindLast : FindFirst) : (m_descending ? FindPrevious : FindNext);
+            code = buffer->Slot()->FindWithBufferKey(mode, m_session, *buffer, *node, true, nullptr, 0);
+            if (code == DataFoundEqual)
+                code = 0;
+        }
+        if (code == DataDamaged)
+            continue;
+        if (code != 0)
+            break;
+        if (TestConditions(search))
+            break;
+    }
+    if (code == DataNotFound && m_outer && wasFirst && search != nullptr) {
+        // One empty row when the whole search allows it.
+        MakeEmptyRow();
+        ResetResults();
+        return TestConditions(search) ? 0 : DataNotFound;
+    }
+    return code;
+}
+
+int16_t FileClassRecordSource::LoadFromEntry(const uint8_t* row) {
+    ListObject* buffer = Buffer();
+    if (buffer == nullptr || buffer->Slot() == nullptr)
+        return NoRecordBuffer;
+    uint8_t packed[4];
+    std::memcpy(packed, row + m_entryOffset, 4);
+    RecordAddress address;
+    UnpackBlockAddress(buffer->Slot()->File()->LayoutFlag(), packed, address);
+    if (address.segment == 0) {
+        MakeEmptyRow();
+        return 0;
+    }
+    return buffer->Slot()->ReadRecordAt(m_session, *buffer, &address, true);
+}
+
+// ---------------------------------------------------------------------------
+// Calculated value sources
+
+NamedRecordSource::NamedRecordSource(SortedSelection* owner, DataSession* session,
+                                     const ItemAddress& rowDefinition, int16_t field,
+                                     const uint8_t* calculation, int32_t length)
+    : RecordSource(owner, RecordSourceCalculated), m_session(session), m_field(field) {
+    m_rowDefinition.SetAddress(rowDefinition);
+    if (length > NamedSourceCalculationLimit)
+        length = NamedSourceCalculationLimit;
+    if (calculation != nullptr && length > 0)
+        m_calculation.assign(calculation, calculation + length);
+}
+
+void NamedRecordSource::GetReference(VariableReference& out) const {
+    out.Init();
+    out.SetAddress(m_rowDefinition);
+    out.m_group = GroupClassVariables;
+    out.m_field = m_field;
+}
+
+int16_t NamedRecordSource::Assign() {
+    VariableReference target;
+    GetReference(target);
+    return InstalledSearchCalculations().EvaluateAndAssign(m_session, m_rowDefinition, target,
+                                                           SearchValueCalculation, m_calculation.data(),
+                                                           static_cast<int32_t>(m_calculation.size()));
+}
+
+int16_t NamedRecordSource::Step(SearchBlock* search) {
+    if (!m_firstStep)
+        return DataNotFound;
+    m_firstStep = false;
+    int16_t code = Assign();
+    if (code != 0)
+        return code;
+    ResetResults();
+    return TestConditions(search) ? 0 : DataNotFound;
+}
+
+int16_t NamedRecordSource::LoadFromEntry(const uint8_t*) {
+    return Assign();
+}

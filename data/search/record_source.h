@@ -1,0 +1,131 @@
+// Record sources: the participants of a sorted selection.
+//
+// A sorted selection joins the records of several file classes and,
+// optionally, calculated values into rows. Each participant is a record
+// source: it is restarted, stepped to its next row given the rows of the
+// sources before it, and brought back from a stored row. The selection
+// chains its sources so that each comes after every source it depends on
+// and steps them as nested loops.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/memory/allocation.h"
+#include "data/context/variable_reference.h"
+
+class DataSession;
+class FileClassEntry;
+class IndexCursor;
+class ListObject;
+class OpenDataFile;
+class SearchBlock;
+class SortedSelection;
+
+constexpr int32_t RecordSourceLimit = 255;
+constexpr int32_t RecordSourceResultEntries = 1024;
+constexpr int32_t NamedSourceCalculationLimit = 255;
+
+enum RecordSourceKind : uint8_t {
+    RecordSourceCalculated = 0,
+    RecordSourceFileClass = 1,
+};
+
+class RecordSource {
+public:
+    ZERVA_ALLOCATED_CLASS
+
+    RecordSource(SortedSelection* owner, uint8_t kind);
+    // Sources are deleted through this base.
+    virtual ~RecordSource() = default;
+    RecordSource(const RecordSource&) = delete;
+    RecordSource& operator=(const RecordSource&) = delete;
+
+    // 0 a row is ready, 22 no further row for the rows of the sources
+    // before, 3 break, or an error.
+    virtual int16_t Step(SearchBlock* search) = 0;
+    virtual void GetReference(VariableReference& out) const = 0;
+    virtual int16_t Prepare(SearchBlock*) { return 0; }
+    // Brings back the source's part of a stored row.
+    virtual int16_t LoadFromEntry(const uint8_t* row) = 0;
+    virtual void Finish() {}
+
+    // Sets first step, takes the previous source's results and prepares.
+    void Restart(SearchBlock* search);
+    // The results the row so far leaves: the previous source's, or none.
+    void ResetResults();
+    // Works out the search values of this source and tests its
+    // conditions; false when the row is rejected.
+    bool TestConditions(SearchBlock* search);
+
+    bool DependsOn(int32_t number) const {
+        return number >= 0 && number < 256 && (m_dependsOn[number / 32] >> (number % 32) & 1) != 0;
+    }
+    void SetDependsOn(int32_t number) {
+        if (number >= 0 && number < 256)
+            m_dependsOn[number / 32] |= 1u << (number % 32);
+    }
+
+    uint8_t m_kind;
+    bool m_firstStep = true;
+    int16_t m_number = 0;
+    RecordSource* m_next = nullptr;
+    RecordSource* m_previous = nullptr;
+    uint32_t m_dependsOn[8] = {};
+    bool m_hasConditions = false;
+    bool m_hasCalculations = false;
+    bool m_outer = false;
+    int32_t m_results[RecordSourceResultEntries] = {};
+
+protected:
+    SortedSelection* m_owner;
+};
+
+class FileClassRecordSource : public RecordSource {
+public:
+    FileClassRecordSource(SortedSelection* owner, DataSession* session,
+                          const VariableReference& classReference);
+    // 1232 when the class is unknown.
+    int16_t Construct();
+
+    int16_t Step(SearchBlock* search) override;
+    void GetReference(VariableReference& out) const override;
+    int16_t Prepare(SearchBlock* search) override;
+    int16_t LoadFromEntry(const uint8_t* row) override;
+    void Finish() override { m_buffer = nullptr; }
+    void MakeEmptyRow();
+    ListObject* Buffer();
+
+    int32_t Group() const { return m_reference.m_group; }
+    DataSession* m_session;
+    OpenDataFile* m_link = nullptr;
+    VariableReference m_reference;
+    FileClassEntry* m_fileClass = nullptr;
+    ListObject* m_buffer = nullptr;
+    IndexCursor* m_index = nullptr;
+    bool m_descending = false;
+    bool m_indexFixed = false;
+    int16_t m_entryOffset = 0;
+};
+
+class NamedRecordSource : public RecordSource {
+public:
+    NamedRecordSource(SortedSelection* owner, DataSession* session, const ItemAddress& rowDefinition,
+                      int16_t field, const uint8_t* calculation, int32_t length);
+
+    int16_t Step(SearchBlock* search) override;
+    void GetReference(VariableReference& out) const override;
+    int16_t LoadFromEntry(const uint8_t* row) override;
+    int16_t Assign();
+
+    DataSession* m_session;
+    OpenDataFile* m_link = nullptr;
+    ItemAddress m_rowDefinition;
+    int16_t m_field;
+    std::vector<uint8_t> m_calculation;
+};
+
+// The order of the chain: 0 for the same source; negative when a does not
+// depend on b; otherwise positive when a's number is below b's or b does
+// not depend on a, else negative.
+int CompareSources(const RecordSource& a, const RecordSource& b);

@@ -1,0 +1,189 @@
+// Sorted selections over several file classes: join conditions, outer
+// sources, calculated values, the row limit and distinct rows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/rows/record_definition.h"
+#include "data/search/file_class_selection.h"
+#include "data/search/record_source.h"
+#include "data/search/sort_fields.h"
+#include "data/search/sorted_selection.h"
+#include "tests/data/search_fixture.h"
+
+namespace {
+
+class SearchSortedTest : public SearchTest {
+protected:
+    using Rows = std::vector<std::string>;
+    // Parents cal (1), ben (2, no children), amy (3); children zed and abe
+    // of cal, yan and xia of amy.
+    void AddFamilies() {
+        for (const char* parent : {"cal", "ben", "amy"}) {
+            SetText(Parents, Name, parent);
+            Write(Parents);
+        }
+        Commit();
+        VariableReference parentName = Field(Parents, Name);
+        auto addChild = [&](const char* parent, const char* child) {
+            FullValueCell value;
+            value.SetData(TypeCharacter, parent, static_cast<int32_t>(std::strlen(parent)), 0);
+            ASSERT_EQ(m_session->FindByIndex(parentName, true, &value, false), DataFoundEqual);
+            SetText(Children, Name, child);
+            Write(Children);
+        };
+        addChild("cal", "zed");
+        addChild("amy", "yan");
+        addChild("cal", "abe");
+        addChild("amy", "xia");
+        Commit();
+    }
+    Selection* Create(MemoryBlock* search, const SortFieldList* sort, bool noJoin,
+                      int32_t limit = SearchClassRowLimit, bool distinct = false, bool calculated = false,
+                      const VariableReference* rowDefinition = nullptr, int16_t expected = 0) {
+        VariableReference classes[3] = {Field(Parents, 0), Field(Children, 0), Field(GroupUnset, 0)};
+        VariableReference distinctReferences[2] = {Field(Parents, Name), Field(GroupUnset, 0)};
+        Selection* selection = nullptr;
+        EXPECT_EQ(CreateSortedSelection(m_session, distinctReferences, classes, search, sort, calculated,
+                                        noJoin, distinct, limit, selection, false, rowDefinition),
+                  expected);
+        return selection;
+    }
+    Rows Walk(Selection* selection, int16_t first = StepFirst, int16_t next = StepNext) {
+        Rows rows;
+        for (int16_t code = StepSelection(m_session, selection, first); code == 0 && rows.size() < 50;
+             code = StepSelection(m_session, selection, next))
+            rows.push_back(Text(Parents, Name) + "/" + Text(Children, Name));
+        return rows;
+    }
+    SortFieldList ByParentThenChild() {
+        SortFieldList sort;
+        sort.count = 2;
+        sort.fields[1].reference = Field(Parents, Name);
+        sort.fields[2].reference = Field(Children, Name);
+        return sort;
+    }
+};
+
+TEST_F(SearchSortedTest, ConnectedClassesOfGroups300And301GiveOneRowPerChildWithItsParent) {
+    AddFamilies();
+    Selection* selection = Create(nullptr, nullptr, false);
+    ASSERT_NE(selection, nullptr);
+    Rows rows = Walk(selection);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (Rows{"amy/xia", "amy/yan", "cal/abe", "cal/zed"}));
+    // Not listed: only first and next.
+    EXPECT_EQ(StepSelection(m_session, selection, StepLast), DataNotFound);
+    EXPECT_EQ(StepSelection(m_session, selection, StepPrevious), DataNotFound);
+    DeleteSelection(selection);
+
+    // Without the join every parent meets every child.
+    selection = Create(nullptr, nullptr, true);
+    EXPECT_EQ(Walk(selection).size(), 12u);
+    DeleteSelection(selection);
+
+    // Sorted by the parent's name, then the child's.
+    SortFieldList sort = ByParentThenChild();
+    selection = Create(nullptr, &sort, false);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_TRUE(static_cast<SortedSelection*>(selection)->IsListed());
+    EXPECT_EQ(Walk(selection), (Rows{"amy/xia", "amy/yan", "cal/abe", "cal/zed"}));
+    EXPECT_EQ(Walk(selection, StepLast, StepPrevious), (Rows{"cal/zed", "cal/abe", "amy/yan", "amy/xia"}));
+    DeleteSelection(selection);
+}
+
+TEST_F(SearchSortedTest, ANoRecordLeafMakesItsClassOuterWithOneEmptyRow) {
+    AddFamilies();
+    MemoryBlock search;
+    Token(search, SearchReset);
+    VariableReference child = Field(Children, Name);
+    FullValueCell group;
+    uint8_t parents[4] = {0, 0, 0x01, 0x2C}; // 300
+    group.SetData(TypeCharacter, parents, 4, 0);
+    Token(search, SearchConnected, &child, &group, false, SearchValueGroupCode);
+    Token(search, SearchOr);
+    Token(search, SearchNoRecord, &child, nullptr);
+    Token(search, SearchFinish);
+    Selection* selection = Create(&search, nullptr, true);
+    ASSERT_NE(selection, nullptr);
+    RecordSource* first = static_cast<SortedSelection*>(selection)->FirstSource();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->m_next, nullptr);
+    EXPECT_TRUE(first->m_next->m_outer);
+    EXPECT_EQ(Walk(selection), (Rows{"cal/zed", "cal/abe", "ben/", "amy/yan", "amy/xia"}));
+    DeleteSelection(selection);
+}
+
+TEST_F(SearchSortedTest, TheRowLimitCutsTheListAndDistinctRowsPassOverRepeats) {
+    AddFamilies();
+    SortFieldList sort = ByParentThenChild();
+    Selection* selection = Create(nullptr, &sort, false, 3);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(static_cast<SortedSelection*>(selection)->RowCount(), 3);
+    // The first three rows collected, sorted.
+    Rows rows = Walk(selection);
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+    DeleteSelection(selection);
+
+    selection = Create(nullptr, &sort, false, SearchClassRowLimit, true);
+    EXPECT_EQ(Walk(selection), (Rows{"amy/xia", "cal/abe"}));
+    EXPECT_EQ(Walk(selection, StepLast, StepPrevious), (Rows{"cal/zed", "amy/yan"}));
+    DeleteSelection(selection);
+}
+
+TEST_F(SearchSortedTest, ACalculatedValueSourceYieldsOneRowPerRowBeforeIt) {
+    AddFamilies();
+    ItemAddress rowDefinition;
+    rowDefinition.SetFromLibraryItem(SearchTestLibrary(), 500);
+    FileClassEntry* entry = m_context->FindFileClassEntry(rowDefinition, GroupClassVariables);
+    ASSERT_NE(entry, nullptr);
+    RecordDefinition* variables = NewDefinition({{"Label", 21, 40}});
+    Calc label = Calc().Ref(Field(Children, Name));
+    variables->SetFieldColumn8Bytes(1, label.Bytes().data(), static_cast<int32_t>(label.Bytes().size()), 1);
+    entry->SetDefinitions(variables);
+    VariableReference row;
+    row.Init();
+    row.SetAddress(rowDefinition);
+    row.m_group = GroupClassVariables;
+    row.m_field = 1;
+
+    SortFieldList sort = ByParentThenChild();
+    Selection* selection = Create(nullptr, &sort, false, SearchClassRowLimit, false, true, &row);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(static_cast<SortedSelection*>(selection)->SourceCount(), 3);
+    std::vector<std::string> labels;
+    for (int16_t code = StepSelection(m_session, selection, StepFirst); code == 0;
+         code = StepSelection(m_session, selection, StepNext)) {
+        FullValueCell value;
+        m_session->GetValue(row, TypeCharacter, 0, value);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetText(bytes, length, false);
+        labels.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"xia", "yan", "abe", "zed"}));
+    DeleteSelection(selection);
+}
+
+TEST_F(SearchSortedTest, MoreThan255SourcesGive22066) {
+    std::vector<VariableReference> classes(257, Field(People, 0));
+    classes.back() = Field(GroupUnset, 0);
+    Selection* selection = nullptr;
+    EXPECT_EQ(CreateSortedSelection(m_session, nullptr, classes.data(), nullptr, nullptr, false, true, false,
+                                    10, selection, false, nullptr),
+              TooManyRecordSources);
+    EXPECT_EQ(selection, nullptr);
+    classes[255] = Field(GroupUnset, 0);
+    EXPECT_EQ(CreateSortedSelection(m_session, nullptr, classes.data(), nullptr, nullptr, false, true, false,
+                                    10, selection, false, nullptr),
+              0);
+    DeleteSelection(selection);
+    EXPECT_EQ(FirstSelection(m_session), nullptr);
+}
+
+} // namespace
