@@ -26,10 +26,12 @@ class ListObject;
 class MemoryBlock;
 class OpenDataFile;
 class RecordDefinition;
+class Selection;
 class ValueCell;
 class VariableReference;
 struct FileClassRuntimeState;
 struct ItemAddress;
+struct SortFieldList;
 
 // Text 1214: a data error without a text of its own; "$" stands for its
 // number.
@@ -107,6 +109,18 @@ void DetokeniseMethodText(const ItemAddress& scope, int16_t kind, const uint8_t*
                           MemoryBlock& out, bool convert);
 void EvaluateCompiledCalculation(const ItemAddress& scope, int16_t kind, const uint8_t* bytes, int32_t length,
                                  int32_t type, uint8_t subtype, ValueCell& out, bool convert);
+// Adds a token to a search condition in the current session
+// (data/search/search_facade.cpp); with convert a character value given
+// with any code but 26 to 29 has its text runs translated from the Windows
+// set first.
+int16_t AppendSearchToken(MemoryBlock& block, int32_t code, const VariableReference* reference, ValueCell* value,
+                          bool split, int16_t valueKind, bool convert);
+// A selection of the reference's class in the current session: a sorted
+// selection over the main file's search classes when asked and the main
+// file has some, else a file class selection (data/search/search_facade.cpp).
+int16_t CreateSelectionForReference(bool useSearchClasses, const VariableReference& reference,
+                                    const VariableReference* indexReference, bool sameKey, MemoryBlock* search,
+                                    const SortFieldList* sort, Selection*& out);
 void GetSystemVariableValue(Library* library, int32_t number, ValueCell& out);
 int16_t SetSystemVariableValue(Library* library, int32_t number, ValueCell& value);
 // The application's answer to an information request; input-converted

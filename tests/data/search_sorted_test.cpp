@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/rows/record_definition.h"
@@ -16,6 +17,9 @@
 #include "tests/data/search_fixture.h"
 
 namespace {
+
+// The selection deletes its sources through the base.
+static_assert(std::has_virtual_destructor_v<RecordSource>);
 
 class SearchSortedTest : public SearchTest {
 protected:
