@@ -201,8 +201,21 @@ TEST_F(SearchSortTest, ACountOfNoneGrowsTheListAndTheCapEndsInMessage9110) {
     EXPECT_EQ(shown, std::vector<int32_t>{MessageSortListFull});
     EXPECT_EQ(FirstSelection(m_session), nullptr);
 
-    // The cap is what the 28 bits of a front entry can address.
+    // The cap is what the 28 bits of a front entry can address: however many
+    // records are counted, the list is never sized past it.
     EXPECT_EQ(CurrentSortMemoryLimits().cap, SortListCap);
+    EXPECT_EQ(SortListCap, 1 << 28);
+    {
+        SortContext context(m_session, sort, SortEntrySize, SortAddressSize, nullptr);
+        MemoryBlock unused;
+        int32_t size = 0;
+        EXPECT_EQ(context.SizeBuffer(int64_t{1} << 40, unused, size, false), 0);
+        EXPECT_EQ(size, SortListCap);
+        SortMemoryLimits limits;
+        limits.cap = int32_t{1} << 30; // more than the entries can address
+        SortMemoryLimitsOverride tooLarge(limits);
+        EXPECT_EQ(CurrentSortMemoryLimits().cap, SortListCap);
+    }
     for (bool layout : {false, true})
         for (int32_t offset : {1, 4096, (1 << 19) + 7, SortListCap - 1}) {
             uint8_t entry[4];
