@@ -408,15 +408,26 @@ int16_t PositionIndex(SearchBlock& search, DataSession* session, ListObject* buf
     int32_t length = cursor->KeyLength();
     int16_t code =
         slot->FindWithBufferKey(FindByKey, session, *buffer, *node, true, bound.key.data(), length);
-    if (!backward)
-        return code == 0 || code == DataFoundEqual ? 0 : code;
-    // Backward: the last key before the bound (the bound's pad decides
-    // whether keys equal to the value come before it).
-    if (code == DataNotFound)
-        code = slot->FindWithBufferKey(FindLast, session, *buffer, *node, true, nullptr, 0);
-    else if (code == 0 || code == DataFoundEqual)
-        code = slot->FindWithBufferKey(FindPrevious, session, *buffer, *node, true, nullptr, 0);
-    return code == 0 || code == DataFoundEqual ? 0 : code;
+    if (backward) {
+        // The last key before the bound (the bound's pad decides whether
+        // keys equal to the value come before it).
+        if (code == DataNotFound)
+            code = slot->FindWithBufferKey(FindLast, session, *buffer, *node, true, nullptr, 0);
+        else if (code == 0 || code == DataFoundEqual)
+            code = slot->FindWithBufferKey(FindPrevious, session, *buffer, *node, true, nullptr, 0);
+    }
+    if (code != 0 && code != DataFoundEqual)
+        return code;
+    // A jump that does not move on in the walking direction (keys that the
+    // bound and the index order differently) is not taken: the walk goes
+    // back to where it stood and steps.
+    std::vector<uint8_t> reached;
+    BuildRowKey(cursor, *buffer, reached, false);
+    int moved = cursor->Key().CompareKeys(reached.data(), current.data(), false, false);
+    if (backward ? moved < 0 : moved > 0)
+        return 0;
+    code = slot->FindWithBufferKey(FindByKey, session, *buffer, *node, true, current.data(), length);
+    return code == 0 || code == DataFoundEqual ? 1 : code;
 }
 
 // ---------------------------------------------------------------------------
