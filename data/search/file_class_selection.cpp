@@ -244,10 +244,10 @@ Bound CollectStartKey(SearchBlock& search, const JumpContext& context, int32_t o
 // ---------------------------------------------------------------------------
 // Preparing the search and choosing the index
 
-int16_t PrepareForSelection(SearchBlock& search, DataSession* session, OpenDataFile* link,
-                            ListObject* selected, bool calculations) {
-    for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0; at = search.Node(at)->next) {
-        SearchNode* node = search.Node(at);
+int16_t SearchBlock::PrepareForSelection(DataSession* session, OpenDataFile* link, ListObject* selected,
+                                         bool calculations) {
+    for (int32_t at = NodeCount() > 0 ? FirstNode() : 0; at != 0; at = Node(at)->next) {
+        SearchNode* node = Node(at);
         node->indexLink = nullptr;
         node->connectionNumber = 0;
         node->reverseConnectionNumber = 0;
@@ -287,7 +287,7 @@ int16_t PrepareForSelection(SearchBlock& search, DataSession* session, OpenDataF
             reference.Assign(node->reference);
             session->GetFieldType(reference, type);
             reference.Clear();
-            node = search.Node(at);
+            node = Node(at);
             if (type.valueType != TypeCharacter)
                 continue;
             if (code == SearchLike) {
@@ -299,7 +299,7 @@ int16_t PrepareForSelection(SearchBlock& search, DataSession* session, OpenDataF
         ListObject* buffer = nullptr;
         if (!ClassBuffer(session, node->reference, file, node->reference.m_group, buffer))
             continue;
-        node = search.Node(at);
+        node = Node(at);
         IndexCursor* index =
             CursorOf(buffer->FindIndexForColumn(node->reference.m_field, false, false, false, false));
         if (index == nullptr)
@@ -315,9 +315,9 @@ int16_t PrepareForSelection(SearchBlock& search, DataSession* session, OpenDataF
     return 0;
 }
 
-void CollectIndexCandidates(SearchBlock& search, int32_t offset, int32_t groupFilter, const int32_t* results,
-                            int32_t sourceCount, IndexCandidateList& out) {
-    SearchNode* node = search.Node(offset);
+void SearchBlock::CollectIndexCandidates(int32_t offset, int32_t groupFilter, const int32_t* results,
+                                         int32_t sourceCount, IndexCandidateList& out) {
+    SearchNode* node = Node(offset);
     if (node == nullptr || node->negated || (results != nullptr && results[node->number] != 0))
         return;
     if (node->IsLeaf()) {
@@ -342,22 +342,22 @@ void CollectIndexCandidates(SearchBlock& search, int32_t offset, int32_t groupFi
     int32_t first = node->firstOperand;
     int32_t second = node->secondOperand;
     if (node->code != SearchOr || second == 0) {
-        CollectIndexCandidates(search, first, groupFilter, results, sourceCount, out);
-        CollectIndexCandidates(search, second, groupFilter, results, sourceCount, out);
+        CollectIndexCandidates(first, groupFilter, results, sourceCount, out);
+        CollectIndexCandidates(second, groupFilter, results, sourceCount, out);
         return;
     }
-    bool decided = results != nullptr &&
-                   (results[search.Node(first)->number] != 0 || results[search.Node(second)->number] != 0);
+    bool decided =
+        results != nullptr && (results[Node(first)->number] != 0 || results[Node(second)->number] != 0);
     if (decided) {
-        CollectIndexCandidates(search, first, groupFilter, results, sourceCount, out);
-        CollectIndexCandidates(search, second, groupFilter, results, sourceCount, out);
+        CollectIndexCandidates(first, groupFilter, results, sourceCount, out);
+        CollectIndexCandidates(second, groupFilter, results, sourceCount, out);
         return;
     }
     // An OR serves an index only through references common to both sides.
     IndexCandidateList left;
     IndexCandidateList right;
-    CollectIndexCandidates(search, first, groupFilter, results, sourceCount, left);
-    CollectIndexCandidates(search, second, groupFilter, results, sourceCount, right);
+    CollectIndexCandidates(first, groupFilter, results, sourceCount, left);
+    CollectIndexCandidates(second, groupFilter, results, sourceCount, right);
     for (int n = 0; n < left.count; ++n)
         for (int k = 0; k < right.count; ++k)
             if (left.entries[n].reference.Equals(right.entries[k].reference, false)) {
@@ -366,10 +366,10 @@ void CollectIndexCandidates(SearchBlock& search, int32_t offset, int32_t groupFi
             }
 }
 
-bool ChooseIndex(SearchBlock& search, DataSession*, bool usesMainIndex, IndexCursor*& index,
-                 int16_t& connection, int32_t& candidateGroup, const int32_t* results, int32_t sourceCount) {
+bool SearchBlock::ChooseIndex(DataSession*, bool usesMainIndex, IndexCursor*& index, int16_t& connection,
+                              int32_t& candidateGroup, const int32_t* results, int32_t sourceCount) {
     IndexCandidateList candidates;
-    CollectIndexCandidates(search, search.Root(), 0, results, sourceCount, candidates);
+    CollectIndexCandidates(Root(), 0, results, sourceCount, candidates);
     const IndexCandidate* chosen = nullptr;
     if (usesMainIndex) {
         for (int n = 0; n < candidates.count && chosen == nullptr; ++n)
@@ -391,15 +391,15 @@ bool ChooseIndex(SearchBlock& search, DataSession*, bool usesMainIndex, IndexCur
     return true;
 }
 
-int16_t PositionIndex(SearchBlock& search, DataSession* session, ListObject* buffer, IndexNode* node,
-                      bool backward, const int32_t* results, OpenDataFile* link) {
+int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, IndexNode* node, bool backward,
+                                   const int32_t* results, OpenDataFile* link) {
     if (node == nullptr || node->cursor == nullptr || buffer->Slot() == nullptr)
         return 1;
     IndexCursor* cursor = node->cursor;
     std::vector<uint8_t> current;
     BuildRowKey(cursor, *buffer, current, false);
-    Bound bound = CollectStartKey(search, JumpContext{session, link}, search.Root(), cursor, current.data(),
-                                  backward, results);
+    Bound bound =
+        CollectStartKey(*this, JumpContext{session, link}, Root(), cursor, current.data(), backward, results);
     if (bound.kind == BoundKind::NoFurther)
         return DataNotFound;
     if (bound.kind == BoundKind::NoJump)
@@ -508,13 +508,13 @@ int16_t FileClassSelection::Construct(const VariableReference& classReference,
         SearchBlock opened;
         if (SearchBlock::Open(m_searchBlock, opened) != 0)
             return ErrorOutOfMemory;
-        int16_t code = PrepareForSelection(opened, m_session, m_link, buffer, false);
+        int16_t code = opened.PrepareForSelection(m_session, m_link, buffer, false);
         if (code != 0)
             return code;
         IndexCursor* index = m_index;
         int16_t connection = 0;
         int32_t group = 0;
-        if (ChooseIndex(opened, m_session, m_usesMainIndex, index, connection, group, nullptr, 0) &&
+        if (opened.ChooseIndex(m_session, m_usesMainIndex, index, connection, group, nullptr, 0) &&
             (group == m_group || connection != 0)) {
             m_index = index;
             m_connection = group == m_group ? 0 : connection;
@@ -692,7 +692,7 @@ int16_t FileClassSelection::StepIndex(int16_t step) {
         if (m_hasSearch) {
             SearchBlock search;
             if (OpenSearch(search)) {
-                int16_t code = PositionIndex(search, m_session, indexBuffer, node, backward, nullptr, m_link);
+                int16_t code = search.PositionIndex(m_session, indexBuffer, node, backward, nullptr, m_link);
                 if (code == 0)
                     jumped = true;
                 else if (code != 1)

@@ -43,31 +43,6 @@ struct IndexCandidateList {
     }
 };
 
-// Fills the index links and connection numbers of the nodes for a selection
-// of the class whose buffer is given; with calculations set, leaves whose
-// value is a calculation get index links too.
-int16_t PrepareForSelection(SearchBlock& search, DataSession* session, OpenDataFile* link,
-                            ListObject* selected, bool calculations);
-// The candidates of the subtree: leaves with an index link that are not
-// decided in the result array (null: none decided) nor negated, whose value
-// is constant or worked out by a source below sourceCount, and whose group
-// is the filter (0: any).
-void CollectIndexCandidates(SearchBlock& search, int32_t node, int32_t groupFilter, const int32_t* results,
-                            int32_t sourceCount, IndexCandidateList& out);
-// Whether a condition can drive an index: with the main index the first
-// equality, else the first candidate; with a named index only a candidate
-// on it.
-bool ChooseIndex(SearchBlock& search, DataSession* session, bool usesMainIndex, IndexCursor*& index,
-                 int16_t& connection, int32_t& candidateGroup, const int32_t* results, int32_t sourceCount);
-
-// Moves the buffer's index to the first key that can still satisfy the
-// search: 0 moved (the record is loaded), 1 no jump, 22 no further record,
-// or an error.
-// Connection leaves (codes 1 and 2) jump too: to the key the other class's
-// record names.
-int16_t PositionIndex(SearchBlock& search, DataSession* session, ListObject* buffer, IndexNode* node,
-                      bool backward, const int32_t* results, OpenDataFile* link);
-
 class FileClassSelection : public Selection {
 public:
     // Use Create.

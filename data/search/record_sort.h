@@ -100,6 +100,9 @@ public:
     // and never below 1000 bytes. 0 or 1109.
     int16_t SizeBuffer(int64_t recordCount, MemoryBlock& list, int32_t& size, bool allocate);
 
+    // Releases the key descriptor's segments (the context itself is then
+    // deleted).
+    void Free() { m_key.Free(); }
     // The key of the current records into key.
     void BuildKey(uint8_t* key);
     int Compare(const uint8_t* a, const uint8_t* b) const { return m_key.CompareKeys(a, b, false, false); }

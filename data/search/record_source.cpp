@@ -49,7 +49,7 @@ bool RecordSource::TestConditions(SearchBlock* search) {
            ResultFalse;
 }
 
-int CompareSources(const RecordSource& a, const RecordSource& b) {
+int SortedSelection::CompareSources(const RecordSource& a, const RecordSource& b) {
     if (a.m_number == b.m_number)
         return 0;
     if (!a.DependsOn(b.m_number))
@@ -101,7 +101,7 @@ int16_t FileClassRecordSource::Prepare(SearchBlock* search) {
     // Connections first, then equalities, then any condition on this
     // class that an index serves.
     IndexCandidateList candidates;
-    CollectIndexCandidates(*search, search->Root(), m_reference.m_group, m_results, m_number, candidates);
+    search->CollectIndexCandidates(search->Root(), m_reference.m_group, m_results, m_number, candidates);
     const IndexCandidate* chosen = nullptr;
     for (int pass = 0; pass < 3 && chosen == nullptr; ++pass)
         for (int n = 0; n < candidates.count && chosen == nullptr; ++n) {
@@ -150,7 +150,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         bool jumped = false;
         code = 0;
         if (!first && search != nullptr) {
-            code = PositionIndex(*search, m_session, buffer, node, m_descending, m_results, m_link);
+            code = search->PositionIndex(m_session, buffer, node, m_descending, m_results, m_link);
             if (code == 0)
                 jumped = true;
             else if (code != 1)

@@ -124,8 +124,3 @@ public:
     int16_t m_field;
     std::vector<uint8_t> m_calculation;
 };
-
-// The order of the chain: 0 for the same source; negative when a does not
-// depend on b; otherwise positive when a's number is below b's or b does
-// not depend on a, else negative.
-int CompareSources(const RecordSource& a, const RecordSource& b);

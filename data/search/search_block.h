@@ -49,6 +49,8 @@ class OpenDataFile;
 class ValueCell;
 class FileClassSelection;
 class ListObject;
+struct IndexCandidateList;
+struct IndexNode;
 
 // Condition and token codes.
 enum SearchCode : int32_t {
@@ -197,6 +199,33 @@ public:
     uint8_t* EnsureKeyBuffer(int32_t size);
     // The leaf's result on the current records, before its own negation.
     bool TestLeaf(DataSession* session, OpenDataFile* link, SearchNode* node);
+
+    // ---- Selections (file_class_selection.cpp) ----
+
+    // Fills the index links and connection numbers of the nodes for a
+    // selection of the class whose buffer is given (none: no connection is
+    // asked for); with calculations set, leaves whose value is a calculation
+    // get index links too.
+    int16_t PrepareForSelection(DataSession* session, OpenDataFile* link, ListObject* selected,
+                                bool calculations);
+    // The candidates of the subtree: leaves with an index link that are not
+    // decided in the result array (null: none decided) nor negated, whose
+    // value is constant or worked out by a source below sourceCount, and
+    // whose group is the filter (0: any). An OR gives only the references
+    // common to both sides; at most 8 are kept.
+    void CollectIndexCandidates(int32_t node, int32_t groupFilter, const int32_t* results,
+                                int32_t sourceCount, IndexCandidateList& out);
+    // Whether a condition can drive an index: with the main index the first
+    // equality, else the first candidate; with a named index only a
+    // candidate on it.
+    bool ChooseIndex(DataSession* session, bool usesMainIndex, IndexCursor*& index, int16_t& connection,
+                     int32_t& candidateGroup, const int32_t* results, int32_t sourceCount);
+    // Moves the buffer's index to the first key that can still satisfy the
+    // search: 0 moved (the record is loaded), 1 no jump, 22 no further
+    // record, or an error. Connection leaves (codes 1 and 2) jump too: to
+    // the key the other class's record names.
+    int16_t PositionIndex(DataSession* session, ListObject* buffer, IndexNode* node, bool backward,
+                          const int32_t* results, OpenDataFile* link);
 
 private:
     int16_t Reset(DataSession* session);

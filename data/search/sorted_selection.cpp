@@ -470,7 +470,7 @@ int16_t SortedSelection::PlanSources(const std::vector<VariableReference>& class
     int16_t code = WorkOutCalculations(search, 0);
     if (code != 0)
         return code;
-    return PrepareForSelection(search, m_session, nullptr, nullptr, true);
+    return search.PrepareForSelection(m_session, nullptr, nullptr, true);
 }
 
 int16_t SortedSelection::WorkOutCalculations(SearchBlock& search, int32_t source) {

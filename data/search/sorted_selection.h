@@ -50,6 +50,10 @@ public:
     RecordSource* FirstSource() const { return m_first; }
     int32_t SourceCount() const;
     bool OpenSearch(SearchBlock& out);
+    // The order of the chain: 0 for the same source; negative when a does
+    // not depend on b; otherwise positive when a's number is below b's or b
+    // does not depend on a, else negative.
+    static int CompareSources(const RecordSource& a, const RecordSource& b);
     // Works out the values of the leaves whose value source is n; 1109
     // when a value cannot be kept.
     int16_t WorkOutCalculations(SearchBlock& search, int32_t source);
