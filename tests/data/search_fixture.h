@@ -168,6 +168,14 @@ private:
             reference.DecodeToken(m_scope, m_bytes, m_at, tokenEnd);
             m_session->GetValue(reference, 127, 255, out);
             reference.Clear();
+        } else if (byte == FunctionConditionText || byte == FunctionConditionTextOf) {
+            // The condition text functions answer their argument's text.
+            m_at = end;
+            Or(out);
+            if (m_at < m_length && m_bytes[m_at] == CalculationCloseBracket)
+                ++m_at;
+            out.ConvertTo(TypeCharacter, 0);
+            return;
         } else if (byte == CalculationOpenBracket || byte == CalculationNegatingBracket) {
             m_at = end;
             Or(out);

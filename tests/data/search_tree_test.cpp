@@ -260,6 +260,20 @@ TEST_F(SearchTreeTest, SplitCalculationsBecomeComparisonsOnDataFileFields) {
         EXPECT_EQ(Shape(block), c.shape);
         FreeSearchCondition(m_session, block);
     }
+    // A condition text worked out at building time replaces its call and is
+    // split in turn; a text already in stored form begins with byte 1.
+    {
+        Calc inner = Calc().Op(StoredCalculationMark).Ref(age).Op(CalculationEqual).Num("5");
+        std::string quoted(inner.Bytes().begin(), inner.Bytes().end());
+        Calc call = Calc().Op(FunctionConditionText).Text(quoted.c_str()).Op(CalculationCloseBracket);
+        call.Op(CalculationAnd).Ref(name).Op(CalculationEqual).Text("abc");
+        MemoryBlock block;
+        Token(block, SearchReset);
+        Calculation(block, call);
+        Token(block, SearchFinish);
+        EXPECT_EQ(Shape(block), "P(AND(20,20))");
+        FreeSearchCondition(m_session, block);
+    }
     // The leaf on the memory field holds the calculation itself.
     MemoryBlock block;
     Token(block, SearchReset);
