@@ -174,6 +174,23 @@ TEST_F(SearchSortedTest, ACalculatedValueSourceYieldsOneRowPerRowBeforeIt) {
     DeleteSelection(selection);
 }
 
+TEST_F(SearchSortedTest, AValueWorkedOutFromAnEarlierSourceIsComparedAtTheLaterOne) {
+    AddFamilies();
+    // Children whose name sorts after their parent's.
+    MemoryBlock search;
+    Token(search, SearchReset);
+    VariableReference child = Field(Children, Name);
+    FullValueCell value;
+    Calc().Ref(Field(Parents, Name)).Into(value);
+    Token(search, SearchGreater, &child, &value, false, SearchValueCalculation);
+    Token(search, SearchFinish);
+    SortFieldList sort = ByParentThenChild();
+    Selection* selection = Create(&search, &sort, false);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(Walk(selection), (Rows{"amy/xia", "amy/yan", "cal/zed"}));
+    DeleteSelection(selection);
+}
+
 TEST_F(SearchSortedTest, MoreThan255SourcesGive22066) {
     std::vector<VariableReference> classes(257, Field(People, 0));
     classes.back() = Field(GroupUnset, 0);

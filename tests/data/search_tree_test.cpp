@@ -364,6 +364,24 @@ TEST_F(SearchTreeTest, ComparisonsCompareTheFieldWithTheValue) {
     }
 }
 
+TEST_F(SearchTreeTest, AComparisonWithALiveCalculationIsWorkedOutAtEachTest) {
+    VariableReference limit = MemoryField();
+    MemoryBlock block;
+    Token(block, SearchReset);
+    KeepLive(block);
+    VariableReference age = Field(People, Age);
+    FullValueCell value;
+    Calc().Ref(limit).Into(value);
+    Token(block, SearchGreater, &age, &value, false, SearchValueCalculation);
+    Token(block, SearchFinish);
+    SetInteger(People, Age, 30);
+    for (int32_t bound : {10, 29, 30, 31}) {
+        SetInteger(8, 1, bound);
+        EXPECT_EQ(Test(block), 30 > bound ? 0 : 1) << bound;
+    }
+    FreeSearchCondition(m_session, block);
+}
+
 TEST_F(SearchTreeTest, TheSecondLeafIsNotEvaluatedWhenTheFirstDecides) {
     VariableReference first = MemoryField(1);
     VariableReference second = MemoryField(2);
