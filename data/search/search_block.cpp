@@ -550,6 +550,8 @@ int32_t SearchBlock::AddNode(DataSession* session, int32_t code, const VariableR
         std::memcpy(node->Value(), valueBytes.data(), static_cast<size_t>(length));
     if (header.lastNode != 0)
         Node(header.lastNode)->next = offset;
+    if (header.firstNode == 0)
+        header.firstNode = offset; // a block used without a reset
     header.lastNode = offset;
     m_block->SetLength(offset +
                        RoundUp(static_cast<int32_t>(sizeof(SearchNode)) + length, SearchNodeAlignment));

@@ -346,6 +346,27 @@ protected:
         Token(block, code, &reference, &value);
     }
 
+    // A class kept only in memory: its fields are stable while a search runs.
+    VariableReference MemoryField(int16_t field = 1) {
+        SetFileClassName(m_address, 8, String255("Notes"), false);
+        FileClassEntry* entry = m_context->FindFileClassEntry(m_address, 8);
+        if (entry->m_definitions == nullptr)
+            entry->SetDefinitions(NewDefinition({{"Count", 26, 0}, {"Other", 26, 0}}));
+        EXPECT_EQ(m_session->SetStorageMode(m_address, 8, StorageModeMemory, false), 0);
+        SetInteger(8, field, 0);
+        int32_t mode = -1;
+        EXPECT_TRUE(m_session->GetStorageMode(m_address, 8, mode));
+        EXPECT_EQ(mode, StorageModeMemory);
+        return Field(8, field);
+    }
+    // Calculations that name a memory field stay live while the switch is
+    // set.
+    void KeepLive(MemoryBlock& block) {
+        SearchBlock search;
+        ASSERT_EQ(SearchBlock::Open(block, search), 0);
+        search.SetKeepCalculationsLive(true);
+    }
+
     TestCalculations m_calculations;
     SearchCalculationsInstall m_install{&m_calculations};
     DataContext* m_context = nullptr;

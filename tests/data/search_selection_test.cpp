@@ -68,6 +68,25 @@ TEST_F(SearchSelectionTest, AnEqualityOnAnIndexedFieldDrivesItsIndexAndVisitsThe
     EXPECT_EQ(Walk(selection), (Names{"dan 30", "bob 30", "cat 30"}));
     EXPECT_EQ(Walk(selection, StepLast, StepPrevious), (Names{"cat 30", "bob 30", "dan 30"}));
     DeleteSelection(selection);
+
+    // A live calculation tested first counts the records visited: the jumps
+    // pass over the ages before 30 and stop after the first age above it.
+    VariableReference one = MemoryField();
+    SetInteger(8, 1, 1);
+    Token(search, SearchReset);
+    KeepLive(search);
+    FullValueCell value;
+    Calc().Ref(one).Into(value);
+    VariableReference scope = Field(GroupUnset, 0);
+    Token(search, SearchCalculationTrue, &scope, &value, false, SearchValueCalculation);
+    Token(search, SearchAnd);
+    IntegerLeaf(search, SearchEqual, People, Age, 30);
+    Token(search, SearchFinish);
+    selection = Create(&search);
+    m_calculations.evaluations = 0;
+    EXPECT_EQ(Walk(selection), (Names{"dan 30", "bob 30", "cat 30"}));
+    EXPECT_EQ(m_calculations.evaluations, 5); // bob 10 (the first), the three, eve 40
+    DeleteSelection(selection);
 }
 
 TEST_F(SearchSelectionTest, RangesAndPrefixesJumpOverKeysThatCannotMatch) {

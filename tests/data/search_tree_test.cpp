@@ -40,26 +40,6 @@ protected:
         return nullptr;
     }
     int16_t Test(MemoryBlock& block) { return TestSearchCondition(m_session, block); }
-    // A class kept only in memory: its fields are stable while a search runs.
-    VariableReference MemoryField(int16_t field = 1) {
-        SetFileClassName(m_address, 8, String255("Notes"), false);
-        FileClassEntry* entry = m_context->FindFileClassEntry(m_address, 8);
-        if (entry->m_definitions == nullptr)
-            entry->SetDefinitions(NewDefinition({{"Count", 26, 0}, {"Other", 26, 0}}));
-        EXPECT_EQ(m_session->SetStorageMode(m_address, 8, StorageModeMemory, false), 0);
-        SetInteger(8, field, 0);
-        int32_t mode = -1;
-        EXPECT_TRUE(m_session->GetStorageMode(m_address, 8, mode));
-        EXPECT_EQ(mode, StorageModeMemory);
-        return Field(8, field);
-    }
-    // Calculations that name a memory field stay live while the switch is
-    // set.
-    void KeepLive(MemoryBlock& block) {
-        SearchBlock search;
-        ASSERT_EQ(SearchBlock::Open(block, search), 0);
-        search.SetKeepCalculationsLive(true);
-    }
     void Calculation(MemoryBlock& block, const Calc& calc, bool split = true) {
         FullValueCell value;
         calc.Into(value);
