@@ -223,6 +223,18 @@ TEST_F(SearchSelectionTest, ChildrenComeInConnectionOrderUnderTheirParentsWithTh
     EXPECT_EQ(Walk(selection, StepLast, StepPrevious, Children).front(), "cal/abe");
     DeleteSelection(selection);
 
+    // A condition on the parent's indexed name walks the parents' index to
+    // that parent and visits its children only.
+    MemoryBlock search;
+    Token(search, SearchReset);
+    TextLeaf(search, SearchEqual, Parents, Name, "cal");
+    Token(search, SearchFinish);
+    ASSERT_EQ(CreateSelection(m_session, children, nullptr, false, &search, nullptr, selection), 0);
+    EXPECT_TRUE(static_cast<FileClassSelection*>(selection)->SearchUsesIndex());
+    EXPECT_EQ(static_cast<FileClassSelection*>(selection)->ConnectionNumber(), 1);
+    EXPECT_EQ(Walk(selection, StepFirst, StepNext, Children), (Names{"cal/zed", "cal/abe"}));
+    DeleteSelection(selection);
+
     // Over the children's own index each step loads the child's parent.
     ASSERT_EQ(CreateSelection(m_session, children, nullptr, false, nullptr, nullptr, selection), 0);
     EXPECT_EQ(Walk(selection, StepFirst, StepNext, Children),
