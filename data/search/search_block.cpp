@@ -594,8 +594,8 @@ int32_t SearchBlock::SplitCalculation(DataSession* session, int32_t code, const 
                     int32_t start = calls.back().first;
                     calls.pop_back();
                     // The arguments must be constant (the call itself never is).
-                    if (at - start - 1 > 0 &&
-                        IsConstantCalculation(session, scope, t + start + 1, at - start - 1, keepLive, nullptr)) {
+                    if (at - start - 1 > 0 && IsConstantCalculation(session, scope, t + start + 1,
+                                                                    at - start - 1, keepLive, nullptr)) {
                         FullValueCell result;
                         InstalledSearchCalculations().EvaluateParameter(
                             session, scope, SearchValueCalculation, t + start, at + 1 - start, TypeCharacter,

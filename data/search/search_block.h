@@ -229,6 +229,9 @@ public:
 
 private:
     int16_t Reset(DataSession* session);
+    // Marks every node of the subtree that is still unknown as no longer
+    // needed.
+    void MarkUndecided(int32_t node, int32_t* results);
     int16_t AttachLeaf(int32_t node);
     int16_t Connective(DataSession* session, int32_t code);
     int16_t OpenGroup(DataSession* session, bool negated);

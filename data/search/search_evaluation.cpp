@@ -28,6 +28,8 @@ constexpr int32_t ResultFalse = 1;
 constexpr int32_t ResultTrue = 2;
 // The result array a direct test keeps on the stack.
 constexpr int32_t StackResultEntries = 1024;
+// A pattern is the value's text up to this many characters.
+constexpr int32_t SearchPatternLimit = 255;
 // List columns above this are the list's attributes, read as values.
 constexpr int16_t LastPackedListColumn = 400;
 bool NamesField(const SearchNode* node) {
@@ -49,13 +51,6 @@ void ConstantText(const SearchNode* node, const uint8_t* bytes, int32_t length, 
         --length;
     }
     out.SetData(TypeCharacter, bytes, length, 0);
-}
-
-void TextOf(ValueCell& value, std::vector<uint8_t>& out) {
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    value.GetText(bytes, length, false);
-    out.assign(bytes, bytes + (length > 0 ? length : 0));
 }
 
 } // namespace
@@ -111,24 +106,24 @@ int32_t SearchBlock::Evaluate(DataSession* session, OpenDataFile* link, int32_t*
     return results[rootNumber];
 }
 
+void SearchBlock::MarkUndecided(int32_t offset, int32_t* results) {
+    SearchNode* node = Node(offset);
+    if (node == nullptr)
+        return;
+    if (results[node->number] == ResultUnknown)
+        results[node->number] = ResultTrue;
+    MarkUndecided(node->firstOperand, results);
+    MarkUndecided(node->secondOperand, results);
+}
+
 void SearchBlock::PropagateResult(int32_t offset, bool holds, int32_t* results) {
     int32_t root = Header().root;
     for (;;) {
         SearchNode* node = Node(offset);
         results[node->number] = holds ? ResultTrue : ResultFalse;
         // The undecided part of the subtree is no longer needed.
-        std::vector<int32_t> pending{node->firstOperand, node->secondOperand};
-        while (!pending.empty()) {
-            int32_t at = pending.back();
-            pending.pop_back();
-            if (at == 0)
-                continue;
-            SearchNode* below = Node(at);
-            if (results[below->number] == ResultUnknown)
-                results[below->number] = ResultTrue;
-            pending.push_back(below->firstOperand);
-            pending.push_back(below->secondOperand);
-        }
+        MarkUndecided(node->firstOperand, results);
+        MarkUndecided(node->secondOperand, results);
         if (offset == root || node->parent == 0)
             return;
         int32_t p = node->parent;
@@ -174,9 +169,14 @@ bool SearchBlock::TestLeaf(DataSession* session, OpenDataFile* link, SearchNode*
     int32_t valueLength = 0;
     bool isCalculation = false;
     node->GetValueBytes(valueBytes, valueLength, isCalculation);
-    // A calculation may add nodes to nothing, but the evaluator may run code
-    // that reads this block: keep a copy of the bytes it needs.
-    std::vector<uint8_t> value(valueBytes, valueBytes + valueLength);
+    // Testing a leaf never adds to the block, so its bytes stay where they
+    // are (the key buffer is memory of its own): no copy is made.
+    struct Bytes {
+        const uint8_t* bytes;
+        int32_t length;
+        const uint8_t* data() const { return bytes; }
+        size_t size() const { return static_cast<size_t>(length); }
+    } value{valueBytes, valueLength};
     int32_t fieldType = node->fieldType;
     int16_t fieldSubtype = node->fieldSubtype;
     int16_t valueKind = node->valueKind;
@@ -184,7 +184,7 @@ bool SearchBlock::TestLeaf(DataSession* session, OpenDataFile* link, SearchNode*
     int16_t connection = node->connectionNumber;
     int16_t reverse = node->reverseConnectionNumber;
     int32_t otherClass = node->otherFileClass;
-    SearchNode copy = *node; // for the text helpers; the block may move
+    const SearchNode& copy = *node;
     auto evaluate = [&](ValueCell& out, int32_t type, uint8_t subtype) {
         InstalledSearchCalculations().EvaluateParameter(session, reference, valueKind, value.data(),
                                                         static_cast<int32_t>(value.size()), type, subtype,
@@ -355,69 +355,61 @@ bool SearchBlock::TestLeaf(DataSession* session, OpenDataFile* link, SearchNode*
 bool MatchLikeBytes(const uint8_t* pattern, int32_t patternLength, const uint8_t* text, int32_t textLength) {
     if (patternLength <= 0)
         return false;
-    // Pieces between the "%" signs; "_" matches any one character.
-    std::vector<std::pair<int32_t, int32_t>> pieces; // start, length
-    int32_t start = 0;
-    for (int32_t at = 0; at <= patternLength; ++at) {
-        if (at == patternLength || pattern[at] == '%') {
-            pieces.emplace_back(start, at - start);
-            start = at + 1;
-        }
-    }
-    bool anchoredStart = pattern[0] != '%';
-    bool anchoredEnd = pattern[patternLength - 1] != '%';
-    auto fitsAt = [&](const std::pair<int32_t, int32_t>& piece, int32_t position) {
-        if (position < 0 || position + piece.second > textLength)
+    // The pieces between the "%" signs; "_" matches any one character.
+    auto fitsAt = [&](int32_t piece, int32_t length, int32_t position) {
+        if (position < 0 || position + length > textLength)
             return false;
-        for (int32_t k = 0; k < piece.second; ++k) {
-            uint8_t p = pattern[piece.first + k];
+        for (int32_t k = 0; k < length; ++k) {
+            uint8_t p = pattern[piece + k];
             if (p != '_' && p != text[position + k])
                 return false;
         }
         return true;
     };
+    bool anchoredStart = pattern[0] != '%';
+    bool anchoredEnd = pattern[patternLength - 1] != '%';
     int32_t position = 0;
-    size_t count = pieces.size();
-    for (size_t n = 0; n < count; ++n) {
-        const auto& piece = pieces[n];
-        bool first = n == 0;
-        bool last = n + 1 == count;
+    bool first = true;
+    for (int32_t at = 0; at <= patternLength;) {
+        int32_t end = at;
+        while (end < patternLength && pattern[end] != '%')
+            ++end;
+        int32_t length = end - at;
+        bool last = end >= patternLength;
         if (first && anchoredStart) {
-            if (!fitsAt(piece, 0))
+            if (!fitsAt(at, length, 0))
                 return false;
-            position = piece.second;
+            position = length;
             if (last && anchoredEnd)
                 return position == textLength;
-            continue;
+        } else if (last && anchoredEnd) {
+            int32_t start = textLength - length;
+            return start >= position && fitsAt(at, length, start);
+        } else if (length > 0) {
+            int32_t found = -1;
+            for (int32_t start = position; start + length <= textLength && found < 0; ++start)
+                if (fitsAt(at, length, start))
+                    found = start;
+            if (found < 0)
+                return false;
+            position = found + length;
         }
-        if (last && anchoredEnd) {
-            int32_t at = textLength - piece.second;
-            return at >= position && fitsAt(piece, at);
-        }
-        if (piece.second == 0)
-            continue;
-        bool found = false;
-        for (int32_t at = position; at + piece.second <= textLength; ++at) {
-            if (fitsAt(piece, at)) {
-                position = at + piece.second;
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return false;
+        first = false;
+        at = end + 1;
     }
     return true;
 }
 
 bool MatchLikePattern(ValueCell& pattern, ValueCell& text) {
-    std::vector<uint8_t> p;
-    std::vector<uint8_t> t;
-    TextOf(pattern, p);
-    if (p.size() > 255)
-        p.resize(255);
-    TextOf(text, t);
-    return MatchLikeBytes(p.data(), static_cast<int32_t>(p.size()), t.data(), static_cast<int32_t>(t.size()));
+    const uint8_t* p = nullptr;
+    int32_t patternLength = 0;
+    pattern.GetText(p, patternLength, false);
+    if (patternLength > SearchPatternLimit)
+        patternLength = SearchPatternLimit;
+    const uint8_t* t = nullptr;
+    int32_t textLength = 0;
+    text.GetText(t, textLength, false);
+    return MatchLikeBytes(p, patternLength, t, textLength);
 }
 
 int16_t TestSearchCondition(DataSession* session, MemoryBlock& block) {
