@@ -476,6 +476,22 @@ TEST_F(SearchTreeTest, LeavesWithoutAFieldOrWithoutPreparation) {
         EXPECT_EQ(Test(block), c.holds ? 0 : 1) << c.code;
         FreeSearchCondition(m_session, block);
     }
+    // A field that holds a list is no field a condition can be about.
+    {
+        SetFileClassName(m_address, 10, String255("Lists"), false);
+        m_context->FindFileClassEntry(m_address, 10)->SetDefinitions(NewDefinition({{"Items", TypeList, 0}}));
+        MemoryBlock lists;
+        Token(lists, SearchReset);
+        TextLeaf(lists, SearchNull, 10, 1, "x");
+        Token(lists, SearchFinish);
+        SearchNode* leaf = LeafAt(lists, 2);
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(leaf->reference.m_group, GroupUnset);
+        EXPECT_EQ(leaf->fieldType, FieldTypeCharacter);
+        EXPECT_EQ(leaf->valueLength, 0);
+        EXPECT_EQ(Test(lists), 0);
+        FreeSearchCondition(m_session, lists);
+    }
     // Code 17 and 18 look at whether the class has a current record.
     MemoryBlock block;
     Token(block, SearchReset);
