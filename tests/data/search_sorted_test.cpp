@@ -100,6 +100,20 @@ TEST_F(SearchSortedTest, ConnectedClassesOfGroups300And301GiveOneRowPerChildWith
     DeleteSelection(selection);
 }
 
+TEST_F(SearchSortedTest, AnIndexOfTheFirstSourceThatGivesTheOrderIsWalked) {
+    AddFamilies();
+    // The join makes the parents follow their children: the children come
+    // first, and their name index gives the order.
+    SortFieldList sort;
+    sort.count = 1;
+    sort.fields[1].reference = Field(Children, Name);
+    Selection* selection = Create(nullptr, &sort, false);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_FALSE(static_cast<SortedSelection*>(selection)->IsListed());
+    EXPECT_EQ(Walk(selection), (Rows{"cal/abe", "amy/xia", "amy/yan", "cal/zed"}));
+    DeleteSelection(selection);
+}
+
 TEST_F(SearchSortedTest, ANoRecordLeafMakesItsClassOuterWithOneEmptyRow) {
     AddFamilies();
     MemoryBlock search;
