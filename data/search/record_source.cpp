@@ -140,6 +140,17 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     if (node == nullptr)
         return NoSuchIndex;
     bool wasFirst = m_firstStep;
+    if (wasFirst) {
+        m_position.clear();
+    } else if (!m_position.empty()) {
+        // Another source over the same class may have moved the buffer: the
+        // walk goes on from this source's own record.
+        std::vector<uint8_t> now;
+        BuildRowKey(m_index, *buffer, now, false);
+        if (now != m_position)
+            buffer->Slot()->FindWithBufferKey(FindByKey, m_session, *buffer, *node, true, m_position.data(),
+                                              static_cast<int32_t>(m_position.size()));
+    }
     int16_t code = 0;
     for (;;) {
         if (m_owner->IdleWait())
@@ -170,6 +181,8 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         if (TestConditions(search))
             break;
     }
+    if (code == 0)
+        BuildRowKey(m_index, *buffer, m_position, false);
     if (code == DataNotFound && m_outer && wasFirst && search != nullptr) {
         // One empty row when the whole search allows it.
         MakeEmptyRow();

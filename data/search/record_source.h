@@ -106,6 +106,8 @@ public:
     bool m_descending = false;
     bool m_indexFixed = false;
     int16_t m_entryOffset = 0;
+    // The key of the record the source stands on (empty before its first).
+    std::vector<uint8_t> m_position;
 };
 
 class NamedRecordSource : public RecordSource {

@@ -205,6 +205,23 @@ TEST_F(SearchSortedTest, AValueWorkedOutFromAnEarlierSourceIsComparedAtTheLaterO
     DeleteSelection(selection);
 }
 
+TEST_F(SearchSortedTest, TwoSourcesOverOneClassEachKeepTheirOwnPlace) {
+    AddFamilies();
+    // Both sources step the one record buffer of the class: each goes on
+    // from its own record, so the loops end after every pair.
+    VariableReference classes[3] = {Field(Parents, 0), Field(Parents, 0), Field(GroupUnset, 0)};
+    Selection* selection = nullptr;
+    ASSERT_EQ(CreateSortedSelection(m_session, nullptr, classes, nullptr, nullptr, false, true, false,
+                                    SearchClassRowLimit, selection, false, nullptr),
+              0);
+    int rows = 0;
+    for (int16_t code = StepSelection(m_session, selection, StepFirst); code == 0 && rows < 100;
+         code = StepSelection(m_session, selection, StepNext))
+        ++rows;
+    EXPECT_EQ(rows, 9);
+    DeleteSelection(selection);
+}
+
 TEST_F(SearchSortedTest, MoreThan255SourcesGive22066) {
     std::vector<VariableReference> classes(257, Field(People, 0));
     classes.back() = Field(GroupUnset, 0);

@@ -28,6 +28,7 @@
 #include "data/search/search_block.h"
 #include "data/search/search_calculations.h"
 #include "data/search/sort_fields.h"
+#include "data/search/sorted_selection.h"
 
 namespace {
 
@@ -229,8 +230,22 @@ int main(int argc, char** argv) {
                 sort.count = 1;
                 sort.fields[1].reference = Field(address, People, static_cast<int16_t>(1 + random() % 3));
             }
-            if (CreateSelection(session, people, nullptr, false, &block, sort.count > 0 ? &sort : nullptr,
-                                selection) == 0) {
+            int16_t created = 0;
+            if (random() % 4 == 0) {
+                // A sorted selection over the class, now and then twice over.
+                VariableReference classes[3] = {Field(address, People, 0), Field(address, People, 0),
+                                                Field(address, 0, 0)};
+                if (random() % 3 != 0)
+                    classes[1] = Field(address, 0, 0);
+                created = CreateSortedSelection(session, nullptr, classes, &block,
+                                                sort.count > 0 ? &sort : nullptr, false, random() % 2 == 0,
+                                                random() % 2 == 0, 1 + static_cast<int32_t>(random() % 200),
+                                                selection, false, nullptr);
+            } else {
+                created = CreateSelection(session, people, nullptr, false, &block,
+                                          sort.count > 0 ? &sort : nullptr, selection);
+            }
+            if (created == 0) {
                 int steps = 0;
                 for (int16_t code = StepSelection(session, selection, static_cast<int16_t>(random() % 6));
                      code == 0 && steps < MaxSteps; ++steps)
