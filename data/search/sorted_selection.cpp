@@ -683,7 +683,7 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
 
     int32_t keyLength = context->m_keyLength;
     int32_t needed = 0;
-    context->SizeBuffer(m_rowLimit, m_rowList, needed, false);
+    // What the row limit needs: a row and its key each, and the zero row.
     needed = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_entrySize + keyLength) *
                                                         (static_cast<int64_t>(m_rowLimit) + 2),
                                                     CurrentSortMemoryLimits().cap));
