@@ -13,6 +13,7 @@
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
+#include "data/search/selection.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ DataSession::DataSession(StorageManager* manager, DataContext* context, DataSess
 DataSession::~DataSession() {
     if (m_updating || m_locking)
         EndUpdate(false, false, true);
+    while (m_firstSelection != nullptr)
+        static_cast<Selection*>(m_firstSelection)->DetachFromSession();
     PopAllListLines();
     if (m_context != nullptr) {
         for (int n = 0; n < RegistryBuckets; ++n) {

@@ -25,7 +25,7 @@ namespace {
 
 bool IsDataFileBuffer(const ListObject* buffer) {
     return buffer != nullptr &&
-           (buffer->m_bufferKind == StorageModeLocked || buffer->m_bufferKind == StorageModeUnlocked);
+           (buffer->m_record.bufferKind == StorageModeLocked || buffer->m_record.bufferKind == StorageModeUnlocked);
 }
 
 bool ClassBuffer(DataSession* session, const ItemAddress& address, OpenDataFile* link, int32_t group,
@@ -304,7 +304,7 @@ int16_t SearchBlock::PrepareForSelection(DataSession* session, OpenDataFile* lin
             CursorOf(buffer->FindIndexForColumn(node->reference.m_field, false, false, false, false));
         if (index == nullptr)
             continue;
-        if (selected != nullptr && buffer->m_fileClass != selected->m_fileClass) {
+        if (selected != nullptr && buffer->m_record.fileClass != selected->m_record.fileClass) {
             int16_t connection = selected->FindConnectionTo(*buffer);
             if (connection == 0)
                 continue;
@@ -736,17 +736,17 @@ void FileClassSelection::AfterLoad() {
         DataFileSlot* connected = slot->ConnectedSlot(n);
         FileClassEntry* entry = nullptr;
         if (connected == nullptr ||
-            !connected->FindClassEntry(buffer->m_openDataFile, context, m_classAddress.m_library, entry) ||
+            !connected->FindClassEntry(buffer->m_record.openDataFile, context, m_classAddress.m_library, entry) ||
             entry == nullptr)
             continue;
         ListObject* other = nullptr;
-        if (!entry->FindOrMakeRecordBuffer(m_session, buffer->m_openDataFile, other, false, false, false,
+        if (!entry->FindOrMakeRecordBuffer(m_session, buffer->m_record.openDataFile, other, false, false, false,
                                            false) ||
             other == nullptr || !IsDataFileBuffer(other) || other->Slot() == nullptr)
             continue;
         int32_t word = buffer->GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
         int32_t held = BufferRecordNumber(*other);
-        if (held != 0 && held == word && IsLoaded(*other) && !other->m_rebuildNeeded)
+        if (held != 0 && held == word && IsLoaded(*other) && !other->m_record.rebuildNeeded)
             continue;
         NameRecordByNumber(*other, word);
         if (m_session->IsLockingBuffer(other) && !other->CheckRecordNotHeldElsewhere(m_session, true))

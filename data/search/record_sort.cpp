@@ -12,6 +12,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
+#include "data/context/stored_calculation.h"
 #include "data/files/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
@@ -151,7 +152,7 @@ bool SortContext::FindIndex(ListObject* selectedBuffer, bool sameKey, bool searc
     if (node == nullptr || node->cursor == nullptr)
         return true;
     int16_t reach = 0;
-    if (m_firstBuffer->m_fileClass != selectedBuffer->m_fileClass) {
+    if (m_firstBuffer->m_record.fileClass != selectedBuffer->m_record.fileClass) {
         reach = selectedBuffer->FindConnectionTo(*m_firstBuffer);
         if (reach == 0)
             return true;
@@ -325,7 +326,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             m_index = index;
             m_connection = connection;
             m_indexGroup = context->m_firstGroup;
-            m_indexFileClass = indexBuffer->m_fileClass;
+            m_indexFileClass = indexBuffer->m_record.fileClass;
             m_descending = descending;
         }
         delete context;
@@ -379,8 +380,8 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             }
             ListObject* current = SelectedBuffer();
             uint8_t address[4];
-            PackBlockAddress(layout, current->m_recordAddress.segment, current->m_recordAddress.offset,
-                             current->m_recordAddress.block, address);
+            PackBlockAddress(layout, current->m_record.address.segment, current->m_record.address.offset,
+                             current->m_record.address.block, address);
             while (back - front - 8 < keyEntry && back - front - 8 >= 0 && grow()) {
             }
             if (back - front - 8 < 0 && !grow()) {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/memory/allocation.h"
-#include "data/records/key_descriptor.h"
+#include "core/rows/key_descriptor.h"
 
 class DataSession;
 class IndexCursor;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/memory/byte_order.h"
+#include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
@@ -10,7 +11,6 @@
 #include "data/files/data_file.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
-#include "data/records/key_descriptor.h"
 #include "data/records/record_buffer.h"
 #include "data/search/file_class_selection.h"
 #include "data/search/search_block.h"

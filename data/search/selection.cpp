@@ -11,6 +11,11 @@ Selection::~Selection() {
     RemoveSelection(m_session, this);
 }
 
+void Selection::DetachFromSession() {
+    RemoveSelection(m_session, this);
+    m_session = nullptr;
+}
+
 bool Selection::IdleWait() {
     if (++m_pumpCount < SelectionPumpInterval)
         return false;

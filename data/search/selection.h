@@ -42,6 +42,10 @@ public:
     virtual void AfterLoad() = 0;
 
     DataSession* Session() const { return m_session; }
+    // Unlinks it from its session and forgets the session: a session that
+    // ends does this to every selection it still holds, so that deleting
+    // the selection later never reaches the session that is gone.
+    void DetachFromSession();
     // The pump's turn: true when the user broke off.
     bool IdleWait();
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/files/storage_manager.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
 #include "data/search/file_class_selection.h"
@@ -240,6 +241,27 @@ TEST_F(SearchSelectionTest, ChildrenComeInConnectionOrderUnderTheirParentsWithTh
     EXPECT_EQ(Walk(selection, StepFirst, StepNext, Children),
               (Names{"cal/zed", "amy/yan", "cal/abe", "amy/xia"}));
     DeleteSelection(selection);
+}
+
+TEST_F(SearchSelectionTest, ASessionThatEndsLetsGoOfItsSelectionsWhichCanStillBeDeleted) {
+    AddPeople();
+    auto* child = new DataSession(TheStorageManager(), m_context, m_session);
+    Selection* first = nullptr;
+    Selection* second = nullptr;
+    VariableReference people = Field(People, 0);
+    ASSERT_EQ(CreateSelection(child, people, nullptr, false, nullptr, nullptr, first), 0);
+    ASSERT_EQ(CreateSelection(child, people, nullptr, false, nullptr, nullptr, second), 0);
+    EXPECT_EQ(FirstSelection(child), second);
+    delete child;
+    SetCurrentDataSession(m_session);
+    // Both forget the session that is gone; deleting them reaches nothing of it.
+    EXPECT_EQ(first->Session(), nullptr);
+    EXPECT_EQ(second->Session(), nullptr);
+    EXPECT_EQ(first->m_next, nullptr);
+    EXPECT_EQ(second->m_next, nullptr);
+    DeleteSelection(second);
+    DeleteSelection(first);
+    EXPECT_EQ(FirstSelection(m_session), nullptr);
 }
 
 TEST_F(SearchSelectionTest, AListedSelectionRunsOffBothEndsAndStartsAgain) {
