@@ -1,9 +1,9 @@
 // What data management asks of the libraries that own its file classes.
 //
-// The library file and its class store do not exist yet: these answer as
-// for a library that has no class definitions, keeps its file classes in
-// storage mode 0 and leaves every cached setting at 0 (names compared
-// without regard to case, file-class names need no prefix).
+// Each answer comes from the library object when the pointer is one (see
+// IsLibraryObject); a pointer that names no library object (an owner token,
+// or a stand-in of the data tests) has no class definitions, keeps its file
+// classes in storage mode 0 and leaves every cached setting at 0.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,9 @@ class Library;
 class RecordDefinition;
 
 // The field definitions of a class of the library: 125 its variables, 1-99
-// and 256-0x3FFFEFFF a file class, above 0x40000000 the class variables of
-// item (number - 0x40000000). False when there are none.
+// and 256-0x3FFFEFFF a file class, 0x3FFFFFFF the class index, above
+// 0x40000000 the class variables of item (number - 0x40000000). False when
+// there are none; the caller owns what it is given.
 bool LoadClassDefinition(Library* library, uint32_t number, RecordDefinition*& out);
 
 // The storage mode the library gives a file class (0-3).
@@ -21,5 +22,5 @@ int32_t GetFileClassMode(Library* library, uint32_t number);
 
 // A byte of the library's cached settings (2: file-class prefix off, 5:
 // variable names case-sensitive, 6: file-class names case-sensitive); 0 for
-// anything that is not an open library.
+// anything that is not a library object.
 uint8_t CachedSettingByte(Library* library, int setting);

@@ -165,10 +165,7 @@ bool LoadClassFieldDefinitions(Library* owner, uint32_t number, RecordDefinition
     }
     if (owner == nullptr || IsOwnerToken(owner))
         return false;
-    // The class index's definitions are built in with the class index;
-    // until it exists it has none.
-    if (number == static_cast<uint32_t>(GroupClassIndex))
-        return false;
+    // The library gives the built-in definitions of its class index too.
     return LoadClassDefinition(owner, number, out);
 }
 

@@ -26,6 +26,7 @@
 #include "data/records/data_file_slot.h"
 #include "library/class_access.h"
 #include "library/open_libraries.h"
+#include "library/store/library.h"
 #include "method/application_error.h"
 #include "shell/app/application_record.h"
 #include "method/method_services.h"
@@ -592,9 +593,13 @@ void CurrentSessionScope::Leave() {
 
 int16_t FileLockHold::LockObject(Library* library) {
     Release();
-    // Libraries have no file of their own to lock yet: held at once.
-    m_library = library;
-    return 0;
+    // The library locks its own data file; 0 when it is held.
+    if (!IsLibraryObject(library))
+        return 1;
+    int16_t code = library->LockFile();
+    if (code == 0)
+        m_library = library;
+    return code;
 }
 
 int16_t FileLockHold::LockDataFile(OpenDataFile* link) {
@@ -610,6 +615,8 @@ int16_t FileLockHold::LockDataFile(OpenDataFile* link) {
 void FileLockHold::Release() {
     if (m_link != nullptr && g_context != nullptr)
         g_context->UnlockDataFiles(m_link, false);
+    if (m_library != nullptr && IsLibraryObject(m_library))
+        m_library->UnlockFile(false);
     m_link = nullptr;
     m_library = nullptr;
 }

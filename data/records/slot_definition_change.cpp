@@ -159,8 +159,8 @@ bool MakeDefinitionIndexKey(const RecordDefinition& definition, int16_t n, const
         FieldType type{24, 0, 0};
         if (segment.field > 0)
             definition.FieldType(segment.field, type);
-        key.AddField(nullptr, segment.field, type, segment.length, segment.start, segment.flag2 != 0, false,
-                     segment.field < 0);
+        key.AddField(nullptr, segment.field, type, segment.length, segment.start, segment.flag1 != 0, false,
+                     segment.field < 0 || segment.flag2 != 0);
     }
     return (kind & 1) != 0;
 }

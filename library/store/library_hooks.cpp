@@ -1,0 +1,65 @@
+#include "library/store/library_hooks.h"
+
+#include "core/memory/counted_string.h"
+#include "core/rows/record_definition.h"
+#include "core/text/resource_text.h"
+#include "data/context/data_context.h"
+#include "data/files/data_errors.h"
+#include "library/library_errors.h"
+#include "library/store/library.h"
+#include "method/application_error.h"
+
+int16_t ConvertOldLibrary(Library*, DiskFile*, const CountedString&, const CountedString*, uint8_t, bool,
+                          int16_t* result) {
+    if (result != nullptr)
+        *result = LibraryNotALibrary;
+    return LibraryNotALibrary;
+}
+
+int16_t DeleteClassIfUnused(Library*, int32_t) {
+    return LibraryUnknownItem;
+}
+
+int32_t DefinitionClassMode(Library*, int32_t) {
+    return StorageModeUnavailable;
+}
+
+bool DefinitionOfFileClass(Library*, int32_t, RecordDefinition*& out) {
+    out = nullptr;
+    return false;
+}
+
+void CompleteFileClassProperties(Library*, int32_t) {}
+
+bool LoadLibraryVariables(Library*, RecordDefinition*& out) {
+    int16_t error = 0;
+    out = new RecordDefinition(error);
+    if (error != 0) {
+        delete out;
+        out = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool LoadClassVariables(Library*, int32_t, RecordDefinition*& out) {
+    out = nullptr;
+    return false;
+}
+
+int16_t ConvertOldMethodSyntax(Library*, int32_t, ListObject&) {
+    return 0;
+}
+
+void LoadLibrarySystemTables(Library*) {}
+
+int16_t FormatClassError(int32_t textNumber, Library* library, int32_t item) {
+    String255 text;
+    LoadResourceText(textNumber, text);
+    String255 name;
+    if (library != nullptr)
+        library->GetItemName(item, name);
+    text.SubstituteDollar(name);
+    SetSharedErrorText(text);
+    return ErrorExplained;
+}

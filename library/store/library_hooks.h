@@ -1,0 +1,52 @@
+// What the library file asks of parts of the class store that come later:
+// the conversion of older libraries, class management, the definition
+// reader, library variables, system tables and the method language. Each
+// answers as it does when that part has nothing to give.
+#pragma once
+
+#include <cstdint>
+
+class CountedString;
+class DiskFile;
+class Library;
+class ListObject;
+class RecordDefinition;
+
+// Converts an older library file into this library: 0 converted, 512 the
+// conversion failed, anything else leaves the open error. No older formats
+// are read yet: 1107.
+int16_t ConvertOldLibrary(Library* library, DiskFile* file, const CountedString& name,
+                          const CountedString* folder, uint8_t mode, bool openOption, int16_t* result);
+
+// Class management operation 74 (delete, refused while in use) on a class.
+// Nothing can tell yet whether a temporary class is in use: refused.
+int16_t DeleteClassIfUnused(Library* library, int32_t item);
+
+// The file class's storage mode from its definition (column 2 of its class
+// properties row): 3 while no definition reader exists.
+int32_t DefinitionClassMode(Library* library, int32_t item);
+// The file class's field definitions; false while no definition reader
+// exists.
+bool DefinitionOfFileClass(Library* library, int32_t item, RecordDefinition*& out);
+// Completes a file class's properties row on loading (the definition
+// reader's work); nothing yet.
+void CompleteFileClassProperties(Library* library, int32_t item);
+
+// The library variables ("#LIBVARS"): an empty definition while library
+// variables are not read.
+bool LoadLibraryVariables(Library* library, RecordDefinition*& out);
+// The class variables of a class; false while the method language keeps
+// none.
+bool LoadClassVariables(Library* library, int32_t item, RecordDefinition*& out);
+
+// Converts the methods of a window or menu class from the older method
+// syntax; 0 (nothing to convert yet).
+int16_t ConvertOldMethodSyntax(Library* library, int32_t item, ListObject& content);
+
+// Loads the library's system tables (fonts, colours, date formats, colour
+// map, format tables); nothing while system tables are not read.
+void LoadLibrarySystemTables(Library* library);
+
+// Loads message text n, puts the class name in place of its first "$" in
+// the shared message buffer and answers 101.
+int16_t FormatClassError(int32_t textNumber, Library* library, int32_t item);

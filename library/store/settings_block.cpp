@@ -1,0 +1,121 @@
+#include "library/store/settings_block.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "core/memory/byte_order.h"
+#include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "library/store/class_content.h"
+#include "library/store/library.h"
+
+namespace {
+
+constexpr int32_t ScrambleStep = 200; // prime to 511
+constexpr uint8_t ScrambleSeed = 0x5A;
+constexpr int32_t ScramblePositionFactor = 37;
+
+int32_t StoredPosition(int32_t i) {
+    return 1 + ((i - 1) * ScrambleStep) % (SettingsBlockSize - 1);
+}
+
+uint8_t PositionMask(int32_t i) {
+    return static_cast<uint8_t>((i * ScramblePositionFactor) & 0xFF);
+}
+
+} // namespace
+
+void ScrambleSettingsBlock(const uint8_t* block, uint8_t* stored) {
+    stored[0] = SettingsBlockMarker;
+    uint8_t sum = ScrambleSeed;
+    for (int32_t i = 1; i < SettingsBlockSize; ++i) {
+        stored[StoredPosition(i)] = static_cast<uint8_t>((block[i] ^ PositionMask(i)) + sum);
+        sum = static_cast<uint8_t>(sum + block[i]);
+    }
+}
+
+void UnscrambleSettingsBlock(const uint8_t* stored, uint8_t* block) {
+    std::memset(block, 0, SettingsBlockSize);
+    if (stored[0] != SettingsBlockMarker)
+        return;
+    uint8_t sum = ScrambleSeed;
+    for (int32_t i = 1; i < SettingsBlockSize; ++i) {
+        block[i] =
+            static_cast<uint8_t>(static_cast<uint8_t>(stored[StoredPosition(i)] - sum) ^ PositionMask(i));
+        sum = static_cast<uint8_t>(sum + block[i]);
+    }
+}
+
+uint32_t SettingsLibraryNumber(const uint8_t* block) {
+    return ReadBigEndian32(block + SettingsNumberOffset);
+}
+
+uint32_t SettingsLibraryNumberCopy(const uint8_t* block) {
+    return ReadBigEndian32(block + SettingsNumberCopyOffset);
+}
+
+uint32_t NewLibraryNumber() {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    uint32_t number =
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return number != 0 ? number : 1;
+}
+
+// ---- LibraryHeaderBlock ----
+
+LibraryHeaderBlock::LibraryHeaderBlock(Library* library, bool read, int16_t& error) {
+    Open(library, ItemSettingsBlock, &error);
+    if (!read)
+        return;
+    if (!m_block.ResizeZeroed(SettingsBlockSize))
+        FatalOutOfMemory();
+    m_block.SetLength(SettingsBlockSize);
+    if (m_row == nullptr)
+        return;
+    FullValueCell cell;
+    m_row->GetColumnValue(ContentSettingsBlock, TypeAsStored, 0, cell, false);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    cell.GetBytes(bytes, length);
+    uint8_t stored[SettingsBlockSize] = {};
+    if (bytes != nullptr && length > 0)
+        std::memcpy(stored, bytes,
+                    static_cast<size_t>(length < SettingsBlockSize ? length : SettingsBlockSize));
+    UnscrambleSettingsBlock(stored, m_block.Data());
+}
+
+LibraryHeaderBlock::~LibraryHeaderBlock() {
+    CloseBlock();
+}
+
+int16_t LibraryHeaderBlock::InitNew() {
+    if (!m_block.ResizeZeroed(SettingsBlockSize))
+        FatalOutOfMemory();
+    m_block.SetLength(SettingsBlockSize);
+    std::memset(m_block.Data(), 0, SettingsBlockSize);
+    uint32_t number = NewLibraryNumber();
+    WriteBigEndian32(static_cast<int32_t>(number), m_block.Data() + SettingsNumberOffset);
+    WriteBigEndian32(static_cast<int32_t>(number), m_block.Data() + SettingsNumberCopyOffset);
+    return 0;
+}
+
+int16_t LibraryHeaderBlock::Save(bool flag) {
+    if (m_row == nullptr || !HasBlock())
+        return 0;
+    uint8_t stored[SettingsBlockSize];
+    ScrambleSettingsBlock(m_block.Data(), stored);
+    FullValueCell cell;
+    cell.SetData(TypeBinary, stored, SettingsBlockSize, 0);
+    m_row->SetColumnValue(ContentSettingsBlock, cell, false, false);
+    m_row->MarkColumnChanged(ContentSettingsBlock);
+    return ItemHandle::Save(flag);
+}
+
+void LibraryHeaderBlock::CloseBlock() {
+    if (m_block.Data() != nullptr && m_block.Capacity() > 0)
+        std::memset(m_block.Data(), 0, static_cast<size_t>(m_block.Capacity()));
+    m_block.Resize(0);
+    Close();
+}
