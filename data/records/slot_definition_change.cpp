@@ -160,7 +160,7 @@ bool MakeDefinitionIndexKey(const RecordDefinition& definition, int16_t n, const
         if (segment.field > 0)
             definition.FieldType(segment.field, type);
         key.AddField(nullptr, segment.field, type, segment.length, segment.start, segment.flag1 != 0, false,
-                     segment.field < 0 || segment.flag2 != 0);
+                     segment.field < 0);
     }
     return (kind & 1) != 0;
 }

@@ -55,22 +55,21 @@ RecordDefinition* BuildDefinition() {
         std::snprintf(name, sizeof name, "HA%d", n);
         definition->SetFieldName(n, String255(name));
     }
-    IndexSegment number;
-    number.field = IndexFieldItem;
-    definition->SetIndexInfo(1, number, 0);
+    // Field 1 is the record number: the slot's own record-number index is
+    // index 1. The definition lists the second one.
     IndexSegment name;
     name.field = IndexFieldName;
     name.length = IndexNameKeyLength;
     name.flag1 = 1;
-    definition->SetIndexInfo(2, name, 0);
+    definition->SetIndexInfo(1, name, 0);
     IndexSegment type;
     type.field = IndexFieldType;
     type.flag2 = 1;
-    definition->AppendIndexSegment(2, type);
+    definition->AppendIndexSegment(1, type);
     IndexSegment flags;
     flags.field = IndexFieldFlags;
     flags.flag2 = 1;
-    definition->AppendIndexSegment(2, flags);
+    definition->AppendIndexSegment(1, flags);
     definition->ClearChanged();
     return definition;
 }

@@ -254,6 +254,10 @@ int16_t LibraryFile::CreateSettingsRecord() {
     ClassIndex index(*this);
     index.Clear();
     index.SetInteger(IndexFieldType, ClassTypeSettings);
+    // Every key part of index 2 holds a value from the start, so that the
+    // key the record is filed under is the one its stored fields give.
+    index.SetInteger(IndexFieldFlags, 0);
+    index.SetText(IndexFieldName, String255(""), false);
     index.SetNow(IndexFieldCreated);
     index.SetNow(IndexFieldModified);
     int16_t error = index.Insert(ItemSettingsBlock, true);
@@ -670,6 +674,7 @@ int16_t LibraryFile::CreateItem(const CountedString& name, int32_t type, int32_t
     index.Clear();
     index.SetText(IndexFieldName, name, ConvertNames());
     index.SetInteger(IndexFieldType, type);
+    index.SetInteger(IndexFieldFlags, 0);
     index.SetNow(IndexFieldCreated);
     index.SetNow(IndexFieldModified);
     ListObject* row = nullptr;

@@ -241,3 +241,24 @@ TEST_F(ClassIndexTest, NamesCrossTheCharacterTablesUnlessConversionIsSkipped) {
 }
 
 } // namespace
+
+namespace {
+
+// The data engine's index rebuild leaves the class index's name index
+// unreadable once the file is opened again (the emptied index takes a
+// normalised key that its stored segments do not give back). Kept as the
+// reproduction until the rebuild is mended; CheckClassIndex runs it.
+TEST_F(ClassIndexTest, DISABLED_NamesAreFoundAfterACheckedLibraryIsOpenedAgain) {
+    LibraryFile* library = CreateLibrary();
+    Create(library, "Aa", ClassTypeWindow);
+    Create(library, "Bb", ClassTypeWindow);
+    int32_t freeBlocks = 0;
+    ASSERT_EQ(library->CheckClassIndex(freeBlocks), 0);
+    library->Close();
+    library = ReopenLibrary();
+    int32_t item = 0;
+    int32_t type = 0;
+    EXPECT_TRUE(library->FindItem(String255("Bb"), item, type, true, true));
+}
+
+} // namespace
