@@ -536,7 +536,7 @@ int16_t DataFileSlot::TransferChain(int operation, DataSession* session, MemoryB
             if (visited >= limit || !ReadPiece(session, current, kind, first && visited == 0, piece))
                 return DataDamaged;
             int32_t size = piece.dataSize();
-            if (data.Capacity() < at + size && !data.Resize(at + size + 100))
+            if (data.Capacity() < at + size && !data.Resize(std::max(at + size + 100, data.Capacity() * 2)))
                 return ErrorOutOfMemory;
             std::memcpy(data.Data() + at, piece.block + piece.start + piece.dataOffset(),
                         static_cast<size_t>(size));

@@ -287,6 +287,15 @@ int16_t ClassIndex::SetFlags(uint32_t flags, bool update, int32_t item) {
     return update ? Update() : 0;
 }
 
+int32_t ClassIndex::StepLimit() {
+    VariableReference reference = Reference(IndexFieldItem);
+    bool namesRecord = false;
+    bool changed = false;
+    int32_t count = 0;
+    CurrentSession()->GetRecordStatus(reference, namesRecord, changed, count);
+    return count < 0 ? 1 : count + 1;
+}
+
 bool ClassIndex::PassesFilter(bool listUnprotected, bool listAll) {
     if (listAll)
         return true;

@@ -94,6 +94,10 @@ public:
     uint32_t GetFlags(bool fromCache, int32_t item);
     int16_t SetFlags(uint32_t flags, bool update, int32_t item);
     bool PassesFilter(bool listUnprotected, bool listAll);
+    // How many steps a walk through an index may take: one more than the
+    // records of the class index, so that a damaged index whose entries
+    // lead round in a circle ends the walk instead of holding it forever.
+    int32_t StepLimit();
 
     VariableReference Reference(int16_t field) const;
     static ItemAddress Address(Library* library);

@@ -1,6 +1,7 @@
 #include "library/store/library.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/values/value_cell.h"
 #include "data/context/data_context.h"
@@ -166,7 +167,10 @@ void RegisterFileClasses(Library* library) {
         return;
     int32_t item = 0;
     String255 name;
-    while (library->FindItemOfType(item, ClassTypeFile, &name, true, true))
+    // A damaged name index may lead back to a class already met: the walk
+    // ends there.
+    std::set<int32_t> seen;
+    while (library->FindItemOfType(item, ClassTypeFile, &name, true, true) && seen.insert(item).second)
         RegisterFileClassEntry(library, LibraryAddress(library), item, name);
 }
 

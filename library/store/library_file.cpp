@@ -558,7 +558,7 @@ bool LibraryFile::FindItem(const CountedString& name, int32_t& item, int32_t& ty
     if (code != 0 && code != DataFoundEqual)
         return false;
     bool ignoreCase = LibraryFileNamesIgnoreCase(this);
-    for (;;) {
+    for (int32_t steps = index.StepLimit(); steps > 0; --steps) {
         int32_t found = index.CurrentItem();
         int32_t foundType = index.GetInteger(IndexFieldType);
         String255 stored;
@@ -580,6 +580,7 @@ bool LibraryFile::FindItem(const CountedString& name, int32_t& item, int32_t& ty
         if (index.Step(2, 0) != 0)
             return false;
     }
+    return false;
 }
 
 bool LibraryFile::NextItemByName(int32_t& item, CountedString* name, int32_t& type, bool listUnprotected,
@@ -597,7 +598,7 @@ bool LibraryFile::NextItemByName(int32_t& item, CountedString* name, int32_t& ty
     } else {
         positioned = index.FindByNumber(item) == DataFoundEqual && index.Step(2, 0) == 0;
     }
-    while (positioned) {
+    for (int32_t steps = index.StepLimit(); positioned && steps > 0; --steps) {
         int32_t found = index.CurrentItem();
         if (found != ItemSettingsBlock && index.PassesFilter(listUnprotected, listAll)) {
             item = found;
@@ -642,7 +643,7 @@ bool LibraryFile::FindItemOfType(int32_t& item, int32_t type, CountedString* nam
     };
     if (lookFirst && index.GetInteger(IndexFieldType) == type && index.PassesFilter(listUnprotected, listAll))
         return answer();
-    while (positioned && index.Step(2, 0) == 0) {
+    for (int32_t steps = index.StepLimit(); positioned && steps > 0 && index.Step(2, 0) == 0; --steps) {
         if (index.GetInteger(IndexFieldType) != type)
             continue;
         uint32_t flags = static_cast<uint32_t>(index.GetInteger(IndexFieldFlags));

@@ -1,0 +1,260 @@
+// Mutation harness over library files: a library with classes of every
+// type, contents of many sizes, flags, access names and a system table is
+// made once; each execution changes a few bytes of its blocks (now and then
+// of its header), opens the copy as a library, lists its classes, loads
+// every class it lists, finds each by name, reads its flags, settings
+// words and access names, and closes it. Nothing may crash, hang or draw a
+// sanitizer report; a fatal error (which unwinds to the recovery point) is
+// counted, as are the opens refused.
+//
+//   fuzz_library_file [seconds] [seed]     (or ZERVA_FUZZ_SECONDS)
+//   fuzz_library_file --replay FILE        one saved file
+//   ZERVA_FUZZ_SAVE=FOLDER keeps the file of the execution under way there.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "data/files/data_file_format.h"
+#include "data/records/problem_list.h"
+#include "library/store/class_content.h"
+#include "library/store/class_store.h"
+#include "library/store/library_file.h"
+#include "platform/modules/modules.h"
+#include "shell/app/message_box.h"
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string MakeFolder(const char* what) {
+    std::string pattern = std::string("/tmp/zerva-") + what + "-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    return ::mkdtemp(buffer.data());
+}
+
+std::string ResourceLibraryPath() {
+    char self[4096];
+    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
+    path = path.substr(0, path.find_last_of('/'));
+    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
+}
+
+void Mutate(std::vector<uint8_t>& bytes, std::mt19937& random) {
+    const size_t blocks = bytes.size() / BlockSize;
+    int count = 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < count; ++i) {
+        size_t block = random() % 10 == 0 ? 0 : 1 + random() % (blocks - 1);
+        size_t offset = block * BlockSize + random() % BlockSize;
+        switch (random() % 4) {
+        case 0:
+            bytes[offset] ^= static_cast<uint8_t>(1u << (random() % 8));
+            break;
+        case 1:
+            bytes[offset] = static_cast<uint8_t>(random());
+            break;
+        case 2:
+            for (size_t n = 0; n < 4 && offset + n < bytes.size(); ++n)
+                bytes[offset + n] = static_cast<uint8_t>(random());
+            break;
+        default: {
+            size_t from = (1 + random() % (blocks - 1)) * BlockSize;
+            size_t to = (1 + random() % (blocks - 1)) * BlockSize;
+            std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(from + BlockSize),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+        }
+    }
+}
+
+int16_t OpenLibrary(LibraryFile& library, const std::string& folder, bool create) {
+    String255 folderText((folder + "/").c_str());
+    return library.Open(nullptr, String255("FUZZ.LBS"), &folderText, 0, false, create, false, true, nullptr);
+}
+
+bool MakePristine(const std::string& folder) {
+    LibraryFile library;
+    if (OpenLibrary(library, folder, true) != 0)
+        return false;
+    for (int n = 0; n < 40; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, n % 13 == 12 ? "#TABLE%02d" : "Class%02d", n);
+        int32_t item = 0;
+        if (library.CreateItem(String255(name), 1 + n % 13, item) != 0)
+            return false;
+        ListObject* row = nullptr;
+        if (library.LoadItem(item, row) != 0)
+            return false;
+        std::vector<uint8_t> payload(static_cast<size_t>(30 + n * n * 7 % 3000), static_cast<uint8_t>(n));
+        if (n % 13 == 12)
+            payload[0] = 0x41; // a system table block of the other byte order
+        FullValueCell cell;
+        cell.SetData(TypeBinary, payload.data(), static_cast<int32_t>(payload.size()), 0);
+        row->SetColumnValue(n % 13 == 12 ? ContentSystemTableBlock : ContentFileClassTable, cell, false,
+                            false);
+        row->MarkColumnChanged(0);
+        if (library.SaveItem(item, nullptr) != 0)
+            return false;
+        library.ReleaseItem(item);
+        if (n % 5 == 0)
+            library.SetItemFlags(item, n % 10 == 0 ? ItemFlagProtected : ItemFlagAlwaysListed);
+        library.SetDescription(item, String255("a description"));
+    }
+    library.SetAccessName(1, String255("Master"));
+    library.SetSettingsWord(3, 0x1234);
+    library.Close();
+    return true;
+}
+
+// Everything a program does with a library it opens.
+void UseLibrary(LibraryFile& library, long& classes) {
+    std::vector<int32_t> items;
+    std::vector<std::string> names;
+    int32_t item = 0;
+    int32_t type = 0;
+    String255 name;
+    while (library.NextItemByName(item, &name, type, true, true) && items.size() < 200) {
+        items.push_back(item);
+        names.emplace_back(reinterpret_cast<const char*>(name.Text()), name.Length());
+    }
+    for (size_t n = 0; n < items.size(); ++n) {
+        ListObject* row = nullptr;
+        if (library.LoadItem(items[n], row) == 0 && row != nullptr) {
+            ++classes;
+            for (int16_t column : {ContentType, ContentSystemTableBlock, ContentFileClassTable}) {
+                FullValueCell cell;
+                row->GetColumnValue(column, TypeAsStored, 0, cell, false);
+            }
+            library.ReleaseItem(items[n]);
+        }
+        int32_t found = 0;
+        int32_t foundType = 0;
+        library.FindItem(String255(names[n].c_str()), found, foundType, true, false);
+        library.GetItemFlags(items[n]);
+        String255 text;
+        library.GetDescription(items[n], text);
+        library.UnloadItem(items[n]);
+    }
+    for (int16_t n = 0; n <= 9; ++n) {
+        String255 text;
+        library.GetAccessName(n, text);
+        int16_t word = 0;
+        library.GetSettingsWord(n, word);
+    }
+    item = 0;
+    for (int n = 0; n < 200 && library.FindItemOfType(item, ClassTypeWindow, nullptr, true, true); ++n)
+        ;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::atof(argv[1]) : 0;
+    if (seconds <= 0 && std::getenv("ZERVA_FUZZ_SECONDS") != nullptr)
+        seconds = std::atof(std::getenv("ZERVA_FUZZ_SECONDS"));
+    if (seconds <= 0)
+        seconds = 20;
+    unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 20261217u;
+
+    std::string settingsFolder = MakeFolder("fuzz-library-settings");
+    ::setenv("XDG_CONFIG_HOME", settingsFolder.c_str(), 1);
+    platform::HMODULE texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
+    if (texts == nullptr)
+        return 5;
+    SetResourceLibrary(texts);
+    SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });
+    if (StartDataManagement() != 0)
+        return 6;
+
+    if (argc > 2 && std::string(argv[1]) == "--replay") {
+        std::string folder = MakeFolder("fuzz-library-replay");
+        WriteAll(folder + "/FUZZ.LBS", ReadAll(argv[2]));
+        long classes = 0;
+        RecoveryPoint recovery;
+        int result = recovery.Run([&] {
+            LibraryFile library;
+            int16_t code = OpenLibrary(library, folder, false);
+            std::printf("open %d\n", code);
+            if (code == 0)
+                UseLibrary(library, classes);
+        });
+        std::printf("classes %ld, fatal %d\n", classes, result != 0);
+        StopDataManagement();
+        std::filesystem::remove_all(folder);
+        return 0;
+    }
+    std::string pristineFolder = MakeFolder("fuzz-library-pristine");
+    if (!MakePristine(pristineFolder))
+        return 2;
+    const std::vector<uint8_t> pristine = ReadAll(pristineFolder + "/FUZZ.LBS");
+    if (pristine.size() < 4 * BlockSize)
+        return 3;
+
+    std::string workFolder = MakeFolder("fuzz-library-work");
+    std::mt19937 random(seed);
+    auto start = std::chrono::steady_clock::now();
+    long executions = 0;
+    long opened = 0;
+    long fatal = 0;
+    long classes = 0;
+    const char* save = std::getenv("ZERVA_FUZZ_SAVE");
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+        std::vector<uint8_t> bytes = pristine;
+        Mutate(bytes, random);
+        WriteAll(workFolder + "/FUZZ.LBS", bytes);
+        // The file of the execution under way, for a hang that ends the run.
+        if (save != nullptr)
+            WriteAll(std::string(save) + "/current.LBS", bytes);
+        ::alarm(30); // a hang ends the run
+        ++executions;
+        ClearDataFileProblems();
+        RecoveryPoint recovery;
+        int result = recovery.Run([&] {
+            LibraryFile library;
+            if (OpenLibrary(library, workFolder, false) != 0)
+                return;
+            ++opened;
+            UseLibrary(library, classes);
+            library.Close();
+        });
+        if (result != 0)
+            ++fatal;
+        ResetDataSessions();
+    }
+    ::alarm(0);
+    std::printf("[ figures ] %ld executions, %ld opened, %ld classes loaded, %ld fatal errors\n", executions,
+                opened, classes, fatal);
+    StopDataManagement();
+    SetMessageBoxResponder(nullptr);
+    SetResourceLibrary(nullptr);
+    platform::FreeLibrary(texts);
+    std::filesystem::remove_all(pristineFolder);
+    std::filesystem::remove_all(workFolder);
+    std::filesystem::remove_all(settingsFolder);
+    return opened > 0 ? 0 : 1;
+}
