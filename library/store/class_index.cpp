@@ -181,6 +181,11 @@ void ClassIndex::GetField(int16_t field, ValueCell& out, int32_t item) {
     GetVariableValue(reference, TypeAsStored, SubtypeNotGiven, out, false);
 }
 
+void ClassIndex::GetFieldPointer(int16_t field, ValueCell*& out) {
+    VariableReference reference = Reference(field);
+    GetVariableValuePointer(reference, out, false);
+}
+
 void ClassIndex::SetField(int16_t field, ValueCell& value) {
     VariableReference reference = Reference(field);
     if (field == IndexFieldName) {

@@ -81,6 +81,8 @@ public:
     // Next (0) or previous (1) record in index 1 or 2; 0 when moved.
     int16_t Step(int index, int direction);
     void GetField(int16_t field, ValueCell& out, int32_t item);
+    // The stored value of a field of the current record (not a copy).
+    void GetFieldPointer(int16_t field, ValueCell*& out);
     void SetField(int16_t field, ValueCell& value);
     void SetText(int16_t field, const CountedString& text, bool convert);
     void GetText(int16_t field, CountedString& out);

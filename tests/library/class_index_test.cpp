@@ -5,6 +5,7 @@
 
 #include "core/text/character_table.h"
 #include "core/text/resource_text.h"
+#include "data/files/data_errors.h"
 #include "library/library_errors.h"
 #include "library/store/class_index.h"
 #include "tests/library/library_fixture.h"
@@ -173,6 +174,13 @@ TEST_F(ClassIndexTest, SetIndexFieldWritesOnlyFieldsOneToTwelve) {
     EXPECT_EQ(IndexInteger(library, item, 12), 777);
     EXPECT_EQ(IndexInteger(library, item, 4), ClassTypeMenu);
     EXPECT_EQ(IndexInteger(library, item, 1), item);
+    LibrarySessionScope scope(*library);
+    ClassIndex index(*library);
+    ASSERT_EQ(index.FindByNumber(item), DataFoundEqual);
+    ValueCell* stored = nullptr;
+    index.GetFieldPointer(IndexFieldContentSize, stored);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->GetInteger(), 777);
 }
 
 TEST_F(ClassIndexTest, RenameDescribeDeleteAndUnknownItems) {

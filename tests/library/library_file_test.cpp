@@ -46,6 +46,61 @@ std::string Hex(const uint8_t* bytes, size_t count) {
 
 class LibraryFileTest : public LibraryTest {};
 
+// The golden files beside this test, written from the offset tables by a
+// program of their own.
+std::string GoldenPath(const char* name) {
+    std::string here = __FILE__;
+    return here.substr(0, here.find_last_of('/')) + "/golden/" + name;
+}
+
+TEST(SettingsBlockForm, TheGoldenBlockIsStoredAsTheGoldenStoredForm) {
+    std::vector<uint8_t> block = ReadFileBytes(GoldenPath("settings_block.bin"));
+    std::vector<uint8_t> stored = ReadFileBytes(GoldenPath("settings_block_stored.bin"));
+    ASSERT_EQ(block.size(), 512u);
+    ASSERT_EQ(stored.size(), 512u);
+    uint8_t made[SettingsBlockSize];
+    ScrambleSettingsBlock(block.data(), made);
+    EXPECT_EQ(std::vector<uint8_t>(made, made + SettingsBlockSize), stored);
+    uint8_t read[SettingsBlockSize];
+    UnscrambleSettingsBlock(stored.data(), read);
+    EXPECT_EQ(std::vector<uint8_t>(read, read + SettingsBlockSize), block);
+    EXPECT_EQ(SettingsLibraryNumber(read), 0x12345678u);
+    EXPECT_EQ(SettingsLibraryNumberCopy(read), 0x12345678u);
+}
+
+TEST(ClassIndexCheckValue, TheGoldenValuesHold) {
+    std::ifstream in(GoldenPath("check_values.txt"));
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int cases = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        unsigned library = 0;
+        int item = 0;
+        unsigned flags = 0;
+        unsigned value = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%x %d %x %x", &library, &item, &flags, &value), 4) << line;
+        EXPECT_EQ(ClassIndexCheckValue(library, item, flags), value) << line;
+        ++cases;
+    }
+    EXPECT_EQ(cases, 6);
+}
+
+TEST_F(LibraryFileTest, TheClassIndexAndItsSlotAreNamedByText25013) {
+    String255 text;
+    LoadResourceText(TextClassIndexName, text);
+    EXPECT_EQ(Text(text), "Class index");
+    LibraryFile* library = CreateLibrary();
+    LibrarySessionScope scope(*library);
+    int32_t slot = 0;
+    EXPECT_TRUE(FindSlotByName(library->DataFileLink(), String255("Class index"), slot, true));
+    EXPECT_GT(slot, 0);
+    String255 name;
+    GetFileClassName(ClassIndex::Address(library), GroupClassIndex, name, false);
+    EXPECT_EQ(Text(name), "Class index");
+}
+
 // The stored form of the settings block, pinned byte for byte: a block with
 // a library number, two settings words and an access name.
 TEST(SettingsBlockForm, TheStoredFormIsPinnedAndReadsBackExactly) {
