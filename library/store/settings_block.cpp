@@ -102,8 +102,12 @@ int16_t LibraryHeaderBlock::InitNew() {
 }
 
 int16_t LibraryHeaderBlock::Save(bool flag) {
-    if (m_row == nullptr || !HasBlock())
+    if (m_row == nullptr)
         return 0;
+    // Opened without the block (only the settings row was wanted): the
+    // content is saved as it stands, so that a setting saved is written.
+    if (!HasBlock())
+        return ItemHandle::Save(flag);
     uint8_t stored[SettingsBlockSize];
     ScrambleSettingsBlock(m_block.Data(), stored);
     FullValueCell cell;

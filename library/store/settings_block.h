@@ -72,7 +72,8 @@ public:
     // A fresh zero block with a new library number at bytes 4 and 24.
     int16_t InitNew();
     // Writes the stored form into column 9 and saves with the flag; 1109
-    // when out of memory.
+    // when out of memory. A handle opened without the block saves the
+    // content as it stands.
     int16_t Save(bool flag) override;
     // Fills the block with zeros, frees it and closes the handle.
     void CloseBlock();

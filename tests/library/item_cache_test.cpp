@@ -278,6 +278,43 @@ TEST_F(ItemCacheTest, HandlesCountUsesAndAHandleWithoutContentIsFatal) {
     delete holder;
 }
 
+TEST_F(ItemCacheTest, ClosingSavesChangedItemsTellingTheirEditorsFirst) {
+    LibraryFile* library = CreateLibrary();
+    int32_t item = Create(library, "Restored", ClassTypeWindow);
+    ListObject* row = nullptr;
+    ASSERT_EQ(library->LoadItem(item, row), 0);
+    // A content of another type given as a block takes the item's place.
+    ListObject* other = nullptr;
+    ASSERT_EQ(NewClassContent(ClassTypeReport, other), 0);
+    MemoryBlock* block = WriteRowToBlock(*other);
+    FreeContentRow(other);
+    library->RestoreItemFromBlock(item, block);
+    ASSERT_NE(block, nullptr); // the item's old packed data, now the caller's
+    delete block;
+    EXPECT_TRUE(library->IsItemChanged(item));
+    EXPECT_EQ(ContentInteger(*row, ContentType), ClassTypeReport);
+    int editor = 0;
+    ASSERT_EQ(library->AttachToItem(item, 0, &editor), 0);
+    library->ReleaseItem(item);
+    static std::vector<int32_t> told;
+    told.clear();
+    ClassStore().SetNotifier([](void* object, int32_t code, Library*, int32_t what) {
+        EXPECT_NE(object, nullptr);
+        told.push_back(code);
+        told.push_back(what);
+    });
+    library->Close();
+    ClassStore().SetNotifier(nullptr);
+    EXPECT_EQ(told, (std::vector<int32_t>{NotifyItemSaving, item}));
+    library = ReopenLibrary();
+    int32_t type = 0;
+    library->GetItemType(item, type);
+    EXPECT_EQ(type, ClassTypeWindow); // the index keeps the type it was made with
+    ASSERT_EQ(library->LoadItem(item, row), 0);
+    EXPECT_EQ(ContentInteger(*row, ContentType), ClassTypeReport); // the content was saved
+    library->ReleaseItem(item);
+}
+
 TEST_F(ItemCacheTest, TheCachedItemsListShowsStatusAndSize) {
     LibraryFile* library = CreateLibrary();
     int32_t a = Create(library, "Aa", ClassTypeWindow);

@@ -243,6 +243,29 @@ TEST_F(LibraryFileTest, SettingsWordsAccessNamesAndSettingsLastAcrossReopening) 
     EXPECT_EQ(read.GetInteger(), 1965);
 }
 
+// A setting saved is in the file at once, not only when the library
+// closes: another library object on the same file reads it.
+TEST_F(LibraryFileTest, ASettingSavedIsWrittenAtOnce) {
+    LibraryFile* library = CreateLibrary();
+    FullValueCell setting;
+    setting.SetInteger(17);
+    library->SetSetting(31, setting, true);
+    FullValueCell unsaved;
+    unsaved.SetInteger(5);
+    library->SetSetting(32, unsaved, false);
+    LibraryFile* other = ReopenLibrary();
+    FullValueCell read;
+    other->GetSetting(31, read);
+    EXPECT_EQ(read.GetInteger(), 17);
+    library->GetSetting(32, read);
+    EXPECT_EQ(read.GetInteger(), 5);
+    FullValueCell empty;
+    LibraryFile closed;
+    closed.GetSetting(31, empty);
+    EXPECT_EQ(empty.Type(), TypeCharacter);
+    EXPECT_TRUE(empty.IsEmpty());
+}
+
 TEST_F(LibraryFileTest, AFileWhoseLibraryNumbersAreZeroOrDifferIsNotALibrary) {
     struct Case {
         const char* what;
