@@ -192,7 +192,9 @@ int16_t LibraryFile::OpenSteps(DiskFile* file, const CountedString& name, const 
     if (error == 0) {
         int16_t blockError = 0;
         LibraryHeaderBlock header(this, true, blockError);
-        error = blockError;
+        // A data file without the settings record is no library (and 1
+        // would read as success once mapped).
+        error = blockError == LibraryUnknownItem ? LibraryNotALibrary : blockError;
         if (error == 0) {
             const uint8_t* block = header.Block();
             uint32_t number = SettingsLibraryNumber(block);

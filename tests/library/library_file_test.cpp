@@ -308,6 +308,11 @@ TEST_F(LibraryFileTest, OpeningWhatIsNoLibraryGives1107AndAFailedCreateLeavesNoF
     // A missing file with the no-convert flag: not a library either.
     EXPECT_EQ(OpenLibrary(library, "MISSING.LBS", false), LibraryNotALibrary);
 
+    // A data file marked as a library but without the settings record.
+    ASSERT_EQ(CreateDataFile(String255("EMPTY.LBS"), &folder, 0, false, true, nullptr), 0);
+    EXPECT_EQ(OpenLibrary(library, "EMPTY.LBS", false), LibraryNotALibrary);
+    EXPECT_EQ(library->DataFileLink(), nullptr);
+
     // A create into a folder that does not exist fails and leaves nothing.
     String255 missing((m_folder + "/nowhere/").c_str());
     EXPECT_NE(library->Open(nullptr, String255("NEW.LBS"), &missing, 0, false, true, false, true, nullptr),
