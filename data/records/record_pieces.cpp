@@ -529,6 +529,9 @@ int16_t DataFileSlot::TransferChain(int operation, DataSession* session, MemoryB
         return RemoveFrom(session, address, kind, first);
     case ChainRead: {
         int32_t limit = WalkLimit();
+        // No value is longer than the blocks of the file: a chain that
+        // leads round in a circle is damaged long before.
+        const int64_t fileBytes = (static_cast<int64_t>(limit) / MaxEntriesPerBlock + 1) * BlockSize;
         int32_t at = startOffset;
         RecordAddress current = address;
         for (int32_t visited = 0;; ++visited) {
@@ -536,8 +539,15 @@ int16_t DataFileSlot::TransferChain(int operation, DataSession* session, MemoryB
             if (visited >= limit || !ReadPiece(session, current, kind, first && visited == 0, piece))
                 return DataDamaged;
             int32_t size = piece.dataSize();
-            if (data.Capacity() < at + size && !data.Resize(std::max(at + size + 100, data.Capacity() * 2)))
-                return ErrorOutOfMemory;
+            if (at + static_cast<int64_t>(size) > fileBytes)
+                return DataDamaged;
+            if (data.Capacity() < at + size) {
+                // The buffer doubles, so that a long chain is not copied
+                // over and over.
+                int64_t room = std::max<int64_t>(static_cast<int64_t>(at) + size + 100, 2 * int64_t{data.Capacity()});
+                if (!data.Resize(static_cast<int32_t>(std::min<int64_t>(room, fileBytes + 100))))
+                    return ErrorOutOfMemory;
+            }
             std::memcpy(data.Data() + at, piece.block + piece.start + piece.dataOffset(),
                         static_cast<size_t>(size));
             at += size;

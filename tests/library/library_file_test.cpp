@@ -49,8 +49,7 @@ class LibraryFileTest : public LibraryTest {};
 // The golden files beside this test, written from the offset tables by a
 // program of their own.
 std::string GoldenPath(const char* name) {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/golden/" + name;
+    return std::string(ZERVA_LIBRARY_GOLDEN) + "/" + name;
 }
 
 TEST(SettingsBlockForm, TheGoldenBlockIsStoredAsTheGoldenStoredForm) {
