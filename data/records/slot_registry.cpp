@@ -209,7 +209,14 @@ bool DataFileSlot::ReloadIndexCursors(DataSession* session, bool wait) {
     RecordAddress address;
     std::vector<uint8_t> found(static_cast<size_t>(length), 0);
     int16_t code = bySlot->Find(FindByKey, session, key.data(), length, address, found.data());
+    // A damaged index of the directory may lead round in a circle: the walk
+    // meets no more entries than the directory has records.
+    int64_t steps = std::min<int64_t>(int64_t{directory->m_recordCount} + 1, directory->WalkLimit());
     for (bool first = true; code == (first ? DataFoundEqual : 0); first = false) {
+        if (--steps < 0) {
+            session->SetError(DataDamaged);
+            return false;
+        }
         DirectoryRow row;
         int16_t read = directory->ReadRecord(session, *buffer, address);
         if (read != 0 || !row.Read(*buffer)) {
