@@ -17,8 +17,10 @@
 //   11     binary (28)                the content row, packed
 //   12     integer (26)               packed length of the content
 //
-// Index 2 has three parts: the first 12 characters of the name (folded),
-// then the type, then the flags (both without lead byte).
+// Index 1 is the record number (the slot's own record-number index, so
+// the definition does not list it); index 2, the one index the definition
+// lists, has three parts: the first 12 characters of the name (first
+// option 1: folded), then the type, then the flags (second option 1).
 //
 // Check value (field 10), a function of the library number L, the item
 // number I and the flags F, all as unsigned 32-bit values:
