@@ -1,9 +1,13 @@
 // The window object: the content of a native window, with the drawing port
 // it embeds.
 //
-// Only what drawing needs of it is here so far: the embedded port, the class
-// it was made from and the walk over its visible pieces, which are used to
-// leave overlapping objects out of a clip.
+// Here is what the native windows and their procedures need of it: the
+// embedded port, the class it was made from, the walk over its visible
+// pieces (used to leave overlapping objects out of a clip), the link to the
+// native window that shows it, and the operations a window calls on its
+// content: notices, size limits, event and message handling, moving and
+// sizing, closing and painting. The base operations do nothing; the kinds
+// of window object give them their behaviour.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +16,28 @@
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/geometry.h"
 
+class ActionResult;
 class Library;
+class NativeWindow;
+class Region;
+class WindowMessageAction;
 
 // The class of a window's content: its library and item number.
 struct ClassAddress {
     Library* library = nullptr;
     int32_t item = 0;
 };
+
+// Kind codes of window objects that the native windows look for.
+constexpr int16_t ObjectKindComponent = 10;   // an object component
+constexpr int16_t ObjectKindTextEdit = 1025;  // a text edit control
+constexpr int16_t ObjectKindSubWindow = 1029; // a sub-window field
+constexpr int16_t ObjectKindMenuBar = 1032;   // the built-in menu bar
+constexpr int16_t ObjectKindToolbar = 32347;  // a toolbar
+// What an object component is told when its document window closes.
+constexpr int16_t NotifyDocumentClosing = 149;
+// What a built-in tool frame is told before a placement.
+constexpr int16_t NotifyComingPlacement = 9;
 
 class VisualObject {
 public:
@@ -36,5 +55,56 @@ public:
     // The next visible piece: its origin and rectangle; false at the end.
     virtual bool NextVisiblePiece(int32_t& cursor, Point& origin, Rect& rect) const;
 
+    // Children of a container, in order: the one after the given child
+    // (null: the first); null at the end. Objects without children have
+    // none.
+    virtual VisualObject* NextChild(VisualObject*) const { return nullptr; }
+
+    // --- What the native window asks of its content ---
+    virtual void Notify(int16_t, int32_t, int32_t) {}
+    // The content may grow or shrink the right and bottom of a content
+    // rectangle at origin 0, 0.
+    virtual void GetMinimumSize(Rect&) {}
+    virtual void GetMaximumSize(Rect&) {}
+    virtual void HandleEvent(WindowMessageAction&, ActionResult&) {}
+    // Window messages the native window does not handle itself.
+    virtual void HandleMessage(WindowMessageAction&, ActionResult&) {}
+    virtual VisualObject* FindTargetByUse(Point, int16_t) { return nullptr; }
+    virtual void BuildClipRegion(Region&, int16_t) {}
+    virtual void DrawChildMarker(bool) {}
+    virtual void MoveBy(int16_t, int16_t) {}
+    virtual void ResizeBy(int16_t, int16_t) {}
+    // A window that the object owns, not its own, closes.
+    virtual void OnForeignWindowClosed(NativeWindow*) {}
+    // The object's own window closes.
+    virtual void OnOwnWindowClosed(NativeWindow*) {}
+    virtual void Realise() {}
+    // Takes the native window that shows the object; bind: its port shares
+    // the window's device state.
+    virtual void AttachNativeWindow(NativeWindow* window, bool bind);
+    virtual void SetRect(Rect rect) { m_rect = rect; }
+    virtual void GetRect(Rect& out) const { out = m_rect; }
+    virtual void RepaintArea(Rect) {}
+    virtual bool IsShowing() const { return m_visible != 0; }
+    virtual void Invalidate(bool, bool) {}
+    virtual void FlushPendingRedraw() {}
+    // Closes the object's own native window (a sub-window field).
+    virtual void CloseNativeWindow(bool) {}
+
     DrawingPort m_port;
+    NativeWindow* m_nativeWindow = nullptr; // cleared by the window before it deletes the object
+    int16_t m_kindCode = 0;
+    int16_t m_fieldId = 0;
+    VisualObject* m_parent = nullptr;
+    uint8_t m_visible = 1;
+    uint8_t m_disabled = 0;
+    Rect m_rect{0, 0, 0, 0}; // in the window's client coordinates
 };
+
+// The 0.7 globals the native windows work with: the program's current
+// window object and current field. The window objects' own bodies come with
+// their subsystem; these keep what the callers read back.
+void SetCurrentWindow(VisualObject* window);
+VisualObject* CurrentWindowObject();
+void SetCurrentField(VisualObject* field);
+VisualObject* CurrentField();

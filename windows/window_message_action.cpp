@@ -1,18 +1,57 @@
 #include "windows/window_message_action.h"
 
+#include "shell/windows/native_window.h"
+#include "windows/action_result.h"
+#include "windows/visual_object.h"
+
 namespace {
-int32_t g_systemEventsRun = 0;
-int16_t g_lastSystemEventCode = 0;
-} // namespace
 
-WindowMessageAction::WindowMessageAction(int16_t code, NativeWindow* target) : m_code(code), m_target(target) {}
+// What the system events run so far left behind.
+struct SystemEventCount {
+    int32_t run = 0;
+    int16_t lastCode = 0;
+};
 
-void WindowMessageAction::Run() {
-    if (m_target == nullptr) {
-        ++g_systemEventsRun;
-        g_lastSystemEventCode = m_code;
-    }
+SystemEventCount& Count() {
+    static SystemEventCount count;
+    return count;
 }
 
-int32_t SystemEventsRun() { return g_systemEventsRun; }
-int16_t LastSystemEventCode() { return g_lastSystemEventCode; }
+} // namespace
+
+WindowMessageAction::WindowMessageAction(int32_t code, NativeWindow* target)
+    : WindowMessageAction(code, target, Point{0, 0}, 0) {}
+
+WindowMessageAction::WindowMessageAction(int32_t code, NativeWindow* target, Point point, uint32_t keyCode)
+    : PendingAction(PendingActionWindowMessage), m_code(code), m_target(target), m_point(point),
+      m_keyCode(keyCode), m_value(0) {}
+
+WindowMessageAction::WindowMessageAction(int32_t code, int16_t value, Point point, uint32_t keyCode)
+    : PendingAction(PendingActionWindowMessage), m_code(code), m_target(nullptr), m_point(point),
+      m_keyCode(keyCode), m_value(value) {}
+
+void WindowMessageAction::Run() {
+    ActionResult result;
+    Deliver(result);
+}
+
+void WindowMessageAction::Deliver(ActionResult& result) {
+    if (m_target == nullptr) {
+        ++Count().run;
+        Count().lastCode = static_cast<int16_t>(m_code);
+        return;
+    }
+    NativeWindow* target = m_target;
+    if (VisualObject* owner = target->m_ownerObject)
+        owner->HandleEvent(*this, result);
+    // The owner may have closed and freed the window.
+    if (!result.IsSet() && NativeWindow::Exists(target))
+        target->HandleEvent(*this, result);
+}
+
+int32_t SystemEventsRun() {
+    return Count().run;
+}
+int16_t LastSystemEventCode() {
+    return Count().lastCode;
+}

@@ -1,32 +1,58 @@
 // A window message turned into an action for the window objects.
 //
-// An action with a target native window is delivered to the current field,
-// the window's owner, the native window handler and the menus; one without a
-// target is a system event offered to the layers of the application. Neither
-// the window objects nor the layers exist yet, so running an action does
-// nothing more than count it.
+// The window procedures turn every Windows message into one of these, with
+// an event code, the target native window (none for a system event), a
+// point (main-window or window coordinates as the code says), a key code and
+// a 16-bit value (the menu item of a menu selection), and run it at once.
+// An action with a target is delivered to the window's owner and then to
+// the native window's own handling, each acting only while the result slot
+// is empty; one without a target is a system event offered to the layers of
+// the application. The window objects' menus and current field do not exist
+// yet, so they are not offered it.
 #pragma once
 
 #include <cstdint>
 
 #include "core/memory/allocation.h"
+#include "shell/drawing/geometry.h"
+#include "windows/action_queue.h"
 
+class ActionResult;
 class NativeWindow;
 
-class WindowMessageAction {
+// Kind of a window-message action among the queued actions.
+constexpr int16_t PendingActionWindowMessage = 2;
+
+class WindowMessageAction : public PendingAction {
 public:
     ZERVA_ALLOCATED_CLASS
 
-    WindowMessageAction(int16_t code, NativeWindow* target);
+    // The second form: code and target, point and key code 0.
+    WindowMessageAction(int32_t code, NativeWindow* target);
+    WindowMessageAction(int32_t code, NativeWindow* target, Point point, uint32_t keyCode);
+    // The third form, for menu selections: a value (the menu item) and no
+    // target.
+    WindowMessageAction(int32_t code, int16_t value, Point point, uint32_t keyCode);
 
-    void Run();
+    void Run() override;
+    // Delivers the action with a result slot of the caller's.
+    void Deliver(ActionResult& result);
 
-    int16_t Code() const { return m_code; }
+    int32_t Code() const { return m_code; }
     NativeWindow* Target() const { return m_target; }
+    void SetTarget(NativeWindow* target) { m_target = target; }
+    Point GetPoint() const { return m_point; }
+    void SetPoint(Point point) { m_point = point; }
+    uint32_t KeyCodeValue() const { return m_keyCode; }
+    void SetKeyCode(uint32_t keyCode) { m_keyCode = keyCode; }
+    int16_t Value() const { return m_value; }
 
 private:
-    int16_t m_code;
+    int32_t m_code;
     NativeWindow* m_target;
+    Point m_point;
+    uint32_t m_keyCode;
+    int16_t m_value;
 };
 
 // How many system events (actions without a target) have been run, and the

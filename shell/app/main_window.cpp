@@ -10,31 +10,49 @@
 #include "platform/base/atoms.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/draw/images.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/cursors.h"
 #include "platform/gui/def_window_proc.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/focus.h"
 #include "platform/gui/keyboard.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/system_version.h"
+#include "platform/gui/user_library.h"
+#include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/app/application_record.h"
 #include "shell/app/caret.h"
+#include "shell/app/document_window.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/message_box.h"
 #include "shell/app/platform_startup.h"
 #include "shell/app/single_instance.h"
 #include "shell/app/startup.h"
 #include "shell/app/startup_services.h"
+#include "shell/drawing/drawing_settings.h"
+#include "shell/windows/native_window.h"
+#include "shell/windows/window_activation.h"
+#include "shell/windows/window_events.h"
+#include "shell/windows/window_services.h"
+#include "windows/action_result.h"
+#include "windows/visual_object.h"
+#include "windows/window_message_action.h"
 
 using namespace platform;
 
 namespace {
+
+// The program's own icon, the main window's.
+constexpr int ProgramIcon = 5;
 
 bool mainWindowBeingDestroyed = false;
 bool sessionEnding = false;
@@ -102,16 +120,105 @@ LRESULT QueryEndSession() {
 
 void DeliverKeyEvent() {
     if (ApplicationRecord* application = Application())
-        application->DeliverSystemEvent(WindowEventKey, false);
+        application->DeliverSystemEvent(static_cast<int16_t>(WindowEventKey), false);
+}
+
+// The wheel message, registered once at class registration.
+struct WheelState {
+    UINT message = 0;
+};
+WheelState& Wheel() {
+    static WheelState wheel;
+    return wheel;
+}
+
+// The 3-D look switched off for the plain registration of the classes.
+class ThreeDLookOff {
+public:
+    ThreeDLookOff() : m_previous(GraphicsSettings().threeDLook) { GraphicsSettings().threeDLook = false; }
+    ~ThreeDLookOff() { GraphicsSettings().threeDLook = m_previous; }
+    ThreeDLookOff(const ThreeDLookOff&) = delete;
+    ThreeDLookOff& operator=(const ThreeDLookOff&) = delete;
+
+private:
+    bool m_previous;
+};
+
+void RunAction(std::unique_ptr<PendingAction> action) {
+    if (action)
+        action->Run();
+}
+
+uint32_t ModifiersKeyCode() {
+    KeyCode key{};
+    CurrentModifiersKeyCode(key);
+    return key.code;
+}
+
+Point PointOf(LPARAM lParam) {
+    Point point;
+    point.Set(static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
+              static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam))));
+    return point;
+}
+
+HelpBar* TheHelpBar() {
+    ApplicationRecord* application = Application();
+    return application != nullptr ? application->m_helpBar.get() : nullptr;
+}
+
+void ClearHelpBar() {
+    if (HelpBar* bar = TheHelpBar())
+        bar->Clear();
+}
+
+// Codes 2 and 3 for the front native window.
+void ActivateFrontWindow(bool active) {
+    if (NativeWindow* front = NativeWindow::FrontWindow()) {
+        WindowMessageAction action(active ? WindowEventActivate : WindowEventDeactivate, front);
+        action.Run();
+    }
+}
+
+// The focus came back to the main window from one of its children: the
+// front window, or the next one that shows, is brought to the front again,
+// and its owner becomes the current window object.
+void RestoreFrontWindowFocus(HWND window, HWND from) {
+    if (IsSwitchingToolWindow() || from == nullptr || !IsChild(window, from))
+        return;
+    NativeWindow* taken = nullptr;
+    NativeWindow* front = NativeWindow::FrontWindow();
+    if (front != nullptr && front->IsVisible() && !front->m_closed) {
+        if (front->m_template == 200)
+            front->BringToFront(false);
+        taken = front;
+    } else {
+        for (NativeWindow* w = nullptr; NativeWindow::NextWindow(w);)
+            if (w->IsVisible()) {
+                w->BringToFront(false);
+                SyncActiveWindow();
+                taken = NativeWindow::FrontWindow() != front ? NativeWindow::FrontWindow() : w;
+                break;
+            }
+    }
+    if (taken == nullptr)
+        return;
+    if (taken->m_minimised || taken->m_closed)
+        SetCurrentWindow(nullptr);
+    else if (taken->m_ownerObject != nullptr && taken->m_ownerObject != CurrentWindowObject())
+        SetCurrentWindow(taken->m_ownerObject);
 }
 
 } // namespace
 
 bool RegisterWindowClasses(HINSTANCE instance) {
-    auto colourBrush = [](int colour) { return reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(colour + 1)); };
-    WNDCLASS classes[5] = {};
+    auto colourBrush = [](int colour) {
+        return reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(colour + 1));
+    };
+    WNDCLASSEX classes[5] = {};
     classes[0].style = CS_DBLCLKS;
     classes[0].lpfnWndProc = MainWindowProc;
+    classes[0].hIcon = LoadIcon(ResourceLibrary(), ProgramIcon);
     classes[0].hbrBackground = colourBrush(COLOR_APPWORKSPACE);
     classes[0].lpszClassName = MainWindowClassName;
     classes[1].lpfnWndProc = ScrollWindowProc;
@@ -134,15 +241,119 @@ bool RegisterWindowClasses(HINSTANCE instance) {
     classes[4].hCursor = LoadCursor(nullptr, IDC_ARROW);
     classes[4].hbrBackground = colourBrush(COLOR_WINDOW);
     classes[4].lpszClassName = ToolbarWindowClassName;
-    for (WNDCLASS& windowClass : classes) {
+
+    bool extended = GraphicsSettings().threeDLook && FindUserLibraryEntry("RegisterClassEx") != nullptr &&
+                    FindUserLibraryEntry("LoadImage") != nullptr;
+    if (extended)
+        classes[0].hIconSm = static_cast<HICON>(
+            LoadImage(static_cast<HINSTANCE>(ResourceLibrary()), ProgramIcon, IMAGE_ICON, 16, 16, 0));
+    std::unique_ptr<ThreeDLookOff> lookOff;
+    if (!extended && GraphicsSettings().threeDLook)
+        lookOff = std::make_unique<ThreeDLookOff>();
+    for (WNDCLASSEX& windowClass : classes) {
+        windowClass.cbSize = WndClassExSize;
         windowClass.hInstance = instance;
         WNDCLASS existing;
         if (GetClassInfo(instance, windowClass.lpszClassName, &existing))
             continue; // a second start in the same process
-        if (RegisterClass(&windowClass) == 0)
+        if (extended && RegisterClassEx(&windowClass) != 0)
+            continue;
+        WNDCLASS plain{};
+        plain.style = windowClass.style;
+        plain.lpfnWndProc = windowClass.lpfnWndProc;
+        plain.cbWndExtra = windowClass.cbWndExtra;
+        plain.hInstance = windowClass.hInstance;
+        plain.hIcon = windowClass.hIcon;
+        plain.hCursor = windowClass.hCursor;
+        plain.hbrBackground = windowClass.hbrBackground;
+        plain.lpszClassName = windowClass.lpszClassName;
+        if (RegisterClass(&plain) == 0)
             return false;
     }
+    // Only the first systems of the 3-D look lack a wheel message of their
+    // own (not the NT line, version 4.0 to 4.9).
+    uint32_t version = GetVersion();
+    bool ntLine = (version & 0x80000000u) == 0;
+    uint32_t major = version & 0xFF, minor = (version >> 8) & 0xFF;
+    if (!ntLine && major <= 4 && minor < 10 && Wheel().message == 0)
+        Wheel().message = RegisterWindowMessage("MSWHEEL_ROLLMSG");
     return true;
+}
+
+UINT WheelRollMessage() {
+    return Wheel().message;
+}
+
+bool RunWindowPrelude(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool mainWindow,
+                      LRESULT& result) {
+    if (IsInDdeCall() || IsInPrinterEscape()) {
+        if (mainWindow && message == WM_CLOSE) {
+            result = 0;
+            return true;
+        }
+        if (!mainWindow && message != WM_PAINT && message != WM_ERASEBKGND && message != WM_NCPAINT &&
+            message != WM_NCLBUTTONUP) {
+            result = 0;
+            return true;
+        }
+    }
+    if (NotifyExternalEventHandlers(window, message, wParam, lParam)) {
+        result = CurrentExternalCall();
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<PendingAction> MenuCommandAction(uint16_t command, LPARAM control) {
+    if (control != 0)
+        return nullptr; // a control's notification
+    if (IsContextHelpMode()) {
+        if (HelpBar* bar = TheHelpBar())
+            bar->SetPending();
+        return std::make_unique<WindowMessageAction>(WindowEventHelpMenuCommand,
+                                                     static_cast<int16_t>(command), Point{0, 0}, 0);
+    }
+    // The commands the window objects turn into command actions at once.
+    if (std::unique_ptr<PendingAction> action = MakeMenuCommandAction(command))
+        return action;
+    return std::make_unique<WindowMessageAction>(WindowEventMenuCommand, static_cast<int16_t>(command),
+                                                 Point{0, 0}, 0);
+}
+
+std::unique_ptr<PendingAction> MenuSelectAction(WPARAM itemAndFlags, LPARAM) {
+    uint16_t item = LOWORD(itemAndFlags);
+    uint16_t flags = HIWORD(itemAndFlags);
+    if ((flags & (MF_POPUP | MF_SYSMENU)) == 0 && (item >> 8) < 199 && flags != 0xFFFF) {
+        if (flags & MF_MOUSESELECT) {
+            uint32_t at = GetMessagePos();
+            Point point;
+            point.SetPacked(at);
+            return std::make_unique<WindowMessageAction>(WindowEventMenuSelectMouse,
+                                                         static_cast<int16_t>(item), point, 0);
+        }
+        return std::make_unique<WindowMessageAction>(WindowEventMenuSelectKey, static_cast<int16_t>(item),
+                                                     NoPoint, 0);
+    }
+    ClearHelpBar();
+    return nullptr;
+}
+
+std::unique_ptr<PendingAction> MenuIdleAction(HWND window, WPARAM reason, LPARAM) {
+    if (reason != MSGF_MENU)
+        return nullptr;
+    POINT cursor;
+    GetCursorPos(&cursor);
+    ScreenToClient(window, &cursor);
+    Point point;
+    point.Set(static_cast<int16_t>(cursor.x), static_cast<int16_t>(cursor.y));
+    KeyCode key{};
+    MakeSpecialKeyCode(key, IsKeyNumberDown(1) ? 1 : 0, false, false, false);
+    return std::make_unique<WindowMessageAction>(WindowEventMenuIdle, static_cast<int16_t>(0), point,
+                                                 key.code);
+}
+
+int32_t UiComponentCallbackEntry(int32_t, void*) {
+    return 0; // no UI component library is loaded
 }
 
 bool RegisterMainWindowClass(HINSTANCE instance) {
@@ -184,14 +395,40 @@ LRESULT SetFrameCursor(int32_t shape, HWND window, UINT message, WPARAM wParam, 
 }
 
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT answer = 0;
+    if (RunWindowPrelude(window, message, wParam, lParam, true, answer))
+        return answer;
+    if (message != 0 && message == WheelRollMessage()) {
+        if (VisualObject* current = CurrentWindowObject()) {
+            KeyCode key{};
+            MakeSpecialKeyCode(key, static_cast<int16_t>(HIWORD(wParam)) >= 0 ? 17 : 18, false, false, false);
+            WindowMessageAction wheel(EventWheel, current->m_nativeWindow, Point{0, 0}, key.code);
+            ActionResult result;
+            current->HandleEvent(wheel, result);
+        }
+        return 1;
+    }
     switch (message) {
     case WM_CREATE:
         mainWindowBeingDestroyed = false;
         break;
+    case WM_SIZE:
+        PlaceDockedToolbars();
+        break;
+    case WM_ACTIVATE: {
+        LRESULT result = DefWindowProc(window, message, wParam, lParam);
+        ActivateFrontWindow(LOWORD(wParam) != WA_INACTIVE);
+        return result;
+    }
+    case WM_SETFOCUS: {
+        LRESULT result = DefWindowProc(window, message, wParam, lParam);
+        RestoreFrontWindowFocus(window, reinterpret_cast<HWND>(wParam));
+        return result;
+    }
     case WM_CLOSE:
         // The close request is the menu command that makes the quit
         // command, run at once; it ends in ShutDown.
-        if (std::unique_ptr<PendingAction> action = MakeMenuCommandAction(MenuCommandClose)) {
+        if (std::unique_ptr<PendingAction> action = MenuCommandAction(MenuCommandClose, 0)) {
             action->Run();
             return 0;
         }
@@ -214,7 +451,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             return 1;
         }
         break;
-    case WM_ACTIVATEAPP:
+    case WM_ACTIVATEAPP: {
         ClipCursor(nullptr);
         SetApplicationInactive(wParam == 0);
         if (wParam != 0) {
@@ -223,32 +460,73 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         } else {
             HideCaretIfOwned(nullptr);
         }
-        break;
+        LRESULT result = DefWindowProc(window, message, wParam, lParam);
+        ActivateFrontWindow(wParam != 0);
+        return result;
+    }
     case WM_SETCURSOR: {
+        if (IsContextHelpMode()) {
+            SetCursorShape(CursorCode::Help);
+            return 1;
+        }
         bool kept = IsCursorLocked();
         SetCursorLock(false);
-        LRESULT result = SetFrameCursor(kept ? CurrentCursorShape() : CursorCode::Arrow, window, message, wParam,
-                                        static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))));
+        LRESULT result = SetFrameCursor(kept ? CurrentCursorShape() : CursorCode::Arrow, window, message,
+                                        wParam, static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))));
         SetCursorLock(kept);
         return result;
     }
-    case WM_KEYDOWN:
+    case WM_NCMOUSEMOVE:
+    case WM_MOUSEMOVE:
+        ClearHelpBar();
+        break;
+    case WM_NCLBUTTONDOWN:
+    case WM_LBUTTONDOWN:
+        if (IsContextHelpMode() && !(message == WM_NCLBUTTONDOWN && wParam == HTMENU)) {
+            Point point = PointOf(lParam);
+            if (message == WM_NCLBUTTONDOWN) {
+                POINT p{point.x, point.y};
+                ScreenToClient(window, &p);
+                point.Set(static_cast<int16_t>(p.x), static_cast<int16_t>(p.y));
+            }
+            WindowMessageAction action(WindowEventHelpMainClick, nullptr, point, ModifiersKeyCode());
+            action.Run();
+            return 0;
+        }
+        break;
+    case WM_KEYDOWN: {
         // Keys that make no key code get the default handling.
-        if (VirtualKeyToKeyNumber(static_cast<uint16_t>(wParam)) == 0)
+        uint8_t keyNumber = VirtualKeyToKeyNumber(static_cast<uint16_t>(wParam));
+        if (keyNumber == 0)
             break;
+        NativeWindow* front = NativeWindow::FrontWindow();
+        if (wParam == VK_F4 && IsControlDown() && !IsShiftDown() && !IsAltDown() && front != nullptr &&
+            front->m_minimised) {
+            PostMessage(front->m_window, message, wParam, lParam);
+            return 0;
+        }
         DeliverKeyEvent();
         return 0;
+    }
     case WM_CHAR:
         DeliverKeyEvent();
         return 0;
     case WM_COMMAND:
-        if (lParam == 0) {
-            if (std::unique_ptr<PendingAction> action = MakeMenuCommandAction(LOWORD(wParam))) {
-                action->Run();
-                return 0;
-            }
+        if (std::unique_ptr<PendingAction> action = MenuCommandAction(LOWORD(wParam), lParam)) {
+            action->Run();
+            return 0;
         }
         break;
+    case WM_MENUSELECT: {
+        LRESULT result = DefWindowProc(window, message, wParam, lParam);
+        RunAction(MenuSelectAction(wParam, lParam));
+        return result;
+    }
+    case WM_ENTERIDLE: {
+        LRESULT result = DefWindowProc(window, message, wParam, lParam);
+        RunAction(MenuIdleAction(window, wParam, lParam));
+        return result;
+    }
     case WM_DESTROY:
         mainWindowBeingDestroyed = true;
         if (Application() != nullptr && Application()->m_embedded)
@@ -276,7 +554,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             DetectSwappedMouseButtons();
         break;
     case MessageEventHookQuery:
-        return 0; // no event hook is connected
+        return QueryHookWindowMessage(wParam, lParam);
     case MessagePrivate:
         return HandlePrivateMessage(window, wParam, lParam);
     default:
@@ -286,7 +564,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT DocumentWindowClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(window, message, wParam, lParam);
+    return DocumentWindowProc(Application(), window, message, wParam, lParam);
 }
 
 LRESULT ScrollWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -13,23 +13,31 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gui/gui_types.h"
 
+class NativeWindow;
+class PendingAction;
+class VisualObject;
+
 // The private message of the main window (the user-message base plus 400);
 // wParam selects the request.
 constexpr platform::UINT MessagePrivate = 0x0400 + 400;
 // Requests of message 1424.
-constexpr platform::WPARAM PrivateOpenLibrary = 1;       // lParam: the file name
-constexpr platform::WPARAM PrivateCloseLibrary = 2;      // lParam: the file name
-constexpr platform::WPARAM PrivateHostBackground = 3;    // lParam: colour, -1 none
+constexpr platform::WPARAM PrivateOpenLibrary = 1;    // lParam: the file name
+constexpr platform::WPARAM PrivateCloseLibrary = 2;   // lParam: the file name
+constexpr platform::WPARAM PrivateHostBackground = 3; // lParam: colour, -1 none
 constexpr platform::WPARAM PrivateProcessId = 7;
-constexpr platform::WPARAM PrivateNoticeStarted = 8;     // to the host
-constexpr platform::WPARAM PrivateNoticeDestroyed = 11;  // to the host
+constexpr platform::WPARAM PrivateNoticeStarted = 8;    // to the host
+constexpr platform::WPARAM PrivateNoticeDestroyed = 11; // to the host
 constexpr platform::WPARAM PrivateAbandonOperation = 12;
 constexpr platform::WPARAM PrivateOpenNamedLibrary = 14; // lParam: an atom
+
+// The forwarder that UI component libraries call back through.
+int32_t UiComponentCallbackEntry(int32_t request, void* data);
 
 // The event hooks' query message.
 constexpr platform::UINT MessageEventHookQuery = 1124;
@@ -38,9 +46,6 @@ constexpr platform::UINT MessageEventHookQuery = 1124;
 // program is busy, and refused because the settings say so.
 constexpr int32_t TextSessionEndBusy = 19004;
 constexpr int32_t TextSessionEndRefused = 19005;
-
-// Window event code of a key, made from WM_KEYDOWN and WM_CHAR.
-constexpr int16_t WindowEventKey = 4;
 
 // The other window classes of the program.
 constexpr const char* ScrollWindowClassName = "ScrollWindow";
@@ -56,12 +61,32 @@ bool RegisterWindowClasses(platform::HINSTANCE instance);
 // The main window's class alone (kept for callers that need only it).
 bool RegisterMainWindowClass(platform::HINSTANCE instance);
 
+// The message the wheel mouse sends where the system has no wheel message
+// of its own (registered on the first systems of the 3-D look only; 0 when
+// not registered).
+platform::UINT WheelRollMessage();
+
+// The common prelude of the main window's and the document windows'
+// procedures: while a DDE call or a print band is in progress the main
+// window ignores WM_CLOSE and document windows answer everything but
+// painting with 0; then external components' message handlers may take the
+// message. True when the message was answered (result set).
+bool RunWindowPrelude(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                      platform::LPARAM lParam, bool mainWindow, platform::LRESULT& result);
+
+// The actions of menu messages, shared with the document windows; null
+// when the message makes none.
+std::unique_ptr<PendingAction> MenuCommandAction(uint16_t command, platform::LPARAM control);
+std::unique_ptr<PendingAction> MenuSelectAction(platform::WPARAM itemAndFlags, platform::LPARAM menu);
+std::unique_ptr<PendingAction> MenuIdleAction(platform::HWND window, platform::WPARAM reason,
+                                              platform::LPARAM owner);
+
 platform::LRESULT MainWindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam);
-// The procedure of document windows and toolbars. Until their windows are
-// built it gives every message the default handling.
-platform::LRESULT DocumentWindowClassProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
-                                          platform::LPARAM lParam);
+// The procedure of document windows and toolbars: DocumentWindowProc
+// (document_window.h).
+platform::LRESULT DocumentWindowClassProc(platform::HWND window, platform::UINT message,
+                                          platform::WPARAM wParam, platform::LPARAM lParam);
 platform::LRESULT ScrollWindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                    platform::LPARAM lParam);
 platform::LRESULT FileDialogWindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,

@@ -21,6 +21,7 @@
 #include "shell/app/settings_store.h"
 #include "shell/app/single_instance.h"
 #include "shell/app/startup_services.h"
+#include "shell/windows/window_activation.h"
 
 using namespace platform;
 
@@ -126,6 +127,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
         if (Application() != nullptr)
             Application()->DeliverSystemEvent(code, false);
     };
+    hooks.deleteClosedWindows = DeleteClosedWindows;
     SetMainLoopHooks(hooks);
     record.DeliverSystemEvent(SystemEventStartup, true);
     SetCursorShape(CursorCode::Arrow);

@@ -128,8 +128,6 @@ void ReleaseMenuGlobals() {
     RemoveStandardMenus();
 }
 
-void CloseAllWindows() {}
-
 std::unique_ptr<EventHookManager> EventHookManager::Create() {
     return std::make_unique<EventHookManager>();
 }

@@ -80,11 +80,6 @@ int32_t WindowLayoutWidth();
 // The menu globals, released by the platform layer's stop.
 void ReleaseMenuGlobals();
 
-// --- Native windows ---
-
-// Closes every window of both window layers.
-void CloseAllWindows();
-
 // --- Help bar ---
 
 // The help bar of the main window: the strip that shows help texts. Until

@@ -1,0 +1,164 @@
+// The least bodies of the services the native windows call (see the
+// header).
+#include "shell/windows/window_services.h"
+
+#include <map>
+
+#include "platform/gui/def_window_proc.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/window_placement.h"
+#include "platform/gui/window_tree.h"
+#include "shell/app/main_loop.h"
+#include "shell/windows/native_window.h"
+
+using namespace platform;
+
+namespace {
+
+struct ServiceState {
+    bool inDdeCall = false;
+    bool inPrinterEscape = false;
+    bool inExternalCall = false;
+    int32_t externalAnswer = 0;
+    NativeWindow* contextHelpWindow = nullptr;
+    bool contextHelpMode = false;
+    int16_t interactionMode = 0;
+    int32_t interactionModeChanges = 0;
+    CloseQueryHandler closeQuery = nullptr;
+    std::map<int16_t, PlacementEntry> placements;
+    bool eventHooksOn = false;
+    UINT nameQueryMessage = 0;
+    int16_t lastWindowEvent = 0;
+};
+
+ServiceState& State() {
+    static ServiceState state;
+    return state;
+}
+
+} // namespace
+
+bool IsInDdeCall() {
+    return State().inDdeCall;
+}
+bool IsInPrinterEscape() {
+    return State().inPrinterEscape;
+}
+InDdeCallGuard::InDdeCallGuard() : m_previous(State().inDdeCall) {
+    State().inDdeCall = true;
+}
+InDdeCallGuard::~InDdeCallGuard() {
+    State().inDdeCall = m_previous;
+}
+InPrinterEscapeGuard::InPrinterEscapeGuard() : m_previous(State().inPrinterEscape) {
+    State().inPrinterEscape = true;
+}
+InPrinterEscapeGuard::~InPrinterEscapeGuard() {
+    State().inPrinterEscape = m_previous;
+}
+
+bool NotifyExternalEventHandlers(HWND, UINT, WPARAM, LPARAM) {
+    return false;
+}
+int32_t& CurrentExternalCall() {
+    return State().externalAnswer;
+}
+bool IsExternalCallInProgress() {
+    return State().inExternalCall;
+}
+ExternalCallGuard::ExternalCallGuard() : m_previous(State().inExternalCall) {
+    State().inExternalCall = true;
+}
+ExternalCallGuard::~ExternalCallGuard() {
+    State().inExternalCall = m_previous;
+}
+
+bool IsContextHelpMode() {
+    return State().contextHelpMode;
+}
+void SetContextHelpMode(NativeWindow* window) {
+    State().contextHelpWindow = window;
+    State().contextHelpMode = window != nullptr;
+}
+
+bool OnHoverTimer(WPARAM) {
+    return false;
+}
+
+void ExcludeToolbars(Rect&) {}
+
+void ToolbarFreeArea(Rect& out) {
+    RECT client{};
+    GetClientRect(ProgramMainWindow(), &client);
+    out = Rect::FromRECT(client);
+}
+
+bool AnyDockedWindowShown() {
+    return false;
+}
+bool IsDockedWindow(HWND) {
+    return false;
+}
+void PlaceDockedToolbars() {}
+
+void SetInteractionMode(int16_t mode) {
+    State().interactionMode = mode;
+    ++State().interactionModeChanges;
+}
+int16_t InteractionMode() {
+    return State().interactionMode;
+}
+int32_t InteractionModeChanges() {
+    return State().interactionModeChanges;
+}
+
+int16_t CloseQueryWindows(VisualObject* owner, bool otherOwners) {
+    return State().closeQuery ? State().closeQuery(owner, otherOwners) : 0;
+}
+void SetCloseQueryHandler(CloseQueryHandler handler) {
+    State().closeQuery = handler;
+}
+
+LRESULT ToolWindowFrameProc(NativeWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(window != nullptr ? window->m_window : nullptr, message, wParam, lParam);
+}
+
+PlacementEntry& PlacementTableEntry(int16_t placementKind) {
+    return State().placements[placementKind];
+}
+
+bool EventHooksOn() {
+    return State().eventHooksOn;
+}
+void SetEventHooksOn(bool on) {
+    ServiceState& s = State();
+    s.eventHooksOn = on;
+    if (on && s.nameQueryMessage == 0)
+        s.nameQueryMessage = RegisterWindowMessage("ZervaEventHookQuery");
+}
+UINT EventHookNameQueryMessage() {
+    return State().nameQueryMessage;
+}
+void ReportWindowEvent(NativeWindow*, int16_t hookEvent, int32_t, int32_t) {
+    State().lastWindowEvent = hookEvent;
+}
+int16_t LastReportedWindowEvent() {
+    return State().lastWindowEvent;
+}
+
+bool FindWindowForRecord(NativeWindow* window, std::string& name, int32_t& number) {
+    name.clear();
+    number = 0;
+    if (window == nullptr || !NativeWindow::Exists(window))
+        return false;
+    int32_t length = GetWindowTextLength(window->m_window);
+    name.resize(static_cast<size_t>(length) + 1);
+    length = GetWindowText(window->m_window, name.data(), length + 1);
+    name.resize(static_cast<size_t>(length > 0 ? length : 0));
+    number = window->m_serial;
+    return true;
+}
+
+LRESULT QueryHookWindowMessage(WPARAM, LPARAM) {
+    return 0;
+}
