@@ -233,9 +233,10 @@ void SyncActiveWindow() {
         VisualObject* owner = top->m_ownerObject;
         bool minimised = IsIconicWindow(top);
         SetCurrentWindow(minimised ? nullptr : owner);
+        // A tool window shows while a window of its owner is in front.
         for (NativeWindow* tool : {l.toolWindow1, l.toolWindow2})
-            if (tool != nullptr && tool != top && tool->m_ownerObject == owner)
-                tool->Show(!minimised);
+            if (tool != nullptr && tool != top && tool->m_ownerObject != nullptr)
+                tool->Show(tool->m_ownerObject == owner && !minimised);
     }
     if (l.toolWindow2 != nullptr && l.toolWindow2->m_ownerObject == nullptr)
         l.toolWindow2 = nullptr;
