@@ -49,6 +49,11 @@ public:
         ++repaints;
         lastRepaint = area;
     }
+    void Clear() {
+        events.clear();
+        points.clear();
+        messages.clear();
+    }
     int Count(int32_t code) const {
         int n = 0;
         for (int32_t c : events)
