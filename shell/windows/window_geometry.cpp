@@ -169,12 +169,18 @@ int16_t DialogWidthCorrection() {
     return ThreeDLook() || minorVersion > 50 ? 1 : 0;
 }
 
+int16_t ScaleLayoutUnits(int32_t count, int16_t pixels, double units) {
+    // The product is taken first: a whole number of units then scales to
+    // exactly its pixels (13 x (15 / 13.0) would truncate to 14).
+    return static_cast<int16_t>(static_cast<double>(count) * pixels / units);
+}
+
 int16_t ScaleLayoutX(int32_t count) {
-    return static_cast<int16_t>(count * (MeasuredCharacterSize().width / 7.0));
+    return ScaleLayoutUnits(count, MeasuredCharacterSize().width, 7.0);
 }
 
 int16_t ScaleLayoutY(int32_t count) {
-    return static_cast<int16_t>(count * (MeasuredCharacterSize().height / 13.0));
+    return ScaleLayoutUnits(count, MeasuredCharacterSize().height, 13.0);
 }
 
 void ScaleTemplateRect(Rect& rect) {

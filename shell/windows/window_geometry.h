@@ -35,6 +35,8 @@ void FrameInsetsForKind(uint16_t kindWord, int16_t& horizontal, int16_t& vertica
 // vertical ones the height of 8.
 int16_t ScaleLayoutX(int32_t count);
 int16_t ScaleLayoutY(int32_t count);
+// count x pixels / units, in floating point, truncated towards zero.
+int16_t ScaleLayoutUnits(int32_t count, int16_t pixels, double units);
 // The template rectangle's left and right widened by the width correction.
 void ScaleTemplateRect(Rect& rect);
 // The width correction of the measured dialog units (1 or 0).
