@@ -26,23 +26,27 @@
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/system_version.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_placement.h"
-#include "platform/gui/system_version.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
 #include "platform/settings/profile.h"
 #include "shell/app/application_record.h"
 #include "shell/app/command_line.h"
+#include "shell/app/default_fonts.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/message_box.h"
-#include "shell/app/default_fonts.h"
 #include "shell/app/settings_store.h"
 #include "shell/app/standard_menus.h"
 #include "shell/app/startup_services.h"
 #include "shell/dialogs/template_dialog.h"
+#include "shell/drawing/drawing_settings.h"
+#include "shell/windows/native_window.h"
+#include "shell/windows/window_layers.h"
+#include "windows/visual_object.h"
 
 using namespace platform;
 
@@ -188,7 +192,8 @@ void ReadWindowColours() {
 void RemakeStandardBitmap(PlatformLayer& layer) {
     HBITMAP made = nullptr;
     if (layer.m_resourceLibrary != nullptr)
-        made = LoadBitmap(layer.m_resourceLibrary, IsRegistryStore() ? StandardBitmap3D : StandardBitmapOldLook);
+        made =
+            LoadBitmap(layer.m_resourceLibrary, IsRegistryStore() ? StandardBitmap3D : StandardBitmapOldLook);
     if (Objects().standardBitmap != nullptr)
         DeleteObject(Objects().standardBitmap);
     Objects().standardBitmap = made;
@@ -295,17 +300,33 @@ void CreateStartupGraphics(PlatformLayer& layer, uint32_t message) {
     RemakeStandardBitmap(layer);
     if (IsRegistryStore()) {
         DeletePens();
-        static const int penColours[4] = {COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT, COLOR_BTNSHADOW, COLOR_3DDKSHADOW};
+        static const int penColours[4] = {COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT, COLOR_BTNSHADOW,
+                                          COLOR_3DDKSHADOW};
         for (int i = 0; i < 4; ++i)
             Objects().pens[i] = CreatePen(PS_SOLID, 1, GetSysColor(penColours[i]));
         ReadWindowColours();
     }
     ApplyThreeDLookFonts();
-    // The background of the open windows follows a colour change, and their
-    // menu bars a new menu bar height, once the native windows exist; so far
-    // there are none to change, and the new height is only kept.
+    if (message == WM_SYSCOLORCHANGE)
+        ApplyButtonFaceToWindows();
+    // The menu bars of the windows follow a new menu bar height once the
+    // window objects have menu bar parts; so far the new height is only kept.
     if (message == WM_WININICHANGE)
         storedMenuBarHeight = screenMeasures.menuBarHeight;
+}
+
+void ApplyButtonFaceToWindows() {
+    ColourValue face = GraphicsSettings().threeDLook ? SystemButtonFaceColour : GetSysColor(COLOR_BTNFACE);
+    for (NativeWindow* first : {Layers().normalFirst, Layers().floatingFirst})
+        for (NativeWindow* w = first; w != nullptr; w = w->m_next) {
+            if (w->m_closed || w->m_content == nullptr || w->m_windowKind == DocumentWindowKind ||
+                w->m_windowKind == DialogWindowKind)
+                continue;
+            int32_t templateNumber = w->m_template;
+            if (templateNumber == 500 || templateNumber == 900 || templateNumber == 28998)
+                continue;
+            w->m_content->m_port.m_backColour = face;
+        }
 }
 
 HPEN ThreeDPen(int index) {
@@ -352,8 +373,9 @@ void StartControlLibraries() {
     palette->palNumEntries = StandardPaletteSize;
     for (int i = 0; i < StandardPaletteSize; ++i) {
         COLORREF colour = objects.colourTable[static_cast<size_t>(i)];
-        palette->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(colour & 0xFF), static_cast<BYTE>((colour >> 8) & 0xFF),
-                                               static_cast<BYTE>((colour >> 16) & 0xFF), 0};
+        palette->palPalEntry[i] =
+            PALETTEENTRY{static_cast<BYTE>(colour & 0xFF), static_cast<BYTE>((colour >> 8) & 0xFF),
+                         static_cast<BYTE>((colour >> 16) & 0xFF), 0};
     }
     objects.palette = CreatePalette(palette);
 }
@@ -397,8 +419,8 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
     // running instance. Desktop file associations are never written.
     layer.m_iniFilePath = SettingsIniPath();
     SizeMessageQueue();
-    startupValues.printerPenWidth = ReadGeneralInteger(TextOfResource(TextPrinterPenWidth).c_str(),
-                                                       DefaultPrinterPenWidth);
+    startupValues.printerPenWidth =
+        ReadGeneralInteger(TextOfResource(TextPrinterPenWidth).c_str(), DefaultPrinterPenWidth);
 
     if (arguments.previousInstance == nullptr && !RegisterWindowClasses(arguments.instance))
         return ErrorWindowSetup;

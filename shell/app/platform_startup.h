@@ -102,6 +102,11 @@ constexpr uint32_t MeasuringDialogTemplate = 29016;
 // metrics and system colours, the standard bitmap, the 3-D pens and the
 // default font names.
 void CreateStartupGraphics(PlatformLayer& layer, uint32_t message);
+// After a change of the system colours: every open window but documents,
+// dialogs (kind 400) and the windows of templates 500, 900 and 28998 takes
+// the button face as its content's background (the 3-D look keeps it as
+// system colour 15).
+void ApplyButtonFaceToWindows();
 
 // The standard bitmap's resource numbers in the two looks, and the
 // program's resource with the method editor's command groups.

@@ -3,6 +3,8 @@
 #include "native_window_fixture.h"
 
 #include "method/method_queue.h"
+#include "platform/draw/system_metrics.h"
+#include "shell/app/platform_startup.h"
 #include "shell/windows/window_services.h"
 #include "windows/action_queue.h"
 
@@ -174,6 +176,33 @@ TEST_F(ClosingTest, CloseAllWindowsFreesBothLayers) {
     EXPECT_EQ(NativeWindow::FirstNormalWindow(), nullptr);
     EXPECT_EQ(NativeWindow::FirstFloatingWindow(), nullptr);
     EXPECT_EQ(NativeWindow::FrontWindow(), nullptr);
+}
+
+} // namespace
+} // namespace native_test
+
+namespace native_test {
+namespace {
+
+class NativeWindowColoursTest : public NativeWindowTest {};
+
+TEST_F(NativeWindowColoursTest, AColourChangeGivesToolWindowsTheButtonFace) {
+    NativeWindow* doc = Make(Rect::Make(10, 10, 310, 210));
+    NativeWindow* tool = Make(Rect::Make(400, 10, 600, 200), PaletteKind, false);
+    NativeWindow* dialog = Make(Rect::Make(100, 100, 300, 300), DocumentKind, false);
+    dialog->m_windowKind = DialogWindowKind;
+    NativeWindow* template500 = Make(Rect::Make(120, 120, 320, 320), DocumentKind, false);
+    template500->m_template = 500;
+    for (NativeWindow* w : {doc, tool, dialog, template500})
+        w->m_content->m_port.m_backColour = 0x123456;
+    GraphicsSettings().threeDLook = true;
+    ApplyButtonFaceToWindows();
+    EXPECT_EQ(tool->m_content->m_port.m_backColour, SystemButtonFaceColour);
+    for (NativeWindow* w : {doc, dialog, template500})
+        EXPECT_EQ(w->m_content->m_port.m_backColour, 0x123456u);
+    GraphicsSettings().threeDLook = false;
+    ApplyButtonFaceToWindows();
+    EXPECT_EQ(tool->m_content->m_port.m_backColour, GetSysColor(COLOR_BTNFACE));
 }
 
 } // namespace
