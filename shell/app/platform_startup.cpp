@@ -26,19 +26,19 @@
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
-#include "platform/gui/system_version.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_placement.h"
+#include "platform/gui/system_version.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
 #include "platform/settings/profile.h"
 #include "shell/app/application_record.h"
 #include "shell/app/command_line.h"
-#include "shell/app/default_fonts.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/message_box.h"
+#include "shell/app/default_fonts.h"
 #include "shell/app/settings_store.h"
 #include "shell/app/standard_menus.h"
 #include "shell/app/startup_services.h"
@@ -192,8 +192,7 @@ void ReadWindowColours() {
 void RemakeStandardBitmap(PlatformLayer& layer) {
     HBITMAP made = nullptr;
     if (layer.m_resourceLibrary != nullptr)
-        made =
-            LoadBitmap(layer.m_resourceLibrary, IsRegistryStore() ? StandardBitmap3D : StandardBitmapOldLook);
+        made = LoadBitmap(layer.m_resourceLibrary, IsRegistryStore() ? StandardBitmap3D : StandardBitmapOldLook);
     if (Objects().standardBitmap != nullptr)
         DeleteObject(Objects().standardBitmap);
     Objects().standardBitmap = made;
@@ -300,8 +299,7 @@ void CreateStartupGraphics(PlatformLayer& layer, uint32_t message) {
     RemakeStandardBitmap(layer);
     if (IsRegistryStore()) {
         DeletePens();
-        static const int penColours[4] = {COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT, COLOR_BTNSHADOW,
-                                          COLOR_3DDKSHADOW};
+        static const int penColours[4] = {COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT, COLOR_BTNSHADOW, COLOR_3DDKSHADOW};
         for (int i = 0; i < 4; ++i)
             Objects().pens[i] = CreatePen(PS_SOLID, 1, GetSysColor(penColours[i]));
         ReadWindowColours();
