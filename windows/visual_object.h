@@ -98,6 +98,9 @@ public:
     VisualObject* m_parent = nullptr;
     uint8_t m_visible = 1;
     uint8_t m_disabled = 0;
+    // The scroll bars the object wants shown.
+    uint8_t m_horizontalScrollBar = 0;
+    uint8_t m_verticalScrollBar = 0;
     Rect m_rect{0, 0, 0, 0}; // in the window's client coordinates
 };
 

@@ -11,6 +11,7 @@
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/draw/system_metrics.h"
 #include "platform/gui/cursors.h"
 #include "platform/gui/def_window_proc.h"
 #include "platform/gui/focus.h"
@@ -27,6 +28,7 @@
 #include "shell/app/caret.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
+#include "shell/app/platform_startup.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
@@ -274,6 +276,21 @@ bool MainMenuHasMnemonic(uint8_t character) {
     return false;
 }
 
+// Whether a screen point lies in the square of scroll-bar size in the
+// bottom-right corner of the client area.
+bool InSizeBoxSquare(HWND handle, LPARAM lParam) {
+    POINT p{static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
+            static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)))};
+    ScreenToClient(handle, &p);
+    RECT client;
+    GetClientRect(handle, &client);
+    int square = GetScreenMeasures().scrollBarSize;
+    if (square == 0)
+        square = GetSystemMetrics(SM_CXVSCROLL);
+    return p.x >= client.right - square && p.x < client.right && p.y >= client.bottom - square &&
+           p.y < client.bottom;
+}
+
 } // namespace
 
 VisualObject* FindMnemonicControl(VisualObject*, uint8_t, bool) {
@@ -374,8 +391,12 @@ LRESULT DocumentWindowProc(ApplicationRecord* application, HWND handle, UINT mes
     case WM_NCCALCSIZE:
     case WM_NCHITTEST:
     case WM_NCPAINT:
-        if (!GraphicsSettings().threeDLook && IsToolFrameType(window))
+        if (GraphicsSettings().threeDLook) {
+            if (message == WM_NCHITTEST && ShowsSizeBox(window->m_content) && InSizeBoxSquare(handle, lParam))
+                return HTBOTTOMRIGHT;
+        } else if (IsToolFrameType(window)) {
             return ToolWindowFrameProc(window, message, wParam, lParam);
+        }
         break;
     case WM_NCMOUSEMOVE:
         ClearHelpBar(application);

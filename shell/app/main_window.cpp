@@ -217,7 +217,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
     };
     WNDCLASSEX classes[5] = {};
     classes[0].style = CS_DBLCLKS;
-    classes[0].lpfnWndProc = MainWindowProc;
+    classes[0].lpfnWndProc = MainWindowClassProc;
     classes[0].hIcon = LoadIcon(ResourceLibrary(), ProgramIcon);
     classes[0].hbrBackground = colourBrush(COLOR_APPWORKSPACE);
     classes[0].lpszClassName = MainWindowClassName;
@@ -561,6 +561,18 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         break;
     }
     return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT MainWindowClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return MainWindowProc(window, message, wParam, lParam);
+}
+
+HWND TopChildOrIconicOwner(HWND window) {
+    HWND top = GetTopWindow(window);
+    if (top == nullptr || GetDlgCtrlID(top) != 0)
+        return top;
+    HWND owner = GetWindow(top, GW_OWNER);
+    return owner != nullptr && IsIconic(owner) ? owner : nullptr;
 }
 
 LRESULT DocumentWindowClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -81,6 +81,13 @@ std::unique_ptr<PendingAction> MenuSelectAction(platform::WPARAM itemAndFlags, p
 std::unique_ptr<PendingAction> MenuIdleAction(platform::HWND window, platform::WPARAM reason,
                                               platform::LPARAM owner);
 
+// The main window's class procedure: MainWindowProc.
+platform::LRESULT MainWindowClassProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                      platform::LPARAM lParam);
+// The top child of a window; when that child has the identifier 0, its
+// owner when the owner is minimised, else null.
+platform::HWND TopChildOrIconicOwner(platform::HWND window);
+
 platform::LRESULT MainWindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam);
 // The procedure of document windows and toolbars: DocumentWindowProc

@@ -36,6 +36,9 @@ using namespace platform;
 
 namespace {
 
+// The system bitmap of the size grip.
+constexpr int SizeGripBitmap = 32761;
+
 // Marks tool-window slot 1 as switching for the duration of the change.
 class ToolWindowSwitch {
 public:
@@ -574,4 +577,48 @@ void SetSizingFrame(NativeWindow* window, bool on) {
 void AddSizingFrame(HWND window) {
     uint32_t style = static_cast<uint32_t>(GetWindowLongPtr(window, GWL_STYLE));
     SetWindowLongPtr(window, GWL_STYLE, static_cast<LONG_PTR>(style | WS_THICKFRAME));
+}
+
+bool ShowsSizeBox(const VisualObject* object) {
+    if (!GraphicsSettings().threeDLook || object == nullptr || object->m_nativeWindow == nullptr)
+        return false;
+    if ((object->m_nativeWindow->m_kindWord & KindSizingFrame) == 0)
+        return false;
+    return object->m_horizontalScrollBar && object->m_verticalScrollBar;
+}
+
+void DrawSizeBox(VisualObject* object, Rect area, bool erase, HDC paintDc) {
+    if (!ShowsSizeBox(object))
+        return;
+    HBITMAP grip = LoadBitmap(nullptr, SizeGripBitmap);
+    if (grip == nullptr)
+        return;
+    BITMAP size{};
+    GetObject(grip, sizeof size, &size);
+    HWND window = object->m_nativeWindow->m_window;
+    HDC dc = paintDc;
+    int inset = 1;
+    if (dc == nullptr) {
+        dc = GetDC(window);
+        RECT client;
+        GetClientRect(window, &client);
+        area = Rect::FromRECT(client);
+        inset = 3;
+    }
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, grip);
+    int x = area.right - inset - size.bmWidth + (inset == 1 ? 1 : 0);
+    int y = area.bottom - inset - size.bmHeight + (inset == 1 ? 1 : 0);
+    if (erase) {
+        RECT square{x, y, x + size.bmWidth, y + size.bmHeight};
+        HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+        FillRect(dc, &square, face);
+        DeleteObject(face);
+    }
+    BitBlt(dc, x, y, size.bmWidth, size.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(grip);
+    if (paintDc == nullptr)
+        ReleaseDC(window, dc);
 }

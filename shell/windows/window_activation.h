@@ -11,7 +11,9 @@
 
 #include <cstdint>
 
+#include "platform/draw/gdi_types.h"
 #include "platform/gui/gui_types.h"
+#include "shell/drawing/geometry.h"
 
 class ActionResult;
 class NativeWindow;
@@ -50,3 +52,10 @@ VisualObject* FindObjectOfKind(VisualObject* container, int16_t kindCode);
 // Adds or removes the sizing frame of a window whose kind word has one.
 void SetSizingFrame(NativeWindow* window, bool on);
 void AddSizingFrame(platform::HWND window);
+// Whether the object's window shows the size box: the 3-D look, a sizing
+// frame and both scroll bars of the object.
+bool ShowsSizeBox(const VisualObject* object);
+// Draws the size grip in the bottom-right corner of the object's window:
+// on the window itself (dc null) 3 pixels inside its content, or into a
+// paint's context at the given rectangle 1 pixel further out.
+void DrawSizeBox(VisualObject* object, Rect area, bool erase, platform::HDC paintDc);

@@ -264,3 +264,64 @@ TEST_F(MainWindowTest, FocusBackFromAChildMakesTheFrontWindowsOwnerCurrent) {
 
 } // namespace
 } // namespace native_test
+
+namespace native_test {
+namespace {
+
+class DocumentWindowSizeBoxTest : public NativeWindowTest {};
+
+TEST_F(DocumentWindowSizeBoxTest, TheScrollBarCornerAnswersTheSizingHitInTheThreeDLook) {
+    for (bool threeD : {true, false}) {
+        GraphicsSettings().threeDLook = threeD;
+        RecordingContent* content = nullptr;
+        NativeWindow* window = Make(Rect::Make(20, 20, 320, 220), DocumentKind, true, &content);
+        content->AttachNativeWindow(window, true);
+        RECT client;
+        GetClientRect(window->m_window, &client);
+        POINT corner{client.right - 3, client.bottom - 3};
+        ClientToScreen(window->m_window, &corner);
+        LPARAM at = MAKELPARAM(corner.x, corner.y);
+        EXPECT_NE(SendMessage(window->m_window, WM_NCHITTEST, 0, at), HTBOTTOMRIGHT);
+        content->m_horizontalScrollBar = content->m_verticalScrollBar = 1;
+        EXPECT_EQ(SendMessage(window->m_window, WM_NCHITTEST, 0, at) == HTBOTTOMRIGHT, threeD);
+        POINT inside{client.right / 2, client.bottom / 2};
+        ClientToScreen(window->m_window, &inside);
+        EXPECT_EQ(SendMessage(window->m_window, WM_NCHITTEST, 0, MAKELPARAM(inside.x, inside.y)), HTCLIENT);
+        DestroyAndRelease(window);
+    }
+}
+
+TEST_F(DocumentWindowSizeBoxTest, TheSizeGripIsDrawnOnlyForASizableWindowWithBothScrollBars) {
+    GraphicsSettings().threeDLook = true;
+    RecordingContent* content = nullptr;
+    NativeWindow* window = Make(Rect::Make(20, 20, 320, 220), DocumentKind, true, &content);
+    content->AttachNativeWindow(window, true);
+    Pump();
+    RECT client;
+    GetClientRect(window->m_window, &client);
+    auto cornerPixels = [&]() {
+        std::vector<uint32_t> pixels;
+        for (int dy = 4; dy < 16; ++dy)
+            for (int dx = 4; dx < 16; ++dx) {
+                POINT p{client.right - dx, client.bottom - dy};
+                ClientToScreen(window->m_window, &p);
+                pixels.push_back(ScreenPixel(p.x, p.y));
+            }
+        return pixels;
+    };
+    std::vector<uint32_t> before = cornerPixels();
+    DrawSizeBox(content, Rect::Make(0, 0, 0, 0), false, nullptr);
+    EXPECT_EQ(cornerPixels(), before);
+    content->m_horizontalScrollBar = content->m_verticalScrollBar = 1;
+    DrawSizeBox(content, Rect::Make(0, 0, 0, 0), false, nullptr);
+    EXPECT_NE(cornerPixels(), before);
+}
+
+TEST_F(DocumentWindowSizeBoxTest, TopChildOrIconicOwner) {
+    NativeWindow* window = Make(Rect::Make(20, 20, 320, 220));
+    EXPECT_EQ(TopChildOrIconicOwner(main), window->m_window);
+    EXPECT_EQ(TopChildOrIconicOwner(window->m_window), nullptr);
+}
+
+} // namespace
+} // namespace native_test
