@@ -316,6 +316,10 @@ void NativeWindow::Destroy() {
     RefreshWindowMenu();
     FreeContextState();
     m_layerFirst = m_layerLast = nullptr;
+    if (m_icon != nullptr) {
+        DestroyIcon(m_icon);
+        m_icon = nullptr;
+    }
 }
 
 void DestroyAndRelease(NativeWindow* window) {

@@ -325,3 +325,17 @@ TEST_F(DocumentWindowSizeBoxTest, TopChildOrIconicOwner) {
 
 } // namespace
 } // namespace native_test
+
+namespace native_test {
+namespace {
+
+TEST_F(DocumentWindowTest, AltKeepsPressReleaseAndMovesButNotTheDoubleClick) {
+    Key(VK_MENU, 0x38, true);
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE, WM_LBUTTONDBLCLK})
+        SendMessage(window->m_window, message, 0, MAKELPARAM(30, 30));
+    Key(VK_MENU, 0x38, false);
+    EXPECT_EQ(owner->events, (std::vector<int32_t>{WindowEventDoubleClick}));
+}
+
+} // namespace
+} // namespace native_test

@@ -4,6 +4,10 @@
 
 #include "shell/windows/window_services.h"
 
+#include <algorithm>
+
+#include "platform/draw/images.h"
+
 namespace native_test {
 namespace {
 
@@ -236,6 +240,90 @@ TEST_F(NativeWindowTest, TitlesOfToolWindowsAreKeptPrivately) {
     untitled->GetTitle(read);
     EXPECT_EQ(read.Length(), 0);
     EXPECT_FALSE(untitled->m_titleCopy);
+}
+
+} // namespace
+} // namespace native_test
+
+namespace native_test {
+namespace {
+
+// Icons that exist for the test: the loader notes every number asked for.
+std::vector<int>& AskedIcons() {
+    static std::vector<int> asked;
+    return asked;
+}
+std::vector<int>& PresentIcons() {
+    static std::vector<int> present;
+    return present;
+}
+bool FakeIcons(void*, ImageKind kind, int id, ImagePixels& out) {
+    if (kind != ImageKind::Icon)
+        return false;
+    AskedIcons().push_back(id);
+    if (std::find(PresentIcons().begin(), PresentIcons().end(), id) == PresentIcons().end())
+        return false;
+    out.width = out.height = 16;
+    out.pixels.assign(256, 0xFF000000u | static_cast<uint32_t>(id));
+    return true;
+}
+
+class NativeWindowIconTest : public NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        SetResourceImageLoader(FakeIcons);
+        AskedIcons().clear();
+    }
+    void TearDown() override {
+        NativeWindowTest::TearDown();
+        SetResourceImageLoader(nullptr);
+    }
+};
+
+TEST_F(NativeWindowIconTest, TheThreeDLookTakesIconsAThousandHigherAndFallsBack) {
+    GraphicsSettings().threeDLook = true;
+    PresentIcons() = {3014, 2014, 2000};
+    NativeWindow* doc = Make(Rect::Make(10, 10, 210, 160));
+    EXPECT_EQ(AskedIcons(), (std::vector<int>{3014}));
+    EXPECT_NE(doc->m_icon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(doc->m_window, WM_QUERYDRAGICON, 0, 0)), doc->m_icon);
+    // A missing 3-D icon: the plain number.
+    PresentIcons() = {2014};
+    AskedIcons().clear();
+    NativeWindow* other = Make(Rect::Make(30, 30, 230, 180));
+    EXPECT_EQ(AskedIcons(), (std::vector<int>{3014, 2014}));
+    EXPECT_NE(other->m_icon, nullptr);
+    // Only ordinary frames get an icon.
+    AskedIcons().clear();
+    Make(Rect::Make(30, 30, 230, 180), FrameDialog | KindCaption, true);
+    EXPECT_TRUE(AskedIcons().empty());
+}
+
+TEST_F(NativeWindowIconTest, TheOldLookLoadsTheIconWhenTheWindowIsMinimised) {
+    PresentIcons() = {2014};
+    NativeWindow* doc = Make(Rect::Make(10, 10, 210, 160));
+    EXPECT_TRUE(AskedIcons().empty());
+    EXPECT_EQ(doc->m_icon, nullptr);
+    doc->Minimize(false);
+    EXPECT_EQ(AskedIcons(), (std::vector<int>{2014}));
+    EXPECT_NE(doc->m_icon, nullptr);
+}
+
+TEST_F(NativeWindowTest, TheSecondToolWindowIsPassedOverAndDroppedWithoutOwner) {
+    RecordingContent* ownerA = nullptr;
+    NativeWindow* docA = Make(Rect::Make(10, 10, 310, 210), DocumentKind, true, &ownerA);
+    NativeWindow* second = Make(Rect::Make(400, 10, 600, 200), DocumentKind, false, nullptr, false);
+    SetSecondToolWindow(second, docA);
+    ASSERT_EQ(SecondToolWindow(), second);
+    // On top, the second tool window is passed over: the owner of the
+    // window behind it becomes current.
+    SetCurrentWindow(nullptr);
+    SyncActiveWindow();
+    EXPECT_EQ(CurrentWindowObject(), ownerA);
+    second->SetOwner(nullptr, false);
+    SyncActiveWindow();
+    EXPECT_EQ(SecondToolWindow(), nullptr);
 }
 
 } // namespace
