@@ -191,7 +191,11 @@ NativeWindow::NativeWindow(VisualObject* content, Rect rect, uint16_t kindWord, 
                        std::abs(rect.bottom - rect.top), ProgramMainWindow(), reinterpret_cast<HMENU>(this),
                        static_cast<HINSTANCE>(instance), this);
     if (created == nullptr) {
-        m_content = nullptr; // the caller still owns what could not be shown
+        // The fatal exit unwinds out of the constructor: the wrapper is
+        // forgotten first, and the caller still owns what could not be shown.
+        m_content = nullptr;
+        m_tornDown = true;
+        layers.wrappers.erase(this);
         FatalOutOfMemory();
         return;
     }

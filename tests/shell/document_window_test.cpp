@@ -339,3 +339,57 @@ TEST_F(DocumentWindowTest, AltKeepsPressReleaseAndMovesButNotTheDoubleClick) {
 
 } // namespace
 } // namespace native_test
+
+namespace native_test {
+namespace {
+
+class SystemMenuTest : public NativeWindowTest {};
+
+TEST_F(SystemMenuTest, TheThreeDSystemMenuGreysWhatTheFrameLacks) {
+    GraphicsSettings().threeDLook = true;
+    struct Case {
+        uint16_t kindWord;
+        bool size, minimize, maximize;
+    };
+    for (Case c :
+         {Case{DocumentKind, true, true, true}, Case{KindSystemMenu | KindSizingFrame, true, false, false},
+          Case{KindSystemMenu, false, false, false}}) {
+        NativeWindow* window = Make(Rect::Make(20, 20, 320, 220), c.kindWord, true);
+        window->m_systemMenuPending = 1;
+        ASSERT_EQ(NativeWindow::FrontWindow(), window);
+        InjectKey(VK_ESCAPE, 0x01, true);
+        InjectKey(VK_ESCAPE, 0x01, false);
+        WindowMessageAction press(WindowEventNcButtonDown, window, Point{40, 25}, 0);
+        ActionResult result;
+        window->HandleEvent(press, result);
+        EXPECT_TRUE(result.IsHandled());
+        EXPECT_FALSE(window->m_systemMenuPending);
+        HMENU menu = GetSystemMenu(window->m_window, false);
+        auto greyed = [menu](uint32_t item) {
+            return (GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED) != 0;
+        };
+        EXPECT_TRUE(greyed(SC_RESTORE)) << std::hex << c.kindWord; // the window is at its normal place
+        EXPECT_FALSE(greyed(SC_MOVE)) << std::hex << c.kindWord;
+        EXPECT_EQ(greyed(SC_SIZE), !c.size) << std::hex << c.kindWord;
+        EXPECT_EQ(greyed(SC_MINIMIZE), !c.minimize) << std::hex << c.kindWord;
+        EXPECT_EQ(greyed(SC_MAXIMIZE), !c.maximize) << std::hex << c.kindWord;
+        EXPECT_FALSE(greyed(SC_CLOSE)) << std::hex << c.kindWord;
+        DestroyAndRelease(window);
+        Pump();
+    }
+}
+
+TEST_F(SystemMenuTest, AfterASentRestoreTheNextShowingStaysHidden) {
+    NativeWindow* window = Make(Rect::Make(20, 20, 320, 220));
+    window->Show(false);
+    window->m_restoredBySend = 1;
+    SetWindowPos(window->m_window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    EXPECT_FALSE(window->IsVisible());
+    SetWindowPos(window->m_window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    EXPECT_TRUE(window->IsVisible());
+}
+
+} // namespace
+} // namespace native_test
