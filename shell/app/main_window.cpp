@@ -291,8 +291,12 @@ bool RunWindowPrelude(HWND window, UINT message, WPARAM wParam, LPARAM lParam, b
             result = 0;
             return true;
         }
-        if (!mainWindow && message != WM_PAINT && message != WM_ERASEBKGND && message != WM_NCPAINT &&
-            message != WM_NCLBUTTONUP) {
+        // Creation and destruction still pass: refusing them would make a
+        // window fail to be created or leave its wrapper behind.
+        bool lifecycle = message == WM_NCCREATE || message == WM_CREATE || message == WM_DESTROY ||
+                         message == WM_NCDESTROY;
+        if (!mainWindow && !lifecycle && message != WM_PAINT && message != WM_ERASEBKGND &&
+            message != WM_NCPAINT && message != WM_NCLBUTTONUP) {
             result = 0;
             return true;
         }

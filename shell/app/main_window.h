@@ -69,8 +69,9 @@ platform::UINT WheelRollMessage();
 // The common prelude of the main window's and the document windows'
 // procedures: while a DDE call or a print band is in progress the main
 // window ignores WM_CLOSE and document windows answer everything but
-// painting with 0; then external components' message handlers may take the
-// message. True when the message was answered (result set).
+// painting, creation and destruction with 0; then external components'
+// message handlers may take the message. True when the message was
+// answered (result set).
 bool RunWindowPrelude(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                       platform::LPARAM lParam, bool mainWindow, platform::LRESULT& result);
 

@@ -393,3 +393,19 @@ TEST_F(SystemMenuTest, AfterASentRestoreTheNextShowingStaysHidden) {
 
 } // namespace
 } // namespace native_test
+
+namespace native_test {
+namespace {
+
+TEST_F(DocumentWindowTest, WindowsAreStillMadeAndFreedDuringADdeCall) {
+    InDdeCallGuard dde;
+    NativeWindow* made = Make(Rect::Make(340, 20, 600, 220));
+    EXPECT_TRUE(made->IsInLayer());
+    EXPECT_EQ(NativeWindowFromHandle(made->m_window, true), made);
+    // The window manager destroys it: the wrapper goes with it.
+    DestroyWindow(made->m_window);
+    EXPECT_FALSE(NativeWindow::Exists(made));
+}
+
+} // namespace
+} // namespace native_test
