@@ -1,5 +1,6 @@
 #include "windows/visual_object.h"
 
+#include "core/memory/counted_string.h"
 #include "shell/windows/native_window.h"
 
 namespace {
@@ -19,6 +20,10 @@ CurrentObjects& Current() {
 
 bool VisualObject::NextVisiblePiece(int32_t&, Point&, Rect&) const {
     return false;
+}
+
+void VisualObject::GetText(CountedString& out) const {
+    out.SetLength(0);
 }
 
 void VisualObject::AttachNativeWindow(NativeWindow* window, bool bind) {

@@ -17,9 +17,11 @@
 #include "shell/drawing/geometry.h"
 
 class ActionResult;
+class CountedString;
 class Library;
 class NativeWindow;
 class Region;
+class ScrollView;
 class WindowMessageAction;
 
 // The class of a window's content: its library and item number.
@@ -90,6 +92,22 @@ public:
     virtual void FlushPendingRedraw() {}
     // Closes the object's own native window (a sub-window field).
     virtual void CloseNativeWindow(bool) {}
+    // Text and state (at most 255 characters of text).
+    virtual void SetText(const CountedString&, bool) {}
+    virtual void GetText(CountedString& out) const;
+    virtual void SetVisible(bool visible, bool) { m_visible = visible ? 1 : 0; }
+    virtual void SetEnabled(bool enabled) { m_disabled = enabled ? 0 : 1; }
+    // Scrolling: the steps and ranges of the object's views, and the views
+    // themselves (none for an object that does not scroll).
+    virtual void GetScrollSteps(int16_t& horizontal, int16_t& vertical) const { horizontal = vertical = 0; }
+    virtual void GetScrollRange(int32_t& horizontal, int32_t& vertical) const { horizontal = vertical = 0; }
+    virtual ScrollView* FirstScrollView() const { return nullptr; }
+    virtual ScrollView* NextScrollView(ScrollView*) const { return nullptr; }
+    virtual void SetPrimaryScrollView(ScrollView*) {}
+    // Starts the walk over the visible pieces again.
+    virtual void ResetPieceCursor(int32_t& cursor) const { cursor = 0; }
+    // The row or pane at a point for lists and panes; 0 elsewhere.
+    virtual int32_t RowAtPoint(Point, int16_t) const { return 0; }
 
     DrawingPort m_port;
     NativeWindow* m_nativeWindow = nullptr; // cleared by the window before it deletes the object
