@@ -106,6 +106,8 @@ public:
     virtual void SetPrimaryScrollView(ScrollView*) {}
     // Starts the walk over the visible pieces again.
     virtual void ResetPieceCursor(int32_t& cursor) const { cursor = 0; }
+    // Whether a menu bar object is in menu mode (a menu of its is open).
+    virtual bool IsInMenuMode() const { return false; }
     // The row or pane at a point for lists and panes; 0 elsewhere.
     virtual int32_t RowAtPoint(Point, int16_t) const { return 0; }
 

@@ -201,7 +201,7 @@ void HandleNonClientButton(NativeWindow* window, WindowMessageAction& action) {
 
 void HandleMenuIdle(NativeWindow* window, WindowMessageAction& action, ActionResult& result) {
     VisualObject* menuBar = FindObjectOfKind(window->m_content, ObjectKindMenuBar);
-    if (menuBar == nullptr)
+    if (menuBar == nullptr || !menuBar->IsInMenuMode())
         return;
     uint8_t keys[256];
     GetKeyboardState(keys);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/text/key_code.h"
 #include "core/text/keyboard_queries.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/keyboard.h"
@@ -405,6 +406,65 @@ TEST_F(DocumentWindowTest, WindowsAreStillMadeAndFreedDuringADdeCall) {
     // The window manager destroys it: the wrapper goes with it.
     DestroyWindow(made->m_window);
     EXPECT_FALSE(NativeWindow::Exists(made));
+}
+
+} // namespace
+} // namespace native_test
+
+namespace native_test {
+namespace {
+
+// A menu bar object in menu mode inside a container.
+class MenuBarObject : public RecordingContent {
+public:
+    MenuBarObject() : RecordingContent(ObjectKindMenuBar) {}
+    bool IsInMenuMode() const override { return inMenuMode; }
+    void HandleEvent(WindowMessageAction& action, ActionResult& result) override {
+        RecordingContent::HandleEvent(action, result);
+        keys.push_back(action.KeyCodeValue());
+    }
+    bool inMenuMode = true;
+    std::vector<uint32_t> keys;
+};
+
+class ContainerContent : public RecordingContent {
+public:
+    VisualObject* NextChild(VisualObject* after) const override {
+        return after == nullptr ? const_cast<MenuBarObject*>(&menuBar) : nullptr;
+    }
+    MenuBarObject menuBar;
+};
+
+class MenuIdleTest : public NativeWindowTest {};
+
+TEST_F(MenuIdleTest, AnArrowKeyDuringTheMenuLoopGoesToTheMenuBarObject) {
+    auto* content = new ContainerContent();
+    auto* window = new NativeWindow(content, Rect::Make(20, 20, 320, 220), DocumentKind, true);
+    window->SetOwner(content, false);
+    EXPECT_EQ(FindObjectOfKind(content, ObjectKindMenuBar), &content->menuBar);
+    EXPECT_EQ(FindObjectOfKind(content, 1), content);
+    EXPECT_EQ(FindObjectOfKind(content, 999), nullptr);
+    uint8_t keys[256] = {};
+    keys[VK_LEFT] = 0x80;
+    SetKeyboardState(keys);
+    WindowMessageAction idle(WindowEventMenuIdle, window);
+    idle.Run();
+    ASSERT_EQ(content->menuBar.keys.size(), 1u);
+    KeyCode left{};
+    left.code = content->menuBar.keys[0];
+    EXPECT_EQ(left.KeyNumber(), 19);
+    GetKeyboardState(keys);
+    EXPECT_EQ(keys[VK_LEFT] & 0x80, 0);
+    // Out of menu mode, or with no arrow down, the object hears nothing.
+    content->menuBar.inMenuMode = false;
+    keys[VK_RIGHT] = 0x80;
+    SetKeyboardState(keys);
+    idle.Run();
+    content->menuBar.inMenuMode = true;
+    keys[VK_RIGHT] = 0;
+    SetKeyboardState(keys);
+    idle.Run();
+    EXPECT_EQ(content->menuBar.keys.size(), 1u);
 }
 
 } // namespace
