@@ -420,9 +420,9 @@ LRESULT DocumentWindowProc(ApplicationRecord* application, HWND handle, UINT mes
         Run(WindowEventNcDoubleClick, window, MainClientPointOf(lParam), ModifiersKeyCode());
         return 0;
     case WM_KEYDOWN: {
-        if (wParam == VK_F4 && IsControlDown() && !IsShiftDown() && !altDown) {
-            if ((window->m_kindWord & KindSystemMenu) && !IsToolFrameTemplate(window))
-                PostMessage(handle, WM_CLOSE, 0, 0);
+        if (wParam == VK_F4 && IsControlDown() && !IsShiftDown() && !altDown &&
+            (window->m_kindWord & KindSystemMenu) && !IsToolFrameTemplate(window)) {
+            PostMessage(handle, WM_CLOSE, 0, 0);
             return 0;
         }
         uint8_t keyNumber = VirtualKeyToKeyNumber(static_cast<uint16_t>(wParam));

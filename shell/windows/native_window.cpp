@@ -658,12 +658,3 @@ WindowLayers& Layers() {
     static WindowLayers layers;
     return layers;
 }
-
-void ResetWindowLayers() {
-    WindowLayers& l = Layers();
-    int32_t serial = l.serialCounter;
-    std::set<const NativeWindow*> wrappers = std::move(l.wrappers);
-    l = WindowLayers();
-    l.serialCounter = serial;
-    l.wrappers = std::move(wrappers);
-}

@@ -29,6 +29,3 @@ struct WindowLayers {
 };
 
 WindowLayers& Layers();
-// Forgets every window (tests start from an empty desktop); the serial
-// counter keeps counting.
-void ResetWindowLayers();

@@ -108,6 +108,8 @@ TEST_F(DocumentWindowTest, CtrlF4ClosesAWindowWithASystemMenuButNotAToolFrameTem
     }
     EXPECT_EQ(owner->Count(WindowEventClose), 1);
     EXPECT_EQ(frameOwner->Count(WindowEventClose), 0);
+    // There the key is an ordinary key press.
+    EXPECT_GE(frameOwner->Count(WindowEventKey), 1);
 }
 
 TEST_F(DocumentWindowTest, SystemCommandsAndTheSizeChangesAfterThem) {
