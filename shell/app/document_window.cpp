@@ -441,8 +441,8 @@ LRESULT DocumentWindowProc(ApplicationRecord* application, HWND handle, UINT mes
     }
     case WM_SYSKEYDOWN: {
         bool altDownKey = wParam == VK_DOWN;
-        bool f10 = wParam == VK_F10 && window->m_windowKind == 200 && window->m_content != nullptr &&
-                   window->m_content == CurrentWindowObject();
+        bool f10 = wParam == VK_F10 && window->m_windowKind == EditingWindowKind &&
+                   window->m_content != nullptr && window->m_content == CurrentWindowObject();
         if (!altDownKey && !f10)
             break;
         KeyCode key{};

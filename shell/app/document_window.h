@@ -16,10 +16,6 @@ class VisualObject;
 
 // The resource text of the system menu's close item.
 constexpr int32_t TextSystemMenuClose = 422;
-// Window kinds and templates the procedure treats specially.
-constexpr int32_t FirstToolFrameTemplate = 670;
-constexpr int32_t LastToolFrameTemplate = 674;
-constexpr int32_t ValidatedOnlyWindowKind = 28998;
 // The name a window without a name of its own answers the hooks with.
 constexpr const char* HookWindowNamePrefix = "K7_Window_";
 // The longest name the hooks' query copies (without the zero after it).

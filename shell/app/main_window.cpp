@@ -189,7 +189,7 @@ void RestoreFrontWindowFocus(HWND window, HWND from) {
     NativeWindow* taken = nullptr;
     NativeWindow* front = NativeWindow::FrontWindow();
     if (front != nullptr && front->IsVisible() && !front->m_closed) {
-        if (front->m_template == 200)
+        if (front->m_template == EditingWindowKind)
             front->BringToFront(false);
         taken = front;
     } else {

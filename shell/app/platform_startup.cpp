@@ -321,7 +321,8 @@ void ApplyButtonFaceToWindows() {
                 w->m_windowKind == DialogWindowKind)
                 continue;
             int32_t templateNumber = w->m_template;
-            if (templateNumber == 500 || templateNumber == 900 || templateNumber == 28998)
+            if (templateNumber == OwnBackgroundTemplate1 || templateNumber == OwnBackgroundTemplate2 ||
+                templateNumber == ValidatedOnlyWindowKind)
                 continue;
             w->m_content->m_port.m_backColour = face;
         }

@@ -32,6 +32,18 @@ constexpr int32_t DocumentWindowKind = 700;
 constexpr int32_t DialogWindowKind = 400;
 constexpr int32_t ToolFrameWindowKind = 670; // the frame of a built-in tool window
 constexpr int32_t ToolbarWindowKind = 32347;
+// The window kind and template 200: its front window comes to front again
+// when the focus returns to the main window, and F10 reaches its content.
+constexpr int32_t EditingWindowKind = 200;
+// Templates 670 to 674: the frames of the built-in tool windows, which
+// Ctrl+F4 and the system menu do not close.
+constexpr int32_t FirstToolFrameTemplate = 670;
+constexpr int32_t LastToolFrameTemplate = 674;
+// Templates whose windows keep their background when the system colours
+// change, and the window kind 28998 that is only validated on erasing.
+constexpr int32_t OwnBackgroundTemplate1 = 500;
+constexpr int32_t OwnBackgroundTemplate2 = 900;
+constexpr int32_t ValidatedOnlyWindowKind = 28998;
 
 // The kind word: frame type in the low byte, flags in the high byte.
 constexpr uint16_t FrameTypeMask = 0x00FF;
