@@ -46,8 +46,8 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "data/data_errors.h"
 #include "data/files/block_cache.h"
-#include "data/files/data_errors.h"
 #include "data/files/storage_manager.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "method/command_table.h"
 #include "method/debugger.h"
 #include "method/execution_context.h"

@@ -35,8 +35,9 @@ constexpr int16_t FirstRunTimeError = 100;
 // ---- Error numbers ----
 
 // 101, the error whose text is already set (ErrorExplained), is the data
-// layer's (data/files/data_errors.h); 1211, the general text of numbers
-// below 100 (MessageUnknownError), the message boxes' (shell/app/message_box.h).
+// layer's (data/data_errors.h); 1109, out of memory (ErrorOutOfMemory), and
+// 1211, the general text of numbers below 100 (MessageUnknownError), are the
+// core's (core/core_errors.h).
 
 // Method text of more than the lines a method can hold.
 constexpr int32_t ErrorTooManyMethodLines = 24055;

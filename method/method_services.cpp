@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/core_errors.h"
 #include "core/memory/memory_block.h"
 #include "core/values/value_cell.h"
 
@@ -9,7 +10,7 @@ int16_t CompileParameter(DataContext*, const ItemAddress&, int16_t, const uint8_
                          MemoryBlock& out, int32_t& errorStart, int32_t& errorEnd) {
     errorStart = errorEnd = 0;
     if (!out.Resize(length > 0 ? length : 1))
-        return 1109;
+        return ErrorOutOfMemory;
     if (length > 0)
         std::memcpy(out.Data(), text, static_cast<size_t>(length));
     out.SetLength(length);

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "core/memory/memory_block.h"
+#include "core/values/token_value.h"
 #include "data/context/variable_reference.h"
 
 class ListObject;
@@ -60,8 +61,6 @@ constexpr int16_t LineColumnParameterBase = 6;
 constexpr uint16_t BlankLineCommand = 0;
 // The kind an absent parameter answers.
 constexpr int16_t AbsentParameterKind = 16;
-// The token kind of a reference inside a token value.
-constexpr uint8_t ReferenceTokenKind = 2;
 
 // Length codes of the header.
 constexpr uint8_t LineLengthShortest = 253;

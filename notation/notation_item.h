@@ -26,6 +26,7 @@
 
 #include "core/memory/allocation.h"
 #include "core/memory/live_objects.h"
+#include "notation/notation_errors.h"
 
 class CountedString;
 class Library;
@@ -46,9 +47,6 @@ constexpr uint8_t NotationElementHidden = 0x40;
 constexpr uint8_t NotationElementTextByProperty25 = 0x80;
 // Longest element data that a token can hold.
 constexpr int32_t NotationElementLimit = 65534;
-
-// Error of a path that names nothing.
-constexpr int16_t NotationErrorNoPath = 835;
 
 class NotationItem {
 public:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/core_errors.h"
 #include "core/lists/own_reference.h"
 #include "core/memory/allocation.h"
 #include "core/memory/counted_string.h"
@@ -23,7 +24,6 @@ constexpr int16_t AttributeLineCount = 402;
 constexpr int16_t AttributeMaximumLines = 403;
 constexpr int16_t AttributeSelected = 404;
 constexpr int16_t AttributeLineNumber = 405;
-constexpr int16_t ErrorBeyondMaximum = -4;
 constexpr int16_t SpareSources = 9;
 
 bool IsAttribute(int16_t column) {
@@ -269,8 +269,6 @@ int16_t ListObject::FindColumnByName(const CountedString& name, bool translate) 
 
 namespace {
 
-constexpr int16_t ErrorNoDefinition = 1109;
-constexpr int16_t ErrorTooManyColumns = 1;
 // The group code under which a column keeps a hash variable source.
 constexpr int32_t HashVariableGroup = 100;
 
@@ -291,7 +289,7 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
         const ContainerOperations& make = ValueContainers().definitions;
         void* made = make.makeEmpty.Installed() ? make.makeEmpty(&error) : nullptr;
         if (made == nullptr)
-            return error != 0 ? error : ErrorNoDefinition;
+            return error != 0 ? error : ErrorOutOfMemory;
         SetDefinition(static_cast<RecordDefinition*>(made), true, false);
     }
     // The source is what the reference finally names; every hash variable
@@ -318,7 +316,7 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
     int16_t count = ColumnCount();
     if (column < 1 || column > count) {
         if (count >= MaximumColumns)
-            return ErrorTooManyColumns;
+            return ErrorFailed;
         column = static_cast<int16_t>(count + 1);
     }
     FieldType defined = type;

@@ -1,5 +1,6 @@
 #include "core/lists/list_handle.h"
 
+#include "core/core_errors.h"
 #include "core/lists/list_walker.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -9,10 +10,6 @@
 #include "core/values/value_types.h"
 
 namespace {
-
-constexpr int16_t ErrorOutOfRange = 1;
-constexpr int16_t ErrorNotStoredList = 1;
-constexpr int16_t ErrorNoListMemory = 8132;
 
 // Hash variables whose number gives a column its length in a fixed-width
 // list, and that length.
@@ -141,10 +138,10 @@ int16_t ListHandle::ReadStored(const uint8_t* bytes, int32_t count, const Variab
     ListObject* list = ListObject::ReadStored(bytes, count, error, olderForm);
     int16_t result = 0;
     if (list == nullptr) {
-        if (error != ErrorNotStoredList)
+        if (error != ErrorFailed)
             return error != 0 ? error : ErrorOutOfMemory;
         // Not a stored list: an empty list takes its place.
-        result = ErrorNotStoredList;
+        result = ErrorFailed;
         list = ListObject::NewList(error, nullptr);
         if (list == nullptr)
             return error != 0 ? error : ErrorOutOfMemory;
@@ -201,15 +198,15 @@ int32_t ListHandle::CurrentLine() const {
 }
 
 int16_t ListHandle::SetLineCount(int32_t count) {
-    return IsValid() ? m_list->SetLineCount(count) : ErrorOutOfRange;
+    return IsValid() ? m_list->SetLineCount(count) : ErrorFailed;
 }
 
 int16_t ListHandle::SetCurrentLine(int32_t line) {
-    return IsValid() ? m_list->SetCurrentLine(line) : ErrorOutOfRange;
+    return IsValid() ? m_list->SetCurrentLine(line) : ErrorFailed;
 }
 
 int16_t ListHandle::SetMaximumLineCount(int32_t maximum) {
-    return IsValid() ? m_list->SetMaximumLineCount(maximum) : ErrorOutOfRange;
+    return IsValid() ? m_list->SetMaximumLineCount(maximum) : ErrorFailed;
 }
 
 int32_t ListHandle::InsertLine(int32_t position, const CountedString* text, uint32_t tag) {
@@ -222,20 +219,20 @@ int32_t ListHandle::InsertLine(int32_t position, const CountedString* text, uint
 
 int16_t ListHandle::DeleteLine(int32_t line) {
     if (!IsValid() || line < 1 || line > m_list->LineCount())
-        return ErrorOutOfRange;
+        return ErrorFailed;
     m_list->DeleteLine(line);
     return 0;
 }
 
 int16_t ListHandle::EmptyLine(int32_t line) {
     if (!IsValid() || line < 1 || line > m_list->LineCount())
-        return ErrorOutOfRange;
+        return ErrorFailed;
     m_list->EmptyLine(line);
     return 0;
 }
 
 int16_t ListHandle::SetLineData(int32_t line, const CountedString* text, uint32_t tag) {
-    return IsValid() ? m_list->SetLineData(line, text, tag) : ErrorOutOfRange;
+    return IsValid() ? m_list->SetLineData(line, text, tag) : ErrorFailed;
 }
 
 void ListHandle::LineText(int32_t line, CountedString& text) {
@@ -252,7 +249,7 @@ void ListHandle::LineTag(int32_t line, uint32_t& tag) {
 }
 
 int16_t ListHandle::SetLineFlag(int32_t line, bool on, int32_t which) {
-    return IsValid() ? m_list->SetLineFlag(line, on, which) : ErrorOutOfRange;
+    return IsValid() ? m_list->SetLineFlag(line, on, which) : ErrorFailed;
 }
 
 bool ListHandle::LineFlag(int32_t line, int32_t which) {
@@ -260,11 +257,11 @@ bool ListHandle::LineFlag(int32_t line, int32_t which) {
 }
 
 int16_t ListHandle::SelectLines(int32_t operation, int32_t first, int32_t last, bool pollArgument) {
-    return IsValid() ? m_list->SelectLines(operation, first, last, pollArgument) : ErrorOutOfRange;
+    return IsValid() ? m_list->SelectLines(operation, first, last, pollArgument) : ErrorFailed;
 }
 
 int16_t ListHandle::Sort(const SortFieldList* sortFields, bool pollArgument) {
-    return IsValid() ? m_list->Sort(sortFields, pollArgument) : ErrorOutOfRange;
+    return IsValid() ? m_list->Sort(sortFields, pollArgument) : ErrorFailed;
 }
 
 // ---------------------------------------------------------------------------
@@ -350,13 +347,13 @@ void ListHandle::SetCellValue(int32_t line, int16_t column, ValueCell& value, bo
 
 int16_t ListHandle::FillLineFromSources(DataSession* session, int32_t line) {
     if (!IsValid())
-        return ErrorOutOfRange;
+        return ErrorFailed;
     return m_list->FillLineFromSources(session != nullptr ? session : CurrentRowSession(), line);
 }
 
 int16_t ListHandle::StoreLineToSources(DataSession* session, int32_t line) {
     if (!IsValid())
-        return ErrorOutOfRange;
+        return ErrorFailed;
     return m_list->StoreLineToSources(session != nullptr ? session : CurrentRowSession(), line);
 }
 

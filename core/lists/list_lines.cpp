@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/core_errors.h"
 #include "core/lists/list_attached.h"
 #include "core/lists/list_lines.h"
 #include "core/memory/counted_string.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-constexpr int16_t ErrorOutOfRange = 1;
-constexpr int16_t ErrorCancelled = 3;
-constexpr int16_t ErrorListFull = 8187;
 constexpr int32_t LargestMaximum = 1000000000;
 
 // Byte 1 of a line: its flags.
@@ -131,7 +129,7 @@ int16_t ListObject::InsertLine(int32_t position, const CountedString* text, uint
 
 int16_t ListObject::DeleteLine(int32_t line) {
     if (line < 1 || line > m_lines.count)
-        return ErrorOutOfRange;
+        return ErrorFailed;
     LoadLine(-1, false);
     if (m_lines.storageKind == 1 || m_lines.storageKind == 2) {
         BlockPosition at;
@@ -216,14 +214,14 @@ int16_t ListObject::SetMaximumLineCount(int32_t maximum) {
 
 int16_t ListObject::SetCurrentLine(int32_t line) {
     if (line < 0 || line > m_lines.count + 1)
-        return ErrorOutOfRange;
+        return ErrorFailed;
     m_lineState.current = line;
     return 0;
 }
 
 int16_t ListObject::SetLineFlag(int32_t line, bool on, int32_t which) {
     if (line < 1 || line > m_lines.count)
-        return ErrorOutOfRange;
+        return ErrorFailed;
     m_lineState.changed = 1;
     LoadLine(-1, false);
     uint8_t bit = which == 0 ? LineSelected : LineSavedSelection;
@@ -258,7 +256,7 @@ int16_t ListObject::SelectLines(int32_t operation, int32_t first, int32_t last, 
 
 int16_t ListObject::SetLineData(int32_t line, const CountedString* text, uint32_t tag) {
     if (line < 0 || line > m_lines.count || m_lines.width == 0)
-        return ErrorOutOfRange;
+        return ErrorFailed;
     if (m_lines.storageKind == 2) {
         uint8_t* bytes = SetTextOfLine(line, text != nullptr ? text->Text() : nullptr,
                                        text != nullptr ? text->Length() : 0);
@@ -297,7 +295,7 @@ void ListObject::LineText(int32_t line, CountedString* text, uint32_t& tag) {
 
 int16_t ListObject::SetLineFromRow(int32_t line, ListObject& row) {
     if (line < 0 || line > m_lines.count || m_lines.storageKind == 2 || m_lines.width == 0)
-        return ErrorOutOfRange;
+        return ErrorFailed;
     LoadLine(line, true);
     if (!CopyPackedRowFrom(row))
         FatalOutOfMemory();

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/core_errors.h"
 #include "core/lists/list_attached.h"
 #include "core/lists/list_keys.h"
 #include "core/memory/allocation.h"
@@ -39,8 +40,6 @@
 
 namespace {
 
-constexpr int16_t ErrorNotSortable = 1;
-constexpr int16_t ErrorCancelled = 3;
 constexpr int32_t SortStackSize = 30;
 // A range of more lines than this is partitioned.
 constexpr int32_t InsertionRangeLines = 10;
@@ -304,7 +303,7 @@ int32_t SetSortKeyBlockLimit(int32_t limit) {
 int16_t ListObject::Sort(const SortFieldList* sortFields, bool pollArgument) {
     LoadLine(-1, false);
     if (m_lines.storageKind == 2)
-        return ErrorNotSortable;
+        return ErrorFailed;
     m_lineState.changed = 1;
     if (sortFields == nullptr)
         return 0;

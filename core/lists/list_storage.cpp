@@ -32,6 +32,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/core_errors.h"
 #include "core/lists/list_attached.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-constexpr int32_t ErrorLineStorageFull = 8132;
 constexpr int32_t LineDataLimit = 0x7F000000;
 constexpr int32_t ReservedBytes = 4;
 constexpr int32_t PackedLineHeader = 1;
@@ -283,7 +283,7 @@ void ListObject::WriteLineLength(uint8_t* line, int32_t length) {
 int16_t ListObject::SetUpLineStorage() {
     int16_t error = RebuildColumns();
     if (error != 0)
-        return error == ErrorOutOfMemory ? ErrorLineStorageFull : error;
+        return error == ErrorOutOfMemory ? ErrorNoListMemory : error;
     m_lines.count = 0;
     m_lineState.loadedForChange = 0;
     m_lineState.loaded = -1;
@@ -295,7 +295,7 @@ int16_t ListObject::SetUpLineStorage() {
         if (!m_lines.buffer.ResizeZeroed(InitialLineBuffer) ||
             !m_lines.positionTable.ResizeZeroed(InitialPositionTable)) {
             m_lines.width = 0;
-            return ErrorLineStorageFull;
+            return ErrorNoListMemory;
         }
         PositionTable()[0] = ReservedBytes;
         BlockPosition at{m_lines.buffer.Header(), ReservedBytes};
@@ -363,11 +363,11 @@ int16_t ListObject::AddEmptyLines(int32_t lineCount, int32_t position) {
     if (m_lines.storageKind == 1 || m_lines.storageKind == 2) {
         newLength = int64_t{width} * added + m_lines.dataLength;
         if (newLength > LineDataLimit)
-            return ErrorLineStorageFull;
+            return ErrorNoListMemory;
         int64_t table = int64_t{lineCount} * 4 + 4;
         if ((m_lines.positionTable.Capacity() < table && !GrowBlock(m_lines.positionTable, table + 36)) ||
             (m_lines.buffer.Capacity() < newLength && !GrowBlock(m_lines.buffer, newLength + 100)))
-            return ErrorLineStorageFull;
+            return ErrorNoListMemory;
         int32_t* entries = PositionTable();
         if (first <= m_lines.count) {
             std::memmove(entries + first + added, entries + first,
@@ -387,11 +387,11 @@ int16_t ListObject::AddEmptyLines(int32_t lineCount, int32_t position) {
         }
     } else {
         if (LineDataLimit / width < lineCount)
-            return ErrorLineStorageFull;
+            return ErrorNoListMemory;
         newLength = m_lines.dataLength + int64_t{width} * added;
         if (m_lines.buffer.Capacity() < 5 * int64_t{width} + newLength &&
             !GrowBlock(m_lines.buffer, 5 * int64_t{width} + newLength))
-            return ErrorLineStorageFull;
+            return ErrorNoListMemory;
         uint8_t* buffer = m_lines.buffer.Data();
         if (first <= m_lines.count)
             std::memmove(buffer + (first + added) * width, buffer + first * width,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/core_errors.h"
 #include "core/memory/allocation.h"
 #include "core/memory/memory_block.h"
 
@@ -20,9 +21,6 @@ constexpr int32_t WalkFirst = 0;
 constexpr int32_t WalkLast = 1;
 constexpr int32_t WalkNext = 2;
 constexpr int32_t WalkPrevious = 3;
-
-// The answer of a step past either end.
-constexpr int16_t ErrorEndOfWalk = 22;
 
 // Holds a list line "in use" while something is evaluated on it: an entry
 // for the line in the current data session (through which references to

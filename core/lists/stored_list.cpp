@@ -32,6 +32,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/core_errors.h"
 #include "core/lists/own_reference.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
@@ -49,7 +50,6 @@ namespace {
 constexpr uint8_t StoredForm = 0x81;
 constexpr uint8_t StoredFormWithNames = 0x82;
 constexpr int32_t StoredHeader = 32;
-constexpr int16_t ErrorNotAStoredList = 1;
 constexpr int32_t DefaultMaximum = 1000000000;
 
 int32_t DefinitionStoredSize(RecordDefinition* definition) {
@@ -173,14 +173,14 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
     FreeLineStorage();
     if (bytes == nullptr || count < 4 || (bytes[0] != StoredForm && bytes[0] != StoredFormWithNames) ||
         bytes[1] > 3)
-        return fail(ErrorNotAStoredList);
+        return fail(ErrorFailed);
     m_lines.storageKind = bytes[1];
     int32_t headerLength = ReadBigEndian16(bytes + 2);
     uint8_t header[StoredHeader] = {};
     WriteBigEndian32(DefaultMaximum, header + 20);
     int32_t taken = std::min(headerLength, StoredHeader);
     if (taken > count)
-        return fail(ErrorNotAStoredList);
+        return fail(ErrorFailed);
     std::memcpy(header, bytes, static_cast<size_t>(taken));
     int64_t start = ReadBigEndian32(header + 4);
     int64_t end = ReadBigEndian32(header + 8);
@@ -196,7 +196,7 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
     if (lines < 0 || start < headerLength || end < start || formEnd < end || end > count || width < 0 ||
         (lines > 0 && width <= 0) || (fixed && width > 0 && int64_t{lines + 1} * width > dataLength) ||
         dataLength > 0x7F000000)
-        return fail(ErrorNotAStoredList);
+        return fail(ErrorFailed);
     if (start > headerLength) {
         const ContainerOperations& definitions = ValueContainers().definitions;
         int16_t error = 0;
@@ -205,7 +205,7 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
                                                         static_cast<int32_t>(start - headerLength), &error)
                                : nullptr;
         if (definition == nullptr)
-            return fail(error != 0 ? error : ErrorNotAStoredList);
+            return fail(error != 0 ? error : ErrorFailed);
         SetDefinition(static_cast<RecordDefinition*>(definition), true, false);
         SourcesFromDefinition(bytes[0] == StoredFormWithNames);
     }
@@ -215,7 +215,7 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
         // line data cannot hold is refused before the table is made.
         int32_t shortest = EmptyRowLength(m_lines.storageKind == 1 ? 1 : 9);
         if (4 + (int64_t{lines} + 1) * shortest > dataLength)
-            return fail(ErrorNotAStoredList);
+            return fail(ErrorFailed);
         if (!m_lines.positionTable.ResizeZeroed((lines + 1) * 4 + 4)) {
             FatalOutOfMemory();
             return fail(ErrorOutOfMemory);
@@ -224,10 +224,10 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
         int64_t at = 4;
         for (int32_t line = 0; line <= lines; ++line) {
             if (at >= dataLength || at + LengthFieldEnd(data[at]) > dataLength)
-                return fail(ErrorNotAStoredList);
+                return fail(ErrorFailed);
             int32_t length = ReadLineLength(data + at);
             if (length < width || length < shortest || at + length > dataLength)
-                return fail(ErrorNotAStoredList);
+                return fail(ErrorFailed);
             entries[line] = static_cast<int32_t>(at);
             at += length;
         }
@@ -420,7 +420,7 @@ int16_t ListObject::ReadLegacyStored(const uint8_t* bytes, int32_t count) {
         FreeLineStorage();
         m_lineState.current = 0;
         m_lines.maximumCount = DefaultMaximum;
-        return ErrorNotAStoredList;
+        return ErrorFailed;
     };
     LoadLine(-1, false);
     FreeLineStorage();

@@ -8,8 +8,6 @@
 namespace {
 
 constexpr uint8_t Blank = ' ';
-constexpr uint8_t TabMarker = 9;
-constexpr uint8_t RightAlignMark = 1;
 
 struct UpperTable {
     uint8_t bytes[256];

@@ -25,6 +25,10 @@
 
 #include <cstdint>
 
+// The bytes of a tab marker.
+constexpr uint8_t TabMarker = 9;
+constexpr uint8_t RightAlignMark = 1;
+
 class CountedString {
 public:
     CountedString(const CountedString&) = delete;

@@ -11,10 +11,9 @@
 
 #include <cstdint>
 
-class CountedString;
+#include "core/core_errors.h"
 
-// Resource text 1109: out of memory.
-constexpr int32_t ErrorOutOfMemory = 1109;
+class CountedString;
 
 // Message code of the window action that tells the current field, the window
 // and the menus that a fatal error happened.

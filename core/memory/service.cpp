@@ -4,7 +4,6 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
-#include "shell/app/message_box.h"
 
 void ServiceNotInstalled(const char* group, const char* name) {
     char text[200];

@@ -36,6 +36,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/core_errors.h"
 #include "core/memory/allocation.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/live_objects.h"
@@ -63,9 +64,6 @@ constexpr uint32_t ListObjectMagic = 0x4A435242;
 
 // Buffer kind of every row that the row constructors make.
 constexpr int32_t RowBufferKindPlain = 2;
-
-// Errors of the row code.
-constexpr int16_t ErrorRowNotInOwnBlock = 1268; // packing a row whose data is not its own
 
 // Option bits of a column (the low 4 bits of the field's option word).
 constexpr int32_t ColumnOptionRequired = 1;    // null not allowed

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/core_errors.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -12,6 +13,7 @@
 #include "core/rows/row_services.h"
 #include "core/rows/sorted_array.h"
 #include "core/text/character_table.h"
+#include "core/values/token_value.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
@@ -23,11 +25,8 @@ constexpr int16_t BuiltInFieldColumns = 12;
 constexpr int16_t BuiltInIndexColumns = 3;
 constexpr uint8_t OptionWordSubtype = 32;
 constexpr int32_t DefaultLengthMark = 65535;
-// The kind a token column without token bytes answers.
-constexpr uint8_t NoTokenKind = 16;
 // Keys of the lookup above this are never field numbers.
 constexpr int32_t HighestFieldKey = 32000;
-constexpr int16_t ErrorNoBuiltIns = 1109;
 // The name list's leading bytes, which nothing reads.
 constexpr int32_t NameListLead = 4;
 // Fields matched by name are placed at most this far.
@@ -173,7 +172,7 @@ int16_t RecordDefinition::Init(bool selfDescribed) {
         if (g_fieldListDefinition == nullptr)
             BuildBuiltInDefinitions();
         if (g_fieldListDefinition == nullptr)
-            return ErrorNoBuiltIns;
+            return ErrorOutOfMemory;
         describedBy = g_fieldListDefinition;
     }
     int16_t error = 0;
@@ -337,7 +336,7 @@ int16_t RecordDefinition::ReadStored(const uint8_t* bytes, int32_t count) {
         return error;
     auto fail = [this]() {
         Init(false);
-        return ErrorDamagedDefinition;
+        return ErrorFailed;
     };
     if (bytes == nullptr || count < 4 || bytes[0] != DefinitionFormMarker)
         return fail();
@@ -373,7 +372,7 @@ int16_t RecordDefinition::ReadStored(const uint8_t* bytes, int32_t count) {
         int16_t listError = 0;
         ListObject* list = ListObject::ReadStored(at, static_cast<int32_t>(length), listError);
         if (list == nullptr)
-            return listError != 0 ? listError : ErrorDamagedDefinition;
+            return listError != 0 ? listError : ErrorFailed;
         listError = list->ReplaceDefinition(describedBy, false, false, true);
         if (listError != 0) {
             delete list;

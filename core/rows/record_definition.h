@@ -50,6 +50,7 @@
 
 #include <cstdint>
 
+#include "core/core_errors.h"
 #include "core/memory/allocation.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
@@ -66,7 +67,6 @@ class ListObject;
 constexpr int32_t DefinitionHeaderLength = 26;
 constexpr int32_t OlderDefinitionHeaderLength = 22;
 constexpr uint8_t DefinitionFormMarker = 129;
-constexpr int16_t ErrorDamagedDefinition = 1;
 constexpr int32_t IndexDescriptorSize = 58;
 constexpr int32_t IndexSegmentLimit = 9;
 // The lookup keeps this many leading characters of a name.

@@ -25,19 +25,19 @@ constexpr const char* CharacterTableResource = "CHARCONV";
 constexpr int32_t OemPiece = 65535;
 
 // The whole of a table file, read through the platform's files; 0 or
-// ErrorTableFileUnreadable.
+// FileReadFailed.
 int16_t ReadTableFile(const std::string& path, std::vector<uint8_t>& out) {
     platform::HANDLE file = platform::CreateFile(path.c_str(), platform::GENERIC_READ,
                                                  platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE,
                                                  platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
     if (file == platform::INVALID_HANDLE_VALUE)
-        return ErrorTableFileUnreadable;
+        return FileReadFailed;
     int16_t error = 0;
     uint8_t piece[4096];
     for (;;) {
         uint32_t count = 0;
         if (!platform::ReadFile(file, piece, sizeof piece, &count)) {
-            error = ErrorTableFileUnreadable;
+            error = FileReadFailed;
             break;
         }
         if (count == 0)
@@ -129,7 +129,7 @@ int16_t CharacterTable::LoadFromFile(const CountedString& name) {
     path.Append(name);
     std::string text(reinterpret_cast<const char*>(path.Text()), path.Length());
     if (text.empty() || platform::GetFileAttributes(text.c_str()) == platform::INVALID_FILE_ATTRIBUTES)
-        return ErrorFileNotFound;
+        return FileNotFound;
     std::vector<uint8_t> bytes;
     int16_t error = ReadTableFile(text, bytes);
     if (error != 0)
@@ -139,11 +139,11 @@ int16_t CharacterTable::LoadFromFile(const CountedString& name) {
     // then the map from the first code to 255.
     size_t firstAt = bytes.empty() ? 0 : 1 + size_t{bytes[0]};
     if (bytes.size() <= firstAt)
-        return ErrorTableFileShort;
+        return FileShortRead;
     uint8_t first = bytes[firstAt];
     size_t mapCount = 256 - size_t{first};
     if (bytes.size() < firstAt + 1 + mapCount)
-        return ErrorTableFileShort;
+        return FileShortRead;
     m_firstCode = first;
     std::memcpy(m_map + first, bytes.data() + firstAt + 1, mapCount);
     m_tableNumber = 0;

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 
+#include "core/core_errors.h"
 #include "core/memory/allocation.h"
 
 class CountedString;
@@ -36,14 +37,6 @@ class ValueCell;
 constexpr int32_t TextCharacterTableFolder = 335;
 // Resource text of the externals folder's name, inside the program folder.
 constexpr int32_t TextExternalsFolder = 330;
-// Start-up error when the program's character table cannot be loaded.
-constexpr int16_t ErrorCharacterTableMissing = 1126;
-// A character table file that does not exist.
-constexpr int16_t ErrorFileNotFound = 1201;
-// A character table file that cannot be opened or read.
-constexpr int16_t ErrorTableFileUnreadable = 1001;
-// A character table file that ends before its map does.
-constexpr int16_t ErrorTableFileShort = 1207;
 
 class CharacterTable {
 public:

@@ -6,8 +6,6 @@
 namespace {
 
 constexpr uint8_t Blank = ' ';
-constexpr uint8_t TabMarker = 9;
-constexpr uint8_t RightAlignMark = 1;
 constexpr int16_t NoColumn = 255;
 
 platform::HMODULE g_resourceLibrary = nullptr;

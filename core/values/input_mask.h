@@ -35,13 +35,9 @@
 
 #include <cstdint>
 
-class CountedString;
+#include "core/core_errors.h"
 
-// Resource texts of the parse errors.
-constexpr int32_t ErrorMaskReservedCharacter = 5093; // "$" is the character
-constexpr int32_t ErrorMaskTooLong = 5094;           // more than 80 characters
-constexpr int32_t ErrorMaskTooComplex = 5095;        // the coded form overflowed
-constexpr int32_t ErrorMaskNoPlaceholder = 5096;
+class CountedString;
 
 // What a mask needs of the field that owns it.
 class MaskedFieldOwner {

@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/core_errors.h"
+
 class CountedString;
 
 // Format kinds of a picture, chosen by the value type.
@@ -42,15 +44,6 @@ constexpr int16_t FormatKindText = 3;
 int16_t ValueTypeToFormatKind(int32_t valueType);
 // The value type of a format kind; 20 (empty) for any other.
 int32_t FormatKindToValueType(int16_t kind);
-
-// Resource texts of the parse errors.
-constexpr int32_t ErrorPictureExponentSign = 5087;    // E without + or -
-constexpr int32_t ErrorPictureExponentDigits = 5088;  // E without placeholders
-constexpr int32_t ErrorPictureExponentInteger = 5089; // E needs exactly one integer placeholder
-constexpr int32_t ErrorPictureGroupingCommas = 5090;  // grouping commas misplaced
-constexpr int32_t ErrorPictureColourName = 5091;      // no colour constant of that name
-constexpr int32_t ErrorPictureCharacter = 5092;       // "$" is the character not allowed
-constexpr int32_t ErrorPictureTooLong = 5097;         // more than 80 characters
 
 // The named constants that give colours by name.
 constexpr int32_t FirstColourConstant = 430;

@@ -1,14 +1,6 @@
-// Token values: stored calculations and references in token form, kept as a
-// type-34 value whose first byte says what kind of token text follows.
-//
-//   FORM             PAYLOAD
-//   empty            no bytes
-//   short reference  group (0 to 127) and field (0 to 255), kept in the cell
-//   token bytes      a kind byte, then that kind's bytes; kind 2 is a
-//                    reference token, the others parameter kinds of methods
-//
-// A reference's own form lives with the data layer; the cell reaches it
-// through the row services' reference operations.
+// Token values of ValueCell; their stored form is in token_value.h.
+#include "core/values/token_value.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -22,10 +14,6 @@
 
 namespace {
 
-// The kind a cell without token bytes answers.
-constexpr uint8_t NoTokenKind = 16;
-// The kind of a reference token.
-constexpr uint8_t ReferenceTokenKind = 2;
 // The short token form: 0x80 | group, then the field.
 constexpr uint8_t ShortTokenFlag = 0x80;
 constexpr int32_t ShortFormLastGroup = 127;

@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr int32_t TextDefaultDateFormat = 707;
-constexpr int32_t TextSecondDateFormat = 708;
-constexpr int32_t TextThirdDateFormatMonthFirst = 681;
-constexpr int32_t TextThirdDateFormatDayFirst = 680;
 constexpr int32_t DefaultYearBase = 1980;
 
 void LoadText(int32_t number, CountedString& out) {

@@ -37,6 +37,12 @@ ValueTexts& EditValueTexts();
 
 // Number of date format defaults of a data context.
 constexpr int DefaultDateFormatCount = 3;
+// Resource texts of the three default date formats; the third depends on
+// whether the system's short date puts the month first.
+constexpr int32_t TextDefaultDateFormat = 707;
+constexpr int32_t TextSecondDateFormat = 708;
+constexpr int32_t TextThirdDateFormatMonthFirst = 681;
+constexpr int32_t TextThirdDateFormatDayFirst = 680;
 
 struct ValueEnvironment {
     // The data context's default date formats, as texts or in coded form:

@@ -325,7 +325,7 @@ void InitSystemVariableSettings(SystemVariableSettings& settings, BuiltinTextSou
     if (source == nullptr)
         source = LoadFromResources;
     bool monthFirst = ReadDateOrderSetting();
-    source(TextFirstDateFormat, settings.formats[0]);
+    source(TextDefaultDateFormat, settings.formats[0]);
     if (settings.formats[0].IsEmpty())
         settings.formats[0].SetText(monthFirst ? "m D Y" : "D m Y");
     source(TextSecondDateFormat, settings.formats[1]);

@@ -53,10 +53,6 @@ constexpr int32_t TextHashNames69 = 717;
 constexpr int32_t TextHashNames127 = 770;
 constexpr int32_t TextHashNames137 = 771;
 constexpr int32_t TextHashNames148 = 772;
-constexpr int32_t TextFirstDateFormat = 707;
-constexpr int32_t TextSecondDateFormat = 708;
-constexpr int32_t TextThirdDateFormatDayFirst = 680;
-constexpr int32_t TextThirdDateFormatMonthFirst = 681;
 
 // Registry numbers of the two classes.
 constexpr int32_t HashVariableClassNumber = 100;

@@ -19,7 +19,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
 #include "data/context/reference_operations.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
@@ -760,8 +760,8 @@ int16_t ReportDataError(int16_t code) {
     case DataDamaged:
         result = 0;
         break;
-    case DataCancelled:
-        result = DataCancelled;
+    case ErrorCancelled:
+        result = ErrorCancelled;
         break;
     case ErrorLocked:
     case RecordHeldByAnotherBuffer:

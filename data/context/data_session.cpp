@@ -6,7 +6,7 @@
 #include "core/text/cursor_shape.h"
 #include "data/context/data_context.h"
 #include "data/context/record_buffer_binding.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
 #include "data/files/lock_list.h"

@@ -5,7 +5,7 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/record_buffer.h"

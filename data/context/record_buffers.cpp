@@ -9,7 +9,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/record_buffer_binding.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/open_data_file.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
 #include "method/method_services.h"

@@ -47,6 +47,7 @@
 #include <cstdint>
 
 #include "core/memory/allocation.h"
+#include "data/data_errors.h"
 
 class CountedString;
 class Library;
@@ -83,9 +84,6 @@ constexpr int32_t LongReferenceLength = 7;
 // What a token that runs past its bytes decodes as.
 constexpr int32_t TruncatedTokenGroup = 100;
 constexpr int16_t TruncatedTokenField = 255;
-
-// Text left over after a name or path.
-constexpr int16_t ErrorTextLeftOver = 806;
 
 // Texts this long or longer are not looked up as plain names.
 constexpr int32_t PlainNameLimit = 255;

@@ -6,7 +6,7 @@
 #include "core/memory/allocation.h"
 #include "core/memory/scoped_value.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
 

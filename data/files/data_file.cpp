@@ -10,8 +10,8 @@
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_session.h"
+#include "data/data_errors.h"
 #include "data/files/block_cache.h"
-#include "data/files/data_errors.h"
 #include "data/files/lock_list.h"
 #include "data/files/national_ordering.h"
 #include "data/files/open_data_file.h"
@@ -24,11 +24,6 @@
 namespace {
 
 bool g_internalOpen = false;
-
-// Cursor shapes around waiting for the update lock.
-constexpr int32_t CursorSave = 9;
-constexpr int32_t CursorLockWait = 4;
-constexpr int32_t CursorRestore = 10;
 
 // The longest question text; a longer path keeps only its end.
 constexpr int QuestionLimit = 145;
@@ -169,13 +164,13 @@ bool DataFile::Register(DataSession* session) {
     while (!LockBytes(m_segments[1], UsersAnchorByte, 1)) {
         ReleaseUpdateLock(session, false);
         if (!cursorSaved) {
-            SetCursorShape(CursorSave);
-            SetCursorShape(CursorLockWait);
+            SetCursorShape(CursorCode::Save);
+            SetCursorShape(CursorCode::Busy);
             cursorSaved = true;
         }
         bool cancelled = !PauseForRetry();
         if (cancelled) {
-            SetCursorShape(CursorRestore);
+            SetCursorShape(CursorCode::Restore);
             session->SetError(ErrorLocked);
             return false;
         }
@@ -183,7 +178,7 @@ bool DataFile::Register(DataSession* session) {
             session->SetError(0, true);
     }
     if (cursorSaved)
-        SetCursorShape(CursorRestore);
+        SetCursorShape(CursorCode::Restore);
     if (m_updateHolder != session && !AcquireUpdateLock(session, true)) {
         UnlockBytes(m_segments[1], UsersAnchorByte, 1);
         return false;
@@ -494,17 +489,17 @@ bool DataFile::AcquireUpdateLock(DataSession* session, bool wait) {
     if (m_updateHolder == nullptr) {
         bool had = !m_multiUser || LockUpdateByte();
         if (!had && wait) {
-            SetCursorShape(CursorSave);
+            SetCursorShape(CursorCode::Save);
             bool first = true;
             while (!had) {
                 if (first)
-                    SetCursorShape(CursorLockWait);
+                    SetCursorShape(CursorCode::Busy);
                 first = false;
                 if (!PauseForRetry())
                     break;
                 had = LockUpdateByte();
             }
-            SetCursorShape(CursorRestore);
+            SetCursorShape(CursorCode::Restore);
         }
         if (had) {
             // Commit rule 7: another program may have committed since.

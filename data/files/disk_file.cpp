@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/memory/allocation.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "platform/base/environment.h"
 #include "platform/base/last_error.h"
 #include "platform/base/paths.h"

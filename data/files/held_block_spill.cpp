@@ -1,6 +1,6 @@
 #include "data/files/held_block_spill.h"
 
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file_format.h"
 
 HeldBlockSpill::Record* HeldBlockSpill::Find(const Key& key) {

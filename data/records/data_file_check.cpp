@@ -11,7 +11,7 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/scoped_value.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_check.h"
@@ -29,7 +29,7 @@ bool StepPoller::Step() {
     if (++m_steps % 10 != 0)
         return true;
     if (PollForCancel(false) && !m_repair) {
-        m_session->SetError(DataCancelled);
+        m_session->SetError(ErrorCancelled);
         return false;
     }
     return true;
@@ -149,7 +149,7 @@ int16_t DataFile::CheckDataFile(DataSession* session, const std::vector<int32_t>
             bool again = false;
             check.ScanBlocks(false, true, again);
         }
-        if (operation->PendingError() == DataCancelled)
+        if (operation->PendingError() == ErrorCancelled)
             ReportDataFileProblem(this, ProblemCancelled);
         ReportDataFileProblem(this, ProblemCheckEnd);
         return damaged && !repair ? CheckFoundDamage : 0;
@@ -228,7 +228,7 @@ int16_t DataFile::QuickCheckDataFile(DataSession* session) {
             ReportDataFileProblem(this, ProblemFileDamaged);
         any = check.QuickCheckSlots(slots) || any;
         any = check.QuickCheckIndexes(indexes) || any;
-        if (operation->PendingError() == DataCancelled)
+        if (operation->PendingError() == ErrorCancelled)
             ReportDataFileProblem(this, ProblemCancelled);
         ReportDataFileProblem(this, ProblemCheckEnd);
         return any ? CheckFoundDamage : 0;

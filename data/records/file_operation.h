@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 
 template <typename Work>

@@ -51,6 +51,7 @@
 
 #include "core/memory/allocation.h"
 #include "core/rows/key_descriptor.h"
+#include "data/data_errors.h"
 #include "data/files/data_file_format.h"
 
 class DataFileSlot;
@@ -84,7 +85,6 @@ constexpr int IndexPathLevels = 25;
 // After a clear, the stored page count is reset at the next write.
 constexpr int32_t IndexPageCountCleared = -999999999;
 constexpr int IndexRetryLimit = 6;
-constexpr int16_t ErrorIndexDamaged = 1262;
 
 // Modes of IndexCursor::Find.
 constexpr int FindFirst = 0;

@@ -18,26 +18,14 @@
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
 #include "data/records/data_file_slot.h"
+#include "data/records/directory_row.h"
 #include "data/records/index_cursor.h"
 
 namespace {
-
-// Errors of the row side.
-constexpr int16_t ErrorSlotUnusable = 1;
-constexpr int16_t ErrorRecordHeldHere = 1231;
-constexpr int16_t ErrorNoActiveSession = 8124;
-
-// Cursor shapes around a lock.
-constexpr int32_t CursorSave = 9;
-constexpr int32_t CursorRestore = 10;
-constexpr int32_t CursorLockWait = 4;
-
-// Column of the slot directory record that holds the slot's definition.
-constexpr int16_t SlotColumnRecordDefinition = 6;
 
 // Header words 1 to 13: the record number and the connection words.
 constexpr int16_t LastHeaderIndexNumber = 13;
@@ -217,7 +205,7 @@ void ListObject::InitRowForDataContext(DataFileSlot* slot, DataSession* session,
     if (slot == nullptr || slot->IsWithdrawn()) {
         DestroyRow();
         m_magic = 0;
-        error = ErrorSlotUnusable;
+        error = ErrorFailed;
         return;
     }
     m_record.session = session;
@@ -274,7 +262,7 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
     const RecordAddress& address = row.m_record.address;
     for (ListObject* other = m_firstBuffer; other != nullptr; other = other->m_record.nextInSlot)
         if (other != &row && other->IsLocked() && SameAddress(other->m_record.lockedAddress, address))
-            return ErrorRecordHeldHere;
+            return RecordHeldByAnotherBuffer;
     if (!m_file->IsMultiUser()) {
         row.m_record.locked = 1;
         row.m_record.lockedAddress = address;
@@ -283,20 +271,20 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
     if (row.IsLocked() && SameAddress(row.m_record.lockedAddress, address))
         return 0;
     if (wait)
-        SetCursorShape(CursorSave);
+        SetCursorShape(CursorCode::Save);
     row.ReleaseRecordLock(session, false);
     bool waited = false;
     while (!LockRecord(session, address, lockMode)) {
         if (!wait || session->PendingError() != 0) {
             if (wait)
-                SetCursorShape(CursorRestore);
+                SetCursorShape(CursorCode::Restore);
             return ErrorLocked;
         }
         if (!waited)
-            SetCursorShape(CursorLockWait);
+            SetCursorShape(CursorCode::Busy);
         waited = true;
         if (!PauseForRetry()) {
-            SetCursorShape(CursorRestore);
+            SetCursorShape(CursorCode::Restore);
             return ErrorLocked;
         }
     }
@@ -310,7 +298,7 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
     row.m_status.current = keep ? 1 : 0;
     row.m_status.changed = 0;
     if (wait)
-        SetCursorShape(CursorRestore);
+        SetCursorShape(CursorCode::Restore);
     return 0;
 }
 

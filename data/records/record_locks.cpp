@@ -8,8 +8,8 @@
 
 #include "core/memory/byte_order.h"
 #include "data/context/data_session.h"
+#include "data/data_errors.h"
 #include "data/files/block_cache.h"
-#include "data/files/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
 #include "data/files/lock_list.h"

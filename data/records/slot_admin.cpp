@@ -13,7 +13,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
@@ -347,7 +347,7 @@ int16_t DataFile::ExtendSegment(DataSession* session, int segment, int32_t size,
         m_structureChanged = true;
         if (!WriteHeaderBlock(operation))
             return operation->PendingError();
-        return cancelled ? DataCancelled : 0;
+        return cancelled ? ErrorCancelled : 0;
     });
 }
 

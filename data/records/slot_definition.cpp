@@ -7,7 +7,7 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"

@@ -10,7 +10,7 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/packed_row_codec.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"

@@ -11,7 +11,7 @@
 #include "core/text/resource_text.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_indexes.h"

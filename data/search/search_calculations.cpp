@@ -36,10 +36,10 @@ bool IsDigitOrPoint(uint8_t byte) {
 SearchCalculations& InstalledSearchCalculations() {
     SearchCalculations* installed = InstalledPointer();
     if (installed == nullptr) {
-        FatalError(ErrorCalculationsNotInstalled, nullptr);
+        FatalError(MessageUnknownError, nullptr);
         // FatalError returns only when no recovery point is armed; the caller
         // must not go on with a value nobody worked out.
-        throw FatalUnwind{ErrorCalculationsNotInstalled};
+        throw FatalUnwind{MessageUnknownError};
     }
     return *installed;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/core_errors.h"
 #include "platform/gui/gui_types.h"
 
 class CountedString;
@@ -18,9 +19,6 @@ class CountedString;
 constexpr int16_t MessageBoxOk = 0;
 constexpr int16_t MessageBoxYesNo = 1;          // Yes is the default
 constexpr int16_t MessageBoxYesNoDefaultNo = 2; // No is the default
-
-// Replaces numbers below 100 or above 65535.
-constexpr int32_t MessageUnknownError = 1211;
 
 // The text of a message: a non-empty insert replaces the whole text;
 // otherwise the message number's text.

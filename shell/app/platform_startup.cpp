@@ -412,7 +412,7 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
     layer.m_instance = arguments.instance;
     layer.m_keyboardEcho = false;
     if (arguments.instance == nullptr)
-        return ErrorNoInstance;
+        return ErrorFailed;
 
     // The store was chosen by the program entry, before the look for a
     // running instance. Desktop file associations are never written.

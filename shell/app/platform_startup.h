@@ -8,6 +8,7 @@
 
 #include "core/memory/memory_block.h"
 #include "platform/draw/gdi_types.h"
+#include "shell/shell_errors.h"
 
 class ExternalManager;
 class PlatformLayer;
@@ -15,10 +16,6 @@ struct StartArguments;
 class BitSet;
 
 constexpr int32_t DefaultStartupFontCacheSize = 32;
-
-// Start-up statuses of the platform layer.
-constexpr int16_t ErrorNoInstance = 1;
-constexpr int16_t ErrorWindowSetup = 1100;
 
 // The class and first title of the main window.
 constexpr const char* MainWindowClassName = "J4";
@@ -150,7 +147,7 @@ extern const char* const EmbeddingRefusedText;
 // case). Answers whether a folder was named and could be entered.
 bool ChangeToStartFolder(const StartArguments& arguments);
 
-// The platform layer's start step; 0, ErrorNoInstance or ErrorWindowSetup.
+// The platform layer's start step; 0, ErrorFailed or ErrorWindowSetup.
 int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments);
 
 // The platform layer's stop step.

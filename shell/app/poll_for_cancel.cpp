@@ -13,8 +13,6 @@ using namespace platform;
 
 namespace {
 
-// The hourglass of the cursor shapes.
-constexpr int32_t CursorHourglass = 2;
 // Ticks between two refreshes of the working message.
 constexpr int32_t WorkingMessageRefreshTicks = 10;
 
@@ -99,7 +97,7 @@ bool PollForCancel(bool quiet) {
     const MainLoopHooks& hooks = GetMainLoopHooks();
     VisualObject* target = hooks.frontCancelTarget ? hooks.frontCancelTarget() : nullptr;
     if (!target && !IsApplicationInactive() && CursorInMainWindow())
-        SetCursorShape(CursorHourglass);
+        SetCursorShape(CursorCode::Wait);
     if (!IsKeyboardEchoOn())
         SetKeyboardEcho(true);
     if (TicksSince(s.lastPollTick) > WorkingMessageRefreshTicks)

@@ -164,7 +164,7 @@ int16_t ReadSettingsRecord(SettingsRecord& record) {
 
 int16_t WriteSettingsRecord(const SettingsRecord& record) {
     if (record.Version() != SettingsRecordVersion)
-        return SettingsRecordNotWritten;
+        return ErrorFailed;
     if (IsRegistryStore())
         return static_cast<int16_t>(WriteRegistryValue(RecordSection().c_str(), RecordValue().c_str(),
                                                        platform::REG_BINARY, record.bytes, SettingsRecordSize,

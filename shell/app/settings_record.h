@@ -33,6 +33,8 @@
 
 #include <cstdint>
 
+#include "shell/shell_errors.h"
+
 constexpr int32_t SettingsRecordSize = 512;
 constexpr uint16_t SettingsRecordVersion = 23;
 
@@ -67,11 +69,6 @@ constexpr uint32_t DefaultCustomColours[CustomColourCount] = {
     0x800000, 0x8000, 0x808000, 0x80, 0x800080, 0x8080, 0x808080, 0xC0C0C0,
     0xFF0000, 0xFF00, 0xFFFF00, 0xFF, 0xFF00FF, 0xFFFF, 0xFFFFFF};
 
-// Resource text 1110: the settings file cannot be made, written or read.
-constexpr int16_t ErrorSettingsFile = 1110;
-// Answer of WriteSettingsRecord for a record that is not of version 23.
-constexpr int16_t SettingsRecordNotWritten = 1;
-
 struct SettingsRecord {
     uint8_t bytes[SettingsRecordSize];
 
@@ -102,6 +99,6 @@ void CompleteLoadedSettingsRecord(SettingsRecord& record);
 // the settings file's path could not be kept. On failure the version is 0.
 int16_t ReadSettingsRecord(SettingsRecord& record);
 
-// Writes the record back; 0, SettingsRecordNotWritten for another version,
+// Writes the record back; 0, ErrorFailed for another version,
 // or the file error of the INI store.
 int16_t WriteSettingsRecord(const SettingsRecord& record);

@@ -31,12 +31,6 @@ constexpr const char* FailureCaption = "ZERVA 7";
 constexpr const char* FailurePrefix = "Cannot initialize: ";
 constexpr size_t FailureTextLimit = 256;
 
-// Windows errors that mean the library file is not there.
-constexpr uint32_t ErrorFileMissing = 2;
-constexpr uint32_t ErrorPathMissing = 3;
-// The file is there but is no module the program can load.
-constexpr uint32_t ErrorBadModule = 193;
-
 } // namespace
 
 std::string ResourceLibraryPath(const std::string& programPath) {
@@ -58,11 +52,11 @@ ModuleRecord* LoadResourceLibrary() {
         return module;
     uint32_t error = GetLastError();
     if (access(path.c_str(), F_OK) != 0)
-        error = errno == ENOTDIR ? ErrorPathMissing : ErrorFileMissing;
+        error = errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
     else if (error == 0)
-        error = ErrorBadModule;
+        error = ERROR_BAD_EXE_FORMAT;
     CountedText<255> text;
-    bool missing = error == ErrorFileMissing || error == ErrorPathMissing;
+    bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     LoadProgramText(missing ? ProgramTextLibraryNotFound : ProgramTextLibraryNotLoaded, text);
     std::string shown = std::string(text.CText()) + path;
     if (!missing)

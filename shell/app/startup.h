@@ -10,14 +10,12 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/shell_errors.h"
+
 namespace platform {
 struct ModuleRecord;
 }
 struct StartArguments;
-
-// Start-up statuses of the application layer.
-constexpr int16_t ErrorHelpBarMemory = 1109;
-constexpr int16_t ErrorForeignResourceLibrary = 1117;
 
 // Resource text that names the product; it must hold ProductWord.
 constexpr int32_t TextProductDescription = 652;

@@ -145,7 +145,7 @@ TEST(CharacterTable, LoadsTableFiles) {
     EXPECT_EQ(table.Translate(250), 1);
     EXPECT_EQ(table.Translate(255), 6);
     EXPECT_EQ(table.Translate(249), 249);
-    EXPECT_EQ(table.LoadFromFile(String255("absent.tbl")), ErrorFileNotFound);
+    EXPECT_EQ(table.LoadFromFile(String255("absent.tbl")), FileNotFound);
 
     // A file that ends inside its map is refused with the file layer's error.
     out = std::fopen(path.c_str(), "wb");

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "data/data_errors.h"
 #include "data/files/block_cache.h"
-#include "data/files/data_errors.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
 #include "tests/data/record_fixture.h"

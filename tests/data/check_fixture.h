@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
 #include "data/records/index_cursor.h"

@@ -92,7 +92,7 @@ TEST_F(SlotAdminTest, ACancelledExtensionKeepsTheBlocksWrittenSoFar) {
     polls = 0;
     auto previous = SetDataAdminPoll([](bool) { return ++polls >= 1; });
     int32_t reached = 0;
-    EXPECT_EQ(m_file->ExtendSegment(m_session, 2, 200, reached), DataCancelled);
+    EXPECT_EQ(m_file->ExtendSegment(m_session, 2, 200, reached), ErrorCancelled);
     SetDataAdminPoll(previous);
     EXPECT_EQ(polls, 1);
     EXPECT_EQ(reached, 60);

@@ -25,7 +25,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/storage_manager.h"
 #include "tests/data/data_management_fixture.h"
 #include "method/application_error.h"
@@ -89,7 +89,7 @@ TEST_F(DataFacadeTest, ReportDataErrorTurnsDataErrorsIntoCommandResults) {
         {DataFoundEqual, 0, 0, 0, nullptr},
         {DataNotFound, 0, 0, 0, nullptr},
         {DataDamaged, 0, 0, 0, nullptr},
-        {DataCancelled, 0, 3, 0, nullptr},
+        {ErrorCancelled, 0, 3, 0, nullptr},
         {ErrorLocked, 0, 0, 1028, nullptr},
         {RecordHeldByAnotherBuffer, 0, 0, 1231, nullptr},
         {DuplicateKey, 0, 0, 1279, nullptr},

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/disk_file.h"
 #include "platform/base/environment.h"
 #include "platform/base/last_error.h"

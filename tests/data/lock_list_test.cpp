@@ -13,7 +13,7 @@
 #include "core/memory/counted_string.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/lock_list.h"
 #include "data/files/storage_manager.h"

@@ -9,7 +9,7 @@
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/values/value_cell.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"

@@ -8,8 +8,8 @@
 
 #include "core/memory/byte_order.h"
 #include "core/memory/memory_block.h"
+#include "data/data_errors.h"
 #include "data/files/block_cache.h"
-#include "data/files/data_errors.h"
 #include "data/records/data_file_slot.h"
 #include "tests/data/record_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "core/rows/record_definition.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
 #include "data/records/index_cursor.h"

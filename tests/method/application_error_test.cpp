@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/text/resource_text.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "method/application_error.h"
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"

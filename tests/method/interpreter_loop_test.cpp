@@ -13,7 +13,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "method/command_table.h"
 #include "method/execution_context.h"
 #include "method/interpreter_loop.h"

@@ -142,7 +142,7 @@ TEST_F(SettingsStoreTest, RegistryRecordIsMadeReadAndWrittenBack) {
               std::vector<uint8_t>(record.bytes, record.bytes + 512));
 
     record.SetWord(0, 22);
-    EXPECT_EQ(WriteSettingsRecord(record), SettingsRecordNotWritten);
+    EXPECT_EQ(WriteSettingsRecord(record), ErrorFailed);
 }
 
 TEST_F(SettingsStoreTest, IniRecordFileIsMadeOf512ZeroBytes) {
@@ -200,7 +200,7 @@ TEST_F(SettingsStoreTest, IniRecordWriteErrorsAreNotReportedWhileFileErrorsAreIg
     EXPECT_EQ(WriteSettingsRecord(record), 0);
     IgnoreFileErrors = 0;
     record.SetWord(0, 22);
-    EXPECT_EQ(WriteSettingsRecord(record), SettingsRecordNotWritten);
+    EXPECT_EQ(WriteSettingsRecord(record), ErrorFailed);
 }
 
 TEST_F(SettingsStoreTest, FontCacheSizeHasAFloorOf16) {

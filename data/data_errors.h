@@ -1,11 +1,14 @@
 // Result codes of the data engine.
 //
 // 0 is success. Codes of 100 and more are numbers of texts of the resource
-// library, so an error can be shown by its number; the file codes are also
-// what DiskFile answers.
+// library, so an error can be shown by its number. Each number is declared
+// once, here; the numbers the core declares (the file codes DiskFile
+// answers, out of memory, a break by the user) are used by their core names.
 #pragma once
 
 #include <cstdint>
+
+#include "core/core_errors.h"
 
 // Not errors: the outcome of a search or a step.
 constexpr int16_t DataFoundEqual = 21; // found with an equal key
@@ -14,25 +17,9 @@ constexpr int16_t DataDamaged = 23;    // record or piece damaged or missing
 // The operation did not run because the session already holds an error
 // (which is what the operation finally answers); never stored.
 constexpr int16_t DataPendingError = 27;
-constexpr int16_t DataCancelled = 3; // the user broke off
 
 // 101: the explained error; its text is in the shared error text.
 constexpr int16_t ErrorExplained = 101;
-
-// File errors.
-constexpr int16_t FileReadFailed = 1001;       // also any unlisted error of an open, read or write
-constexpr int16_t FileWriteFailed = 1002;      // any unlisted error of a create, truncate or empty
-constexpr int16_t FileNotFound = 1201;         // Windows error 2
-constexpr int16_t FileNotOpen = 1202;          // the DiskFile is not open
-constexpr int16_t FileAccessDenied = 1203;     // Windows error 5
-constexpr int16_t FileSharingViolation = 1204; // Windows error 32
-constexpr int16_t FileNotReady = 1205;         // the medium is not ready or protected
-constexpr int16_t FileShortRead = 1207;        // fewer bytes read than asked
-constexpr int16_t FileShortWrite = 1208;       // fewer bytes written than asked
-constexpr int16_t FileCannotDelete = 1216;     // a file could not be deleted (other than not found)
-constexpr int16_t FileTooManyOpen = 1255;      // Windows error 4
-constexpr int16_t FileNoMoreFiles = 1256;      // Windows error 18
-constexpr int16_t FileNoByteLocks = 1116;      // the file system has no byte-range locks
 
 // Block cache and storage manager.
 constexpr int16_t CacheFull = 1003;               // every entry dirty, pinned or a header after a write-back
@@ -64,6 +51,7 @@ constexpr int16_t DuplicateKey = 1279;               // a unique index already h
 constexpr int16_t RequiredValueMissing = 1280;       // the row's check of required values failed
 constexpr int16_t NoSuchIndex = 8142;                // the record buffer has no key of that index
 constexpr int16_t ErrorDirectoryIndexDamaged = 1263; // a new index's directory keys could not be inserted
+constexpr int16_t ErrorIndexDamaged = 1262;          // an index page is damaged
 
 // Checks, repairs and administration of data files.
 constexpr int16_t DataFileReadOnly = 1593;      // a change was asked of a file open read-only
@@ -82,6 +70,7 @@ constexpr int16_t CheckFoundDamage = 1;
 // Record and value operations of a session.
 constexpr int16_t RecordHeldByAnotherBuffer = 1231; // another buffer of this program holds the record lock
 constexpr int16_t NoRecordBuffer = 1232;            // the class has no record buffer (or no slot)
+constexpr int16_t ErrorNoActiveSession = 8124;      // a record operation with no current data session
 constexpr int16_t NotDataFileMode = 8150;           // the class is not kept in a data file (mode 0, or 0 or 1)
 constexpr int16_t ParameterNotReference = 8176;     // a field-reference parameter was given no reference
 constexpr int16_t RequiredParameterMissing = 8177;  // a required parameter of a method call is missing
@@ -95,6 +84,5 @@ constexpr int32_t MessageSortListFull = 9110;
 // Working message texts while a selection's records are collected and sorted.
 constexpr int32_t MessageCollectingRecords = 9100;
 constexpr int32_t MessageSortingRecords = 9101;
-// A search met a calculation while no calculation evaluator is installed: a
-// fault of the program, reported as the unknown error.
-constexpr int32_t ErrorCalculationsNotInstalled = 1211;
+// Names and paths of references.
+constexpr int16_t ErrorTextLeftOver = 806; // text left over after a name or path

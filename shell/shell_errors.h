@@ -1,0 +1,19 @@
+// Error numbers of the shell.
+//
+// 0 is success; numbers of 100 and more are texts of the resource library,
+// and a start-up status of 100 or more is shown by its text. Each number is
+// declared once, here; the numbers the core declares (out of memory, the
+// character table, a failure without a text of its own) are used by their
+// core names.
+#pragma once
+
+#include <cstdint>
+
+#include "core/core_errors.h"
+
+// "The program's windows could not be set up."
+constexpr int16_t ErrorWindowSetup = 1100;
+// "The settings file could not be made, written or read."
+constexpr int16_t ErrorSettingsFile = 1110;
+// "The resource library belongs to another program."
+constexpr int16_t ErrorForeignResourceLibrary = 1117;
