@@ -74,4 +74,3 @@ constexpr int32_t TextValueEmpty = 20027;         // shown for an empty value
 constexpr int32_t TextValueBlank = 20028;         // shown for a value whose text is empty
 constexpr int32_t TextListLines = 20047;          // "$" becomes the line count
 constexpr int32_t TextCharacterCount = 20054;     // "$" becomes the full length of a cut text
-constexpr int32_t TextConstantBase = 27000;       // + constant number

@@ -54,10 +54,6 @@ constexpr int32_t TextHashNames127 = 770;
 constexpr int32_t TextHashNames137 = 771;
 constexpr int32_t TextHashNames148 = 772;
 
-// Registry numbers of the two classes.
-constexpr int32_t HashVariableClassNumber = 100;
-constexpr int32_t ConstantClassNumber = 123;
-
 // Numbers 1 to this are the numeric "#" variables of the record buffer.
 constexpr int16_t HashNumericLast = 60;
 

@@ -90,6 +90,8 @@ constexpr uint8_t MarkerFileInformation = 252;
 constexpr uint8_t MarkerPreservedHeader = 251;
 constexpr uint8_t MarkerNameTable = 254;
 constexpr uint8_t MarkerNumberList = 250;
+// A slot's lock block (the slot number in bytes 0-3) carries the same marker.
+constexpr uint8_t MarkerLockBlock = MarkerNumberList;
 constexpr uint8_t MarkerIndexPage = 130;
 constexpr uint8_t MarkerRecordBlock = 129;
 constexpr uint8_t MarkerOlderSharedRecords = 128;

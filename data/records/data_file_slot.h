@@ -138,8 +138,6 @@ constexpr int SlotDefinitionChains = 42;
 constexpr int SlotDefinitionConnections = 174;
 constexpr int SlotConnectionCount = 12;
 
-// Lock blocks carry the slot number in bytes 0-3 and 250 in both markers.
-constexpr uint8_t MarkerLockBlock = 250;
 // Locks of records that share no lock byte: the index of a record's lock
 // byte within its slot's lock block.
 constexpr int32_t LockBytesPerBlock = 510;

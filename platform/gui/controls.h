@@ -178,6 +178,7 @@ constexpr uint32_t LB_GETCARETINDEX = 0x019F;
 constexpr uint32_t LB_SETITEMHEIGHT = 0x01A0;
 constexpr uint32_t LB_GETITEMHEIGHT = 0x01A1;
 constexpr uint32_t LB_FINDSTRINGEXACT = 0x01A2;
+constexpr uint32_t LB_ITEMFROMPOINT = 0x01A9;
 constexpr LRESULT LB_OKAY = 0;
 constexpr LRESULT LB_ERR = -1;
 constexpr uint16_t LBN_ERRSPACE = static_cast<uint16_t>(-2);

@@ -26,8 +26,6 @@ namespace platform::controls {
 
 namespace {
 
-constexpr uint32_t LB_ITEMFROMPOINT = 0x01A9;
-
 struct Item {
     std::string text;
     LPARAM data = 0;
