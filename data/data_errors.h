@@ -36,6 +36,8 @@ constexpr int16_t SegmentFileMissing = 504;   // a segment listed in the header 
 constexpr int16_t NoBlockAllocated = 1009;    // no free block and segment 1 cannot grow
 constexpr int16_t DataFileDeclined = 1285;    // the user declined to open the file
 constexpr int16_t SegmentReopenFailed = 1274; // a segment could not be reopened in either mode
+// The lock list's chain is shorter than its count says, or its buffer is.
+constexpr int16_t LockListDamaged = 1284;
 // Questions asked when opening a file that needs the user's consent.
 constexpr int32_t MessageOpenAsDataFile = 505;
 constexpr int32_t MessageOpenAsLibrary = 508;

@@ -37,8 +37,6 @@ class DataSession;
 constexpr int32_t WordsPerNumberBlock = 126;
 constexpr int32_t NumberBlockPayload = 504;
 
-// The list's chain is shorter than its count says, or its buffer is.
-constexpr int16_t LockListDamaged = 1284;
 // Asked when removing a lock has waited long for another program.
 constexpr int32_t MessageLockListWait = 1283;
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/base/last_error.h"
+
 namespace platform {
 
 // Copies the variable's value with a terminator into a buffer of size
@@ -16,7 +18,5 @@ uint32_t GetEnvironmentVariable(const char* name, char* buffer, uint32_t size);
 
 // Sets the variable; a null value removes it.
 bool SetEnvironmentVariable(const char* name, const char* value);
-
-constexpr uint32_t ERROR_ENVVAR_NOT_FOUND = 203;
 
 } // namespace platform

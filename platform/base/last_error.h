@@ -31,8 +31,12 @@ constexpr uint32_t ERROR_DISK_FULL = 112;
 constexpr uint32_t ERROR_DIR_NOT_EMPTY = 145;
 constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
 constexpr uint32_t ERROR_BAD_EXE_FORMAT = 193; // a file that is no module that can be loaded
+constexpr uint32_t ERROR_ENVVAR_NOT_FOUND = 203;
 constexpr uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr uint32_t ERROR_MORE_DATA = 234;
+// The answer (a registry status, signed) of an operation on a key that was
+// deleted since it was opened.
+constexpr int32_t ERROR_KEY_DELETED = 1018;
 
 uint32_t GetLastError();
 void SetLastError(uint32_t code);

@@ -58,9 +58,6 @@ constexpr uint32_t KEY_ALL_ACCESS = 0xF003F;
 constexpr uint32_t REG_CREATED_NEW_KEY = 1;
 constexpr uint32_t REG_OPENED_EXISTING_KEY = 2;
 
-// Answer of an operation on a key whose key was deleted since it was opened.
-constexpr int32_t ERROR_KEY_DELETED = 1018;
-
 // Every operation answers a Windows error number: 0 (ERROR_SUCCESS) on
 // success, ERROR_FILE_NOT_FOUND for a missing key or value,
 // ERROR_INVALID_HANDLE for a key that is not open.
