@@ -4,6 +4,7 @@
 
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
+#include "method/method_errors.h"
 #include "platform/gui/message_box.h"
 #include "shell/app/main_loop.h"
 
@@ -15,8 +16,8 @@ MessageBoxResponder& Responder() {
 }
 
 int32_t NormaliseNumber(int32_t number) {
-    if (number > 100000)
-        number -= 100000;
+    if (number > LineErrorOffset)
+        number -= LineErrorOffset;
     if (number != 0 && (number < 100 || number > 65535))
         number = MessageUnknownError;
     return number;
