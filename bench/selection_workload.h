@@ -33,7 +33,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/search/file_class_selection.h"
 #include "data/search/search_block.h"
 #include "data/search/search_calculations.h"

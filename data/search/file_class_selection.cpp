@@ -11,7 +11,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
 #include "data/context/field_type_predicates.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
 #include "data/records/data_file_slot.h"
@@ -631,7 +631,7 @@ int16_t FileClassSelection::NextChild(ListObject* parent, ListObject* child, boo
     int32_t parentNumber = BufferRecordNumber(*parent);
     for (;;) {
         if (IdleWait())
-            return DataCancelled;
+            return ErrorCancelled;
         int16_t code = child->Slot()->FindWithBufferKey(backward ? FindPrevious : FindNext, m_session, *child,
                                                         *node, true, nullptr, 0);
         if (code != 0 && code != DataFoundEqual)
@@ -687,7 +687,7 @@ int16_t FileClassSelection::StepIndex(int16_t step) {
     IndexNode* node = indexBuffer->FindIndexNode(m_index);
     for (;;) {
         if (IdleWait())
-            return DataCancelled;
+            return ErrorCancelled;
         bool jumped = false;
         if (m_hasSearch) {
             SearchBlock search;

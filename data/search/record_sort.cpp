@@ -13,7 +13,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
 #include "data/context/stored_calculation.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
@@ -233,7 +233,7 @@ int16_t QuickSortRecordIds(SortContext& context, uint8_t* entries, int32_t count
     int32_t high = count;
     for (;;) {
         if (cancelled)
-            return DataCancelled;
+            return ErrorCancelled;
         if (low + SortSmallRange - 1 >= high) {
             if (depth == 0)
                 break;
@@ -271,7 +271,7 @@ int16_t QuickSortRecordIds(SortContext& context, uint8_t* entries, int32_t count
             }
         } while (j >= i && !cancelled);
         if (cancelled)
-            return DataCancelled;
+            return ErrorCancelled;
         // The larger part waits; the smaller is sorted next.
         bool leftLarger = j - low >= high - i;
         if (depth < SortRangeStack) {
@@ -290,7 +290,7 @@ int16_t QuickSortRecordIds(SortContext& context, uint8_t* entries, int32_t count
     // The final pass puts the short ranges in order.
     for (int32_t k = 2; k <= count; ++k) {
         if (cancelled)
-            return DataCancelled;
+            return ErrorCancelled;
         std::memcpy(pivot.data(), key(k, pivot), keyLength);
         int32_t m = k;
         if (compare(key(m - 1, first), pivot.data()) <= 0)
@@ -302,7 +302,7 @@ int16_t QuickSortRecordIds(SortContext& context, uint8_t* entries, int32_t count
         }
         std::memcpy(entry(m), moving.data(), static_cast<size_t>(entrySize));
     }
-    return cancelled ? DataCancelled : 0;
+    return cancelled ? ErrorCancelled : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -375,7 +375,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
         code = Step(first);
         while (code == 0) {
             if (IdleWait()) {
-                code = DataCancelled;
+                code = ErrorCancelled;
                 break;
             }
             ListObject* current = SelectedBuffer();
@@ -397,7 +397,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
                 }
                 if (back - front - 8 < 0) {
                     ShowMessageBox(false, false, MessageBoxOk, false, MessageSortListFull, nullptr);
-                    code = DataCancelled;
+                    code = ErrorCancelled;
                     break;
                 }
             }
@@ -448,7 +448,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
         uint8_t* data = m_recordList.Data();
         for (int32_t n = 0; n < collected; ++n) {
             if (n % SortFinishInterval == 0 && n > 0 && IdleWait()) {
-                result = DataCancelled;
+                result = ErrorCancelled;
                 break;
             }
             uint8_t* at = data + static_cast<size_t>(n) * SortEntrySize;

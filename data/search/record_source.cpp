@@ -7,7 +7,7 @@
 #include "core/rows/list_object.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
@@ -154,7 +154,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     int16_t code = 0;
     for (;;) {
         if (m_owner->IdleWait())
-            return DataCancelled;
+            return ErrorCancelled;
         bool first = m_firstStep;
         m_firstStep = false;
         ResetResults();

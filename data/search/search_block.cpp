@@ -15,7 +15,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/field_type_predicates.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/search/search_calculations.h"
 #include "method/method_services.h"
 

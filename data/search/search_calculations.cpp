@@ -8,7 +8,7 @@
 #include "data/context/data_session.h"
 #include "data/context/stored_calculation.h"
 #include "data/context/variable_reference.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_session.h"
 #include "data/context/stored_calculation.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/records/key_values.h"
 #include "data/records/record_buffer.h"
 #include "data/search/search_block.h"

@@ -13,7 +13,7 @@
 #include "data/context/data_session.h"
 #include "data/context/field_type_predicates.h"
 #include "data/context/stored_calculation.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
@@ -727,7 +727,7 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
                 continue;
             if (kept.empty()) {
                 ShowMessageBox(false, false, MessageBoxOk, false, MessageSortListFull, nullptr);
-                code = DataCancelled;
+                code = ErrorCancelled;
                 break;
             }
             int32_t row = kept.back();

@@ -10,7 +10,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "library/store/class_content.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"

@@ -15,7 +15,7 @@
 #include "data/context/data_file_admin.h"
 #include "data/context/data_session.h"
 #include "data/context/definition_change.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/data_file_format.h"
 #include "data/files/disk_file.h"

@@ -4,7 +4,7 @@
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_context.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "library/library_errors.h"
 #include "library/store/library.h"
 #include "method/application_error.h"

@@ -195,7 +195,7 @@ TEST_F(SearchSortTest, ACountOfNoneGrowsTheListAndTheCapEndsInMessage9110) {
         DeleteSelection(selection);
         limits.cap = 8000;
         SortMemoryLimitsOverride tighter(limits);
-        EXPECT_EQ(Sorted(sort, nullptr, DataCancelled), nullptr);
+        EXPECT_EQ(Sorted(sort, nullptr, ErrorCancelled), nullptr);
     }
     SetMessageBoxResponder(nullptr);
     EXPECT_EQ(shown, std::vector<int32_t>{MessageSortListFull});

@@ -5,7 +5,7 @@
 
 #include "core/text/character_table.h"
 #include "core/text/resource_text.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "library/library_errors.h"
 #include "library/store/class_index.h"
 #include "tests/library/library_fixture.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/memory/fatal_error.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "library/library_errors.h"
 #include "library/store/class_index.h"
 #include "library/store/item_handle.h"

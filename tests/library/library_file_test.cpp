@@ -12,7 +12,7 @@
 #include "core/text/resource_text.h"
 #include "data/context/data_context.h"
 #include "data/context/data_file_admin.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/disk_file.h"
 #include "library/library_errors.h"
 #include "library/store/class_index.h"

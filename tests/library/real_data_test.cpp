@@ -10,7 +10,7 @@
 
 #include "core/memory/byte_order.h"
 #include "data/context/data_file_admin.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/records/problem_list.h"
 #include "library/store/class_index.h"
 #include "tests/data/helper_process.h"
