@@ -12,15 +12,11 @@
 #include "method/method_code.h"
 #include "method/method_errors.h"
 #include "method/method_trace.h"
+#include "method/run/method_cache.h"
 #include "method/stored_method_line.h"
 
 InterpreterState& Interpreter() {
     static InterpreterState state;
-    return state;
-}
-
-MethodRunState& RunState() {
-    static MethodRunState state;
     return state;
 }
 
@@ -68,7 +64,91 @@ QueuePlace PlaceInQueue(const ActionQueue* queue, const ExecutionContext* contex
     return queue->ContainsAfterFront(context, serial) ? QueuePlace::Behind : QueuePlace::Gone;
 }
 
+// Steps 8 to 11 after a line's handler answered: whether the context is
+// still where it was, the answer, a recorded error, a session error.
+// Answers true with the run's answer in result when the run ends here.
+bool EndsAfterLine(ExecutionContext* context, const ItemAddress& address, ActionQueue* queue, uint32_t serial,
+                   int16_t& result) {
+    InterpreterState& state = Interpreter();
+    if (queue != nullptr) {
+        QueuePlace place = PlaceInQueue(queue, context, serial);
+        if (place == QueuePlace::Behind)
+            return true;
+        if (place == QueuePlace::Gone) {
+            result = CommandContextLeftQueue;
+            return true;
+        }
+    }
+    // A context that no queue held and that a command deleted is told by
+    // its id; its memory is not read again.
+    if (ExecutionContext::FromId(address.m_word1) != context) {
+        result = CommandContextLeftQueue;
+        return true;
+    }
+    if (result != 0) {
+        if (result != CommandBreakNoticed)
+            return true;
+        if (RunState().stopOnBreak) {
+            result = CommandQuitAll;
+            return true;
+        }
+        state.breakSeen = 1;
+        result = 0;
+    }
+    if (state.pendingErrorCode != 0) {
+        state.pendingErrorCode = 0;
+        result = CommandErrorRecorded;
+        return true;
+    }
+    DataSession* session = CurrentDataSession();
+    if (session != nullptr && session->PendingError() != 0) {
+        result = ReportDataError(DataPendingError);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+int16_t RunCachedMethodLines(CachedMethod& cached, ExecutionContext* context, ActionQueue* queue,
+                             uint32_t serial) {
+    if (cached.IsStale()) {
+        context->ReleaseMethodCode();
+        return CommandContinue;
+    }
+    CommandTable& table = CommandTable::Instance();
+    InterpreterState& state = Interpreter();
+    for (;;) {
+        int16_t n = static_cast<int16_t>(context->LineNumber());
+        if (n > cached.LineCount() || n < 1)
+            return CommandMethodEnds;
+        CachedCommandLine& line = cached.Line(n);
+        CommandHandler handler = table.HandlerOf(line.Command());
+        if (handler == ExecuteUnknownCommand) {
+            context->SetCurrentLineOffset(context->NextLineOffset());
+            context->SetLineNumber(n + 1);
+            context->SetNextLineOffset(cached.LineOffset(static_cast<int16_t>(n + 1)));
+            continue;
+        }
+        if (DebuggerActive() && DebuggerCheckLine(context)) {
+            if (cached.IsStale())
+                context->ReleaseMethodCode();
+            return cached.IsStale() ? CommandContinue : CommandStop;
+        }
+        ItemAddress address = context->Address();
+        state.currentItemAddress = address;
+        state.pendingErrorCode = 0;
+        ++state.executedLineCount;
+        context->SetCurrentLineOffset(context->NextLineOffset());
+        context->SetLineNumber(n + 1);
+        context->SetNextLineOffset(cached.LineOffset(static_cast<int16_t>(n + 1)));
+        int16_t result = handler(line, address);
+        if (EndsAfterLine(context, address, queue, serial, result))
+            return result;
+        if (!context->IsPrepared())
+            return CommandContinue;
+    }
+}
 
 int16_t RunMethodLines(ExecutionContext* context, ValueCell* runData) {
     CommandTable& table = CommandTable::Instance();
@@ -84,10 +164,10 @@ int16_t RunMethodLines(ExecutionContext* context, ValueCell* runData) {
             return result;
     }
     context->SetRunData(runData);
-    // The cached path takes over here once the method cache keeps
-    // pre-decoded methods (HoldsCachedMethod).
     ActionQueue* queue = context->OwningQueue();
     uint32_t serial = context->Serial();
+    if (CachedMethod* cached = context->HeldCachedMethod())
+        return RunCachedMethodLines(*cached, context, queue, serial);
     for (;;) {
         if (!context->IsPrepared()) {
             int16_t result = context->PrepareMethod();
@@ -119,31 +199,7 @@ int16_t RunMethodLines(ExecutionContext* context, ValueCell* runData) {
         ItemAddress address = context->Address();
         state.currentItemAddress = address;
         int16_t result = table.HandlerOf(line.Command())(line, address);
-
-        if (queue != nullptr) {
-            QueuePlace place = PlaceInQueue(queue, context, serial);
-            if (place == QueuePlace::Behind)
-                return result;
-            if (place == QueuePlace::Gone)
-                return CommandContextLeftQueue;
-        }
-        // A context that no queue held and that a command deleted is told
-        // by its id; its memory is not read again.
-        if (ExecutionContext::FromId(address.m_word1) != context)
-            return CommandContextLeftQueue;
-        if (result != 0) {
-            if (result != CommandBreakNoticed)
-                return result;
-            if (RunState().stopOnBreak)
-                return CommandQuitAll;
-            state.breakSeen = 1;
-        }
-        if (state.pendingErrorCode != 0) {
-            state.pendingErrorCode = 0;
-            return CommandErrorRecorded;
-        }
-        DataSession* session = CurrentDataSession();
-        if (session != nullptr && session->PendingError() != 0)
-            return ReportDataError(DataPendingError);
+        if (EndsAfterLine(context, address, queue, serial, result))
+            return result;
     }
 }

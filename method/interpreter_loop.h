@@ -12,7 +12,10 @@
 #include <cstdint>
 
 #include "data/context/variable_reference.h"
+#include "method/run/run_state.h"
 
+class ActionQueue;
+class CachedMethod;
 class ExecutionContext;
 class ValueCell;
 
@@ -32,19 +35,16 @@ struct InterpreterState {
     uint8_t traceEnabled = 0;
 };
 
-// The run state the interpreter reads. It belongs with the application's
-// run state, which is not built yet.
-struct MethodRunState {
-    // The test result that commands set and conditions read.
-    uint8_t commandFlag = 1;
-    // A break ends all methods (12) rather than only being noted.
-    uint8_t stopOnBreak = 1;
-};
-
 InterpreterState& Interpreter();
-MethodRunState& RunState();
 
 // Runs the context's method from its current position until a line gives
 // an answer other than 0 (method_errors.h). The run data replaces that of
 // the previous run: the return value is stored into it.
 int16_t RunMethodLines(ExecutionContext* context, ValueCell* runData);
+
+// The cached path, taken by RunMethodLines for a context that holds a cached
+// method: the lines come decoded from the cache, the line number is the
+// program counter, and blank and comment lines are passed over without a
+// call (not counted, not shown to the debugger, not traced).
+int16_t RunCachedMethodLines(CachedMethod& cached, ExecutionContext* context, ActionQueue* queue,
+                             uint32_t serial);

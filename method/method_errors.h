@@ -39,6 +39,17 @@ constexpr int16_t FirstRunTimeError = 100;
 // 1211, the general text of numbers below 100 (MessageUnknownError), are the
 // core's (core/core_errors.h).
 
+// The class of a method cannot be opened: it is not in its library (any
+// more), or its content cannot be read.
+constexpr int16_t ErrorClassNotOpened = 1273;
+// A method's code would exceed the 30000 bytes a method may hold.
+constexpr int16_t ErrorMethodCodeTooLong = 2864;
+// Not enough memory for a reversal record.
+constexpr int16_t ErrorReversalMemory = 8129;
+// The message of a run-time error without a handler: "$" takes the
+// method's class name, "/" and its number; "//" and the error text follow.
+constexpr int32_t MessageMethodError = 8100;
+
 // Method text of more than the lines a method can hold.
 constexpr int32_t ErrorTooManyMethodLines = 24055;
 

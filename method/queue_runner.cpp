@@ -1,8 +1,10 @@
 #include "method/queue_runner.h"
 
-namespace {
-ActionQueue* g_runningActionQueue = nullptr;
-} // namespace
+#include "windows/action_queue.h"
 
-void SetRunningActionQueue(ActionQueue* queue) { g_runningActionQueue = queue; }
-ActionQueue* RunningActionQueue() { return g_runningActionQueue; }
+void SetRunningActionQueue(ActionQueue* queue) {
+    SetQueueEntry(QueueEntryRedirect, queue);
+}
+ActionQueue* RunningActionQueue() {
+    return QueueEntry(QueueEntryRedirect);
+}

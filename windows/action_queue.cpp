@@ -19,6 +19,15 @@ private:
     ActionQueue* m_previous;
 };
 
+// The queue that takes what is posted to queue: the redirect target when
+// queue is the main queue and a target is set, else queue itself.
+ActionQueue* PostingTarget(ActionQueue* queue) {
+    ActionQueue* redirect = QueueEntry(QueueEntryRedirect);
+    if (redirect != nullptr && redirect != queue && queue == QueueEntry(QueueEntryMain))
+        return redirect;
+    return queue;
+}
+
 } // namespace
 
 uint32_t PendingAction::TakeSerial() {
@@ -26,62 +35,196 @@ uint32_t PendingAction::TakeSerial() {
     return next++;
 }
 
-bool ActionQueue::RunReady() {
-    if (m_items.empty())
+std::unique_ptr<PendingAction> PendingAction::Clone() const {
+    return std::make_unique<BareAction>(m_kind);
+}
+
+PendingAction* SharedNullAction() {
+    static BareAction null;
+    return &null;
+}
+
+PendingAction::~PendingAction() {
+    if (m_queue != nullptr)
+        m_queue->Detach(this);
+}
+
+ActionQueue::~ActionQueue() {
+    DeleteAll();
+}
+
+bool ActionQueue::HasReadyItem() const {
+    return m_first != nullptr && m_first->IsReady();
+}
+
+bool ActionQueue::RunHead() {
+    if (!HasReadyItem())
         return false;
-    std::unique_ptr<PendingAction> front = std::move(m_items.front());
-    m_items.pop_front();
-    front->m_queue = nullptr;
+    std::unique_ptr<PendingAction> front = Unlink(m_first);
     RunningQueueMark mark(this);
     front->Run();
     return true;
 }
 
+bool ActionQueue::RunReady() {
+    bool ran = RunHead();
+    if (!KeepsAlive())
+        delete this;
+    return ran;
+}
+
+void ActionQueue::LinkFront(PendingAction* action) {
+    action->m_next = m_first;
+    action->m_queue = this;
+    m_first = action;
+}
+
 void ActionQueue::PushFront(std::unique_ptr<PendingAction> action) {
     if (!action)
         return;
-    action->m_queue = this;
-    m_items.push_front(std::move(action));
+    ActionQueue* target = PostingTarget(this);
+    if (target != this) {
+        target->PushFront(std::move(action));
+        return;
+    }
+    LinkFront(action.release());
 }
 
-void ActionQueue::PushBack(std::unique_ptr<PendingAction> action) {
+void ActionQueue::Append(std::unique_ptr<PendingAction> action) {
     if (!action)
         return;
-    action->m_queue = this;
-    m_items.push_back(std::move(action));
+    ActionQueue* target = PostingTarget(this);
+    if (target != this) {
+        target->Append(std::move(action));
+        return;
+    }
+    if (m_first == nullptr) {
+        PushFront(std::move(action));
+        return;
+    }
+    PendingAction** link = &m_first;
+    while (*link != nullptr && (*link)->Kind() != PendingActionSavedState)
+        link = &(*link)->m_next;
+    PendingAction* item = action.release();
+    item->m_next = *link;
+    item->m_queue = this;
+    *link = item;
 }
 
 void ActionQueue::DeleteAll() {
     // Items are taken off one by one: deleting one may look at the queue.
-    while (!m_items.empty()) {
-        std::unique_ptr<PendingAction> item = std::move(m_items.front());
-        m_items.pop_front();
+    while (m_first != nullptr)
+        Unlink(m_first).reset();
+}
+
+bool ActionQueue::Detach(const PendingAction* action) {
+    for (PendingAction** link = &m_first; *link != nullptr; link = &(*link)->m_next) {
+        if (*link != action)
+            continue;
+        PendingAction* item = *link;
+        *link = item->m_next;
+        item->m_next = nullptr;
         item->m_queue = nullptr;
+        return true;
     }
+    return false;
 }
 
 bool ActionQueue::ContainsAfterFront(const PendingAction* action, uint32_t serial) const {
-    for (size_t i = 1; i < m_items.size(); ++i)
-        if (m_items[i].get() == action && m_items[i]->Serial() == serial)
+    if (m_first == nullptr)
+        return false;
+    for (const PendingAction* item = m_first->m_next; item != nullptr; item = item->m_next)
+        if (item == action && item->Serial() == serial)
             return true;
     return false;
 }
 
 std::unique_ptr<PendingAction> ActionQueue::Unlink(const PendingAction* action) {
-    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-        if (it->get() != action)
-            continue;
-        std::unique_ptr<PendingAction> taken = std::move(*it);
-        m_items.erase(it);
-        taken->m_queue = nullptr;
-        return taken;
-    }
-    return nullptr;
+    if (action == nullptr || !Detach(action))
+        return nullptr;
+    return std::unique_ptr<PendingAction>(const_cast<PendingAction*>(action));
 }
 
 bool ActionQueue::Contains(const PendingAction* action) const {
-    for (const auto& item : m_items)
-        if (item.get() == action)
+    for (const PendingAction* item = m_first; item != nullptr; item = item->m_next)
+        if (item == action)
             return true;
     return false;
+}
+
+size_t ActionQueue::Count() const {
+    size_t count = 0;
+    for (const PendingAction* item = m_first; item != nullptr; item = item->m_next)
+        ++count;
+    return count;
+}
+
+// ---- The queue table ----
+
+QueueTable& Queues() {
+    static QueueTable table;
+    return table;
+}
+
+ActionQueue* QueueEntry(int entry) {
+    return entry >= 0 && entry < 6 ? Queues().entries[entry] : nullptr;
+}
+
+void SetQueueEntry(int entry, ActionQueue* queue) {
+    if (entry >= 0 && entry < 6)
+        Queues().entries[entry] = queue;
+}
+
+RedirectGuard::RedirectGuard(ActionQueue* queue) : m_queue(queue), m_saved(QueueEntry(QueueEntryRedirect)) {
+    SetQueueEntry(QueueEntryRedirect, queue);
+}
+
+RedirectGuard::~RedirectGuard() {
+    if (QueueEntry(QueueEntryRedirect) == m_queue)
+        SetQueueEntry(QueueEntryRedirect, m_saved);
+}
+
+// ---- Small actions ----
+
+void CommandAction::Run() {}
+
+uint32_t NativeWindowSerialCounter() {
+    auto counter = Queues().windowSerialCounter;
+    return counter != nullptr ? counter() : 0;
+}
+
+uint32_t FrontNativeWindowSerial() {
+    auto front = Queues().frontWindowSerial;
+    return front != nullptr ? front() : 0;
+}
+
+WaitAction::WaitAction(int32_t subKind) : PendingAction(PendingActionWait), m_subKind(subKind) {
+    if (subKind == WaitForNewWindows)
+        m_stamp = NativeWindowSerialCounter();
+}
+
+std::unique_ptr<PendingAction> WaitAction::Clone() const {
+    auto copy = std::make_unique<WaitAction>(m_subKind);
+    copy->m_stamp = m_stamp;
+    return copy;
+}
+
+bool WaitAction::IsReady() const {
+    switch (m_subKind) {
+    case WaitReady:
+    case WaitEndsRun:
+        return true;
+    case WaitForNewWindows: {
+        uint32_t front = FrontNativeWindowSerial();
+        return front == 0 || m_stamp >= front;
+    }
+    case WaitAfterCycle: {
+        ActionQueue* methods = QueueEntry(QueueEntryMethods);
+        if (OwningQueue() == methods || methods == nullptr)
+            return true;
+        return !methods->HasReadyItem();
+    }
+    default:
+        return false;
+    }
 }

@@ -2,20 +2,35 @@
 //
 // A PendingAction is one piece of work waiting its turn: a command, a window
 // message turned into an action, a system event, an execution context. An
-// ActionQueue holds them in order and is itself a PendingAction (kind 4), so
-// a queue can wait inside another. The main loop runs one ready item of a
-// queue per round; an item is ready as soon as it is queued.
+// ActionQueue holds them in a single-linked list and is itself a
+// PendingAction (kind 4), so a queue can wait inside another. A queued
+// action belongs to its queue; deleting it takes it out of the list, so no
+// queue keeps a link to an action that has gone.
+//
+// The queue table holds the program's queues by number: entry 3 the main
+// action queue, entry 4 the method queue, entry 5 the redirect target. While
+// a queue runs it is the redirect target, and what is pushed or appended to
+// the main queue goes to it instead, so actions posted by a running method
+// run with it.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 
+#include "core/memory/allocation.h"
+
 // Kinds of queued actions.
+constexpr int16_t PendingActionNull = 0;
 constexpr int16_t PendingActionCommand = 1;
+constexpr int16_t PendingActionWindowMessage = 2;
+constexpr int16_t PendingActionEvent = 3;
 constexpr int16_t PendingActionQueue = 4;
+constexpr int16_t PendingActionWait = 5;
 constexpr int16_t PendingActionExecutionContext = 9;
 constexpr int16_t PendingActionMethod = 10;
+constexpr int16_t PendingActionSavedState = 11;
+constexpr int16_t PendingActionEventRecord = 17;
+constexpr int16_t PendingActionModalWait = 19;
 
 class ActionQueue;
 
@@ -26,7 +41,8 @@ class ActionQueue;
 class PendingAction {
 public:
     explicit PendingAction(int16_t kind) : m_kind(kind), m_serial(TakeSerial()) {}
-    virtual ~PendingAction() = default;
+    // Takes the action out of the queue that holds it.
+    virtual ~PendingAction();
     PendingAction(const PendingAction&) = delete;
     PendingAction& operator=(const PendingAction&) = delete;
 
@@ -34,8 +50,17 @@ public:
     uint32_t Serial() const { return m_serial; }
     // The queue that holds the action; null when none does.
     ActionQueue* OwningQueue() const { return m_queue; }
-    // Does the work; the queue has already taken the action off.
+    PendingAction* Next() const { return m_next; }
+    // Does the work; whoever runs the action deletes it afterwards. An item
+    // of an action queue has been taken off before.
     virtual void Run() = 0;
+    // Whether the action may run now.
+    virtual bool IsReady() const { return true; }
+    // A new copy; the base gives a bare action of the same kind.
+    virtual std::unique_ptr<PendingAction> Clone() const;
+    // The key word the action carries for the event information: a command
+    // action's first value, the modifiers of a message or an event; 0 else.
+    virtual uint32_t EventKeyWord() const { return 0; }
 
 private:
     friend class ActionQueue;
@@ -44,28 +69,44 @@ private:
     int16_t m_kind;
     uint32_t m_serial;
     ActionQueue* m_queue = nullptr;
+    PendingAction* m_next = nullptr;
 };
 
 class ActionQueue : public PendingAction {
 public:
-    // flags: the queue's flag byte (start-up passes 1).
-    explicit ActionQueue(uint8_t flags = 1) : PendingAction(PendingActionQueue), m_flags(flags) {}
+    // Bit 0 of flags is the keep-alive flag: without it the queue deletes
+    // itself after a run (a one-shot batch, which must then be allocated and
+    // owned by nobody but itself or the queue that holds it).
+    explicit ActionQueue(uint8_t flags = 1, int16_t kind = PendingActionQueue)
+        : PendingAction(kind), m_flags(flags) {}
+    // Deletes every queued action.
+    ~ActionQueue() override;
 
     uint8_t Flags() const { return m_flags; }
+    bool KeepsAlive() const { return (m_flags & 1) != 0; }
 
-    virtual bool HasReadyItem() const { return !m_items.empty(); }
-    // Takes the front item off and runs it; false when there was none.
-    bool RunReady();
-    // Runs the front item of this queue (as an item of another).
-    void Run() override { RunReady(); }
+    // Whether the head may run; false for an empty queue.
+    virtual bool HasReadyItem() const;
+    bool IsReady() const override { return HasReadyItem(); }
+    // Takes the head off, runs it and deletes it, when it is ready; false
+    // when nothing ran. A queue without keep-alive deletes itself afterwards.
+    virtual bool RunReady();
+    // Runs this queue's head (as an item of another, which deletes it).
+    void Run() override { RunHead(); }
 
-    void PushFront(std::unique_ptr<PendingAction> action);
-    void PushBack(std::unique_ptr<PendingAction> action);
+    // Links the action at the head. On the main queue, while a redirect
+    // target is set, the redirect target takes it.
+    virtual void PushFront(std::unique_ptr<PendingAction> action);
+    // The same redirect rule. The action goes in front of the first queued
+    // saved-state action (kind 11), or at the end when there is none.
+    void Append(std::unique_ptr<PendingAction> action);
+    void PushBack(std::unique_ptr<PendingAction> action) { Append(std::move(action)); }
     void DeleteAll();
     bool Contains(const PendingAction* action) const;
-    size_t Count() const { return m_items.size(); }
+    size_t Count() const;
+    bool IsEmpty() const { return m_first == nullptr; }
     // The head item; null when the queue is empty.
-    PendingAction* Front() const { return m_items.empty() ? nullptr : m_items.front().get(); }
+    PendingAction* Front() const { return m_first; }
     // Whether an item after the head is the action with that serial number.
     bool ContainsAfterFront(const PendingAction* action, uint32_t serial) const;
     // Takes the action off the queue and gives it to the caller; null when
@@ -73,6 +114,108 @@ public:
     std::unique_ptr<PendingAction> Unlink(const PendingAction* action);
 
 private:
+    friend class PendingAction;
+    bool RunHead();
+    // Removes the action from the list without deleting it.
+    bool Detach(const PendingAction* action);
+    void LinkFront(PendingAction* action);
+
     uint8_t m_flags;
-    std::deque<std::unique_ptr<PendingAction>> m_items;
+    PendingAction* m_first = nullptr;
 };
+
+// An action that does nothing: the clone of a bare action and the shared
+// null action, which marks an event as taken.
+class BareAction : public PendingAction {
+public:
+    ZERVA_ALLOCATED_CLASS
+    explicit BareAction(int16_t kind = PendingActionNull) : PendingAction(kind) {}
+    void Run() override {}
+};
+PendingAction* SharedNullAction();
+
+// ---- The queue table ----
+
+constexpr int QueueEntryMain = 3;
+constexpr int QueueEntryMethods = 4;
+constexpr int QueueEntryRedirect = 5;
+
+struct QueueTable {
+    ActionQueue* entries[6] = {};
+    // The shell's native windows answer these once they keep serial numbers:
+    // the counter of window serials and the serial of the front window (0
+    // when none is in front). Unset, no window is ever in front.
+    uint32_t (*windowSerialCounter)() = nullptr;
+    uint32_t (*frontWindowSerial)() = nullptr;
+};
+QueueTable& Queues();
+ActionQueue* QueueEntry(int entry);
+void SetQueueEntry(int entry, ActionQueue* queue);
+
+// Makes a queue the redirect target for the length of a run and puts the
+// saved target back when the run ends, by return or by the unwind of a
+// fatal error; the saved target returns only while the queue is still the
+// target (a nested run that replaced it keeps its own choice).
+class RedirectGuard {
+public:
+    explicit RedirectGuard(ActionQueue* queue);
+    ~RedirectGuard();
+    RedirectGuard(const RedirectGuard&) = delete;
+    RedirectGuard& operator=(const RedirectGuard&) = delete;
+
+private:
+    ActionQueue* m_queue;
+    ActionQueue* m_saved;
+};
+
+// ---- Small actions ----
+
+// A built-in command to carry out later: its number and two values. The
+// window objects carry commands out; until they do, running one does
+// nothing.
+class CommandAction : public PendingAction {
+public:
+    ZERVA_ALLOCATED_CLASS
+    CommandAction(int32_t command, int32_t value = 0, int32_t value2 = 0)
+        : PendingAction(PendingActionCommand), m_command(command), m_value(value), m_value2(value2) {}
+    void Run() override;
+    std::unique_ptr<PendingAction> Clone() const override {
+        return std::make_unique<CommandAction>(m_command, m_value, m_value2);
+    }
+    uint32_t EventKeyWord() const override { return static_cast<uint32_t>(m_value); }
+    int32_t Command() const { return m_command; }
+    int32_t Value() const { return m_value; }
+    int32_t Value2() const { return m_value2; }
+
+private:
+    int32_t m_command;
+    int32_t m_value;
+    int32_t m_value2;
+};
+
+// Wait sub kinds: 0 and 5 ready at once (5 also ends the method queue's
+// run), 2 ready once every native window opened after the wait was made has
+// closed.
+constexpr int32_t WaitReady = 0;
+constexpr int32_t WaitForNewWindows = 2;
+constexpr int32_t WaitAfterCycle = 3;
+constexpr int32_t WaitEndsRun = 5;
+
+// A wait that holds up the queue behind it.
+class WaitAction : public PendingAction {
+public:
+    ZERVA_ALLOCATED_CLASS
+    explicit WaitAction(int32_t subKind);
+    void Run() override {}
+    bool IsReady() const override;
+    std::unique_ptr<PendingAction> Clone() const override;
+    int32_t SubKind() const { return m_subKind; }
+    uint32_t Stamp() const { return m_stamp; }
+
+private:
+    int32_t m_subKind;
+    uint32_t m_stamp = 0;
+};
+
+uint32_t NativeWindowSerialCounter();
+uint32_t FrontNativeWindowSerial();

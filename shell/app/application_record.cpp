@@ -76,6 +76,10 @@ ApplicationLayer::~ApplicationLayer() {
     if (m_dataManagementStarted)
         StopDataManagement();
     SetMainLoopQueues(nullptr, nullptr);
+    if (QueueEntry(QueueEntryMain) == m_actionQueue.get())
+        SetQueueEntry(QueueEntryMain, nullptr);
+    if (QueueEntry(QueueEntryMethods) == m_methodQueue.get())
+        SetQueueEntry(QueueEntryMethods, nullptr);
     m_actionQueue.reset();
     m_methodQueue.reset();
     SetSettingsFilePath(std::string());
@@ -99,6 +103,8 @@ int16_t ApplicationLayer::Start(const StartArguments& arguments) {
     m_actionQueue = std::make_unique<ActionQueue>();
     m_methodQueue = std::make_unique<MethodQueue>();
     SetMainLoopQueues(m_actionQueue.get(), m_methodQueue.get());
+    SetQueueEntry(QueueEntryMain, m_actionQueue.get());
+    SetQueueEntry(QueueEntryMethods, m_methodQueue.get());
     if (int16_t status = CreateGlobalWindowObjects(m_mainWindow))
         return status;
 
@@ -202,7 +208,7 @@ void DesignLayer::HandleEvent(int16_t code, bool& handled, bool innerFirst) {
 }
 
 RunLayer::~RunLayer() {
-    ReleaseRunState();
+    m_runState.Release();
 }
 
 int16_t RunLayer::Start(const StartArguments& arguments) {

@@ -18,6 +18,7 @@
 #include "core/text/character_table.h"
 #include "shell/app/startup_services.h"
 #include "method/method_queue.h"
+#include "method/run/run_state.h"
 #include "platform/gui/gui_types.h"
 #include "shell/app/settings_record.h"
 
@@ -141,11 +142,13 @@ protected:
 };
 
 // The run layer: event information, current references, error handlers and
-// search state of the method language.
+// search state of the method language (method/run/run_state.h).
 class RunLayer : public DesignLayer {
 public:
     using DesignLayer::DesignLayer;
     ~RunLayer() override;
+
+    MethodRunState m_runState;
 
     // Runs the inner start steps and, when they answered 0, checks the
     // report destination's menu line.

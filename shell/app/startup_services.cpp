@@ -2,6 +2,8 @@
 // call (see the header): each does what a run with nothing open does.
 #include "shell/app/startup_services.h"
 
+#include "method/run/run_state.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -67,7 +69,8 @@ void MenuRef::PlaceOnMenuBar(int16_t orderKey) {
     menus.erase(std::remove_if(menus.begin(), menus.end(),
                                [this](const PlacedMenu& m) { return m.number == m_menuNumber; }),
                 menus.end());
-    auto at = std::find_if(menus.begin(), menus.end(), [orderKey](const PlacedMenu& m) { return m.orderKey > orderKey; });
+    auto at = std::find_if(menus.begin(), menus.end(),
+                           [orderKey](const PlacedMenu& m) { return m.orderKey > orderKey; });
     menus.insert(at, PlacedMenu{m_menuNumber, orderKey});
 }
 
@@ -168,16 +171,20 @@ bool DebuggerTakesMessage(const platform::MSG&) {
 
 void NoteDebuggerWindow(platform::HWND) {}
 
-void ProcessQueuedEvent(int16_t, bool&) {}
+void ProcessQueuedEvent(int16_t code, bool& handled) {
+    RunState().ProcessQueuedEvent(code, handled);
+}
 
-void ReleaseRunState() {}
+void ReleaseRunState() {
+    RunState().Release();
+}
 
 void ReleaseHandlerList() {}
 
 void FreeCommandNameTables() {}
 
 int16_t RunCycleState() {
-    return 0;
+    return RunState().StateByte();
 }
 
 void CheckDestinationMenuItem(int16_t) {}

@@ -156,8 +156,8 @@ void ReleaseHandlerList();
 
 // Frees the tables of command names, after the main loop.
 void FreeCommandNameTables();
-// The run layer's cycle state: 3 asks the main loop to close the event
-// cycle.
+// The run layer's cycle state: the state byte of the run state (1 while
+// the program is in the middle of an event cycle).
 int16_t RunCycleState();
 
 // --- Reports, printing, channels ---

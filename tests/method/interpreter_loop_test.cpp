@@ -91,7 +91,7 @@ protected:
         DataManagementTest::SetUp();
         TheScript() = Script{};
         Interpreter() = InterpreterState{};
-        RunState() = MethodRunState{};
+        RunState().Init();
         auto context = std::make_unique<ExecutionContext>(nullptr, 257, 3);
         m_context = context.get();
         m_context->SetMethodCode(&m_code);
@@ -342,9 +342,12 @@ TEST_F(InterpreterTest, AnUnqueuedContextAndALineRunningPastTheCode) {
     m_queue.PushFront(std::move(taken));
 }
 
-TEST_F(InterpreterTest, AContextWithoutCodeStops) {
-    m_context->SetMethodCode(nullptr);
-    EXPECT_EQ(RunMethodLines(m_context, nullptr), CommandStop);
+TEST_F(InterpreterTest, AContextWithoutAMethodStops) {
+    // Neither library nor class item: the context has no method to run and
+    // stays queued.
+    ExecutionContext context(nullptr, 0, 0);
+    EXPECT_EQ(RunMethodLines(&context, nullptr), CommandStop);
+    EXPECT_TRUE(context.IsPrepared() == false || context.GetMethodCode()->CodeLength() <= 1);
 }
 
 TEST_F(InterpreterTest, MoreThan120LinesAllRun) {

@@ -1,0 +1,355 @@
+#include "method/run/execution_context.h"
+
+#include "core/memory/fatal_error.h"
+#include "core/rows/record_definition.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "method/command_numbers.h"
+#include "method/debugger.h"
+#include "method/interpreter_loop.h"
+#include "method/method_code.h"
+#include "method/method_errors.h"
+#include "method/run/method_cache.h"
+#include "method/run/reversal_block.h"
+#include "method/run/run_services.h"
+#include "method/run/run_state.h"
+#include "method/store/class_method_table.h"
+#include "method/stored_method_line.h"
+#include "shell/app/application_record.h"
+#include "shell/app/working_message.h"
+
+namespace {
+
+// Declaration position 255: the variable receives the parameter count.
+constexpr int16_t PositionParameterCount = 255;
+
+// Commands that close a block, open one resuming after their line, and open
+// one resuming at their line (the while family).
+bool ClosesBlock(uint16_t command) {
+    switch (command) {
+    case 14:
+    case 29:
+    case 30:
+    case 31:
+    case 35:
+    case 172:
+    case 177:
+        return true;
+    default:
+        return false;
+    }
+}
+bool OpensBlockAfter(uint16_t command) {
+    return command == 28 || command == 169 || command == 171 || command == 174;
+}
+bool OpensBlockAt(uint16_t command) {
+    return command == 32 || command == 33 || command == 34;
+}
+
+// Whether the debugger lets methods be cached now.
+bool CachingAllowed() {
+    return !DebuggerActive();
+}
+
+int16_t RestoreSavedValue(const ItemAddress&, int32_t, intptr_t word2, const uint8_t* data, int32_t length) {
+    auto* reference = reinterpret_cast<VariableReference*>(word2);
+    if (reference == nullptr)
+        return 0;
+    ValueCell value;
+    value.SetData(TypeCharacter, data, length, SubtypeNotGiven);
+    SetVariableValue(*reference, value, false);
+    reference->Clear();
+    delete reference;
+    return 0;
+}
+
+} // namespace
+
+ExecutionContext::ExecutionContext(Library* library, int32_t classItem, int32_t methodNumber)
+    : PendingAction(PendingActionExecutionContext), m_entry(this, LiveObjectKind::ExecutionContext),
+      m_library(library), m_classItem(classItem), m_methodNumber(methodNumber) {}
+
+ExecutionContext::~ExecutionContext() {
+    ReleaseCachedMethod(m_cached);
+    m_cached = nullptr;
+    if (m_reversals != nullptr || m_window != 0)
+        RunReversalRecords();
+    m_privateCode.reset();
+    m_code = nullptr;
+    if (m_localsRegistered) {
+        if (DataContext* data = CurrentDataContext())
+            data->RemoveFileClassEntry(Address(), GroupMethodLocals);
+    }
+    if (m_methodEditor != nullptr)
+        NotifyMethodEditorContextEnded(m_methodEditor);
+    m_errorHandlers.Clear();
+    m_returnReference.Clear();
+    if (m_timerForm)
+        RunState().timer.running = false;
+    // The pending-action part takes the context out of its queue.
+}
+
+ExecutionContext* ExecutionContext::FromId(uint32_t id) {
+    return static_cast<ExecutionContext*>(FindLiveObject(id, LiveObjectKind::ExecutionContext));
+}
+
+ItemAddress ExecutionContext::Address() const {
+    ItemAddress address;
+    address.m_library = m_library;
+    address.m_word1 = Id();
+    address.m_word2 = static_cast<uint32_t>(m_classItem) + LibraryItemBias;
+    return address;
+}
+
+RecordDefinition* ExecutionContext::GetLocalVariableDefinitions() {
+    if (!m_prepared && m_editingCode != nullptr)
+        return m_editingCode->GetLocalVariables(false);
+    if (m_code != nullptr)
+        if (RecordDefinition* locals = m_code->GetLocalVariables(false))
+            return locals;
+    return m_locals;
+}
+
+// ---- The method's code ----
+
+void ExecutionContext::SetMethodCode(MethodCode* code) {
+    ReleaseMethodCode();
+    m_privateCode.reset();
+    m_code = code;
+    m_prepared = code != nullptr;
+}
+
+void ExecutionContext::EnsurePrivateCode() {
+    if (m_privateCode == nullptr) {
+        m_privateCode = std::make_unique<MethodCode>();
+        if (m_privateCode == nullptr)
+            FatalOutOfMemory();
+    }
+    m_code = m_privateCode.get();
+}
+
+int16_t ExecutionContext::PrepareMethod() {
+    if (m_prepared)
+        return CommandContinue;
+    if (m_library == nullptr && m_classItem == 0) {
+        EnsurePrivateCode();
+        m_code->Clear();
+        return CommandStop;
+    }
+    m_cached = CachingAllowed() ? AcquireCachedMethod(m_library, m_classItem,
+                                                      static_cast<int16_t>(m_methodNumber), m_mayBeCached)
+                                : nullptr;
+    int16_t answer = CommandContinue;
+    if (m_cached != nullptr) {
+        m_privateCode.reset();
+        m_code = &m_cached->Code();
+        if (m_nextLineOffset != 0)
+            m_lineNumber = m_cached->LineForOffset(m_nextLineOffset);
+    } else {
+        EnsurePrivateCode();
+        int16_t error = 0;
+        ClassMethodTable table(m_library, m_classItem, error);
+        if (error != 0 || !table.LoadMethodCodeOnly(static_cast<int16_t>(m_methodNumber), *m_code))
+            m_code->Clear();
+        // A class that cannot be opened is reported, so that a handler may
+        // take it; the method still runs as an empty one. A missing or
+        // empty method is no error.
+        if (error != 0) {
+            ApplicationRecord::SetErrorCodeAndText(error, nullptr);
+            answer = CommandErrorRecorded;
+        }
+    }
+    m_prepared = true;
+    m_editingCode = nullptr;
+    return answer;
+}
+
+void ExecutionContext::ReleaseMethodCode() {
+    m_prepared = false;
+    ReleaseCachedMethod(m_cached);
+    if (m_cached != nullptr)
+        m_code = nullptr;
+    m_cached = nullptr;
+    if (m_privateCode != nullptr)
+        m_privateCode->Clear();
+}
+
+void ExecutionContext::SetMayBeCached(bool on) {
+    if (on) {
+        if (!CachingAllowed())
+            return;
+        m_mayBeCached = true;
+        if (m_prepared && m_cached == nullptr)
+            ReleaseMethodCode();
+        return;
+    }
+    m_mayBeCached = false;
+    InvalidateCachedMethod(m_library, m_classItem, static_cast<int16_t>(m_methodNumber));
+}
+
+std::unique_ptr<ExecutionContext> ExecutionContext::Duplicate() {
+    auto copy = std::make_unique<ExecutionContext>(m_library, m_classItem, m_methodNumber);
+    copy->m_mayBeCached = m_mayBeCached;
+    if (m_prepared)
+        copy->PrepareMethod();
+    return copy;
+}
+
+// ---- Blocks ----
+
+void ExecutionContext::RebuildBlockStack() {
+    m_blockDepth = 0;
+    if (m_nextLineOffset == 0)
+        return;
+    if (!m_prepared)
+        PrepareMethod();
+    if (m_code == nullptr || m_code->CodeLength() <= 1)
+        return;
+    const MethodCode& code = *m_code;
+    int32_t limit = std::min(code.CodeLength(), m_nextLineOffset);
+    int32_t offset = 0;
+    while (::NextLineOffset(code.CodeStart(), code.CodeLength(), offset) && offset != 0 && offset < limit) {
+        uint16_t command = 0;
+        int32_t size = 0;
+        if (!ReadStoredLineHeader(code.Code().Data() + offset, code.CodeLength() - offset, command, size))
+            break;
+        if (ClosesBlock(command)) {
+            if (m_blockDepth > 0)
+                --m_blockDepth;
+        } else if (OpensBlockAfter(command)) {
+            if (m_blockDepth < MaximumBlockDepth)
+                m_resumeOffsets[++m_blockDepth] = offset + size;
+        } else if (OpensBlockAt(command)) {
+            if (m_blockDepth < MaximumBlockDepth)
+                m_resumeOffsets[++m_blockDepth] = -offset;
+        }
+    }
+}
+
+// ---- Parameters ----
+
+int16_t ExecutionContext::AssignCallParameters(ValueCell* values, int16_t count) {
+    m_parametersAssigned = true;
+    if (values == nullptr || count <= 0)
+        return 0; // the parameter variables keep their initial values
+    return AssignParameters(count, values);
+}
+
+int16_t ExecutionContext::AssignParameters(int16_t count, ValueCell* values) {
+    m_parametersAssigned = true;
+    DataContext* data = CurrentDataContext();
+    RecordDefinition* definitions = nullptr;
+    if (data == nullptr || !data->GetFieldDefinitions(Address(), GroupMethodLocals, definitions) ||
+        definitions == nullptr)
+        return 0;
+    int16_t answer = 0;
+    int16_t fields = definitions->FieldCount();
+    for (int16_t i = 1; i <= fields; ++i) {
+        int16_t high = 0;
+        int16_t position = static_cast<int16_t>(definitions->FieldColumn6(i, high) & LocalPositionMask);
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(Address());
+        reference.m_group = GroupMethodLocals;
+        reference.m_field = i;
+        if (position == PositionParameterCount) {
+            ValueCell value;
+            value.SetInteger(count);
+            SetVariableValue(reference, value, true);
+        } else if (position >= 1 && position <= count) {
+            FieldType type;
+            definitions->FieldType(i, type);
+            if (type.valueType == TypeVariableReference || type.valueType == TypeObject)
+                continue; // references are not given by value; notation assignment comes later
+            SetVariableValue(reference, values[position - 1], true);
+        }
+    }
+    return answer;
+}
+
+int16_t ExecutionContext::PassErrorToHandler(int32_t number, const CountedString& text) {
+    ValueCell values[2];
+    values[0].SetInteger(number);
+    values[1].SetData(TypeCharacter, text.Text(), text.Length(), SubtypeNotGiven);
+    return AssignParameters(2, values);
+}
+
+// ---- Reversal records ----
+
+int16_t ExecutionContext::AddReversalRecord(ReversalCallback callback, int32_t word1, intptr_t word2,
+                                            const void* data, int32_t length, bool force,
+                                            int32_t* dataOffset) {
+    if (!m_reversalRecording && !force)
+        return 0;
+    if (m_reversals == nullptr) {
+        m_reversals = std::make_unique<ReversalBlock>();
+        if (m_reversals == nullptr)
+            return ErrorReversalMemory;
+    }
+    return m_reversals->Add(callback, word1, word2, data, length, dataOffset);
+}
+
+void ExecutionContext::RunReversalRecords() {
+    if (m_reversals != nullptr && HandOverReversalBlock(m_window, m_reversals) && m_reversals == nullptr)
+        return;
+    if (m_reversals != nullptr) {
+        std::unique_ptr<ReversalBlock> block = std::move(m_reversals);
+        block->RunAll(Address());
+    }
+}
+
+int16_t ExecutionContext::SaveValueForReversal(const VariableReference& reference) {
+    VariableReference source;
+    source.Assign(reference);
+    ValueCell value;
+    GetVariableValue(source, TypeCharacter, SubtypeNotGiven, value, true);
+    auto* copy = new VariableReference;
+    copy->Init();
+    copy->Assign(reference);
+    copy->OwnOwnerObject();
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    value.GetText(bytes, length, false);
+    int32_t before = m_reversals != nullptr ? m_reversals->RecordCount() : 0;
+    int16_t answer = AddReversalRecord(RestoreSavedValue, 0, reinterpret_cast<intptr_t>(copy), bytes, length,
+                                       false, nullptr);
+    if (answer != 0 || m_reversals == nullptr || m_reversals->RecordCount() == before) {
+        copy->Clear();
+        delete copy;
+    }
+    return answer;
+}
+
+// ---- Posting ahead of the context ----
+
+void PushToQueueClearingFlag(ActionQueue* queue, std::unique_ptr<PendingAction> action) {
+    if (queue == nullptr || !action)
+        return;
+    if (queue->IsEmpty())
+        RunState().commandFlag = 0;
+    queue->PushFront(std::move(action));
+}
+
+int16_t ExecutionContext::PostAction(std::unique_ptr<PendingAction> action, bool closeWorkingMessage) {
+    CloseTransientWindows();
+    if (closeWorkingMessage)
+        CloseWorkingMessage();
+    RunState().commandFlag = 0;
+    ActionQueue* queue = OwningQueue();
+    if (queue != nullptr)
+        queue->PushFront(std::make_unique<WaitAction>(WaitForNewWindows));
+    if (action) {
+        ActionQueue* target = queue != nullptr ? queue : QueueEntry(QueueEntryMain);
+        if (target != nullptr)
+            target->PushFront(std::move(action));
+    }
+    return 0;
+}
+
+void ExecutionContext::Run() {
+    int16_t answer = RunMethodLines(this, nullptr);
+    if (answer >= FirstRunTimeError)
+        FatalError(answer, nullptr);
+}

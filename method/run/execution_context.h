@@ -1,0 +1,200 @@
+// Execution contexts: one running method.
+//
+// A context is known to the rest of the program by its 32-bit live-object
+// id: the references to the local variables of a running method keep that id
+// in word 1 of their address, and the data context registers the method's
+// locals under it, so a context that has gone is told by its id and never
+// read through a stale pointer. Command handlers are given the context's
+// address (library, that id, class item + 0x40000000) and find the context
+// through FromAddress.
+//
+// A context waits in a queue as a pending action (kind 9) and carries
+// everything that lets its method continue after any line: its position in
+// the code (byte offsets of the current and the next line, the line
+// number), the stack of open blocks, its return reference and the run data
+// of the present run, its reversal records and the error handlers it
+// installs while it runs as an error handler. Its code comes from the method
+// cache (shared with every context that runs the same method) or from a
+// private holder loaded through the class's method table; a holder given by
+// the method editor or compiler (SetMethodCode) is run as it is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/memory/allocation.h"
+#include "core/memory/live_objects.h"
+#include "data/context/variable_reference.h"
+#include "method/run/handler_list.h"
+#include "windows/action_queue.h"
+
+class CachedMethod;
+class Library;
+class MethodCode;
+class RecordDefinition;
+class ReversalBlock;
+class ValueCell;
+
+using ReversalCallback = int16_t (*)(const ItemAddress& address, int32_t word1, intptr_t word2,
+                                     const uint8_t* data, int32_t length);
+
+// Open blocks a method may nest.
+constexpr int16_t MaximumBlockDepth = 10;
+
+class ExecutionContext : public PendingAction {
+public:
+    ZERVA_ALLOCATED_CLASS
+
+    ExecutionContext(Library* library, int32_t classItem, int32_t methodNumber);
+    ~ExecutionContext() override;
+    ExecutionContext(const ExecutionContext&) = delete;
+    ExecutionContext& operator=(const ExecutionContext&) = delete;
+
+    LiveObjectId Id() const { return m_entry.Id(); }
+    // The context of an id while it exists, else null.
+    static ExecutionContext* FromId(uint32_t id);
+    static bool IsExecutionContext(uint32_t id) { return FromId(id) != nullptr; }
+    // The context a command handler's address names; null when its context
+    // word is 0 or names a context that has gone.
+    static ExecutionContext* FromAddress(const ItemAddress& address) { return FromId(address.m_word1); }
+
+    Library* GetLibrary() const { return m_library; }
+    int32_t ClassItem() const { return m_classItem; }
+    int32_t MethodNumber() const { return m_methodNumber; }
+    MethodAddress Method() const { return {m_library, m_classItem, m_methodNumber}; }
+    // Library, the context's id, class item + 0x40000000.
+    ItemAddress Address() const;
+
+    // The definitions of the method's local variables: the editing code's
+    // while the context is not prepared, else the prepared code's, else
+    // those set for it; null when it has none. The context keeps them.
+    RecordDefinition* GetLocalVariableDefinitions();
+    void SetLocalVariableDefinitions(RecordDefinition* locals) { m_locals = locals; }
+    void SetLocalsRegistered() { m_localsRegistered = true; }
+
+    // ---- The method's code ----
+    // Runs the given holder (the method editor's or compiler's) as it is;
+    // null releases the code. The context does not own it.
+    void SetMethodCode(MethodCode* code);
+    // The code the method editor edits, for the local variables until the
+    // context is prepared.
+    void SetEditingCode(MethodCode* code) { m_editingCode = code; }
+    MethodCode* GetMethodCode() const { return m_code; }
+    bool IsPrepared() const { return m_prepared; }
+    // 0; 1 (stop, stay queued) for a context without a method; 99 when the
+    // method's class could not be opened (the error is recorded; the method
+    // runs as an empty one).
+    int16_t PrepareMethod();
+    void ReleaseMethodCode();
+    void SetMayBeCached(bool on);
+    bool MayBeCached() const { return m_mayBeCached; }
+    CachedMethod* HeldCachedMethod() const { return m_cached; }
+    bool HoldsCachedMethod() const { return m_cached != nullptr; }
+    // A new context for the same method at its start, prepared when this one
+    // is.
+    std::unique_ptr<ExecutionContext> Duplicate();
+
+    // ---- Position ----
+    int32_t NextLineOffset() const { return m_nextLineOffset; }
+    void SetNextLineOffset(int32_t offset) { m_nextLineOffset = offset; }
+    int32_t CurrentLineOffset() const { return m_currentLineOffset; }
+    void SetCurrentLineOffset(int32_t offset) { m_currentLineOffset = offset; }
+    int32_t LineNumber() const { return m_lineNumber; }
+    void SetLineNumber(int32_t number) { m_lineNumber = number; }
+
+    // ---- Blocks ----
+    int16_t BlockDepth() const { return m_blockDepth; }
+    void SetBlockDepth(int16_t depth) { m_blockDepth = depth; }
+    // Level 1 to 10.
+    int32_t ResumeOffset(int16_t level) const { return m_resumeOffsets[level]; }
+    void SetResumeOffset(int16_t level, int32_t offset) { m_resumeOffsets[level] = offset; }
+    // The depth and the resume offsets of the blocks open before the next
+    // line, from the lines before it.
+    void RebuildBlockStack();
+
+    // ---- Parameters, return value and run data ----
+    bool CallParametersAssigned() const { return m_parametersAssigned; }
+    // Gives the parameter variables the call's values (none: their initial
+    // values); 0 or an error.
+    int16_t AssignCallParameters(ValueCell* values, int16_t count);
+    // Ready values by declaration position: values[0] has position 1; a
+    // variable of position 255 receives the count.
+    int16_t AssignParameters(int16_t count, ValueCell* values);
+    // The error number and text as the first two parameters of a handler.
+    int16_t PassErrorToHandler(int32_t number, const CountedString& text);
+    VariableReference& ReturnReference() { return m_returnReference; }
+    void SetRunData(ValueCell* data) { m_runData = data; }
+    ValueCell* RunData() const { return m_runData; }
+
+    // ---- Error handlers ----
+    int32_t ErrorHandlerDepth() const { return m_errorHandlerDepth; }
+    void SetErrorHandlerDepth(int32_t depth) { m_errorHandlerDepth = depth; }
+    HandlerList& ErrorHandlers() { return m_errorHandlers; }
+
+    // ---- Window instance, method editor, timer ----
+    // The window instance whose method this is, by its live-object id.
+    void SetWindowInstance(LiveObjectId window) { m_window = window; }
+    LiveObjectId WindowInstance() const { return m_window; }
+    void SetMethodEditor(void* editor) { m_methodEditor = editor; }
+    // The timer method's context: deleting it clears the timer-running mark.
+    void SetTimerForm() { m_timerForm = true; }
+
+    // ---- Reversal records ----
+    bool ReversalRecording() const { return m_reversalRecording; }
+    void SetReversalRecording(bool on) { m_reversalRecording = on; }
+    // Adds a record while reversal recording is on (or forced); 0 or 8129.
+    int16_t AddReversalRecord(ReversalCallback callback, int32_t word1, intptr_t word2, const void* data,
+                              int32_t length, bool force, int32_t* dataOffset);
+    // Hands the records to the window instance while it is still open,
+    // otherwise runs them newest first; the block is freed.
+    void RunReversalRecords();
+    ReversalBlock* Reversals() const { return m_reversals.get(); }
+    // Saves the variable's present value as a record that restores it.
+    int16_t SaveValueForReversal(const VariableReference& reference);
+
+    // ---- Posting ahead of the context ----
+    // Pushes a wait for the windows the action opens, then the action, in
+    // front of the context (or at the front of the main queue when no queue
+    // holds it); closes transient windows and, when asked, the working
+    // message, and clears the command flag.
+    int16_t PostAction(std::unique_ptr<PendingAction> action, bool closeWorkingMessage);
+
+    // Runs the method's lines (RunMethodLines) as a plain queued action; an
+    // error answer goes to FatalError. Whoever runs the context deletes it.
+    void Run() override;
+
+private:
+    void EnsurePrivateCode();
+
+    LiveObjectEntry m_entry;
+    Library* m_library;
+    int32_t m_classItem;
+    int32_t m_methodNumber;
+    CachedMethod* m_cached = nullptr;
+    MethodCode* m_code = nullptr;
+    std::unique_ptr<MethodCode> m_privateCode;
+    bool m_prepared = false;
+    bool m_mayBeCached = false;
+    MethodCode* m_editingCode = nullptr;
+    RecordDefinition* m_locals = nullptr;
+    int32_t m_nextLineOffset = 0;
+    int32_t m_currentLineOffset = 0;
+    int32_t m_lineNumber = 0;
+    bool m_localsRegistered = false;
+    std::unique_ptr<ReversalBlock> m_reversals;
+    bool m_reversalRecording = false;
+    LiveObjectId m_window = 0;
+    VariableReference m_returnReference;
+    ValueCell* m_runData = nullptr;
+    bool m_parametersAssigned = false;
+    void* m_methodEditor = nullptr;
+    int16_t m_blockDepth = 0;
+    int32_t m_resumeOffsets[MaximumBlockDepth + 1] = {};
+    int32_t m_errorHandlerDepth = 0;
+    HandlerList m_errorHandlers;
+    bool m_timerForm = false;
+};
+
+// Pushes the action at the front of the queue, clearing the command flag
+// first when the queue is empty.
+void PushToQueueClearingFlag(ActionQueue* queue, std::unique_ptr<PendingAction> action);

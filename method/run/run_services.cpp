@@ -1,0 +1,53 @@
+#include "method/run/run_services.h"
+
+#include "method/run/reversal_block.h"
+
+namespace {
+
+struct RunServiceHooks {
+    ReversalBlockTaker reversalBlockTaker = nullptr;
+};
+
+RunServiceHooks& Hooks() {
+    static RunServiceHooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+int32_t FrontWindowKind() {
+    return 0;
+}
+bool FrontWindowEntersData() {
+    return false;
+}
+void ApplyRunModeToWindowInstances() {}
+void NotifyAllWindows(int32_t, int32_t) {}
+void CloseTransientWindows() {}
+void TellInstalledMenuManager(int32_t) {}
+void RebuildStandardMenus() {}
+void RebuildInstalledMenus() {}
+bool HasLibraryHookMethod() {
+    return false;
+}
+void ResetReportSettings() {}
+void ReleaseExternalLibraries() {}
+void ResetCurrentSearch() {}
+void SetCurrentClassAndLoadSettings(void*, int32_t) {}
+bool ExternalStateForbidsClose() {
+    return false;
+}
+void PollDdeServer() {}
+void RunPendingClipboardAction() {}
+void NotifyMethodEditorContextEnded(void*) {}
+
+void SetReversalBlockTaker(ReversalBlockTaker taker) {
+    Hooks().reversalBlockTaker = taker;
+}
+
+bool HandOverReversalBlock(LiveObjectId window, std::unique_ptr<ReversalBlock>& block) {
+    ReversalBlockTaker taker = Hooks().reversalBlockTaker;
+    if (taker == nullptr || window == 0 || !IsLiveObject(window, LiveObjectKind::VisualObject))
+        return false;
+    return taker(window, block);
+}

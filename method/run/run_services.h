@@ -1,0 +1,53 @@
+// What running methods ask of the parts of the program that come later:
+// the window instances, the installed menus, the library hooks, the report
+// settings, the external entries, DDE and the clipboard.
+//
+// Each answers here as a program without those parts would: no window is in
+// front, no hook is registered, nothing is installed to rebuild. The window
+// instances' hand-over of reversal records is a hook the window layer
+// installs; without it, the records of a context run when it ends, as for a
+// window that has closed, so no change is ever silently kept.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/memory/live_objects.h"
+
+class ReversalBlock;
+
+// The kind of the front window: 0 when none is in front; 700 an application
+// window instance.
+constexpr int32_t WindowKindApplicationInstance = 700;
+int32_t FrontWindowKind();
+// Whether the front window instance has its enter-data flag set.
+bool FrontWindowEntersData();
+// The window instances apply the current run mode.
+void ApplyRunModeToWindowInstances();
+void NotifyAllWindows(int32_t code, int32_t value);
+void CloseTransientWindows();
+
+// Installed menus and the standard menus.
+void TellInstalledMenuManager(int32_t code);
+void RebuildStandardMenus();
+void RebuildInstalledMenus();
+// Library hooks: whether some open library registered a hook method.
+bool HasLibraryHookMethod();
+// Report output: the settings of a started application.
+void ResetReportSettings();
+void ReleaseExternalLibraries();
+void ResetCurrentSearch();
+void SetCurrentClassAndLoadSettings(void* library, int32_t classItem);
+// Whether the external component state keeps the event cycle open.
+bool ExternalStateForbidsClose();
+void PollDdeServer();
+void RunPendingClipboardAction();
+// The method editor that made a context is told that it ended.
+void NotifyMethodEditorContextEnded(void* editor);
+
+// Reversal records of a window instance's method: the window layer installs
+// the taker; it answers whether it took the block (the window instance with
+// that id is open and now owns it).
+using ReversalBlockTaker = bool (*)(LiveObjectId window, std::unique_ptr<ReversalBlock>& block);
+void SetReversalBlockTaker(ReversalBlockTaker taker);
+bool HandOverReversalBlock(LiveObjectId window, std::unique_ptr<ReversalBlock>& block);

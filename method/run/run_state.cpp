@@ -1,0 +1,332 @@
+#include "method/run/run_state.h"
+
+#include "core/text/tick_count.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "method/command_table.h"
+#include "method/debugger.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
+#include "method/run/run_services.h"
+#include "platform/gui/message_box.h"
+#include "shell/app/application_record.h"
+#include "windows/window_message_action.h"
+
+namespace {
+
+// Event results of the close of the cycle.
+constexpr int32_t ResultApplyMode = 0;
+constexpr int32_t ResultNothing = 1;
+constexpr int32_t ResultBeep = 2;
+constexpr int32_t FirstCommandResult = 5001;
+constexpr int32_t LastCommandResult = 5100;
+// The interaction mode in which the focus goes to the first window
+// instance's field even when another frame is current.
+constexpr int32_t InteractionModeEnterData = 3;
+
+void DeleteQueuedMethods() {
+    if (MethodQueue* queue = TheMethodQueue())
+        queue->DeleteAll();
+}
+
+} // namespace
+
+MethodRunState& RunState() {
+    if (ApplicationRecord* record = Application())
+        return record->m_runState;
+    static MethodRunState detached;
+    return detached;
+}
+
+MethodQueue* TheMethodQueue() {
+    ActionQueue* queue = QueueEntry(QueueEntryMethods);
+    return queue != nullptr && queue->Kind() == PendingActionMethod ? static_cast<MethodQueue*>(queue)
+                                                                    : nullptr;
+}
+
+int32_t FindQueuedActionValue11() {
+    MethodQueue* queue = TheMethodQueue();
+    for (PendingAction* item = queue != nullptr ? queue->Front() : nullptr; item != nullptr;
+         item = item->Next())
+        if (item->Kind() == PendingActionSavedState)
+            return static_cast<SavedStateAction*>(item)->Value();
+    return 0;
+}
+
+void MethodRunState::Init() {
+    for (ClassRef& menu : installedMenus)
+        menu = ClassRef{};
+    installedMenuCount = 0;
+    for (int i = 0; i < 3; ++i)
+        standardMenus[i] = defaultStandardMenus[i] = ClassRef{};
+    eventInfo.Clear();
+    interactionMode = 0;
+    commandFlag = 1;
+    stopOnBreak = 1;
+    keyHandling = 1;
+    notificationByte = 0;
+    preparedForInsert = 0;
+    startByte = 1;
+    mainFile.Clear();
+    preparedRecord.Clear();
+    timer = TimerMethod{};
+    title = defaultTitle = TitleMethod{};
+    errorHandlersEnabled = 0;
+    currentList.Clear();
+    searchClass = ClassRef{};
+    const uint8_t modes[7] = {0, 1, 1, 0, 1, 0, 0};
+    for (int i = 0; i < 7; ++i)
+        modeBytes[i] = modes[i];
+    interactionModeApplied = 0;
+    for (uint8_t& mark : cycleMarks)
+        mark = 0;
+    runningHandlers.Clear();
+    installedHandlers.Clear();
+    paused = 0;
+}
+
+void MethodRunState::Release() {
+    eventInfo.Clear();
+    runningHandlers.ClearChecked();
+    mainFile.Clear();
+    preparedRecord.Clear();
+    currentList.Clear();
+}
+
+void MethodRunState::SetStateByte(uint8_t value) {
+    if (modeBytes[5] == value)
+        return;
+    modeBytes[5] = value;
+    WindowMessageAction(MessageStateByteChanged, nullptr).Run();
+}
+
+void MethodRunState::SetNotificationByte(uint8_t value) {
+    if (notificationByte == value)
+        return;
+    notificationByte = value;
+    NotifyAllWindows(MessageStateByteChanged, value);
+}
+
+int16_t MethodRunState::CancelPrepare() {
+    int16_t answer = CurrentDataSession() != nullptr ? EndCurrentUpdate(false, false) : 0;
+    preparedForInsert = 0;
+    return answer;
+}
+
+void MethodRunState::SetCurrentRecordReference(const VariableReference& reference) {
+    mainFile.Assign(reference);
+    mainFile.m_field = 0;
+}
+
+int32_t MethodRunState::SetDebuggerPauseState(uint8_t wanted, uint8_t clearQueue) {
+    if (paused == wanted)
+        return 0;
+    NotifyAllWindows(19, wanted);
+    if (!wanted) {
+        if (clearQueue)
+            DeleteQueuedMethods();
+        CloseTransientWindows();
+    }
+    paused = wanted;
+    return 0;
+}
+
+void MethodRunState::SetInteractionMode(int32_t mode) {
+    if (mode == InteractionModeComputed) {
+        mode = FindQueuedActionValue11();
+        if (mode == 0 && FrontWindowEntersData())
+            mode = 1;
+    }
+    interactionMode = mode;
+}
+
+void MethodRunState::ApplyInteractionMode() {
+    interactionModeApplied = interactionMode;
+    ApplyRunModeToWindowInstances();
+}
+
+void MethodRunState::SetTimerMethod(const MethodAddress& method, int32_t interval, uint8_t flag) {
+    if (timer.IsSet() && timer.method == method) {
+        timer.interval = interval;
+        return;
+    }
+    timer.method = method;
+    timer.interval = interval;
+    timer.flag = flag;
+    timer.lastRun = timer.IsSet() ? TickCount() : 0;
+}
+
+void MethodRunState::SetCurrentEventInfo(const EventInfo& info) {
+    eventInfo.Assign(info);
+    eventInfo.m_arrivalCode = eventInfo.m_currentCode;
+    eventInfo.m_keyCode = EventItemKeyCode(eventInfo.EventItem());
+}
+
+void MethodRunState::RunTimerMethod(bool& handled) {
+    if (!timer.IsSet() || timer.running)
+        return;
+    int32_t elapsed = TickCount() - timer.lastRun;
+    int32_t due = timer.interval * TicksPerSecond;
+    if (elapsed < due && !(elapsed < 0 && elapsed < -due))
+        return;
+    int32_t front = FrontWindowKind();
+    if (front != 0 && front != WindowKindApplicationInstance)
+        return;
+    MethodQueue* queue = TheMethodQueue();
+    if (queue == nullptr)
+        return;
+    if (front != 0)
+        queue->PushFront(std::make_unique<CommandAction>(CommandBeforeQueuedMethod));
+    auto context = std::make_unique<ExecutionContext>(timer.method.library, timer.method.classItem,
+                                                      timer.method.methodNumber);
+    context->SetTimerForm();
+    timer.running = true;
+    queue->PushFront(std::move(context));
+    timer.lastRun = TickCount();
+    handled = true;
+}
+
+void MethodRunState::HandleCloseRequest(uint8_t) {
+    if (paused)
+        return;
+    int32_t result = eventInfo.m_currentCode;
+    switch (result) {
+    case ResultNothing:
+        break;
+    case ResultApplyMode:
+        interactionModeApplied = interactionMode;
+        ApplyRunModeToWindowInstances();
+        break;
+    case ResultBeep:
+        platform::MessageBeep(0);
+        break;
+    case 6:
+    case 7:
+        break;
+    default:
+        if (result >= FirstCommandResult && result <= LastCommandResult) {
+            int32_t mapped = result >= 5003 && result <= 5011 ? result - 1 : 0;
+            if (ActionQueue* main = QueueEntry(QueueEntryMain)) {
+                if (mapped != 5010)
+                    main->Append(std::make_unique<CommandAction>(CommandBeforeQueuedMethod));
+                main->Append(std::make_unique<CommandAction>(mapped));
+            }
+            result = ResultNothing;
+        }
+        // Other results re-post the event; the window layer's events come
+        // with it.
+        break;
+    }
+    if (result != eventInfo.m_arrivalCode) {
+        if (ActionQueue* main = QueueEntry(QueueEntryMain)) {
+            PendingAction* item = main->Front();
+            while (item != nullptr && !(item->Kind() == PendingActionWait &&
+                                        static_cast<WaitAction*>(item)->SubKind() == WaitAfterCycle))
+                item = item->Next();
+            while (item != nullptr && item->Next() != nullptr)
+                main->Unlink(item->Next()).reset();
+        }
+    }
+    eventInfo.Clear();
+    for (uint8_t& mark : cycleMarks)
+        mark = 0;
+}
+
+void MethodRunState::ProcessQueuedEvent(int16_t code, bool& handled) {
+    if (handled)
+        return;
+    switch (code) {
+    case RunEventShutdown:
+        DeleteQueuedMethods();
+        TellInstalledMenuManager(18);
+        ReleaseExternalLibraries();
+        CommandTable::FreeCommandTable();
+        break;
+    case RunEventApplicationStarts:
+        commandFlag = 0;
+        stopOnBreak = 1;
+        keyHandling = 1;
+        {
+            const uint8_t modes[7] = {0, 1, 1, 0, 1, 0, 0};
+            for (int i = 0; i < 7; ++i)
+                modeBytes[i] = modes[i];
+        }
+        lockWait = 1;
+        startByte = 1;
+        mainFile.Clear();
+        preparedRecord.Clear();
+        currentList.Clear();
+        currentList.Init();
+        currentList.m_library = currentApplication;
+        currentList.m_group = GroupHashVariables;
+        currentList.m_field = CurrentListField;
+        ResetReportSettings();
+        SetDebuggerPauseState(0, 1);
+        for (int i = 0; i < 3; ++i)
+            defaultStandardMenus[i] = standardMenus[i];
+        defaultTitle.method.methodNumber = title.method.methodNumber;
+        defaultTitle.value = title.value;
+        RebuildStandardMenus();
+        RebuildInstalledMenus();
+        TellInstalledMenuManager(16);
+        CommandTable::BuildCommandTable();
+        break;
+    case RunEventApplicationClosing:
+    case RunEventApplicationCloses:
+        if (code == RunEventApplicationClosing)
+            TellInstalledMenuManager(17);
+        eventInfo.Clear();
+        interactionMode = 0;
+        interactionModeApplied = 0;
+        CancelPrepare();
+        ResetCurrentSearch();
+        SetCurrentClassAndLoadSettings(nullptr, 0);
+        timer = TimerMethod{};
+        notificationByte = 0;
+        if (code == RunEventApplicationClosing) {
+            for (int i = 0; i < 3; ++i)
+                standardMenus[i] = ClassRef{};
+            RebuildStandardMenus();
+            title = defaultTitle;
+        } else {
+            DeleteQueuedMethods();
+        }
+        mainFile.Clear();
+        preparedRecord.Clear();
+        break;
+    case RunEventRebuildMenusAfterReset:
+        DeleteQueuedMethods();
+        CancelPrepare();
+        [[fallthrough]];
+    case RunEventRebuildMenus:
+        RebuildStandardMenus();
+        RebuildInstalledMenus();
+        break;
+    case RunEventIdle:
+    case RunEventTimerTick:
+        RunTimerMethod(handled);
+        if (code == RunEventIdle) {
+            if (paused && FrontWindowKind() == 0)
+                SetDebuggerPauseState(0, 0);
+            if (!ExternalStateForbidsClose())
+                HandleCloseRequest(0);
+            int32_t before = interactionMode;
+            SetInteractionMode(InteractionModeComputed);
+            if (interactionMode != before)
+                ApplyInteractionMode();
+            if (!paused) {
+                PollDdeServer();
+                RunPendingClipboardAction();
+            }
+        }
+        break;
+    case RunEventFatalError:
+        DeleteQueuedMethods();
+        CancelPrepare();
+        timer = TimerMethod{};
+        interactionMode = 0;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,152 @@
+// The run state of the application that runs in the program.
+//
+// The command flag, stop-on-break, the main file and the prepared record,
+// the current event information, the interaction mode, the timer method,
+// the error-handler switch and lists, the current list: what commands and
+// notation read and set while an application runs. The run layer of the
+// application record holds it; RunState() answers that record's state, or,
+// while no record exists (a tool or a test that runs methods without the
+// shell), a detached state of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/allocation.h"
+#include "data/context/variable_reference.h"
+#include "method/run/event_info.h"
+#include "method/run/handler_list.h"
+#include "windows/action_queue.h"
+
+class Library;
+class MethodQueue;
+
+// System events the run state reacts to.
+constexpr int16_t RunEventShutdown = 32;
+constexpr int16_t RunEventApplicationStarts = 33;
+constexpr int16_t RunEventApplicationClosing = 34;
+constexpr int16_t RunEventRebuildMenus = 38;
+constexpr int16_t RunEventRebuildMenusAfterReset = 39;
+constexpr int16_t RunEventApplicationCloses = 40;
+constexpr int16_t RunEventIdle = 44;
+constexpr int16_t RunEventFatalError = 47;
+constexpr int16_t RunEventTimerTick = 64;
+
+// The command the window layer runs before a timer method or a hook method
+// that starts while a window is in front.
+constexpr int32_t CommandBeforeQueuedMethod = 701;
+// The window message that updates menus and toolbars after the state byte
+// changed.
+constexpr int16_t MessageStateByteChanged = 45;
+// The current list of a started application: this field of the hash group.
+constexpr int16_t CurrentListField = 231;
+// Ticks in a second, for the timer method's interval.
+constexpr int32_t TicksPerSecond = 60;
+// The interaction mode asked to be computed.
+constexpr int32_t InteractionModeComputed = -2;
+
+// A queued action that restores a saved run state when it is deleted; the
+// interaction mode reads its value while it waits in the method queue.
+class SavedStateAction : public PendingAction {
+public:
+    ZERVA_ALLOCATED_CLASS
+    explicit SavedStateAction(int32_t value) : PendingAction(PendingActionSavedState), m_value(value) {}
+    void Run() override {}
+    int32_t Value() const { return m_value; }
+
+private:
+    int32_t m_value;
+};
+
+struct ClassRef {
+    Library* library = nullptr;
+    int32_t classItem = 0;
+};
+
+struct TimerMethod {
+    MethodAddress method;
+    int32_t interval = 0; // seconds
+    uint8_t flag = 0;
+    int32_t lastRun = 0;  // tick count of the last start
+    bool running = false; // a context of the timer method exists
+    bool IsSet() const { return method.library != nullptr || method.classItem != 0; }
+};
+
+struct TitleMethod {
+    MethodAddress method;
+    int32_t value = 0;
+    uint8_t flag = 0;
+};
+
+class MethodRunState {
+public:
+    MethodRunState() { Init(); }
+    ~MethodRunState() { Release(); }
+    MethodRunState(const MethodRunState&) = delete;
+    MethodRunState& operator=(const MethodRunState&) = delete;
+
+    // Every field to its start value.
+    void Init();
+    // Clears the event information, the running handlers and the held
+    // references.
+    void Release();
+
+    void SetStateByte(uint8_t value);
+    uint8_t StateByte() const { return modeBytes[5]; }
+    void SetNotificationByte(uint8_t value);
+    // Ends the current update without committing; its answer.
+    int16_t CancelPrepare();
+    void SetCurrentRecordReference(const VariableReference& reference);
+    // Answers 0; leaving the pause with clearQueue empties the method queue.
+    int32_t SetDebuggerPauseState(uint8_t paused, uint8_t clearQueue);
+    // -2 computes the mode from the queued saved state and the front window.
+    void SetInteractionMode(int32_t mode);
+    void ApplyInteractionMode();
+    void SetTimerMethod(const MethodAddress& method, int32_t interval, uint8_t flag);
+    void SetCurrentEventInfo(const EventInfo& info);
+    // Closes the event cycle (unless paused).
+    void HandleCloseRequest(uint8_t flag);
+    // The application's reaction to a system event; handled is the result
+    // slot (set: the event was taken).
+    void ProcessQueuedEvent(int16_t code, bool& handled);
+    // Starts the timer method when it is due; handled as above.
+    void RunTimerMethod(bool& handled);
+
+    // ---- Fields, in the record's order ----
+    ClassRef installedMenus[30];
+    int16_t installedMenuCount = 0;
+    ClassRef standardMenus[3];
+    ClassRef defaultStandardMenus[3];
+    EventInfo eventInfo;
+    int32_t interactionMode = 0;
+    uint8_t commandFlag = 1;
+    uint8_t stopOnBreak = 1;
+    uint8_t keyHandling = 1;
+    uint8_t notificationByte = 0;
+    uint8_t lockWait = 0;
+    uint8_t preparedForInsert = 0;
+    uint8_t startByte = 1;
+    VariableReference mainFile;
+    VariableReference preparedRecord;
+    TimerMethod timer;
+    TitleMethod title;
+    TitleMethod defaultTitle;
+    uint8_t errorHandlersEnabled = 0;
+    VariableReference currentList;
+    ClassRef searchClass;
+    uint8_t modeBytes[7] = {};
+    int32_t interactionModeApplied = 0;
+    uint8_t cycleMarks[3] = {};
+    HandlerList runningHandlers;
+
+    // ---- Read from the shell part of the record ----
+    // The library of the running application; null when none runs.
+    Library* currentApplication = nullptr;
+    uint8_t paused = 0;
+    HandlerList installedHandlers;
+};
+
+MethodRunState& RunState();
+// The method queue (queue table entry 4); null before start-up made it.
+MethodQueue* TheMethodQueue();
+// The first saved-state value queued in the method queue, or 0.
+int32_t FindQueuedActionValue11();
