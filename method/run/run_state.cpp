@@ -121,6 +121,10 @@ void MethodRunState::SetCurrentRecordReference(const VariableReference& referenc
 int32_t MethodRunState::SetDebuggerPauseState(uint8_t wanted, uint8_t clearQueue) {
     if (paused == wanted)
         return 0;
+    // The debugger holds the pause while it is active: the stand-in of its
+    // answer refuses every change then.
+    if (DebuggerActive())
+        return 1;
     NotifyAllWindows(19, wanted);
     if (!wanted) {
         if (clearQueue)

@@ -1,0 +1,318 @@
+// The method queue runner: endings, error handlers, fatal errors, calls and
+// quits, run as tables of hand-built methods.
+#include <gtest/gtest.h>
+
+#include "core/memory/fatal_error.h"
+#include "method/debugger.h"
+#include "method/method_errors.h"
+#include "platform/gui/message_queue.h"
+#include "shell/app/application_record.h"
+#include "shell/app/message_box.h"
+#include "tests/method/method_run_fixture.h"
+
+using namespace method_run_test;
+
+namespace {
+
+// An error with a text of its own in the resource library.
+constexpr int16_t LineError = 8132;
+constexpr int32_t HandledError = LineError + LineErrorOffset;
+
+int g_failures = 0; // calls of the fail-once command so far
+
+int16_t FailOnce(CommandLine& line, const ItemAddress& address) {
+    Note(line, address);
+    return g_failures++ == 0 ? LineError : 0;
+}
+int16_t Fail(CommandLine& line, const ItemAddress& address) {
+    Note(line, address);
+    return LineError;
+}
+int16_t RecordAnError(CommandLine& line, const ItemAddress& address) {
+    Note(line, address);
+    String255 text("noted");
+    ApplicationRecord::SetErrorCodeAndText(5, &text);
+    return 0;
+}
+template <int16_t Answer> int16_t Answering(CommandLine& line, const ItemAddress& address) {
+    Note(line, address);
+    return Answer;
+}
+int16_t CallMethod9(CommandLine& line, const ItemAddress& address) {
+    Note(line, address);
+    ExecutionContext* caller = ExecutionContext::FromAddress(address);
+    caller->OwningQueue()->PushFront(std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 9));
+    return 0;
+}
+
+class MethodQueueTest : public MethodRunTest {
+protected:
+    void SetUp() override {
+        MethodRunTest::SetUp();
+        g_failures = 0;
+        int code;
+        platform::TakeQuitMessage(code);
+        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
+            m_shown.push_back(number);
+            m_text.assign(reinterpret_cast<const char*>(text.Text()), text.Length());
+            return false;
+        });
+        StoreMethod(1, {400, 410, 400});
+        StoreMethod(2, {400, 411, 400});
+        StoreMethod(3, {400, 412, 400});
+        StoreMethod(8, {418, 400});
+        StoreMethod(9, {400});
+        StoreMethod(20, {400, 413}); // ends 15
+        StoreMethod(21, {414});      // ends 16
+        StoreMethod(22, {415});      // ends 17
+        StoreMethod(24, {400});      // simply ends (11)
+        StoreMethod(25, {411});      // fails itself
+        StoreMethod(26, {417});      // quits all
+        RunState().errorHandlersEnabled = 1;
+    }
+    void TearDown() override {
+        SetMessageBoxResponder(nullptr);
+        MethodRunTest::TearDown();
+    }
+
+    // Runs the queue at a recovery point; true when a fatal error ended it.
+    bool RunQueue() {
+        RecoveryPoint recovery;
+        return recovery.Run([&] { m_queue.RunReady(); }) != 0;
+    }
+
+    CommandTableOverride m_note{400, Note};
+    CommandTableOverride m_failOnce{410, FailOnce};
+    CommandTableOverride m_fail{411, Fail};
+    CommandTableOverride m_record{412, RecordAnError};
+    CommandTableOverride m_end15{413, Answering<CommandEndQuietly>};
+    CommandTableOverride m_end16{414, Answering<CommandEndAsFatal>};
+    CommandTableOverride m_end17{415, Answering<CommandRetryFailedLine>};
+    CommandTableOverride m_quitAll{417, Answering<CommandQuitAll>};
+    CommandTableOverride m_call{418, CallMethod9};
+    std::vector<int32_t> m_shown;
+    std::string m_text;
+};
+
+TEST_F(MethodQueueTest, EndingsOfMethodsAndOfTheirErrorHandlers) {
+    struct Case {
+        const char* name;
+        int16_t method;
+        std::vector<int16_t> handlers; // installed for the line's error, in order
+        std::vector<std::string> trace;
+        bool fatal;
+    };
+    const Case cases[] = {
+        {"a handler ending 15 lets the method go on after its failing line",
+         1,
+         {20},
+         {"1/400", "1/410", "20/400", "20/413", "1/400"},
+         false},
+        {"ending 17 runs the failing line again",
+         1,
+         {22},
+         {"1/400", "1/410", "22/415", "1/410", "1/400"},
+         false},
+        {"ending 16 reports the error", 1, {21}, {"1/400", "1/410", "21/414"}, true},
+        {"ending 11 starts the next handler for the error",
+         1,
+         {24, 20},
+         {"1/400", "1/410", "24/400", "20/400", "20/413", "1/400"},
+         false},
+        {"ending 11 with no handler left reports a line's error",
+         1,
+         {24},
+         {"1/400", "1/410", "24/400"},
+         true},
+        {"the running handler is not started again for its own error",
+         2,
+         {25},
+         {"2/400", "2/411", "25/411"},
+         true},
+        {"a recorded error without a handler lets the method go on",
+         3,
+         {},
+         {"3/400", "3/412", "3/400"},
+         false},
+        {"a call runs the callee, then the caller, in one run", 8, {}, {"8/418", "9/400", "8/400"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trace().clear();
+        m_shown.clear();
+        g_failures = 0;
+        RunState().installedHandlers.Clear();
+        RunState().runningHandlers.Clear();
+        for (int16_t handler : c.handlers)
+            RunState().installedHandlers.Add(HandledError, {TestLibrary(), TestClass, handler});
+        Queue(c.method);
+        EXPECT_EQ(RunQueue(), c.fatal);
+        EXPECT_EQ(Trace(), c.trace);
+        EXPECT_EQ(m_shown.size(), c.fatal ? 1u : 0u);
+        if (c.fatal) // the box shows the line's error by its text number
+            EXPECT_EQ(m_shown[0], LineError);
+        else
+            EXPECT_TRUE(m_queue.IsEmpty());
+        EXPECT_EQ(QueueEntry(QueueEntryRedirect), nullptr); // restored, also after the unwind
+        m_queue.DeleteAll();
+    }
+}
+
+TEST_F(MethodQueueTest, AHandlerGetsTheNumberAndTextOfTheError) {
+    static int32_t seenNumber = 0;
+    CommandTableOverride look(413, [](CommandLine& line, const ItemAddress& address) -> int16_t {
+        Note(line, address);
+        String255 text;
+        ApplicationRecord::GetErrorCodeAndText(seenNumber, text);
+        return CommandEndQuietly;
+    });
+    RunState().installedHandlers.Add(HandledError, {TestLibrary(), TestClass, 20});
+    Queue(1);
+    EXPECT_FALSE(RunQueue());
+    EXPECT_EQ(seenNumber, HandledError);
+    EXPECT_TRUE(RunState().runningHandlers.IsEmpty());
+}
+
+TEST_F(MethodQueueTest, WithoutAHandlerTheMessageGoesToFatalErrorAndEvent47EmptiesTheQueue) {
+    RunState().errorHandlersEnabled = 0;
+    RunState().installedHandlers.Add(HandledError, {TestLibrary(), TestClass, 20}); // not enabled
+    ExecutionContext* failing = Queue(2);
+    EXPECT_TRUE(RunQueue());
+    ASSERT_EQ(m_shown, std::vector<int32_t>{LineError});
+    // Text 8100 with the class name, "/", the method number, "//", the text.
+    EXPECT_EQ(m_text, "Error in method Orders/2//There is not enough memory for more lines of the list.");
+    EXPECT_EQ(m_queue.Front(), failing); // the failing context stays at the head
+    bool handled = false;
+    RunState().ProcessQueuedEvent(RunEventFatalError, handled);
+    EXPECT_TRUE(m_queue.IsEmpty());
+}
+
+TEST_F(MethodQueueTest, AnErrorInATemporaryClassEndsItsMethodSilently) {
+    ClassMethodTable::DefineClass(TestLibrary(), 302, "Scratch", true);
+    StoreMethod(2, {400, 411, 400}, 302);
+    Queue(2, 302);
+    EXPECT_FALSE(RunQueue());
+    EXPECT_TRUE(m_shown.empty());
+    EXPECT_TRUE(m_queue.IsEmpty());
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"2/400", "2/411"}));
+}
+
+TEST_F(MethodQueueTest, QuitAllRemovesTheHandlersAndEmptiesTheQueue) {
+    RunState().installedHandlers.Add(HandledError, {TestLibrary(), TestClass, 20});
+    Queue(9);
+    Queue(26);
+    EXPECT_FALSE(RunQueue());
+    EXPECT_TRUE(m_queue.IsEmpty());
+    EXPECT_TRUE(RunState().installedHandlers.IsEmpty());
+    EXPECT_EQ(Trace(), std::vector<std::string>{"26/417"});
+}
+
+TEST_F(MethodQueueTest, PushWhilePausedAndTheCommandFlag) {
+    // The debugger keeps the pause: the pushed item is deleted.
+    RunState().paused = 1;
+    SetDebuggerActive(true);
+    auto context = std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 1);
+    LiveObjectId id = context->Id();
+    m_queue.PushFront(std::move(context));
+    SetDebuggerActive(false);
+    EXPECT_TRUE(m_queue.IsEmpty());
+    EXPECT_EQ(ExecutionContext::FromId(id), nullptr);
+    EXPECT_FALSE(m_queue.HasReadyItem());
+
+    // Otherwise the push leaves the pause; on an empty queue it clears the
+    // command flag, on a queue that holds items it leaves it.
+    RunState().commandFlag = 1;
+    m_queue.PushFront(std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 1));
+    EXPECT_EQ(RunState().paused, 0);
+    EXPECT_EQ(RunState().commandFlag, 0);
+    RunState().commandFlag = 1;
+    m_queue.PushFront(std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 1));
+    EXPECT_EQ(RunState().commandFlag, 1);
+    EXPECT_EQ(m_queue.Count(), 2u);
+    EXPECT_TRUE(m_queue.HasReadyItem());
+}
+
+TEST_F(MethodQueueTest, RunActionQueueLeavesTheEndedTargetToItsCaller) {
+    ActionQueue queue;
+    auto target = std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 9);
+    ExecutionContext* p = target.get();
+    queue.PushFront(std::move(target));
+    queue.PushFront(std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 24));
+    EXPECT_EQ(RunActionQueue(&queue, p, nullptr), 0);
+    EXPECT_EQ(queue.Front(), p);
+    EXPECT_EQ(queue.Count(), 1u);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"24/400", "9/400"}));
+
+    // An error stops the run and is the answer.
+    ActionQueue failing;
+    auto second = std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 2);
+    ExecutionContext* q = second.get();
+    failing.PushFront(std::move(second));
+    EXPECT_EQ(RunActionQueue(&failing, q, nullptr), LineError);
+}
+
+// ---- The queues themselves ----
+
+TEST(ActionQueues, DeletingAnItemTakesItOutAndAppendKeepsSavedStatesLast) {
+    ActionQueue queue;
+    queue.Append(std::make_unique<CommandAction>(1));
+    queue.Append(std::make_unique<SavedStateAction>(2));
+    queue.Append(std::make_unique<CommandAction>(3));
+    ASSERT_EQ(queue.Count(), 3u);
+    EXPECT_EQ(queue.Front()->Next()->Kind(), PendingActionCommand); // 3 went before the saved state
+    EXPECT_EQ(static_cast<CommandAction*>(queue.Front()->Next())->Command(), 3);
+    delete queue.Front()->Next();
+    EXPECT_EQ(queue.Count(), 2u);
+    EXPECT_EQ(queue.Front()->Next()->Kind(), PendingActionSavedState);
+}
+
+TEST(ActionQueues, TheMainQueueIsRedirectedWhileAnotherRuns) {
+    ActionQueue main;
+    ActionQueue other;
+    ActionQueue running;
+    SetQueueEntry(QueueEntryMain, &main);
+    {
+        RedirectGuard redirect(&running);
+        main.PushFront(std::make_unique<CommandAction>(1));
+        main.Append(std::make_unique<CommandAction>(2));
+        other.PushFront(std::make_unique<CommandAction>(3));
+    }
+    EXPECT_EQ(QueueEntry(QueueEntryRedirect), nullptr);
+    EXPECT_TRUE(main.IsEmpty());
+    EXPECT_EQ(running.Count(), 2u);
+    EXPECT_EQ(other.Count(), 1u);
+    main.PushFront(std::make_unique<CommandAction>(4));
+    EXPECT_EQ(main.Count(), 1u);
+    SetQueueEntry(QueueEntryMain, nullptr);
+}
+
+TEST(ActionQueues, AQueueWithoutKeepAliveDeletesItselfAfterARun) {
+    int window = 0;
+    auto* batch = new ActionQueue(0);
+    LiveObjectEntry watch(&window, LiveObjectKind::Other);
+    batch->PushFront(std::make_unique<CommandAction>(1));
+    batch->PushFront(std::make_unique<CommandAction>(2));
+    EXPECT_TRUE(batch->RunReady()); // runs one, then the batch is gone
+    (void)watch;
+}
+
+TEST(ActionQueues, AWaitForNewWindowsHoldsUpTheQueue) {
+    static uint32_t counter = 5;
+    static uint32_t front = 0;
+    Queues().windowSerialCounter = [] { return counter; };
+    Queues().frontWindowSerial = [] { return front; };
+    ActionQueue queue;
+    queue.PushFront(std::make_unique<CommandAction>(7));
+    queue.PushFront(std::make_unique<WaitAction>(WaitForNewWindows)); // stamp 5
+    front = 6; // a window opened after the wait is in front
+    EXPECT_FALSE(queue.HasReadyItem());
+    EXPECT_FALSE(queue.RunReady());
+    front = 4; // only older windows are left
+    EXPECT_TRUE(queue.HasReadyItem());
+    EXPECT_TRUE(queue.RunReady());
+    EXPECT_EQ(queue.Front()->Kind(), PendingActionCommand);
+    Queues().windowSerialCounter = nullptr;
+    Queues().frontWindowSerial = nullptr;
+}
+
+} // namespace
