@@ -1,5 +1,7 @@
 #include "windows/action_queue.h"
 
+#include <exception>
+
 #include "method/queue_runner.h"
 
 namespace {
@@ -175,12 +177,13 @@ void SetQueueEntry(int entry, ActionQueue* queue) {
         Queues().entries[entry] = queue;
 }
 
-RedirectGuard::RedirectGuard(ActionQueue* queue) : m_queue(queue), m_saved(QueueEntry(QueueEntryRedirect)) {
+RedirectGuard::RedirectGuard(ActionQueue* queue)
+    : m_queue(queue), m_saved(QueueEntry(QueueEntryRedirect)), m_unwinding(std::uncaught_exceptions()) {
     SetQueueEntry(QueueEntryRedirect, queue);
 }
 
 RedirectGuard::~RedirectGuard() {
-    if (QueueEntry(QueueEntryRedirect) == m_queue)
+    if (QueueEntry(QueueEntryRedirect) == m_queue || std::uncaught_exceptions() > m_unwinding)
         SetQueueEntry(QueueEntryRedirect, m_saved);
 }
 

@@ -153,9 +153,10 @@ ActionQueue* QueueEntry(int entry);
 void SetQueueEntry(int entry, ActionQueue* queue);
 
 // Makes a queue the redirect target for the length of a run and puts the
-// saved target back when the run ends, by return or by the unwind of a
-// fatal error; the saved target returns only while the queue is still the
-// target (a nested run that replaced it keeps its own choice).
+// saved target back when the run ends. After a normal end the saved target
+// returns only while the queue is still the target (a nested run that
+// replaced it keeps its own choice); when a fatal error unwinds the run
+// (which clears the entry as it starts), it always returns.
 class RedirectGuard {
 public:
     explicit RedirectGuard(ActionQueue* queue);
@@ -166,6 +167,7 @@ public:
 private:
     ActionQueue* m_queue;
     ActionQueue* m_saved;
+    int m_unwinding;
 };
 
 // ---- Small actions ----

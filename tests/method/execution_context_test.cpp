@@ -47,8 +47,9 @@ TEST_F(ExecutionContextTest, PreparingAnswersByWhatThereIsToRun) {
         ASSERT_NE(context.GetMethodCode(), nullptr);
         EXPECT_EQ(context.GetMethodCode()->CodeLength() > 1, c.hasLines) << c.method;
         EXPECT_EQ(Interpreter().pendingErrorCode, c.recordedError) << c.method;
-        if (c.answer != CommandStop)
+        if (c.answer != CommandStop) {
             EXPECT_TRUE(context.IsPrepared());
+        }
     }
 }
 

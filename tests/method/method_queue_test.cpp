@@ -149,10 +149,11 @@ TEST_F(MethodQueueTest, EndingsOfMethodsAndOfTheirErrorHandlers) {
         EXPECT_EQ(RunQueue(), c.fatal);
         EXPECT_EQ(Trace(), c.trace);
         EXPECT_EQ(m_shown.size(), c.fatal ? 1u : 0u);
-        if (c.fatal) // the box shows the line's error by its text number
+        if (c.fatal) { // the box shows the line's error by its text number
             EXPECT_EQ(m_shown[0], LineError);
-        else
+        } else {
             EXPECT_TRUE(m_queue.IsEmpty());
+        }
         EXPECT_EQ(QueueEntry(QueueEntryRedirect), nullptr); // restored, also after the unwind
         m_queue.DeleteAll();
     }
@@ -185,6 +186,26 @@ TEST_F(MethodQueueTest, WithoutAHandlerTheMessageGoesToFatalErrorAndEvent47Empti
     bool handled = false;
     RunState().ProcessQueuedEvent(RunEventFatalError, handled);
     EXPECT_TRUE(m_queue.IsEmpty());
+}
+
+TEST_F(MethodQueueTest, AFatalErrorPutsBackTheRedirectTargetOfAnOuterRun) {
+    // A run nested in an outer queue's run fails fatally: the outer run's
+    // target is back when the unwind passes the nested run.
+    ActionQueue outer;
+    ActionQueue* seen = &outer;
+    RecoveryPoint recovery;
+    int result = recovery.Run([&] {
+        RedirectGuard outerRun(&outer);
+        struct Look {
+            ActionQueue*& seen;
+            ~Look() { seen = QueueEntry(QueueEntryRedirect); }
+        } look{seen};
+        Queue(2);
+        m_queue.RunReady();
+    });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(seen, &outer);
+    EXPECT_EQ(QueueEntry(QueueEntryRedirect), nullptr);
 }
 
 TEST_F(MethodQueueTest, AnErrorInATemporaryClassEndsItsMethodSilently) {
