@@ -270,7 +270,7 @@ bool MethodQueue::RunReady() {
     return true;
 }
 
-void MethodQueue::PushFront(std::unique_ptr<PendingAction> action) {
+void MethodQueue::Push(std::unique_ptr<PendingAction> action) {
     if (!action)
         return;
     MethodRunState& run = RunState();

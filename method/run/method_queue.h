@@ -26,8 +26,11 @@ public:
     bool HasReadyItem() const override;
     // Runs the queue (MethodQueue::Run); true when it held an item.
     bool RunReady() override;
-    // Leaves the pause first; an item pushed while still paused is deleted.
-    void PushFront(std::unique_ptr<PendingAction> action) override;
+    // Leaves the pause first; an item pushed while still paused is deleted;
+    // on an empty queue the command flag is cleared. Then the item goes to
+    // the front.
+    void Push(std::unique_ptr<PendingAction> action);
+    void PushFront(std::unique_ptr<PendingAction> action) override { Push(std::move(action)); }
 
     bool IsPaused() const;
 };

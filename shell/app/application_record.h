@@ -148,6 +148,10 @@ public:
     using DesignLayer::DesignLayer;
     ~RunLayer() override;
 
+    // Every run-state field to its start value (the record's construction
+    // does it once).
+    void InitRunState() { m_runState.Init(); }
+
     MethodRunState m_runState;
 
     // Runs the inner start steps and, when they answered 0, checks the

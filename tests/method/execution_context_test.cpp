@@ -98,6 +98,29 @@ TEST_F(ExecutionContextTest, ContextsShareACacheEntryAndAStaleOneIsNotAcquired) 
     EXPECT_EQ(second.HeldCachedMethod()->LineCount(), 2);
 }
 
+TEST_F(ExecutionContextTest, DuplicatesStartOverAndClosingALibraryDropsItsEntries) {
+    StoreMethod(2, {400, 400, 400});
+    StoreMethod(3, {400});
+    ExecutionContext first(TestLibrary(), TestClass, 2);
+    first.SetMayBeCached(true);
+    ASSERT_EQ(first.PrepareMethod(), 0);
+    first.SetNextLineOffset(4);
+    std::unique_ptr<ExecutionContext> copy = first.Duplicate();
+    EXPECT_EQ(copy->NextLineOffset(), 0);
+    EXPECT_TRUE(copy->IsPrepared());
+    EXPECT_EQ(copy->HeldCachedMethod(), first.HeldCachedMethod());
+    ReleaseCachedMethod(AcquireCachedMethod(TestLibrary(), TestClass, 3, true));
+    ASSERT_EQ(MethodCache::Instance(false)->Count(), 2);
+    DropCachedMethodsOf(TestLibrary());
+    // The unused entry went; the one in use is stale until its users let go.
+    ASSERT_EQ(MethodCache::Instance(false)->Count(), 1);
+    EXPECT_TRUE(first.HeldCachedMethod()->IsStale());
+    copy.reset();
+    first.SetMayBeCached(false); // no longer cacheable
+    first.ReleaseMethodCode();
+    EXPECT_EQ(MethodCache::Instance(false)->Count(), 0);
+}
+
 TEST_F(ExecutionContextTest, LineForOffset) {
     StoreMethod(3, {400, 401, 402});
     CachedMethod* entry = AcquireCachedMethod(TestLibrary(), TestClass, 3, true);
