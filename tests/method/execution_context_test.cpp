@@ -276,6 +276,28 @@ TEST_F(ExecutionContextTest, ReversalRecordsRunNewestFirstAtTheEnd) {
     EXPECT_EQ(Undone(), (std::vector<int32_t>{'C', 'B', 'A'}));
 }
 
+TEST_F(ExecutionContextTest, ASavedValueIsPutBackWhenTheContextEnds) {
+    VariableReference number;
+    number.Init();
+    number.m_group = GroupHashVariables;
+    number.m_field = 5;
+    ValueCell value;
+    value.SetInteger(9);
+    SetVariableValue(number, value, false);
+    {
+        ExecutionContext context(TestLibrary(), TestClass, 1);
+        EXPECT_EQ(context.SaveValueForReversal(number), 0);
+        EXPECT_EQ(context.Reversals(), nullptr); // not recording
+        context.SetReversalRecording(true);
+        EXPECT_EQ(context.SaveValueForReversal(number), 0);
+        value.SetInteger(12);
+        SetVariableValue(number, value, false);
+    }
+    FullValueCell now;
+    GetVariableValue(number, TypeAsStored, SubtypeNotGiven, now, false);
+    EXPECT_EQ(now.GetInteger(), 9);
+}
+
 TEST_F(ExecutionContextTest, ABlockThatCannotGrowKeepsItsRecords) {
     Undone().clear();
     {
