@@ -1,5 +1,6 @@
 #include "windows/window_message_action.h"
 
+#include "shell/app/application_record.h"
 #include "shell/windows/native_window.h"
 #include "windows/action_result.h"
 #include "windows/visual_object.h"
@@ -39,6 +40,8 @@ void WindowMessageAction::Deliver(ActionResult& result) {
     if (m_target == nullptr) {
         ++Count().run;
         Count().lastCode = static_cast<int16_t>(m_code);
+        if (ApplicationRecord* application = Application())
+            application->DeliverSystemEvent(static_cast<int16_t>(m_code), false);
         return;
     }
     NativeWindow* target = m_target;

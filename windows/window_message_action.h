@@ -7,7 +7,8 @@
 // An action with a target is delivered to the window's owner and then to
 // the native window's own handling, each acting only while the result slot
 // is empty; one without a target is a system event offered to the layers of
-// the application. The window objects' menus and current field do not exist
+// the application record (when one exists), the run layer's event
+// processing first. The window objects' menus and current field do not exist
 // yet, so they are not offered it.
 #pragma once
 

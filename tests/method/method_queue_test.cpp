@@ -188,6 +188,19 @@ TEST_F(MethodQueueTest, WithoutAHandlerTheMessageGoesToFatalErrorAndEvent47Empti
     EXPECT_TRUE(m_queue.IsEmpty());
 }
 
+TEST_F(MethodQueueTest, TheFatalErrorsEventReachesTheRunStateOfTheApplication) {
+    // With the application's record in place, the fatal error's message
+    // becomes its system event 47, which empties the method queue.
+    int16_t status = 0;
+    ApplicationRecord record(&status);
+    SetQueueEntry(QueueEntryMethods, &m_queue);
+    Queue(9);
+    Queue(2);
+    EXPECT_TRUE(RunQueue());
+    EXPECT_EQ(m_shown.size(), 1u);
+    EXPECT_TRUE(m_queue.IsEmpty());
+}
+
 TEST_F(MethodQueueTest, AFatalErrorPutsBackTheRedirectTargetOfAnOuterRun) {
     // A run nested in an outer queue's run fails fatally: the outer run's
     // target is back when the unwind passes the nested run.
