@@ -54,6 +54,11 @@ public:
     // The context of an id while it exists, else null.
     static ExecutionContext* FromId(uint32_t id);
     static bool IsExecutionContext(uint32_t id) { return FromId(id) != nullptr; }
+    // Whether the pointer is a context that still exists (told by the
+    // registry, never by reading the memory).
+    static bool IsExecutionContext(const void* pointer) {
+        return LiveObjectIdOf(pointer, LiveObjectKind::ExecutionContext) != 0;
+    }
     // The context a command handler's address names; null when its context
     // word is 0 or names a context that has gone.
     static ExecutionContext* FromAddress(const ItemAddress& address) { return FromId(address.m_word1); }

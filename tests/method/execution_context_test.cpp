@@ -121,6 +121,20 @@ TEST_F(ExecutionContextTest, DuplicatesStartOverAndClosingALibraryDropsItsEntrie
     EXPECT_EQ(MethodCache::Instance(false)->Count(), 0);
 }
 
+TEST_F(ExecutionContextTest, AContextIsToldByTheRegistry) {
+    auto context = std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 1);
+    const void* pointer = context.get();
+    LiveObjectId id = context->Id();
+    EXPECT_TRUE(ExecutionContext::IsExecutionContext(pointer));
+    EXPECT_TRUE(ExecutionContext::IsExecutionContext(id));
+    EXPECT_EQ(context->Kind(), PendingActionExecutionContext);
+    context.reset();
+    EXPECT_FALSE(ExecutionContext::IsExecutionContext(pointer));
+    EXPECT_FALSE(ExecutionContext::IsExecutionContext(id));
+    int other = 0;
+    EXPECT_FALSE(ExecutionContext::IsExecutionContext(static_cast<const void*>(&other)));
+}
+
 TEST_F(ExecutionContextTest, LineForOffset) {
     StoreMethod(3, {400, 401, 402});
     CachedMethod* entry = AcquireCachedMethod(TestLibrary(), TestClass, 3, true);
