@@ -285,6 +285,16 @@ TEST_F(MethodQueueTest, RunActionQueueLeavesTheEndedTargetToItsCaller) {
     EXPECT_EQ(RunActionQueue(&failing, q, nullptr), LineError);
 }
 
+TEST_F(MethodQueueTest, AContextRunAsAPlainActionReportsItsErrorAsFatal) {
+    ActionQueue actions;
+    actions.PushFront(std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 2));
+    RecoveryPoint recovery;
+    EXPECT_EQ(recovery.Run([&] { actions.RunReady(); }), -1);
+    EXPECT_EQ(m_shown, std::vector<int32_t>{LineError});
+    EXPECT_TRUE(actions.IsEmpty()); // taken off before it ran, deleted by the unwind
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"2/400", "2/411"}));
+}
+
 // ---- The queues themselves ----
 
 TEST(ActionQueues, DeletingAnItemTakesItOutAndAppendKeepsSavedStatesLast) {
