@@ -104,8 +104,13 @@ ItemAddress ExecutionContext::Address() const {
 }
 
 RecordDefinition* ExecutionContext::GetLocalVariableDefinitions() {
+    // The caller registers the method's locals under the context's address;
+    // the context removes that registration when it goes.
+    m_localsRegistered = true;
     if (!m_prepared && m_editingCode != nullptr)
         return m_editingCode->GetLocalVariables(false);
+    if (!m_prepared)
+        PrepareMethod();
     if (m_code != nullptr)
         if (RecordDefinition* locals = m_code->GetLocalVariables(false))
             return locals;

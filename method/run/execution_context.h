@@ -71,8 +71,9 @@ public:
     ItemAddress Address() const;
 
     // The definitions of the method's local variables: the editing code's
-    // while the context is not prepared, else the prepared code's, else
-    // those set for it; null when it has none. The context keeps them.
+    // while the context is not prepared and has one, else the code's (the
+    // context is prepared first), else those set for it; null when it has
+    // none. The context keeps them; the caller registers them.
     RecordDefinition* GetLocalVariableDefinitions();
     void SetLocalVariableDefinitions(RecordDefinition* locals) { m_locals = locals; }
     void SetLocalsRegistered() { m_localsRegistered = true; }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/rows/record_definition.h"
+#include "data/context/variable_reference.h"
 #include "method/method_code.h"
 #include "method/method_errors.h"
 #include "method/run/method_cache.h"
@@ -48,6 +50,12 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder) const {
         return false;
     holder.SetMethodNumber(static_cast<uint16_t>(n));
     holder.Name().Copy(it->second.name);
+    if (it->second.locals != nullptr) {
+        int16_t error = 0;
+        RecordDefinition* copy = RecordDefinition::RecordDefinitionCopy(*it->second.locals, error);
+        if (copy != nullptr && holder.SetLocalVariables(ItemAddress(), copy, true, true) != 0)
+            delete copy;
+    }
     return true;
 }
 
@@ -62,6 +70,10 @@ int16_t ClassMethodTable::StoreMethod(const MethodCode& holder) {
     const uint8_t* bytes = holder.Code().Data();
     int32_t length = holder.CodeLength();
     method.code.assign(bytes, bytes + (bytes != nullptr && length > 0 ? length : 0));
+    RecordDefinition* locals = holder.GetLocalVariables(true);
+    method.locals.reset(locals != nullptr && locals->FieldCount() > 0 ? locals : nullptr);
+    if (locals != nullptr && method.locals == nullptr)
+        delete locals;
     InvalidateCachedMethod(m_library, m_classItem, number);
     return 0;
 }

@@ -18,6 +18,7 @@
 
 class Library;
 class MethodCode;
+class RecordDefinition;
 
 // The most code a method may hold.
 constexpr int32_t MaximumMethodCode = 30000;
@@ -31,10 +32,11 @@ public:
     ClassMethodTable(Library* library, int32_t classItem, int16_t& error);
     bool IsOpen() const { return m_class != nullptr; }
 
-    // Copies method n's number and code (without local variables) into the
-    // holder; true when the method exists and has lines.
+    // Copies method n's number, code and local variable definitions into
+    // the holder; true when the method exists and has lines.
     bool LoadMethodCodeOnly(int16_t n, MethodCode& holder) const;
-    // Stores the holder as its method number's method; 0, or 2864 when the
+    // Stores the holder as its method number's method, with a copy of its
+    // local variable definitions; 0, or 2864 when the
     // code exceeds 30000 bytes (nothing is stored then). The method cache
     // drops its copy.
     int16_t StoreMethod(const MethodCode& holder);
@@ -55,6 +57,7 @@ public:
     struct StoredMethod {
         String255 name;
         std::vector<uint8_t> code;
+        std::unique_ptr<RecordDefinition> locals; // null when it has none
     };
     struct StoredClass {
         String255 name;

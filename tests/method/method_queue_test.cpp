@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/memory/fatal_error.h"
+#include "core/rows/field_types.h"
+#include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
 #include "method/debugger.h"
 #include "method/method_errors.h"
 #include "platform/gui/message_queue.h"
@@ -172,6 +178,48 @@ TEST_F(MethodQueueTest, AHandlerGetsTheNumberAndTextOfTheError) {
     EXPECT_FALSE(RunQueue());
     EXPECT_EQ(seenNumber, HandledError);
     EXPECT_TRUE(RunState().runningHandlers.IsEmpty());
+}
+
+TEST_F(MethodQueueTest, AHandlerReceivesTheNumberAndTextAsItsFirstTwoParameters) {
+    // Handler 27: parameter 1 an integer, parameter 2 a text, each keeping
+    // its declared position.
+    int16_t error = 0;
+    RecordDefinition locals(error);
+    FieldType integer;
+    integer.valueType = TypeInteger;
+    FieldType text;
+    text.valueType = TypeCharacter;
+    text.length = 200;
+    locals.SetFieldType(1, integer);
+    locals.SetFieldType(2, text);
+    locals.SetFieldColumn6Word(1, (LocalFlagKeepPosition << 16) | 1);
+    locals.SetFieldColumn6Word(2, (LocalFlagKeepPosition << 16) | 2);
+    StoreMethod(27, {419}, TestClass, &locals);
+    static int32_t number = 0;
+    static std::string message;
+    CommandTableOverride look(419, [](CommandLine& line, const ItemAddress& address) -> int16_t {
+        Note(line, address);
+        VariableReference parameter;
+        parameter.Init();
+        parameter.SetAddress(address);
+        parameter.m_group = GroupMethodLocals;
+        parameter.m_field = 1;
+        FullValueCell value;
+        GetVariableValue(parameter, TypeAsStored, SubtypeNotGiven, value, false);
+        number = value.GetInteger();
+        parameter.m_field = 2;
+        GetVariableValue(parameter, TypeAsStored, SubtypeNotGiven, value, false);
+        String255 shown;
+        value.FormatText(shown, false);
+        message.assign(reinterpret_cast<const char*>(shown.Text()), shown.Length());
+        return CommandEndQuietly;
+    });
+    RunState().installedHandlers.Add(HandledError, {TestLibrary(), TestClass, 27});
+    Queue(1);
+    EXPECT_FALSE(RunQueue());
+    EXPECT_EQ(number, HandledError);
+    EXPECT_EQ(message, "There is not enough memory for more lines of the list.");
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"1/400", "1/410", "27/419", "1/400"}));
 }
 
 TEST_F(MethodQueueTest, WithoutAHandlerTheMessageGoesToFatalErrorAndEvent47EmptiesTheQueue) {

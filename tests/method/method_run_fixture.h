@@ -28,9 +28,11 @@ inline Library* TestLibrary() {
 }
 constexpr int32_t TestClass = 300;
 
-inline void StoreMethod(int16_t number, const std::vector<uint16_t>& commands,
-                        int32_t classItem = TestClass) {
+inline void StoreMethod(int16_t number, const std::vector<uint16_t>& commands, int32_t classItem = TestClass,
+                        RecordDefinition* locals = nullptr) {
     MethodCode code;
+    if (locals != nullptr)
+        code.SetLocalVariables(ItemAddress(), locals, false, true);
     for (size_t i = 0; i < commands.size(); ++i) {
         EditableCommandLine line(commands[i]);
         code.ReplaceLine(static_cast<int16_t>(i + 1), line);
