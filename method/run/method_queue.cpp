@@ -140,11 +140,12 @@ Next MethodQueueRun::EndMethod(ExecutionContext* context, std::unique_ptr<Pendin
                 if (!owned)
                     owned = m_queue.Unlink(context);
                 owned.reset();
-                if (!StartErrorHandler(m_queue, next, depth + 1, number, text)) {
-                    std::unique_ptr<PendingAction> none;
-                    return Next::Stop;
-                }
-                return Next::GoOn;
+                if (StartErrorHandler(m_queue, next, depth + 1, number, text))
+                    return Next::GoOn;
+                // The handler that failed is gone: the shortage is shown
+                // without a method's name.
+                FatalError(ErrorOutOfMemory, nullptr);
+                return Next::Stop;
             }
             if (number >= LineErrorOffset)
                 answer = CommandEndAsFatal;
