@@ -84,6 +84,12 @@ ExecutionContext::~ExecutionContext() {
     }
     if (m_methodEditor != nullptr)
         NotifyMethodEditorContextEnded(m_methodEditor);
+    for (int16_t level = 1; level <= m_allocatedLevels; ++level) {
+        m_switchValues[level].reset();
+        if (m_loopReferences[level] != nullptr)
+            m_loopReferences[level]->Clear();
+        m_loopReferences[level].reset();
+    }
     m_errorHandlers.Clear();
     m_returnReference.Clear();
     if (m_timerForm)
@@ -203,6 +209,22 @@ std::unique_ptr<ExecutionContext> ExecutionContext::Duplicate() {
 }
 
 // ---- Blocks ----
+
+ValueCell& ExecutionContext::SwitchValue(int16_t level) {
+    if (m_switchValues[level] == nullptr) {
+        m_switchValues[level] = std::make_unique<ValueCell>();
+        m_loopReferences[level] = std::make_unique<VariableReference>();
+        m_loopReferences[level]->Init();
+        if (level > m_allocatedLevels)
+            m_allocatedLevels = level;
+    }
+    return *m_switchValues[level];
+}
+
+VariableReference& ExecutionContext::LoopReference(int16_t level) {
+    SwitchValue(level);
+    return *m_loopReferences[level];
+}
 
 void ExecutionContext::RebuildBlockStack() {
     m_blockDepth = 0;

@@ -114,8 +114,21 @@ public:
     // Level 1 to 10.
     int32_t ResumeOffset(int16_t level) const { return m_resumeOffsets[level]; }
     void SetResumeOffset(int16_t level, int32_t offset) { m_resumeOffsets[level] = offset; }
+    int32_t ResumeLine(int16_t level) const { return m_resumeLines[level]; }
+    void SetResumeLine(int16_t level, int32_t line) { m_resumeLines[level] = static_cast<uint16_t>(line); }
+    uint16_t BlockCommand(int16_t level) const { return m_blockCommands[level]; }
+    void SetBlockCommand(int16_t level, uint16_t command) { m_blockCommands[level] = command; }
+    bool CaseTaken(int16_t level) const { return m_caseTaken[level] != 0; }
+    void SetCaseTaken(int16_t level, bool taken) { m_caseTaken[level] = taken ? 1 : 0; }
+    double& LoopEnd(int16_t level) { return m_loopEnds[level]; }
+    double& LoopStep(int16_t level) { return m_loopSteps[level]; }
+    // The level's switch value and loop reference, made on first use; the
+    // context frees them when it goes.
+    ValueCell& SwitchValue(int16_t level);
+    VariableReference& LoopReference(int16_t level);
+    int16_t AllocatedLevels() const { return m_allocatedLevels; }
     // The depth and the resume offsets of the blocks open before the next
-    // line, from the lines before it.
+    // line, from the lines before it; the rest of each level stays.
     void RebuildBlockStack();
 
     // ---- Parameters, return value and run data ----
@@ -196,6 +209,14 @@ private:
     void* m_methodEditor = nullptr;
     int16_t m_blockDepth = 0;
     int32_t m_resumeOffsets[MaximumBlockDepth + 1] = {};
+    uint16_t m_resumeLines[MaximumBlockDepth + 1] = {};
+    std::unique_ptr<ValueCell> m_switchValues[MaximumBlockDepth + 1];
+    uint8_t m_caseTaken[MaximumBlockDepth + 1] = {};
+    uint16_t m_blockCommands[MaximumBlockDepth + 1] = {};
+    double m_loopEnds[MaximumBlockDepth + 1] = {};
+    double m_loopSteps[MaximumBlockDepth + 1] = {};
+    std::unique_ptr<VariableReference> m_loopReferences[MaximumBlockDepth + 1];
+    int16_t m_allocatedLevels = 0;
     int32_t m_errorHandlerDepth = 0;
     HandlerList m_errorHandlers;
     bool m_timerForm = false;

@@ -209,10 +209,15 @@ TEST_F(ExecutionContextTest, RebuildBlockStackInsideTwoNestedWhileLoops) {
     EXPECT_EQ(context.BlockDepth(), 2);
     EXPECT_EQ(context.ResumeOffset(1), -lines->LineOffset(2));
     EXPECT_EQ(context.ResumeOffset(2), -lines->LineOffset(4));
+    context.SetResumeLine(2, 4);
+    context.SwitchValue(3).SetInteger(7);
+    EXPECT_EQ(context.AllocatedLevels(), 3);
     context.SetNextLineOffset(lines->LineOffset(8)); // past both loop ends
     ReleaseCachedMethod(lines);
     context.RebuildBlockStack();
     EXPECT_EQ(context.BlockDepth(), 0);
+    EXPECT_EQ(context.ResumeLine(2), 4); // only depth and offsets are rebuilt
+    EXPECT_EQ(context.SwitchValue(3).GetInteger(), 7);
 }
 
 TEST_F(ExecutionContextTest, ErrorValuesGoToTheParametersByPosition) {
