@@ -21,9 +21,6 @@
 class ActionResult;
 class NativeWindow;
 
-// Kind of a window-message action among the queued actions.
-constexpr int16_t PendingActionWindowMessage = 2;
-
 class WindowMessageAction : public PendingAction {
 public:
     ZERVA_ALLOCATED_CLASS

@@ -19,6 +19,7 @@
 #include "method/stored_method_line.h"
 #include "shell/app/application_record.h"
 #include "shell/app/working_message.h"
+#include "shell/windows/window_activation.h"
 
 namespace {
 

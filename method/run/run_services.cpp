@@ -23,7 +23,6 @@ bool FrontWindowEntersData() {
 }
 void ApplyRunModeToWindowInstances() {}
 void NotifyAllWindows(int32_t, int32_t) {}
-void CloseTransientWindows() {}
 void TellInstalledMenuManager(int32_t) {}
 void RebuildStandardMenus() {}
 void RebuildInstalledMenus() {}

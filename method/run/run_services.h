@@ -25,7 +25,6 @@ bool FrontWindowEntersData();
 // The window instances apply the current run mode.
 void ApplyRunModeToWindowInstances();
 void NotifyAllWindows(int32_t code, int32_t value);
-void CloseTransientWindows();
 
 // Installed menus and the standard menus.
 void TellInstalledMenuManager(int32_t code);

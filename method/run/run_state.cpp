@@ -10,6 +10,7 @@
 #include "method/run/run_services.h"
 #include "platform/gui/message_box.h"
 #include "shell/app/application_record.h"
+#include "shell/windows/window_activation.h"
 #include "windows/window_message_action.h"
 
 namespace {
