@@ -77,6 +77,8 @@ constexpr int LongValueClassBase = 16;
 // The most entries a block can really hold: each takes a 2-byte table word
 // and at least one byte.
 constexpr int32_t MaxEntriesPerBlock = 248;
+// A long value never holds more than the 1 GiB that memory blocks can take.
+constexpr int64_t MaxLongValueBytes = int64_t{1} << 30;
 
 // Pieces.
 constexpr uint8_t PieceKindRecord = 0;
@@ -451,6 +453,9 @@ private:
     struct Piece;
     bool ReadPiece(DataSession* session, const RecordAddress& address, uint8_t kind, bool mustBeFirst,
                    Piece& piece);
+    // The most bytes a long value may have: the blocks of the file, and never
+    // more than memory holds, whatever a damaged header claims.
+    int64_t LongestValue() const;
     int32_t WalkLimit() const;
     int16_t RemoveFrom(DataSession* session, RecordAddress address, uint8_t kind, bool first);
     int16_t RewriteInPlace(DataSession* session, MemoryBlock& data, RecordAddress& address, uint8_t kind,

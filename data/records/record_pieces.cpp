@@ -43,6 +43,30 @@ bool SameBlock(const RecordAddress& a, const RecordAddress& b) {
     return a.segment == b.segment && a.block == b.block;
 }
 
+// Brent's check for a chain of pieces that leads round in a circle: the
+// walk is damaged as soon as it stands again on a piece it has passed, found
+// within twice the circle's length instead of after the whole walk limit.
+class ChainCircleCheck {
+public:
+    explicit ChainCircleCheck(const RecordAddress& start) : m_mark(start) {}
+    // False when the walk, now at the address, has come round to the mark.
+    bool Step(const RecordAddress& at) {
+        if (at.segment == m_mark.segment && at.block == m_mark.block && at.offset == m_mark.offset)
+            return false;
+        if (++m_steps == m_span) {
+            m_mark = at;
+            m_span *= 2;
+            m_steps = 0;
+        }
+        return true;
+    }
+
+private:
+    RecordAddress m_mark;
+    int64_t m_span = 1;
+    int64_t m_steps = 0;
+};
+
 } // namespace
 
 // One validated piece: where its data lies in its block.
@@ -267,6 +291,11 @@ int32_t DataFileSlot::WalkLimit() const {
     for (int s = 1; s <= m_file->SegmentCount(); ++s)
         blocks += m_file->SegmentInfo(s).size;
     return static_cast<int32_t>(std::min<int64_t>(blocks * MaxEntriesPerBlock, INT32_MAX));
+}
+
+int64_t DataFileSlot::LongestValue() const {
+    const int64_t fileBytes = (static_cast<int64_t>(WalkLimit()) / MaxEntriesPerBlock + 1) * BlockSize;
+    return std::min<int64_t>(fileBytes, MaxLongValueBytes);
 }
 
 bool DataFileSlot::FindRoom(DataSession* session, uint8_t kind, int room, const RecordAddress* skip,
@@ -529,11 +558,12 @@ int16_t DataFileSlot::TransferChain(int operation, DataSession* session, MemoryB
         return RemoveFrom(session, address, kind, first);
     case ChainRead: {
         int32_t limit = WalkLimit();
-        // No value is longer than the blocks of the file: a chain that
-        // leads round in a circle is damaged long before.
-        const int64_t fileBytes = (static_cast<int64_t>(limit) / MaxEntriesPerBlock + 1) * BlockSize;
+        // No value is longer than the blocks of the file, nor than memory
+        // holds: a chain that leads round in a circle is damaged long before.
+        const int64_t fileBytes = LongestValue();
         int32_t at = startOffset;
         RecordAddress current = address;
+        ChainCircleCheck circle(address);
         for (int32_t visited = 0;; ++visited) {
             Piece piece;
             if (visited >= limit || !ReadPiece(session, current, kind, first && visited == 0, piece))
@@ -545,6 +575,7 @@ int16_t DataFileSlot::TransferChain(int operation, DataSession* session, MemoryB
                 // The buffer doubles, so that a long chain is not copied
                 // over and over.
                 int64_t room = std::max<int64_t>(static_cast<int64_t>(at) + size + 100, 2 * int64_t{data.Capacity()});
+                // fileBytes + 100 stays well inside int32_t (LongestValue).
                 if (!data.Resize(static_cast<int32_t>(std::min<int64_t>(room, fileBytes + 100))))
                     return ErrorOutOfMemory;
             }
@@ -555,6 +586,8 @@ int16_t DataFileSlot::TransferChain(int operation, DataSession* session, MemoryB
             if (piece.last())
                 return 0;
             Unpack(piece.block + piece.start + 1, current);
+            if (!circle.Step(current))
+                return DataDamaged;
         }
     }
     case ChainRewrite: {
@@ -594,14 +627,19 @@ int16_t DataFileSlot::LongValueLength(DataSession* session, const RecordAddress&
     length = 0;
     int32_t limit = WalkLimit();
     RecordAddress current = address;
+    ChainCircleCheck circle(address);
     for (int32_t visited = 0;; ++visited) {
         Piece piece;
         if (visited >= limit || !ReadPiece(session, current, PieceKindLongValue, visited == 0, piece))
+            return DataDamaged;
+        if (static_cast<int64_t>(length) + piece.dataSize() > LongestValue())
             return DataDamaged;
         length += piece.dataSize();
         if (piece.last())
             return 0;
         Unpack(piece.block + piece.start + 1, current);
+        if (!circle.Step(current))
+            return DataDamaged;
     }
 }
 
