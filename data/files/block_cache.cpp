@@ -1,5 +1,6 @@
 #include "data/files/block_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -485,7 +486,7 @@ bool BlockCache::Reread(CacheEntry* entry, DataSession* session, DataFile* dataF
     entry->dataFile = dataFile;
     entry->generation = dataFile->CacheGeneration();
     entry->partial = false;
-    int16_t code = entry->file.Read(entry->data, entry->block * BlockSize, BlockSize);
+    int16_t code = entry->file.ReadAt(entry->data, entry->block * BlockSize, BlockSize);
     if (code == 0) {
         entry->error = 0;
         return true;
@@ -503,7 +504,7 @@ bool BlockCache::Reread(CacheEntry* entry, DataSession* session, DataFile* dataF
 bool BlockCache::ReadRange(CacheEntry* entry, DataSession* session, int offset, int length) {
     if (length <= 0)
         return true;
-    int16_t code = entry->file.Read(entry->data + offset, entry->block * BlockSize + offset, length);
+    int16_t code = entry->file.ReadAt(entry->data + offset, entry->block * BlockSize + offset, length);
     if (code == 0)
         return true;
     if (code == FileNotOpen)
@@ -541,8 +542,8 @@ CacheEntry* BlockCache::RestoreSpilled(DataSession* session, const DiskFile& fil
         ok = false;
         return nullptr;
     }
-    // TakeEntry may have spilled another block; the record stays valid (map
-    // nodes do not move).
+    // TakeEntry may have spilled another block; the record stays valid (the
+    // table's elements do not move).
     record = m_spill.Find(key);
     DataSession* holder = record->holder;
     entry->dataFile = record->dataFile;
@@ -701,7 +702,7 @@ bool BlockCache::WriteInPlace(CacheEntry* entry) {
     // Commit rule 5.
     if (entry->dataFile != nullptr)
         entry->dataFile->NoteWriting();
-    int16_t code = entry->file.Write(entry->data + offset, entry->block * BlockSize + offset, length);
+    int16_t code = entry->file.WriteAt(entry->data + offset, entry->block * BlockSize + offset, length);
     if (code != 0) {
         entry->error = code;
         RecordError(entry->holder, code);
@@ -725,7 +726,7 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
             record->dataFile->NoteWriting();
         int offset = record->partial ? record->rangeStart : 0;
         int length = record->partial ? record->rangeLength : BlockSize;
-        code = record->file.Write(bytes + offset, key.block * BlockSize + offset, length);
+        code = record->file.WriteAt(bytes + offset, key.block * BlockSize + offset, length);
     }
     if (code != 0) {
         RecordError(record->holder, code);
@@ -768,6 +769,8 @@ bool BlockCache::WriteBack(DataSession* session) {
         if (session == nullptr || record.holder == session)
             spilled.push_back(key);
     }
+    // In the order of file and block, as the spill has always written them.
+    std::sort(spilled.begin(), spilled.end());
     for (const HeldBlockSpill::Key& key : spilled)
         ok = WriteSpilled(key) && ok;
     BumpWrittenFiles();

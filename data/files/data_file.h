@@ -97,9 +97,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/memory/allocation.h"
@@ -461,7 +461,7 @@ private:
         int32_t block;
     };
     std::vector<FreedBlock> m_freedBlocks;
-    std::map<int64_t, DataSession*> m_freedEntries; // by segment, block and entry
+    std::unordered_map<int64_t, DataSession*> m_freedEntries; // by segment, block and entry
     // The writer's marker: made by this program and not yet removed; a
     // dead writer's marker waiting for its check; the check running.
     bool m_markerOwned = false;

@@ -4,11 +4,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 #include "core/memory/allocation.h"
 #include "data/data_errors.h"
@@ -364,6 +364,33 @@ int16_t DiskFile::Write(const void* buffer, int32_t position, int32_t count) {
         return MapWindowsFileError(GetLastError(), true);
     uint32_t transferred = 0;
     if (!WriteFile(m_handle, buffer, static_cast<uint32_t>(count), &transferred))
+        return MapWindowsFileError(GetLastError(), true);
+    return transferred < static_cast<uint32_t>(count) ? FileShortWrite : 0;
+}
+
+int16_t DiskFile::ReadAt(void* buffer, int32_t position, int32_t count) {
+    if (position < 0 || m_port)
+        return Read(buffer, position, count);
+    if (!IsOpen())
+        return FileNotOpen;
+    if (count < 1)
+        return 0;
+    uint32_t transferred = 0;
+    if (!ReadFileAt(m_handle, buffer, static_cast<uint32_t>(count), position, &transferred))
+        return MapWindowsFileError(GetLastError(), true);
+    return transferred < static_cast<uint32_t>(count) ? FileShortRead : 0;
+}
+
+int16_t DiskFile::WriteAt(const void* buffer, int32_t position, int32_t count) {
+    if (position < 0 || m_port)
+        return Write(buffer, position, count);
+    if (!IsOpen())
+        return FileNotOpen;
+    if (count < 1 || m_readOnly)
+        return 0;
+    CrashAtNamedWrite();
+    uint32_t transferred = 0;
+    if (!WriteFileAt(m_handle, buffer, static_cast<uint32_t>(count), position, &transferred))
         return MapWindowsFileError(GetLastError(), true);
     return transferred < static_cast<uint32_t>(count) ? FileShortWrite : 0;
 }

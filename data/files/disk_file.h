@@ -82,6 +82,11 @@ public:
     // Writes count bytes at position; nothing for count < 1 or a read-only
     // record; 1208 when fewer were written.
     int16_t Write(const void* buffer, int32_t position, int32_t count);
+    // Read and Write at a position that is given, leaving the record's
+    // position where it was: one system call where Read and Write take two.
+    // The block cache and the spill file transfer their blocks with them.
+    int16_t ReadAt(void* buffer, int32_t position, int32_t count);
+    int16_t WriteAt(const void* buffer, int32_t position, int32_t count);
 
     // 0 when byte locks work here (also when another program holds byte 0),
     // 1116 when the file system has none.

@@ -18,7 +18,7 @@ int16_t HeldBlockSpill::Store(const Key& key, const uint8_t* data, const Record&
     } else {
         slot = m_slotCount++;
     }
-    int16_t code = m_file.Write(data, slot * BlockSize, BlockSize);
+    int16_t code = m_file.WriteAt(data, slot * BlockSize, BlockSize);
     if (code != 0) {
         m_freeSlots.push_back(slot);
         return code;
@@ -38,7 +38,7 @@ int16_t HeldBlockSpill::Load(const Key& key, uint8_t* data) {
     Record* record = Find(key);
     if (record == nullptr)
         return FileReadFailed;
-    return m_file.Read(data, record->slot * BlockSize, BlockSize);
+    return m_file.ReadAt(data, record->slot * BlockSize, BlockSize);
 }
 
 void HeldBlockSpill::Remove(const Key& key) {

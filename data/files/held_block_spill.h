@@ -4,12 +4,14 @@
 //
 // Each spilled block takes a 512-byte slot of the file; freed slots are used
 // again. The file is made on first use and deleted when the last spilled
-// block leaves it.
+// block leaves it. The records are hashed by block, so that finding one
+// costs the same however many blocks an update has spilled; their order is
+// none (a caller that needs one sorts the keys).
 #pragma once
 
 #include <compare>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "data/files/disk_file.h"
@@ -25,6 +27,13 @@ public:
         int32_t block;
         auto operator<=>(const Key&) const = default;
     };
+    struct KeyHash {
+        size_t operator()(const Key& key) const {
+            uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(key.handle)) << 33) ^
+                            (static_cast<uint64_t>(key.port) << 32) ^ static_cast<uint32_t>(key.block);
+            return static_cast<size_t>(bits * 0x9E3779B97F4A7C15ull >> 16);
+        }
+    };
     struct Record {
         int32_t slot = 0;
         DataFile* dataFile = nullptr;
@@ -34,6 +43,7 @@ public:
         int16_t rangeStart = 0;
         int16_t rangeLength = 0;
     };
+    using RecordTable = std::unordered_map<Key, Record, KeyHash>;
 
     HeldBlockSpill() = default;
     ~HeldBlockSpill() { Close(); }
@@ -50,14 +60,15 @@ public:
     // Reads a recorded block's bytes back.
     int16_t Load(const Key& key, uint8_t* data);
     void Remove(const Key& key);
-    std::map<Key, Record>& Records() { return m_records; }
-    const std::map<Key, Record>& Records() const { return m_records; }
+    // Element addresses stay valid while others are added or removed.
+    RecordTable& Records() { return m_records; }
+    const RecordTable& Records() const { return m_records; }
     // Forgets every record and deletes the file.
     void Close();
 
 private:
     DiskFile m_file;
-    std::map<Key, Record> m_records;
+    RecordTable m_records;
     std::vector<int32_t> m_freeSlots;
     int32_t m_slotCount = 0;
 };

@@ -238,6 +238,65 @@ bool WriteFile(HANDLE handle, const void* buffer, uint32_t count, uint32_t* tran
     return true;
 }
 
+bool ReadFileAt(HANDLE handle, void* buffer, uint32_t count, int64_t offset, uint32_t* transferred) {
+    if (transferred != nullptr)
+        *transferred = 0;
+    if ((FlagsOf(handle) & HandleOpen) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    uint32_t done = 0;
+    while (done < count) {
+        ssize_t got = ::pread(handle, static_cast<uint8_t*>(buffer) + done, count - done,
+                              static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastErrorFromErrno();
+            if (transferred != nullptr)
+                *transferred = done;
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<uint32_t>(got);
+    }
+    if (transferred != nullptr)
+        *transferred = done;
+    return true;
+}
+
+bool WriteFileAt(HANDLE handle, const void* buffer, uint32_t count, int64_t offset, uint32_t* transferred) {
+    if (transferred != nullptr)
+        *transferred = 0;
+    uint8_t handleFlags = FlagsOf(handle);
+    if ((handleFlags & HandleOpen) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if ((handleFlags & HandleWrites) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    uint32_t done = 0;
+    while (done < count) {
+        ssize_t put = ::pwrite(handle, static_cast<const uint8_t*>(buffer) + done, count - done,
+                               static_cast<off_t>(offset + done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastErrorFromErrno();
+            if (transferred != nullptr)
+                *transferred = done;
+            return false;
+        }
+        done += static_cast<uint32_t>(put);
+    }
+    if (transferred != nullptr)
+        *transferred = done;
+    return true;
+}
+
 bool SetFilePointerEx(HANDLE handle, int64_t distance, int64_t* newPosition, uint32_t origin) {
     if ((FlagsOf(handle) & HandleOpen) == 0) {
         SetLastError(ERROR_INVALID_HANDLE);

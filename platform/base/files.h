@@ -81,6 +81,11 @@ bool CloseHandle(HANDLE handle);
 bool ReadFile(HANDLE handle, void* buffer, uint32_t count, uint32_t* transferred);
 bool WriteFile(HANDLE handle, const void* buffer, uint32_t count, uint32_t* transferred);
 
+// Transfer at an offset; the handle's position is neither used nor moved.
+// Otherwise as ReadFile and WriteFile.
+bool ReadFileAt(HANDLE handle, void* buffer, uint32_t count, int64_t offset, uint32_t* transferred);
+bool WriteFileAt(HANDLE handle, const void* buffer, uint32_t count, int64_t offset, uint32_t* transferred);
+
 bool SetFilePointerEx(HANDLE handle, int64_t distance, int64_t* newPosition, uint32_t origin);
 bool GetFileSizeEx(HANDLE handle, int64_t* size);
 // Ends the file at the handle's position.
