@@ -1,7 +1,10 @@
 // 100,000 inserts of 8-byte keys into a B-tree index in one update, and
-// 100,000 random finds in it, against an indexed SQLite table doing the
-// same in one transaction (512-byte pages, a cache of the size of the
-// blocks an update may hold, no syncing).
+// 100,000 random finds in it, against SQLite doing the same in one
+// transaction (512-byte pages, a cache of the size of the blocks an update
+// may hold, no syncing) in two forms: a rowid table with a unique index on
+// the key ("sqlite", two B-trees, as our index beside its records), and a
+// WITHOUT ROWID table whose primary key is the key ("sqlite-norowid", one
+// B-tree, as our index alone). ZERVA_BENCH_RECORDS sets another key count.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -15,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
 #include "data/context/data_session.h"
@@ -26,11 +30,14 @@
 
 namespace {
 
-constexpr int KeyCount = 100000;
+int KeyCount() {
+    static const int count = BenchRecordCount(100000);
+    return count;
+}
 
 std::vector<uint64_t> RandomKeys(unsigned seed) {
     std::mt19937_64 random(seed);
-    std::vector<uint64_t> keys(KeyCount);
+    std::vector<uint64_t> keys(static_cast<size_t>(KeyCount()));
     for (auto& key : keys)
         key = random() >> 1; // positive, for SQLite's signed integers
     return keys;
@@ -115,14 +122,17 @@ private:
     std::unique_ptr<IndexCursor> m_cursor;
 };
 
-class SqliteIndex {
+// The key table; WithoutRowid picks the one-B-tree form.
+template <bool WithoutRowid> class SqliteIndex {
 public:
     SqliteIndex() : m_folder(TempFolder()) {
         sqlite3_open((m_folder + "/bench.db").c_str(), &m_db);
         // The cache holds as much as the blocks of one of our updates.
         sqlite3_exec(m_db,
-                     "PRAGMA page_size=512; PRAGMA cache_size=-8192; PRAGMA synchronous=OFF;"
-                     "CREATE TABLE t(k INTEGER, r INTEGER); CREATE UNIQUE INDEX tk ON t(k);",
+                     WithoutRowid ? "PRAGMA page_size=512; PRAGMA cache_size=-8192; PRAGMA synchronous=OFF;"
+                                    "CREATE TABLE t(k INTEGER PRIMARY KEY, r INTEGER) WITHOUT ROWID;"
+                                  : "PRAGMA page_size=512; PRAGMA cache_size=-8192; PRAGMA synchronous=OFF;"
+                                    "CREATE TABLE t(k INTEGER, r INTEGER); CREATE UNIQUE INDEX tk ON t(k);",
                      nullptr, nullptr, nullptr);
     }
     ~SqliteIndex() {
@@ -170,7 +180,7 @@ template <typename Index> void InsertKeys(benchmark::State& state) {
         index.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * KeyCount);
+    state.SetItemsProcessed(state.iterations() * KeyCount());
 }
 
 template <typename Index> void FindKeys(benchmark::State& state) {
@@ -181,27 +191,35 @@ template <typename Index> void FindKeys(benchmark::State& state) {
     int found = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(found = index.FindAll(probes));
-    if (found != KeyCount)
+    if (found != KeyCount())
         state.SkipWithError("not every key was found");
-    state.SetItemsProcessed(state.iterations() * KeyCount);
+    state.SetItemsProcessed(state.iterations() * KeyCount());
 }
 
 void BTreeInsert_ours(benchmark::State& state) {
     InsertKeys<OurIndex>(state);
 }
 void BTreeInsert_sqlite(benchmark::State& state) {
-    InsertKeys<SqliteIndex>(state);
+    InsertKeys<SqliteIndex<false>>(state);
+}
+void BTreeInsert_sqliteNoRowid(benchmark::State& state) {
+    InsertKeys<SqliteIndex<true>>(state);
 }
 void BTreeFind_ours(benchmark::State& state) {
     FindKeys<OurIndex>(state);
 }
 void BTreeFind_sqlite(benchmark::State& state) {
-    FindKeys<SqliteIndex>(state);
+    FindKeys<SqliteIndex<false>>(state);
+}
+void BTreeFind_sqliteNoRowid(benchmark::State& state) {
+    FindKeys<SqliteIndex<true>>(state);
 }
 
 } // namespace
 
 BENCHMARK(BTreeInsert_ours)->Name("BTreeInsert/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BTreeInsert_sqlite)->Name("BTreeInsert/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK(BTreeInsert_sqliteNoRowid)->Name("BTreeInsert/sqlite-norowid")->Unit(benchmark::kMillisecond);
 BENCHMARK(BTreeFind_ours)->Name("BTreeFind/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BTreeFind_sqlite)->Name("BTreeFind/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK(BTreeFind_sqliteNoRowid)->Name("BTreeFind/sqlite-norowid")->Unit(benchmark::kMillisecond);

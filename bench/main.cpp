@@ -1,5 +1,8 @@
 // Runs the benchmarks and prints, for each work measured twice, the ratio of
-// our time to the peer's.
+// our time to the peer's, from CPU time and from real time. Real time swings
+// with the load of a shared machine; CPU time much less. With
+// --benchmark_repetitions the medians are compared (the single runs
+// otherwise).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,41 +12,52 @@
 
 namespace {
 
+struct Times {
+    double real = 0;
+    double cpu = 0;
+    bool median = false;
+};
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median)
                 continue;
-            std::string name = run.benchmark_name();
+            std::string name = run.run_name.function_name;
             auto slash = name.find('/');
             if (slash == std::string::npos)
                 continue;
             std::string work = name.substr(0, slash);
             std::string side = name.substr(slash + 1);
-            double time = run.GetAdjustedRealTime();
-            if (side == "ours")
-                m_ours[work] = time;
-            else
-                m_peers[work] = {side, time};
+            Times& times = m_times[work][side];
+            if (times.median && !median)
+                continue;
+            times = Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
         }
     }
 
+    // One line per peer: a work may have more than one (the B-tree has two).
     void PrintRatios() const {
-        std::printf("\nratio of our time to the peer's (below 1 is faster):\n");
-        for (const auto& [work, ours] : m_ours) {
-            auto peer = m_peers.find(work);
-            if (peer == m_peers.end() || peer->second.second <= 0)
+        std::printf("\nratio of our time to the peer's (below 1 is faster), CPU time and real time:\n");
+        for (const auto& [work, sides] : m_times) {
+            auto ours = sides.find("ours");
+            if (ours == sides.end())
                 continue;
-            std::printf("  %-24s ours / %-10s %.2f\n", work.c_str(), peer->second.first.c_str(),
-                        ours / peer->second.second);
+            for (const auto& [side, peer] : sides) {
+                if (side == "ours" || peer.cpu <= 0 || peer.real <= 0)
+                    continue;
+                std::printf("  %-26s ours / %-14s cpu %6.2f   real %6.2f%s\n", work.c_str(), side.c_str(),
+                            ours->second.cpu / peer.cpu, ours->second.real / peer.real,
+                            ours->second.median ? "   (medians)" : "");
+            }
         }
     }
 
 private:
-    std::map<std::string, double> m_ours;
-    std::map<std::string, std::pair<std::string, double>> m_peers;
+    std::map<std::string, std::map<std::string, Times>> m_times;
 };
 
 } // namespace

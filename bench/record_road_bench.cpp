@@ -38,6 +38,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
@@ -61,11 +62,7 @@ constexpr int16_t NameField = 2;
 constexpr int16_t PayloadField = 3;
 
 int RecordCount() {
-    static const int count = [] {
-        const char* text = std::getenv("ZERVA_BENCH_RECORDS");
-        int wanted = text != nullptr ? std::atoi(text) : 0;
-        return wanted > 0 ? wanted : DefaultRecordCount;
-    }();
+    static const int count = BenchRecordCount(DefaultRecordCount);
     return count;
 }
 
