@@ -330,25 +330,24 @@ void BlockCache::EvictFile(const DiskFile& file) {
             entry->holder->SetError(UpdateBlocksDropped);
         Evict(entry);
     }
-    std::vector<HeldBlockSpill::Key> dropped;
-    for (auto& [key, record] : m_spill.Records()) {
-        if (key.handle == file.Handle() && key.port == file.IsPort()) {
-            RecordError(record.holder, UpdateBlocksDropped);
-            dropped.push_back(key);
-        }
-    }
-    for (const HeldBlockSpill::Key& key : dropped)
+    std::vector<HeldBlockSpill::Key> dropped = m_spill.KeysWhere([&](const HeldBlockSpill::Record& record) {
+        return record.key.handle == file.Handle() && record.key.port == file.IsPort();
+    });
+    for (const HeldBlockSpill::Key& key : dropped) {
+        RecordError(m_spill.Find(key)->holder, UpdateBlocksDropped);
         m_spill.Remove(key);
+    }
 }
 
 bool BlockCache::HoldsBlocksOf(const DiskFile& file) const {
     for (CacheEntry* entry : m_entries)
         if (entry->inUse && entry->holder != nullptr && SameFile(entry, file))
             return true;
-    for (const auto& [key, record] : m_spill.Records())
-        if (key.handle == file.Handle() && key.port == file.IsPort())
-            return true;
-    return false;
+    return !m_spill
+                .KeysWhere([&](const HeldBlockSpill::Record& record) {
+                    return record.key.handle == file.Handle() && record.key.port == file.IsPort();
+                })
+                .empty();
 }
 
 // The least recently used entry that is free or may be taken. The changed
@@ -764,11 +763,8 @@ bool BlockCache::WriteBack(DataSession* session) {
             ok = WriteInPlace(entry) && ok;
     }
     UnparkWritten();
-    std::vector<HeldBlockSpill::Key> spilled;
-    for (auto& [key, record] : m_spill.Records()) {
-        if (session == nullptr || record.holder == session)
-            spilled.push_back(key);
-    }
+    std::vector<HeldBlockSpill::Key> spilled = m_spill.KeysWhere(
+        [&](const HeldBlockSpill::Record& record) { return session == nullptr || record.holder == session; });
     // In the order of file and block, as the spill has always written them.
     std::sort(spilled.begin(), spilled.end());
     for (const HeldBlockSpill::Key& key : spilled)
@@ -789,11 +785,8 @@ void BlockCache::ReleaseSessionBlocks(DataSession* session) {
             entry->headerOwner = nullptr;
         }
     }
-    std::vector<HeldBlockSpill::Key> dropped;
-    for (auto& [key, record] : m_spill.Records()) {
-        if (record.holder == session)
-            dropped.push_back(key);
-    }
+    std::vector<HeldBlockSpill::Key> dropped =
+        m_spill.KeysWhere([&](const HeldBlockSpill::Record& record) { return record.holder == session; });
     for (const HeldBlockSpill::Key& key : dropped)
         m_spill.Remove(key);
     FreeOverflowEntries();

@@ -4,14 +4,16 @@
 //
 // Each spilled block takes a 512-byte slot of the file; freed slots are used
 // again. The file is made on first use and deleted when the last spilled
-// block leaves it. The records are hashed by block, so that finding one
-// costs the same however many blocks an update has spilled; their order is
-// none (a caller that needs one sorts the keys).
+// block leaves it. The records lie in an array by slot, and each segment
+// file with spilled blocks has a table by block number of the slot holding
+// it, so that finding a block is one step however many an update has
+// spilled. The records keep no order: a caller that needs one sorts the
+// keys.
 #pragma once
 
 #include <compare>
 #include <cstdint>
-#include <unordered_map>
+#include <deque>
 #include <vector>
 
 #include "data/files/disk_file.h"
@@ -27,14 +29,9 @@ public:
         int32_t block;
         auto operator<=>(const Key&) const = default;
     };
-    struct KeyHash {
-        size_t operator()(const Key& key) const {
-            uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(key.handle)) << 33) ^
-                            (static_cast<uint64_t>(key.port) << 32) ^ static_cast<uint32_t>(key.block);
-            return static_cast<size_t>(bits * 0x9E3779B97F4A7C15ull >> 16);
-        }
-    };
     struct Record {
+        Key key{};
+        bool used = false; // the slot holds a spilled block
         int32_t slot = 0;
         DataFile* dataFile = nullptr;
         DataSession* holder = nullptr;
@@ -43,7 +40,6 @@ public:
         int16_t rangeStart = 0;
         int16_t rangeLength = 0;
     };
-    using RecordTable = std::unordered_map<Key, Record, KeyHash>;
 
     HeldBlockSpill() = default;
     ~HeldBlockSpill() { Close(); }
@@ -52,7 +48,9 @@ public:
 
     static Key KeyOf(const DiskFile& file, int32_t block) { return Key{file.Handle(), file.IsPort(), block}; }
 
-    int Count() const { return static_cast<int>(m_records.size()); }
+    int Count() const { return m_count; }
+    // The record of a spilled block, or null; it stays where it is until
+    // the block is removed.
     Record* Find(const Key& key);
     // Writes the block's 512 bytes into a slot and records them; answers the
     // file error (the block is then not recorded).
@@ -60,15 +58,33 @@ public:
     // Reads a recorded block's bytes back.
     int16_t Load(const Key& key, uint8_t* data);
     void Remove(const Key& key);
-    // Element addresses stay valid while others are added or removed.
-    RecordTable& Records() { return m_records; }
-    const RecordTable& Records() const { return m_records; }
+    // The keys of the spilled blocks whose record passes the test.
+    template <typename Test> std::vector<Key> KeysWhere(Test test) const {
+        std::vector<Key> keys;
+        if (m_count == 0)
+            return keys;
+        for (const Record& record : m_records)
+            if (record.used && test(record))
+                keys.push_back(record.key);
+        return keys;
+    }
     // Forgets every record and deletes the file.
     void Close();
 
 private:
+    // The slots of one segment file's spilled blocks, by block number: the
+    // slot plus 1, 0 for none.
+    struct FileSlots {
+        platform::HANDLE handle;
+        bool port;
+        std::vector<int32_t> slots;
+    };
+    FileSlots* SlotsOf(const Key& key, bool make);
+    int32_t* SlotEntry(const Key& key, bool make);
+
     DiskFile m_file;
-    RecordTable m_records;
+    std::deque<Record> m_records; // by slot; a record does not move
+    std::vector<FileSlots> m_files;
     std::vector<int32_t> m_freeSlots;
-    int32_t m_slotCount = 0;
+    int m_count = 0;
 };
