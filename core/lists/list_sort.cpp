@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "core/core_errors.h"
 #include "core/lists/list_attached.h"
@@ -185,23 +186,18 @@ protected:
     uint8_t* m_temporary;
 };
 
-// SortByKeys: the keys built once into the key block.
-class KeyBlockOrder : public ListLines {
+// SortByKeys: the keys built once into the key block. The sort exchanges
+// and moves only the offsets; the lines take the order the offsets end in
+// afterwards (ArrangeLines), with one exchange per line at most.
+template <typename KeyCompare> class KeyBlockOrder {
 public:
-    KeyBlockOrder(ListObject& list, KeyDescriptor& descriptor, uint8_t* block, uint8_t* temporary)
-        : ListLines(list, temporary), m_descriptor(descriptor), m_block(block),
-          m_offsets(reinterpret_cast<int32_t*>(block)) {}
-    int Compare(int32_t a, int32_t b) const {
-        return m_descriptor.CompareKeys(KeyAt(a), KeyAt(b), false, false);
-    }
+    KeyBlockOrder(KeyCompare compare, uint8_t* block)
+        : m_compare(compare), m_block(block), m_offsets(reinterpret_cast<int32_t*>(block)) {}
+    int Compare(int32_t a, int32_t b) const { return m_compare(KeyAt(a), KeyAt(b)); }
     void Hold(int32_t n) { m_held = KeyAt(n); }
-    int CompareWithHeld(int32_t n) const { return m_descriptor.CompareKeys(KeyAt(n), m_held, false, false); }
-    void Exchange(int32_t first, int32_t second) {
-        ListLines::Exchange(first, second);
-        std::swap(m_offsets[first], m_offsets[second]);
-    }
+    int CompareWithHeld(int32_t n) const { return m_compare(KeyAt(n), m_held); }
+    void Exchange(int32_t first, int32_t second) { std::swap(m_offsets[first], m_offsets[second]); }
     void Move(int32_t from, int32_t to) {
-        ListLines::Move(from, to);
         int32_t moved = m_offsets[from];
         if (from > to)
             std::memmove(m_offsets + to + 1, m_offsets + to,
@@ -215,10 +211,77 @@ public:
 private:
     const uint8_t* KeyAt(int32_t n) const { return m_block + m_offsets[n]; }
 
-    KeyDescriptor& m_descriptor;
+    KeyCompare m_compare;
     uint8_t* m_block;
     int32_t* m_offsets;
     const uint8_t* m_held = nullptr;
+};
+
+// The length of a key rewritten by OrderKeyBytes, or -1 when some segment
+// does not compare as its bytes: a real number (its two zeros are equal,
+// and the patterns that are no number compare as bytes), or an empty one.
+int32_t OrderedKeyLength(const KeyDescriptor& descriptor) {
+    int32_t total = 0;
+    for (int n = 0; n < descriptor.SegmentCount(); ++n) {
+        const KeySegment& segment = descriptor.Segment(n);
+        if (segment.length < 1 || (!segment.binary && segment.fieldType == 3))
+            return -1;
+        total += segment.length;
+    }
+    return total;
+}
+
+// Rewrites a key's segments, one after the other into out, so that
+// comparing the bytes without sign gives what KeyDescriptor::CompareKeys
+// gives: characters through the ordering table, integers with the sign bit
+// flipped, a descending segment with every byte inverted.
+void OrderKeyBytes(const KeyDescriptor& descriptor, const uint8_t* key, uint8_t* out) {
+    const uint8_t* table = descriptor.OrderingTable();
+    for (int n = 0; n < descriptor.SegmentCount(); ++n) {
+        const KeySegment& segment = descriptor.Segment(n);
+        const uint8_t* in = key + segment.offset;
+        int32_t length = segment.length;
+        std::memcpy(out, in, static_cast<size_t>(length));
+        if (!segment.binary) {
+            int32_t first = segment.noLeadByte ? 0 : 1;
+            if (segment.fieldType == 2 && table != nullptr) {
+                for (int32_t i = first; i < length; ++i)
+                    out[i] = table[in[i]];
+            } else if ((segment.fieldType == 4 || segment.fieldType == 5) && length - first >= 4) {
+                out[first] ^= 0x80;
+            }
+        }
+        if (segment.descending)
+            for (int32_t i = 0; i < length; ++i)
+                out[i] = static_cast<uint8_t>(~out[i]);
+        out += length;
+    }
+}
+
+// Keys rewritten by OrderKeyBytes, compared eight bytes at a time.
+struct OrderedBytesCompare {
+    int32_t length;
+    int operator()(const uint8_t* a, const uint8_t* b) const {
+        int32_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+                return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+        }
+        for (; i < length; ++i)
+            if (a[i] != b[i])
+                return a[i] < b[i] ? -1 : 1;
+        return 0;
+    }
+};
+
+struct DescriptorCompare {
+    const KeyDescriptor* descriptor;
+    int operator()(const uint8_t* a, const uint8_t* b) const {
+        return descriptor->CompareKeys(a, b, false, false);
+    }
 };
 
 // SortByComparison: keys built as lines are compared; the held key (the
@@ -335,9 +398,47 @@ int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
         descriptor.BuildKeyForLine(&keys, n, block + offsets[n], false, false);
     }
     LoadLine(-1, false);
-    KeyBlockOrder order(*this, descriptor, block, memory.Temporary());
+    int32_t orderedLength = OrderedKeyLength(descriptor);
     SortPoll poll(pollArgument);
-    int16_t result = SortLines(order, count, poll);
+    int16_t result;
+    if (orderedLength >= 0) {
+        // Each key rewritten in place, through a buffer of one key.
+        std::vector<uint8_t> rewritten(static_cast<size_t>(std::max<int32_t>(keyLength, 1)));
+        for (int32_t n = 1; n <= count; ++n) {
+            OrderKeyBytes(descriptor, block + offsets[n], rewritten.data());
+            std::memcpy(block + offsets[n], rewritten.data(), static_cast<size_t>(orderedLength));
+        }
+        KeyBlockOrder order(OrderedBytesCompare{orderedLength}, block);
+        result = SortLines(order, count, poll);
+    } else {
+        KeyBlockOrder order(DescriptorCompare{&descriptor}, block);
+        result = SortLines(order, count, poll);
+    }
+    // Lines at position n and later are in place once position n is: line
+    // n's key offset names the line that belongs there, and the offset is
+    // set back to position n's own when it is.
+    ListLines lines(*this, memory.Temporary());
+    auto wanted = [&](int32_t position) {
+        return keyLength == 0 ? position : static_cast<int32_t>((size - offsets[position]) / keyLength);
+    };
+    auto done = [&](int32_t position) {
+        offsets[position] = static_cast<int32_t>(size - int64_t{position} * keyLength);
+    };
+    for (int32_t start = 1; start <= count; ++start) {
+        int32_t at = start;
+        for (;;) {
+            int32_t from = wanted(at);
+            if (from == at)
+                break;
+            if (from == start) {
+                done(at);
+                break;
+            }
+            lines.Exchange(at, from);
+            done(at);
+            at = from;
+        }
+    }
     LoadLine(-1, false);
     return result;
 }

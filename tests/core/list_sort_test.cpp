@@ -138,6 +138,63 @@ TEST_F(ListSortTest, DescendingSegmentsAndEmptyLists) {
     EXPECT_EQ(empty->LineCount(), 0);
 }
 
+// Keys of several segments, with and without lead bytes, an ordering table
+// and descending parts: the sort by keys compares them as rewritten bytes,
+// the sort by comparison through the descriptor, and both give one order.
+TEST_F(ListSortTest, KeysOfSeveralSegmentsSortAlikeBothWays) {
+    uint8_t table[256];
+    for (int n = 0; n < 256; ++n)
+        table[n] = static_cast<uint8_t>(n);
+    // The letters in reverse, and 'b' equal to 'c'.
+    for (int n = 'a'; n <= 'z'; ++n)
+        table[n] = static_cast<uint8_t>('z' - (n - 'a'));
+    table['b'] = table['c'];
+    struct Case {
+        const char* name;
+        bool textDescending;
+        bool integerDescending;
+        bool noLeadByte;
+        bool withTable;
+    };
+    const Case cases[] = {
+        {"ascending, lead bytes", false, false, false, false},
+        {"text descending through the table", true, false, false, true},
+        {"integer descending, no lead bytes", false, true, true, true},
+        {"both descending", true, true, true, false},
+    };
+    Ints keys = RandomKeys(600, 9, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListObject* byKeys = ListOf(1, keys);
+        ListObject* byComparison = ListOf(1, keys);
+        std::mt19937 random(4);
+        for (ListObject* list : {byKeys, byComparison}) {
+            random.seed(4);
+            for (int32_t line = 1; line <= list->LineCount(); ++line) {
+                std::string text(1, static_cast<char>('a' + random() % 4));
+                list->LoadLine(line, true);
+                SetText(*list, 3, text);
+            }
+            list->LoadLine(-1, false);
+        }
+        KeyDescriptor descriptor;
+        descriptor.Init(c.withTable ? table : nullptr, false);
+        descriptor.SetMaximumKeyLength(KeySortMaximum);
+        FieldType text;
+        text.valueType = TypeCharacter;
+        text.length = 40;
+        FieldType integer;
+        integer.valueType = TypeInteger;
+        descriptor.AddField(nullptr, 3, text, 0, 0, false, c.textDescending, c.noLeadByte);
+        descriptor.AddField(nullptr, 1, integer, 0, 0, false, c.integerDescending, c.noLeadByte);
+        EXPECT_EQ(byKeys->SortByKeys(descriptor, false), 0);
+        EXPECT_EQ(byComparison->SortByComparison(descriptor, false), 0);
+        EXPECT_EQ(Column(*byKeys, 2), Column(*byComparison, 2));
+        Ints integers = Column(*byKeys, 1);
+        EXPECT_NE(integers, keys);
+    }
+}
+
 // Sorting the line order compares lines directly, two key builds a
 // comparison: ten sorted lines take the insertion pass's 9 comparisons;
 // eleven take 3 for the median, 5 and 7 for the scans of one partition,
@@ -538,7 +595,7 @@ TEST_F(SortFieldsTest, ListsSortByTheColumnsTheirFieldsName) {
     // calculations evaluate empty.
     AddField(fields, Names(5, 1), false, false);
     std::unique_ptr<StoredCalculation, void (*)(StoredCalculation*)> calculation(NewSortTestCalculation(),
-                                                                                DeleteSortTestCalculation);
+                                                                                 DeleteSortTestCalculation);
     fields.fields[fields.count].calculation = calculation.get();
     AddField(fields, Names(5, 3), false, true);
     AddField(fields, Names(5, 1), true, false);
@@ -553,7 +610,7 @@ TEST_F(SortFieldsTest, ListsSortByTheColumnsTheirFieldsName) {
     // A field that names no column is dereferenced once: group 8 refers
     // to group 5.
     RowServices().references.dereference = [](DataSession*, const VariableReference* reference,
-                                               VariableReference* out, bool followChains) {
+                                              VariableReference* out, bool followChains) {
         EXPECT_FALSE(followChains);
         out->m_group = reference->m_group == 8 ? 5 : reference->m_group;
         out->m_field = reference->m_field;
@@ -617,6 +674,7 @@ TEST_F(SortFieldsTest, KeyBytesOfAColumnOfALine) {
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + count), (std::vector<uint8_t>{1, 'A', 'L', 'P', 'H', 'A'}));
     count = MakeLineColumnKeyBytes(*list, 3, 3, 1, false, true, 3, bytes);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + count), (std::vector<uint8_t>{'g', 'a', 'm'}));
-    count = MakeLineColumnKeyBytes(*list, 1, 1, ValueTypeToFieldType(TypeInteger, 0), false, false, 16, bytes);
+    count =
+        MakeLineColumnKeyBytes(*list, 1, 1, ValueTypeToFieldType(TypeInteger, 0), false, false, 16, bytes);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + count), (std::vector<uint8_t>{1, 0, 0, 0, 10}));
 }
