@@ -172,11 +172,76 @@ int PrintedExponent(const char* printed) {
     return e == nullptr ? 0 : std::atoi(e + 1);
 }
 
+// What "%#.*f" prints for a magnitude whose value in units of the last
+// decimal stays below 2^49, rounded halfway up, from exact integer
+// arithmetic: magnitude = mantissa * 2^exponent, and mantissa * 10^decimals
+// (below 2^107) is shifted with the bits shifted out rounding. False (and
+// nothing printed) for the magnitudes it does not take.
+bool PrintFixedExactly(char* printed, double magnitude, int16_t decimals) {
+    static constexpr uint64_t Powers[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000,
+                                          10000000000000000};
+    if (decimals < 0 || decimals > NumberPicture::MaxDecimals || !(magnitude >= 0) ||
+        std::signbit(magnitude) || !(magnitude * static_cast<double>(Powers[decimals]) < 0x1p49))
+        return false;
+    uint64_t units = 0;
+    if (magnitude > 0) {
+        int exponent = 0;
+        const double fraction = std::frexp(magnitude, &exponent);
+        const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+        exponent -= 53;
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * Powers[decimals];
+        if (exponent >= 0) {
+            units = static_cast<uint64_t>(scaled << exponent);
+        } else if (-exponent < 110) {
+            const int shift = -exponent;
+            const unsigned __int128 whole = scaled >> shift;
+            const unsigned __int128 rest = scaled - (whole << shift);
+            units = static_cast<uint64_t>(whole) +
+                    (rest >= (static_cast<unsigned __int128>(1) << (shift - 1)) ? 1 : 0);
+        }
+    }
+    uint64_t integer = units / Powers[decimals];
+    uint64_t fraction = units % Powers[decimals];
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + integer % 10);
+        integer /= 10;
+    } while (integer != 0);
+    char* p = printed;
+    while (count > 0)
+        *p++ = digits[--count];
+    *p++ = '.';
+    for (int n = decimals - 1; n >= 0; --n) {
+        p[n] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    p[decimals] = 0;
+    return true;
+}
+
 // Prints the magnitude with the format and precision, rounding a value that
 // lies exactly halfway up (away from zero), as the program always has:
 // 2.5 shows as 3 with no decimals. The C library would round it to even.
 void PrintRounded(char* printed, int size, const char* format, bool exponentForm, double magnitude,
                   int16_t decimals) {
+    if (!exponentForm && PrintFixedExactly(printed, magnitude, decimals))
+        return;
     PrintNumberWithFormat(printed, size, format, magnitude, decimals);
     const int power = exponentForm ? decimals - PrintedExponent(printed) : decimals;
     if (magnitude > 0 && std::isfinite(magnitude) && IsDecimalTie(magnitude, power))

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/memory/counted_string.h"
 #include "core/text/number_text.h"
@@ -221,3 +224,75 @@ TEST(NumberPicture, OutputIsCutAtTheCapacity) {
 }
 
 } // namespace
+
+namespace {
+
+// The decimal expansion of a value (printed exactly by the C library)
+// rounded halfway up to the decimals, as the pictures round.
+std::string RoundedHalfUp(double value, int decimals) {
+    char exact[400];
+    std::snprintf(exact, sizeof exact, "%.120f", value);
+    std::string text = exact;
+    size_t point = text.find('.');
+    std::string digits = text.substr(0, point) + text.substr(point + 1, static_cast<size_t>(decimals));
+    bool up = text[point + 1 + static_cast<size_t>(decimals)] >= '5';
+    for (size_t n = digits.size(); up && n-- > 0;) {
+        up = digits[n] == '9';
+        digits[n] = up ? '0' : static_cast<char>(digits[n] + 1);
+    }
+    if (up)
+        digits.insert(digits.begin(), '1');
+    size_t integerDigits = digits.size() - static_cast<size_t>(decimals);
+    std::string integer = digits.substr(0, integerDigits);
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
+    return decimals == 0 ? integer : integer + "." + digits.substr(integerDigits);
+}
+
+} // namespace
+
+// Fixed pictures of every number of decimals, over values that are exact
+// halves at their last decimal (which round up, unlike the C library's
+// default), their neighbours, binary fractions, and random values of every
+// size up to fifteen digits.
+TEST(NumberPicture, FixedDecimalsRoundHalfUpAtEverySize) {
+    std::vector<double> values = {0,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  0.125,
+                                  0.375,
+                                  1.005,
+                                  2.675,
+                                  0.045,
+                                  1e-7,
+                                  5e-17,
+                                  0.99995,
+                                  9.995,
+                                  99.995,
+                                  1234567.125,
+                                  8.5e13,
+                                  0.015,
+                                  1.115,
+                                  3.14159265358979,
+                                  1e14 - 0.5};
+    uint64_t seed = 7;
+    for (int n = 0; n < 3000; ++n) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        values.push_back(unit * std::pow(10.0, static_cast<int>(seed % 16) - 3));
+        // A value halfway between two of its decimals.
+        values.push_back((std::floor(unit * 1e6) + 0.5) / std::pow(2.0, static_cast<int>(seed % 5)));
+    }
+    for (int decimals : {0, 1, 2, 3, 6, 10, 16}) {
+        std::string picture = decimals == 0 ? "0" : "0." + std::string(static_cast<size_t>(decimals), '0');
+        for (double value : values) {
+            std::string expected = RoundedHalfUp(value, decimals);
+            // Pictures show sixteen significant digits at most.
+            if (expected.find('.') != std::string::npos && expected.size() - 1 > 16)
+                continue;
+            if (expected.find('.') == std::string::npos && decimals > 0)
+                continue;
+            ASSERT_EQ(Number(picture.c_str(), value), expected) << picture << " " << value;
+        }
+    }
+}
