@@ -78,14 +78,16 @@ void InvalidateIn(Window* window, HRGN region, RECT regionBox, const Window* ski
         OwnedRegion own(VisibleRegion(window, true, true));
         own.Intersect(region);
         if (!own.IsEmpty()) {
-            OwnedRegion clientPart = own.Copy();
-            clientPart.Intersect(ScreenClientRect(window));
-            OwnedRegion framePart = own.Copy();
-            framePart.Subtract(ScreenClientRect(window));
-            if (!framePart.IsEmpty() && HasFrame(window))
-                window->frameNeeded = true;
-            if (!clientPart.IsEmpty())
-                AddUpdate(window, clientPart.Get(), true);
+            // The frame part is looked at only where there is a frame.
+            if (HasFrame(window)) {
+                OwnedRegion framePart = own.Copy();
+                framePart.Subtract(ScreenClientRect(window));
+                if (!framePart.IsEmpty())
+                    window->frameNeeded = true;
+            }
+            own.Intersect(ScreenClientRect(window));
+            if (!own.IsEmpty())
+                AddUpdate(window, own.Get(), true);
         }
     }
     ForEachChild(window, [&](Window* child) { InvalidateIn(child, region, regionBox, skip); });
@@ -131,15 +133,34 @@ OwnedRegion NamedArea(Window* window, const RECT* rect, HRGN region, bool frame)
 
 } // namespace
 
+namespace {
+
+// Whether a rectangle, moved by the origin, meets the box: IntersectRect's
+// test without its result.
+bool Meets(const RECT& rect, POINT origin, const RECT& box) {
+    LONG left = std::max(rect.left + origin.x, box.left);
+    LONG right = std::min(rect.right + origin.x, box.right);
+    LONG top = std::max(rect.top + origin.y, box.top);
+    LONG bottom = std::min(rect.bottom + origin.y, box.bottom);
+    return left < right && top < bottom;
+}
+
+} // namespace
+
 HRGN VisibleRegion(const Window* window, bool withFrame, bool clipChildren) {
     if (!IsReallyVisible(window))
         return CreateRectRgn(0, 0, 0, 0);
     Window* desktop = &Desktop();
     if (window == desktop)
         return DesktopArea().Release();
-    OwnedRegion region(withFrame ? ScreenWindowRect(window) : ScreenClientRect(window));
-    for (const Window* ancestor = window->parent; ancestor; ancestor = ancestor->parent)
-        region.Intersect(ancestor == desktop ? desktop->rect : ScreenClientRect(ancestor));
+    // The window's rectangle within its ancestors' client areas: one
+    // rectangle, so one region is made for it.
+    RECT shownRect = withFrame ? ScreenWindowRect(window) : ScreenClientRect(window);
+    for (const Window* ancestor = window->parent; ancestor; ancestor = ancestor->parent) {
+        RECT limit = ancestor == desktop ? desktop->rect : ScreenClientRect(ancestor);
+        IntersectRect(&shownRect, &shownRect, &limit);
+    }
+    OwnedRegion region(shownRect);
     // Windows that do not meet what is left cost no region work.
     RECT box = region.Box();
     for (const Window* level = window; level->parent; level = level->parent) {
@@ -147,15 +168,12 @@ HRGN VisibleRegion(const Window* window, bool withFrame, bool clipChildren) {
         ForEachChild(level->parent, [&](const Window* sibling) {
             if (sibling == level)
                 return false; // the siblings behind it do not cover it
-            if (!sibling->IsVisibleFlag())
+            if (!sibling->IsVisibleFlag() || !Meets(sibling->rect, origin, box))
                 return true;
             RECT rect = sibling->rect;
             OffsetRect(&rect, origin.x, origin.y);
-            RECT common;
-            if (IntersectRect(&common, &rect, &box)) {
-                region.Subtract(rect);
-                box = region.Box();
-            }
+            region.Subtract(rect);
+            box = region.Box();
             return true;
         });
     }
