@@ -14,7 +14,7 @@
 namespace {
 
 bool SameFile(const CacheEntry* entry, const DiskFile& file) {
-    return entry->file.Handle() == file.Handle() && entry->file.IsPort() == file.IsPort();
+    return entry->handle == file.Handle() && entry->port == file.IsPort();
 }
 
 void RecordError(DataSession* session, int16_t code) {
@@ -314,6 +314,8 @@ void BlockCache::Evict(CacheEntry* entry) {
     entry->inUse = entry->dirty = entry->partial = false;
     entry->dataFile = nullptr;
     entry->file.Detach();
+    entry->handle = platform::INVALID_HANDLE_VALUE;
+    entry->port = false;
     entry->block = 0;
     entry->error = entry->holdCount = 0;
     entry->rangeStart = entry->rangeLength = 0;
@@ -475,6 +477,8 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, const DiskF
     Evict(entry);
     entry->inUse = true;
     entry->file.CopyFrom(file);
+    entry->handle = file.Handle();
+    entry->port = file.IsPort();
     entry->block = block;
     MakeNewest(entry);
     InsertInBucket(entry);

@@ -35,27 +35,31 @@ class DataSession;
 class StorageManager;
 
 // One cached block: the 512 bytes first, so that the data pointer handed to
-// callers is the entry's own address, then the entry's state.
+// callers is the entry's own address, then the entry's state. What a lookup
+// looks at (in use, block, segment handle, hash link) and the recency links
+// come first, in one cache line.
 struct CacheEntry {
     uint8_t data[512];
 
     bool inUse = false;
-    bool dirty = false;          // changed and not yet written
-    bool partial = false;        // only rangeStart .. rangeStart + rangeLength is loaded
-    bool overflow = false;       // made beyond the budget for blocks of updates
-    bool parked = false;         // on the held list rather than the recency list
+    bool dirty = false;    // changed and not yet written
+    bool partial = false;  // only rangeStart .. rangeStart + rangeLength is loaded
+    bool overflow = false; // made beyond the budget for blocks of updates
+    bool parked = false;   // on the held list rather than the recency list
+    bool port = false;     // file.IsPort(), kept here for lookups
+    int32_t block = 0;
+    platform::HANDLE handle = platform::INVALID_HANDLE_VALUE; // file.Handle(), kept here for lookups
+    CacheEntry* hashNext = nullptr;
     CacheEntry* older = nullptr; // recency or held list, toward the least recently used end
     CacheEntry* newer = nullptr;
-    int64_t recency = 0;               // orders both lists: higher is more recently used
+    int64_t recency = 0; // orders both lists: higher is more recently used
+    CacheEntry* hashPrevious = nullptr;
     CacheEntry* sessionNext = nullptr; // the chain of entries held by one session
     CacheEntry* sessionPrevious = nullptr;
-    CacheEntry* hashNext = nullptr;
-    CacheEntry* hashPrevious = nullptr;
     DataFile* dataFile = nullptr; // the file that read the block
     DiskFile file;                // copy of the segment's record; never closed
-    int32_t block = 0;
-    int16_t error = 0;     // file error of the last read or write
-    int16_t holdCount = 0; // pinned while above 0
+    int16_t error = 0;            // file error of the last read or write
+    int16_t holdCount = 0;        // pinned while above 0
     int16_t rangeStart = 0;
     int16_t rangeLength = 0;
     DataSession* holder = nullptr;   // the session whose update holds the block
