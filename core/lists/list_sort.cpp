@@ -258,23 +258,36 @@ void OrderKeyBytes(const KeyDescriptor& descriptor, const uint8_t* key, uint8_t*
     }
 }
 
-// Keys rewritten by OrderKeyBytes, compared eight bytes at a time.
+// Keys rewritten by OrderKeyBytes, compared eight bytes at a time: the last
+// eight read may run past the key (the key block has KeySlack bytes more),
+// and the bytes past it are masked off.
+constexpr int32_t KeySlack = 8;
+
 struct OrderedBytesCompare {
-    int32_t length;
+    explicit OrderedBytesCompare(int32_t keyLength)
+        : length(keyLength),
+          lastMask(keyLength % 8 == 0 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * (keyLength % 8)))) {}
+    static uint64_t Load(const uint8_t* bytes) {
+        uint64_t value;
+        std::memcpy(&value, bytes, 8);
+        return __builtin_bswap64(value);
+    }
     int operator()(const uint8_t* a, const uint8_t* b) const {
         int32_t i = 0;
-        for (; i + 8 <= length; i += 8) {
-            uint64_t x, y;
-            std::memcpy(&x, a + i, 8);
-            std::memcpy(&y, b + i, 8);
+        for (; i + 8 < length; i += 8) {
+            uint64_t x = Load(a + i);
+            uint64_t y = Load(b + i);
             if (x != y)
-                return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+                return x < y ? -1 : 1;
         }
-        for (; i < length; ++i)
-            if (a[i] != b[i])
-                return a[i] < b[i] ? -1 : 1;
-        return 0;
+        if (i >= length)
+            return 0;
+        uint64_t x = Load(a + i) & lastMask;
+        uint64_t y = Load(b + i) & lastMask;
+        return x == y ? 0 : x < y ? -1 : 1;
     }
+    int32_t length;
+    uint64_t lastMask;
 };
 
 struct DescriptorCompare {
@@ -386,7 +399,7 @@ int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
     int32_t keyLength = descriptor.KeyLength();
     int64_t size = (int64_t{keyLength} + 4) * (int64_t{count} + 2);
     SortMemory memory;
-    if (size > g_keyBlockLimit || AvailableMemory() < size || !memory.TakeBlock(size) ||
+    if (size > g_keyBlockLimit || AvailableMemory() < size || !memory.TakeBlock(size + KeySlack) ||
         !memory.TakeTemporary(*this))
         return ErrorOutOfMemory;
     UnloadWithAttached();
@@ -408,7 +421,7 @@ int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
             OrderKeyBytes(descriptor, block + offsets[n], rewritten.data());
             std::memcpy(block + offsets[n], rewritten.data(), static_cast<size_t>(orderedLength));
         }
-        KeyBlockOrder order(OrderedBytesCompare{orderedLength}, block);
+        KeyBlockOrder order(OrderedBytesCompare(orderedLength), block);
         result = SortLines(order, count, poll);
     } else {
         KeyBlockOrder order(DescriptorCompare{&descriptor}, block);
