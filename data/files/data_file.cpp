@@ -749,8 +749,10 @@ void DataFile::ChainFreedBlocks(DataSession* session) {
     for (const FreedBlock& item : m_freedBlocks)
         (session == nullptr || item.session == session ? freed : kept).push_back(item);
     m_freedBlocks.swap(kept);
-    for (auto at = m_freedEntries.begin(); at != m_freedEntries.end();)
-        at = session == nullptr || at->second == session ? m_freedEntries.erase(at) : std::next(at);
+    if (session == nullptr)
+        m_freedEntries.clear();
+    else
+        ForgetFreedEntries(session);
     for (const FreedBlock& item : freed) {
         uint8_t* data = nullptr;
         // Still free: nothing takes a block of this list while it waits.
@@ -763,27 +765,46 @@ void DataFile::ChainFreedBlocks(DataSession* session) {
 
 void DataFile::ForgetFreedBlocks(DataSession* session) {
     std::erase_if(m_freedBlocks, [&](const FreedBlock& item) { return item.session == session; });
-    std::erase_if(m_freedEntries, [&](const auto& item) { return item.second == session; });
+    ForgetFreedEntries(session);
 }
 
 namespace {
 
-int64_t EntryKey(const RecordAddress& address) {
-    return (static_cast<int64_t>(address.segment) << 48) | (static_cast<int64_t>(address.block) << 16) |
-           static_cast<uint16_t>(address.offset);
+int64_t BlockKey(const RecordAddress& address) {
+    return (static_cast<int64_t>(address.segment) << 32) | static_cast<uint32_t>(address.block);
 }
 
 } // namespace
 
+void DataFile::ForgetFreedEntries(DataSession* session) {
+    for (auto at = m_freedEntries.begin(); at != m_freedEntries.end();) {
+        std::erase_if(at->second, [&](const FreedEntry& item) { return item.session == session; });
+        at = at->second.empty() ? m_freedEntries.erase(at) : std::next(at);
+    }
+}
+
 // Commit rule 3: an entry emptied inside an update is not taken again
 // before its write-back.
 void DataFile::NoteFreedEntry(DataSession* session, const RecordAddress& address) {
-    if (session->IsUpdating())
-        m_freedEntries.emplace(EntryKey(address), session);
+    if (!session->IsUpdating())
+        return;
+    std::vector<FreedEntry>& entries = m_freedEntries[BlockKey(address)];
+    for (const FreedEntry& item : entries)
+        if (item.entry == address.offset)
+            return;
+    entries.push_back(FreedEntry{address.offset, session});
 }
 
 bool DataFile::EntryFreedInUpdate(const RecordAddress& address) const {
-    return !m_freedEntries.empty() && m_freedEntries.count(EntryKey(address)) != 0;
+    if (m_freedEntries.empty())
+        return false;
+    auto found = m_freedEntries.find(BlockKey(address));
+    if (found == m_freedEntries.end())
+        return false;
+    for (const FreedEntry& item : found->second)
+        if (item.entry == address.offset)
+            return true;
+    return false;
 }
 
 void DataFile::SetDamageFlag(DataSession* session) {

@@ -402,6 +402,8 @@ public:
     DataFile* m_previous = nullptr;
 
 private:
+    // Drops the freed entries a session noted (commit rule 3).
+    void ForgetFreedEntries(DataSession* session);
     // Leaves the directory buffer on the slot record whose name is the
     // name (case ignored when asked); false when there is none.
     bool FindSlotRecordByName(DataSession* session, const std::string& name, bool ignoreCase);
@@ -461,7 +463,13 @@ private:
         int32_t block;
     };
     std::vector<FreedBlock> m_freedBlocks;
-    std::unordered_map<int64_t, DataSession*> m_freedEntries; // by segment, block and entry
+    // The emptied entries of one record block, each with its session: one
+    // table element per block, however many of its entries are freed.
+    struct FreedEntry {
+        int16_t entry;
+        DataSession* session;
+    };
+    std::unordered_map<int64_t, std::vector<FreedEntry>> m_freedEntries; // by segment and block
     // The writer's marker: made by this program and not yet removed; a
     // dead writer's marker waiting for its check; the check running.
     bool m_markerOwned = false;
