@@ -414,7 +414,7 @@ int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
     int32_t orderedLength = OrderedKeyLength(descriptor);
     SortPoll poll(pollArgument);
     int16_t result;
-    if (orderedLength >= 0) {
+    if (orderedLength >= 0 && orderedLength <= keyLength) {
         // Each key rewritten in place, through a buffer of one key.
         std::vector<uint8_t> rewritten(static_cast<size_t>(std::max<int32_t>(keyLength, 1)));
         for (int32_t n = 1; n <= count; ++n) {
