@@ -19,10 +19,12 @@
 // the count drops to count mod 100; then the idle wait may stop the sort
 // with 3, leaving the lines exchanged so far where they are.
 //
-// Key block of SortByKeys: (key length + 4) x (line count + 2) bytes, an
-// int32 array of the key offsets of lines 0 to count + 1 followed by the
-// keys, line 1's key last in the block and each later line's one key length
-// lower. Exchanging two lines exchanges their offsets; the keys stay put.
+// Key block of SortByKeys: (key length + 4) x (line count + 2) bytes (and
+// eight bytes of slack after them), an int32 array of the key offsets of
+// lines 0 to count + 1 followed by the keys, line 1's key last in the block
+// and each later line's one key length lower. Exchanging two lines
+// exchanges their offsets; the keys stay put, and the lines themselves
+// follow the offsets' order once the sort ends.
 #include "core/lists/list_sort.h"
 
 #include <algorithm>
