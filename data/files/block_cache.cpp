@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <new>
 
 #include "core/memory/allocation.h"
@@ -751,13 +752,54 @@ void BlockCache::BumpWrittenFiles() {
     }
 }
 
+// Commit rule 9: every block the write-back will overwrite, by data file,
+// into the file's journal before any is written. False (the error recorded)
+// when a journal could not be saved; the ones saved are then cleared.
+bool BlockCache::SaveJournals(DataSession* session) {
+    std::map<DataFile*, std::vector<JournalBlock>> blocks;
+    auto add = [&](DataFile* dataFile, const DiskFile& file, int32_t block) {
+        int segment = dataFile != nullptr ? dataFile->SegmentOf(file) : 0;
+        if (segment != 0)
+            blocks[dataFile].push_back(JournalBlock{segment, block});
+    };
+    auto written = [](const CacheEntry* entry) { return entry->inUse && entry->dirty && entry->error == 0; };
+    if (session != nullptr) {
+        for (CacheEntry* entry = session->HeldEntries(); entry != nullptr; entry = entry->sessionNext)
+            if (written(entry))
+                add(entry->dataFile, entry->file, entry->block);
+    } else {
+        for (CacheEntry* entry : m_entries)
+            if (written(entry))
+                add(entry->dataFile, entry->file, entry->block);
+    }
+    for (auto& [key, record] : m_spill.Records())
+        if (session == nullptr || record.holder == session)
+            add(record.dataFile, record.file, key.block);
+    // The change counter lives in the header block.
+    for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
+        if (file->IsMultiUser() && (file->IsWritten() || blocks.count(file) != 0))
+            blocks[file].push_back(JournalBlock{1, 0});
+    for (auto& [file, list] : blocks) {
+        int16_t code = file->SaveJournal(list);
+        if (code != 0) {
+            RecordError(session, code);
+            for (auto& [saved, unused] : blocks)
+                saved->FinishWriteBack(true);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Commit rule 4: the freed blocks chained, the held blocks, the spilled
-// blocks, then the change counters.
+// blocks, then the change counters; commit rule 9 around them.
 bool BlockCache::WriteBack(DataSession* session) {
     // Commit rule 3: blocks the update gave back join their free chains now,
     // so that the header and their links go out with the rest.
     for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
         file->ChainFreedBlocks(session);
+    if (!SaveJournals(session))
+        return false;
     bool ok = true;
     if (session != nullptr) {
         for (CacheEntry* entry = session->HeldEntries(); entry != nullptr; entry = entry->sessionNext)
@@ -774,6 +816,10 @@ bool BlockCache::WriteBack(DataSession* session) {
     for (const HeldBlockSpill::Key& key : spilled)
         ok = WriteSpilled(key) && ok;
     BumpWrittenFiles();
+    // A failed write puts every file this write-back wrote back as it was.
+    const bool written = ok;
+    for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
+        ok = file->FinishWriteBack(written) && ok;
     return ok;
 }
 

@@ -163,6 +163,7 @@ private:
     bool Reread(CacheEntry* entry, DataSession* session, DataFile* dataFile);
     bool ReadRange(CacheEntry* entry, DataSession* session, int offset, int length);
     void BumpWrittenFiles();
+    bool SaveJournals(DataSession* session);
     void MakeNewest(CacheEntry* entry);
     void MakeOldest(CacheEntry* entry);
     void Unlink(CacheEntry* entry);

@@ -1,5 +1,7 @@
 #include "data/files/data_file.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -266,6 +268,13 @@ void DataFile::Close(bool keepHandle) {
     m_freedBlocks.clear();
     m_freedEntries.clear();
     m_lockList.reset();
+    // A clear journal goes with the file; in multi-user use only while
+    // nobody writes (the update byte had).
+    if (m_segments[1].IsOpen() && !m_readOnly && (!m_multiUser || LockUpdateByte())) {
+        RollbackJournal::RemoveIfClear(SegmentPath());
+        if (m_multiUser)
+            UnlockUpdateByte();
+    }
     for (int segment = 1; segment <= MaxSegments; ++segment) {
         DiskFile& file = m_segments[segment];
         if (!file.IsOpen())
@@ -446,7 +455,11 @@ std::string DataFile::WriterMarkerPath() const {
 }
 
 void DataFile::NoteWriting() {
-    if (m_updateHolder == nullptr || m_markerOwned || m_readOnly)
+    if (m_updateHolder == nullptr || m_readOnly)
+        return;
+    // Commit rule 9: growth written before the commit goes back with it.
+    m_journal.NoteLengths(m_segments);
+    if (m_markerOwned)
         return;
     // Commit rule 5: made and synced, with its folder, before the first
     // write; failing to make it (a folder without write access) never fails
@@ -472,6 +485,102 @@ void DataFile::RemoveWriterMarker() {
         return;
     ::unlink(WriterMarkerPath().c_str());
     m_markerOwned = false;
+}
+
+// --- the rollback journal (commit rule 9 in data_file.h) -------------------------------
+
+std::string DataFile::SegmentPath() const {
+    const CountedString& path = m_segments[1].FullPath();
+    return std::string(reinterpret_cast<const char*>(path.Text()), path.Length());
+}
+
+int DataFile::SegmentOf(const DiskFile& file) const {
+    for (int segment = 1; segment <= MaxSegments; ++segment)
+        if (m_segments[segment].IsOpen() && m_segments[segment].Handle() == file.Handle() &&
+            m_segments[segment].IsPort() == file.IsPort())
+            return segment;
+    return 0;
+}
+
+int16_t DataFile::SaveJournal(const std::vector<JournalBlock>& blocks) {
+    if (m_readOnly || blocks.empty())
+        return 0;
+    // Commit rule 5 comes first: a journal is never without its marker.
+    NoteWriting();
+    return m_journal.Save(m_segments, blocks);
+}
+
+RollbackJournal::Outcome DataFile::PlayBackJournal(int& blocks) {
+    auto openSegment = [this](int needed) {
+        m_segmentCount = std::max(m_segmentCount, needed);
+        return OpenSegments();
+    };
+    return m_journal.Recover(m_segments, openSegment, blocks);
+}
+
+bool DataFile::FinishWriteBack(bool ok) {
+    if (!m_journal.IsActive())
+        return ok;
+    if (ok) {
+        for (int segment = 1; segment <= MaxSegments; ++segment)
+            if (m_journal.Touches(segment))
+                m_segments[segment].Flush();
+        return m_journal.Clear(SegmentPath()) == 0;
+    }
+    // A write failed part of the way: what was written goes back now, and
+    // what this program keeps of the file is read again.
+    int blocks = 0;
+    if (PlayBackJournal(blocks) != RollbackJournal::Outcome::Failed)
+        m_journal.Clear(SegmentPath());
+    ++m_cacheGeneration;
+    m_headerChanged = true;
+    return false;
+}
+
+// Called as the update lock is had: a dead writer's marker with a valid
+// journal beside it is a write-back that never finished, put back before
+// anything reads. The marker stays for the check of commit rule 6.
+void DataFile::RecoverFromJournal() {
+    if (m_readOnly || m_markerOwned || m_crashCheckPending || m_journal.IsActive() ||
+        ::access(WriterMarkerPath().c_str(), F_OK) != 0)
+        return;
+    int blocks = 0;
+    RollbackJournal::Outcome outcome = PlayBackJournal(blocks);
+    if (outcome == RollbackJournal::Outcome::Clear)
+        return;
+    m_journalOutcome = outcome;
+    m_journalBlocks = blocks;
+    String255 shown;
+    m_segments[1].GetPath(shown, true);
+    switch (outcome) {
+    case RollbackJournal::Outcome::PlayedBack:
+        // Other programs see a change and read their cached blocks again.
+        ++m_cacheGeneration;
+        if (m_multiUser) {
+            uint8_t bytes[4];
+            if (m_segments[1].Read(bytes, HeaderChangeCounter, 4) == 0) {
+                m_changeCounter = static_cast<int32_t>(ReadBigEndian32(bytes)) + 1;
+                WriteBigEndian32(m_changeCounter, bytes);
+                m_segments[1].Write(bytes, HeaderChangeCounter, 4);
+                m_segments[1].Flush();
+            }
+        }
+        m_journal.Clear(SegmentPath());
+        std::fprintf(stderr, "%s: a commit a program left unfinished was rolled back (%d blocks)\n",
+                     shown.CText(), blocks);
+        break;
+    case RollbackJournal::Outcome::Torn:
+    case RollbackJournal::Outcome::Foreign:
+        m_journal.Clear(SegmentPath());
+        std::fprintf(stderr, "%s: a journal %s was ignored\n", shown.CText(),
+                     outcome == RollbackJournal::Outcome::Torn ? "torn while it was written"
+                                                               : "of another data file");
+        break;
+    default:
+        std::fprintf(stderr, "%s: the journal of an unfinished commit could not be played back\n",
+                     shown.CText());
+        break;
+    }
 }
 
 // --- the update lock and file operations --------------------------------------------
@@ -505,7 +614,8 @@ bool DataFile::AcquireUpdateLock(DataSession* session, bool wait) {
             // Commit rule 7: another program may have committed since.
             CheckChangeCounter();
             m_updateHolder = session;
-            // Commit rule 6.
+            // Commit rule 9, then 6.
+            RecoverFromJournal();
             FindDeadWritersMarker(session);
             return true;
         }
@@ -522,6 +632,7 @@ void DataFile::ReleaseUpdateLock(DataSession* session, bool flush) {
         for (DiskFile& file : m_segments)
             file.Flush();
     RemoveWriterMarker();
+    m_journal.ForgetLengths();
     if (m_multiUser)
         UnlockUpdateByte();
     m_updateHolder = nullptr;

@@ -42,9 +42,9 @@
 //   session's spilled blocks; last, for every multi-user file written since
 //   the counters were last bumped, the change counter at offset 502 of
 //   segment 1, bumped and written directly.
-//   Nothing orders the blocks among themselves, and the commit syncs none
-//   of them: the segments are synced when FlushUpdate is asked to, or when
-//   an update that ends with a flush gives up the lock (rule 5).
+//   Nothing orders the blocks among themselves; rule 9 makes them one
+//   change: before the first of them the journal is saved, after the last
+//   the touched segments are synced and the journal cleared.
 //
 // Commit rule 5 (the writer's marker). Before its first write under the
 //   update lock (a cached or spilled block, the change counter, the zero
@@ -81,10 +81,30 @@
 //   program committed), a new cache generation begins, so every block it
 //   cached before is read again.
 //
-// Commit rule 8 (after a crash). A commit is not atomic: a writer that dies
-//   during its write-back leaves some of its blocks new and the others old.
-//   Records the update did not touch stay whole (rule 3); the next program
-//   finds the rest (rule 6), and a repair drops the records it cannot trust.
+// Commit rule 8 (after a crash). A commit is atomic (rule 9): a writer that
+//   dies during its write-back leaves its journal, which the next holder of
+//   the update lock plays back, so the commit is found wholly done or not
+//   at all. Where no journal could help (it was torn, so the data file was
+//   not written yet), records the update did not touch stay whole (rule 3)
+//   and the check of rule 6 finds the rest.
+//
+// Commit rule 9 (the rollback journal, data/files/rollback_journal.h).
+//   A write-back (rule 4), after the freed blocks are chained and before it
+//   writes anything, makes the writer's marker (rule 5), then saves into the
+//   journal beside segment 1 (its path followed by "~journal") every block
+//   it will overwrite as the disk holds it, with the length of every segment
+//   it touches as it was when this holder of the update lock first wrote
+//   (growth goes back too), and syncs the journal; then it writes the
+//   blocks and the change counter, syncs the touched segments, and zeroes
+//   and syncs the journal's header. A write that fails plays the journal
+//   back at once. A program that takes the update lock (the open takes it
+//   first) and finds a dead writer's marker plays a valid journal back
+//   before anything reads: the blocks written, the segments cut to their
+//   lengths and synced, for a multi-user file the change counter bumped,
+//   the journal cleared; then the check of rule 6 runs. A journal torn
+//   (a checksum wrong) or of another file (its identity) is cleared
+//   unplayed and reported on stderr. A clear journal is removed when the
+//   file is closed while nobody writes.
 //
 // Users of a multi-user file. Every program that has the file open in
 // multi-user mode holds a shared lock on the registration byte of segment 1
@@ -105,6 +125,7 @@
 #include "core/memory/allocation.h"
 #include "data/files/data_file_format.h"
 #include "data/files/disk_file.h"
+#include "data/files/rollback_journal.h"
 
 class DataContext;
 class DataFileSlot;
@@ -397,6 +418,21 @@ public:
     // Whether this program found a dead writer's marker (and ran the check).
     bool CrashedWriterFound() const { return m_crashedWriterFound; }
 
+    // ---- The rollback journal (commit rule 9) ----
+    // The segment whose file the record names; 0 for none of this file's.
+    int SegmentOf(const DiskFile& file) const;
+    // Saves the blocks a write-back will overwrite; a file code when the
+    // journal could not be made (nothing may then be written).
+    int16_t SaveJournal(const std::vector<JournalBlock>& blocks);
+    // After the write-back: when it went well the touched segments are
+    // synced and the journal cleared; when not, the journal is played back
+    // at once. Answers ok.
+    bool FinishWriteBack(bool ok);
+    // What the last look at a dead writer's journal found, and how many
+    // blocks it put back.
+    RollbackJournal::Outcome JournalOutcome() const { return m_journalOutcome; }
+    int JournalBlocksPlayedBack() const { return m_journalBlocks; }
+
     // The manager's list of open files.
     DataFile* m_next = nullptr;
     DataFile* m_previous = nullptr;
@@ -478,6 +514,13 @@ private:
     bool m_crashedWriterFound = false;
     void FindDeadWritersMarker(DataSession* session);
     void RemoveWriterMarker();
+    // Commit rule 9: the journal of a dead writer played back.
+    void RecoverFromJournal();
+    RollbackJournal::Outcome PlayBackJournal(int& blocks);
+    std::string SegmentPath() const;
+    RollbackJournal m_journal;
+    RollbackJournal::Outcome m_journalOutcome = RollbackJournal::Outcome::Clear;
+    int m_journalBlocks = 0;
     // The header fields a repairing scan rebuilds, and the directories a
     // repair restores.
     friend class BlockScan;

@@ -332,8 +332,6 @@ int16_t DiskFile::Read(void* buffer, int32_t position, int32_t count) {
     return code;
 }
 
-namespace {
-
 // Crash tests name the n-th write of a process in ZERVA_CRASH_AT_WRITE: the
 // process kills itself just before that write, as a crash or a power cut
 // would stop it. Read again in each process (forked children count anew).
@@ -351,8 +349,6 @@ void CrashAtNamedWrite() {
     if (limit > 0 && ++count == limit)
         ::kill(pid, SIGKILL);
 }
-
-} // namespace
 
 int16_t DiskFile::Write(const void* buffer, int32_t position, int32_t count) {
     if (!IsOpen())

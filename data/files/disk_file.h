@@ -125,6 +125,11 @@ private:
 // when not.
 int16_t MapWindowsFileError(uint32_t windowsError, bool reading);
 
+// The crash tests' failpoint, called before every write of a data file or
+// its journal: the process kills itself at the n-th write of
+// ZERVA_CRASH_AT_WRITE.
+void CrashAtNamedWrite();
+
 // Exclusive locks of one byte or a range at a 32-bit offset; true when
 // granted. They never wait.
 bool LockByte(DiskFile& file, uint32_t offset);

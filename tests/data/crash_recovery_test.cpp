@@ -1,20 +1,19 @@
 // Crashes of a writer: a forked writer commits rounds of changes and is
 // killed, either by the failpoint at its n-th write or by SIGKILL at a
-// random moment. After each crash the file is opened again, checked,
-// repaired and checked once more: the second check must be clean, every
-// record the interrupted round did not touch must be as the last commit
-// left it, and every record it touched must be in its old state, its new
-// state, or dropped by the repair. Commits are written block by block with
-// no journal; what keeps a touched record from being "torn" (its first
-// piece from one round and a later piece from the other) is that an update
-// takes no piece or block that it freed before it is written, and that a
-// repair drops the records whose chains a crash left broken or sharing a
-// piece. The figures show how often each happened.
+// random moment. After each crash the file is opened again, which plays the
+// dead writer's journal back, and checked: the check must be clean without
+// a repair, every record must be as the last commit left it or, for the
+// interrupted round, as that round left it, and that round must be there
+// wholly or not at all. Sizes come from the environment for longer runs
+// (scripts/stress): ZERVA_STRESS_KILLS writers for the random crashes, and
+// for the crash points every write up to ZERVA_STRESS_CRASH_EVERY, then
+// every ZERVA_STRESS_CRASH_STRIDE-th.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <sys/wait.h>
@@ -27,6 +26,12 @@ namespace {
 constexpr int People = 40;
 constexpr int Rounds = 25;
 constexpr int TouchedPerRound = 5;
+
+int SizeFromEnvironment(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    int value = text != nullptr ? std::atoi(text) : 0;
+    return value > 0 ? value : fallback;
+}
 
 // The records round r changes (by position 0 to People - 1).
 std::set<int> Touched(int round) {
@@ -80,6 +85,8 @@ struct Figures {
     int dropped = 0;
     int torn = 0;           // records of the interrupted round in neither state
     int untouchedWrong = 0; // other records not as the last commit left them
+    int partial = 0;        // interrupted rounds found in part
+    int rolledBack = 0;     // journals played back
     std::string wrong;      // which, for the failure message
 };
 
@@ -135,6 +142,8 @@ protected:
             ++figures.damagedBeforeRepair;
         if (crashed && file.File()->CrashedWriterFound())
             ++figures.markersFound;
+        if (crashed && file.File()->JournalOutcome() == RollbackJournal::Outcome::PlayedBack)
+            ++figures.rolledBack;
         ASSERT_EQ(file.Check(true), 0);
         std::string after;
         ASSERT_EQ(file.Check(false, &after), 0) << "before repair: " << kinds << "after: " << after;
@@ -186,6 +195,21 @@ protected:
                 figures.wrong += "new" + std::to_string(round) + " lost; ";
                 m_lostNew.insert(round);
             }
+        if (interrupted != 0) {
+            // The interrupted round is there wholly or not at all.
+            int present = file.FindName("new" + std::to_string(interrupted)) ? 1 : 0;
+            int parts = 1;
+            for (int person : Touched(interrupted)) {
+                if (m_gone.count(person) != 0 || !file.FindName(NameOf(person)))
+                    continue;
+                ++parts;
+                present += file.Row().Integer(PeopleFile::Counter) == interrupted ? 1 : 0;
+            }
+            if (present != 0 && present != parts) {
+                ++figures.partial;
+                figures.wrong += "round " + std::to_string(interrupted) + " in part; ";
+            }
+        }
         m_committed = last;
         // An interrupted round's new record may be there; later rounds use
         // new numbers for theirs, so it does no harm.
@@ -208,7 +232,7 @@ protected:
 TEST_F(CrashRecoveryTest, EveryCrashLeavesAFileThatARepairMakesClean) {
     Figures figures;
     std::mt19937 random(20261217);
-    constexpr int Runs = 16;
+    const int Runs = SizeFromEnvironment("ZERVA_STRESS_KILLS", 16);
     for (int run = 0; run < Runs && !HasFailure(); ++run) {
         bool byFailpoint = run % 2 == 0;
         long crashAt = byFailpoint ? 1 + static_cast<long>(random() % 400) : 0;
@@ -223,13 +247,17 @@ TEST_F(CrashRecoveryTest, EveryCrashLeavesAFileThatARepairMakesClean) {
     }
     std::printf("crash figures: %d writers, %d crashes injected (%d at the n-th write, %d by SIGKILL), "
                 "%d dead writers' markers found, %d files damaged before repair, %d touched records dropped, "
-                "%d torn by the interrupted round, %d other records not as committed, %d rounds committed\n",
+                "%d torn by the interrupted round, %d other records not as committed, %d commits found in "
+                "part, %d journals played back, %d rounds committed\n",
                 Runs, figures.crashes, figures.failpointCrashes, figures.killed, figures.markersFound,
                 figures.damagedBeforeRepair, figures.dropped, figures.torn, figures.untouchedWrong,
-                m_committed);
+                figures.partial, figures.rolledBack, m_committed);
     EXPECT_GT(figures.crashes, Runs / 4);
     EXPECT_EQ(figures.untouchedWrong, 0) << figures.wrong;
     EXPECT_EQ(figures.torn, 0) << figures.wrong;
+    EXPECT_EQ(figures.partial, 0) << figures.wrong;
+    EXPECT_EQ(figures.damagedBeforeRepair, 0);
+    EXPECT_EQ(figures.dropped, 0);
 }
 
 // Crashes between any two blocks of the commits, each from the same
@@ -240,8 +268,8 @@ TEST_F(CrashRecoveryTest, ACrashAtEachWriteOfACommitLeavesTheOtherRecordsIntact)
     const std::string work = base + "-each";
     const std::map<int, int> start = m_expected;
     Figures figures;
-    constexpr int EveryWrite = 200;
-    constexpr int Stride = 4;
+    const int EveryWrite = SizeFromEnvironment("ZERVA_STRESS_CRASH_EVERY", 200);
+    const int Stride = SizeFromEnvironment("ZERVA_STRESS_CRASH_STRIDE", 4);
     int points = 0;
     for (int n = 1; !HasFailure(); n += n < EveryWrite ? 1 : Stride) {
         std::filesystem::remove_all(work);
@@ -260,15 +288,19 @@ TEST_F(CrashRecoveryTest, ACrashAtEachWriteOfACommitLeavesTheOtherRecordsIntact)
         ASSERT_NO_FATAL_FAILURE(Recover(last, crashed, figures)) << "crash at write " << n;
         EXPECT_EQ(figures.untouchedWrong, 0) << "crash at write " << n << ": " << figures.wrong;
         EXPECT_EQ(figures.torn, 0) << "crash at write " << n << ": " << figures.wrong;
+        EXPECT_EQ(figures.partial, 0) << "crash at write " << n << ": " << figures.wrong;
+        EXPECT_EQ(figures.damagedBeforeRepair, 0) << "crash at write " << n;
+        EXPECT_EQ(figures.dropped, 0) << "crash at write " << n;
         figures.untouchedWrong = 0;
         figures.torn = 0;
+        figures.partial = 0;
         figures.wrong.clear();
     }
     m_folder = base;
     std::filesystem::remove_all(work);
     std::printf("crash-point figures: a crash at each of %d writes of commits, %d files damaged before "
-                "repair, %d touched records dropped, none torn\n",
-                points, figures.damagedBeforeRepair, figures.dropped);
+                "repair, %d touched records dropped, %d journals played back, none torn, none in part\n",
+                points, figures.damagedBeforeRepair, figures.dropped, figures.rolledBack);
     // All rounds of the writer run to several hundred writes.
     EXPECT_GT(points, EveryWrite + 100);
 }

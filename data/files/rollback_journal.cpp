@@ -1,0 +1,277 @@
+#include "data/files/rollback_journal.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "data/files/data_errors.h"
+
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> CrcTable = MakeCrcTable();
+
+uint32_t Crc32(uint32_t crc, const uint8_t* bytes, size_t count) {
+    crc = ~crc;
+    for (size_t i = 0; i < count; ++i)
+        crc = CrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+uint32_t RecordChecksum(const uint8_t* record) {
+    uint32_t crc = Crc32(0, record, JournalRecordChecksum);
+    return Crc32(crc, record + JournalRecordData, BlockSize);
+}
+
+void Put64(uint64_t value, uint8_t* out) {
+    WriteBigEndian32(static_cast<uint32_t>(value >> 32), out);
+    WriteBigEndian32(static_cast<uint32_t>(value), out + 4);
+}
+
+uint64_t Get64(const uint8_t* in) {
+    return (static_cast<uint64_t>(ReadBigEndian32(in)) << 32) | ReadBigEndian32(in + 4);
+}
+
+std::string PathOf(const DiskFile& file) {
+    const CountedString& full = file.FullPath();
+    return std::string(reinterpret_cast<const char*>(full.Text()), full.Length());
+}
+
+// The data file's identity: segment 1's device and file number and the hash
+// of its name.
+struct Identity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint32_t nameHash = 0;
+};
+
+bool IdentityOf(const std::string& path, Identity& identity) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    identity.device = static_cast<uint64_t>(status.st_dev);
+    identity.inode = static_cast<uint64_t>(status.st_ino);
+    uint32_t hash = 2166136261u;
+    for (size_t i = path.find_last_of('/') + 1; i < path.size(); ++i) {
+        hash ^= static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(path[i])));
+        hash *= 16777619u;
+    }
+    identity.nameHash = hash;
+    return true;
+}
+
+bool WriteAll(int handle, const uint8_t* bytes, size_t count, off_t position) {
+    CrashAtNamedWrite();
+    while (count > 0) {
+        ssize_t written = ::pwrite(handle, bytes, count, position);
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+        position += written;
+    }
+    return true;
+}
+
+void SyncFolder(const std::string& path) {
+    std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+}
+
+} // namespace
+
+void RollbackJournal::NoteLengths(DiskFile* segments) {
+    if (m_lengthsNoted)
+        return;
+    m_lengthsNoted = true;
+    for (int segment = 1; segment <= MaxSegments; ++segment)
+        m_lengths[segment] = segments[segment].IsOpen() ? segments[segment].Size() : -1;
+}
+
+int16_t RollbackJournal::Save(DiskFile* segments, std::vector<JournalBlock> blocks) {
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    std::string path = PathOf(segments[1]);
+    Identity identity;
+    if (!IdentityOf(path, identity))
+        return FileWriteFailed;
+
+    std::vector<uint8_t> bytes(JournalHeaderSize + blocks.size() * JournalRecordSize, 0);
+    uint8_t* header = bytes.data();
+    std::memcpy(header + JournalMagicOffset, JournalMagic, JournalMagicSize);
+    Put64(identity.device, header + JournalDeviceOffset);
+    Put64(identity.inode, header + JournalInodeOffset);
+    WriteBigEndian32(identity.nameHash, header + JournalNameHashOffset);
+    std::fill(std::begin(m_touched), std::end(m_touched), false);
+    int64_t lengths[MaxSegments + 1];
+    for (int segment = 1; segment <= MaxSegments; ++segment)
+        lengths[segment] = -1;
+    for (const JournalBlock& item : blocks) {
+        if (item.segment < 1 || item.segment > MaxSegments || !segments[item.segment].IsOpen())
+            return FileWriteFailed;
+        if (!m_touched[item.segment]) {
+            m_touched[item.segment] = true;
+            int64_t noted = m_lengthsNoted ? m_lengths[item.segment] : -1;
+            lengths[item.segment] = noted >= 0 ? noted : segments[item.segment].Size();
+        }
+    }
+    int32_t count = 0;
+    for (const JournalBlock& item : blocks) {
+        // A block past the length needs no record: the length restores it.
+        if (static_cast<int64_t>(item.block) * BlockSize >= lengths[item.segment])
+            continue;
+        uint8_t* record = header + JournalHeaderSize + static_cast<size_t>(count) * JournalRecordSize;
+        int32_t read = 0;
+        int16_t code = segments[item.segment].ReadAvailable(record + JournalRecordData,
+                                                            item.block * BlockSize, BlockSize, read);
+        if (code != 0)
+            return code;
+        record[JournalRecordSegment] = 0;
+        record[JournalRecordSegment + 1] = static_cast<uint8_t>(item.segment);
+        WriteBigEndian32(static_cast<uint32_t>(item.block), record + JournalRecordBlock);
+        WriteBigEndian32(RecordChecksum(record), record + JournalRecordChecksum);
+        ++count;
+    }
+    WriteBigEndian32(static_cast<uint32_t>(count), header + JournalBlockCountOffset);
+    for (int segment = 1; segment <= MaxSegments; ++segment)
+        WriteBigEndian32(m_touched[segment] ? static_cast<uint32_t>(lengths[segment])
+                                            : JournalUntouchedSegment,
+                         header + JournalLengthsOffset + 4 * (segment - 1));
+    WriteBigEndian32(Crc32(0, header, JournalHeaderChecksumOffset), header + JournalHeaderChecksumOffset);
+    bytes.resize(JournalHeaderSize + static_cast<size_t>(count) * JournalRecordSize);
+
+    std::string journal = PathFor(path);
+    bool existed = ::access(journal.c_str(), F_OK) == 0;
+    int handle = ::open(journal.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (handle < 0)
+        return FileWriteFailed;
+    // Records come first and the header last, so that a header a crash let
+    // through names only records that were there.
+    bool ok = WriteAll(handle, bytes.data() + JournalHeaderSize, bytes.size() - JournalHeaderSize,
+                       JournalHeaderSize) &&
+              WriteAll(handle, bytes.data(), JournalHeaderSize, 0) && ::fsync(handle) == 0;
+    ::close(handle);
+    if (!ok)
+        return FileWriteFailed;
+    if (!existed)
+        SyncFolder(journal);
+    m_active = true;
+    return 0;
+}
+
+int16_t RollbackJournal::Clear(const std::string& segment1Path) {
+    if (!m_active)
+        return 0;
+    m_active = false;
+    std::fill(std::begin(m_touched), std::end(m_touched), false);
+    int handle = ::open(PathFor(segment1Path).c_str(), O_WRONLY | O_CLOEXEC);
+    if (handle < 0)
+        return FileWriteFailed;
+    uint8_t zeros[JournalHeaderSize] = {};
+    bool ok = WriteAll(handle, zeros, sizeof zeros, 0) && ::fsync(handle) == 0;
+    ::close(handle);
+    return ok ? 0 : FileWriteFailed;
+}
+
+RollbackJournal::Outcome RollbackJournal::Load(const std::string& segment1Path, std::vector<uint8_t>& bytes,
+                                               int& needed) {
+    int handle = ::open(PathFor(segment1Path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return Outcome::Clear;
+    struct stat status {};
+    bool ok = ::fstat(handle, &status) == 0;
+    bytes.assign(ok ? static_cast<size_t>(status.st_size) : 0, 0);
+    size_t have = 0;
+    while (ok && have < bytes.size()) {
+        ssize_t got = ::pread(handle, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
+        if (got <= 0)
+            break;
+        have += static_cast<size_t>(got);
+    }
+    ::close(handle);
+    bytes.resize(have);
+    if (bytes.size() < JournalHeaderSize)
+        return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }) ? Outcome::Clear
+                                                                                         : Outcome::Torn;
+    const uint8_t* header = bytes.data();
+    if (std::all_of(header, header + JournalHeaderSize, [](uint8_t b) { return b == 0; }))
+        return Outcome::Clear;
+    if (std::memcmp(header + JournalMagicOffset, JournalMagic, JournalMagicSize) != 0 ||
+        ReadBigEndian32(header + JournalHeaderChecksumOffset) !=
+            Crc32(0, header, JournalHeaderChecksumOffset))
+        return Outcome::Torn;
+    Identity identity;
+    if (!IdentityOf(segment1Path, identity) || Get64(header + JournalDeviceOffset) != identity.device ||
+        Get64(header + JournalInodeOffset) != identity.inode ||
+        ReadBigEndian32(header + JournalNameHashOffset) != identity.nameHash)
+        return Outcome::Foreign;
+    uint32_t count = ReadBigEndian32(header + JournalBlockCountOffset);
+    if (count > (bytes.size() - JournalHeaderSize) / JournalRecordSize)
+        return Outcome::Torn;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* record = header + JournalHeaderSize + static_cast<size_t>(i) * JournalRecordSize;
+        int segment = record[JournalRecordSegment + 1];
+        if (record[JournalRecordSegment] != 0 || segment < 1 || segment > MaxSegments ||
+            ReadBigEndian32(record + JournalRecordChecksum) != RecordChecksum(record))
+            return Outcome::Torn;
+        needed = std::max(needed, segment);
+    }
+    for (int segment = 1; segment <= MaxSegments; ++segment)
+        if (ReadBigEndian32(header + JournalLengthsOffset + 4 * (segment - 1)) != JournalUntouchedSegment)
+            needed = std::max(needed, segment);
+    return Outcome::PlayedBack;
+}
+
+RollbackJournal::Outcome RollbackJournal::PlayBack(DiskFile* segments, const std::vector<uint8_t>& bytes,
+                                                   int& blocks) {
+    const uint8_t* header = bytes.data();
+    uint32_t count = ReadBigEndian32(header + JournalBlockCountOffset);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* record = header + JournalHeaderSize + static_cast<size_t>(i) * JournalRecordSize;
+        int segment = record[JournalRecordSegment + 1];
+        int32_t block = static_cast<int32_t>(ReadBigEndian32(record + JournalRecordBlock));
+        if (segments[segment].Write(record + JournalRecordData, block * BlockSize, BlockSize) != 0)
+            return Outcome::Failed;
+        ++blocks;
+    }
+    for (int segment = 1; segment <= MaxSegments; ++segment) {
+        uint32_t length = ReadBigEndian32(header + JournalLengthsOffset + 4 * (segment - 1));
+        if (length == JournalUntouchedSegment)
+            continue;
+        DiskFile& file = segments[segment];
+        if (file.Size() > static_cast<int32_t>(length) && file.Truncate(static_cast<int32_t>(length)) != 0)
+            return Outcome::Failed;
+        file.Flush();
+    }
+    return Outcome::PlayedBack;
+}
+
+void RollbackJournal::RemoveIfClear(const std::string& segment1Path) {
+    std::string journal = PathFor(segment1Path);
+    int handle = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    uint8_t header[JournalHeaderSize] = {};
+    ssize_t got = ::pread(handle, header, sizeof header, 0);
+    ::close(handle);
+    if (got >= 0 && std::all_of(header, header + got, [](uint8_t b) { return b == 0; }))
+        ::unlink(journal.c_str());
+}

@@ -1,0 +1,136 @@
+// The rollback journal of a data file (commit rule 9 in data/files/data_file.h).
+//
+// Before a write-back overwrites a block of the data file, the block as it is
+// on the disk goes into the journal, a file beside segment 1 named by
+// segment 1's path followed by "~journal" (a name no segment can have),
+// together with the length of every segment the write-back touches. The
+// journal is synced before the first block of the write-back is written and
+// cleared (its header zeroed and synced) after the data file was synced. A
+// journal found valid while a dead writer's marker lies beside the file holds
+// the blocks of a write-back that never finished: playing it back puts them
+// and the segment lengths back as they were before that write-back began.
+//
+// Header (512 bytes at offset 0), numbers big-endian:
+//
+//   OFFSET SIZE DESCRIPTION
+//   0      8    magic "ZJOURNL1"; all zero: the journal is clear
+//   8      8    device number of segment 1 (the data file's identity)
+//   16     8    file (inode) number of segment 1
+//   24     4    FNV-1a hash of segment 1's name, upper-cased, folder not included
+//   28     4    block count N
+//   32     60   length in bytes of segments 1 to 15 before the write-back,
+//               4 bytes each; FFFFFFFF for a segment it does not touch
+//   92     416  0
+//   508    4    CRC-32 of bytes 0 to 507
+//
+// Then N block records of 528 bytes, record i at offset 512 + 528 * i:
+//
+//   OFFSET SIZE DESCRIPTION
+//   0      2    segment (1 to 15)
+//   2      2    0
+//   4      4    block number
+//   8      4    CRC-32 of bytes 0 to 7 and 16 to 527 of the record
+//   12     4    0
+//   16     512  the block's bytes before the write-back
+//
+// A block at or past its segment's length has no record: the length puts it
+// back. A journal whose header or any record fails its checksum was torn
+// while it was written, before any block of the data file was: it is
+// ignored. So is one whose identity names another file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/files/data_file_format.h"
+#include "data/files/disk_file.h"
+
+// Offsets of the journal's stored form.
+constexpr int32_t JournalHeaderSize = 512;
+constexpr int32_t JournalMagicOffset = 0;
+constexpr int32_t JournalMagicSize = 8;
+constexpr int32_t JournalDeviceOffset = 8;
+constexpr int32_t JournalInodeOffset = 16;
+constexpr int32_t JournalNameHashOffset = 24;
+constexpr int32_t JournalBlockCountOffset = 28;
+constexpr int32_t JournalLengthsOffset = 32;
+constexpr int32_t JournalHeaderChecksumOffset = 508;
+constexpr int32_t JournalRecordSize = 528;
+constexpr int32_t JournalRecordSegment = 0;
+constexpr int32_t JournalRecordBlock = 4;
+constexpr int32_t JournalRecordChecksum = 8;
+constexpr int32_t JournalRecordData = 16;
+constexpr uint32_t JournalUntouchedSegment = 0xFFFFFFFFu;
+constexpr char JournalMagic[JournalMagicSize + 1] = "ZJOURNL1";
+
+// One block a write-back will overwrite.
+struct JournalBlock {
+    int segment = 0;
+    int32_t block = 0;
+    auto operator<=>(const JournalBlock&) const = default;
+};
+
+class RollbackJournal {
+public:
+    // What a look at the journal found.
+    enum class Outcome { Clear, PlayedBack, Torn, Foreign, Failed };
+
+    static std::string PathFor(const std::string& segment1Path) { return segment1Path + "~journal"; }
+
+    // The lengths of the open segments as the update lock's holder first
+    // writes (growth written before the commit then goes back too);
+    // forgotten when the lock is given up.
+    void NoteLengths(DiskFile* segments);
+    void ForgetLengths() { m_lengthsNoted = false; }
+
+    // Commit rule 9: the blocks' present bytes and the segments' lengths
+    // written and synced. segments is indexed 1 to MaxSegments; a file code
+    // on failure (nothing of the data file may then be written).
+    int16_t Save(DiskFile* segments, std::vector<JournalBlock> blocks);
+    // Whether a saved journal waits to be cleared.
+    bool IsActive() const { return m_active; }
+    // Which segments the saved journal touches.
+    bool Touches(int segment) const { return m_active && m_touched[segment]; }
+    // The header zeroed and synced.
+    int16_t Clear(const std::string& segment1Path);
+
+    // Plays a valid journal back into the segments (already open as far as
+    // the journal needs them; openSegment opens one that is not). A torn or
+    // foreign one is not played back. Unless clear or failed, the journal is
+    // left active for the caller to clear.
+    template <typename OpenSegment> Outcome Recover(DiskFile* segments, OpenSegment openSegment, int& blocks);
+    // Removes the journal file when it is clear.
+    static void RemoveIfClear(const std::string& segment1Path);
+
+private:
+    Outcome Load(const std::string& segment1Path, std::vector<uint8_t>& bytes, int& needed);
+    Outcome PlayBack(DiskFile* segments, const std::vector<uint8_t>& bytes, int& blocks);
+
+    bool m_lengthsNoted = false;
+    int64_t m_lengths[MaxSegments + 1] = {};
+    bool m_active = false;
+    bool m_touched[MaxSegments + 1] = {};
+};
+
+template <typename OpenSegment>
+RollbackJournal::Outcome RollbackJournal::Recover(DiskFile* segments, OpenSegment openSegment, int& blocks) {
+    blocks = 0;
+    const CountedString& full = segments[1].FullPath();
+    std::string path(reinterpret_cast<const char*>(full.Text()), full.Length());
+    std::vector<uint8_t> bytes;
+    int needed = 1;
+    Outcome outcome = Load(path, bytes, needed);
+    if (outcome == Outcome::Clear)
+        return outcome;
+    if (outcome == Outcome::PlayedBack) {
+        for (int segment = 2; segment <= needed; ++segment)
+            if (!segments[segment].IsOpen() && !openSegment(needed))
+                return Outcome::Failed;
+        outcome = PlayBack(segments, bytes, blocks);
+        if (outcome == Outcome::Failed)
+            return outcome;
+    }
+    m_active = true;
+    return outcome;
+}
