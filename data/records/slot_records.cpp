@@ -33,7 +33,6 @@ bool LocksRecords(DataSession* session, const RecordBuffer& buffer) {
     return session->IsLocking() && buffer.m_record.bufferKind == 0;
 }
 
-
 void SetHeaderRecordNumber(RecordBuffer& buffer, int32_t number) {
     bool changed = buffer.IsChanged();
     buffer.SetRowHeaderWord(-1, number);
@@ -97,7 +96,8 @@ int16_t DataFileSlot::ReadRecord(DataSession* session, RecordBuffer& buffer, con
     SetNamesRecord(buffer, true);
     // A row whose entries run past its end is left as read, for its reader
     // to find damaged: building its keys would cut it unseen.
-    bool sound = WalkPackedEntries(block->Data(), block->Length(), [](int, uint8_t, const uint8_t*, int32_t) {});
+    bool sound =
+        WalkPackedEntries(block->Data(), block->Length(), [](int, uint8_t, const uint8_t*, int32_t) {});
     IndexNode* nodes = buffer.m_record.indexNodes;
     if (!sound)
         buffer.m_record.indexNodes = nullptr;
@@ -124,12 +124,31 @@ int16_t DataFileSlot::ReadRecordAt(DataSession* session, RecordBuffer& buffer, c
     return ReadRecord(session, buffer, *address);
 }
 
+namespace {
+
+// The record-number key is built from the row's header words alone. One
+// whose stored description names a field or a calculation (a damaged index)
+// would need the record loaded to build it, which is what it is for.
+bool BuiltFromHeaderWords(const KeyDescriptor& key) {
+    for (int n = 0; n < key.SegmentCount(); ++n)
+        if (key.Segment(n).fieldNumber >= 0 || key.Segment(n).calculation != nullptr)
+            return false;
+    return true;
+}
+
+} // namespace
+
 int16_t DataFileSlot::EnsureRecordLoaded(DataSession* session, RecordBuffer& buffer, bool addressOnly) {
     if (IsLoaded(buffer))
         return 0;
     bool byNumber = false;
     if (!AddressKnown(buffer) && NamesRecord(buffer)) {
         BufferKey* numberKey = RecordNumberKey(buffer);
+        if (numberKey != nullptr && !BuiltFromHeaderWords(numberKey->cursor->Key())) {
+            ForgetValues(buffer);
+            SetNamesRecord(buffer, false);
+            return DataDamaged;
+        }
         if (numberKey != nullptr) {
             BuildRowKey(numberKey->cursor, buffer, numberKey->key, false);
             RecordAddress found;
