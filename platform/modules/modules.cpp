@@ -216,10 +216,12 @@ int LoadString(HMODULE module, uint32_t id, char* buffer, int size) {
     HRSRC resource = FindResource(module, id, RT_STRING);
     if (resource == nullptr)
         return 0;
-    int count = static_cast<int>(resource->size);
+    // An empty string's resource has no bytes at all.
+    int count = resource->bytes != nullptr ? static_cast<int>(resource->size) : 0;
     if (count > size - 1)
         count = size - 1;
-    std::memcpy(buffer, resource->bytes, count);
+    if (count > 0)
+        std::memcpy(buffer, resource->bytes, count);
     buffer[count] = 0;
     return count;
 }

@@ -23,8 +23,8 @@ TEST(CountedString, AssignmentCutsAtCapacity) {
     CountedText<5> s;
     s.AssignCText("abcdefgh");
     EXPECT_EQ(Str(s), "abcde");
-    s.SetBytes("xy", -1); // a negative count takes capacity bytes
-    EXPECT_EQ(s.Length(), 5);
+    s.SetBytes("uvwxyz", -1); // a negative count takes capacity bytes
+    EXPECT_EQ(Str(s), "uvwxy");
     s.SetBytes("xyz", 2);
     EXPECT_EQ(Str(s), "xy");
     s.Init(300); // a capacity beyond the storage is cut to it

@@ -2,8 +2,11 @@
 // multi-user, insert, update and delete records under record locks and the
 // update lock. At the end the counters add up to the increments made, each
 // process's own records are those it kept, and the check finds no problem.
+// ZERVA_STRESS_OPERATIONS sets the operations per process for longer runs
+// (scripts/stress).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <sys/wait.h>
 
@@ -12,7 +15,11 @@
 namespace {
 
 constexpr int Shared = 20;
-constexpr int OperationsPerProcess = 80;
+int OperationsPerProcess() {
+    const char* text = std::getenv("ZERVA_STRESS_OPERATIONS");
+    int value = text != nullptr ? std::atoi(text) : 0;
+    return value > 0 ? value : 80;
+}
 
 struct Outcome {
     int32_t increments = 0;
@@ -29,7 +36,8 @@ struct Outcome {
     std::mt19937 random(static_cast<unsigned>(id * 7919 + 17));
     std::vector<std::string> own;
     int made = 0;
-    for (int i = 0; i < OperationsPerProcess; ++i) {
+    const int operations = OperationsPerProcess();
+    for (int i = 0; i < operations; ++i) {
         // The update lock first, so that record locks are only waited for
         // by the holder of the update lock.
         if (!file.Begin()) {
