@@ -11,11 +11,12 @@
 // - cache_spill at 8 MiB: blocks held by our running update grow past the
 //   cache budget up to 8 MiB before they spill to a temporary file, and
 //   SQLite then keeps dirty pages in memory up to the same amount.
-// - Rollback journal (DELETE), synchronous NORMAL. Our commits write the
-//   blocks in place, and with the default setting (files not flushed after
-//   an update) the only syncs are those of the writer's marker, made before
-//   the first write and synced with its folder. SQLite's rollback journal
-//   also writes in place, and at NORMAL it syncs about as often per commit.
+// - Rollback journal (DELETE), synchronous FULL. Each of our commits saves
+//   the blocks it will overwrite in its rollback journal and syncs it,
+//   writes the blocks, syncs the data file and clears the journal with a
+//   sync; SQLite's rollback journal at FULL syncs the journal, the database
+//   and (deleting the journal) its folder. CommitEach counts the syncs per
+//   commit of both sides (fsync and fdatasync calls of the process).
 //
 // Names are "Record<Work>-<cache entries>/ours" and ".../sqlite". The record
 // count is 100,000; the environment variable ZERVA_BENCH_RECORDS sets another
@@ -35,6 +36,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -325,7 +327,7 @@ public:
         std::string setup =
             "PRAGMA page_size=512; PRAGMA cache_size=" + std::to_string(cacheEntries) +
             "; PRAGMA cache_spill=16384; PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=DELETE;"
-            "PRAGMA synchronous=NORMAL;"
+            "PRAGMA synchronous=FULL;"
             "CREATE TABLE t(id INTEGER, name TEXT, payload TEXT);"
             "CREATE UNIQUE INDEX t_id ON t(id); CREATE INDEX t_name ON t(name);";
         m_ok = m_ok && Exec(setup.c_str());
@@ -478,6 +480,27 @@ template <typename Store> void BulkInsert(benchmark::State& state, int cacheEntr
     state.SetItemsProcessed(state.iterations() * RecordCount());
 }
 
+// The syncs of the process: fsync and fdatasync of this program and of the
+// SQLite library go through these (the program's definitions come first).
+int64_t& SyncCount() {
+    static int64_t count = 0;
+    return count;
+}
+
+} // namespace
+
+extern "C" int fsync(int handle) {
+    ++SyncCount();
+    return static_cast<int>(::syscall(SYS_fsync, handle));
+}
+
+extern "C" int fdatasync(int handle) {
+    ++SyncCount();
+    return static_cast<int>(::syscall(SYS_fdatasync, handle));
+}
+
+namespace {
+
 // A twentieth of the count more, one commit each, onto the full count.
 template <typename Store> void CommitEach(benchmark::State& state, int cacheEntries) {
     std::vector<int32_t> added(static_cast<size_t>(CommitCount()));
@@ -486,7 +509,9 @@ template <typename Store> void CommitEach(benchmark::State& state, int cacheEntr
         state.PauseTiming();
         auto store = FilledStore<Store>(state, cacheEntries);
         state.ResumeTiming();
+        int64_t syncs = SyncCount();
         store->InsertEachCommitted(added);
+        state.counters["syncs/commit"] = static_cast<double>(SyncCount() - syncs) / CommitCount();
         state.PauseTiming();
         bool ok = store->Ok() && store->FindIds(added) == CommitCount();
         store.reset();

@@ -461,15 +461,15 @@ void DataFile::NoteWriting() {
     m_journal.NoteLengths(m_segments);
     if (m_markerOwned)
         return;
-    // Commit rule 5: made and synced, with its folder, before the first
+    // Commit rule 5: made, its folder synced, before the first
     // write; failing to make it (a folder without write access) never fails
     // the write itself.
     m_markerOwned = true;
     std::string path = WriterMarkerPath();
+    // The marker is empty: what must last is its folder's entry.
     int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (handle < 0)
         return;
-    ::fsync(handle);
     ::close(handle);
     std::string folder = path.substr(0, path.find_last_of('/') + 1);
     int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

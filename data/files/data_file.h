@@ -50,7 +50,7 @@
 //   update lock (a cached or spilled block, the change counter, the zero
 //   blocks that grow or add a segment) the holder makes the marker file
 //   beside segment 1, segment 1's path followed by "~writer" (a name no
-//   segment can have), and syncs it and its folder; failing to make it never
+//   segment can have), and syncs its folder; failing to make it never
 //   fails the write. Giving up the lock syncs the segments when asked
 //   (rule 4), then removes the marker, then gives up the byte. A marker found
 //   while nobody else holds the update lock names a writer that died

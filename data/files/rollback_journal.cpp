@@ -59,9 +59,10 @@ struct Identity {
     uint32_t nameHash = 0;
 };
 
-bool IdentityOf(const std::string& path, Identity& identity) {
+// The open handle when there is one, else the path.
+bool IdentityOf(const std::string& path, int handle, Identity& identity) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
+    if ((handle >= 0 ? ::fstat(handle, &status) : ::stat(path.c_str(), &status)) != 0)
         return false;
     identity.device = static_cast<uint64_t>(status.st_dev);
     identity.inode = static_cast<uint64_t>(status.st_ino);
@@ -111,7 +112,7 @@ int16_t RollbackJournal::Save(DiskFile* segments, std::vector<JournalBlock> bloc
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
     std::string path = PathOf(segments[1]);
     Identity identity;
-    if (!IdentityOf(path, identity))
+    if (!IdentityOf(path, segments[1].Handle(), identity))
         return FileWriteFailed;
 
     std::vector<uint8_t> bytes(JournalHeaderSize + blocks.size() * JournalRecordSize, 0);
@@ -159,8 +160,12 @@ int16_t RollbackJournal::Save(DiskFile* segments, std::vector<JournalBlock> bloc
     bytes.resize(JournalHeaderSize + static_cast<size_t>(count) * JournalRecordSize);
 
     std::string journal = PathFor(path);
-    bool existed = ::access(journal.c_str(), F_OK) == 0;
-    int handle = ::open(journal.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    bool existed = true;
+    int handle = ::open(journal.c_str(), O_WRONLY | O_CLOEXEC);
+    if (handle < 0) {
+        existed = false;
+        handle = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    }
     if (handle < 0)
         return FileWriteFailed;
     // Records come first and the header last, so that a header a crash let
@@ -219,7 +224,7 @@ RollbackJournal::Outcome RollbackJournal::Load(const std::string& segment1Path, 
             Crc32(0, header, JournalHeaderChecksumOffset))
         return Outcome::Torn;
     Identity identity;
-    if (!IdentityOf(segment1Path, identity) || Get64(header + JournalDeviceOffset) != identity.device ||
+    if (!IdentityOf(segment1Path, -1, identity) || Get64(header + JournalDeviceOffset) != identity.device ||
         Get64(header + JournalInodeOffset) != identity.inode ||
         ReadBigEndian32(header + JournalNameHashOffset) != identity.nameHash)
         return Outcome::Foreign;
