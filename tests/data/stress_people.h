@@ -28,20 +28,24 @@ public:
     static constexpr int Text = 3;
     static constexpr int Padding = 4;
 
+    PeopleFile() = default;
+    // Over a data environment the caller opened and closes (a harness that
+    // sets it up once per process).
+    explicit PeopleFile(DataContext* shared) : m_context(shared), m_sharedContext(shared != nullptr) {}
     ~PeopleFile() { Close(); }
 
     // Opens (or with create makes) the file with its slot of people.
     bool Open(const std::string& folder, bool multiUser, bool create) {
-        if (OpenDataEnvironment(m_context) != 0)
+        if (!m_sharedContext && OpenDataEnvironment(m_context) != 0)
             return false;
         m_manager = TheStorageManager();
         String255 folderText((folder + "/").c_str());
-        if (create && m_manager->CreateDataFile(m_context, String255("PEOPLE.DF1"), &folderText, 0, false, false,
-                                                nullptr) != 0)
+        if (create && m_manager->CreateDataFile(m_context, String255("PEOPLE.DF1"), &folderText, 0, false,
+                                                false, nullptr) != 0)
             return false;
         std::string path = folder + "/PEOPLE.DF1";
-        if (m_manager->OpenDataFile(m_context, m_file, String255(path.c_str()), nullptr, multiUser, false, false,
-                                    nullptr) != 0)
+        if (m_manager->OpenDataFile(m_context, m_file, String255(path.c_str()), nullptr, multiUser, false,
+                                    false, nullptr) != 0)
             return false;
         m_session = std::make_unique<DataSession>(m_manager, m_context, nullptr);
         if (create) {
@@ -51,8 +55,8 @@ public:
             if (slot == nullptr ||
                 slot->CreateFieldIndex(m_session.get(), Name, FieldType{21, 0, 255}, true, false, false, 0) ==
                     nullptr ||
-                slot->CreateFieldIndex(m_session.get(), Counter, FieldType{26, 0, 0}, true, false, false, 0) ==
-                    nullptr)
+                slot->CreateFieldIndex(m_session.get(), Counter, FieldType{26, 0, 0}, true, false, false,
+                                       0) == nullptr)
                 return false;
             if (!Commit(true))
                 return false;
@@ -71,13 +75,15 @@ public:
         if (m_file != nullptr)
             m_manager->CloseDataFile(m_file, false);
         m_file = nullptr;
-        if (m_context != nullptr)
+        if (m_context != nullptr && !m_sharedContext)
             CloseDataEnvironment(m_context);
-        m_context = nullptr;
+        if (!m_sharedContext)
+            m_context = nullptr;
     }
     bool Begin() {
         return m_session->BeginUpdate(true) == 0 && m_file->AcquireUpdateLock(m_session.get(), true) &&
-               m_file->ReadHeader(m_session.get(), false, true) && Slot()->Refresh(m_session.get(), false, true);
+               m_file->ReadHeader(m_session.get(), false, true) &&
+               Slot()->Refresh(m_session.get(), false, true);
     }
     bool Commit(bool flush) {
         if (!m_file->WriteSlotDefinitions(m_session.get())) {
@@ -86,7 +92,8 @@ public:
         }
         return m_session->EndUpdate(true, false, flush) == 0;
     }
-    static void SetRow(RecordBuffer& buffer, const std::string& name, int32_t counter, const std::string& text) {
+    static void SetRow(RecordBuffer& buffer, const std::string& name, int32_t counter,
+                       const std::string& text) {
         DirectoryRow row;
         row.number = BufferRecordNumber(buffer);
         row.SetText(Name, name);
@@ -150,9 +157,10 @@ public:
         if (kinds != nullptr)
             for (const DataFileProblem& problem : DataFileProblems())
                 if (problem.kind != ProblemHeading && problem.kind != ProblemCheckEnd)
-                    *kinds += std::to_string(problem.kind) + (detailed ? "(" + std::to_string(problem.slot) + ":" +
-                                                                             std::to_string(problem.address.block) + ")"
-                                                                       : std::string()) +
+                    *kinds += std::to_string(problem.kind) +
+                              (detailed ? "(" + std::to_string(problem.slot) + ":" +
+                                              std::to_string(problem.address.block) + ")"
+                                        : std::string()) +
                               " ";
         return code;
     }
@@ -167,6 +175,7 @@ public:
 
 private:
     DataContext* m_context = nullptr;
+    bool m_sharedContext = false;
     StorageManager* m_manager = nullptr;
     DataFile* m_file = nullptr;
     std::unique_ptr<DataSession> m_session;
