@@ -5,7 +5,8 @@
 // a repair, every record must be as the last commit left it or, for the
 // interrupted round, as that round left it, and that round must be there
 // wholly or not at all. Sizes come from the environment for longer runs
-// (scripts/stress): ZERVA_STRESS_KILLS writers for the random crashes, and
+// (scripts/stress): ZERVA_STRESS_KILLS writers for the random crashes,
+// ZERVA_STRESS_ROUNDS commits per writer, and
 // for the crash points every write up to ZERVA_STRESS_CRASH_EVERY, then
 // every ZERVA_STRESS_CRASH_STRIDE-th.
 #include <gtest/gtest.h>
@@ -24,13 +25,17 @@
 namespace {
 
 constexpr int People = 40;
-constexpr int Rounds = 25;
 constexpr int TouchedPerRound = 5;
 
 int SizeFromEnvironment(const char* name, int fallback) {
     const char* text = std::getenv(name);
     int value = text != nullptr ? std::atoi(text) : 0;
     return value > 0 ? value : fallback;
+}
+
+// The rounds of one writer (ZERVA_STRESS_ROUNDS).
+int Rounds() {
+    return SizeFromEnvironment("ZERVA_STRESS_ROUNDS", 25);
 }
 
 // The records round r changes (by position 0 to People - 1).
@@ -51,7 +56,7 @@ std::string NameOf(int person) {
     return "person" + std::to_string(person);
 }
 
-// The writer: commits rounds first .. first + Rounds - 1, telling the
+// The writer: commits rounds first .. first + Rounds() - 1, telling the
 // parent each committed round. People a repair dropped are passed over.
 [[noreturn]] void RunWriter(const std::string& folder, int report, int first, long crashAt) {
     if (crashAt > 0)
@@ -59,7 +64,8 @@ std::string NameOf(int person) {
     PeopleFile file;
     if (!file.Open(folder, false, false))
         ::_exit(2);
-    for (int round = first; round < first + Rounds; ++round) {
+    const int rounds = Rounds();
+    for (int round = first; round < first + rounds; ++round) {
         if (!file.Begin())
             ::_exit(3);
         for (int person : Touched(round)) {
