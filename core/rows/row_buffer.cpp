@@ -62,6 +62,9 @@ void ListObject::InitRow(int16_t& error) {
 void ListObject::InitRowWithDefinition(RecordDefinition* definition, bool owns, bool copy, int16_t& error,
                                        const ListObject* settingsSource) {
     error = 0;
+    // A row made again (a list initialised twice) gives up its own block.
+    if (IsConstructed() && m_packed.ownBlock != nullptr && m_packed.ownsBlock)
+        delete m_packed.ownBlock;
     m_magic = ListObjectMagic;
     m_record.bufferKind = RowBufferKindPlain;
     m_packed.ownBlock = nullptr;
@@ -153,8 +156,9 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
     m_columnState.ownsDefinition = 0;
     if (source.m_columnState.ownsDefinition && source.m_columnState.definition != nullptr) {
         int16_t error = 0;
-        m_columnState.definition =
-            Definitions().copy.Installed() ? Definitions().copy(source.m_columnState.definition, &error) : nullptr;
+        m_columnState.definition = Definitions().copy.Installed()
+                                       ? Definitions().copy(source.m_columnState.definition, &error)
+                                       : nullptr;
         if (m_columnState.definition == nullptr)
             return error != 0 ? error : ErrorOutOfMemory;
         m_columnState.ownsDefinition = 1;
@@ -272,6 +276,8 @@ void ListObject::AllocateColumnArrays(int16_t count) {
 
 int16_t ListObject::BuildColumns() {
     int16_t count = DefinitionFieldCount(m_columnState.definition);
+    // A row made again (a list initialised twice) gives up its old arrays.
+    FreeColumnArrays();
     AllocateColumnArrays(count);
     m_columnState.hasRequired = 0;
     const DefinitionOperations& definitions = Definitions();

@@ -152,12 +152,15 @@ inline void InstallReferences(RowServiceTable& table) {
     r.getValue = [](DataSession*, const VariableReference* reference, int32_t type, uint8_t subtype,
                     ValueCell& out) {
         const FakeReference* target = FakeReference::Of(reference);
+        if (target->row == nullptr)
+            return false;
         target->row->GetColumnValue(target->column, type, subtype, out, false);
         return true;
     };
     r.setValue = [](DataSession*, const VariableReference* reference, ValueCell& value) {
         const FakeReference* target = FakeReference::Of(reference);
-        target->row->SetColumnValue(target->column, value, false, false);
+        if (target->row != nullptr)
+            target->row->SetColumnValue(target->column, value, false, false);
     };
 }
 

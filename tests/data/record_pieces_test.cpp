@@ -34,7 +34,8 @@ protected:
     int16_t Write(const std::vector<uint8_t>& bytes, RecordAddress& address, uint8_t kind = PieceKindRecord) {
         MemoryBlock data;
         data.Resize(static_cast<int32_t>(bytes.size()) + 1);
-        std::memcpy(data.Data(), bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(data.Data(), bytes.data(), bytes.size());
         data.SetLength(static_cast<int32_t>(bytes.size()));
         return m_slot->TransferChain(ChainWrite, m_session, data, address, kind, 0, true);
     }
@@ -236,7 +237,8 @@ TEST_F(RecordPiecesTest, RewritingGrowsAndShrinksChains) {
         std::vector<uint8_t> bytes = Pattern(step.length, step.length);
         MemoryBlock data;
         data.Resize(step.length + 1);
-        std::memcpy(data.Data(), bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(data.Data(), bytes.data(), bytes.size());
         data.SetLength(step.length);
         RecordAddress same = address;
         ASSERT_EQ(m_slot->TransferChain(ChainRewrite, m_session, data, same, PieceKindRecord, 0, true), 0)
