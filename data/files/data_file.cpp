@@ -270,7 +270,8 @@ void DataFile::Close(bool keepHandle) {
     m_lockList.reset();
     // A clear journal goes with the file; in multi-user use only while
     // nobody writes (the update byte had).
-    if (m_segments[1].IsOpen() && !m_readOnly && (!m_multiUser || LockUpdateByte())) {
+    if (m_segments[1].IsOpen() && !m_readOnly && m_updateHolder == nullptr &&
+        (!m_multiUser || LockUpdateByte())) {
         RollbackJournal::RemoveIfClear(SegmentPath());
         if (m_multiUser)
             UnlockUpdateByte();

@@ -232,6 +232,12 @@ bool DataFileSlot::ReloadIndexCursors(DataSession* session, bool wait) {
             return false;
         key = found;
         code = bySlot->Find(FindNext, session, key.data(), length, address, found.data());
+        // A damaged index can lead back to a key already passed: the walk
+        // stops there instead of going round for ever.
+        if (code == 0 && bySlot->Key().CompareKeys(found.data(), key.data(), false, false) <= 0) {
+            session->SetError(DataDamaged);
+            return false;
+        }
     }
     if (code != DataNotFound && code != 0 && code != DataFoundEqual) {
         session->SetError(code);

@@ -16,8 +16,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -76,8 +76,8 @@ std::map<int32_t, std::string> LoadableRecords(PeopleFile& file, const std::set<
             continue;
         DirectoryRow row = file.Row();
         std::vector<uint8_t> padding = row.Bytes(PeopleFile::Padding);
-        found[number] = row.Text(PeopleFile::Name) + "|" + std::to_string(row.Integer(PeopleFile::Counter)) + "|" +
-                        row.Text(PeopleFile::Text) + "|" + std::string(padding.begin(), padding.end());
+        found[number] = row.Text(PeopleFile::Name) + "|" + std::to_string(row.Integer(PeopleFile::Counter)) +
+                        "|" + row.Text(PeopleFile::Text) + "|" + std::string(padding.begin(), padding.end());
     }
     file.Session()->EndUpdate(false, false, false);
     return found;
@@ -103,8 +103,13 @@ int main(int argc, char** argv) {
         std::string folder = MakeTempFolder("fuzz-replay");
         WriteAll(folder + "/PEOPLE.DF1", ReadAll(argv[2]));
         PeopleFile file;
-        if (!file.Open(folder, false, false))
-            return 9;
+        // A file too damaged to open is refused with an error: that is no
+        // failure of the replay, a crash or a hang would be.
+        if (!file.Open(folder, false, false)) {
+            std::printf("the file does not open\n");
+            std::filesystem::remove_all(folder);
+            return 0;
+        }
         file.detailed = true;
         std::string before, during, after;
         int checked = file.Check(false, &before);
@@ -205,7 +210,8 @@ int main(int argc, char** argv) {
                 lost += " " + std::to_string(number);
         if (!lost.empty()) {
             ++losses;
-            std::fprintf(stderr, "execution %ld: the repair lost sound records:%s\n", executions, lost.c_str());
+            std::fprintf(stderr, "execution %ld: the repair lost sound records:%s\n", executions,
+                         lost.c_str());
         }
         if (!clean || !lost.empty()) {
             if (!clean)
