@@ -772,9 +772,12 @@ bool BlockCache::SaveJournals(DataSession* session) {
             if (written(entry))
                 add(entry->dataFile, entry->file, entry->block);
     }
-    for (auto& [key, record] : m_spill.Records())
-        if (session == nullptr || record.holder == session)
-            add(record.dataFile, record.file, key.block);
+    for (const HeldBlockSpill::Key& key : m_spill.KeysWhere([&](const HeldBlockSpill::Record& record) {
+             return session == nullptr || record.holder == session;
+         })) {
+        const HeldBlockSpill::Record* record = m_spill.Find(key);
+        add(record->dataFile, record->file, key.block);
+    }
     // The change counter lives in the header block.
     for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
         if (file->IsMultiUser() && (file->IsWritten() || blocks.count(file) != 0))

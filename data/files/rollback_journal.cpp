@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 
 namespace {
 
