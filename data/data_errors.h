@@ -88,3 +88,12 @@ constexpr int32_t MessageCollectingRecords = 9100;
 constexpr int32_t MessageSortingRecords = 9101;
 // Names and paths of references.
 constexpr int16_t ErrorTextLeftOver = 806; // text left over after a name or path
+
+// Ports opened as disk files.
+constexpr int16_t PortNotFound = 1244;         // no device of that port name (Windows error 2)
+constexpr int16_t PortInUse = 1248;            // the port is held by another handle (Windows error 5)
+constexpr int16_t PortAlreadyAssigned = 1218;  // the port is assigned elsewhere (Windows error 85)
+constexpr int16_t PortOpenFailed = 1250;       // the port's device did not answer (Windows error 110)
+constexpr int16_t PortReadFailed = 1219;       // a read of a port failed or the line hung up
+constexpr int16_t PortWriteFailed = 1220;      // a write to a port failed or the line hung up
+constexpr int16_t PortCharacterInvalid = 1221; // a port character item is no integer from 0 to 255

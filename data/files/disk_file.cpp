@@ -197,7 +197,9 @@ int16_t DiskFile::Close() {
     if (!IsOpen())
         return -1;
     int16_t code = 0;
-    if (!CloseHandle(m_handle))
+    if (m_port)
+        CloseCommPort(m_handle);
+    else if (!CloseHandle(m_handle))
         code = MapWindowsFileError(GetLastError(), false);
     m_handle = INVALID_HANDLE_VALUE;
     if (m_temporary) {
@@ -298,8 +300,11 @@ int16_t DiskFile::Truncate(int32_t length) {
 int16_t DiskFile::Empty() {
     if (!IsOpen())
         return FileNotOpen;
-    if (m_port)
+    if (m_port) {
+        // Flushed and purged: what waits in either direction is dropped.
+        PurgeComm(m_handle);
         return 0;
+    }
     if (!SetFilePointerEx(m_handle, 0, nullptr, FILE_BEGIN) || !SetEndOfFile(m_handle))
         return MapWindowsFileError(GetLastError(), false);
     return 0;
@@ -315,7 +320,9 @@ int16_t DiskFile::ReadAvailable(void* buffer, int32_t position, int32_t count, i
         return FileNotOpen;
     if (count < 1)
         return 0;
-    if (position >= 0 && !m_port && !SetFilePointerEx(m_handle, position, nullptr, FILE_BEGIN))
+    if (m_port)
+        return ReadPortAvailable(static_cast<uint8_t*>(buffer), count, countRead);
+    if (position >= 0 && !SetFilePointerEx(m_handle, position, nullptr, FILE_BEGIN))
         return MapWindowsFileError(GetLastError(), true);
     uint32_t transferred = 0;
     if (!ReadFile(m_handle, buffer, static_cast<uint32_t>(count), &transferred))
@@ -325,6 +332,8 @@ int16_t DiskFile::ReadAvailable(void* buffer, int32_t position, int32_t count, i
 }
 
 int16_t DiskFile::Read(void* buffer, int32_t position, int32_t count) {
+    if (IsOpen() && m_port)
+        return count < 1 ? 0 : ReadPort(static_cast<uint8_t*>(buffer), count);
     int32_t countRead = 0;
     int16_t code = ReadAvailable(buffer, position, count, countRead);
     if (code == 0 && count > 0 && countRead < count)
@@ -355,8 +364,10 @@ int16_t DiskFile::Write(const void* buffer, int32_t position, int32_t count) {
         return FileNotOpen;
     if (count < 1 || m_readOnly)
         return 0;
+    if (m_port)
+        return WritePort(static_cast<const uint8_t*>(buffer), count);
     CrashAtNamedWrite();
-    if (position >= 0 && !m_port && !SetFilePointerEx(m_handle, position, nullptr, FILE_BEGIN))
+    if (position >= 0 && !SetFilePointerEx(m_handle, position, nullptr, FILE_BEGIN))
         return MapWindowsFileError(GetLastError(), true);
     uint32_t transferred = 0;
     if (!WriteFile(m_handle, buffer, static_cast<uint32_t>(count), &transferred))

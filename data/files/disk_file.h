@@ -19,10 +19,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "platform/base/files.h"
+#include "platform/serial/serial_port.h"
 
 // The folder text that means "along the search path".
 const CountedString* SearchMarker();
@@ -52,6 +54,19 @@ public:
     int16_t Close();
     // Releases the port name; the end of the record's life (does not close).
     void Destroy();
+
+    // Opens a port by its name ("COM1" to "COM4", "LPT1" to "LPT3" or any
+    // name the settings store maps; see PortDevicePath): read and write,
+    // shared with nobody, never created. 0 sets the port flag; a failure
+    // clears it, drops the port name and gives MapPortError of the error.
+    int16_t OpenPort(const CountedString& portName);
+    // Sets the line of an open port from a settings text ("9600,n,8,1" and
+    // items 5 to 7 of handshake and the two port characters), or without a
+    // text (null or empty) from the saved state. outFlag is set false. 1202
+    // when closed; 0 and nothing done for a file; 1221 for a bad port
+    // character; the mapped error when the line refuses. A parallel port
+    // takes only the port characters and gives 0.
+    int16_t ConfigurePort(const platform::DCB* savedState, bool& outFlag, const CountedString* settings);
 
     void SetPortName(const CountedString& name);
     bool GetPortName(CountedString& out) const;
@@ -108,6 +123,10 @@ public:
     void SetPortFlag(bool port) { m_port = port; }
 
 private:
+    int16_t ReadPort(uint8_t* buffer, int32_t count);
+    int16_t ReadPortAvailable(uint8_t* buffer, int32_t count, int32_t& countRead);
+    int16_t WritePort(const uint8_t* buffer, int32_t count);
+    int16_t DrainPort();
     int16_t OpenPath(const char* path, bool readOnly, bool exclusive, uint32_t& windowsError);
     void StoreFullPath(const char* path);
 
@@ -129,6 +148,30 @@ int16_t MapWindowsFileError(uint32_t windowsError, bool reading);
 // its journal: the process kills itself at the n-th write of
 // ZERVA_CRASH_AT_WRITE.
 void CrashAtNamedWrite();
+
+// The program's file error code of a port's Windows error: 2 gives 1244, 5
+// 1248, 85 1218, 110 1250, anything else 1.
+int16_t MapPortError(uint32_t windowsError);
+
+// The device a port name stands for: the value of that name (upper-cased,
+// without a trailing ":") in the "Ports" section of the settings store, else
+// the default of COM1 to COM4 (/dev/ttyS0 to 3) and LPT1 to LPT3 (/dev/lp0
+// to 2); empty for any other name.
+std::string PortDevicePath(const CountedString& portName);
+
+// Takes the next item of a settings text: the characters up to the next
+// ",", upper-cased, keeping the first three above a space; the item and its
+// "," are removed from the text. False when the text was empty.
+bool NextSettingItem(CountedString& text, CountedString& item);
+
+// The two program-wide port characters, set by items 6 and 7 of a port's
+// settings (0 stands for 10 and 6) and by the port parameters window; report
+// output takes them over when it starts. Both 0 until set.
+struct PortCharacters {
+    uint8_t first = 0;
+    uint8_t second = 0;
+};
+PortCharacters& ThePortCharacters();
 
 // Exclusive locks of one byte or a range at a 32-bit offset; true when
 // granted. They never wait.
