@@ -188,6 +188,57 @@ public:
         return first;
     }
 
+    // A shared record block (marker 128) of the given pieces; each piece is
+    // flags, next (block, piece index; block 0 for a last piece) and data.
+    struct Piece {
+        uint8_t flags = 0;
+        uint32_t nextBlock = 0;
+        int16_t nextIndex = 0;
+        std::vector<uint8_t> data;
+    };
+    uint32_t AddSharedBlock(const std::vector<Piece>& pieces) {
+        uint32_t number = NewBlock();
+        Block& b = m_blocks[number];
+        size_t position = 2;
+        for (const Piece& piece : pieces) {
+            bool last = (piece.flags & 0x80) != 0;
+            size_t header = last ? 2 : 6;
+            size_t length = (header + piece.data.size() + 1) / 2 * 2;
+            if (piece.flags == 192 && piece.data.empty())
+                length = 2;
+            b[position] = static_cast<uint8_t>(length / 2);
+            b[position + 1] = piece.flags;
+            if (!last && piece.flags != 192)
+                PackBlockAddress(m_layoutB, 1, piece.nextIndex, static_cast<int32_t>(piece.nextBlock),
+                                 b.data() + position + 2);
+            if (!piece.data.empty())
+                std::memcpy(b.data() + position + header, piece.data.data(), piece.data.size());
+            position += length;
+        }
+        b[0] = static_cast<uint8_t>(position / 2);
+        b[1] = static_cast<uint8_t>(pieces.size());
+        b[MarkerOffset] = MarkerOlderSharedRecords;
+        return number;
+    }
+
+    // Record chain blocks of the slot holding the bytes from position 0 of
+    // the first, linked in order.
+    std::vector<uint32_t> AddChainBlocks(int slot, const std::vector<uint8_t>& bytes) {
+        std::vector<uint32_t> numbers;
+        size_t done = 0;
+        do {
+            uint32_t number = NewBlock();
+            if (!numbers.empty())
+                Link(numbers.back(), number);
+            numbers.push_back(number);
+            size_t take = std::min<size_t>(506, bytes.size() - done);
+            std::memcpy(m_blocks[number].data(), bytes.data() + done, take);
+            m_blocks[number][MarkerOffset] = static_cast<uint8_t>(slot);
+            done += take;
+        } while (done < bytes.size());
+        return numbers;
+    }
+
     // A reader of this image for the older-format readers.
     OlderBlockReader Reader() {
         return [this](const RecordAddress& address, uint8_t* block) {

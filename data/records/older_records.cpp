@@ -1,0 +1,148 @@
+#include "data/records/older_records.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "data/files/data_errors.h"
+
+namespace {
+
+bool SameBlock(const RecordAddress& a, const RecordAddress& b) {
+    return a.segment == b.segment && a.block == b.block;
+}
+
+} // namespace
+
+int16_t CheckSharedBlock(const uint8_t* block, bool strict, SharedBlockShape& out) {
+    out = SharedBlockShape{};
+    if (block[MarkerOffset] == MarkerRecordBlock) {
+        out.notShared = true;
+        return 0;
+    }
+    if (block[MarkerOffset] != MarkerOlderSharedRecords)
+        return DataDamaged;
+    int32_t used = block[SharedBlockUsed] * 2;
+    int count = block[SharedBlockPieceCount];
+    if (block[SharedBlockUsed] <= 1 || count + used > BlockSize || count > MaxSharedPieces ||
+        (strict && used > SharedStrictUsedLimit))
+        return DataDamaged;
+    out.usedLength = used;
+    out.pieceCount = count;
+    return 0;
+}
+
+int16_t ReadSharedRecord(const OlderBlockReader& read, bool layoutB, int slot, const RecordAddress& start,
+                         int32_t sharedBlocks, const OlderLayout& layout, OlderRecordImage& out) {
+    out = OlderRecordImage{};
+    // Every piece of a record lies in a shared block, each block holding at
+    // most 24: a longer walk goes round a loop.
+    const int64_t pieceLimit = static_cast<int64_t>(MaxSharedPieces) * std::max<int32_t>(sharedBlocks, 1);
+    RecordAddress address = start;
+    uint8_t block[BlockSize];
+    bool first = true;
+    for (int64_t pieces = 0;; ++pieces) {
+        if (pieces >= pieceLimit || address.segment == 0 || !read(address, block))
+            return DataDamaged;
+        SharedBlockShape shape;
+        if (CheckSharedBlock(block, false, shape) != 0)
+            return DataDamaged;
+        if (shape.notShared) {
+            // The rest was rewritten in the current layout.
+            out.continues = true;
+            out.continuation = address;
+            return 0;
+        }
+        int index = address.offset;
+        if (index < 0 || index >= shape.pieceCount)
+            return DataDamaged;
+        int32_t position = SharedBlockPieces;
+        for (int k = 0; k < index; ++k)
+            position += block[position] * 2;
+        if (position + PieceHeader > shape.usedLength)
+            return DataDamaged;
+        int32_t length = block[position] * 2;
+        uint8_t flags = block[position + 1];
+        bool last = (flags & PieceLast) != 0;
+        int header = last ? PieceHeader : PieceLinkedHeader;
+        if (position + length > shape.usedLength || (flags & PieceSlotMask) != slot ||
+            (first && (flags & PieceFirst) == 0) || length < header)
+            return DataDamaged;
+        const uint8_t* data = block + position + header;
+        int32_t dataLength = length - header;
+        if (first && dataLength >= 2 && data[0] == RowFormMark && data[1] == RowFormMark) {
+            out.rowForm = true;
+            data += 2;
+            dataLength -= 2;
+        }
+        out.data.insert(out.data.end(), data, data + dataLength);
+        first = false;
+        if (last)
+            break;
+        UnpackBlockAddress(layoutB, block + position + PieceHeader, address);
+    }
+    if (!out.rowForm && (static_cast<int32_t>(out.data.size()) < layout.recordLength || out.data.empty() ||
+                         out.data[0] != layout.kind))
+        return DataDamaged;
+    return 0;
+}
+
+int16_t ReadChainRecord(const OlderBlockReader& read, bool layoutB, int slot, const RecordAddress& start,
+                        const OlderLayout& layout, OlderRecordImage& out) {
+    out = OlderRecordImage{};
+    const int32_t length = layout.recordLength;
+    if (length < 1 || start.offset < 0 || start.offset >= ChainBlockDataEnd)
+        return DataDamaged;
+    std::vector<uint8_t> image;
+    image.reserve(static_cast<size_t>(length));
+    RecordAddress address = start;
+    int32_t position = start.offset;
+    uint8_t block[BlockSize];
+    RecordAddress previous;
+    // Each block gives at least one byte, so the walk ends within length
+    // blocks; a block that links to itself is damage all the same.
+    while (static_cast<int32_t>(image.size()) < length) {
+        if (address.segment == 0 || !read(address, block) || block[ChainBlockSlot] != slot ||
+            block[ChainBlockSlot + 1] != 0)
+            return DataDamaged;
+        int32_t take =
+            std::min<int32_t>(ChainBlockDataEnd - position, length - static_cast<int32_t>(image.size()));
+        image.insert(image.end(), block + position, block + position + take);
+        if (static_cast<int32_t>(image.size()) >= length)
+            break;
+        previous = address;
+        UnpackBlockAddress(layoutB, block + NextBlockOffset, address);
+        if (SameBlock(previous, address))
+            return DataDamaged;
+        position = 0;
+    }
+    switch (image[0]) {
+    case ChainOlderRecord:
+        out.data = std::move(image);
+        return 0;
+    case ChainRowComplete:
+        out.rowForm = true;
+        out.data.assign(image.begin() + 1, image.end());
+        return 0;
+    case ChainRowContinued:
+        if (length <= ChainContinuationHeader)
+            return DataDamaged;
+        out.rowForm = true;
+        out.continues = true;
+        UnpackBlockAddress(layoutB, image.data() + 1, out.continuation);
+        out.data.assign(image.begin() + ChainContinuationHeader, image.end());
+        return out.continuation.segment == 0 ? DataDamaged : 0;
+    default: // removed, or damaged
+        return DataDamaged;
+    }
+}
+
+double OlderNumberValue(const uint8_t* bytes, int32_t length) {
+    if (bytes == nullptr || length != 8)
+        return 0;
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = (bits << 8) | bytes[i];
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}

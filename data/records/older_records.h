@@ -1,0 +1,110 @@
+// Records in the two older layouts, as far as they are read: the shared
+// record blocks of variant 1 with their pieces, and the fixed-length records
+// of variant 0 in a chain of record blocks.
+//
+// Shared record block (marker 128 in byte 510):
+//
+//   OFFSET SIZE DESCRIPTION
+//   0      1    used length in 2-byte units, the 2-byte header included
+//   1      1    piece count (at most 24)
+//   2      -    the pieces, one after the other
+//
+// Piece:
+//
+//   OFFSET SIZE DESCRIPTION
+//   0      1    length in 2-byte units, its header included
+//   1      1    flags: bits 0-5 the slot (1 to 60), bit 6 first piece of a
+//               record, bit 7 last piece
+//   2      4    (not the last piece) the next piece: its block, and as the
+//               entry its index in that block
+//   -      -    data
+//
+// A piece of length 1 with flags 192 is empty. A record whose data begins
+// with 255, 255 was rewritten in the current row form.
+//
+// Record chain block (variant 0): bytes 0-505 record data, records of the
+// fixed length L one after the other across blocks; 506-509 the next block;
+// byte 510 the slot number, byte 511 0 (byte 510 alone tells the block from
+// a free one). A record's address is its block and, as the entry, the
+// position of its first byte, which tells its state:
+//
+//   0    an older record of L bytes
+//   192  in the current row form, complete: the row data from byte 1
+//   64   in the current row form, continued: bytes 1-4 the chain of the
+//        current layout that holds the row data from L - 5 on, bytes 5 to
+//        L - 1 its first L - 5 bytes
+//   255  removed
+//   any other: damaged
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "data/records/older_format.h"
+
+// Shared record blocks.
+constexpr int SharedBlockUsed = 0;
+constexpr int SharedBlockPieceCount = 1;
+constexpr int SharedBlockPieces = 2;
+constexpr int MaxSharedPieces = 24;
+// A strict check takes no block used beyond this many bytes.
+constexpr int32_t SharedStrictUsedLimit = 480;
+constexpr uint8_t PieceSlotMask = 0x3F;
+constexpr uint8_t PieceFirst = 0x40;
+constexpr uint8_t PieceLast = 0x80;
+constexpr uint8_t EmptyPieceFlags = 192;
+constexpr int PieceHeader = 2;
+constexpr int PieceLinkedHeader = 6;
+// The two bytes that open a record rewritten in the current row form.
+constexpr uint8_t RowFormMark = 255;
+
+// Record chain blocks.
+constexpr int ChainBlockDataEnd = 506; // data in bytes 0 to 505
+constexpr int ChainBlockSlot = 510;
+constexpr uint8_t ChainOlderRecord = 0;
+constexpr uint8_t ChainRowComplete = 192;
+constexpr uint8_t ChainRowContinued = 64;
+constexpr uint8_t ChainRemoved = 255;
+// A continued record keeps this many bytes of its row data in the chain.
+constexpr int32_t ChainContinuationHeader = 5;
+
+struct SharedBlockShape {
+    int32_t usedLength = 0; // in bytes
+    int pieceCount = 0;
+    bool notShared = false; // a current record block (marker 129)
+};
+
+// 0 for a valid shared block or a current record block (notShared), 23 for
+// anything else: marker 128, a used length above 1, count + used length
+// not above 512, at most 24 pieces and, when strict, a used length not above
+// 480.
+int16_t CheckSharedBlock(const uint8_t* block, bool strict, SharedBlockShape& out);
+
+// One record read from older blocks.
+struct OlderRecordImage {
+    std::vector<uint8_t> data;
+    bool rowForm = false; // rewritten in the current row form
+    // The rest lies in the current layout: from this address on (a chain of
+    // the current layout, or a current record block the walk met), to be
+    // appended from data.size() on.
+    bool continues = false;
+    RecordAddress continuation;
+};
+
+// Reads the record of the slot whose first piece is at start (block, and
+// the piece index as entry). A chain broken before its last piece, or one
+// longer than 24 pieces for each of the file's shared blocks, gives 23, as
+// does an older record shorter than the layout's record length or not
+// beginning with its kind byte.
+int16_t ReadSharedRecord(const OlderBlockReader& read, bool layoutB, int slot, const RecordAddress& start,
+                         int32_t sharedBlocks, const OlderLayout& layout, OlderRecordImage& out);
+
+// Reads the record of L bytes at start (block, and the byte position as
+// entry) from the slot's chain blocks; 23 for a block that cannot be read or
+// is not the slot's, a removed record or a damaged first byte.
+int16_t ReadChainRecord(const OlderBlockReader& read, bool layoutB, int slot, const RecordAddress& start,
+                        const OlderLayout& layout, OlderRecordImage& out);
+
+// The number of an older field of type 39: 8 bytes of a little-endian
+// double, read bytewise whatever the machine; 0 for another length.
+double OlderNumberValue(const uint8_t* bytes, int32_t length);

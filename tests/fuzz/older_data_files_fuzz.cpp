@@ -1,0 +1,132 @@
+// Older data files of the test writer, mutated and read: the header, the
+// name table, every slot's definition, the older-layout value and records of
+// both layouts at addresses the file names and at random ones. Nothing may
+// crash, hang, read past a block or draw a sanitizer report.
+//
+//   fuzz_older_data_files [seconds] [seed]     (or ZERVA_FUZZ_SECONDS)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/records/older_format.h"
+#include "data/records/older_records.h"
+#include "older_file_writer.h"
+
+namespace {
+
+using namespace older_test;
+
+const uint8_t Leads[] = {0, 1, 4, 24, 25, 26, 63, 64, 120, 121, 128, 129, 192, 251, 253, 254, 255};
+
+uint8_t RandomByte(std::mt19937& random) {
+    return random() % 3 == 0 ? Leads[random() % sizeof Leads] : static_cast<uint8_t>(random());
+}
+
+// A file of two slots, one of each variant, with records of both layouts.
+OlderFileWriter MakeFile(std::mt19937& random) {
+    OlderFileWriter writer(random() % 2 == 0);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 60; ++i)
+        names.push_back("S" + std::to_string(i));
+    writer.WriteNames(names, random() % 2 == 0);
+    writer.AddVariant0(1, 20, {{1, 4}, {5, 0}, {12, 10}}, {{4, 1, 0, 0}, {7, 5, 0, 0}}, 3);
+    writer.AddVariant1(2, 'K', 12, 9, {{0, 4, 0}, {3, 4, 0}}, 1,
+                       {{0, 0, 4, 5}, {0, 0, 65000, OlderVariableOffset}, {18, 0, 100, OlderVariableOffset}});
+    uint32_t tail = writer.AddSharedBlock({{0x80 | 2, 0, 0, {'t', 'a', 'i', 'l'}}});
+    writer.AddSharedBlock({{192, 0, 0, {}}, {0x40 | 2, tail, 0, {'K', 1, 2, 3, 4, 5, 6, 7}}});
+    std::vector<uint8_t> chain(1200, 0);
+    for (size_t i = 0; i < chain.size(); i += 20)
+        chain[i] = Leads[random() % sizeof Leads];
+    writer.AddChainBlocks(1, chain);
+    writer.SetSegment(1, static_cast<int32_t>(writer.Blocks().size()),
+                      static_cast<int32_t>(writer.Blocks().size()));
+    return writer;
+}
+
+void Mutate(OlderFileWriter& writer, std::mt19937& random) {
+    int edits = static_cast<int>(random() % 24);
+    for (int i = 0; i < edits; ++i) {
+        Block& block = writer.At(random() % writer.Blocks().size());
+        block[random() % BlockSize] = RandomByte(random);
+    }
+}
+
+RecordAddress RandomAddress(std::mt19937& random, size_t blocks) {
+    return RecordAddress{static_cast<int16_t>(random() % 8 == 0 ? 0 : 1),
+                         static_cast<int16_t>(random() % 520), static_cast<int32_t>(random() % (blocks + 2))};
+}
+
+void ReadEverything(OlderFileWriter& writer, std::mt19937& random) {
+    OlderBlockReader read = writer.Reader();
+    OlderHeader header;
+    ReadOlderHeader(writer.At(0).data(), header);
+    std::string names[OlderSlotCount + 1];
+    ReadOlderNames(writer.At(1).data(), writer.At(2).data(), names);
+    for (int slot = 1; slot <= OlderSlotCount; ++slot) {
+        if (!header.SlotUsed(slot))
+            continue;
+        OlderDefinition definition;
+        if (ReadOlderDefinition(read, header.layoutB, header.slotTable[slot - 1], definition) != 0)
+            continue;
+        OlderLayout layout;
+        layout.kind = definition.kind;
+        layout.recordLength = definition.recordLength;
+        layout.variableStart = definition.variableStart;
+        for (const OlderField& field : definition.fields)
+            layout.fields.push_back({field.storedType, field.variable, field.length, field.offset});
+        std::vector<uint8_t> stored = WriteOlderLayout(layout, header.layoutB);
+        OlderLayout again;
+        ReadOlderLayout(stored.data(), static_cast<int32_t>(stored.size() - random() % 3), header.layoutB,
+                        again);
+        for (int k = 0; k < 8; ++k) {
+            OlderRecordImage image;
+            RecordAddress at = RandomAddress(random, writer.Blocks().size());
+            if (ReadChainRecord(read, header.layoutB, slot, at, again, image) == 0)
+                LocateOlderFields(again, image.data.data(), static_cast<int32_t>(image.data.size()));
+            at.offset = static_cast<int16_t>(random() % 26);
+            if (ReadSharedRecord(read, header.layoutB, slot, at, header.sharedBlocks, again, image) == 0)
+                LocateOlderFields(again, image.data.data(), static_cast<int32_t>(image.data.size()));
+        }
+    }
+    // Layout values of random bytes, and the fields of random records.
+    std::vector<uint8_t> value(random() % 80);
+    for (auto& b : value)
+        b = RandomByte(random);
+    OlderLayout layout;
+    ReadOlderLayout(value.data(), static_cast<int32_t>(value.size()), random() % 2 == 0, layout);
+    std::vector<uint8_t> record(random() % 40);
+    for (auto& b : record)
+        b = RandomByte(random);
+    LocateOlderFields(layout, record.data(), static_cast<int32_t>(record.size()));
+    for (Block& block : writer.Blocks()) {
+        SharedBlockShape shape;
+        CheckSharedBlock(block.data(), random() % 2 == 0, shape);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::atof(argv[1]) : 0;
+    if (seconds <= 0) {
+        const char* text = std::getenv("ZERVA_FUZZ_SECONDS");
+        seconds = text != nullptr ? std::atof(text) : 5;
+    }
+    unsigned seed =
+        argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : std::random_device{}();
+    std::printf("fuzz_older_data_files: %.0f s, seed %u\n", seconds, seed);
+    std::mt19937 random(seed);
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    long rounds = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        OlderFileWriter writer = MakeFile(random);
+        Mutate(writer, random);
+        ReadEverything(writer, random);
+        ++rounds;
+    }
+    std::printf("%ld files\n", rounds);
+    return 0;
+}
