@@ -56,7 +56,7 @@ int16_t ReadSharedRecord(const OlderBlockReader& read, bool layoutB, int slot, c
         if (index < 0 || index >= shape.pieceCount)
             return DataDamaged;
         int32_t position = SharedBlockPieces;
-        for (int k = 0; k < index; ++k)
+        for (int k = 0; k < index && position < shape.usedLength; ++k)
             position += block[position] * 2;
         if (position + PieceHeader > shape.usedLength)
             return DataDamaged;

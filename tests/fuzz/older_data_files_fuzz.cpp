@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/records/older_conversion.h"
 #include "data/records/older_format.h"
 #include "data/records/older_records.h"
 #include "older_file_writer.h"
@@ -63,6 +64,9 @@ void ReadEverything(OlderFileWriter& writer, std::mt19937& random) {
     OlderBlockReader read = writer.Reader();
     OlderHeader header;
     ReadOlderHeader(writer.At(0).data(), header);
+    OlderConversionRoomMissing(read, header);
+    OlderHeaderPlan plan;
+    PlanOlderHeaderConversion(read, writer.At(0).data(), header, plan);
     std::string names[OlderSlotCount + 1];
     ReadOlderNames(writer.At(1).data(), writer.At(2).data(), names);
     for (int slot = 1; slot <= OlderSlotCount; ++slot) {
