@@ -146,3 +146,76 @@ double OlderNumberValue(const uint8_t* bytes, int32_t length) {
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
+
+int16_t NextOlderChainRecord(const OlderBlockReader& read, bool layoutB, int slot, const OlderLayout& layout,
+                             int64_t fileBlocks, OlderRecordPosition& position) {
+    const int32_t length = layout.recordLength;
+    if (length < 1)
+        return DataDamaged;
+    if (!position.started) {
+        position.started = true;
+        position.steps = 0;
+        position.address = layout.first;
+    } else {
+        const int64_t limit = std::max<int64_t>(fileBlocks, 1) * (ChainBlockDataEnd / length + 1);
+        if (++position.steps > limit)
+            return DataDamaged;
+        int64_t offset = static_cast<int64_t>(position.address.offset) + length;
+        uint8_t block[BlockSize];
+        while (offset >= ChainBlockDataEnd) {
+            if (position.address.segment == 0 || !read(position.address, block) ||
+                block[ChainBlockSlot] != slot || block[ChainBlockSlot + 1] != 0)
+                return DataDamaged;
+            RecordAddress next;
+            UnpackBlockAddress(layoutB, block + NextBlockOffset, next);
+            offset -= ChainBlockDataEnd;
+            position.address.segment = next.segment;
+            position.address.block = next.block;
+        }
+        position.address.offset = static_cast<int16_t>(offset);
+    }
+    const RecordAddress& here = position.address;
+    const RecordAddress& end = layout.end;
+    if (here.segment == 0 ||
+        (here.segment == end.segment && here.block == end.block && here.offset == end.offset))
+        return DataNotFound;
+    return 0;
+}
+
+int16_t NextOlderSharedRecord(const OlderBlockReader& read, int slot, const std::vector<int32_t>& used,
+                              OlderRecordPosition& position) {
+    RecordAddress at = position.address;
+    int piece = 0;
+    if (!position.started) {
+        position.started = true;
+        at = RecordAddress{1, 0, 1};
+    } else {
+        piece = at.offset + 1;
+    }
+    uint8_t block[BlockSize];
+    for (int segment = at.segment; segment >= 1 && segment <= static_cast<int>(used.size()); ++segment) {
+        int32_t first = segment == at.segment ? at.block : 1;
+        for (int32_t number = std::max<int32_t>(first, 1); number < used[segment - 1]; ++number, piece = 0) {
+            RecordAddress address{static_cast<int16_t>(segment), 0, number};
+            SharedBlockShape shape;
+            if (!read(address, block) || CheckSharedBlock(block, false, shape) != 0 || shape.notShared)
+                continue;
+            int32_t offset = SharedBlockPieces;
+            for (int k = 0; k < shape.pieceCount && offset + PieceHeader <= shape.usedLength; ++k) {
+                int32_t length = block[offset] * 2;
+                uint8_t flags = block[offset + 1];
+                if (length < PieceHeader)
+                    break;
+                if (k >= piece && (flags & PieceFirst) && (flags & PieceSlotMask) == slot &&
+                    offset + length <= shape.usedLength) {
+                    position.address =
+                        RecordAddress{static_cast<int16_t>(segment), static_cast<int16_t>(k), number};
+                    return 0;
+                }
+                offset += length;
+            }
+        }
+    }
+    position.address = RecordAddress{};
+    return DataNotFound;
+}

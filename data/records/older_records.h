@@ -108,3 +108,26 @@ int16_t ReadChainRecord(const OlderBlockReader& read, bool layoutB, int slot, co
 // The number of an older field of type 39: 8 bytes of a little-endian
 // double, read bytewise whatever the machine; 0 for another length.
 double OlderNumberValue(const uint8_t* bytes, int32_t length);
+
+// Where a walk over the older records of a slot stands: the address of the
+// record it gave last (none before the first step).
+struct OlderRecordPosition {
+    RecordAddress address;
+    bool started = false;
+    int64_t steps = 0;
+};
+
+// The next record of a chain-variant slot: from the layout's first record,
+// by the record length (on at byte 0 of the next block of the chain when
+// the position passes byte 505), until the layout's end address: 22 there.
+// Removed records are stepped onto like the others. A walk of more records
+// than fileBlocks blocks can hold goes round a loop: 23, as is a link that
+// cannot be followed.
+int16_t NextOlderChainRecord(const OlderBlockReader& read, bool layoutB, int slot, const OlderLayout& layout,
+                             int64_t fileBlocks, OlderRecordPosition& position);
+
+// The next first piece of the slot in the file's shared blocks, scanning
+// from segment 1, block 1, each segment up to its used count (used[n - 1]
+// for segment n); the position's entry is the piece index. 22 at the end.
+int16_t NextOlderSharedRecord(const OlderBlockReader& read, int slot, const std::vector<int32_t>& used,
+                              OlderRecordPosition& position);

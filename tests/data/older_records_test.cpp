@@ -194,6 +194,59 @@ TEST_F(ChainRecordTest, MarksAndLinksAreChecked) {
     EXPECT_EQ(Read(blocks[0], 506, image), DataDamaged);
 }
 
+TEST(OlderRecordWalk, ChainRecordsByTheirLength) {
+    OlderFileWriter writer;
+    std::vector<uint32_t> blocks = writer.AddChainBlocks(3, std::vector<uint8_t>(1100, 0));
+    OlderLayout layout;
+    layout.recordLength = 200;
+    layout.first = RecordAddress{1, 0, static_cast<int32_t>(blocks[0])};
+    // Five records: at 0, 200 and 400 of the first block, then 94 and 294 of
+    // the second; the end is the position after the fifth.
+    layout.end = RecordAddress{1, 494, static_cast<int32_t>(blocks[1])};
+    OlderRecordPosition position;
+    std::vector<std::pair<int32_t, int>> seen;
+    int16_t code = 0;
+    while ((code = NextOlderChainRecord(writer.Reader(), true, 3, layout, 10, position)) == 0)
+        seen.emplace_back(position.address.block, position.address.offset);
+    EXPECT_EQ(code, DataNotFound);
+    std::vector<std::pair<int32_t, int>> expected = {{static_cast<int32_t>(blocks[0]), 0},
+                                                     {static_cast<int32_t>(blocks[0]), 200},
+                                                     {static_cast<int32_t>(blocks[0]), 400},
+                                                     {static_cast<int32_t>(blocks[1]), 94},
+                                                     {static_cast<int32_t>(blocks[1]), 294}};
+    EXPECT_EQ(seen, expected);
+
+    // An end the chain never reaches, on a chain that loops: bounded.
+    writer.Link(blocks[2], blocks[0]);
+    layout.end = RecordAddress{1, 1, 999};
+    position = OlderRecordPosition{};
+    int records = 0;
+    while ((code = NextOlderChainRecord(writer.Reader(), true, 3, layout, 3, position)) == 0)
+        ++records;
+    EXPECT_EQ(code, DataDamaged);
+    EXPECT_LE(records, 3 * 3 + 1);
+}
+
+TEST(OlderRecordWalk, SharedRecordsByTheirFirstPieces) {
+    OlderFileWriter writer;
+    uint32_t a = writer.AddSharedBlock({{0xC0 | 5, 0, 0, Bytes("K1")}, {0xC0 | 6, 0, 0, Bytes("K2")}});
+    uint32_t b = writer.AddSharedBlock(
+        {{0x80 | 5, 0, 0, Bytes("tail")}, {192, 0, 0, {}}, {0x40 | 5, a, 0, Bytes("K3")}});
+    uint32_t current = writer.NewBlock();
+    writer.At(current)[MarkerOffset] = MarkerRecordBlock;
+    uint32_t c = writer.AddSharedBlock({{0xC0 | 5, 0, 0, Bytes("K4")}});
+    std::vector<int32_t> used = {static_cast<int32_t>(writer.Blocks().size())};
+    OlderRecordPosition position;
+    std::vector<std::pair<int32_t, int>> seen;
+    int16_t code = 0;
+    while ((code = NextOlderSharedRecord(writer.Reader(), 5, used, position)) == 0)
+        seen.emplace_back(position.address.block, position.address.offset);
+    EXPECT_EQ(code, DataNotFound);
+    std::vector<std::pair<int32_t, int>> expected = {
+        {static_cast<int32_t>(a), 0}, {static_cast<int32_t>(b), 2}, {static_cast<int32_t>(c), 0}};
+    EXPECT_EQ(seen, expected);
+}
+
 TEST(OlderNumber, LittleEndianWhateverTheMachine) {
     const uint8_t bytes[8] = {0, 0, 0, 0, 0, 0x40, 0x5F, 0x40}; // 125.0
     EXPECT_EQ(OlderNumberValue(bytes, 8), 125.0);

@@ -95,6 +95,21 @@ void ReadEverything(OlderFileWriter& writer, std::mt19937& random) {
                 LocateOlderFields(again, image.data.data(), static_cast<int32_t>(image.data.size()));
         }
     }
+    // Walks over every record of a slot, in both layouts.
+    for (int slot : {1, 2}) {
+        OlderLayout layout;
+        layout.recordLength = static_cast<int32_t>(1 + random() % 600);
+        layout.first = RandomAddress(random, writer.Blocks().size());
+        layout.end = RandomAddress(random, writer.Blocks().size());
+        OlderRecordPosition position;
+        int64_t blocks = static_cast<int64_t>(writer.Blocks().size());
+        while (NextOlderChainRecord(read, header.layoutB, slot, layout, blocks, position) == 0) {
+        }
+        std::vector<int32_t> used = {static_cast<int32_t>(writer.Blocks().size() + random() % 3)};
+        position = OlderRecordPosition{};
+        while (NextOlderSharedRecord(read, slot, used, position) == 0) {
+        }
+    }
     // Layout values of random bytes, and the fields of random records.
     std::vector<uint8_t> value(random() % 80);
     for (auto& b : value)
