@@ -12,8 +12,28 @@
 #include <cstdint>
 #include <vector>
 
+class ListObject;
+
+// What a row in alternate mode reads through. Two kinds of description
+// exist: the older stored list's (LegacyLayout, below) and the older data
+// record's (the data engine's); the row's hooks installed here go by the
+// description the row was given.
+class AlternateLayout {
+public:
+    virtual ~AlternateLayout() = default;
+    virtual int32_t FieldCount() const = 0;
+    // The bytes of the record's header part that become the row's header.
+    virtual int32_t HeaderLength() const { return 0; }
+    // Works out where the fields of the record held by the row lie, into
+    // the row's offset table (LegacyLayout() of the row, entry c for c).
+    virtual void ComputeOffsets(ListObject* row) const = 0;
+    virtual void LoadColumn(ListObject* row, int16_t column) const = 0;
+    virtual bool ColumnBytes(ListObject* row, int16_t column, const uint8_t** bytes,
+                             int32_t* length) const = 0;
+};
+
 // The description of an older layout.
-struct LegacyLayout {
+struct LegacyLayout : AlternateLayout {
     struct Column {
         int16_t fieldType = 0;
         int32_t slotSize = 0;
@@ -26,8 +46,13 @@ struct LegacyLayout {
     // The end of the slots plus one for each column held outside.
     int32_t endWithHeldOutside = 0;
     std::vector<Column> columns; // entry c - 1 for column c
+
+    int32_t FieldCount() const override { return columnCount; }
+    void ComputeOffsets(ListObject* row) const override;
+    void LoadColumn(ListObject* row, int16_t column) const override;
+    bool ColumnBytes(ListObject* row, int16_t column, const uint8_t** bytes, int32_t* length) const override;
 };
 
-// Installs the reading of rows in alternate mode over a LegacyLayout into
-// the row service table.
+// Installs the reading of rows in alternate mode, through the row's
+// AlternateLayout, into the row service table.
 void InstallLegacyRecordOperations();

@@ -1,0 +1,84 @@
+// A record in the older layout read through a row in alternate mode: the
+// row's hooks go by the description, and the fields come out by their older
+// field types.
+#include <gtest/gtest.h>
+
+#include "core/rows/legacy_record.h"
+#include "core/rows/list_object.h"
+#include "data/records/older_record_layout.h"
+#include "tests/core/row_test_support.h"
+
+namespace {
+
+using namespace row_test;
+
+class OlderRecordLayoutTest : public RowTest {
+protected:
+    void SetUp() override {
+        RowTest::SetUp();
+        InstallLegacyRecordOperations();
+    }
+};
+
+double NumberOf(ValueCell& cell) {
+    double value = -1;
+    int16_t decimals = 0;
+    bool ok = false;
+    cell.GetNumber(value, decimals, ok);
+    return value;
+}
+
+TEST_F(OlderRecordLayoutTest, FieldsByTheirOlderTypes) {
+    OlderLayout layout;
+    layout.kind = 'K';
+    layout.headerLength = 5;
+    layout.recordLength = 19;
+    layout.variableStart = 19;
+    layout.fields = {
+        {OlderTypeText, false, 6, 5},                                   // text up to its first zero byte
+        {OlderTypeDouble, false, 8, 11},                                // a little-endian double
+        {OlderTypeStoredText, true, 0, 0}, {OlderTypeList, true, 0, 0}, // bytes that are no stored list
+        {OlderTypeDouble, true, 0, 0},                                  // not 8 bytes long
+    };
+    OlderRecordLayout description(layout);
+    Bytes record = {'K', 0,    0,    0,    7, 'a', 'b', 'c', 0, 'z', 'z', 0, 0, 0, 0,
+                    0,   0x40, 0x5F, 0x40, 3, 'x', 'y', 'z', 2, 9,   9,   2, 1, 2};
+    FakeDefinition definition;
+    definition.Add(TypeCharacter).Add(TypeNumber, 2).Add(TypeCharacter).Add(TypeList).Add(TypeNumber);
+    ListObject* row = RowWithBytes(definition, record);
+    row->EnterAlternateMode(&description);
+    row->SetRowPresent(true);
+    ASSERT_TRUE(row->InAlternateMode());
+
+    FullValueCell value;
+    row->GetColumnValue(1, TypeAsStored, 0, value, false);
+    EXPECT_EQ(TextOf(value), "abc");
+    EXPECT_EQ(value.Subtype(), 0);
+    row->GetColumnValue(2, TypeAsStored, 0, value, false);
+    EXPECT_EQ(NumberOf(value), 125.0);
+    row->GetColumnValue(3, TypeAsStored, 0, value, false);
+    EXPECT_EQ(TextOf(value), "xyz");
+    row->GetColumnValue(4, TypeAsStored, 0, value, false);
+    EXPECT_EQ(value.Type(), TypeList);
+    row->GetColumnValue(5, TypeAsStored, 0, value, false);
+    EXPECT_EQ(NumberOf(value), 0.0);
+}
+
+TEST_F(OlderRecordLayoutTest, AShortRecordHasEmptyFields) {
+    OlderLayout layout;
+    layout.variableStart = 3;
+    layout.fields = {{OlderTypeText, false, 5, 1}, {OlderTypeText, true, 0, 0}};
+    OlderRecordLayout description(layout);
+    FakeDefinition definition;
+    definition.Add(TypeCharacter).Add(TypeCharacter);
+    ListObject* row = RowWithBytes(definition, {'K', 'a', 'b', 200, 'c'});
+    row->EnterAlternateMode(&description);
+    row->SetRowPresent(true);
+    FullValueCell value;
+    row->GetColumnValue(1, TypeAsStored, 0, value, false);
+    EXPECT_EQ(TextOf(value), "");
+    row->GetColumnValue(2, TypeAsStored, 0, value, false);
+    EXPECT_EQ(TextOf(value), "");
+}
+
+} // namespace
