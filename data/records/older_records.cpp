@@ -219,3 +219,92 @@ int16_t NextOlderSharedRecord(const OlderBlockReader& read, int slot, const std:
     position.address = RecordAddress{};
     return DataNotFound;
 }
+
+bool UpdateSharedBlock(uint8_t* block, int32_t oldUsed, int oldCount, int32_t newUsed, int newCount) {
+    (void)oldCount;
+    block[SharedBlockPieceCount] = static_cast<uint8_t>(newCount);
+    block[SharedBlockUsed] = static_cast<uint8_t>(newUsed / 2);
+    if (oldUsed > newUsed)
+        std::memset(block + newUsed, 0,
+                    static_cast<size_t>(std::min<int32_t>(oldUsed, MarkerOffset) - newUsed));
+    return newCount == 0;
+}
+
+namespace {
+
+// Drops the trailing empty pieces of a block whose shape is given, and
+// stores the result.
+bool DropTrailingEmpty(uint8_t* block, int32_t oldUsed, int oldCount, int32_t used, int count) {
+    while (count > 0) {
+        int32_t position = SharedBlockPieces;
+        for (int k = 0; k < count - 1; ++k)
+            position += block[position] * 2;
+        if (block[position] != 1 || block[position + 1] != EmptyPieceFlags)
+            break;
+        --count;
+        used -= 2;
+    }
+    if (count == 0)
+        used = SharedBlockPieces;
+    return UpdateSharedBlock(block, oldUsed, oldCount, used, count);
+}
+
+// Empties the piece at position (length in bytes): the rest moves down.
+int32_t EmptyPieceAt(uint8_t* block, int32_t position, int32_t& used) {
+    int32_t length = block[position] * 2;
+    int header = (block[position + 1] & PieceLast) ? PieceHeader : PieceLinkedHeader;
+    int32_t data = std::max<int32_t>(length - header, 0);
+    if (length > 2)
+        std::memmove(block + position + 2, block + position + length,
+                     static_cast<size_t>(used - position - length));
+    used -= length - 2;
+    block[position] = 1;
+    block[position + 1] = EmptyPieceFlags;
+    return data;
+}
+
+} // namespace
+
+int32_t EmptySharedPiece(uint8_t* block, int index, bool& blockEmpty) {
+    blockEmpty = false;
+    SharedBlockShape shape;
+    if (CheckSharedBlock(block, false, shape) != 0 || shape.notShared || index < 0 ||
+        index >= shape.pieceCount)
+        return -1;
+    int32_t position = SharedBlockPieces;
+    for (int k = 0; k < index && position < shape.usedLength; ++k)
+        position += block[position] * 2;
+    if (position + PieceHeader > shape.usedLength || block[position] < 1 ||
+        position + block[position] * 2 > shape.usedLength)
+        return -1;
+    int32_t used = shape.usedLength;
+    int32_t data = EmptyPieceAt(block, position, used);
+    blockEmpty = DropTrailingEmpty(block, shape.usedLength, shape.pieceCount, used, shape.pieceCount);
+    return data;
+}
+
+bool RemoveSlotPieces(uint8_t* block, const std::vector<bool>& marked, bool& blockEmpty) {
+    blockEmpty = false;
+    SharedBlockShape shape;
+    if (CheckSharedBlock(block, false, shape) != 0 || shape.notShared)
+        return false;
+    int32_t used = shape.usedLength;
+    bool changed = false;
+    int32_t position = SharedBlockPieces;
+    for (int k = 0; k < shape.pieceCount && position + PieceHeader <= used; ++k) {
+        int32_t length = block[position] * 2;
+        if (length < PieceHeader || position + length > used)
+            break;
+        size_t slot = block[position + 1] & PieceSlotMask;
+        bool empty = length == 2 && block[position + 1] == EmptyPieceFlags;
+        if (!empty && slot < marked.size() && marked[slot]) {
+            EmptyPieceAt(block, position, used);
+            changed = true;
+        }
+        position += block[position] * 2;
+    }
+    if (!changed)
+        return false;
+    blockEmpty = DropTrailingEmpty(block, shape.usedLength, shape.pieceCount, used, shape.pieceCount);
+    return true;
+}

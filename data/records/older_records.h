@@ -131,3 +131,19 @@ int16_t NextOlderChainRecord(const OlderBlockReader& read, bool layoutB, int slo
 // for segment n); the position's entry is the piece index. 22 at the end.
 int16_t NextOlderSharedRecord(const OlderBlockReader& read, int slot, const std::vector<int32_t>& used,
                               OlderRecordPosition& position);
+
+// Stores the new piece count and used length (in bytes) of a shared block
+// and zeroes the bytes between the new and the old used length. True when
+// no piece is left: the caller then lowers the file's shared-block count and
+// frees the block.
+bool UpdateSharedBlock(uint8_t* block, int32_t oldUsed, int oldCount, int32_t newUsed, int newCount);
+
+// Empties piece index of a valid shared block (length 1, flags 192), moving
+// the rest of the block down, and drops the trailing run of empty pieces.
+// Gives the data bytes the piece held, or -1 when the block has no such
+// piece; blockEmpty tells that no piece is left.
+int32_t EmptySharedPiece(uint8_t* block, int index, bool& blockEmpty);
+
+// Empties every piece of the slots marked in marked (indexed by slot
+// number) in a valid shared block; true when anything changed.
+bool RemoveSlotPieces(uint8_t* block, const std::vector<bool>& marked, bool& blockEmpty);

@@ -247,6 +247,59 @@ TEST(OlderRecordWalk, SharedRecordsByTheirFirstPieces) {
     EXPECT_EQ(seen, expected);
 }
 
+TEST(SharedBlockEdits, AnEmptiedPieceKeepsItsPlace) {
+    OlderFileWriter writer;
+    uint32_t number = writer.AddSharedBlock(
+        {{0xC0 | 5, 0, 0, Bytes("aaaa")}, {0xC0 | 5, 0, 0, Bytes("bbbbbb")}, {0xC0 | 6, 0, 0, Bytes("cc")}});
+    Block& block = writer.At(number);
+    ASSERT_EQ(block[0], 1 + 3 + 4 + 2);
+    bool empty = true;
+    EXPECT_EQ(EmptySharedPiece(block.data(), 1, empty), 6);
+    EXPECT_FALSE(empty);
+    // The third piece moved down behind the emptied one.
+    EXPECT_EQ(block[1], 3);
+    EXPECT_EQ(block[0], 1 + 3 + 1 + 2);
+    EXPECT_EQ(block[8], 1);
+    EXPECT_EQ(block[9], 192);
+    EXPECT_EQ(block[11], 0xC0 | 6);
+    EXPECT_EQ(std::string(block.begin() + 12, block.begin() + 14), "cc");
+    for (int i = 14; i < 510; ++i)
+        ASSERT_EQ(block[i], 0) << i;
+    // Emptying the last piece drops it and the empty one before it.
+    EXPECT_EQ(EmptySharedPiece(block.data(), 2, empty), 2);
+    EXPECT_FALSE(empty);
+    EXPECT_EQ(block[1], 1);
+    EXPECT_EQ(block[0], 1 + 3);
+    EXPECT_EQ(EmptySharedPiece(block.data(), 1, empty), -1);
+    EXPECT_EQ(EmptySharedPiece(block.data(), 0, empty), 4);
+    EXPECT_TRUE(empty);
+    EXPECT_EQ(block[1], 0);
+}
+
+TEST(SharedBlockEdits, RemovingSlotsEmptiesTheirPieces) {
+    OlderFileWriter writer;
+    uint32_t number = writer.AddSharedBlock({{0xC0 | 5, 0, 0, Bytes("aaaa")},
+                                             {0xC0 | 6, 0, 0, Bytes("bb")},
+                                             {0x40 | 5, 0, 0, Bytes("cc")},
+                                             {0x80 | 7, 0, 0, Bytes("dd")}});
+    Block& block = writer.At(number);
+    std::vector<bool> marked(61, false);
+    marked[5] = true;
+    marked[7] = true;
+    bool empty = true;
+    EXPECT_TRUE(RemoveSlotPieces(block.data(), marked, empty));
+    EXPECT_FALSE(empty);
+    // Pieces 1 and 3 emptied in place, 4 dropped as trailing empty, then 3.
+    EXPECT_EQ(block[1], 2);
+    EXPECT_EQ(block[2], 1);
+    EXPECT_EQ(block[3], 192);
+    EXPECT_EQ(block[5], 0xC0 | 6);
+    EXPECT_FALSE(RemoveSlotPieces(block.data(), marked, empty));
+    marked[6] = true;
+    EXPECT_TRUE(RemoveSlotPieces(block.data(), marked, empty));
+    EXPECT_TRUE(empty);
+}
+
 TEST(OlderNumber, LittleEndianWhateverTheMachine) {
     const uint8_t bytes[8] = {0, 0, 0, 0, 0, 0x40, 0x5F, 0x40}; // 125.0
     EXPECT_EQ(OlderNumberValue(bytes, 8), 125.0);

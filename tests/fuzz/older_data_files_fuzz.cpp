@@ -120,9 +120,22 @@ void ReadEverything(OlderFileWriter& writer, std::mt19937& random) {
     for (auto& b : record)
         b = RandomByte(random);
     LocateOlderFields(layout, record.data(), static_cast<int32_t>(record.size()));
+    std::vector<bool> marked(61, false);
+    for (int i = 0; i < 3; ++i)
+        marked[random() % 61] = true;
     for (Block& block : writer.Blocks()) {
         SharedBlockShape shape;
         CheckSharedBlock(block.data(), random() % 2 == 0, shape);
+        bool empty = false;
+        if (random() % 2 == 0)
+            EmptySharedPiece(block.data(), static_cast<int>(random() % 26), empty);
+        else
+            RemoveSlotPieces(block.data(), marked, empty);
+        if (CheckSharedBlock(block.data(), false, shape) == 0 && !shape.notShared) {
+            OlderRecordImage image;
+            OlderLayout none;
+            ReadSharedRecord(read, header.layoutB, 2, RecordAddress{1, 0, 1}, 4, none, image);
+        }
     }
 }
 
