@@ -308,3 +308,24 @@ bool RemoveSlotPieces(uint8_t* block, const std::vector<bool>& marked, bool& blo
     blockEmpty = DropTrailingEmpty(block, shape.usedLength, shape.pieceCount, used, shape.pieceCount);
     return true;
 }
+
+int32_t OlderRecordsLeft(const OlderBlockReader& read, bool layoutB, int slot, int variant,
+                         const OlderLayout& layout, const std::vector<int32_t>& used) {
+    int32_t left = 0;
+    OlderRecordPosition position;
+    if (variant == OlderDefinitionVariant) {
+        while (NextOlderSharedRecord(read, slot, used, position) == 0)
+            ++left;
+        return left;
+    }
+    int64_t fileBlocks = 0;
+    for (int32_t count : used)
+        fileBlocks += std::max<int32_t>(count, 0);
+    uint8_t block[BlockSize];
+    int16_t code = 0;
+    while ((code = NextOlderChainRecord(read, layoutB, slot, layout, fileBlocks, position)) == 0) {
+        if (!read(position.address, block) || block[position.address.offset] != ChainRemoved)
+            ++left;
+    }
+    return code == DataNotFound ? left : left + 1;
+}

@@ -147,3 +147,11 @@ int32_t EmptySharedPiece(uint8_t* block, int index, bool& blockEmpty);
 // Empties every piece of the slots marked in marked (indexed by slot
 // number) in a valid shared block; true when anything changed.
 bool RemoveSlotPieces(uint8_t* block, const std::vector<bool>& marked, bool& blockEmpty);
+
+// How many records of the slot are still in its older storage, removed ones
+// not counted: in the chain variant every position between the layout's
+// first and end address whose first byte is not 255, in the shared variant
+// every first piece of the slot. Storage may be dropped only when none is
+// left; a walk that cannot be finished counts as one left.
+int32_t OlderRecordsLeft(const OlderBlockReader& read, bool layoutB, int slot, int variant,
+                         const OlderLayout& layout, const std::vector<int32_t>& used);

@@ -300,6 +300,33 @@ TEST(SharedBlockEdits, RemovingSlotsEmptiesTheirPieces) {
     EXPECT_TRUE(empty);
 }
 
+TEST(OlderRecordWalk, OnlyRemovedRecordsLetTheStorageGo) {
+    OlderFileWriter writer;
+    std::vector<uint8_t> bytes(400, 0);
+    for (int k = 0; k < 4; ++k)
+        bytes[100 * k] = 255;
+    std::vector<uint32_t> blocks = writer.AddChainBlocks(3, bytes);
+    OlderLayout layout;
+    layout.recordLength = 100;
+    layout.first = RecordAddress{1, 0, static_cast<int32_t>(blocks[0])};
+    layout.end = RecordAddress{1, 400, static_cast<int32_t>(blocks[0])};
+    std::vector<int32_t> used = {static_cast<int32_t>(writer.Blocks().size())};
+    EXPECT_EQ(OlderRecordsLeft(writer.Reader(), true, 3, 0, layout, used), 0);
+    // One record that could not be converted stays.
+    writer.At(blocks[0])[200] = 0;
+    EXPECT_EQ(OlderRecordsLeft(writer.Reader(), true, 3, 0, layout, used), 1);
+    // A walk that never reaches the end keeps the storage too.
+    writer.At(blocks[0])[200] = 255;
+    layout.end.offset = 450;
+    EXPECT_GT(OlderRecordsLeft(writer.Reader(), true, 3, 0, layout, used), 0);
+
+    uint32_t shared = writer.AddSharedBlock({{192, 0, 0, {}}, {0xC0 | 6, 0, 0, Bytes("K1")}});
+    used[0] = static_cast<int32_t>(writer.Blocks().size());
+    EXPECT_EQ(OlderRecordsLeft(writer.Reader(), true, 5, 1, layout, used), 0);
+    EXPECT_EQ(OlderRecordsLeft(writer.Reader(), true, 6, 1, layout, used), 1);
+    (void)shared;
+}
+
 TEST(OlderNumber, LittleEndianWhateverTheMachine) {
     const uint8_t bytes[8] = {0, 0, 0, 0, 0, 0x40, 0x5F, 0x40}; // 125.0
     EXPECT_EQ(OlderNumberValue(bytes, 8), 125.0);
