@@ -329,3 +329,22 @@ int32_t OlderRecordsLeft(const OlderBlockReader& read, bool layoutB, int slot, i
     }
     return code == DataNotFound ? left : left + 1;
 }
+
+std::vector<RecordAddress> OlderChainBlocks(const OlderBlockReader& read, bool layoutB, int slot,
+                                            const OlderLayout& layout, int64_t fileBlocks) {
+    std::vector<RecordAddress> blocks;
+    RecordAddress at = layout.first;
+    at.offset = 0;
+    uint8_t block[BlockSize];
+    while (at.segment != 0 && static_cast<int64_t>(blocks.size()) < fileBlocks) {
+        bool seen = false;
+        for (const RecordAddress& earlier : blocks)
+            seen = seen || SameBlock(earlier, at);
+        if (seen || !read(at, block) || block[ChainBlockSlot] != slot || block[ChainBlockSlot + 1] != 0)
+            break;
+        blocks.push_back(at);
+        UnpackBlockAddress(layoutB, block + NextBlockOffset, at);
+        at.offset = 0;
+    }
+    return blocks;
+}

@@ -155,3 +155,11 @@ bool RemoveSlotPieces(uint8_t* block, const std::vector<bool>& marked, bool& blo
 // left; a walk that cannot be finished counts as one left.
 int32_t OlderRecordsLeft(const OlderBlockReader& read, bool layoutB, int slot, int variant,
                          const OlderLayout& layout, const std::vector<int32_t>& used);
+
+// The blocks of a chain-variant slot's record chain, from the layout's first
+// record block along bytes 506 to 509, until the link is none, a block
+// cannot be read or is not the slot's (byte 510 the slot, 511 0), or the
+// chain comes round to a block it already gave: the blocks to give back
+// when the older storage is dropped.
+std::vector<RecordAddress> OlderChainBlocks(const OlderBlockReader& read, bool layoutB, int slot,
+                                            const OlderLayout& layout, int64_t fileBlocks);

@@ -327,6 +327,28 @@ TEST(OlderRecordWalk, OnlyRemovedRecordsLetTheStorageGo) {
     (void)shared;
 }
 
+TEST(OlderRecordWalk, TheChainBlocksToGiveBack) {
+    OlderFileWriter writer;
+    std::vector<uint32_t> blocks = writer.AddChainBlocks(3, std::vector<uint8_t>(1200, 0));
+    OlderLayout layout;
+    layout.first = RecordAddress{1, 17, static_cast<int32_t>(blocks[0])};
+    auto numbers = [&](int64_t limit) {
+        std::vector<int32_t> out;
+        for (const RecordAddress& a : OlderChainBlocks(writer.Reader(), true, 3, layout, limit))
+            out.push_back(a.block);
+        return out;
+    };
+    std::vector<int32_t> all(blocks.begin(), blocks.end());
+    EXPECT_EQ(numbers(100), all);
+    // Round to the start again, or into another slot's block: it ends there.
+    writer.Link(blocks[2], blocks[0]);
+    EXPECT_EQ(numbers(100), all);
+    std::vector<uint32_t> other = writer.AddChainBlocks(4, std::vector<uint8_t>(10, 0));
+    writer.Link(blocks[1], other[0]);
+    EXPECT_EQ(numbers(100), (std::vector<int32_t>(all.begin(), all.begin() + 2)));
+    EXPECT_EQ(numbers(1).size(), 1u);
+}
+
 TEST(OlderNumber, LittleEndianWhateverTheMachine) {
     const uint8_t bytes[8] = {0, 0, 0, 0, 0, 0x40, 0x5F, 0x40}; // 125.0
     EXPECT_EQ(OlderNumberValue(bytes, 8), 125.0);
