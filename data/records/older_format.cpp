@@ -321,3 +321,17 @@ std::vector<OlderFieldSpan> LocateOlderFields(const OlderLayout& layout, const u
     }
     return spans;
 }
+
+bool OlderFieldPosition(const OlderLayout& layout, const uint8_t* record, int32_t length, int field,
+                        int32_t& position, int32_t& fieldLength) {
+    position = 0;
+    fieldLength = 0;
+    if (record == nullptr || field < 1 || field > static_cast<int>(layout.fields.size()))
+        return false;
+    OlderFieldSpan span = LocateOlderFields(layout, record, length)[static_cast<size_t>(field - 1)];
+    if (span.offset <= 0 || span.length <= 0)
+        return false;
+    position = span.offset;
+    fieldLength = span.length;
+    return true;
+}

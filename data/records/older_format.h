@@ -251,3 +251,9 @@ struct OlderFieldSpan {
 };
 std::vector<OlderFieldSpan> LocateOlderFields(const OlderLayout& layout, const uint8_t* record,
                                               int32_t length);
+
+// Where field (1 to the layout's field count) of an older record lies:
+// false, with position and length 0, for a field number outside the layout
+// or an empty field.
+bool OlderFieldPosition(const OlderLayout& layout, const uint8_t* record, int32_t length, int field,
+                        int32_t& position, int32_t& fieldLength);

@@ -40,14 +40,10 @@ bool OlderRecordLayout::ColumnBytes(ListObject* row, int16_t column, const uint8
     *bytes = nullptr;
     *length = 0;
     const uint8_t* record = row->LegacyPosition().Address();
-    if (record == nullptr || column < 1 || column > FieldCount())
+    int32_t position = 0;
+    if (!OlderFieldPosition(m_layout, record, row->LegacyLength(), column, position, *length))
         return false;
-    std::vector<OlderFieldSpan> spans = LocateOlderFields(m_layout, record, row->LegacyLength());
-    const OlderFieldSpan& span = spans[static_cast<size_t>(column - 1)];
-    if (span.offset <= 0 || span.length <= 0)
-        return false;
-    *bytes = record + span.offset;
-    *length = span.length;
+    *bytes = record + position;
     return true;
 }
 

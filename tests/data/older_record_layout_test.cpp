@@ -5,6 +5,7 @@
 
 #include "core/rows/legacy_record.h"
 #include "core/rows/list_object.h"
+#include "core/text/character_table.h"
 #include "data/records/older_record_layout.h"
 #include "tests/core/row_test_support.h"
 
@@ -62,6 +63,34 @@ TEST_F(OlderRecordLayoutTest, FieldsByTheirOlderTypes) {
     EXPECT_EQ(value.Type(), TypeList);
     row->GetColumnValue(5, TypeAsStored, 0, value, false);
     EXPECT_EQ(NumberOf(value), 0.0);
+}
+
+TEST_F(OlderRecordLayoutTest, StoredTextGoesThroughTheCharacterTable) {
+    OlderLayout layout;
+    layout.variableStart = 9;
+    layout.fields = {{OlderTypeStoredText, false, 4, 1}, {OlderTypeStoredBytes, false, 4, 5}};
+    OlderRecordLayout description(layout);
+    FakeDefinition definition;
+    definition.Add(TypeCharacter).Add(TypeCharacter);
+    ListObject* row = RowWithBytes(definition, {'K', 'a', 'b', 0, 'q', 'a', 0, 'b', 'c'});
+    row->EnterAlternateMode(&description);
+    row->SetRowPresent(true);
+    CharacterTable saved;
+    saved.CopyFrom(StoredToWindowsTable());
+    uint8_t map[256];
+    for (int i = 0; i < 256; ++i)
+        map[i] = static_cast<uint8_t>(i == 'a' ? 'A' : i);
+    StoredToWindowsTable().SetTable(1, map);
+    FullValueCell value;
+    row->GetColumnValue(1, TypeAsStored, 0, value, false);
+    std::string first = TextOf(value);
+    int subtype = value.Subtype();
+    row->GetColumnValue(2, TypeAsStored, 0, value, false);
+    std::string second = TextOf(value);
+    StoredToWindowsTable().CopyFrom(saved);
+    EXPECT_EQ(first, "Ab");
+    EXPECT_EQ(subtype, 1);
+    EXPECT_EQ(second, std::string("A\0bc", 4));
 }
 
 TEST_F(OlderRecordLayoutTest, AShortRecordHasEmptyFields) {
