@@ -285,11 +285,14 @@ TEST_F(PortTest, ReadWaitsForTheRestOrACancel) {
         ASSERT_EQ(::write(master, "456789", 6), 6);
     });
     char buffer[10] = {};
+    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(port.Read(buffer, -1, 10), 0);
+    auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     late.join();
     EXPECT_EQ(std::string(buffer, 10), "0123456789");
-    // It polled between pieces rather than spinning: a tick each.
-    EXPECT_LT(Script().polls.load(), 40);
+    // It waited a tick between polls rather than spinning.
+    EXPECT_LE(Script().polls.load(), elapsed.count() / 8 + 5);
 
     ASSERT_EQ(::write(master, "wxyz", 4), 4);
     Script().cancelFrom = Script().polls + 5;
