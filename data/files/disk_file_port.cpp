@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/disk_file.h"
 #include "platform/base/last_error.h"
 #include "shell/app/poll_for_cancel.h"
@@ -261,7 +261,7 @@ int16_t DiskFile::ReadPort(uint8_t* buffer, int32_t count) {
             return PortReadFailed;
         done += static_cast<int32_t>(transferred);
         if (PollForCancel(true))
-            return DataCancelled;
+            return ErrorCancelled;
         if (done < count && transferred < piece &&
             WaitForComm(m_handle, false, PortWaitMilliseconds) == CommReady::HungUp)
             return PortReadFailed;
@@ -275,7 +275,7 @@ int16_t DiskFile::DrainPort() {
         if (WaitForComm(m_handle, true, PortWaitMilliseconds) == CommReady::HungUp)
             return PortWriteFailed;
         if (PollForCancel(true))
-            return DataCancelled;
+            return ErrorCancelled;
     }
     return 0;
 }
@@ -292,7 +292,7 @@ int16_t DiskFile::WritePort(const uint8_t* buffer, int32_t count) {
             return PortWriteFailed;
         done += static_cast<int32_t>(transferred);
         if (PollForCancel(true))
-            return DataCancelled;
+            return ErrorCancelled;
         if (done < count && transferred < piece &&
             WaitForComm(m_handle, true, PortWaitMilliseconds) == CommReady::HungUp)
             return PortWriteFailed;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/memory/byte_order.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/files/disk_file.h"
 #include "shell/app/poll_for_cancel.h"
 #include "shell/app/settings_store.h"
@@ -297,7 +297,7 @@ TEST_F(PortTest, ReadWaitsForTheRestOrACancel) {
     ASSERT_EQ(::write(master, "wxyz", 4), 4);
     Script().cancelFrom = Script().polls + 5;
     char kept[10] = {};
-    EXPECT_EQ(port.Read(kept, -1, 10), DataCancelled);
+    EXPECT_EQ(port.Read(kept, -1, 10), ErrorCancelled);
     EXPECT_EQ(std::string(kept, 4), "wxyz");
 }
 

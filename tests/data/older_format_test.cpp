@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/records/older_format.h"
 #include "older_file_writer.h"
 

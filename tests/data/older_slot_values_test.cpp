@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
-#include "data/files/data_errors.h"
+#include "data/data_errors.h"
 #include "data/records/older_slot_values.h"
 #include "older_file_writer.h"
 
