@@ -725,7 +725,9 @@ bool IndexCursor::Clear(DataSession* session) {
     m_notMaintained = m_damagedA = m_damagedB = false;
     m_pendingPageChange = 0;
     m_pageCount = IndexPageCountCleared;
-    m_key.NormalizeForIndex(false);
+    // The key stays as it is stored: the entries made after the clear must
+    // have the layout the stored segment list gives back when the index is
+    // read again.
     MarkDefinitionChanged(true);
     return true;
 }

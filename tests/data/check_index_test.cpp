@@ -150,4 +150,75 @@ TEST_F(IndexRebuildTest, AKeyMissingFromAnIndexIsReportedAndARepairRefillsTheInd
     EXPECT_EQ(Kinds(), std::vector<int>());
 }
 
+// An index of folded text and two integers, each segment with its lead
+// byte, is found by its key after a rebuild once the file is opened again.
+TEST_F(IndexRebuildTest, AThreePartIndexRebuiltIsFoundAfterAReopen) {
+    constexpr int PersonRank = 4;
+    KeyDescriptor key;
+    key.Init(m_file->OrderingTable(), false);
+    key.SetMaximumKeyLength(KeyIndexUserMaximum);
+    key.AddField(nullptr, PersonName, FieldType{21, 0, 30}, 20, 0, true, false, false);
+    key.AddField(nullptr, PersonCounter, FieldType{24, 0, 0}, 0, 0, false, false, false);
+    key.AddField(nullptr, PersonRank, FieldType{24, 0, 0}, 0, 0, false, false, false);
+    IndexCursor* made = Slot()->CreateIndex(m_session, true, key, 0, "ByNameCounterRank");
+    ASSERT_NE(made, nullptr);
+    const int32_t index = made->IndexNumber();
+    // The stored segment list and the key length and entry size of the
+    // stored definition.
+    auto stored = [&]() {
+        IndexCursor* cursor = Slot()->FindCursor(index);
+        DirectoryRow row;
+        if (cursor == nullptr ||
+            m_file->IndexDirectory()->ReadRecord(m_session, *m_file->IndexDirectoryBuffer(),
+                                                 cursor->DirectoryRecord()) != 0 ||
+            !row.Read(*m_file->IndexDirectoryBuffer()))
+            return std::vector<uint8_t>();
+        std::vector<uint8_t> bytes = row.Binary(IndexColumnSegments, KeyStoredReadLimit);
+        std::vector<uint8_t> definition = row.Binary(IndexColumnDefinition, IndexDefinitionSize);
+        bytes.push_back(definition[IndexDefinitionKeyLength]);
+        bytes.push_back(definition[IndexDefinitionEntrySize]);
+        return bytes;
+    };
+    CommitAll();
+    const std::vector<uint8_t> storedBefore = stored();
+    ASSERT_FALSE(storedBefore.empty());
+    auto setRow = [](RecordBuffer& buffer, const std::string& name, int32_t counter, int32_t rank) {
+        SetPerson(buffer, name, counter, "T");
+        DirectoryRow row;
+        ASSERT_TRUE(row.Read(buffer));
+        row.SetInteger(PersonRank, rank);
+        row.Write(buffer);
+    };
+    for (int i = 0; i < 40; ++i) {
+        RecordBuffer& buffer = Buffer();
+        buffer.SetRowPresent(false);
+        SetNamesRecord(buffer, false);
+        setRow(buffer, "Name" + std::to_string(i), i, 1000 + i);
+        ASSERT_EQ(Slot()->AddRecord(m_session, buffer, false, 0), 0);
+    }
+    CommitAll();
+    auto find = [&](const std::string& name, int32_t counter, int32_t rank) {
+        RecordBuffer& buffer = Buffer();
+        buffer.SetRowPresent(false);
+        SetNamesRecord(buffer, false);
+        setRow(buffer, name, counter, rank);
+        int16_t code = Slot()->FindByIndexNumber(FindByKey, m_session, buffer, index, false, nullptr, 0);
+        return code == DataFoundEqual ? LoadedCounter() : -1;
+    };
+    ASSERT_EQ(find("name17", 17, 1017), 17);
+    for (bool renumber : {true, false}) {
+        ASSERT_EQ(m_file->RebuildSlotIndexes(m_session, m_slotNumber, renumber, false), 0);
+        CommitAll();
+        EXPECT_EQ(find("NAME23", 23, 1023), 23) << renumber;
+        ReopenFile();
+        EXPECT_EQ(stored(), storedBefore) << renumber;
+        EXPECT_EQ(find("name17", 17, 1017), 17) << renumber;
+        EXPECT_EQ(find("Name39", 39, 1039), 39) << renumber;
+        EXPECT_EQ(find("Name39", 38, 1039), -1) << renumber;
+    }
+    ClearDataFileProblems();
+    EXPECT_EQ(Check(false), 0);
+    EXPECT_EQ(Kinds(), std::vector<int>());
+}
+
 } // namespace

@@ -252,11 +252,9 @@ TEST_F(ClassIndexTest, NamesCrossTheCharacterTablesUnlessConversionIsSkipped) {
 
 namespace {
 
-// The data engine's index rebuild leaves the class index's name index
-// unreadable once the file is opened again (the emptied index takes a
-// normalised key that its stored segments do not give back). Kept as the
-// reproduction until the rebuild is mended; CheckClassIndex runs it.
-TEST_F(ClassIndexTest, DISABLED_NamesAreFoundAfterACheckedLibraryIsOpenedAgain) {
+// A check rebuilds the class index; its name index must still find the
+// classes once the file is opened again.
+TEST_F(ClassIndexTest, NamesAreFoundAfterACheckedLibraryIsOpenedAgain) {
     LibraryFile* library = CreateLibrary();
     Create(library, "Aa", ClassTypeWindow);
     Create(library, "Bb", ClassTypeWindow);
