@@ -331,10 +331,16 @@ bool DataSession::ClearRecord(VariableReference& reference) {
     ListObject* buffer = nullptr;
     if (!FindRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, true, false))
         return false;
-    if (buffer->Slot() == nullptr)
+    if (buffer->Slot() == nullptr) {
         buffer->SetRowPresent(false);
-    else
+    } else {
         buffer->Slot()->ReadRecordAt(this, *buffer, nullptr, true);
+        // A cleared buffer stands on no record: were it left naming the
+        // record it was on, an insert would read that record back over the
+        // new values.
+        SetNamesRecord(*buffer, false);
+        ForgetAddress(*buffer);
+    }
     return true;
 }
 

@@ -241,9 +241,6 @@ void ClassIndex::SetNow(int16_t field) {
 void ClassIndex::Clear() {
     VariableReference reference = Reference(IndexFieldItem);
     CurrentSession()->ClearRecord(reference);
-    // The cleared buffer still names the record it stood on; an insert
-    // would read that record back over the new values.
-    CurrentSession()->MakeRecordNew(reference);
 }
 
 int16_t ClassIndex::EndChange(int16_t code) {

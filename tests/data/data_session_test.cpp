@@ -558,6 +558,28 @@ TEST_F(DataRoadTest, ALinkKnowsItsFileAndMakesSlotsForTheCurrentSession) {
     SetCurrentDataFile(nullptr);
 }
 
+TEST_F(DataRoadTest, AClearedBufferInsertsANewRecordOfItsNewValues) {
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    ASSERT_EQ(Find("bob"), DataFoundEqual);
+    ASSERT_TRUE(m_main->ClearRecord(m_name));
+    EXPECT_EQ(Text(m_main, m_name), "");
+    SetText(m_main, m_name, "cat");
+    ASSERT_EQ(m_main->InsertOrUpdateRecord(true, m_name, true, 0, false), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    EXPECT_EQ(Text(m_main, m_name), "cat");
+    EXPECT_EQ(Text(m_main, m_text), "");
+    ListObject* buffer = nullptr;
+    ASSERT_TRUE(m_main->GetRecordBuffer(m_address, nullptr, 7, buffer, false, false, false));
+    EXPECT_EQ(buffer->Slot()->m_recordCount, 2);
+    // Both records stand as written, each under its own name.
+    ASSERT_EQ(Find("bob"), DataFoundEqual);
+    EXPECT_EQ(Text(m_main, m_text), "first");
+    ASSERT_EQ(Find("cat"), DataFoundEqual);
+    EXPECT_EQ(Text(m_main, m_text), "");
+    EXPECT_EQ(m_main->GetBufferRecordNumber(m_name), 2);
+}
+
 TEST_F(DataRoadTest, FindingByKeyOnlyNamesTheRecordWithoutReadingIt) {
     ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
     ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
