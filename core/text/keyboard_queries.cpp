@@ -99,6 +99,10 @@ const KeyboardQueries* g_state = &StandIn;
 
 } // namespace
 
+const KeyboardQueries& StandInKeyboardQueries() {
+    return StandIn;
+}
+
 const KeyboardQueries& CurrentKeyboardQueries() {
     return *g_state;
 }

@@ -28,6 +28,10 @@ struct KeyboardQueries {
     uint8_t (*characterToScanCode)(uint8_t character);
 };
 
+// The answers of the stand-in: keys up, the US layout. The window manager's
+// answers take the key states from it and keep this layout.
+const KeyboardQueries& StandInKeyboardQueries();
+
 // The answers in use; SetKeyboardQueries replaces them (null restores the
 // stand-in) and answers the previous ones.
 const KeyboardQueries& CurrentKeyboardQueries();

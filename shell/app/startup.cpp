@@ -15,6 +15,7 @@
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
 #include "shell/app/application_record.h"
+#include "shell/app/keyboard_connection.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/message_box.h"
@@ -116,6 +117,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     if (singleInstance)
         StoreRunningInstance(record.m_mainWindow);
     SetMainLoopWindow(record.m_mainWindow);
+    ConnectKeyboardQueries();
     MainLoopHooks hooks = GetMainLoopHooks();
     hooks.deliverSystemEvent = [](int16_t code) {
         if (Application() != nullptr)
