@@ -181,17 +181,32 @@ bool CloseHandle(HANDLE handle) {
     return true;
 }
 
-bool ReadFile(HANDLE handle, void* buffer, uint32_t count, uint32_t* transferred) {
-    if (transferred != nullptr)
-        *transferred = 0;
-    if ((FlagsOf(handle) & HandleOpen) == 0) {
+namespace {
+
+// Whether the handle may be read (or written): open, and open to writes when
+// writing; sets the last error when not.
+bool HandleAllows(HANDLE handle, bool writing) {
+    uint8_t handleFlags = FlagsOf(handle);
+    if ((handleFlags & HandleOpen) == 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
+    if (writing && (handleFlags & HandleWrites) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+// Moves count bytes through one system call after another (step moves what
+// is left after the bytes done so far), going on after an interruption; a
+// read stops early at the end of the file. The bytes moved are reported
+// also when a call fails.
+template <typename Step> bool TransferAll(uint32_t count, uint32_t* transferred, bool reading, Step step) {
     uint32_t done = 0;
     while (done < count) {
-        ssize_t got = ::read(handle, static_cast<uint8_t*>(buffer) + done, count - done);
-        if (got < 0) {
+        ssize_t moved = step(done);
+        if (moved < 0) {
             if (errno == EINTR)
                 continue;
             SetLastErrorFromErrno();
@@ -199,102 +214,57 @@ bool ReadFile(HANDLE handle, void* buffer, uint32_t count, uint32_t* transferred
                 *transferred = done;
             return false;
         }
-        if (got == 0)
+        if (moved == 0 && reading)
             break;
-        done += static_cast<uint32_t>(got);
+        done += static_cast<uint32_t>(moved);
     }
     if (transferred != nullptr)
         *transferred = done;
     return true;
+}
+
+} // namespace
+
+bool ReadFile(HANDLE handle, void* buffer, uint32_t count, uint32_t* transferred) {
+    if (transferred != nullptr)
+        *transferred = 0;
+    if (!HandleAllows(handle, false))
+        return false;
+    return TransferAll(count, transferred, true, [&](uint32_t done) {
+        return ::read(handle, static_cast<uint8_t*>(buffer) + done, count - done);
+    });
 }
 
 bool WriteFile(HANDLE handle, const void* buffer, uint32_t count, uint32_t* transferred) {
     if (transferred != nullptr)
         *transferred = 0;
-    uint8_t handleFlags = FlagsOf(handle);
-    if ((handleFlags & HandleOpen) == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!HandleAllows(handle, true))
         return false;
-    }
-    if ((handleFlags & HandleWrites) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    uint32_t done = 0;
-    while (done < count) {
-        ssize_t put = ::write(handle, static_cast<const uint8_t*>(buffer) + done, count - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastErrorFromErrno();
-            if (transferred != nullptr)
-                *transferred = done;
-            return false;
-        }
-        done += static_cast<uint32_t>(put);
-    }
-    if (transferred != nullptr)
-        *transferred = done;
-    return true;
+    return TransferAll(count, transferred, false, [&](uint32_t done) {
+        return ::write(handle, static_cast<const uint8_t*>(buffer) + done, count - done);
+    });
 }
 
 bool ReadFileAt(HANDLE handle, void* buffer, uint32_t count, int64_t offset, uint32_t* transferred) {
     if (transferred != nullptr)
         *transferred = 0;
-    if ((FlagsOf(handle) & HandleOpen) == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!HandleAllows(handle, false))
         return false;
-    }
-    uint32_t done = 0;
-    while (done < count) {
-        ssize_t got = ::pread(handle, static_cast<uint8_t*>(buffer) + done, count - done,
-                              static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastErrorFromErrno();
-            if (transferred != nullptr)
-                *transferred = done;
-            return false;
-        }
-        if (got == 0)
-            break;
-        done += static_cast<uint32_t>(got);
-    }
-    if (transferred != nullptr)
-        *transferred = done;
-    return true;
+    return TransferAll(count, transferred, true, [&](uint32_t done) {
+        return ::pread(handle, static_cast<uint8_t*>(buffer) + done, count - done,
+                       static_cast<off_t>(offset + done));
+    });
 }
 
 bool WriteFileAt(HANDLE handle, const void* buffer, uint32_t count, int64_t offset, uint32_t* transferred) {
     if (transferred != nullptr)
         *transferred = 0;
-    uint8_t handleFlags = FlagsOf(handle);
-    if ((handleFlags & HandleOpen) == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!HandleAllows(handle, true))
         return false;
-    }
-    if ((handleFlags & HandleWrites) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    uint32_t done = 0;
-    while (done < count) {
-        ssize_t put = ::pwrite(handle, static_cast<const uint8_t*>(buffer) + done, count - done,
-                               static_cast<off_t>(offset + done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastErrorFromErrno();
-            if (transferred != nullptr)
-                *transferred = done;
-            return false;
-        }
-        done += static_cast<uint32_t>(put);
-    }
-    if (transferred != nullptr)
-        *transferred = done;
-    return true;
+    return TransferAll(count, transferred, false, [&](uint32_t done) {
+        return ::pwrite(handle, static_cast<const uint8_t*>(buffer) + done, count - done,
+                        static_cast<off_t>(offset + done));
+    });
 }
 
 bool SetFilePointerEx(HANDLE handle, int64_t distance, int64_t* newPosition, uint32_t origin) {
