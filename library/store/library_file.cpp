@@ -746,45 +746,34 @@ void LibraryFile::GetItemName(int32_t item, CountedString& out) {
         LoadResourceText(TextTemporaryItemName, out);
         return;
     }
-    if (m_link == nullptr)
-        return;
-    LibrarySessionScope scope(*this);
-    ClassIndex index(*this);
-    if (index.FindByNumber(item) != DataFoundEqual)
-        return;
-    index.GetText(IndexFieldName, out);
-    OutputConvert(out, ConvertNames());
+    ReadIndexText(item, IndexFieldName, out);
 }
 
 int16_t LibraryFile::RenameItem(int32_t item, const CountedString& name) {
-    if (!BeginWrite(true))
-        return ErrorLocked;
-    int16_t error = LibraryUnknownItem;
-    if (m_link != nullptr) {
-        LibrarySessionScope scope(*this);
-        ClassIndex index(*this);
-        if (index.FindByNumber(item) == DataFoundEqual) {
-            index.SetText(IndexFieldName, name, ConvertNames());
-            error = index.Update();
-        }
-    }
-    EndWrite();
-    return error;
+    return WriteIndexText(item, IndexFieldName, name);
 }
 
 void LibraryFile::GetDescription(int32_t item, CountedString& out) {
     out.SetLength(0);
+    ReadIndexText(item, IndexFieldDescription, out);
+}
+
+int16_t LibraryFile::SetDescription(int32_t item, const CountedString& text) {
+    return WriteIndexText(item, IndexFieldDescription, text);
+}
+
+void LibraryFile::ReadIndexText(int32_t item, int16_t field, CountedString& out) {
     if (m_link == nullptr)
         return;
     LibrarySessionScope scope(*this);
     ClassIndex index(*this);
     if (index.FindByNumber(item) != DataFoundEqual)
         return;
-    index.GetText(IndexFieldDescription, out);
+    index.GetText(field, out);
     OutputConvert(out, ConvertNames());
 }
 
-int16_t LibraryFile::SetDescription(int32_t item, const CountedString& text) {
+int16_t LibraryFile::WriteIndexText(int32_t item, int16_t field, const CountedString& text) {
     if (!BeginWrite(true))
         return ErrorLocked;
     int16_t error = LibraryUnknownItem;
@@ -792,7 +781,7 @@ int16_t LibraryFile::SetDescription(int32_t item, const CountedString& text) {
         LibrarySessionScope scope(*this);
         ClassIndex index(*this);
         if (index.FindByNumber(item) == DataFoundEqual) {
-            index.SetText(IndexFieldDescription, text, ConvertNames());
+            index.SetText(field, text, ConvertNames());
             error = index.Update();
         }
     }

@@ -113,6 +113,12 @@ private:
     int16_t ConvertClassIndexSlot();
     int16_t CreateSettingsRecord();
     int16_t CopySegment(int segment, DiskFile& target);
+    // A text field of an item's class index record, converted for display;
+    // empty when the item is not there.
+    void ReadIndexText(int32_t item, int16_t field, CountedString& out);
+    // Sets a text field of an item's class index record (LibraryUnknownItem
+    // when the item is not there).
+    int16_t WriteIndexText(int32_t item, int16_t field, const CountedString& text);
 
     OpenDataFile* m_link = nullptr;
     SessionHolder m_sessionHolder;
