@@ -547,32 +547,9 @@ int16_t FileClassSelection::Step(int16_t step) {
 int16_t FileClassSelection::StepListed(int16_t step) {
     if (m_recordCount <= 0)
         return DataNotFound;
-    switch (step) {
-    case StepFirst:
-    case StepFirstFromValues:
-        m_listPosition = 1;
-        break;
-    case StepLast:
-    case StepLastFromValues:
-        m_listPosition = m_recordCount;
-        break;
-    case StepNext:
-        if (m_listPosition + 1 > m_recordCount) {
-            m_listPosition = 0;
-            return DataNotFound;
-        }
-        ++m_listPosition;
-        break;
-    case StepPrevious:
-        if (m_listPosition <= 1) {
-            m_listPosition = 0;
-            return DataNotFound;
-        }
-        --m_listPosition;
-        break;
-    default:
-        return DataNotFound;
-    }
+    int16_t moved = MoveListedPosition(step, m_recordCount, true, m_listPosition);
+    if (moved != 0)
+        return moved;
     ListObject* buffer = SelectedBuffer();
     if (buffer == nullptr || buffer->Slot() == nullptr)
         return NoRecordBuffer;

@@ -1,6 +1,7 @@
 #include "data/search/selection.h"
 
 #include "data/context/data_session.h"
+#include "data/data_errors.h"
 #include "shell/app/poll_for_cancel.h"
 
 Selection::Selection(DataSession* session) : m_session(session) {
@@ -21,6 +22,33 @@ bool Selection::IdleWait() {
         return false;
     m_pumpCount = 0;
     return PollForCancel(false);
+}
+
+int16_t MoveListedPosition(int16_t step, int32_t count, bool valuesSteps, int32_t& position) {
+    if (valuesSteps && (step == StepFirstFromValues || step == StepLastFromValues))
+        step = step == StepFirstFromValues ? StepFirst : StepLast;
+    switch (step) {
+    case StepFirst:
+        position = 1;
+        return 0;
+    case StepLast:
+        position = count;
+        return 0;
+    case StepNext:
+        if (position + 1 > count)
+            break;
+        ++position;
+        return 0;
+    case StepPrevious:
+        if (position <= 1)
+            break;
+        --position;
+        return 0;
+    default:
+        return DataNotFound;
+    }
+    position = 0;
+    return DataNotFound;
 }
 
 void AddSelection(DataSession* session, Selection* selection) {

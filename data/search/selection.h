@@ -57,6 +57,13 @@ protected:
     int32_t m_pumpCount = 0;
 };
 
+// Moves the 1-based position in a listed selection of count lines by the
+// step: first and last (and, when the values steps are taken, first and last
+// from the values) go to the ends, next and previous move by one. Past
+// either end, or for any other step, the position becomes 0 and the answer
+// is 22 (no such record); else 0.
+int16_t MoveListedPosition(int16_t step, int32_t count, bool valuesSteps, int32_t& position);
+
 void AddSelection(DataSession* session, Selection* selection);
 void RemoveSelection(DataSession* session, Selection* selection);
 Selection* FirstSelection(DataSession* session);

@@ -582,35 +582,12 @@ int16_t SortedSelection::LoadRow(int32_t position) {
 int16_t SortedSelection::StepListed(int16_t step) {
     if (m_rowCount <= 0)
         return DataNotFound;
-    bool forward = true;
-    switch (step) {
-    case StepFirst:
+    const bool forward = step != StepLast && step != StepPrevious;
+    if (step == StepFirst || step == StepLast)
         m_distinctLine.clear();
-        m_listPosition = 1;
-        break;
-    case StepLast:
-        m_distinctLine.clear();
-        m_listPosition = m_rowCount;
-        forward = false;
-        break;
-    case StepNext:
-        if (m_listPosition + 1 > m_rowCount) {
-            m_listPosition = 0;
-            return DataNotFound;
-        }
-        ++m_listPosition;
-        break;
-    case StepPrevious:
-        if (m_listPosition <= 1) {
-            m_listPosition = 0;
-            return DataNotFound;
-        }
-        --m_listPosition;
-        forward = false;
-        break;
-    default:
-        return DataNotFound;
-    }
+    int16_t moved = MoveListedPosition(step, m_rowCount, false, m_listPosition);
+    if (moved != 0)
+        return moved;
     for (;;) {
         int16_t code = LoadRow(m_listPosition);
         if (code != 0)
