@@ -702,18 +702,23 @@ int32_t SearchBlock::SplitCalculation(DataSession* session, int32_t code, const 
 // ---------------------------------------------------------------------------
 // Entry points
 
-int16_t AddSearchToken(DataSession* session, MemoryBlock& block, int32_t code,
-                       const VariableReference* reference, ValueCell* value, bool split, int16_t valueKind) {
+int16_t SearchBlock::OpenInSession(DataSession* session, MemoryBlock& block, SearchBlock& out) {
     if (session != nullptr) {
         SetCurrentDataSession(session);
         session->MakeCurrentForRows();
     }
-    SearchBlock search;
-    int16_t error = SearchBlock::Open(block, search);
-    if (error != 0) {
+    int16_t error = Open(block, out);
+    if (error != 0)
         block.Resize(0);
+    return error;
+}
+
+int16_t AddSearchToken(DataSession* session, MemoryBlock& block, int32_t code,
+                       const VariableReference* reference, ValueCell* value, bool split, int16_t valueKind) {
+    SearchBlock search;
+    int16_t error = SearchBlock::OpenInSession(session, block, search);
+    if (error != 0)
         return error;
-    }
     return search.AddToken(session, code, reference, value, split, valueKind);
 }
 

@@ -160,6 +160,9 @@ public:
     // Makes the cursor; an empty block is first given its zero-filled first
     // form. 1109 when that fails.
     static int16_t Open(MemoryBlock& block, SearchBlock& out);
+    // The same for work in a session: the session (when given) is made
+    // current first, and a block that cannot be opened is emptied.
+    static int16_t OpenInSession(DataSession* session, MemoryBlock& block, SearchBlock& out);
 
     MemoryBlock* Block() const { return m_block; }
     SearchHeader& Header() const;

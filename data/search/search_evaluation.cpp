@@ -414,15 +414,9 @@ bool MatchLikePattern(ValueCell& pattern, ValueCell& text) {
 }
 
 int16_t TestSearchCondition(DataSession* session, MemoryBlock& block) {
-    if (session != nullptr) {
-        SetCurrentDataSession(session);
-        session->MakeCurrentForRows();
-    }
     SearchBlock search;
-    int16_t error = SearchBlock::Open(block, search);
-    if (error != 0) {
-        block.Resize(0);
+    int16_t error = SearchBlock::OpenInSession(session, block, search);
+    if (error != 0)
         return error;
-    }
     return search.TestRecords(session, nullptr);
 }
