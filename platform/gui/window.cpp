@@ -43,6 +43,10 @@ void RefreshDesktop() {
     desktop.rect = desktop.client = RECT{0, 0, ScreenWidth(), ScreenHeight()};
 }
 
+Window::~Window() {
+    ForgetUpdate(this);
+}
+
 Window* FindWindow(HWND handle) {
     if (!handle)
         return nullptr;

@@ -28,6 +28,13 @@ struct WindowClass {
 };
 
 struct Window {
+    Window() = default;
+    // Releases what the window holds for painting (its update region and the
+    // context of a paint left open).
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
     HWND handle = nullptr;
     WindowClass* windowClass = nullptr;
     WNDPROC procedure = nullptr;
