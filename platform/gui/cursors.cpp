@@ -31,11 +31,15 @@ gui::CursorsState& Cursors() {
     return gui::WindowManager().cursors;
 }
 
-std::map<std::pair<HINSTANCE, uintptr_t>, HCURSOR>& ResourceCursors() {
+std::map<std::pair<HINSTANCE, uintptr_t>, gui::OwnedCursor>& ResourceCursors() {
     return Cursors().fromResources;
 }
 
 } // namespace
+
+void gui::ResourceCursorDeleter::operator()(HCURSOR cursor) const {
+    DestroyIcon(cursor);
+}
 
 HCURSOR LoadCursor(HINSTANCE instance, uintptr_t id) {
     if (!instance) {
@@ -48,10 +52,10 @@ HCURSOR LoadCursor(HINSTANCE instance, uintptr_t id) {
     auto& cache = ResourceCursors();
     auto found = cache.find(key);
     if (found != cache.end())
-        return found->second;
+        return found->second.get();
     HCURSOR cursor = LoadCursorImage(instance, static_cast<int>(id));
     if (cursor)
-        cache.emplace(key, cursor);
+        cache.emplace(key, gui::OwnedCursor(cursor));
     return cursor;
 }
 

@@ -163,10 +163,18 @@ struct Caret {
 
 // --- Cursors ---
 
+// Destroys a cursor image loaded from a module's resources (cursors.cpp).
+struct ResourceCursorDeleter {
+    void operator()(HCURSOR cursor) const;
+};
+using OwnedCursor = std::unique_ptr<IconObject, ResourceCursorDeleter>;
+
 struct CursorsState {
     HCURSOR current = nullptr;
     int showCount = 0;
-    std::map<std::pair<HINSTANCE, uintptr_t>, HCURSOR> fromResources;
+    // The cursors loaded from modules, by module and number: loaded once,
+    // destroyed with the state.
+    std::map<std::pair<HINSTANCE, uintptr_t>, OwnedCursor> fromResources;
 };
 
 // --- Menus, menu tracking and the non-client area ---
