@@ -15,7 +15,16 @@ namespace platform {
 
 namespace {
 
+void ReleaseAll();
+
 struct Clipboard {
+    // The global memory table is made first, so that it outlives the
+    // clipboard and the data left on it can be released with it.
+    Clipboard() { GlobalFlags(nullptr); }
+    ~Clipboard();
+    Clipboard(const Clipboard&) = delete;
+    Clipboard& operator=(const Clipboard&) = delete;
+
     bool open = false;
     HWND openWindow = nullptr;
     HWND owner = nullptr;
@@ -44,6 +53,11 @@ void ReleaseAll() {
     for (auto& [format, handle] : State().data)
         Release(handle);
     State().data.clear();
+}
+
+Clipboard::~Clipboard() {
+    for (auto& [format, handle] : data)
+        Release(handle);
 }
 
 const DesktopClipboard* Desktop() {
