@@ -22,48 +22,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fuzz_files.h"
 #include "stress_people.h"
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void Mutate(std::vector<uint8_t>& bytes, std::mt19937& random) {
-    const size_t blocks = bytes.size() / BlockSize;
-    int count = 1 + static_cast<int>(random() % 8);
-    for (int i = 0; i < count; ++i) {
-        size_t block = random() % 10 == 0 ? 0 : 1 + random() % (blocks - 1);
-        size_t offset = block * BlockSize + random() % BlockSize;
-        switch (random() % 4) {
-        case 0:
-            bytes[offset] ^= static_cast<uint8_t>(1u << (random() % 8));
-            break;
-        case 1:
-            bytes[offset] = static_cast<uint8_t>(random());
-            break;
-        case 2:
-            for (size_t n = 0; n < 4 && offset + n < bytes.size(); ++n)
-                bytes[offset + n] = static_cast<uint8_t>(random());
-            break;
-        default: {
-            // A block's bytes copied over another's, as a misdirected write.
-            size_t from = (1 + random() % (blocks - 1)) * BlockSize;
-            size_t to = (1 + random() % (blocks - 1)) * BlockSize;
-            std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(from + BlockSize),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(to));
-        }
-        }
-    }
-}
+using fuzz_files::Mutate;
+using fuzz_files::ReadAll;
+using fuzz_files::WriteAll;
 
 // The records that load by number, with their values; those lying in one
 // of the blocks are left out.

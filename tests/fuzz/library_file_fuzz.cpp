@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fuzz_files.h"
+
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
@@ -36,61 +38,15 @@
 #include "library/store/library_file.h"
 #include "platform/modules/modules.h"
 #include "shell/app/message_box.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string MakeFolder(const char* what) {
-    std::string pattern = std::string("/tmp/zerva-") + what + "-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    return ::mkdtemp(buffer.data());
-}
-
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
-void Mutate(std::vector<uint8_t>& bytes, std::mt19937& random) {
-    const size_t blocks = bytes.size() / BlockSize;
-    int count = 1 + static_cast<int>(random() % 8);
-    for (int i = 0; i < count; ++i) {
-        size_t block = random() % 10 == 0 ? 0 : 1 + random() % (blocks - 1);
-        size_t offset = block * BlockSize + random() % BlockSize;
-        switch (random() % 4) {
-        case 0:
-            bytes[offset] ^= static_cast<uint8_t>(1u << (random() % 8));
-            break;
-        case 1:
-            bytes[offset] = static_cast<uint8_t>(random());
-            break;
-        case 2:
-            for (size_t n = 0; n < 4 && offset + n < bytes.size(); ++n)
-                bytes[offset + n] = static_cast<uint8_t>(random());
-            break;
-        default: {
-            size_t from = (1 + random() % (blocks - 1)) * BlockSize;
-            size_t to = (1 + random() % (blocks - 1)) * BlockSize;
-            std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(from + BlockSize),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(to));
-        }
-        }
-    }
-}
+using fuzz_files::MakeFolder;
+using fuzz_files::Mutate;
+using fuzz_files::ReadAll;
+using fuzz_files::WriteAll;
+using test_support::ResourceLibraryPath;
 
 int16_t OpenLibrary(LibraryFile& library, const std::string& folder, bool create) {
     String255 folderText((folder + "/").c_str());
