@@ -646,11 +646,7 @@ bool LibraryFile::FindItemOfType(int32_t& item, int32_t type, CountedString* nam
     if (lookFirst && index.GetInteger(IndexFieldType) == type && index.PassesFilter(listUnprotected, listAll))
         return answer();
     for (int32_t steps = index.StepLimit(); positioned && steps > 0 && index.Step(2, 0) == 0; --steps) {
-        if (index.GetInteger(IndexFieldType) != type)
-            continue;
-        uint32_t flags = static_cast<uint32_t>(index.GetInteger(IndexFieldFlags));
-        if (listAll || (flags & ItemFlagAlwaysListed) != 0 ||
-            (listUnprotected && (flags & ItemFlagProtected) == 0))
+        if (index.GetInteger(IndexFieldType) == type && index.PassesFilter(listUnprotected, listAll))
             return answer();
     }
     item = 0;
