@@ -284,6 +284,17 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         DestroyWindow(handle);
         return 0;
+    case WM_SETREDRAW:
+        // Redraw off takes the visible style away without hiding the window:
+        // what it shows stays on the screen, nothing under it is uncovered,
+        // and invalidating it asks for no paint. Redraw on gives the style
+        // back and paints nothing by itself; the caller invalidates what it
+        // wants drawn.
+        if (wParam)
+            window->style |= WS_VISIBLE;
+        else
+            window->style &= ~WS_VISIBLE;
+        return 0;
     case WM_CANCELMODE:
         // Ends a modal loop of the window: the loops stop when they lose the
         // mouse.
