@@ -97,13 +97,26 @@ public:
     virtual void GetText(CountedString& out) const;
     virtual void SetVisible(bool visible, bool) { m_visible = visible ? 1 : 0; }
     virtual void SetEnabled(bool enabled) { m_disabled = enabled ? 0 : 1; }
-    // Scrolling: the steps and ranges of the object's views, and the views
-    // themselves (none for an object that does not scroll).
-    virtual void GetScrollSteps(int16_t& horizontal, int16_t& vertical) const { horizontal = vertical = 0; }
-    virtual void GetScrollRange(int32_t& horizontal, int32_t& vertical) const { horizontal = vertical = 0; }
+    // Scrolling: the steps (a line in pixels) and units (the content's
+    // grain) of the two directions, the content range of one direction, and
+    // the views (none for an object that does not scroll). A split scroll
+    // bar makes a view for its second pane from a view of the first and
+    // deletes it again when the panes are joined.
+    virtual void GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep, int16_t& horizontalUnit,
+                                int16_t& verticalUnit) const {
+        horizontalStep = verticalStep = horizontalUnit = verticalUnit = 0;
+    }
+    virtual void GetScrollRange(bool /*vertical*/, int32_t& minimum, int32_t& maximum) const {
+        minimum = maximum = 0;
+    }
     virtual ScrollView* FirstScrollView() const { return nullptr; }
     virtual ScrollView* NextScrollView(ScrollView*) const { return nullptr; }
+    virtual ScrollView* PrimaryScrollView() const { return FirstScrollView(); }
     virtual void SetPrimaryScrollView(ScrollView*) {}
+    virtual ScrollView* MakeScrollView(ScrollView*) { return nullptr; }
+    virtual void DeleteScrollView(ScrollView*) {}
+    // A scroll event of the scroll bar a field owns (17, 18, 21, 22, 33).
+    virtual void HandleScrollEvent(int16_t) {}
     // Starts the walk over the visible pieces again.
     virtual void ResetPieceCursor(int32_t& cursor) const { cursor = 0; }
     // Whether a menu bar object is in menu mode (a menu of its is open).
@@ -121,6 +134,10 @@ public:
     // The scroll bars the object wants shown.
     uint8_t m_horizontalScrollBar = 0;
     uint8_t m_verticalScrollBar = 0;
+    // The split position of each direction's scroll bar (pixels from the
+    // bar's start; 0 not split, -1 no split box).
+    int16_t m_horizontalSplit = -1;
+    int16_t m_verticalSplit = -1;
     Rect m_rect{0, 0, 0, 0}; // in the window's client coordinates
 };
 

@@ -33,6 +33,8 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/windows/native_window.h"
+#include "shell/windows/scroll_bars.h"
+#include "shell/windows/toolbar_drag.h"
 #include "shell/windows/window_activation.h"
 #include "shell/windows/window_events.h"
 #include "shell/windows/window_services.h"
@@ -312,8 +314,12 @@ LRESULT DocumentWindowProc(ApplicationRecord* application, HWND handle, UINT mes
         PrepareSystemMenu(window);
         return 0;
     }
-    if ((message == WM_HSCROLL || message == WM_VSCROLL) && lParam != 0)
-        return 0; // the scroll-bar objects take their controls' messages
+    if ((message == WM_HSCROLL || message == WM_VSCROLL) && lParam != 0) {
+        // A bar control's messages go to the bar's owner, found through the
+        // data block that is the control's identifier.
+        RouteScrollMessage(reinterpret_cast<HWND>(lParam), wParam);
+        return 0;
+    }
     NativeWindow* window = NativeWindowFromHandle(handle, false);
     if (window == nullptr)
         return DefWindowProc(handle, message, wParam, lParam);
@@ -478,7 +484,7 @@ LRESULT DocumentWindowProc(ApplicationRecord* application, HWND handle, UINT mes
     case WM_SYSCOMMAND:
         return HandleSystemCommand(window, handle, wParam, lParam);
     case WM_TIMER:
-        if (OnHoverTimer(wParam))
+        if (OnHoverTimer(handle))
             return 0;
         Run(WindowEventTimer, window, Point{0, 0}, static_cast<uint32_t>(wParam));
         return 0;

@@ -285,6 +285,9 @@ void ReadStartupValues() {
 const ScreenMeasures& GetScreenMeasures() {
     return screenMeasures;
 }
+void SetPaletteDeviceFlag(bool paletteDevice) {
+    screenMeasures.paletteDevice = paletteDevice;
+}
 int16_t StoredMenuBarHeight() {
     return storedMenuBarHeight;
 }

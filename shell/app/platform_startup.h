@@ -88,6 +88,9 @@ struct ScreenMeasures {
     platform::COLORREF colours[8] = {};
 };
 const ScreenMeasures& GetScreenMeasures();
+// Start-up measures whether the screen is a palette device; drawing that
+// must also work on other screens is tested by setting the flag.
+void SetPaletteDeviceFlag(bool paletteDevice);
 // The menu bar height kept for the windows' menu bars: -1 until measured.
 int16_t StoredMenuBarHeight();
 

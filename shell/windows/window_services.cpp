@@ -29,6 +29,7 @@ struct ServiceState {
     bool eventHooksOn = false;
     UINT nameQueryMessage = 0;
     int16_t lastWindowEvent = 0;
+    bool liveScrollingOff = false;
 };
 
 ServiceState& State() {
@@ -81,8 +82,11 @@ void SetContextHelpMode(NativeWindow* window) {
     State().contextHelpMode = window != nullptr;
 }
 
-bool OnHoverTimer(WPARAM) {
-    return false;
+bool IsLiveScrollingOff(NativeWindow*) {
+    return State().liveScrollingOff;
+}
+void SetLiveScrollingOff(bool off) {
+    State().liveScrollingOff = off;
 }
 
 void ExcludeToolbars(Rect&) {}

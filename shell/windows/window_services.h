@@ -74,11 +74,13 @@ bool IsContextHelpMode();
 // Switches context-help mode on for a window (null: off).
 void SetContextHelpMode(NativeWindow* window);
 
-// --- Hover timer ---
+// --- Library settings ---
 
-// The hover timer's tick; false: the timer was not the hover timer (there
-// is none yet).
-bool OnHoverTimer(platform::WPARAM timerId);
+// Whether the library of the document window switches live scrolling off
+// (library setting 14): a thumb drag then scrolls once, at its end. Libraries
+// keep no settings here yet; the value is what was last set (off: false).
+bool IsLiveScrollingOff(NativeWindow* window);
+void SetLiveScrollingOff(bool off);
 
 // --- Toolbar host ---
 
