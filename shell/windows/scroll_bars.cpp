@@ -149,7 +149,7 @@ ScrollBarSet::ScrollBarSet(VisualObject* owner, bool vertical, bool splittable, 
     }
     if (OwnerWindow() == nullptr)
         return;
-    m_firstBar = CreateBar(PaneBarRect(1), true);
+    m_firstBar = CreateBar(1, true);
     if (ScrollView* primary = m_owner->PrimaryScrollView())
         primary->SetPane(IsVertical(), 1);
 }
@@ -245,7 +245,8 @@ int32_t ScrollBarSet::PanePosition(int16_t pane) const {
     return view != nullptr ? view->Offset(IsVertical()) : 0;
 }
 
-HWND ScrollBarSet::CreateBar(Rect rect, bool disabledHolder) {
+HWND ScrollBarSet::CreateBar(int16_t pane, bool disabledHolder) {
+    Rect rect = PaneBarRect(pane);
     HWND parent = OwnerWindow();
     HGLOBAL block = AllocateBarData(this, rect, m_owner->IsShowing());
     auto id = reinterpret_cast<HMENU>(block);
@@ -266,7 +267,6 @@ HWND ScrollBarSet::CreateBar(Rect rect, bool disabledHolder) {
         GlobalFree(block);
         FatalOutOfMemory();
     }
-    int16_t pane = control != nullptr && m_firstBar == nullptr ? 1 : 2;
     SetBarRange(control, m_vertical ? rect.Height() : rect.Width(), PanePosition(pane), false);
     SetRedraw(holder, false);
     return control;
@@ -649,7 +649,7 @@ void ScrollBarSet::ApplySplit(Rect splitBox) {
     bool vertical = IsVertical();
     if (!IsSplit() && split) {
         m_splitBox = box;
-        m_secondBar = CreateBar(PaneBarRect(2), false);
+        m_secondBar = CreateBar(2, false);
         std::vector<ScrollView*> firstPane;
         for (ScrollView* view = m_owner->FirstScrollView(); view != nullptr;
              view = m_owner->NextScrollView(view))
@@ -710,7 +710,7 @@ void ScrollBarSet::SetSplit(int16_t& position, bool& recreated) {
         m_splitBox =
             wantsBox ? AlongAxis(start, static_cast<int16_t>(start + SplitBoxLength)) : Rect{0, 0, 0, 0};
         if (OwnerWindow() != nullptr)
-            m_firstBar = CreateBar(PaneBarRect(1), true);
+            m_firstBar = CreateBar(1, true);
         recreated = true;
     }
     if (!wantsBox)

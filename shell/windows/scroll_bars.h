@@ -167,7 +167,7 @@ private:
     int16_t AxisEnd(Rect rect) const { return m_vertical ? rect.bottom : rect.right; }
     Rect AlongAxis(int16_t start, int16_t end) const;
     Rect PaneBarRect(int16_t pane) const;
-    platform::HWND CreateBar(Rect rect, bool disabledHolder);
+    platform::HWND CreateBar(int16_t pane, bool disabledHolder);
     void DestroyBar(platform::HWND& bar);
     void SetBarRange(platform::HWND bar, int32_t length, int32_t position, bool onlyWhenChanged);
     int32_t PanePosition(int16_t pane) const;
