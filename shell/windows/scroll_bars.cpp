@@ -97,7 +97,8 @@ void ScrollPageInfo(HWND bar, const ScrollBarSet::Range& range, int32_t position
 // --- The bar data block ---
 
 LockedBarData::LockedBarData(HWND bar) : m_block(BlockOf(bar)) {
-    if (m_block != nullptr)
+    // A control whose identifier is no bar's data block has none.
+    if (m_block != nullptr && GlobalSize(m_block) == sizeof(ScrollBarData))
         m_data = static_cast<ScrollBarData*>(GlobalLock(m_block));
 }
 

@@ -307,6 +307,20 @@ TEST_F(ScrollBarTest, SplitBoxesNearTheStartUnsplitAndShortPanesGrowToFifty) {
         EXPECT_NE(set.FirstBar(), nullptr);
     }
     EXPECT_EQ(set.SplitBox().top, 120);
+
+    // The owner grows: the split keeps its place in proportion.
+    set.SetScrollUnits(VerticalArea(500));
+    EXPECT_TRUE(set.IsSplit());
+    EXPECT_EQ(set.SplitBox().top, 240);
+    set.PaneExtent(1, start, end);
+    EXPECT_EQ(end, 500);
+    LockedBarData data(set.FirstBar());
+    EXPECT_EQ(data.BarRect().top, 247);
+    EXPECT_EQ(data.BarRect().bottom, 500);
+    // Only what lies inside the owner shows.
+    RECT held = InParent(GetParent(set.FirstBar()));
+    EXPECT_EQ(held.top, 247);
+    EXPECT_EQ(held.bottom, height);
 }
 
 TEST_F(ScrollBarTest, DraggingTheSplitBoxSplitsAndStoresThePosition) {
