@@ -218,6 +218,19 @@ TEST_F(ToolbarDragTest, TheOutlineDrawnTwiceLeavesTheScreenAsItWas) {
     DrawRubberBand(Rect::Make(50, 60, 250, 160), 3);
     std::vector<uint32_t> after(fb.pixels, fb.pixels + static_cast<size_t>(fb.stride) * fb.height);
     EXPECT_EQ(after, before);
+
+    // Nothing is drawn outside the main window.
+    RECT frame;
+    GetWindowRect(main, &frame);
+    DrawRubberBand(Rect::Make(700, 100, 900, 200), 1);
+    POINT outside = OnScreen(700, 100);
+    outside.x = frame.right + 20;
+    EXPECT_EQ(ScreenPixel(outside.x, outside.y),
+              before[static_cast<size_t>(outside.y) * fb.stride + outside.x]);
+    POINT inside2 = OnScreen(750, 100);
+    EXPECT_NE(ScreenPixel(inside2.x, inside2.y),
+              before[static_cast<size_t>(inside2.y) * fb.stride + inside2.x]);
+    DrawRubberBand(Rect::Make(700, 100, 900, 200), 1);
 }
 
 TEST_F(ToolbarDragTest, OneHoverTimerRunsOnTheHoverObjectsWindowAndItsTicksReachTheHost) {
