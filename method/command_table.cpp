@@ -6,6 +6,7 @@
 #include "core/memory/fatal_error.h"
 #include "method/interpreter_loop.h"
 #include "method/stored_method_line.h"
+#include "shell/app/error_handler_commands.h"
 
 namespace {
 
@@ -199,8 +200,8 @@ constexpr CommandRange CommandList[] = {
     {421, 421, NotBuilt}, // ExecuteNotationAssignCommand
     {432, 443, NotBuilt},
     {445, 449, NotBuilt}, // ExecuteDataFileMaintenanceCommands
-    {468, 469, NotBuilt},
-    {480, 483, NotBuilt},   // ExecuteErrorHandlerCommands
+    {468, 469, ExecuteErrorHandlerCommands},
+    {480, 483, ExecuteErrorHandlerCommands},
     {1805, 1809, NotBuilt}, // ExecuteToolbarCommands
 };
 

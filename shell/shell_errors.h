@@ -17,3 +17,13 @@ constexpr int16_t ErrorWindowSetup = 1100;
 constexpr int16_t ErrorSettingsFile = 1110;
 // "The resource library belongs to another program."
 constexpr int16_t ErrorForeignResourceLibrary = 1117;
+
+// ---- Error-handler commands ----
+
+// The method an error-handler command names was not found.
+constexpr int16_t ErrorHandlerMethodNotFound = 8123;
+// The error handler could not be registered (no record could be made, or
+// the list is full).
+constexpr int16_t ErrorHandlerNotRegistered = 8223;
+// There is no error-handler list to register in.
+constexpr int16_t ErrorNoHandlerList = 8226;

@@ -123,6 +123,12 @@ public:
     virtual bool IsInMenuMode() const { return false; }
     // The row or pane at a point for lists and panes; 0 elsewhere.
     virtual int32_t RowAtPoint(Point, int16_t) const { return 0; }
+    // Buttons: the button mode (2, 3 or 8; 0 for a plain push button) and
+    // whether the button is pressed or checked.
+    virtual int16_t ButtonMode() const { return 0; }
+    virtual bool IsPressedOrChecked() const { return false; }
+    // Lists: the current line (0 when none).
+    virtual int32_t CurrentLine() const { return 0; }
 
     DrawingPort m_port;
     NativeWindow* m_nativeWindow = nullptr; // cleared by the window before it deletes the object

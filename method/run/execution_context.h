@@ -25,7 +25,7 @@
 #include "core/memory/allocation.h"
 #include "core/memory/live_objects.h"
 #include "data/context/variable_reference.h"
-#include "method/run/handler_list.h"
+#include "shell/app/handler_list.h"
 #include "windows/action_queue.h"
 
 class CachedMethod;

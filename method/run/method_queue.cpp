@@ -49,16 +49,37 @@ bool StartErrorHandler(ActionQueue& queue, const MethodAddress& handler, int32_t
     if (context == nullptr)
         return false;
     context->SetErrorHandlerDepth(depth);
-    RunState().runningHandlers.AddRunning(handler, number, text);
+    RunState().runningHandlers.AddWithText({handler.library, handler.classItem},
+                                           static_cast<int16_t>(handler.methodNumber), number, text);
     context->PassErrorToHandler(number, text);
     queue.ActionQueue::PushFront(std::move(context));
     return true;
 }
 
+// The handler of the error in a list: the first one, or with after the next
+// one after that method's record.
+bool FindIn(const HandlerList& list, int32_t number, const Library* library, const MethodAddress* after,
+            MethodAddress& out) {
+    HandlerReference reference;
+    int16_t key = 0;
+    bool found;
+    if (after != nullptr) {
+        reference = {after->library, after->classItem};
+        key = static_cast<int16_t>(after->methodNumber);
+        found = list.FindNextForError(number, library, reference, key);
+    } else {
+        found = list.FindForError(number, library, reference, key);
+    }
+    if (found)
+        out = {reference.library, reference.classItem, key};
+    return found;
+}
+
 bool FindHandler(ExecutionContext& context, int32_t number, const MethodAddress* after, MethodAddress& out) {
-    if (context.ErrorHandlerDepth() > 0 && context.ErrorHandlers().Find(number, after, out))
+    if (context.ErrorHandlerDepth() > 0 &&
+        FindIn(context.ErrorHandlers(), number, context.GetLibrary(), after, out))
         return true;
-    return RunState().installedHandlers.Find(number, after, out);
+    return FindIn(*ErrorHandlerListFor(context.GetLibrary()), number, context.GetLibrary(), after, out);
 }
 
 class MethodQueueRun {
@@ -110,7 +131,7 @@ Next MethodQueueRun::Dispatch(ExecutionContext* context, int16_t answer) {
     MethodRunState& run = RunState();
     MethodAddress handler;
     if (run.errorHandlersEnabled && FindHandler(*context, number, nullptr, handler) &&
-        !run.runningHandlers.ContainsMethod(handler)) {
+        !run.runningHandlers.Contains(handler)) {
         if (StartErrorHandler(m_queue, handler, context->ErrorHandlerDepth() + 1, number, text))
             return Next::GoOn;
         number = ErrorOutOfMemory;
@@ -129,7 +150,8 @@ Next MethodQueueRun::EndMethod(ExecutionContext* context, std::unique_ptr<Pendin
     String255 text;
     if (context->ErrorHandlerDepth() > 0) {
         MethodAddress self = context->Method();
-        if (run.runningHandlers.TakeRunning(self, number, text))
+        if (run.runningHandlers.TakeWithText({self.library, self.classItem},
+                                             static_cast<int16_t>(self.methodNumber), number, text))
             ApplicationRecord::SetErrorCodeAndText(number, &text);
         else
             ApplicationRecord::GetErrorCodeAndText(number, text);

@@ -14,7 +14,7 @@
 #include "core/memory/allocation.h"
 #include "data/context/variable_reference.h"
 #include "method/run/event_info.h"
-#include "method/run/handler_list.h"
+#include "shell/app/handler_list.h"
 #include "windows/action_queue.h"
 
 class Library;

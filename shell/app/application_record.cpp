@@ -6,8 +6,8 @@
 #include "core/memory/counted_string.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
-#include "platform/base/environment.h"
 #include "data/context/data_facade.h"
+#include "platform/base/environment.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/platform_startup.h"
 #include "shell/app/settings_store.h"
@@ -202,7 +202,7 @@ void DesignLayer::HandleEvent(int16_t code, bool& handled, bool innerFirst) {
     if (innerFirst)
         LibraryLayer::HandleEvent(code, handled, innerFirst);
     if (!handled)
-        HandleDesignEvent(code, handled);
+        HandleDesignEvent(m_designState, code, handled);
     if (!innerFirst)
         LibraryLayer::HandleEvent(code, handled, innerFirst);
 }

@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "core/text/character_table.h"
-#include "shell/app/startup_services.h"
 #include "method/method_queue.h"
 #include "method/run/run_state.h"
 #include "platform/gui/gui_types.h"
 #include "shell/app/settings_record.h"
+#include "shell/app/startup_services.h"
+#include "shell/events/design_events.h"
 
 namespace platform {
 struct ModuleRecord;
@@ -136,6 +137,8 @@ public:
 class DesignLayer : public LibraryLayer {
 public:
     using LibraryLayer::LibraryLayer;
+
+    DesignState m_designState;
 
 protected:
     void HandleEvent(int16_t code, bool& handled, bool innerFirst) override;

@@ -93,6 +93,7 @@ int QuitExitCode();
 
 // Break pending: a Ctrl+Break came with nothing to cancel.
 bool IsBreakPending();
+void ClearBreakPending();
 // Set by the debugger's break test; the next poll reports it once.
 void SetCancelRequested(bool requested);
 // Answers cancel requested and clears it.

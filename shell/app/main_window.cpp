@@ -558,6 +558,8 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             DetectSwappedMouseButtons();
         break;
     case MessageEventHookQuery:
+        if (EventHookManager* hooks = CurrentEventHookManager())
+            return hooks->QueryWindowMessage(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
         return QueryHookWindowMessage(wParam, lParam);
     case MessagePrivate:
         return HandlePrivateMessage(window, wParam, lParam);

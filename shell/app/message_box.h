@@ -1,10 +1,15 @@
 // Message boxes of the program.
 //
 // Every message shown to the user goes through ShowMessageBox, which
-// composes the text from a message number and an optional insert. Until the
-// dialogs exist the box writes its text to standard error and answers as if
-// the user chose its default button. A responder, when set, answers boxes in
-// place of a person (tests and unattended runs).
+// composes the text from a message number and an optional insert, turns its
+// line breaks into CR LF pairs and runs the message box dialog over the main
+// window. Number 101 is the text of the last error; numbers above 100000
+// stand for the number less 100000; other numbers below 100 or above 65535
+// show the general text 1211. "//" in a text is a line break.
+//
+// On the headless display the text also goes to standard error; with no
+// display at all it goes only there and the box answers No. A responder,
+// when set, answers boxes in place of a person (tests and unattended runs).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +32,24 @@ void ComposeMessageText(int32_t number, const CountedString* insert, CountedStri
 // Shows message number with an insert; answers true when the user chose Yes.
 bool ShowMessageBox(bool withoutIcon, bool nearTop, int16_t buttons, bool beep, int32_t number,
                     const CountedString* insert);
+// The three usual boxes: without icon, not near the top, with a beep.
+inline void ShowOkMessage(int32_t number, const CountedString* insert) {
+    ShowMessageBox(true, false, MessageBoxOk, true, number, insert);
+}
+inline bool AskYesNo(int32_t number, const CountedString* insert) {
+    return ShowMessageBox(true, false, MessageBoxYesNo, true, number, insert);
+}
+inline bool AskYesNoDefaultNo(int32_t number, const CountedString* insert) {
+    return ShowMessageBox(true, false, MessageBoxYesNoDefaultNo, true, number, insert);
+}
+
+// The text a box shows: composed, a line feed after every carriage return
+// that has none (unless the start-up option turned that off), and each "//"
+// made CR LF.
+void PrepareMessageBoxText(int32_t number, const CountedString* insert, CountedString& out);
+// Puts a line feed after every carriage return not followed by one (as far
+// as the text's capacity allows).
+void AddLineFeedsAfterReturns(CountedString& text);
 
 // The platform's message box with owner, text, caption and type; while it
 // shows, the main window's timer ticks are dropped. Answers the button.

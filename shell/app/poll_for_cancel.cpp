@@ -1,5 +1,7 @@
 #include "shell/app/poll_for_cancel.h"
 
+#include "shell/app/working_message.h"
+
 #include "core/text/cursor_shape.h"
 #include "core/text/tick_count.h"
 #include "platform/gui/focus.h"
@@ -100,8 +102,10 @@ bool PollForCancel(bool quiet) {
         SetCursorShape(CursorCode::Wait);
     if (!IsKeyboardEchoOn())
         SetKeyboardEcho(true);
-    if (TicksSince(s.lastPollTick) > WorkingMessageRefreshTicks)
+    if (TicksSince(s.lastPollTick) > WorkingMessageRefreshTicks) {
         s.lastPollTick = TickCount();
+        RefreshWorkingMessage();
+    }
     if (TakeCancelRequest())
         return true;
     MSG message;

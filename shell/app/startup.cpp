@@ -1,4 +1,5 @@
 #include "shell/app/startup.h"
+#include "shell/app/working_message.h"
 
 #include <cerrno>
 #include <cstring>
@@ -124,6 +125,8 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
             Application()->DeliverSystemEvent(code, false);
     };
     hooks.deleteClosedWindows = DeleteClosedWindows;
+    hooks.frontCancelTarget = FrontWorkingMessageCancelTarget;
+    hooks.clickOnCancelButton = ClickOnWorkingMessageButton;
     SetMainLoopHooks(hooks);
     record.DeliverSystemEvent(SystemEventStartup, true);
     SetCursorShape(CursorCode::Arrow);

@@ -10,6 +10,7 @@
 
 #include "data/context/data_facade.h"
 #include "method/debugger.h"
+#include "shell/app/handler_list.h"
 #include "shell/app/main_loop.h"
 
 namespace {
@@ -30,8 +31,8 @@ std::vector<PlacedMenu>& BarMenus() {
 }
 
 int32_t menuRebuilds = 0;
+int32_t heldMenuReferences = 0;
 int32_t windowLayoutWidth = 0;
-std::unique_ptr<EventHookManager> eventHookManager;
 
 // The standard menus that exist as built-in menus.
 constexpr int16_t FirstStandardMenu = 101, LastStandardMenu = 116;
@@ -57,10 +58,33 @@ bool CloseLibraryNamed(const char*) {
     return false;
 }
 
+void MenuRef::Hold(int16_t menuNumber) {
+    if (m_menuNumber == 0 && menuNumber != 0)
+        ++heldMenuReferences;
+    else if (m_menuNumber != 0 && menuNumber == 0)
+        --heldMenuReferences;
+    m_menuNumber = menuNumber;
+}
+
+void MenuRef::Release() {
+    Hold(0);
+}
+
+int32_t MenuRef::HeldReferences() {
+    return heldMenuReferences;
+}
+
+void MenuRef::RemoveFromMenuBar() {
+    std::vector<PlacedMenu>& menus = BarMenus();
+    menus.erase(std::remove_if(menus.begin(), menus.end(),
+                               [this](const PlacedMenu& m) { return m.number == m_menuNumber; }),
+                menus.end());
+}
+
 bool MenuRef::OpenBuiltIn(int16_t menuNumber) {
     if (menuNumber < FirstStandardMenu || menuNumber > LastStandardMenu)
         return false;
-    m_menuNumber = menuNumber;
+    Hold(menuNumber);
     return true;
 }
 
@@ -77,10 +101,10 @@ void MenuRef::PlaceOnMenuBar(int16_t orderKey) {
 bool MenuRef::Find(int16_t menuNumber) {
     for (const PlacedMenu& m : BarMenus())
         if (m.number == menuNumber) {
-            m_menuNumber = menuNumber;
+            Hold(menuNumber);
             return true;
         }
-    m_menuNumber = 0;
+    Hold(0);
     return false;
 }
 
@@ -90,6 +114,11 @@ int16_t MenuRef::BarPosition() const {
         if (menus[i].number == m_menuNumber)
             return static_cast<int16_t>(i + 1);
     return 0;
+}
+
+void MenuRef::GetLineText(int32_t, CountedString& out) const {
+    // The standard menus have no lines of their own yet.
+    out.SetLength(0);
 }
 
 void MenuRef::Rebuild() {
@@ -131,26 +160,6 @@ void ReleaseMenuGlobals() {
     RemoveStandardMenus();
 }
 
-std::unique_ptr<EventHookManager> EventHookManager::Create() {
-    return std::make_unique<EventHookManager>();
-}
-
-const char* EventHookManager::Connect() {
-    return "no event hook can connect";
-}
-
-void EventHookManager::ReportEvent(int16_t, const void*) {}
-
-EventHookManager* CurrentEventHookManager() {
-    return eventHookManager.get();
-}
-
-void SetCurrentEventHookManager(std::unique_ptr<EventHookManager> manager) {
-    eventHookManager = std::move(manager);
-}
-
-void HandleDesignEvent(int16_t, bool&) {}
-
 void DeleteDesignSurfaceGlobal() {}
 
 bool DebuggerBreakRequested(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
@@ -179,7 +188,9 @@ void ReleaseRunState() {
     RunState().Release();
 }
 
-void ReleaseHandlerList() {}
+void ReleaseHandlerList() {
+    GlobalErrorHandlerList().Remove(static_cast<const Library*>(nullptr));
+}
 
 void FreeCommandNameTables() {}
 

@@ -15,6 +15,7 @@
 
 #include "core/memory/memory_block.h"
 #include "platform/gui/gui_types.h"
+#include "shell/events/event_hooks.h"
 
 class Library;
 class ApplicationRecord;
@@ -56,9 +57,16 @@ public:
     int16_t BarPosition() const;
     // Builds the menu's lines again (the system settings changed).
     void Rebuild();
-    void Release() { m_menuNumber = 0; }
+    void Release();
+    // Takes the menu off the menu bar.
+    void RemoveFromMenuBar();
+    // How many references hold a menu now (taken and not released).
+    static int32_t HeldReferences();
+    // The text of the menu line of a command (empty: no such line).
+    void GetLineText(int32_t command, CountedString& out) const;
 
 private:
+    void Hold(int16_t menuNumber);
     int16_t m_menuNumber = 0;
 };
 // The standard menus on the menu bar, in bar order; and how often they were
@@ -99,8 +107,12 @@ public:
     void SetPending() { m_pending = true; }
     bool IsPending() const { return m_pending; }
     int32_t Clears() const { return m_clears; }
+    // The application's own help file (empty: none).
+    const std::string& GetHelpFile() const { return m_helpFile; }
+    void SetHelpFile(const std::string& name) { m_helpFile = name; }
 
 private:
+    std::string m_helpFile;
     bool m_shown = false;
     bool m_pending = false;
     int32_t m_clears = 0;
@@ -108,31 +120,13 @@ private:
 
 // --- UI event notification ---
 
-// Reports window, mouse and field events to hooks outside the program while
-// the event-hooks byte of the settings record is set. No hook can connect
-// yet: Connect answers that none did.
-class EventHookManager {
-public:
-    static std::unique_ptr<EventHookManager> Create();
-    // Null when connected; otherwise the reason (always, for now).
-    const char* Connect();
-    void Disconnect() { m_connected = false; }
-    bool IsConnected() const { return m_connected; }
-    // Reports an event of an object.
-    void ReportEvent(int16_t event, const void* object);
-
-private:
-    bool m_connected = false;
-};
-// The process's manager, null when none was made.
-EventHookManager* CurrentEventHookManager();
-void SetCurrentEventHookManager(std::unique_ptr<EventHookManager> manager);
+// The event hook manager (shell/events/event_hooks.h): the process's manager
+// is CurrentEventHookManager().
 
 // --- Development environment system events ---
 
-// The design layer's system-event step (debugger state); handled is the
-// result slot.
-void HandleDesignEvent(int16_t code, bool& handled);
+// The design layer's system-event step is HandleDesignEvent
+// (shell/events/design_events.h).
 // The global object of the design surface, deleted at shutdown.
 void DeleteDesignSurfaceGlobal();
 

@@ -18,6 +18,10 @@ bool IsBreakPending() {
     return State().breakPending;
 }
 
+void ClearBreakPending() {
+    State().breakPending = false;
+}
+
 void SetCancelRequested(bool requested) {
     State().cancelRequested = requested;
 }
@@ -49,7 +53,7 @@ bool IsCancelMessage(const MSG& message, VisualObject* cancelTarget, bool quiet)
             return false;
         EventHookManager* eventHooks = CurrentEventHookManager();
         if (eventHooks != nullptr && eventHooks->IsConnected())
-            eventHooks->ReportEvent(EventCancelClick, cancelTarget);
+            eventHooks->ReportEvent(cancelTarget, EventCancelClick, 0, 0, 0, false, -1);
         return true;
     }
     return false;

@@ -139,9 +139,11 @@ TEST_F(StartedApplication, LayersAnswerTheirSystemEvents) {
 
     int32_t rebuilds = StandardMenuRebuilds();
     EXPECT_FALSE(Handled(33));
-    EXPECT_EQ(StandardMenuRebuilds(), rebuilds + 8); // every installed standard menu
+    // Every installed standard menu, and the classes menu (103) once more by
+    // the design layer.
+    EXPECT_EQ(StandardMenuRebuilds(), rebuilds + 9);
     Handled(36);
-    EXPECT_EQ(StandardMenuRebuilds(), rebuilds + 8);
+    EXPECT_EQ(StandardMenuRebuilds(), rebuilds + 9);
 }
 
 TEST_F(StartedApplication, DataManagementLivesFromStartUntilTheShutdownEvent) {

@@ -104,7 +104,7 @@ TEST_F(MethodQueueTest, EndingsOfMethodsAndOfTheirErrorHandlers) {
     struct Case {
         const char* name;
         int16_t method;
-        std::vector<int16_t> handlers; // installed for the line's error, in order
+        std::vector<int16_t> handlers; // installed for the line's error, in order (the last is found first)
         std::vector<std::string> trace;
         bool fatal;
     };
@@ -122,7 +122,7 @@ TEST_F(MethodQueueTest, EndingsOfMethodsAndOfTheirErrorHandlers) {
         {"ending 16 reports the error", 1, {21}, {"1/400", "1/410", "21/414"}, true},
         {"ending 11 starts the next handler for the error",
          1,
-         {24, 20},
+         {20, 24},
          {"1/400", "1/410", "24/400", "20/400", "20/413", "1/400"},
          false},
         {"ending 11 with no handler left reports a line's error",

@@ -1,0 +1,177 @@
+#include "shell/app/error_handler_commands.h"
+
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_session.h"
+#include "data/context/variable_reference.h"
+#include "method/method_errors.h"
+#include "method/method_services.h"
+#include "method/run/execution_context.h"
+#include "method/stored_method_line.h"
+#include "shell/app/application_record.h"
+#include "shell/shell_errors.h"
+
+namespace {
+
+// Parameters of the commands: 0 names the method (468, 469), 1 and 2 are
+// the lowest and the highest error; 480 takes the number and the text.
+constexpr int16_t LowestErrorParameter = 1, HighestErrorParameter = 2;
+constexpr int16_t ErrorNumberParameter = 0, ErrorTextParameter = 1;
+
+struct ResolverSlot {
+    ClassNameParameterResolver resolver = nullptr;
+};
+
+ResolverSlot& Resolver() {
+    static ResolverSlot slot;
+    return slot;
+}
+
+int32_t IntegerParameter(ErrorHandlerCommandSite& site, int16_t n, bool& given) {
+    ValueCell value;
+    given = site.EvaluateParameter(n, TypeInteger, value);
+    return given ? value.GetInteger() : 0;
+}
+
+int16_t InstallHandler(ErrorHandlerCommandSite& site, HandlerList& list) {
+    if (site.RestoresAtEnd()) {
+        HandlerSnapshot* snapshot = list.Snapshot();
+        if (snapshot == nullptr)
+            return ErrorReversalMemory;
+        int16_t added = site.AddReversalRecord(RestoreHandlerListReversal, CommandInstallErrorHandler,
+                                               reinterpret_cast<intptr_t>(snapshot));
+        if (added != 0) {
+            delete snapshot;
+            return added;
+        }
+    }
+    HandlerReference reference;
+    int16_t key = 0;
+    int16_t found = site.ResolveClassNameParameter(reference, key);
+    if (found != 1)
+        return found == 0 ? ErrorHandlerMethodNotFound : found;
+    bool allLibraries = site.TestOption(AllLibrariesOption);
+    bool given = false;
+    int32_t lowest = IntegerParameter(site, LowestErrorParameter, given);
+    int32_t highest = given ? IntegerParameter(site, HighestErrorParameter, given) : 0;
+    if (!list.Add(reference, key, lowest, highest, allLibraries))
+        return ErrorHandlerNotRegistered;
+    SetErrorHandlersRegistered(true);
+    return 0;
+}
+
+int16_t RemoveHandler(ErrorHandlerCommandSite& site, HandlerList& list) {
+    HandlerReference reference;
+    int16_t key = 0;
+    int16_t found = site.ResolveClassNameParameter(reference, key);
+    if (found != 1)
+        return found == 0 ? ErrorHandlerMethodNotFound : found;
+    if (ErrorHandlersRegistered()) {
+        if (list.RemoveMatching(reference, key))
+            site.NoteHandlerRemoved();
+        if (list.IsEmpty())
+            SetErrorHandlersRegistered(false);
+    }
+    return 0;
+}
+
+int16_t OfferError(ErrorHandlerCommandSite& site) {
+    ValueCell number, text;
+    site.EvaluateParameter(ErrorNumberParameter, TypeInteger, number);
+    String255 message;
+    if (site.EvaluateParameter(ErrorTextParameter, TypeCharacter, text))
+        text.FormatText(message, false);
+    ApplicationRecord::SetErrorCodeAndText(number.GetInteger(), &message);
+    return CommandOfferError;
+}
+
+// The site over a decoded line and the context of its address.
+class LineSite : public ErrorHandlerCommandSite {
+public:
+    LineSite(CommandLine& line, const ItemAddress& address)
+        : m_line(line), m_address(address), m_context(ExecutionContext::FromAddress(address)) {}
+
+    uint16_t Command() override { return m_line.Command(); }
+    Library* RunningLibrary() override {
+        return m_context != nullptr ? m_context->GetLibrary() : m_address.m_library;
+    }
+    bool RestoresAtEnd() override { return m_context != nullptr && m_context->ReversalRecording(); }
+    int16_t AddReversalRecord(HandlerReversalCallback callback, int32_t command, intptr_t value) override {
+        if (m_context == nullptr)
+            return 0;
+        return m_context->AddReversalRecord(callback, command, value, nullptr, 0, false, nullptr);
+    }
+    int16_t ResolveClassNameParameter(HandlerReference& reference, int16_t& key) override {
+        // Without the method language's resolver no method can be named.
+        if (Resolver().resolver == nullptr)
+            return 0;
+        return Resolver().resolver(m_line, m_address, reference, key);
+    }
+    bool TestOption(int16_t n) override { return m_line.TestOption(n); }
+    bool EvaluateParameter(int16_t n, int32_t type, ValueCell& out) override {
+        int16_t kind = AbsentParameterKind;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        m_line.GetParameter(n, kind, bytes, length, false);
+        if (kind == AbsentParameterKind || length == 0)
+            return false;
+        ::EvaluateParameter(CurrentDataSession(), m_address, kind, bytes, length, type, SubtypeNotGiven, out);
+        return true;
+    }
+
+private:
+    CommandLine& m_line;
+    const ItemAddress& m_address;
+    ExecutionContext* m_context;
+};
+
+} // namespace
+
+int16_t ExecuteErrorHandlerCommands(ErrorHandlerCommandSite& site) {
+    uint16_t command = site.Command();
+    switch (command) {
+    case CommandInstallErrorHandler:
+    case CommandRemoveErrorHandler: {
+        HandlerList* list = ErrorHandlerListFor(site.RunningLibrary());
+        if (list == nullptr)
+            return ErrorNoHandlerList;
+        return command == CommandInstallErrorHandler ? InstallHandler(site, *list)
+                                                     : RemoveHandler(site, *list);
+    }
+    case CommandOfferErrorToHandlers:
+        return OfferError(site);
+    case CommandEndHandlerQuietly:
+        return CommandEndQuietly;
+    case CommandEndHandlerAsFatal:
+        return CommandEndAsFatal;
+    case CommandRetryHandledLine:
+        return CommandRetryFailedLine;
+    default:
+        return 0;
+    }
+}
+
+int16_t ExecuteErrorHandlerCommands(CommandLine& line, const ItemAddress& address) {
+    LineSite site(line, address);
+    return ExecuteErrorHandlerCommands(site);
+}
+
+int16_t RestoreHandlerListReversal(const ItemAddress&, int32_t, intptr_t word2, const uint8_t*, int32_t) {
+    auto* snapshot = reinterpret_cast<HandlerSnapshot*>(word2);
+    if (snapshot == nullptr)
+        return 0;
+    HandlerList* list = HandlerList::FromId(snapshot->ListId());
+    int16_t answer = 0;
+    if (list == nullptr) {
+        answer = static_cast<int16_t>(ErrorOutOfMemory);
+    } else {
+        list->Remove(static_cast<const Library*>(nullptr));
+        HandlerList::Restore(*snapshot);
+    }
+    delete snapshot;
+    return answer;
+}
+
+void SetClassNameParameterResolver(ClassNameParameterResolver resolver) {
+    Resolver().resolver = resolver;
+}

@@ -1,0 +1,134 @@
+#include "shell/events/design_events.h"
+
+#include "shell/app/startup_services.h"
+
+namespace {
+
+struct ServicesSlot {
+    DesignEventServices own;
+    DesignEventServices* installed = nullptr;
+};
+
+ServicesSlot& Slot() {
+    static ServicesSlot slot;
+    return slot;
+}
+
+// A menu reference that is released whatever the step does.
+class HeldMenu {
+public:
+    HeldMenu() = default;
+    ~HeldMenu() { m_menu.Release(); }
+    HeldMenu(const HeldMenu&) = delete;
+    HeldMenu& operator=(const HeldMenu&) = delete;
+    MenuRef* operator->() { return &m_menu; }
+
+private:
+    MenuRef m_menu;
+};
+
+void StopDebuggerWhenOn(DesignEventServices& services) {
+    if (services.DebuggerOn())
+        services.StopDebugger();
+}
+
+void RebuildWhenInstalled(int16_t menuNumber) {
+    HeldMenu menu;
+    if (menu->Find(menuNumber))
+        menu->Rebuild();
+}
+
+void ApplicationStarts(DesignState& state, DesignEventServices& services) {
+    if (!state.noDebugger) {
+        if (state.debugContext != nullptr) {
+            services.StartDebugger(state.debugContext);
+            if (!state.noPause)
+                services.DebuggerEnterPause(false);
+        }
+        services.StartFindReplace();
+        if (!state.HasGlobalClass()) {
+            HeldMenu menu;
+            if (menu->OpenBuiltIn(DesignMenuDebugger))
+                menu->PlaceOnMenuBar(DesignMenuDebugger);
+        }
+    }
+    RebuildWhenInstalled(DesignMenuClasses);
+}
+
+void MenusChanged(DesignState& state, DesignEventServices& services) {
+    bool debugging = state.debugWanted && state.debugContext != nullptr;
+    if (debugging)
+        services.StartDebugger(state.debugContext);
+    else
+        StopDebuggerWhenOn(services);
+    {
+        HeldMenu menu;
+        if (menu->Find(DesignMenuDebugger)) {
+            bool remove =
+                !debugging || services.ContextHasEnded(state.debugContext) || state.HasGlobalClass();
+            if (remove)
+                menu->RemoveFromMenuBar();
+            else
+                menu->Rebuild();
+        }
+    }
+    for (int16_t number : {DesignMenuDebugWatch, DesignMenuDebugBreak, DesignMenuDebugOptions}) {
+        HeldMenu menu;
+        if (!menu->Find(number))
+            continue;
+        if (state.debugWanted)
+            menu->Rebuild();
+        else
+            menu->RemoveFromMenuBar();
+    }
+}
+
+} // namespace
+
+DesignEventServices& TheDesignEventServices() {
+    ServicesSlot& slot = Slot();
+    return slot.installed != nullptr ? *slot.installed : slot.own;
+}
+
+void SetDesignEventServices(DesignEventServices* services) {
+    Slot().installed = services;
+}
+
+void HandleDesignEvent(DesignState& state, int16_t code, bool& handled) {
+    if (handled)
+        return;
+    DesignEventServices& services = TheDesignEventServices();
+    switch (code) {
+    case DesignEventStartup:
+        services.ClearDebuggerFlag();
+        break;
+    case DesignEventApplicationStarts:
+        ApplicationStarts(state, services);
+        break;
+    case DesignEventApplicationClosing:
+        StopDebuggerWhenOn(services);
+        services.EndFindReplace();
+        services.UpdateRecentClasses(0);
+        break;
+    case DesignEventMenusChanged:
+    case DesignEventRebuildMenus:
+        MenusChanged(state, services);
+        break;
+    case DesignEventResetMenus:
+        StopDebuggerWhenOn(services);
+        for (int16_t number :
+             {DesignMenuDebugger, DesignMenuDebugWatch, DesignMenuDebugBreak, DesignMenuDebugOptions})
+            RebuildWhenInstalled(number);
+        break;
+    case DesignEventApplicationCloses:
+        StopDebuggerWhenOn(services);
+        services.CloseDesignWindows();
+        break;
+    case DesignEventDebugWanted:
+        if (state.debugWanted && state.debugContext != nullptr)
+            services.StartDebugger(state.debugContext);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,48 @@
+// The observer of user-interface events: the receiver outside the program
+// to which the event hook manager reports the events of windows and fields
+// as uniform records.
+//
+// The observer the system has is empty: connecting is always accepted,
+// every report is ignored, its name and number queries answer an empty text
+// or 0, and a record belongs to the window whose handle its value 1 holds.
+// A real observer derives from it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/counted_string.h"
+
+class NativeWindow;
+
+struct UiEventRecord {
+    int32_t type = 0;
+    int32_t subtype = 255; // 255: none
+    int32_t values[2] = {0, 0};
+    int16_t valueCount = 0;
+    int16_t textFlag = 0; // 1: the name holds a menu line's text
+    int32_t fieldId = 0;
+    int32_t windowKind = 0;
+    char name[256] = {}; // at most 255 characters, zero-terminated
+    int16_t itemKind = 0;
+    uint8_t alt = 0;
+
+    void SetName(const CountedString& text);
+};
+
+class EventObserver {
+public:
+    virtual ~EventObserver() = default;
+
+    // Answers the observer's refusal (empty: connected).
+    virtual void Connect(const CountedString& connection, CountedString& answer) {
+        (void)connection;
+        answer.SetLength(0);
+    }
+    virtual void Disconnect() {}
+    virtual void ReportEvent(const UiEventRecord&) {}
+    virtual void ReportWindowEvent(const UiEventRecord&) {}
+    virtual void GetWindowName(NativeWindow*, CountedString& out) { out.SetLength(0); }
+    // Whether the main window should let the observer handle a message.
+    virtual int32_t QueryWindowMessage(int32_t, int32_t, bool) { return 0; }
+    virtual bool IsRecordForWindow(const UiEventRecord& record, NativeWindow* window);
+};
