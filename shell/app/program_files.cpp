@@ -174,11 +174,15 @@ void ParseVersionTexts(const uint8_t* bytes, int32_t length, bool fileOpened, Co
     LoadResourceText(TextFallbackProductText, longText);
     String255 release;
     LoadResourceText(TextFallbackReleaseText, release);
+    ShortVersionFromRelease(release, shortText);
+}
+
+void ShortVersionFromRelease(const CountedString& release, CountedString& out) {
     const uint8_t* text = release.Text();
     int32_t first = 0;
     while (first < release.Length() && !IsDigit(text[first]))
         ++first;
-    AssignTrimmed(text + first, text + release.Length(), shortText);
+    AssignTrimmed(text + first, text + release.Length(), out);
 }
 
 void PrepareVersionTexts() {

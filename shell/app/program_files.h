@@ -59,5 +59,7 @@ void GetVersionNumberText(CountedString& out);
 void ReleaseVersionTexts();
 // The version texts from a version file's bytes, or the fallbacks; the
 // rule PrepareVersionTexts applies.
+// The short text of a release text: from its first digit on, trimmed.
+void ShortVersionFromRelease(const CountedString& release, CountedString& out);
 void ParseVersionTexts(const uint8_t* bytes, int32_t length, bool fileOpened, CountedString& longText,
                        CountedString& shortText);

@@ -62,6 +62,14 @@ WorkingMessage::WorkingMessage(bool narrowMessage, bool messageAtTop, bool cance
     m_port.m_backColour = SystemColour | COLOR_BTNFACE;
     m_port.m_textColour = SystemColour | COLOR_WINDOWTEXT;
     int16_t textRight = WorkingTextRight + (narrow ? WorkingTextNarrowExtra : WorkingTextWideExtra);
+    // The count and the button would take the same place: with both, the
+    // count goes to the left of the button, and a narrow text stops before
+    // it.
+    bool countBesideButton = withCancel && withCount;
+    int16_t countLeft =
+        countBesideButton ? WorkingButtonLeft - WorkingMessageInset - WorkingCountWidth : WorkingButtonLeft;
+    if (countBesideButton && narrow)
+        textRight = static_cast<int16_t>(countLeft - WorkingMessageInset);
     auto* text = new TextEditControl(WorkingMessageTextField, this,
                                      Rect{WorkingTextLeft, WorkingTextTop, textRight, WorkingTextBottom});
     if (text != nullptr)
@@ -81,7 +89,7 @@ WorkingMessage::WorkingMessage(bool narrowMessage, bool messageAtTop, bool cance
         }
     }
     if (withCount) {
-        m_countLeft = WorkingButtonLeft;
+        m_countLeft = countLeft;
         m_countTop = static_cast<int16_t>(y + 1);
         auto* field = new TextEditControl(WorkingMessageCountField, this,
                                           Rect{m_countLeft, m_countTop,

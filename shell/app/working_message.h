@@ -19,7 +19,10 @@
 // (the system leaves it open; this one holds the button at x 366 to 446
 // beside the text of a narrow message and below the text of a wide one),
 // inset by 6; a wide message is 35 pixels taller. It is centred across the
-// main window's client area, 60 from its top or 20 above its bottom.
+// main window's client area, 60 from its top or 20 above its bottom. The
+// count stands where the button does (x 366) unless the message has both;
+// then it stands to the button's left (x 280), and a narrow text ends
+// before it.
 #pragma once
 
 #include <cstdint>
