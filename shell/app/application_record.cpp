@@ -1,5 +1,7 @@
 #include "shell/app/application_record.h"
 
+#include "shell/app/program_files.h"
+
 #include <cstring>
 #include <unistd.h>
 
@@ -82,6 +84,7 @@ ApplicationLayer::~ApplicationLayer() {
         SetQueueEntry(QueueEntryMethods, nullptr);
     m_actionQueue.reset();
     m_methodQueue.reset();
+    ReleaseVersionTexts();
     SetSettingsFilePath(std::string());
 }
 

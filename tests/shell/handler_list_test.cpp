@@ -8,8 +8,10 @@
 #include "core/memory/fatal_error.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "method/command_table.h"
 #include "method/method_errors.h"
 #include "method/run/run_state.h"
+#include "method/stored_method_line.h"
 #include "shell/app/application_record.h"
 #include "shell/app/error_handler_commands.h"
 #include "shell/app/message_box.h"
@@ -378,6 +380,28 @@ TEST_F(ErrorHandlerCommandsTest, AFullListGivesNotRegistered) {
     FakeSite site;
     EXPECT_EQ(ExecuteErrorHandlerCommands(site), ErrorHandlerNotRegistered);
     EXPECT_FALSE(ErrorHandlersRegistered());
+}
+
+TEST_F(ErrorHandlerCommandsTest, TheCommandTableRunsThemOverADecodedLine) {
+    for (uint16_t command : {468, 469, 480, 481, 482, 483})
+        EXPECT_EQ(CommandTable::Instance().HandlerOf(command),
+                  static_cast<CommandHandler>(ExecuteErrorHandlerCommands))
+            << command;
+    struct Case {
+        uint16_t command;
+        int16_t answer;
+    } cases[] = {
+        {CommandEndHandlerQuietly, CommandEndQuietly},
+        {CommandEndHandlerAsFatal, CommandEndAsFatal},
+        {CommandRetryHandledLine, CommandRetryFailedLine},
+        // No resolver of method names is installed: no method is found.
+        {CommandInstallErrorHandler, ErrorHandlerMethodNotFound},
+    };
+    for (const Case& c : cases) {
+        EditableCommandLine line(c.command);
+        EXPECT_EQ(ExecuteErrorHandlerCommands(line, ItemAddress{}), c.answer) << c.command;
+    }
+    EXPECT_EQ(list.Count(), 0);
 }
 
 class OfferErrorTest : public DataManagementTest {};
