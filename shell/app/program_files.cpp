@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/text/resource_text.h"
+#include "data/files/disk_file.h"
 #include "platform/base/module_file_name.h"
 #include "platform/base/paths.h"
 #include "platform/help/win_help.h"
@@ -192,17 +193,22 @@ void PrepareVersionTexts() {
     String255 name;
     LoadResourceText(TextVersionFile, name);
     uint8_t bytes[VersionFileBytes];
-    size_t got = 0;
+    int32_t got = 0;
     bool opened = false;
     if (!name.IsEmpty()) {
-        ResolveProgramRelativeName(name);
-        if (std::FILE* file = std::fopen(platform::ResolvePath(name.CText()).c_str(), "rb")) {
-            opened = true;
-            got = std::fread(bytes, 1, sizeof bytes, file);
-            std::fclose(file);
+        // In the program folder, else along the search path.
+        String255 resolved(name);
+        ResolveProgramRelativeName(resolved);
+        DiskFile file;
+        opened =
+            file.Open(resolved, nullptr, true, false) == 0 || file.OpenOnSearchPath(name, true, false) == 0;
+        if (opened) {
+            if (file.ReadAvailable(bytes, 0, static_cast<int32_t>(sizeof bytes), got) != 0)
+                got = 0;
+            file.Close();
         }
     }
-    ParseVersionTexts(bytes, static_cast<int32_t>(got), opened, texts->longText, texts->shortText);
+    ParseVersionTexts(bytes, got, opened, texts->longText, texts->shortText);
     Prepared() = std::move(texts);
 }
 

@@ -1,6 +1,11 @@
 // The version texts, the program folder and the help file paths.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "shell/app/program_files.h"
@@ -64,6 +69,25 @@ TEST_F(VersionTextsTest, TheGettersPrepareTheTextsOnce) {
     EXPECT_EQ(Text(longText), Resource(TextFallbackProductText));
     EXPECT_EQ(Text(shortText), "7.0");
     ReleaseVersionTexts();
+
+    // Found along the search path.
+    char pattern[] = "/tmp/zerva-version-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::ofstream(folder + "/" + Resource(TextVersionFile)) << "7.1.2\r\nZerva 7 on the search path\r\n";
+    const char* before = std::getenv("ZERVA");
+    std::string kept = before != nullptr ? before : "";
+    setenv("ZERVA", (folder + ";").c_str(), 1);
+    GetVersionNameText(longText);
+    GetVersionNumberText(shortText);
+    EXPECT_EQ(Text(longText), "Zerva 7 on the search path");
+    EXPECT_EQ(Text(shortText), "7.1.2");
+    ReleaseVersionTexts();
+    if (before != nullptr)
+        setenv("ZERVA", kept.c_str(), 1);
+    else
+        unsetenv("ZERVA");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(VersionTextsTest, HelpFilesLieInTheProgramFolder) {
