@@ -137,12 +137,10 @@ HandlerRecord* HandlerList::Remove(const Library* library) {
 }
 
 void HandlerList::Clear() {
-    while (m_count > 0 && m_first != nullptr)
-        Unlink(m_first, nullptr);
+    // Records beyond what the count says would be lost: every linked record
+    // goes.
+    FreeAll();
     m_count = 0;
-    m_first = nullptr;
-    m_cursor = nullptr;
-    m_current = nullptr;
 }
 
 void HandlerList::FreeAll() {

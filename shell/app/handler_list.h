@@ -131,7 +131,7 @@ public:
         if (everyRecord == 0)
             Remove(static_cast<const Library*>(nullptr));
     }
-    // Frees as many records as the count says.
+    // Frees every record and sets the count to 0.
     void Clear();
     // Frees every linked record, then requires the count to be 0
     // (FatalError 8224 otherwise).

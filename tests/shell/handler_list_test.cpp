@@ -209,6 +209,14 @@ TEST_F(HandlerCountTest, AWrongCountIsAFatalError) {
     list.Add({A, 1}, 1, 0, 0, false);
     EXPECT_EQ(recovery.Run([&] { list.ClearChecked(); }), 0);
     EXPECT_TRUE(shown.empty());
+
+    // Plain clearing frees every record, also those the count missed.
+    list.Add({A, 1}, 1, 0, 0, false);
+    list.Add({A, 2}, 1, 0, 0, false);
+    list.SetCountForCheck(1);
+    list.Clear();
+    EXPECT_EQ(list.First(), nullptr);
+    EXPECT_EQ(list.Count(), 0);
 }
 
 // ---- The error-handler commands over a fake running method ----
