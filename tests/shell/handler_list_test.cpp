@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/memory/fatal_error.h"
@@ -10,6 +11,7 @@
 #include "core/values/value_types.h"
 #include "method/command_table.h"
 #include "method/method_errors.h"
+#include "method/run/execution_context.h"
 #include "method/run/run_state.h"
 #include "method/stored_method_line.h"
 #include "shell/app/application_record.h"
@@ -410,6 +412,34 @@ TEST_F(ErrorHandlerCommandsTest, TheCommandTableRunsThemOverADecodedLine) {
         EXPECT_EQ(ExecuteErrorHandlerCommands(line, ItemAddress{}), c.answer) << c.command;
     }
     EXPECT_EQ(list.Count(), 0);
+}
+
+// The method a line names, as the method language's resolver will give it.
+int16_t ResolveToMethod7(CommandLine&, const ItemAddress&, HandlerReference& reference, int16_t& key) {
+    reference = {A, 40};
+    key = 7;
+    return 1;
+}
+
+TEST_F(ErrorHandlerCommandsTest, ARunningMethodThatRestoresLeavesTheListAsItWas) {
+    SetClassNameParameterResolver(ResolveToMethod7);
+    list.Add({B, 1}, 1, 0, 0, false);
+    auto context = std::make_unique<ExecutionContext>(A, 40, 3);
+    context->SetReversalRecording(true);
+    EditableCommandLine line(CommandInstallErrorHandler);
+    EXPECT_EQ(ExecuteErrorHandlerCommands(line, context->Address()), 0);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_TRUE(list.Contains({A, 40}, 7));
+    context->RunReversalRecords(); // the method's end
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_FALSE(list.Contains({A, 40}, 7));
+
+    // Without restoring the handler stays.
+    context->SetReversalRecording(false);
+    EXPECT_EQ(ExecuteErrorHandlerCommands(line, context->Address()), 0);
+    context->RunReversalRecords();
+    EXPECT_TRUE(list.Contains({A, 40}, 7));
+    SetClassNameParameterResolver(nullptr);
 }
 
 class OfferErrorTest : public DataManagementTest {};
