@@ -6,6 +6,7 @@
 #include "shell/app/program_files.h"
 #include "shell/app/startup_services.h"
 #include "shell/windows/native_window.h"
+#include "shell/windows/window_services.h"
 #include "windows/visual_object.h"
 
 namespace {
@@ -80,6 +81,7 @@ bool EventHookManager::Connect(CountedString& answer) {
         LoadResourceText(TextHookNoObserver, answer);
     }
     m_connected = answer.IsEmpty();
+    SetEventHooksOn(m_connected);
     return m_connected;
 }
 
@@ -92,6 +94,7 @@ void EventHookManager::Disconnect() {
         return;
     m_observer->Disconnect();
     m_connected = false;
+    SetEventHooksOn(false);
 }
 
 int32_t EventHookManager::QueryWindowMessage(int32_t message, int32_t value) {

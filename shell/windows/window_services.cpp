@@ -9,6 +9,7 @@
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_tree.h"
 #include "shell/app/main_loop.h"
+#include "shell/events/event_hooks.h"
 #include "shell/windows/native_window.h"
 
 using namespace platform;
@@ -143,8 +144,10 @@ void SetEventHooksOn(bool on) {
 UINT EventHookNameQueryMessage() {
     return State().nameQueryMessage;
 }
-void ReportWindowEvent(NativeWindow*, int16_t hookEvent, int32_t, int32_t) {
+void ReportWindowEvent(NativeWindow* window, int16_t hookEvent, int32_t value1, int32_t value2) {
     State().lastWindowEvent = hookEvent;
+    if (EventHookManager* hooks = CurrentEventHookManager(); hooks != nullptr && hooks->IsConnected())
+        hooks->ReportWindowEvent(window, hookEvent, value1, value2);
 }
 int16_t LastReportedWindowEvent() {
     return State().lastWindowEvent;
