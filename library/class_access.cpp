@@ -1,6 +1,7 @@
 #include "library/class_access.h"
 
 #include "data/context/variable_reference.h"
+#include "library/manage/open_libraries.h"
 #include "library/store/class_index.h"
 #include "library/store/library.h"
 #include "library/store/library_hooks.h"
@@ -34,7 +35,18 @@ int32_t GetFileClassMode(Library* library, uint32_t number) {
 }
 
 uint8_t CachedSettingByte(Library* library, int setting) {
-    if (!IsLibraryObject(library))
+    switch (setting) {
+    case 2:
+        return *OpenLibraries::CachedSetting2(library);
+    case 5:
+        return *OpenLibraries::CachedSetting5(library);
+    case 6:
+        return *OpenLibraries::CachedSetting6(library);
+    default:
+        break;
+    }
+    // The other bytes the same way: the open library's cached copy, else 0.
+    if (!OpenLibraries::Contains(library))
         return 0;
     return library->CachedSettingByte(setting);
 }

@@ -20,7 +20,8 @@ bool LoadClassDefinition(Library* library, uint32_t number, RecordDefinition*& o
 // The storage mode the library gives a file class (0-3).
 int32_t GetFileClassMode(Library* library, uint32_t number);
 
-// A byte of the library's cached settings (2: file-class prefix off, 5:
-// variable names case-sensitive, 6: file-class names case-sensitive); 0 for
-// anything that is not a library object.
+// A byte of the open library's cached settings (2: file-class prefix off,
+// 5: variable names case-sensitive, 6: file-class names case-sensitive); 0
+// for anything that is not an open library (1 for setting 2 of an SQL query
+// document with both its options set).
 uint8_t CachedSettingByte(Library* library, int setting);

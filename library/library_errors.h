@@ -13,6 +13,10 @@
 constexpr int16_t LibraryUnknownItem = 1;           // no such class, or nothing to do
 constexpr int16_t LibraryDataFileDamaged = 1005;    // the data file ran out of room or lost a segment
 constexpr int16_t LibraryClassIndexDamaged = 1056;  // the class index is damaged or cannot be converted
+// The same number for a stored structure of a class that is damaged: a
+// sectioned record whose sizes do not fit its block, or an edit outside its
+// section or record.
+constexpr int16_t LibraryRecordDamaged = LibraryClassIndexDamaged;
 constexpr int16_t LibraryItemCacheFull = 1060;      // 80 classes are cached and none may be dropped
 constexpr int16_t LibraryNotALibrary = 1107;        // not a library file, or one that may not be converted
 constexpr int16_t LibraryItemWithoutContent = 1273; // an item handle used without content (fatal)

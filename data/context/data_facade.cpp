@@ -25,7 +25,7 @@
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "library/class_access.h"
-#include "library/open_libraries.h"
+#include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "method/application_error.h"
 #include "shell/app/application_record.h"

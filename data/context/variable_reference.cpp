@@ -5,7 +5,7 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/live_objects.h"
-#include "library/open_libraries.h"
+#include "library/manage/open_libraries.h"
 #include "method/name_resolution.h"
 #include "notation/notation_item.h"
 

@@ -194,6 +194,14 @@ public:
     // (settings 2, 4, 6, 7, 14 and 15 inverted); 0 outside 0-40.
     uint8_t CachedSettingByte(int n) const;
     void SetCachedSettingByte(int n, uint8_t value);
+    // The cached copies themselves (null outside 0-40): bytes for the
+    // flags, 16-bit values for settings 12, 13, 18, 20, 21 and 32.
+    uint8_t* CachedSettingBytePointer(int n) {
+        return n >= 0 && n < CachedSettingCount ? &m_cachedSettings[n] : nullptr;
+    }
+    int16_t* CachedSettingWordPointer(int n) {
+        return n >= 0 && n < CachedSettingCount ? &m_cachedWords[n] : nullptr;
+    }
     // The year base the open library keeps (setting 40).
     int32_t CachedYearBase() const { return m_yearBase; }
     void SetCachedYearBase(int32_t value) { m_yearBase = value; }
@@ -238,6 +246,7 @@ private:
     bool m_noRedirect = false;
     bool m_smallFile = false;
     uint8_t m_cachedSettings[CachedSettingCount] = {};
+    int16_t m_cachedWords[CachedSettingCount] = {};
     int32_t m_yearBase = 0;
     HandlerList* m_errorHandlers = nullptr;
     uint8_t m_servesSql = 0;

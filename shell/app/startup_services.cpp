@@ -9,7 +9,10 @@
 #include <utility>
 
 #include "data/context/data_facade.h"
+#include "library/manage/open_libraries.h"
+#include "library/store/library.h"
 #include "method/debugger.h"
+#include "shell/app/application_record.h"
 #include "shell/app/handler_list.h"
 #include "shell/app/main_loop.h"
 
@@ -39,22 +42,53 @@ constexpr int16_t FirstStandardMenu = 101, LastStandardMenu = 116;
 
 } // namespace
 
-int16_t CloseLibrary(Library*, bool) {
+int16_t CloseLibrary(Library* library, bool quiet) {
+    ::CloseLibrary(Application(), library, quiet);
     return 0;
 }
 
 int16_t OpenLibrary(const char* fileName, bool) {
-    AskedToOpen().emplace_back(fileName != nullptr ? fileName : "");
-    return 0;
+    std::string name = fileName != nullptr ? fileName : "";
+    AskedToOpen().push_back(name);
+    String255 text(name.c_str());
+    return RequestOpenLibrary(Application(), text, 0, 0, 0, 0, 0);
 }
 
 const std::vector<std::string>& LibrariesAskedToOpen() {
     return AskedToOpen();
 }
 
-void RunLibraryStartupItem() {}
+void RunLibraryStartupItem() {
+    // A request still waiting runs its start-up item when it is taken up.
+    OpenLibraryState& state = LibraryState();
+    if (!state.PendingTakenUp()) {
+        if (!state.Pending().empty()) {
+            state.Pending().back().install = 1;
+            state.Pending().back().run = 1;
+        }
+        return;
+    }
+    if (state.m_lastRequested != nullptr)
+        RunStartupItem(Application(), state.m_lastRequested, true, true);
+}
 
-bool CloseLibraryNamed(const char*) {
+bool CloseLibraryNamed(const char* fileName) {
+    if (fileName == nullptr)
+        return false;
+    String255 wanted(fileName);
+    wanted.UpperCase();
+    Library* library = nullptr;
+    while (OpenLibraries::Next(library)) {
+        for (bool fullPath : {true, false}) {
+            String255 name;
+            library->GetFileName(name, fullPath);
+            name.UpperCase();
+            if (name.Length() != 0 && name.Compare(wanted) == 0) {
+                ::CloseLibrary(Application(), library, true);
+                return true;
+            }
+        }
+    }
     return false;
 }
 

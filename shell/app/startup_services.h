@@ -22,15 +22,17 @@ class ApplicationRecord;
 
 // --- Library file and class store ---
 
-// Closes an open library (null: every open one); quiet: no questions.
-// Answers 0. No library opens yet.
+// Closes an open library (null: every open one, with quiet also those
+// marked to stay open). Answers 0.
 int16_t CloseLibrary(Library* library, bool quiet);
-// Opens a library by file name, read-write when asked; 0 when opened. No
-// library can be opened yet: the name is noted and 0 answered.
+// Asks for a library to be opened by file name: it opens at once once the
+// start-up libraries were taken up, else the request waits in the pending
+// list (answer 0). The error of the open, else 0.
 int16_t OpenLibrary(const char* fileName, bool readWrite);
 // The names OpenLibrary was asked to open, in order.
 const std::vector<std::string>& LibrariesAskedToOpen();
-// Runs the start-up item of the library opened last (none yet).
+// Runs the start-up item of the library the last request opened; a request
+// still waiting is marked to run it when it opens.
 void RunLibraryStartupItem();
 // Closes the open library whose file name, compared in capitals, is the
 // name; true when one was closed.

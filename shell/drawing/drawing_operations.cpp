@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/memory/counted_string.h"
-#include "library/open_libraries.h"
+#include "library/manage/open_libraries.h"
 #include "method/debugger.h"
 #include "method/text_capture.h"
 #include "platform/draw/device_context.h"

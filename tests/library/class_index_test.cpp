@@ -7,6 +7,7 @@
 #include "core/text/resource_text.h"
 #include "data/data_errors.h"
 #include "library/library_errors.h"
+#include "library/manage/open_libraries.h"
 #include "library/store/class_index.h"
 #include "tests/library/library_fixture.h"
 
@@ -74,6 +75,8 @@ TEST_F(ClassIndexTest, FindItemCaseRules) {
         {"Zulu", 0, true, 0},
         {"Zul", 0, false, 0},
     };
+    // The cached settings are those of an open library.
+    AppendOpenLibrary(library);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " setting 6 " << int(c.setting6));
         library->SetCachedSettingByte(6, c.setting6);
@@ -95,6 +98,7 @@ TEST_F(ClassIndexTest, FindItemCaseRules) {
     EXPECT_EQ(item, window);
     EXPECT_EQ(type, ClassTypeWindow);
     library->ReleaseItem(window);
+    UnlinkOpenLibrary(library);
 }
 
 TEST_F(ClassIndexTest, ListingSkipsTheSettingsBlockAndFiltersProtectedClasses) {
