@@ -20,17 +20,6 @@ int16_t DeleteClassIfUnused(Library*, int32_t) {
     return LibraryUnknownItem;
 }
 
-int32_t DefinitionClassMode(Library*, int32_t) {
-    return StorageModeUnavailable;
-}
-
-bool DefinitionOfFileClass(Library*, int32_t, RecordDefinition*& out) {
-    out = nullptr;
-    return false;
-}
-
-void CompleteFileClassProperties(Library*, int32_t) {}
-
 bool LoadLibraryVariables(Library*, RecordDefinition*& out) {
     int16_t error = 0;
     out = new RecordDefinition(error);

@@ -23,13 +23,14 @@ int16_t ConvertOldLibrary(Library* library, DiskFile* file, const CountedString&
 int16_t DeleteClassIfUnused(Library* library, int32_t item);
 
 // The file class's storage mode from its definition (column 2 of its class
-// properties row): 3 while no definition reader exists.
+// properties row); 3 when the class cannot be read. The definition reader
+// answers these three (library/content/definition_reader.cpp).
 int32_t DefinitionClassMode(Library* library, int32_t item);
-// The file class's field definitions; false while no definition reader
-// exists.
+// The file class's field definitions with the names of its connected
+// classes; the caller owns them. False when the class cannot be read.
 bool DefinitionOfFileClass(Library* library, int32_t item, RecordDefinition*& out);
-// Completes a file class's properties row on loading (the definition
-// reader's work); nothing yet.
+// Completes a file class's properties row on loading: a reader is opened
+// on it (which initialises a new class) and closed again.
 void CompleteFileClassProperties(Library* library, int32_t item);
 
 // The library variables ("#LIBVARS"): an empty definition while library

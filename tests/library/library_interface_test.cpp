@@ -67,13 +67,15 @@ TEST_F(LibraryInterfaceTest, YearBaseModesAndDefinitions) {
     FileClassEntry* entry = CurrentDataContext()->FindFileClassEntry(address, file);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(Text(entry->m_name), "Orders");
-    // Without a definition reader the mode is 3, and the entry keeps it.
-    EXPECT_EQ(GetFileClassModeOf(library, file), StorageModeUnavailable);
-    EXPECT_EQ(entry->m_runtime.m_fileClassMode, StorageModeUnavailable);
+    // The mode is the class mode of the definition (0 in a new class), and
+    // the entry keeps it.
+    EXPECT_EQ(GetFileClassModeOf(library, file), 0);
+    EXPECT_EQ(entry->m_runtime.m_fileClassMode, 0);
     EXPECT_EQ(SetFileClassMode(library, 100, 1), 1);
 
     // Definitions: 125 always gives one (empty without "#LIBVARS"); the
-    // class index its built-in one; others none yet.
+    // class index its built-in one; a file class its own (no fields yet);
+    // others none yet.
     RecordDefinition* definition = nullptr;
     ASSERT_TRUE(LoadClassDefinition(library, 125, definition));
     EXPECT_EQ(definition->FieldCount(), 0);
@@ -84,7 +86,9 @@ TEST_F(LibraryInterfaceTest, YearBaseModesAndDefinitions) {
     definition->FieldName(11, name);
     EXPECT_EQ(Text(name), "HA11");
     delete definition;
-    EXPECT_FALSE(LoadClassDefinition(library, file, definition));
+    ASSERT_TRUE(LoadClassDefinition(library, file, definition));
+    EXPECT_EQ(definition->FieldCount(), 0);
+    delete definition;
     EXPECT_FALSE(LoadClassDefinition(library, 0x40000000 + 257, definition));
     EXPECT_FALSE(LoadClassDefinition(library, 123, definition));
 
