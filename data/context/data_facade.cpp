@@ -438,6 +438,68 @@ VariableReference& CurrentListReference() {
 
 // The widths of the three columns of the memory listing.
 constexpr int32_t MemoryUseNameLength = 30;
+// Classes whose buffer and definition are both smaller are not listed.
+constexpr int32_t MemoryUseThreshold = 100;
+// What a line of the listing stands for: library variables, class
+// variables, the fields of a file class (the texts before their ":").
+constexpr int32_t TextMemoryLibraryVariables = 26106;
+constexpr int32_t TextMemoryClassVariables = 26146;
+constexpr int32_t TextMemoryFields = 26149;
+// The separator characters of the resource library; the fourth separates a
+// file class from its field.
+constexpr int32_t TextNameSeparators = 712;
+constexpr int NameSeparatorOfClasses = 4;
+
+uint8_t FileClassSeparator() {
+    CountedText<15> separators;
+    LoadResourceText(TextNameSeparators, separators);
+    return separators.Length() >= NameSeparatorOfClasses ? separators.At(NameSeparatorOfClasses) : '.';
+}
+
+// One line of the memory listing, when the current session holds a record
+// buffer of the class along its chain and the buffer or the definition
+// takes at least 100 bytes; nothing is made or loaded.
+void AddMemoryUseLine(ListHandle& list, DataSession* session, const ItemAddress& address, int32_t group,
+                      Library* library, const CountedString* className, int32_t text) {
+    ListObject* buffer = nullptr;
+    if (session == nullptr || !session->FindRecordBuffer(address, nullptr, group, buffer, false, false, true) ||
+        buffer == nullptr)
+        return;
+    buffer->PackRow(true, false);
+    int32_t packed = buffer->RowDataLength();
+    int32_t stored = 0;
+    RecordDefinition* definition = nullptr;
+    if (g_context != nullptr && g_context->GetFieldDefinitions(address, group, definition) && definition != nullptr)
+        stored = definition->StoredSize();
+    if (packed < MemoryUseThreshold && stored < MemoryUseThreshold)
+        return;
+    String255 name;
+    name.Copy(library->Name());
+    uint8_t separator = FileClassSeparator();
+    name.AppendChar(separator);
+    if (className != nullptr) {
+        name.Append(*className);
+        name.AppendChar(separator);
+    }
+    String255 what;
+    LoadResourceText(text, what);
+    for (int k = 1; k <= what.Length(); ++k)
+        if (what.At(k) == ':') {
+            what.SetLength(k - 1);
+            break;
+        }
+    name.Append(what);
+    int32_t line = list.InsertLine(0, nullptr, 0);
+    if (line <= 0)
+        return;
+    FullValueCell cell;
+    cell.SetData(TypeCharacter, name.Text(), name.Length(), 0);
+    list.SetCellValue(line, 1, cell, false);
+    cell.SetInteger(packed);
+    list.SetCellValue(line, 2, cell, false);
+    cell.SetInteger(stored);
+    list.SetCellValue(line, 3, cell, false);
+}
 
 } // namespace
 
@@ -490,8 +552,31 @@ void ListDataMemoryUse() {
     list.DefineColumn(1, name);
     list.DefineColumn(2, size);
     list.DefineColumn(3, size);
-    // The lines are those of the open libraries and their classes; no
-    // library is open yet.
+    // For every open library its variables, then for each of its classes
+    // in name order the class variables and, for a file class, its fields.
+    DataSession* session = CurrentDataSession();
+    Library* library = nullptr;
+    while (OpenLibraries::Next(library)) {
+        ItemAddress owner;
+        owner.m_library = library;
+        AddMemoryUseLine(list, session, owner, GroupLibraryVariables, library, nullptr, TextMemoryLibraryVariables);
+        int32_t item = 0;
+        int32_t type = 0;
+        String255 className;
+        int32_t guard = 0;
+        while (library->NextItemByName(item, &className, type, true, true) && ++guard < 1000000) {
+            ItemAddress classAddress;
+            classAddress.SetFromLibraryItem(library, item);
+            AddMemoryUseLine(list, session, classAddress, GroupClassVariables, library, &className,
+                             TextMemoryClassVariables);
+            if (type != ClassTypeFile)
+                continue;
+            int32_t number = 0;
+            library->GetFileClassNumber(item, number);
+            if (number > 0)
+                AddMemoryUseLine(list, session, owner, number, library, &className, TextMemoryFields);
+        }
+    }
 }
 
 // ---- Sessions and updates ----
