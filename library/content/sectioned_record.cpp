@@ -255,23 +255,23 @@ int32_t SectionedRecord::EntryCount() const {
     return SectionSize(Section::EntryTable) / 4;
 }
 
-int32_t SectionedRecord::ElementOffset(int16_t n) const {
+int32_t SectionedRecord::ElementOffset(int32_t n) const {
     if (!ElementsCarryData() || n < 1 || n > ElementCount())
         return 0;
     return ReadWord(SectionStart(Section::ElementArray) + n * m_elementSize - 4);
 }
 
-void SectionedRecord::SetElementOffset(int16_t n, int32_t value) {
+void SectionedRecord::SetElementOffset(int32_t n, int32_t value) {
     WriteWord(SectionStart(Section::ElementArray) + n * m_elementSize - 4, value);
 }
 
-int32_t SectionedRecord::EntryOffset(int16_t n) const {
+int32_t SectionedRecord::EntryOffset(int32_t n) const {
     if (n < 0 || n >= EntryCount())
         return 0;
     return ReadWord(SectionStart(Section::EntryTable) + 4 * n);
 }
 
-void SectionedRecord::SetEntryOffset(int16_t n, int32_t value) {
+void SectionedRecord::SetEntryOffset(int32_t n, int32_t value) {
     WriteWord(SectionStart(Section::EntryTable) + 4 * n, value);
 }
 
@@ -286,6 +286,9 @@ int32_t SectionedRecord::InsertBytes(Section section, int32_t offset, int32_t co
     // Every edit stays inside its own section: an insertion at its end at
     // most, a deletion of no more than the section holds from the offset.
     if (offset < 0 || offset > size || position > total)
+        return -LibraryRecordDamaged;
+    // The entry table holds whole 4-byte entries.
+    if (section == Section::EntryTable && (offset % 4 != 0 || count % 4 != 0))
         return -LibraryRecordDamaged;
     if (count == 0)
         return position;
@@ -491,11 +494,11 @@ BlockPosition SectionedRecord::SetItemData(bool element, int16_t n, const void* 
         std::memcpy(Bytes() + start, source, static_cast<size_t>(size));
     if (existing && delta != 0) {
         if (element) {
-            for (int16_t k = 1; k <= ElementCount(); ++k)
+            for (int32_t k = 1; k <= ElementCount(); ++k)
                 if (ElementOffset(k) > offset)
                     SetElementOffset(k, ElementOffset(k) + delta);
         } else {
-            for (int16_t k = 0; k < EntryCount(); ++k)
+            for (int32_t k = 0; k < EntryCount(); ++k)
                 if (EntryOffset(k) > offset)
                     SetEntryOffset(k, EntryOffset(k) + delta);
         }
@@ -543,9 +546,9 @@ void SectionedRecord::DeleteEntry(int16_t n, int16_t last, int16_t* error) {
         } else {
             int32_t limit = last < count - 1 ? last : count - 1;
             for (int32_t k = n; k < limit; ++k)
-                SetEntryOffset(static_cast<int16_t>(k), EntryOffset(static_cast<int16_t>(k + 1)));
+                SetEntryOffset(k, EntryOffset(k + 1));
             if (limit >= n)
-                SetEntryOffset(static_cast<int16_t>(limit), 0);
+                SetEntryOffset(limit, 0);
         }
     }
     Report(code, error);
@@ -628,7 +631,7 @@ void SectionedRecord::SetPrefix(const void* source, int32_t n, int16_t* error) {
         if (code == 0)
             code = ErrorOf(InsertBytes(Section::EntryData, 0, delta));
         if (code == 0)
-            for (int16_t k = 0; k < EntryCount(); ++k)
+            for (int32_t k = 0; k < EntryCount(); ++k)
                 if (EntryOffset(k) > 0)
                     SetEntryOffset(k, EntryOffset(k) + delta);
     }

@@ -177,8 +177,8 @@ public:
     int32_t ElementCount() const;
     int32_t EntryCount() const;
     // Element n's data offset (0 when it has none or no such element).
-    int32_t ElementOffset(int16_t n) const;
-    int32_t EntryOffset(int16_t n) const;
+    int32_t ElementOffset(int32_t n) const;
+    int32_t EntryOffset(int32_t n) const;
     Library* ReferenceLibrary() const { return m_referenceLibrary; }
     Library* OwningLibrary() const { return m_owner; }
     int32_t OwningItem() const { return m_item; }
@@ -190,8 +190,8 @@ protected:
     void WriteWord(int32_t at, int32_t value);
     int32_t SectionStart(Section section) const;
     bool ElementsCarryData() const { return m_elementSize >= 4; }
-    void SetElementOffset(int16_t n, int32_t value);
-    void SetEntryOffset(int16_t n, int32_t value);
+    void SetElementOffset(int32_t n, int32_t value);
+    void SetEntryOffset(int32_t n, int32_t value);
     // The size field of a section in the header.
     static int32_t SizeField(Section section);
     BlockPosition At(int32_t offset) const {
