@@ -5,9 +5,16 @@
 
 #include <sys/stat.h>
 
+#include "core/lists/list_handle.h"
+#include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "data/context/variable_reference.h"
 #include "library/class_access.h"
+#include "library/content/definition_reader.h"
 #include "library/manage/open_libraries.h"
 #include "tests/library/library_fixture.h"
 
@@ -278,6 +285,76 @@ TEST_F(OpenLibrariesTest, RequestsWaitUntilTheStartupLibrariesAreTakenUp) {
     EXPECT_TRUE(OpenLibraries::Contains(opened));
     EXPECT_EQ(state.m_lastRequested, opened);
     state.SetPendingTakenUp(false);
+}
+
+TEST_F(OpenLibrariesTest, TheMemoryListingNamesTheBuffersOfOpenLibraries) {
+    Library* library = Open("MEMORY.LBS");
+    ASSERT_NE(library, nullptr);
+    // Two file classes kept in memory: one of sixty fields, one without.
+    int32_t large = Create(library, "Large", ClassTypeFile);
+    int32_t small = Create(library, "Small", ClassTypeFile);
+    for (int32_t item : {large, small}) {
+        DefinitionReader reader;
+        reader.Open(library, item, nullptr);
+        int16_t fields = item == large ? 60 : 0;
+        for (int16_t k = 1; k <= fields; ++k) {
+            reader.SelectField(k);
+            reader.SetFieldName(String255(("Field" + std::to_string(k)).c_str()), false);
+            DefinitionFieldType type;
+            type.valueType = TypeCharacter;
+            type.length = 20;
+            reader.SetFieldType(type);
+        }
+        reader.SetClassMode(2);
+        ASSERT_EQ(reader.Save(true), 0);
+        RegisterFileClass(library, item);
+    }
+    ItemAddress owner;
+    owner.m_library = library;
+    for (int32_t item : {large, small}) {
+        ListObject* buffer = nullptr;
+        ASSERT_TRUE(CurrentDataSession()->GetRecordBuffer(owner, nullptr, item, buffer, false, false, true));
+    }
+
+    // The listing goes to a list held by a variable of a class of its own.
+    ItemAddress none;
+    SetFileClassName(none, 9, String255("Lists"), false);
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    FieldType listType;
+    listType.valueType = TypeList;
+    definition->SetFieldType(1, listType);
+    CurrentDataContext()->FindFileClassEntry(none, 9)->SetDefinitions(definition);
+    VariableReference reference;
+    reference.Init();
+    reference.SetAddress(none);
+    reference.m_group = 9;
+    reference.m_field = 1;
+    ListHandle made;
+    ASSERT_EQ(made.ResetList(1), 0);
+    ValueCell value;
+    value.SetList(made.List(), true);
+    SetVariableValue(reference, value, false);
+    SetCurrentListReference(reference);
+
+    ListDataMemoryUse();
+    ListHandle held(&reference);
+    ASSERT_TRUE(held.IsValid());
+    // Only the large class passes 100 bytes.
+    ASSERT_EQ(held.LineCount(), 1);
+    FullValueCell cell;
+    held.GetCellValue(1, 1, TypeAsStored, 0, cell, false);
+    String255 text;
+    cell.FormatText(text, false);
+    // Library name, separator, class name, separator, what the line is.
+    std::string name = Text(text);
+    EXPECT_EQ(name.rfind("MEMORY", 0), 0u) << name;
+    EXPECT_EQ(name.find("Large", 6), 7u) << name;
+    held.GetCellValue(1, 3, TypeAsStored, 0, cell, false);
+    EXPECT_GE(cell.GetInteger(), 100);
+    VariableReference cleared;
+    cleared.Init();
+    SetCurrentListReference(cleared);
 }
 
 } // namespace
