@@ -16,6 +16,7 @@
 #include "library/class_access.h"
 #include "library/content/definition_reader.h"
 #include "library/manage/open_libraries.h"
+#include "shell/app/startup_services.h"
 #include "tests/library/library_fixture.h"
 
 namespace {
@@ -253,6 +254,29 @@ TEST_F(OpenLibrariesTest, CachedSettingsAreWrittenBackAndReadAgain) {
     EXPECT_EQ(stored.GetInteger(), 1); // kept inverted
     EXPECT_TRUE(OpenLibraries::CachedSettings20And21(library, twenty, twentyOne));
     EXPECT_EQ(twenty, 0);
+}
+
+TEST_F(OpenLibrariesTest, SettingTwoOfAQueryDocumentAndClosingByFileName) {
+    Library* library = Open("QUERY.LBS");
+    ASSERT_NE(library, nullptr);
+    int document = 0;
+    Library* query = reinterpret_cast<Library*>(&document);
+    EXPECT_EQ(*OpenLibraries::CachedSetting2(query), 0);
+    // The SQL query tool tells which documents have both options set.
+    LibraryState().isQueryDocumentWithOptions = [](Library* candidate) {
+        return !OpenLibraries::Contains(candidate);
+    };
+    EXPECT_EQ(*OpenLibraries::CachedSetting2(query), 1);
+    EXPECT_EQ(CachedSettingByte(query, 2), 1);
+    EXPECT_FALSE(LibraryRequiresFileClassPrefix(query));
+    EXPECT_EQ(*OpenLibraries::CachedSetting3(query), 0);
+    LibraryState().isQueryDocumentWithOptions = nullptr;
+
+    // The shell closes a library by its file name, whatever its case.
+    std::string path = m_folder + "/query.lbs";
+    EXPECT_FALSE(CloseLibraryNamed((m_folder + "/OTHER.LBS").c_str()));
+    EXPECT_TRUE(CloseLibraryNamed(path.c_str()));
+    EXPECT_FALSE(OpenLibraries::Contains(library));
 }
 
 TEST_F(OpenLibrariesTest, AFailedOpenChangesNothing) {
