@@ -1,9 +1,11 @@
 // What data management asks of the libraries that own its file classes.
 //
-// Each answer comes from the library object when the pointer is one (see
-// IsLibraryObject); a pointer that names no library object (an owner token,
-// or a stand-in of the data tests) has no class definitions, keeps its file
-// classes in storage mode 0 and leaves every cached setting at 0.
+// Definitions and modes come from the library object when the pointer is
+// one (see IsLibraryObject); a pointer that names no library object (an
+// owner token, or a stand-in of the data tests) has no class definitions
+// and keeps its file classes in storage mode 0. Cached settings are those
+// of an open library (library/manage/open_libraries.h), 0 for anything
+// else.
 #pragma once
 
 #include <cstdint>

@@ -704,16 +704,22 @@ MemoryBlock* GetSectionedBlock(ListObject& content) {
     ValueCell* cell = content.ColumnCell(ContentSystemTableBlock, true);
     if (cell == nullptr)
         FatalError(LibraryItemWithoutContent, nullptr);
+    // A value just read holds its stored bytes: their length bounds the
+    // record. A block the column already holds is being edited, and its
+    // length is set only when it is stored: its memory bounds the record.
+    bool stored = cell->Kind() != KindBlock;
     MemoryBlock* block = cell->TakeBinaryBlock(false);
     if (block == nullptr) {
         FatalOutOfMemory();
         return nullptr;
     }
+    int32_t limit = stored ? block->Length() : block->Capacity();
     // A refused block counts as missing: its readers fall back to their
     // defaults.
-    if (!CheckSectionedHeader(block->Data(), block->Length()) &&
-        SectionedRecord::InitRecord(*block, 0, 0, SectionedHeaderMinimum) != 0)
-        FatalOutOfMemory();
+    if (block->Length() < SectionedHeaderMinimum || !CheckSectionedHeader(block->Data(), limit)) {
+        if (SectionedRecord::InitRecord(*block, 0, 0, SectionedHeaderMinimum) != 0)
+            FatalOutOfMemory();
+    }
     return block;
 }
 

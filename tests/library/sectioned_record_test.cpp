@@ -294,6 +294,7 @@ TEST_F(SystemTableBlockTest, BlocksSurviveSavingAndTheOtherByteOrder) {
     int16_t error = -1;
     SystemTableBlock table(library, item, 7, &error);
     ASSERT_EQ(error, 0);
+    const uint8_t entryOf2[4] = {0, 0, 0, 0};
     SectionedRecord record;
     record.Attach(*table.Block(), library, 2, 0, 24, &error);
     EXPECT_EQ(error, 0);
@@ -301,6 +302,16 @@ TEST_F(SystemTableBlockTest, BlocksSurviveSavingAndTheOtherByteOrder) {
     EXPECT_EQ(record.SectionSize(Section::EntryData), 6);
     EXPECT_EQ(record.TotalSize(), 35);
     EXPECT_EQ(Int32At(*table.Block(), 16), 4);
+
+    // A second opening of the cached class finds the block as it was left,
+    // though its length is set only when it is stored.
+    record.SetEntryData(1, entryOf2, 4, nullptr);
+    {
+        SystemTableBlock second(library, item, 7, &error);
+        ASSERT_EQ(error, 0);
+        EXPECT_EQ(second.Block(), table.Block());
+        EXPECT_EQ(SectionedTotalSize(second.Block()->Data()), 43);
+    }
 
     // A damaged block counts as missing.
     table.Close();
