@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/lists/list_handle.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
@@ -151,6 +152,42 @@ void MoveCurrentListReference(Library* library, Library* current) {
     moved.m_field = field;
     SetCurrentListReference(moved);
     reference.Clear();
+}
+
+// Whether a list column's source is a variable of the library that goes
+// with it: a file class (groups below 100, or from 118 up) but not the
+// named constants (123) or the floating "#" variables (124).
+bool SourceOfLibrary(const VariableReference& source, Library* library) {
+    if (source.m_library != library)
+        return false;
+    int32_t group = source.m_group;
+    return group < GroupHashVariables || (group >= 118 && group != 123 && group != 124);
+}
+
+// The built-in list variables whose lists have a column from the library
+// are emptied.
+void EmptyListVariablesOf(Library* library) {
+    for (int16_t field = FirstListVariable; field <= LastListVariable; ++field) {
+        VariableReference variable;
+        variable.Init();
+        variable.m_library = library;
+        variable.m_group = GroupHashVariables;
+        variable.m_field = field;
+        ListHandle list(&variable);
+        if (list.IsValid()) {
+            bool names = false;
+            for (int16_t column = 1; column <= list.ColumnCount() && !names; ++column) {
+                VariableReference source;
+                source.Init();
+                list.GetColumnSource(column, source);
+                names = SourceOfLibrary(source, library);
+                source.Clear();
+            }
+            if (names)
+                list.ResetList(1);
+        }
+        variable.Clear();
+    }
 }
 
 // Closes the data files the application opened (the libraries' own files
@@ -555,6 +592,7 @@ void CloseLibrary(ApplicationRecord* application, Library* library, bool force) 
     library->SetSetting(0, none, true);
 
     MoveCurrentListReference(library, current);
+    EmptyListVariablesOf(library);
 
     UnlinkOpenLibrary(library);
     if (state.m_lastRequested == library)

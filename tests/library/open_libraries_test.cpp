@@ -279,6 +279,53 @@ TEST_F(OpenLibrariesTest, SettingTwoOfAQueryDocumentAndClosingByFileName) {
     EXPECT_FALSE(OpenLibraries::Contains(library));
 }
 
+TEST_F(OpenLibrariesTest, ClosingEmptiesTheListVariablesWithColumnsOfTheLibrary) {
+    Library* library = Open("LISTS.LBS");
+    ASSERT_NE(library, nullptr);
+    Library* other = Open("OTHER.LBS");
+    ASSERT_NE(other, nullptr);
+    // #L1 has a column from a file class of the library, #L2 one from a
+    // file class of the other library.
+    for (int16_t field : {231, 232}) {
+        VariableReference variable;
+        variable.Init();
+        variable.m_library = library;
+        variable.m_group = 100;
+        variable.m_field = field;
+        ListHandle list(&variable);
+        ASSERT_TRUE(list.IsValid()) << field;
+        ASSERT_EQ(list.ResetList(1), 0);
+        VariableReference source;
+        source.Init();
+        source.m_library = field == 231 ? library : other;
+        source.m_group = 5;
+        source.m_field = 1;
+        FieldType type;
+        type.valueType = TypeCharacter;
+        type.length = 10;
+        ASSERT_EQ(list.DefineColumn(1, type), 1);
+        list.SetColumnSource(1, &source);
+        ASSERT_EQ(list.InsertLine(0, nullptr, 0), 1);
+        VariableReference back;
+        back.Init();
+        list.GetColumnSource(1, back);
+        back.Clear();
+        variable.Clear();
+    }
+    CloseLibrary(nullptr, library, false);
+    for (int16_t field : {231, 232}) {
+        VariableReference variable;
+        variable.Init();
+        variable.m_group = 100;
+        variable.m_field = field;
+        ListHandle list(&variable);
+        ASSERT_TRUE(list.IsValid());
+        EXPECT_EQ(list.LineCount(), field == 231 ? 0 : 1) << field;
+        list.ResetList(1);
+        variable.Clear();
+    }
+}
+
 TEST_F(OpenLibrariesTest, AFailedOpenChangesNothing) {
     Library* open = Open("KEEP.LBS");
     Options missing;
