@@ -3,7 +3,7 @@
 #include <new>
 
 #include "core/memory/fatal_error.h"
-#include "library/open_libraries.h"
+#include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "method/run/run_state.h"
 
