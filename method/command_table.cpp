@@ -5,6 +5,7 @@
 
 #include "core/memory/fatal_error.h"
 #include "method/interpreter_loop.h"
+#include "method/name_resolution.h"
 #include "method/stored_method_line.h"
 #include "shell/app/error_handler_commands.h"
 
@@ -270,6 +271,8 @@ void CommandTable::BuildCommandTable() {
     table.reset(new (std::nothrow) CommandTable());
     if (!table)
         FatalOutOfMemory();
+    // The language is starting: the data facade may now declare variables.
+    InstallMethodNameServices();
 }
 
 void CommandTable::FreeCommandTable() {

@@ -69,3 +69,82 @@ constexpr int16_t ErrorTextVariable = 125;
 constexpr int16_t MaximumMethodLines = 120;
 // Indent levels run from 0 to this.
 constexpr int16_t MaximumIndent = 10;
+
+// ---- Errors of the parameter compilers ----
+// Each comes with the start and end of the offending text, for the editor
+// to select.
+
+// ">", "<" and "=" joined in a way that is not "<>", ">=" or "<=".
+constexpr int16_t ErrorBadComparison = 800;
+// A separator outside a call, or past the arguments the function takes.
+constexpr int16_t ErrorSeparatorOutOfPlace = 801;
+// An operator where an operand belongs, an operand where an operator
+// belongs, or "(" after an operand.
+constexpr int16_t ErrorOperandOrOperator = 803;
+// Brackets and calls nested more than eight deep.
+constexpr int16_t ErrorNestedTooDeep = 805;
+// A number that is too long or does not read as one; also text after the
+// head option of a list.
+constexpr int16_t ErrorBadNumber = 806;
+// ")" with no "(" open.
+constexpr int16_t ErrorNoOpenBracket = 807;
+// ")" while the function still needs arguments.
+constexpr int16_t ErrorMissingArguments = 808;
+// The text ends inside brackets.
+constexpr int16_t ErrorUnclosedBracket = 809;
+// A string without its closing quote.
+constexpr int16_t ErrorUnclosedString = 810;
+// The last argument of a list cell or column total is not a name.
+constexpr int16_t ErrorListColumnExpected = 815;
+// A format call with an odd number of arguments.
+constexpr int16_t ErrorArgumentPairs = 816;
+// The argument of a name function or kept evaluation is not a name.
+constexpr int16_t ErrorNameArgumentExpected = 817;
+// The two ends of a field range belong to different groups.
+constexpr int16_t ErrorRangeGroups = 818;
+// A slash option that is neither a letter option nor a width of 1 to 65535.
+constexpr int16_t ErrorBadWidth = 820;
+// A reference list item that is not a plain reference.
+constexpr int16_t ErrorReferenceItemExpected = 821;
+// A field item or range end that is not exactly one reference.
+constexpr int16_t ErrorSingleReferenceExpected = 822;
+// A word of a shortcut list, after the first, that is no shortcut.
+constexpr int16_t ErrorBadShortcut = 824;
+// The first word of a shortcut list is neither a shortcut nor a calculation.
+constexpr int16_t ErrorBadShortcutOrCalculation = 825;
+// "[" or "@[" without its "]".
+constexpr int16_t ErrorUnclosedSquareBracket = 831;
+// A field range of which no end names anything.
+constexpr int16_t ErrorEmptyRange = 833;
+// A name that names nothing (the notation's own number).
+constexpr int16_t ErrorNameNotFound = 835;
+// A quoted name that is not one of the special names.
+constexpr int16_t ErrorUnknownSpecialName = 838;
+// A slash option letter the list does not allow.
+constexpr int16_t ErrorOptionNotAllowed = 839;
+// A tag that is not in the function list.
+constexpr int16_t ErrorUnknownTag = 841;
+// A list of more than 255 items.
+constexpr int16_t ErrorTooManyItems = 842;
+// A plain run of a quoted literal longer than 32767 bytes.
+constexpr int16_t ErrorLiteralRunTooLong = 8730;
+
+// Search criteria.
+constexpr int16_t ErrorNoCriterionKeyword = 22055;
+constexpr int16_t ErrorCriterionNeedsValue = 22056;
+constexpr int16_t ErrorCriterionTakesNoValue = 22057;
+constexpr int16_t ErrorTextAfterCriterionString = 22058;
+constexpr int16_t ErrorCriterionNeedsField = 22064;
+constexpr int16_t ErrorCriterionForm = 22068;
+constexpr int16_t ErrorCriterionTwoValues = 22069;
+
+// ---- Errors of variable declaration ----
+
+// A name that cannot name a variable.
+constexpr int16_t ErrorInvalidVariableName = 1546;
+// The scope has no definitions to declare a variable in.
+constexpr int16_t ErrorNoVariableDefinitions = 1225;
+// The scope holds the most variables it can (the class variables' own
+// number).
+constexpr int16_t ErrorTooManyVariables = 2867;
+constexpr int16_t ErrorTooManyClassVariables = 2868;

@@ -5,25 +5,16 @@
 #include "core/core_errors.h"
 #include "core/memory/memory_block.h"
 #include "core/values/value_cell.h"
+#include "method/text/parameter_kinds.h"
 
-int16_t CompileParameter(DataContext*, const ItemAddress&, int16_t, const uint8_t* text, int32_t length,
-                         MemoryBlock& out, int32_t& errorStart, int32_t& errorEnd) {
-    errorStart = errorEnd = 0;
-    if (!out.Resize(length > 0 ? length : 1))
-        return ErrorOutOfMemory;
-    if (length > 0)
-        std::memcpy(out.Data(), text, static_cast<size_t>(length));
-    out.SetLength(length);
-    return 0;
+int16_t CompileParameter(DataContext*, const ItemAddress& scope, int16_t kind, const uint8_t* text,
+                         int32_t length, MemoryBlock& out, int32_t& errorStart, int32_t& errorEnd) {
+    return CompileParameter(scope, kind, text, length, out, errorStart, errorEnd);
 }
 
-void ParameterToTextRange(DataContext*, const ItemAddress&, int16_t, const uint8_t* bytes, int32_t length,
-                          MemoryBlock& out) {
-    if (!out.Resize(length > 0 ? length : 1))
-        return;
-    if (length > 0)
-        std::memcpy(out.Data(), bytes, static_cast<size_t>(length));
-    out.SetLength(length);
+void ParameterToTextRange(DataContext*, const ItemAddress& scope, int16_t kind, const uint8_t* bytes,
+                          int32_t length, MemoryBlock& out) {
+    ParameterToText(scope, kind, bytes, length, out);
 }
 
 void EvaluateParameter(DataSession*, const ItemAddress&, int16_t, const uint8_t*, int32_t, int32_t type,
@@ -31,8 +22,8 @@ void EvaluateParameter(DataSession*, const ItemAddress&, int16_t, const uint8_t*
     out.SetEmptyOfType(type == 127 ? 21 : type, subtype == 255 ? 0 : subtype);
 }
 
-void EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int16_t kind, const uint8_t* bytes,
-                             int32_t length, ValueCell& out) {
+void EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int16_t kind,
+                             const uint8_t* bytes, int32_t length, ValueCell& out) {
     EvaluateParameter(session, scope, kind, bytes, length, 127, 255, out);
 }
 
@@ -46,12 +37,22 @@ bool GetSystemInformation(Library*, int32_t, ValueCell&) {
     return false;
 }
 
-bool LocateSubParameter(const uint8_t*, int32_t, int32_t, int32_t, int32_t& start, int32_t& end, uint8_t& kind) {
+bool LocateSubParameter(const uint8_t* bytes, int32_t length, int32_t position, int32_t n, int32_t& start,
+                        int32_t& end, uint8_t& kind) {
     start = end = 0;
     kind = 0;
-    return false;
+    if (bytes == nullptr || position < 0 || position >= length)
+        return false;
+    int32_t offset = 0, dataLength = 0;
+    if (!::LocateSubParameter(n, bytes + position, length - position, kind, offset, dataLength, false))
+        return false;
+    start = position + offset;
+    end = start + dataLength;
+    return true;
 }
 
-int32_t CountSubParameters(const uint8_t*, int32_t, int32_t) {
-    return 0;
+int32_t CountSubParameters(const uint8_t* bytes, int32_t length, int32_t position) {
+    if (bytes == nullptr || position < 0 || position >= length)
+        return 0;
+    return GetSubParameterCount(bytes + position, length - position);
 }

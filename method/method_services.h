@@ -2,10 +2,11 @@
 // parameter text, evaluating a compiled parameter, the state answers of the
 // "#" system functions, and locating the sub-parameters of a call.
 //
-// The parser, formatter and evaluator do not exist yet. Until they do,
-// compiling keeps the text's bytes as they are, showing gives them back,
-// evaluation gives an empty value, the state questions answer empty, an
-// information request is not answered, and a call has no sub-parameters.
+// Compiling and showing go to the parameter kinds (method/text/), and the
+// sub-parameters of a call are its compound parameter's entries. The
+// evaluator does not exist yet: until it does, evaluation gives an empty
+// value, the state questions answer empty and an information request is not
+// answered.
 #pragma once
 
 #include <cstdint>

@@ -2,12 +2,18 @@
 
 #include <cctype>
 
+#include "core/rows/field_types.h"
+#include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
 #include "data/context/builtin_variables.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_file_admin.h"
 #include "data/context/variable_reference.h"
+#include "library/class_access.h"
+#include "method/method_errors.h"
+#include "notation/notation_item.h"
 
 namespace {
 
@@ -105,10 +111,20 @@ bool FindInContext(const ItemAddress& scope, const CountedString& name, int32_t&
             group = scopes[i];
             return true;
         }
+    // The file class a field was found in last is tried first.
+    if (int32_t last = context->m_lastFieldGroup; last != 0) {
+        FileClassEntry* entry = context->FindFileClassEntry(scope, last);
+        if (entry != nullptr && IsNamedFileClass(*entry, scope) &&
+            FieldOf(*context, scope, last, name, field)) {
+            group = last;
+            return true;
+        }
+    }
     for (FileClassEntry* entry = nullptr; context->NextFileClassEntry(scope, entry);)
         if (IsNamedFileClass(*entry, scope) &&
             FieldOf(*context, scope, static_cast<int32_t>(entry->m_number), name, field)) {
             group = static_cast<int32_t>(entry->m_number);
+            context->m_lastFieldGroup = group;
             return true;
         }
     return false;
@@ -116,8 +132,8 @@ bool FindInContext(const ItemAddress& scope, const CountedString& name, int32_t&
 
 } // namespace
 
-bool ResolveNameInContext(const ItemAddress& scope, const uint8_t* text, int32_t length, VariableReference& out,
-                          int32_t) {
+bool ResolveNameInContext(const ItemAddress& scope, const uint8_t* text, int32_t length,
+                          VariableReference& out, int32_t) {
     // Blanks around the name do not count.
     while (length > 0 && text[0] == ' ') {
         ++text;
@@ -129,7 +145,8 @@ bool ResolveNameInContext(const ItemAddress& scope, const uint8_t* text, int32_t
         return false;
     int32_t group = 0;
     int16_t field = 0;
-    bool found = length >= 2 && text[0] == '#' && std::isdigit(text[1]) && NumberedHashName(text, length, group, field);
+    bool found = length >= 2 && text[0] == '#' && std::isdigit(text[1]) &&
+                 NumberedHashName(text, length, group, field);
     if (!found && text[0] != '#' && length <= PlainNameLimit - 1) {
         CountedText<255> name;
         name.SetBytes(text, length);
@@ -171,7 +188,8 @@ int16_t DataContext::ResolveName(const ItemAddress& scope, const CountedString& 
     return 0;
 }
 
-bool DataContext::ResolveFileFieldName(VariableReference& out, const ItemAddress& scope, const CountedString& name) {
+bool DataContext::ResolveFileFieldName(VariableReference& out, const ItemAddress& scope,
+                                       const CountedString& name) {
     uint8_t separator = ClassSeparator();
     for (int32_t at = 1; at <= name.Length(); ++at) {
         if (name.At(at) != separator)
@@ -317,7 +335,8 @@ void DataContext::GetReferenceName(const VariableReference& reference, bool with
         return;
     }
     bool fileClass = group > 0 && group < GroupItemClassVariables && !IsHashGroup(group) &&
-                     group != GroupLibraryVariables && group != GroupClassVariables && group != GroupMethodLocals;
+                     group != GroupLibraryVariables && group != GroupClassVariables &&
+                     group != GroupMethodLocals;
     if (withClassPrefix && fileClass) {
         GetFileClassName(reference, group, out);
         out.AppendChar(ClassSeparator());
@@ -334,4 +353,237 @@ void DataContext::GetReferenceName(const VariableReference& reference, bool with
             out.AppendChar('F');
         }
     }
+}
+
+// ---- Declaring variables and the method text resolver ----
+
+namespace {
+
+constexpr int16_t MaximumScopeVariables = 400;
+// The positions that "%" digit names give parameters: digit 0 is 255.
+constexpr int16_t LastParameterPosition = 255;
+constexpr int16_t ParameterPositionFlag = 2;
+constexpr int32_t TypeCharacter = 21;
+constexpr int32_t TypeNumber = 25;
+constexpr int32_t TypeInteger = 26;
+constexpr int32_t TypeList = 29;
+constexpr int32_t TypeReferenceHolder = 32;
+constexpr uint8_t FloatingDecimals = 24;
+constexpr int LibraryCaseFoldSetting = 4;
+
+Library*& DesignatedLibraryHolder() {
+    static Library* library = nullptr;
+    return library;
+}
+
+int16_t DefineVariableService(DataContext* context, const ItemAddress& address, int32_t group, int32_t wanted,
+                              int32_t keepType, const CountedString& name, void* type, void* field,
+                              void* changed) {
+    if (context == nullptr || type == nullptr || field == nullptr || changed == nullptr)
+        return ErrorNoVariableDefinitions;
+    return context->DefineVariable(address, group, static_cast<int16_t>(wanted), keepType != 0, name,
+                                   *static_cast<FieldType*>(type), *static_cast<int16_t*>(field),
+                                   *static_cast<bool*>(changed));
+}
+
+} // namespace
+
+void SetDesignatedLibrary(Library* library) {
+    DesignatedLibraryHolder() = library;
+}
+
+Library* DesignatedLibrary() {
+    return DesignatedLibraryHolder();
+}
+
+void InstallMethodNameServices() {
+    SetVariableDefinitionService(DefineVariableService);
+}
+
+bool DataContext::ResolveNameText(const ItemAddress& address, const CountedString& name,
+                                  VariableReference& out, bool newLocalsAsLists, bool allowClassItem) {
+    (void)allowClassItem; // class items come with the notation's class items
+    if (address.m_library != nullptr && address.m_library == DesignatedLibrary())
+        return ResolveFileFieldName(out, address, name);
+    CountedText<255> trimmed;
+    trimmed.Copy(name);
+    trimmed.Trim(true, true);
+    if (trimmed.IsEmpty()) {
+        out.Clear();
+        return false;
+    }
+    if (ResolveNameInContext(address, trimmed.Text(), trimmed.Length(), out, 0))
+        return true;
+    if (trimmed.At(1) == '%' && address.m_word1 != 0) {
+        FieldType type;
+        if (newLocalsAsLists) {
+            type.valueType = TypeList;
+        } else if (trimmed.Length() >= 2 && trimmed.At(2) == '%') {
+            type.valueType = TypeCharacter;
+            type.length = UnlimitedTypeLength;
+        } else {
+            type.valueType = TypeNumber;
+            type.subtype = FloatingDecimals;
+        }
+        int16_t field = 0;
+        bool changed = false;
+        if (DefineVariable(address, GroupMethodLocals, 0, true, trimmed, type, field, changed) == 0 &&
+            field > 0) {
+            out.Clear();
+            out.SetAddress(address);
+            out.m_group = GroupMethodLocals;
+            out.m_field = field;
+            return true;
+        }
+    }
+    out.Clear();
+    return false;
+}
+
+int16_t DataContext::DefineVariable(const ItemAddress& address, int32_t group, int16_t wanted, bool keepType,
+                                    const CountedString& name, FieldType& type, int16_t& field,
+                                    bool& changed) {
+    field = 0;
+    changed = false;
+    CountedText<255> text;
+    text.Copy(name);
+    if (text.IsEmpty())
+        return ErrorInvalidVariableName;
+    if (address.m_library != nullptr && !IsOwnerToken(address.m_library) &&
+        CachedSettingByte(address.m_library, LibraryCaseFoldSetting) != 0)
+        FoldTextCase(text.Text(), text.Length());
+    for (int32_t i = 1; i <= text.Length(); ++i)
+        if (text.At(i) == ' ')
+            text.Text()[i - 1] = '_';
+    bool percent = group == GroupMethodLocals && text.At(1) == '%';
+    for (int32_t i = percent ? 2 : 1; i <= text.Length(); ++i) {
+        uint8_t c = text.At(i);
+        if (!(std::isalnum(c) || c == '_' || c >= 128) || (i == 1 && c < 'A'))
+            return ErrorInvalidVariableName;
+    }
+    int16_t position = 0;
+    if (text.Length() == 2 && text.At(1) == '%' && std::isdigit(text.At(2)))
+        position = static_cast<int16_t>(text.At(2) - '0');
+    else if (text.Length() == 3 && text.At(1) == '%' && text.At(2) == '%' && std::isdigit(text.At(3)))
+        position = static_cast<int16_t>(text.At(3) - '0');
+    bool parameter = group == GroupMethodLocals && (text.Length() == 2 || text.Length() == 3) &&
+                     text.At(1) == '%' && std::isdigit(text.At(text.Length())) &&
+                     (text.Length() == 2 || text.At(2) == '%');
+    if (parameter && position == 0)
+        position = LastParameterPosition;
+    if (!keepType && type.valueType == TypeReferenceHolder) {
+        type.valueType = TypeCharacter;
+        type.subtype = 0;
+    }
+    int32_t limit = TypeLengthLimit(type);
+    if (limit > 0 && (type.length > limit || type.length < 1))
+        type.length = limit;
+    RecordDefinition* definitions = nullptr;
+    int32_t scopeGroup = IsHashGroup(group) ? GroupHashVariables : group;
+    if (!GetFieldDefinitions(address, scopeGroup, definitions) || definitions == nullptr)
+        return ErrorNoVariableDefinitions;
+    bool ignoreCase = LibraryVariableNamesIgnoreCase(address.m_library);
+    int16_t found = 0;
+    int16_t count = definitions->FieldCount();
+    for (int16_t n = 1; n <= count && found == 0; ++n) {
+        CountedText<255> existing;
+        definitions->FieldName(n, existing);
+        if (NamesEqual(existing, text, ignoreCase))
+            found = n;
+    }
+    if (found != 0) {
+        CountedText<255> existing;
+        definitions->FieldName(found, existing);
+        if (existing.Compare(text) != 0) {
+            definitions->SetFieldName(found, text);
+            changed = true;
+        }
+    } else if (wanted <= 0 || wanted > count) {
+        for (int16_t n = 1; n <= count && found == 0; ++n) {
+            CountedText<255> existing;
+            definitions->FieldName(n, existing);
+            if (existing.IsEmpty())
+                found = n;
+        }
+        if (found == 0) {
+            if (count >= MaximumScopeVariables)
+                return group == GroupClassVariables ? ErrorTooManyClassVariables : ErrorTooManyVariables;
+            found = static_cast<int16_t>(count + 1);
+        }
+        definitions->SetFieldName(found, text);
+        changed = true;
+    } else {
+        found = wanted;
+        definitions->SetFieldName(found, text);
+        changed = true;
+    }
+    FieldType current;
+    definitions->FieldType(found, current);
+    if (current.valueType != type.valueType || current.subtype != type.subtype ||
+        current.length != type.length) {
+        definitions->SetFieldType(found, type);
+        changed = true;
+    }
+    if (parameter) {
+        int16_t high = 0;
+        int16_t low = definitions->FieldColumn6(found, high);
+        if (low != position || (high & ParameterPositionFlag) == 0) {
+            definitions->SetFieldColumn6(found, position, static_cast<int16_t>(high | ParameterPositionFlag));
+            changed = true;
+        }
+    }
+    field = found;
+    if (changed) {
+        definitions->BuildNameIndex();
+        // The record buffers of the scope take the new definitions when
+        // next used.
+        if (FileClassEntry* entry = FindFileClassEntry(address, scopeGroup))
+            for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;
+                 buffer = buffer->m_record.nextInClass)
+                buffer->m_record.rebuildNeeded = 1;
+    }
+    return 0;
+}
+
+bool DataContext::GetReferenceType(const VariableReference& reference, FieldType& out) {
+    out = FieldType{};
+    int32_t group = reference.m_group;
+    int16_t field = reference.m_field;
+    if (group == GroupConstants) {
+        out.valueType = TypeInteger;
+        return true;
+    }
+    RecordDefinition* definitions = nullptr;
+    int32_t scopeGroup = IsHashGroup(group) ? GroupHashVariables : group;
+    if (field < 1 || !GetFieldDefinitions(reference, scopeGroup, definitions) || definitions == nullptr ||
+        field > definitions->FieldCount())
+        return false;
+    definitions->FieldType(field, out);
+    if (field <= HashNumericLast) {
+        if (group == GroupHashFloating)
+            out.subtype = FloatingDecimals;
+        else if (group >= GroupHashFirstDecimals && group <= GroupHashFirstDecimals + 15)
+            out.subtype = static_cast<uint8_t>(group - GroupHashFirstDecimals);
+    }
+    return true;
+}
+
+bool DataContext::IsReferenceValid(VariableReference& reference) {
+    if (reference.HasLiveOwnerObject()) {
+        VariableReference resolved;
+        resolved.Init();
+        bool ok = reference.CopyResolved(resolved, false, false);
+        resolved.Clear();
+        return ok || IsChainEnd(reference.GetOwnerObject());
+    }
+    int32_t group = reference.m_group;
+    if (group == GroupConstants)
+        return true;
+    RecordDefinition* definitions = nullptr;
+    int32_t scopeGroup = IsHashGroup(group) ? GroupHashVariables : group;
+    if (FindFileClassEntry(reference, scopeGroup) == nullptr ||
+        !GetFieldDefinitions(reference, scopeGroup, definitions) || definitions == nullptr)
+        return false;
+    return reference.m_field == 0 ||
+           (reference.m_field >= 1 && reference.m_field <= definitions->FieldCount());
 }

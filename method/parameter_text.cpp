@@ -1,13 +1,14 @@
 #include "method/parameter_text.h"
 
 #include "core/memory/memory_block.h"
+#include "data/context/variable_reference.h"
+#include "method/text/parameter_kinds.h"
 
-bool ParameterToText(DataContext*, const void*, int16_t, const void*, int32_t count, MemoryBlock& out) {
-    if (count < 0)
-        count = 0;
-    out.Resize(0);
-    if (!out.ResizeZeroed(count + 4))
-        return false;
-    out.SetLength(count);
-    return true;
+bool ParameterToText(DataContext*, const void* itemAddress, int16_t parameterKind, const void* bytes,
+                     int32_t count, MemoryBlock& out) {
+    ItemAddress scope;
+    if (itemAddress != nullptr)
+        scope = *static_cast<const ItemAddress*>(itemAddress);
+    BuildRunMap(scope, parameterKind, static_cast<const uint8_t*>(bytes), count < 0 ? 0 : count, out);
+    return out.HasMemory();
 }

@@ -46,6 +46,7 @@ class RecordDefinition;
 class VariableReference;
 class StorageManager;
 class DataContext;
+struct FieldType;
 
 // Registry numbers and storage modes.
 constexpr uint32_t RegistryHashVariables = 100;
@@ -122,8 +123,8 @@ public:
 
     // The buffer of the session (or the nearest one along its parents) for
     // the link; see the session's buffer search.
-    bool FindOrMakeRecordBuffer(DataSession* session, OpenDataFile* link, ListObject*& out, bool load, bool copy,
-                                bool skipReload, bool findOnly);
+    bool FindOrMakeRecordBuffer(DataSession* session, OpenDataFile* link, ListObject*& out, bool load,
+                                bool copy, bool skipReload, bool findOnly);
     // A new buffer of the class for the session in the mode (15: the
     // class's mode in the session); it takes the place of replace when one
     // is given, else goes to the head of the chain.
@@ -180,8 +181,8 @@ public:
     // Opens a data file through the storage manager; a multi-user open
     // refused with 1276 (no byte locks) is tried again single-user. The new
     // link goes to the head of the list.
-    int16_t OpenLink(OpenDataFile*& out, const CountedString& name, const CountedString* folder, bool multiUser,
-                     bool readOnly, bool forLibrary, const DiskFile* existing);
+    int16_t OpenLink(OpenDataFile*& out, const CountedString& name, const CountedString* folder,
+                     bool multiUser, bool readOnly, bool forLibrary, const DiskFile* existing);
     int16_t CloseLink(OpenDataFile* link);
     // Exclusive use of the link's file, or of every file (all or nothing).
     int16_t LockDataFiles(OpenDataFile* link);
@@ -232,12 +233,12 @@ public:
     // field's name alone in the scope's file classes.
     bool ResolveFileFieldName(VariableReference& out, const ItemAddress& scope, const CountedString& name);
     // The name among the reference's scopes, else as a field.
-    bool ResolveNameOrField(const VariableReference& reference, const CountedString& name, VariableReference& out,
-                            int32_t option);
+    bool ResolveNameOrField(const VariableReference& reference, const CountedString& name,
+                            VariableReference& out, int32_t option);
     // A field name, qualified by its file class or not, within the
     // reference's file class when it has one; the reference takes it.
-    bool FormatFieldReferenceName(const ItemAddress& scope, const CountedString& name, VariableReference& reference,
-                                  int32_t option);
+    bool FormatFieldReferenceName(const ItemAddress& scope, const CountedString& name,
+                                  VariableReference& reference, int32_t option);
     // The first registered file class of that name (the library's case
     // rule); classes of other libraries defined at run time are passed over.
     bool FindFileClassByName(const ItemAddress& scope, const CountedString& name, int32_t& group);
@@ -250,13 +251,29 @@ public:
     void GetReferenceName(const VariableReference& reference, bool withClassPrefix, bool pathForm,
                           CountedString& out);
     void GetFileClassName(const ItemAddress& address, int32_t group, CountedString& out);
+    // The resolver of method text: the designated library's fields, the
+    // scopes, the file classes (the one found last first), the constants,
+    // and a name beginning with "%" declared as a local of the running
+    // method (a list with newLocalsAsLists).
+    bool ResolveNameText(const ItemAddress& address, const CountedString& name, VariableReference& out,
+                         bool newLocalsAsLists, bool allowClassItem);
+    // Declares or updates a variable of a scope's definitions: 0, 1546 (bad
+    // name), 1225 (no definitions), 2867 or 2868 (the scope is full).
+    int16_t DefineVariable(const ItemAddress& address, int32_t group, int16_t wanted, bool keepType,
+                           const CountedString& name, FieldType& type, int16_t& field, bool& changed);
+    // The data type of what a reference names; false when it names nothing.
+    bool GetReferenceType(const VariableReference& reference, FieldType& out);
+    // Whether a stored reference still names something.
+    bool IsReferenceValid(VariableReference& reference);
+    // The file class whose field a name was last found in.
+    int32_t m_lastFieldGroup = 0;
 
     // ---- Default data file of a class ----
 
     void GetFileClassDataFile(const ItemAddress& address, int32_t group, OpenDataFile*& link, uint8_t& flag);
     bool SetFileClassDataFile(const ItemAddress& address, int32_t group, OpenDataFile* link, uint8_t flag);
-    void ReplaceDefaultDataFile(Library* owner, OpenDataFile* oldLink, OpenDataFile* newLink, bool alsoFlagged,
-                                bool setFlag, uint8_t flagValue, bool everyClass);
+    void ReplaceDefaultDataFile(Library* owner, OpenDataFile* oldLink, OpenDataFile* newLink,
+                                bool alsoFlagged, bool setFlag, uint8_t flagValue, bool everyClass);
     // Frees the buffers bound to a closing link; a class's only buffer is
     // kept and read again for its default file, or in memory (mode 2).
     void DetachDataFile(OpenDataFile* link);

@@ -65,7 +65,7 @@ TEST_F(PlatformStartup, NationalCharactersComeFromTheResourceTexts) {
     EXPECT_EQ(national.thousandsSeparator, ',');
     EXPECT_EQ(national.separator3, ';');
     EXPECT_EQ(national.separator4, ':');
-    EXPECT_EQ(national.rest, "");
+    EXPECT_EQ(national.rest, "`"); // the quote of names in notation paths
     EXPECT_EQ(national.exportDecimalPoint, '.');
     EXPECT_EQ(national.exportFieldDelimiter, ',');
     // The number texts follow them.
