@@ -455,8 +455,11 @@ int16_t DataContext::DefineVariable(const ItemAddress& address, int32_t group, i
     for (int32_t i = 1; i <= text.Length(); ++i)
         if (text.At(i) == ' ')
             text.Text()[i - 1] = '_';
-    bool percent = group == GroupMethodLocals && text.At(1) == '%';
-    for (int32_t i = percent ? 2 : 1; i <= text.Length(); ++i) {
+    // Locals may begin with "%" or "%%".
+    int32_t first = 1;
+    while (group == GroupMethodLocals && first <= 2 && first <= text.Length() && text.At(first) == '%')
+        ++first;
+    for (int32_t i = first; i <= text.Length(); ++i) {
         uint8_t c = text.At(i);
         if (!(std::isalnum(c) || c == '_' || c >= 128) || (i == 1 && c < 'A'))
             return ErrorInvalidVariableName;
@@ -528,7 +531,9 @@ int16_t DataContext::DefineVariable(const ItemAddress& address, int32_t group, i
         int16_t high = 0;
         int16_t low = definitions->FieldColumn6(found, high);
         if (low != position || (high & ParameterPositionFlag) == 0) {
-            definitions->SetFieldColumn6(found, position, static_cast<int16_t>(high | ParameterPositionFlag));
+            uint32_t flags = static_cast<uint16_t>(high | ParameterPositionFlag);
+            definitions->SetFieldColumn6Word(
+                found, static_cast<int32_t>((flags << 16) | static_cast<uint32_t>(position)));
             changed = true;
         }
     }

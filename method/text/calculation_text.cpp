@@ -131,6 +131,13 @@ private:
             AppendTokenByte(OpSeparator, m_out);
         m_pendingSeparator = false;
     }
+    // A calculation may not end with an operator that still wants its
+    // operand.
+    int16_t EndAfterOperand() {
+        if (m_operatorFrom >= 0 && !m_operand)
+            return Fail(ErrorOperandOrOperator, m_operatorFrom, m_operatorTo);
+        return 0;
+    }
     int16_t Operator(uint8_t op);
     int16_t CloseLevel(int32_t at);
     int16_t String();
@@ -155,6 +162,9 @@ private:
     Level m_levels[MaximumDepth + 1];
     bool m_operand = false;
     bool m_pendingSeparator = false;
+    // The text of the last operator written, while no operand followed it.
+    int32_t m_operatorFrom = -1;
+    int32_t m_operatorTo = -1;
 };
 
 int16_t CalculationCompiler::Run() {
@@ -162,11 +172,11 @@ int16_t CalculationCompiler::Run() {
         if (m_at >= m_end) {
             if (m_depth > 0)
                 return Fail(ErrorUnclosedBracket, m_end, m_end);
-            return 0;
+            return EndAfterOperand();
         }
         if (AtDepthZeroStop(m_at)) {
             m_endOut = m_at;
-            return 0;
+            return EndAfterOperand();
         }
         uint8_t c = m_text[m_at];
         if (c == ' ') {
@@ -238,6 +248,8 @@ int16_t CalculationCompiler::Operator(uint8_t op) {
     }
     AppendTokenByte(op, m_out);
     m_operand = op == OpClose;
+    m_operatorFrom = m_operand ? -1 : from;
+    m_operatorTo = from + width;
     m_at = from + width;
     return 0;
 }

@@ -185,7 +185,7 @@ int16_t CompileFieldItem(const ItemAddress& scope, const uint8_t* text, int32_t 
         VariableReference first, last;
         bool hasFirst = DecodeReference(scope, startToken, first) && first.m_field != 0;
         bool hasLast = DecodeReference(scope, endToken, last) && last.m_field != 0;
-        bool sameGroup = !hasFirst || !hasLast || GroupCodesMatch(first, last.m_group, last, last.m_group);
+        bool sameGroup = !hasFirst || !hasLast || GroupCodesMatch(first, first.m_group, last, last.m_group);
         first.Clear();
         last.Clear();
         if (!hasFirst && !hasLast) {

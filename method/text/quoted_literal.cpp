@@ -333,8 +333,11 @@ int16_t CompileQuotedLiteral(const ItemAddress& scope, const uint8_t* text, int3
                 return error;
             result = CompileFunctionCall(scope, text, nameStart, elementEnd, errorStart, errorEnd, out);
             if (result == -1) {
-                plainFrom = nameStart;
-                at = elementEnd;
+                // Not a listed call: its name and bracket are text, and what
+                // follows is scanned on.
+                if (int16_t error = Plain(text, nameStart, elementEnd, out, errorStart, errorEnd); error != 0)
+                    return error;
+                plainFrom = at = elementEnd;
                 continue;
             }
         } else {
@@ -394,7 +397,12 @@ void QuotedLiteralToText(ConvertMode mode, const ItemAddress& scope, const uint8
                 AppendTokenBytes(bytes + data, length, 0, out);
             break;
         case LiteralName:
+            // Shown in its brackets, so that the text compiles to it again.
+            if (!map)
+                AppendTokenByte('[', out);
             NameToText(mode, scope, bytes, data, stop, out);
+            if (!map)
+                AppendTokenByte(']', out);
             break;
         case LiteralCall:
             CalculationToText(mode, scope, bytes, data, stop, out);
