@@ -584,6 +584,9 @@ int16_t CompileCriterionItem(const ItemAddress& scope, const uint8_t* text, int3
         at = p;
     } else if (code == 28 || code == 29) {
         valueType = ValueHeadList;
+        // The head name begins after the blank that follows the keyword.
+        while (valueAt < limit && text[valueAt] == ' ')
+            ++valueAt;
         int32_t open = valueAt;
         while (open < limit && text[open] != '(')
             ++open;
@@ -602,7 +605,12 @@ int16_t CompileCriterionItem(const ItemAddress& scope, const uint8_t* text, int3
                 break;
             }
         }
-        if (open >= limit || close < 0) {
+        // The ")" must end the item: only blanks may follow it before the
+        // end or a stop character.
+        int32_t after = close + 1;
+        while (close >= 0 && after < limit && text[after] == ' ')
+            ++after;
+        if (open >= limit || close < 0 || (after < limit && !InStops(stops, text[after]))) {
             errorStart = valueAt;
             errorEnd = limit;
             return ErrorCriterionForm;
@@ -770,6 +778,10 @@ void CriterionItemToText(ConvertMode mode, const ItemAddress& scope, const uint8
         break;
     case ValueHeadList:
         ItemListToText(mode, scope, 4, bytes, at, stop, out);
+        // The list keeps its brackets when it holds only its head, so that
+        // the text reads back as this criterion.
+        if (!map && at < limit && bytes[at] <= 1)
+            AppendTokenText(" ()", out);
         break;
     case ValueFileClass:
         if (at < limit) {

@@ -512,7 +512,11 @@ int16_t CompileHead(const ItemAddress& scope, int16_t kind, const uint8_t* text,
 int16_t CompileItemList(const ItemAddress& scope, int16_t listKind, const uint8_t* text, int32_t start,
                         int32_t& end, const StopSet* stops, int32_t& errorStart, int32_t& errorEnd,
                         TokenOutput& out) {
-    if (!IsListKind(listKind) || start >= end)
+    // A text of blanks is no list either.
+    int32_t firstCharacter = start;
+    while (firstCharacter < end && text[firstCharacter] == ' ')
+        ++firstCharacter;
+    if (!IsListKind(listKind) || firstCharacter >= end)
         return 0;
     int32_t countAt = out.Length();
     AppendTokenByte(0, out);

@@ -10,9 +10,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
-#include "core/lists/list_handle.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
@@ -27,11 +27,11 @@
 #include "data/context/variable_reference.h"
 #include "data/data_errors.h"
 #include "data/files/storage_manager.h"
-#include "tests/data/data_management_fixture.h"
 #include "method/application_error.h"
-#include "shell/app/application_record.h"
 #include "platform/modules/modules.h"
+#include "shell/app/application_record.h"
 #include "shell/app/message_box.h"
+#include "tests/data/data_management_fixture.h"
 
 namespace {
 
@@ -356,7 +356,9 @@ TEST_F(DataFacadeTest, TokenisingConvertsACopyOfTheText) {
         MemoryBlock out;
         int32_t start = 0;
         int32_t end = 0;
-        ASSERT_EQ(TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>(text.data()), length, out,
+        // Raw text (kind 16) is stored as given, so the stored bytes show
+        // the conversion.
+        ASSERT_EQ(TokeniseMethodText(scope, 16, reinterpret_cast<const uint8_t*>(text.data()), length, out,
                                      start, end, true),
                   0);
         EXPECT_EQ(text, std::string(static_cast<size_t>(length), 'a'));
@@ -365,7 +367,7 @@ TEST_F(DataFacadeTest, TokenisingConvertsACopyOfTheText) {
                   std::string(static_cast<size_t>(length), 'b'));
         // Shown again, the text is converted back in the block.
         MemoryBlock shown;
-        DetokeniseMethodText(scope, 1, out.Data(), out.Length(), shown, true);
+        DetokeniseMethodText(scope, 16, out.Data(), out.Length(), shown, true);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Data()), static_cast<size_t>(length)),
                   text);
     }
