@@ -592,3 +592,135 @@ bool DataContext::IsReferenceValid(VariableReference& reference) {
     return reference.m_field == 0 ||
            (reference.m_field >= 1 && reference.m_field <= definitions->FieldCount());
 }
+
+namespace {
+
+// Splits "class S field"; false when the name has no separator.
+bool SplitClassField(const CountedString& name, CountedString& className, CountedString& fieldName,
+                     bool& valid) {
+    uint8_t separator = ClassSeparator();
+    for (int32_t at = 1; at <= name.Length(); ++at) {
+        if (name.At(at) != separator)
+            continue;
+        valid = at > 1 && at < name.Length();
+        if (valid) {
+            className.AssignSubstring(name, 1, at - 1);
+            fieldName.AssignSubstring(name, at + 1, name.Length() - at);
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool DataContext::FindVariableByName(const ItemAddress& address, const CountedString& name,
+                                     VariableReference& reference) {
+    if (address.m_library != nullptr && address.m_library == DesignatedLibrary())
+        return FindFileFieldByName(address, name, reference);
+    int32_t wanted = reference.m_group;
+    auto found = [&](int32_t group, int16_t field) {
+        reference.Clear();
+        reference.SetAddress(address);
+        reference.m_group = group;
+        reference.m_field = field;
+        return true;
+    };
+    CountedText<255> className, fieldName;
+    bool valid = false;
+    int16_t field = 0;
+    if (SplitClassField(name, className, fieldName, valid)) {
+        int32_t group = 0;
+        if (valid && FindFileClassByNameInScope(address, className, group) &&
+            (wanted == 0 || wanted == group) && FieldOf(*this, address, group, fieldName, field))
+            return found(group, field);
+        reference.Clear();
+        return false;
+    }
+    struct Scope {
+        int32_t group;
+        bool present;
+    } const scopes[] = {{GroupHashVariables, true},
+                        {GroupMethodLocals, address.m_word1 != 0},
+                        {GroupClassVariables, address.m_word2 != 0},
+                        {GroupLibraryVariables, address.m_library != nullptr}};
+    for (const Scope& scope : scopes) {
+        bool allowed = wanted == 0 || wanted == scope.group ||
+                       (scope.group == GroupHashVariables && IsHashGroup(wanted));
+        if (scope.present && allowed && FieldOf(*this, address, scope.group, name, field))
+            return found(wanted != 0 ? wanted : scope.group, field);
+    }
+    for (FileClassEntry* entry = nullptr; NextFileClassEntry(address, entry);) {
+        int32_t group = static_cast<int32_t>(entry->m_number);
+        if (IsNamedFileClass(*entry, address) && (wanted == 0 || wanted == group) &&
+            FieldOf(*this, address, group, name, field))
+            return found(group, field);
+    }
+    int32_t group = 0;
+    if ((wanted == 0 || wanted == GroupConstants) &&
+        FindBuiltinVariableName(name.Text(), name.Length(), group, field) && group == GroupConstants)
+        return found(group, field);
+    reference.Clear();
+    return false;
+}
+
+bool DataContext::FindFileFieldByName(const ItemAddress& address, const CountedString& name,
+                                      VariableReference& reference) {
+    CountedText<255> className, fieldName;
+    bool valid = false;
+    int16_t field = 0;
+    int32_t group = 0;
+    if (SplitClassField(name, className, fieldName, valid)) {
+        if (valid && FindFileClassByName(address, className, group) &&
+            FieldOf(*this, address, group, fieldName, field)) {
+            NameReference(reference, address, group, field);
+            return true;
+        }
+        reference.Clear();
+        return false;
+    }
+    for (int n = 0; n < RegistryBuckets; ++n)
+        for (FileClassEntry* entry = Bucket(n); entry != nullptr; entry = entry->m_next) {
+            group = static_cast<int32_t>(entry->m_number);
+            // Locals and the files of the program's own tools are no file
+            // classes of a library.
+            if (entry->m_owner == nullptr || IsOwnerToken(entry->m_owner) ||
+                IsRuntimeClassOfAnotherLibrary(*entry, address) ||
+                !IsNamedFileClass(*entry, ItemAddress{entry->m_owner}))
+                continue;
+            ItemAddress owner = address;
+            owner.m_library = entry->m_owner;
+            if (FieldOf(*this, owner, group, name, field)) {
+                NameReference(reference, address, group, field);
+                return true;
+            }
+        }
+    reference.Clear();
+    return false;
+}
+
+bool DataContext::GetVariableDefinitions(RecordDefinition*& out, const ItemAddress& address, int32_t group,
+                                         bool& ignoreCase) {
+    ignoreCase = LibraryVariableNamesIgnoreCase(address.m_library);
+    out = nullptr;
+    return GetFieldDefinitions(address, IsHashGroup(group) ? GroupHashVariables : group, out) &&
+           out != nullptr;
+}
+
+bool DataContext::GetVariableInitialValue(const VariableReference& reference, const uint8_t*& bytes,
+                                          int32_t& length, int16_t& kind) {
+    bytes = nullptr;
+    length = 0;
+    kind = 0;
+    if (reference.m_group == GroupConstants || reference.m_field == 0)
+        return false;
+    RecordDefinition* definitions = nullptr;
+    bool ignoreCase = false;
+    if (!GetVariableDefinitions(definitions, reference, reference.m_group, ignoreCase) ||
+        reference.m_field < 1 || reference.m_field > definitions->FieldCount())
+        return false;
+    uint8_t stored = 0;
+    definitions->FieldColumn8Bytes(reference.m_field, stored, bytes, length, false);
+    kind = stored;
+    return bytes != nullptr && length > 0;
+}

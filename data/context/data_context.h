@@ -265,6 +265,23 @@ public:
     bool GetReferenceType(const VariableReference& reference, FieldType& out);
     // Whether a stored reference still names something.
     bool IsReferenceValid(VariableReference& reference);
+    // A name among the variable scopes: the "#" variables, the method's
+    // locals, the class's and the library's variables, the library's file
+    // classes, the constants (a group already in the reference limits the
+    // search to it); the designated library's lookups take file-class
+    // fields only (FindFileFieldByName).
+    bool FindVariableByName(const ItemAddress& address, const CountedString& name,
+                            VariableReference& reference);
+    bool FindFileFieldByName(const ItemAddress& address, const CountedString& name,
+                             VariableReference& reference);
+    // The definitions of a scope (the "#" groups share group 100's) and
+    // whether its library compares variable names without case.
+    bool GetVariableDefinitions(RecordDefinition*& out, const ItemAddress& address, int32_t group,
+                                bool& ignoreCase);
+    // The initial-value tokens of a variable's definition and their kind;
+    // false for constants, field 0 and missing definitions.
+    bool GetVariableInitialValue(const VariableReference& reference, const uint8_t*& bytes, int32_t& length,
+                                 int16_t& kind);
     // The file class whose field a name was last found in.
     int32_t m_lastFieldGroup = 0;
 

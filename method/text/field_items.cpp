@@ -7,6 +7,7 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
@@ -147,7 +148,13 @@ int16_t CompileFieldItem(const ItemAddress& scope, const uint8_t* text, int32_t 
             int16_t error = SingleReference(scope, text, at, itemEnd, &calculationStops, errorStart, errorEnd,
                                             out, startToken);
             if (error == ErrorNameNotFound && !prefix) {
-                // A file class named by itself stands for its fields.
+                // A file class named by itself stands for its fields. The
+                // failed calculation left no end: the item ends at its first
+                // stop character.
+                itemEnd = at;
+                while (itemEnd < limit && !InStops(&calculationStops, text[itemEnd]) &&
+                       !(text[itemEnd] == '.' && itemEnd + 1 < limit && text[itemEnd + 1] == '.'))
+                    ++itemEnd;
                 int32_t trimmed = itemEnd;
                 while (trimmed > at && text[trimmed - 1] == ' ')
                     --trimmed;
@@ -849,4 +856,176 @@ void CriterionItemToText(ConvertMode mode, const ItemAddress& scope, const uint8
         break;
     }
     end = limit;
+}
+
+// ---- Field lists at run time ----
+
+void FieldListTable::Clear() {
+    for (FieldListEntry& entry : m_entries)
+        entry.reference.Clear();
+    m_entries.clear();
+}
+
+namespace {
+
+bool RemoveEqual(const VariableReference& reference, FieldListTable& table) {
+    for (auto it = table.m_entries.begin(); it != table.m_entries.end(); ++it)
+        if (it->reference.Equals(reference, false)) {
+            it->reference.Clear();
+            table.m_entries.erase(it);
+            return true;
+        }
+    return false;
+}
+
+// The fields from first to last of the reference's group, up to the
+// definitions' count.
+void AddFieldRange(const VariableReference& base, int16_t first, int16_t last, int32_t value,
+                   FieldListTable& table, bool includeUnnamed, bool allowDuplicates) {
+    DataContext* context = CurrentDataContext();
+    RecordDefinition* definitions = nullptr;
+    if (context == nullptr || !context->GetFieldDefinitions(base, base.m_group, definitions) ||
+        definitions == nullptr)
+        return;
+    int16_t count = definitions->FieldCount();
+    if (last > count)
+        last = count;
+    for (int16_t field = first < 1 ? 1 : first; field <= last; ++field) {
+        if (!includeUnnamed) {
+            CountedText<255> name;
+            definitions->FieldName(field, name);
+            if (name.IsEmpty())
+                continue;
+        }
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(base);
+        reference.m_group = base.m_group;
+        reference.m_field = field;
+        reference.m_dataFile = base.m_dataFile;
+        AddReferenceToTable(reference, table, value, allowDuplicates);
+    }
+}
+
+constexpr int16_t WholeClass = 400;
+
+} // namespace
+
+void AddReferenceToTable(const VariableReference& reference, FieldListTable& table, int32_t value,
+                         bool allowDuplicates) {
+    if (!allowDuplicates)
+        RemoveEqual(reference, table);
+    FieldListEntry entry;
+    entry.reference.Init();
+    entry.reference.Assign(reference);
+    entry.value = value;
+    table.m_entries.push_back(entry);
+}
+
+void ResolveNameListParameter(const ItemAddress& scope, const uint8_t* bytes, int32_t length,
+                              FieldListTable& table, bool includeUnnamed, bool allowDuplicates) {
+    table.Clear();
+    DataContext* context = CurrentDataContext();
+    int32_t count = GetSubParameterCount(bytes, length);
+    for (int32_t n = 1; n <= count; ++n) {
+        uint8_t kind = 0;
+        int32_t at = 0, size = 0;
+        if (!LocateSubParameter(n, bytes, length, kind, at, size, false) || kind != EntryFieldItem ||
+            size == 0)
+            continue;
+        int32_t end = at + size;
+        int32_t value = 0;
+        if (at + 2 <= end && bytes[at] == FieldOptionMark) {
+            uint8_t option = bytes[at + 1];
+            at += 2;
+            if (option == FieldOptionWidth && at + 2 <= end) {
+                value = (bytes[at] << 8) | bytes[at + 1];
+                at += 2;
+            } else {
+                value = option == FieldOptionN    ? 1
+                        : option == FieldOptionNN ? 2
+                        : option == FieldOptionQ  ? 3
+                                                  : 0;
+            }
+        }
+        if (at >= end)
+            continue;
+        uint8_t type = bytes[at++];
+        if (type == FieldNameText) {
+            if (at >= end || context == nullptr)
+                continue;
+            int32_t nameLength = bytes[at] < end - at - 1 ? bytes[at] : end - at - 1;
+            CountedText<255> name;
+            name.SetBytes(bytes + at + 1, nameLength);
+            ItemAddress owner;
+            int32_t group = 0;
+            if (!context->ResolveFileClassName(scope, name, owner, group))
+                continue;
+            VariableReference base;
+            base.Init();
+            base.SetAddress(owner);
+            base.m_group = group;
+            AddFieldRange(base, 1, WholeClass, value, table, includeUnnamed, allowDuplicates);
+            continue;
+        }
+        if (type == FieldSpecialName) {
+            std::string name;
+            for (int32_t i = at; i < end; ++i)
+                if (bytes[i] != '\'')
+                    name += static_cast<char>(bytes[i]);
+            int32_t position = SpecialNamePosition(name);
+            if (position == 0)
+                continue;
+            VariableReference reference;
+            reference.Init();
+            reference.SetAddress(scope);
+            reference.m_group = GroupSpecialNames;
+            reference.m_field = static_cast<int16_t>(position);
+            AddReferenceToTable(reference, table, allowDuplicates ? 1 : 0, false);
+            continue;
+        }
+        if (type == 26 && at + 2 <= end) {
+            // The older form: the width before the token.
+            value = (bytes[at] << 8) | bytes[at + 1];
+            at += 2;
+        } else if (type == FieldOptionN || type == FieldOptionNN || type == FieldOptionQ) {
+            value = type - FieldOptionN + 1;
+        }
+        VariableReference reference;
+        reference.Init();
+        int32_t tokenEnd = end;
+        if (!reference.DecodeToken(scope, bytes, at, tokenEnd)) {
+            reference.Clear();
+            continue;
+        }
+        if (reference.HasLiveOwnerObject() && !reference.Resolve(false, false, true)) {
+            reference.Clear();
+            continue;
+        }
+        if (type == FieldRange) {
+            VariableReference last;
+            last.Init();
+            int32_t lastEnd = end;
+            bool hasLast =
+                tokenEnd < end && last.DecodeToken(scope, bytes, tokenEnd, lastEnd) && last.m_field != 0;
+            bool hasFirst = reference.m_field != 0;
+            if (hasFirst && hasLast && !GroupCodesMatch(reference, reference.m_group, last, last.m_group)) {
+                // Ends in two groups stand for nothing.
+            } else if (hasFirst) {
+                AddFieldRange(reference, reference.m_field, hasLast ? last.m_field : WholeClass, value, table,
+                              includeUnnamed, allowDuplicates);
+            } else if (hasLast) {
+                AddFieldRange(last, 1, last.m_field, value, table, includeUnnamed, allowDuplicates);
+            }
+            last.Clear();
+        } else if (type == FieldDescending) {
+            RemoveEqual(reference, table);
+        } else if (type == FieldIndirect) {
+            // The lines of a list variable name the fields; lists are read
+            // through the evaluator, which is not there yet.
+        } else {
+            AddReferenceToTable(reference, table, value, allowDuplicates);
+        }
+        reference.Clear();
+    }
 }

@@ -28,7 +28,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "data/context/variable_reference.h"
 #include "method/text/token_output.h"
 
 class MemoryBlock;
@@ -73,3 +75,39 @@ void HeadOptionToText(uint8_t code, TokenOutput& out);
 
 // The position (from 1) of a special name, 0 when it is none.
 int32_t SpecialNamePosition(const std::string& name);
+
+// ---- Field lists at run time ----
+
+// One reference of an expanded field list and its option value: the width,
+// 1 for "/N", 2 for "/NN", 3 for "/Q", 0 without option.
+struct FieldListEntry {
+    VariableReference reference;
+    int32_t value = 0;
+};
+
+// The references a field list stands for, in order (numbered from 1); the
+// table owns its references.
+class FieldListTable {
+public:
+    FieldListTable() = default;
+    ~FieldListTable() { Clear(); }
+    FieldListTable(const FieldListTable&) = delete;
+    FieldListTable& operator=(const FieldListTable&) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(m_entries.size()); }
+    const FieldListEntry& Entry(int32_t n) const { return m_entries[static_cast<size_t>(n - 1)]; }
+    void Clear();
+
+    std::vector<FieldListEntry> m_entries;
+};
+
+// Appends the reference (unless duplicates are allowed, its first equal
+// entry goes first).
+void AddReferenceToTable(const VariableReference& reference, FieldListTable& table, int32_t value,
+                         bool allowDuplicates);
+// Fills the table from the field items of a field list parameter: file
+// classes and ranges stand for their fields (unnamed ones only with
+// includeUnnamed), special names for group 122, descending items take
+// their field out again. Items that cannot be resolved add nothing.
+void ResolveNameListParameter(const ItemAddress& scope, const uint8_t* bytes, int32_t length,
+                              FieldListTable& table, bool includeUnnamed, bool allowDuplicates);

@@ -173,3 +173,55 @@ TEST_F(FieldItems, QuotedLiterals) {
     for (const Failure& f : failures)
         EXPECT_EQ(Compile(Literal, f.text).error, f.error) << f.text;
 }
+
+namespace {
+
+// "group/field=value" of every entry.
+std::string Table(const FieldListTable& table) {
+    std::string text;
+    for (int32_t n = 1; n <= table.Count(); ++n) {
+        const FieldListEntry& entry = table.Entry(n);
+        text += (n > 1 ? " " : "") + std::to_string(entry.reference.m_group) + "/" +
+                std::to_string(entry.reference.m_field) + "=" + std::to_string(entry.value);
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(FieldItems, FieldListsExpandIntoReferences) {
+    CurrentDataContext()->SetFileClassName(LibraryScope(), 8, String255("Gaps"));
+    CurrentDataContext()->FindFileClassEntry(LibraryScope(), 8)->SetDefinitions(Fields({"A", "", "C"}));
+    struct Case {
+        int16_t kind;
+        const char* text;
+        bool includeUnnamed, allowDuplicates;
+        const char* table;
+    } cases[] = {
+        {FieldList, "NAME;CITY;NAME", false, false, "7/2=0 7/1=0"},
+        {FieldList, "NAME;CITY;NAME", false, true, "7/1=0 7/2=0 7/1=0"},
+        {FieldList, "Orders", false, false, "7/1=0 7/2=0"},
+        {FieldList, "NAME..", false, false, "7/1=0 7/2=0"},
+        {FieldList, "..CITY/8", false, false, "7/1=8 7/2=8"},
+        {FieldList, "Orders;-NAME", false, false, "7/2=0"},
+        {FieldList, "Gaps", false, false, "8/1=0 8/3=0"},
+        {FieldList, "Gaps", true, false, "8/1=0 8/2=0 8/3=0"},
+        {QuotedList, "'page';NAME/q", false, false, "122/1=0 7/1=3"},
+        {QuotedList, "'date'", false, true, "122/2=1"},
+        {NumberedList, "NAME/nn;CITY/n", false, false, "7/1=2 7/2=1"},
+    };
+    for (const Case& c : cases) {
+        Compiled compiled = Compile(c.kind, c.text);
+        ASSERT_EQ(compiled.error, 0) << c.text;
+        FieldListTable table;
+        ResolveNameListParameter(Scope(), compiled.bytes.data(), static_cast<int32_t>(compiled.bytes.size()),
+                                 table, c.includeUnnamed, c.allowDuplicates);
+        EXPECT_EQ(Table(table), c.table) << c.text;
+    }
+    // Damaged lists add what can be read.
+    FieldListTable table;
+    Bytes damaged = {3, 12, 3, 2, 0x87, 1, 12, 40, 2};
+    ResolveNameListParameter(Scope(), damaged.data(), static_cast<int32_t>(damaged.size()), table, false,
+                             false);
+    EXPECT_EQ(Table(table), "7/1=0");
+}

@@ -166,3 +166,42 @@ TEST_F(VariableNames, TypesValidityAndNames) {
     context->GetReferenceName(gone, false, false, name);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.Text()), name.Length()), "#???");
 }
+
+TEST_F(VariableNames, LookingUpAmongTheScopes) {
+    DataContext* context = CurrentDataContext();
+    ASSERT_EQ(Define("CITY"), 0);
+    auto find = [&](const char* name, int32_t group) {
+        VariableReference reference;
+        reference.Init();
+        reference.m_group = group;
+        bool found = context->FindVariableByName(Scope(), String255(name), reference);
+        return found ? std::to_string(reference.m_group) + "/" + std::to_string(reference.m_field) : "-";
+    };
+    EXPECT_EQ(find("CITY", 0), "127/1");
+    EXPECT_EQ(find("CITY", OrdersClass), "7/2");
+    EXPECT_EQ(find("Orders:CITY", 0), "7/2");
+    EXPECT_EQ(find("Orders:CITY", GroupLibraryVariables), "-");
+    EXPECT_EQ(find("TOTAL", 0), "125/1");
+    EXPECT_EQ(find("nobody", 0), "-");
+    SetDesignatedLibrary(TestLibrary());
+    EXPECT_EQ(find("CITY", 0), "7/2");
+    EXPECT_EQ(find("TOTAL", 0), "-");
+    SetDesignatedLibrary(nullptr);
+    // The initial value of a variable is its definition's stored tokens.
+    RecordDefinition* locals = Locals();
+    const uint8_t tokens[] = {'4', 1, '2'};
+    locals->SetFieldColumn8Bytes(1, tokens, 3, 1);
+    VariableReference city;
+    city.Init();
+    city.SetAddress(Scope());
+    city.m_group = GroupMethodLocals;
+    city.m_field = 1;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    int16_t kind = 0;
+    ASSERT_TRUE(context->GetVariableInitialValue(city, bytes, length, kind));
+    EXPECT_EQ(Bytes(bytes, bytes + length), Bytes(tokens, tokens + 3));
+    EXPECT_EQ(kind, 1);
+    city.m_field = 0;
+    EXPECT_FALSE(context->GetVariableInitialValue(city, bytes, length, kind));
+}
