@@ -38,12 +38,14 @@ MethodWords& MethodWords::Get() {
 MethodWords::MethodWords() = default;
 
 void MethodWords::EnsureLoaded() const {
-    if (!m_loaded)
+    // Read again when the resource library has changed since.
+    if (!m_loaded || m_source != ResourceLibrary())
         const_cast<MethodWords*>(this)->Reload();
 }
 
 void MethodWords::Reload() {
     m_loaded = true;
+    m_source = ResourceLibrary();
     std::string punctuation = Resource(TextPunctuation);
     m_decimal = punctuation.size() > 0 ? static_cast<uint8_t>(punctuation[0]) : '.';
     m_thousands = punctuation.size() > 1 ? static_cast<uint8_t>(punctuation[1]) : ',';

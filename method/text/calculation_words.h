@@ -13,13 +13,17 @@
 // name's code is its list's first code plus the number of "+" before it;
 // an empty name keeps a code free. Code 91 is stored as 100.
 //
-// Both are read once and kept for the process; Reload reads them again
-// (after the resource library changes, or when the application changes a
-// separator).
+// Both are read once and kept for the process, and read again when the
+// resource library changes; SetSeparators sets the separators as the
+// application's properties do.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+namespace platform {
+struct ModuleRecord;
+}
 
 class MethodWords {
 public:
@@ -52,6 +56,8 @@ private:
     };
     List m_lists[4];
     mutable bool m_loaded = false;
+    // The resource library the words were read from.
+    const platform::ModuleRecord* m_source = nullptr;
 };
 
 // Separators each function needs: 99 for any number.

@@ -147,6 +147,9 @@ TEST_F(FieldItems, QuotedLiterals) {
         {"count(x) @ 1",
          Join({{35, 0, 6}, B("count("), {35, 0, 3}, B("x) "), {35, 0, 1}, B("@"), {35, 0, 2}, B(" 1")}),
          "count(x) @ 1"},
+        // The arguments of a call that is not listed are still scanned.
+        {"count(@[NAME])", Join({{35, 0, 6}, B("count("), {33, 0, 2, 0x87, 1}, {35, 0, 1}, B(")")}),
+         "count(@[Orders:NAME])"},
         {"where wherelist(NAME)", Join({{35, 0, 6}, B("where "), {1, 0, 8, 100, 1, 12, 3, 2, 0x87, 1, 6}}),
          "where wherelist(Orders:NAME)"},
     };

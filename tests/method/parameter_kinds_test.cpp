@@ -3,6 +3,7 @@
 // bytes.
 #include <gtest/gtest.h>
 
+#include "core/text/character_table.h"
 #include "method/method_errors.h"
 #include "method/method_services.h"
 #include "method/text/field_items.h"
@@ -252,4 +253,19 @@ TEST_F(ParameterKinds, AppendingAndReplacingEntries) {
     MakeCriterionParameter(10, 17, B("abc").data(), 3, holder);
     bytes.assign(holder.Data(), holder.Data() + holder.Length());
     EXPECT_EQ(bytes, (Bytes{1, 13, 5, 10, 17, 'a', 'b', 'c'}));
+}
+
+TEST_F(ParameterKinds, TranslationTouchesOnlyTheLiteralTexts) {
+    Compiled name = Compile(0, "ab[NAME+'xy']c");
+    ASSERT_EQ(name.error, 0);
+    uint8_t shift[256];
+    for (int i = 0; i < 256; ++i)
+        shift[i] = static_cast<uint8_t>(i + 1);
+    CharacterTable table;
+    table.SetTable(1, shift);
+    Bytes translated = name.bytes;
+    table.TranslateTextRuns(translated.data(), static_cast<int32_t>(translated.size()), 0);
+    // Name text and string contents move on by one; the bracket, token,
+    // operator and quotes stay.
+    EXPECT_EQ(translated, (Bytes{'b', 'c', '[', 0x87, 1, 1, 39, 'y', 'z', 39, ']', 'd'}));
 }
