@@ -181,8 +181,12 @@ void NameReference(VariableReference& out, const ItemAddress& scope, int32_t gro
 } // namespace
 
 int16_t DataContext::ResolveName(const ItemAddress& scope, const CountedString& name, VariableReference& out,
-                                 int32_t option) {
-    if (ResolveNameInContext(scope, name.Text(), name.Length(), out, option))
+                                 int32_t newLocalsAsLists) {
+    if (ResolveNameText(scope, name, out, newLocalsAsLists != 0, false))
+        return 1;
+    // A notation path names something too.
+    int32_t errorStart = 0, errorEnd = 0;
+    if (out.ParseText(scope, name.Text(), name.Length(), errorStart, errorEnd, false, 0) == 0)
         return 1;
     out.Clear();
     return 0;

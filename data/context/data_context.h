@@ -225,10 +225,12 @@ public:
     // ---- Names, as the method language resolves them ----
     // (method/name_resolution.cpp)
 
-    // 1 when the name names a variable, field or constant of the scope
-    // (out then names it), else 0 with out cleared.
+    // 1 when the name names a variable, field or constant of the scope, or
+    // is a notation path (out then names it), else 0 with out cleared; a
+    // "%" name in a running method declares a local (a list when
+    // newLocalsAsLists is set).
     int16_t ResolveName(const ItemAddress& scope, const CountedString& name, VariableReference& out,
-                        int32_t option);
+                        int32_t newLocalsAsLists);
     // A field of a file class by class, separator and field, or by the
     // field's name alone in the scope's file classes.
     bool ResolveFileFieldName(VariableReference& out, const ItemAddress& scope, const CountedString& name);

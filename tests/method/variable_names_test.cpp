@@ -57,6 +57,13 @@ TEST_F(VariableNames, PercentNamesDeclareLocalsOnFirstUse) {
     EXPECT_EQ(Resolve("%rows", true).m_field, 3);
     EXPECT_EQ(LocalType(3).valueType, 29);
     EXPECT_EQ(Locals()->FieldCount(), 3);
+    // The context's general resolver declares them as well.
+    VariableReference list;
+    list.Init();
+    EXPECT_EQ(CurrentDataContext()->ResolveName(Scope(), String255("%more"), list, 1), 1);
+    EXPECT_EQ(list.m_field, 4);
+    EXPECT_EQ(LocalType(4).valueType, 29);
+    EXPECT_EQ(CurrentDataContext()->ResolveName(Scope(), String255("nobody"), list, 0), 0);
     // Without a running method nothing is declared.
     VariableReference outside;
     outside.Init();
