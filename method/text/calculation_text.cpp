@@ -162,6 +162,8 @@ private:
     Level m_levels[MaximumDepth + 1];
     bool m_operand = false;
     bool m_pendingSeparator = false;
+    // The last item was a call's opening.
+    bool m_opened = false;
     // The text of the last operator written, while no operand followed it.
     int32_t m_operatorFrom = -1;
     int32_t m_operatorTo = -1;
@@ -229,6 +231,9 @@ int16_t CalculationCompiler::Operator(uint8_t op) {
     if (op == OpMinus && !m_operand) {
         op = OpUnaryMinus;
     } else if (op == OpClose) {
+        // ")" closes an operand, or the empty argument list of a call.
+        if (!m_operand && !(m_depth > 0 && Top().code != 0 && m_opened))
+            return Fail(ErrorOperandOrOperator, from, from + 1);
         if (int16_t error = CloseLevel(from); error != 0)
             return error;
     } else if (op == OpOpen) {
@@ -248,6 +253,7 @@ int16_t CalculationCompiler::Operator(uint8_t op) {
     }
     AppendTokenByte(op, m_out);
     m_operand = op == OpClose;
+    m_opened = false;
     m_operatorFrom = m_operand ? -1 : from;
     m_operatorTo = from + width;
     m_at = from + width;
@@ -439,6 +445,7 @@ int16_t CalculationCompiler::Call(int32_t nameEnd, const std::string& name) {
     AppendTokenByte(static_cast<uint8_t>(code), m_out);
     m_at = nameEnd + 1;
     m_operand = false;
+    m_opened = true;
     if (code == ExternalFunctionCode) {
         AppendTokenBytes(digits.data(), static_cast<int32_t>(digits.size()), 0, m_out);
         m_pendingSeparator = true;

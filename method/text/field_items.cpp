@@ -582,7 +582,16 @@ int16_t CompileCriterionItem(const ItemAddress& scope, const uint8_t* text, int3
             errorEnd = p;
             return error;
         }
-        if (out.Length() == listStart || out.Data()[listStart] != 2) {
+        // Two values, neither of them empty.
+        bool twoValues = out.Length() > listStart && out.Data()[listStart] == 2;
+        for (int32_t n = 1; twoValues && n <= 2; ++n) {
+            uint8_t kind = 0;
+            int32_t offset = 0, length = 0;
+            twoValues = LocateSubParameter(n, out.Data() + listStart, out.Length() - listStart, kind, offset,
+                                           length, false) &&
+                        length > 0;
+        }
+        if (!twoValues) {
             errorStart = valueAt;
             errorEnd = p;
             return ErrorCriterionTwoValues;

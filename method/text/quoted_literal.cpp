@@ -434,12 +434,23 @@ void QuotedLiteralToText(ConvertMode mode, const ItemAddress& scope, const uint8
                 if (!arguments.empty() && arguments.back() == ')')
                     arguments.pop_back();
                 char separator = static_cast<char>(MethodWords::Get().Separator());
+                // Only the tag's own words lose their quotes: a quoted
+                // text that is none, or that runs on, keeps them, so that the
+                // tag reads back as it was.
+                std::vector<std::string> known = Words(TextTagArguments);
                 size_t i = 0;
                 while (i < arguments.size() && arguments[i] == '\'') {
                     size_t closeQuote = arguments.find('\'', i + 1);
                     if (closeQuote == std::string::npos)
                         break;
-                    tag += arguments.substr(i + 1, closeQuote - i - 1);
+                    std::string word = arguments.substr(i + 1, closeQuote - i - 1);
+                    bool ends = closeQuote + 1 == arguments.size() || arguments[closeQuote + 1] == separator;
+                    bool isKnown = false;
+                    for (const std::string& argument : known)
+                        isKnown = isKnown || argument == Upper(word);
+                    if (!ends || !isKnown)
+                        break;
+                    tag += word;
                     i = closeQuote + 1;
                     if (i < arguments.size() && arguments[i] == separator) {
                         tag += ' ';

@@ -71,6 +71,7 @@ TEST_F(CalculationText, EveryOperatorAndNesting) {
          "wherelist(Orders:NAME;Orders:CITY/Q)"},
         {"columnlist()", {87, 0, 6}, "columnlist()"},
         {"X12()", {84, '1', '2', 6}, "X12()"},
+        {"mouseup()", {96, 6}, "mouseup()"},
         {"x012(1;2)", {84, '1', '2', 19, '1', 19, '2', 6}, "X12(1;2)"},
         {"#5 * TOTAL", {0xE4, 5, 3, 0xFD, 1}, "#5*TOTAL"},
     };
@@ -92,6 +93,10 @@ TEST_F(CalculationText, ErrorsPointAtTheirText) {
         {"1;2", ErrorSeparatorOutOfPlace, 1, 2},
         {"pos(1;2;3)", ErrorSeparatorOutOfPlace, 7, 8},
         {"+1", ErrorOperandOrOperator, 0, 1},
+        // Brackets hold an operand; only a call may be empty.
+        {"()", ErrorOperandOrOperator, 1, 2},
+        {"(1+)", ErrorOperandOrOperator, 3, 4},
+        {"pos(1;)", ErrorOperandOrOperator, 6, 7},
         // A trailing operator wants its operand.
         {"1*", ErrorOperandOrOperator, 1, 2},
         {"1 + -", ErrorOperandOrOperator, 4, 5},

@@ -116,15 +116,11 @@ TEST_F(FieldItems, SearchCriteria) {
         const char* text;
         int16_t error;
     } failures[] = {
-        {"WHATEVER 5", ErrorNoCriterionKeyword},
-        {"EQUALS", ErrorCriterionNeedsValue},
-        {"EMPTY 5", ErrorCriterionTakesNoValue},
-        {"EQUALS 'a' b", ErrorTextAfterCriterionString},
-        {"EQUALS 'a", ErrorUnclosedString},
-        {"LINKTO 5", ErrorCriterionNeedsField},
-        {"BETWEEN 1", ErrorCriterionForm},
-        {"BETWEEN 1 and 2 and 3", ErrorCriterionTwoValues},
-        {"IN x", ErrorCriterionForm},
+        {"WHATEVER 5", ErrorNoCriterionKeyword},     {"EQUALS", ErrorCriterionNeedsValue},
+        {"EMPTY 5", ErrorCriterionTakesNoValue},     {"EQUALS 'a' b", ErrorTextAfterCriterionString},
+        {"EQUALS 'a", ErrorUnclosedString},          {"LINKTO 5", ErrorCriterionNeedsField},
+        {"BETWEEN 1", ErrorCriterionForm},           {"BETWEEN 1 and 2 and 3", ErrorCriterionTwoValues},
+        {"BETWEEN 1; and", ErrorCriterionTwoValues}, {"IN x", ErrorCriterionForm},
     };
     for (const Failure& f : failures) {
         Compiled compiled = Compile(Criteria, f.text);
