@@ -577,17 +577,18 @@ void ReferenceTokenToText(ConvertMode mode, const ItemAddress& scope, const uint
                           int32_t& end, TokenOutput& out) {
     int32_t limit = end;
     if (bytes[position] == TokenNotationReference) {
+        // The chain is built to find where the token ends; until the
+        // notation writes paths back, a path shows as "#???".
         NotationItem* chain = nullptr;
         int32_t tokenEnd = limit;
-        bool built = BuildNotationChainFromTokens(chain, scope, bytes, position, tokenEnd);
+        BuildNotationChainFromTokens(chain, scope, bytes, position, tokenEnd);
         delete chain;
         if (tokenEnd <= position || tokenEnd > limit)
             tokenEnd = limit;
         if (mode == ConvertMode::Map)
             MarkRunAt(position, tokenEnd - position, RunReference, out);
         else
-            // Paths are written back once the notation formats them.
-            AppendTokenText(built ? "#???" : "#???", out);
+            AppendTokenText("#???", out);
         end = tokenEnd;
         return;
     }
