@@ -13,6 +13,7 @@
 #include "data/context/variable_reference.h"
 #include "library/class_access.h"
 #include "method/method_errors.h"
+#include "method/text/calculation_words.h"
 #include "notation/notation_item.h"
 
 namespace {
@@ -55,15 +56,9 @@ bool NumberedHashName(const uint8_t* text, int32_t length, int32_t& group, int16
 
 namespace {
 
-constexpr int32_t TextSeparators = 712;
-constexpr int SeparatorLibrary = 4;
-
-// The separator between a file class and its field: the fourth separator
-// character of the resource library.
+// The separator between a file class and its field.
 uint8_t ClassSeparator() {
-    CountedText<15> separators;
-    LoadResourceText(TextSeparators, separators);
-    return separators.Length() >= SeparatorLibrary ? separators.At(SeparatorLibrary) : '.';
+    return MethodWords::Get().LibrarySeparator();
 }
 
 bool FieldOf(DataContext& context, const ItemAddress& scope, int32_t group, const CountedString& name,

@@ -35,6 +35,12 @@ void LoadResourceText(int32_t number, CountedString& out) {
     LoadFrom(g_resourceLibrary, number, out);
 }
 
+std::string ResourceTextString(int32_t number) {
+    String255 text;
+    LoadResourceText(number, text);
+    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
 void LoadProgramText(int32_t number, CountedString& out) {
     LoadFrom(platform::GetModuleHandle(nullptr), number, out);
 }

@@ -12,12 +12,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CountedString;
 
 namespace platform {
 struct ModuleRecord;
 }
+
+// The national characters: the decimal separator, the thousands separator,
+// the parameter separator and the library separator (between a file class
+// and its field), then the quote of names in notation paths.
+constexpr int32_t TextNationalCharacters = 712;
+// The position (from 1) of the library separator in that text.
+constexpr int NationalLibrarySeparator = 4;
 
 // The module whose texts LoadResourceText reads; start-up sets it once the
 // resource library is loaded. Without one every text is empty.
@@ -27,6 +35,9 @@ platform::ModuleRecord* ResourceLibrary();
 // Text number of the resource library into out: at most capacity - 1
 // characters; empty when the text does not exist.
 void LoadResourceText(int32_t number, CountedString& out);
+
+// LoadResourceText of a text of up to 255 characters, as a string.
+std::string ResourceTextString(int32_t number);
 
 // The same from the string table of the program file itself.
 void LoadProgramText(int32_t number, CountedString& out);

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
-#include "core/lists/list_handle.h"
-#include "core/rows/field_types.h"
 #include "core/text/character_table.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
@@ -28,8 +28,8 @@
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "method/application_error.h"
-#include "shell/app/application_record.h"
 #include "method/method_services.h"
+#include "shell/app/application_record.h"
 #include "shell/app/message_box.h"
 
 uint8_t FlushAfterUpdate = 0;
@@ -269,9 +269,11 @@ int16_t ResolveVariableName(const ItemAddress& scope, const CountedString& name,
     return g_context->ResolveName(scope, ConvertedName(name, convert, copy), out, option);
 }
 
-bool FindFieldByName(VariableReference& out, const ItemAddress& scope, const CountedString& name, bool convert) {
+bool FindFieldByName(VariableReference& out, const ItemAddress& scope, const CountedString& name,
+                     bool convert) {
     String255 copy;
-    return g_context != nullptr && g_context->ResolveFileFieldName(out, scope, ConvertedName(name, convert, copy));
+    return g_context != nullptr &&
+           g_context->ResolveFileFieldName(out, scope, ConvertedName(name, convert, copy));
 }
 
 bool ResolveQualifiedVariableName(const VariableReference& reference, const CountedString& name,
@@ -281,8 +283,8 @@ bool ResolveQualifiedVariableName(const VariableReference& reference, const Coun
            g_context->ResolveNameOrField(reference, ConvertedName(name, convert, copy), out, option);
 }
 
-bool ResolveFieldNameInClass(const ItemAddress& scope, const CountedString& name, VariableReference& reference,
-                             int32_t option, bool convert) {
+bool ResolveFieldNameInClass(const ItemAddress& scope, const CountedString& name,
+                             VariableReference& reference, int32_t option, bool convert) {
     String255 copy;
     return g_context != nullptr &&
            g_context->FormatFieldReferenceName(scope, ConvertedName(name, convert, copy), reference, option);
@@ -291,10 +293,12 @@ bool ResolveFieldNameInClass(const ItemAddress& scope, const CountedString& name
 bool FindFileClassGroup(const ItemAddress& scope, const CountedString& name, int32_t& group, bool convert) {
     group = 0;
     String255 copy;
-    return g_context != nullptr && g_context->FindFileClassByName(scope, ConvertedName(name, convert, copy), group);
+    return g_context != nullptr &&
+           g_context->FindFileClassByName(scope, ConvertedName(name, convert, copy), group);
 }
 
-bool FindUserFileClassGroup(const ItemAddress& scope, const CountedString& name, int32_t& group, bool convert) {
+bool FindUserFileClassGroup(const ItemAddress& scope, const CountedString& name, int32_t& group,
+                            bool convert) {
     group = 0;
     String255 copy;
     return g_context != nullptr &&
@@ -445,15 +449,13 @@ constexpr int32_t MemoryUseThreshold = 100;
 constexpr int32_t TextMemoryLibraryVariables = 26106;
 constexpr int32_t TextMemoryClassVariables = 26146;
 constexpr int32_t TextMemoryFields = 26149;
-// The separator characters of the resource library; the fourth separates a
-// file class from its field.
-constexpr int32_t TextNameSeparators = 712;
-constexpr int NameSeparatorOfClasses = 4;
+// The separator of a file class from its field, from the national
+// characters.
 
 uint8_t FileClassSeparator() {
     CountedText<15> separators;
-    LoadResourceText(TextNameSeparators, separators);
-    return separators.Length() >= NameSeparatorOfClasses ? separators.At(NameSeparatorOfClasses) : '.';
+    LoadResourceText(TextNationalCharacters, separators);
+    return separators.Length() >= NationalLibrarySeparator ? separators.At(NationalLibrarySeparator) : '.';
 }
 
 // One line of the memory listing, when the current session holds a record
@@ -512,8 +514,8 @@ void GetCurrentListReference(VariableReference& out) {
     out.Assign(CurrentListReference());
 }
 
-bool LookupDefinedClassValue(const CountedString& className, ValueCell& keyValue, const VariableReference& field,
-                             ValueCell& out) {
+bool LookupDefinedClassValue(const CountedString& className, ValueCell& keyValue,
+                             const VariableReference& field, ValueCell& out) {
     // The evaluator defines no file classes at run time yet.
     (void)className;
     (void)keyValue;
@@ -806,14 +808,15 @@ FileClassRuntimeState* GetFileClassRuntimeState(VariableReference& reference) {
     return entry != nullptr ? &entry->m_runtime : nullptr;
 }
 
-DataFileSlot* CreateDataFileSlot(OpenDataFile* link, const CountedString& name, const RecordDefinition* definitions,
-                                 bool convert) {
+DataFileSlot* CreateDataFileSlot(OpenDataFile* link, const CountedString& name,
+                                 const RecordDefinition* definitions, bool convert) {
     DataSession* session = CurrentDataSession();
     if (session == nullptr || link == nullptr || link->File() == nullptr)
         return nullptr;
     String255 copy;
     const CountedString& converted = ConvertedName(name, convert, copy);
-    std::string text(reinterpret_cast<const char*>(converted.Text()), static_cast<size_t>(converted.Length()));
+    std::string text(reinterpret_cast<const char*>(converted.Text()),
+                     static_cast<size_t>(converted.Length()));
     return link->File()->CreateSlot(session, text, definitions, false, 0);
 }
 

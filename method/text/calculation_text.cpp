@@ -20,7 +20,6 @@ namespace {
 
 constexpr int MaximumDepth = 8;
 constexpr int32_t NameLimit = 255;
-constexpr int32_t TokenRoom = 256;
 constexpr uint8_t StopTwoPeriods = 31;
 
 enum Operator : uint8_t {

@@ -7,25 +7,12 @@
 
 namespace {
 
-constexpr int32_t TextPunctuation = 712;
 constexpr int32_t TextFunctionsFrom15 = 705;
 constexpr int32_t TextFunctionsFrom33 = 706;
 constexpr int32_t TextFunctionsFrom58 = 715;
 constexpr int32_t TextFunctionsFrom58More = 790;
 constexpr int32_t TextFunctionsFrom102 = 791;
 constexpr size_t NameQuoteLimit = 5;
-
-std::string Resource(int32_t number) {
-    String255 text;
-    LoadResourceText(number, text);
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 } // namespace
 
@@ -46,16 +33,16 @@ void MethodWords::EnsureLoaded() const {
 void MethodWords::Reload() {
     m_loaded = true;
     m_source = ResourceLibrary();
-    std::string punctuation = Resource(TextPunctuation);
+    std::string punctuation = ResourceTextString(TextNationalCharacters);
     m_decimal = punctuation.size() > 0 ? static_cast<uint8_t>(punctuation[0]) : '.';
     m_thousands = punctuation.size() > 1 ? static_cast<uint8_t>(punctuation[1]) : ',';
     m_separator = punctuation.size() > 2 ? static_cast<uint8_t>(punctuation[2]) : ';';
     m_library = punctuation.size() > 3 ? static_cast<uint8_t>(punctuation[3]) : '.';
     m_nameQuote = punctuation.size() > 4 ? punctuation.substr(4, NameQuoteLimit) : std::string();
-    m_lists[0] = {15, Resource(TextFunctionsFrom15)};
-    m_lists[1] = {33, Resource(TextFunctionsFrom33)};
-    m_lists[2] = {58, Resource(TextFunctionsFrom58) + Resource(TextFunctionsFrom58More)};
-    m_lists[3] = {102, Resource(TextFunctionsFrom102)};
+    m_lists[0] = {15, ResourceTextString(TextFunctionsFrom15)};
+    m_lists[1] = {33, ResourceTextString(TextFunctionsFrom33)};
+    m_lists[2] = {58, ResourceTextString(TextFunctionsFrom58) + ResourceTextString(TextFunctionsFrom58More)};
+    m_lists[3] = {102, ResourceTextString(TextFunctionsFrom102)};
 }
 
 void MethodWords::SetSeparators(uint8_t decimal, uint8_t thousands, uint8_t separator, uint8_t library) {
@@ -69,7 +56,7 @@ void MethodWords::SetSeparators(uint8_t decimal, uint8_t thousands, uint8_t sepa
 int16_t MethodWords::FunctionCode(const std::string& name) const {
     if (name.empty())
         return 0;
-    std::string wanted = Upper(name);
+    std::string wanted = UpperAscii(name);
     for (const List& list : m_lists) {
         int16_t code = list.first;
         size_t at = 0;
@@ -77,7 +64,7 @@ int16_t MethodWords::FunctionCode(const std::string& name) const {
             size_t end = list.names.find('+', at);
             if (end == std::string::npos)
                 end = list.names.size();
-            if (end - at == wanted.size() && Upper(list.names.substr(at, end - at)) == wanted)
+            if (end - at == wanted.size() && UpperAscii(list.names.substr(at, end - at)) == wanted)
                 return code == 91 ? StoredCodeOf91 : code;
             at = end + 1;
             ++code;
@@ -155,4 +142,10 @@ bool IsListFunction(int16_t code) {
 
 bool IsNameCharacter(uint8_t c) {
     return std::isalnum(c) || c == '_' || c >= 128;
+}
+
+std::string UpperAscii(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }

@@ -25,6 +25,16 @@ namespace platform {
 struct ModuleRecord;
 }
 
+// The text with its ASCII letters in upper case, as names are compared.
+std::string UpperAscii(std::string text);
+
+// The special names a field list may quote, which are also the words of the
+// last tag of a quoted literal.
+constexpr int32_t TextSpecialNames = 3340;
+
+// Room for the stored bytes of one reference or notation token.
+constexpr int32_t TokenRoom = 256;
+
 class MethodWords {
 public:
     static MethodWords& Get();

@@ -19,26 +19,12 @@
 
 namespace {
 
-constexpr int32_t TextSpecialNames = 3340;
 constexpr int32_t TextHeadOption40 = 8210;
 constexpr int32_t TextHeadOption39 = 8211;
 constexpr int32_t TextHeadOption39Too = 8212;
 constexpr int32_t TextFirstCriterion = 22100;
 constexpr size_t SpecialNameLimit = 15;
-constexpr int32_t TokenRoom = 256;
 constexpr uint8_t StopTwoPeriods = 31;
-
-std::string Resource(int32_t number) {
-    String255 text;
-    LoadResourceText(number, text);
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
@@ -89,9 +75,9 @@ bool DecodeReference(const ItemAddress& scope, const std::vector<uint8_t>& token
 } // namespace
 
 int32_t SpecialNamePosition(const std::string& name) {
-    std::vector<std::string> names = Words(Resource(TextSpecialNames));
+    std::vector<std::string> names = Words(ResourceTextString(TextSpecialNames));
     for (size_t i = 0; i < names.size(); ++i)
-        if (!names[i].empty() && Upper(names[i]) == name)
+        if (!names[i].empty() && UpperAscii(names[i]) == name)
             return static_cast<int32_t>(i + 1);
     return 0;
 }
@@ -441,7 +427,7 @@ void FindHeadOption(const uint8_t* text, int32_t start, int32_t& headEnd, uint8_
                          {TextHeadOption39, HeadOption39},
                          {TextHeadOption39Too, HeadOption39}};
     for (const Option& option : options) {
-        std::string keyword = Resource(option.text);
+        std::string keyword = ResourceTextString(option.text);
         int32_t position = 0, end = 0;
         if (!keyword.empty() &&
             FindSlashKeyword(text + start, headEnd - start, '/', keyword.c_str(), position, end)) {
@@ -457,7 +443,7 @@ void HeadOptionToText(uint8_t code, TokenOutput& out) {
     int32_t number = code == HeadOption39 ? TextHeadOption39 : (code == HeadOption40 ? TextHeadOption40 : 0);
     if (number == 0)
         return;
-    std::string text = "/" + Resource(number);
+    std::string text = "/" + ResourceTextString(number);
     AppendTokenBytes(text.data(), static_cast<int32_t>(text.size()), 0, out);
 }
 
@@ -507,12 +493,12 @@ int16_t CompileCriterionItem(const ItemAddress& scope, const uint8_t* text, int3
     while (itemEnd < limit && !InStops(stops, text[itemEnd]) && itemEnd - at < 255)
         ++itemEnd;
     std::string item =
-        Upper(std::string(reinterpret_cast<const char*>(text + at), static_cast<size_t>(itemEnd - at)));
+        UpperAscii(std::string(reinterpret_cast<const char*>(text + at), static_cast<size_t>(itemEnd - at)));
     uint8_t code = 0;
     size_t keywordLength = 0;
     for (uint8_t candidate : KeywordOrder) {
-        for (const std::string& name : Words(Resource(TextFirstCriterion + candidate))) {
-            std::string upper = Upper(name);
+        for (const std::string& name : Words(ResourceTextString(TextFirstCriterion + candidate))) {
+            std::string upper = UpperAscii(name);
             if (!upper.empty() && item.compare(0, upper.size(), upper) == 0) {
                 code = candidate;
                 keywordLength = upper.size();
@@ -773,7 +759,7 @@ void CriterionItemToText(ConvertMode mode, const ItemAddress& scope, const uint8
     if (map) {
         MarkRunAt(start, 2, RunStructure, out);
     } else {
-        std::vector<std::string> names = Words(Resource(TextFirstCriterion + code));
+        std::vector<std::string> names = Words(ResourceTextString(TextFirstCriterion + code));
         std::string keyword = names.empty() ? std::string() : names[0];
         bool valueFollows =
             at < limit || valueType == ValueApostropheString || valueType == ValueQuotedString;

@@ -18,29 +18,15 @@
 namespace {
 
 constexpr int32_t TextLiteralFunctions = 3352;
-constexpr int32_t TextTagArguments = 3340;
 constexpr int32_t TagTextLimit = 80;
-constexpr int32_t TokenRoom = 256;
 // The characters of a tag before its argument: eleven for words 1 to 4,
 // ten for word 5.
 constexpr int32_t TagArgumentOffset = 11;
 constexpr int32_t TagWordsArgumentOffset = 10;
 
-std::string Resource(int32_t number) {
-    String255 text;
-    LoadResourceText(number, text);
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::vector<std::string> Words(int32_t number) {
     std::vector<std::string> words;
-    std::string text = Upper(Resource(number));
+    std::string text = UpperAscii(ResourceTextString(number));
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('$', at);
@@ -148,7 +134,7 @@ int16_t CompileFunctionCall(const ItemAddress& scope, const uint8_t* text, int32
     int32_t open = nameStart;
     while (open < end && text[open] != '(')
         ++open;
-    std::string name = Upper(
+    std::string name = UpperAscii(
         std::string(reinterpret_cast<const char*>(text + nameStart), static_cast<size_t>(open - nameStart)));
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
@@ -201,8 +187,8 @@ int16_t CompileTag(const ItemAddress& scope, const uint8_t* text, int32_t start,
     while (close < end && text[close] != '>' && close - first < TagTextLimit)
         ++close;
     bool closed = close < end && text[close] == '>';
-    std::string tag =
-        Upper(std::string(reinterpret_cast<const char*>(text + first), static_cast<size_t>(close - first)));
+    std::string tag = UpperAscii(
+        std::string(reinterpret_cast<const char*>(text + first), static_cast<size_t>(close - first)));
     std::vector<std::string> words = Words(TextLiteralFunctions);
     size_t number = 0;
     for (size_t i = 0; i < words.size() && number == 0; ++i)
@@ -225,7 +211,7 @@ int16_t CompileTag(const ItemAddress& scope, const uint8_t* text, int32_t start,
         std::string rest = original.size() > static_cast<size_t>(TagWordsArgumentOffset)
                                ? original.substr(TagWordsArgumentOffset)
                                : "";
-        std::vector<std::string> arguments = Words(TextTagArguments);
+        std::vector<std::string> arguments = Words(TextSpecialNames);
         uint8_t library = MethodWords::Get().LibrarySeparator();
         size_t at = 0;
         while (at < rest.size()) {
@@ -235,7 +221,7 @@ int16_t CompileTag(const ItemAddress& scope, const uint8_t* text, int32_t start,
             while (wordEnd < rest.size() && rest[wordEnd] != ' ' &&
                    rest[wordEnd] != static_cast<char>(library))
                 ++wordEnd;
-            std::string word = Upper(rest.substr(at, wordEnd - at));
+            std::string word = UpperAscii(rest.substr(at, wordEnd - at));
             bool known = false;
             for (const std::string& argument : arguments)
                 known = known || (!word.empty() && argument == word);
@@ -425,7 +411,7 @@ void QuotedLiteralToText(ConvertMode mode, const ItemAddress& scope, const uint8
             CalculationToText(mode, scope, bytes, data, stop, call);
             std::string text(reinterpret_cast<const char*>(call.Data()), static_cast<size_t>(call.Length()));
             size_t open = text.find('(');
-            std::string name = Upper(text.substr(0, open == std::string::npos ? text.size() : open));
+            std::string name = UpperAscii(text.substr(0, open == std::string::npos ? text.size() : open));
             if (name.size() > 15)
                 name.resize(15);
             std::string tag = "<" + name + " ";
@@ -437,7 +423,7 @@ void QuotedLiteralToText(ConvertMode mode, const ItemAddress& scope, const uint8
                 // Only the tag's own words lose their quotes: a quoted
                 // text that is none, or that runs on, keeps them, so that the
                 // tag reads back as it was.
-                std::vector<std::string> known = Words(TextTagArguments);
+                std::vector<std::string> known = Words(TextSpecialNames);
                 size_t i = 0;
                 while (i < arguments.size() && arguments[i] == '\'') {
                     size_t closeQuote = arguments.find('\'', i + 1);
@@ -447,7 +433,7 @@ void QuotedLiteralToText(ConvertMode mode, const ItemAddress& scope, const uint8
                     bool ends = closeQuote + 1 == arguments.size() || arguments[closeQuote + 1] == separator;
                     bool isKnown = false;
                     for (const std::string& argument : known)
-                        isKnown = isKnown || argument == Upper(word);
+                        isKnown = isKnown || argument == UpperAscii(word);
                     if (!ends || !isKnown)
                         break;
                     tag += word;

@@ -26,19 +26,19 @@
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/system_version.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_placement.h"
-#include "platform/gui/system_version.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
 #include "platform/settings/profile.h"
 #include "shell/app/application_record.h"
 #include "shell/app/command_line.h"
+#include "shell/app/default_fonts.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/message_box.h"
-#include "shell/app/default_fonts.h"
 #include "shell/app/settings_store.h"
 #include "shell/app/standard_menus.h"
 #include "shell/app/startup_services.h"
@@ -97,12 +97,6 @@ ScreenMeasures screenMeasures;
 int16_t storedMenuBarHeight = -1;
 
 constexpr COLORREF MiddleGrey = 0x808080;
-
-std::string TextOfResource(int32_t number) {
-    CountedText<255> text;
-    LoadResourceText(number, text);
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
 
 void MeasureScreen() {
     HDC screen = GetDC(nullptr);
@@ -192,7 +186,8 @@ void ReadWindowColours() {
 void RemakeStandardBitmap(PlatformLayer& layer) {
     HBITMAP made = nullptr;
     if (layer.m_resourceLibrary != nullptr)
-        made = LoadBitmap(layer.m_resourceLibrary, IsRegistryStore() ? StandardBitmap3D : StandardBitmapOldLook);
+        made =
+            LoadBitmap(layer.m_resourceLibrary, IsRegistryStore() ? StandardBitmap3D : StandardBitmapOldLook);
     if (Objects().standardBitmap != nullptr)
         DeleteObject(Objects().standardBitmap);
     Objects().standardBitmap = made;
@@ -238,14 +233,14 @@ const NationalCharacters& GetNationalCharacters() {
 
 void LoadNationalCharacters() {
     NationalCharacters loaded;
-    std::string numbers = TextOfResource(TextNationalCharacters);
+    std::string numbers = ResourceTextString(TextNationalCharacters);
     uint8_t* slots[4] = {&loaded.decimalSeparator, &loaded.thousandsSeparator, &loaded.separator3,
                          &loaded.separator4};
     for (size_t i = 0; i < 4 && i < numbers.size(); ++i)
         *slots[i] = static_cast<uint8_t>(numbers[i]);
     if (numbers.size() > 4)
         loaded.rest = numbers.substr(4);
-    std::string reports = TextOfResource(TextReportSeparators);
+    std::string reports = ResourceTextString(TextReportSeparators);
     if (!reports.empty())
         loaded.exportDecimalPoint = static_cast<uint8_t>(reports[0]);
     if (reports.size() > 1)
@@ -259,7 +254,7 @@ const StartupValues& GetStartupValues() {
 }
 
 bool RegisterLibraryExtension() {
-    std::string extension = TextOfResource(TextLibraryExtension);
+    std::string extension = ResourceTextString(TextLibraryExtension);
     if (!extension.empty() && extension[0] == '.')
         extension.erase(0, 1);
     if (extension.empty())
@@ -267,7 +262,8 @@ bool RegisterLibraryExtension() {
     char value[256] = {};
     if (GetProfileString(ExtensionsSection, extension.c_str(), "", value, sizeof value) != 0)
         return false;
-    std::string opener = TextOfResource(TextExtensionProgram) + " ^" + TextOfResource(TextLibraryExtension);
+    std::string opener =
+        ResourceTextString(TextExtensionProgram) + " ^" + ResourceTextString(TextLibraryExtension);
     return WriteProfileString(ExtensionsSection, extension.c_str(), opener.c_str());
 }
 
@@ -302,7 +298,8 @@ void CreateStartupGraphics(PlatformLayer& layer, uint32_t message) {
     RemakeStandardBitmap(layer);
     if (IsRegistryStore()) {
         DeletePens();
-        static const int penColours[4] = {COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT, COLOR_BTNSHADOW, COLOR_3DDKSHADOW};
+        static const int penColours[4] = {COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT, COLOR_BTNSHADOW,
+                                          COLOR_3DDKSHADOW};
         for (int i = 0; i < 4; ++i)
             Objects().pens[i] = CreatePen(PS_SOLID, 1, GetSysColor(penColours[i]));
         ReadWindowColours();
@@ -422,7 +419,7 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
     layer.m_iniFilePath = SettingsIniPath();
     SizeMessageQueue();
     startupValues.printerPenWidth =
-        ReadGeneralInteger(TextOfResource(TextPrinterPenWidth).c_str(), DefaultPrinterPenWidth);
+        ReadGeneralInteger(ResourceTextString(TextPrinterPenWidth).c_str(), DefaultPrinterPenWidth);
 
     if (arguments.previousInstance == nullptr && !RegisterWindowClasses(arguments.instance))
         return ErrorWindowSetup;

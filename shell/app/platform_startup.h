@@ -70,7 +70,6 @@ void ReadStartupValues();
 // text the key of the library extension gets when it is missing.
 constexpr const char* ExtensionsSection = "Extensions";
 constexpr int32_t TextExtensionProgram = 56;
-constexpr int32_t TextNationalCharacters = 712;
 constexpr int32_t TextReportSeparators = 660;
 // Writes the library extension's key (extension without its dot) unless it
 // is there; answers whether it was written.
