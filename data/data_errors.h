@@ -36,6 +36,10 @@ constexpr int16_t SegmentFileMissing = 504;   // a segment listed in the header 
 constexpr int16_t NoBlockAllocated = 1009;    // no free block and segment 1 cannot grow
 constexpr int16_t DataFileDeclined = 1285;    // the user declined to open the file
 constexpr int16_t SegmentReopenFailed = 1274; // a segment could not be reopened in either mode
+// Older data files: the user declined the conversion; too little room for
+// it, or a slot could not be moved into the slot directory.
+constexpr int16_t OlderConversionDeclined = ErrorFailed;
+constexpr int16_t OlderConversionNoRoom = 1269;
 // The lock list's chain is shorter than its count says, or its buffer is.
 constexpr int16_t LockListDamaged = 1284;
 // Questions asked when opening a file that needs the user's consent.

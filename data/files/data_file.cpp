@@ -40,13 +40,6 @@ bool SharedLock(DiskFile& file, uint32_t offset, bool exclusive) {
     return platform::LockFileEx(file.Handle(), flags, offset, 0, 1, 0);
 }
 
-// Stands for the conversion of an older header, which this program does not
-// have yet: every header that is not one of this format is refused.
-int16_t ConvertOlderHeader(const uint8_t* header) {
-    (void)header;
-    return DataFileRefused;
-}
-
 } // namespace
 
 void SetInternalOpen(bool on) {
@@ -128,6 +121,10 @@ int16_t DataFile::Open(DataContext* context, StorageManager* manager, const Disk
         ReadFileInformation(&session);
     if (session.PendingError() == 0)
         OpenDirectories(&session);
+    // An older file's slot table moves into the slot directory once it
+    // exists (again at each open until it has all been moved).
+    if (session.PendingError() == 0 && OlderConversionPending(&session))
+        session.SetError(FinishOlderConversion(&session));
     return session.EndUpdate(true, false, true);
 }
 
@@ -154,7 +151,7 @@ int16_t DataFile::DecideStatus(DataSession* session, uint8_t* header, bool readO
             StoreHeader(session, block);
         return 0;
     }
-    return ConvertOlderHeader(header);
+    return ConvertOlderHeader(session, header);
 }
 
 // Registers this program as a user of the multi-user file and tells

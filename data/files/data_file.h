@@ -444,6 +444,12 @@ private:
     // name (case ignored when asked); false when there is none.
     bool FindSlotRecordByName(DataSession* session, const std::string& name, bool ignoreCase);
     int16_t DecideStatus(DataSession* session, uint8_t* header, bool readOnly, bool forLibrary);
+    // Older data files (data/records/older_file_steps.cpp): the header
+    // brought to this format, then the older slot table moved into the slot
+    // directory once the directories are open.
+    int16_t ConvertOlderHeader(DataSession* session, uint8_t* header);
+    int16_t FinishOlderConversion(DataSession* session);
+    bool OlderConversionPending(DataSession* session);
     bool Register(DataSession* session);
     bool MakeLockList(DataSession* session);
     DataFileSlot* AddSlotRecord(DataSession* session, const std::string& name,

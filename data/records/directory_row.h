@@ -26,9 +26,11 @@ constexpr int SlotColumnName = 2;
 constexpr int SlotColumnSystem = 4;
 constexpr int SlotColumnDefinition = 5;       // the 222-byte slot definition
 constexpr int SlotColumnRecordDefinition = 6; // the stored record definition
+constexpr int SlotColumnOlderLayout = 7;      // OlderLayout of a slot of an older file
 constexpr int SlotColumnCreated = 8;
 constexpr int SlotColumnWritten = 9;
 constexpr int SlotColumnChanged = 10;
+constexpr int SlotColumnOlderDefinition = 11; // packed address of a slot's older definition
 
 // Columns of an index directory record.
 constexpr int IndexColumnSlot = 2;
