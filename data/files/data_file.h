@@ -268,6 +268,11 @@ public:
     void ClearHeaderChanged() { m_headerChanged = m_structureChanged = false; }
 
     bool LayoutFlag() const { return m_layoutB; }
+    StorageManager* Manager() const { return m_manager; }
+    // Shared record blocks of an older layout: their count, and one that
+    // lost its last piece given back (the count lowered).
+    int32_t OlderSharedBlockCount() const { return m_sharedBlockCount; }
+    void DropOlderSharedBlock(DataSession* session, int segment, int32_t block);
     int32_t FreeBlockCount() const { return m_freeCount; }
     bool IsDamaged() const { return m_damaged; }
     int SegmentCount() const { return m_segmentCount; }
@@ -339,6 +344,13 @@ public:
     int16_t RebuildSlotIndexes(DataSession* session, int32_t slotNumber, bool renumber, bool recreate);
     int16_t MarkSlotIndexesForRebuild(DataSession* session, int32_t slotNumber);
     int16_t RebuildMarkedIndexes(DataSession* session, int32_t slotNumber);
+    // The third step of an older file's conversion, for the slot whose
+    // directory record is at the address: its older definition becomes its
+    // slot definition, older layout, record definition and index directory
+    // records (nothing when the record names no older definition). Inside
+    // the session's update, else one of its own. 0, 1265, 1109, 27, 23.
+    int16_t ConvertOlderSlot(DataSession* session, int32_t slotNumber, const std::string& name,
+                             const RecordAddress& record);
     // The slot numbers of the slot directory in number order.
     bool ListSlots(DataSession* session, std::vector<int32_t>& slots);
 
@@ -450,6 +462,8 @@ private:
     int16_t ConvertOlderHeader(DataSession* session, uint8_t* header);
     int16_t FinishOlderConversion(DataSession* session);
     bool OlderConversionPending(DataSession* session);
+    int16_t ConvertOlderSlotIn(DataSession* session, int32_t slotNumber, const std::string& name,
+                               const RecordAddress& record, const RecordDefinition* classDefinition);
     bool Register(DataSession* session);
     bool MakeLockList(DataSession* session);
     DataFileSlot* AddSlotRecord(DataSession* session, const std::string& name,

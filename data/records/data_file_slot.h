@@ -55,6 +55,7 @@ class IndexCursor;
 class KeyDescriptor;
 class ListObject;
 class MemoryBlock;
+class OlderRecordLayout;
 class RecordDefinition;
 struct DefinitionChangeSummary;
 struct FieldType;
@@ -289,6 +290,23 @@ public:
     static void StandOnEntry(RecordBuffer& buffer, BufferKey& bufferKey, const RecordAddress& address,
                              const std::vector<uint8_t>& entryKey);
 
+    // ---- Records in older storage (older_record_transfer.cpp) ----
+
+    // Whether the address lies in the older storage of a slot whose
+    // shared-block flag is set (its block is no record block); a block that
+    // cannot be read counts as older storage with code 23, the slot marked
+    // damaged.
+    bool InOlderStorage(DataSession* session, const RecordAddress& address, int16_t& code);
+    // Reads the record at an older address into the buffer: an older record
+    // enters the buffer's alternate mode over the slot's older layout; one
+    // rewritten in the current row form is read as a row.
+    int16_t ReadOlderRecord(DataSession* session, RecordBuffer& buffer, const RecordAddress& address);
+    // ChainRewrite (the row data in place of the record, its address kept)
+    // or ChainRemove on a record in older storage; 23 when its blocks do not
+    // carry the marks expected, 27 with a pending error.
+    int16_t OlderRecordTransfer(int operation, DataSession* session, MemoryBlock* row,
+                                const RecordAddress& address);
+
     // ---- Long values of record buffers (record_buffer.cpp) ----
 
     // Reads (9) part of a long value from an offset into the block; with
@@ -443,6 +461,11 @@ public:
     bool m_indexDefinitionsChanged = false;
     int32_t m_generation = 0;
 
+    // The older layout of the records still in older storage, while the
+    // shared-block flag is set (column 7 of the slot's directory record);
+    // buffers holding an older record read through it.
+    std::shared_ptr<const OlderRecordLayout> m_olderLayout;
+
     // Kept in the slot's stored definition.
     RecordAddress m_freeChains[FreeSpaceClassCount];
     int32_t m_blockCount = 0;
@@ -466,6 +489,14 @@ private:
                   RecordAddress& address, int& entry);
     void Pack(const RecordAddress& address, uint8_t* out) const;
     void Unpack(const uint8_t* bytes, RecordAddress& out) const;
+
+    int16_t WalkChainRecord(DataSession* session, const RecordAddress& address, int32_t length, bool change,
+                            const std::function<void(int32_t, uint8_t&)>& visit);
+    int16_t RemoveChainRecord(DataSession* session, const RecordAddress& address);
+    int16_t RewriteChainRecord(DataSession* session, MemoryBlock& row, const RecordAddress& address);
+    int16_t RemoveSharedPieces(DataSession* session, RecordAddress at, bool first);
+    int16_t RewriteSharedRecord(DataSession* session, MemoryBlock& row, const RecordAddress& address);
+    void DropEmptySharedBlock(DataSession* session, const RecordAddress& address);
 
     bool TakeLockByte(const RecordAddress& address);
     int16_t StartChange(DataSession* session, bool wait);

@@ -258,7 +258,11 @@ int16_t DataFileSlot::RewriteRecord(DataSession* session, RecordBuffer& buffer, 
     }
     MemoryBlock scratch;
     RecordAddress at = old;
-    code = TransferChain(ChainRemove, session, scratch, at, PieceKindRecord, 0, true);
+    // A record in older storage is removed through its older layout.
+    if (InOlderStorage(session, at, code))
+        code = code != 0 ? code : OlderRecordTransfer(ChainRemove, session, nullptr, at);
+    else
+        code = TransferChain(ChainRemove, session, scratch, at, PieceKindRecord, 0, true);
     if (code != 0 && code != DataDamaged) {
         session->SetError(code);
         return code;

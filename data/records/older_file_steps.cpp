@@ -17,6 +17,7 @@
 // resumed at the next open with the slots still left.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,15 @@
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
+#include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
+#include "core/rows/key_descriptor.h"
+#include "core/rows/record_definition.h"
+#include "core/values/stored_types.h"
+#include "data/context/data_context.h"
+#include "data/records/index_cursor.h"
 #include "data/records/older_conversion.h"
+#include "data/records/older_slot_values.h"
 #include "data/records/record_buffer.h"
 
 // Asked before an older file is converted (data_file.cpp).
@@ -179,6 +188,14 @@ int16_t DataFile::ConvertOlderHeader(DataSession* session, uint8_t* header) {
     return session->FlushUpdate(true);
 }
 
+void DataFile::DropOlderSharedBlock(DataSession* session, int segment, int32_t block) {
+    if (m_sharedBlockCount > 0)
+        --m_sharedBlockCount;
+    m_headerChanged = true;
+    WriteHeaderBlock(session);
+    FreeBlock(session, segment, block);
+}
+
 bool DataFile::OlderConversionPending(DataSession* session) {
     uint8_t* header = nullptr;
     if (!m_manager->Cache().GetBlock(session, this, 1, 0, header, false))
@@ -263,4 +280,194 @@ int16_t DataFile::FinishOlderConversion(DataSession* session) {
     if (!WriteHeaderBlock(session))
         return session->PendingError();
     return session->FlushUpdate(true);
+}
+
+// --- the third step: one slot's older definition ---------------------------------
+
+namespace {
+
+// The record definition a converted slot keeps: the file class's (or an
+// empty one) with the older field table's count and types; fields the class
+// lacks are named after the slot with "_" and the field number.
+std::unique_ptr<RecordDefinition> AdjustedDefinition(const RecordDefinition* classDefinition,
+                                                     const OlderDefinition& older, const std::string& slotName) {
+    int16_t error = 0;
+    std::unique_ptr<RecordDefinition> adjusted(
+        classDefinition != nullptr ? RecordDefinition::RecordDefinitionCopy(*classDefinition, error)
+                                   : new RecordDefinition(error));
+    if (adjusted == nullptr || error != 0)
+        return nullptr;
+    const int16_t count = static_cast<int16_t>(older.fields.size());
+    for (int16_t n = adjusted->FieldCount(); n > count; --n)
+        adjusted->DeleteField(n);
+    for (int16_t n = 1; n <= count; ++n) {
+        const OlderField& field = older.fields[static_cast<size_t>(n - 1)];
+        FieldType olderType;
+        FromStoredTypeCode(field.storedType, field.parameter, olderType.valueType, olderType.subtype);
+        olderType.length = field.length;
+        const bool present = n <= adjusted->FieldCount() && !adjusted->IsFieldFree(n);
+        if (present) {
+            FieldType type;
+            adjusted->FieldType(n, type);
+            int32_t code = type.valueType;
+            uint8_t parameter = type.subtype;
+            ToStoredTypeCode(code, parameter);
+            if (code != field.storedType)
+                adjusted->SetFieldType(n, olderType);
+            continue;
+        }
+        adjusted->SetFieldType(n, olderType);
+        std::string name = slotName + "_" + std::to_string(n);
+        adjusted->SetFieldName(n, String255(name.c_str()));
+    }
+    return adjusted;
+}
+
+// The key segments stored for an older index: its field, and after it the
+// record number but for the record-number index.
+std::vector<uint8_t> OlderKeySegments(const DataFile* file, const OlderDefinition& older, int index) {
+    uint8_t definition[IndexDefinitionSize];
+    BuildOlderIndexDefinition(older, index, definition);
+    const int16_t field = static_cast<int16_t>(ReadBigEndian16(definition + IndexDefinitionField));
+    FieldType type{24, 0, 0};
+    if (field > 0 && field <= static_cast<int16_t>(older.fields.size())) {
+        const OlderField& olderField = older.fields[static_cast<size_t>(field - 1)];
+        FromStoredTypeCode(olderField.storedType, olderField.parameter, type.valueType, type.subtype);
+        type.length = olderField.length;
+    }
+    KeyDescriptor key;
+    key.Init(file->OrderingTable(), false);
+    key.SetMaximumKeyLength(OlderKeyLimit);
+    key.AddField(nullptr, field, type, 0, 0, false, false, field < 0);
+    if (index != 1) {
+        key.SetMaximumKeyLength(OlderRecordNumberKeyLimit);
+        FieldType recordNumber{24, 0, 0};
+        key.AddField(nullptr, KeyFieldRecordNumber, recordNumber, 0, 0, false, false, true);
+    }
+    std::vector<uint8_t> stored(static_cast<size_t>(key.StoredSize()), 0);
+    key.WriteStored(stored.data());
+    return stored;
+}
+
+} // namespace
+
+bool HoldsOlderDefinition(const std::vector<uint8_t>& field, bool layoutB) {
+    if (field.size() < 4)
+        return false;
+    RecordAddress address;
+    UnpackBlockAddress(layoutB, field.data(), address);
+    return address.segment != 0;
+}
+
+int16_t DataFile::ConvertOlderSlot(DataSession* session, int32_t slotNumber, const std::string& name,
+                                   const RecordAddress& record) {
+    std::unique_ptr<RecordDefinition> owned;
+    RecordDefinition* classDefinition = nullptr;
+    if (session->Context() != nullptr) {
+        FileClassEntry* entry = session->Context()->FindFileClassEntryByName(String255(name.c_str()));
+        if (entry != nullptr)
+            entry->GetFieldDefinitions(classDefinition);
+    }
+    DataSession temporary(session->Manager(), session->Context(), nullptr);
+    DataSession* work = session;
+    if (!session->IsUpdating()) {
+        if (temporary.BeginUpdate(true) != 0)
+            return ErrorOutOfMemory;
+        work = &temporary;
+    }
+    int16_t code = ConvertOlderSlotIn(work, slotNumber, name, record, classDefinition);
+    if (work == &temporary) {
+        int16_t ended = temporary.EndUpdate(code == 0, false, true);
+        if (code == 0)
+            code = ended;
+    } else if (code != 0) {
+        session->SetError(code);
+    }
+    return code;
+}
+
+int16_t DataFile::ConvertOlderSlotIn(DataSession* session, int32_t slotNumber, const std::string& name,
+                                     const RecordAddress& record, const RecordDefinition* classDefinition) {
+    if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr || m_indexDirectorySlot == nullptr ||
+        m_indexBuffer == nullptr)
+        return SlotRecordDamaged;
+    if (!ReadHeader(session, false, true) || !m_slotDirectorySlot->Refresh(session, false, true) ||
+        !m_indexDirectorySlot->Refresh(session, false, true))
+        return DataPendingError;
+    int16_t code = m_slotDirectorySlot->ReadRecord(session, *m_slotBuffer, record);
+    DirectoryRow row;
+    if (code == 0 && !row.Read(*m_slotBuffer))
+        code = DataDamaged;
+    if (code != 0)
+        return code == DataDamaged ? SlotRecordDamaged : code;
+    std::vector<uint8_t> packed = row.Bytes(SlotColumnOlderDefinition);
+    if (!HoldsOlderDefinition(packed, m_layoutB))
+        return 0;
+
+    BlockCache& cache = m_manager->Cache();
+    std::vector<RecordAddress> definitionBlocks;
+    OlderBlockReader read = [&](const RecordAddress& address, uint8_t* block) {
+        uint8_t* data = nullptr;
+        if (address.segment < 1 || address.segment > m_segmentCount ||
+            !cache.GetBlock(session, this, address.segment, address.block, data, false)) {
+            session->SetError(0, true);
+            return false;
+        }
+        std::memcpy(block, data, BlockSize);
+        definitionBlocks.push_back(address);
+        return true;
+    };
+    OlderDefinition older;
+    if (ReadOlderDefinition(read, m_layoutB, packed.data(), older) != 0)
+        return SlotRecordDamaged;
+
+    uint8_t slotDefinition[SlotDefinitionSize];
+    BuildOlderSlotDefinition(older, slotDefinition);
+    std::vector<uint8_t> layout = WriteOlderLayout(BuildOlderLayout(older, m_layoutB), m_layoutB);
+    std::unique_ptr<RecordDefinition> adjusted = AdjustedDefinition(classDefinition, older, name);
+    if (adjusted == nullptr)
+        return ErrorOutOfMemory;
+    std::vector<uint8_t> stored(static_cast<size_t>(adjusted->StoredSize()), 0);
+    adjusted->WriteStored(stored.data());
+    row.SetBinary(SlotColumnDefinition, slotDefinition, SlotDefinitionSize);
+    row.SetBinary(SlotColumnOlderLayout, layout.data(), static_cast<int32_t>(layout.size()));
+    row.SetDefinitionBytes(SlotColumnRecordDefinition, stored.data(), static_cast<int32_t>(stored.size()));
+    row.Clear(SlotColumnOlderDefinition);
+    row.Write(*m_slotBuffer);
+    code = m_slotDirectorySlot->UpdateRecord(session, *m_slotBuffer, true);
+    if (code != 0)
+        return code == DataDamaged || code == RecordRewriteDamaged ? SlotRecordDamaged : code;
+
+    // The definition's own blocks are given back.
+    for (const RecordAddress& block : definitionBlocks)
+        FreeBlock(session, block.segment, block.block);
+
+    // Each older index keeps its filled pages under a number of its own.
+    for (int index = 1; index <= static_cast<int>(older.indexes.size()); ++index) {
+        DirectoryRow entry;
+        entry.SetInteger(IndexColumnSlot, slotNumber);
+        entry.SetNow(IndexColumnCreated);
+        std::vector<uint8_t> segments = OlderKeySegments(this, older, index);
+        entry.SetBinary(IndexColumnSegments, segments.data(), static_cast<int32_t>(segments.size()));
+        uint8_t definition[IndexDefinitionSize];
+        BuildOlderIndexDefinition(older, index, definition);
+        entry.SetBinary(IndexColumnDefinition, definition, IndexDefinitionSize);
+        entry.Write(*m_indexBuffer);
+        ForgetAddress(*m_indexBuffer);
+        SetNamesRecord(*m_indexBuffer, false);
+        m_indexBuffer->m_status.present = 0;
+        code = m_indexDirectorySlot->InsertNewRecord(session, *m_indexBuffer, OlderIndexNumber(slotNumber, index));
+        if (code != 0)
+            return code;
+        const RecordAddress address = m_indexBuffer->m_record.address;
+        for (BufferKey* held = FirstKey(*m_indexBuffer); held != nullptr; held = held->next) {
+            if (!held->cursor->IsMaintained())
+                continue;
+            BuildRowKey(held->cursor, *m_indexBuffer, held->key, false);
+            code = held->cursor->Insert(session, held->key.data(), address);
+            if (code != 0)
+                return code == ErrorIndexDamaged ? ErrorDirectoryIndexDamaged : code;
+        }
+    }
+    return session->PendingError();
 }

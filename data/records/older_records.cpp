@@ -348,3 +348,45 @@ std::vector<RecordAddress> OlderChainBlocks(const OlderBlockReader& read, bool l
     }
     return blocks;
 }
+
+int32_t SharedPiecePosition(const uint8_t* block, int index) {
+    SharedBlockShape shape;
+    if (CheckSharedBlock(block, false, shape) != 0 || shape.notShared || index < 0 ||
+        index >= shape.pieceCount)
+        return -1;
+    int32_t position = SharedBlockPieces;
+    for (int k = 0; k < index; ++k) {
+        if (position + PieceHeader > shape.usedLength || block[position] < 1)
+            return -1;
+        position += block[position] * 2;
+    }
+    if (position + PieceHeader > shape.usedLength || block[position] < 1 ||
+        position + block[position] * 2 > shape.usedLength)
+        return -1;
+    return position;
+}
+
+int32_t SharedFreeRoom(const uint8_t* block) {
+    int32_t room = BlockSize - block[SharedBlockUsed] * 2 - block[SharedBlockPieceCount];
+    return room < 0 ? 0 : room / 2 * 2;
+}
+
+bool ResizeSharedPiece(uint8_t* block, int index, int32_t newLength) {
+    int32_t position = SharedPiecePosition(block, index);
+    if (position < 0 || newLength < PieceHeader || newLength % 2 != 0 || newLength / 2 > 255)
+        return false;
+    const int32_t used = block[SharedBlockUsed] * 2;
+    const int32_t length = block[position] * 2;
+    const int32_t delta = newLength - length;
+    if (delta > SharedFreeRoom(block))
+        return false;
+    const int32_t tail = used - position - length;
+    std::memmove(block + position + newLength, block + position + length, static_cast<size_t>(tail));
+    if (delta < 0)
+        std::memset(block + used + delta, 0, static_cast<size_t>(-delta));
+    else if (delta > 0)
+        std::memset(block + position + length, 0, static_cast<size_t>(delta));
+    block[position] = static_cast<uint8_t>(newLength / 2);
+    block[SharedBlockUsed] = static_cast<uint8_t>((used + delta) / 2);
+    return true;
+}

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/records/data_file_slot.h" // the piece flags, alike in both layouts
 #include "data/records/older_format.h"
 
 // Shared record blocks.
@@ -50,8 +51,6 @@ constexpr int MaxSharedPieces = 24;
 // A strict check takes no block used beyond this many bytes.
 constexpr int32_t SharedStrictUsedLimit = 480;
 constexpr uint8_t PieceSlotMask = 0x3F;
-constexpr uint8_t PieceFirst = 0x40;
-constexpr uint8_t PieceLast = 0x80;
 constexpr uint8_t EmptyPieceFlags = 192;
 constexpr int PieceHeader = 2;
 constexpr int PieceLinkedHeader = 6;
@@ -143,6 +142,18 @@ bool UpdateSharedBlock(uint8_t* block, int32_t oldUsed, int oldCount, int32_t ne
 // Gives the data bytes the piece held, or -1 when the block has no such
 // piece; blockEmpty tells that no piece is left.
 int32_t EmptySharedPiece(uint8_t* block, int index, bool& blockEmpty);
+
+// Gives piece index of a valid shared block the new length (bytes, even,
+// at least 2), moving the pieces after it; the used length follows and the
+// bytes freed at the end are zeroed. The block may grow only by its free
+// room (SharedFreeRoom). False, and nothing changed, when it does not fit.
+bool ResizeSharedPiece(uint8_t* block, int index, int32_t newLength);
+// Where piece index of a valid shared block begins; -1 for none.
+int32_t SharedPiecePosition(const uint8_t* block, int index);
+// The room a valid shared block can still give a piece: 512 - used length
+// - piece count, made even (a block needs its count and used length to
+// stay within 512).
+int32_t SharedFreeRoom(const uint8_t* block);
 
 // Empties every piece of the slots marked in marked (indexed by slot
 // number) in a valid shared block; true when anything changed.

@@ -69,6 +69,14 @@ void BuildOlderIndexDefinition(const OlderDefinition& definition, int index, uin
     std::memset(out, 0, IndexDefinitionSize);
     const OlderIndex& older = definition.indexes.at(static_cast<size_t>(index - 1));
     int32_t field = index == 1 ? -1 : IsConnection(definition, index) ? -index : older.field;
+    // Variant 0 names an index's field by its offset in the record.
+    if (field > 0 && definition.variant != OlderDefinitionVariant) {
+        int32_t offset = field;
+        field = 0;
+        for (size_t k = 0; k < definition.fields.size() && field == 0; ++k)
+            if (definition.fields[k].offset == offset)
+                field = static_cast<int32_t>(k) + 1;
+    }
     WriteBigEndian16(field, out + IndexDefinitionField);
     out[IndexDefinitionUnique] = index == 1 ? 1 : 0;
     std::memcpy(out + IndexDefinitionRoot, older.root, 4);

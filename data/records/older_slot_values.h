@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "data/records/older_format.h"
 
@@ -36,3 +37,7 @@ OlderLayout BuildOlderLayout(const OlderDefinition& definition, bool layoutB);
 // for the record number; the older root; page count -1; the filled form
 // with its capacity and split count.
 void BuildOlderIndexDefinition(const OlderDefinition& definition, int index, uint8_t* out);
+
+// Whether field 11 of a SlotDirectory record (as stored) names an older
+// definition still to convert: more than 3 bytes whose address has a segment.
+bool HoldsOlderDefinition(const std::vector<uint8_t>& field, bool layoutB);

@@ -73,6 +73,15 @@ int16_t DataFileSlot::StartChange(DataSession* session, bool wait) {
 }
 
 int16_t DataFileSlot::ReadRecord(DataSession* session, RecordBuffer& buffer, const RecordAddress& address) {
+    // A slot with records still in older storage goes by the block's kind.
+    int16_t older = 0;
+    if (InOlderStorage(session, address, older)) {
+        if (older == 0)
+            older = ReadOlderRecord(session, buffer, address);
+        if (older != 0)
+            ForgetValues(buffer);
+        return older;
+    }
     RecordAddress at = address;
     // The row's own block takes the record when it is the row's to reuse.
     MemoryBlock* block = buffer.OwnedDataBlock();
@@ -258,7 +267,11 @@ int16_t DataFileSlot::UpdateRecord(DataSession* session, RecordBuffer& buffer, b
         }
     }
     RecordAddress address = buffer.m_record.address;
-    int16_t code = TransferChain(ChainRewrite, session, *row, address, PieceKindRecord, 0, true);
+    int16_t code = 0;
+    if (InOlderStorage(session, address, code))
+        code = code != 0 ? code : OlderRecordTransfer(ChainRewrite, session, row, address);
+    else
+        code = TransferChain(ChainRewrite, session, *row, address, PieceKindRecord, 0, true);
     if (code != 0) {
         session->SetError(code == DataDamaged ? RecordRewriteDamaged : code);
         return code;
@@ -331,7 +344,10 @@ int16_t DataFileSlot::DeleteRecord(DataSession* session, RecordBuffer& buffer, b
         if (value.segment != 0)
             TransferChain(ChainRemove, session, scratch, value, PieceKindLongValue, 0, true);
     }
-    code = TransferChain(ChainRemove, session, scratch, address, PieceKindRecord, 0, true);
+    if (InOlderStorage(session, address, code))
+        code = code != 0 ? code : OlderRecordTransfer(ChainRemove, session, nullptr, address);
+    else
+        code = TransferChain(ChainRemove, session, scratch, address, PieceKindRecord, 0, true);
     if (code == 0) {
         if (m_recordCount >= 1)
             --m_recordCount;

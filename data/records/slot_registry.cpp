@@ -17,6 +17,8 @@
 #include "data/records/directory_indexes.h"
 #include "data/records/directory_row.h"
 #include "data/records/index_cursor.h"
+#include "data/records/older_record_layout.h"
+#include "data/records/older_slot_values.h"
 #include "data/records/record_buffer.h"
 #include "data/records/slot_definition_change.h"
 
@@ -143,19 +145,33 @@ bool DataFileSlot::ReadFromDirectory(DataSession* session) {
     RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
     if (directory == nullptr || buffer == nullptr || m_directoryAddress.segment == 0)
         return true;
-    int16_t code = directory->ReadRecord(session, *buffer, m_directoryAddress);
     DirectoryRow row;
-    if (code == 0 && !row.Read(*buffer))
-        code = DataDamaged;
-    if (code != 0) {
-        session->SetError(code == DataDamaged ? SlotRecordDamaged : code);
+    if (!ReadSlotDirectoryRow(directory, session, *buffer, m_directoryAddress, row))
         return false;
+    // A slot of an older file has its older definition converted when its
+    // record is first read.
+    if (HoldsOlderDefinition(row.Bytes(SlotColumnOlderDefinition), m_file->LayoutFlag())) {
+        int16_t code = m_file->ConvertOlderSlot(session, m_slotNumber, m_name, m_directoryAddress);
+        if (code != 0) {
+            session->SetError(code);
+            return false;
+        }
+        row = DirectoryRow();
+        if (!ReadSlotDirectoryRow(directory, session, *buffer, m_directoryAddress, row))
+            return false;
     }
     // The two directories are system slots whatever their damaged records say.
     m_system = row.Boolean(SlotColumnSystem) || m_slotNumber == SlotDirectoryNumber ||
                m_slotNumber == IndexDirectoryNumber;
     std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
     ReadDefinition(definition.data(), SlotDefinitionSize);
+    // Records still in an older layout are read through it.
+    if (m_shared && m_olderLayout == nullptr) {
+        std::vector<uint8_t> bytes = row.Bytes(SlotColumnOlderLayout);
+        OlderLayout layout;
+        ReadOlderLayout(bytes.data(), static_cast<int32_t>(bytes.size()), m_file->LayoutFlag(), layout);
+        m_olderLayout = std::make_shared<const OlderRecordLayout>(std::move(layout));
+    }
     if (!m_connectionsResolved) {
         m_connectionCount = 0;
         for (int i = 0; i < SlotConnectionCount; ++i)
