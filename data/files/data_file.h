@@ -344,6 +344,11 @@ public:
     int16_t RebuildSlotIndexes(DataSession* session, int32_t slotNumber, bool renumber, bool recreate);
     int16_t MarkSlotIndexesForRebuild(DataSession* session, int32_t slotNumber);
     int16_t RebuildMarkedIndexes(DataSession* session, int32_t slotNumber);
+    // Rewrites the slot's records still in the older layout in the current
+    // one; 1 when it has none, 1271 without a record-number index. The older
+    // storage is dropped only when nothing but removed records is left in
+    // it; otherwise it stays, with the flag, and the answer is 1264.
+    int16_t ConvertOldLayoutRecords(DataSession* session, int32_t slotNumber);
     // The third step of an older file's conversion, for the slot whose
     // directory record is at the address: its older definition becomes its
     // slot definition, older layout, record definition and index directory

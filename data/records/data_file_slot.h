@@ -306,6 +306,15 @@ public:
     // carry the marks expected, 27 with a pending error.
     int16_t OlderRecordTransfer(int operation, DataSession* session, MemoryBlock* row,
                                 const RecordAddress& address);
+    // The addresses of the records still in older storage, in their stored
+    // order (removed ones of the chain passed over); false when a walk could
+    // not be finished.
+    bool OlderRecordAddresses(DataSession* session, std::vector<RecordAddress>& out);
+    // See DataFile::ConvertOldLayoutRecords.
+    int16_t ConvertOldLayoutRecords(DataSession* session);
+    // Gives back the older storage of a slot none of whose records is left
+    // in it, and clears its shared-block flag.
+    int16_t DropOlderStorage(DataSession* session);
 
     // ---- Long values of record buffers (record_buffer.cpp) ----
 

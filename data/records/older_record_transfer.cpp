@@ -17,7 +17,11 @@
 #include "data/files/block_cache.h"
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
+#include "core/rows/record_definition.h"
 #include "data/records/data_file_slot.h"
+#include "data/records/directory_row.h"
+#include "data/records/file_operation.h"
+#include "data/records/index_cursor.h"
 #include "data/records/older_record_layout.h"
 #include "data/records/older_records.h"
 #include "data/records/record_buffer.h"
@@ -368,4 +372,142 @@ int16_t DataFileSlot::OlderRecordTransfer(int operation, DataSession* session, M
     default:
         return DataDamaged;
     }
+}
+
+// --- converting the records of a slot -----------------------------------------------
+
+namespace {
+
+std::vector<int32_t> UsedCounts(DataFile* file) {
+    std::vector<int32_t> used;
+    for (int n = 1; n <= file->SegmentCount(); ++n)
+        used.push_back(file->SegmentInfo(n).used);
+    return used;
+}
+
+int64_t FileBlocks(DataFile* file) {
+    int64_t blocks = 0;
+    for (int n = 1; n <= file->SegmentCount(); ++n)
+        blocks += std::max<int32_t>(file->SegmentInfo(n).used, 0);
+    return blocks;
+}
+
+} // namespace
+
+bool DataFileSlot::OlderRecordAddresses(DataSession* session, std::vector<RecordAddress>& out) {
+    out.clear();
+    if (!m_shared)
+        return true;
+    OlderBlockReader read = CacheReader(session, m_file);
+    OlderRecordPosition position;
+    if (SharedVariant(*this)) {
+        while (NextOlderSharedRecord(read, m_slotNumber, UsedCounts(m_file), position) == 0)
+            out.push_back(position.address);
+        return true;
+    }
+    if (m_olderLayout == nullptr)
+        return false;
+    const OlderLayout& layout = m_olderLayout->Layout();
+    int16_t code = 0;
+    uint8_t block[BlockSize];
+    while ((code = NextOlderChainRecord(read, m_file->LayoutFlag(), m_slotNumber, layout, FileBlocks(m_file),
+                                        position)) == 0) {
+        if (read(position.address, block) && block[position.address.offset] == ChainRemoved)
+            continue;
+        out.push_back(position.address);
+    }
+    return code == DataNotFound;
+}
+
+int16_t DataFileSlot::DropOlderStorage(DataSession* session) {
+    if (!SharedVariant(*this) && m_olderLayout != nullptr) {
+        OlderBlockReader read = CacheReader(session, m_file);
+        for (const RecordAddress& block :
+             OlderChainBlocks(read, m_file->LayoutFlag(), m_slotNumber, m_olderLayout->Layout(), FileBlocks(m_file)))
+            FreeRecordBlock(session, block);
+    }
+    // The flag, the variant and the shared bytes are kept in the stored
+    // definition alone: they are cleared there.
+    DataFileSlot* directory = m_file->SlotDirectory();
+    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    if (directory == nullptr || buffer == nullptr)
+        return SlotRecordDamaged;
+    int16_t code = directory->ReadRecord(session, *buffer, m_directoryAddress);
+    DirectoryRow row;
+    if (code == 0 && !row.Read(*buffer))
+        code = DataDamaged;
+    if (code != 0)
+        return code == DataDamaged ? SlotRecordDamaged : code;
+    std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
+    WriteDefinitionInto(definition.data(), false);
+    std::memset(definition.data() + SlotDefinitionSharedBytes, 0, 4);
+    definition[SlotDefinitionShared] = 0;
+    definition[SlotDefinitionSharedVariant] = 0;
+    row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
+    row.Clear(SlotColumnOlderLayout);
+    row.Write(*buffer);
+    code = directory->UpdateRecord(session, *buffer, false);
+    if (code != 0)
+        return code;
+    m_shared = false;
+    m_sharedVariant = 0;
+    m_sharedBytes = 0;
+    MarkChanged();
+    return 0;
+}
+
+int16_t DataFileSlot::ConvertOldLayoutRecords(DataSession* session) {
+    if (!m_shared)
+        return CheckFoundDamage; // 1: nothing in the older layout
+    if (RecordNumberCursor() == nullptr)
+        return NoRecordNumberIndex;
+    std::vector<RecordAddress> addresses;
+    OlderRecordAddresses(session, addresses);
+    // The buffer reads the older records through the slot's definition, so
+    // that each of their fields is carried into the row.
+    std::unique_ptr<RecordDefinition> definition(ReadStoredDefinition(session));
+    if (definition == nullptr)
+        return SlotRecordDamaged;
+    std::unique_ptr<RecordBuffer> buffer(new RecordBuffer());
+    int16_t error = 0;
+    buffer->InitRowWithDefinition(definition.release(), true, false, error);
+    if (error != 0)
+        return error;
+    BindBuffer(*buffer, this, nullptr);
+    error = SyncBufferKeys(buffer.get());
+    if (error != 0)
+        return error;
+    for (const RecordAddress& address : addresses) {
+        int16_t pending = session->PendingError();
+        // A record that cannot be read is passed over; it stays where it is.
+        if (ReadRecord(session, *buffer, address) != 0) {
+            session->SetError(pending, true);
+            continue;
+        }
+        int16_t code = RewriteRecord(session, *buffer, true);
+        if (code != 0)
+            return code;
+    }
+    std::vector<RecordAddress> left;
+    if (!OlderRecordAddresses(session, left) || !left.empty())
+        return RecordRewriteDamaged;
+    int16_t code = DropOlderStorage(session);
+    if (code != 0)
+        return code;
+    std::vector<int32_t> marked;
+    for (const auto& cursor : m_cursors)
+        if (!cursor->IsMaintained())
+            marked.push_back(cursor->IndexNumber());
+    return marked.empty() ? int16_t(0) : RebuildIndexes(session, marked, false, true);
+}
+
+int16_t DataFile::ConvertOldLayoutRecords(DataSession* session, int32_t slotNumber) {
+    return RunFileOperation(this, session, true, [&](DataSession* operation) -> int16_t {
+        DataFileSlot* slot = FindSlot(operation, slotNumber, true);
+        if (slot == nullptr)
+            return UnknownSlot;
+        if (!slot->Refresh(operation, false, true))
+            return operation->PendingError();
+        return slot->ConvertOldLayoutRecords(operation);
+    });
 }

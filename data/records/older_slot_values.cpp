@@ -52,11 +52,11 @@ OlderLayout BuildOlderLayout(const OlderDefinition& definition, bool layoutB) {
         UnpackBlockAddress(layoutB, definition.endPosition, layout.end);
     }
     for (const OlderField& field : definition.fields) {
-        int32_t valueType = 0;
-        uint8_t subtype = 0;
-        FromStoredTypeCode(field.storedType, field.parameter, valueType, subtype);
+        // The older field types are those of the older stored list's column
+        // codes, which are the stored type codes (text 32, 33 and 35, the
+        // older list 38, the little-endian double 39).
         OlderLayoutField entry;
-        entry.type = static_cast<uint8_t>(ValueTypeToFieldType(valueType, subtype));
+        entry.type = static_cast<uint8_t>(ValueTypeToFieldType(field.storedType, field.parameter));
         entry.variable = field.variable;
         entry.length = field.length;
         entry.offset = field.variable ? 0 : field.offset;
