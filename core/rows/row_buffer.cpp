@@ -695,6 +695,10 @@ void ListObject::SetRowPresent(bool present) {
 // legacy data is written as it stands, the others are read first.
 void ListObject::ConvertAlternateColumns() {
     for (int16_t c = 1; c <= m_columnState.count; ++c) {
+        // A value set since the load is written as it stands, also an
+        // empty one.
+        if (m_columnState.columns[c].state & ColumnNeedsPacking)
+            continue;
         if (m_columnState.columns[c].reload)
             RebuildCell(c);
         int32_t kind = m_columnState.cells[c].Kind();

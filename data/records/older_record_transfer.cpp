@@ -17,6 +17,7 @@
 #include "data/files/block_cache.h"
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
+#include "core/rows/legacy_record.h"
 #include "core/rows/record_definition.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
@@ -108,6 +109,7 @@ int16_t DataFileSlot::ReadOlderRecord(DataSession* session, RecordBuffer& buffer
     if (!image.rowForm) {
         if (m_olderLayout == nullptr)
             return DataDamaged;
+        InstallLegacyRecordOperations();
         buffer.EnterAlternateMode(m_olderLayout.get());
     }
     SetBufferAddress(buffer, address);

@@ -4,6 +4,7 @@
 // data/records/older_format.h.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -237,6 +238,58 @@ public:
             done += take;
         } while (done < bytes.size());
         return numbers;
+    }
+
+    // A filled index (the older page form) over entries sorted by key: its
+    // pages carry the index number slot x 256 + index in bytes 510-511; a
+    // leaf root when they fit in one page (the sentinel entry after them),
+    // else levels of pages whose entries hold the highest key below them,
+    // the root's last entry holding the sentinel key. Gives the root block.
+    struct IndexEntry {
+        std::vector<uint8_t> key;
+        RecordAddress address; // a child page has entry 511
+    };
+    uint32_t AddFilledIndex(int slot, int index, int keyLength, std::vector<IndexEntry> level) {
+        const size_t entrySize = static_cast<size_t>(keyLength) + 4;
+        const size_t capacity = 510 / entrySize;
+        auto page = [&](const std::vector<IndexEntry>& entries) {
+            uint32_t number = NewBlock();
+            Block& b = m_blocks[number];
+            std::fill(b.begin(), b.begin() + 510, 0xFF);
+            for (size_t k = 0; k < entries.size(); ++k) {
+                uint8_t* at = b.data() + k * entrySize;
+                std::memcpy(at, entries[k].key.data(), static_cast<size_t>(keyLength));
+                const RecordAddress& a = entries[k].address;
+                if (a.segment == 0)
+                    std::memset(at + keyLength, 0, 4);
+                else
+                    PackBlockAddress(m_layoutB, a.segment, a.offset, a.block, at + keyLength);
+            }
+            b[510] = static_cast<uint8_t>(slot);
+            b[511] = static_cast<uint8_t>(index);
+            return number;
+        };
+        std::vector<uint8_t> sentinel(static_cast<size_t>(keyLength), 0xFF);
+        sentinel.back() = 0xFE;
+        for (bool leaves = true;; leaves = false) {
+            if (leaves && level.size() + 1 <= capacity) {
+                level.push_back({sentinel, RecordAddress{}});
+                return page(level);
+            }
+            if (!leaves && level.size() <= capacity) {
+                level.back().key = sentinel;
+                return page(level);
+            }
+            std::vector<IndexEntry> parents;
+            for (size_t from = 0; from < level.size(); from += capacity - 1) {
+                std::vector<IndexEntry> chunk(level.begin() + static_cast<std::ptrdiff_t>(from),
+                                              level.begin() + static_cast<std::ptrdiff_t>(
+                                                                  std::min(level.size(), from + capacity - 1)));
+                uint32_t child = page(chunk);
+                parents.push_back({chunk.back().key, RecordAddress{1, 511, static_cast<int32_t>(child)}});
+            }
+            level = std::move(parents);
+        }
     }
 
     // A reader of this image for the older-format readers.

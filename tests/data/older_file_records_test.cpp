@@ -1,0 +1,427 @@
+// The records of an older data file, written by the test writer in both
+// older layouts with their older record-number indexes: read by index after
+// the file is converted on opening, edited, removed, and converted to the
+// current layout, each time equal to the model, also after a reopen.
+// ZERVA_OLDER_RECORDS sets the records of each slot (a small number by
+// default, so that the suite stays fast).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
+#include "core/rows/legacy_record.h"
+#include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_session.h"
+#include "data/data_errors.h"
+#include "data/files/block_cache.h"
+#include "data/files/data_file.h"
+#include "data/files/storage_manager.h"
+#include "data/records/data_file_slot.h"
+#include "data/records/index_cursor.h"
+#include "data/records/older_records.h"
+#include "data/records/older_slot_values.h"
+#include "data/records/record_buffer.h"
+#include "older_file_writer.h"
+#include "shell/app/message_box.h"
+
+namespace {
+
+using namespace older_test;
+using Bytes = std::vector<uint8_t>;
+
+int RecordsPerSlot() {
+    const char* text = std::getenv("ZERVA_OLDER_RECORDS");
+    int value = text != nullptr ? std::atoi(text) : 0;
+    return value > 0 ? value : 150;
+}
+
+struct Model {
+    std::string text;
+    double value = 0;
+    std::string note;
+};
+
+struct SlotModel {
+    int slot = 0;
+    bool shared = false;
+    std::map<int32_t, Model> records;
+};
+
+// Records of the chain variant: 0, the record number, 10 bytes of text.
+constexpr uint16_t ChainLength = 15;
+// Records of the shared variant: 'K', the record number, 10 bytes of text,
+// a little-endian double, then a text of variable length.
+constexpr int32_t SharedFixed = 23;
+constexpr uint8_t SharedKind = 'K';
+// A shared block is filled up to this many bytes.
+constexpr int32_t SharedFill = 480;
+
+std::string Padded(const std::string& text) {
+    std::string out = text;
+    out.resize(10, '\0');
+    return out;
+}
+
+Bytes NumberKey(int32_t number) {
+    Bytes key(4);
+    WriteBigEndian32(number, key.data());
+    return key;
+}
+
+class OlderFile {
+public:
+    OlderFileWriter writer{true};
+    std::vector<SlotModel> slots;
+    int32_t sharedBlocks = 0;
+
+    explicit OlderFile(int slotCount, int records) {
+        std::vector<std::string> names(60);
+        for (int n = 1; n <= slotCount; ++n)
+            names[static_cast<size_t>(n - 1)] = "SLOT" + std::to_string(n);
+        writer.WriteNames(names);
+        uint32_t information = writer.NewBlock();
+        for (int i = 0; i < 256; ++i)
+            writer.At(information)[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+        writer.Pack(information, writer.At(0).data() + OlderHeaderFileInformation);
+        for (int n = 1; n <= slotCount; ++n) {
+            SlotModel model;
+            model.slot = n;
+            model.shared = n % 2 == 0;
+            for (int32_t r = 1; r <= records; ++r) {
+                Model record;
+                record.text = "s" + std::to_string(n) + "r" + std::to_string(r);
+                if (model.shared) {
+                    record.value = n * 1000 + r + 0.25;
+                    record.note = std::string(static_cast<size_t>((r * 37) % 400), static_cast<char>('a' + r % 26));
+                }
+                model.records[r] = record;
+            }
+            if (model.shared)
+                AddShared(model);
+            else
+                AddChain(model);
+            slots.push_back(model);
+        }
+        uint32_t used = static_cast<uint32_t>(writer.Blocks().size());
+        uint32_t size = used + 60;
+        writer.SetSegment(1, static_cast<int32_t>(size), static_cast<int32_t>(used));
+        WriteBigEndian32(static_cast<int32_t>(size - used), writer.At(0).data() + OlderHeaderFreeCount);
+        WriteBigEndian32(sharedBlocks, writer.At(0).data() + OlderHeaderSharedBlocks);
+        while (writer.Blocks().size() < size)
+            writer.NewBlock();
+    }
+
+    Bytes Image() {
+        Bytes bytes;
+        for (const Block& block : writer.Blocks())
+            bytes.insert(bytes.end(), block.begin(), block.end());
+        return bytes;
+    }
+
+private:
+    void AddChain(const SlotModel& model) {
+        Bytes bytes;
+        for (const auto& [number, record] : model.records) {
+            bytes.push_back(0);
+            bytes.resize(bytes.size() + 4);
+            WriteBigEndian32(number, bytes.data() + bytes.size() - 4);
+            std::string text = Padded(record.text);
+            bytes.insert(bytes.end(), text.begin(), text.end());
+        }
+        std::vector<uint32_t> blocks = writer.AddChainBlocks(model.slot, bytes);
+        std::vector<OlderFileWriter::IndexEntry> entries;
+        for (const auto& [number, record] : model.records) {
+            size_t at = static_cast<size_t>(number - 1) * ChainLength;
+            entries.push_back({NumberKey(number), RecordAddress{1, static_cast<int16_t>(at % 506),
+                                                                 static_cast<int32_t>(blocks[at / 506])}});
+        }
+        uint32_t root = writer.AddFilledIndex(model.slot, 1, 4, entries);
+        int32_t count = static_cast<int32_t>(model.records.size());
+        uint32_t definition =
+            writer.AddVariant0(model.slot, ChainLength, {{1, 4}, {5, 0}}, {{4, 0, 0, root}}, count);
+        uint8_t* b = writer.At(definition).data();
+        WriteBigEndian32(count, b + 14);
+        writer.Pack(blocks[0], b + 18);
+        size_t end = static_cast<size_t>(count) * ChainLength;
+        if (end / 506 < blocks.size())
+            writer.Pack(blocks[end / 506], b + 22, static_cast<int16_t>(end % 506));
+    }
+
+    void AddShared(const SlotModel& model) {
+        // The pieces of each block, laid out first: block j becomes block
+        // base + j.
+        std::vector<std::vector<OlderFileWriter::Piece>> blocks(1);
+        std::vector<int32_t> used(1, 2);
+        const uint32_t base = static_cast<uint32_t>(writer.Blocks().size());
+        std::vector<OlderFileWriter::IndexEntry> entries;
+        const uint8_t slot = static_cast<uint8_t>(model.slot);
+        for (const auto& [number, record] : model.records) {
+            Bytes data{SharedKind};
+            data.resize(5);
+            WriteBigEndian32(number, data.data() + 1);
+            std::string text = Padded(record.text);
+            data.insert(data.end(), text.begin(), text.end());
+            uint64_t bits = 0;
+            std::memcpy(&bits, &record.value, 8);
+            for (int i = 0; i < 8; ++i)
+                data.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+            if (record.note.size() <= 253) {
+                data.push_back(static_cast<uint8_t>(record.note.size()));
+            } else {
+                data.push_back(254);
+                data.push_back(static_cast<uint8_t>(record.note.size() >> 8));
+                data.push_back(static_cast<uint8_t>(record.note.size()));
+            }
+            data.insert(data.end(), record.note.begin(), record.note.end());
+
+            bool first = true;
+            size_t done = 0;
+            while (done < data.size()) {
+                size_t j = blocks.size() - 1;
+                int32_t room = SharedFill - used[j];
+                int32_t rest = static_cast<int32_t>(data.size() - done);
+                bool full = blocks[j].size() >= 24 || room < 8;
+                if (!full && (rest + 2 + 1) / 2 * 2 <= room) {
+                    OlderFileWriter::Piece piece;
+                    piece.flags = static_cast<uint8_t>(slot | 0x80 | (first ? 0x40 : 0));
+                    piece.data.assign(data.begin() + static_cast<std::ptrdiff_t>(done), data.end());
+                    if (first)
+                        entries.push_back({NumberKey(number), RecordAddress{1, static_cast<int16_t>(blocks[j].size()),
+                                                                             static_cast<int32_t>(base + j)}});
+                    used[j] += (rest + 2 + 1) / 2 * 2;
+                    blocks[j].push_back(piece);
+                    break;
+                }
+                if (!full && room >= 10) {
+                    // A piece that links to the next block.
+                    int32_t part = (room - 6) / 2 * 2;
+                    OlderFileWriter::Piece piece;
+                    piece.flags = static_cast<uint8_t>(slot | (first ? 0x40 : 0));
+                    piece.nextBlock = base + static_cast<uint32_t>(j) + 1;
+                    piece.nextIndex = 0;
+                    piece.data.assign(data.begin() + static_cast<std::ptrdiff_t>(done),
+                                      data.begin() + static_cast<std::ptrdiff_t>(done + part));
+                    if (first)
+                        entries.push_back({NumberKey(number), RecordAddress{1, static_cast<int16_t>(blocks[j].size()),
+                                                                             static_cast<int32_t>(base + j)}});
+                    blocks[j].push_back(piece);
+                    used[j] += 6 + part;
+                    done += static_cast<size_t>(part);
+                    first = false;
+                }
+                blocks.emplace_back();
+                used.push_back(2);
+            }
+        }
+        for (const auto& pieces : blocks) {
+            uint32_t made = writer.AddSharedBlock(pieces);
+            EXPECT_EQ(made, base + static_cast<uint32_t>(&pieces - blocks.data()));
+        }
+        sharedBlocks += static_cast<int32_t>(blocks.size());
+        uint32_t root = writer.AddFilledIndex(model.slot, 1, 4, entries);
+        uint32_t definition = writer.AddVariant1(
+            model.slot, SharedKind, SharedFixed, SharedFixed, {{0, 4, root}}, 0,
+            {{4, 0, 4, 1}, {0, 0, 10, 5}, {19, 2, 8, 15}, {0, 0, 65000, OlderVariableOffset}});
+        uint8_t* b = writer.At(definition).data();
+        const int32_t count = static_cast<int32_t>(model.records.size());
+        WriteBigEndian32(count, b + 20);
+        WriteBigEndian32(static_cast<int32_t>(blocks.size()) + 1, b + 24);
+        WriteBigEndian32(count, b + 28);
+    }
+};
+
+class OlderFileRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zerva-older-records-XXXXXX";
+        m_folder = ::mkdtemp(pattern);
+        m_path = m_folder + "/OLDER.DF1";
+        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+        SetCacheMemoryFigure(4000000);
+        SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });
+        InstallRowOperations();
+        InstallRecordBufferOperations();
+        InstallLegacyRecordOperations();
+    }
+    void TearDown() override {
+        Close();
+        SetMessageBoxResponder(nullptr);
+        if (m_context != nullptr)
+            CloseDataEnvironment(m_context);
+        SetCacheMemoryFigure(0);
+        ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(m_folder);
+    }
+
+    void Write(const Bytes& bytes) {
+        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    int16_t Open() {
+        if (m_context == nullptr) {
+            EXPECT_EQ(OpenDataEnvironment(m_context), 0);
+        }
+        m_manager = TheStorageManager();
+        int16_t code = m_manager->OpenDataFile(m_context, m_file, String255(m_path.c_str()), nullptr, false, false,
+                                               false, nullptr);
+        if (code != 0)
+            m_file = nullptr;
+        return code;
+    }
+    void Close() {
+        m_buffers.clear();
+        if (m_file != nullptr)
+            m_manager->CloseDataFile(m_file, false);
+        m_file = nullptr;
+    }
+
+    DataFileSlot* Slot(DataSession& session, int number) {
+        DataFileSlot* slot = m_file->FindSlot(&session, number, true);
+        EXPECT_NE(slot, nullptr) << number;
+        return slot;
+    }
+    // A buffer over the slot's record definition.
+    RecordBuffer& Buffer(DataSession& session, DataFileSlot* slot) {
+        std::unique_ptr<RecordDefinition> definition(slot->ReadStoredDefinition(&session));
+        EXPECT_NE(definition, nullptr);
+        auto buffer = std::make_unique<ListObject>();
+        int16_t error = 0;
+        buffer->InitRowWithDefinition(definition.release(), true, false, error);
+        BindBuffer(*buffer, slot, &session);
+        slot->SyncBufferKeys(buffer.get());
+        m_buffers.push_back(std::move(buffer));
+        return *m_buffers.back();
+    }
+    int16_t Find(DataSession& session, DataFileSlot* slot, RecordBuffer& buffer, int32_t number) {
+        buffer.SetRowPresent(false);
+        buffer.SetRowHeaderWord(-1, number);
+        return slot->FindByIndexNumber(FindByKey, &session, buffer, OlderIndexNumber(slot->SlotNumber(), 1), true,
+                                       nullptr, 0);
+    }
+    static std::string Text(RecordBuffer& buffer, int16_t column) {
+        FullValueCell value;
+        buffer.GetColumnValue(column, TypeAsStored, 0, value, false);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetBytes(bytes, length);
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(bytes != nullptr ? length : 0));
+    }
+    static double Number(RecordBuffer& buffer, int16_t column) {
+        FullValueCell value;
+        buffer.GetColumnValue(column, TypeAsStored, 0, value, false);
+        double number = -1;
+        int16_t decimals = 0;
+        bool ok = false;
+        value.GetNumber(number, decimals, ok);
+        return number;
+    }
+    static void SetText(RecordBuffer& buffer, int16_t column, const std::string& text) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()),
+                      0);
+        buffer.SetColumnValue(column, value, false, false);
+    }
+
+    // Every record of every slot read by its record number equals the model,
+    // and a number the model lacks is not found.
+    void ExpectModel(const std::vector<SlotModel>& slots, bool olderLeft) {
+        DataSession session(m_manager, m_context, nullptr);
+        for (const SlotModel& model : slots) {
+            DataFileSlot* slot = Slot(session, model.slot);
+            ASSERT_NE(slot, nullptr);
+            RecordBuffer& buffer = Buffer(session, slot);
+            int32_t highest = model.records.empty() ? 0 : model.records.rbegin()->first;
+            for (int32_t number = 1; number <= highest; ++number) {
+                auto found = model.records.find(number);
+                int16_t code = Find(session, slot, buffer, number);
+                if (found == model.records.end()) {
+                    EXPECT_NE(code, DataFoundEqual) << model.slot << " " << number;
+                    continue;
+                }
+                ASSERT_EQ(code, DataFoundEqual) << model.slot << " " << number;
+                EXPECT_EQ(BufferRecordNumber(buffer), number);
+                EXPECT_EQ(Text(buffer, 2), found->second.text) << model.slot << " " << number;
+                if (model.shared) {
+                    EXPECT_EQ(Number(buffer, 3), found->second.value) << model.slot << " " << number;
+                    EXPECT_EQ(Text(buffer, 4), found->second.note) << model.slot << " " << number;
+                }
+            }
+            EXPECT_EQ(slot->m_shared, olderLeft) << model.slot;
+        }
+    }
+
+    std::string m_folder;
+    std::string m_path;
+    DataContext* m_context = nullptr;
+    StorageManager* m_manager = nullptr;
+    DataFile* m_file = nullptr;
+    std::vector<std::unique_ptr<ListObject>> m_buffers;
+};
+
+TEST_F(OlderFileRecordsTest, RecordsOfBothVariantsAreReadEditedAndConverted) {
+    OlderFile older(12, RecordsPerSlot());
+    Write(older.Image());
+    ASSERT_EQ(Open(), 0);
+    std::vector<SlotModel> model = older.slots;
+    ExpectModel(model, true);
+
+    // Edits: longer and shorter texts, and removed records.
+    {
+        DataSession session(m_manager, m_context, nullptr);
+        ASSERT_EQ(session.BeginUpdate(true), 0);
+        for (SlotModel& slotModel : model) {
+            DataFileSlot* slot = Slot(session, slotModel.slot);
+            ASSERT_NE(slot, nullptr);
+            RecordBuffer& buffer = Buffer(session, slot);
+            for (int32_t number = 1; number <= static_cast<int32_t>(slotModel.records.size()); number += 7) {
+                Model& record = slotModel.records[number];
+                ASSERT_EQ(Find(session, slot, buffer, number), DataFoundEqual);
+                record.text = number % 2 == 0 ? std::string(10, 'L') : "S"; // the field holds 10
+                SetText(buffer, 2, record.text);
+                if (slotModel.shared) {
+                    record.note = number % 3 == 0 ? std::string(700, 'n') : std::string();
+                    SetText(buffer, 4, record.note);
+                }
+                ASSERT_EQ(slot->UpdateRecord(&session, buffer, true), 0) << slotModel.slot << " " << number;
+            }
+            for (int32_t number = 3; number <= static_cast<int32_t>(slotModel.records.size()); number += 11) {
+                ASSERT_EQ(Find(session, slot, buffer, number), DataFoundEqual);
+                ASSERT_EQ(slot->DeleteRecord(&session, buffer, true), 0) << slotModel.slot << " " << number;
+                slotModel.records.erase(number);
+            }
+        }
+        ASSERT_EQ(session.EndUpdate(true, false, true), 0);
+    }
+    ExpectModel(model, true);
+    Close();
+    ASSERT_EQ(Open(), 0);
+    ExpectModel(model, true);
+
+    {
+        DataSession session(m_manager, m_context, nullptr);
+        for (const SlotModel& slotModel : model)
+            EXPECT_EQ(m_file->ConvertOldLayoutRecords(&session, slotModel.slot), 0) << slotModel.slot;
+        EXPECT_EQ(m_file->ConvertOldLayoutRecords(&session, model[0].slot), 1);
+    }
+    ExpectModel(model, false);
+    Close();
+    ASSERT_EQ(Open(), 0);
+    ExpectModel(model, false);
+    {
+        DataSession session(m_manager, m_context, nullptr);
+        EXPECT_EQ(m_file->CheckDataFile(&session, nullptr, true, true, true, false), 0);
+    }
+}
+
+} // namespace
