@@ -130,7 +130,10 @@ bool DataFileSlot::GetRecordBlock(DataSession* session, const RecordAddress& add
         return false;
     }
     if (block[MarkerOffset] != MarkerRecordBlock) {
-        MarkDamaged(SlotDamagedA);
+        // While the slot keeps records in older storage, a block of another
+        // kind may hold them: it is no record block, but no damage either.
+        if (!m_shared)
+            MarkDamaged(SlotDamagedA);
         return false;
     }
     if (static_cast<int32_t>(ReadBigEndian32(block + RecordBlockSlot)) != m_slotNumber)

@@ -43,7 +43,7 @@ using Bytes = std::vector<uint8_t>;
 int RecordsPerSlot() {
     const char* text = std::getenv("ZERVA_OLDER_RECORDS");
     int value = text != nullptr ? std::atoi(text) : 0;
-    return value > 0 ? value : 150;
+    return value > 0 ? value : 300;
 }
 
 struct Model {
@@ -358,6 +358,8 @@ protected:
                 }
             }
             EXPECT_EQ(slot->m_shared, olderLeft) << model.slot;
+            // Blocks of older storage are no damage to the slot.
+            EXPECT_EQ(slot->Damaged(), 0) << model.slot;
         }
     }
 
@@ -375,6 +377,10 @@ TEST_F(OlderFileRecordsTest, RecordsOfBothVariantsAreReadEditedAndConverted) {
     ASSERT_EQ(Open(), 0);
     std::vector<SlotModel> model = older.slots;
     ExpectModel(model, true);
+    {
+        DataSession session(m_manager, m_context, nullptr);
+        EXPECT_EQ(m_file->CheckDataFile(&session, nullptr, true, true, true, false), 0);
+    }
 
     // Edits: longer and shorter texts, and removed records.
     {
@@ -415,6 +421,7 @@ TEST_F(OlderFileRecordsTest, RecordsOfBothVariantsAreReadEditedAndConverted) {
         EXPECT_EQ(m_file->ConvertOldLayoutRecords(&session, model[0].slot), 1);
     }
     ExpectModel(model, false);
+    EXPECT_EQ(m_file->OlderSharedBlockCount(), 0);
     Close();
     ASSERT_EQ(Open(), 0);
     ExpectModel(model, false);
@@ -422,6 +429,54 @@ TEST_F(OlderFileRecordsTest, RecordsOfBothVariantsAreReadEditedAndConverted) {
         DataSession session(m_manager, m_context, nullptr);
         EXPECT_EQ(m_file->CheckDataFile(&session, nullptr, true, true, true, false), 0);
     }
+}
+
+// One damaged record among a hundred: the others are converted, the
+// damaged one stays in the older storage, which is kept with the flag.
+TEST_F(OlderFileRecordsTest, ADamagedRecordKeepsTheOlderStorage) {
+    OlderFile older(2, 100);
+    Bytes image = older.Image();
+    // Record 50 of the chain slot gets a first byte of no state; record 50
+    // of the shared slot loses its kind byte.
+    size_t chainAt = static_cast<size_t>(49) * ChainLength;
+    uint32_t chainFirst = 0;
+    RecordAddress first;
+    UnpackBlockAddress(true, older.writer.At(0).data() + OlderHeaderSlotTable + 4, first);
+    UnpackBlockAddress(true, older.writer.At(static_cast<uint32_t>(first.block)).data() + 18, first);
+    chainFirst = static_cast<uint32_t>(first.block);
+    image[(chainFirst + chainAt / 506) * BlockSize + chainAt % 506] = 7;
+    for (uint32_t block = 0; block < older.writer.Blocks().size(); ++block) {
+        uint8_t* b = image.data() + block * BlockSize;
+        if (b[MarkerOffset] != MarkerOlderSharedRecords)
+            continue;
+        for (int k = 0, at = 2; k < b[1]; at += b[at] * 2, ++k) {
+            bool firstPiece = (b[at + 1] & 0x40) != 0;
+            int header = (b[at + 1] & 0x80) != 0 ? 2 : 6;
+            if (firstPiece && ReadBigEndian32(b + at + header + 1) == 50u)
+                b[at + header] = 'X';
+        }
+    }
+    Write(image);
+    ASSERT_EQ(Open(), 0);
+    std::vector<SlotModel> model = older.slots;
+    for (SlotModel& slotModel : model)
+        slotModel.records.erase(50);
+    DataSession session(m_manager, m_context, nullptr);
+    for (const SlotModel& slotModel : model)
+        EXPECT_EQ(m_file->ConvertOldLayoutRecords(&session, slotModel.slot), RecordRewriteDamaged);
+    // The records read as before; the storage and its flag stayed.
+    ExpectModel(model, true);
+    for (const SlotModel& slotModel : model) {
+        DataFileSlot* slot = Slot(session, slotModel.slot);
+        std::vector<RecordAddress> left;
+        ASSERT_TRUE(slot->OlderRecordAddresses(&session, left));
+        EXPECT_EQ(left.size(), 1u) << slotModel.slot;
+        RecordBuffer& buffer = Buffer(session, slot);
+        EXPECT_NE(Find(session, slot, buffer, 50), DataFoundEqual) << slotModel.slot;
+    }
+    Close();
+    ASSERT_EQ(Open(), 0);
+    ExpectModel(model, true);
 }
 
 } // namespace
