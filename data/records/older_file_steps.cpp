@@ -66,6 +66,14 @@ int16_t DataFile::ConvertOlderHeader(DataSession* session, uint8_t* header) {
     OlderHeader parsed;
     if (ReadOlderHeader(older, parsed) != 0 || parsed.segmentCount == 0)
         return DataFileRefused;
+    // Segment figures no file can have, or a segment 1 larger than its file,
+    // are damage: the file is refused before anything is changed.
+    for (int n = 0; n < parsed.segmentCount; ++n)
+        if (parsed.segmentSize[n] < 1 || parsed.segmentSize[n] > MaxSegmentBlocks || parsed.segmentUsed[n] < 1 ||
+            parsed.segmentUsed[n] > parsed.segmentSize[n])
+            return DataFileRefused;
+    if (int64_t{parsed.segmentSize[0]} * BlockSize > m_segments[1].Size())
+        return DataFileRefused;
     if (!AskAboutDataFile(m_segments[1], MessageOpenAsDataFile))
         return OlderConversionDeclined;
 

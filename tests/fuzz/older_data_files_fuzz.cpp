@@ -1,20 +1,39 @@
 // Older data files of the test writer, mutated and read: the header, the
 // name table, every slot's definition, the older-layout value and records of
-// both layouts at addresses the file names and at random ones. Nothing may
-// crash, hang, read past a block or draw a sanitizer report.
+// both layouts at addresses the file names and at random ones; then the file
+// opened by the data engine (which converts it), each slot's older records
+// read and converted. Nothing may crash, hang, read past a block or draw a
+// sanitizer report.
 //
 //   fuzz_older_data_files [seconds] [seed]     (or ZERVA_FUZZ_SECONDS)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/memory/counted_string.h"
+#include "core/rows/legacy_record.h"
+#include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_session.h"
+#include "data/files/block_cache.h"
+#include "data/files/data_file.h"
+#include "data/files/storage_manager.h"
+#include "data/records/data_file_slot.h"
 #include "data/records/older_conversion.h"
 #include "data/records/older_format.h"
 #include "data/records/older_records.h"
+#include "data/records/record_buffer.h"
+#include "fuzz_files.h"
 #include "older_file_writer.h"
+#include "shell/app/message_box.h"
 
 namespace {
 
@@ -139,6 +158,52 @@ void ReadEverything(OlderFileWriter& writer, std::mt19937& random) {
     }
 }
 
+// The file opened by the engine: the conversion on opening, then every
+// slot's older records read and converted.
+void OpenThroughTheEngine(OlderFileWriter& writer, const std::string& folder, DataContext* context) {
+    std::vector<uint8_t> bytes;
+    for (const Block& block : writer.Blocks())
+        bytes.insert(bytes.end(), block.begin(), block.end());
+    const std::string path = folder + "/OLDER.DF1";
+    std::remove((path + "~journal").c_str());
+    std::remove((path + "~writer").c_str());
+    fuzz_files::WriteAll(path, bytes);
+    StorageManager* manager = TheStorageManager();
+    DataFile* file = nullptr;
+    if (manager->OpenDataFile(context, file, String255(path.c_str()), nullptr, false, false, false, nullptr) != 0)
+        return;
+    DataSession session(manager, context, nullptr);
+    for (int number = 1; number <= 2; ++number) {
+        DataFileSlot* slot = file->FindSlot(&session, number, true);
+        session.SetError(0, true);
+        if (slot == nullptr)
+            continue;
+        std::vector<RecordAddress> addresses;
+        slot->OlderRecordAddresses(&session, addresses);
+        std::unique_ptr<RecordDefinition> definition(slot->ReadStoredDefinition(&session));
+        session.SetError(0, true);
+        if (definition != nullptr) {
+            ListObject buffer;
+            int16_t error = 0;
+            buffer.InitRowWithDefinition(definition.release(), true, false, error);
+            BindBuffer(buffer, slot, &session);
+            slot->SyncBufferKeys(&buffer);
+            for (size_t k = 0; k < addresses.size() && k < 40; ++k) {
+                if (slot->ReadRecord(&session, buffer, addresses[k]) != 0)
+                    continue;
+                for (int16_t column = 1; column <= buffer.RowColumnCount(); ++column) {
+                    FullValueCell value;
+                    buffer.GetColumnValue(column, TypeAsStored, 0, value, false);
+                }
+            }
+            session.SetError(0, true);
+        }
+        file->ConvertOldLayoutRecords(&session, number);
+        session.SetError(0, true);
+    }
+    manager->CloseDataFile(file, false);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -153,12 +218,35 @@ int main(int argc, char** argv) {
     std::mt19937 random(seed);
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long rounds = 0;
+    // In memory where the system has it: the conversion syncs its writes.
+    std::string folder;
+    if (std::filesystem::is_directory("/dev/shm")) {
+        char pattern[] = "/dev/shm/zerva-fuzz-older-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr)
+            folder = pattern;
+    }
+    if (folder.empty())
+        folder = fuzz_files::MakeFolder("fuzz-older");
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    SetCacheMemoryFigure(2000000);
+    SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });
+    InstallRowOperations();
+    InstallRecordBufferOperations();
+    InstallLegacyRecordOperations();
+    DataContext* context = nullptr;
+    if (OpenDataEnvironment(context) != 0) {
+        std::printf("no data environment\n");
+        return 1;
+    }
     while (std::chrono::steady_clock::now() < end) {
         OlderFileWriter writer = MakeFile(random);
         Mutate(writer, random);
         ReadEverything(writer, random);
+        OpenThroughTheEngine(writer, folder, context);
         ++rounds;
     }
+    CloseDataEnvironment(context);
+    std::filesystem::remove_all(folder);
     std::printf("%ld files\n", rounds);
     return 0;
 }
