@@ -247,14 +247,31 @@ TEST_F(OlderFileStepsTest, SecondStepMovesTheSlotsAndFreesTheOlderBlocks) {
         EXPECT_TRUE(std::equal(first.begin() + block * BlockSize, first.begin() + (block + 1) * BlockSize,
                                after.begin() + block * BlockSize))
             << "block " << block;
-    // The name blocks and the preserved copy are free blocks again: zero
-    // but for the link of their free chain.
-    for (uint32_t block : {NamesFirst, NamesSecond, FreeHead}) {
-        const uint8_t* data = BlockOf(after, block);
-        Bytes zeros(NextBlockOffset, 0);
-        EXPECT_TRUE(std::equal(zeros.begin(), zeros.end(), data)) << "block " << block;
-        EXPECT_EQ(data[510], 0) << "block " << block;
-        EXPECT_EQ(data[511], 0) << "block " << block;
+    // The header by hand: the first step's fields, the preserved copy gone,
+    // and the name blocks and the copy, freed in this order, head segment
+    // 1's free chain: 7, then 2, then 1.
+    EXPECT_EQ(header[HeaderLayout], 1);
+    uint8_t packed[4];
+    PackB(Reserved, packed);
+    EXPECT_TRUE(std::equal(packed, packed + 4, header + HeaderReservedAddress));
+    PackB(Information, packed);
+    EXPECT_TRUE(std::equal(packed, packed + 4, header + HeaderFileInformation));
+    EXPECT_EQ(ReadBigEndian32(header + HeaderFreeChain), 0u);
+    EXPECT_EQ(ReadBigEndian32(header + HeaderOlderSharedBlocks), 0u);
+    EXPECT_EQ(ReadBigEndian32(header + HeaderSegmentTable + SegmentEntryBlocks), static_cast<uint32_t>(FileBlocks));
+    PackB(FreeHead, packed);
+    EXPECT_TRUE(std::equal(packed, packed + 4, header + HeaderSegmentTable + SegmentEntryFreeChain));
+    const uint32_t used = ReadBigEndian32(header + HeaderSegmentTable + SegmentEntryUsed);
+    EXPECT_EQ(ReadBigEndian32(header + HeaderFreeCount), 3 + (FileBlocks - used));
+    EXPECT_EQ(header[510], 255);
+    EXPECT_EQ(header[511], 255);
+    // The freed blocks: zero but for the link of their chain.
+    for (auto [block, next] : {std::pair<uint32_t, uint32_t>{FreeHead, NamesSecond}, {NamesSecond, NamesFirst},
+                               {NamesFirst, 0}}) {
+        Bytes expected(BlockSize, 0);
+        if (next != 0)
+            PackB(next, expected.data() + NextBlockOffset);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), BlockOf(after, block))) << "block " << block;
     }
 
     // A second open finds nothing left to convert and asks nothing.
@@ -288,6 +305,34 @@ TEST_F(OlderFileStepsTest, SecondStepStoppedHalfWayMovesOnlyTheRestLater) {
     for (int slot = 1; slot <= 7; ++slot)
         EXPECT_EQ(moved[static_cast<size_t>(slot - 1)].first, slot);
     EXPECT_EQ(moved[3].second, "SLOT4");
+}
+
+// An older file without slots needs 16 blocks of room. With none free and
+// segment 1 at its largest, the conversion is refused with 1269 and the
+// file left as it was.
+TEST_F(OlderFileStepsTest, TooLittleRoomIsRefusedBeforeAnythingChanges) {
+    OlderFileWriter writer(true);
+    writer.WriteNames(std::vector<std::string>(60));
+    writer.SetSegment(1, MaxSegmentBlocks, MaxSegmentBlocks);
+    const Bytes before = Image(writer);
+    Write(before);
+    std::filesystem::resize_file(m_path, static_cast<uintmax_t>(MaxSegmentBlocks) * BlockSize);
+    EXPECT_EQ(Open(), OlderConversionNoRoom);
+    EXPECT_EQ(std::filesystem::file_size(m_path), static_cast<uintmax_t>(MaxSegmentBlocks) * BlockSize);
+    std::ifstream in(m_path, std::ios::binary);
+    Bytes start(before.size());
+    in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start, before);
+
+    // 16 never-used blocks are room enough.
+    OlderFileWriter roomy(true);
+    roomy.WriteNames(std::vector<std::string>(60));
+    roomy.SetSegment(1, 19, 3);
+    while (roomy.Blocks().size() < 19)
+        roomy.NewBlock();
+    Write(Image(roomy));
+    EXPECT_EQ(Open(), 0);
+    EXPECT_TRUE(MovedSlots().empty());
 }
 
 // A writer killed at each write of the conversion in turn: the next open
