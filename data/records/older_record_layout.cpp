@@ -106,3 +106,22 @@ void OlderRecordLayout::LoadColumn(ListObject* row, int16_t column) const {
         break;
     }
 }
+
+bool OlderRecordLayout::ListsReadable(const uint8_t* record, int32_t length) const {
+    std::vector<OlderFieldSpan> spans;
+    for (size_t k = 0; k < m_layout.fields.size(); ++k) {
+        if (m_layout.fields[k].type != OlderTypeList)
+            continue;
+        if (spans.empty())
+            spans = LocateOlderFields(m_layout, record, length);
+        const OlderFieldSpan& span = spans[k];
+        if (span.offset <= 0 || span.length <= 0)
+            continue;
+        int16_t error = 0;
+        ListObject* list = ListObject::ReadStored(record + span.offset, span.length, error, true);
+        if (list == nullptr)
+            return false;
+        ListObject::Destroy(list);
+    }
+    return true;
+}

@@ -31,6 +31,9 @@ public:
     void ComputeOffsets(ListObject* row) const override;
     void LoadColumn(ListObject* row, int16_t column) const override;
     bool ColumnBytes(ListObject* row, int16_t column, const uint8_t** bytes, int32_t* length) const override;
+    // Whether every stored list the record holds (fields of type 38) can be
+    // read; a record with one that cannot is damaged.
+    bool ListsReadable(const uint8_t* record, int32_t length) const;
 
 private:
     OlderLayout m_layout;

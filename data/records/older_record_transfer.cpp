@@ -103,6 +103,9 @@ int16_t DataFileSlot::ReadOlderRecord(DataSession* session, RecordBuffer& buffer
         if (code != 0)
             return code;
     }
+    // An older stored list that cannot be read damages its record.
+    if (!image.rowForm && m_olderLayout != nullptr && !m_olderLayout->ListsReadable(block->Data(), block->Length()))
+        return DataDamaged;
     owned.release();
     if (!buffer.AttachRowData(block, true, false))
         FatalOutOfMemory();

@@ -111,3 +111,25 @@ TEST_F(OlderRecordLayoutTest, AShortRecordHasEmptyFields) {
 }
 
 } // namespace
+
+namespace {
+
+// A record whose older stored list cannot be read is damaged as a whole; one
+// without a list, or with its list empty, is not.
+TEST(OlderRecordLists, AnUnreadableListDamagesTheRecord) {
+    OlderLayout layout;
+    layout.kind = 'K';
+    layout.recordLength = 5;
+    layout.variableStart = 5;
+    layout.fields = {{OlderTypeText, false, 4, 1}, {OlderTypeList, true, 0, 0}};
+    OlderRecordLayout description(layout);
+    const uint8_t noList[] = {'K', 'a', 'b', 'c', 'd', 3, 2, 9, 9};
+    const uint8_t emptyList[] = {'K', 'a', 'b', 'c', 'd', 0};
+    EXPECT_FALSE(description.ListsReadable(noList, sizeof noList));
+    EXPECT_TRUE(description.ListsReadable(emptyList, sizeof emptyList));
+    OlderLayout plain = layout;
+    plain.fields.pop_back();
+    EXPECT_TRUE(OlderRecordLayout(plain).ListsReadable(noList, sizeof noList));
+}
+
+} // namespace
