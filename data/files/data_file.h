@@ -356,6 +356,11 @@ public:
     // the session's update, else one of its own. 0, 1265, 1109, 27, 23.
     int16_t ConvertOlderSlot(DataSession* session, int32_t slotNumber, const std::string& name,
                              const RecordAddress& record);
+    // The same for a slot found by its number, or for every slot, as the
+    // administration reads their records; a slot whose conversion fails is
+    // passed over (false), the session's error left as it was.
+    bool ConvertPendingOlderSlot(DataSession* session, int32_t slotNumber);
+    void ConvertPendingOlderSlots(DataSession* session);
     // The slot numbers of the slot directory in number order.
     bool ListSlots(DataSession* session, std::vector<int32_t>& slots);
 

@@ -127,6 +127,8 @@ int16_t DataFile::CheckDataFile(DataSession* session, const std::vector<int32_t>
     return RunFileOperation(this, session, true, [&](DataSession* operation) -> int16_t {
         DataFileCheck check(this, operation);
         ReportDataFileProblem(this, ProblemHeading);
+        // Slots of an older file are brought up to date first.
+        ConvertPendingOlderSlots(operation);
         bool damaged = false;
         if (blocks)
             check.ScanBlocks(true, repair, damaged);

@@ -479,3 +479,35 @@ int16_t DataFile::ConvertOlderSlotIn(DataSession* session, int32_t slotNumber, c
     }
     return session->PendingError();
 }
+
+bool DataFile::ConvertPendingOlderSlot(DataSession* session, int32_t slotNumber) {
+    if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr || slotNumber < 1 || slotNumber > OlderSlotCount)
+        return true;
+    const int16_t pending = session->PendingError();
+    m_slotBuffer->SetRowPresent(false);
+    m_slotBuffer->SetRowHeaderWord(-1, slotNumber);
+    DirectoryRow row;
+    bool converted = true;
+    if (m_slotDirectorySlot->FindByIndexNumber(FindByKey, session, *m_slotBuffer, IndexOfSlotNumbers, true, nullptr,
+                                               0) == DataFoundEqual &&
+        BufferRecordNumber(*m_slotBuffer) == slotNumber && row.Read(*m_slotBuffer) &&
+        HoldsOlderDefinition(row.Bytes(SlotColumnOlderDefinition), m_layoutB)) {
+        const RecordAddress address = m_slotBuffer->m_record.address;
+        converted = ConvertOlderSlot(session, slotNumber, row.Text(SlotColumnName), address) == 0;
+    }
+    // A slot whose conversion fails is passed over by the walks.
+    session->SetError(pending, true);
+    return converted;
+}
+
+void DataFile::ConvertPendingOlderSlots(DataSession* session) {
+    std::vector<int32_t> slots;
+    const int16_t pending = session->PendingError();
+    if (!ListSlots(session, slots)) {
+        session->SetError(pending, true);
+        return;
+    }
+    for (int32_t slot : slots)
+        if (slot <= OlderSlotCount)
+            ConvertPendingOlderSlot(session, slot);
+}

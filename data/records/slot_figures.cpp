@@ -193,6 +193,8 @@ int16_t DataFile::GetSlotSpaceShares(DataSession* session, int32_t*& shares) {
     shares = static_cast<int32_t*>(Allocate(SlotShareEntries * static_cast<int32_t>(sizeof(int32_t))));
     if (shares == nullptr)
         return ErrorOutOfMemory;
+    // Slots of an older file are brought up to date first.
+    ConvertPendingOlderSlots(session);
     int64_t total = 0;
     uint8_t* header = nullptr;
     if (m_manager->Cache().GetBlock(session, this, 1, 0, header, false))
@@ -250,6 +252,7 @@ void DataFile::GetSlotInfo(DataSession* session, const int32_t* shares, int32_t 
     figures = SlotFigures();
     figures.system = system;
     figures.lockListMode = lockListMode;
+    ConvertPendingOlderSlot(session, slotNumber);
     DirectoryRow row;
     if (!ReadSlotRow(this, session, slotNumber, row))
         return;

@@ -166,6 +166,7 @@ private:
         const uint32_t base = static_cast<uint32_t>(writer.Blocks().size());
         std::vector<OlderFileWriter::IndexEntry> entries;
         const uint8_t slot = static_cast<uint8_t>(model.slot);
+        int32_t dataBytes = 0;
         for (const auto& [number, record] : model.records) {
             Bytes data{SharedKind};
             data.resize(5);
@@ -184,6 +185,7 @@ private:
                 data.push_back(static_cast<uint8_t>(record.note.size()));
             }
             data.insert(data.end(), record.note.begin(), record.note.end());
+            dataBytes += static_cast<int32_t>(data.size());
 
             bool first = true;
             size_t done = 0;
@@ -238,6 +240,7 @@ private:
         WriteBigEndian32(count, b + 20);
         WriteBigEndian32(static_cast<int32_t>(blocks.size()) + 1, b + 24);
         WriteBigEndian32(count, b + 28);
+        WriteBigEndian32(dataBytes, b + 32);
     }
 };
 
@@ -375,6 +378,21 @@ TEST_F(OlderFileRecordsTest, RecordsOfBothVariantsAreReadEditedAndConverted) {
     OlderFile older(12, RecordsPerSlot());
     Write(older.Image());
     ASSERT_EQ(Open(), 0);
+    {
+        // The figures of a slot not opened yet: its definition is
+        // converted as the administration reads it.
+        DataSession session(m_manager, m_context, nullptr);
+        int32_t* shares = nullptr;
+        ASSERT_EQ(m_file->GetSlotSpaceShares(&session, shares), 0);
+        std::string name;
+        SlotFigures figures;
+        m_file->GetSlotInfo(&session, shares, 2, name, figures);
+        EXPECT_EQ(name, "SLOT2");
+        EXPECT_EQ(figures.recordCount, RecordsPerSlot());
+        EXPECT_EQ(figures.fieldCount, 4);
+        EXPECT_GT(shares[2], 0);
+        DataFile::FreeSlotSpaceShares(shares);
+    }
     std::vector<SlotModel> model = older.slots;
     ExpectModel(model, true);
     {
