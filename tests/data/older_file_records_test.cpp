@@ -22,6 +22,10 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "data/context/definition_change.h"
+#include "data/records/slot_definition_change.h"
+#include "data/files/open_data_file.h"
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
@@ -33,6 +37,7 @@
 #include "data/records/older_slot_values.h"
 #include "data/records/record_buffer.h"
 #include "older_file_writer.h"
+#include "tests/data/data_management_fixture.h"
 #include "shell/app/message_box.h"
 
 namespace {
@@ -495,6 +500,82 @@ TEST_F(OlderFileRecordsTest, ADamagedRecordKeepsTheOlderStorage) {
     Close();
     ASSERT_EQ(Open(), 0);
     ExpectModel(model, true);
+}
+
+// A definition change on a slot whose records are still in the shared older
+// layout: the number field becomes text, and every record, read through the
+// older layout and rewritten where it lies, carries it converted.
+class OlderDefinitionChangeTest : public DataManagementTest {};
+
+Library* TestLibrary() {
+    static char library;
+    return reinterpret_cast<Library*>(&library);
+}
+
+TEST_F(OlderDefinitionChangeTest, AFieldOfAnOlderSlotChangesTypeAndItsRecordsFollow) {
+    SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });
+    InstallLegacyRecordOperations();
+    OlderFile older(2, 60);
+    Bytes image = older.Image();
+    {
+        std::ofstream out(m_folder + "/OLDER.DF1", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+    String255 folder((m_folder + "/").c_str());
+    OpenDataFile* link = nullptr;
+    ASSERT_EQ(OpenDataFileByName(link, String255("OLDER.DF1"), &folder, false, false, false, nullptr), 0);
+    DataSession* main = MainDataSession();
+    DataFileSlot* slot = link->File()->FindSlot(main, 2, true);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_TRUE(slot->m_shared);
+    std::unique_ptr<RecordDefinition> stored(slot->ReadStoredDefinition(main));
+    ASSERT_NE(stored, nullptr);
+    int16_t error = 0;
+    ItemAddress address;
+    address.m_library = TestLibrary();
+    SetFileClassName(address, 7, String255("SLOT2"), false);
+    CurrentDataContext()->FindFileClassEntry(address, 7)->SetDefinitions(
+        RecordDefinition::RecordDefinitionCopy(*stored, error));
+    ASSERT_TRUE(SetFileClassDataFile(address, 7, link, 0));
+
+    std::unique_ptr<RecordDefinition> changed(RecordDefinition::RecordDefinitionCopy(*stored, error));
+    changed->SetFieldType(3, FieldType{TypeCharacter, 0, 20});
+    ASSERT_EQ(ChangeSlotDefinition(link, address, 2, *changed, ChangeModeConvert, false), 0);
+
+    slot = link->File()->FindSlot(main, 2, true);
+    std::unique_ptr<RecordDefinition> now(slot->ReadStoredDefinition(main));
+    FieldType type;
+    now->FieldType(3, type);
+    EXPECT_EQ(type.valueType, TypeCharacter);
+    auto buffer = std::make_unique<ListObject>();
+    buffer->InitRowWithDefinition(now.release(), true, false, error);
+    BindBuffer(*buffer, slot, main);
+    slot->SyncBufferKeys(buffer.get());
+    const SlotModel& model = older.slots[1];
+    for (const auto& [number, record] : model.records) {
+        buffer->SetRowPresent(false);
+        buffer->SetRowHeaderWord(-1, number);
+        ASSERT_EQ(slot->FindByIndexNumber(FindByKey, main, *buffer, OlderIndexNumber(2, 1), true, nullptr, 0),
+                  DataFoundEqual)
+            << number;
+        // Rewritten in the row form where it lay.
+        EXPECT_FALSE(buffer->InAlternateMode()) << number;
+        FullValueCell value;
+        buffer->GetColumnValue(3, TypeAsStored, 0, value, false);
+        EXPECT_EQ(value.Type(), TypeCharacter) << number;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetBytes(bytes, length);
+        std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(bytes != nullptr ? length : 0));
+        EXPECT_DOUBLE_EQ(std::atof(text.c_str()), record.value) << number << " " << text;
+        buffer->GetColumnValue(2, TypeAsStored, 0, value, false);
+        value.GetBytes(bytes, length);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), record.text);
+    }
+    EXPECT_TRUE(slot->m_shared);
+    buffer.reset();
+    EXPECT_EQ(CloseDataFileLink(link), 0);
+    SetMessageBoxResponder(nullptr);
 }
 
 } // namespace
