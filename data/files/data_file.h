@@ -149,6 +149,10 @@ constexpr int32_t GrowthBlocks = 40;
 void SetInternalOpen(bool on);
 bool IsInternalOpen();
 
+// Asks a Yes/No question about a file (message with the file's path in
+// place of its first "$"); true for Yes.
+bool AskAboutDataFile(const DiskFile& file, int32_t message);
+
 // Slot figures: entries 0 (unused) to 60 of the array of space shares.
 constexpr int32_t SlotShareEntries = 61;
 constexpr int32_t HighestShareSlot = 60;

@@ -39,9 +39,6 @@
 #include "data/records/older_slot_values.h"
 #include "data/records/record_buffer.h"
 
-// Asked before an older file is converted (data_file.cpp).
-bool AskAboutDataFile(const DiskFile& file, int32_t message);
-
 namespace {
 
 // The conversion space test grows segment 1 in pieces of this many blocks.
