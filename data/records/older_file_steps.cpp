@@ -21,6 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
+#include "core/rows/key_descriptor.h"
+#include "core/rows/record_definition.h"
+#include "core/values/stored_types.h"
+#include "data/context/data_context.h"
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
@@ -28,12 +34,6 @@
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
-#include "core/memory/byte_order.h"
-#include "core/memory/counted_string.h"
-#include "core/rows/key_descriptor.h"
-#include "core/rows/record_definition.h"
-#include "core/values/stored_types.h"
-#include "data/context/data_context.h"
 #include "data/records/index_cursor.h"
 #include "data/records/older_conversion.h"
 #include "data/records/older_slot_values.h"
@@ -66,8 +66,8 @@ int16_t DataFile::ConvertOlderHeader(DataSession* session, uint8_t* header) {
     // Segment figures no file can have, or a segment 1 larger than its file,
     // are damage: the file is refused before anything is changed.
     for (int n = 0; n < parsed.segmentCount; ++n)
-        if (parsed.segmentSize[n] < 1 || parsed.segmentSize[n] > MaxSegmentBlocks || parsed.segmentUsed[n] < 1 ||
-            parsed.segmentUsed[n] > parsed.segmentSize[n])
+        if (parsed.segmentSize[n] < 1 || parsed.segmentSize[n] > MaxSegmentBlocks ||
+            parsed.segmentUsed[n] < 1 || parsed.segmentUsed[n] > parsed.segmentSize[n])
             return DataFileRefused;
     if (int64_t{parsed.segmentSize[0]} * BlockSize > m_segments[1].Size())
         return DataFileRefused;
@@ -136,7 +136,8 @@ int16_t DataFile::ConvertOlderHeader(DataSession* session, uint8_t* header) {
         if (m_segmentTable[n].used < m_segmentTable[n].size)
             candidate = RecordAddress{static_cast<int16_t>(n), 0, m_segmentTable[n].used};
     uint8_t* block = nullptr;
-    if (candidate.segment != 0 && cache.GetBlock(session, this, candidate.segment, candidate.block, block, false) &&
+    if (candidate.segment != 0 &&
+        cache.GetBlock(session, this, candidate.segment, candidate.block, block, false) &&
         block[MarkerOffset] == MarkerPreservedHeader && block[MarkerOffset + 1] == MarkerPreservedHeader &&
         std::memcmp(block, older, OlderHeaderBytes) == 0) {
         std::memset(block, 0, NextBlockOffset);
@@ -235,7 +236,8 @@ int16_t DataFile::FinishOlderConversion(DataSession* session) {
     uint8_t names[OlderNameTableBlocks][BlockSize] = {};
     RecordAddress nameBlocks[OlderNameTableBlocks];
     int nameCount = 0;
-    for (RecordAddress at = parsed.nameTable; nameCount < OlderNameTableBlocks && at.segment != 0; ++nameCount) {
+    for (RecordAddress at = parsed.nameTable; nameCount < OlderNameTableBlocks && at.segment != 0;
+         ++nameCount) {
         uint8_t* data = nullptr;
         if (!cache.GetBlock(session, this, at.segment, at.block, data, false))
             return DataFileRefused;
@@ -295,7 +297,8 @@ namespace {
 // empty one) with the older field table's count and types; fields the class
 // lacks are named after the slot with "_" and the field number.
 std::unique_ptr<RecordDefinition> AdjustedDefinition(const RecordDefinition* classDefinition,
-                                                     const OlderDefinition& older, const std::string& slotName) {
+                                                     const OlderDefinition& older,
+                                                     const std::string& slotName) {
     int16_t error = 0;
     std::unique_ptr<RecordDefinition> adjusted(
         classDefinition != nullptr ? RecordDefinition::RecordDefinitionCopy(*classDefinition, error)
@@ -461,7 +464,8 @@ int16_t DataFile::ConvertOlderSlotIn(DataSession* session, int32_t slotNumber, c
         ForgetAddress(*m_indexBuffer);
         SetNamesRecord(*m_indexBuffer, false);
         m_indexBuffer->m_status.present = 0;
-        code = m_indexDirectorySlot->InsertNewRecord(session, *m_indexBuffer, OlderIndexNumber(slotNumber, index));
+        code = m_indexDirectorySlot->InsertNewRecord(session, *m_indexBuffer,
+                                                     OlderIndexNumber(slotNumber, index));
         if (code != 0)
             return code;
         const RecordAddress address = m_indexBuffer->m_record.address;
@@ -478,15 +482,16 @@ int16_t DataFile::ConvertOlderSlotIn(DataSession* session, int32_t slotNumber, c
 }
 
 bool DataFile::ConvertPendingOlderSlot(DataSession* session, int32_t slotNumber) {
-    if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr || slotNumber < 1 || slotNumber > OlderSlotCount)
+    if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr || slotNumber < 1 ||
+        slotNumber > OlderSlotCount)
         return true;
     const int16_t pending = session->PendingError();
     m_slotBuffer->SetRowPresent(false);
     m_slotBuffer->SetRowHeaderWord(-1, slotNumber);
     DirectoryRow row;
     bool converted = true;
-    if (m_slotDirectorySlot->FindByIndexNumber(FindByKey, session, *m_slotBuffer, IndexOfSlotNumbers, true, nullptr,
-                                               0) == DataFoundEqual &&
+    if (m_slotDirectorySlot->FindByIndexNumber(FindByKey, session, *m_slotBuffer, IndexOfSlotNumbers, true,
+                                               nullptr, 0) == DataFoundEqual &&
         BufferRecordNumber(*m_slotBuffer) == slotNumber && row.Read(*m_slotBuffer) &&
         HoldsOlderDefinition(row.Bytes(SlotColumnOlderDefinition), m_layoutB)) {
         const RecordAddress address = m_slotBuffer->m_record.address;

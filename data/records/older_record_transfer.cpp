@@ -12,13 +12,13 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/legacy_record.h"
+#include "core/rows/record_definition.h"
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
-#include "core/rows/legacy_record.h"
-#include "core/rows/record_definition.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
 #include "data/records/file_operation.h"
@@ -74,7 +74,8 @@ bool DataFileSlot::InOlderStorage(DataSession* session, const RecordAddress& add
     return block[MarkerOffset] != MarkerRecordBlock;
 }
 
-int16_t DataFileSlot::ReadOlderRecord(DataSession* session, RecordBuffer& buffer, const RecordAddress& address) {
+int16_t DataFileSlot::ReadOlderRecord(DataSession* session, RecordBuffer& buffer,
+                                      const RecordAddress& address) {
     if (session->PendingError() != 0)
         return DataPendingError;
     OlderLayout none;
@@ -104,7 +105,8 @@ int16_t DataFileSlot::ReadOlderRecord(DataSession* session, RecordBuffer& buffer
             return code;
     }
     // An older stored list that cannot be read damages its record.
-    if (!image.rowForm && m_olderLayout != nullptr && !m_olderLayout->ListsReadable(block->Data(), block->Length()))
+    if (!image.rowForm && m_olderLayout != nullptr &&
+        !m_olderLayout->ListsReadable(block->Data(), block->Length()))
         return DataDamaged;
     owned.release();
     if (!buffer.AttachRowData(block, true, false))
@@ -159,10 +161,11 @@ int16_t DataFileSlot::WalkChainRecord(DataSession* session, const RecordAddress&
 
 int16_t DataFileSlot::RemoveChainRecord(DataSession* session, const RecordAddress& address) {
     uint8_t first[ChainContinuationHeader] = {};
-    int16_t code = WalkChainRecord(session, address, ChainContinuationHeader, true, [&](int32_t i, uint8_t& byte) {
-        first[i] = byte;
-        byte = i == 0 ? ChainRemoved : 0;
-    });
+    int16_t code =
+        WalkChainRecord(session, address, ChainContinuationHeader, true, [&](int32_t i, uint8_t& byte) {
+            first[i] = byte;
+            byte = i == 0 ? ChainRemoved : 0;
+        });
     if (code != 0)
         return code;
     if (first[0] != ChainOlderRecord && first[0] != ChainRowComplete && first[0] != ChainRowContinued)
@@ -180,7 +183,8 @@ int16_t DataFileSlot::RemoveChainRecord(DataSession* session, const RecordAddres
     return 0;
 }
 
-int16_t DataFileSlot::RewriteChainRecord(DataSession* session, MemoryBlock& row, const RecordAddress& address) {
+int16_t DataFileSlot::RewriteChainRecord(DataSession* session, MemoryBlock& row,
+                                         const RecordAddress& address) {
     const int32_t length = m_olderLayout != nullptr ? m_olderLayout->Layout().recordLength : 0;
     if (length <= ChainContinuationHeader)
         return DataDamaged;
@@ -204,8 +208,8 @@ int16_t DataFileSlot::RewriteChainRecord(DataSession* session, MemoryBlock& row,
     std::vector<uint8_t> image(static_cast<size_t>(length), 0);
     if (data + 1 > length) {
         RecordAddress continuation;
-        code = TransferChain(ChainWrite, session, row, continuation, PieceKindRecord, length - ChainContinuationHeader,
-                             false);
+        code = TransferChain(ChainWrite, session, row, continuation, PieceKindRecord,
+                             length - ChainContinuationHeader, false);
         if (code != 0)
             return code;
         image[0] = ChainRowContinued;
@@ -218,7 +222,8 @@ int16_t DataFileSlot::RewriteChainRecord(DataSession* session, MemoryBlock& row,
         if (data > 0)
             std::memcpy(image.data() + 1, row.Data(), static_cast<size_t>(data));
     }
-    return WalkChainRecord(session, address, length, true, [&](int32_t i, uint8_t& byte) { byte = image[i]; });
+    return WalkChainRecord(session, address, length, true,
+                           [&](int32_t i, uint8_t& byte) { byte = image[i]; });
 }
 
 // --- variant 1: shared blocks ------------------------------------------------------
@@ -284,7 +289,8 @@ int16_t DataFileSlot::RemoveSharedPieces(DataSession* session, RecordAddress at,
     return DataDamaged;
 }
 
-int16_t DataFileSlot::RewriteSharedRecord(DataSession* session, MemoryBlock& row, const RecordAddress& address) {
+int16_t DataFileSlot::RewriteSharedRecord(DataSession* session, MemoryBlock& row,
+                                          const RecordAddress& address) {
     uint8_t* block = nullptr;
     if (!CacheOf(m_file).GetBlock(session, m_file, address.segment, address.block, block, false)) {
         session->SetError(0, true);
@@ -373,7 +379,8 @@ int16_t DataFileSlot::OlderRecordTransfer(int operation, DataSession* session, M
     case ChainRewrite:
         if (row == nullptr)
             return DataDamaged;
-        return shared ? RewriteSharedRecord(session, *row, address) : RewriteChainRecord(session, *row, address);
+        return shared ? RewriteSharedRecord(session, *row, address)
+                      : RewriteChainRecord(session, *row, address);
     default:
         return DataDamaged;
     }
@@ -427,8 +434,8 @@ bool DataFileSlot::OlderRecordAddresses(DataSession* session, std::vector<Record
 int16_t DataFileSlot::DropOlderStorage(DataSession* session) {
     if (!SharedVariant(*this) && m_olderLayout != nullptr) {
         OlderBlockReader read = CacheReader(session, m_file);
-        for (const RecordAddress& block :
-             OlderChainBlocks(read, m_file->LayoutFlag(), m_slotNumber, m_olderLayout->Layout(), FileBlocks(m_file)))
+        for (const RecordAddress& block : OlderChainBlocks(read, m_file->LayoutFlag(), m_slotNumber,
+                                                           m_olderLayout->Layout(), FileBlocks(m_file)))
             FreeRecordBlock(session, block);
     }
     // The flag, the variant and the shared bytes are kept in the stored

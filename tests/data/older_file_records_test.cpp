@@ -23,22 +23,22 @@
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
-#include "data/context/definition_change.h"
-#include "data/records/slot_definition_change.h"
-#include "data/files/open_data_file.h"
 #include "data/context/data_session.h"
+#include "data/context/definition_change.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/files/data_file.h"
+#include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
 #include "data/records/older_records.h"
 #include "data/records/older_slot_values.h"
 #include "data/records/record_buffer.h"
+#include "data/records/slot_definition_change.h"
 #include "older_file_writer.h"
-#include "tests/data/data_management_fixture.h"
 #include "shell/app/message_box.h"
+#include "tests/data/data_management_fixture.h"
 
 namespace {
 
@@ -108,7 +108,8 @@ public:
                 record.text = "s" + std::to_string(n) + "r" + std::to_string(r);
                 if (model.shared) {
                     record.value = n * 1000 + r + 0.25;
-                    record.note = std::string(static_cast<size_t>((r * 37) % 400), static_cast<char>('a' + r % 26));
+                    record.note =
+                        std::string(static_cast<size_t>((r * 37) % 400), static_cast<char>('a' + r % 26));
                 }
                 model.records[r] = record;
             }
@@ -149,7 +150,7 @@ private:
         for (const auto& [number, record] : model.records) {
             size_t at = static_cast<size_t>(number - 1) * ChainLength;
             entries.push_back({NumberKey(number), RecordAddress{1, static_cast<int16_t>(at % 506),
-                                                                 static_cast<int32_t>(blocks[at / 506])}});
+                                                                static_cast<int32_t>(blocks[at / 506])}});
         }
         uint32_t root = writer.AddFilledIndex(model.slot, 1, 4, entries);
         int32_t count = static_cast<int32_t>(model.records.size());
@@ -204,8 +205,9 @@ private:
                     piece.flags = static_cast<uint8_t>(slot | 0x80 | (first ? 0x40 : 0));
                     piece.data.assign(data.begin() + static_cast<std::ptrdiff_t>(done), data.end());
                     if (first)
-                        entries.push_back({NumberKey(number), RecordAddress{1, static_cast<int16_t>(blocks[j].size()),
-                                                                             static_cast<int32_t>(base + j)}});
+                        entries.push_back(
+                            {NumberKey(number), RecordAddress{1, static_cast<int16_t>(blocks[j].size()),
+                                                              static_cast<int32_t>(base + j)}});
                     used[j] += (rest + 2 + 1) / 2 * 2;
                     blocks[j].push_back(piece);
                     break;
@@ -220,8 +222,9 @@ private:
                     piece.data.assign(data.begin() + static_cast<std::ptrdiff_t>(done),
                                       data.begin() + static_cast<std::ptrdiff_t>(done + part));
                     if (first)
-                        entries.push_back({NumberKey(number), RecordAddress{1, static_cast<int16_t>(blocks[j].size()),
-                                                                             static_cast<int32_t>(base + j)}});
+                        entries.push_back(
+                            {NumberKey(number), RecordAddress{1, static_cast<int16_t>(blocks[j].size()),
+                                                              static_cast<int32_t>(base + j)}});
                     blocks[j].push_back(piece);
                     used[j] += 6 + part;
                     done += static_cast<size_t>(part);
@@ -281,8 +284,8 @@ protected:
             EXPECT_EQ(OpenDataEnvironment(m_context), 0);
         }
         m_manager = TheStorageManager();
-        int16_t code = m_manager->OpenDataFile(m_context, m_file, String255(m_path.c_str()), nullptr, false, false,
-                                               false, nullptr);
+        int16_t code = m_manager->OpenDataFile(m_context, m_file, String255(m_path.c_str()), nullptr, false,
+                                               false, false, nullptr);
         if (code != 0)
             m_file = nullptr;
         return code;
@@ -314,8 +317,8 @@ protected:
     int16_t Find(DataSession& session, DataFileSlot* slot, RecordBuffer& buffer, int32_t number) {
         buffer.SetRowPresent(false);
         buffer.SetRowHeaderWord(-1, number);
-        return slot->FindByIndexNumber(FindByKey, &session, buffer, OlderIndexNumber(slot->SlotNumber(), 1), true,
-                                       nullptr, 0);
+        return slot->FindByIndexNumber(FindByKey, &session, buffer, OlderIndexNumber(slot->SlotNumber(), 1),
+                                       true, nullptr, 0);
     }
     static std::string Text(RecordBuffer& buffer, int16_t column) {
         FullValueCell value;
@@ -323,7 +326,8 @@ protected:
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         value.GetBytes(bytes, length);
-        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(bytes != nullptr ? length : 0));
+        return std::string(reinterpret_cast<const char*>(bytes),
+                           static_cast<size_t>(bytes != nullptr ? length : 0));
     }
     static double Number(RecordBuffer& buffer, int16_t column) {
         FullValueCell value;
@@ -336,8 +340,8 @@ protected:
     }
     static void SetText(RecordBuffer& buffer, int16_t column, const std::string& text) {
         FullValueCell value;
-        value.SetData(TypeCharacter, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()),
-                      0);
+        value.SetData(TypeCharacter, reinterpret_cast<const uint8_t*>(text.data()),
+                      static_cast<int32_t>(text.size()), 0);
         buffer.SetColumnValue(column, value, false, false);
     }
 
@@ -534,8 +538,9 @@ TEST_F(OlderDefinitionChangeTest, AFieldOfAnOlderSlotChangesTypeAndItsRecordsFol
     ItemAddress address;
     address.m_library = TestLibrary();
     SetFileClassName(address, 7, String255("SLOT2"), false);
-    CurrentDataContext()->FindFileClassEntry(address, 7)->SetDefinitions(
-        RecordDefinition::RecordDefinitionCopy(*stored, error));
+    CurrentDataContext()
+        ->FindFileClassEntry(address, 7)
+        ->SetDefinitions(RecordDefinition::RecordDefinitionCopy(*stored, error));
     ASSERT_TRUE(SetFileClassDataFile(address, 7, link, 0));
 
     std::unique_ptr<RecordDefinition> changed(RecordDefinition::RecordDefinitionCopy(*stored, error));
@@ -566,11 +571,13 @@ TEST_F(OlderDefinitionChangeTest, AFieldOfAnOlderSlotChangesTypeAndItsRecordsFol
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         value.GetBytes(bytes, length);
-        std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(bytes != nullptr ? length : 0));
+        std::string text(reinterpret_cast<const char*>(bytes),
+                         static_cast<size_t>(bytes != nullptr ? length : 0));
         EXPECT_DOUBLE_EQ(std::atof(text.c_str()), record.value) << number << " " << text;
         buffer->GetColumnValue(2, TypeAsStored, 0, value, false);
         value.GetBytes(bytes, length);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), record.text);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)),
+                  record.text);
     }
     EXPECT_TRUE(slot->m_shared);
     buffer.reset();

@@ -223,8 +223,8 @@ TEST_F(OlderFileStepsTest, FirstStepGivesTheHeaderWrittenByHand) {
     ASSERT_EQ(after.size(), before.size());
     const Bytes expected = AfterFirstStep(before);
     for (uint32_t block = 0; block < static_cast<uint32_t>(FileBlocks); ++block)
-        EXPECT_TRUE(std::equal(expected.begin() + block * BlockSize, expected.begin() + (block + 1) * BlockSize,
-                               after.begin() + block * BlockSize))
+        EXPECT_TRUE(std::equal(expected.begin() + block * BlockSize,
+                               expected.begin() + (block + 1) * BlockSize, after.begin() + block * BlockSize))
             << "block " << block;
 }
 
@@ -258,7 +258,8 @@ TEST_F(OlderFileStepsTest, SecondStepMovesTheSlotsAndFreesTheOlderBlocks) {
     EXPECT_TRUE(std::equal(packed, packed + 4, header + HeaderFileInformation));
     EXPECT_EQ(ReadBigEndian32(header + HeaderFreeChain), 0u);
     EXPECT_EQ(ReadBigEndian32(header + HeaderOlderSharedBlocks), 0u);
-    EXPECT_EQ(ReadBigEndian32(header + HeaderSegmentTable + SegmentEntryBlocks), static_cast<uint32_t>(FileBlocks));
+    EXPECT_EQ(ReadBigEndian32(header + HeaderSegmentTable + SegmentEntryBlocks),
+              static_cast<uint32_t>(FileBlocks));
     PackB(FreeHead, packed);
     EXPECT_TRUE(std::equal(packed, packed + 4, header + HeaderSegmentTable + SegmentEntryFreeChain));
     const uint32_t used = ReadBigEndian32(header + HeaderSegmentTable + SegmentEntryUsed);
@@ -266,8 +267,8 @@ TEST_F(OlderFileStepsTest, SecondStepMovesTheSlotsAndFreesTheOlderBlocks) {
     EXPECT_EQ(header[510], 255);
     EXPECT_EQ(header[511], 255);
     // The freed blocks: zero but for the link of their chain.
-    for (auto [block, next] : {std::pair<uint32_t, uint32_t>{FreeHead, NamesSecond}, {NamesSecond, NamesFirst},
-                               {NamesFirst, 0}}) {
+    for (auto [block, next] :
+         {std::pair<uint32_t, uint32_t>{FreeHead, NamesSecond}, {NamesSecond, NamesFirst}, {NamesFirst, 0}}) {
         Bytes expected(BlockSize, 0);
         if (next != 0)
             PackB(next, expected.data() + NextBlockOffset);
@@ -360,7 +361,8 @@ TEST_F(OlderFileStepsTest, AWriterKilledAtAnyWriteLeavesAFileTheNextOpenConverts
         sawOlder = sawOlder || (killed && left[OlderHeaderStatus] == '$' && left[0] != '*');
         sawConverted = sawConverted || (killed && left[HeaderStatus] == '*');
         ASSERT_EQ(Open(), 0) << "killed at write " << write;
-        EXPECT_EQ((MovedSlots()), (std::vector<std::pair<int, std::string>>{{1, "INVOICES"}, {2, "CUSTOMERS"}}))
+        EXPECT_EQ((MovedSlots()),
+                  (std::vector<std::pair<int, std::string>>{{1, "INVOICES"}, {2, "CUSTOMERS"}}))
             << "killed at write " << write;
         Close();
         if (!killed) {

@@ -282,9 +282,9 @@ public:
             }
             std::vector<IndexEntry> parents;
             for (size_t from = 0; from < level.size(); from += capacity - 1) {
-                std::vector<IndexEntry> chunk(level.begin() + static_cast<std::ptrdiff_t>(from),
-                                              level.begin() + static_cast<std::ptrdiff_t>(
-                                                                  std::min(level.size(), from + capacity - 1)));
+                std::vector<IndexEntry> chunk(
+                    level.begin() + static_cast<std::ptrdiff_t>(from),
+                    level.begin() + static_cast<std::ptrdiff_t>(std::min(level.size(), from + capacity - 1)));
                 uint32_t child = page(chunk);
                 parents.push_back({chunk.back().key, RecordAddress{1, 511, static_cast<int32_t>(child)}});
             }

@@ -170,7 +170,8 @@ void OpenThroughTheEngine(OlderFileWriter& writer, const std::string& folder, Da
     fuzz_files::WriteAll(path, bytes);
     StorageManager* manager = TheStorageManager();
     DataFile* file = nullptr;
-    if (manager->OpenDataFile(context, file, String255(path.c_str()), nullptr, false, false, false, nullptr) != 0)
+    if (manager->OpenDataFile(context, file, String255(path.c_str()), nullptr, false, false, false,
+                              nullptr) != 0)
         return;
     DataSession session(manager, context, nullptr);
     for (int number = 1; number <= 2; ++number) {
