@@ -55,6 +55,9 @@ struct Model {
     std::string text;
     double value = 0;
     std::string note;
+    bool flag = false;       // stored code 2
+    std::string stored;      // code 5: text through the character table, up to a zero
+    std::string raw;         // code 13: all 6 bytes through the character table
 };
 
 struct SlotModel {
@@ -66,8 +69,9 @@ struct SlotModel {
 // Records of the chain variant: 0, the record number, 10 bytes of text.
 constexpr uint16_t ChainLength = 15;
 // Records of the shared variant: 'K', the record number, 10 bytes of text,
-// a little-endian double, then a text of variable length.
-constexpr int32_t SharedFixed = 23;
+// a little-endian double, a boolean byte, 8 bytes of stored text, 6 bytes
+// taken whole, then a text of variable length.
+constexpr int32_t SharedFixed = 38;
 constexpr uint8_t SharedKind = 'K';
 // A shared block is filled up to this many bytes.
 constexpr int32_t SharedFill = 480;
@@ -110,6 +114,9 @@ public:
                     record.value = n * 1000 + r + 0.25;
                     record.note =
                         std::string(static_cast<size_t>((r * 37) % 400), static_cast<char>('a' + r % 26));
+                    record.flag = r % 3 == 0;
+                    record.stored = "q" + std::to_string(r % 1000);
+                    record.raw = std::string("x") + static_cast<char>('a' + r % 26) + '\0' + "yz" + '\0';
                 }
                 model.records[r] = record;
             }
@@ -183,6 +190,11 @@ private:
             std::memcpy(&bits, &record.value, 8);
             for (int i = 0; i < 8; ++i)
                 data.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+            data.push_back(record.flag ? 1 : 0);
+            std::string stored = record.stored;
+            stored.resize(8, '\0');
+            data.insert(data.end(), stored.begin(), stored.end());
+            data.insert(data.end(), record.raw.begin(), record.raw.end());
             if (record.note.size() <= 253) {
                 data.push_back(static_cast<uint8_t>(record.note.size()));
             } else {
@@ -242,7 +254,13 @@ private:
         uint32_t root = writer.AddFilledIndex(model.slot, 1, 4, entries);
         uint32_t definition = writer.AddVariant1(
             model.slot, SharedKind, SharedFixed, SharedFixed, {{0, 4, root}}, 0,
-            {{4, 0, 4, 1}, {0, 0, 10, 5}, {19, 2, 8, 15}, {0, 0, 65000, OlderVariableOffset}});
+            {{4, 0, 4, 1},
+             {0, 0, 10, 5},
+             {19, 2, 8, 15},
+             {0, 0, 65000, OlderVariableOffset},
+             {2, 0, 1, 23},
+             {5, 0, 8, 24},
+             {13, 0, 6, 32}});
         uint8_t* b = writer.At(definition).data();
         const int32_t count = static_cast<int32_t>(model.records.size());
         WriteBigEndian32(count, b + 20);
@@ -338,6 +356,12 @@ protected:
         value.GetNumber(number, decimals, ok);
         return number;
     }
+    static bool Flag(RecordBuffer& buffer, int16_t column) {
+        FullValueCell value;
+        buffer.GetColumnValue(column, TypeAsStored, 0, value, false);
+        bool ok = false;
+        return value.GetBoolean(ok) != 0;
+    }
     static void SetText(RecordBuffer& buffer, int16_t column, const std::string& text) {
         FullValueCell value;
         value.SetData(TypeCharacter, reinterpret_cast<const uint8_t*>(text.data()),
@@ -367,6 +391,9 @@ protected:
                 if (model.shared) {
                     EXPECT_EQ(Number(buffer, 3), found->second.value) << model.slot << " " << number;
                     EXPECT_EQ(Text(buffer, 4), found->second.note) << model.slot << " " << number;
+                    EXPECT_EQ(Flag(buffer, 5), found->second.flag) << model.slot << " " << number;
+                    EXPECT_EQ(Text(buffer, 6), found->second.stored) << model.slot << " " << number;
+                    EXPECT_EQ(Text(buffer, 7), found->second.raw) << model.slot << " " << number;
                 }
             }
             EXPECT_EQ(slot->m_shared, olderLeft) << model.slot;
@@ -398,7 +425,7 @@ TEST_F(OlderFileRecordsTest, RecordsOfBothVariantsAreReadEditedAndConverted) {
         m_file->GetSlotInfo(&session, shares, 2, name, figures);
         EXPECT_EQ(name, "SLOT2");
         EXPECT_EQ(figures.recordCount, RecordsPerSlot());
-        EXPECT_EQ(figures.fieldCount, 4);
+        EXPECT_EQ(figures.fieldCount, 7);
         EXPECT_GT(shares[2], 0);
         DataFile::FreeSlotSpaceShares(shares);
     }
