@@ -55,9 +55,9 @@ struct Model {
     std::string text;
     double value = 0;
     std::string note;
-    bool flag = false;       // stored code 2
-    std::string stored;      // code 5: text through the character table, up to a zero
-    std::string raw;         // code 13: all 6 bytes through the character table
+    bool flag = false;  // stored code 2
+    std::string stored; // code 5: text through the character table, up to a zero
+    std::string raw;    // code 13: all 6 bytes through the character table
 };
 
 struct SlotModel {
@@ -252,15 +252,15 @@ private:
         }
         sharedBlocks += static_cast<int32_t>(blocks.size());
         uint32_t root = writer.AddFilledIndex(model.slot, 1, 4, entries);
-        uint32_t definition = writer.AddVariant1(
-            model.slot, SharedKind, SharedFixed, SharedFixed, {{0, 4, root}}, 0,
-            {{4, 0, 4, 1},
-             {0, 0, 10, 5},
-             {19, 2, 8, 15},
-             {0, 0, 65000, OlderVariableOffset},
-             {2, 0, 1, 23},
-             {5, 0, 8, 24},
-             {13, 0, 6, 32}});
+        uint32_t definition =
+            writer.AddVariant1(model.slot, SharedKind, SharedFixed, SharedFixed, {{0, 4, root}}, 0,
+                               {{4, 0, 4, 1},
+                                {0, 0, 10, 5},
+                                {19, 2, 8, 15},
+                                {0, 0, 65000, OlderVariableOffset},
+                                {2, 0, 1, 23},
+                                {5, 0, 8, 24},
+                                {13, 0, 6, 32}});
         uint8_t* b = writer.At(definition).data();
         const int32_t count = static_cast<int32_t>(model.records.size());
         WriteBigEndian32(count, b + 20);
