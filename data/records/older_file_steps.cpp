@@ -379,8 +379,9 @@ int16_t DataFile::ConvertOlderSlot(DataSession* session, int32_t slotNumber, con
     DataSession temporary(session->Manager(), session->Context(), nullptr);
     DataSession* work = session;
     if (!session->IsUpdating()) {
-        if (temporary.BeginUpdate(true) != 0)
-            return ErrorOutOfMemory;
+        int16_t begun = temporary.BeginUpdate(true);
+        if (begun != 0)
+            return begun;
         work = &temporary;
     }
     int16_t code = ConvertOlderSlotIn(work, slotNumber, name, record, classDefinition);
