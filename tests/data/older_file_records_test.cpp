@@ -90,11 +90,11 @@ Bytes NumberKey(int32_t number) {
 
 class OlderFile {
 public:
-    OlderFileWriter writer{true};
+    OlderFileWriter writer;
     std::vector<SlotModel> slots;
     int32_t sharedBlocks = 0;
 
-    explicit OlderFile(int slotCount, int records) {
+    OlderFile(int slotCount, int records, bool layoutB = true) : writer(layoutB) {
         std::vector<std::string> names(60);
         for (int n = 1; n <= slotCount; ++n)
             names[static_cast<size_t>(n - 1)] = "SLOT" + std::to_string(n);
@@ -483,6 +483,23 @@ TEST_F(OlderFileRecordsTest, RecordsOfBothVariantsAreReadEditedAndConverted) {
         DataSession session(m_manager, m_context, nullptr);
         EXPECT_EQ(m_file->CheckDataFile(&session, nullptr, true, true, true, false), 0);
     }
+}
+
+// A file of the other address layout reads and converts alike.
+TEST_F(OlderFileRecordsTest, TheOtherAddressLayoutReadsAlike) {
+    OlderFile older(4, 120, false);
+    Write(older.Image());
+    ASSERT_EQ(Open(), 0);
+    EXPECT_FALSE(m_file->LayoutFlag());
+    ExpectModel(older.slots, true);
+    {
+        DataSession session(m_manager, m_context, nullptr);
+        for (const SlotModel& slotModel : older.slots)
+            EXPECT_EQ(m_file->ConvertOldLayoutRecords(&session, slotModel.slot), 0) << slotModel.slot;
+    }
+    Close();
+    ASSERT_EQ(Open(), 0);
+    ExpectModel(older.slots, false);
 }
 
 // One damaged record among a hundred: the others are converted, the
