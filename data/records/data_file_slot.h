@@ -310,6 +310,9 @@ public:
     // order (removed ones of the chain passed over); false when a walk could
     // not be finished.
     bool OlderRecordAddresses(DataSession* session, std::vector<RecordAddress>& out);
+    // Inserts the keys of every readable record in older storage into the
+    // indexes (the index rebuild's walk over the older records).
+    void InsertOlderRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes, bool renumber);
     // See DataFile::ConvertOldLayoutRecords.
     int16_t ConvertOldLayoutRecords(DataSession* session);
     // Gives back the older storage of a slot none of whose records is left

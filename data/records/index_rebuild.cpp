@@ -206,6 +206,10 @@ int16_t DataFileSlot::RebuildIndexes(DataSession* session, std::vector<int32_t>&
             return session->PendingError() == 0;
         });
     }
+    // Then the records still in older storage, read through the slot's
+    // definition so that their fields reach the keys.
+    if (session->PendingError() == 0 && m_shared)
+        InsertOlderRecordKeys(session, noted, renumber);
     if (session->PendingError() == 0) {
         for (IndexCursor* cursor : noted) {
             cursor->SetFlags(false, false, false);

@@ -468,6 +468,50 @@ int16_t DataFileSlot::DropOlderStorage(DataSession* session) {
     return 0;
 }
 
+namespace {
+
+// A buffer over the slot's stored record definition, bound to the slot with
+// its key copies; null when the definition cannot be read.
+std::unique_ptr<RecordBuffer> DefinedBuffer(DataSession* session, DataFileSlot* slot) {
+    std::unique_ptr<RecordDefinition> definition(slot->ReadStoredDefinition(session));
+    if (definition == nullptr)
+        return nullptr;
+    std::unique_ptr<RecordBuffer> buffer(new RecordBuffer());
+    int16_t error = 0;
+    buffer->InitRowWithDefinition(definition.release(), true, false, error);
+    if (error != 0)
+        return nullptr;
+    BindBuffer(*buffer, slot, nullptr);
+    if (slot->SyncBufferKeys(buffer.get()) != 0)
+        return nullptr;
+    return buffer;
+}
+
+} // namespace
+
+void DataFileSlot::InsertOlderRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes,
+                                         bool renumber) {
+    std::vector<RecordAddress> addresses;
+    OlderRecordAddresses(session, addresses);
+    std::unique_ptr<RecordBuffer> buffer = DefinedBuffer(session, this);
+    if (buffer == nullptr) {
+        session->SetError(SlotRecordDamaged);
+        return;
+    }
+    for (const RecordAddress& address : addresses) {
+        int16_t pending = session->PendingError();
+        if (ReadRecord(session, *buffer, address) != 0) {
+            session->SetError(pending, true);
+            continue;
+        }
+        int16_t code = InsertRecordKeys(session, *buffer, indexes, renumber);
+        if (code != 0) {
+            session->SetError(code);
+            return;
+        }
+    }
+}
+
 int16_t DataFileSlot::ConvertOldLayoutRecords(DataSession* session) {
     if (!m_shared)
         return CheckFoundDamage; // 1: nothing in the older layout
@@ -477,18 +521,9 @@ int16_t DataFileSlot::ConvertOldLayoutRecords(DataSession* session) {
     OlderRecordAddresses(session, addresses);
     // The buffer reads the older records through the slot's definition, so
     // that each of their fields is carried into the row.
-    std::unique_ptr<RecordDefinition> definition(ReadStoredDefinition(session));
-    if (definition == nullptr)
+    std::unique_ptr<RecordBuffer> buffer = DefinedBuffer(session, this);
+    if (buffer == nullptr)
         return SlotRecordDamaged;
-    std::unique_ptr<RecordBuffer> buffer(new RecordBuffer());
-    int16_t error = 0;
-    buffer->InitRowWithDefinition(definition.release(), true, false, error);
-    if (error != 0)
-        return error;
-    BindBuffer(*buffer, this, nullptr);
-    error = SyncBufferKeys(buffer.get());
-    if (error != 0)
-        return error;
     for (const RecordAddress& address : addresses) {
         int16_t pending = session->PendingError();
         // A record that cannot be read is passed over; it stays where it is.

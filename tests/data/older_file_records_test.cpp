@@ -467,6 +467,13 @@ TEST_F(OlderFileRecordsTest, RecordsOfBothVariantsAreReadEditedAndConverted) {
     Close();
     ASSERT_EQ(Open(), 0);
     ExpectModel(model, true);
+    // Indexes rebuilt while records are still in older storage keep them.
+    {
+        DataSession session(m_manager, m_context, nullptr);
+        for (const SlotModel& slotModel : model)
+            EXPECT_EQ(m_file->RebuildSlotIndexes(&session, slotModel.slot, false, false), 0) << slotModel.slot;
+    }
+    ExpectModel(model, true);
 
     {
         DataSession session(m_manager, m_context, nullptr);
