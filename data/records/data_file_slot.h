@@ -313,6 +313,10 @@ public:
     // Inserts the keys of every readable record in older storage into the
     // indexes (the index rebuild's walk over the older records).
     void InsertOlderRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes, bool renumber);
+    // Looks the keys of every readable record in older storage up in the
+    // indexes, as CheckAllRecordKeys does, until more than limit reports.
+    void CheckOlderRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes, bool report,
+                              int limit, int& reports);
     // See DataFile::ConvertOldLayoutRecords.
     int16_t ConvertOldLayoutRecords(DataSession* session);
     // Gives back the older storage of a slot none of whose records is left

@@ -375,6 +375,9 @@ int16_t DataFileSlot::CheckAllRecordKeys(DataSession* session, const std::vector
         reports += CheckRecordKeys(session, *buffer, indexes, report);
         return reports <= ReportLimit && session->PendingError() == 0;
     });
+    // Then the records still in older storage.
+    if (m_shared && reports <= ReportLimit && session->PendingError() == 0)
+        CheckOlderRecordKeys(session, indexes, report, ReportLimit, reports);
     return session->PendingError();
 }
 

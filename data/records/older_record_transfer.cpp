@@ -512,6 +512,25 @@ void DataFileSlot::InsertOlderRecordKeys(DataSession* session, const std::vector
     }
 }
 
+void DataFileSlot::CheckOlderRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes, bool report,
+                                        int limit, int& reports) {
+    std::vector<RecordAddress> addresses;
+    OlderRecordAddresses(session, addresses);
+    std::unique_ptr<RecordBuffer> buffer = DefinedBuffer(session, this);
+    if (buffer == nullptr)
+        return;
+    for (const RecordAddress& address : addresses) {
+        int16_t pending = session->PendingError();
+        if (ReadRecord(session, *buffer, address) != 0) {
+            session->SetError(pending, true);
+            continue;
+        }
+        reports += CheckRecordKeys(session, *buffer, indexes, report);
+        if (reports > limit || session->PendingError() != 0)
+            return;
+    }
+}
+
 int16_t DataFileSlot::ConvertOldLayoutRecords(DataSession* session) {
     if (!m_shared)
         return CheckFoundDamage; // 1: nothing in the older layout
