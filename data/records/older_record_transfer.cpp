@@ -512,8 +512,8 @@ void DataFileSlot::InsertOlderRecordKeys(DataSession* session, const std::vector
     }
 }
 
-void DataFileSlot::CheckOlderRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes, bool report,
-                                        int limit, int& reports) {
+void DataFileSlot::CheckOlderRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes,
+                                        bool report, int limit, int& reports) {
     std::vector<RecordAddress> addresses;
     OlderRecordAddresses(session, addresses);
     std::unique_ptr<RecordBuffer> buffer = DefinedBuffer(session, this);

@@ -471,7 +471,8 @@ TEST_F(OlderFileRecordsTest, RecordsOfBothVariantsAreReadEditedAndConverted) {
     {
         DataSession session(m_manager, m_context, nullptr);
         for (const SlotModel& slotModel : model)
-            EXPECT_EQ(m_file->RebuildSlotIndexes(&session, slotModel.slot, false, false), 0) << slotModel.slot;
+            EXPECT_EQ(m_file->RebuildSlotIndexes(&session, slotModel.slot, false, false), 0)
+                << slotModel.slot;
     }
     ExpectModel(model, true);
 
