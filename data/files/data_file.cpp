@@ -297,6 +297,23 @@ void DataFile::CloseSegmentsFrom(int first) {
     }
 }
 
+void DataFile::DropUnlistedSegments(int first) {
+    for (int segment = first; segment <= MaxSegments; ++segment) {
+        if (!m_segmentMade[segment])
+            continue;
+        m_segmentMade[segment] = false;
+        if (!m_segments[segment].IsOpen())
+            continue;
+        const CountedString& path = m_segments[segment].FullPath();
+        std::string name(reinterpret_cast<const char*>(path.Text()), path.Length());
+        if (m_manager != nullptr)
+            m_manager->Cache().EvictFile(m_segments[segment]);
+        m_segments[segment].Close();
+        ::unlink(name.c_str());
+    }
+    CloseSegmentsFrom(first);
+}
+
 bool DataFile::OpenSegments() {
     if (m_segmentCount < 2)
         return true;
@@ -358,7 +375,7 @@ bool DataFile::ReadHeader(DataSession* session, bool force, bool wait) {
         if (size == 0) {
             // Segments the table no longer lists are closed.
             if (segment > 1)
-                CloseSegmentsFrom(segment);
+                DropUnlistedSegments(segment);
             break;
         }
         m_segmentCount = segment;
@@ -631,6 +648,7 @@ void DataFile::ReleaseUpdateLock(DataSession* session, bool flush) {
             file.Flush();
     RemoveWriterMarker();
     m_journal.ForgetLengths();
+    std::fill(std::begin(m_segmentMade), std::end(m_segmentMade), false);
     if (m_multiUser)
         UnlockUpdateByte();
     m_updateHolder = nullptr;

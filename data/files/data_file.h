@@ -489,6 +489,9 @@ private:
     bool TakeBackBlock(DataSession* session, int segment, int32_t block, uint8_t*& data);
     void PutOnFreeChain(DataSession* session, int segment, int32_t block, uint8_t* data);
     void CloseSegmentsFrom(int first);
+    // Closes the segments from first on that the segment table no longer
+    // lists; the file of one this holder of the update lock made goes too.
+    void DropUnlistedSegments(int first);
     void Unpack(const uint8_t* bytes, RecordAddress& out) const;
     void Pack(const RecordAddress& address, uint8_t* out) const;
 
@@ -523,6 +526,9 @@ private:
     SegmentState m_segmentTable[MaxSegments + 1];
     bool m_headerChanged = false;    // counters and chain heads
     bool m_structureChanged = false; // segment table or system addresses
+    // Segments whose files were made since the update lock was taken: an
+    // update that ends without committing them takes their files along.
+    bool m_segmentMade[MaxSegments + 1] = {};
 
     std::unique_ptr<NumberList> m_lockList;
     // Record blocks and entries given back by running updates, waiting for

@@ -295,6 +295,7 @@ int16_t DataFile::AddSegment(DataSession* session, const std::string& folder, in
         }
         m_segments[number].CopyFrom(file);
         file.Detach();
+        m_segmentMade[number] = true;
         m_segmentCount = number;
         m_segmentTable[number].size = size;
         m_segmentTable[number].used = 0;
@@ -363,6 +364,7 @@ int16_t DataFile::RemoveLastSegment(DataSession* session, int segment) {
     int16_t code = AdminOperation(this, session, [&](DataSession* operation) -> int16_t {
         m_freeCount -= m_segmentTable[segment].size;
         m_segmentTable[segment] = SegmentState();
+        m_segmentMade[segment] = false;
         m_manager->Cache().EvictFile(m_segments[segment]);
         m_segments[segment].Close();
         m_segmentCount = segment - 1;

@@ -83,6 +83,38 @@ TEST_F(SlotAdminTest, SegmentsAreAddedExtendedAndTheLastEmptyOneRemoved) {
     EXPECT_EQ(Kinds(), std::vector<int>());
 }
 
+TEST_F(SlotAdminTest, ASegmentAddedByAnUpdateThatDoesNotCommitLeavesNoFileBehind) {
+    AddPerson("anna", 1, "Oslo");
+    CommitAll();
+    const std::string segment2 = m_folder + "/RECORDS.DF2";
+    struct Case {
+        const char* name;
+        bool flushedFirst; // written back inside the update before it ends
+        bool kept;
+    };
+    for (const Case& item : {Case{"abandoned", false, false}, Case{"flushed, then abandoned", true, true}}) {
+        ASSERT_EQ(m_session->BeginUpdate(true), 0) << item.name;
+        int number = 0;
+        ASSERT_EQ(m_file->AddSegment(m_session, "", 20, number), 0) << item.name;
+        ASSERT_EQ(number, 2) << item.name;
+        ASSERT_TRUE(std::filesystem::exists(segment2)) << item.name;
+        if (item.flushedFirst) {
+            ASSERT_EQ(m_session->FlushUpdate(false), 0) << item.name;
+        }
+        EXPECT_EQ(m_session->EndUpdate(false, false, false), 0) << item.name;
+        EXPECT_EQ(m_file->SegmentCount(), item.kept ? 2 : 1) << item.name;
+        EXPECT_EQ(std::filesystem::exists(segment2), item.kept) << item.name;
+        ReopenFile();
+        EXPECT_EQ(m_file->SegmentCount(), item.kept ? 2 : 1) << item.name;
+        EXPECT_NE(FindByName("anna"), 0) << item.name;
+        EXPECT_EQ(Check(false), 0) << item.name;
+        EXPECT_EQ(Kinds(), std::vector<int>()) << item.name;
+        if (item.kept) {
+            ASSERT_EQ(m_file->RemoveLastSegment(m_session, 2), 0) << item.name;
+        }
+    }
+}
+
 TEST_F(SlotAdminTest, ACancelledExtensionKeepsTheBlocksWrittenSoFar) {
     int number = 0;
     ASSERT_EQ(m_file->AddSegment(m_session, "", 20, number), 0);
