@@ -29,6 +29,12 @@ HandleTable& Table() {
     return table;
 }
 
+// The table is made while the program loads, before main and so before any
+// object made later that keeps a handle (a function's static, the objects
+// of the start-up): it is destroyed after them, and what they free at exit,
+// also an exit that skips the orderly stop, still finds its entry.
+const bool TableMadeAtLoad = (Table(), true);
+
 GlobalBlock* Find(HandleTable& table, HGLOBAL handle) {
     auto it = table.byHandle.find(handle);
     return it == table.byHandle.end() ? nullptr : it->second;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -36,6 +39,32 @@ TEST(GlobalMemory, ReallocKeepsContentsAndZeroFillsGrowth) {
     EXPECT_EQ(GlobalFlags(handle) & GMEM_DISCARDED, 0u); // nothing is ever discarded
     EXPECT_EQ(GlobalSize(handle), 100u);
     GlobalFree(handle);
+}
+
+// An object made after the program started that frees its handle when it is
+// destroyed at exit: the table must still be there then. The child exits
+// through exit(), as a program does when its display is lost, and has its
+// static made before its first handle.
+struct HandleKeeper {
+    HGLOBAL handle = nullptr;
+    ~HandleKeeper() {
+        if (handle != nullptr && GlobalFree(handle) != nullptr)
+            std::_Exit(3);
+    }
+};
+
+TEST(GlobalMemory, AHandleKeptByAStaticIsFreedAtExit) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static HandleKeeper keeper;
+        keeper.handle = GlobalAlloc(GMEM_MOVEABLE, 64);
+        std::exit(keeper.handle != nullptr ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
