@@ -224,6 +224,12 @@ void Translate(const SDL_Event& sdl) {
 } // namespace
 
 bool SdlOpen(int& desktopWidth, int& desktopHeight) {
+    // The window's surface is presented by the video driver itself (shared
+    // memory images on X11). Without this SDL would first make a hidden
+    // OpenGL window to ask the driver's vendor, loading and unloading the
+    // whole OpenGL stack at every start, which also leaves behind what that
+    // stack never frees. A user's SDL_FRAMEBUFFER_ACCELERATION still wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     const char* driver = SDL_GetCurrentVideoDriver();
