@@ -768,6 +768,9 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
                           RecordAddress& address, uint8_t* foundKey) {
     if (session->PendingError() != 0)
         return DataPendingError;
+    // The caller's key buffers have the length the definition had when it
+    // called; a definition read again on the way may have another.
+    const int32_t lengthAtCall = m_keyLength;
     uint8_t search[MaxEntryBytes] = {};
     if (key != nullptr)
         std::memcpy(search, key, static_cast<size_t>(std::clamp(keyLength, 0, m_keyLength)));
@@ -836,7 +839,8 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
         if (!RetryAfterConflict(session))
             return DataNotFound;
     }
-    if (m_path.depth == 0)
+    // A key of another length than the caller's is no answer to its search.
+    if (m_path.depth == 0 || m_keyLength != lengthAtCall)
         return DataNotFound;
     const RecordAddress& at = m_path.levels[m_path.depth - 1];
     uint8_t* page = nullptr;
