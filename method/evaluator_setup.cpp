@@ -1,5 +1,12 @@
 #include "method/evaluator_setup.h"
 
-int16_t InitEvaluator() { return 0; }
+#include "method/eval/evaluator.h"
 
-void ReleaseEvaluator() {}
+int16_t InitEvaluator() {
+    EvaluatorStack::Instance().Make();
+    return 0;
+}
+
+void ReleaseEvaluator() {
+    EvaluatorStack::Instance().Release();
+}

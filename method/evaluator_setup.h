@@ -1,8 +1,7 @@
 // Setting up and releasing the calculation evaluator's shared cells.
 //
 // The storage manager sets the evaluator up once when it is made and
-// releases it when it is destroyed. Until the evaluator exists there is
-// nothing to make.
+// releases it when it is destroyed (method/eval/evaluator.h).
 #pragma once
 
 #include <cstdint>

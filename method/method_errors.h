@@ -148,3 +148,22 @@ constexpr int16_t ErrorNoVariableDefinitions = 1225;
 // number).
 constexpr int16_t ErrorTooManyVariables = 2867;
 constexpr int16_t ErrorTooManyClassVariables = 2868;
+
+// ---- Errors of the calculation evaluator and its functions ----
+
+// A format width above 1,000,000.
+constexpr int16_t ErrorFormatTooWide = 844;
+// The evaluator needs a 21st value cell or a 15th pending operator.
+constexpr int16_t ErrorEvaluatorFull = 1026;
+// The text given to the value-of-name function names nothing.
+constexpr int16_t ErrorNameNotResolved = 1040;
+// The text given to an evaluate function does not compile as a calculation.
+constexpr int16_t ErrorCalculationNotCompiled = 1261;
+// No lookup table of that name.
+constexpr int16_t ErrorNoLookupTable = 2889;
+// Class differences: a line names no column of the class content; an
+// argument is not a row; an argument is not a list; nothing differs.
+constexpr int16_t ErrorClassDifferenceColumn = 8092;
+constexpr int16_t ErrorClassDifferenceRow = 8093;
+constexpr int16_t ErrorClassDifferenceList = 8094;
+constexpr int16_t ErrorClassDifferenceNone = 8095;

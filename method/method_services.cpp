@@ -17,15 +17,8 @@ void ParameterToTextRange(DataContext*, const ItemAddress& scope, int16_t kind, 
     ParameterToText(scope, kind, bytes, length, out);
 }
 
-void EvaluateParameter(DataSession*, const ItemAddress&, int16_t, const uint8_t*, int32_t, int32_t type,
-                       uint8_t subtype, ValueCell& out) {
-    out.SetEmptyOfType(type == 127 ? 21 : type, subtype == 255 ? 0 : subtype);
-}
-
-void EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int16_t kind,
-                             const uint8_t* bytes, int32_t length, ValueCell& out) {
-    EvaluateParameter(session, scope, kind, bytes, length, 127, 255, out);
-}
+// EvaluateParameter and EvaluateParameterToCell live with the evaluator
+// (method/eval/parameter_evaluation.cpp).
 
 void GetSystemFunctionState(Library*, int32_t, ValueCell& out) {
     out.SetEmptyOfType(21, 0);

@@ -3,10 +3,10 @@
 // "#" system functions, and locating the sub-parameters of a call.
 //
 // Compiling and showing go to the parameter kinds (method/text/), and the
-// sub-parameters of a call are its compound parameter's entries. The
-// evaluator does not exist yet: until it does, evaluation gives an empty
-// value, the state questions answer empty and an information request is not
-// answered.
+// sub-parameters of a call are its compound parameter's entries.
+// Evaluation goes to the evaluator (method/eval/); the state questions
+// answer empty and an information request is not answered until the
+// run-time services answer them.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,518 @@
+#include "method/eval/evaluator.h"
+
+#include <cstring>
+
+#include "core/memory/byte_order.h"
+#include "core/rows/list_object.h"
+#include "core/text/number_text.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_types.h"
+#include "data/context/data_session.h"
+#include "method/method_errors.h"
+#include "method/text/parameter_kinds.h"
+#include "notation/notation_item.h"
+
+namespace {
+
+// Resource text of the letters of format texts.
+constexpr int32_t TextFormatLetters = 716;
+
+// The precedence sets: the stacked codes an incoming code reduces. Codes
+// without a set reduce everything; the open bracket's set is empty.
+constexpr uint32_t Bits(std::initializer_list<int> codes) {
+    uint32_t set = 0;
+    for (int code : codes)
+        set |= 1u << code;
+    return set;
+}
+constexpr uint32_t SetAdditive = Bits({1, 2, 3, 4, 25});
+constexpr uint32_t SetMultiplicative = Bits({3, 4, 25});
+constexpr uint32_t SetComparison = Bits({1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 25});
+constexpr uint32_t SetLogical = Bits({1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 25});
+constexpr uint32_t SetNone = 0;
+
+// The set of an incoming code; false for the codes that reduce without a
+// precedence test (the end, ")" and every code above 25).
+bool PrecedenceSet(uint8_t code, uint32_t& set) {
+    switch (code) {
+    case CodeAdd:
+    case CodeSubtract:
+        set = SetAdditive;
+        return true;
+    case CodeMultiply:
+    case CodeDivide:
+        set = SetMultiplicative;
+        return true;
+    case CodeOpenBracket:
+        set = SetNone;
+        return true;
+    case CodeGreater:
+    case CodeLess:
+    case CodeNotEqual:
+    case CodeEqual:
+    case CodeGreaterOrEqual:
+    case CodeLessOrEqual:
+        set = SetComparison;
+        return true;
+    case CodeAnd:
+    case CodeOr:
+    case CodeSeparator:
+        set = SetLogical;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where a reference or notation token at position ends; never past end,
+// always past position.
+int32_t TokenEnd(const ItemAddress& scope, const uint8_t* bytes, int32_t position, int32_t end) {
+    int32_t tokenEnd = end;
+    if (bytes[position] == TokenNotationReference) {
+        NotationItem* chain = nullptr;
+        BuildNotationChainFromTokens(chain, scope, bytes, position, tokenEnd);
+        delete chain;
+    } else {
+        tokenEnd =
+            position + (bytes[position] == TokenLongReference ? LongReferenceLength : ShortReferenceLength);
+    }
+    if (tokenEnd <= position || tokenEnd > end)
+        tokenEnd = end;
+    return tokenEnd;
+}
+
+// Puts the depth back and lets go of a held list line when the evaluation
+// ends, however it ends.
+class EvaluationGuard {
+public:
+    EvaluationGuard(EvaluatorStack& stack, EvaluationFrame& frame)
+        : m_stack(stack), m_frame(frame), m_depth(stack.depth) {}
+    ~EvaluationGuard() {
+        m_stack.depth = m_depth;
+        if (m_frame.heldLine != nullptr && m_frame.session != nullptr)
+            m_frame.session->PopListLine(m_frame.heldLine);
+        m_frame.heldLine = nullptr;
+    }
+    EvaluationGuard(const EvaluationGuard&) = delete;
+    EvaluationGuard& operator=(const EvaluationGuard&) = delete;
+    int16_t EntryDepth() const { return m_depth; }
+
+private:
+    EvaluatorStack& m_stack;
+    EvaluationFrame& m_frame;
+    int16_t m_depth;
+};
+
+void ReadReferenceValue(EvaluationFrame& frame, EvaluatorStack& stack, int16_t d, FullValueCell& cell) {
+    VariableReference& record = stack.ReferenceRecord(d);
+    stack.SetOperandReference(d, nullptr);
+    stack.ClearOperandReference(d);
+    cell.SetEmpty();
+    if (frame.session != nullptr)
+        frame.session->GetValue(record, TypeAsStored, 255, cell);
+    if (cell.Kind() > 3)
+        cell.MakeIndependent();
+}
+
+void AppendToCell(FullValueCell& cell, const uint8_t* bytes, int32_t length) {
+    if (cell.Type() != TypeCharacter)
+        cell.SetEmptyOfType(TypeCharacter, 0);
+    if (length > 0)
+        cell.AppendText(bytes, length);
+}
+
+// Reads the operand of the text form after position into cell d; found
+// tells whether there was one, code the byte that followed it.
+void ReadTextOperand(EvaluationFrame& frame, EvaluatorStack& stack, int16_t d, int32_t& position,
+                     bool& rawNext, bool& found, uint8_t& code) {
+    const uint8_t* bytes = frame.bytes;
+    const int32_t end = frame.end;
+    FullValueCell& cell = stack.Cell(d);
+    cell.SetEmpty();
+    bool inQuote = false, atStart = true, final = false, hasValue = false;
+    int32_t pending = position + 1;
+    int32_t p = position + 1;
+    code = CodeEnd;
+    for (; p < end; ++p) {
+        uint8_t b = bytes[p];
+        if (rawNext) {
+            int32_t n = RawArgumentLength(bytes, p, end);
+            AppendToCell(cell, bytes + p, n);
+            hasValue = final = true;
+            rawNext = false;
+            atStart = false;
+            p += n - 1;
+            pending = p + 1;
+            continue;
+        }
+        if (b == CodeQuote) {
+            if (!inQuote) {
+                inQuote = true;
+                final = true;
+                atStart = false;
+                if (p + 1 < end && bytes[p + 1] == 1)
+                    ++p;
+                pending = p + 1;
+                cell.SetEmptyOfType(TypeCharacter, 0);
+                hasValue = true;
+            } else if (p + 1 < end && bytes[p + 1] == CodeQuote) {
+                AppendToCell(cell, bytes + pending, p + 1 - pending);
+                ++p;
+                pending = p + 1;
+            } else {
+                AppendToCell(cell, bytes + pending, p - pending);
+                inQuote = false;
+                pending = p + 1;
+            }
+            continue;
+        }
+        if (inQuote)
+            continue;
+        if (b <= 32) {
+            code = b;
+            break;
+        }
+        if (b >= '0' && b <= '9') {
+            atStart = false;
+            continue;
+        }
+        if (b >= TokenNotationReference) {
+            VariableReference& record = stack.ReferenceRecord(d);
+            int32_t tokenEnd = TokenEnd(frame.address, bytes, p, end);
+            int32_t decodedEnd = end;
+            record.ClearIfSet();
+            if (!record.DecodeToken(frame.address, bytes, p, decodedEnd)) {
+                record.Init();
+                record.SetAddress(frame.address);
+            }
+            ReadReferenceValue(frame, stack, d, cell);
+            stack.SetOperandReference(d, &record);
+            final = hasValue = true;
+            atStart = false;
+            p = tokenEnd - 1;
+            pending = tokenEnd;
+            continue;
+        }
+        if (b == '.') {
+            atStart = false;
+            uint8_t separator = DecimalSeparator();
+            if (separator != '.') {
+                AppendToCell(cell, bytes + pending, p - pending);
+                AppendToCell(cell, &separator, 1);
+                hasValue = true;
+                pending = p + 1;
+            }
+            continue;
+        }
+        if (b == CodeEndOfEmbedded) {
+            code = CodeEnd;
+            break;
+        }
+        if (atStart) {
+            code = b;
+            break;
+        }
+    }
+    if (p > end)
+        p = end;
+    position = p;
+    int32_t n = inQuote ? 0 : p - pending;
+    if (n > 0) {
+        if (hasValue) {
+            AppendToCell(cell, bytes + pending, n);
+        } else if (n == 1 && bytes[pending] >= '0' && bytes[pending] <= '9') {
+            cell.SetInteger(bytes[pending] - '0');
+            final = true;
+        } else {
+            cell.SetData(TypeCharacter, bytes + pending, n, 0);
+        }
+        hasValue = true;
+    }
+    if (!final && hasValue)
+        cell.ConvertTextToNumber();
+    found = hasValue;
+}
+
+// Reads the items of the prepared form after position into cell d.
+void ReadPreparedOperand(EvaluationFrame& frame, EvaluatorStack& stack, int16_t d, int32_t& position,
+                         bool& found, uint8_t& code) {
+    const uint8_t* bytes = frame.bytes;
+    const int32_t end = frame.end;
+    FullValueCell& cell = stack.Cell(d);
+    cell.SetEmpty();
+    found = false;
+    int32_t p = position + 1;
+    while (p < end) {
+        uint8_t b = bytes[p];
+        if (b == PreparedNotation && p + PreparedNotationHeader <= end) {
+            int32_t length = 0;
+            std::memcpy(&length, bytes + p + 1, 4);
+            int32_t tokenStart = p + PreparedNotationHeader;
+            if (length < 0 || length > end - tokenStart)
+                length = end - tokenStart;
+            VariableReference& record = stack.ReferenceRecord(d);
+            int32_t tokenEnd = tokenStart + length;
+            record.ClearIfSet();
+            if (length == 0 || !record.DecodeToken(frame.address, bytes, tokenStart, tokenEnd)) {
+                record.Init();
+                record.SetAddress(frame.address);
+            }
+            ReadReferenceValue(frame, stack, d, cell);
+            stack.SetOperandReference(d, &record);
+            p = tokenStart + length;
+            found = true;
+        } else if (b == PreparedReference && p + PreparedReferenceSize <= end) {
+            VariableReference& record = stack.ReferenceRecord(d);
+            record.Clear();
+            record.SetAddress(frame.address);
+            std::memcpy(&record.m_group, bytes + p + 1, 4);
+            std::memcpy(&record.m_field, bytes + p + 5, 2);
+            ReadReferenceValue(frame, stack, d, cell);
+            stack.SetOperandReference(d, &record);
+            p += PreparedReferenceSize;
+            found = true;
+        } else if (b == PreparedLiteral && p + PreparedLiteralSize <= end) {
+            ValueCell* literal = nullptr;
+            std::memcpy(&literal, bytes + p + 1, sizeof(literal));
+            if (literal != nullptr) {
+                cell.AssignShared(*literal);
+                if (cell.Kind() > 3)
+                    cell.MakeIndependent();
+            }
+            p += PreparedLiteralSize;
+            found = true;
+        } else {
+            break;
+        }
+    }
+    if (p >= end) {
+        p = end;
+        code = CodeEnd;
+    } else {
+        code = bytes[p];
+    }
+    position = p;
+}
+
+} // namespace
+
+bool IsFunctionCode(uint8_t code) {
+    if (code < 15 || code > 103)
+        return false;
+    switch (code) {
+    case CodeSeparator:
+    case CodeUnaryMinus:
+    case 39:
+    case 93:
+    case 94:
+        return false;
+    default:
+        return !(code >= 45 && code <= 57);
+    }
+}
+
+bool TakesRawArgument(uint8_t code) {
+    return (code >= 87 && code <= 91) || code == 100;
+}
+
+int32_t RawArgumentLength(const uint8_t* bytes, int32_t position, int32_t end) {
+    if (position >= end)
+        return 0;
+    int32_t count = bytes[position];
+    int32_t at = position + 1;
+    for (int32_t n = 0; n < count && at < end; ++n) {
+        uint8_t kind = bytes[at];
+        int32_t header = 2, length = 0;
+        if (kind & EntryLongHeader) {
+            header = 3;
+            length = at + 2 < end ? (bytes[at + 1] << 8 | bytes[at + 2]) : 0;
+        } else {
+            length = at + 1 < end ? bytes[at + 1] : 0;
+        }
+        at += header + length;
+    }
+    return (at > end ? end : at) - position;
+}
+
+EvaluatorStack& EvaluatorStack::Instance() {
+    static EvaluatorStack stack;
+    return stack;
+}
+
+void EvaluatorStack::Make() {
+    if (m_made)
+        return;
+    for (int16_t d = 0; d < EvaluatorCellCount; ++d) {
+        m_cells[d].InitFull();
+        m_references[d].Init();
+        m_operandReferences[d] = nullptr;
+    }
+    m_emptyResult.InitFull();
+    depth = -1;
+    resultDepth = -1;
+    LoadResourceText(TextFormatLetters, m_formatLetters);
+    m_made = true;
+}
+
+void EvaluatorStack::Release() {
+    if (!m_made)
+        return;
+    for (int16_t d = EvaluatorCellCount - 1; d >= 0; --d) {
+        m_references[d].Clear();
+        m_operandReferences[d] = nullptr;
+        m_cells[d].Release();
+        m_cells[d].InitFull();
+    }
+    m_emptyResult.Release();
+    m_emptyResult.InitFull();
+    depth = -1;
+    m_made = false;
+}
+
+void EvaluatorStack::SetOperandReference(int16_t index, const VariableReference* reference) {
+    if (reference == nullptr) {
+        m_operandReferences[index] = nullptr;
+        return;
+    }
+    if (reference != &m_references[index]) {
+        m_references[index].ClearIfSet();
+        m_references[index].Assign(*reference);
+    }
+    m_operandReferences[index] = &m_references[index];
+}
+
+void EvaluateCalculation(EvaluationFrame& frame, DataSession* session, const ItemAddress& address,
+                         const uint8_t* bytes, int32_t start, int32_t& end, ValueCell*& result,
+                         int16_t& error, bool prepared) {
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    if (!stack.IsMade())
+        stack.Make();
+    frame.address.SetAddress(address);
+    frame.session = session;
+    frame.count = 0;
+    frame.heldLine = nullptr;
+    frame.rescan = false;
+    frame.prepared = prepared;
+    frame.bytes = bytes;
+    frame.end = bytes == nullptr ? start : end;
+    error = 0;
+    EvaluationGuard guard(stack, frame);
+    int32_t position = start - 1;
+    bool rawNext = false;
+    for (;;) {
+        // The operand step.
+        if (stack.depth + 1 >= EvaluatorCellCount) {
+            error = ErrorEvaluatorFull;
+            break;
+        }
+        int16_t d = ++stack.depth;
+        stack.ClearOperandReference(d);
+        bool found = false;
+        uint8_t code = CodeEnd;
+        if (prepared)
+            ReadPreparedOperand(frame, stack, d, position, found, code);
+        else
+            ReadTextOperand(frame, stack, d, position, rawNext, found, code);
+        if (!found) {
+            if (code == CodeCloseBracket)
+                stack.Cell(d).SetEmptyOfType(TypeCharacter, 0);
+            --stack.depth;
+        }
+        // The code.
+        if (code < 15) {
+            frame.rescan = false;
+            if (frame.count > 0)
+                error = ReduceOperators(frame, code, position);
+            if (error != 0)
+                break;
+            if (frame.rescan)
+                continue;
+            if (code == CodeEnd)
+                break;
+            if (code == CodeCloseBracket)
+                continue;
+        } else if (code == CodeSeparator) {
+            if (frame.count > 0)
+                error = ReduceOperators(frame, code, position);
+            if (error == 0 && frame.count > 0) {
+                int16_t r = ExecuteFunctionCode(frame, frame.count, false, position);
+                error = r == -1 ? 0 : r;
+            }
+            if (error != 0)
+                break;
+            continue;
+        } else if (TakesRawArgument(code)) {
+            rawNext = true;
+        }
+        if (frame.count >= EvaluatorOperatorCount) {
+            error = ErrorEvaluatorFull;
+            break;
+        }
+        OperatorEntry& entry = frame.entries[++frame.count];
+        entry.code = code;
+        entry.state = -1;
+        entry.position = position;
+        entry.firstCell = static_cast<int16_t>(stack.depth + 1);
+    }
+    end = position < start ? start : position;
+    if (stack.depth > guard.EntryDepth())
+        result = &stack.Cell(stack.depth);
+    else
+        result = &stack.EmptyResult();
+    stack.resultDepth = stack.depth;
+}
+
+int16_t ReduceOperators(EvaluationFrame& frame, uint8_t incoming, int32_t& position) {
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    uint32_t set = 0;
+    bool hasSet = PrecedenceSet(incoming, set);
+    while (frame.count > 0) {
+        OperatorEntry& top = frame.entries[frame.count];
+        if (hasSet && (top.code > 31 || ((set >> top.code) & 1u) == 0))
+            return 0;
+        if (top.code == CodeOpenBracket) {
+            --frame.count;
+            if (incoming == CodeCloseBracket)
+                return 0;
+            continue;
+        }
+        if (top.code == CodeUnaryMinus) {
+            if (stack.depth >= top.firstCell) {
+                ApplyUnaryMinus(stack.Cell(top.firstCell));
+                stack.ClearOperandReference(top.firstCell);
+            }
+            --frame.count;
+            continue;
+        }
+        if (IsFunctionCode(static_cast<uint8_t>(top.code))) {
+            int16_t r = ExecuteFunctionCode(frame, frame.count, true, position);
+            if (r == -1) {
+                frame.rescan = true;
+                return 0;
+            }
+            if (r != 0)
+                return r;
+            --frame.count;
+            if (incoming == CodeCloseBracket)
+                return 0;
+            continue;
+        }
+        // A binary operator; a missing right operand counts as empty text.
+        int16_t right = top.firstCell;
+        int16_t left = static_cast<int16_t>(right - 1);
+        if (left < 0 || right >= EvaluatorCellCount) {
+            --frame.count;
+            continue;
+        }
+        if (stack.depth < right)
+            stack.Cell(right).SetEmptyOfType(TypeCharacter, 0);
+        if (stack.depth < left)
+            stack.Cell(left).SetEmptyOfType(TypeCharacter, 0);
+        ApplyBinaryOperator(static_cast<uint8_t>(top.code), stack.Cell(left), stack.Cell(right));
+        stack.ClearOperandReference(right);
+        stack.ClearOperandReference(left);
+        stack.depth = left;
+        --frame.count;
+    }
+    return 0;
+}

@@ -1,0 +1,188 @@
+// The calculation evaluator.
+//
+// One engine evaluates every calculation: an operator-precedence evaluator
+// that walks the stored calculation bytes once, from left to right, loads
+// each operand into a cell of one shared stack of 20 full value cells and
+// applies operators and built-in functions as soon as precedence allows. A
+// built-in function, a property or an assignment may start a nested
+// evaluation, which continues on the same stack above the cells of the
+// outer one; so the depth, not a fresh stack, bounds the nesting (error
+// 1026 when a 21st cell or a 15th pending operator is needed).
+//
+// Precedence, tightest first: unary minus; * and /; + and -; the six
+// comparisons; & and | together. Binary operators are left-associative. A
+// stacked bracket or function stops every reduction except the one started
+// by ")", the argument separator or the end.
+//
+// Operands of the stored (text) form:
+//   39 [1] chars 39      a string (1: typed in double quotes); 39 39 inside
+//                        stands for one quote
+//   digits . e sign      a number as typed
+//   126..255 ...         a reference or notation token
+//   code n {kind len data}   the raw argument of the list functions 87-91
+//                        and 100: a count byte and n entries
+// An operand is followed by its code: an operator, the separator 19, a
+// function code, 6 or 0 (the end); "]" also ends the calculation.
+//
+// Operands of the prepared form (in memory only, machine byte order; see
+// parameter_evaluation.h), each followed by its code byte, 0 at the end:
+//   '0' len:4 token     a notation token of len bytes
+//   '1' group:4 field:2 a variable or field
+//   '2' cell:pointer    a compact ValueCell holding a literal
+#pragma once
+
+#include <cstdint>
+
+#include "core/values/value_cell.h"
+#include "data/context/variable_reference.h"
+
+class DataSession;
+struct ListLineEntry;
+
+// The cells of the shared stack and the pending operators of one evaluation.
+constexpr int16_t EvaluatorCellCount = 20;
+constexpr int16_t EvaluatorOperatorCount = 14;
+
+// Operator codes of the stored calculation.
+constexpr uint8_t CodeEnd = 0;
+constexpr uint8_t CodeAdd = 1;
+constexpr uint8_t CodeSubtract = 2;
+constexpr uint8_t CodeMultiply = 3;
+constexpr uint8_t CodeDivide = 4;
+constexpr uint8_t CodeOpenBracket = 5;
+constexpr uint8_t CodeCloseBracket = 6;
+constexpr uint8_t CodeGreater = 7;
+constexpr uint8_t CodeLess = 8;
+constexpr uint8_t CodeNotEqual = 9;
+constexpr uint8_t CodeEqual = 10;
+constexpr uint8_t CodeGreaterOrEqual = 11;
+constexpr uint8_t CodeLessOrEqual = 12;
+constexpr uint8_t CodeAnd = 13;
+constexpr uint8_t CodeOr = 14;
+constexpr uint8_t CodeSeparator = 19;
+constexpr uint8_t CodeUnaryMinus = 25;
+constexpr uint8_t CodeQuote = 39;
+constexpr uint8_t CodeEndOfEmbedded = ']';
+
+// Operand markers of the prepared form.
+constexpr uint8_t PreparedNotation = '0';
+constexpr uint8_t PreparedReference = '1';
+constexpr uint8_t PreparedLiteral = '2';
+constexpr int32_t PreparedNotationHeader = 1 + 4;
+constexpr int32_t PreparedReferenceSize = 1 + 4 + 2;
+constexpr int32_t PreparedLiteralSize = 1 + static_cast<int32_t>(sizeof(void*));
+
+// Whether a code of a calculation calls a built-in function.
+bool IsFunctionCode(uint8_t code);
+// Whether a function's one argument is a raw item list (87 to 91, 100).
+bool TakesRawArgument(uint8_t code);
+// The bytes of the raw argument at position: a count byte and its entries
+// (kind, length byte or the long header, data); never past end.
+int32_t RawArgumentLength(const uint8_t* bytes, int32_t position, int32_t end);
+
+struct OperatorEntry {
+    int16_t code = 0;
+    // -1 when pushed; functions keep a counter or a mode here between calls.
+    int16_t state = -1;
+    // Where the entry was pushed; a function that evaluates part of its
+    // arguments again sets the position to return to.
+    int32_t position = 0;
+    // Depth + 1 at the push: the right operand, the operand of the unary
+    // minus or the first argument of a function.
+    int16_t firstCell = 0;
+};
+
+// The working record of one evaluation, owned by its caller.
+struct EvaluationFrame {
+    int16_t count = 0;
+    OperatorEntry entries[EvaluatorOperatorCount + 1]; // numbered from 1
+    // The list line a list total holds while it steps through a list.
+    ListLineEntry* heldLine = nullptr;
+    ItemAddress address;
+    DataSession* session = nullptr;
+    // Set by a function that asks for part of its arguments again.
+    bool rescan = false;
+    bool prepared = false;
+    const uint8_t* bytes = nullptr;
+    int32_t end = 0;
+};
+
+// The shared stack of the program, made by InitEvaluator.
+class EvaluatorStack {
+public:
+    static EvaluatorStack& Instance();
+
+    bool IsMade() const { return m_made; }
+    void Make();
+    void Release();
+
+    FullValueCell& Cell(int16_t index) { return m_cells[index]; }
+    // The reference an operand cell was read from, or null.
+    VariableReference* OperandReference(int16_t index) const { return m_operandReferences[index]; }
+    VariableReference& ReferenceRecord(int16_t index) { return m_references[index]; }
+    // Points the cell's operand reference at its record, copying the
+    // reference there; null clears it.
+    void SetOperandReference(int16_t index, const VariableReference* reference);
+    void ClearOperandReference(int16_t index) { m_operandReferences[index] = nullptr; }
+
+    int16_t depth = -1;
+    int16_t resultDepth = -1;
+    FullValueCell& EmptyResult() { return m_emptyResult; }
+    // The cell through which parameters that do not come straight from the
+    // stack are delivered.
+    FullValueCell& ParameterResult() { return m_parameterResult; }
+
+    // Resource text 716: the letters of format texts, by position.
+    const CountedString& FormatLetters() const { return m_formatLetters; }
+    // The key the scramble functions use when none is given (a setting).
+    const CountedString& ScrambleKey() const { return m_scrambleKey; }
+    void SetScrambleKey(const CountedString& key) { m_scrambleKey.Copy(key); }
+
+private:
+    EvaluatorStack() = default;
+
+    bool m_made = false;
+    FullValueCell m_cells[EvaluatorCellCount];
+    VariableReference m_references[EvaluatorCellCount];
+    VariableReference* m_operandReferences[EvaluatorCellCount] = {};
+    FullValueCell m_emptyResult;
+    FullValueCell m_parameterResult;
+    String255 m_formatLetters;
+    CountedText<15> m_scrambleKey{"Zv7k"};
+};
+
+// Sets the depth for a scope and puts it back when the scope ends.
+class ScopedDepth {
+public:
+    ScopedDepth(EvaluatorStack& stack, int16_t depth) : m_stack(stack), m_previous(stack.depth) {
+        stack.depth = depth;
+    }
+    ~ScopedDepth() { m_stack.depth = m_previous; }
+    ScopedDepth(const ScopedDepth&) = delete;
+    ScopedDepth& operator=(const ScopedDepth&) = delete;
+
+private:
+    EvaluatorStack& m_stack;
+    int16_t m_previous;
+};
+
+// Evaluates the calculation from start (0-based) to end of bytes. End is
+// given back as where the scan stopped; result points to a cell of the
+// stack (valid until the next evaluation) or to the empty result; error is
+// 0 or an error number. The depth is back where it was on return, also
+// when a fatal error unwinds through the evaluation.
+void EvaluateCalculation(EvaluationFrame& frame, DataSession* session, const ItemAddress& address,
+                         const uint8_t* bytes, int32_t start, int32_t& end, ValueCell*& result,
+                         int16_t& error, bool prepared);
+
+// The reduction step for an incoming code.
+int16_t ReduceOperators(EvaluationFrame& frame, uint8_t incoming, int32_t& position);
+
+// Applies a binary operator to cells left and left + 1; the result in left.
+void ApplyBinaryOperator(uint8_t code, ValueCell& left, ValueCell& right);
+// Negates the cell in place (a null value stays).
+void ApplyUnaryMinus(ValueCell& cell);
+
+// The built-in function of entry n of the frame (functions.cpp): 0 done,
+// -1 evaluate again from position, or an error number.
+int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entry, bool atEnd, int32_t& position);

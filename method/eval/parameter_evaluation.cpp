@@ -1,0 +1,549 @@
+#include "method/eval/parameter_evaluation.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
+#include "core/rows/list_object.h"
+#include "core/text/number_text.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "method/eval/calculation_functions.h"
+#include "method/eval/evaluator.h"
+#include "method/interpreter_loop.h"
+#include "method/method_services.h"
+#include "method/text/parameter_kinds.h"
+#include "notation/notation_item.h"
+#include "shell/app/application_record.h"
+
+namespace {
+
+constexpr uint8_t NameMarker = '[';
+constexpr uint8_t BracketTextMarker = 31;
+constexpr int16_t KindName = 0;
+constexpr int16_t KindCalculation = 1;
+constexpr int16_t KindReference = 2;
+constexpr int16_t KindBracketText = 14;
+constexpr int16_t KindRawText = 16;
+constexpr int16_t KindShortcuts = 21;
+constexpr int16_t KindCalculation28 = 28;
+constexpr int16_t KindHeadList = 63;
+constexpr int16_t KindSubParameterCount = 127;
+constexpr int16_t KindFirstSubParameter = 128;
+// Texts of the head options of kind 63.
+constexpr int32_t TextHeadOption40 = 8210;
+constexpr int32_t TextHeadOption39 = 8211;
+
+bool IsCompoundKind(int16_t kind) {
+    return (kind >= 3 && kind <= 11) || (kind >= 60 && kind <= 63);
+}
+
+bool ReadDirectReference(DataSession* session, const ItemAddress& scope, const uint8_t* bytes, int32_t length,
+                         ValueCell& out) {
+    VariableReference reference;
+    reference.Init();
+    int32_t end = length;
+    bool read = false;
+    if (reference.DecodeToken(scope, bytes, 0, end) && end == length) {
+        if (session != nullptr)
+            session->GetValue(reference, TypeAsStored, SubtypeNotGiven, out);
+        if (out.Kind() > 3)
+            out.MakeIndependent();
+        read = true;
+    }
+    reference.Clear();
+    return read;
+}
+
+int16_t EvaluateInto(DataSession* session, const ItemAddress& scope, const uint8_t* bytes, int32_t length,
+                     bool prepared, ValueCell& out) {
+    EvaluationFrame frame;
+    ValueCell* result = nullptr;
+    int16_t error = 0;
+    int32_t end = length;
+    EvaluateCalculation(frame, session, scope, bytes, 0, end, result, error, prepared);
+    if (error != 0 || result == nullptr) {
+        out.SetEmptyOfType(TypeCharacter, 0);
+        return error;
+    }
+    out.Assign(*result);
+    if (out.Kind() > 3)
+        out.MakeIndependent();
+    return 0;
+}
+
+int16_t BracketText(DataSession* session, const ItemAddress& scope, const uint8_t* bytes, int32_t length,
+                    uint8_t marker, ValueCell& out) {
+    out.SetEmptyOfType(TypeCharacter, 0);
+    int32_t p = 0;
+    while (p < length) {
+        const void* found = std::memchr(bytes + p, marker, static_cast<size_t>(length - p));
+        int32_t q =
+            found == nullptr ? length : static_cast<int32_t>(static_cast<const uint8_t*>(found) - bytes);
+        if (q > p)
+            out.AppendText(bytes + p, q - p);
+        if (q >= length)
+            break;
+        p = q + 1;
+        if (p < length && bytes[p] == '[') {
+            out.AppendText("[", 1);
+            ++p;
+            continue;
+        }
+        EvaluationFrame frame;
+        ValueCell* result = nullptr;
+        int16_t error = 0;
+        int32_t end = length;
+        EvaluateCalculation(frame, session, scope, bytes, p, end, result, error, false);
+        if (error != 0) {
+            out.SetEmptyOfType(TypeCharacter, 0);
+            return error;
+        }
+        out.AppendValueText(*result);
+        p = end + 1;
+    }
+    return 0;
+}
+
+int16_t ShortcutList(DataSession* session, const ItemAddress& scope, const uint8_t* bytes, int32_t length,
+                     ValueCell& out) {
+    out.SetEmptyOfType(TypeCharacter, 0);
+    if (length < 2)
+        return 0;
+    if (bytes[1] == 0) {
+        out.SetData(TypeCharacter, bytes + 2, length - 2, 0);
+        return 0;
+    }
+    FullValueCell text;
+    int16_t error = EvaluateInto(session, scope, bytes + 2, length - 2, false, text);
+    if (error != 0)
+        return error;
+    const uint8_t* chars;
+    int32_t count;
+    text.GetText(chars, count, false);
+    MemoryBlock compiled;
+    int32_t errorStart = 0, errorEnd = 0;
+    error = TokeniseMethodText(scope, KindShortcuts, chars, count, compiled, errorStart, errorEnd, false);
+    if (error != 0)
+        return error;
+    if (compiled.Length() > 2 && compiled.Data()[1] == 0)
+        out.SetData(TypeCharacter, compiled.Data() + 2, compiled.Length() - 2, 0);
+    return 0;
+}
+
+int16_t EvaluateKind(DataSession* session, const ItemAddress& scope, int16_t kind, const uint8_t* bytes,
+                     int32_t length, ValueCell& out) {
+    uint8_t headOption = 0;
+    for (int guard = 0; guard < 4; ++guard) {
+        if (length < 1 || bytes == nullptr)
+            return 0;
+        if (IsCompoundKind(kind) || kind >= KindFirstSubParameter) {
+            bool optionByte = kind == KindHeadList;
+            int32_t n = kind >= KindFirstSubParameter ? kind - 127 : 1;
+            uint8_t entryKind = 0;
+            int32_t offset = 0, dataLength = 0;
+            if (!LocateSubParameter(n, bytes, length, entryKind, offset, dataLength, optionByte))
+                return 0;
+            if (optionByte && n == 1 && offset >= 1)
+                headOption = bytes[offset - 1];
+            kind = entryKind;
+            bytes += offset;
+            length = dataLength;
+            continue;
+        }
+        break;
+    }
+    if (length < 1)
+        return 0;
+    switch (kind) {
+    case KindName: {
+        int16_t error = BracketText(session, scope, bytes, length, NameMarker, out);
+        if (error == 0 && (headOption == HeadOption39 || headOption == HeadOption40)) {
+            String255 option;
+            LoadResourceText(headOption == HeadOption40 ? TextHeadOption40 : TextHeadOption39, option);
+            out.AppendText("/", 1);
+            out.AppendText(option.Text(), option.Length());
+        }
+        return error;
+    }
+    case KindCalculation:
+    case KindCalculation28:
+        if (IsDirectReference(bytes, length) && ReadDirectReference(session, scope, bytes, length, out))
+            return 0;
+        return EvaluateInto(session, scope, bytes, length, false, out);
+    case PreparedCalculationKind:
+        return EvaluateInto(session, scope, bytes, length, true, out);
+    case KindReference:
+        if (bytes[0] >= TokenNotationReference)
+            ReadDirectReference(session, scope, bytes, length, out);
+        return 0;
+    case KindBracketText:
+        return BracketText(session, scope, bytes, length, BracketTextMarker, out);
+    case KindRawText:
+        out.SetData(TypeCharacter, bytes, length, 0);
+        return 0;
+    case KindShortcuts:
+        return ShortcutList(session, scope, bytes, length, out);
+    case KindSubParameterCount:
+        out.SetInteger(bytes[0]);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+FullValueCell& StaticResult() {
+    FullValueCell& cell = EvaluatorStack::Instance().ParameterResult();
+    return cell;
+}
+
+// Appends bytes to the prepared form, the block growing by what is needed
+// and 100 bytes more.
+void AppendPreparedBytes(MemoryBlock& out, const void* bytes, int32_t count) {
+    int32_t length = out.Length();
+    if (out.Capacity() < length + count) {
+        if (!out.Resize(length + count + 100))
+            FatalOutOfMemory();
+        out.SetLength(length);
+    }
+    std::memcpy(out.Data() + length, bytes, static_cast<size_t>(count));
+    out.SetLength(length + count);
+}
+
+void AppendLiteral(MemoryBlock& out, ValueCell* literal) {
+    uint8_t marker = PreparedLiteral;
+    AppendPreparedBytes(out, &marker, 1);
+    AppendPreparedBytes(out, &literal, static_cast<int32_t>(sizeof(literal)));
+}
+
+// The prepared form of a calculation in the text form.
+void PrepareCalculation(const uint8_t* bytes, int32_t length, MemoryBlock& out) {
+    ItemAddress scope;
+    int32_t p = 0;
+    while (p <= length) {
+        // One operand, the text form's rules, then its code.
+        std::string text;
+        bool hasValue = false, final = false, isText = false, atStart = true;
+        int32_t q = p;
+        uint8_t code = CodeEnd;
+        bool wroteItem = false;
+        for (; q < length; ++q) {
+            uint8_t b = bytes[q];
+            if (b == CodeQuote) {
+                isText = final = hasValue = true;
+                atStart = false;
+                if (q + 1 < length && bytes[q + 1] == 1)
+                    ++q;
+                for (++q; q < length; ++q) {
+                    if (bytes[q] == CodeQuote) {
+                        if (q + 1 < length && bytes[q + 1] == CodeQuote) {
+                            text += '\'';
+                            ++q;
+                            continue;
+                        }
+                        break;
+                    }
+                    text += static_cast<char>(bytes[q]);
+                }
+                continue;
+            }
+            if (b <= 32) {
+                code = b;
+                break;
+            }
+            if (b >= TokenNotationReference) {
+                if (b == TokenNotationReference) {
+                    int32_t tokenEnd = length;
+                    NotationItem* chain = nullptr;
+                    BuildNotationChainFromTokens(chain, scope, bytes, q, tokenEnd);
+                    delete chain;
+                    if (tokenEnd <= q || tokenEnd > length)
+                        tokenEnd = length;
+                    uint8_t marker = PreparedNotation;
+                    int32_t size = tokenEnd - q;
+                    AppendPreparedBytes(out, &marker, 1);
+                    AppendPreparedBytes(out, &size, 4);
+                    AppendPreparedBytes(out, bytes + q, size);
+                    q = tokenEnd - 1;
+                } else {
+                    VariableReference reference;
+                    reference.Init();
+                    int32_t tokenEnd = length;
+                    int32_t size = b == TokenLongReference ? LongReferenceLength : ShortReferenceLength;
+                    if (!reference.DecodeToken(scope, bytes, q, tokenEnd))
+                        tokenEnd = q + size > length ? length : q + size;
+                    int32_t group = reference.GetGroup();
+                    int16_t field = reference.GetFieldNumber();
+                    reference.Clear();
+                    uint8_t marker = PreparedReference;
+                    AppendPreparedBytes(out, &marker, 1);
+                    AppendPreparedBytes(out, &group, 4);
+                    AppendPreparedBytes(out, &field, 2);
+                    q = tokenEnd - 1;
+                }
+                wroteItem = true;
+                atStart = false;
+                continue;
+            }
+            if (b == CodeEndOfEmbedded) {
+                code = CodeEnd;
+                break;
+            }
+            if (atStart && !(b >= '0' && b <= '9') && b != '.') {
+                code = b;
+                break;
+            }
+            atStart = false;
+            if (b == '.' && DecimalSeparator() != '.') {
+                text += static_cast<char>(DecimalSeparator());
+                hasValue = true;
+                continue;
+            }
+            text += static_cast<char>(b);
+        }
+        if (!text.empty() || isText || hasValue) {
+            auto* literal = new ValueCell();
+            literal->InitCompact();
+            if (isText || final) {
+                literal->SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+            } else {
+                FullValueCell work;
+                work.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+                if (text.size() == 1 && text[0] >= '0' && text[0] <= '9')
+                    work.SetInteger(text[0] - '0');
+                else
+                    work.ConvertTextToNumber();
+                literal->Assign(work);
+            }
+            AppendLiteral(out, literal);
+        }
+        (void)wroteItem;
+        if (q >= length)
+            code = CodeEnd;
+        AppendPreparedBytes(out, &code, 1);
+        if (code == CodeEnd)
+            return;
+        p = q + 1;
+        if (TakesRawArgument(code) && p < length) {
+            int32_t n = RawArgumentLength(bytes, p, length);
+            auto* literal = new ValueCell();
+            literal->InitCompact();
+            literal->SetData(TypeCharacter, bytes + p, n, 0);
+            AppendLiteral(out, literal);
+            p += n;
+            if (p < length) {
+                AppendPreparedBytes(out, bytes + p, 1);
+                if (bytes[p] == CodeEnd)
+                    return;
+                ++p;
+            } else {
+                uint8_t end = CodeEnd;
+                AppendPreparedBytes(out, &end, 1);
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool IsDirectReference(const uint8_t* bytes, int32_t length) {
+    return bytes != nullptr && length >= 1 && length <= 2 && bytes[0] >= TokenNotationReference;
+}
+
+void EvaluateParameter(DataSession* session, const ItemAddress& scope, int16_t kind, const uint8_t* bytes,
+                       int32_t length, int32_t type, uint8_t subtype, ValueCell& out) {
+    Interpreter().currentItemAddress.SetAddress(scope);
+    if (!out.IsEmpty())
+        out.SetEmpty();
+    int16_t error = EvaluateKind(session, scope, kind, bytes, length, out);
+    if (out.Type() == TypeEmpty)
+        out.SetEmptyOfType(TypeCharacter, 0);
+    if (type != TypeAsStored && out.Type() != type)
+        out.ConvertTo(type, subtype);
+    if (error != 0 && session != nullptr)
+        session->SetError(error, true);
+}
+
+int16_t EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int16_t kind,
+                                const uint8_t* bytes, int32_t length, ValueCell*& out) {
+    FullValueCell& fixed = StaticResult();
+    bool calculation =
+        (kind == KindCalculation && !IsDirectReference(bytes, length)) || kind == PreparedCalculationKind;
+    if (!calculation || length < 1 || bytes == nullptr) {
+        EvaluateParameter(session, scope, kind, bytes, length, TypeAsStored, SubtypeNotGiven, fixed);
+        out = &fixed;
+        return 0;
+    }
+    Interpreter().currentItemAddress.SetAddress(scope);
+    EvaluationFrame frame;
+    ValueCell* result = nullptr;
+    int16_t error = 0;
+    int32_t end = length;
+    EvaluateCalculation(frame, session, scope, bytes, 0, end, result, error, kind == PreparedCalculationKind);
+    if (error != 0 || result == nullptr || result->Type() == TypeEmpty) {
+        fixed.SetEmptyOfType(TypeCharacter, 0);
+        out = &fixed;
+        if (error != 0)
+            ApplicationRecord::SetErrorCodeAndText(error, nullptr);
+        return error;
+    }
+    out = result;
+    return 0;
+}
+
+void EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int16_t kind,
+                             const uint8_t* bytes, int32_t length, ValueCell& out) {
+    ValueCell* result = nullptr;
+    EvaluateParameterToCell(session, scope, kind, bytes, length, result);
+    out.Assign(*result);
+    if (out.Kind() > 3)
+        out.MakeIndependent();
+}
+
+int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, VariableReference& target,
+                          int16_t kind, const uint8_t* bytes, int32_t length) {
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    bool calculation =
+        (kind == KindCalculation && !IsDirectReference(bytes, length)) || kind == PreparedCalculationKind;
+    if (!calculation || length < 1 || bytes == nullptr) {
+        FullValueCell value;
+        EvaluateParameter(session, scope, kind, bytes, length, TypeAsStored, SubtypeNotGiven, value);
+        if (session != nullptr)
+            session->SetValue(target, value);
+        return 0;
+    }
+    ValueCell* result = nullptr;
+    int16_t error = EvaluateParameterToCell(session, scope, kind, bytes, length, result);
+    // While the value is stored, whatever the store evaluates works above
+    // the result cell.
+    int16_t depth = error == 0 && result != &stack.ParameterResult() ? stack.resultDepth : stack.depth;
+    {
+        ScopedDepth keep(stack, depth);
+        if (session != nullptr)
+            session->SetValue(target, *result);
+    }
+    return error;
+}
+
+int16_t EvaluateCalculationAt(DataSession* session, const ItemAddress& scope, const uint8_t* bytes,
+                              int32_t start, int32_t& end, ValueCell& out) {
+    EvaluationFrame frame;
+    ValueCell* result = nullptr;
+    int16_t error = 0;
+    EvaluateCalculation(frame, session, scope, bytes, start, end, result, error, false);
+    if (error != 0) {
+        out.SetEmptyOfType(TypeCharacter, 0);
+        return error;
+    }
+    out.Assign(*result);
+    if (out.Type() == TypeEmpty)
+        out.SetEmptyOfType(TypeCharacter, 0);
+    return 0;
+}
+
+bool PrepareParameter(int16_t kind, const uint8_t* bytes, int32_t length, int16_t& outKind,
+                      MemoryBlock& out) {
+    out.Resize(0);
+    outKind = kind;
+    if (bytes == nullptr || length < 1)
+        return false;
+    if (kind == KindName) {
+        if (std::memchr(bytes, NameMarker, static_cast<size_t>(length)) != nullptr)
+            return false;
+        AppendPreparedBytes(out, bytes, length);
+        outKind = KindRawText;
+        return true;
+    }
+    if (kind == KindCalculation || kind == KindCalculation28) {
+        if (IsDirectReference(bytes, length))
+            return false;
+        PrepareCalculation(bytes, length, out);
+        outKind = PreparedCalculationKind;
+        return true;
+    }
+    if ((kind >= 3 && kind <= 11) || (kind >= 60 && kind <= 62)) {
+        MemoryBlock copy;
+        copy.Resize(length);
+        std::memcpy(copy.Data(), bytes, static_cast<size_t>(length));
+        copy.SetLength(length);
+        bool any = false;
+        int32_t count = GetSubParameterCount(bytes, length);
+        for (int32_t n = 1; n <= count; ++n) {
+            uint8_t entryKind = 0;
+            int32_t offset = 0, dataLength = 0;
+            if (!LocateSubParameter(n, copy.Data(), copy.Length(), entryKind, offset, dataLength, false))
+                break;
+            if (entryKind != KindCalculation && entryKind != KindCalculation28)
+                continue;
+            MemoryBlock prepared;
+            int16_t preparedKind = 0;
+            std::vector<uint8_t> data(copy.Data() + offset, copy.Data() + offset + dataLength);
+            if (!PrepareParameter(entryKind, data.data(), dataLength, preparedKind, prepared))
+                continue;
+            if (prepared.Length() > 65535) {
+                ReleasePreparedCalculation(PreparedCalculationKind, prepared.Data(), prepared.Length());
+                continue;
+            }
+            ReplaceSubParameter(n, static_cast<uint8_t>(preparedKind), prepared.Data(), prepared.Length(),
+                                copy, false);
+            any = true;
+        }
+        if (!any)
+            return false;
+        AppendPreparedBytes(out, copy.Data(), copy.Length());
+        return true;
+    }
+    return false;
+}
+
+void ReleasePreparedCalculation(int16_t kind, uint8_t* bytes, int32_t length) {
+    if (bytes == nullptr || length < 1)
+        return;
+    if (kind == PreparedCalculationKind) {
+        int32_t p = 0;
+        while (p < length) {
+            uint8_t b = bytes[p];
+            if (b == PreparedNotation && p + PreparedNotationHeader <= length) {
+                int32_t size = 0;
+                std::memcpy(&size, bytes + p + 1, 4);
+                if (size < 0 || size > length - p - PreparedNotationHeader)
+                    return;
+                p += PreparedNotationHeader + size;
+            } else if (b == PreparedReference && p + PreparedReferenceSize <= length) {
+                p += PreparedReferenceSize;
+            } else if (b == PreparedLiteral && p + PreparedLiteralSize <= length) {
+                ValueCell* literal = nullptr;
+                std::memcpy(&literal, bytes + p + 1, sizeof(literal));
+                delete literal;
+                std::memset(bytes + p + 1, 0, sizeof(literal));
+                p += PreparedLiteralSize;
+            } else if (b == CodeEnd) {
+                return;
+            } else {
+                ++p;
+            }
+        }
+        return;
+    }
+    if ((kind >= 3 && kind <= 11) || (kind >= 60 && kind <= 63)) {
+        int32_t count = GetSubParameterCount(bytes, length);
+        for (int32_t n = 1; n <= count; ++n) {
+            uint8_t entryKind = 0;
+            int32_t offset = 0, dataLength = 0;
+            if (!LocateSubParameter(n, bytes, length, entryKind, offset, dataLength, kind == KindHeadList))
+                break;
+            if (entryKind == PreparedCalculationKind)
+                ReleasePreparedCalculation(PreparedCalculationKind, bytes + offset, dataLength);
+        }
+    }
+}
+
+int16_t CompileCalculationText(const ItemAddress& scope, const uint8_t* text, int32_t length,
+                               MemoryBlock& out, int32_t& errorStart, int32_t& errorEnd) {
+    return CompileParameter(scope, KindCalculation, text, length, out, errorStart, errorEnd);
+}

@@ -1,0 +1,54 @@
+// Evaluating stored parameters, and their prepared form.
+//
+// Command handlers, notation calls, calculated fields and searches hand a
+// stored parameter (its kind and bytes) to one of these entry points,
+// which pick the treatment of the kind, run the evaluator where a
+// calculation is involved and deliver a value cell.
+//
+// A parameter evaluated often is prepared once: its calculation is turned
+// into the prepared form of evaluator.h (kind 37), in which references are
+// decoded already and literals are value cells. The prepared form lives in
+// memory only; its literal cells belong to the copy and are released with
+// it (ReleasePreparedCalculation).
+#pragma once
+
+#include <cstdint>
+
+class DataSession;
+class MemoryBlock;
+class ValueCell;
+class VariableReference;
+struct ItemAddress;
+
+// The prepared kind of calculations.
+constexpr int16_t PreparedCalculationKind = 37;
+
+// The value of the parameter in out, converted to (type, subtype) unless
+// type is 127; an error is recorded as the session's pending error. (The
+// entry point itself is declared with the data layer's services in
+// method/method_services.h.)
+
+// As EvaluateParameter without conversion; for kinds 1 and 37 out points
+// at the evaluator's result cell (valid until the next evaluation), for the
+// others at a cell of the program's own. A failed calculation gives an
+// empty text, its error recorded in the application's error number, which
+// is also answered.
+int16_t EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int16_t kind,
+                                const uint8_t* bytes, int32_t length, ValueCell*& out);
+// Evaluates and stores into the target; a failed calculation stores an
+// empty text and its error is recorded and answered.
+int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, VariableReference& target,
+                          int16_t kind, const uint8_t* bytes, int32_t length);
+// The calculation text from start (inside a notation element) into out;
+// end receives where it stopped. 0 or an error.
+int16_t EvaluateCalculationAt(DataSession* session, const ItemAddress& scope, const uint8_t* bytes,
+                              int32_t start, int32_t& end, ValueCell& out);
+
+// The prepared form of a parameter in out; false when the kind has none.
+bool PrepareParameter(int16_t kind, const uint8_t* bytes, int32_t length, int16_t& outKind, MemoryBlock& out);
+// Releases the literal cells of a prepared copy (the block itself stays).
+void ReleasePreparedCalculation(int16_t kind, uint8_t* bytes, int32_t length);
+
+// Whether a stored calculation is one short reference token that is read
+// without the evaluator.
+bool IsDirectReference(const uint8_t* bytes, int32_t length);
