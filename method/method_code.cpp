@@ -8,6 +8,8 @@
 #include "core/rows/record_definition.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "method/integer_map.h"
+#include "method/store/reference_renumbering.h"
 #include "method/stored_method_line.h"
 
 namespace {
@@ -565,4 +567,80 @@ bool MethodCode::FindBestMatchLine(uint32_t allowedOptions, CountedString& out) 
     line.GetParameter(0, kind, bytes, length, false);
     out.SetBytes(bytes, length);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Renumbering references
+
+int16_t MethodCode::RenumberReferences(const ItemAddress& address, IntegerMap& map, bool& changed) {
+    changed = false;
+    if (m_name.Length() > 0) {
+        MemoryBlock rewritten;
+        bool one = false;
+        ReplaceReferencesInParameter(address, 0, m_name.Text(), m_name.Length(), map, one, rewritten);
+        if (one && rewritten.Length() <= 255) {
+            m_name.SetBytes(rewritten.Data(), rewritten.Length());
+            m_changed = 1;
+            changed = true;
+        }
+    }
+    BuildLineOffsets();
+    for (int16_t n = 1; n <= MaximumMethodLines; ++n) {
+        if (LineOffset(n) < 1)
+            continue;
+        EditableCommandLine line;
+        DecodeLineEditable(n, line);
+        bool one = false;
+        line.RenumberReferences(address, map, one);
+        if (one) {
+            ReplaceLine(n, line);
+            changed = true;
+        }
+    }
+    if (m_locals != nullptr) {
+        bool one = false;
+        RenumberReferencesInDefinitions(address, m_locals, map, one);
+        changed = changed || one;
+    }
+    return 0;
+}
+
+void MethodCode::RemoveUnusedLocalVariables(const ItemAddress& address) {
+    if (m_locals == nullptr)
+        return;
+    IntegerMap usage(IntegerMapCollectFields, GroupMethodLocals);
+    bool changed = false;
+    RenumberReferences(address, usage, changed);
+    bool cleared = false, renumbered = false;
+    m_locals->RemoveUnusedFields(usage, true, cleared, renumbered);
+    if (renumbered) {
+        usage.SetMode(IntegerMapRenumberFields);
+        usage.SetGroup(GroupMethodLocals);
+        RenumberReferences(address, usage, changed);
+    }
+    if (cleared)
+        m_changed = 1;
+}
+
+void MethodCode::MergeLocalVariablesFrom(const ItemAddress& address, MethodCode& other, bool makeUnique,
+                                         bool copy) {
+    RecordDefinition* theirs = other.GetLocalVariables(false);
+    if (theirs == nullptr)
+        return;
+    if (m_locals == nullptr) {
+        SetLocalVariables(address, other.GetLocalVariables(true), true, true);
+        return;
+    }
+    int16_t count = theirs->FieldCount();
+    std::vector<int16_t> mapping(static_cast<size_t>(count) + 1, 0);
+    bool caseBlind = LibraryVariableNamesIgnoreCase(address.m_library);
+    m_locals->MatchFieldsByName(*theirs, mapping.data(), makeUnique, caseBlind, copy);
+    IntegerMap map(IntegerMapRenumberFields, GroupMethodLocals);
+    for (int16_t j = 1; j <= count; ++j)
+        if (mapping[static_cast<size_t>(j)] != 0)
+            map.Set(j, mapping[static_cast<size_t>(j)]);
+    bool changed = false;
+    other.RenumberReferences(address, map, changed);
+    other.SetLocalVariables(address, GetLocalVariables(true), true, true);
+    m_changed = 1;
 }

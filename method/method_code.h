@@ -29,6 +29,7 @@
 
 class CommandLine;
 class EditableCommandLine;
+class IntegerMap;
 class RecordDefinition;
 struct ItemAddress;
 
@@ -115,6 +116,20 @@ public:
     // The parameter 0 text of the best command-147 line among the leading
     // ones that the allowed options (bits 0 and 1) let through.
     bool FindBestMatchLine(uint32_t allowedOptions, CountedString& out) const;
+
+    // ---- Renumbering references ----
+    // Rewrites the references of the name, of every line and of the local
+    // variables' initial values through the map (in the collecting modes:
+    // records those in use); changed tells whether anything changed.
+    // Answers 0.
+    int16_t RenumberReferences(const ItemAddress& address, IntegerMap& map, bool& changed);
+    // Drops the local variables that nothing uses and renumbers the
+    // references to the others.
+    void RemoveUnusedLocalVariables(const ItemAddress& address);
+    // Takes the other holder's local variables: a copy when this one has
+    // none, else matched by name into this holder's definitions, the other
+    // holder renumbered to them and given a copy of the merged definitions.
+    void MergeLocalVariablesFrom(const ItemAddress& address, MethodCode& other, bool makeUnique, bool copy);
 
 private:
     static bool IsLineNumber(int16_t n) { return n >= 1 && n <= MaximumMethodLines; }

@@ -1,5 +1,7 @@
 #include "method/stored_method_line.h"
 
+#include "method/eval/parameter_evaluation.h"
+
 #include <cstring>
 
 #include "core/memory/byte_order.h"
@@ -7,6 +9,7 @@
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "method/eval/parameter_evaluation.h"
 #include "method/method_services.h"
 
 namespace {
@@ -496,6 +499,9 @@ void CachedCommandLine::Clear() {
 
 void CachedCommandLine::ReleaseCaches() {
     m_optionCache = -1;
+    if (m_prepared)
+        ReleasePreparedCalculation(m_preparedKind, m_preparedBytes.data(), m_preparedLength);
+    m_prepared = false;
     m_preparedLength = -1;
     m_preparedKind = AbsentParameterKind;
     m_preparedBytes.clear();
@@ -539,14 +545,22 @@ void CachedCommandLine::GetParameter(int16_t n, int16_t& kind, const uint8_t*& b
         return;
     }
     if (m_preparedLength < 0) {
-        // Parameter 0 is kept as a plain copy; the evaluator's prepared form
-        // takes its place once calculations can be prepared.
+        // Parameter 0 is kept from its first read: in the prepared form when
+        // the reader asks for it and the kind has one, else as a copy.
         ReadParameter(0, kind, bytes, length);
-        m_preparedKind = kind;
-        m_preparedBytes.assign(bytes, bytes + length);
-        m_preparedLength = length;
+        MemoryBlock prepared;
+        int16_t preparedKind = kind;
+        if (prepare && PrepareParameter(kind, bytes, length, preparedKind, prepared)) {
+            m_preparedKind = preparedKind;
+            m_preparedBytes.assign(prepared.Data(), prepared.Data() + prepared.Length());
+            m_preparedLength = prepared.Length();
+            m_prepared = true;
+        } else {
+            m_preparedKind = kind;
+            m_preparedBytes.assign(bytes, bytes + length);
+            m_preparedLength = length;
+        }
     }
-    (void)prepare;
     kind = m_preparedKind;
     bytes = m_preparedLength > 0 ? m_preparedBytes.data() : nullptr;
     length = m_preparedLength;

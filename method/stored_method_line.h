@@ -45,7 +45,10 @@
 #include "core/values/token_value.h"
 #include "data/context/variable_reference.h"
 
+class ClassMethodTable;
+class IntegerMap;
 class ListObject;
+class MethodCode;
 
 // Columns of the parameter row.
 constexpr int16_t LineColumnParameter0 = 1;
@@ -114,6 +117,16 @@ public:
     // calculation form is read by the parameter readers.
     int32_t GetNumberColumn(int16_t column);
 
+    // ---- Numbers (method/store/parameter_access.cpp) ----
+    // Column 5 (first) or 6 (second): a calculation in it is evaluated in
+    // the running method's address and taken as an integer; 0 without data.
+    int32_t GetFirstNumber(const ItemAddress& address);
+    int32_t GetSecondNumber(const ItemAddress& address);
+    // The kind and bytes of a calculation in column 5 or 6; no bytes and
+    // length 0 when the column holds none.
+    void GetFirstNumberTokens(uint8_t& kind, const uint8_t*& bytes, int32_t& length, bool lock);
+    void GetSecondNumberTokens(uint8_t& kind, const uint8_t*& bytes, int32_t& length, bool lock);
+
 protected:
     // The row that reads this line's data, bound when needed; null when the
     // line has no data.
@@ -122,6 +135,8 @@ protected:
     bool IsBoundLine() const;
     void ReadReference(int16_t column, const ItemAddress& owner, VariableReference& out);
     void ReadParameter(int16_t n, int16_t& kind, const uint8_t*& bytes, int32_t& length);
+    void ReadNumberTokens(int16_t column, uint8_t& kind, const uint8_t*& bytes, int32_t& length);
+    int32_t ReadNumber(int16_t column, const ItemAddress& address);
 
     uint16_t m_command = BlankLineCommand;
     int32_t m_dataLength = 0;
@@ -187,6 +202,19 @@ public:
 
     ListObject& OwnRow() { return *m_row; }
 
+    // ---- Rewriting the whole line (method/store/parameter_access.cpp) ----
+    // Rewrites the references of the reference and number columns and of
+    // parameter 0 through the map; changed tells whether anything changed.
+    void RenumberReferences(const ItemAddress& address, IntegerMap& map, bool& changed);
+    // Parameter 0 becomes an external command call of the number, keeping
+    // the argument list of the call it held.
+    void SetExternalCommandNumber(const ItemAddress& address, int32_t number);
+    // Turning a line into a text line (command 145) and back. Until the
+    // formatter and the method compiler exist, both leave the line as it
+    // is and answer 1.
+    int16_t ConvertToTextLine(const ItemAddress& classAddress, const ItemAddress& address);
+    int16_t RecompileTextLine(const ItemAddress& address, ClassMethodTable* table, MethodCode* holder);
+
 private:
     void EnsureOwnRow();
     void TakeDataFromRow();
@@ -222,6 +250,8 @@ private:
     int16_t m_preparedKind = AbsentParameterKind;
     int32_t m_preparedLength = -1;
     std::vector<uint8_t> m_preparedBytes;
+    // The copy is in the prepared form and owns the literal cells in it.
+    bool m_prepared = false;
 };
 
 // ---- Walking the lines of a code block ----
