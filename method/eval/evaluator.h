@@ -118,12 +118,17 @@ public:
 
     FullValueCell& Cell(int16_t index) { return m_cells[index]; }
     // The reference an operand cell was read from, or null.
-    VariableReference* OperandReference(int16_t index) const { return m_operandReferences[index]; }
+    VariableReference* OperandReference(int16_t index) const {
+        return index >= 0 && index < EvaluatorCellCount ? m_operandReferences[index] : nullptr;
+    }
     VariableReference& ReferenceRecord(int16_t index) { return m_references[index]; }
     // Points the cell's operand reference at its record, copying the
     // reference there; null clears it.
     void SetOperandReference(int16_t index, const VariableReference* reference);
-    void ClearOperandReference(int16_t index) { m_operandReferences[index] = nullptr; }
+    void ClearOperandReference(int16_t index) {
+        if (index >= 0 && index < EvaluatorCellCount)
+            m_operandReferences[index] = nullptr;
+    }
 
     int16_t depth = -1;
     int16_t resultDepth = -1;

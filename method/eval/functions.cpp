@@ -205,6 +205,8 @@ ListObject* ListOf(Arguments& a, int16_t k) {
 }
 
 int16_t ListColumnOf(Arguments& a, ListObject* list, int16_t k) {
+    if (k < 1)
+        return 0;
     VariableReference* column = a.stack.OperandReference(static_cast<int16_t>(a.first + k - 1));
     if (list == nullptr || column == nullptr)
         return 0;

@@ -224,6 +224,7 @@ void AppendLiteral(MemoryBlock& out, ValueCell* literal) {
 void PrepareCalculation(const uint8_t* bytes, int32_t length, MemoryBlock& out) {
     ItemAddress scope;
     int32_t p = 0;
+    bool rawNext = false;
     while (p <= length) {
         // One operand, the text form's rules, then its code.
         std::string text;
@@ -233,6 +234,16 @@ void PrepareCalculation(const uint8_t* bytes, int32_t length, MemoryBlock& out) 
         bool wroteItem = false;
         for (; q < length; ++q) {
             uint8_t b = bytes[q];
+            if (rawNext) {
+                // The raw argument of a list function is a literal text.
+                int32_t n = RawArgumentLength(bytes, q, length);
+                text.append(reinterpret_cast<const char*>(bytes + q), static_cast<size_t>(n));
+                isText = final = hasValue = true;
+                atStart = false;
+                rawNext = false;
+                q += n - 1;
+                continue;
+            }
             if (b == CodeQuote) {
                 isText = final = hasValue = true;
                 atStart = false;
@@ -328,24 +339,7 @@ void PrepareCalculation(const uint8_t* bytes, int32_t length, MemoryBlock& out) 
         if (code == CodeEnd)
             return;
         p = q + 1;
-        if (TakesRawArgument(code) && p < length) {
-            int32_t n = RawArgumentLength(bytes, p, length);
-            auto* literal = new ValueCell();
-            literal->InitCompact();
-            literal->SetData(TypeCharacter, bytes + p, n, 0);
-            AppendLiteral(out, literal);
-            p += n;
-            if (p < length) {
-                AppendPreparedBytes(out, bytes + p, 1);
-                if (bytes[p] == CodeEnd)
-                    return;
-                ++p;
-            } else {
-                uint8_t end = CodeEnd;
-                AppendPreparedBytes(out, &end, 1);
-                return;
-            }
-        }
+        rawNext = TakesRawArgument(code);
     }
 }
 
