@@ -6,8 +6,10 @@
 #include <string>
 
 #include "core/memory/memory_block.h"
+#include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_types.h"
+#include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "method/eval/calculation_functions.h"
 #include "method/eval/evaluator.h"
@@ -484,4 +486,99 @@ TEST_F(Evaluator, ResultCellOfToCellIsTheStackCell) {
     EXPECT_EQ(result->GetInteger(), 3);
 }
 
+} // namespace
+
+namespace {
+
+// The list #L1 of three lines over the local %v (2, 5 and 11), made the
+// current list.
+class ListFunctions : public Evaluator {
+protected:
+    void SetUp() override {
+        Evaluator::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetLocalInteger("%v", 0);
+        Compiled local = Compile(Calculation, "%v");
+        VariableReference column;
+        column.Init();
+        int32_t end = static_cast<int32_t>(local.bytes.size());
+        ASSERT_TRUE(column.DecodeToken(Scope(), local.bytes.data(), 0, end));
+        int16_t error = 0;
+        ListObject* list = ListObject::NewList(error, nullptr);
+        ASSERT_NE(list, nullptr);
+        int16_t n = 0;
+        FieldType type;
+        type.valueType = TypeInteger;
+        ASSERT_EQ(list->DefineColumn(n, &column, type), 0);
+        column.Clear();
+        list->SetLineCount(3);
+        const int32_t values[] = {2, 5, 11};
+        for (int32_t line = 1; line <= 3; ++line) {
+            FullValueCell value;
+            value.SetInteger(values[line - 1]);
+            list->SetCellValue(line, 1, value, false);
+        }
+        list->SetCurrentLine(2);
+        m_list.Init();
+        m_list.SetAddress(Scope());
+        m_list.m_group = 100;
+        m_list.m_field = 231;
+        ValueCell* cell = nullptr;
+        CurrentDataSession()->GetValuePointer(m_list, cell, true);
+        ASSERT_NE(cell, nullptr);
+        cell->SetList(list, true);
+        SetCurrentListReference(m_list);
+    }
+    void TearDown() override {
+        m_list.Clear();
+        Evaluator::TearDown();
+    }
+    VariableReference m_list;
+};
+
+TEST_F(ListFunctions, CellsTotalsAndSums) {
+    const Case cases[] = {
+        {"listtotal(%v)", "18", TypeNumber},      {"listtotal(1;%v)", "18", TypeNumber},
+        {"listtotal(5;%v)", "0", TypeInteger},    {"listcell(3;%v)", "11", TypeInteger},
+        {"listcell(1;1;%v)", "2", TypeInteger},   {"listcell(0;%v)", "5", TypeInteger},
+        {"listsum(%v)", "18", TypeInteger},       {"listsum(%v * 2)", "36", TypeNumber},
+        {"listsum(1;%v + 1)", "21", TypeInteger}, {"listsum(%v) + 1", "19", TypeInteger},
+    };
+    for (const Case& c : cases) {
+        Outcome stored = Stored(c.text);
+        EXPECT_EQ(stored.text, c.shown) << c.text;
+        EXPECT_EQ(stored.type, c.type) << c.text;
+        EXPECT_EQ(Prepared(c.text).text, c.shown) << c.text;
+    }
+    EXPECT_EQ(CurrentDataSession()->LastListLine(), nullptr);
+}
+
+TEST_F(ListFunctions, AnEmptyListSumsToZero) {
+    ValueCell* cell = nullptr;
+    CurrentDataSession()->GetValuePointer(m_list, cell, true);
+    static_cast<ListObject*>(cell->GetList(false))->SetLineCount(0);
+    EXPECT_EQ(Stored("listsum(%v)").text, "0");
+    EXPECT_EQ(Stored("listsum(1;%v)").text, "0");
+    EXPECT_EQ(Stored("listtotal(%v)").text, "0");
+}
+
+TEST_F(Evaluator, FunctionsOfNeighboursNotYetThere) {
+    DataSession* session = CurrentDataSession();
+    session->SetError(0, true);
+    FullValueCell out;
+    Compiled lookup = Compile(Calculation, "lookup('x';1)");
+    ASSERT_EQ(lookup.error, 0);
+    EvaluateParameter(session, Scope(), Calculation, lookup.bytes.data(),
+                      static_cast<int32_t>(lookup.bytes.size()), TypeAsStored, SubtypeNotGiven, out);
+    EXPECT_EQ(session->PendingError(), ErrorNoLookupTable);
+    session->SetError(0, true);
+    EXPECT_EQ(Stored("con(1.5;'a')").text, "1.5a");
+    EXPECT_EQ(Stored("min('b';'a';'c')").type, TypeCharacter);
+    EXPECT_EQ(Stored("sqlinfo('x')").text, "");
+    Interpreter().pendingErrorCode = 0;
+    EXPECT_EQ(Stored("classdiff(1;2)").text, "");
+    EXPECT_EQ(Interpreter().pendingErrorCode, ErrorClassDifferenceRow);
+    Interpreter().pendingErrorCode = 0;
+}
 } // namespace
