@@ -24,10 +24,11 @@ void DateFunction(EvaluationFrame& frame, uint8_t code, int16_t first);
 // Functions 77 (payments at the end of each period) and 78 (at the start).
 void SolveTimeValueOfMoney(EvaluationFrame& frame, uint8_t code, int16_t first);
 
-// The key of the scramble functions when none is given. It is a setting,
-// not a secret: the scramble is no encryption.
+// The key of the scramble functions when none is given: the general
+// setting "ScrambleKey" (at most 15 characters), else four characters of
+// the program's. It is a setting, not a secret: the scramble is no
+// encryption.
 const CountedString& ScrambleDefaultKey();
-void SetScrambleDefaultKey(const CountedString& key);
 
 // Compiles text as a calculation (kind 1) in the scope.
 int16_t CompileCalculationText(const ItemAddress& scope, const uint8_t* text, int32_t length,

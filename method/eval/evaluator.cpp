@@ -274,7 +274,7 @@ void ReadPreparedOperand(EvaluationFrame& frame, EvaluatorStack& stack, int16_t 
         } else if (b == PreparedLiteral && p + PreparedLiteralSize <= end) {
             ValueCell* literal = nullptr;
             std::memcpy(&literal, bytes + p + 1, sizeof(literal));
-            if (literal != nullptr) {
+            if (literal != nullptr && stack.IsLiteral(literal)) {
                 cell.AssignShared(*literal);
                 if (cell.Kind() > 3)
                     cell.MakeIndependent();
@@ -316,22 +316,7 @@ bool TakesRawArgument(uint8_t code) {
 }
 
 int32_t RawArgumentLength(const uint8_t* bytes, int32_t position, int32_t end) {
-    if (position >= end)
-        return 0;
-    int32_t count = bytes[position];
-    int32_t at = position + 1;
-    for (int32_t n = 0; n < count && at < end; ++n) {
-        uint8_t kind = bytes[at];
-        int32_t header = 2, length = 0;
-        if (kind & EntryLongHeader) {
-            header = 3;
-            length = at + 2 < end ? (bytes[at + 1] << 8 | bytes[at + 2]) : 0;
-        } else {
-            length = at + 1 < end ? bytes[at + 1] : 0;
-        }
-        at += header + length;
-    }
-    return (at > end ? end : at) - position;
+    return GetCompoundLength(bytes, position, end);
 }
 
 EvaluatorStack& EvaluatorStack::Instance() {

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "core/values/value_cell.h"
 #include "data/context/variable_reference.h"
@@ -142,18 +143,30 @@ public:
     // The key the scramble functions use when none is given (a setting).
     const CountedString& ScrambleKey() const { return m_scrambleKey; }
     void SetScrambleKey(const CountedString& key) { m_scrambleKey.Copy(key); }
+    // The literal cells of prepared forms now alive. A prepared form is
+    // only ever made in memory, but its kind can be found in stored bytes
+    // too: a pointer is followed or freed only when it is one of these.
+    void RegisterLiteral(const ValueCell* cell) { m_literals.insert(cell); }
+    bool IsLiteral(const ValueCell* cell) const { return m_literals.count(cell) != 0; }
+    bool UnregisterLiteral(const ValueCell* cell) { return m_literals.erase(cell) != 0; }
+
+    // Whether the evaluator installed the row code's evaluator services.
+    bool RowServicesInstalled() const { return m_rowServices; }
+    void SetRowServicesInstalled(bool on) { m_rowServices = on; }
 
 private:
     EvaluatorStack() = default;
 
     bool m_made = false;
+    bool m_rowServices = false;
+    std::unordered_set<const ValueCell*> m_literals;
     FullValueCell m_cells[EvaluatorCellCount];
     VariableReference m_references[EvaluatorCellCount];
     VariableReference* m_operandReferences[EvaluatorCellCount] = {};
     FullValueCell m_emptyResult;
     FullValueCell m_parameterResult;
     String255 m_formatLetters;
-    CountedText<15> m_scrambleKey{"Zv7k"};
+    CountedText<15> m_scrambleKey;
 };
 
 // Sets the depth for a scope and puts it back when the scope ends.

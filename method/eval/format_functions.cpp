@@ -1,5 +1,6 @@
 // The value formatter (function 38), the date functions and the
 // time-value-of-money solver.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "method/eval/calculation_functions.h"
 #include "method/method_errors.h"
 #include "method/text/parameter_kinds.h"
+#include "shell/app/settings_store.h"
 
 namespace {
 
@@ -26,6 +28,10 @@ constexpr int32_t TextNullShown = 25015;
 constexpr int32_t WidthLimit = 1000000;
 constexpr int32_t WidthStop = 9999999;
 constexpr double NumberBound = 1e100;
+// The general setting that holds the scramble functions' default key, and
+// the key while it is not set.
+constexpr const char* ScrambleKeySetting = "ScrambleKey";
+constexpr const char* DefaultScrambleKey = "Zv7k";
 
 // Positions of the letters of format texts.
 enum FormatLetter : int32_t {
@@ -651,9 +657,15 @@ void SolveTimeValueOfMoney(EvaluationFrame& frame, uint8_t code, int16_t first) 
 }
 
 const CountedString& ScrambleDefaultKey() {
-    return EvaluatorStack::Instance().ScrambleKey();
-}
-
-void SetScrambleDefaultKey(const CountedString& key) {
-    EvaluatorStack::Instance().SetScrambleKey(key);
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    std::string key;
+    if (ReadSettingText(GeneralSection, ScrambleKeySetting, key) && !key.empty()) {
+        CountedText<15> setting;
+        setting.SetBytes(reinterpret_cast<const uint8_t*>(key.data()),
+                         static_cast<int32_t>(std::min<size_t>(key.size(), 15)));
+        stack.SetScrambleKey(setting);
+    } else {
+        stack.SetScrambleKey(CountedText<15>(DefaultScrambleKey));
+    }
+    return stack.ScrambleKey();
 }

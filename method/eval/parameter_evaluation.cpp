@@ -215,6 +215,7 @@ void AppendPreparedBytes(MemoryBlock& out, const void* bytes, int32_t count) {
 }
 
 void AppendLiteral(MemoryBlock& out, ValueCell* literal) {
+    EvaluatorStack::Instance().RegisterLiteral(literal);
     uint8_t marker = PreparedLiteral;
     AppendPreparedBytes(out, &marker, 1);
     AppendPreparedBytes(out, &literal, static_cast<int32_t>(sizeof(literal)));
@@ -513,7 +514,8 @@ void ReleasePreparedCalculation(int16_t kind, uint8_t* bytes, int32_t length) {
             } else if (b == PreparedLiteral && p + PreparedLiteralSize <= length) {
                 ValueCell* literal = nullptr;
                 std::memcpy(&literal, bytes + p + 1, sizeof(literal));
-                delete literal;
+                if (literal != nullptr && EvaluatorStack::Instance().UnregisterLiteral(literal))
+                    delete literal;
                 std::memset(bytes + p + 1, 0, sizeof(literal));
                 p += PreparedLiteralSize;
             } else if (b == CodeEnd) {
@@ -535,6 +537,32 @@ void ReleasePreparedCalculation(int16_t kind, uint8_t* bytes, int32_t length) {
                 ReleasePreparedCalculation(PreparedCalculationKind, bytes + offset, dataLength);
         }
     }
+}
+
+void ExtractPreparedOperands(bool prepare, int16_t kind, const uint8_t* bytes, int32_t length,
+                             int16_t& outKind, uint8_t*& out, int32_t& outLength) {
+    out = nullptr;
+    outLength = 0;
+    outKind = kind;
+    if (bytes == nullptr || length < 1)
+        return;
+    MemoryBlock prepared;
+    int16_t preparedKind = kind;
+    const uint8_t* source = bytes;
+    int32_t size = length;
+    if (prepare && PrepareParameter(kind, bytes, length, preparedKind, prepared)) {
+        source = prepared.Data();
+        size = prepared.Length();
+        outKind = preparedKind;
+    }
+    out = new uint8_t[static_cast<size_t>(size)];
+    std::memcpy(out, source, static_cast<size_t>(size));
+    outLength = size;
+}
+
+void ReleasePreparedCopy(int16_t kind, uint8_t* copy, int32_t length) {
+    ReleasePreparedCalculation(kind, copy, length);
+    delete[] copy;
 }
 
 int16_t CompileCalculationText(const ItemAddress& scope, const uint8_t* text, int32_t length,

@@ -48,6 +48,14 @@ int16_t EvaluateCalculationAt(DataSession* session, const ItemAddress& scope, co
 bool PrepareParameter(int16_t kind, const uint8_t* bytes, int32_t length, int16_t& outKind, MemoryBlock& out);
 // Releases the literal cells of a prepared copy (the block itself stays).
 void ReleasePreparedCalculation(int16_t kind, uint8_t* bytes, int32_t length);
+// A heap copy of the parameter for its owner: prepared when asked and the
+// kind has a prepared form (outKind the prepared kind), else a plain copy;
+// no copy for no bytes. The owner gives it back with
+// ReleasePreparedCopy.
+void ExtractPreparedOperands(bool prepare, int16_t kind, const uint8_t* bytes, int32_t length,
+                             int16_t& outKind, uint8_t*& out, int32_t& outLength);
+// Releases the literal cells of a copy and frees it.
+void ReleasePreparedCopy(int16_t kind, uint8_t* copy, int32_t length);
 
 // Whether a stored calculation is one short reference token that is read
 // without the evaluator.

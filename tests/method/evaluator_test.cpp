@@ -3,6 +3,7 @@
 // method's scope and evaluated in their stored and their prepared form.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/memory/memory_block.h"
@@ -17,6 +18,7 @@
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
 #include "method/method_services.h"
+#include "shell/app/settings_store.h"
 #include "tests/method/parameter_text_fixture.h"
 
 using namespace parameter_text_test;
@@ -308,6 +310,11 @@ TEST_F(Evaluator, ScrambleRoundTripsWithTheSameKey) {
     EXPECT_NE(Stored("unscramble('" + scrambled.text + "';'kex')").text, "Hello");
     Outcome defaultKey = Stored("scramble('abc')");
     EXPECT_EQ(Stored("unscramble('" + defaultKey.text + "')").text, "abc");
+    // The default key is a setting.
+    ASSERT_TRUE(WriteSettingText(GeneralSection, "ScrambleKey", "mine"));
+    EXPECT_EQ(Stored("scramble('abc')").text, Stored("scramble('abc';'mine')").text);
+    EXPECT_NE(Stored("scramble('abc')").text, defaultKey.text);
+    WriteSettingText(GeneralSection, "ScrambleKey", "");
 }
 
 TEST_F(Evaluator, ValueOfNameAndNameOf) {
@@ -581,4 +588,61 @@ TEST_F(Evaluator, FunctionsOfNeighboursNotYetThere) {
     EXPECT_EQ(Interpreter().pendingErrorCode, ErrorClassDifferenceRow);
     Interpreter().pendingErrorCode = 0;
 }
+} // namespace
+
+namespace {
+
+TEST_F(Evaluator, APreparedKindInStoredBytesFollowsNoPointer) {
+    // Kind 37 with a literal marker and a pointer that no preparation made.
+    uint8_t forged[1 + sizeof(void*) + 1] = {PreparedLiteral};
+    const uintptr_t bogus = 0x12345678;
+    std::memcpy(forged + 1, &bogus, sizeof bogus);
+    forged[sizeof forged - 1] = CodeEnd;
+    FullValueCell out;
+    EvaluateParameter(CurrentDataSession(), Scope(), PreparedCalculationKind, forged, sizeof forged,
+                      TypeAsStored, SubtypeNotGiven, out);
+    EXPECT_EQ(out.Type(), TypeCharacter);
+    ReleasePreparedCalculation(PreparedCalculationKind, forged, sizeof forged);
+
+    // A copy made for an owner evaluates as its source and is given back.
+    Compiled compiled = Compile(Calculation, "2 * (3 + 4)");
+    int16_t kind = 0;
+    uint8_t* copy = nullptr;
+    int32_t length = 0;
+    ExtractPreparedOperands(true, Calculation, compiled.bytes.data(),
+                            static_cast<int32_t>(compiled.bytes.size()), kind, copy, length);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(kind, PreparedCalculationKind);
+    EvaluateParameter(CurrentDataSession(), Scope(), kind, copy, length, TypeAsStored, SubtypeNotGiven, out);
+    EXPECT_EQ(Show(out).text, "14");
+    ReleasePreparedCopy(kind, copy, length);
+    ExtractPreparedOperands(false, Calculation, compiled.bytes.data(),
+                            static_cast<int32_t>(compiled.bytes.size()), kind, copy, length);
+    EXPECT_EQ(kind, Calculation);
+    EXPECT_EQ(Bytes(copy, copy + length), compiled.bytes);
+    ReleasePreparedCopy(kind, copy, length);
+}
+
+TEST_F(Evaluator, PreparedItemListsReleaseTheirCells) {
+    Compiled list = Compile(9, "1+2;'a';%q");
+    ASSERT_EQ(list.error, 0);
+    MemoryBlock prepared;
+    int16_t kind = 0;
+    ASSERT_TRUE(
+        PrepareParameter(9, list.bytes.data(), static_cast<int32_t>(list.bytes.size()), kind, prepared));
+    EXPECT_EQ(kind, 9);
+    FullValueCell out;
+    EvaluateParameter(CurrentDataSession(), Scope(), 128, prepared.Data(), prepared.Length(), TypeAsStored,
+                      SubtypeNotGiven, out);
+    EXPECT_EQ(Show(out).text, "3");
+    EvaluateParameter(CurrentDataSession(), Scope(), 129, prepared.Data(), prepared.Length(), TypeAsStored,
+                      SubtypeNotGiven, out);
+    EXPECT_EQ(Show(out).text, "a");
+    ReleasePreparedCalculation(kind, prepared.Data(), prepared.Length());
+    // Released cells are not followed any more.
+    EvaluateParameter(CurrentDataSession(), Scope(), 129, prepared.Data(), prepared.Length(), TypeAsStored,
+                      SubtypeNotGiven, out);
+    EXPECT_EQ(Show(out).text, "");
+}
+
 } // namespace
