@@ -27,6 +27,7 @@
 #include "method/method_errors.h"
 #include "method/method_services.h"
 #include "shell/app/application_record.h"
+#include "shell/app/main_loop.h"
 
 namespace {
 
@@ -826,11 +827,11 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
         break;
     case 96:
     case 98:
-        x.SetInteger(1);
+        x.SetInteger(IsMouseButtonDown(code == 96) ? 0 : 1);
         break;
     case 97:
     case 99:
-        x.SetInteger(0);
+        x.SetInteger(IsMouseButtonDown(code == 97) ? 1 : 0);
         break;
     case 101: {
         int32_t r = x.GetInteger(), g = a.Has(2) ? a.At(2).GetInteger() : 0,

@@ -152,6 +152,17 @@ TEST_F(ParameterAccess, ExternalCommandNumbers) {
     EXPECT_EQ(GetExternalCommandNumber(other, Scope()), 0);
 }
 
+TEST_F(ParameterAccess, TextLinesStayAsTheyAre) {
+    EditableCommandLine text(145);
+    const uint8_t words[] = {'a', 'b'};
+    text.SetParameter(0, 16, words, 2);
+    EXPECT_EQ(text.ConvertToTextLine(Scope(), Scope()), 1);
+    EXPECT_EQ(text.Command(), 145);
+    EXPECT_EQ(Parameter0(text), (Bytes{'a', 'b'}));
+    EXPECT_EQ(text.RecompileTextLine(Scope(), nullptr, nullptr), 1);
+    EXPECT_EQ(Parameter0(text), (Bytes{'a', 'b'}));
+}
+
 TEST_F(ParameterAccess, CachedLinesKeepParameterZeroPrepared) {
     Compiled local = Compile(Calculation, "%x");
     VariableReference reference;
