@@ -46,6 +46,7 @@ void EvaluateRowParameter(DataSession* session, const void* itemAddress, const u
 int16_t InitEvaluator() {
     EvaluatorStack& stack = EvaluatorStack::Instance();
     stack.Make();
+    stack.InstallForSearches();
     // Services another part installed already (a test's) are kept.
     EvaluatorOperations& services = RowServices().evaluator;
     if (!services.evaluateToCell.Installed()) {
@@ -68,5 +69,6 @@ void ReleaseEvaluator() {
         services.evaluateParameter = nullptr;
         stack.SetRowServicesInstalled(false);
     }
+    stack.RemoveFromSearches();
     stack.Release();
 }

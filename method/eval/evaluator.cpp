@@ -8,7 +8,10 @@
 #include "core/text/resource_text.h"
 #include "core/values/value_types.h"
 #include "data/context/data_session.h"
+#include "data/search/search_calculations.h"
+#include "method/eval/parameter_evaluation.h"
 #include "method/method_errors.h"
+#include "method/method_services.h"
 #include "method/text/parameter_kinds.h"
 #include "notation/notation_item.h"
 
@@ -317,6 +320,37 @@ bool TakesRawArgument(uint8_t code) {
 
 int32_t RawArgumentLength(const uint8_t* bytes, int32_t position, int32_t end) {
     return GetCompoundLength(bytes, position, end);
+}
+
+namespace {
+
+// Searches evaluate their calculations through the program's evaluator.
+class EvaluatorSearchCalculations : public SearchCalculations {
+public:
+    void EvaluateParameter(DataSession* session, const ItemAddress& scope, int16_t kind, const uint8_t* bytes,
+                           int32_t length, int32_t type, uint8_t subtype, ValueCell& out) override {
+        ::EvaluateParameter(session, scope, kind, bytes, length, type, subtype, out);
+    }
+    int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, VariableReference& target,
+                              int16_t kind, const uint8_t* bytes, int32_t length) override {
+        return ::EvaluateAndAssign(session, scope, target, kind, bytes, length);
+    }
+};
+
+} // namespace
+
+EvaluatorStack::EvaluatorStack() = default;
+EvaluatorStack::~EvaluatorStack() = default;
+
+void EvaluatorStack::InstallForSearches() {
+    if (m_searchInstall != nullptr || SearchCalculationsInstalled())
+        return;
+    m_searches = std::make_unique<EvaluatorSearchCalculations>();
+    m_searchInstall = std::make_unique<SearchCalculationsInstall>(m_searches.get());
+}
+
+void EvaluatorStack::RemoveFromSearches() {
+    m_searchInstall.reset();
 }
 
 EvaluatorStack& EvaluatorStack::Instance() {

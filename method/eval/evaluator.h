@@ -32,12 +32,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 
 #include "core/values/value_cell.h"
 #include "data/context/variable_reference.h"
 
 class DataSession;
+class SearchCalculations;
+class SearchCalculationsInstall;
 struct ListLineEntry;
 
 // The cells of the shared stack and the pending operators of one evaluation.
@@ -150,16 +153,24 @@ public:
     bool IsLiteral(const ValueCell* cell) const { return m_literals.count(cell) != 0; }
     bool UnregisterLiteral(const ValueCell* cell) { return m_literals.erase(cell) != 0; }
 
+    // The evaluator as searches reach it, installed while the stack is made
+    // unless another one is installed already.
+    void InstallForSearches();
+    void RemoveFromSearches();
+
     // Whether the evaluator installed the row code's evaluator services.
     bool RowServicesInstalled() const { return m_rowServices; }
     void SetRowServicesInstalled(bool on) { m_rowServices = on; }
 
 private:
-    EvaluatorStack() = default;
+    EvaluatorStack();
+    ~EvaluatorStack();
 
     bool m_made = false;
     bool m_rowServices = false;
     std::unordered_set<const ValueCell*> m_literals;
+    std::unique_ptr<SearchCalculations> m_searches;
+    std::unique_ptr<SearchCalculationsInstall> m_searchInstall;
     FullValueCell m_cells[EvaluatorCellCount];
     VariableReference m_references[EvaluatorCellCount];
     VariableReference* m_operandReferences[EvaluatorCellCount] = {};

@@ -9,9 +9,11 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
+#include "core/rows/row_services.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "data/search/search_calculations.h"
 #include "method/eval/calculation_functions.h"
 #include "method/eval/evaluator.h"
 #include "method/eval/parameter_evaluation.h"
@@ -646,6 +648,25 @@ TEST_F(Evaluator, PreparedItemListsReleaseTheirCells) {
     EvaluateParameter(CurrentDataSession(), Scope(), 129, prepared.Data(), prepared.Length(), TypeAsStored,
                       SubtypeNotGiven, out);
     EXPECT_EQ(Show(out).text, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Evaluator, SearchesAndRowsReachTheEvaluator) {
+    ASSERT_TRUE(SearchCalculationsInstalled());
+    Compiled compiled = Compile(Calculation, "6*7");
+    FullValueCell out;
+    InstalledSearchCalculations().EvaluateParameter(
+        CurrentDataSession(), Scope(), Calculation, compiled.bytes.data(),
+        static_cast<int32_t>(compiled.bytes.size()), TypeAsStored, SubtypeNotGiven, out);
+    EXPECT_EQ(Show(out).text, "42");
+    ASSERT_TRUE(RowServices().evaluator.evaluateToCell.Installed());
+    FullValueCell row;
+    RowServices().evaluator.evaluateToCell(CurrentDataSession(), compiled.bytes.data(),
+                                           static_cast<int32_t>(compiled.bytes.size()), row);
+    EXPECT_EQ(Show(row).text, "42");
 }
 
 } // namespace
