@@ -10,6 +10,7 @@
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
+#include "core/text/number_text.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
@@ -282,6 +283,9 @@ const Case FunctionCases[] = {
     {"jst(-5;'A')", "(5)", TypeCharacter},
     {"jst(5;'A')", "5 ", TypeCharacter},
     {"jst('ab';'5R')", "   ab", TypeCharacter},
+    {"jst('ab';'5')", "ab   ", TypeCharacter},
+    {"jst(0;'4Z')", "    ", TypeCharacter},
+    {"jst('ab';'UO')", "AB", TypeCharacter},
     {"jst('ab';'6CP*')", "**ab**", TypeCharacter},
     {"jst('ab';'3H')", "ab ", TypeCharacter},
     {"jst('abcd';'2H')", "ab", TypeCharacter},
@@ -667,6 +671,28 @@ TEST_F(Evaluator, SearchesAndRowsReachTheEvaluator) {
     RowServices().evaluator.evaluateToCell(CurrentDataSession(), compiled.bytes.data(),
                                            static_cast<int32_t>(compiled.bytes.size()), row);
     EXPECT_EQ(Show(row).text, "42");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Evaluator, NumbersReadWithTheDecimalSeparatorOfTheSettings) {
+    uint8_t decimal = DecimalSeparator(), thousands = ThousandsSeparator();
+    SetNumberSeparators(',', '.');
+    Outcome sum = Stored("1.5 + 1");
+    Outcome prepared = Prepared("1.5 + 1");
+    SetNumberSeparators(decimal, thousands);
+    EXPECT_EQ(sum.text, "2,5");
+    EXPECT_EQ(prepared.text, "2,5");
+}
+
+TEST_F(Evaluator, NullShownAsItsText) {
+    FullValueCell null;
+    null.SetNullOfType(TypeCharacter, 0);
+    SetLocal("%%n", null);
+    EXPECT_EQ(Stored("jst(%%n;'O')").text, "NULL");
+    EXPECT_EQ(Stored("jst(%%n;'6RO')").text, "  NULL");
 }
 
 } // namespace
