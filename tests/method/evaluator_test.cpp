@@ -696,3 +696,33 @@ TEST_F(Evaluator, NullShownAsItsText) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Evaluator, BracketTextsHeadOptionsAndShortcuts) {
+    FullValueCell out;
+    Compiled bracket = Compile(14, "x[2*2]y[[z");
+    ASSERT_EQ(bracket.error, 0);
+    EvaluateParameter(CurrentDataSession(), Scope(), 14, bracket.bytes.data(),
+                      static_cast<int32_t>(bracket.bytes.size()), TypeAsStored, SubtypeNotGiven, out);
+    EXPECT_EQ(Show(out).text, "x4y[z");
+    Compiled head = Compile(63, "abc /all (1;2)");
+    ASSERT_EQ(head.error, 0);
+    EvaluateParameter(CurrentDataSession(), Scope(), 63, head.bytes.data(),
+                      static_cast<int32_t>(head.bytes.size()), TypeAsStored, SubtypeNotGiven, out);
+    EXPECT_EQ(Show(out).text, "abc/all");
+    Compiled shortcut = Compile(21, "con('F';'1')");
+    ASSERT_EQ(shortcut.error, 0);
+    ASSERT_GE(shortcut.bytes.size(), 2u);
+    EXPECT_EQ(shortcut.bytes[1], 1);
+    Compiled direct = Compile(21, "F1");
+    ASSERT_EQ(direct.error, 0);
+    EvaluateParameter(CurrentDataSession(), Scope(), 21, shortcut.bytes.data(),
+                      static_cast<int32_t>(shortcut.bytes.size()), TypeAsStored, SubtypeNotGiven, out);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    out.GetText(bytes, length, false);
+    EXPECT_EQ(Bytes(bytes, bytes + length), Bytes(direct.bytes.begin() + 2, direct.bytes.end()));
+}
+
+} // namespace
