@@ -111,6 +111,15 @@ struct EvaluationFrame {
     int32_t end = 0;
 };
 
+// The external function that runs: its first argument cell, its frame and
+// its result cell (no frame: none runs).
+struct ExternalCallContext {
+    int16_t firstArgument = -1;
+    int16_t argumentCount = 0;
+    EvaluationFrame* frame = nullptr;
+    int16_t resultCell = -1;
+};
+
 // The shared stack of the program, made by InitEvaluator.
 class EvaluatorStack {
 public:
@@ -153,6 +162,9 @@ public:
     bool IsLiteral(const ValueCell* cell) const { return m_literals.count(cell) != 0; }
     bool UnregisterLiteral(const ValueCell* cell) { return m_literals.erase(cell) != 0; }
 
+    // The external function that runs (set by function 84 around the call).
+    ExternalCallContext& ExternalCall() { return m_externalCall; }
+
     // The evaluator as searches reach it, installed while the stack is made
     // unless another one is installed already.
     void InstallForSearches();
@@ -169,6 +181,7 @@ private:
     bool m_made = false;
     bool m_rowServices = false;
     std::unordered_set<const ValueCell*> m_literals;
+    ExternalCallContext m_externalCall;
     std::unique_ptr<SearchCalculations> m_searches;
     std::unique_ptr<SearchCalculationsInstall> m_searchInstall;
     FullValueCell m_cells[EvaluatorCellCount];
@@ -211,6 +224,12 @@ int16_t ReduceOperators(EvaluationFrame& frame, uint8_t incoming, int32_t& posit
 void ApplyBinaryOperator(uint8_t code, ValueCell& left, ValueCell& right);
 // Negates the cell in place (a null value stays).
 void ApplyUnaryMinus(ValueCell& cell);
+
+// What an external function reads of its call while it runs: field 201 the
+// integer 0, 210 the number of arguments, 211 + n - 1 argument n (shared
+// into out; with value type 240 its operand reference instead). Any other
+// field, or no external function running, gives an empty text.
+void GetExternalCallArgument(int32_t field, int32_t valueType, ValueCell& out, VariableReference*& reference);
 
 // The built-in function of entry n of the frame (functions.cpp): 0 done,
 // -1 evaluate again from position, or an error number.

@@ -40,6 +40,11 @@ constexpr int32_t BuiltinListCount = 8;
 // The list attribute of the selected-line flag.
 constexpr int16_t ListAttributeSelected = 404;
 constexpr int16_t ListLastColumn = 400;
+// The numbered fields through which an external function reads its call.
+constexpr int32_t ExternalFieldZero = 201;
+constexpr int32_t ExternalFieldArgumentCount = 210;
+constexpr int32_t ExternalFieldFirstArgument = 211;
+constexpr int32_t ExternalValueReference = 240;
 // The countdown of choose when it has nothing more to choose.
 constexpr int16_t ChooseNone = 255;
 
@@ -584,6 +589,28 @@ void ReportThroughErrorNumber(int16_t code) {
 }
 
 } // namespace
+
+void GetExternalCallArgument(int32_t field, int32_t valueType, ValueCell& out,
+                             VariableReference*& reference) {
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    const ExternalCallContext& call = stack.ExternalCall();
+    reference = nullptr;
+    out.SetEmptyOfType(TypeCharacter, 0);
+    if (call.frame == nullptr)
+        return;
+    if (field == ExternalFieldZero) {
+        out.SetInteger(0);
+    } else if (field == ExternalFieldArgumentCount) {
+        out.SetInteger(call.argumentCount);
+    } else if (field >= ExternalFieldFirstArgument &&
+               field < ExternalFieldFirstArgument + call.argumentCount) {
+        int16_t cell = static_cast<int16_t>(call.firstArgument + field - ExternalFieldFirstArgument);
+        if (valueType == ExternalValueReference)
+            reference = stack.OperandReference(cell);
+        else
+            out.AssignShared(stack.Cell(cell));
+    }
+}
 
 bool IsCalculationNameCharacter(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||

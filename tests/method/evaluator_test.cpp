@@ -726,3 +726,37 @@ TEST_F(Evaluator, BracketTextsHeadOptionsAndShortcuts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Evaluator, ExternalCallArgumentsWhileOneRuns) {
+    FullValueCell out;
+    VariableReference* reference = nullptr;
+    GetExternalCallArgument(210, 0, out, reference);
+    EXPECT_EQ(out.Type(), TypeCharacter);
+    // As function 84 sets it around its call: two arguments in cells 3, 4.
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    EvaluationFrame frame;
+    stack.Cell(3).SetInteger(5);
+    stack.Cell(4).SetData(TypeCharacter, "x", 1, 0);
+    stack.ExternalCall() = {3, 2, &frame, 2};
+    GetExternalCallArgument(210, 0, out, reference);
+    EXPECT_EQ(out.GetInteger(), 2);
+    GetExternalCallArgument(201, 0, out, reference);
+    EXPECT_EQ(out.GetInteger(), 0);
+    GetExternalCallArgument(211, 0, out, reference);
+    EXPECT_EQ(out.GetInteger(), 5);
+    GetExternalCallArgument(212, 0, out, reference);
+    EXPECT_EQ(Show(out).text, "x");
+    GetExternalCallArgument(213, 0, out, reference);
+    EXPECT_EQ(Show(out).text, "");
+    GetExternalCallArgument(200, 0, out, reference);
+    EXPECT_EQ(out.Type(), TypeCharacter);
+    GetExternalCallArgument(211, 240, out, reference);
+    EXPECT_EQ(reference, nullptr);
+    stack.ExternalCall() = {};
+    // Without the component registry an external function gives empty text.
+    EXPECT_EQ(Stored("X12(1;2)").text, "");
+}
+
+} // namespace
