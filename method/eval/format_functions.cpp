@@ -8,6 +8,7 @@
 #include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
 #include "core/rows/context_values.h"
+#include "core/text/character_table.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 #include "core/values/calendar.h"
@@ -302,7 +303,9 @@ bool ReadDate(ValueCell& cell, DateTime& date, uint8_t subtype) {
     return DateToDayNumber(date) != NoDayNumber && date.month != 0;
 }
 
-void SetIntegerWithText(ValueCell& cell, int32_t n, const std::string& text) {
+void SetIntegerWithText(ValueCell& cell, int32_t n, std::string text) {
+    if (WindowsToStoredTable().IsActive() && !text.empty())
+        WindowsToStoredTable().TranslateBytes(text.data(), static_cast<int32_t>(text.size()));
     cell.SetInteger(n);
     String255 shown;
     shown.SetBytes(reinterpret_cast<const uint8_t*>(text.data()),

@@ -15,6 +15,7 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/context_values.h"
 #include "core/rows/list_object.h"
+#include "core/text/character_table.h"
 #include "core/text/number_text.h"
 #include "core/text/system_values.h"
 #include "core/values/value_types.h"
@@ -798,6 +799,8 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
                     text += static_cast<char>(v);
             }
         }
+        if (WindowsToStoredTable().IsActive() && !text.empty())
+            WindowsToStoredTable().TranslateBytes(text.data(), static_cast<int32_t>(text.size()));
         SetText(x, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
         break;
     }
@@ -806,7 +809,14 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
         const uint8_t* bytes;
         int32_t length;
         x.GetText(bytes, length, false);
-        x.SetInteger(at >= 1 && at <= length ? bytes[at - 1] : -1);
+        int32_t result = -1;
+        if (at >= 1 && at <= length) {
+            uint8_t c = bytes[at - 1];
+            if (StoredToWindowsTable().IsActive())
+                StoredToWindowsTable().TranslateBytes(&c, 1);
+            result = c;
+        }
+        x.SetInteger(result);
         break;
     }
     case 69:

@@ -10,6 +10,7 @@
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
+#include "core/text/character_table.h"
 #include "core/text/number_text.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
@@ -757,6 +758,30 @@ TEST_F(Evaluator, ExternalCallArgumentsWhileOneRuns) {
     stack.ExternalCall() = {};
     // Without the component registry an external function gives empty text.
     EXPECT_EQ(Stored("X12(1;2)").text, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Evaluator, CharacterCodesCrossTheCharacterTables) {
+    // Stored 'a' is Windows 'b', and back.
+    uint8_t toWindows[256], toStored[256];
+    for (int i = 0; i < 256; ++i)
+        toWindows[i] = toStored[i] = static_cast<uint8_t>(i);
+    toWindows['a'] = 'b';
+    toStored['b'] = 'a';
+    CharacterTable savedToWindows, savedToStored;
+    savedToWindows.CopyFrom(StoredToWindowsTable());
+    savedToStored.CopyFrom(WindowsToStoredTable());
+    StoredToWindowsTable().SetTable(1, toWindows);
+    WindowsToStoredTable().SetTable(2, toStored);
+    Outcome code = Stored("asc('a';1)");
+    Outcome text = Stored("chr(98)");
+    StoredToWindowsTable().CopyFrom(savedToWindows);
+    WindowsToStoredTable().CopyFrom(savedToStored);
+    EXPECT_EQ(code.text, "98");
+    EXPECT_EQ(text.text, "a");
 }
 
 } // namespace
