@@ -786,7 +786,10 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
     case 42: {
         int32_t n = x.GetInteger();
         x.SetEmptyOfType(TypeCharacter, 0);
-        GetSystemValue(static_cast<int16_t>(n), x);
+        if (n < INT16_MIN || n > INT16_MAX || !GetSystemValue(static_cast<int16_t>(n), x))
+            GetSystemFunctionState(frame.address.m_library, n, x);
+        if (x.Type() == TypeEmpty)
+            x.SetEmptyOfType(TypeCharacter, 0);
         break;
     }
     case 43: {

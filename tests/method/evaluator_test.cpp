@@ -593,6 +593,8 @@ TEST_F(Evaluator, FunctionsOfNeighboursNotYetThere) {
     EXPECT_EQ(Stored("con(1.5;'a')").text, "1.5a");
     EXPECT_EQ(Stored("min('b';'a';'c')").type, TypeCharacter);
     EXPECT_EQ(Stored("sqlinfo('x')").text, "");
+    EXPECT_EQ(Stored("sys(99999)").text, "");
+    EXPECT_EQ(Stored("sys(99999)").type, TypeCharacter);
     Interpreter().pendingErrorCode = 0;
     EXPECT_EQ(Stored("classdiff(1;2)").text, "");
     EXPECT_EQ(Interpreter().pendingErrorCode, ErrorClassDifferenceRow);
