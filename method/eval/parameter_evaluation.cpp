@@ -232,7 +232,6 @@ void PrepareCalculation(const uint8_t* bytes, int32_t length, MemoryBlock& out) 
         bool hasValue = false, final = false, isText = false, atStart = true;
         int32_t q = p;
         uint8_t code = CodeEnd;
-        bool wroteItem = false;
         for (; q < length; ++q) {
             uint8_t b = bytes[q];
             if (rawNext) {
@@ -297,7 +296,6 @@ void PrepareCalculation(const uint8_t* bytes, int32_t length, MemoryBlock& out) 
                     AppendPreparedBytes(out, &field, 2);
                     q = tokenEnd - 1;
                 }
-                wroteItem = true;
                 atStart = false;
                 continue;
             }
@@ -333,7 +331,6 @@ void PrepareCalculation(const uint8_t* bytes, int32_t length, MemoryBlock& out) 
             }
             AppendLiteral(out, literal);
         }
-        (void)wroteItem;
         if (q >= length)
             code = CodeEnd;
         AppendPreparedBytes(out, &code, 1);
