@@ -24,6 +24,7 @@
 #include "method/eval/evaluator.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/method_services.h"
+#include "tests/fuzz/fuzz_run.h"
 
 namespace {
 
@@ -108,12 +109,8 @@ void RunOne(const Bytes& calculation) {
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 0;
-    if (seconds <= 0 && std::getenv("ZERVA_FUZZ_SECONDS") != nullptr)
-        seconds = std::atof(std::getenv("ZERVA_FUZZ_SECONDS"));
-    if (seconds <= 0)
-        seconds = 10;
-    unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 20261217u;
+    double seconds = fuzz_run::RunSeconds(argc, argv, 10);
+    unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);
     char pattern[] = "/tmp/zerva-calculation-fuzz-XXXXXX";
     std::string folder = ::mkdtemp(pattern);

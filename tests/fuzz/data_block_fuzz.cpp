@@ -24,6 +24,7 @@
 
 #include "fuzz_files.h"
 #include "stress_people.h"
+#include "tests/fuzz/fuzz_run.h"
 
 namespace {
 
@@ -99,12 +100,8 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(folder);
         return 0;
     }
-    double seconds = argc > 1 ? std::atof(argv[1]) : 0;
-    if (seconds <= 0 && std::getenv("ZERVA_FUZZ_SECONDS") != nullptr)
-        seconds = std::atof(std::getenv("ZERVA_FUZZ_SECONDS"));
-    if (seconds <= 0)
-        seconds = 20;
-    unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 20261217u;
+    double seconds = fuzz_run::RunSeconds(argc, argv, 20);
+    unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::string pristineFolder = MakeTempFolder("fuzz-pristine");
     {
         PeopleFile file;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/help/help_file.h"
+#include "tests/fuzz/fuzz_run.h"
 
 namespace {
 
@@ -115,12 +116,8 @@ bool RunOne(const std::string& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 0;
-    if (seconds <= 0 && std::getenv("ZERVA_FUZZ_SECONDS") != nullptr)
-        seconds = std::atof(std::getenv("ZERVA_FUZZ_SECONDS"));
-    if (seconds <= 0)
-        seconds = 5;
-    unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 20261217u;
+    double seconds = fuzz_run::RunSeconds(argc, argv, 5);
+    unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long rounds = 0;

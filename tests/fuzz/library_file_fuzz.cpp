@@ -38,6 +38,7 @@
 #include "library/store/library_file.h"
 #include "platform/modules/modules.h"
 #include "shell/app/message_box.h"
+#include "tests/fuzz/fuzz_run.h"
 #include "tests/support/resource_library_fixture.h"
 
 namespace {
@@ -130,12 +131,8 @@ void UseLibrary(LibraryFile& library, long& classes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 0;
-    if (seconds <= 0 && std::getenv("ZERVA_FUZZ_SECONDS") != nullptr)
-        seconds = std::atof(std::getenv("ZERVA_FUZZ_SECONDS"));
-    if (seconds <= 0)
-        seconds = 20;
-    unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 20261217u;
+    double seconds = fuzz_run::RunSeconds(argc, argv, 20);
+    unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
 
     std::string settingsFolder = MakeFolder("fuzz-library-settings");
     ::setenv("XDG_CONFIG_HOME", settingsFolder.c_str(), 1);

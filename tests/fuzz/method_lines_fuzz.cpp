@@ -20,6 +20,7 @@
 #include "data/context/variable_reference.h"
 #include "method/method_code.h"
 #include "method/stored_method_line.h"
+#include "tests/fuzz/fuzz_run.h"
 
 namespace {
 
@@ -222,12 +223,8 @@ void RunOne(const Bytes& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 0;
-    if (seconds <= 0 && std::getenv("ZERVA_FUZZ_SECONDS") != nullptr)
-        seconds = std::atof(std::getenv("ZERVA_FUZZ_SECONDS"));
-    if (seconds <= 0)
-        seconds = 10;
-    unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 20261217u;
+    double seconds = fuzz_run::RunSeconds(argc, argv, 10);
+    unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);
     InstallReferenceOperations();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -34,6 +34,7 @@
 #include "fuzz_files.h"
 #include "older_file_writer.h"
 #include "shell/app/message_box.h"
+#include "tests/fuzz/fuzz_run.h"
 
 namespace {
 
@@ -208,13 +209,8 @@ void OpenThroughTheEngine(OlderFileWriter& writer, const std::string& folder, Da
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 0;
-    if (seconds <= 0) {
-        const char* text = std::getenv("ZERVA_FUZZ_SECONDS");
-        seconds = text != nullptr ? std::atof(text) : 5;
-    }
-    unsigned seed =
-        argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : std::random_device{}();
+    double seconds = fuzz_run::RunSeconds(argc, argv, 5);
+    unsigned seed = fuzz_run::RunSeed(argc, argv, std::random_device{}());
     std::printf("fuzz_older_data_files: %.0f s, seed %u\n", seconds, seed);
     std::mt19937 random(seed);
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

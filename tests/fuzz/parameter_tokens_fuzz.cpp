@@ -29,6 +29,7 @@
 #include "method/text/calculation_words.h"
 #include "method/text/parameter_kinds.h"
 #include "platform/modules/modules.h"
+#include "tests/fuzz/fuzz_run.h"
 #include "tests/support/resource_library_fixture.h"
 
 namespace {
@@ -268,12 +269,8 @@ RecordDefinition* Fields(std::initializer_list<const char*> names) {
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 0;
-    if (seconds <= 0 && std::getenv("ZERVA_FUZZ_SECONDS") != nullptr)
-        seconds = std::atof(std::getenv("ZERVA_FUZZ_SECONDS"));
-    if (seconds <= 0)
-        seconds = 10;
-    unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 20261217u;
+    double seconds = fuzz_run::RunSeconds(argc, argv, 10);
+    unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);
 
     char pattern[] = "/tmp/zerva-fuzz-tokens-XXXXXX";

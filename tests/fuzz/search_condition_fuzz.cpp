@@ -29,6 +29,7 @@
 #include "data/search/search_calculations.h"
 #include "data/search/sort_fields.h"
 #include "data/search/sorted_selection.h"
+#include "tests/fuzz/fuzz_run.h"
 
 namespace {
 
@@ -76,13 +77,8 @@ VariableReference Field(const ItemAddress& address, int32_t group, int16_t field
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 0;
-    if (seconds <= 0 && std::getenv("ZERVA_FUZZ_SECONDS") != nullptr)
-        seconds = std::atof(std::getenv("ZERVA_FUZZ_SECONDS"));
-    if (seconds <= 0)
-        seconds = 10;
-    unsigned seed =
-        argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : std::random_device()();
+    double seconds = fuzz_run::RunSeconds(argc, argv, 10);
+    unsigned seed = fuzz_run::RunSeed(argc, argv, std::random_device()());
 
     char pattern[] = "/tmp/zerva-search-fuzz-XXXXXX";
     std::string folder = ::mkdtemp(pattern);

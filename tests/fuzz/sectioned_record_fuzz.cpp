@@ -14,6 +14,7 @@
 
 #include "core/memory/memory_block.h"
 #include "library/content/sectioned_record.h"
+#include "tests/fuzz/fuzz_run.h"
 
 namespace {
 
@@ -145,12 +146,8 @@ bool Sound(SectionedRecord& record) {
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 0;
-    if (seconds <= 0 && std::getenv("ZERVA_FUZZ_SECONDS") != nullptr)
-        seconds = std::atof(std::getenv("ZERVA_FUZZ_SECONDS"));
-    if (seconds <= 0)
-        seconds = 10;
-    unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 20261217u;
+    double seconds = fuzz_run::RunSeconds(argc, argv, 10);
+    unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long runs = 0, refused = 0, unsound = 0;
