@@ -39,6 +39,7 @@
 #include "older_file_writer.h"
 #include "shell/app/message_box.h"
 #include "tests/data/data_management_fixture.h"
+#include "tests/data/older_file_fixture.h"
 
 namespace {
 
@@ -270,49 +271,18 @@ private:
     }
 };
 
-class OlderFileRecordsTest : public ::testing::Test {
+class OlderFileRecordsTest : public OlderFileFixture {
 protected:
+    OlderFileRecordsTest() : OlderFileFixture(4000000) {}
     void SetUp() override {
-        char pattern[] = "/tmp/zerva-older-records-XXXXXX";
-        m_folder = ::mkdtemp(pattern);
-        m_path = m_folder + "/OLDER.DF1";
-        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        SetCacheMemoryFigure(4000000);
-        SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });
+        OlderFileFixture::SetUp();
         InstallRowOperations();
         InstallRecordBufferOperations();
         InstallLegacyRecordOperations();
     }
-    void TearDown() override {
-        Close();
-        SetMessageBoxResponder(nullptr);
-        if (m_context != nullptr)
-            CloseDataEnvironment(m_context);
-        SetCacheMemoryFigure(0);
-        ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_folder);
-    }
-
-    void Write(const Bytes& bytes) {
-        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    int16_t Open() {
-        if (m_context == nullptr) {
-            EXPECT_EQ(OpenDataEnvironment(m_context), 0);
-        }
-        m_manager = TheStorageManager();
-        int16_t code = m_manager->OpenDataFile(m_context, m_file, String255(m_path.c_str()), nullptr, false,
-                                               false, false, nullptr);
-        if (code != 0)
-            m_file = nullptr;
-        return code;
-    }
-    void Close() {
+    void Close() override {
         m_buffers.clear();
-        if (m_file != nullptr)
-            m_manager->CloseDataFile(m_file, false);
-        m_file = nullptr;
+        OlderFileFixture::Close();
     }
 
     DataFileSlot* Slot(DataSession& session, int number) {
@@ -402,11 +372,6 @@ protected:
         }
     }
 
-    std::string m_folder;
-    std::string m_path;
-    DataContext* m_context = nullptr;
-    StorageManager* m_manager = nullptr;
-    DataFile* m_file = nullptr;
     std::vector<std::unique_ptr<ListObject>> m_buffers;
 };
 

@@ -27,6 +27,7 @@
 #include "data/records/record_buffer.h"
 #include "older_file_writer.h"
 #include "shell/app/message_box.h"
+#include "tests/data/older_file_fixture.h"
 
 namespace {
 
@@ -114,53 +115,12 @@ Bytes AfterFirstStep(const Bytes& before) {
     return image;
 }
 
-class OlderFileStepsTest : public ::testing::Test {
+class OlderFileStepsTest : public OlderFileFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zerva-older-XXXXXX";
-        m_folder = ::mkdtemp(pattern);
-        m_path = m_folder + "/OLDER.DF1";
-        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        SetCacheMemoryFigure(2000000);
-        SetMessageBoxResponder([this](int32_t number, const CountedString&) {
-            m_asked = number;
-            return m_answer;
-        });
-    }
+    OlderFileStepsTest() : OlderFileFixture(2000000) {}
     void TearDown() override {
-        Close();
-        SetMessageBoxResponder(nullptr);
         ::unsetenv("ZERVA_OLDER_STOP_AT_SLOT");
-        if (m_context != nullptr)
-            CloseDataEnvironment(m_context);
-        SetCacheMemoryFigure(0);
-        ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_folder);
-    }
-
-    void Write(const Bytes& bytes) {
-        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes Disk() const {
-        std::ifstream in(m_path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    int16_t Open(bool readOnly = false) {
-        if (m_context == nullptr) {
-            EXPECT_EQ(OpenDataEnvironment(m_context), 0);
-        }
-        m_manager = TheStorageManager();
-        int16_t code = m_manager->OpenDataFile(m_context, m_file, String255(m_path.c_str()), nullptr, false,
-                                               readOnly, false, nullptr);
-        if (code != 0)
-            m_file = nullptr;
-        return code;
-    }
-    void Close() {
-        if (m_file != nullptr)
-            m_manager->CloseDataFile(m_file, false);
-        m_file = nullptr;
+        OlderFileFixture::TearDown();
     }
     // The names and older definition addresses of the slot directory's
     // records 1 to 60.
@@ -175,14 +135,6 @@ protected:
                 moved.emplace_back(slot, file->GetSlotName(&session, slot));
         return moved;
     }
-
-    std::string m_folder;
-    std::string m_path;
-    DataContext* m_context = nullptr;
-    StorageManager* m_manager = nullptr;
-    DataFile* m_file = nullptr;
-    bool m_answer = true;
-    int32_t m_asked = 0;
 };
 
 TEST_F(OlderFileStepsTest, DeclinedRefusedOrReadOnlyLeaveTheFileAsItWas) {
