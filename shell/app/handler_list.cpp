@@ -188,16 +188,7 @@ bool HandlerList::Contains(const HandlerReference& reference, int16_t key) const
 
 bool HandlerList::FindForError(int32_t error, const Library* current, HandlerReference& reference,
                                int16_t& key) const {
-    for (HandlerRecord* r = m_first; r != nullptr; r = r->next) {
-        if (r->Covers(error) && r->AppliesTo(current)) {
-            reference = r->reference;
-            key = r->key;
-            return true;
-        }
-    }
-    reference = HandlerReference();
-    key = 0;
-    return false;
+    return FindFrom(m_first, error, current, reference, key);
 }
 
 bool HandlerList::FindNextForError(int32_t error, const Library* current, HandlerReference& reference,
@@ -205,13 +196,16 @@ bool HandlerList::FindNextForError(int32_t error, const Library* current, Handle
     HandlerRecord* r = m_first;
     while (r != nullptr && !(r->reference == reference && r->key == key))
         r = r->next;
-    if (r != nullptr) {
-        for (r = r->next; r != nullptr; r = r->next) {
-            if (r->Covers(error) && r->AppliesTo(current)) {
-                reference = r->reference;
-                key = r->key;
-                return true;
-            }
+    return FindFrom(r != nullptr ? r->next : nullptr, error, current, reference, key);
+}
+
+bool HandlerList::FindFrom(HandlerRecord* r, int32_t error, const Library* current,
+                           HandlerReference& reference, int16_t& key) {
+    for (; r != nullptr; r = r->next) {
+        if (r->Covers(error) && r->AppliesTo(current)) {
+            reference = r->reference;
+            key = r->key;
+            return true;
         }
     }
     reference = HandlerReference();

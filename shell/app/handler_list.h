@@ -172,6 +172,9 @@ private:
     bool Push(HandlerRecord* record, bool withText);
     void Unlink(HandlerRecord* record, HandlerRecord* previous);
     void FreeAll();
+    // The first record from r on that covers the error for the library.
+    static bool FindFrom(HandlerRecord* r, int32_t error, const Library* current, HandlerReference& reference,
+                         int16_t& key);
 
     HandlerRecord* m_current = nullptr;
     int16_t m_count = 0;
