@@ -19,6 +19,7 @@ constexpr int16_t LibraryClassIndexDamaged = 1056;  // the class index is damage
 constexpr int16_t LibraryRecordDamaged = LibraryClassIndexDamaged;
 constexpr int16_t LibraryItemCacheFull = 1060;      // 80 classes are cached and none may be dropped
 constexpr int16_t LibraryNotALibrary = 1107;        // not a library file, or one that may not be converted
+constexpr int16_t LibraryNameOfOtherType = 1212;    // a system table's name belongs to a class of another type
 constexpr int16_t LibraryItemWithoutContent = 1273; // an item handle used without content (fatal)
 constexpr int16_t LibraryFileNotLockable = 1277;    // the class index check could not lock the data file
 // ConvertOldLibrary: the conversion failed after the copy was made; the

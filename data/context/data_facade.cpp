@@ -25,6 +25,7 @@
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "library/class_access.h"
+#include "library/manage/format_tables.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "method/application_error.h"
@@ -525,15 +526,14 @@ bool LookupDefinedClassValue(const CountedString& className, ValueCell& keyValue
 }
 
 bool GetLibraryDateFormat(Library* library, int32_t entry, CountedString& out) {
-    (void)entry;
     out.SetLength(0);
     // No owner, the file list of an SQL connection and the owner tokens
-    // stand for the current library; no library is open yet, so there is
-    // no entry to read.
+    // stand for the current library.
     if (library == nullptr || library == CurrentFileListLibrary() || IsOwnerToken(library))
-        library = nullptr;
+        library = LibraryState().Current();
     if (library == nullptr || !OpenLibraries::IsOpenLibrary(library))
         return false;
+    GetDateFormatEntry(library, entry, out, false);
     return out.Length() != 0;
 }
 

@@ -235,6 +235,17 @@ public:
     int16_t m_fontCounts[2] = {0, 0};
     uint32_t m_colours[16] = {};
     MemoryBlock m_dateFormats;
+    // The used flags, default index and default size of each font set.
+    uint8_t m_fontUsed[2][32] = {};
+    int16_t m_fontDefaultIndex[2] = {0, 0};
+    int16_t m_fontDefaultSize[2] = {0, 0};
+    // The colour map: the header word, then entries 0-271, each a program
+    // palette index.
+    uint16_t m_colourMap[273] = {};
+    // Format tables 1-4 (number, boolean, text pictures and input masks),
+    // entries 1-30 at 0-29, and whether each was loaded.
+    CountedText<80> m_formatTables[4][30];
+    bool m_formatTableLoaded[4] = {false, false, false, false};
 
 protected:
     // The placeholder object made when the library is opened.

@@ -40,8 +40,6 @@ int16_t ConvertOldMethodSyntax(Library*, int32_t, ListObject&) {
     return 0;
 }
 
-void LoadLibrarySystemTables(Library*) {}
-
 int16_t FormatClassError(int32_t textNumber, Library* library, int32_t item) {
     String255 text;
     LoadResourceText(textNumber, text);

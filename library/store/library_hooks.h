@@ -45,7 +45,7 @@ bool LoadClassVariables(Library* library, int32_t item, RecordDefinition*& out);
 int16_t ConvertOldMethodSyntax(Library* library, int32_t item, ListObject& content);
 
 // Loads the library's system tables (fonts, colours, date formats, colour
-// map, format tables); nothing while system tables are not read.
+// map, format tables); library/manage/system_tables.cpp.
 void LoadLibrarySystemTables(Library* library);
 
 // Loads message text n, puts the class name in place of its first "$" in

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "data/context/data_facade.h"
+#include "library/manage/colours.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "method/debugger.h"
@@ -256,7 +257,7 @@ void DeleteUiComponentRegistry() {}
 
 void FillLibraryColourMap(uint32_t* colours, int count) {
     for (int i = 0; i < count; ++i)
-        colours[i] = 0;
+        colours[i] = ProgramPaletteColour(i);
 }
 
 void ReleaseExternalStartupObjects() {}

@@ -39,7 +39,7 @@ void RunLibraryStartupItem();
 bool CloseLibraryNamed(const char* fileName);
 
 // The library code's colour map: fills count colours of the program's
-// palette. Until the library code has its own map every entry is black.
+// palette (entries past 255 are -1).
 void FillLibraryColourMap(uint32_t* colours, int count);
 
 // --- Window objects, containers, toolbars and menus ---
