@@ -4,12 +4,14 @@
 #include <memory>
 
 #include "core/memory/counted_string.h"
+#include "library/manage/open_libraries.h"
 #include "library/manage/system_tables.h"
 #include "library/store/library.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/gdi_types.h"
 #include "platform/draw/text.h"
+#include "platform/gui/menus.h"
 #include "shell/app/default_fonts.h"
 
 namespace {
@@ -175,6 +177,18 @@ bool SetFontEntryFromInstalled(Library* library, bool report, int n, const char*
     entry.size = SetSize(report);
     library->m_fontUsed[set][n] = 1;
     return true;
+}
+
+void ListLibraryFonts(void* menu, Library* library, bool report, int32_t firstCommand) {
+    FontSpec entries[FontTableEntries];
+    Library* current = LibraryState().Current();
+    if (!LoadFontMapping(library, report, entries, false) && current != nullptr && current != library)
+        LoadFontMapping(current, report, entries, false);
+    for (int n = 0; n < FontTableEntries; ++n)
+        if (HasName(entries[n]))
+            platform::AppendMenu(static_cast<platform::HMENU>(menu),
+                                 platform::MF_STRING | platform::MF_ENABLED,
+                                 static_cast<uintptr_t>(firstCommand + n), entries[n].face);
 }
 
 void FontMapping::GetPlatformFontName(Library* library, bool report, int n, CountedString& out) {

@@ -83,6 +83,11 @@ void LoadLibraryFontSet(Library* library, bool report);
 // name, its pitch-and-family byte and the set's default size.
 bool SetFontEntryFromInstalled(Library* library, bool report, int n, const char* face);
 
+// Appends an enabled menu line for every named entry n of the library's
+// mapping (the current library's when it has none): command first + n, the
+// face name as its text.
+void ListLibraryFonts(void* menu, Library* library, bool report, int32_t firstCommand);
+
 namespace FontMapping {
 // The face of entry n when 0 <= n <= 15 and the entry is used, else empty.
 void GetPlatformFontName(Library* library, bool report, int n, CountedString& out);

@@ -18,6 +18,7 @@
 #include "library/manage/font_tables.h"
 #include "library/manage/format_tables.h"
 #include "library/manage/system_tables.h"
+#include "platform/gui/menus.h"
 #include "shell/app/settings_record.h"
 #include "tests/library/library_fixture.h"
 
@@ -345,6 +346,42 @@ TEST_F(SystemTablesTest, TheFontListNamesSystemFixedAndTheInstalledFaces) {
     EXPECT_GT(height, 0);
     EXPECT_EQ(second, 8);
     EXPECT_EQ(fourth, 12);
+}
+
+TEST_F(SystemTablesTest, TheLibrarysFontsBecomeMenuLines) {
+    Library* library = CreateLibrary();
+    StoreTable(library, SystemTableWindowFonts, FontFixture(false));
+    platform::HMENU menu = platform::CreatePopupMenu();
+    ListLibraryFonts(menu, library, false, 500);
+    ASSERT_EQ(platform::GetMenuItemCount(menu), 2);
+    EXPECT_EQ(platform::GetMenuItemID(menu, 0), 500u);
+    EXPECT_EQ(platform::GetMenuItemID(menu, 1), 502u);
+    char text[40];
+    platform::GetMenuString(menu, 1, text, sizeof text, platform::MF_BYPOSITION);
+    EXPECT_STREQ(text, "Courier");
+    platform::DestroyMenu(menu);
+}
+
+TEST_F(SystemTablesTest, BlocksOfTheOtherOrderAreMadeNativeByName) {
+    Bytes colours = ColourFixture(true, false);
+    NativeOrderSystemTable(colours, String255(SystemTableColours));
+    EXPECT_EQ(colours, ColourFixture(false, false));
+    // Another name only has its header made native and the bit cleared.
+    Bytes fonts = FontFixture(true);
+    NativeOrderSystemTable(fonts, String255(SystemTableWindowFonts));
+    EXPECT_EQ(fonts, FontFixture(false));
+    Writer big(true);
+    big.Header(0, 24, ColourMapSize);
+    Writer little(false);
+    little.Header(0, 24, ColourMapSize);
+    for (int e = 0; e <= ColourMapEntries; ++e) {
+        big.U16(static_cast<uint16_t>(e));
+        little.U16(static_cast<uint16_t>(e));
+    }
+    big.Zeros(2);
+    little.Zeros(2);
+    NativeOrderSystemTable(big.bytes, String255(SystemTableColourMap));
+    EXPECT_EQ(big.bytes, little.bytes);
 }
 
 // ---- Format tables ----
