@@ -14,6 +14,7 @@
 #include "core/text/character_table.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_environment.h"
 #include "core/values/value_types.h"
 #include "data/context/builtin_variables.h"
 #include "data/context/data_context.h"
@@ -171,6 +172,15 @@ DataContext* CurrentDataContext() {
     return g_context;
 }
 
+namespace {
+
+// The current library's date format n, for the value cells.
+bool CurrentLibraryDateFormat(int32_t number, CountedString& out) {
+    return GetLibraryDateFormat(nullptr, number, out);
+}
+
+} // namespace
+
 int16_t StartDataManagement() {
     InstallRowOperations();
     InstallDataFileOperations();
@@ -184,6 +194,7 @@ int16_t StartDataManagement() {
     }
     g_context = context;
     InstallSystemVariableSettings(&context->m_settings);
+    ValueDefaults().libraryDateFormat = CurrentLibraryDateFormat;
     DataSession* session = nullptr;
     code = context->CreateSession(session, nullptr);
     if (code != 0) {
@@ -204,6 +215,7 @@ void StopDataManagement() {
     DataContext* context = g_context;
     g_context = nullptr;
     InstallSystemVariableSettings(nullptr);
+    ValueDefaults().libraryDateFormat = nullptr;
     if (context != nullptr)
         CloseDataEnvironment(context);
     SetCurrentDataSession(nullptr);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/values/value_environment.h"
 #include "data/context/data_facade.h"
 #include "library/manage/colours.h"
 #include "library/manage/format_tables.h"
@@ -42,6 +43,13 @@ TEST_F(OpenLibraryTablesTest, ASecondLibraryTakesTheCurrentLibrarysColoursAndDat
     ExpandDateFormat(format, expanded);
     EXPECT_EQ(Text(expanded), "D m Y");
     EXPECT_FALSE(GetLibraryDateFormat(first, 31, format));
+    // The value cells reach the current library's formats while data
+    // management runs.
+    ASSERT_NE(ValueDefaults().libraryDateFormat, nullptr);
+    String255 throughCells;
+    EXPECT_TRUE(ValueDefaults().libraryDateFormat(1, throughCells));
+    ExpandDateFormat(throughCells, expanded);
+    EXPECT_EQ(Text(expanded), "D m Y");
 
     SetLibraryUserColour(first, 3, 0x123456);
     SetDateFormatEntry(first, 1, String255("Y"));
