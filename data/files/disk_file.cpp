@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <new>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
@@ -343,20 +344,39 @@ int16_t DiskFile::Read(void* buffer, int32_t position, int32_t count) {
 
 // Crash tests name the n-th write of a process in ZERVA_CRASH_AT_WRITE: the
 // process kills itself just before that write, as a crash or a power cut
-// would stop it. Read again in each process (forked children count anew).
+// would stop it. Read again in each process: a fork handler marks the count
+// of a forked child as not yet read, so that the child counts anew without a
+// system call on every write.
+namespace {
+
+struct CrashPoint {
+    bool read = false;
+    long limit = 0;
+    long count = 0;
+};
+
+CrashPoint& TheCrashPoint() {
+    static CrashPoint point;
+    static const bool registered = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { TheCrashPoint().read = false; });
+        return true;
+    }();
+    (void)registered;
+    return point;
+}
+
+} // namespace
+
 void CrashAtNamedWrite() {
-    static pid_t owner = 0;
-    static long limit = 0;
-    static long count = 0;
-    pid_t pid = ::getpid();
-    if (pid != owner) {
-        owner = pid;
-        count = 0;
+    CrashPoint& point = TheCrashPoint();
+    if (!point.read) {
+        point.read = true;
+        point.count = 0;
         const char* text = std::getenv("ZERVA_CRASH_AT_WRITE");
-        limit = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+        point.limit = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
     }
-    if (limit > 0 && ++count == limit)
-        ::kill(pid, SIGKILL);
+    if (point.limit > 0 && ++point.count == point.limit)
+        ::kill(::getpid(), SIGKILL);
 }
 
 int16_t DiskFile::Write(const void* buffer, int32_t position, int32_t count) {

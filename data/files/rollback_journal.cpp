@@ -12,23 +12,36 @@
 
 namespace {
 
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-    std::array<uint32_t, 256> table{};
+// CRC-32 (the reflected polynomial EDB88320), eight bytes a step: table k
+// gives the remainder of a byte followed by k zero bytes.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables() {
+    CrcTables tables{};
     for (uint32_t n = 0; n < 256; ++n) {
         uint32_t c = n;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+        tables[0][n] = c;
     }
-    return table;
+    for (uint32_t n = 0; n < 256; ++n)
+        for (size_t k = 1; k < 8; ++k)
+            tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
+    return tables;
 }
 
-constexpr std::array<uint32_t, 256> CrcTable = MakeCrcTable();
+constexpr CrcTables Crc = MakeCrcTables();
 
 uint32_t Crc32(uint32_t crc, const uint8_t* bytes, size_t count) {
     crc = ~crc;
-    for (size_t i = 0; i < count; ++i)
-        crc = CrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    for (; count >= 8; bytes += 8, count -= 8) {
+        uint32_t low = crc ^ (static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+        crc = Crc[7][low & 0xFF] ^ Crc[6][(low >> 8) & 0xFF] ^ Crc[5][(low >> 16) & 0xFF] ^
+              Crc[4][low >> 24] ^ Crc[3][bytes[4]] ^ Crc[2][bytes[5]] ^ Crc[1][bytes[6]] ^ Crc[0][bytes[7]];
+    }
+    for (; count > 0; ++bytes, --count)
+        crc = Crc[0][(crc ^ *bytes) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -97,6 +110,39 @@ void SyncFolder(const std::string& path) {
     }
 }
 
+// Blocks read at most in one transfer while the journal is saved.
+constexpr size_t JournalReadRun = 64;
+
+// The records of count neighbouring blocks of one segment, from the block's
+// present bytes; a block the segment holds only in part keeps zeros after
+// what it has.
+int16_t ReadRecords(DiskFile& segment, const JournalBlock* items, size_t count, uint8_t* records,
+                    std::vector<uint8_t>& run) {
+    run.resize(count * BlockSize);
+    int16_t code = segment.ReadAt(run.data(), items[0].block * BlockSize, static_cast<int32_t>(run.size()));
+    if (code == FileShortRead) {
+        std::fill(run.begin(), run.end(), 0);
+        for (size_t i = 0; i < count; ++i) {
+            int32_t read = 0;
+            code = segment.ReadAvailable(run.data() + i * BlockSize, items[i].block * BlockSize, BlockSize,
+                                         read);
+            if (code != 0)
+                return code;
+        }
+    }
+    if (code != 0)
+        return code;
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* record = records + i * JournalRecordSize;
+        std::memcpy(record + JournalRecordData, run.data() + i * BlockSize, BlockSize);
+        record[JournalRecordSegment] = 0;
+        record[JournalRecordSegment + 1] = static_cast<uint8_t>(items[i].segment);
+        WriteBigEndian32(static_cast<uint32_t>(items[i].block), record + JournalRecordBlock);
+        WriteBigEndian32(RecordChecksum(record), record + JournalRecordChecksum);
+    }
+    return 0;
+}
+
 } // namespace
 
 void RollbackJournal::NoteLengths(DiskFile* segments) {
@@ -134,23 +180,27 @@ int16_t RollbackJournal::Save(DiskFile* segments, std::vector<JournalBlock> bloc
             lengths[item.segment] = noted >= 0 ? noted : segments[item.segment].Size();
         }
     }
-    int32_t count = 0;
-    for (const JournalBlock& item : blocks) {
+    // The blocks that have a record, in segment and block order; each run
+    // of neighbouring blocks is read in one transfer.
+    std::vector<JournalBlock> saved;
+    saved.reserve(blocks.size());
+    for (const JournalBlock& item : blocks)
         // A block past the length needs no record: the length restores it.
-        if (static_cast<int64_t>(item.block) * BlockSize >= lengths[item.segment])
-            continue;
-        uint8_t* record = header + JournalHeaderSize + static_cast<size_t>(count) * JournalRecordSize;
-        int32_t read = 0;
-        int16_t code = segments[item.segment].ReadAvailable(record + JournalRecordData,
-                                                            item.block * BlockSize, BlockSize, read);
+        if (static_cast<int64_t>(item.block) * BlockSize < lengths[item.segment])
+            saved.push_back(item);
+    std::vector<uint8_t> run;
+    for (size_t first = 0; first < saved.size();) {
+        size_t end = first + 1;
+        while (end < saved.size() && end - first < JournalReadRun &&
+               saved[end].segment == saved[first].segment && saved[end].block == saved[end - 1].block + 1)
+            ++end;
+        int16_t code = ReadRecords(segments[saved[first].segment], saved.data() + first, end - first,
+                                   header + JournalHeaderSize + first * JournalRecordSize, run);
         if (code != 0)
             return code;
-        record[JournalRecordSegment] = 0;
-        record[JournalRecordSegment + 1] = static_cast<uint8_t>(item.segment);
-        WriteBigEndian32(static_cast<uint32_t>(item.block), record + JournalRecordBlock);
-        WriteBigEndian32(RecordChecksum(record), record + JournalRecordChecksum);
-        ++count;
+        first = end;
     }
+    const int32_t count = static_cast<int32_t>(saved.size());
     WriteBigEndian32(static_cast<uint32_t>(count), header + JournalBlockCountOffset);
     for (int segment = 1; segment <= MaxSegments; ++segment)
         WriteBigEndian32(m_touched[segment] ? static_cast<uint32_t>(lengths[segment])
