@@ -71,7 +71,6 @@ bool BlockCache::Allocate(int count) {
 void BlockCache::Free() {
     m_spill.Close();
     for (CacheEntry* entry : m_entries) {
-        entry->file.Detach();
         bool overflow = entry->overflow;
         entry->~CacheEntry();
         if (overflow)
@@ -314,7 +313,7 @@ void BlockCache::Evict(CacheEntry* entry) {
     Unhold(entry);
     entry->inUse = entry->dirty = entry->partial = false;
     entry->dataFile = nullptr;
-    entry->file.Detach();
+    entry->file = nullptr;
     entry->handle = platform::INVALID_HANDLE_VALUE;
     entry->port = false;
     entry->block = 0;
@@ -420,13 +419,12 @@ bool BlockCache::SpillEntry(CacheEntry* entry) {
     HeldBlockSpill::Record description;
     description.dataFile = entry->dataFile;
     description.holder = entry->holder;
-    description.file.CopyFrom(entry->file);
+    description.file = entry->file;
     description.partial = entry->partial;
     description.rangeStart = entry->rangeStart;
     description.rangeLength = entry->rangeLength;
-    int16_t code = m_spill.Store(HeldBlockSpill::KeyOf(entry->file, entry->block), entry->data, description);
-    description.file.Detach();
-    return code == 0;
+    return m_spill.Store(HeldBlockSpill::Key{entry->handle, entry->port, entry->block}, entry->data,
+                         description) == 0;
 }
 
 void BlockCache::FreeOverflowEntries() {
@@ -449,7 +447,7 @@ void BlockCache::FreeOverflowEntries() {
     m_entries.resize(kept);
 }
 
-bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, const DiskFile& file, int32_t block) {
+bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& file, int32_t block) {
     if (m_takingEntry)
         return false;
     entry = FindReusable();
@@ -477,7 +475,7 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, const DiskF
     }
     Evict(entry);
     entry->inUse = true;
-    entry->file.CopyFrom(file);
+    entry->file = &file;
     entry->handle = file.Handle();
     entry->port = file.IsPort();
     entry->block = block;
@@ -490,7 +488,7 @@ bool BlockCache::Reread(CacheEntry* entry, DataSession* session, DataFile* dataF
     entry->dataFile = dataFile;
     entry->generation = dataFile->CacheGeneration();
     entry->partial = false;
-    int16_t code = entry->file.ReadAt(entry->data, entry->block * BlockSize, BlockSize);
+    int16_t code = entry->file->ReadAt(entry->data, entry->block * BlockSize, BlockSize);
     if (code == 0) {
         entry->error = 0;
         return true;
@@ -508,7 +506,7 @@ bool BlockCache::Reread(CacheEntry* entry, DataSession* session, DataFile* dataF
 bool BlockCache::ReadRange(CacheEntry* entry, DataSession* session, int offset, int length) {
     if (length <= 0)
         return true;
-    int16_t code = entry->file.ReadAt(entry->data + offset, entry->block * BlockSize + offset, length);
+    int16_t code = entry->file->ReadAt(entry->data + offset, entry->block * BlockSize + offset, length);
     if (code == 0)
         return true;
     if (code == FileNotOpen)
@@ -535,7 +533,7 @@ bool BlockCache::HoldOnHit(CacheEntry* entry, DataSession* session, DataFile* da
     return true;
 }
 
-CacheEntry* BlockCache::RestoreSpilled(DataSession* session, const DiskFile& file, int32_t block, bool& ok) {
+CacheEntry* BlockCache::RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok) {
     ok = true;
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(file, block);
     HeldBlockSpill::Record* record = m_spill.Find(key);
@@ -571,7 +569,7 @@ CacheEntry* BlockCache::RestoreSpilled(DataSession* session, const DiskFile& fil
 
 // The entry of a block, in memory or brought back from the spill file; null
 // when neither has it. False when the spilled copy could not be read back.
-bool BlockCache::FindEntry(DataSession* session, const DiskFile& file, int32_t block, CacheEntry*& entry,
+bool BlockCache::FindEntry(DataSession* session, DiskFile& file, int32_t block, CacheEntry*& entry,
                            uint8_t*& data) {
     entry = Lookup(file, block);
     if (entry != nullptr || m_spill.Count() == 0)
@@ -706,7 +704,7 @@ bool BlockCache::WriteInPlace(CacheEntry* entry) {
     // Commit rule 5.
     if (entry->dataFile != nullptr)
         entry->dataFile->NoteWriting();
-    int16_t code = entry->file.WriteAt(entry->data + offset, entry->block * BlockSize + offset, length);
+    int16_t code = entry->file->WriteAt(entry->data + offset, entry->block * BlockSize + offset, length);
     if (code != 0) {
         entry->error = code;
         RecordError(entry->holder, code);
@@ -730,7 +728,7 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
             record->dataFile->NoteWriting();
         int offset = record->partial ? record->rangeStart : 0;
         int length = record->partial ? record->rangeLength : BlockSize;
-        code = record->file.WriteAt(bytes + offset, key.block * BlockSize + offset, length);
+        code = record->file->WriteAt(bytes + offset, key.block * BlockSize + offset, length);
     }
     if (code != 0) {
         RecordError(record->holder, code);
@@ -766,17 +764,17 @@ bool BlockCache::SaveJournals(DataSession* session) {
     if (session != nullptr) {
         for (CacheEntry* entry = session->HeldEntries(); entry != nullptr; entry = entry->sessionNext)
             if (written(entry))
-                add(entry->dataFile, entry->file, entry->block);
+                add(entry->dataFile, *entry->file, entry->block);
     } else {
         for (CacheEntry* entry : m_entries)
             if (written(entry))
-                add(entry->dataFile, entry->file, entry->block);
+                add(entry->dataFile, *entry->file, entry->block);
     }
     for (const HeldBlockSpill::Key& key : m_spill.KeysWhere([&](const HeldBlockSpill::Record& record) {
              return session == nullptr || record.holder == session;
          })) {
         const HeldBlockSpill::Record* record = m_spill.Find(key);
-        add(record->dataFile, record->file, key.block);
+        add(record->dataFile, *record->file, key.block);
     }
     // The change counter lives in the header block.
     for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)

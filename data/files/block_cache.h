@@ -57,7 +57,7 @@ struct CacheEntry {
     CacheEntry* sessionNext = nullptr; // the chain of entries held by one session
     CacheEntry* sessionPrevious = nullptr;
     DataFile* dataFile = nullptr; // the file that read the block
-    DiskFile file;                // copy of the segment's record; never closed
+    DiskFile* file = nullptr;     // the segment's record, owned by its data file
     int16_t error = 0;            // file error of the last read or write
     int16_t holdCount = 0;        // pinned while above 0
     int16_t rangeStart = 0;
@@ -115,7 +115,7 @@ public:
     CacheEntry* Lookup(const DiskFile& file, int32_t block);
     // An entry for a new block; false (1003 recorded, or nothing while a
     // write-back it started runs) when none can be had.
-    bool TakeEntry(CacheEntry*& entry, DataSession* session, const DiskFile& file, int32_t block);
+    bool TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& file, int32_t block);
     void HoldForSession(CacheEntry* entry, DataSession* session);
     void Evict(CacheEntry* entry);
     // Drops every block of the file, dirty or not. Changed blocks of a
@@ -177,9 +177,8 @@ private:
     void Unhold(CacheEntry* entry);
     void FreeOverflowEntries();
     bool SpillEntry(CacheEntry* entry);
-    CacheEntry* RestoreSpilled(DataSession* session, const DiskFile& file, int32_t block, bool& ok);
-    bool FindEntry(DataSession* session, const DiskFile& file, int32_t block, CacheEntry*& entry,
-                   uint8_t*& data);
+    CacheEntry* RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok);
+    bool FindEntry(DataSession* session, DiskFile& file, int32_t block, CacheEntry*& entry, uint8_t*& data);
     bool WriteSpilled(HeldBlockSpill::Key key);
 
     StorageManager& m_manager;

@@ -70,7 +70,7 @@ int16_t HeldBlockSpill::Store(const Key& key, const uint8_t* data, const Record&
     stored.slot = slot;
     stored.dataFile = description.dataFile;
     stored.holder = description.holder;
-    stored.file.CopyFrom(description.file);
+    stored.file = description.file;
     stored.partial = description.partial;
     stored.rangeStart = description.rangeStart;
     stored.rangeLength = description.rangeLength;
@@ -90,7 +90,7 @@ void HeldBlockSpill::Remove(const Key& key) {
         return;
     *SlotEntry(key, false) = 0;
     record->used = false;
-    record->file.Detach();
+    record->file = nullptr;
     record->dataFile = nullptr;
     record->holder = nullptr;
     m_freeSlots.push_back(record->slot);
@@ -99,8 +99,6 @@ void HeldBlockSpill::Remove(const Key& key) {
 }
 
 void HeldBlockSpill::Close() {
-    for (Record& record : m_records)
-        record.file.Detach();
     m_records.clear();
     m_files.clear();
     m_freeSlots.clear();

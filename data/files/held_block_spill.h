@@ -35,7 +35,7 @@ public:
         int32_t slot = 0;
         DataFile* dataFile = nullptr;
         DataSession* holder = nullptr;
-        DiskFile file; // copy of the segment's record; never closed
+        DiskFile* file = nullptr; // the segment's record, owned by its data file
         bool partial = false;
         int16_t rangeStart = 0;
         int16_t rangeLength = 0;
