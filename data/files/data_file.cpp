@@ -263,7 +263,7 @@ void DataFile::Close(bool keepHandle) {
     RemoveDataFileProblems(this);
     CloseSlots();
     m_freedBlocks.clear();
-    m_freedEntries.clear();
+    m_freedEntries.Clear();
     m_lockList.reset();
     // A clear journal goes with the file; in multi-user use only while
     // nobody writes (the update byte had).
@@ -877,7 +877,7 @@ void DataFile::ChainFreedBlocks(DataSession* session) {
         (session == nullptr || item.session == session ? freed : kept).push_back(item);
     m_freedBlocks.swap(kept);
     if (session == nullptr)
-        m_freedEntries.clear();
+        m_freedEntries.Clear();
     else
         ForgetFreedEntries(session);
     for (const FreedBlock& item : freed) {
@@ -895,43 +895,19 @@ void DataFile::ForgetFreedBlocks(DataSession* session) {
     ForgetFreedEntries(session);
 }
 
-namespace {
-
-int64_t BlockKey(const RecordAddress& address) {
-    return (static_cast<int64_t>(address.segment) << 32) | static_cast<uint32_t>(address.block);
-}
-
-} // namespace
-
 void DataFile::ForgetFreedEntries(DataSession* session) {
-    for (auto at = m_freedEntries.begin(); at != m_freedEntries.end();) {
-        std::erase_if(at->second, [&](const FreedEntry& item) { return item.session == session; });
-        at = at->second.empty() ? m_freedEntries.erase(at) : std::next(at);
-    }
+    m_freedEntries.ForgetSession(session);
 }
 
 // Commit rule 3: an entry emptied inside an update is not taken again
 // before its write-back.
 void DataFile::NoteFreedEntry(DataSession* session, const RecordAddress& address) {
-    if (!session->IsUpdating())
-        return;
-    std::vector<FreedEntry>& entries = m_freedEntries[BlockKey(address)];
-    for (const FreedEntry& item : entries)
-        if (item.entry == address.offset)
-            return;
-    entries.push_back(FreedEntry{address.offset, session});
+    if (session->IsUpdating())
+        m_freedEntries.Add(address, session);
 }
 
 bool DataFile::EntryFreedInUpdate(const RecordAddress& address) const {
-    if (m_freedEntries.empty())
-        return false;
-    auto found = m_freedEntries.find(BlockKey(address));
-    if (found == m_freedEntries.end())
-        return false;
-    for (const FreedEntry& item : found->second)
-        if (item.entry == address.offset)
-            return true;
-    return false;
+    return m_freedEntries.Contains(address);
 }
 
 void DataFile::SetDamageFlag(DataSession* session) {

@@ -119,12 +119,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/memory/allocation.h"
 #include "data/files/data_file_format.h"
 #include "data/files/disk_file.h"
+#include "data/files/freed_entry_set.h"
 #include "data/files/rollback_journal.h"
 
 class DataContext;
@@ -539,13 +539,7 @@ private:
         int32_t block;
     };
     std::vector<FreedBlock> m_freedBlocks;
-    // The emptied entries of one record block, each with its session: one
-    // table element per block, however many of its entries are freed.
-    struct FreedEntry {
-        int16_t entry;
-        DataSession* session;
-    };
-    std::unordered_map<int64_t, std::vector<FreedEntry>> m_freedEntries; // by segment and block
+    FreedEntrySet m_freedEntries;
     // The writer's marker: made by this program and not yet removed; a
     // dead writer's marker waiting for its check; the check running.
     bool m_markerOwned = false;
