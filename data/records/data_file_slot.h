@@ -526,6 +526,12 @@ private:
     ListObject* m_firstBuffer = nullptr;
     bool m_withdrawn = false;
     bool m_connectionsResolved = false;
+    // Set when the slot's directory record was last read by a resolution and
+    // named no connection, in cache generation m_unconnectedGeneration:
+    // until another generation begins or a connection is set in memory
+    // there is nothing to resolve, and the record is not read again.
+    bool m_unconnectedChecked = false;
+    int32_t m_unconnectedGeneration = 0;
     int16_t m_connectionCount = 0;
     DataFileSlot* m_connected[SlotConnectionCount] = {};
     bool ResolveInUpdate(DataSession* session);

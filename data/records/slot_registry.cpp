@@ -789,6 +789,11 @@ bool DataFileSlot::ResolveInUpdate(DataSession* session) {
     RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
     if (directory == nullptr || buffer == nullptr || m_directoryAddress.segment == 0)
         return true;
+    bool unconnected = std::all_of(std::begin(m_connections), std::end(m_connections),
+                                   [](int32_t number) { return number == 0; });
+    if (unconnected && m_unconnectedChecked && m_unconnectedGeneration == m_file->CacheGeneration())
+        return true;
+    m_unconnectedChecked = false;
     DirectoryRow row;
     if (!ReadSlotDirectoryRow(directory, session, *buffer, m_directoryAddress, row))
         return false;
@@ -854,8 +859,12 @@ bool DataFileSlot::ResolveInUpdate(DataSession* session) {
     }
     for (int i = 0; i < SlotConnectionCount; ++i)
         m_connections[i] = numbers[i];
-    if (!rewrite)
+    if (!rewrite) {
+        m_unconnectedChecked =
+            std::all_of(std::begin(numbers), std::end(numbers), [](int32_t number) { return number == 0; });
+        m_unconnectedGeneration = m_file->CacheGeneration();
         return true;
+    }
     int16_t code = directory->ReadRecord(session, *buffer, m_directoryAddress);
     if (code == 0 && !row.Read(*buffer))
         code = DataDamaged;
