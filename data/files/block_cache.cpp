@@ -718,6 +718,87 @@ bool BlockCache::WriteInPlace(CacheEntry* entry) {
     return true;
 }
 
+// The changed entries of a write-back in the order of segment file and
+// block. In a large write-back neighbouring whole blocks of one file go out
+// in one transfer through a buffer; the other blocks, and every block of a
+// small one (where a few system calls are all there is to save), are
+// written as WriteInPlace writes them. False when a write failed (its
+// entries keep the error, as WriteInPlace leaves them).
+bool BlockCache::WriteInRuns(std::vector<CacheEntry*>& changed) {
+    std::sort(changed.begin(), changed.end(), [](const CacheEntry* a, const CacheEntry* b) {
+        if (a->handle != b->handle)
+            return a->handle < b->handle;
+        if (a->port != b->port)
+            return a->port < b->port;
+        return a->block < b->block;
+    });
+    auto joins = [](const CacheEntry* previous, const CacheEntry* next) {
+        return !next->partial && !next->port && next->handle == previous->handle &&
+               next->file == previous->file && next->block == previous->block + 1;
+    };
+    bool ok = true;
+    std::vector<uint8_t> buffer;
+    for (size_t first = 0; first < changed.size();) {
+        size_t end = first + 1;
+        if (changed.size() >= WriteRunMinimum && !changed[first]->partial && !changed[first]->port)
+            while (end < changed.size() && end - first < WriteRunBlocks &&
+                   joins(changed[end - 1], changed[end]))
+                ++end;
+        if (end - first == 1) {
+            ok = WriteInPlace(changed[first]) && ok;
+            first = end;
+            continue;
+        }
+        // A header block takes the header fields just before it is copied;
+        // one that cannot is left out, as WriteInPlace leaves it.
+        buffer.resize((end - first) * BlockSize);
+        std::vector<CacheEntry*> run;
+        for (size_t n = first; n < end; ++n) {
+            CacheEntry* entry = changed[n];
+            if (entry->headerOwner != nullptr &&
+                !entry->headerOwner->StoreHeader(entry->holder, entry->data)) {
+                ok = false;
+                continue;
+            }
+            if (!run.empty() && run.back()->block + 1 != entry->block) {
+                ok = WriteRun(run, buffer.data()) && ok;
+                run.clear();
+            }
+            run.push_back(entry);
+        }
+        if (!run.empty())
+            ok = WriteRun(run, buffer.data()) && ok;
+        first = end;
+    }
+    return ok;
+}
+
+// Writes entries of neighbouring whole blocks of one file at once.
+bool BlockCache::WriteRun(const std::vector<CacheEntry*>& run, uint8_t* buffer) {
+    for (size_t n = 0; n < run.size(); ++n)
+        std::memcpy(buffer + n * BlockSize, run[n]->data, BlockSize);
+    CacheEntry* first = run.front();
+    // Commit rule 5.
+    for (CacheEntry* entry : run)
+        if (entry->dataFile != nullptr)
+            entry->dataFile->NoteWriting();
+    int16_t code =
+        first->file->WriteAt(buffer, first->block * BlockSize, static_cast<int32_t>(run.size()) * BlockSize);
+    for (CacheEntry* entry : run) {
+        if (code != 0) {
+            entry->error = code;
+            RecordError(entry->holder, code);
+            continue;
+        }
+        entry->dirty = false;
+        if (entry->parked)
+            m_heldWritten = true;
+        if (entry->dataFile != nullptr)
+            entry->dataFile->SetWritten(true);
+    }
+    return code == 0;
+}
+
 bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
     HeldBlockSpill::Record* record = m_spill.Find(key);
     uint8_t bytes[BlockSize];
@@ -801,14 +882,19 @@ bool BlockCache::WriteBack(DataSession* session) {
         file->ChainFreedBlocks(session);
     if (!SaveJournals(session))
         return false;
-    bool ok = true;
+    std::vector<CacheEntry*> changed;
+    auto collect = [&](CacheEntry* entry) {
+        if (entry->inUse && entry->dirty && entry->error == 0)
+            changed.push_back(entry);
+    };
     if (session != nullptr) {
         for (CacheEntry* entry = session->HeldEntries(); entry != nullptr; entry = entry->sessionNext)
-            ok = WriteInPlace(entry) && ok;
+            collect(entry);
     } else {
         for (CacheEntry* entry : m_entries)
-            ok = WriteInPlace(entry) && ok;
+            collect(entry);
     }
+    bool ok = WriteInRuns(changed);
     UnparkWritten();
     std::vector<HeldBlockSpill::Key> spilled = m_spill.KeysWhere(
         [&](const HeldBlockSpill::Record& record) { return session == nullptr || record.holder == session; });

@@ -78,6 +78,10 @@ public:
     static constexpr int64_t DefaultHeldBlockMemory = 8 << 20;
     // Hash buckets at the start; doubled whenever the entries outnumber them.
     static constexpr int BucketCount = 64;
+    // Neighbouring blocks a write-back writes at most in one transfer, and
+    // the changed blocks it must have to gather any.
+    static constexpr size_t WriteRunBlocks = 64;
+    static constexpr size_t WriteRunMinimum = 256;
 
     explicit BlockCache(StorageManager& manager);
     ~BlockCache();
@@ -180,6 +184,8 @@ private:
     CacheEntry* RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok);
     bool FindEntry(DataSession* session, DiskFile& file, int32_t block, CacheEntry*& entry, uint8_t*& data);
     bool WriteSpilled(HeldBlockSpill::Key key);
+    bool WriteInRuns(std::vector<CacheEntry*>& changed);
+    bool WriteRun(const std::vector<CacheEntry*>& run, uint8_t* buffer);
 
     StorageManager& m_manager;
     std::vector<CacheEntry*> m_entries; // the budget's entries in array order, then extra ones

@@ -37,8 +37,9 @@
 //   definitions of the changed open slots into their directory records
 //   (blocks the write-back then takes along); the blocks rule 3 kept back,
 //   chained into their free chains with the header; every block the session
-//   holds in the cache, one by one in the order of its chain (a header block
-//   takes the header fields from memory just before it is written); the
+//   holds in the cache, in the order of segment file and block, neighbouring
+//   blocks in one write (a header block takes the header fields from memory
+//   just before it is written); the
 //   session's spilled blocks; last, for every multi-user file written since
 //   the counters were last bumped, the change counter at offset 502 of
 //   segment 1, bumped and written directly.
