@@ -8,9 +8,11 @@
 // SQLite is set up to be comparable:
 // - 512-byte pages, and a cache of as many pages as our cache has entries.
 //   (SQLite keeps at least 10 pages whatever it is asked for.)
-// - cache_spill at 8 MiB: blocks held by our running update grow past the
-//   cache budget up to 8 MiB before they spill to a temporary file, and
-//   SQLite then keeps dirty pages in memory up to the same amount.
+// - As many changed pages in memory on both sides before they spill:
+//   SQLite's cache_spill of 16,384 pages (8 MiB of page bytes, which SQLite
+//   then spills to the database), and held-block memory for 16,384 cache
+//   entries on our side (which spills to a temporary file). Each side pays
+//   its own bookkeeping per page on top (an entry of ours takes 640 bytes).
 // - Rollback journal (DELETE), synchronous FULL. Each of our commits saves
 //   the blocks it will overwrite in its rollback journal and syncs it,
 //   writes the blocks, syncs the data file and clears the journal with a
@@ -58,6 +60,8 @@ namespace {
 constexpr int DefaultRecordCount = 100000;
 constexpr int CacheSizes[] = {5, 23, 59, 1024};
 constexpr int PayloadLength = 76;
+// Changed pages either side keeps in memory before it spills.
+constexpr int HeldPages = 16384;
 constexpr int32_t RecordsClass = 7;
 constexpr int16_t IdField = 1;
 constexpr int16_t NameField = 2;
@@ -132,6 +136,8 @@ public:
         m_session = MainDataSession();
         // Sized before any file is open, so no block is cached yet.
         m_ok = TheStorageManager()->Cache().Allocate(cacheEntries);
+        TheStorageManager()->Cache().SetHeldBlockMemory(static_cast<int64_t>(HeldPages) *
+                                                        static_cast<int64_t>(sizeof(CacheEntry)));
         String255 folder((m_folder + "/").c_str());
         m_ok =
             m_ok && CreateDataFile(String255("RECORDS.DF1"), &folder, 0, false, false, nullptr) == 0 &&
@@ -326,7 +332,8 @@ public:
         m_ok = sqlite3_open((m_folder + "/records.db").c_str(), &m_db) == SQLITE_OK;
         std::string setup =
             "PRAGMA page_size=512; PRAGMA cache_size=" + std::to_string(cacheEntries) +
-            "; PRAGMA cache_spill=16384; PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=DELETE;"
+            "; PRAGMA cache_spill=" + std::to_string(HeldPages) +
+            "; PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=DELETE;"
             "PRAGMA synchronous=FULL;"
             "CREATE TABLE t(id INTEGER, name TEXT, payload TEXT);"
             "CREATE UNIQUE INDEX t_id ON t(id); CREATE INDEX t_name ON t(name);";
