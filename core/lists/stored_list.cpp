@@ -59,6 +59,9 @@ int32_t DefinitionStoredSize(RecordDefinition* definition) {
     return std::max(definitions.storedSize(definition), 0);
 }
 
+// Bytes of line data copied at once while the lines are read.
+constexpr int64_t CopyStretch = 32768;
+
 // The bytes a packed line needs before its length can be read.
 int32_t LengthFieldEnd(uint8_t headerCode) {
     switch (headerCode) {
@@ -210,6 +213,17 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
         SourcesFromDefinition(bytes[0] == StoredFormWithNames);
     }
     const uint8_t* data = bytes + start;
+    // The line data is copied behind the walk over its lines, a stretch at a
+    // time, while the stretch is still in the processor's cache.
+    uint8_t* copy = nullptr;
+    if (dataLength > 0) {
+        if (!m_lines.buffer.ResizeZeroed(static_cast<int32_t>(dataLength) + 4)) {
+            FatalOutOfMemory();
+            return fail(ErrorOutOfMemory);
+        }
+        copy = m_lines.buffer.Data();
+    }
+    int64_t copied = 0;
     if (!fixed && lines > 0) {
         // Every line takes at least the bytes of an empty one: a count the
         // line data cannot hold is refused before the table is made.
@@ -230,17 +244,16 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
                 return fail(ErrorFailed);
             entries[line] = static_cast<int32_t>(at);
             at += length;
+            if (at - copied >= CopyStretch) {
+                std::memcpy(copy + copied, data + copied, static_cast<size_t>(at - copied));
+                copied = at;
+            }
         }
     } else if (!fixed) {
         width = 0;
     }
-    if (dataLength > 0) {
-        if (!m_lines.buffer.ResizeZeroed(static_cast<int32_t>(dataLength) + 4)) {
-            FatalOutOfMemory();
-            return fail(ErrorOutOfMemory);
-        }
-        std::memcpy(m_lines.buffer.Data(), data, static_cast<size_t>(dataLength));
-    }
+    if (dataLength > copied)
+        std::memcpy(copy + copied, data + copied, static_cast<size_t>(dataLength - copied));
     m_lines.width = width;
     m_lines.count = lines;
     m_lines.dataLength = width == 0 && !fixed ? 0 : static_cast<int32_t>(dataLength);
