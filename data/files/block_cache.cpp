@@ -614,6 +614,29 @@ bool BlockCache::GetBlock(DataSession* session, DataFile* dataFile, int segment,
     return Reread(entry, session, dataFile);
 }
 
+bool BlockCache::GetZeroedBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+                                uint8_t*& data) {
+    if (block < 0 || block >= MaxSegmentBlocks || segment < 1 || segment > MaxSegments)
+        return GetBlock(session, dataFile, segment, block, data, false);
+    DiskFile& file = dataFile->Segment(segment);
+    if (Lookup(file, block) != nullptr ||
+        (m_spill.Count() != 0 && m_spill.Find(HeldBlockSpill::KeyOf(file, block)) != nullptr))
+        return GetBlock(session, dataFile, segment, block, data, false);
+    CacheEntry* entry = nullptr;
+    if (!TakeEntry(entry, session, file, block))
+        return false;
+    data = entry->data;
+    if (session != nullptr && session->IsUpdating())
+        HoldForSession(entry, session);
+    // What Reread leaves after reading the zeros.
+    entry->dataFile = dataFile;
+    entry->generation = dataFile->CacheGeneration();
+    entry->partial = false;
+    entry->error = 0;
+    std::memset(entry->data, 0, BlockSize);
+    return true;
+}
+
 bool BlockCache::GetBlockPart(DataSession* session, DataFile* dataFile, int segment, int32_t block,
                               int offset, int length, uint8_t*& data, bool force) {
     // An address read from a damaged block can name a block no segment can

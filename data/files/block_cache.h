@@ -114,6 +114,11 @@ public:
     bool GetBlockPart(DataSession* session, DataFile* dataFile, int segment, int32_t block, int offset,
                       int length, uint8_t*& data, bool force);
 
+    // A block the caller knows to be zeros on the disk (never handed out
+    // since it was written so), as GetBlock would give it but without reading
+    // it; a cached or spilled copy is taken as GetBlock takes it.
+    bool GetZeroedBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t*& data);
+
     // The in-use entry of a block, made the most recently used; null when
     // none.
     CacheEntry* Lookup(const DiskFile& file, int32_t block);

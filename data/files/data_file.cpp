@@ -649,6 +649,7 @@ void DataFile::ReleaseUpdateLock(DataSession* session, bool flush) {
     RemoveWriterMarker();
     m_journal.ForgetLengths();
     std::fill(std::begin(m_segmentMade), std::end(m_segmentMade), false);
+    m_zeroFrom = m_zeroTo = 0;
     if (m_multiUser)
         UnlockUpdateByte();
     m_updateHolder = nullptr;
@@ -730,8 +731,11 @@ bool DataFile::TakeNeverUsed(DataSession* session, RecordAddress& result) {
         while (state.used < state.size) {
             int32_t candidate = state.used;
             uint8_t* data = nullptr;
-            bool free = m_manager->Cache().GetBlock(session, this, segment, candidate, data, false) &&
-                        data[MarkerOffset] == MarkerFree;
+            bool zeroed = segment == 1 && candidate >= m_zeroFrom && candidate < m_zeroTo &&
+                          m_zeroGeneration == m_cacheGeneration && m_updateHolder == session;
+            bool free = zeroed ? m_manager->Cache().GetZeroedBlock(session, this, segment, candidate, data)
+                               : m_manager->Cache().GetBlock(session, this, segment, candidate, data, false);
+            free = free && data[MarkerOffset] == MarkerFree;
             if (!free) {
                 session->SetError(0, true);
                 SetDamageFlag(session);
@@ -778,6 +782,9 @@ bool DataFile::GrowSegment1(DataSession* session, RecordAddress& result) {
         return false;
     if (m_multiUser)
         m_segments[1].Flush();
+    m_zeroFrom = state.size + 1;
+    m_zeroTo = state.size + added;
+    m_zeroGeneration = m_cacheGeneration;
     result = RecordAddress{1, 0, state.size};
     state.used = state.size + 1;
     state.size += added;

@@ -540,6 +540,13 @@ private:
         int32_t block;
     };
     std::vector<FreedBlock> m_freedBlocks;
+    // Blocks m_zeroFrom .. m_zeroTo - 1 of segment 1: the growth this
+    // holder of the update lock wrote as zeros and has not handed out yet,
+    // in cache generation m_zeroGeneration. They are taken without being
+    // read; the range is forgotten with the lock.
+    int32_t m_zeroFrom = 0;
+    int32_t m_zeroTo = 0;
+    int32_t m_zeroGeneration = 0;
     FreedEntrySet m_freedEntries;
     // The writer's marker: made by this program and not yet removed; a
     // dead writer's marker waiting for its check; the check running.
