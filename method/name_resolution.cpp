@@ -14,7 +14,7 @@
 #include "library/class_access.h"
 #include "method/method_errors.h"
 #include "method/text/calculation_words.h"
-#include "notation/notation_item.h"
+#include "notation/core/notation_item.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/values/value_containers.h"
 #include "data/context/builtin_variables.h"
 #include "method/name_resolution.h"
-#include "notation/notation_item.h"
+#include "notation/core/notation_item.h"
 
 namespace {
 

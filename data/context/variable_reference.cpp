@@ -7,7 +7,10 @@
 #include "core/memory/live_objects.h"
 #include "library/manage/open_libraries.h"
 #include "method/name_resolution.h"
-#include "notation/notation_item.h"
+#include "notation/core/notation_item.h"
+#include "notation/core/notation_path.h"
+#include "notation/core/notation_resolve.h"
+#include "notation/core/notation_token.h"
 
 bool IsHashGroup(int32_t group) {
     return (group >= GroupHashVariables && group <= GroupHashLastDecimals) || group == GroupHashFloating;
@@ -389,10 +392,10 @@ int16_t VariableReference::ParseText(const ItemAddress& scope, const uint8_t* te
     if (!pathOnly && shortText && ResolveNameInContext(scope, text, length, *this, option))
         return 0;
     NotationItem* chain = nullptr;
-    int32_t consumed = 0;
     bool namesTried = pathOnly || shortText;
-    int16_t error = ParseNotationPath(chain, *this, text, 0, length, consumed, errorStart, errorEnd, namesTried,
-                                      option);
+    int32_t consumed = length;
+    int16_t error =
+        ParseNotationPath(nullptr, chain, *this, text, 0, consumed, nullptr, errorStart, errorEnd, namesTried, true);
     if (error == 0 && consumed < length) {
         error = ErrorTextLeftOver;
         errorStart = consumed;
@@ -436,7 +439,7 @@ bool VariableReference::ResolveAsField(const VariableReference& source, const Co
             FatalOutOfMemory();
         AttachOwnerObject(*this, made, true, false);
     }
-    if (ResolveFieldNameStep(m_ownerObject, *this, text, option1, option2, option3)) {
+    if (ResolveNameAsOwnerMember(m_ownerObject, *this, text, option1, option2, option3)) {
         m_ownerSerial = m_ownerObject->Id();
         return true;
     }

@@ -14,7 +14,9 @@
 #include "method/method_errors.h"
 #include "method/text/calculation_words.h"
 #include "method/text/parameter_kinds.h"
-#include "notation/notation_item.h"
+#include "notation/core/notation_item.h"
+#include "notation/core/notation_path.h"
+#include "notation/core/notation_token.h"
 
 namespace {
 
@@ -533,14 +535,11 @@ int16_t CompileCalculation(const ItemAddress& scope, const uint8_t* text, int32_
 int16_t CompileNotationOperand(const ItemAddress& scope, const uint8_t* text, int32_t start, int32_t& end,
                                const StopSet* stops, int32_t& errorStart, int32_t& errorEnd,
                                TokenOutput& out) {
-    (void)stops;
-    VariableReference reference;
-    reference.Init();
-    reference.SetAddress(scope);
     NotationItem* chain = nullptr;
-    int32_t consumed = 0;
+    int32_t stop = end;
     int16_t error =
-        ParseNotationPath(chain, reference, text, start, end, consumed, errorStart, errorEnd, true, 0);
+        ParseNotationPath(nullptr, chain, scope, text, start, stop, stops, errorStart, errorEnd, true, false);
+    int32_t consumed = stop - start;
     if (error == 0 && chain == nullptr)
         error = ErrorNameNotFound;
     if (error != 0) {
@@ -576,19 +575,7 @@ void ReferenceTokenToText(ConvertMode mode, const ItemAddress& scope, const uint
                           int32_t& end, TokenOutput& out) {
     int32_t limit = end;
     if (bytes[position] == TokenNotationReference) {
-        // The chain is built to find where the token ends; until the
-        // notation writes paths back, a path shows as "#???".
-        NotationItem* chain = nullptr;
-        int32_t tokenEnd = limit;
-        BuildNotationChainFromTokens(chain, scope, bytes, position, tokenEnd);
-        delete chain;
-        if (tokenEnd <= position || tokenEnd > limit)
-            tokenEnd = limit;
-        if (mode == ConvertMode::Map)
-            MarkRunAt(position, tokenEnd - position, RunReference, out);
-        else
-            AppendTokenText("#???", out);
-        end = tokenEnd;
+        end = NotationTokenToText(mode == ConvertMode::Map, scope, bytes, position, limit, out);
         return;
     }
     VariableReference reference;

@@ -7,7 +7,7 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/stored_calculation.h"
-#include "notation/notation_item.h"
+#include "notation/core/notation_item.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/live_objects.h"
 #include "core/rows/record_definition.h"
+#include "core/text/named_constants.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/reference_operations.h"
@@ -20,16 +21,27 @@
 #include "data/files/storage_manager.h"
 #include "method/execution_context.h"
 #include "method/name_resolution.h"
-#include "notation/notation_item.h"
+#include "notation/core/notation_item.h"
+#include "notation/core/notation_state.h"
+#include "notation/core/notation_token.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Library* LibraryA() { return reinterpret_cast<Library*>(0x1000); }
-Library* LibraryB() { return reinterpret_cast<Library*>(0x2000); }
-OpenDataFile* LinkA() { return reinterpret_cast<OpenDataFile*>(0x3000); }
-OpenDataFile* LinkB() { return reinterpret_cast<OpenDataFile*>(0x4000); }
+Library* LibraryA() {
+    return reinterpret_cast<Library*>(0x1000);
+}
+Library* LibraryB() {
+    return reinterpret_cast<Library*>(0x2000);
+}
+OpenDataFile* LinkA() {
+    return reinterpret_cast<OpenDataFile*>(0x3000);
+}
+OpenDataFile* LinkB() {
+    return reinterpret_cast<OpenDataFile*>(0x4000);
+}
 
 VariableReference Plain(int32_t group, int16_t field, Library* library = nullptr, uint32_t word1 = 0,
                         uint32_t word2 = 0, OpenDataFile* link = nullptr) {
@@ -79,23 +91,25 @@ TEST(VariableReferenceEquality, TableOfCases) {
          true},
         {"unset with different fields", Plain(0, 1), Plain(0, 2), true, true},
         {"file class, other fields", Plain(5, 1, LibraryA()), Plain(5, 2, LibraryA()), false, false},
-        {"file class, same link", Plain(5, 2, LibraryA(), 0, 0, LinkA()), Plain(5, 2, LibraryA(), 0, 0, LinkA()),
-         true, true},
-        {"file class, other links", Plain(5, 2, LibraryA(), 0, 0, LinkA()), Plain(5, 2, LibraryA(), 0, 0, LinkB()),
+        {"file class, same link", Plain(5, 2, LibraryA(), 0, 0, LinkA()),
+         Plain(5, 2, LibraryA(), 0, 0, LinkA()), true, true},
+        {"file class, other links", Plain(5, 2, LibraryA(), 0, 0, LinkA()),
+         Plain(5, 2, LibraryA(), 0, 0, LinkB()), false, false},
+        {"file class, default and a link", Plain(5, 2, LibraryA()), Plain(5, 2, LibraryA(), 0, 0, LinkA()),
          false, false},
-        {"file class, default and a link", Plain(5, 2, LibraryA()), Plain(5, 2, LibraryA(), 0, 0, LinkA()), false,
-         false},
         {"file class of two libraries", Plain(5, 2, LibraryA()), Plain(5, 2, LibraryB()), false, false},
         {"file class above 255, other links", Plain(300, 2, LibraryA(), 0, 0, LinkA()),
          Plain(300, 2, LibraryA(), 0, 0, LinkB()), false, false},
         {"constants of two libraries", Plain(123, 9, LibraryA()), Plain(123, 9, LibraryB()), true, true},
         {"library variables", Plain(125, 3, LibraryA(), 1), Plain(125, 3, LibraryA(), 2), true, true},
-        {"library variables of two libraries", Plain(125, 3, LibraryA()), Plain(125, 3, LibraryB()), false, false},
+        {"library variables of two libraries", Plain(125, 3, LibraryA()), Plain(125, 3, LibraryB()), false,
+         false},
         {"class variables of one class", Plain(126, 3, LibraryA(), 7, 0x40000101),
          Plain(126, 3, LibraryA(), 8, 0x40000101), true, true},
         {"class variables of two classes", Plain(126, 3, LibraryA(), 0, 0x40000101),
          Plain(126, 3, LibraryA(), 0, 0x40000102), false, false},
-        {"locals of one method", Plain(127, 3, LibraryA(), 55, 1), Plain(127, 3, LibraryA(), 55, 2), true, true},
+        {"locals of one method", Plain(127, 3, LibraryA(), 55, 1), Plain(127, 3, LibraryA(), 55, 2), true,
+         true},
         {"locals of two methods", Plain(127, 3, LibraryA(), 55), Plain(127, 3, LibraryA(), 56), false, false},
     };
     for (Case& c : cases) {
@@ -138,7 +152,8 @@ TEST(VariableReferenceOwner, ACopyOfAnOwningReferenceHasItsOwnCloneAndASharedOne
     int32_t before = LiveObjectCount();
     VariableReference owner;
     owner.Init();
-    owner.AttachOwnerObject(Plain(0, 0, LibraryA()), new VariableReferenceItem(Plain(0, 0), 100, 9), true, false);
+    owner.AttachOwnerObject(Plain(0, 0, LibraryA()), new VariableReferenceItem(Plain(0, 0), 100, 9), true,
+                            false);
     ASSERT_TRUE(owner.HasLiveOwnerObject());
     EXPECT_EQ(owner.m_ownerSerial, owner.GetOwnerObject()->Id());
 
@@ -292,23 +307,25 @@ TEST(VariableReferenceToken, ATruncatedTokenReadsAsGroup100Field255) {
 
 namespace {
 
-// A root whose children of code 77 stand for "#" variable 12.
-class ResolvingRoot : public NotationItem {
-public:
-    explicit ResolvingRoot(int16_t code) : NotationItem(NotationPlainItem, code) {}
-    NotationItem* FindChild(const ItemAddress& caller, int16_t code) override {
-        if (code != 77)
-            return NotationItem::FindChild(caller, code);
-        auto* child = new VariableReferenceItem(caller, 100, 12);
-        child->SetParent(this);
-        return child;
+// Tokens and texts of paths, with the resource library that names the
+// properties and constants.
+class NotationTokens : public test_support::ResourceLibraryFixture {
+protected:
+    void SetUp() override {
+        ResourceLibraryFixture::SetUp();
+        InstallNotationObjectOperations();
+        LoadNotationSeparators();
     }
 };
 
-class NotationTokens : public ::testing::Test {
-protected:
-    void TearDown() override { NotationStandInOperations() = NotationStandIns{}; }
-};
+// The number of a constant by its name.
+int16_t ConstantNumber(const char* text) {
+    CountedText<255> name;
+    name.SetText(text);
+    int16_t n = 0;
+    EXPECT_TRUE(FindNamedConstant(name, n)) << text;
+    return n;
+}
 
 } // namespace
 
@@ -325,7 +342,8 @@ TEST_F(NotationTokens, AChainThatDoesNotResolveStaysAsTheOwnerObject) {
     EXPECT_TRUE(read.m_owned);
     EXPECT_EQ(read.m_ownerSerial, read.GetOwnerObject()->Id());
     EXPECT_EQ(read.m_library, LibraryA());
-    EXPECT_TRUE(read.IsUnset());
+    // The root is an object of its own, so the reference is set.
+    EXPECT_FALSE(read.IsUnset());
     EXPECT_EQ(read.GetGroup(), 0);
     EXPECT_EQ(Encode(read), token);
     read.Clear();
@@ -333,16 +351,19 @@ TEST_F(NotationTokens, AChainThatDoesNotResolveStaysAsTheOwnerObject) {
 }
 
 TEST_F(NotationTokens, AChainThatResolvesIsDeletedAtOnce) {
-    NotationStandInOperations().makeRoot = [](int16_t code) -> NotationItem* { return new ResolvingRoot(code); };
     int32_t before = LiveObjectCount();
-    Bytes token = {0x7E, 0x00, 0x02, 0x48, 60, 0x08, 77};
+    int16_t constant = ConstantNumber("kCharacter");
+    ASSERT_GT(constant, 0);
+    ASSERT_LT(constant, 256);
+    // A hidden root, the constants group (code 71), constant n by number.
+    Bytes token = {0x7E, 0x00, 0x03, 0x48, 60, 0x08, 71, 0x0B, static_cast<uint8_t>(constant)};
     VariableReference read;
     read.Init();
     int32_t end = static_cast<int32_t>(token.size());
     ASSERT_TRUE(read.DecodeToken(Scope(LibraryA(), 1, 2), token.data(), 0, end));
     EXPECT_EQ(read.m_ownerObject, nullptr);
-    EXPECT_EQ(read.m_group, 100);
-    EXPECT_EQ(read.m_field, 12);
+    EXPECT_EQ(read.m_group, GroupConstants);
+    EXPECT_EQ(read.m_field, constant);
     EXPECT_EQ(LiveObjectCount(), before);
     // A chain that stands for a plain variable is written as a plain token.
     NotationItem* chain = nullptr;
@@ -351,7 +372,8 @@ TEST_F(NotationTokens, AChainThatResolvesIsDeletedAtOnce) {
     VariableReference holder;
     holder.Init();
     holder.AttachOwnerObject(holder, chain, true, false);
-    EXPECT_EQ(Encode(holder), (Bytes{0xE4, 12}));
+    VariableReference plain = Plain(GroupConstants, constant);
+    EXPECT_EQ(Encode(holder), Encode(plain));
     holder.Clear();
     EXPECT_EQ(LiveObjectCount(), before);
 }
@@ -372,43 +394,16 @@ TEST_F(NotationTokens, AMalformedChainGivesFalseAndAPlainEmptyReference) {
 
 namespace {
 
-struct ParseLog {
-    int32_t calls = 0;
-    bool namesTried = false;
-    int32_t consume = -1; // -1: the whole text
-    bool resolving = false;
-};
-
-ParseLog& Log() {
-    static ParseLog log;
-    return log;
-}
-
-int16_t RecordingParser(NotationItem*& chain, const VariableReference& reference, const uint8_t*, int32_t,
-                        int32_t length, int32_t& consumed, int32_t&, int32_t&, bool namesTried, int32_t) {
-    ParseLog& log = Log();
-    ++log.calls;
-    log.namesTried = namesTried;
-    consumed = log.consume < 0 ? length : log.consume;
-    if (log.resolving)
-        chain = new VariableReferenceItem(reference, 1, 4);
-    else
-        chain = new NotationItem(NotationPlainItem, 640);
-    return 0;
-}
-
-class ReferenceText : public ::testing::Test {
+class ReferenceText : public NotationTokens {
 protected:
-    void SetUp() override {
-        Log() = ParseLog{};
-        NotationStandInOperations().parsePath = RecordingParser;
-    }
-    void TearDown() override { NotationStandInOperations() = NotationStandIns{}; }
-
     int16_t Parse(VariableReference& reference, const std::string& text, bool pathOnly = false) {
         m_errorStart = m_errorEnd = -1;
-        return reference.ParseText(Scope(LibraryA(), 1, 2), reinterpret_cast<const uint8_t*>(text.data()),
-                                   static_cast<int32_t>(text.size()), m_errorStart, m_errorEnd, pathOnly, 0);
+        std::string path = text;
+        for (char& c : path)
+            if (c == '.')
+                c = static_cast<char>(Notation().pathSeparator);
+        return reference.ParseText(Scope(LibraryA(), 1, 2), reinterpret_cast<const uint8_t*>(path.data()),
+                                   static_cast<int32_t>(path.size()), m_errorStart, m_errorEnd, pathOnly, 0);
     }
     int32_t m_errorStart = -1;
     int32_t m_errorEnd = -1;
@@ -423,54 +418,45 @@ TEST_F(ReferenceText, APlainNameIsFoundFirst) {
     EXPECT_EQ(reference.m_group, 100);
     EXPECT_EQ(reference.m_field, 12);
     EXPECT_EQ(reference.m_library, LibraryA());
-    EXPECT_EQ(Log().calls, 0);
-    // Path-only skips the names.
-    EXPECT_EQ(Parse(reference, "#12", true), 0);
-    EXPECT_EQ(Log().calls, 1);
-    EXPECT_TRUE(Log().namesTried);
+    // Path-only skips the names, and the path refuses a single bare name.
+    EXPECT_EQ(Parse(reference, "#12", true), NotationErrorNoPath);
+    EXPECT_EQ(m_errorStart, 0);
+    EXPECT_EQ(m_errorEnd, 3);
     reference.Clear();
 }
 
-TEST_F(ReferenceText, A255CharacterTextSkipsThePlainNameLookup) {
-    struct Case {
-        int32_t length;
-        bool pathOnly;
-        bool namesTried;
-    } cases[] = {{254, false, true}, {255, false, false}, {300, false, false}, {255, true, true}};
-    for (const Case& c : cases) {
-        VariableReference reference;
-        reference.Init();
-        Log().calls = 0;
-        EXPECT_EQ(Parse(reference, std::string(static_cast<size_t>(c.length), 'x'), c.pathOnly), 0);
-        EXPECT_EQ(Log().calls, 1) << c.length;
-        EXPECT_EQ(Log().namesTried, c.namesTried) << c.length << " " << c.pathOnly;
-        EXPECT_TRUE(reference.HasLiveOwnerObject());
-        reference.Clear();
+TEST_F(ReferenceText, APathThatNamesNothingLeavesNoChain) {
+    int32_t before = LiveObjectCount();
+    for (int32_t length : {254, 255, 300}) {
+        VariableReference reference = Plain(5, 5, nullptr, 0, 0, LinkA());
+        EXPECT_EQ(Parse(reference, std::string(static_cast<size_t>(length), 'x')), NotationErrorNoPath)
+            << length;
+        EXPECT_EQ(reference.m_group, 0);
+        EXPECT_EQ(reference.m_field, 0);
+        EXPECT_EQ(reference.m_dataFile, nullptr);
+        EXPECT_EQ(reference.m_ownerObject, nullptr);
     }
+    EXPECT_EQ(LiveObjectCount(), before);
 }
 
-TEST_F(ReferenceText, CharactersLeftOverAreError806AndLeaveNoChain) {
+TEST_F(ReferenceText, APathThatDoesNotResolveIsTheOwnerObject) {
     int32_t before = LiveObjectCount();
-    Log().consume = 3;
-    VariableReference reference = Plain(5, 5, nullptr, 0, 0, LinkA());
-    EXPECT_EQ(Parse(reference, "ab.cd"), ErrorTextLeftOver);
-    EXPECT_EQ(m_errorStart, 3);
-    EXPECT_EQ(m_errorEnd, 5);
-    EXPECT_EQ(reference.m_group, 0);
-    EXPECT_EQ(reference.m_field, 0);
-    EXPECT_EQ(reference.m_dataFile, nullptr);
-    EXPECT_EQ(reference.m_ownerObject, nullptr);
+    VariableReference reference;
+    reference.Init();
+    EXPECT_EQ(Parse(reference, "$root.$libs"), 0);
+    EXPECT_TRUE(reference.HasLiveOwnerObject());
+    EXPECT_EQ(reference.GetOwnerObject()->Code(), 68);
+    reference.Clear();
     EXPECT_EQ(LiveObjectCount(), before);
 }
 
 TEST_F(ReferenceText, AResolvingPathBecomesAPlainReference) {
     int32_t before = LiveObjectCount();
-    Log().resolving = true;
     VariableReference reference = Plain(5, 5, nullptr, 0, 0, LinkA());
-    EXPECT_EQ(Parse(reference, "$files.CUSTOMER.NAME"), 0);
+    EXPECT_EQ(Parse(reference, "$constants.kCharacter"), 0);
     EXPECT_EQ(reference.m_ownerObject, nullptr);
-    EXPECT_EQ(reference.m_group, 1);
-    EXPECT_EQ(reference.m_field, 4);
+    EXPECT_EQ(reference.m_group, GroupConstants);
+    EXPECT_EQ(reference.m_field, ConstantNumber("kCharacter"));
     EXPECT_EQ(reference.m_dataFile, nullptr);
     EXPECT_EQ(LiveObjectCount(), before);
 }
@@ -604,16 +590,17 @@ TEST(ReferenceNames, NumberedHashVariablesWithTheirDecimalPlaces) {
         int32_t group;
         int16_t field;
     } cases[] = {
-        {"#5", 100, 5},   {"#60", 100, 60},  {"#5f", 124, 5},    {"#12D2", 103, 12}, {"#1d0", 101, 1},
-        {"#7D15", 116, 7}, {" #9 ", 100, 9}, {"#61", 0, 0},      {"#0", 0, 0},       {"#7D16", 0, 0},
-        {"#5X", 0, 0},    {"#5DD", 0, 0},    {"#123", 0, 0},     {"", 0, 0},
+        {"#5", 100, 5},    {"#60", 100, 60}, {"#5f", 124, 5}, {"#12D2", 103, 12}, {"#1d0", 101, 1},
+        {"#7D15", 116, 7}, {" #9 ", 100, 9}, {"#61", 0, 0},   {"#0", 0, 0},       {"#7D16", 0, 0},
+        {"#5X", 0, 0},     {"#5DD", 0, 0},   {"#123", 0, 0},  {"", 0, 0},
     };
     for (const Case& c : cases) {
         VariableReference reference;
         reference.Init();
         std::string name = c.name;
-        bool found = ResolveNameInContext(Scope(LibraryA(), 1, 2), reinterpret_cast<const uint8_t*>(name.data()),
-                                          static_cast<int32_t>(name.size()), reference, 0);
+        bool found =
+            ResolveNameInContext(Scope(LibraryA(), 1, 2), reinterpret_cast<const uint8_t*>(name.data()),
+                                 static_cast<int32_t>(name.size()), reference, 0);
         EXPECT_EQ(found, c.group != 0) << c.name;
         EXPECT_EQ(reference.m_group, c.group) << c.name;
         EXPECT_EQ(reference.m_field, c.field) << c.name;
@@ -674,10 +661,10 @@ TEST_F(NamesInContext, ScopesFirstThenFileClassFields) {
         int32_t group;
         int16_t field;
     } cases[] = {
-        {"COUNT", true, 127, 1},   {"TOTAL", true, 127, 2},   {"TOTAL", false, 125, 1},
-        {"COUNT", false, 0, 0},    {"CITY", false, 125, 2},   {"NAME", false, 7, 1},
+        {"COUNT", true, 127, 1},     {"TOTAL", true, 127, 2},      {"TOTAL", false, 125, 1},
+        {"COUNT", false, 0, 0},      {"CITY", false, 125, 2},      {"NAME", false, 7, 1},
         {"Orders.CITY", true, 7, 2}, {"ORDERS.name", false, 7, 1}, {"Orders.TOTAL", false, 0, 0},
-        {".NAME", false, 0, 0},    {"Orders.", false, 0, 0},  {"Nobody.NAME", false, 0, 0},
+        {".NAME", false, 0, 0},      {"Orders.", false, 0, 0},     {"Nobody.NAME", false, 0, 0},
         {"#7", true, 100, 7},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,290 @@
+#include "notation/core/call_arguments.h"
+
+#include "core/memory/memory_block.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
+#include "method/method_services.h"
+#include "method/text/parameter_kinds.h"
+#include "notation/core/notation_item.h"
+#include "notation/core/notation_state.h"
+
+namespace {
+
+// The cells of evaluated arguments.
+ValueCell* EvaluatedArgument(const NotationCallRecord& record, int32_t n) {
+    if (record.arguments == nullptr || record.argumentCount >= 0 || n < 1 || n > -record.argumentCount)
+        return nullptr;
+    return static_cast<ValueCell* const*>(record.arguments)[n - 1];
+}
+
+bool TokenArgument(const NotationCallRecord& record, int32_t n, int32_t& start, int32_t& end, uint8_t& kind) {
+    if (record.arguments == nullptr || record.argumentCount <= 0)
+        return false;
+    return LocateSubParameter(static_cast<const uint8_t*>(record.arguments), record.argumentCount, 0, n,
+                              start, end, kind);
+}
+
+// The parameter kind that evaluates an entry of an item list.
+int16_t ParameterKindOfEntry(uint8_t kind) {
+    return kind == EntryCalculation28 ? EntryCalculation28 : (kind == EntryName ? 0 : EntryCalculation);
+}
+
+void ArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record, ValueCell& text) {
+    EvaluateCallArgument(item, n, record, text);
+    text.ConvertToCharacter(0, false);
+}
+
+} // namespace
+
+bool EvaluateCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record, ValueCell& result) {
+    if (ValueCell* argument = EvaluatedArgument(record, n); argument != nullptr) {
+        result.AssignShared(*argument);
+        return true;
+    }
+    int32_t start = 0, end = 0;
+    uint8_t kind = 0;
+    if (TokenArgument(record, n, start, end, kind) && end > start) {
+        ScopedCallItem call(item);
+        EvaluateParameter(CurrentSession(), *record.caller, ParameterKindOfEntry(kind),
+                          static_cast<const uint8_t*>(record.arguments) + start, end - start, NotationAnyType,
+                          NotationAnySubtype, result);
+        return true;
+    }
+    result.SetNullOfType(TypeCharacter, 0);
+    return false;
+}
+
+int32_t GetCallArgumentCount(const NotationCallRecord& record) {
+    if (record.arguments == nullptr)
+        return 0;
+    if (record.argumentCount < 0)
+        return -record.argumentCount;
+    return GetSubParameterCount(static_cast<const uint8_t*>(record.arguments), record.argumentCount);
+}
+
+int16_t EvaluateCallArgumentAsReference(NotationItem* item, int32_t n, NotationCallRecord& record,
+                                        const ItemAddress& caller, VariableReference& out) {
+    FullValueCell text;
+    ArgumentText(item, n, record, text);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    text.GetText(bytes, length, false);
+    int16_t error = 0;
+    if (length == 0) {
+        if (out.HasLiveOwnerObject()) {
+            out.Clear();
+        } else {
+            out.m_group = 0;
+            out.m_field = 0;
+            out.m_dataFile = nullptr;
+        }
+    } else {
+        ScopedCallItem call(item);
+        int32_t errorStart = 0, errorEnd = 0;
+        error = out.ParseText(caller, bytes, length, errorStart, errorEnd, false, 0);
+    }
+    text.Release();
+    return error;
+}
+
+int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
+                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty) {
+    FullValueCell text;
+    ArgumentText(item, n, record, text);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    text.GetText(bytes, length, false);
+    int16_t error = 0;
+    if (length > 0 || allowEmpty) {
+        ScopedCallItem call(item);
+        int32_t errorStart = 0, errorEnd = 0;
+        error =
+            CompileParameter(CurrentDataContext(), caller, kind, bytes, length, out, errorStart, errorEnd);
+        if (error != 0)
+            out.Resize(0);
+    } else {
+        out.Resize(0);
+    }
+    text.Release();
+    return error;
+}
+
+bool EvaluateCallArgumentAsReferenceRecord(NotationItem*, int32_t n, NotationCallRecord& record,
+                                           VariableReference& out) {
+    out.Clear();
+    if (record.arguments != nullptr && record.argumentCount < 0) {
+        ValueCell* argument = EvaluatedArgument(record, n);
+        if (argument == nullptr)
+            return false;
+        if (argument->Type() != TypeObject)
+            return true;
+        auto* object = static_cast<NotationItem*>(argument->GetObject(false));
+        if (object == nullptr)
+            return false;
+        out.AttachOwnerObject(*record.caller, object, true, true);
+        return true;
+    }
+    int32_t start = 0, end = 0;
+    uint8_t kind = 0;
+    if (!TokenArgument(record, n, start, end, kind))
+        return false;
+    if (end <= start)
+        return true;
+    const auto* bytes = static_cast<const uint8_t*>(record.arguments);
+    int32_t tokenEnd = end;
+    if (!out.DecodeToken(*record.caller, bytes, start, tokenEnd) || tokenEnd != end) {
+        out.Clear();
+        return false;
+    }
+    return true;
+}
+
+void DescribeDataTypeAttribute(int32_t attribute, int32_t type, int32_t subtype, int32_t length,
+                               ValueCell& result) {
+    switch (attribute) {
+    case 4:
+    case 441:
+    case 630:
+        result.SetConstantOrInteger(30, 49, type);
+        return;
+    case 5:
+    case 600:
+    case 631:
+        switch (type) {
+        case TypeCharacter:
+            result.SetConstantOrInteger(50, 54, subtype);
+            return;
+        case 23:
+            result.SetConstantOrInteger(80, 99, (subtype & 7) == 4 ? 1000 : subtype);
+            return;
+        case 25:
+            result.SetConstantOrInteger(60, 79, subtype);
+            return;
+        case TypeInteger:
+            result.SetConstantOrInteger(55, 59, subtype);
+            return;
+        case TypeObject:
+            result.SetInteger(subtype);
+            return;
+        default:
+            result.SetInteger(0);
+            return;
+        }
+    case 6:
+    case 601:
+    case 632:
+        if (type == TypeCharacter || type == 28)
+            result.SetInteger(length);
+        else if (type == 23)
+            result.SetInteger(subtype >> 3);
+        else
+            result.SetInteger(0);
+        return;
+    default:
+        result.SetInteger(0);
+        return;
+    }
+}
+
+uint16_t ParseSubtypeConstant(int32_t type, ValueCell& value) {
+    bool ok = false;
+    if (type == TypeCharacter || type == 25 || type == TypeInteger) {
+        int32_t n = value.ToInteger(ok);
+        return ok ? static_cast<uint16_t>(n) : 0;
+    }
+    if (type != 23)
+        return 0;
+    int32_t n = value.ToInteger(ok);
+    if (!ok)
+        return 0;
+    if (value.Type() == TypeCharacter || value.Type() == TypeConstant)
+        return n == 1000 ? 4 : static_cast<uint16_t>(n);
+    if (n >= 0 && n <= 255)
+        return static_cast<uint16_t>(n);
+    if (n >= 1000 && n <= 1030)
+        return static_cast<uint16_t>((n - 1000) * 8 + 4);
+    return 0;
+}
+
+int16_t AnswerGroupAttribute(NotationItem* item, int32_t memberKind, int32_t argumentCountWord,
+                             bool available, int32_t descriptionText, int16_t code1, int16_t code2,
+                             int16_t code3, NotationCallRecord& record, ValueCell& result) {
+    int16_t c = code1, m = code2, h = code3;
+    for (int shifts = 0; shifts < 2 && h == 0; ++shifts) {
+        h = m;
+        m = c;
+        c = item->Code();
+    }
+    switch (h) {
+    case 2:
+        if (m >= 40 && m <= 49 && descriptionText != 0) {
+            CountedText<255> text;
+            GetPropertyDescriptionText(descriptionText, text);
+            result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+            return 0;
+        }
+        break;
+    case 4:
+    case 5:
+    case 6:
+        if (m == 0) {
+            DescribeDataTypeAttribute(h, TypeObject, 0, 0, result);
+            return 0;
+        }
+        if (m >= 40 && m <= 48) {
+            DescribeDataTypeAttribute(h, TypeObject, memberKind, 0, result);
+            return 0;
+        }
+        break;
+    case 7:
+    case 8:
+        if (m >= 44 && m <= 46) {
+            int32_t g = argumentCountWord >= 256
+                            ? (h == 7 ? argumentCountWord & 0xFF : argumentCountWord >> 8)
+                            : argumentCountWord;
+            result.SetInteger(g + (m == 45 || m == 46 ? 1 : 0));
+            return 0;
+        }
+        break;
+    case 11:
+        if (m >= 40 && m <= 49) {
+            result.SetInteger(available ? 1 : 0);
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return item->NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+int16_t BuildPropertyList(NotationItem* x, int16_t code, NotationCallRecord& record, ValueCell& result) {
+    if (code != 53) {
+        // Lists of members need the list object's line operations, which the
+        // notation does not reach yet: the list made has no lines.
+        if (code == 50)
+            result.SetList(nullptr, true);
+        else
+            result.SetInteger(0);
+        return 0;
+    }
+    int32_t count = 0;
+    FullValueCell member;
+    x->Invoke(MemberFirst, 0, 0, *record.caller, NotationAnyType, NotationAnySubtype, nullptr, 0, member,
+              record.flag);
+    while (member.Type() == TypeObject) {
+        auto* item = static_cast<NotationItem*>(member.GetObject(false));
+        if (item == nullptr || item->IsPlainTail())
+            break;
+        ++count;
+        FullValueCell next;
+        x->InvokeWithValue(MemberNext, 0, 0, *record.caller, member, next, record.flag);
+        member.Assign(next);
+        next.Release();
+    }
+    member.Release();
+    result.SetInteger(count);
+    return 0;
+}

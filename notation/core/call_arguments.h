@@ -1,0 +1,47 @@
+// How property handlers take their arguments, the common answers about data
+// types of properties, and the member lists of the common codes 50 to 53.
+//
+// A handler's arguments come in its NotationCallRecord either as a compound
+// parameter of stored tokens, evaluated only when asked for, or as cells
+// already evaluated. While an argument is evaluated or compiled, the item
+// the call is made on is the current call item, so that a path beginning
+// with the name of property 13 inside the argument reaches it.
+#pragma once
+
+#include <cstdint>
+
+class MemoryBlock;
+class NotationItem;
+class ValueCell;
+class VariableReference;
+struct ItemAddress;
+struct NotationCallRecord;
+
+// Argument n (from 1) as a value; false (a null character value) when it is
+// missing or empty.
+bool EvaluateCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record, ValueCell& result);
+int32_t GetCallArgumentCount(const NotationCallRecord& record);
+// Argument n as text parsed into a reference; 0 or the parser's error.
+int16_t EvaluateCallArgumentAsReference(NotationItem* item, int32_t n, NotationCallRecord& record,
+                                        const ItemAddress& caller, VariableReference& out);
+// Argument n as text compiled as a parameter of the kind.
+int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
+                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty);
+// Argument n as a reference without evaluating it.
+bool EvaluateCallArgumentAsReferenceRecord(NotationItem* item, int32_t n, NotationCallRecord& record,
+                                           VariableReference& out);
+
+// The common answer for attribute 4 (type), 5 (subtype) or 6 (length) and
+// their equivalents 441, 600, 601 and 630 to 632.
+void DescribeDataTypeAttribute(int32_t attribute, int32_t type, int32_t subtype, int32_t length,
+                               ValueCell& result);
+// A subtype given by a method back to the stored subtype.
+uint16_t ParseSubtypeConstant(int32_t type, ValueCell& value);
+
+// The common answers of a group item about its member codes 40 to 49.
+int16_t AnswerGroupAttribute(NotationItem* item, int32_t memberKind, int32_t argumentCountWord,
+                             bool available, int32_t descriptionText, int16_t code1, int16_t code2,
+                             int16_t code3, NotationCallRecord& record, ValueCell& result);
+
+// The member lists of codes 50 to 53 of item x.
+int16_t BuildPropertyList(NotationItem* x, int16_t code, NotationCallRecord& record, ValueCell& result);

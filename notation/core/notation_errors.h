@@ -1,0 +1,41 @@
+// Error numbers and resource texts of the notation.
+//
+// Numbers of 100 and more are texts of the resource library, so an error can
+// be shown by its number. Each number is declared once, here.
+#pragma once
+
+#include <cstdint>
+
+// A number element on an empty chain, or an element that begins with a
+// digit and is no integer.
+constexpr int16_t NotationErrorNotANumber = 806;
+// An argument list without its ')'.
+constexpr int16_t NotationErrorNoClosingParenthesis = 809;
+// Something other than blanks, a terminator, the separator or '(' after ')'.
+constexpr int16_t NotationErrorAfterArguments = 830;
+// A '[' without its ']'.
+constexpr int16_t NotationErrorNoClosingBracket = 831;
+// An unquoted '$' name that is no member or property of the chain.
+constexpr int16_t NotationErrorUnknownPropertyName = 834;
+// A path of the notation that names nothing.
+constexpr int16_t NotationErrorNoPath = 835;
+// No member of that number.
+constexpr int16_t NotationErrorNoMemberNumber = 836;
+// The text ends inside a quoted name.
+constexpr int16_t NotationErrorOpenQuote = 837;
+// The error text is already set.
+constexpr int16_t NotationErrorPrepared = 101;
+
+// Texts of the wrong argument counts: none taken, exactly "$", from "$" to
+// "$".
+constexpr int32_t TextNotationNoArguments = 827;
+constexpr int32_t TextNotationArgumentsExactly = 828;
+constexpr int32_t TextNotationArgumentsFromTo = 829;
+// The text a value item gives as its name.
+constexpr int32_t TextNotationValueItemName = 25131;
+// The run-time error of a chain that does not resolve: its path, the name
+// missing and the text of the specific error.
+constexpr int16_t NotationErrorUnresolved = 25207;
+constexpr int32_t TextNotationUnresolved = 25207;
+// Property n is named and described by text FirstPropertyText + n.
+constexpr int32_t FirstPropertyText = 26000;

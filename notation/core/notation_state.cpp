@@ -1,0 +1,20 @@
+#include "notation/core/notation_state.h"
+
+#include "shell/app/platform_startup.h"
+
+NotationState& Notation() {
+    static NotationState state;
+    return state;
+}
+
+void LoadNotationSeparators() {
+    const NationalCharacters& characters = GetNationalCharacters();
+    NotationState& state = Notation();
+    if (characters.separator4 != 0)
+        state.pathSeparator = characters.separator4;
+    const std::string& quote = characters.rest;
+    if (quote.empty())
+        state.nameQuoteText.AssignCText("\"");
+    else
+        state.nameQuoteText.SetBytes(quote.data(), static_cast<int32_t>(quote.size() > 5 ? 5 : quote.size()));
+}

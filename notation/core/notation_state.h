@@ -1,0 +1,60 @@
+// The process-wide state of the notation: the separator and quote text of
+// path names, the name-conversion byte of requests, the item a call is being
+// made on, and the path-text flag. One object holds it; words set around a
+// call are set by a scoped guard, so that the fatal unwind puts them back.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/counted_string.h"
+
+class NotationItem;
+
+struct NotationState {
+    // The separator of path elements (the fourth character of text 712).
+    uint8_t pathSeparator = '`';
+    // The quote text of names (text 712 from its fifth character on).
+    CountedText<15> nameQuoteText;
+    // While set, class names pass through neither character table.
+    uint8_t skipNameConversion = 0;
+    // Set while a path text is asked of property 25.
+    uint8_t pathTextFlag = 0;
+    // Set by a property-name answer that came from the generic name of a
+    // property number rather than from the item itself.
+    uint8_t genericNameFlag = 0;
+    // The item whose call arguments are being evaluated.
+    NotationItem* currentCallItem = nullptr;
+};
+
+NotationState& Notation();
+
+// Takes the separator and quote text from the national characters of
+// start-up (text 712); a missing quote text becomes '"'.
+void LoadNotationSeparators();
+
+// Sets a byte of the state for its own lifetime.
+class ScopedNotationByte {
+public:
+    ScopedNotationByte(uint8_t& byte, uint8_t value) : m_byte(byte), m_previous(byte) { byte = value; }
+    ~ScopedNotationByte() { m_byte = m_previous; }
+    ScopedNotationByte(const ScopedNotationByte&) = delete;
+    ScopedNotationByte& operator=(const ScopedNotationByte&) = delete;
+
+private:
+    uint8_t& m_byte;
+    uint8_t m_previous;
+};
+
+// Makes an item the current call item for its own lifetime.
+class ScopedCallItem {
+public:
+    explicit ScopedCallItem(NotationItem* item) : m_previous(Notation().currentCallItem) {
+        Notation().currentCallItem = item;
+    }
+    ~ScopedCallItem() { Notation().currentCallItem = m_previous; }
+    ScopedCallItem(const ScopedCallItem&) = delete;
+    ScopedCallItem& operator=(const ScopedCallItem&) = delete;
+
+private:
+    NotationItem* m_previous;
+};
