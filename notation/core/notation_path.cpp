@@ -294,7 +294,8 @@ private:
             item->SetNext(m_chain, true);
         m_chain = item;
     }
-    bool ChainEmpty() const { return m_chain == nullptr || m_chain == m_start; }
+    bool ChainEmpty() const { return m_chain == nullptr; }
+    bool NothingBuilt() const { return m_chain == nullptr || m_chain == m_start; }
     int16_t CompleteElement(int32_t elementEnd, bool endsPath);
     int16_t ArgumentList(int32_t open, int32_t& next);
     int16_t Bracket(int32_t& i);
@@ -616,7 +617,7 @@ int16_t PathParser::Run(NotationItem*& chain, int32_t& stop, int32_t& errorStart
         m_blankRun = false;
         ++i;
     }
-    if (error == 0 && ChainEmpty())
+    if (error == 0 && NothingBuilt())
         error = Fail(NotationErrorNoPath, m_begin, m_end);
     if (error == 0 && m_pendingAfterLookup) {
         int32_t count = 0;
