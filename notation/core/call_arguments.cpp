@@ -120,7 +120,7 @@ bool EvaluateCallArgumentAsReferenceRecord(NotationItem*, int32_t n, NotationCal
             return false;
         if (argument->Type() != TypeObject)
             return true;
-        auto* object = static_cast<NotationItem*>(argument->GetObject(false));
+        auto* object = HeldItem(*argument);
         if (object == nullptr)
             return false;
         out.AttachOwnerObject(*record.caller, object, true, true);
@@ -275,7 +275,7 @@ int16_t BuildPropertyList(NotationItem* x, int16_t code, NotationCallRecord& rec
     x->Invoke(MemberFirst, 0, 0, *record.caller, NotationAnyType, NotationAnySubtype, nullptr, 0, member,
               record.flag);
     while (member.Type() == TypeObject) {
-        auto* item = static_cast<NotationItem*>(member.GetObject(false));
+        auto* item = HeldItem(member);
         if (item == nullptr || item->IsPlainTail())
             break;
         ++count;

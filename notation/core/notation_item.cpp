@@ -247,6 +247,12 @@ bool IsChainEnd(const NotationItem* item) {
     return true;
 }
 
+NotationItem* HeldItem(const ValueCell& cell) {
+    if (cell.Type() != TypeObject || cell.Kind() != KindObject)
+        return nullptr;
+    return static_cast<NotationItem*>(cell.Pointer());
+}
+
 NotationItem* MakePlainItem(int16_t code, NotationItem* parent) {
     NotationItem* item = new NotationItem(NotationPlainItem, parent, code);
     if (item == nullptr)

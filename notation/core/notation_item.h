@@ -264,6 +264,10 @@ private:
     int16_t m_field;
 };
 
+// The item an object value holds, or null (an object holding none, or a
+// value of another type).
+NotationItem* HeldItem(const ValueCell& cell);
+
 // Deletes item after item along live links from first until stop (kept).
 void DeleteChainUpTo(NotationItem* stop, NotationItem* first);
 // True when the chain from the item holds no kinded item.

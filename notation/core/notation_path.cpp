@@ -50,7 +50,7 @@ bool IsNameOfProperty(ValueCell& value, int16_t number) {
 NotationItem* TakeFoundItem(ValueCell& result) {
     if (result.Type() != TypeObject)
         return nullptr;
-    auto* item = static_cast<NotationItem*>(result.GetObject(false));
+    auto* item = HeldItem(result);
     if (item == nullptr || item->IsPlainTail())
         return nullptr;
     if (!result.Owns())

@@ -112,7 +112,7 @@ NotationItem* MemberByNumberOf(NotationItem* chain, const ItemAddress& caller, i
     chain->InvokeWithValue(MemberByNumber, 0, 0, caller, argument, result, 0);
     NotationItem* found = nullptr;
     if (result.Type() == TypeObject) {
-        auto* item = static_cast<NotationItem*>(result.GetObject(false));
+        auto* item = HeldItem(result);
         if (item != nullptr && !item->IsPlainTail()) {
             found = result.Owns() ? item : item->CloneChain();
             if (result.Owns())

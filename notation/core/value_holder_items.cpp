@@ -204,7 +204,7 @@ NotationItem* NumberItem::ResolveChild(const ItemAddress& caller, NotationItem*&
     resolvedParent->InvokeWithValue(MemberByNumber, 0, 0, caller, argument, result, 0);
     NotationItem* found = nullptr;
     if (result.Type() == TypeObject) {
-        auto* item = static_cast<NotationItem*>(result.GetObject(false));
+        auto* item = HeldItem(result);
         if (item != nullptr && !item->IsPlainTail()) {
             found = result.Owns() ? item : item->CloneChain();
             if (result.Owns())
@@ -454,7 +454,7 @@ NotationItem* CallArgumentsItem::ResolveChild(const ItemAddress& caller, Notatio
     resolvedParent->Evaluate(caller, NotationAnyType, NotationAnySubtype, bytes, length, value, 0, false);
     NotationItem* result = nullptr;
     if (value.Type() == TypeObject) {
-        auto* item = static_cast<NotationItem*>(value.GetObject(false));
+        auto* item = HeldItem(value);
         if (item != nullptr) {
             result = value.Owns() ? item : item->CloneChain();
             if (value.Owns())

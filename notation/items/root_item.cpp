@@ -157,8 +157,7 @@ int16_t RootItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, No
             SetConstantMember(record, this, 1, false, result);
             break;
         case MemberNext: {
-            auto* item = argument.Type() == TypeObject ? static_cast<NotationItem*>(argument.GetObject(false))
-                                                       : nullptr;
+            auto* item = argument.Type() == TypeObject ? HeldItem(argument) : nullptr;
             int16_t n = 0;
             if (item != nullptr && item->Kind() == NotationVariableReferenceItem &&
                 static_cast<VariableReferenceItem*>(item)->Group() == GroupConstants) {

@@ -1,0 +1,346 @@
+// Items, their links and the property protocol: how codes fold into one
+// request, what the base answers, resolution and assignment.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "core/memory/counted_string.h"
+#include "core/values/value_types.h"
+#include "method/interpreter_loop.h"
+#include "notation/core/call_arguments.h"
+#include "notation/core/fixed_array_buffer.h"
+#include "notation/core/notation_resolve.h"
+#include "notation/core/separator_tests.h"
+#include "notation/core/value_holder_items.h"
+#include "notation/items/root_item.h"
+#include "shell/app/application_record.h"
+#include "tests/notation/notation_fixture.h"
+
+namespace {
+
+constexpr int32_t RecordingKind = 200;
+
+// A kinded item that records the codes it receives; codes 900 and up throw
+// or answer fixed values.
+class RecordingItem : public NotationItem {
+public:
+    RecordingItem() : NotationItem(RecordingKind, nullptr, 0) {}
+    NotationItem* Clone() const override { return new RecordingItem(); }
+    int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                           ValueCell& result) override {
+        m_codes[0] = code1;
+        m_codes[1] = code2;
+        m_codes[2] = code3;
+        ++m_calls;
+        m_skipSeen = Notation().skipNameConversion;
+        if (code1 == 900 || (code1 == PropertyIdentText && m_throwOn25))
+            throw std::runtime_error("handler failed");
+        if (code1 == 17 && code2 == PropertyAssign) {
+            result.SetInteger(0);
+            return 0;
+        }
+        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+    }
+    int16_t m_codes[3] = {-1, -1, -1};
+    int32_t m_calls = 0;
+    uint8_t m_skipSeen = 0;
+    bool m_throwOn25 = false;
+};
+
+class NotationItemTest : public NotationTest {
+protected:
+    int16_t Request(NotationItem* item, int16_t c1, ValueCell& result) {
+        return item->Invoke(c1, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, result, 0);
+    }
+};
+
+} // namespace
+
+TEST_F(NotationItemTest, PlainCodesFoldIntoOneRequestOfAtMostThree) {
+    auto* k = new RecordingItem();
+    NotationItem* p = MakePlainItem(640, k);
+    FullValueCell result;
+    Request(p, 0, result);
+    EXPECT_EQ((std::vector<int16_t>{k->m_codes[0], k->m_codes[1], k->m_codes[2]}),
+              (std::vector<int16_t>{640, 0, 0}));
+    NotationItem* q = MakePlainItem(641, p);
+    Request(q, 0, result);
+    EXPECT_EQ((std::vector<int16_t>{k->m_codes[0], k->m_codes[1], k->m_codes[2]}),
+              (std::vector<int16_t>{640, 641, 0}));
+    NotationItem* r = MakePlainItem(642, q);
+    Request(r, 0, result);
+    EXPECT_EQ((std::vector<int16_t>{k->m_codes[0], k->m_codes[1], k->m_codes[2]}),
+              (std::vector<int16_t>{640, 641, 642}));
+    // A fourth plain element is not folded in: the request stops at a plain
+    // item, which the recording item never sees.
+    NotationItem* s = MakePlainItem(643, r);
+    k->m_calls = 0;
+    Request(s, 0, result);
+    EXPECT_EQ(k->m_calls, 0);
+    // The name of a property asked of a plain item.
+    NotationItem* name = MakePlainItem(PropertyName, MakePlainItem(53, new RecordingItem()));
+    Request(name, 0, result);
+    CountedText<255> expected;
+    GetPropertyName(53, expected);
+    EXPECT_EQ(Text(result), std::string(reinterpret_cast<const char*>(expected.Text()), expected.Length()));
+    EXPECT_EQ(Text(result), "$count");
+    result.Release();
+    delete name;
+    delete s;
+}
+
+TEST_F(NotationItemTest, TheBaseAnswersTheCommonNumbers) {
+    auto* k = new RecordingItem();
+    FullValueCell result;
+    // Code 14 counts the table of the item it is applied to.
+    NotationItem* count = MakePlainItem(PropertyTableCount, k);
+    Request(count, 0, result);
+    EXPECT_EQ(result.GetInteger(), 38);
+    delete count;
+
+    k = new RecordingItem();
+    NotationItem* entry = MakePlainItem(PropertyTableEntry, k);
+    FullValueCell argument;
+    argument.SetInteger(39);
+    entry->InvokeWithValue(0, 0, 0, m_caller, argument, result, 0);
+    EXPECT_EQ(result.Type(), TypeObject);
+    EXPECT_EQ(HeldItem(result), nullptr);
+    argument.SetInteger(38);
+    entry->InvokeWithValue(0, 0, 0, m_caller, argument, result, 0);
+    auto* made = HeldItem(result);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Code(), 830);
+    EXPECT_EQ(made->Parent()->Kind(), RecordingKind);
+    result.Release();
+    argument.Release();
+    delete entry;
+
+    // Argument counts, availability, searched groups and types.
+    struct Case {
+        int16_t asked;
+        int16_t attribute;
+        int32_t answer;
+    } cases[] = {
+        {40, PropertyMinimumArguments, 1},   {731, PropertyMinimumArguments, 2},
+        {44, PropertyMaximumArguments, 999}, {484, PropertyMaximumArguments, 2},
+        {1, PropertyMaximumArguments, 0},    {40, PropertyAvailable, 0},
+        {70, PropertyAvailable, 1},          {68, PropertySearchedGroup, 1},
+        {70, PropertySearchedGroup, 0},      {PropertyName, PropertyLength, 255},
+    };
+    for (const Case& c : cases) {
+        NotationItem* chain = MakePlainItem(c.attribute, MakePlainItem(c.asked, new RecordingItem()));
+        Request(chain, 0, result);
+        EXPECT_EQ(result.GetInteger(), c.answer) << c.asked << " " << c.attribute;
+        delete chain;
+    }
+    result.Release();
+}
+
+TEST_F(NotationItemTest, TablesAndCopies) {
+    EXPECT_EQ(DefaultPropertyTable().Count(), 38);
+    EXPECT_EQ(FullPropertyTable().Count(), 395);
+    NotationItem* full = MakePlainItem(NotationFullTableCode);
+    EXPECT_EQ(full->Table().Count(), 395);
+    NotationItem* copy = full->Clone();
+    EXPECT_EQ(copy->Table().Count(), 38);
+    EXPECT_NE(copy->Id(), full->Id());
+    EXPECT_NE(copy->Id(), 0u);
+    delete copy;
+    delete full;
+    // A child whose parent went is a root of its own.
+    NotationItem* parent = MakeRootItem();
+    NotationItem* child = MakePlainItem(68);
+    child->SetParent(parent);
+    delete parent;
+    EXPECT_EQ(child->Parent(), nullptr);
+    EXPECT_EQ(PathOf(child), "$libs");
+    delete child;
+}
+
+TEST_F(NotationItemTest, TheFlagsSetAroundARequestSurviveAFailingHandler) {
+    auto* k = new RecordingItem();
+    FullValueCell result;
+    EXPECT_THROW(Request(k, 900, result), std::runtime_error);
+    EXPECT_EQ(k->m_skipSeen, 1);
+    EXPECT_EQ(Notation().skipNameConversion, 0);
+    // The path-text flag of property 25.
+    k->m_textByProperty25 = true;
+    k->m_throwOn25 = true;
+    EXPECT_THROW(PathOf(k), std::runtime_error);
+    EXPECT_EQ(Notation().pathTextFlag, 0);
+    // The current call item.
+    {
+        ScopedCallItem call(k);
+        EXPECT_THROW(
+            {
+                ScopedCallItem inner(nullptr);
+                throw std::runtime_error("argument failed");
+            },
+            std::runtime_error);
+        EXPECT_EQ(Notation().currentCallItem, k);
+    }
+    EXPECT_EQ(Notation().currentCallItem, nullptr);
+    result.Release();
+    delete k;
+}
+
+TEST_F(NotationItemTest, TheCurrentItemResolvesToTheCalledItem) {
+    NotationItem* chain = nullptr;
+    ASSERT_EQ(Parse("$cinst", chain), 0);
+    NotationItem* resolved = nullptr;
+    int16_t error = 0;
+    CountedText<255> name;
+    // Outside a call: the empty item.
+    ASSERT_TRUE(chain->ResolveChain(m_caller, resolved, error, name));
+    EXPECT_TRUE(resolved->IsPlainTail());
+    delete resolved;
+    // Inside one: a copy of the called item.
+    auto* called = new RecordingItem();
+    {
+        ScopedCallItem call(called);
+        ASSERT_TRUE(chain->ResolveChain(m_caller, resolved, error, name));
+    }
+    EXPECT_EQ(resolved->Kind(), RecordingKind);
+    EXPECT_NE(resolved, called);
+    delete resolved;
+    delete called;
+    delete chain;
+}
+
+TEST_F(NotationItemTest, AFailedResolutionSets25207WithThePathAsWritten) {
+    NotationItem* chain = nullptr;
+    // The error variables are made on their first use.
+    ApplicationRecord::SetErrorCodeAndText(0, nullptr);
+    m_liveBefore = LiveObjectCount();
+    ASSERT_EQ(Parse("no.where.at", chain), 0);
+    Interpreter().pendingErrorCode = 0;
+    FullValueCell result;
+    chain->Evaluate(m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, result, 0, false);
+    EXPECT_EQ(Interpreter().pendingErrorCode, NotationErrorUnresolved);
+    EXPECT_EQ(result.Type(), TypeCharacter);
+    EXPECT_EQ(Text(result), "");
+    int32_t number = 0;
+    String255 text;
+    ApplicationRecord::GetErrorCodeAndText(number, text);
+    std::string message(reinterpret_cast<const char*>(text.Text()), text.Length());
+    EXPECT_NE(message.find(Path("no.where.at")), std::string::npos) << message;
+    EXPECT_NE(message.find("no"), std::string::npos);
+    EXPECT_EQ(message.find('$'), std::string::npos) << message;
+    result.Release();
+    delete chain;
+    Interpreter() = InterpreterState{};
+}
+
+TEST_F(NotationItemTest, AResolvableChainIsEvaluatedWithoutACopy) {
+    NotationItem* chain = nullptr;
+    ASSERT_EQ(Parse("$root", chain), 0);
+    int32_t live = LiveObjectCount();
+    FullValueCell result;
+    chain->Evaluate(m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, result, 0, false);
+    // The answer is a new root held by the cell.
+    EXPECT_EQ(result.Type(), TypeObject);
+    EXPECT_EQ(LiveObjectCount(), live + 1);
+    auto* root = HeldItem(result);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->Kind(), NotationRootItem);
+    result.Release();
+    delete chain;
+}
+
+TEST_F(NotationItemTest, AssigningThroughAnOwnerThatRefusesAnswersFalse) {
+    VariableReference target;
+    target.Init();
+    target.AttachOwnerObject(m_caller, new RecordingItem(), true, false);
+    FullValueCell value;
+    value.SetInteger(5);
+    EXPECT_FALSE(AssignThroughNotation(m_caller, target, value));
+    // The value was wrapped into a value item.
+    EXPECT_EQ(value.Type(), TypeObject);
+    auto* held = HeldItem(value);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->Kind(), NotationValueItem);
+    value.Release();
+    target.Clear();
+}
+
+TEST_F(NotationItemTest, AValueItemTakesEveryAssignment) {
+    FullValueCell value;
+    value.SetData(TypeCharacter, "abc", 3, 0);
+    NotationItem* item = MakeValueItem(value);
+    FullValueCell other, result;
+    other.SetInteger(7);
+    EXPECT_TRUE(item->AssignValue(m_caller, other, 0, false));
+    Request(item, 0, result);
+    EXPECT_EQ(result.Type(), TypeInteger);
+    EXPECT_EQ(result.GetInteger(), 7);
+    Request(item, PropertyCanAssign, result);
+    EXPECT_EQ(result.GetInteger(), 1);
+    value.Release();
+    other.Release();
+    result.Release();
+    delete item;
+}
+
+TEST_F(NotationItemTest, ANumberWithoutItsMemberFailsWith836) {
+    auto* number = new NumberItem(7);
+    NotationItem* parent = new RecordingItem();
+    int16_t error = 0;
+    CountedText<255> name;
+    EXPECT_EQ(number->ResolveChild(m_caller, parent, error, name), nullptr);
+    EXPECT_EQ(error, NotationErrorNoMemberNumber);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.Text()), name.Length()), "7");
+    delete parent;
+    delete number;
+}
+
+TEST_F(NotationItemTest, TypeAttributesAndSubtypeConstants) {
+    FullValueCell cell;
+    DescribeDataTypeAttribute(6, 23, 44, 0, cell);
+    EXPECT_EQ(cell.GetInteger(), 5);
+    struct Case {
+        int32_t given;
+        uint16_t stored;
+    } cases[] = {{1005, 44}, {999, 0}, {200, 200}, {1000, 4}, {1030, 244}, {-1, 0}};
+    for (const Case& c : cases) {
+        cell.SetInteger(c.given);
+        EXPECT_EQ(ParseSubtypeConstant(23, cell), c.stored) << c.given;
+    }
+    cell.SetInteger(3);
+    EXPECT_EQ(ParseSubtypeConstant(25, cell), 3);
+    EXPECT_EQ(ParseSubtypeConstant(29, cell), 0);
+    cell.Release();
+    // Code 53 of an item whose first member is the empty item.
+    NotationItem* count = MakePlainItem(53, new RecordingItem());
+    FullValueCell result;
+    Request(count, 0, result);
+    EXPECT_EQ(result.Type(), TypeInteger);
+    EXPECT_EQ(result.GetInteger(), 0);
+    result.Release();
+    delete count;
+}
+
+TEST(NotationSeparators, CommasSplitAndSlashesBelongToPaths) {
+    struct Case {
+        const char* text;
+        int32_t position;
+    } cases[] = {{"a/b,c", 4}, {"a/b", 0}, {"ab", 0}, {",", 1}, {"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FindSeparator(String255(c.text)), c.position) << c.text;
+    EXPECT_TRUE(IsSeparatorAt(2, String255("ab,c")));
+    EXPECT_FALSE(IsSeparatorAt(1, String255("a/b")));
+    EXPECT_FALSE(IsSeparatorAt(4, String255("ab,c")));
+    EXPECT_TRUE(ReturnTrue(0));
+}
+
+TEST(FixedArrayBufferTest, ChunksHoldZeroedBytesAndAnEmptyOneIsReleased) {
+    auto* chunk = new FixedArrayBuffer(4, 8);
+    ASSERT_NE(chunk->m_data, nullptr);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(chunk->m_data[i], 0);
+    EXPECT_EQ(chunk->m_next, nullptr);
+    EXPECT_EQ(chunk->m_previous, nullptr);
+    delete chunk;
+    auto* empty = new FixedArrayBuffer(0, 8);
+    delete empty;
+}
