@@ -161,8 +161,9 @@ bool BuildNotationChainFromTokens(NotationItem*& chain, const ItemAddress& calle
         switch (kind) {
         case NotationElementCode: {
             uint32_t number = 0;
-            // Codes are 16-bit: 4-byte data is no code.
-            if (!ReadElementNumber(bytes + data, length, false, number)) {
+            // Codes are 16-bit: 4-byte data is no code. Code 0 is never
+            // written (an item of code 0 writes its text or number).
+            if (!ReadElementNumber(bytes + data, length, false, number) || number == 0) {
                 failed = true;
                 break;
             }
