@@ -120,6 +120,7 @@ TEST_F(NotationTokenTest, MalformedTokensGiveFalseAndNoChain) {
         {0x7E, 0x00, 0x01, 0x20, 0, 0, 0, 60}, // a code of four bytes
         {0x7E, 0x00, 0x01, 0x1B, 1, 2, 3},     // a member number of three bytes
         {0x7D, 0x00, 0x01, 0x08, 60},          // no token at all
+        {0x7E, 0x00, 0x01, 0x08, 0},           // code 0, which no item writes
     };
     for (const Bytes& token : cases) {
         int32_t end = 0;
