@@ -1,7 +1,10 @@
 #include "notation/core/call_arguments.h"
 
 #include "core/memory/memory_block.h"
+#include "core/rows/field_types.h"
+#include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_containers.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
@@ -261,30 +264,66 @@ int16_t AnswerGroupAttribute(NotationItem* item, int32_t memberKind, int32_t arg
 }
 
 int16_t BuildPropertyList(NotationItem* x, int16_t code, NotationCallRecord& record, ValueCell& result) {
-    if (code != 53) {
-        // Lists of members need the list object's line operations, which the
-        // notation does not reach yet: the list made has no lines.
-        if (code == 50)
+    ListObject* list = nullptr;
+    if (code == 50) {
+        int16_t error = 0;
+        ContainerOperations& lists = ValueContainers().lists;
+        list = lists.makeEmpty.Installed() ? static_cast<ListObject*>(lists.makeEmpty(&error)) : nullptr;
+        if (list == nullptr) {
             result.SetList(nullptr, true);
-        else
-            result.SetInteger(0);
+            return 0;
+        }
+    } else if (code != 53) {
+        // Appending to and inserting into the list a variable holds need the
+        // variable's list handle, which the notation does not reach yet.
+        result.SetInteger(0);
         return 0;
     }
+    int32_t firstArgument = 1;
+    int32_t arguments = GetCallArgumentCount(record) - firstArgument + 1;
+    if (arguments < 0)
+        arguments = 0;
     int32_t count = 0;
     FullValueCell member;
     x->Invoke(MemberFirst, 0, 0, *record.caller, NotationAnyType, NotationAnySubtype, nullptr, 0, member,
               record.flag);
-    while (member.Type() == TypeObject) {
-        auto* item = HeldItem(member);
-        if (item == nullptr || item->IsPlainTail())
-            break;
+    for (NotationItem* item = HeldItem(member); item != nullptr && !item->IsPlainTail();
+         item = HeldItem(member)) {
         ++count;
+        if (list != nullptr) {
+            if (count == 1) {
+                for (int32_t j = 0; j < arguments; ++j) {
+                    FullValueCell value;
+                    EvaluateCallArgument(item, firstArgument + j, record, value);
+                    FieldType type;
+                    bool asText = value.Type() == TypeObject || value.Type() == TypeConstant;
+                    type.valueType = asText ? TypeCharacter : value.Type();
+                    type.subtype = asText ? 0 : value.Subtype();
+                    type.length = 255;
+                    int16_t column = 0;
+                    list->DefineColumn(column, nullptr, type);
+                    value.Release();
+                }
+            }
+            int32_t line = 0;
+            if (list->AddLine(line) != 0)
+                break;
+            for (int32_t j = 0; j < arguments; ++j) {
+                FullValueCell value;
+                EvaluateCallArgument(item, firstArgument + j, record, value);
+                list->StoreCellAtLine(line, static_cast<int16_t>(j + 1), value);
+                value.Release();
+            }
+        }
         FullValueCell next;
         x->InvokeWithValue(MemberNext, 0, 0, *record.caller, member, next, record.flag);
         member.Assign(next);
         next.Release();
     }
     member.Release();
-    result.SetInteger(count);
+    if (list != nullptr)
+        result.SetList(list, true);
+    else
+        result.SetInteger(count);
     return 0;
 }

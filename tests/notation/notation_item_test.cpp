@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/memory/counted_string.h"
+#include "core/rows/list_object.h"
 #include "core/values/value_types.h"
 #include "method/interpreter_loop.h"
 #include "notation/core/call_arguments.h"
@@ -343,4 +344,52 @@ TEST(FixedArrayBufferTest, ChunksHoldZeroedBytesAndAnEmptyOneIsReleased) {
     delete chunk;
     auto* empty = new FixedArrayBuffer(0, 8);
     delete empty;
+}
+
+namespace {
+
+// An object with three members, numbered by their codes 1 to 3.
+class ThreeMembers : public NotationItem {
+public:
+    ThreeMembers() : NotationItem(RecordingKind + 1, nullptr, 0) {}
+    NotationItem* Clone() const override { return new ThreeMembers(); }
+    int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                           ValueCell& result) override {
+        if (code2 == 0 && code3 == 0 && (code1 == MemberFirst || code1 == MemberNext)) {
+            int16_t n = 1;
+            if (code1 == MemberNext) {
+                FullValueCell argument;
+                EvaluateCallArgument(this, 1, record, argument);
+                NotationItem* current = HeldItem(argument);
+                n = current != nullptr ? static_cast<int16_t>(current->Code() + 1) : 99;
+                argument.Release();
+            }
+            if (n > 3)
+                result.SetObject(MakePlainItem(0), true);
+            else
+                result.SetObject(MakePlainItem(n, CloneChain()), true);
+            return 0;
+        }
+        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+    }
+};
+
+} // namespace
+
+TEST_F(NotationItemTest, MemberListsCountAndListTheMembers) {
+    FullValueCell result;
+    NotationItem* count = MakePlainItem(53, new ThreeMembers());
+    Request(count, 0, result);
+    EXPECT_EQ(result.GetInteger(), 3);
+    delete count;
+    // A list without calculations has no columns and a line per member.
+    NotationItem* make = MakePlainItem(50, new ThreeMembers());
+    Request(make, 0, result);
+    ASSERT_EQ(result.Type(), TypeList);
+    auto* list = static_cast<ListObject*>(result.Pointer());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->LineCount(), 3);
+    EXPECT_EQ(list->ColumnCount(), 0);
+    result.Release();
+    delete make;
 }
