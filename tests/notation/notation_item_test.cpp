@@ -7,7 +7,10 @@
 
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
 #include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
 #include "method/interpreter_loop.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/fixed_array_buffer.h"
@@ -392,4 +395,51 @@ TEST_F(NotationItemTest, MemberListsCountAndListTheMembers) {
     EXPECT_EQ(list->ColumnCount(), 0);
     result.Release();
     delete make;
+}
+
+TEST_F(NotationItemTest, AssigningThroughAnObjectVariableReplacesItsValue) {
+    DataContext* context = CurrentDataContext();
+    ASSERT_NE(context, nullptr);
+    ItemAddress library;
+    library.m_library = reinterpret_cast<Library*>(0x1000);
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    FieldType type;
+    type.valueType = TypeObject;
+    definition->SetFieldType(1, type);
+    definition->SetFieldName(1, String255("HOLDER"));
+    context->FindFileClassEntry(library, GroupLibraryVariables)->SetDefinitions(definition);
+
+    VariableReference target;
+    target.Init();
+    target.SetAddress(library);
+    target.m_group = GroupLibraryVariables;
+    target.m_field = 1;
+    // The values of the scope are made on their first use.
+    ValueCell* first = nullptr;
+    GetVariableValuePointer(target, first, true);
+    m_liveBefore = LiveObjectCount();
+    FullValueCell value;
+    value.SetData(TypeCharacter, "abc", 3, 0);
+    EXPECT_TRUE(AssignThroughNotation(library, target, value));
+    ValueCell* stored = nullptr;
+    GetVariableValuePointer(target, stored, false);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->Type(), TypeObject);
+    NotationItem* held = HeldItem(*stored);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->Kind(), NotationValueItem);
+    FullValueCell read;
+    Request(held, 0, read);
+    EXPECT_EQ(Text(read), "abc");
+    read.Release();
+    value.Release();
+    stored->SetEmpty();
+    // A variable of another type takes nothing.
+    type.valueType = TypeInteger;
+    definition->SetFieldType(1, type);
+    FullValueCell number;
+    number.SetInteger(3);
+    EXPECT_FALSE(AssignThroughNotation(library, target, number));
+    number.Release();
 }
