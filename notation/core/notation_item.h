@@ -229,6 +229,9 @@ public:
 
 protected:
     void CopyFlagsTo(NotationItem& copy) const;
+    // The path text without conversion.
+    void FormatPathText(const ItemAddress& caller, ValueCell& result, uint8_t flag, bool includeHidden,
+                        bool clear);
     // The base's own answers of a right-aligned request.
     int16_t AnswerBase(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                        ValueCell& result);

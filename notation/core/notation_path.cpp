@@ -6,6 +6,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
+#include "core/text/character_table.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
@@ -191,21 +192,30 @@ void TextByProperty25(NotationItem* item, const ItemAddress& caller, ValueCell& 
 } // namespace
 
 void NotationItem::GetValueText(const ItemAddress& caller, ValueCell& result, bool quote, uint8_t flag,
-                                bool) {
+                                bool outputConversion) {
     result.SetData(TypeCharacter, nullptr, 0, 0);
     bool separator = false, quoteCheck = false;
     GetValue(caller, result, separator, quoteCheck, flag);
     result.ConvertToCharacter(0, false);
     if (quote && quoteCheck)
         QuoteNameIfNeeded(result);
+    if (outputConversion)
+        StoredToWindowsTable().TranslateValue(result);
 }
 
 void NotationItem::FormatPath(const ItemAddress& caller, ValueCell& result, uint8_t flag, bool includeHidden,
-                              bool, bool clear) {
+                              bool outputConversion, bool clear) {
+    FormatPathText(caller, result, flag, includeHidden, clear);
+    if (outputConversion)
+        StoredToWindowsTable().TranslateValue(result);
+}
+
+void NotationItem::FormatPathText(const ItemAddress& caller, ValueCell& result, uint8_t flag,
+                                  bool includeHidden, bool clear) {
     if (clear)
         result.SetData(TypeCharacter, nullptr, 0, 0);
     if (NotationItem* parent = Parent(); parent != nullptr) {
-        parent->FormatPath(caller, result, flag, includeHidden, false, false);
+        parent->FormatPathText(caller, result, flag, includeHidden, false);
         if (m_hidden && !includeHidden)
             return;
         FullValueCell text;
@@ -647,8 +657,16 @@ int16_t PathParser::Run(NotationItem*& chain, int32_t& stop, int32_t& errorStart
 
 int16_t ParseNotationPath(NotationItem* startItem, NotationItem*& chain, const ItemAddress& caller,
                           const uint8_t* text, int32_t start, int32_t& end, const std::string* terminators,
-                          int32_t& errorStart, int32_t& errorEnd, bool refuseSingleName, bool) {
+                          int32_t& errorStart, int32_t& errorEnd, bool refuseSingleName,
+                          bool inputConversion) {
     chain = nullptr;
+    // A converted copy is parsed in the same positions as the text.
+    std::string converted;
+    if (inputConversion && end > start) {
+        converted.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(end));
+        WindowsToStoredTable().TranslateBytes(converted.data() + start, end - start);
+        text = reinterpret_cast<const uint8_t*>(converted.data());
+    }
     PathParser parser(startItem, caller, text, start, end, terminators, refuseSingleName);
     int32_t stop = end;
     int16_t error = parser.Run(chain, stop, errorStart, errorEnd);

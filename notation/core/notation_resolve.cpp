@@ -10,6 +10,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
+#include "core/text/character_table.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -98,7 +99,7 @@ bool ResolveChainWithError(NotationItem* item, const ItemAddress& caller, Notati
 
 void NotationItem::Evaluate(const ItemAddress& caller, int32_t valueType, uint16_t subtype,
                             const void* arguments, int32_t argumentCount, ValueCell& result, uint8_t flag,
-                            bool) {
+                            bool outputConversion) {
     if (IsChainResolvable(1)) {
         Invoke(0, 0, 0, caller, valueType, subtype, arguments, argumentCount, result, flag);
     } else {
@@ -111,9 +112,14 @@ void NotationItem::Evaluate(const ItemAddress& caller, int32_t valueType, uint16
     }
     if (valueType != NotationAnyType)
         result.ConvertTo(valueType, static_cast<uint8_t>(subtype));
+    if (outputConversion)
+        StoredToWindowsTable().TranslateValue(result);
 }
 
-bool NotationItem::AssignValue(const ItemAddress& caller, ValueCell& value, uint8_t flag, bool) {
+bool NotationItem::AssignValue(const ItemAddress& caller, ValueCell& value, uint8_t flag,
+                               bool inputConversion) {
+    if (inputConversion)
+        WindowsToStoredTable().TranslateValue(value);
     FullValueCell temporary;
     bool answer = false;
     if (IsChainResolvable(1)) {
