@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/memory/counted_string.h"
+#include "core/text/character_table.h"
 #include "core/values/value_types.h"
 #include "method/application_error.h"
 #include "notation/core/value_holder_items.h"
@@ -170,4 +171,34 @@ TEST_F(NotationPathTest, AMemberByNameOfAGroupIsFound) {
     ASSERT_EQ(Parse("kCharacter", chain), 0);
     EXPECT_EQ(chain->Kind(), NotationVariableReferenceItem);
     delete chain;
+}
+
+TEST_F(NotationPathTest, TextsPassThroughTheCharacterTablesWhereAsked) {
+    CharacterTable savedInput, savedOutput;
+    savedInput.CopyFrom(WindowsToStoredTable());
+    savedOutput.CopyFrom(StoredToWindowsTable());
+    uint8_t map[256];
+    for (int i = 0; i < 256; ++i)
+        map[i] = static_cast<uint8_t>(i);
+    map['x'] = 'y';
+    WindowsToStoredTable().SetTable(1, map);
+    map['x'] = 'x';
+    map['y'] = 'z';
+    StoredToWindowsTable().SetTable(2, map);
+
+    std::string text = Path("a.b.x");
+    int32_t end = static_cast<int32_t>(text.size());
+    NotationItem* chain = nullptr;
+    ASSERT_EQ(ParseNotationPath(nullptr, chain, m_caller, reinterpret_cast<const uint8_t*>(text.data()), 0,
+                                end, nullptr, m_errorStart, m_errorEnd, false, true),
+              0);
+    EXPECT_EQ(PathOf(chain), Path("a.b.y"));
+    FullValueCell converted;
+    chain->FormatPath(m_caller, converted, 1, false, true, true);
+    EXPECT_EQ(Text(converted), Path("a.b.z"));
+    converted.Release();
+    delete chain;
+
+    WindowsToStoredTable().CopyFrom(savedInput);
+    StoredToWindowsTable().CopyFrom(savedOutput);
 }
