@@ -66,6 +66,9 @@ TEST_F(NotationPathTest, PathsParseAndAreWrittenBack) {
         {"$libs.1x", false, NotationErrorNotANumber, nullptr},
         {"no.where.at.7", false, 0, nullptr},
         {"", false, NotationErrorNoPath, nullptr},
+        // Names built by calculations.
+        {"$libs.a[1+2]b", false, 0, nullptr},
+        {"$libs.a[1+2", false, NotationErrorNoClosingBracket, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
