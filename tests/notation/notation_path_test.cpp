@@ -5,9 +5,12 @@
 #include <string>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
 #include "core/text/character_table.h"
 #include "core/values/value_types.h"
 #include "method/application_error.h"
+#include "method/text/calculation_text.h"
+#include "method/text/calculation_words.h"
 #include "notation/core/value_holder_items.h"
 #include "notation/items/root_item.h"
 #include "tests/notation/notation_fixture.h"
@@ -204,4 +207,24 @@ TEST_F(NotationPathTest, TextsPassThroughTheCharacterTablesWhereAsked) {
 
     WindowsToStoredTable().CopyFrom(savedInput);
     StoredToWindowsTable().CopyFrom(savedOutput);
+}
+
+TEST_F(NotationPathTest, ACalculationShowsItsPathsAgain) {
+    MethodWords::Get().Reload();
+    for (const char* source : {"$root.$libs", "$libs.$count+1", "no.where.at"}) {
+        std::string text = Path(source);
+        MemoryBlock block;
+        TokenOutput out(block);
+        int32_t end = static_cast<int32_t>(text.size());
+        ASSERT_EQ(CompileCalculation(m_caller, reinterpret_cast<const uint8_t*>(text.data()), 0, end, nullptr,
+                                     m_errorStart, m_errorEnd, out, false),
+                  0)
+            << source;
+        MemoryBlock shown;
+        TokenOutput back(shown);
+        int32_t stored = out.Length();
+        CalculationToText(ConvertMode::Text, m_caller, out.Data(), 0, stored, back);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.Data()), static_cast<size_t>(back.Length())),
+                  text);
+    }
 }
