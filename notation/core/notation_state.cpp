@@ -1,5 +1,6 @@
 #include "notation/core/notation_state.h"
 
+#include "notation/core/notation_item.h"
 #include "shell/app/platform_startup.h"
 
 NotationState& Notation() {
@@ -17,4 +18,9 @@ void LoadNotationSeparators() {
         state.nameQuoteText.AssignCText("\"");
     else
         state.nameQuoteText.SetBytes(quote.data(), static_cast<int32_t>(quote.size() > 5 ? 5 : quote.size()));
+}
+
+void StartNotation() {
+    LoadNotationSeparators();
+    InstallNotationObjectOperations();
 }

@@ -32,6 +32,11 @@ NotationState& Notation();
 // start-up (text 712); a missing quote text becomes '"'.
 void LoadNotationSeparators();
 
+// What start-up does for the notation once the national characters are
+// read: the path characters, and the operations by which value cells hold
+// chains.
+void StartNotation();
+
 // Sets a byte of the state for its own lifetime.
 class ScopedNotationByte {
 public:

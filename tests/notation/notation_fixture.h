@@ -26,9 +26,8 @@ protected:
         DataManagementTest::SetUp();
         if (HasFatalFailure())
             return;
-        InstallNotationObjectOperations();
         LoadNationalCharacters();
-        LoadNotationSeparators();
+        StartNotation();
         m_liveBefore = LiveObjectCount();
     }
     void TearDown() override {
