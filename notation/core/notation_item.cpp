@@ -236,6 +236,14 @@ bool NotationItem::IsChainResolvable(int32_t mode) {
     return true;
 }
 
+const uint8_t* NotationItem::OrderBytes() const {
+    LiveObjectId id = Id();
+    std::memcpy(m_orderBytes, &m_kind, 4);
+    std::memcpy(m_orderBytes + 4, &m_code, 2);
+    std::memcpy(m_orderBytes + 8, &id, 4);
+    return m_orderBytes;
+}
+
 bool NotationItem::IsPlainTail() const {
     return m_kind == NotationPlainItem && m_code == 0 && Parent() == nullptr;
 }
@@ -733,19 +741,7 @@ void InstallNotationObjectOperations() {
     objects.equals = [](const void* first, const void* second) {
         return ItemOf(first)->Equals(nullptr, ItemOf(second));
     };
-    objects.headBytes = [](const void* object) -> const uint8_t* {
-        // The head's kind, code and id order two objects.
-        static thread_local uint8_t bytes[28];
-        const NotationItem* item = ItemOf(object);
-        std::memset(bytes, 0, sizeof bytes);
-        int32_t kind = item->Kind();
-        int16_t code = item->Code();
-        LiveObjectId id = item->Id();
-        std::memcpy(bytes, &kind, 4);
-        std::memcpy(bytes + 4, &code, 2);
-        std::memcpy(bytes + 8, &id, 4);
-        return bytes;
-    };
+    objects.headBytes = [](const void* object) -> const uint8_t* { return ItemOf(object)->OrderBytes(); };
     objects.writeTokens = [](const void* object, uint8_t* buffer, int32_t capacity,
                              int32_t limit) -> int32_t {
         ItemAddress caller = Interpreter().currentItemAddress;

@@ -224,6 +224,10 @@ public:
                   int32_t argumentCount, ValueCell& result, uint8_t flag, bool outputConversion);
     bool AssignValue(const ItemAddress& caller, ValueCell& value, uint8_t flag, bool inputConversion);
 
+    // The 28 bytes that order two object values by their heads: kind, code
+    // and id.
+    const uint8_t* OrderBytes() const;
+
     bool m_hidden = false;
     bool m_textByProperty25 = false;
 
@@ -243,6 +247,7 @@ private:
     NotationItem* m_parent = nullptr;
     LiveObjectId m_parentId = 0;
     int16_t m_code;
+    mutable uint8_t m_orderBytes[28] = {};
 };
 
 // The item of a plain variable or field: it resolves to its reference.

@@ -443,3 +443,19 @@ TEST_F(NotationItemTest, AssigningThroughAnObjectVariableReplacesItsValue) {
     EXPECT_FALSE(AssignThroughNotation(library, target, number));
     number.Release();
 }
+
+TEST_F(NotationItemTest, ObjectValuesCompareByTheirHeads) {
+    FullValueCell first, second;
+    first.SetObject(MakePlainItem(640), true);
+    second.SetObject(MakePlainItem(641), true);
+    int forward = first.Compare(second);
+    int backward = second.Compare(first);
+    EXPECT_NE(forward, 0);
+    EXPECT_EQ(forward > 0, backward < 0);
+    FullValueCell same;
+    same.AssignShared(first);
+    EXPECT_EQ(first.Compare(same), 0);
+    same.Release();
+    first.Release();
+    second.Release();
+}
