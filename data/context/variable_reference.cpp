@@ -394,8 +394,8 @@ int16_t VariableReference::ParseText(const ItemAddress& scope, const uint8_t* te
     NotationItem* chain = nullptr;
     bool namesTried = pathOnly || shortText;
     int32_t consumed = length;
-    int16_t error =
-        ParseNotationPath(nullptr, chain, *this, text, 0, consumed, nullptr, errorStart, errorEnd, namesTried, true);
+    int16_t error = ParseNotationPath(nullptr, chain, *this, text, 0, consumed, nullptr, errorStart, errorEnd,
+                                      namesTried, false);
     if (error == 0 && consumed < length) {
         error = ErrorTextLeftOver;
         errorStart = consumed;
