@@ -459,3 +459,31 @@ TEST_F(NotationItemTest, ObjectValuesCompareByTheirHeads) {
     first.Release();
     second.Release();
 }
+
+TEST_F(NotationItemTest, TheConstantsGroupGivesConstantsByNumber) {
+    NotationItem* group = MakePlainItem(71, MakeRootItem());
+    FullValueCell argument, result;
+    argument.SetInteger(9999);
+    group->InvokeWithValue(MemberByNumber, 0, 0, m_caller, argument, result, 0);
+    EXPECT_EQ(result.Type(), TypeObject);
+    EXPECT_EQ(HeldItem(result), nullptr);
+    argument.SetInteger(30);
+    group->InvokeWithValue(MemberByNumber, 0, 0, m_caller, argument, result, 0);
+    NotationItem* constant = HeldItem(result);
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(constant->Kind(), NotationVariableReferenceItem);
+    EXPECT_TRUE(constant->m_textByProperty25);
+    // Its path is root, group, member.
+    ASSERT_NE(constant->Parent(), nullptr);
+    EXPECT_EQ(constant->Parent()->Code(), 71);
+    EXPECT_EQ(constant->Parent()->Parent()->Kind(), NotationRootItem);
+    // The type of its members.
+    NotationItem* type =
+        MakePlainItem(PropertySubtype, MakePlainItem(MemberByNumber, MakePlainItem(71, MakeRootItem())));
+    Request(type, 0, result);
+    EXPECT_EQ(result.GetInteger(), NotationVariableReferenceItem);
+    argument.Release();
+    result.Release();
+    delete type;
+    delete group;
+}
