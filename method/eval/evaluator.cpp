@@ -13,7 +13,8 @@
 #include "method/method_errors.h"
 #include "method/method_services.h"
 #include "method/text/parameter_kinds.h"
-#include "notation/notation_item.h"
+#include "notation/core/notation_item.h"
+#include "notation/core/notation_token.h"
 
 namespace {
 

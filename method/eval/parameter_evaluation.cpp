@@ -17,7 +17,8 @@
 #include "method/interpreter_loop.h"
 #include "method/method_services.h"
 #include "method/text/parameter_kinds.h"
-#include "notation/notation_item.h"
+#include "notation/core/notation_item.h"
+#include "notation/core/notation_token.h"
 #include "shell/app/application_record.h"
 
 namespace {

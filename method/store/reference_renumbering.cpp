@@ -8,7 +8,8 @@
 #include "method/integer_map.h"
 #include "method/text/parameter_kinds.h"
 #include "method/text/token_output.h"
-#include "notation/notation_item.h"
+#include "notation/core/notation_item.h"
+#include "notation/core/notation_token.h"
 
 namespace {
 

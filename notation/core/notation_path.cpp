@@ -23,11 +23,6 @@
 
 namespace {
 
-constexpr uint8_t StrictQuoteMark = 31;
-constexpr uint8_t CalculationMark = 1;
-// The item list kind of argument lists.
-constexpr int16_t ArgumentListKind = 9;
-
 std::string TextOf(ValueCell& value) {
     const uint8_t* bytes = nullptr;
     int32_t length = 0;

@@ -13,6 +13,13 @@
 #include <cstdint>
 #include <string>
 
+// The marks of stored path elements: a strict quote follows the quote text,
+// a bracketed calculation of a built name starts after the calculation
+// mark; argument lists are item lists of their own kind.
+constexpr uint8_t StrictQuoteMark = 31;
+constexpr uint8_t CalculationMark = 1;
+constexpr int16_t ArgumentListKind = 9;
+
 class CountedString;
 class NotationItem;
 class ValueCell;

@@ -10,6 +10,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "method/eval/parameter_evaluation.h"
 #include "method/method_services.h"
 #include "method/text/calculation_text.h"
 #include "method/text/parameter_kinds.h"
@@ -22,10 +23,6 @@
 
 namespace {
 
-constexpr uint8_t CalculationMark = 1;
-constexpr uint8_t StrictQuoteMark = 31;
-constexpr int16_t ArgumentListKind = 9;
-
 void SetEmptyText(ValueCell& cell) {
     cell.SetData(TypeCharacter, nullptr, 0, 0);
 }
@@ -37,14 +34,7 @@ constexpr int16_t CalculationKind = 1;
 // at its ']'; end receives that position.
 void EvaluateBracketCalculation(const ItemAddress& caller, const uint8_t* bytes, int32_t position,
                                 int32_t& end, ValueCell& out) {
-    MemoryBlock map;
-    if (!map.Resize(end - position + 8))
-        FatalOutOfMemory();
-    map.SetLength(0);
-    TokenOutput marks(map, position);
-    CalculationToText(ConvertMode::Map, caller, bytes, position, end, marks);
-    EvaluateParameter(CurrentSession(), caller, CalculationKind, bytes + position, end - position,
-                      NotationAnyType, NotationAnySubtype, out);
+    EvaluateCalculationAt(CurrentSession(), caller, bytes, position, end, out);
 }
 
 template <typename T> T* Checked(T* item) {

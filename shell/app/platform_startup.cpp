@@ -12,6 +12,7 @@
 #include "core/text/key_code.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
+#include "notation/core/notation_state.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/display/display.h"
 #include "platform/draw/device_context.h"
@@ -448,6 +449,7 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
     clipboardFormats.link = RegisterClipboardFormat("Link");
     BuildCharacterSets();
     LoadNationalCharacters();
+    StartNotation();
 
     layer.m_hostCallback = HostCallback();
     DetectSwappedMouseButtons();

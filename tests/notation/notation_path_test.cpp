@@ -228,3 +228,18 @@ TEST_F(NotationPathTest, ACalculationShowsItsPathsAgain) {
                   text);
     }
 }
+
+TEST_F(NotationPathTest, ABuiltNameKeepsWhatFollowsItsCalculation) {
+    NotationItem* chain = nullptr;
+    ASSERT_EQ(Parse("$libs.a[1+2]b", chain), 0);
+    ASSERT_NE(chain, nullptr);
+    NotationItem* parent = chain->Parent();
+    int16_t error = 0;
+    String255 name;
+    NotationItem* child = chain->ResolveChild(m_caller, parent, error, name);
+    // No library is named a3b: the whole built name is the one reported.
+    EXPECT_EQ(child, nullptr);
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(std::string(name.CText()), "a3b");
+    delete chain;
+}
