@@ -19,6 +19,7 @@
 #include "library/manage/font_tables.h"
 #include "library/manage/format_tables.h"
 #include "library/manage/system_tables.h"
+#include "tests/fuzz/fuzz_run.h"
 
 namespace {
 
@@ -140,13 +141,8 @@ void ReadAll(const Bytes& block) {
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 0;
-    if (seconds <= 0 && std::getenv("ZERVA_FUZZ_SECONDS") != nullptr)
-        seconds = std::atof(std::getenv("ZERVA_FUZZ_SECONDS"));
-    if (seconds <= 0)
-        seconds = 10;
-    unsigned seed =
-        argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : std::random_device{}();
+    double seconds = fuzz_run::RunSeconds(argc, argv, 10);
+    unsigned seed = fuzz_run::RunSeed(argc, argv, std::random_device{}());
     std::printf("seed %u\n", seed);
     std::mt19937 random(seed);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
