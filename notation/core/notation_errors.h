@@ -33,9 +33,8 @@ constexpr int32_t TextNotationArgumentsExactly = 828;
 constexpr int32_t TextNotationArgumentsFromTo = 829;
 // The text a value item gives as its name.
 constexpr int32_t TextNotationValueItemName = 25131;
-// The run-time error of a chain that does not resolve: its path, the name
-// missing and the text of the specific error.
+// The run-time error of a chain that does not resolve; its text takes the
+// path, the name missing and the text of the specific error.
 constexpr int16_t NotationErrorUnresolved = 25207;
-constexpr int32_t TextNotationUnresolved = 25207;
 // Property n is named and described by text FirstPropertyText + n.
 constexpr int32_t FirstPropertyText = 26000;

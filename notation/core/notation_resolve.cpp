@@ -78,7 +78,7 @@ bool ResolveChainWithError(NotationItem* item, const ItemAddress& caller, Notati
     if (item->ResolveChain(caller, resolved, error, name))
         return true;
     CountedText<255> text;
-    LoadResourceText(TextNotationUnresolved, text);
+    LoadResourceText(NotationErrorUnresolved, text);
     text.MarkPlaceholders();
     FullValueCell path;
     item->FormatPath(caller, path, 1, false, true, true);
