@@ -24,3 +24,37 @@ constexpr uint16_t CommandEndSwitch = 177;
 constexpr uint16_t CommandMatchLine = 147;
 constexpr uint16_t CommandCommentA = 79;
 constexpr uint16_t CommandCommentB = 145;
+
+// Reversal blocks.
+constexpr uint16_t CommandBeginReversal = 10;
+constexpr uint16_t CommandEndReversal = 11;
+
+// If blocks: the flag true, the flag false, a calculation, the user asked
+// to stop; the else-ifs of the first three, the else and the end.
+constexpr uint16_t CommandIfFlagTrue = 20;
+constexpr uint16_t CommandIfFlagFalse = 21;
+constexpr uint16_t CommandIfCalculation = 22;
+constexpr uint16_t CommandIfCancelled = 38;
+constexpr uint16_t CommandElseIfFlagTrue = 23;
+constexpr uint16_t CommandElseIfFlagFalse = 24;
+constexpr uint16_t CommandElseIfCalculation = 25;
+constexpr uint16_t CommandElse = 26;
+constexpr uint16_t CommandEndIf = 27;
+
+// Loops: repeat and its untils (the last one never ends the loop), while
+// and its end, leaving and continuing, the two fors and their end.
+constexpr uint16_t CommandRepeat = 28;
+constexpr uint16_t CommandUntilFlagTrue = 29;
+constexpr uint16_t CommandUntilFlagFalse = 30;
+constexpr uint16_t CommandUntilCalculation = 31;
+constexpr uint16_t CommandUntilNever = 14;
+constexpr uint16_t CommandWhileFlagTrue = 32;
+constexpr uint16_t CommandWhileFlagFalse = 33;
+constexpr uint16_t CommandWhileCalculation = 34;
+constexpr uint16_t CommandEndWhile = 35;
+constexpr uint16_t CommandBreak = 36;
+constexpr uint16_t CommandNextIteration = 37;
+constexpr uint16_t CommandBreakSwitch = 178;
+constexpr uint16_t CommandForNumber = 169;
+constexpr uint16_t CommandForListLines = 171;
+constexpr uint16_t CommandEndFor = 172;

@@ -6,6 +6,8 @@
 #include "core/memory/fatal_error.h"
 #include "method/interpreter_loop.h"
 #include "method/name_resolution.h"
+#include "method/run/assignment_commands.h"
+#include "method/run/flow_control.h"
 #include "method/stored_method_line.h"
 #include "shell/app/error_handler_commands.h"
 
@@ -25,7 +27,7 @@ constexpr CommandHandler NotBuilt = ExecuteUnknownCommand;
 // Every command number with a handler. Numbers not listed go to
 // ExecuteUnknownCommand.
 constexpr CommandRange CommandList[] = {
-    {1, 1, NotBuilt}, // ExecuteAssignCommand
+    {1, 1, ExecuteAssignCommand},
     {2, 2, NotBuilt},
     {5, 5, NotBuilt},
     {19, 19, NotBuilt},
@@ -43,8 +45,8 @@ constexpr CommandRange CommandList[] = {
     {119, 119, NotBuilt},
     {270, 276, NotBuilt},
     {330, 330, NotBuilt}, // ExecuteListCatalogueCommands
-    {10, 10, NotBuilt},   // ExecuteBeginReversalCommand
-    {11, 11, NotBuilt},   // ExecuteEndReversalCommand
+    {10, 10, ExecuteBeginReversalCommand},
+    {11, 11, ExecuteEndReversalCommand},
     {12, 12, NotBuilt},
     {15, 15, NotBuilt},
     {83, 83, NotBuilt},
@@ -62,21 +64,21 @@ constexpr CommandRange CommandList[] = {
     {18, 18, NotBuilt},
     {194, 196, NotBuilt},
     {241, 241, NotBuilt}, // ExecuteSearchCommands
-    {14, 14, NotBuilt},
-    {29, 31, NotBuilt}, // ExecuteUntilCommands
+    {14, 14, ExecuteUntilCommands},
+    {29, 31, ExecuteUntilCommands},
     {16, 17, NotBuilt},
     {74, 75, NotBuilt},
     {277, 277, NotBuilt},
     {279, 279, NotBuilt}, // ExecuteListSearchAndSortCommands
-    {20, 22, NotBuilt},
-    {38, 38, NotBuilt}, // ExecuteIfCommands
-    {23, 26, NotBuilt}, // ExecuteElseCommands
-    {28, 28, NotBuilt}, // ExecuteRepeatCommand
-    {32, 34, NotBuilt}, // ExecuteWhileCommands
-    {35, 35, NotBuilt}, // ExecuteEndWhileCommand
-    {36, 36, NotBuilt},
-    {178, 178, NotBuilt}, // ExecuteBreakCommands
-    {37, 37, NotBuilt},   // ExecuteNextIterationCommand
+    {20, 22, ExecuteIfCommands},
+    {38, 38, ExecuteIfCommands},
+    {23, 26, ExecuteElseCommands},
+    {28, 28, ExecuteRepeatCommand},
+    {32, 34, ExecuteWhileCommands},
+    {35, 35, ExecuteEndWhileCommand},
+    {36, 36, ExecuteBreakCommands},
+    {178, 178, ExecuteBreakCommands},
+    {37, 37, ExecuteNextIterationCommand},
     {39, 39, NotBuilt},
     {57, 58, NotBuilt},
     {72, 73, NotBuilt},
@@ -162,12 +164,12 @@ constexpr CommandRange CommandList[] = {
     {422, 424, NotBuilt},
     {430, 431, NotBuilt}, // ExecuteDataFileOpenCloseCommands
     {167, 168, NotBuilt}, // ExecuteCommandGroup167
-    {169, 169, NotBuilt},
-    {171, 171, NotBuilt}, // ExecuteForCommands
-    {172, 172, NotBuilt}, // ExecuteEndForCommand
-    {174, 174, NotBuilt}, // ExecuteSwitchCommand
-    {175, 176, NotBuilt}, // ExecuteCaseCommands
-    {177, 177, NotBuilt}, // ExecuteEndSwitchCommand
+    {169, 169, ExecuteForCommands},
+    {171, 171, ExecuteForCommands},
+    {172, 172, ExecuteEndForCommand},
+    {174, 174, ExecuteSwitchCommand},
+    {175, 176, ExecuteCaseCommands},
+    {177, 177, ExecuteEndSwitchCommand},
     {226, 226, NotBuilt}, // ExecuteCacheMethodCommand
     {231, 239, NotBuilt},
     {370, 379, NotBuilt},

@@ -167,3 +167,53 @@ constexpr int16_t ErrorClassDifferenceColumn = 8092;
 constexpr int16_t ErrorClassDifferenceRow = 8093;
 constexpr int16_t ErrorClassDifferenceList = 8094;
 constexpr int16_t ErrorClassDifferenceNone = 8095;
+
+// ---- Errors of broken blocks ----
+
+// An until with no open block.
+constexpr int16_t ErrorUntilWithoutRepeat = 8101;
+// An until whose innermost block is a while; a while (or a break inside
+// one) whose end while is missing.
+constexpr int16_t ErrorWhileEndMissing = 8102;
+// An end while with no open block.
+constexpr int16_t ErrorEndWhileWithoutWhile = 8103;
+// An end while whose innermost block is not a while; a break or next
+// iteration in a repeat whose until is missing.
+constexpr int16_t ErrorNotInWhile = 8104;
+// An if or else whose end if is missing.
+constexpr int16_t ErrorEndIfMissing = 8105;
+// A break with no open block.
+constexpr int16_t ErrorBreakOutsideBlock = 8106;
+// A next iteration with no open block.
+constexpr int16_t ErrorNextOutsideBlock = 8107;
+// A repeat or while opening an eleventh level.
+constexpr int16_t ErrorLoopsTooDeep = 8108;
+// A for over the current list, or its end, without a current list.
+constexpr int16_t ErrorNoCurrentList = 8178;
+// A for opening an eleventh level.
+constexpr int16_t ErrorForTooDeep = 8192;
+// A numeric for with fewer than two values.
+constexpr int16_t ErrorForNeedsTwoValues = 8193;
+// The end for is missing, or the innermost block of an end for is a while.
+constexpr int16_t ErrorEndForMissing = 8194;
+// The end switch is missing.
+constexpr int16_t ErrorEndSwitchMissing = 8195;
+// A switch opening an eleventh level; a switch or case whose next case or
+// end switch is missing.
+constexpr int16_t ErrorSwitchStructure = 8196;
+// An end for with no open block.
+constexpr int16_t ErrorEndForWithoutFor = 8197;
+// A switch or case whose parameter holds no value.
+constexpr int16_t ErrorNoSwitchValue = 8198;
+// A break switch whose innermost block is not a switch.
+constexpr int16_t ErrorBreakSwitchOutsideSwitch = 8227;
+
+// ---- Errors of assignment and calls ----
+
+// An assigned value was refused by the target.
+constexpr int16_t ErrorValueRefused = 1282;
+// A method call with a negative method number, or without a library and
+// class for a method number below 11000.
+constexpr int16_t ErrorNoMethodToCall = 8113;
+// An assignment through a notation path was refused.
+constexpr int16_t ErrorNotationAssignmentRefused = 25201;
