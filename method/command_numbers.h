@@ -58,3 +58,38 @@ constexpr uint16_t CommandBreakSwitch = 178;
 constexpr uint16_t CommandForNumber = 169;
 constexpr uint16_t CommandForListLines = 171;
 constexpr uint16_t CommandEndFor = 172;
+
+// Assignment, the class-variable commands, calls, endings and messages.
+constexpr uint16_t CommandAssign = 1;
+constexpr uint16_t CommandNotationAssign = 421;
+constexpr uint16_t CommandClearClassVariables = 365;
+constexpr uint16_t CommandMarkClassVariablesChanged = 366;
+constexpr uint16_t CommandMarkClassVariablesUnchanged = 367;
+constexpr uint16_t CommandCall = 40;
+constexpr uint16_t CommandCallReturning = 76;
+constexpr uint16_t CommandQuitMethod = 41;
+constexpr uint16_t CommandQuitMethodFlagTrue = 42;
+constexpr uint16_t CommandQuitMethodFlagFalse = 43;
+constexpr uint16_t CommandQuitAllMethods = 44;
+constexpr uint16_t CommandQuitIfCancelled = 45;
+constexpr uint16_t CommandDoNothing = 46;
+constexpr uint16_t CommandQuitProgram = 47;
+constexpr uint16_t CommandClearMethodQueue = 48;
+constexpr uint16_t CommandQuitWithCallers = 49;
+constexpr uint16_t CommandQuitWithCallersAlso = 349;
+constexpr uint16_t CommandReturnValue = 77;
+constexpr uint16_t CommandAllowCaching = 226;
+constexpr uint16_t CommandOkMessage = 140;
+constexpr uint16_t CommandYesNoQuestion = 141;
+constexpr uint16_t CommandNoYesQuestion = 142;
+constexpr uint16_t CommandWorkingMessage = 143;
+constexpr uint16_t CommandBeep = 144;
+constexpr uint16_t CommandCloseWorkingMessage = 146;
+constexpr uint16_t CommandRefreshWorkingMessage = 225;
+
+// Command actions the endings post or look for: quitting the program, and
+// the action of a key's own event, which goes with the methods a quit with
+// callers ends while the current event is a key's (event code 15).
+constexpr int32_t CommandActionQuitProgram = 9;
+constexpr int32_t CommandActionKeyEvent = 8002;
+constexpr int32_t EventCodeKey = 15;

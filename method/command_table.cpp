@@ -87,12 +87,12 @@ constexpr CommandRange CommandList[] = {
     {253, 253, NotBuilt},
     {288, 290, NotBuilt},
     {294, 295, NotBuilt}, // ExecuteApplicationCommands
-    {40, 40, NotBuilt},
-    {76, 76, NotBuilt}, // ExecuteMethodCallCommands
-    {41, 45, NotBuilt},
-    {47, 49, NotBuilt},
-    {77, 77, NotBuilt},
-    {349, 349, NotBuilt}, // ExecuteQuitCommands
+    {40, 40, ExecuteMethodCallCommands},
+    {76, 76, ExecuteMethodCallCommands},
+    {41, 45, ExecuteQuitCommands},
+    {47, 49, ExecuteQuitCommands},
+    {77, 77, ExecuteQuitCommands},
+    {349, 349, ExecuteQuitCommands},
     {46, 46, NotBuilt},
     {56, 56, NotBuilt},
     {425, 426, NotBuilt}, // ExecuteLibraryOpenCloseCommands
@@ -146,9 +146,9 @@ constexpr CommandRange CommandList[] = {
     {125, 136, NotBuilt}, // ExecuteClearFlagCommandGroup1
     {138, 139, NotBuilt},
     {148, 150, NotBuilt}, // ExecuteClearFlagCommandGroup2
-    {140, 144, NotBuilt},
-    {146, 146, NotBuilt},
-    {225, 225, NotBuilt}, // ExecuteMessageCommands
+    {140, 144, ExecuteMessageCommands},
+    {146, 146, ExecuteMessageCommands},
+    {225, 225, ExecuteMessageCommands},
     {151, 151, NotBuilt},
     {156, 156, NotBuilt},
     {187, 188, NotBuilt},
@@ -170,7 +170,7 @@ constexpr CommandRange CommandList[] = {
     {174, 174, ExecuteSwitchCommand},
     {175, 176, ExecuteCaseCommands},
     {177, 177, ExecuteEndSwitchCommand},
-    {226, 226, NotBuilt}, // ExecuteCacheMethodCommand
+    {226, 226, ExecuteCacheMethodCommand},
     {231, 239, NotBuilt},
     {370, 379, NotBuilt},
     {410, 418, NotBuilt},
@@ -188,7 +188,7 @@ constexpr CommandRange CommandList[] = {
     {340, 348, NotBuilt}, // ExecuteWindowCommandGroup340
     {351, 355, NotBuilt}, // ExecuteClipboardCommands
     {356, 356, NotBuilt}, // ExecuteScreenReportCommand
-    {365, 367, NotBuilt}, // ExecuteItemFlagCommands
+    {365, 367, ExecuteItemFlagCommands},
     {380, 387, NotBuilt},
     {394, 394, NotBuilt},
     {420, 420, NotBuilt},
@@ -200,7 +200,7 @@ constexpr CommandRange CommandList[] = {
     {398, 398, NotBuilt},
     {408, 408, NotBuilt}, // ExecuteWindowCommandGroup398
     {399, 407, NotBuilt}, // ExecuteQueueEventCommands
-    {421, 421, NotBuilt}, // ExecuteNotationAssignCommand
+    {421, 421, ExecuteNotationAssignCommand},
     {432, 443, NotBuilt},
     {445, 449, NotBuilt}, // ExecuteDataFileMaintenanceCommands
     {468, 469, ExecuteErrorHandlerCommands},

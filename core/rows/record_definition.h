@@ -170,6 +170,7 @@ public:
     uint8_t CommandFlag() const { return m_commandFlag; }
     bool IsChanged() const { return m_changed != 0; }
     void ClearChanged() { m_changed = 0; }
+    void MarkChanged() { m_changed = 1; }
     bool IsBuiltIn() const;
 
     ListObject* FieldList() const { return m_fieldList; }

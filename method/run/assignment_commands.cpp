@@ -1,17 +1,39 @@
 #include "method/run/assignment_commands.h"
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
+#include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "method/command_numbers.h"
+#include "method/eval/parameter_evaluation.h"
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
+#include "method/method_services.h"
 #include "method/run/execution_context.h"
+#include "method/run/method_names.h"
+#include "method/run/method_queue.h"
+#include "method/run/run_state.h"
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
+#include "method/text/class_names.h"
+#include "method/text/parameter_kinds.h"
+#include "shell/app/message_box.h"
+#include "shell/app/poll_for_cancel.h"
+#include "shell/app/working_message.h"
+#include "shell/windows/window_activation.h"
+#include "windows/action_queue.h"
+#include "windows/command_state.h"
 
 namespace {
 
@@ -43,7 +65,7 @@ int16_t ExecuteAssignCommand(CommandLine& line, const ItemAddress& address) {
         if (name.Length() == 0)
             return CommandContinue;
         HeldReference named;
-        if (ResolveVariableName(address, name, named.reference, 0, true) != 0)
+        if (ResolveVariableName(address, name, named.reference, 0, true) == 0)
             return ErrorNameNotResolved;
         target.reference.Assign(named.reference);
     }
@@ -60,4 +82,350 @@ int16_t ExecuteAssignCommand(CommandLine& line, const ItemAddress& address) {
     if (line.TestOption(3))
         RedrawFieldsShowingReference(target.reference, line.TestOption(4));
     return AssignmentRefused ? ErrorValueRefused : CommandContinue;
+}
+
+int16_t ExecuteNotationAssignCommand(CommandLine& line, const ItemAddress& address) {
+    HeldReference target;
+    line.GetFirstReference(address, target.reference);
+    if (target.reference.IsUnset())
+        return CommandContinue;
+    if (ExecutionContext* context = ExecutionContext::FromAddress(address);
+        context != nullptr && context->ReversalRecording()) {
+        int16_t error = context->SaveValueForReversal(target.reference);
+        if (error != 0)
+            return error;
+    }
+    FullValueCell value;
+    GetParameterValue(line, 0, address, value, false);
+    // Notation paths cannot be assigned through yet: every such assignment
+    // is refused.
+    return ErrorNotationAssignmentRefused;
+}
+
+int16_t ExecuteItemFlagCommands(CommandLine& line, const ItemAddress& address) {
+    if (line.Command() == CommandClearClassVariables) {
+        HeldReference reference;
+        reference.reference.SetAddress(address);
+        reference.reference.m_group = GroupClassVariables;
+        reference.reference.m_field = 0;
+        if (DataSession* session = CurrentDataSession())
+            session->ClearRecord(reference.reference);
+        return CommandContinue;
+    }
+    RecordDefinition* definitions = nullptr;
+    DataContext* data = CurrentDataContext();
+    if (data != nullptr && data->GetFieldDefinitions(address, GroupClassVariables, definitions) &&
+        definitions != nullptr) {
+        if (line.Command() == CommandMarkClassVariablesChanged)
+            definitions->MarkChanged();
+        else
+            definitions->ClearChanged();
+    }
+    return CommandContinue;
+}
+
+namespace {
+
+// Evaluates the call's values (the items after the designator) in the
+// caller's address and gives them to the new context.
+int16_t AssignCallValues(ExecutionContext& callee, const std::vector<uint8_t>& parameter,
+                         const ItemAddress& callerAddress) {
+    const uint8_t* bytes = parameter.data();
+    int32_t length = static_cast<int32_t>(parameter.size());
+    int32_t count = GetSubParameterCount(bytes, length);
+    if (count < 2)
+        return callee.AssignCallParameters(nullptr, 0);
+    // The parameter variables are the callee's locals: its code is
+    // prepared first so that they are known.
+    if (!callee.IsPrepared()) {
+        int16_t prepared = callee.PrepareMethod();
+        if (prepared >= FirstRunTimeError)
+            return prepared;
+    }
+    std::vector<FullValueCell> values(static_cast<size_t>(count - 1));
+    for (int32_t n = 2; n <= count; ++n) {
+        uint8_t kind = 0;
+        int32_t offset = 0;
+        int32_t itemLength = 0;
+        if (LocateSubParameter(n, bytes, length, kind, offset, itemLength, false))
+            EvaluateParameterToCell(CurrentDataSession(), callerAddress, kind, bytes + offset, itemLength,
+                                    values[static_cast<size_t>(n - 2)]);
+    }
+    return callee.AssignCallParameters(values.data(), static_cast<int16_t>(count - 1));
+}
+
+} // namespace
+
+int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address) {
+    IdleWait(false, 2);
+    ExecutionContext* caller = ExecutionContext::FromAddress(address);
+    Library* classLibrary = caller != nullptr ? caller->GetLibrary() : address.m_library;
+    int32_t classItem = caller != nullptr ? caller->ClassItem() : 0;
+    ResolvedClass callee;
+    int16_t number = 0;
+    std::vector<uint8_t> parameter;
+    int16_t answer =
+        ResolveMethodCallParameter(line, classLibrary, classItem, address, callee, number, parameter, false);
+    if (answer == 1)
+        return CommandContinue;
+    if (answer != 0)
+        return answer;
+    if (number < 0)
+        return ErrorNoMethodToCall;
+    if (callee.library == nullptr && number < BuiltInCommandBase) {
+        String255 name;
+        int16_t builtIn = 0;
+        if (GetMethodNameForCall(nullptr, callee.classItem, number, name, builtIn) &&
+            builtIn >= BuiltInCommandBase)
+            number = builtIn;
+    }
+    if (number >= BuiltInCommandBase) {
+        int32_t command = number - BuiltInCommandBase;
+        CommandState state = GetCommandState(command);
+        if (state == CommandState::Disabled || state == CommandState::Hidden)
+            return CommandContinue;
+        auto action = std::make_unique<CommandAction>(command, 0, 0);
+        if (caller != nullptr)
+            caller->PostAction(std::move(action), false);
+        else if (ActionQueue* main = QueueEntry(QueueEntryMain))
+            main->PushFront(std::move(action));
+        return CommandContinue;
+    }
+    if (callee.library == nullptr || callee.classItem == 0)
+        return ErrorNoMethodToCall;
+    auto context = std::make_unique<ExecutionContext>(callee.library, callee.classItem, number);
+    if (!parameter.empty()) {
+        int16_t error = AssignCallValues(*context, parameter, address);
+        if (error != 0)
+            return error; // the new context goes with its holder
+    }
+    if (line.Command() == CommandCallReturning) {
+        HeldReference returned;
+        line.GetFirstReference(address, returned.reference);
+        context->ReturnReference().Assign(returned.reference);
+    }
+    ActionQueue* queue = caller != nullptr ? caller->OwningQueue() : nullptr;
+    if (queue == nullptr)
+        queue = TheMethodQueue();
+    if (queue == nullptr)
+        return ErrorNoMethodToCall;
+    queue->PushFront(std::move(context));
+    return CommandContinue;
+}
+
+namespace {
+
+// Ends the context and the methods waiting behind it.
+int16_t EndWithWaitingCallers(ExecutionContext* context) {
+    if (context == nullptr)
+        return CommandContextLeftQueue;
+    ActionQueue* queue = context->OwningQueue();
+    if (queue == nullptr || queue->Front() != context) {
+        delete context;
+        return CommandContextLeftQueue;
+    }
+    delete context;
+    // A key's own event: its command action and the item after it go too.
+    PendingAction* keyAction = nullptr;
+    if (RunState().eventInfo.m_currentCode == EventCodeKey)
+        for (PendingAction* item = queue->Front(); item != nullptr; item = item->Next())
+            if (item->Kind() == PendingActionCommand &&
+                static_cast<CommandAction*>(item)->Command() == CommandActionKeyEvent) {
+                keyAction = item;
+                break;
+            }
+    if (keyAction != nullptr) {
+        while (!queue->IsEmpty()) {
+            PendingAction* front = queue->Front();
+            bool last = front == keyAction;
+            queue->Unlink(front).reset();
+            if (last)
+                break;
+        }
+        if (!queue->IsEmpty())
+            queue->Unlink(queue->Front()).reset();
+        return CommandContextLeftQueue;
+    }
+    while (!queue->IsEmpty() && ExecutionContext::IsExecutionContext(queue->Front()))
+        queue->Unlink(queue->Front()).reset();
+    return CommandContextLeftQueue;
+}
+
+// Command 77: the value goes to the run data or straight to the return
+// reference.
+void SetReturnValue(CommandLine& line, const ItemAddress& address, ExecutionContext& context) {
+    VariableReference& returned = context.ReturnReference();
+    bool namesVariable =
+        (returned.HasLiveOwnerObject() && !returned.IsUnset()) || returned.m_group != GroupUnset;
+    if (ValueCell* runData = context.RunData()) {
+        GetParameterValue(line, 0, address, *runData, false);
+        if (namesVariable)
+            SetVariableValue(returned, *runData, false);
+        return;
+    }
+    if (namesVariable)
+        EvaluateParameterInto(line, 0, address, returned);
+}
+
+} // namespace
+
+int16_t ExecuteQuitCommands(CommandLine& line, const ItemAddress& address) {
+    ExecutionContext* context = ExecutionContext::FromAddress(address);
+    switch (line.Command()) {
+    case CommandQuitMethod:
+        return CommandMethodEnds;
+    case CommandQuitMethodFlagTrue:
+        RunState().commandFlag = 1;
+        return CommandMethodEnds;
+    case CommandQuitMethodFlagFalse:
+        RunState().commandFlag = 0;
+        return CommandMethodEnds;
+    case CommandQuitAllMethods:
+        return CommandQuitAll;
+    case CommandQuitIfCancelled:
+        return PollForCancel(true) ? CommandQuitAll : CommandContinue;
+    case CommandQuitProgram:
+        if (ActionQueue* main = QueueEntry(QueueEntryMain))
+            main->PushFront(std::make_unique<CommandAction>(CommandActionQuitProgram, 0, 0));
+        return CommandContinue;
+    case CommandClearMethodQueue:
+        if (context != nullptr) {
+            ActionQueue* queue = context->OwningQueue();
+            if (queue != nullptr && queue->Front() == context) {
+                std::unique_ptr<PendingAction> self = queue->Unlink(context);
+                queue->DeleteAll();
+                queue->ActionQueue::PushFront(std::move(self));
+            }
+        }
+        return CommandContinue;
+    case CommandQuitWithCallers:
+    case CommandQuitWithCallersAlso:
+        return EndWithWaitingCallers(context);
+    case CommandReturnValue:
+        if (context != nullptr)
+            SetReturnValue(line, address, *context);
+        return CommandContinue;
+    default:
+        return CommandContinue;
+    }
+}
+
+namespace {
+
+int16_t ClearMayBeCached(const ItemAddress& address, int32_t, intptr_t, const uint8_t*, int32_t) {
+    if (ExecutionContext* context = ExecutionContext::FromAddress(address))
+        context->SetMayBeCached(false);
+    return 0;
+}
+
+} // namespace
+
+int16_t ExecuteCacheMethodCommand(CommandLine&, const ItemAddress& address) {
+    ExecutionContext* context = ExecutionContext::FromAddress(address);
+    if (context == nullptr || context->HoldsCachedMethod())
+        return CommandContinue;
+    if (context->ReversalRecording()) {
+        int16_t error =
+            context->AddReversalRecord(ClearMayBeCached, CommandAllowCaching, 0, nullptr, 0, false, nullptr);
+        if (error != 0)
+            return error;
+    }
+    context->SetMayBeCached(true);
+    return CommandContinue;
+}
+
+WorkingMessageLine& WorkingMessageLine::Instance() {
+    static WorkingMessageLine line;
+    return line;
+}
+
+void WorkingMessageLine::Remember(int16_t kind, const uint8_t* bytes, int32_t length,
+                                  const ItemAddress& address, uint32_t context, int32_t nextLine) {
+    m_kind = kind;
+    m_parameter.Resize(length);
+    m_parameter.SetLength(length);
+    if (length > 0)
+        std::memcpy(m_parameter.Data(), bytes, static_cast<size_t>(length));
+    m_address = address;
+    m_context = context;
+    m_nextLine = nextLine;
+}
+
+int32_t WorkingMessageLine::ParameterLength() const {
+    return m_parameter.Length();
+}
+
+void WorkingMessageLine::EvaluateText(CountedString& out) const {
+    FullValueCell value;
+    EvaluateParameter(CurrentDataSession(), m_address, m_kind, m_parameter.Data(), m_parameter.Length(),
+                      TypeCharacter, SubtypeNotGiven, value);
+    value.FormatText(out, false);
+}
+
+void WorkingMessageLine::Clear() {
+    m_kind = 0;
+    m_parameter.SetLength(0);
+    m_address = ItemAddress();
+    m_context = 0;
+    m_nextLine = 0;
+}
+
+int16_t ExecuteMessageCommands(CommandLine& line, const ItemAddress& address) {
+    --Interpreter().executedLineCount;
+    uint16_t command = line.Command();
+    switch (command) {
+    case CommandOkMessage:
+    case CommandYesNoQuestion:
+    case CommandNoYesQuestion: {
+        String255 text;
+        GetParameterText(line, address, text, true);
+        int16_t buttons = command == CommandOkMessage       ? MessageBoxOk
+                          : command == CommandYesNoQuestion ? MessageBoxYesNo
+                                                            : MessageBoxYesNoDefaultNo;
+        bool yes =
+            ShowMessageBox(!line.TestOption(2), line.TestOption(1), buttons, line.TestOption(3), 0, &text);
+        if (command != CommandOkMessage)
+            RunState().commandFlag = yes ? 1 : 0;
+        return CommandContinue;
+    }
+    case CommandWorkingMessage: {
+        ExecutionContext* context = ExecutionContext::FromAddress(address);
+        uint32_t id = context != nullptr ? context->Id() : 0;
+        int32_t nextLine = context != nullptr ? context->NextLineOffset() : 0;
+        WorkingMessageLine& opened = WorkingMessageLine::Instance();
+        if (IsWorkingMessageShown() && opened.OpenedBy(id, nextLine)) {
+            SetWorkingMessageProgress(0, 1, true);
+            return CommandContinue;
+        }
+        int16_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        line.GetParameter(0, kind, bytes, length, false);
+        opened.Remember(kind, bytes, length, address, id, nextLine);
+        String255 text;
+        GetParameterText(line, address, text, true);
+        ShowWorkingMessage(nullptr, !line.TestOption(2), line.TestOption(1), line.TestOption(3),
+                           line.TestOption(4), 0, &text);
+        SetWorkingMessageProgress(0, 1, true);
+        return CommandContinue;
+    }
+    case CommandBeep:
+        Beep();
+        return CommandContinue;
+    case CommandCloseWorkingMessage:
+        CloseWorkingMessage();
+        CloseTransientWindows();
+        return CommandContinue;
+    case CommandRefreshWorkingMessage: {
+        WorkingMessageLine& opened = WorkingMessageLine::Instance();
+        if (IsWorkingMessageShown() && opened.OpenedByMethod()) {
+            String255 text;
+            opened.EvaluateText(text);
+            SetWorkingMessageText(0, &text);
+        }
+        return CommandContinue;
+    }
+    default:
+        return CommandContinue;
+    }
 }

@@ -629,7 +629,7 @@ int16_t ExecuteSwitchCommand(CommandLine& line, const ItemAddress& address) {
         element.FormatText(name, false);
         VariableReference named;
         named.Init();
-        if (name.Length() > 0 && ResolveVariableName(address, name, named, 0, true) == 0) {
+        if (name.Length() > 0 && ResolveVariableName(address, name, named, 0, true) != 0) {
             FullValueCell value;
             GetVariableValue(named, TypeAsStored, SubtypeNotGiven, value, false);
             switchValue.Assign(value);

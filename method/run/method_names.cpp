@@ -1,0 +1,43 @@
+#include "method/run/method_names.h"
+
+#include "core/memory/counted_string.h"
+#include "library/store/library.h"
+#include "method/method_code.h"
+#include "method/store/class_method_table.h"
+#include "method/text/calculation_words.h"
+#include "method/text/class_names.h"
+
+bool GetMethodNameForCall(Library* library, int32_t classItem, int32_t n, CountedString& name,
+                          int16_t& number) {
+    name.SetLength(0);
+    number = 0;
+    if (n > BuiltInCommandBase) {
+        // The built-in menus do not list their lines to the method language
+        // yet: no built-in command has a name.
+        number = static_cast<int16_t>(n);
+        return false;
+    }
+    if (library == nullptr)
+        return false;
+    int16_t error = 0;
+    ClassMethodTable table(library, classItem, error);
+    if (error != 0 || n < 0 || n >= table.GetMethodCount())
+        return false;
+    MethodCode holder;
+    // A method without code answers number 0 (its stored name is not read
+    // without its code yet).
+    if (table.LoadMethodCodeOnly(static_cast<int16_t>(n), holder)) {
+        name.Copy(holder.Name());
+        number = static_cast<int16_t>(n);
+    }
+    return true;
+}
+
+void BuildLibraryPrefix(CountedString& out, Library* objectLibrary, Library* currentLibrary) {
+    out.SetLength(0);
+    if (objectLibrary == nullptr || currentLibrary == nullptr || objectLibrary == currentLibrary)
+        return;
+    objectLibrary->GetName(out);
+    uint8_t separator = MethodWords::Get().LibrarySeparator();
+    out.AppendChar(separator);
+}

@@ -1,0 +1,19 @@
+// The names of methods: for a method of a library class the name stored
+// with it, for a built-in command (method numbers from 11000 up) the text
+// of its line in a built-in menu.
+#pragma once
+
+#include <cstdint>
+
+class CountedString;
+class Library;
+
+// The name of the method to call and its number: n itself for a built-in
+// command, the method's number when it has code, 0 when its code is empty.
+// False when there is no such method (or no menu line for the command).
+bool GetMethodNameForCall(Library* library, int32_t classItem, int32_t n, CountedString& name,
+                          int16_t& number);
+
+// The text before a class of another library: that library's name and the
+// library separator; empty for the current library.
+void BuildLibraryPrefix(CountedString& out, Library* objectLibrary, Library* currentLibrary);

@@ -1,0 +1,256 @@
+#include "method/text/class_names.h"
+
+#include <string>
+
+#include "core/memory/counted_string.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_session.h"
+#include "data/data_errors.h"
+#include "library/manage/open_libraries.h"
+#include "library/store/library.h"
+#include "method/application_error.h"
+#include "method/method_code.h"
+#include "method/method_services.h"
+#include "method/store/class_method_table.h"
+#include "method/stored_method_line.h"
+#include "method/text/calculation_words.h"
+#include "method/text/parameter_kinds.h"
+
+namespace {
+
+constexpr int32_t TextNoSuchClass = 8109;
+constexpr int32_t TextWrongClassKind = 8110;
+constexpr int32_t TextNumberTooLarge = 8112;
+
+// Parameter kinds of a call's designator.
+constexpr int16_t NameKind = 0;
+constexpr int16_t ListKind = 4;
+constexpr int16_t RawTextKind = 16;
+// The longest part of a method designator.
+constexpr size_t LongestPart = 255;
+
+int16_t Explain(int32_t textNumber, const std::string& name) {
+    String255 text;
+    LoadResourceText(textNumber, text);
+    String255 insert(name.c_str());
+    text.SubstituteDollar(insert);
+    SetSharedErrorText(text);
+    return ErrorExplained;
+}
+
+std::string Trim(const std::string& text) {
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::string AsString(const CountedString& text) {
+    return std::string(reinterpret_cast<const char*>(text.Text()), static_cast<size_t>(text.Length()));
+}
+
+bool FindClass(Library* library, const std::string& name, bool sameLibrary, bool visible, int32_t& item,
+               int32_t& kind) {
+    if (library == nullptr || name.empty() || name.size() > LongestPart)
+        return false;
+    String255 text(name.c_str());
+    return library->FindItem(text, item, kind, sameLibrary, visible);
+}
+
+bool AllDigits(const std::string& text) {
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// The method of the class named by text: a number up to the largest, or the
+// name of one of its methods.
+bool FindMethod(const ResolvedClass& owner, const std::string& text, int16_t& number) {
+    if (AllDigits(text)) {
+        if (text.size() > 5 || std::stol(text) > LargestNamedNumber)
+            return false;
+        number = static_cast<int16_t>(std::stol(text));
+        return true;
+    }
+    if (owner.classItem == 0)
+        return false;
+    int16_t error = 0;
+    ClassMethodTable table(owner.library, owner.classItem, error);
+    if (error != 0)
+        return false;
+    String255 name(text.c_str());
+    MethodCode holder;
+    for (int16_t n = 0; n < table.GetMethodCount(); ++n)
+        if (table.LoadMethodCodeOnly(n, holder) && holder.Name().Compare(name) == 0) {
+            number = n;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+int16_t ResolveClassName(const CountedString& nameText, Library* classLibrary, int32_t classItem,
+                         const ItemAddress& address, ResolvedClass& out, int16_t& number, bool acceptNumber,
+                         bool acceptWildcard, int32_t wantedKind, int32_t otherKind) {
+    std::string name = Trim(AsString(nameText));
+    if (name.empty())
+        return 1;
+    number = -1;
+    if (acceptNumber) {
+        int32_t value = 0;
+        int32_t place = 1;
+        size_t i = name.size();
+        while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') {
+            int32_t digit = (name[i - 1] - '0') * place;
+            if (digit >= LargestNamedNumber || (place >= 100000 && name[i - 1] != '0'))
+                return Explain(TextNumberTooLarge, name);
+            value += digit;
+            place = place >= 100000 ? place : place * 10;
+            --i;
+        }
+        size_t digits = name.size() - i;
+        if (i == 0) {
+            number = static_cast<int16_t>(value);
+            name.clear();
+        } else if (name[i - 1] == '/' && digits > 0) {
+            number = static_cast<int16_t>(value);
+            name.erase(i - 1);
+        }
+    }
+    if (name.empty()) {
+        if (number < 0)
+            return 1;
+        if (number <= BuiltInCommandBase)
+            out = {classLibrary, classItem};
+        else
+            out = {};
+        return 0;
+    }
+    Library* searched = classLibrary != nullptr ? classLibrary : address.m_library;
+    const uint8_t separator = MethodWords::Get().LibrarySeparator();
+    int32_t item = 0;
+    int32_t kind = 0;
+    bool found = false;
+    size_t split = name.find(static_cast<char>(separator));
+    if (split != std::string::npos && split + 1 < name.size()) {
+        String255 libraryName(name.substr(0, split).c_str());
+        if (Library* library = OpenLibraries::Find(libraryName)) {
+            out = {library, 0};
+            found = FindClass(library, name.substr(split + 1), library == searched, true, item, kind);
+            if (found)
+                out.classItem = item;
+        }
+    }
+    if (!found && FindClass(searched, name, true, true, item, kind)) {
+        found = true;
+        out = {searched, item};
+    }
+    if (!found) {
+        // Built-in menus ("*" names, with acceptWildcard) and notation paths
+        // are not resolved yet: both name nothing.
+        bool builtInMenu = acceptWildcard && name[0] == '*';
+        (void)builtInMenu;
+        out = {};
+        return Explain(TextNoSuchClass, name);
+    }
+    bool accepted = wantedKind == AnyClassKind || kind == wantedKind || kind == otherKind ||
+                    (wantedKind == WindowOrMenuKind && (kind == MenuClassKind || kind == WindowClassKind));
+    if (!accepted)
+        return Explain(TextWrongClassKind, name);
+    return 0;
+}
+
+int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int32_t classItem,
+                                   const ItemAddress& address, ResolvedClass& out, int16_t& methodNumber,
+                                   std::vector<uint8_t>& parameter, bool lock) {
+    int16_t kind = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    line.GetParameter(0, kind, bytes, length, lock);
+    parameter.clear();
+    if (bytes == nullptr || length <= 0 || kind == AbsentParameterKind)
+        return 1;
+    std::vector<uint8_t> whole(bytes, bytes + length);
+    uint8_t designatorKind = static_cast<uint8_t>(kind);
+    const uint8_t* designator = whole.data();
+    int32_t designatorLength = length;
+    if (kind == ListKind) {
+        int32_t offset = 0;
+        if (!LocateSubParameter(1, whole.data(), length, designatorKind, offset, designatorLength, false))
+            return 1;
+        designator = whole.data() + offset;
+        if (GetSubParameterCount(whole.data(), length) > 1)
+            parameter = whole;
+    }
+    std::string text;
+    bool plainName = designatorKind == NameKind &&
+                     std::string(designator, designator + designatorLength).find('[') == std::string::npos;
+    if (designatorKind == RawTextKind || plainName) {
+        text.assign(designator, designator + designatorLength);
+    } else {
+        FullValueCell value;
+        EvaluateParameter(CurrentDataSession(), address, designatorKind, designator, designatorLength,
+                          TypeAnyCharacter, SubtypeNotGiven, value);
+        String255 shown;
+        value.FormatText(shown, false);
+        text = AsString(shown);
+    }
+    if (AllDigits(text) && text.size() <= 5 && std::stol(text) <= LargestNamedNumber) {
+        out = {classLibrary, classItem};
+        methodNumber = static_cast<int16_t>(std::stol(text));
+        return 0;
+    }
+    // The parts, split at the separators found from the end; the last one
+    // may also be "/".
+    const char separator = static_cast<char>(MethodWords::Get().LibrarySeparator());
+    std::vector<std::string> parts;
+    std::string rest = text;
+    size_t last = rest.find_last_of(std::string(1, separator) + "/");
+    if (last != std::string::npos) {
+        parts.insert(parts.begin(), rest.substr(last + 1));
+        rest.erase(last);
+        for (size_t at; (at = rest.rfind(separator)) != std::string::npos; rest.erase(at))
+            parts.insert(parts.begin(), rest.substr(at + 1));
+        parts.insert(parts.begin(), rest);
+    }
+    if (parts.size() >= 2 && parts.size() <= 3) {
+        bool resolved = true;
+        ResolvedClass owner{classLibrary, classItem};
+        size_t index = 0;
+        for (const std::string& part : parts)
+            if (part.empty() || part.size() > LongestPart)
+                resolved = false;
+        if (resolved && parts.size() == 3) {
+            String255 libraryName(parts[0].c_str());
+            Library* library = OpenLibraries::Find(libraryName);
+            resolved = library != nullptr;
+            owner = {library, 0};
+            index = 1;
+        }
+        if (resolved) {
+            Library* searched = owner.library != nullptr ? owner.library : address.m_library;
+            int32_t item = 0;
+            int32_t kindFound = 0;
+            resolved = FindClass(searched, parts[index], searched == classLibrary, true, item, kindFound);
+            owner = {searched, item};
+        }
+        int16_t number = 0;
+        if (resolved && FindMethod(owner, parts.back(), number)) {
+            out = owner;
+            methodNumber = number;
+            return 0;
+        }
+    }
+    if (text.empty())
+        return 1;
+    String255 name(text.c_str());
+    return ResolveClassName(name, classLibrary, classItem, address, out, methodNumber, true, true,
+                            WindowOrMenuKind, AnyClassKind);
+}

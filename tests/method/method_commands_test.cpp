@@ -1,0 +1,186 @@
+// Assignment, calls, endings and messages run as methods through the
+// method queue.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "method/command_numbers.h"
+#include "method/method_errors.h"
+#include "method/run/assignment_commands.h"
+#include "method/run/flow_control.h"
+#include "shell/app/message_box.h"
+#include "shell/app/working_message.h"
+#include "tests/method/method_lines_fixture.h"
+#include "windows/command_state.h"
+
+using namespace method_lines_test;
+
+namespace {
+
+using Notes_ = std::vector<std::string>;
+constexpr int16_t CallList = 4;
+
+Line Note(const std::string& calculation) {
+    return {NoteCommand, calculation};
+}
+Line Set(const std::string& variable, const std::string& calculation, std::vector<int16_t> options = {}) {
+    return {CommandAssign, calculation, Calculation, variable, options};
+}
+Line Call(const std::string& designator) {
+    return {CommandCall, designator, CallList};
+}
+
+class MethodCommands : public MethodLinesTest {
+protected:
+    // Runs the queue until it is empty.
+    void RunQueue() {
+        for (int i = 0; i < 100 && !m_queue.IsEmpty(); ++i)
+            m_queue.RunReady();
+    }
+};
+
+TEST_F(MethodCommands, IndirectAssignment) {
+    Store(1, {Set("T", "'U'"), Set("T", "'named'", {1}), Note("U"), Set("T", "''"), Set("T", "'x'", {1}),
+              Note("T")});
+    EXPECT_EQ(RunAlone(1), CommandMethodEnds);
+    // The second indirect assignment finds an empty name and assigns nothing.
+    EXPECT_EQ(Notes(), (Notes_{"named", ""}));
+
+    Store(2, {Set("T", "'NOSUCHNAME'"), Set("T", "1", {1})});
+    EXPECT_EQ(RunAlone(2), ErrorNameNotResolved);
+}
+
+TEST_F(MethodCommands, AnAssignmentInsideAReversalBlockIsUndoneWhenTheMethodEnds) {
+    SetNumber("N", 5);
+    Store(1, {{CommandBeginReversal}, Set("N", "7"), {CommandEndReversal}, Set("S", "8"), Note("N")});
+    Queue(1);
+    RunQueue();
+    EXPECT_EQ(Notes(), Notes_{"7"});
+    EXPECT_EQ(Value("N"), "5");
+    EXPECT_EQ(Value("S"), "8");
+}
+
+TEST_F(MethodCommands, ACallRunsTheCalleeBeforeTheRestOfTheCaller) {
+    Store(1, {Note("'one'"), Call("2"), Note("'one again'")});
+    Store(2, {Note("'two'"), {CommandQuitMethod}, Note("'never'")});
+    Queue(1);
+    RunQueue();
+    EXPECT_EQ(Notes(), (Notes_{"one", "two", "one again"}));
+}
+
+TEST_F(MethodCommands, AReturnValueReachesTheCallersVariableAndTheCalleeGoesOn) {
+    Store(1, {{CommandCallReturning, "2", CallList, "T"}, Note("T")});
+    Store(2,
+          {{CommandReturnValue, "'given'"}, Note("'still running'"), {CommandQuitMethod}, Note("'never'")});
+    Queue(1);
+    RunQueue();
+    EXPECT_EQ(Notes(), (Notes_{"still running", "given"}));
+}
+
+CommandState DisableAll(int32_t) {
+    return CommandState::Disabled;
+}
+
+TEST_F(MethodCommands, ABuiltInCommandIsPostedWhenItIsEnabled) {
+    Store(1, {Call("11005"), Note("'after'")});
+    ExecutionContext* caller = Queue(1);
+    EXPECT_EQ(RunMethodLines(caller, nullptr), CommandContinue);
+    // The command action waits in front of the caller.
+    ASSERT_GE(m_queue.Count(), 2u);
+    bool posted = false;
+    for (PendingAction* item = m_queue.Front(); item != nullptr; item = item->Next())
+        if (item->Kind() == PendingActionCommand && static_cast<CommandAction*>(item)->Command() == 5)
+            posted = true;
+    EXPECT_TRUE(posted);
+    m_queue.DeleteAll();
+
+    CommandStateSource previous = SetCommandStateSource(DisableAll);
+    caller = Queue(1);
+    EXPECT_EQ(RunMethodLines(caller, nullptr), CommandMethodEnds);
+    EXPECT_EQ(m_queue.Count(), 1u);
+    SetCommandStateSource(previous);
+}
+
+TEST_F(MethodCommands, ClearingTheQueueLeavesOnlyTheRunningMethod) {
+    Store(1, {{CommandClearMethodQueue}, Note("'alone'")});
+    Store(2, {Note("'two'")});
+    Queue(2);
+    Queue(2);
+    m_queue.ActionQueue::Append(std::make_unique<CommandAction>(5));
+    Queue(1);
+    ASSERT_EQ(m_queue.Count(), 4u);
+    RunQueue();
+    EXPECT_EQ(Notes(), Notes_{"alone"});
+}
+
+TEST_F(MethodCommands, QuittingWithCallersEndsTheMethodsWaitingBehind) {
+    Store(1, {Note("'caller'"), Call("2"), Note("'never'")});
+    Store(2, {Note("'callee'"), {CommandQuitWithCallersAlso}, Note("'never'")});
+    Store(3, {Note("'later'")});
+    m_queue.ActionQueue::Append(std::make_unique<CommandAction>(5));
+    Queue(3);
+    Queue(1);
+    // Method 3 waits behind 1, the command action behind both.
+    RunQueue();
+    // Method 3 was deleted with the caller; the command action ran.
+    EXPECT_EQ(Notes(), (Notes_{"caller", "callee"}));
+}
+
+TEST_F(MethodCommands, EndingsAndTheCommandFlag) {
+    const struct {
+        uint16_t command;
+        int16_t answer;
+        int flag;
+    } cases[] = {
+        {CommandQuitMethod, CommandMethodEnds, 1},
+        {CommandQuitMethodFlagTrue, CommandMethodEnds, 1},
+        {CommandQuitMethodFlagFalse, CommandMethodEnds, 0},
+        {CommandQuitAllMethods, CommandQuitAll, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        m_queue.DeleteAll();
+        RunState().commandFlag = 1;
+        Store(1, {{c.command}, Note("'after'")});
+        Notes().clear();
+        EXPECT_EQ(RunAlone(1), c.answer);
+        EXPECT_EQ(RunState().commandFlag, c.flag);
+        EXPECT_TRUE(Notes().empty());
+    }
+}
+
+TEST_F(MethodCommands, QuestionsSetTheCommandFlag) {
+    std::vector<std::string> shown;
+    SetMessageBoxResponder([&](int32_t, const CountedString& text) {
+        shown.push_back(Text(text));
+        return true;
+    });
+    RunState().commandFlag = 0;
+    Store(1, {{CommandYesNoQuestion, "'Go on?'"}});
+    EXPECT_EQ(RunAlone(1), CommandMethodEnds);
+    EXPECT_EQ(RunState().commandFlag, 1);
+    EXPECT_EQ(shown, Notes_{"Go on?"});
+    SetMessageBoxResponder(nullptr);
+}
+
+TEST_F(MethodCommands, AWorkingMessageOpensOnceInALoopAndKeepsItsWholeParameter) {
+    std::string body(250, 'x');
+    Store(1, {{CommandForNumber, "1;3", ValueList, "I"},
+              {CommandWorkingMessage, "con('" + body + "';'END')"},
+              {CommandEndFor},
+              {CommandRefreshWorkingMessage}});
+    EXPECT_EQ(RunAlone(1), CommandMethodEnds);
+    ASSERT_TRUE(IsWorkingMessageShown());
+    // Opened once, then only its count went on.
+    EXPECT_EQ(CurrentWorkingMessage()->count, 3);
+    WorkingMessageLine& opened = WorkingMessageLine::Instance();
+    EXPECT_GT(opened.ParameterLength(), 255);
+    String255 text;
+    opened.EvaluateText(text);
+    EXPECT_EQ(Text(text), body + "END");
+    CloseWorkingMessage();
+    opened.Clear();
+}
+
+} // namespace
