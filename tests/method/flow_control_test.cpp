@@ -8,6 +8,9 @@
 
 #include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
 #include "method/command_numbers.h"
 #include "method/method_errors.h"
 #include "method/run/flow_control.h"
@@ -250,6 +253,81 @@ TEST_F(FlowControl, TheCachedPathRunsTheSameBlocks) {
     EXPECT_EQ(RunMethodLines(context, nullptr), CommandMethodEnds);
     EXPECT_TRUE(context->HoldsCachedMethod());
     EXPECT_EQ(Notes(), (Notes_{"1/1", "d", "2/1", "d", "end"}));
+}
+
+// A current list of five lines held by the library variable L; lines 2
+// and 4 are selected.
+class ForOverCurrentList : public FlowControl {
+protected:
+    void SetUp() override {
+        FlowControl::SetUp();
+        if (HasFatalFailure())
+            return;
+        auto* lines = new ListObject();
+        int16_t error = 0;
+        lines->InitList(1, error);
+        ASSERT_EQ(error, 0);
+        for (int32_t n = 1; n <= 5; ++n) {
+            int32_t made = 0;
+            lines->InsertLine(n, nullptr, 0, made);
+        }
+        lines->SetLineFlag(2, true, 0);
+        lines->SetLineFlag(4, true, 0);
+        FullValueCell value;
+        value.SetList(lines, true);
+        VariableReference reference = Reference("L");
+        SetVariableValue(reference, value, false);
+        RunState().currentList.Assign(reference);
+        reference.Clear();
+    }
+    // Notes the current line of the current list.
+    static int16_t NoteCurrentLine(CommandLine&, const ItemAddress&) {
+        ListHandle list;
+        list.FromReference(&RunState().currentList);
+        Notes().push_back(std::to_string(list.CurrentLine()));
+        return 0;
+    }
+};
+
+TEST_F(ForOverCurrentList, LinesUpDownAndSelected) {
+    CommandTableOverride note(4, NoteCurrentLine);
+    const struct {
+        const char* name;
+        std::vector<int16_t> options;
+        std::string values;
+        Notes_ notes;
+    } cases[] = {
+        {"every line", {}, "", {"1", "2", "3", "4", "5"}},
+        {"downwards", {3}, "", {"5", "4", "3", "2", "1"}},
+        {"selected lines only", {1}, "", {"2", "4"}},
+        {"selected lines downwards", {1, 3}, "", {"4", "2"}},
+        {"from line 2 to 4", {}, "2;4", {"2", "3", "4"}},
+        {"by two", {}, "1;5;2", {"1", "3", "5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Notes().clear();
+        m_queue.DeleteAll();
+        Line loop{CommandForListLines, c.values, ValueList, "", c.options};
+        Store(1, {loop, Plain(4), Plain(CommandEndFor), Note("end")});
+        EXPECT_EQ(RunAlone(1), CommandMethodEnds);
+        Notes_ expected = c.notes;
+        expected.push_back("end");
+        EXPECT_EQ(Notes(), expected);
+    }
+}
+
+TEST_F(ForOverCurrentList, AnEmptyListRunsNoIterationAndNoListGives8178) {
+    ListHandle list;
+    list.FromReference(&RunState().currentList);
+    list.ClearLines();
+    Store(1, {{CommandForListLines}, Note("in"), Plain(CommandEndFor), Note("end")});
+    EXPECT_EQ(RunAlone(1), CommandMethodEnds);
+    EXPECT_EQ(Notes(), Notes_{"end"});
+
+    RunState().currentList.Clear();
+    m_queue.DeleteAll();
+    EXPECT_EQ(RunAlone(1), ErrorNoCurrentList);
 }
 
 } // namespace

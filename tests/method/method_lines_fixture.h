@@ -1,6 +1,6 @@
 // Methods written as lines with compiled parameters and run through the
 // method queue: the library has number variables I, J, N and S and text
-// variables T and U, the class "Orders" holds the methods, and command 3
+// variables T and U, the list variable L, the class "Orders" holds the methods, and command 3
 // stands for a line of work that notes its parameter as text.
 #pragma once
 
@@ -94,7 +94,7 @@ protected:
         const struct {
             const char* name;
             int32_t type;
-        } fields[] = {{"I", 25}, {"J", 25}, {"N", 25}, {"S", 25}, {"T", 21}, {"U", 21}};
+        } fields[] = {{"I", 25}, {"J", 25}, {"N", 25}, {"S", 25}, {"T", 21}, {"U", 21}, {"L", TypeList}};
         int16_t field = 0;
         for (const auto& f : fields) {
             FieldType type;
