@@ -207,8 +207,8 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
         methodNumber = static_cast<int16_t>(std::stol(text));
         return 0;
     }
-    // The parts, split at the separators found from the end; the last one
-    // may also be "/".
+    // The parts, split at the separators found from the end (the last one
+    // may also be "/"): a name alone is a method of the current class.
     const char separator = static_cast<char>(MethodWords::Get().LibrarySeparator());
     std::vector<std::string> parts;
     std::string rest = text;
@@ -218,15 +218,17 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
         rest.erase(last);
         for (size_t at; (at = rest.rfind(separator)) != std::string::npos; rest.erase(at))
             parts.insert(parts.begin(), rest.substr(at + 1));
-        parts.insert(parts.begin(), rest);
     }
-    if (parts.size() >= 2 && parts.size() <= 3) {
+    parts.insert(parts.begin(), rest);
+    if (!text.empty() && parts.size() <= 3) {
         bool resolved = true;
-        ResolvedClass owner{classLibrary, classItem};
-        size_t index = 0;
         for (const std::string& part : parts)
             if (part.empty() || part.size() > LongestPart)
                 resolved = false;
+        // The class starts as the current one; a library part, then a class
+        // part, change it.
+        ResolvedClass owner{classLibrary, classItem};
+        size_t index = 0;
         if (resolved && parts.size() == 3) {
             String255 libraryName(parts[0].c_str());
             Library* library = OpenLibraries::Find(libraryName);
@@ -234,7 +236,7 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
             owner = {library, 0};
             index = 1;
         }
-        if (resolved) {
+        if (resolved && parts.size() >= 2) {
             Library* searched = owner.library != nullptr ? owner.library : address.m_library;
             int32_t item = 0;
             int32_t kindFound = 0;

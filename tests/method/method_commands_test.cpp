@@ -9,6 +9,7 @@
 #include "method/method_errors.h"
 #include "method/run/assignment_commands.h"
 #include "method/run/flow_control.h"
+#include "method/run/method_names.h"
 #include "shell/app/message_box.h"
 #include "shell/app/working_message.h"
 #include "tests/method/method_lines_fixture.h"
@@ -181,6 +182,50 @@ TEST_F(MethodCommands, AWorkingMessageOpensOnceInALoopAndKeepsItsWholeParameter)
     EXPECT_EQ(Text(text), body + "END");
     CloseWorkingMessage();
     opened.Clear();
+}
+
+TEST_F(MethodCommands, ACalleesLocalsAreItsOwn) {
+    // Both methods use the local field that "%x" compiles to.
+    Store(1, {Set("%x", "1"), Call("7"), Note("%x")});
+    Store(7, {Note("%x"), Set("%x", "2"), Note("%x")});
+    Queue(1);
+    RunQueue();
+    EXPECT_EQ(Notes(), (Notes_{"0", "2", "1"}));
+}
+
+TEST_F(MethodCommands, MethodNamesForCalls) {
+    MethodCode named;
+    EditableCommandLine line;
+    Build(Note("'x'"), line);
+    named.ReplaceLine(1, line);
+    named.SetMethodNumber(2);
+    named.Name().Copy(String255("Total"));
+    int16_t error = 0;
+    ClassMethodTable table(TestLibrary(), MethodClass, error);
+    ASSERT_EQ(table.StoreMethod(named), 0);
+    Store(0, {Note("'a'")});
+    Store(1, {Note("'b'")});
+    ASSERT_EQ(table.GetMethodCount(), 3);
+
+    String255 name;
+    int16_t number = -1;
+    EXPECT_TRUE(GetMethodNameForCall(TestLibrary(), MethodClass, 2, name, number));
+    EXPECT_EQ(Text(name), "Total");
+    EXPECT_EQ(number, 2);
+    EXPECT_FALSE(GetMethodNameForCall(TestLibrary(), MethodClass, 3, name, number));
+    EXPECT_FALSE(GetMethodNameForCall(TestLibrary(), MethodClass, -1, name, number));
+    EXPECT_FALSE(GetMethodNameForCall(nullptr, 0, 11999, name, number));
+    EXPECT_EQ(number, 11999);
+    EXPECT_EQ(name.Length(), 0);
+
+    // A method called by its name.
+    Store(5, {Call("Total")});
+    Queue(5);
+    RunQueue();
+    EXPECT_EQ(Notes(), Notes_{"x"});
+
+    BuildLibraryPrefix(name, TestLibrary(), TestLibrary());
+    EXPECT_EQ(name.Length(), 0);
 }
 
 } // namespace

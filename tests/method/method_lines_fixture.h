@@ -144,6 +144,10 @@ protected:
         }
         code.SetMethodNumber(static_cast<uint16_t>(number));
         int16_t error = 0;
+        // The locals the lines declared ("%" names) are the method's.
+        if (RecordDefinition* locals = Locals(); locals != nullptr && locals->FieldCount() > 0)
+            code.SetLocalVariables(ItemAddress(), RecordDefinition::RecordDefinitionCopy(*locals, error),
+                                   true, true);
         ClassMethodTable table(TestLibrary(), MethodClass, error);
         ASSERT_EQ(error, 0);
         ASSERT_EQ(table.StoreMethod(code), 0);
