@@ -68,6 +68,10 @@ public:
     BlockPosition CodeStart() const { return {m_code.Header(), 0}; }
     String255& Name() { return m_name; }
     const String255& Name() const { return m_name; }
+    // Whether the method does nothing but call one built-in command (besides
+    // comment and match lines); number receives that command
+    // (method/run/sole_built_in_call.cpp).
+    bool GetSoleBuiltInCall(const ItemAddress& address, int32_t& number) const;
 
     void Clear();
     bool IsEmpty() const;

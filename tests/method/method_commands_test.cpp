@@ -228,4 +228,43 @@ TEST_F(MethodCommands, MethodNamesForCalls) {
     EXPECT_EQ(name.Length(), 0);
 }
 
+TEST_F(MethodCommands, AMethodThatOnlyCallsABuiltInCommand) {
+    ItemAddress address;
+    address.SetFromLibraryItem(TestLibrary(), MethodClass);
+    const struct {
+        const char* name;
+        std::vector<Line> lines;
+        bool sole;
+        int32_t number;
+    } cases[] = {
+        {"one call of a built-in command", {{CommandCommentB}, Call("11042")}, true, 42},
+        {"a call of a method", {Call("3")}, false, 0},
+        {"two calls", {Call("11042"), Call("11042")}, false, 0},
+        {"a call and another line", {Call("11042"), Note("'x'")}, false, 0},
+        {"no line", {}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MethodCode code;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            EditableCommandLine line;
+            Build(c.lines[i], line);
+            code.ReplaceLine(static_cast<int16_t>(i + 1), line);
+        }
+        int32_t number = -1;
+        EXPECT_EQ(code.GetSoleBuiltInCall(address, number), c.sole);
+        EXPECT_EQ(number, c.number);
+    }
+}
+
+TEST_F(MethodCommands, AllowingCachingSwitchesToTheCachedPath) {
+    Store(1, {{CommandAllowCaching}, Note("'cached'")});
+    ExecutionContext* context = nullptr;
+    // The run stops to go on along the cached path.
+    EXPECT_EQ(RunAlone(1, &context), CommandContinue);
+    EXPECT_TRUE(context->HoldsCachedMethod());
+    EXPECT_EQ(RunMethodLines(context, nullptr), CommandMethodEnds);
+    EXPECT_EQ(Notes(), Notes_{"cached"});
+}
+
 } // namespace
