@@ -267,4 +267,13 @@ TEST_F(MethodCommands, AllowingCachingSwitchesToTheCachedPath) {
     EXPECT_EQ(Notes(), Notes_{"cached"});
 }
 
+TEST_F(MethodCommands, AssignmentThroughANotationPathIsRefusedUntilPathsCanBeAssigned) {
+    Store(1, {{CommandNotationAssign, "1", Calculation, "T"}});
+    EXPECT_EQ(RunAlone(1), ErrorNotationAssignmentRefused);
+    // A line whose reference names nothing does nothing.
+    Store(2, {{CommandNotationAssign, "1"}, Note("'after'")});
+    EXPECT_EQ(RunAlone(2), CommandMethodEnds);
+    EXPECT_EQ(Notes(), Notes_{"after"});
+}
+
 } // namespace
