@@ -41,3 +41,38 @@ void BuildLibraryPrefix(CountedString& out, Library* objectLibrary, Library* cur
     uint8_t separator = MethodWords::Get().LibrarySeparator();
     out.AppendChar(separator);
 }
+
+bool FindMenuLetterEntry(uint8_t, int32_t, int16_t& number, CountedString& name) {
+    // The built-in menus do not list their lines to the method language
+    // yet: every letter answers as one without lines.
+    number = 0;
+    name.SetLength(0);
+    return false;
+}
+
+bool NextMethodName(Library* library, int32_t classItem, int32_t& index, CountedString& name,
+                    int16_t& number) {
+    name.SetLength(0);
+    number = 0;
+    if (library != nullptr) {
+        int16_t error = 0;
+        ClassMethodTable table(library, classItem, error);
+        if (error == 0) {
+            MethodCode holder;
+            for (int32_t n = index < 0 ? 0 : index + 1; n < table.GetMethodCount(); ++n) {
+                // Methods without code are passed over: their names are not
+                // read without their code yet.
+                if (!table.LoadMethodCodeOnly(static_cast<int16_t>(n), holder))
+                    continue;
+                index = n;
+                if (holder.Name().Length() > 0) {
+                    name.Copy(holder.Name());
+                    number = static_cast<int16_t>(n);
+                }
+                return true;
+            }
+        }
+    }
+    index = -1;
+    return false;
+}

@@ -224,6 +224,14 @@ TEST_F(MethodCommands, MethodNamesForCalls) {
     RunQueue();
     EXPECT_EQ(Notes(), Notes_{"x"});
 
+    // Stepping through the named methods: 0 and 1 have code but no name.
+    int32_t index = -1;
+    std::vector<std::string> steps;
+    while (NextMethodName(TestLibrary(), MethodClass, index, name, number))
+        steps.push_back(std::to_string(index) + ":" + Text(name) + ":" + std::to_string(number));
+    EXPECT_EQ(steps, (Notes_{"0::0", "1::0", "2:Total:2", "5::0"}));
+    EXPECT_EQ(index, -1);
+
     BuildLibraryPrefix(name, TestLibrary(), TestLibrary());
     EXPECT_EQ(name.Length(), 0);
 }
