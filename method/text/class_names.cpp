@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -14,6 +15,7 @@
 #include "method/method_code.h"
 #include "method/method_services.h"
 #include "method/store/class_method_table.h"
+#include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
 #include "method/text/calculation_words.h"
 #include "method/text/parameter_kinds.h"
@@ -255,4 +257,23 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
     String255 name(text.c_str());
     return ResolveClassName(name, classLibrary, classItem, address, out, methodNumber, true, true,
                             WindowOrMenuKind, AnyClassKind);
+}
+
+int16_t ResolveClassNameParameter(CommandLine& line, bool atRunTime, Library* classLibrary, int32_t classItem,
+                                  const ItemAddress& address, ResolvedClass& out, int16_t& number,
+                                  bool acceptNumber, bool acceptWildcard, int32_t wantedKind,
+                                  int32_t otherKind) {
+    String255 name;
+    if (atRunTime) {
+        GetParameterText(line, address, name, true);
+    } else {
+        MemoryBlock text;
+        GetParameterAsText(line, 0, address, true, text, true);
+        std::string source(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length()));
+        if (source.find('[') != std::string::npos)
+            return 1;
+        name.Copy(String255(source.substr(0, LongestPart).c_str()));
+    }
+    return ResolveClassName(name, classLibrary, classItem, address, out, number, acceptNumber, acceptWildcard,
+                            wantedKind, otherKind);
 }

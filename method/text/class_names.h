@@ -46,3 +46,11 @@ int16_t ResolveClassName(const CountedString& name, Library* classLibrary, int32
 int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int32_t classItem,
                                    const ItemAddress& address, ResolvedClass& out, int16_t& methodNumber,
                                    std::vector<uint8_t>& parameter, bool lock);
+
+// The class named by parameter 0 of the line: evaluated at run time,
+// otherwise its source text (a name built by a calculation, with "[",
+// answers 1: it is known only at run time).
+int16_t ResolveClassNameParameter(CommandLine& line, bool atRunTime, Library* classLibrary, int32_t classItem,
+                                  const ItemAddress& address, ResolvedClass& out, int16_t& number,
+                                  bool acceptNumber, bool acceptWildcard, int32_t wantedKind,
+                                  int32_t otherKind);

@@ -8,9 +8,10 @@
 #include "data/context/variable_reference.h"
 #include "data/data_errors.h"
 #include "method/application_error.h"
+#include "method/stored_method_line.h"
 #include "method/text/calculation_words.h"
 #include "method/text/class_names.h"
-#include "tests/data/data_management_fixture.h"
+#include "tests/method/parameter_text_fixture.h"
 
 namespace {
 
@@ -45,7 +46,18 @@ std::string ErrorText() {
 }
 
 // The resource library's texts come with the data fixture.
-class ClassNames : public DataManagementTest {};
+class ClassNames : public parameter_text_test::ParameterTextTest {
+protected:
+    int16_t FromParameter(const std::string& text, bool atRunTime, int16_t& number) {
+        parameter_text_test::Compiled compiled = Compile(0, text);
+        EXPECT_EQ(compiled.error, 0) << text;
+        EditableCommandLine line(1);
+        line.SetParameter(0, 0, compiled.bytes.data(), static_cast<int32_t>(compiled.bytes.size()));
+        ResolvedClass address;
+        return ResolveClassNameParameter(line, atRunTime, CurrentClassLibrary(), CurrentClass, Scope(),
+                                         address, number, true, false, AnyClassKind, AnyClassKind);
+    }
+};
 
 TEST_F(ClassNames, NumbersAloneAndAfterASlash) {
     const struct {
@@ -99,6 +111,15 @@ TEST_F(ClassNames, ANameThatNamesNoClassGives8109WithTheName) {
     EXPECT_EQ(outcome.number, -1);
     EXPECT_EQ(outcome.address.library, nullptr);
     EXPECT_NE(ErrorText().find("Invoices/"), std::string::npos) << ErrorText();
+}
+
+TEST_F(ClassNames, ANameBuiltByACalculationIsKnownOnlyAtRunTime) {
+    int16_t number = 0;
+    EXPECT_EQ(FromParameter("Orders[1]", false, number), 1);
+    EXPECT_EQ(FromParameter("12", false, number), 0);
+    EXPECT_EQ(number, 12);
+    EXPECT_EQ(FromParameter("/[2+3]", true, number), 0);
+    EXPECT_EQ(number, 5);
 }
 
 } // namespace
