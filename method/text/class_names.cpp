@@ -100,7 +100,7 @@ bool FindMethod(const ResolvedClass& owner, const std::string& text, int16_t& nu
 
 int16_t ResolveClassName(const CountedString& nameText, Library* classLibrary, int32_t classItem,
                          const ItemAddress& address, ResolvedClass& out, int16_t& number, bool acceptNumber,
-                         bool acceptWildcard, int32_t wantedKind, int32_t otherKind) {
+                         [[maybe_unused]] bool acceptWildcard, int32_t wantedKind, int32_t otherKind) {
     std::string name = Trim(AsString(nameText));
     if (name.empty())
         return 1;
@@ -156,9 +156,7 @@ int16_t ResolveClassName(const CountedString& nameText, Library* classLibrary, i
     }
     if (!found) {
         // Built-in menus ("*" names, with acceptWildcard) and notation paths
-        // are not resolved yet: both name nothing.
-        bool builtInMenu = acceptWildcard && name[0] == '*';
-        (void)builtInMenu;
+        // cannot be resolved yet: both name nothing.
         out = {};
         return Explain(TextNoSuchClass, name);
     }
