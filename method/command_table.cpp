@@ -7,8 +7,10 @@
 #include "method/interpreter_loop.h"
 #include "method/name_resolution.h"
 #include "method/run/assignment_commands.h"
+#include "method/run/execution_context.h"
 #include "method/run/flow_control.h"
 #include "method/stored_method_line.h"
+#include "method/text/class_names.h"
 #include "shell/app/error_handler_commands.h"
 
 namespace {
@@ -231,6 +233,29 @@ std::unique_ptr<CommandTable>& TableHolder() {
     return table;
 }
 
+// The method an error-handler command names (a class and a method number,
+// resolved from the running method's class): 1 with the method, 0 when the
+// name gives none, else the error the resolution set.
+int16_t ResolveHandlerMethod(CommandLine& line, const ItemAddress& address, HandlerReference& reference,
+                             int16_t& key) {
+    ExecutionContext* running = ExecutionContext::FromAddress(address);
+    Library* classLibrary = running != nullptr ? running->GetLibrary() : address.m_library;
+    int32_t classItem = running != nullptr ? running->ClassItem() : 0;
+    ResolvedClass target;
+    int16_t number = 0;
+    int16_t answer = ResolveClassNameParameter(line, true, classLibrary, classItem, address, target, number,
+                                               true, false, AnyClassKind, AnyClassKind);
+    if (answer == 1)
+        return 0;
+    if (answer != 0)
+        return answer;
+    if (target.library == nullptr && target.classItem == 0)
+        return 0;
+    reference = {target.library, target.classItem};
+    key = number;
+    return 1;
+}
+
 } // namespace
 
 int16_t ExecuteUnknownCommand(CommandLine&, const ItemAddress&) {
@@ -275,9 +300,11 @@ void CommandTable::BuildCommandTable() {
         FatalOutOfMemory();
     // The language is starting: the data facade may now declare variables.
     InstallMethodNameServices();
+    SetClassNameParameterResolver(ResolveHandlerMethod);
 }
 
 void CommandTable::FreeCommandTable() {
+    SetClassNameParameterResolver(nullptr);
     TableHolder().reset();
 }
 
