@@ -57,14 +57,19 @@ int UnitsPerInch(int mode) {
     }
 }
 
-void SetFixedExtents(DcState& s) {
+// The device's dots per inch: the printer's own, else the screen's.
+int DeviceDpi(HDC dc) {
+    return dc->kind == DcKind::Printer && dc->printer.dpi > 0 ? dc->printer.dpi : ScreenDpi;
+}
+
+void SetFixedExtents(DcState& s, int dpi) {
     int units = UnitsPerInch(s.mapMode);
     if (s.mapMode == MM_TEXT) {
         s.windowExt = {1, 1};
         s.viewportExt = {1, 1};
     } else if (units) {
         s.windowExt = {units, units};
-        s.viewportExt = {ScreenDpi, -ScreenDpi};
+        s.viewportExt = {dpi, -dpi};
     }
 }
 
@@ -91,7 +96,7 @@ cairo_region_t* ClipToNarrow(HDC dc) {
     if (dc->state.clip)
         return dc->state.clip;
     Target target;
-    GetTarget(dc, target);
+    GetTargetExtent(dc, target);
     cairo_rectangle_int_t all{-target.offsetX, -target.offsetY, target.width, target.height};
     dc->state.clip = cairo_region_create_rectangle(&all);
     ClipChanged(dc);
@@ -130,6 +135,18 @@ bool GetTarget(HDC dc, Target& target) {
     target.screen = false;
     target.offsetX = 0;
     target.offsetY = 0;
+    return true;
+}
+
+bool GetTargetExtent(HDC dc, Target& target) {
+    if (!IsLiveDc(dc))
+        return false;
+    if (dc->kind != DcKind::Printer)
+        return GetTarget(dc, target);
+    target = Target{};
+    target.width = dc->printer.width;
+    target.height = dc->printer.height;
+    target.monochrome = !dc->printer.colour;
     return true;
 }
 
@@ -234,6 +251,8 @@ HDC CreateCompatibleDC(HDC) {
 BOOL DeleteDC(HDC dc) {
     if (!IsLiveDc(dc))
         return 0;
+    if (dc->kind == DcKind::Printer && dc->printer.release)
+        dc->printer.release(dc);
     LiveDcs().erase(dc);
     if (dc->state.bitmap && dc->state.bitmap->selectedIn == dc)
         dc->state.bitmap->selectedIn = nullptr;
@@ -254,7 +273,61 @@ BOOL DeleteDC(HDC dc) {
     return 1;
 }
 
+namespace {
+
+int PrinterCaps(const PrinterPage& p, int index) {
+    switch (index) {
+    case DRIVERVERSION:
+        return 0x400;
+    case TECHNOLOGY:
+        return DT_RASPRINTER;
+    case HORZSIZE:
+        return p.widthMm;
+    case VERTSIZE:
+        return p.heightMm;
+    case HORZRES:
+    case PHYSICALWIDTH:
+        return p.width;
+    case VERTRES:
+    case PHYSICALHEIGHT:
+        return p.height;
+    case BITSPIXEL:
+        return p.colour ? 8 : 1;
+    case PLANES:
+        return 1;
+    case NUMBRUSHES:
+    case NUMPENS:
+    case NUMCOLORS:
+        return p.colour ? 256 : 2;
+    case RASTERCAPS:
+        // Pages are drawn whole: no banding.
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return p.dpi;
+    case COLORRES:
+        return 24;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+HDC CreatePrinterContext(const PrinterPage& page) {
+    DeviceContext* dc = NewDc(DcKind::Printer);
+    dc->printer = page;
+    dc->printer.page = nullptr;
+    return dc;
+}
+
+PrinterPage* PrinterPageOf(HDC dc) {
+    return IsLiveDc(dc) && dc->kind == DcKind::Printer ? &dc->printer : nullptr;
+}
+
 int GetDeviceCaps(HDC dc, int index) {
+    if (IsLiveDc(dc) && dc->kind == DcKind::Printer)
+        return PrinterCaps(dc->printer, index);
     bool mono = false;
     if (IsLiveDc(dc) && dc->kind == DcKind::Memory && dc->state.bitmap)
         mono = dc->state.bitmap->monochrome;
@@ -459,7 +532,7 @@ int SetMapMode(HDC dc, int mode) {
         return 0;
     int previous = dc->state.mapMode;
     dc->state.mapMode = mode;
-    SetFixedExtents(dc->state);
+    SetFixedExtents(dc->state, DeviceDpi(dc));
     return previous;
 }
 int GetMapMode(HDC dc) {
@@ -625,7 +698,7 @@ int GetClipBox(HDC dc, RECT* rect) {
     if (!IsLiveDc(dc) || !rect)
         return ERROR_REGION;
     Target target;
-    if (!GetTarget(dc, target)) {
+    if (!GetTargetExtent(dc, target)) {
         *rect = {0, 0, 0, 0};
         return NULLREGION;
     }
@@ -658,7 +731,7 @@ int GetClipRgn(HDC dc, HRGN region) {
 
 BOOL PtVisible(HDC dc, int x, int y) {
     Target target;
-    if (!GetTarget(dc, target))
+    if (!GetTargetExtent(dc, target))
         return 0;
     POINT p = ToDevice(dc, x, y);
     cairo_region_t* clip = EffectiveClip(dc, target);
@@ -669,7 +742,7 @@ BOOL PtVisible(HDC dc, int x, int y) {
 
 BOOL RectVisible(HDC dc, const RECT* rect) {
     Target target;
-    if (!rect || !GetTarget(dc, target))
+    if (!rect || !GetTargetExtent(dc, target))
         return 0;
     cairo_rectangle_int_t r = DeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom);
     r.x += target.offsetX;

@@ -303,6 +303,11 @@ BOOL GetCurrentPositionEx(HDC dc, POINT* position) {
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
+    if (IsLiveDc(dc) && IsPrinterKind(dc)) {
+        POINT line[2] = {dc->state.position, {x, y}};
+        dc->state.position = {x, y};
+        return VectorLine(dc, line, 2);
+    }
     Target target;
     if (!GetTarget(dc, target))
         return 0;
@@ -318,6 +323,8 @@ BOOL LineTo(HDC dc, int x, int y) {
 }
 
 BOOL Polyline(HDC dc, const POINT* points, int count) {
+    if (IsLiveDc(dc) && IsPrinterKind(dc))
+        return points && count >= 2 ? VectorLine(dc, points, count) : 0;
     Target target;
     if (!points || count < 2 || !GetTarget(dc, target))
         return 0;
@@ -333,6 +340,8 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    if (IsLiveDc(dc) && IsPrinterKind(dc))
+        return VectorShape(dc, VectorRectangle, left, top, right, bottom, nullptr, 0);
     Target target;
     if (!GetTarget(dc, target))
         return 0;
@@ -351,6 +360,8 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 }
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+    if (IsLiveDc(dc) && IsPrinterKind(dc))
+        return VectorShape(dc, VectorRectangle, left, top, right, bottom, nullptr, 0);
     Target target;
     if (!GetTarget(dc, target))
         return 0;
@@ -362,6 +373,8 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    if (IsLiveDc(dc) && IsPrinterKind(dc))
+        return VectorShape(dc, VectorEllipse, left, top, right, bottom, nullptr, 0);
     Target target;
     if (!GetTarget(dc, target))
         return 0;
@@ -378,6 +391,8 @@ int SetPolyFillMode(HDC dc, int mode) {
 }
 
 BOOL Polygon(HDC dc, const POINT* points, int count) {
+    if (IsLiveDc(dc) && IsPrinterKind(dc))
+        return points && count >= 2 ? VectorShape(dc, VectorPolygon, 0, 0, 0, 0, points, count) : 0;
     Target target;
     if (!points || count < 2 || !GetTarget(dc, target))
         return 0;
@@ -393,6 +408,8 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
 }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    if (IsLiveDc(dc) && IsPrinterKind(dc))
+        return rect ? VectorFill(dc, *rect, brush, PATCOPY) : 0;
     Target target;
     if (!rect || !GetTarget(dc, target))
         return 0;
@@ -489,6 +506,10 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 }
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+    if (IsLiveDc(dc) && IsPrinterKind(dc)) {
+        RECT r{x, y, x + width, y + height};
+        return VectorFill(dc, r, dc->state.brush, rop);
+    }
     Target target;
     if (!GetTarget(dc, target))
         return 0;
@@ -498,6 +519,19 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
 
 BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
             DWORD rop) {
+    if (IsLiveDc(destination) && IsPrinterKind(destination)) {
+        Target from;
+        if (!source || !GetTarget(source, from))
+            return 0;
+        std::vector<uint32_t> copy(static_cast<size_t>(from.width) * from.height);
+        for (int row = 0; row < from.height; ++row)
+            for (int column = 0; column < from.width; ++column)
+                copy[static_cast<size_t>(row) * from.width + column] =
+                    from.pixels[static_cast<size_t>(row) * from.stride + column] & 0xFFFFFF;
+        POINT origin = ToDevice(source, sourceX, sourceY);
+        return VectorImage(destination, x, y, width, height, copy, from.width, from.height, origin.x, origin.y,
+                           width, height, rop);
+    }
     Target target;
     if (!GetTarget(destination, target))
         return 0;
@@ -511,6 +545,19 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
 
 BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                 int sourceWidth, int sourceHeight, DWORD rop) {
+    if (IsLiveDc(destination) && IsPrinterKind(destination)) {
+        Target from;
+        if (!source || !GetTarget(source, from))
+            return 0;
+        std::vector<uint32_t> copy(static_cast<size_t>(from.width) * from.height);
+        for (int row = 0; row < from.height; ++row)
+            for (int column = 0; column < from.width; ++column)
+                copy[static_cast<size_t>(row) * from.width + column] =
+                    from.pixels[static_cast<size_t>(row) * from.stride + column] & 0xFFFFFF;
+        POINT origin = ToDevice(source, sourceX, sourceY);
+        return VectorImage(destination, x, y, width, height, copy, from.width, from.height, origin.x, origin.y,
+                           sourceWidth, sourceHeight, rop);
+    }
     Target target;
     if (!GetTarget(destination, target))
         return 0;
@@ -532,7 +579,7 @@ BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
                   int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     Target target;
-    if (!GetTarget(dc, target))
+    if (!GetTargetExtent(dc, target))
         return 0;
     std::vector<uint32_t> decoded;
     int dibWidth = 0, dibHeight = 0;
@@ -544,6 +591,10 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int 
     int syFromEdge = sourceHeight < 0 ? sourceY + sourceHeight : sourceY;
     // The source origin of a bottom-up DIB counts from its bottom row.
     int top = bottomUp ? dibHeight - syFromEdge - sh : syFromEdge;
+    if (IsPrinterKind(dc)) {
+        VectorImage(dc, x, y, width, height, decoded, dibWidth, dibHeight, sx, top, sw, sh, rop);
+        return sh;
+    }
     SourcePixels pixels;
     pixels.width = sw;
     pixels.height = sh;

@@ -44,7 +44,24 @@ struct DcState {
     cairo_region_t* clip = nullptr; // device coordinates; null: none
 };
 
-enum class DcKind { Screen, Memory };
+// Printer contexts draw no pixels: their drawing goes as vectors, glyphs
+// and images to the Cairo context of the page being printed (null between
+// pages, when drawing does nothing).
+enum class DcKind { Screen, Memory, Printer };
+
+// What a printer context knows of its device.
+struct PrinterPage {
+    int width = 0;  // printable page in device pixels
+    int height = 0;
+    int dpi = 0;    // dots per inch, both ways
+    int widthMm = 0;
+    int heightMm = 0;
+    bool colour = true;
+    bool information = false; // made by CreateIC: answers questions, never prints
+    cairo_t* page = nullptr;  // scaled so that one unit is one device pixel
+    void* job = nullptr;      // the print layer's document state
+    void (*release)(HDC dc) = nullptr; // called by DeleteDC before the context goes
+};
 
 struct DeviceContext {
     DcKind kind = DcKind::Screen;
@@ -59,6 +76,8 @@ struct DeviceContext {
     HBITMAP defaultBitmap = nullptr;
     DcState state;
     std::vector<DcState> saved;
+    // Printer contexts only.
+    PrinterPage printer;
     // The area drawing may touch, kept between calls: rebuilt when the clip,
     // the visible region, the bitmap or the surface changed.
     uint64_t clipVersion = 1;
@@ -86,6 +105,31 @@ struct Target {
 
 bool IsLiveDc(HDC dc);
 bool GetTarget(HDC dc, Target& target);
+// The extent of what a context draws on, without pixels: the same as
+// GetTarget for pixel contexts, the printable page for a printer context.
+bool GetTargetExtent(HDC dc, Target& target);
+inline bool IsPrinterKind(HDC dc) {
+    return dc->kind == DcKind::Printer;
+}
+
+// A printer context for the page (its page pointer starts null); freed
+// with DeleteDC. The page state of a live printer context, else null.
+HDC CreatePrinterContext(const PrinterPage& page);
+PrinterPage* PrinterPageOf(HDC dc);
+
+// Drawing on printer contexts (vector_output.cpp); each answers as its
+// pixel counterpart does.
+BOOL VectorLine(HDC dc, const POINT* points, int count);
+BOOL VectorShape(HDC dc, int shape, int left, int top, int right, int bottom, const POINT* points, int count);
+BOOL VectorFill(HDC dc, const RECT& rect, HBRUSH brush, DWORD rop);
+BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,
+                const int* advances);
+BOOL VectorImage(HDC dc, int x, int y, int width, int height, const std::vector<uint32_t>& pixels,
+                 int imageWidth, int imageHeight, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
+                 DWORD rop);
+constexpr int VectorRectangle = 0;
+constexpr int VectorEllipse = 1;
+constexpr int VectorPolygon = 2;
 // The area a context may draw on, in surface coordinates (caller destroys).
 cairo_region_t* EffectiveClip(HDC dc, const Target& target);
 // The same, owned by the context and valid until its next change.

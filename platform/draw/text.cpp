@@ -143,6 +143,8 @@ void DrawLine(HDC dc, const Target& target, cairo_region_t* clip, FontInstance* 
 // surface coordinates (or null).
 BOOL OutputText(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,
                 const int* advances) {
+    if (IsLiveDc(dc) && IsPrinterKind(dc))
+        return count < 0 ? 0 : VectorText(dc, x, y, options, rect, text, count, advances);
     Target target;
     if (!GetTarget(dc, target) || count < 0)
         return 0;

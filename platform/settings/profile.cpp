@@ -1,5 +1,9 @@
 #include "platform/settings/profile.h"
 
+#include <strings.h>
+
+#include "platform/print/printers.h"
+
 #include <cstring>
 #include <vector>
 
@@ -267,6 +271,34 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
 
 uint32_t GetProfileString(const char* section, const char* key, const char* fallback, char* buffer,
                           uint32_t size) {
+    // The printers answer for their own entries where win.ini has none.
+    auto printers = PrinterProfileEntries(section);
+    if (printers.empty() || buffer == nullptr || size == 0)
+        return GetPrivateProfileString(section, key, fallback, buffer, size, WinIni);
+    Profile profile = Load(ProfilePath(WinIni));
+    std::vector<std::string> names;
+    if (int header = FindSection(profile, section); header >= 0)
+        for (size_t i = header + 1; i < SectionEnd(profile, header); ++i) {
+            Line line = Classify(profile.lines[i]);
+            if (line.kind == Line::Entry)
+                names.push_back(line.name);
+        }
+    auto inWinIni = [&names](const std::string& name) {
+        for (const std::string& known : names)
+            if (strcasecmp(known.c_str(), name.c_str()) == 0)
+                return true;
+        return false;
+    };
+    if (key == nullptr) {
+        for (const auto& entry : printers)
+            if (!inWinIni(entry.first))
+                names.push_back(entry.first);
+        return CopyList(names, buffer, size);
+    }
+    if (!inWinIni(key))
+        for (const auto& entry : printers)
+            if (strcasecmp(entry.first.c_str(), key) == 0)
+                return CopyValue(entry.second, buffer, size);
     return GetPrivateProfileString(section, key, fallback, buffer, size, WinIni);
 }
 

@@ -1,0 +1,400 @@
+// Drawing on printer contexts.
+//
+// A printer page is a Cairo context (a PDF page) scaled so that one unit is
+// one device pixel; logical coordinates pass the context's mapping mode as
+// on any other context. Lines, shapes and fills become vector paths, text
+// becomes glyphs of the selected face (so it can be searched and copied in
+// the document), and bitmaps become images.
+//
+// A page has no pixels to read back, so raster codes that combine with the
+// destination are drawn this way:
+//   - SRCAND (and MERGEPAINT's kin that keep white): the image's white pixels
+//     are left out, so the image acts as a mask over what lies below;
+//   - SRCPAINT and SRCINVERT: the image's black pixels are left out;
+//   - codes that only invert or keep the destination (DSTINVERT, PATINVERT,
+//     the null code): nothing is drawn;
+//   - every other code is drawn as a copy of its source or pattern.
+// Between pages (no page context) drawing answers success and draws nothing.
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/base/code_pages.h"
+#include "platform/draw/font_engine.h"
+#include "platform/draw/gdi_internal.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/draw/text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr DWORD SrcAnd = 0x008800C6;
+constexpr DWORD SrcPaint = 0x00EE0086;
+constexpr DWORD SrcInvert = 0x00660046;
+constexpr DWORD DstInvert = 0x00550009;
+constexpr DWORD PatInvert = 0x005A0049;
+constexpr DWORD KeepDestination = 0x00AA0029;
+
+void SetColour(cairo_t* cr, uint32_t pixel) {
+    cairo_set_source_rgb(cr, ((pixel >> 16) & 0xFF) / 255.0, ((pixel >> 8) & 0xFF) / 255.0,
+                         (pixel & 0xFF) / 255.0);
+}
+
+// Saves the page state and clips it to the context's clip region.
+cairo_t* BeginDrawing(HDC dc) {
+    cairo_t* cr = dc->printer.page;
+    if (!cr)
+        return nullptr;
+    cairo_save(cr);
+    if (dc->state.clip) {
+        int n = cairo_region_num_rectangles(dc->state.clip);
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(dc->state.clip, i, &r);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(cr);
+    }
+    return cr;
+}
+
+void EndDrawing(cairo_t* cr) {
+    cairo_restore(cr);
+}
+
+bool HasPen(HDC dc) {
+    return dc->state.pen && dc->state.pen->style != PS_NULL;
+}
+
+// Sets the pen as the stroke; the width is in device pixels, at least one.
+double UsePen(HDC dc, cairo_t* cr) {
+    const PenObject* pen = dc->state.pen;
+    double width = std::max(ScaleWidth(dc, pen->width), 1);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, pen->width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, pen->width > 1 ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    SetColour(cr, ResolveColour(dc, pen->colour, !dc->printer.colour));
+    return width;
+}
+
+// Sets the brush as the source; false for a null brush.
+bool UseBrush(HDC dc, cairo_t* cr, HBRUSH brush, cairo_surface_t** patternSurface) {
+    *patternSurface = nullptr;
+    if (!brush || brush->style == BS_NULL)
+        return false;
+    bool mono = !dc->printer.colour;
+    if (brush->style != BS_PATTERN) {
+        // Hatches are filled in their colour: a printed page has no use for
+        // hatch lines finer than the eye can tell at 600 dots per inch.
+        SetColour(cr, ResolveColour(dc, brush->colour, mono));
+        return true;
+    }
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tile));
+    int stride = cairo_image_surface_get_stride(tile) / 4;
+    uint32_t fore = ResolveColour(dc, dc->state.textColour, mono);
+    uint32_t back = ResolveColour(dc, dc->state.backColour, mono);
+    for (int i = 0; i < 64; ++i) {
+        uint32_t p = brush->pattern[i];
+        if (brush->monochrome)
+            p = p ? back : fore;
+        data[(i / 8) * stride + i % 8] = p;
+    }
+    cairo_surface_mark_dirty(tile);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -dc->state.brushOrg.x, -dc->state.brushOrg.y);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    *patternSurface = tile;
+    return true;
+}
+
+struct DeviceBox {
+    double left, top, right, bottom;
+};
+
+DeviceBox BoxOf(HDC dc, int left, int top, int right, int bottom) {
+    POINT a = ToDevice(dc, left, top);
+    POINT b = ToDevice(dc, right, bottom);
+    return {static_cast<double>(std::min(a.x, b.x)), static_cast<double>(std::min(a.y, b.y)),
+            static_cast<double>(std::max(a.x, b.x)), static_cast<double>(std::max(a.y, b.y))};
+}
+
+void FillAndStroke(HDC dc, cairo_t* cr) {
+    cairo_surface_t* tile = nullptr;
+    if (UseBrush(dc, cr, dc->state.brush, &tile))
+        cairo_fill_preserve(cr);
+    if (tile)
+        cairo_surface_destroy(tile);
+    if (HasPen(dc)) {
+        UsePen(dc, cr);
+        cairo_stroke(cr);
+    }
+    cairo_new_path(cr);
+}
+
+void ShapePath(cairo_t* cr, int shape, const DeviceBox& box, double inset) {
+    double l = box.left + inset, t = box.top + inset;
+    double w = std::max(box.right - box.left - 2 * inset, 0.0);
+    double h = std::max(box.bottom - box.top - 2 * inset, 0.0);
+    if (shape == VectorRectangle) {
+        cairo_rectangle(cr, l, t, w, h);
+        return;
+    }
+    if (w <= 0 || h <= 0)
+        return;
+    cairo_save(cr);
+    cairo_translate(cr, l + w / 2, t + h / 2);
+    cairo_scale(cr, w / 2, h / 2);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+}
+
+} // namespace
+
+BOOL VectorLine(HDC dc, const POINT* points, int count) {
+    if (!HasPen(dc))
+        return 1;
+    cairo_t* cr = BeginDrawing(dc);
+    if (!cr)
+        return 1;
+    double width = UsePen(dc, cr);
+    // Odd widths sit on pixel centres, as the pixels of a screen line do.
+    double centre = static_cast<int>(width) % 2 ? 0.5 : 0.0;
+    for (int i = 0; i < count; ++i) {
+        POINT p = ToDevice(dc, points[i].x, points[i].y);
+        if (i == 0)
+            cairo_move_to(cr, p.x + centre, p.y + centre);
+        else
+            cairo_line_to(cr, p.x + centre, p.y + centre);
+    }
+    cairo_stroke(cr);
+    EndDrawing(cr);
+    return 1;
+}
+
+BOOL VectorShape(HDC dc, int shape, int left, int top, int right, int bottom, const POINT* points,
+                 int count) {
+    cairo_t* cr = BeginDrawing(dc);
+    if (!cr)
+        return 1;
+    if (shape == VectorPolygon) {
+        cairo_set_fill_rule(cr, dc->state.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING
+                                                                  : CAIRO_FILL_RULE_EVEN_ODD);
+        for (int i = 0; i < count; ++i) {
+            POINT p = ToDevice(dc, points[i].x, points[i].y);
+            if (i == 0)
+                cairo_move_to(cr, p.x + 0.5, p.y + 0.5);
+            else
+                cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
+        }
+        cairo_close_path(cr);
+        FillAndStroke(dc, cr);
+        EndDrawing(cr);
+        return 1;
+    }
+    DeviceBox box = BoxOf(dc, left, top, right, bottom);
+    // The outline lies inside the shape's rectangle, as on the screen.
+    double inset = HasPen(dc) ? std::max(ScaleWidth(dc, dc->state.pen->width), 1) / 2.0 : 0.0;
+    cairo_surface_t* tile = nullptr;
+    ShapePath(cr, shape, box, inset);
+    if (UseBrush(dc, cr, dc->state.brush, &tile))
+        cairo_fill(cr);
+    if (tile)
+        cairo_surface_destroy(tile);
+    cairo_new_path(cr);
+    if (HasPen(dc)) {
+        ShapePath(cr, shape, box, inset);
+        UsePen(dc, cr);
+        cairo_stroke(cr);
+    }
+    EndDrawing(cr);
+    return 1;
+}
+
+BOOL VectorFill(HDC dc, const RECT& rect, HBRUSH brush, DWORD rop) {
+    if (rop == DstInvert || rop == PatInvert || rop == KeepDestination)
+        return 1;
+    cairo_t* cr = BeginDrawing(dc);
+    if (!cr)
+        return 1;
+    DeviceBox box = BoxOf(dc, rect.left, rect.top, rect.right, rect.bottom);
+    cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+    cairo_surface_t* tile = nullptr;
+    bool paint = true;
+    if (rop == WHITENESS)
+        SetColour(cr, 0xFFFFFF);
+    else if (rop == BLACKNESS)
+        SetColour(cr, 0);
+    else
+        paint = UseBrush(dc, cr, brush, &tile);
+    if (paint)
+        cairo_fill(cr);
+    cairo_new_path(cr);
+    if (tile)
+        cairo_surface_destroy(tile);
+    EndDrawing(cr);
+    return 1;
+}
+
+BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,
+                const int* advances) {
+    FontInstance* font = InstanceOf(SelectedFont(dc));
+    if (!font || (count > 0 && !text))
+        return 0;
+    UINT align = dc->state.textAlign;
+    if (align & TA_UPDATECP) {
+        x = dc->state.position.x;
+        y = dc->state.position.y;
+    }
+    int width = 0;
+    for (int i = 0; i < count; ++i)
+        width += advances ? advances[i] : font->Advance(static_cast<uint8_t>(text[i]));
+    if (align & TA_UPDATECP)
+        dc->state.position.x += width;
+    cairo_t* cr = BeginDrawing(dc);
+    if (!cr)
+        return 1;
+    POINT p = ToDevice(dc, x, y);
+    double left = p.x;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left -= width / 2;
+    else if (align & TA_RIGHT)
+        left -= width;
+    double top = p.y;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        top -= font->ascent;
+    else if (align & TA_BOTTOM)
+        top -= font->height;
+    bool mono = !dc->printer.colour;
+    if (rect) {
+        DeviceBox box = BoxOf(dc, rect->left, rect->top, rect->right, rect->bottom);
+        if (options & ETO_OPAQUE) {
+            SetColour(cr, ResolveColour(dc, dc->state.backColour, mono));
+            cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+            cairo_fill(cr);
+        }
+        if (options & ETO_CLIPPED) {
+            cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+            cairo_clip(cr);
+        }
+    }
+    if (dc->state.backMode == OPAQUE && !(rect && (options & ETO_OPAQUE))) {
+        SetColour(cr, ResolveColour(dc, dc->state.backColour, mono));
+        cairo_rectangle(cr, left, top, width, font->height);
+        cairo_fill(cr);
+    }
+    if (font->face && count > 0) {
+        // A face of its own: Cairo sets the size of the faces it draws with,
+        // and the glyph metrics of the shared face must stay as they are.
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(font->file.c_str()));
+        FcPatternAddInteger(pattern, FC_INDEX, static_cast<int>(font->face->face_index));
+        cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
+        FcPatternDestroy(pattern);
+        cairo_set_font_face(cr, face);
+        cairo_set_font_size(cr, font->em);
+        std::vector<cairo_glyph_t> glyphs;
+        std::vector<cairo_text_cluster_t> clusters;
+        std::string utf8;
+        double pen = left;
+        double baseline = top + font->ascent;
+        for (int i = 0; i < count; ++i) {
+            auto c = static_cast<uint8_t>(text[i]);
+            std::string one = Windows1252ToUtf8(&c, 1);
+            uint32_t code = Windows1252ToUnicode(c);
+            glyphs.push_back({FT_Get_Char_Index(font->face, code), pen, baseline});
+            clusters.push_back({static_cast<int>(one.size()), 1});
+            utf8 += one;
+            pen += advances ? advances[i] : font->Advance(c);
+        }
+        SetColour(cr, ResolveColour(dc, dc->state.textColour, mono));
+        cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                               static_cast<int>(glyphs.size()), clusters.data(),
+                               static_cast<int>(clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
+        cairo_font_face_destroy(face);
+        if (font->underline || font->strikeOut) {
+            cairo_set_line_width(cr, std::max(font->underlineThickness, 1));
+            if (font->underline) {
+                cairo_move_to(cr, left, baseline + font->underlinePosition + 0.5);
+                cairo_rel_line_to(cr, width, 0);
+            }
+            if (font->strikeOut) {
+                cairo_move_to(cr, left, baseline - font->ascent / 3.0);
+                cairo_rel_line_to(cr, width, 0);
+            }
+            cairo_stroke(cr);
+        }
+    }
+    EndDrawing(cr);
+    return 1;
+}
+
+BOOL VectorImage(HDC dc, int x, int y, int width, int height, const std::vector<uint32_t>& pixels,
+                 int imageWidth, int imageHeight, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
+                 DWORD rop) {
+    if (rop == DstInvert || rop == PatInvert || rop == KeepDestination)
+        return 1;
+    int sw = std::abs(sourceWidth), sh = std::abs(sourceHeight);
+    if (sw == 0 || sh == 0 || imageWidth <= 0 || imageHeight <= 0)
+        return 1;
+    if (rop == WHITENESS || rop == BLACKNESS || rop == PATCOPY) {
+        RECT r{x, y, x + width, y + height};
+        return VectorFill(dc, r, dc->state.brush, rop);
+    }
+    cairo_t* cr = BeginDrawing(dc);
+    if (!cr)
+        return 1;
+    // The part of the image that is drawn, with the pixels a mask leaves out
+    // made transparent.
+    bool dropWhite = rop == SrcAnd;
+    bool dropBlack = rop == SrcPaint || rop == SrcInvert;
+    bool invert = rop == NOTSRCCOPY;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image));
+    int stride = cairo_image_surface_get_stride(image) / 4;
+    bool mono = !dc->printer.colour;
+    for (int row = 0; row < sh; ++row)
+        for (int column = 0; column < sw; ++column) {
+            int sx = sourceX + column, sy = sourceY + row;
+            uint32_t p = 0xFFFFFF;
+            if (sx >= 0 && sy >= 0 && sx < imageWidth && sy < imageHeight)
+                p = pixels[static_cast<size_t>(sy) * imageWidth + sx] & 0xFFFFFF;
+            if (invert)
+                p = ~p & 0xFFFFFF;
+            if (mono) {
+                int sum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+                p = sum >= 384 ? 0xFFFFFF : 0;
+            }
+            bool drop = (dropWhite && p == 0xFFFFFF) || (dropBlack && p == 0);
+            data[row * stride + column] = drop ? 0 : (0xFF000000u | p);
+        }
+    cairo_surface_mark_dirty(image);
+    DeviceBox box = BoxOf(dc, x, y, x + width, y + height);
+    double w = box.right - box.left, h = box.bottom - box.top;
+    if (w > 0 && h > 0) {
+        cairo_translate(cr, box.left, box.top);
+        // Mirrored blits keep their orientation: negative extents name the
+        // same rectangle.
+        cairo_scale(cr, w / sw, h / sh);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_rectangle(cr, 0, 0, sw, sh);
+        cairo_fill(cr);
+    }
+    cairo_surface_destroy(image);
+    EndDrawing(cr);
+    return 1;
+}
+
+} // namespace platform
