@@ -27,3 +27,21 @@ constexpr int16_t ErrorHandlerMethodNotFound = 8123;
 constexpr int16_t ErrorHandlerNotRegistered = 8223;
 // There is no error-handler list to register in.
 constexpr int16_t ErrorNoHandlerList = 8226;
+
+// ---- Printer device and print jobs ----
+
+// No printer is known, the printer context or the document cannot be made,
+// a document could not be written, or a job set-up block is refused.
+constexpr int16_t ErrorPrinter = 1113;
+// No print job is open.
+constexpr int16_t ErrorNoPrintJob = 1288;
+// A print job is already open.
+constexpr int16_t ErrorPrintJobOpen = 1289;
+// A printer output is already using the printer.
+constexpr int16_t ErrorPrinterInUse = 1290;
+// The printer context of a print job cannot be made.
+constexpr int16_t ErrorPrintJobContext = 1291;
+// The document of a print job cannot be started.
+constexpr int16_t ErrorPrintJobDocument = 1292;
+// Another output is printing.
+constexpr int16_t ErrorOtherOutputPrinting = 9117;

@@ -16,6 +16,8 @@
 #include "shell/app/application_record.h"
 #include "shell/app/handler_list.h"
 #include "shell/app/main_loop.h"
+#include "shell/app/settings_store.h"
+#include "shell/printer/printer_device.h"
 
 namespace {
 
@@ -235,9 +237,14 @@ int16_t RunCycleState() {
 
 void CheckDestinationMenuItem(int16_t) {}
 
-void SetUpPrinterDevice() {}
+void SetUpPrinterDevice() {
+    // Banding is allowed unless the print-job setting says otherwise.
+    ThePrinterDevice().SetBandingAllowed(!ReadGeneralSettings(TextPrintJobOption));
+}
 
-void ReleasePrinterDevice() {}
+void ReleasePrinterDevice() {
+    ThePrinterDevice().Shutdown();
+}
 
 int32_t ExternalManager::CountEntriesOfKind(int16_t) const {
     return 0;
