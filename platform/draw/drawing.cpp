@@ -528,9 +528,17 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
             for (int column = 0; column < from.width; ++column)
                 copy[static_cast<size_t>(row) * from.width + column] =
                     from.pixels[static_cast<size_t>(row) * from.stride + column] & 0xFFFFFF;
+        if (from.monochrome) {
+            // Monochrome sources take the text colour for black and the
+            // background colour for white, as on any colour device.
+            uint32_t black = ResolveColour(destination, destination->state.textColour, false);
+            uint32_t white = ResolveColour(destination, destination->state.backColour, false);
+            for (uint32_t& p : copy)
+                p = p ? white : black;
+        }
         POINT origin = ToDevice(source, sourceX, sourceY);
-        return VectorImage(destination, x, y, width, height, copy, from.width, from.height, origin.x, origin.y,
-                           width, height, rop);
+        return VectorImage(destination, x, y, width, height, copy, from.width, from.height, origin.x,
+                           origin.y, width, height, rop);
     }
     Target target;
     if (!GetTarget(destination, target))
@@ -554,9 +562,17 @@ BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source
             for (int column = 0; column < from.width; ++column)
                 copy[static_cast<size_t>(row) * from.width + column] =
                     from.pixels[static_cast<size_t>(row) * from.stride + column] & 0xFFFFFF;
+        if (from.monochrome) {
+            // Monochrome sources take the text colour for black and the
+            // background colour for white, as on any colour device.
+            uint32_t black = ResolveColour(destination, destination->state.textColour, false);
+            uint32_t white = ResolveColour(destination, destination->state.backColour, false);
+            for (uint32_t& p : copy)
+                p = p ? white : black;
+        }
         POINT origin = ToDevice(source, sourceX, sourceY);
-        return VectorImage(destination, x, y, width, height, copy, from.width, from.height, origin.x, origin.y,
-                           sourceWidth, sourceHeight, rop);
+        return VectorImage(destination, x, y, width, height, copy, from.width, from.height, origin.x,
+                           origin.y, sourceWidth, sourceHeight, rop);
     }
     Target target;
     if (!GetTarget(destination, target))

@@ -352,6 +352,9 @@ BOOL VectorImage(HDC dc, int x, int y, int width, int height, const std::vector<
         RECT r{x, y, x + width, y + height};
         return VectorFill(dc, r, dc->state.brush, rop);
     }
+    // A source far larger than any picture is refused rather than made.
+    if (static_cast<int64_t>(sw) * sh > (int64_t{1} << 26))
+        return 1;
     cairo_t* cr = BeginDrawing(dc);
     if (!cr)
         return 1;
@@ -361,6 +364,11 @@ BOOL VectorImage(HDC dc, int x, int y, int width, int height, const std::vector<
     bool dropBlack = rop == SrcPaint || rop == SrcInvert;
     bool invert = rop == NOTSRCCOPY;
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        EndDrawing(cr);
+        return 1;
+    }
     auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image));
     int stride = cairo_image_surface_get_stride(image) / 4;
     bool mono = !dc->printer.colour;

@@ -1,0 +1,127 @@
+// Picture blocks mutated and drawn: valid blocks of every kind, then
+// damaged byte by byte, with their size fields set to extremes, or cut
+// short, drawn stretched and at natural size into a memory context and onto
+// a printer page. Nothing may crash or draw a sanitizer report.
+//
+//   fuzz_picture_blocks [seconds] [seed]     (or ZERVA_FUZZ_SECONDS)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/draw/device_context.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/print/printers.h"
+#include "shell/drawing/stored_pictures.h"
+#include "tests/shell/picture_blocks.h"
+
+namespace {
+
+std::vector<uint8_t> ValidBlock(std::mt19937& random) {
+    int width = 1 + static_cast<int>(random() % 40), height = 1 + static_cast<int>(random() % 40);
+    switch (random() % 7) {
+    case 0:
+        return picture_blocks::Monochrome(width, height);
+    case 1:
+        return picture_blocks::DeviceBitmap(width, height);
+    case 2:
+        return picture_blocks::Dib(width, height, 1);
+    case 3:
+        return picture_blocks::Dib(width, height, 4);
+    case 4:
+        return picture_blocks::Dib(width, height, 8);
+    case 5:
+        return picture_blocks::Dib(width, height, 24);
+    default: {
+        auto block = picture_blocks::Dib(width, height, 24);
+        block[1] = static_cast<uint8_t>(random() % 2 ? 3 : 8 + random() % 200);
+        return block;
+    }
+    }
+}
+
+void Mutate(std::vector<uint8_t>& block, std::mt19937& random) {
+    static const int64_t Extremes[] = {0, 1, -1, 32767, 32768, 65535, 0x7FFFFFFF, -0x7FFFFFFF, 40000};
+    switch (random() % 4) {
+    case 0:
+        for (int n = static_cast<int>(random() % 8); n > 0 && !block.empty(); --n)
+            block[random() % block.size()] = static_cast<uint8_t>(random());
+        break;
+    case 1:
+        block.resize(block.empty() ? 0 : random() % block.size());
+        break;
+    case 2:
+        // A size field of a header set to an extreme, either byte order.
+        if (block.size() >= 60) {
+            size_t at = 16 + (random() % 11) * 4;
+            int64_t value = Extremes[random() % std::size(Extremes)];
+            if (random() % 2)
+                picture_blocks::Put32(block, at, value);
+            else
+                picture_blocks::Put16Big(block, at, static_cast<int>(value));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void DrawEverywhere(const std::vector<uint8_t>& block, std::mt19937& random, platform::HDC screen,
+                    platform::HDC printer) {
+    PictureDrawRequest request;
+    int16_t left = static_cast<int16_t>(random() % 100) - 20, top = static_cast<int16_t>(random() % 100) - 20;
+    request.topLeft.Set(left, top);
+    request.bottomRight.Set(static_cast<int16_t>(left + random() % 200),
+                            static_cast<int16_t>(top + random() % 200));
+    request.data = block.data();
+    request.length = static_cast<uint32_t>(block.size());
+    request.alignment = static_cast<int32_t>(random() % 4);
+    request.naturalSize = random() % 2;
+    DrawPictureOnDc(screen, request);
+    DrawPictureOnDc(printer, request);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 10;
+    if (const char* env = std::getenv("ZERVA_FUZZ_SECONDS"))
+        seconds = std::atof(env);
+    if (argc > 1)
+        seconds = std::atof(argv[1]);
+    uint32_t seed =
+        argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : std::random_device{}();
+    std::printf("fuzz_picture_blocks: %.0f s, seed %u\n", seconds, seed);
+    std::mt19937 random(seed);
+
+    platform::HDC screen = platform::CreateCompatibleDC(nullptr);
+    platform::HBITMAP bitmap = platform::CreateBitmap(160, 160, 1, 32, nullptr);
+    platform::SelectObject(screen, bitmap);
+    platform::HDC printer = platform::CreateDC("zervapdf", "PDF file", "FILE:", nullptr);
+    platform::DOCINFO info{sizeof(platform::DOCINFO), "fuzz", nullptr, nullptr, 0};
+    platform::StartDoc(printer, &info);
+    platform::StartPage(printer);
+
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    long rounds = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        std::vector<uint8_t> block = ValidBlock(random);
+        for (int n = static_cast<int>(random() % 3); n >= 0; --n)
+            Mutate(block, random);
+        DrawEverywhere(block, random, screen, printer);
+        if (++rounds % 200 == 0) {
+            // Fresh pages keep the document in memory small.
+            platform::AbortDoc(printer);
+            platform::StartDoc(printer, &info);
+            platform::StartPage(printer);
+        }
+    }
+    platform::AbortDoc(printer);
+    platform::DeleteDC(printer);
+    platform::DeleteDC(screen);
+    platform::DeleteObject(bitmap);
+    std::printf("fuzz_picture_blocks: %ld blocks drawn\n", rounds);
+    return 0;
+}

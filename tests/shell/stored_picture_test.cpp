@@ -1,0 +1,185 @@
+// Stored pictures drawn into rectangles: natural size and stretched, the
+// three alignments, the display's uncropped bitmaps, the printer's
+// resolution, and damaged blocks that draw nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/draw/device_context.h"
+#include "platform/draw/drawing.h"
+#include "platform/draw/gdi_objects.h"
+#include "shell/drawing/stored_pictures.h"
+#include "tests/shell/picture_blocks.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr COLORREF Green = 0x00FF00;
+constexpr COLORREF Red = 0x0000FF; // the background colour of the pictures
+
+class StoredPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dc = CreateCompatibleDC(nullptr);
+        m_bitmap = CreateBitmap(200, 200, 1, 32, nullptr);
+        m_old = SelectObject(m_dc, m_bitmap);
+        RECT all{0, 0, 200, 200};
+        HBRUSH green = CreateSolidBrush(Green);
+        FillRect(m_dc, &all, green);
+        DeleteObject(green);
+    }
+    void TearDown() override {
+        SelectObject(m_dc, m_old);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+
+    void Draw(const std::vector<uint8_t>& block, Rect rect, int32_t alignment, bool natural) {
+        PictureDrawRequest request;
+        request.topLeft.Set(rect.left, rect.top);
+        request.bottomRight.Set(rect.right, rect.bottom);
+        request.data = block.data();
+        request.length = static_cast<uint32_t>(block.size());
+        request.background = Red;
+        request.alignment = alignment;
+        request.naturalSize = natural;
+        DrawPictureOnDc(m_dc, request);
+    }
+    COLORREF At(int x, int y) { return GetPixel(m_dc, x, y); }
+
+    // The painted area's bounds (anything not green).
+    Rect Painted() {
+        Rect r = Rect::Make(200, 200, 0, 0);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (At(x, y) != Green) {
+                    r.left = std::min<int16_t>(r.left, x);
+                    r.top = std::min<int16_t>(r.top, y);
+                    r.right = std::max<int16_t>(r.right, x + 1);
+                    r.bottom = std::max<int16_t>(r.bottom, y + 1);
+                }
+        return r;
+    }
+
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+// A 100 x 50 picture at natural size, centred in a 60 x 80 rectangle at
+// (10, 10): bitmaps are cropped to their middle 60 columns and moved 15
+// down; a device-independent bitmap on the display is not cropped.
+TEST_F(StoredPictureTest, NaturalSizeCentredCropsBitmapsButNotDibsOnTheDisplay) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> block;
+        int16_t left, right;
+        int blackUntil; // first column of the white half
+    } cases[] = {
+        {"monochrome", picture_blocks::Monochrome(100, 50), 10, 70, 40},
+        {"bitmap", picture_blocks::DeviceBitmap(100, 50), 10, 70, 40},
+        {"dib 24", picture_blocks::Dib(100, 50, 24), 10, 110, 60},
+        {"dib 8", picture_blocks::Dib(100, 50, 8), 10, 110, 60},
+        {"dib 4", picture_blocks::Dib(100, 50, 4), 10, 110, 60},
+        {"dib 1", picture_blocks::Dib(100, 50, 1), 10, 110, 60},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        Draw(c.block, Rect::Make(10, 10, 70, 90), PictureAlignCentre, true);
+        Rect painted = Painted();
+        EXPECT_EQ(painted.left, c.left);
+        EXPECT_EQ(painted.right, c.right);
+        EXPECT_EQ(painted.top, 25);
+        EXPECT_EQ(painted.bottom, 75);
+        EXPECT_EQ(At(c.blackUntil - 1, 40), 0x000000u);
+        // White pixels of a monochrome picture take the background colour.
+        COLORREF white = c.block[1] == PictureKindMonochrome ? Red : 0xFFFFFF;
+        EXPECT_EQ(At(c.blackUntil, 40), white);
+        TearDown();
+    }
+}
+
+TEST_F(StoredPictureTest, AlignmentsAndStretching) {
+    // A 40 x 20 picture in a 100 x 100 rectangle at (20, 20).
+    struct Case {
+        int32_t alignment;
+        bool natural;
+        Rect expected;
+    } cases[] = {
+        {PictureAlignStart, true, Rect::Make(20, 20, 60, 40)},
+        {PictureAlignEnd, true, Rect::Make(80, 100, 120, 120)},
+        {PictureAlignCentre, true, Rect::Make(50, 60, 90, 80)},
+        {PictureAlignCentre, false, Rect::Make(20, 20, 120, 120)},
+    };
+    for (const Case& c : cases) {
+        for (const auto& block : {picture_blocks::Monochrome(40, 20), picture_blocks::Dib(40, 20, 24)}) {
+            SetUp();
+            SCOPED_TRACE(testing::Message() << c.alignment << c.natural << int(block[1]));
+            Draw(block, Rect::Make(20, 20, 120, 120), c.alignment, c.natural);
+            Rect painted = Painted();
+            EXPECT_TRUE(painted.Equals(c.expected))
+                << painted.left << "," << painted.top << "," << painted.right << "," << painted.bottom;
+            TearDown();
+        }
+    }
+}
+
+TEST_F(StoredPictureTest, NaturalSizeOnAPrinterScalesByItsResolution) {
+    // 96 screen pixels are an inch: 600 pixels of a 600 dpi printer.
+    PictureBox source{0, 0, 96, 48};
+    PictureBox destination{0, 0, 1000, 1000};
+    ASSERT_TRUE(FitPictureRect(source, destination, 600, 600, PictureAlignStart, true));
+    EXPECT_EQ(destination.width, 600);
+    EXPECT_EQ(destination.height, 300);
+    EXPECT_EQ(source.width, 96);
+    // Cropped: a picture larger than the rectangle keeps the middle, the
+    // odd pixel dropped toward the start.
+    source = {0, 0, 101, 10};
+    destination = {0, 0, 60, 600};
+    ASSERT_TRUE(FitPictureRect(source, destination, 96, 96, PictureAlignCentre, true));
+    EXPECT_EQ(source.x, 20);
+    EXPECT_EQ(source.width, 60);
+    EXPECT_EQ(destination.y, 295);
+    EXPECT_FALSE(FitPictureRect(source, destination, 0, 96, PictureAlignCentre, true));
+}
+
+TEST_F(StoredPictureTest, DamagedBlocksDrawNothing) {
+    std::vector<std::vector<uint8_t>> blocks;
+    blocks.push_back(std::vector<uint8_t>(15, 0)); // shorter than a header
+    auto mono = picture_blocks::Monochrome(100, 50);
+    mono.resize(mono.size() - 1); // a row cut short
+    blocks.push_back(mono);
+    auto wide = picture_blocks::Monochrome(16, 2);
+    picture_blocks::Put16Big(wide, 20, 5000); // 40000 pixels across
+    blocks.push_back(wide);
+    auto bitmap = picture_blocks::DeviceBitmap(100, 50);
+    picture_blocks::Put32(bitmap, 24, 51); // one row more than stored
+    blocks.push_back(bitmap);
+    auto planes = picture_blocks::DeviceBitmap(10, 10);
+    picture_blocks::Put16(planes, 32, 3);
+    blocks.push_back(planes);
+    auto tall = picture_blocks::Dib(10, 10, 24);
+    picture_blocks::Put32(tall, 24, 40000);
+    blocks.push_back(tall);
+    auto table = picture_blocks::Dib(10, 10, 8);
+    picture_blocks::Put32(table, 16 + 32, 100000); // a colour table past the end
+    blocks.push_back(table);
+    auto empty = picture_blocks::Dib(10, 10, 24);
+    picture_blocks::Put32(empty, 20, 0);
+    blocks.push_back(empty);
+    auto header = picture_blocks::Dib(10, 10, 24);
+    picture_blocks::Put32(header, 16, 0x7FFFFFFF);
+    blocks.push_back(header);
+    auto metafile = picture_blocks::Dib(10, 10, 24);
+    metafile[1] = PictureKindMetafile;
+    blocks.push_back(metafile);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        Draw(blocks[i], Rect::Make(0, 0, 200, 200), PictureAlignStart, false);
+        EXPECT_EQ(Painted().right, 0) << "block " << i;
+    }
+}
+
+} // namespace
