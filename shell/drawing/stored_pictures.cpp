@@ -1,6 +1,8 @@
 #include "shell/drawing/stored_pictures.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/draw/metafiles.h"
 #include "shell/drawing/drawing_port.h"
 
 namespace {
@@ -41,19 +44,21 @@ int32_t ScreenDpiY() {
 // source's.
 void AlignAxis(int32_t& destOrigin, int32_t& destExtent, int32_t& srcOrigin, int32_t& srcExtent,
                int32_t alignment) {
-    int32_t d = destExtent, s = srcExtent;
+    // Worked in 64 bits: extents read from a block may be anything.
+    auto keep = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    int64_t d = destExtent, s = srcExtent;
     if (d > s) {
-        destExtent = s;
+        destExtent = keep(s);
         if (alignment == PictureAlignEnd)
-            destOrigin += d - s;
+            destOrigin = keep(destOrigin + (d - s));
         else if (alignment == PictureAlignCentre)
-            destOrigin += (d - s) / 2; // rounds toward zero
+            destOrigin = keep(destOrigin + (d - s) / 2); // rounds toward zero
     } else {
-        srcExtent = d;
+        srcExtent = keep(d);
         if (alignment == PictureAlignEnd)
-            srcOrigin += s - d;
+            srcOrigin = keep(srcOrigin + (s - d));
         else if (alignment == PictureAlignCentre)
-            srcOrigin += (s - d) / 2;
+            srcOrigin = keep(srcOrigin + (s - d) / 2);
     }
 }
 
@@ -174,7 +179,117 @@ bool ReadPackedDib(const uint8_t* data, uint32_t length, PackedDib& dib) {
     return true;
 }
 
+// Where the picture header and the bits of a metafile block lie: a header
+// of four 32-bit values with the bits at 32 when a metafile header begins
+// there; else four 16-bit values with the bits at 24 when one begins there;
+// else four 32-bit values and the bits at 32.
+bool ReadMetafileBlock(const uint8_t* block, uint32_t length, MetafilePictureHeader& header,
+                       uint32_t& bitsOffset) {
+    if (length < 24)
+        return false;
+    const uint8_t* values = block + PictureHeaderSize;
+    if (length >= 32 + 18 && platform::IsMetafileHeader(block + 32, length - 32)) {
+        bitsOffset = 32;
+    } else if (platform::IsMetafileHeader(block + 24, length - 24)) {
+        header.mappingMode = Little16(values);
+        header.xExtent = static_cast<int16_t>(Little16(values + 2));
+        header.yExtent = static_cast<int16_t>(Little16(values + 4));
+        bitsOffset = 24;
+        return true;
+    } else {
+        bitsOffset = 32;
+    }
+    if (length < 32)
+        return false;
+    header.mappingMode = Little32(values);
+    header.xExtent = Little32(values + 4);
+    header.yExtent = Little32(values + 8);
+    return true;
+}
+
 } // namespace
+
+bool MetafileViewport(int32_t /*mappingMode*/, int32_t xExtent, int32_t yExtent, bool naturalSize,
+                      int32_t alignment, int32_t pixelsX, int32_t pixelsY, int32_t millimetresX,
+                      int32_t millimetresY, PictureBox& destination, int32_t& viewportX, int32_t& viewportY) {
+    viewportX = destination.width;
+    viewportY = destination.height;
+    if (!naturalSize || xExtent == 0)
+        return true;
+    // Sizes in hundredths of a millimetre, or an aspect ratio, need the
+    // device's size; without one (or with no y extent) the picture fills
+    // the rectangle, as when stretched.
+    if (pixelsX <= 0 || pixelsY <= 0 || millimetresX <= 0 || millimetresY <= 0 || yExtent == 0)
+        return true;
+    auto x16 = static_cast<int16_t>(xExtent);
+    auto y16 = static_cast<int16_t>(yExtent);
+    if (x16 == 0 || y16 == 0)
+        return true;
+    if (x16 > 0) {
+        int32_t width = static_cast<int32_t>(int64_t{pixelsX} * x16 / millimetresX / 100);
+        int32_t height = static_cast<int32_t>(int64_t{pixelsY} * y16 / millimetresY / 100);
+        int32_t sourceX = 0, sourceY = 0;
+        AlignAxis(destination.x, destination.width, sourceX, width, alignment);
+        AlignAxis(destination.y, destination.height, sourceY, height, alignment);
+        viewportX = static_cast<int32_t>(int64_t{pixelsX} * x16 / millimetresX / 100);
+        viewportY = static_cast<int32_t>(int64_t{pixelsY} * y16 / millimetresY / 100);
+        return true;
+    }
+    int64_t ax = -int64_t{x16}, ay = y16 < 0 ? -int64_t{y16} : y16;
+    int64_t sx = int64_t{millimetresX} * destination.width * 100 / pixelsX / ax;
+    int64_t sy = int64_t{millimetresY} * destination.height * 100 / pixelsY / ay;
+    int64_t scale = std::min(sx, sy);
+    viewportX = static_cast<int32_t>(ax * pixelsX * scale / millimetresX / 100);
+    viewportY = static_cast<int32_t>(ay * pixelsY * scale / millimetresY / 100);
+    return true;
+}
+
+void DrawMetafilePicture(platform::HDC dc, const uint8_t* block, uint32_t length, Point topLeft,
+                         Point bottomRight, bool naturalSize, int32_t alignment, bool enhanced) {
+    MetafilePictureHeader header;
+    uint32_t bitsOffset = 0;
+    if (enhanced || !ReadMetafileBlock(block, length, header, bitsOffset))
+        return; // enhanced metafiles are not played here
+    platform::HMETAFILE metafile = platform::SetMetaFileBitsEx(length - bitsOffset, block + bitsOffset);
+    if (!metafile)
+        return;
+    int level = platform::SaveDC(dc);
+    PictureBox destination = BoxOf(topLeft, bottomRight);
+    int32_t mode = header.mappingMode;
+    platform::SetMapMode(dc, mode);
+    int32_t pixelsX = platform::GetDeviceCaps(dc, platform::HORZRES);
+    int32_t pixelsY = platform::GetDeviceCaps(dc, platform::VERTRES);
+    if (mode == platform::MM_ISOTROPIC || mode == platform::MM_ANISOTROPIC) {
+        int32_t vx = 0, vy = 0;
+        MetafileViewport(mode, header.xExtent, header.yExtent, naturalSize, alignment, pixelsX, pixelsY,
+                         platform::GetDeviceCaps(dc, platform::HORZSIZE),
+                         platform::GetDeviceCaps(dc, platform::VERTSIZE), destination, vx, vy);
+        platform::SetViewportExtEx(dc, vx, vy, nullptr);
+    } else if (!naturalSize) {
+        platform::SetMapMode(dc, platform::MM_ISOTROPIC);
+        platform::SetViewportExtEx(dc, destination.width, destination.height, nullptr);
+    } else if (mode == platform::MM_TWIPS) {
+        platform::SetMapMode(dc, platform::MM_ISOTROPIC);
+        platform::SIZE current{};
+        platform::SetViewportExtEx(dc, 1, 1, &current);
+        platform::SetViewportExtEx(dc, current.cx, -current.cy, nullptr);
+    } else if (header.xExtent > 0) {
+        int32_t sourceX = 0, sourceY = 0, width = header.xExtent, height = header.yExtent;
+        AlignAxis(destination.x, destination.width, sourceX, width, alignment);
+        AlignAxis(destination.y, destination.height, sourceY, height, alignment);
+    } else if (mode == platform::MM_TEXT) {
+        platform::SetMapMode(dc, platform::MM_ISOTROPIC);
+        int32_t sourceX = 0, sourceY = 0, width = pixelsX, height = pixelsY;
+        AlignAxis(destination.x, destination.width, sourceX, width, alignment);
+        AlignAxis(destination.y, destination.height, sourceY, height, alignment);
+        int32_t most = std::max(pixelsX, pixelsY);
+        platform::SetViewportExtEx(dc, most, most, nullptr);
+    }
+    platform::SetViewportOrgEx(dc, destination.x, destination.y, nullptr);
+    platform::PlayMetaFile(dc, metafile);
+    platform::RestoreDC(dc, level);
+    platform::DeleteMetaFile(metafile);
+}
 
 MonochromeBounds ReadMonochromeBounds(const uint8_t* record) {
     MonochromeBounds bounds;
@@ -315,10 +430,15 @@ void DrawPictureOnDc(platform::HDC dc, const PictureDrawRequest& request) {
                        request.length - PictureHeaderSize, foreground, background, request.alignment,
                        request.naturalSize, false);
         return;
+    case PictureKindMetafile:
+    case PictureKindEnhancedMetafile:
+        DrawMetafilePicture(dc, request.data, request.length, request.topLeft, request.bottomRight,
+                            request.naturalSize, request.alignment,
+                            request.data[1] == PictureKindEnhancedMetafile);
+        return;
     default:
-        // Metafiles wait for the metafile player; colour pixel maps for
-        // their conversion; external pictures for their components: none
-        // draws anything yet.
+        // Colour pixel maps wait for their conversion and external pictures
+        // for their components: neither draws anything yet.
         return;
     }
 }

@@ -102,6 +102,29 @@ bool FitPictureRect(PictureBox& source, PictureBox& destination, int32_t dpiX, i
 // caller deletes it.
 platform::HBITMAP CreateMonochromeBitmap(MonochromeBounds& bounds, const uint8_t* block, uint32_t length);
 
+// The picture header of a metafile block (kind 3 and 8): mapping mode and
+// extents; the bits follow it. See ReadMetafileBlock in the source for
+// where it lies.
+struct MetafilePictureHeader {
+    int32_t mappingMode = 0;
+    int32_t xExtent = 0;
+    int32_t yExtent = 0;
+};
+
+// The viewport extent a metafile of the isotropic or anisotropic mapping
+// mode is played into, with the destination aligned and cropped for a size
+// in hundredths of a millimetre (x extent > 0) or fitted to an aspect ratio
+// (x extent < 0). Without the device's size or a y extent it fills the
+// rectangle as when stretched. Always true.
+bool MetafileViewport(int32_t mappingMode, int32_t xExtent, int32_t yExtent, bool naturalSize,
+                      int32_t alignment, int32_t pixelsX, int32_t pixelsY, int32_t millimetresX,
+                      int32_t millimetresY, PictureBox& destination, int32_t& viewportX, int32_t& viewportY);
+
+// Plays a metafile block (the whole block, header included) into the
+// rectangle. Enhanced metafiles (kind 8) draw nothing yet.
+void DrawMetafilePicture(platform::HDC dc, const uint8_t* block, uint32_t length, Point topLeft,
+                         Point bottomRight, bool naturalSize, int32_t alignment, bool enhanced);
+
 // Draws a kind-4 picture: data is the packed bitmap (after the block
 // header) of length bytes.
 void DrawDibPicture(platform::HDC dc, Point topLeft, Point bottomRight, const uint8_t* data, uint32_t length,

@@ -35,8 +35,12 @@ std::vector<uint8_t> ValidBlock(std::mt19937& random) {
     case 5:
         return picture_blocks::Dib(width, height, 24);
     default: {
+        if (random() % 2)
+            return picture_blocks::Metafile(static_cast<int>(random() % 9),
+                                            static_cast<int>(random() % 5) - 2,
+                                            static_cast<int>(random() % 5) - 2, random() % 2);
         auto block = picture_blocks::Dib(width, height, 24);
-        block[1] = static_cast<uint8_t>(random() % 2 ? 3 : 8 + random() % 200);
+        block[1] = static_cast<uint8_t>(8 + random() % 200);
         return block;
     }
     }

@@ -89,3 +89,50 @@ inline std::vector<uint8_t> Dib(int width, int height, int bitCount) {
 }
 
 } // namespace picture_blocks
+
+namespace picture_blocks {
+
+// A metafile drawing a red filled rectangle without outline over its whole
+// window of 100 x 100 units, in a kind-3 block whose picture header (four
+// 32-bit values: mapping mode, x and y extent, unused) is at 16, or four
+// 16-bit values with the bits at 24 when short is set.
+inline std::vector<uint8_t> Metafile(int mappingMode, int xExtent, int yExtent, bool shortHeader = false) {
+    std::vector<uint16_t> words = {1, 9, 0x300, 0, 0, 2, 0, 0, 0, 0};
+    auto record = [&words](uint16_t function, std::initializer_list<int> params) {
+        uint32_t size = 3 + static_cast<uint32_t>(params.size());
+        words.push_back(static_cast<uint16_t>(size));
+        words.push_back(static_cast<uint16_t>(size >> 16));
+        words.push_back(function);
+        for (int p : params)
+            words.push_back(static_cast<uint16_t>(p));
+    };
+    words.pop_back();                       // the header is 9 words
+    record(0x020C, {100, 100});             // SetWindowExt
+    record(0x02FC, {0, 0x00FF, 0x0000, 0}); // CreateBrushIndirect: solid red
+    record(0x012D, {0});                    // SelectObject 0
+    record(0x02FA, {5, 0, 0, 0, 0});        // CreatePenIndirect: null pen
+    record(0x012D, {1});                    // SelectObject 1
+    record(0x041B, {100, 100, 0, 0});       // Rectangle
+    record(0x01F0, {0});                    // DeleteObject 0
+    record(0x0000, {});                     // EOF
+    uint32_t total = static_cast<uint32_t>(words.size());
+    words[3] = static_cast<uint16_t>(total);
+    words[4] = static_cast<uint16_t>(total >> 16);
+    size_t bits = shortHeader ? 24 : 32;
+    std::vector<uint8_t> b(bits + words.size() * 2, 0);
+    b[1] = 3;
+    if (shortHeader) {
+        Put16(b, 16, mappingMode);
+        Put16(b, 18, xExtent);
+        Put16(b, 20, yExtent);
+    } else {
+        Put32(b, 16, mappingMode);
+        Put32(b, 20, xExtent);
+        Put32(b, 24, yExtent);
+    }
+    for (size_t i = 0; i < words.size(); ++i)
+        Put16(b, bits + i * 2, words[i]);
+    return b;
+}
+
+} // namespace picture_blocks

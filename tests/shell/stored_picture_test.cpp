@@ -174,12 +174,68 @@ TEST_F(StoredPictureTest, DamagedBlocksDrawNothing) {
     picture_blocks::Put32(header, 16, 0x7FFFFFFF);
     blocks.push_back(header);
     auto metafile = picture_blocks::Dib(10, 10, 24);
-    metafile[1] = PictureKindMetafile;
+    metafile[1] = PictureKindMetafile; // no metafile header where one belongs
     blocks.push_back(metafile);
+    auto cut = picture_blocks::Metafile(8, 0, 0);
+    picture_blocks::Put32(cut, 32 + 18, 0x7FFF); // a record running past the end
+    blocks.push_back(cut);
     for (size_t i = 0; i < blocks.size(); ++i) {
         Draw(blocks[i], Rect::Make(0, 0, 200, 200), PictureAlignStart, false);
         EXPECT_EQ(Painted().right, 0) << "block " << i;
     }
+}
+
+TEST_F(StoredPictureTest, MetafilesFillOrFitTheirRectangle) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> block;
+        bool natural;
+        Rect expected;
+    } cases[] = {
+        // (A rectangle without an outline leaves out its right and bottom
+        // edges.) Anisotropic with no extent: the whole rectangle, at
+        // natural size too.
+        {"anisotropic", picture_blocks::Metafile(MM_ANISOTROPIC, 0, 0), true, Rect::Make(20, 20, 119, 69)},
+        {"16-bit header", picture_blocks::Metafile(MM_ANISOTROPIC, 0, 0, true), false,
+         Rect::Make(20, 20, 119, 69)},
+        // An aspect ratio of 1:1 keeps the picture square, to the truncation
+        // of the device's millimetres (270 x 203 for 1024 x 768).
+        {"aspect", picture_blocks::Metafile(MM_ANISOTROPIC, -1, -1), true, Rect::Make(20, 20, 69, 68)},
+        // An aspect ratio with no y extent: filled as stretched.
+        {"no y extent", picture_blocks::Metafile(MM_ANISOTROPIC, -1, 0), true, Rect::Make(20, 20, 119, 69)},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        Draw(c.block, Rect::Make(20, 20, 120, 70), PictureAlignStart, c.natural);
+        Rect painted = Painted();
+        EXPECT_TRUE(painted.Equals(c.expected))
+            << painted.left << "," << painted.top << "," << painted.right << "," << painted.bottom;
+        EXPECT_EQ(At(30, 30), Red);
+        // The context is as it was.
+        EXPECT_EQ(GetMapMode(m_dc), MM_TEXT);
+        TearDown();
+    }
+}
+
+TEST_F(StoredPictureTest, MetafileViewportWithoutADeviceSizeFillsTheRectangle) {
+    PictureBox destination{0, 0, 300, 200};
+    int32_t vx = 0, vy = 0;
+    MetafileViewport(MM_ANISOTROPIC, -4, 3, true, 0, 1000, 1000, 0, 0, destination, vx, vy);
+    EXPECT_EQ(vx, 300);
+    EXPECT_EQ(vy, 200);
+    // 4:3 in 300 x 200 on a device of 10 pixels a millimetre.
+    MetafileViewport(MM_ANISOTROPIC, -4, 3, true, 0, 1000, 1000, 100, 100, destination, vx, vy);
+    EXPECT_NEAR(vx, 264, 2);
+    EXPECT_NEAR(vy, 198, 2);
+    // A size in hundredths of a millimetre: 20 mm is 200 pixels.
+    destination = {0, 0, 300, 300};
+    MetafileViewport(MM_ANISOTROPIC, 2000, 1000, true, PictureAlignCentre, 1000, 1000, 100, 100, destination,
+                     vx, vy);
+    EXPECT_EQ(vx, 200);
+    EXPECT_EQ(vy, 100);
+    EXPECT_EQ(destination.x, 50);
+    EXPECT_EQ(destination.y, 100);
 }
 
 } // namespace
