@@ -3,13 +3,18 @@
 // resolution, and damaged blocks that draw nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/print/printers.h"
+#include "platform/settings/profile.h"
 #include "shell/drawing/stored_pictures.h"
+#include "tests/platform/print_tools.h"
 #include "tests/shell/picture_blocks.h"
 
 using namespace platform;
@@ -236,6 +241,55 @@ TEST_F(StoredPictureTest, MetafileViewportWithoutADeviceSizeFillsTheRectangle) {
     EXPECT_EQ(vy, 100);
     EXPECT_EQ(destination.x, 50);
     EXPECT_EQ(destination.y, 100);
+}
+
+// On a 600 dpi printer a picture at natural size is scaled from the
+// screen's 96 dpi: the document holds the picture's own pixels, drawn
+// 6.25 times as large.
+TEST(StoredPicturePrintedTest, PicturesOnAPrinterPage) {
+    char pattern[] = "/tmp/zerva-printed-picture-XXXXXX";
+    std::string home = ::mkdtemp(pattern);
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    std::string previous = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    WriteProfileString("zervapdf", "Folder", home.c_str());
+    HDC dc = CreateDC("zervapdf", "PDF file", "FILE:", nullptr);
+    DOCINFO info{sizeof(DOCINFO), "Pictures", nullptr, nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    std::vector<std::vector<uint8_t>> blocks = {
+        picture_blocks::Dib(40, 20, 24), picture_blocks::Monochrome(40, 20),
+        picture_blocks::DeviceBitmap(40, 20), picture_blocks::Metafile(MM_ANISOTROPIC, 0, 0)};
+    int16_t top = 100;
+    for (const auto& block : blocks) {
+        PictureDrawRequest request;
+        request.topLeft.Set(100, top);
+        request.bottomRight.Set(1100, static_cast<int16_t>(top + 500));
+        request.data = block.data();
+        request.length = static_cast<uint32_t>(block.size());
+        request.naturalSize = true;
+        DrawPictureOnDc(dc, request);
+        top = static_cast<int16_t>(top + 600);
+    }
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    std::string file = home + "/Pictures.pdf";
+    EXPECT_TRUE(std::filesystem::exists(file));
+    if (HavePrintTool("pdfimages")) {
+        std::string list = RunPrintTool("pdfimages -list '" + file + "'");
+        // Three bitmaps of 40 x 20 pixels; the metafile is vectors.
+        int images = 0;
+        for (size_t at = list.find("   40    20"); at != std::string::npos;
+             at = list.find("   40    20", at + 1))
+            ++images;
+        EXPECT_EQ(images, 3) << list;
+    }
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(home);
 }
 
 } // namespace
