@@ -240,10 +240,12 @@ void CheckDestinationMenuItem(int16_t) {}
 void SetUpPrinterDevice() {
     // Banding is allowed unless the print-job setting says otherwise.
     ThePrinterDevice().SetBandingAllowed(!ReadGeneralSettings(TextPrintJobOption));
+    ThePrinterDevice().SetSetupDialog(RunPrintSetupDialog);
 }
 
 void ReleasePrinterDevice() {
     ThePrinterDevice().Shutdown();
+    ThePrinterDevice().SetSetupDialog(nullptr);
 }
 
 int32_t ExternalManager::CountEntriesOfKind(int16_t) const {

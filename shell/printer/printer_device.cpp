@@ -8,10 +8,13 @@
 #include "core/memory/fatal_error.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
+#include "platform/base/global_memory.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/gui/print_dialog.h"
 #include "platform/print/printers.h"
 #include "platform/settings/profile.h"
+#include "shell/app/main_loop.h"
 #include "shell/app/poll_for_cancel.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
@@ -531,6 +534,64 @@ bool PrintPages(OutputJob& job, int32_t count) {
 }
 
 } // namespace PrinterOutput
+
+bool RunPrintSetupDialog(std::vector<uint8_t>& setup, std::string& printerText) {
+    // A DEVNAMES of 255 zeroed bytes naming the current printer.
+    constexpr size_t DevNamesSize = 255;
+    constexpr uint32_t SetupFlags = platform::PD_PRINTSETUP | platform::PD_NOPAGENUMS |
+                                    platform::PD_RETURNDC | platform::PD_SHOWHELP |
+                                    platform::PD_USEDEVMODECOPIES;
+    PrinterDevice& device = ThePrinterDevice();
+    platform::PRINTDLG request;
+    request.lStructSize = platform::PrintDlgSize;
+    request.hwndOwner = MainLoopWindow();
+    request.Flags = SetupFlags;
+    if (!setup.empty()) {
+        request.hDevMode = platform::GlobalAlloc(platform::GMEM_MOVEABLE, setup.size());
+        std::memcpy(platform::GlobalLock(request.hDevMode), setup.data(), setup.size());
+        platform::GlobalUnlock(request.hDevMode);
+    }
+    if (!device.Device().empty()) {
+        request.hDevNames =
+            platform::GlobalAlloc(platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT, DevNamesSize);
+        auto* bytes = static_cast<char*>(platform::GlobalLock(request.hDevNames));
+        platform::DEVNAMES header{8, 0, 0, 0};
+        std::string driver = Cut(device.Driver(), 100), name = Cut(device.Device(), 100);
+        std::memcpy(bytes + 8, driver.c_str(), driver.size() + 1);
+        header.wDeviceOffset = static_cast<uint16_t>(8 + driver.size() + 1);
+        std::memcpy(bytes + header.wDeviceOffset, name.c_str(), name.size() + 1);
+        header.wOutputOffset = static_cast<uint16_t>(header.wDeviceOffset + name.size() + 1);
+        std::memcpy(bytes, &header, sizeof header);
+        platform::GlobalUnlock(request.hDevNames);
+    }
+    bool confirmed = platform::PrintDlg(&request) != 0;
+    bool gotContext = confirmed && request.hDC != nullptr;
+    if (confirmed) {
+        if (request.hDC)
+            platform::DeleteDC(request.hDC);
+        size_t size = platform::GlobalSize(request.hDevMode);
+        const auto* mode = static_cast<const uint8_t*>(platform::GlobalLock(request.hDevMode));
+        setup.assign(mode, mode + size);
+        platform::GlobalUnlock(request.hDevMode);
+        size_t namesSize = platform::GlobalSize(request.hDevNames);
+        const auto* names = static_cast<const char*>(platform::GlobalLock(request.hDevNames));
+        platform::DEVNAMES header;
+        std::memcpy(&header, names, sizeof header);
+        if (header.wDeviceOffset < namesSize && header.wOutputOffset < namesSize)
+            printerText =
+                std::string(names + header.wDeviceOffset,
+                            strnlen(names + header.wDeviceOffset, namesSize - header.wDeviceOffset)) +
+                "," +
+                std::string(names + header.wOutputOffset,
+                            strnlen(names + header.wOutputOffset, namesSize - header.wOutputOffset));
+        platform::GlobalUnlock(request.hDevNames);
+    }
+    if (request.hDevMode)
+        platform::GlobalFree(request.hDevMode);
+    if (request.hDevNames)
+        platform::GlobalFree(request.hDevNames);
+    return gotContext;
+}
 
 void LineEndBytes(uint8_t* buffer, int32_t& length) {
     buffer[0] = '\r';

@@ -158,6 +158,11 @@ bool PrintPages(OutputJob& job, int32_t count);
 inline void PageHook(int32_t, int32_t, int32_t) {}
 } // namespace PrinterOutput
 
+// The print set-up dialog of the platform (PrintDlg with PD_PRINTSETUP)
+// as the printer's set-up dialog: true when the user confirmed and a
+// context came back, with the chosen job set-up and printer text.
+bool RunPrintSetupDialog(std::vector<uint8_t>& setup, std::string& printerText);
+
 // Writes CR, LF and the length 2.
 void LineEndBytes(uint8_t* buffer, int32_t& length);
 

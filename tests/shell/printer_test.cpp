@@ -50,6 +50,7 @@ protected:
         platform::WriteProfileString("zervapdf", "Folder", m_out.c_str());
         g_polls = g_pollsUntilCancel = 0;
         SetReportOutputPoll(AnswerPoll);
+        Device().SetSetupDialog(nullptr);
         Device().Shutdown();
         Device().ResetToDefault();
     }
@@ -201,6 +202,17 @@ TEST_F(PrinterTest, PrintJobsOpenOnce) {
     // The set-up dialog: none here, so it counts as cancelled.
     EXPECT_EQ(Device().RunSetupDialog(), 1);
     EXPECT_EQ(Device().GetPrinterDc(), nullptr);
+    // A confirmed one gives the job set-up and the printer it names.
+    Device().SetSetupDialog([](std::vector<uint8_t>& setup, std::string& text) {
+        reinterpret_cast<platform::DEVMODE*>(setup.data())->dmOrientation = platform::DMORIENT_LANDSCAPE;
+        text = "PDF file,FILE:";
+        return true;
+    });
+    EXPECT_EQ(Device().RunSetupDialog(), 0);
+    EXPECT_EQ(reinterpret_cast<const platform::DEVMODE*>(Device().JobSetup().data())->dmOrientation,
+              platform::DMORIENT_LANDSCAPE);
+    EXPECT_EQ(Device().GetPrinterDc(), nullptr);
+    Device().SetSetupDialog(nullptr);
 }
 
 TEST_F(PrinterTest, ReportsInOneJobMakeOneDocument) {
