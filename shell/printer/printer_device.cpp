@@ -341,6 +341,28 @@ bool PrinterDevice::EndDocument() {
     return ok;
 }
 
+int16_t PrinterDevice::ReadPageMetrics(OutputJob& job, bool dialog, bool keep) {
+    int16_t answer = Acquire(dialog, true);
+    if (answer != 0 || !m_dc)
+        return answer;
+    job.dpiX = platform::GetDeviceCaps(m_dc, platform::LOGPIXELSX);
+    job.dpiY = platform::GetDeviceCaps(m_dc, platform::LOGPIXELSY);
+    platform::POINT offset{};
+    if (platform::Escape(m_dc, platform::GETPRINTINGOFFSET, 0, nullptr, &offset) > 0) {
+        if (dialog) {
+            job.printingOffsetX = offset.x;
+            job.printingOffsetY = offset.y;
+        }
+        platform::POINT size{};
+        job.widthInsideOffsets = platform::Escape(m_dc, platform::GETPHYSPAGESIZE, 0, nullptr, &size) > 0
+                                     ? size.x - 2 * offset.x
+                                     : 0;
+    }
+    if (!keep && !m_printJobOpen)
+        ReleaseDC();
+    return 0;
+}
+
 bool PrinterDevice::NextBand(bool& empty, Rect page, Rect& band) {
     empty = true;
     platform::RECT rect{};

@@ -97,6 +97,10 @@ public:
     bool StartDocument();
     // False when the document could not be finished (nothing was printed).
     bool EndDocument();
+    // The job's dots per inch, printing offset (with the dialog flag) and
+    // the width inside twice the offset, from the printer context; the
+    // answer of Acquire.
+    int16_t ReadPageMetrics(OutputJob& job, bool dialog, bool keep);
     bool IsPrinting() const { return m_currentOutput != nullptr; }
     OutputJob* CurrentOutput() const { return m_currentOutput; }
     void SetCurrentOutput(OutputJob* job) { m_currentOutput = job; }

@@ -185,6 +185,24 @@ TEST_F(PrinterTest, JobSetupBlocks) {
     Release(copy);
 }
 
+TEST_F(PrinterTest, PageMetricsAndBands) {
+    OutputJob job;
+    ASSERT_EQ(Device().ReadPageMetrics(job, false, false), 0);
+    EXPECT_EQ(job.dpiX, 600);
+    EXPECT_EQ(job.widthInsideOffsets, 4961);
+    EXPECT_EQ(Device().GetPrinterDc(), nullptr);
+    // The page in bands: one band of the whole page, then none.
+    ASSERT_EQ(Device().StartPrintJob(), 0);
+    Rect page = Rect::Make(0, 0, 4961, 7016), band{};
+    bool empty = false;
+    ASSERT_TRUE(Device().NextBand(empty, page, band));
+    EXPECT_FALSE(empty);
+    EXPECT_TRUE(band.Equals(page));
+    EXPECT_FALSE(Device().NextBand(empty, page, band));
+    EXPECT_EQ(Device().EndPrintJob(), 0);
+    EXPECT_EQ(Outputs().size(), 1u);
+}
+
 TEST_F(PrinterTest, PrintJobsOpenOnce) {
     EXPECT_EQ(Device().EndPrintJob(), ErrorNoPrintJob);
     ASSERT_EQ(Device().StartPrintJob(), 0);
