@@ -244,13 +244,18 @@ bool MetafileViewport(int32_t /*mappingMode*/, int32_t xExtent, int32_t yExtent,
     return true;
 }
 
+platform::HMETAFILE MetafileFromPictureData(const uint8_t* block, MetafilePictureHeader& header,
+                                            uint32_t length, bool enhanced) {
+    uint32_t bitsOffset = 0;
+    if (!block || enhanced || !ReadMetafileBlock(block, length, header, bitsOffset))
+        return nullptr; // enhanced metafiles are not played here
+    return platform::SetMetaFileBitsEx(length - bitsOffset, block + bitsOffset);
+}
+
 void DrawMetafilePicture(platform::HDC dc, const uint8_t* block, uint32_t length, Point topLeft,
                          Point bottomRight, bool naturalSize, int32_t alignment, bool enhanced) {
     MetafilePictureHeader header;
-    uint32_t bitsOffset = 0;
-    if (enhanced || !ReadMetafileBlock(block, length, header, bitsOffset))
-        return; // enhanced metafiles are not played here
-    platform::HMETAFILE metafile = platform::SetMetaFileBitsEx(length - bitsOffset, block + bitsOffset);
+    platform::HMETAFILE metafile = MetafileFromPictureData(block, header, length, enhanced);
     if (!metafile)
         return;
     int level = platform::SaveDC(dc);

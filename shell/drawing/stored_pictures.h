@@ -35,6 +35,7 @@
 #include <cstdint>
 
 #include "platform/draw/gdi_types.h"
+#include "platform/draw/metafiles.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/drawing/geometry.h"
 
@@ -119,6 +120,12 @@ struct MetafilePictureHeader {
 bool MetafileViewport(int32_t mappingMode, int32_t xExtent, int32_t yExtent, bool naturalSize,
                       int32_t alignment, int32_t pixelsX, int32_t pixelsY, int32_t millimetresX,
                       int32_t millimetresY, PictureBox& destination, int32_t& viewportX, int32_t& viewportY);
+
+// The metafile of a metafile block (the whole block, header included),
+// with its picture header; null when the block holds none. Enhanced
+// metafiles give none yet. The caller deletes it (DeleteMetaFile).
+platform::HMETAFILE MetafileFromPictureData(const uint8_t* block, MetafilePictureHeader& header,
+                                            uint32_t length, bool enhanced);
 
 // Plays a metafile block (the whole block, header included) into the
 // rectangle. Enhanced metafiles (kind 8) draw nothing yet.
