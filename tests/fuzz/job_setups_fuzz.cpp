@@ -19,15 +19,11 @@
 #include "platform/draw/device_context.h"
 #include "platform/print/printers.h"
 #include "shell/printer/printer_device.h"
+#include "tests/fuzz/fuzz_run.h"
 
 int main(int argc, char** argv) {
-    double seconds = 5;
-    if (const char* env = std::getenv("ZERVA_FUZZ_SECONDS"))
-        seconds = std::atof(env);
-    if (argc > 1)
-        seconds = std::atof(argv[1]);
-    uint32_t seed =
-        argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : std::random_device{}();
+    double seconds = fuzz_run::RunSeconds(argc, argv, 5);
+    uint32_t seed = fuzz_run::RunSeed(argc, argv, std::random_device{}());
     std::printf("fuzz_job_setups: %.0f s, seed %u\n", seconds, seed);
     std::mt19937 random(seed);
 

@@ -15,6 +15,7 @@
 #include "platform/draw/gdi_objects.h"
 #include "platform/print/printers.h"
 #include "shell/drawing/stored_pictures.h"
+#include "tests/fuzz/fuzz_run.h"
 #include "tests/shell/picture_blocks.h"
 
 namespace {
@@ -90,13 +91,8 @@ void DrawEverywhere(const std::vector<uint8_t>& block, std::mt19937& random, pla
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 10;
-    if (const char* env = std::getenv("ZERVA_FUZZ_SECONDS"))
-        seconds = std::atof(env);
-    if (argc > 1)
-        seconds = std::atof(argv[1]);
-    uint32_t seed =
-        argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : std::random_device{}();
+    double seconds = fuzz_run::RunSeconds(argc, argv, 10);
+    uint32_t seed = fuzz_run::RunSeed(argc, argv, std::random_device{}());
     std::printf("fuzz_picture_blocks: %.0f s, seed %u\n", seconds, seed);
     std::mt19937 random(seed);
 
