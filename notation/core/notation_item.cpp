@@ -1,6 +1,7 @@
 #include "notation/core/notation_item.h"
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "core/memory/counted_string.h"
@@ -97,10 +98,11 @@ PropertyTable MakeKindPropertyTable(const int16_t* ownNumbers) {
     std::vector<int16_t> numbers = CommonList();
     for (const int16_t* n = ownNumbers; *n != 0; ++n)
         numbers.push_back(*n);
-    // Kinds make their table once, in a function-local static, so the words
-    // live for the run.
-    auto* words = new std::vector<int16_t>(TableWords(numbers));
-    return PropertyTable{words->data()};
+    // Kinds make their table once, in a function-local static; the words
+    // are kept here for the run (a deque never moves what it holds).
+    static std::deque<std::vector<int16_t>> kept;
+    kept.push_back(TableWords(numbers));
+    return PropertyTable{kept.back().data()};
 }
 
 // ---------------------------------------------------------------------------
