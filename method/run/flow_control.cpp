@@ -186,6 +186,18 @@ int16_t SkipForBody(ExecutionContext& context) {
     return CommandContinue;
 }
 
+// The condition of a conditional command of one family: the command flag
+// for its flag-true command, the flag's negation for its flag-false
+// command, otherwise what the calculation gives.
+template <typename Calculation>
+bool FlagOrCalculation(uint16_t command, uint16_t flagTrue, uint16_t flagFalse, Calculation calculation) {
+    if (command == flagTrue)
+        return CommandFlag();
+    if (command == flagFalse)
+        return !CommandFlag();
+    return calculation();
+}
+
 } // namespace
 
 bool LoopRangeTest(double value, double end, double step) {
@@ -258,40 +270,18 @@ int16_t ExecuteIfCommands(CommandLine& line, const ItemAddress& address) {
     ExecutionContext* context = BlockContext(address);
     if (context == nullptr)
         return CommandContinue;
-    bool condition = false;
-    switch (line.Command()) {
-    case CommandIfFlagTrue:
-        condition = CommandFlag();
-        break;
-    case CommandIfFlagFalse:
-        condition = !CommandFlag();
-        break;
-    case CommandIfCalculation:
-        condition = EvaluateParameterAsCondition(line, address);
-        break;
-    default:
-        condition = PollForCancel(true);
-        break;
-    }
+    bool condition = FlagOrCalculation(line.Command(), CommandIfFlagTrue, CommandIfFlagFalse, [&] {
+        return line.Command() == CommandIfCalculation ? EvaluateParameterAsCondition(line, address)
+                                                      : PollForCancel(true);
+    });
     while (!condition) {
         FoundBlockLine found;
         uint16_t command = FindBlockEnd(*context, BlockCommandSet::IfTargets, &found);
-        switch (command) {
-        case 0:
+        if (command == 0)
             return ErrorEndIfMissing;
-        case CommandElseIfFlagTrue:
-            condition = CommandFlag();
-            break;
-        case CommandElseIfFlagFalse:
-            condition = !CommandFlag();
-            break;
-        case CommandElseIfCalculation:
-            condition = FoundLineCondition(*context, found, address);
-            break;
-        default:
-            condition = true;
-            break;
-        }
+        condition = FlagOrCalculation(command, CommandElseIfFlagTrue, CommandElseIfFlagFalse, [&] {
+            return command != CommandElseIfCalculation || FoundLineCondition(*context, found, address);
+        });
     }
     return CommandContinue;
 }
@@ -330,20 +320,9 @@ int16_t ExecuteUntilCommands(CommandLine& line, const ItemAddress& address) {
         return ErrorUntilWithoutRepeat;
     if (context->ResumeOffset(top) < 0)
         return ErrorWhileEndMissing;
-    bool condition = false;
-    switch (line.Command()) {
-    case CommandUntilFlagTrue:
-        condition = CommandFlag();
-        break;
-    case CommandUntilFlagFalse:
-        condition = !CommandFlag();
-        break;
-    case CommandUntilCalculation:
-        condition = EvaluateParameterAsCondition(line, address);
-        break;
-    default:
-        break;
-    }
+    bool condition = FlagOrCalculation(line.Command(), CommandUntilFlagTrue, CommandUntilFlagFalse, [&] {
+        return line.Command() == CommandUntilCalculation && EvaluateParameterAsCondition(line, address);
+    });
     if (condition) {
         PopLevel(*context);
         return CommandContinue;
@@ -360,18 +339,8 @@ int16_t ExecuteWhileCommands(CommandLine& line, const ItemAddress& address) {
     int16_t answer = 0;
     if (BreakTest(answer))
         return answer;
-    bool condition = false;
-    switch (line.Command()) {
-    case CommandWhileFlagTrue:
-        condition = CommandFlag();
-        break;
-    case CommandWhileFlagFalse:
-        condition = !CommandFlag();
-        break;
-    default:
-        condition = EvaluateParameterAsCondition(line, address);
-        break;
-    }
+    bool condition = FlagOrCalculation(line.Command(), CommandWhileFlagTrue, CommandWhileFlagFalse,
+                                       [&] { return EvaluateParameterAsCondition(line, address); });
     if (condition) {
         if (context->BlockDepth() + 1 > MaximumBlockDepth)
             return ErrorLoopsTooDeep;
