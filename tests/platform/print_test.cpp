@@ -23,28 +23,8 @@ using namespace platform;
 
 namespace {
 
-class PrintTest : public ::testing::Test {
+class PrintTest : public PrintFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zerva-print-XXXXXX";
-        m_home = ::mkdtemp(pattern);
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadOld = old != nullptr;
-        m_old = m_hadOld ? old : "";
-        ::setenv("XDG_CONFIG_HOME", m_home.c_str(), 1);
-        m_out = m_home + "/out";
-        std::filesystem::create_directories(m_out);
-        WriteProfileString("zervapdf", "Folder", m_out.c_str());
-    }
-    void TearDown() override {
-        ::chmod(m_out.c_str(), 0755);
-        if (m_hadOld)
-            ::setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_home);
-    }
-
     std::string Profile(const char* section, const char* key) {
         char buffer[512];
         uint32_t n = GetProfileString(section, key, "", buffer, sizeof buffer);
@@ -87,19 +67,6 @@ protected:
     }
 
     static int MulDivForTest(int a, int b, int c) { return (a * b + c / 2) / c; }
-
-    std::vector<std::string> Outputs() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_out))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::string m_home;
-    std::string m_out;
-    std::string m_old;
-    bool m_hadOld = false;
 };
 
 TEST_F(PrintTest, ProfileAnswersForThePrintersWhereWinIniHasNone) {

@@ -2,9 +2,57 @@
 // are installed.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "platform/settings/profile.h"
+
+// A test that prints into a folder of its own: its settings folder is a new
+// temporary one (the environment's is put back at the end) and the "PDF
+// file" printer writes into its out folder.
+class PrintFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zerva-print-XXXXXX";
+        m_home = ::mkdtemp(pattern);
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_hadOld = old != nullptr;
+        m_old = m_hadOld ? old : "";
+        ::setenv("XDG_CONFIG_HOME", m_home.c_str(), 1);
+        m_out = m_home + "/out";
+        std::filesystem::create_directories(m_out);
+        platform::WriteProfileString("zervapdf", "Folder", m_out.c_str());
+    }
+    void TearDown() override {
+        ::chmod(m_out.c_str(), 0755);
+        if (m_hadOld)
+            ::setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(m_home);
+    }
+
+    // The names of the files printed, in order.
+    std::vector<std::string> Outputs() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_out))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string m_home;
+    std::string m_out;
+    std::string m_old;
+    bool m_hadOld = false;
+};
 
 inline bool HavePrintTool(const std::string& tool) {
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;

@@ -36,18 +36,10 @@ bool AnswerPoll(bool, bool& answer) {
     return true;
 }
 
-class PrinterTest : public ::testing::Test {
+class PrinterTest : public PrintFolderTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zerva-printer-XXXXXX";
-        m_home = ::mkdtemp(pattern);
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadOld = old != nullptr;
-        m_old = m_hadOld ? old : "";
-        ::setenv("XDG_CONFIG_HOME", m_home.c_str(), 1);
-        m_out = m_home + "/out";
-        std::filesystem::create_directories(m_out);
-        platform::WriteProfileString("zervapdf", "Folder", m_out.c_str());
+        PrintFolderTest::SetUp();
         g_polls = g_pollsUntilCancel = 0;
         SetReportOutputPoll(AnswerPoll);
         Device().SetSetupDialog(nullptr);
@@ -58,12 +50,7 @@ protected:
         Device().Shutdown();
         Device().ResetToDefault();
         SetReportOutputPoll(nullptr);
-        ::chmod(m_out.c_str(), 0755);
-        if (m_hadOld)
-            ::setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_home);
+        PrintFolderTest::TearDown();
     }
 
     static PrinterDevice& Device() { return ThePrinterDevice(); }
@@ -95,19 +82,6 @@ protected:
         PrinterOutput::PrintPages(job, pages);
         return PrinterOutput::Close(job);
     }
-
-    std::vector<std::string> Outputs() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_out))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::string m_home;
-    std::string m_out;
-    std::string m_old;
-    bool m_hadOld = false;
 };
 
 TEST_F(PrinterTest, PrinterChosenFromWinIni) {
