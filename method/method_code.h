@@ -38,8 +38,10 @@ struct ItemAddress;
 // even when no line declares it.
 constexpr int16_t LocalFlagBeforeParametersEnd = 1;
 constexpr int16_t LocalFlagKeepPosition = 2;
-// The position takes the low 15 bits.
+// The position takes the low 15 bits; position 255 (the name "%0") receives
+// the number of parameters a call gives.
 constexpr int16_t LocalPositionMask = 0x7FFF;
+constexpr int16_t PositionParameterCount = 255;
 
 // The two switch flags that indenting carries from line to line; one set per
 // pass over a method.

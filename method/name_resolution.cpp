@@ -6,12 +6,14 @@
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
+#include "core/values/value_types.h"
 #include "data/context/builtin_variables.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_file_admin.h"
 #include "data/context/variable_reference.h"
 #include "library/class_access.h"
+#include "method/method_code.h"
 #include "method/method_errors.h"
 #include "method/text/calculation_words.h"
 #include "notation/core/notation_item.h"
@@ -359,15 +361,8 @@ void DataContext::GetReferenceName(const VariableReference& reference, bool with
 namespace {
 
 constexpr int16_t MaximumScopeVariables = 400;
-// The positions that "%" digit names give parameters: digit 0 is 255.
-constexpr int16_t LastParameterPosition = 255;
+// The flag of a position that "%" digit names give parameters.
 constexpr int16_t ParameterPositionFlag = 2;
-constexpr int32_t TypeCharacter = 21;
-constexpr int32_t TypeNumber = 25;
-constexpr int32_t TypeInteger = 26;
-constexpr int32_t TypeList = 29;
-constexpr int32_t TypeReferenceHolder = 32;
-constexpr uint8_t FloatingDecimals = 24;
 constexpr int LibraryCaseFoldSetting = 4;
 
 Library*& DesignatedLibraryHolder() {
@@ -422,7 +417,7 @@ bool DataContext::ResolveNameText(const ItemAddress& address, const CountedStrin
             type.length = UnlimitedTypeLength;
         } else {
             type.valueType = TypeNumber;
-            type.subtype = FloatingDecimals;
+            type.subtype = SubtypeFloating;
         }
         int16_t field = 0;
         bool changed = false;
@@ -472,8 +467,8 @@ int16_t DataContext::DefineVariable(const ItemAddress& address, int32_t group, i
                      text.At(1) == '%' && std::isdigit(text.At(text.Length())) &&
                      (text.Length() == 2 || text.At(2) == '%');
     if (parameter && position == 0)
-        position = LastParameterPosition;
-    if (!keepType && type.valueType == TypeReferenceHolder) {
+        position = PositionParameterCount;
+    if (!keepType && type.valueType == TypeVariableReference) {
         type.valueType = TypeCharacter;
         type.subtype = 0;
     }
@@ -565,7 +560,7 @@ bool DataContext::GetReferenceType(const VariableReference& reference, FieldType
     definitions->FieldType(field, out);
     if (field <= HashNumericLast) {
         if (group == GroupHashFloating)
-            out.subtype = FloatingDecimals;
+            out.subtype = SubtypeFloating;
         else if (group >= GroupHashFirstDecimals && group <= GroupHashFirstDecimals + 15)
             out.subtype = static_cast<uint8_t>(group - GroupHashFirstDecimals);
     }

@@ -23,9 +23,6 @@
 
 namespace {
 
-// Declaration position 255: the variable receives the parameter count.
-constexpr int16_t PositionParameterCount = 255;
-
 // Commands that close a block, open one resuming after their line, and open
 // one resuming at their line (the while family).
 bool ClosesBlock(uint16_t command) {
