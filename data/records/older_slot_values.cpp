@@ -1,5 +1,6 @@
 #include "data/records/older_slot_values.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/memory/byte_order.h"
@@ -23,8 +24,12 @@ void BuildOlderSlotDefinition(const OlderDefinition& definition, uint8_t* out) {
     bool shared = definition.variant == OlderDefinitionVariant;
     WriteBigEndian32(definition.recordCount, out + SlotDefinitionRecords);
     WriteBigEndian32(definition.highestRecord, out + SlotDefinitionHighest);
-    WriteBigEndian32(shared ? definition.blockCount - definition.definitionBlocks : -1,
-                     out + SlotDefinitionBlocks);
+    // The blocks of the records: unknown (-1) for the chain variant, and for
+    // a damaged definition whose counts give no such number.
+    int64_t blocks = shared ? int64_t{definition.blockCount} - definition.definitionBlocks : -1;
+    if (blocks < 0 || blocks > INT32_MAX)
+        blocks = -1;
+    WriteBigEndian32(static_cast<int32_t>(blocks), out + SlotDefinitionBlocks);
     WriteBigEndian32(definition.dataBytes, out + SlotDefinitionDataBytes);
     if (shared)
         WriteBigEndian32(definition.dataBytes, out + SlotDefinitionSharedBytes);

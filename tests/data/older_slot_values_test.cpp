@@ -47,6 +47,14 @@ TEST(OlderSlotValues, SharedVariant) {
     golden[177] = 12; // connection 1
     EXPECT_EQ(std::vector<uint8_t>(slot, slot + 222), golden);
 
+    // A damaged block count gives no count of record blocks: unknown.
+    for (int32_t damaged : {INT32_MIN, 1}) {
+        OlderDefinition broken = definition;
+        broken.blockCount = damaged;
+        BuildOlderSlotDefinition(broken, slot);
+        EXPECT_EQ(static_cast<int32_t>(ReadBigEndian32(slot + 8)), -1) << damaged;
+    }
+
     OlderLayout layout = BuildOlderLayout(definition, true);
     EXPECT_EQ(layout.kind, 'K');
     EXPECT_EQ(layout.headerLength, 9);
