@@ -82,6 +82,12 @@ int16_t Top(const ExecutionContext& context) {
     return context.BlockDepth();
 }
 
+// Goes back to the line a level resumes at.
+void ResumeAtLevel(ExecutionContext& context, int16_t level) {
+    context.SetNextLineOffset(context.ResumeOffset(level));
+    context.SetLineNumber(context.ResumeLine(level));
+}
+
 // Parameter 0 of the found line as a condition: the cached line when the
 // context runs a cached method, else the stored line decoded afresh.
 bool FoundLineCondition(ExecutionContext& context, const FoundBlockLine& found, const ItemAddress& address) {
@@ -327,8 +333,7 @@ int16_t ExecuteUntilCommands(CommandLine& line, const ItemAddress& address) {
         PopLevel(*context);
         return CommandContinue;
     }
-    context->SetNextLineOffset(context->ResumeOffset(top));
-    context->SetLineNumber(context->ResumeLine(top));
+    ResumeAtLevel(*context, top);
     return CommandContinue;
 }
 
@@ -568,8 +573,7 @@ int16_t ExecuteEndForCommand(CommandLine&, const ItemAddress& address) {
         PopLevel(*context);
         return CommandContinue;
     }
-    context->SetNextLineOffset(context->ResumeOffset(top));
-    context->SetLineNumber(context->ResumeLine(top));
+    ResumeAtLevel(*context, top);
     return CommandContinue;
 }
 
@@ -675,8 +679,7 @@ int16_t ExecuteEndSwitchCommand(CommandLine&, const ItemAddress& address) {
     }
     int32_t nextOffset = context->NextLineOffset();
     int32_t lineNumber = context->LineNumber();
-    context->SetNextLineOffset(context->ResumeOffset(top));
-    context->SetLineNumber(context->ResumeLine(top));
+    ResumeAtLevel(*context, top);
     FoundBlockLine found;
     if (FindBlockEnd(*context, BlockCommandSet::Default, &found) != 0) {
         MakeNextLine(*context, found);

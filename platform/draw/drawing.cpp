@@ -517,29 +517,34 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     return 1;
 }
 
+// A blit onto a printer page: the source's pixels become an image of the
+// page (monochrome sources in the text and background colours, as on any
+// colour device).
+static BOOL BlitToPrinter(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
+                          int sourceY, int sourceWidth, int sourceHeight, DWORD rop) {
+    Target from;
+    if (!source || !GetTarget(source, from))
+        return 0;
+    std::vector<uint32_t> copy(static_cast<size_t>(from.width) * from.height);
+    for (int row = 0; row < from.height; ++row)
+        for (int column = 0; column < from.width; ++column)
+            copy[static_cast<size_t>(row) * from.width + column] =
+                from.pixels[static_cast<size_t>(row) * from.stride + column] & 0xFFFFFF;
+    if (from.monochrome) {
+        uint32_t black = ResolveColour(destination, destination->state.textColour, false);
+        uint32_t white = ResolveColour(destination, destination->state.backColour, false);
+        for (uint32_t& p : copy)
+            p = p ? white : black;
+    }
+    POINT origin = ToDevice(source, sourceX, sourceY);
+    return VectorImage(destination, x, y, width, height, copy, from.width, from.height, origin.x, origin.y,
+                       sourceWidth, sourceHeight, rop);
+}
+
 BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
             DWORD rop) {
-    if (IsLiveDc(destination) && IsPrinterKind(destination)) {
-        Target from;
-        if (!source || !GetTarget(source, from))
-            return 0;
-        std::vector<uint32_t> copy(static_cast<size_t>(from.width) * from.height);
-        for (int row = 0; row < from.height; ++row)
-            for (int column = 0; column < from.width; ++column)
-                copy[static_cast<size_t>(row) * from.width + column] =
-                    from.pixels[static_cast<size_t>(row) * from.stride + column] & 0xFFFFFF;
-        if (from.monochrome) {
-            // Monochrome sources take the text colour for black and the
-            // background colour for white, as on any colour device.
-            uint32_t black = ResolveColour(destination, destination->state.textColour, false);
-            uint32_t white = ResolveColour(destination, destination->state.backColour, false);
-            for (uint32_t& p : copy)
-                p = p ? white : black;
-        }
-        POINT origin = ToDevice(source, sourceX, sourceY);
-        return VectorImage(destination, x, y, width, height, copy, from.width, from.height, origin.x,
-                           origin.y, width, height, rop);
-    }
+    if (IsLiveDc(destination) && IsPrinterKind(destination))
+        return BlitToPrinter(destination, x, y, width, height, source, sourceX, sourceY, width, height, rop);
     Target target;
     if (!GetTarget(destination, target))
         return 0;
@@ -553,27 +558,9 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
 
 BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                 int sourceWidth, int sourceHeight, DWORD rop) {
-    if (IsLiveDc(destination) && IsPrinterKind(destination)) {
-        Target from;
-        if (!source || !GetTarget(source, from))
-            return 0;
-        std::vector<uint32_t> copy(static_cast<size_t>(from.width) * from.height);
-        for (int row = 0; row < from.height; ++row)
-            for (int column = 0; column < from.width; ++column)
-                copy[static_cast<size_t>(row) * from.width + column] =
-                    from.pixels[static_cast<size_t>(row) * from.stride + column] & 0xFFFFFF;
-        if (from.monochrome) {
-            // Monochrome sources take the text colour for black and the
-            // background colour for white, as on any colour device.
-            uint32_t black = ResolveColour(destination, destination->state.textColour, false);
-            uint32_t white = ResolveColour(destination, destination->state.backColour, false);
-            for (uint32_t& p : copy)
-                p = p ? white : black;
-        }
-        POINT origin = ToDevice(source, sourceX, sourceY);
-        return VectorImage(destination, x, y, width, height, copy, from.width, from.height, origin.x,
-                           origin.y, sourceWidth, sourceHeight, rop);
-    }
+    if (IsLiveDc(destination) && IsPrinterKind(destination))
+        return BlitToPrinter(destination, x, y, width, height, source, sourceX, sourceY, sourceWidth,
+                             sourceHeight, rop);
     Target target;
     if (!GetTarget(destination, target))
         return 0;
