@@ -37,6 +37,7 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/native_window.h"
 #include "shell/windows/window_activation.h"
+#include "tests/shell/reference_picture.h"
 #include "windows/visual_object.h"
 
 namespace native_test {
@@ -67,18 +68,6 @@ private:
     COLORREF m_colour;
     std::string m_text;
 };
-
-std::string ScreenshotPath(const char* name) {
-    std::error_code error;
-    std::filesystem::path folder;
-    if (const char* chosen = std::getenv("ZERVA_SCREENSHOT_DIR"))
-        folder = chosen;
-    else
-        folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() /
-                 "screenshots";
-    std::filesystem::create_directories(folder, error);
-    return (folder / name).string();
-}
 
 void Pump() {
     MSG msg;
@@ -132,16 +121,6 @@ POINT FramePoint(HWND main, NativeWindow* window, int x, int y) {
     POINT origin{frame.left + x, frame.top + y};
     ScreenToClient(main, &origin);
     return origin;
-}
-
-// Pixels that differ by more than a little in some channel.
-bool Differs(uint32_t a, uint32_t b) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (d > 48 || d < -48)
-            return true;
-    }
-    return false;
 }
 
 class SceneFixture {
@@ -214,54 +193,15 @@ protected:
 TEST_F(WindowSceneTest, TheSceneMatchesTheReferencePicture) {
     RECT frame;
     GetWindowRect(scene.main, &frame);
-    std::string path = ScreenshotPath("window_scene_headless.png");
-    ASSERT_TRUE(SaveScreenshot(path.c_str(), frame.left, frame.top, frame.right, frame.bottom));
     ExpectCaptions([&](POINT p) {
         POINT s = p;
         ClientToScreen(scene.main, &s);
         return ScreenPixel(s.x, s.y);
     });
 
-    std::string reference = std::string(ZERVA_SHELL_REFERENCE_DIR) + "/window_scene.png";
-    cairo_surface_t* expected = cairo_image_surface_create_from_png(reference.c_str());
-    cairo_surface_t* actual = cairo_image_surface_create_from_png(path.c_str());
-    ASSERT_EQ(cairo_surface_status(actual), CAIRO_STATUS_SUCCESS);
-    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS)
-        << "no reference picture: " << reference << "; the scene is in " << path;
-    int width = cairo_image_surface_get_width(actual), height = cairo_image_surface_get_height(actual);
-    ASSERT_EQ(cairo_image_surface_get_width(expected), width);
-    ASSERT_EQ(cairo_image_surface_get_height(expected), height);
-    cairo_surface_t* difference = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_surface_flush(expected);
-    cairo_surface_flush(actual);
-    int differing = 0;
-    for (int y = 0; y < height; ++y) {
-        auto row = [y](cairo_surface_t* s) {
-            return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
-                                               static_cast<size_t>(y) * cairo_image_surface_get_stride(s));
-        };
-        uint32_t* e = row(expected);
-        uint32_t* a = row(actual);
-        uint32_t* d = row(difference);
-        for (int x = 0; x < width; ++x) {
-            bool off = Differs(e[x] & 0xFFFFFF, a[x] & 0xFFFFFF);
-            differing += off;
-            d[x] = off ? 0xFF0000 : ((a[x] & 0xFEFEFE) >> 1) | 0x808080;
-        }
-    }
-    cairo_surface_mark_dirty(difference);
     // Text may be drawn by another version of the fonts; anything more than
     // that is a change of the scene.
-    int allowed = width * height / 100;
-    if (differing > allowed) {
-        std::string diffPath = ScreenshotPath("window_scene_difference.png");
-        cairo_surface_write_to_png(difference, diffPath.c_str());
-        ADD_FAILURE() << differing << " pixels differ from " << reference << "; see " << path << " and "
-                      << diffPath;
-    }
-    cairo_surface_destroy(difference);
-    cairo_surface_destroy(actual);
-    cairo_surface_destroy(expected);
+    reference_picture::ExpectScreenMatches("window_scene", frame.left, frame.top, frame.right, frame.bottom);
 }
 
 // The same scene in a real SDL2 window; skipped where no display server
@@ -301,7 +241,7 @@ TEST_F(SdlWindowSceneTest, TheSceneInARealWindowIsSaved) {
     while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessage(&message);
     PresentScreen();
-    std::string path = ScreenshotPath("window_scene_sdl.png");
+    std::string path = reference_picture::OutputPath("window_scene_sdl.png");
     ASSERT_TRUE(SaveMainWindowCapture(path.c_str()));
     cairo_surface_t* capture = cairo_image_surface_create_from_png(path.c_str());
     ASSERT_EQ(cairo_surface_status(capture), CAIRO_STATUS_SUCCESS);
