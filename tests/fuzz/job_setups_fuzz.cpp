@@ -70,8 +70,12 @@ int main(int argc, char** argv) {
             ++taken;
             void* copy = nullptr;
             int32_t copyLength = 0;
-            if (device.GetJobSetup(copy, copyLength) != 0 || copyLength != 156) {
-                std::printf("fuzz_job_setups: a taken block reads back as %d bytes\n", copyLength);
+            // The printer's own form, or the block as given where the
+            // printer cannot be opened to merge it.
+            if (device.GetJobSetup(copy, copyLength) != 0 || (copyLength != 156 && copyLength != length)) {
+                std::printf("fuzz_job_setups: a taken block of %d bytes reads back as %d\n", length,
+                            copyLength);
+                Release(copy);
                 return 1;
             }
             Release(copy);
