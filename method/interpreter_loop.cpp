@@ -30,7 +30,7 @@ int16_t StartMethod(ExecutionContext& context, const MethodCode& code) {
     if (locals == nullptr)
         locals = context.GetLocalVariableDefinitions();
     if (!context.CallParametersAssigned() && locals != nullptr && locals->FieldCount() > 0) {
-        int16_t result = context.AssignCallParameters(nullptr, 0);
+        int16_t result = context.AssignCallParameters(ItemAddress(), nullptr, 0);
         if (result != 0)
             return result;
     }

@@ -126,15 +126,10 @@ int16_t ExecuteItemFlagCommands(CommandLine& line, const ItemAddress& address) {
 
 namespace {
 
-// Evaluates the call's values (the items after the designator) in the
-// caller's address and gives them to the new context.
+// Gives the new context the call's values (the items after the designator),
+// evaluated in the caller's address.
 int16_t AssignCallValues(ExecutionContext& callee, const std::vector<uint8_t>& parameter,
                          const ItemAddress& callerAddress) {
-    const uint8_t* bytes = parameter.data();
-    int32_t length = static_cast<int32_t>(parameter.size());
-    int32_t count = GetSubParameterCount(bytes, length);
-    if (count < 2)
-        return callee.AssignCallParameters(nullptr, 0);
     // The parameter variables are the callee's locals: its code is
     // prepared first so that they are known.
     if (!callee.IsPrepared()) {
@@ -142,16 +137,8 @@ int16_t AssignCallValues(ExecutionContext& callee, const std::vector<uint8_t>& p
         if (prepared >= FirstRunTimeError)
             return prepared;
     }
-    std::vector<FullValueCell> values(static_cast<size_t>(count - 1));
-    for (int32_t n = 2; n <= count; ++n) {
-        uint8_t kind = 0;
-        int32_t offset = 0;
-        int32_t itemLength = 0;
-        if (LocateSubParameter(n, bytes, length, kind, offset, itemLength, false))
-            EvaluateParameterToCell(CurrentDataSession(), callerAddress, kind, bytes + offset, itemLength,
-                                    values[static_cast<size_t>(n - 2)]);
-    }
-    return callee.AssignCallParameters(values.data(), static_cast<int16_t>(count - 1));
+    return callee.AssignCallParameters(callerAddress, parameter.data(),
+                                       static_cast<int32_t>(parameter.size()));
 }
 
 } // namespace

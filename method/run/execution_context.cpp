@@ -6,6 +6,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_session.h"
 #include "method/command_numbers.h"
 #include "method/debugger.h"
 #include "method/interpreter_loop.h"
@@ -255,14 +256,17 @@ void ExecutionContext::RebuildBlockStack() {
 
 // ---- Parameters ----
 
-int16_t ExecutionContext::AssignCallParameters(ValueCell* values, int16_t count) {
+int16_t ExecutionContext::AssignCallParameters(const ItemAddress& caller, const uint8_t* parameter,
+                                               int32_t length) {
     m_parametersAssigned = true;
-    if (values == nullptr || count <= 0)
-        return 0; // the parameter variables keep their initial values
-    return AssignParameters(count, values);
+    DataSession* session = CurrentDataSession();
+    if (session == nullptr)
+        return 0;
+    return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0);
 }
 
-int16_t ExecutionContext::AssignParameters(int16_t count, ValueCell* values) {
+int16_t ExecutionContext::AssignParameters(std::span<ValueCell> values) {
+    const auto count = static_cast<int16_t>(values.size());
     m_parametersAssigned = true;
     DataContext* data = CurrentDataContext();
     RecordDefinition* definitions = nullptr;
@@ -298,7 +302,7 @@ int16_t ExecutionContext::PassErrorToHandler(int32_t number, const CountedString
     ValueCell values[2];
     values[0].SetInteger(number);
     values[1].SetData(TypeCharacter, text.Text(), text.Length(), SubtypeNotGiven);
-    return AssignParameters(2, values);
+    return AssignParameters(values);
 }
 
 // ---- Reversal records ----

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "core/memory/allocation.h"
 #include "core/memory/live_objects.h"
@@ -133,12 +134,17 @@ public:
 
     // ---- Parameters, return value and run data ----
     bool CallParametersAssigned() const { return m_parametersAssigned; }
-    // Gives the parameter variables the call's values (none: their initial
-    // values); 0 or an error.
-    int16_t AssignCallParameters(ValueCell* values, int16_t count);
+    // Gives the parameter variables the values of the call's parameter list
+    // (its first item names the method; the values follow), evaluated in
+    // the caller's address; a variable the list gives no value keeps its
+    // initial value. No list: every parameter variable gets its initial
+    // value. 0, or the data session's error for a missing required value or
+    // a reference parameter given no reference.
+    int16_t AssignCallParameters(const ItemAddress& caller, const uint8_t* parameter, int32_t length);
     // Ready values by declaration position: values[0] has position 1; a
-    // variable of position 255 receives the count.
-    int16_t AssignParameters(int16_t count, ValueCell* values);
+    // variable of position 255 receives the count. (A span, so that an
+    // array of a larger cell type cannot be walked with the wrong stride.)
+    int16_t AssignParameters(std::span<ValueCell> values);
     // The error number and text as the first two parameters of a handler.
     int16_t PassErrorToHandler(int32_t number, const CountedString& text);
     VariableReference& ReturnReference() { return m_returnReference; }

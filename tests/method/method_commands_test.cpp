@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_errors.h"
 #include "method/command_numbers.h"
 #include "method/method_errors.h"
 #include "method/run/assignment_commands.h"
@@ -191,6 +192,63 @@ TEST_F(MethodCommands, ACalleesLocalsAreItsOwn) {
     Queue(1);
     RunQueue();
     EXPECT_EQ(Notes(), (Notes_{"0", "2", "1"}));
+}
+
+TEST_F(MethodCommands, TheCallsValuesReachTheCalleesParameters) {
+    // "%%1" is a text, "%2" a number; "%0" receives the count of the values
+    // given.
+    Store(7, {Note("%%1"), Note("%2"), Note("%0")});
+    const struct {
+        const char* name;
+        Line call;
+        Notes_ notes;
+    } cases[] = {
+        {"as many values as parameters", Call("7('given';2+3)"), {"given", "5", "2"}},
+        {"fewer values: the rest keep their initial value", Call("7('given')"), {"given", "0", "1"}},
+        {"more values: the extra one is dropped", Call("7('given';2+3;9)"), {"given", "5", "3"}},
+        {"no values", Call("7"), {"", "0", "0"}},
+        {"variables of the caller", Call("7(T;N+1)"), {"caller's", "4", "2"}},
+    };
+    SetNumber("N", 3);
+    Store(2, {Set("T", "'caller''s'")});
+    Queue(2);
+    RunQueue();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store(1, {c.call});
+        Notes().clear();
+        Queue(1);
+        RunQueue();
+        EXPECT_EQ(Notes(), c.notes);
+    }
+}
+
+TEST_F(MethodCommands, ACallWithValuesAndAReturnValue) {
+    Store(1, {{CommandCallReturning, "8(4;5)", CallList, "N"}, Note("N")});
+    Store(8, {{CommandReturnValue, "%1*%2"}, {CommandQuitMethod}});
+    Queue(1);
+    RunQueue();
+    EXPECT_EQ(Notes(), Notes_{"20"});
+}
+
+TEST_F(MethodCommands, ACallMissingARequiredValueFailsAndQueuesNothing) {
+    // Parameters declared before the end of the parameters must be given.
+    Store(9, {{CommandDeclareLocal, "", Calculation, "%%A"},
+              {CommandDeclareLocal, "", Calculation, "%%B"},
+              {CommandEndOfParameters},
+              Note("con(%%A;%%B)")});
+    Store(1, {Call("9('a')"), Note("'never'")});
+    ExecutionContext* caller = Queue(1);
+    EXPECT_EQ(RunMethodLines(caller, nullptr), RequiredParameterMissing);
+    EXPECT_EQ(m_queue.Count(), 1u);
+    EXPECT_EQ(m_queue.Front(), caller);
+    EXPECT_TRUE(Notes().empty());
+
+    m_queue.DeleteAll();
+    Store(1, {Call("9('a';'b')")});
+    Queue(1);
+    RunQueue();
+    EXPECT_EQ(Notes(), Notes_{"ab"});
 }
 
 TEST_F(MethodCommands, MethodNamesForCalls) {
