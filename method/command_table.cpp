@@ -11,6 +11,7 @@
 #include "method/run/flow_control.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
+#include "output/channel_commands.h"
 #include "shell/app/error_handler_commands.h"
 
 namespace {
@@ -208,6 +209,12 @@ constexpr CommandRange CommandList[] = {
     {468, 469, ExecuteErrorHandlerCommands},
     {480, 483, ExecuteErrorHandlerCommands},
     {1805, 1809, NotBuilt}, // ExecuteToolbarCommands
+    // The channel commands (later rows take the place of the rows above).
+    {3, 4, ExecuteReportDestinationCommands},
+    {6, 8, ExecuteReportDestinationCommands},
+    {192, 193, ExecuteReportDestinationCommands},
+    {197, 199, ExecuteReportDestinationCommands},
+    {206, 207, ExecuteChannelWriteCommands},
 };
 
 // The block-command sets: each list ends with 0.
