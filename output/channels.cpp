@@ -106,11 +106,9 @@ Channels& Channels::Instance() {
 }
 
 Channels::~Channels() {
-    // At exit the records are closed without writing: the shutdown closed
-    // the channels already (CloseAllChannels).
-    m_outputFile.Close();
-    m_port.Close();
-    m_inputFile.Close();
+    // The shutdown has closed the channels (CloseAllChannels) before the
+    // process's objects go; the file layer may be gone by now, so nothing
+    // is closed here.
 }
 
 DiskFile& Channels::File(int16_t kind) {
