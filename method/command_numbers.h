@@ -93,3 +93,27 @@ constexpr uint16_t CommandRefreshWorkingMessage = 225;
 constexpr int32_t CommandActionQuitProgram = 9;
 constexpr int32_t CommandActionKeyEvent = 8002;
 constexpr int32_t EventCodeKey = 15;
+
+// Lookup tables: define one, remove one.
+constexpr uint16_t CommandDefineLookupTable = 167;
+constexpr uint16_t CommandRemoveLookupTable = 168;
+
+// System commands: choosing and setting up the printer, running programs,
+// testing files and programs, the main window's title and show state, and
+// the shell's option switch.
+constexpr uint16_t CommandSelectPrinter = 50;
+constexpr uint16_t CommandRunProgram = 59;
+constexpr uint16_t CommandSystemNothing = 71;
+constexpr uint16_t CommandPrinterSetup = 219;
+constexpr uint16_t CommandFileExists = 250;
+constexpr uint16_t CommandProgramRunning = 251;
+constexpr uint16_t CommandOtherWindowInFront = 252;
+constexpr uint16_t CommandSetMainWindowTitle = 291;
+constexpr uint16_t CommandSystemNothingAlso = 293;
+constexpr uint16_t CommandSetShellOption = 299;
+constexpr uint16_t CommandMaximiseMainWindow = 320;
+constexpr uint16_t CommandRestoreMainWindow = 321;
+constexpr uint16_t CommandRunProgramNormal = 322;
+constexpr uint16_t CommandRunProgramMaximised = 323;
+constexpr uint16_t CommandRunProgramMinimised = 324;
+constexpr uint16_t CommandMinimiseMainWindow = 325;

@@ -9,6 +9,8 @@
 #include "method/run/assignment_commands.h"
 #include "method/run/execution_context.h"
 #include "method/run/flow_control.h"
+#include "method/run/lookup_tables.h"
+#include "method/run/system_commands.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
 #include "output/channel_commands.h"
@@ -99,15 +101,15 @@ constexpr CommandRange CommandList[] = {
     {46, 46, NotBuilt},
     {56, 56, NotBuilt},
     {425, 426, NotBuilt}, // ExecuteLibraryOpenCloseCommands
-    {50, 50, NotBuilt},
-    {59, 59, NotBuilt},
-    {71, 71, NotBuilt},
-    {219, 219, NotBuilt},
-    {250, 252, NotBuilt},
-    {291, 291, NotBuilt},
-    {293, 293, NotBuilt},
-    {299, 299, NotBuilt},
-    {320, 325, NotBuilt}, // ExecuteSystemCommands
+    {50, 50, ExecuteSystemCommands},
+    {59, 59, ExecuteSystemCommands},
+    {71, 71, ExecuteSystemCommands},
+    {219, 219, ExecuteSystemCommands},
+    {250, 252, ExecuteSystemCommands},
+    {291, 291, ExecuteSystemCommands},
+    {293, 293, ExecuteSystemCommands},
+    {299, 299, ExecuteSystemCommands},
+    {320, 325, ExecuteSystemCommands},
     {51, 55, ExecuteExternalFunctionCommands},
     {78, 78, ExecuteExternalFunctionCommands},
     {ExternalCommand, ExternalCommand, ExecuteExternalFunctionCommands},
@@ -158,15 +160,15 @@ constexpr CommandRange CommandList[] = {
     {200, 203, NotBuilt},
     {206, 207, NotBuilt},
     {227, 228, NotBuilt}, // ExecuteReportCommands
-    {152, 155, NotBuilt},
-    {157, 159, NotBuilt},
-    {170, 170, NotBuilt}, // ExecuteStopCommand
+    {152, 155, ExecuteStopCommand},
+    {157, 159, ExecuteStopCommand},
+    {170, 170, ExecuteStopCommand},
     {160, 160, NotBuilt}, // ExecuteSetMainFileCommand
     {161, 164, NotBuilt}, // ExecuteFileClassModeCommands
     {165, 166, NotBuilt},
     {422, 424, NotBuilt},
     {430, 431, NotBuilt}, // ExecuteDataFileOpenCloseCommands
-    {167, 168, NotBuilt}, // ExecuteCommandGroup167
+    {167, 168, ExecuteCommandGroup167},
     {169, 169, ExecuteForCommands},
     {171, 171, ExecuteForCommands},
     {172, 172, ExecuteEndForCommand},

@@ -161,6 +161,14 @@ constexpr int16_t ErrorNameNotResolved = 1040;
 constexpr int16_t ErrorCalculationNotCompiled = 1261;
 // No lookup table of that name.
 constexpr int16_t ErrorNoLookupTable = 2889;
+// Defining a lookup table: no data file name (fewer than two separators);
+// every group code of the run-time range in use; a key field that is not a
+// whole number from 1 to 400, or one without index.
+constexpr int16_t ErrorLookupTableNoDataFile = 2887;
+constexpr int16_t ErrorLookupTableNoGroupCode = 2888;
+constexpr int16_t ErrorLookupTableKeyField = 2890;
+// The file-exists command without a file name.
+constexpr int16_t ErrorFileExistsNoName = 8136;
 // Class differences: a line names no column of the class content; an
 // argument is not a row; an argument is not a list; nothing differs.
 constexpr int16_t ErrorClassDifferenceColumn = 8092;

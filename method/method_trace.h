@@ -1,7 +1,6 @@
-// The method trace log: while tracing is on, the interpreter writes one
-// record per line before it runs.
-//
-// The log file is not built yet: writing a record does nothing.
+// The method trace log as the interpreter reaches it: while tracing is on,
+// it writes one record per line before the line runs (method/run/trace_log.h
+// holds the log).
 #pragma once
 
 #include <cstdint>

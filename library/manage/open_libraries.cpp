@@ -573,6 +573,8 @@ void CloseLibrary(ApplicationRecord* application, Library* library, bool force) 
     MethodQueue* queue = QueueOf(application);
     if (QueueHoldsContextOf(queue, library))
         queue->DeleteAll();
+    // The lookup tables its lines defined go with their links.
+    ApplicationRecord::RemoveLookupTablesOfLibrary(library);
 
     Library* current = state.m_current;
     if (current == nullptr || (current->m_stayOpen && current != before)) {

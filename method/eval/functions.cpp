@@ -89,6 +89,27 @@ void SetText(ValueCell& cell, const uint8_t* bytes, int32_t length) {
     cell.SetData(TypeCharacter, bytes, length, 0);
 }
 
+// Function 80: (key), (table, key) or (table, key, column); the table's
+// name upper-cased, the column 1 to 400 or 2.
+int16_t LookupFunction(Arguments& a) {
+    String255 name;
+    FullValueCell key;
+    if (a.Count() == 1) {
+        key.Assign(a.At(1));
+    } else {
+        a.At(1).FormatText(name, false);
+        name.UpperCase();
+        key.Assign(a.At(2));
+    }
+    int16_t column = 2;
+    if (a.Has(3)) {
+        int32_t given = a.At(3).GetInteger();
+        if (given >= 1 && given <= 400)
+            column = static_cast<int16_t>(given);
+    }
+    return ApplicationRecord::LookupValue(name, key, column, a.Result());
+}
+
 // Functions 30 to 32, 58 to 68 and 74.
 void MathFunction(Arguments& a, uint8_t code) {
     ValueCell& x = a.Result();
@@ -851,7 +872,7 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
             return -1;
         break;
     case 80:
-        result = ErrorNoLookupTable;
+        result = LookupFunction(a);
         break;
     case 82:
     case 83:

@@ -84,6 +84,7 @@ void MethodRunState::Init() {
     runningHandlers.Clear();
     installedHandlers.Clear();
     paused = 0;
+    lookupTables.RemoveAll();
 }
 
 void MethodRunState::Release() {

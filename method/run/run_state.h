@@ -14,6 +14,7 @@
 #include "core/memory/allocation.h"
 #include "data/context/variable_reference.h"
 #include "method/run/event_info.h"
+#include "method/run/lookup_tables.h"
 #include "shell/app/handler_list.h"
 #include "windows/action_queue.h"
 
@@ -137,6 +138,8 @@ public:
     int32_t interactionModeApplied = 0;
     uint8_t cycleMarks[3] = {};
     HandlerList runningHandlers;
+    // The lookup tables, oldest first (method/run/lookup_tables.h).
+    LookupTableList lookupTables;
 
     // ---- Read from the shell part of the record ----
     // The library of the running application; null when none runs.

@@ -26,6 +26,8 @@
 namespace platform {
 struct ModuleRecord;
 }
+class OpenDataFile;
+class ValueCell;
 
 // The four values the program entry receives, in this order.
 struct StartArguments {
@@ -89,6 +91,8 @@ public:
     bool m_keyboardEcho = false;
     HostCallbackEntry m_hostCallback = nullptr;
     bool m_embedded = false;
+    // The option byte that command 299 switches and menu line 72 shows.
+    uint8_t m_shellOption = 0;
     platform::HWND m_hostWindow = nullptr;
     std::string m_iniFilePath;
 
@@ -180,6 +184,16 @@ public:
     // the number) and marks the error pending for the interpreter.
     static bool SetErrorCodeAndText(int32_t number, const CountedString* text);
     static void GetErrorCodeAndText(int32_t& number, CountedString& text);
+
+    // The lookup tables of the run state (method/run/lookup_tables.h): add
+    // one (0, 2888 or 1109), remove the first of a name (0, or 1 when none
+    // has it), remove those a library's lines defined (all for null), and
+    // look a value up (0 or 2889).
+    static int16_t AddLookupTable(const ItemAddress& address, const CountedString& name, OpenDataFile* link,
+                                  int16_t keyField, int32_t& groupCode);
+    static int16_t RemoveLookupTable(const CountedString& name);
+    static void RemoveLookupTablesOfLibrary(Library* library);
+    static int16_t LookupValue(const CountedString& name, ValueCell& key, int16_t column, ValueCell& out);
 };
 
 // The command action a menu command makes; null when it makes none. Only

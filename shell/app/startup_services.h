@@ -66,6 +66,8 @@ public:
     static int32_t HeldReferences();
     // The text of the menu line of a command (empty: no such line).
     void GetLineText(int32_t command, CountedString& out) const;
+    // Sets the check mark of a command's line (the menus have no lines yet).
+    void CheckLine(int32_t, bool) {}
 
 private:
     void Hold(int16_t menuNumber);
