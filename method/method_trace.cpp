@@ -8,7 +8,7 @@ void WriteMethodTraceRecord(ExecutionContext& context, int32_t offset) {
     if (code == nullptr)
         return;
     String255 text;
-    FormatTraceLineOfCode(context.GetLibrary(), context.ClassItem(), static_cast<int16_t>(context.MethodNumber()),
-                          *code, offset, 1, text);
+    FormatTraceLineOfCode(context.GetLibrary(), context.ClassItem(),
+                          static_cast<int16_t>(context.MethodNumber()), *code, offset, 1, text);
     WriteTraceLogRecord(text);
 }

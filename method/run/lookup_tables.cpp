@@ -267,7 +267,8 @@ int32_t LookupTableList::Count() const {
     return count;
 }
 
-int16_t LookupTableList::LookupValue(const CountedString& name, ValueCell& key, int16_t column, ValueCell& out) {
+int16_t LookupTableList::LookupValue(const CountedString& name, ValueCell& key, int16_t column,
+                                     ValueCell& out) {
     LookupTable* table = Find(name);
     if (table == nullptr && name.IsEmpty())
         table = m_head;
@@ -292,8 +293,8 @@ int16_t LookupTableList::LookupValue(const CountedString& name, ValueCell& key, 
 
 // ---- The application record's tables ----
 
-int16_t ApplicationRecord::AddLookupTable(const ItemAddress& address, const CountedString& name, OpenDataFile* link,
-                                          int16_t keyField, int32_t& groupCode) {
+int16_t ApplicationRecord::AddLookupTable(const ItemAddress& address, const CountedString& name,
+                                          OpenDataFile* link, int16_t keyField, int32_t& groupCode) {
     return RunState().lookupTables.Add(address, name, link, keyField, groupCode);
 }
 
@@ -305,7 +306,8 @@ void ApplicationRecord::RemoveLookupTablesOfLibrary(Library* library) {
     RunState().lookupTables.RemoveOfLibrary(library);
 }
 
-int16_t ApplicationRecord::LookupValue(const CountedString& name, ValueCell& key, int16_t column, ValueCell& out) {
+int16_t ApplicationRecord::LookupValue(const CountedString& name, ValueCell& key, int16_t column,
+                                       ValueCell& out) {
     return RunState().lookupTables.LookupValue(name, key, column, out);
 }
 

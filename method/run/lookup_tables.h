@@ -41,8 +41,8 @@ public:
 
     // Fills the fields and appends the table to the owner's list; the table
     // owns the link from now on.
-    LookupTable(const ItemAddress& address, LookupTableList& owner, const CountedString& name, OpenDataFile* link,
-                int32_t groupCode, int16_t keyField);
+    LookupTable(const ItemAddress& address, LookupTableList& owner, const CountedString& name,
+                OpenDataFile* link, int32_t groupCode, int16_t keyField);
     LookupTable(const LookupTable&) = delete;
     LookupTable& operator=(const LookupTable&) = delete;
 
@@ -115,5 +115,5 @@ int16_t ExecuteCommandGroup167(CommandLine& line, const ItemAddress& address);
 
 // The reversal callback of command 167: for word 1 = 167 it removes the
 // table named by the data (at most 255 characters).
-int16_t RemoveLookupTableOnReversal(const ItemAddress& address, int32_t word1, intptr_t word2, const uint8_t* data,
-                                    int32_t length);
+int16_t RemoveLookupTableOnReversal(const ItemAddress& address, int32_t word1, intptr_t word2,
+                                    const uint8_t* data, int32_t length);

@@ -30,7 +30,9 @@ public:
     LockedPicture& operator=(const LockedPicture&) = delete;
 
     // A block of at least 64 bytes whose kind byte says picture.
-    bool IsAccepted() const { return m_bytes != nullptr && m_bytes[PictureBlockKindOffset] == PictureBlockKind; }
+    bool IsAccepted() const {
+        return m_bytes != nullptr && m_bytes[PictureBlockKindOffset] == PictureBlockKind;
+    }
     uint16_t TableLength() const { return ReadBigEndian16(m_bytes + PictureColourTableLengthOffset); }
     // The entries the count announces, as far as the block holds them.
     int32_t EntryCount() const {
@@ -40,7 +42,9 @@ public:
     }
     // The bytes from the first entry to the end of the block.
     int32_t Room() const { return static_cast<int32_t>(m_size) - PictureColourEntriesOffset; }
-    uint8_t* Entry(int32_t index) const { return m_bytes + PictureColourEntriesOffset + index * PictureColourEntrySize; }
+    uint8_t* Entry(int32_t index) const {
+        return m_bytes + PictureColourEntriesOffset + index * PictureColourEntrySize;
+    }
 
 private:
     platform::HGLOBAL m_handle;

@@ -36,7 +36,8 @@ void AppendLineText(Library* library, int32_t classItem, const MethodCode& code,
         return;
     CommandLine line;
     int32_t size = 0;
-    if (!line.DecodeHeader(BlockPosition::Advance(code.CodeStart(), offset), code.CodeLength() - offset, size))
+    if (!line.DecodeHeader(BlockPosition::Advance(code.CodeStart(), offset), code.CodeLength() - offset,
+                           size))
         return;
     String255 number;
     IntegerToText(line.Command(), number);
@@ -52,7 +53,8 @@ void AppendLineText(Library* library, int32_t classItem, const MethodCode& code,
 }
 
 bool IsProtectedClass(Library* library, int32_t classItem) {
-    return OpenLibraries::IsOpenLibrary(library) && (library->GetItemFlags(classItem) & ItemFlagProtected) != 0;
+    return OpenLibraries::IsOpenLibrary(library) &&
+           (library->GetItemFlags(classItem) & ItemFlagProtected) != 0;
 }
 
 } // namespace
@@ -120,7 +122,8 @@ void TraceLog::WriteRecord(const CountedString& text) {
     std::memset(record, Blank, sizeof record);
     String255 sequence;
     IntegerToText(m_sequenceNumber++, sequence);
-    std::memcpy(record, sequence.Text(), sequence.Length() < TraceSequenceWidth ? sequence.Length() : TraceSequenceWidth);
+    std::memcpy(record, sequence.Text(),
+                sequence.Length() < TraceSequenceWidth ? sequence.Length() : TraceSequenceWidth);
     int32_t count = text.Length() < TraceTextWidth ? text.Length() : TraceTextWidth;
     std::memcpy(record + TraceSequenceWidth, text.Text(), static_cast<size_t>(count));
 
@@ -176,8 +179,8 @@ void FormatTraceLineOfCode(Library* library, int32_t classItem, int16_t methodNu
     AppendLineText(library, classItem, code, lineOffset, out);
 }
 
-void FormatTraceLine(Library* library, int32_t classItem, int16_t methodNumber, int32_t lineOffset, int16_t kind,
-                     CountedString& out) {
+void FormatTraceLine(Library* library, int32_t classItem, int16_t methodNumber, int32_t lineOffset,
+                     int16_t kind, CountedString& out) {
     MethodCode code;
     if (kind != 0) {
         int16_t error = 0;

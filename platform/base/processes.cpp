@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -84,7 +85,8 @@ std::string ProgramPathOf(const std::string& folder) {
         std::string path(target, static_cast<size_t>(length));
         // A program file replaced or removed since it started.
         const std::string deleted = " (deleted)";
-        if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        if (path.size() > deleted.size() &&
+            path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
             path.resize(path.size() - deleted.size());
         return path;
     }
@@ -165,6 +167,12 @@ uint32_t WinExec(const char* commandLine, int32_t) {
             ::_exit(0);
         ::setsid();
         CloseDescriptorsOnExec();
+        // The program starts with the signal state of a fresh process, not
+        // with what this program ignores or blocks.
+        ::signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (hasFolder)
             ::execv(argv[0], argv.data());
         else

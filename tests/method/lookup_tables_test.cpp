@@ -46,7 +46,8 @@ protected:
         m_path = m_folder + "/PEOPLE.DF1";
         String255 folder((m_folder + "/").c_str());
         ASSERT_EQ(CreateDataFile(String255("PEOPLE.DF1"), &folder, 0, false, false, nullptr), 0);
-        ASSERT_EQ(OpenDataFileByName(m_link, String255("PEOPLE.DF1"), &folder, true, false, false, nullptr), 0);
+        ASSERT_EQ(OpenDataFileByName(m_link, String255("PEOPLE.DF1"), &folder, true, false, false, nullptr),
+                  0);
         ASSERT_NE(CreateDataFileSlot(m_link, String255("People"), PeopleDefinition(), false), nullptr);
         // The records are written through a file class bound to the slot.
         ItemAddress address = LibraryScope();

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -117,7 +117,8 @@ TEST(SystemCommandNames, ACommandLineSplitsAtBlanksWithQuotesGrouping) {
         {"\"my prog\" \"x y\" z", {"my prog", "x y", "z"}},
         {"a\"b c\"d", {"ab cd"}},
         {"prog \"\"", {"prog", ""}},
-        {"prog ;rm -rf x $(id) `id` | cat > f", {"prog", ";rm", "-rf", "x", "$(id)", "`id`", "|", "cat", ">", "f"}},
+        {"prog ;rm -rf x $(id) `id` | cat > f",
+         {"prog", ";rm", "-rf", "x", "$(id)", "`id`", "|", "cat", ">", "f"}},
         {"   ", {}},
         {"prog \"unclosed quote", {"prog", "unclosed quote"}},
     };
@@ -177,8 +178,8 @@ TEST_F(SystemCommandTest, ShellSyntaxInTheTextReachesTheProgramAsPlainArguments)
     Words got;
     for (std::string word; std::getline(in, word);)
         got.push_back(word);
-    EXPECT_EQ(got, (Words{"a;touch", pwned + "1", "$(touch " + pwned + "2)", "`touch", pwned + "3`", "two words",
-                          "|", "touch", pwned + "4"}));
+    EXPECT_EQ(got, (Words{"a;touch", pwned + "1", "$(touch " + pwned + "2)", "`touch", pwned + "3`",
+                          "two words", "|", "touch", pwned + "4"}));
     for (int n = 1; n <= 4; ++n)
         EXPECT_FALSE(std::filesystem::exists(pwned + std::to_string(n))) << n;
 }
