@@ -51,9 +51,14 @@ constexpr int32_t TextExternalResultPrompt = 25001;
 constexpr int32_t TextForNumberName = 2761;
 constexpr int32_t TextForListLinesName = 2764;
 
-// Parameter kinds a template names (method/text/parameter_kinds.h has them
-// all).
+// Parameter kinds a template names (method/text/parameter_kinds.h tells
+// their stored forms).
+constexpr int16_t KindNameText = 0;
+constexpr int16_t KindCalculation = 1;
+constexpr int16_t KindVariableName = 2;
 constexpr int16_t KindExternalCall = 8;
+constexpr int16_t KindRawText = 16;
+constexpr int16_t KindValueList = 62;
 
 struct CommandTemplate {
     uint8_t valid = 0;
