@@ -65,11 +65,16 @@ bool HasPlaceholder(const std::string& text) {
 }
 
 // Puts the insert in place of the first marker; false when there is none.
+// An empty part between two blanks takes one of them along, so that a
+// line without the part reads as typed.
 bool SubstituteFirst(std::string& text, char marker, const std::string& insert) {
     size_t at = text.find(marker);
     if (at == std::string::npos)
         return false;
-    text.replace(at, 1, insert);
+    if (insert.empty() && at > 0 && at + 1 < text.size() && text[at - 1] == ' ' && text[at + 1] == ' ')
+        text.erase(at, 2);
+    else
+        text.replace(at, 1, insert);
     return true;
 }
 

@@ -150,8 +150,8 @@ void ReleaseRunState();
 // registered handler list.
 void ReleaseHandlerList();
 
-// Frees the tables of command names, after the main loop.
-void FreeCommandNameTables();
+// The tables of command names are freed after the main loop by
+// FreeCommandNameTables (method/text/method_line_parser.h).
 // The run layer's cycle state: the state byte of the run state (1 while
 // the program is in the middle of an event cycle).
 int16_t RunCycleState();
