@@ -377,10 +377,20 @@ Fit LineParser::MainParameter(char letter, const std::string& piece) {
     std::string text = piece;
     bool braced = false;
     if (letter == 'I') {
-        if (text.front() != '=')
+        // An initial value needs a declared variable to hold it: without one
+        // it would be stored where nothing shows it again.
+        VariableReference declared;
+        declared.Init();
+        bool hasVariable = DeclaredVariable(declared);
+        declared.Clear();
+        if (text.front() != '=' || !hasVariable)
             return {};
         text = Trimmed(text.substr(1));
-    } else if (EnclosedInBraces(text)) {
+    } else if (m_made.Slot(SlotClassNameDisplay) > 0 || m_made.Slot(SlotMethodNameDisplay) > 0
+                   ? EnclosedInBraces(text)
+                   : text.size() >= 2 && text.front() == '{' && text.back() == '}') {
+        // The braces the formatter writes around the parameter; a parameter
+        // followed by a resolved name in braces keeps its own.
         text = text.substr(1, text.size() - 2);
         braced = true;
     }

@@ -113,6 +113,8 @@ TEST_F(MethodTextTest, LinesThatDoNotParseBecomeInvalidLinesWithTheirMessage) {
         {"Quit program now", "This command takes no more words: Quit program now"},
         {"Calculate TOTAL {1}", "The parts do not fit this command: Calculate TOTAL {1}"},
         {"OK message Done", "The parts do not fit this command: OK message Done"},
+        // An initial value without a variable to hold it.
+        {"Parameter = 5", "The parts do not fit this command: Parameter = 5"},
     };
     for (const auto& c : cases) {
         EditableCommandLine line;
