@@ -1,6 +1,8 @@
 // The line parser and the line formatter together: every command of the
 // language's core typed, stored and shown again, the parser's answers for
 // lines that do not parse, and the parts of the line syntax.
+#include <algorithm>
+
 #include "tests/method/method_text_fixture.h"
 
 namespace {
@@ -218,6 +220,72 @@ TEST_F(MethodTextTest, ACommandWithoutNameShowsTheNamelessText) {
     // Command 510 without an external entry names itself by its number.
     EditableCommandLine line(CommandExternal);
     EXPECT_EQ(Show(line).substr(0, 2), "X0");
+}
+
+// The names of the commands in the order of the command groups: each one
+// named, no two the same, and no name the first words of a later one but
+// where the parser tells them apart by the word that follows.
+TEST_F(MethodTextTest, EveryListedCommandHasItsOwnName) {
+    const CommandGroupList* list = CommandGroupList::Instance();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::pair<int16_t, std::vector<std::string>>> names;
+    for (int32_t i = 1; i + 1 < list->WordCount(); ++i) {
+        int16_t word = list->Word(i);
+        if (word == -42)
+            break;
+        if (word <= 0 || list->Word(i + 1) == -1)
+            continue;
+        CommandTemplate made;
+        GetCommandTemplate(made, word, 0);
+        String255 text;
+        LoadTemplateText(made.nameText, text, true);
+        std::vector<std::string> words;
+        std::string name(reinterpret_cast<const char*>(text.Text()), text.Length());
+        size_t at = 0;
+        while (at < name.size()) {
+            size_t end = name.find(' ', at);
+            if (end == std::string::npos)
+                end = name.size();
+            std::string piece = name.substr(at, end - at);
+            if (!piece.empty() && piece != "$") {
+                for (char& c : piece)
+                    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+                words.push_back(piece);
+            }
+            at = end + 1;
+        }
+        EXPECT_FALSE(words.empty()) << "command " << word;
+        EXPECT_LE(words.size(), 5u) << name;
+        names.push_back({word, words});
+    }
+    EXPECT_EQ(names.size(), 460u);
+    // Pairs the parser separates: a line of the second has more words than
+    // the first takes, or the word after the name picks the second.
+    const std::vector<std::pair<int16_t, int16_t>> told = {{26, 23}, {26, 24},    {26, 25},    {169, 171},
+                                                           {40, 76}, {184, 1822}, {184, 1823}, {490, 491}};
+    for (size_t i = 0; i < names.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            const auto& earlier = names[j].second;
+            const auto& later = names[i].second;
+            EXPECT_NE(earlier, later) << names[j].first << " and " << names[i].first;
+            bool prefix =
+                earlier.size() < later.size() && std::equal(earlier.begin(), earlier.end(), later.begin());
+            if (prefix) {
+                bool known = std::find(told.begin(), told.end(),
+                                       std::make_pair(names[j].first, names[i].first)) != told.end();
+                EXPECT_TRUE(known) << names[j].first << " is the beginning of " << names[i].first;
+            }
+        }
+    }
+}
+
+TEST_F(MethodTextTest, TheWordAfterTheNamePicksTheCommand) {
+    EXPECT_EQ(Parse("Open window Orders").command, 184);
+    EXPECT_EQ(Parse("Open window minimized Orders").command, 1822);
+    EXPECT_EQ(Parse("Open window maximized Orders").command, 1823);
+    EXPECT_EQ(Parse("Clear list").command, 262);
+    EXPECT_EQ(Parse("Sort list").command, 277);
+    EXPECT_EQ(Parse("Trace off").command, 390);
 }
 
 } // namespace
