@@ -288,4 +288,31 @@ TEST_F(MethodTextTest, TheWordAfterTheNamePicksTheCommand) {
     EXPECT_EQ(Parse("Trace off").command, 390);
 }
 
+// Lines of other commands, with their options as they are typed and shown.
+const TypedLine OtherLines[] = {
+    {"Find first on Orders:NAME (Use search,Skip connected)", 60},
+    {"Next record on Orders:NAME (Exact match)", 65},
+    {"Clear list (All lists)", 262},
+    {"Sort list", 277},
+    {"Trace on (Clear trace)", 389},
+    {"Trace off", 390},
+    {"Close other windows", 15},
+    {"Update files", 85},
+    {"Update if flag set", 87},
+    {"Prepare for insert", 81},
+    {"Close import source", 96},
+    {"Close import file", 199},
+};
+
+TEST_F(MethodTextTest, OtherCommandsAreShownAsTypedAndParseBackToTheSameBytes) {
+    for (const TypedLine& typed : OtherLines) {
+        Parsed first;
+        std::string shown = RoundTrip(typed.text, &first);
+        EXPECT_EQ(first.command, typed.command) << typed.text << ": " << first.error;
+        EXPECT_EQ(shown, typed.text);
+        Parsed again = Parse(shown);
+        EXPECT_EQ(again.stored, first.stored) << typed.text;
+    }
+}
+
 } // namespace
