@@ -315,4 +315,21 @@ TEST_F(MethodTextTest, OtherCommandsAreShownAsTypedAndParseBackToTheSameBytes) {
     }
 }
 
+TEST_F(MethodTextTest, TheFormatterFillsMissingRangePiecesAndBracketsNumberCalculations) {
+    // A stored range of one piece gives the start; the end and step stay 1.
+    EditableCommandLine loop;
+    ASSERT_EQ(Parse("For TOTAL from 1 to 10 step 2", loop).command, CommandForNumber);
+    const std::string start = "5";
+    loop.SetParameter(0, KindRawText, reinterpret_cast<const uint8_t*>(start.data()),
+                      static_cast<int32_t>(start.size()));
+    EXPECT_EQ(Show(loop), "For TOTAL from 5 to 1 step 1");
+    // A field number given as a calculation is shown in square brackets,
+    // and the shown line parses back to the same bytes.
+    Parsed first;
+    EXPECT_EQ(RoundTrip("Redraw field range [TOTAL+1] to 5", &first), "Redraw field range [TOTAL+1] to 5");
+    EXPECT_EQ(first.command, 221);
+    EXPECT_EQ(Parse("Redraw field range [TOTAL+1] to 5").stored, first.stored);
+    EXPECT_EQ(RoundTrip("Redraw field range 2 to 5"), "Redraw field range 2 to 5");
+}
+
 } // namespace
