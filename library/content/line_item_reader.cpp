@@ -907,6 +907,10 @@ int16_t LineItemReader::SendRun(int32_t first, int32_t last, const ItemAddress& 
         if (dataKind != LineDataBlock)
             continue;
         ReadBlockComparisons(bytes, length, [&](const BlockComparison& comparison) {
+            // Only leaf conditions compare; a stored code of a connective or
+            // a bracket would change the shape of the condition.
+            if (comparison.code >= SearchAnd)
+                return;
             if (records.size() % 50 == 0)
                 records.reserve(records.size() + 50);
             records.push_back(

@@ -169,6 +169,11 @@ TEST_F(LineItemReaderTest, AShortEntryEndsTheWalkOfAStoredBlock) {
     EXPECT_EQ(Text(item.text), "k");
 }
 
+TEST_F(LineItemReaderTest, AStoredCodeOfABracketOrConnectiveIsNoComparison) {
+    Block(1, {{SearchCloseGroup, "z"}, {SearchGreater, "1"}, {SearchOr, "y"}});
+    EXPECT_EQ(Tokens(), (std::vector<Token>{{47}, {43}, {10, 1, "1"}, {45}, {48}}));
+}
+
 TEST_F(LineItemReaderTest, AnItemOfKind13SurvivesStoringAndDecoding) {
     Comparison(ItemEqual, 5, "abc");
     m_reader.SetCurrentLine(1);
