@@ -64,7 +64,8 @@ int16_t ExplainDataFileError(int16_t code, const CountedString& name) {
 
 // Whether the application's current-record reference names the data file.
 bool CurrentRecordNames(const OpenDataFile* link) {
-    return RunState().preparedRecord.m_library != nullptr && RunState().preparedRecord.m_dataFile == link;
+    const VariableReference& record = RunState().mainFile;
+    return record.m_group != 0 && record.m_dataFile == link;
 }
 
 // Rebuilds an installed menu, or takes it off the menu bar.
@@ -207,7 +208,7 @@ void CloseDataFile(ApplicationRecord* application, OpenDataFile* link) {
         return;
     }
     if (CurrentRecordNames(link))
-        RunState().preparedRecord.m_dataFile = nullptr;
+        RunState().mainFile.m_dataFile = nullptr;
     if (link == GetCurrentDataFile()) {
         OpenDataFile* other = nullptr;
         OpenDataFile* candidate = nullptr;
@@ -239,8 +240,8 @@ void MakeCurrent(ApplicationRecord*, OpenDataFile* link, bool rebindAll) {
     while (OpenLibraries::Next(library))
         ReplaceDefaultDataFile(library, old, link, false, false, 0, rebindAll);
     RefreshClassBrowsers(ClassBrowserDataFiles, nullptr, 0);
-    VariableReference& record = RunState().preparedRecord;
-    if (record.m_library != nullptr && record.m_dataFile == nullptr)
+    VariableReference& record = RunState().mainFile;
+    if (record.m_group != 0 && record.m_dataFile == nullptr)
         record.m_dataFile = link;
 }
 
