@@ -207,3 +207,49 @@ TEST_F(LibraryStateRun, AThousandClassesGoThroughTheClassCommandsAndSurviveAReop
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LibraryStateRun, DesignAndPrintQueueTheirRequestsAndAPrintWithoutDataFileOpensItFirst) {
+    MakeLibraryFile();
+    RunStartupActions();
+    Library* library = ::LibraryState().Current();
+    ASSERT_NE(library, nullptr);
+    ClassLocator window{library, 0};
+    String255 entry("Entry");
+    ASSERT_EQ(ManageClass(window, ClassCreate + ClassTypeWindow, &entry, 0, false), 0);
+    ClassLocator report{library, 0};
+    String255 listing("Listing");
+    ASSERT_EQ(ManageClass(report, ClassCreate + ClassTypeReport, &listing, 0, false), 0);
+
+    int32_t position = 12;
+    ASSERT_EQ(ManageClass(window, ClassDesign, nullptr, reinterpret_cast<intptr_t>(&position), false), 0);
+    auto* request = static_cast<EditorRequest*>(record->m_actionQueue->Front());
+    ASSERT_NE(request, nullptr);
+    ASSERT_EQ(request->Kind(), PendingActionEditorRequest);
+    EXPECT_EQ(request->RequestKind(), EditorWindow);
+    EXPECT_EQ(request->Item(), window.item);
+    EXPECT_EQ(request->Position(), 12);
+
+    ASSERT_FALSE(DataFileState().DataFileOpened());
+    ASSERT_EQ(ManageClass(report, ClassPrintReport, nullptr, 0, false), 0);
+    PendingAction* first = record->m_actionQueue->Front();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->Kind(), PendingActionCommand);
+    EXPECT_EQ(static_cast<QueuedCommand*>(first)->Command(), CommandOpenDefaultDataFile);
+    ASSERT_NE(first->Next(), nullptr);
+    ASSERT_EQ(first->Next()->Kind(), PendingActionEditorRequest);
+    EXPECT_EQ(static_cast<EditorRequest*>(first->Next())->RequestKind(), EditorPrintReport);
+    EXPECT_EQ(ClassManagement().currentReport.item, report.item);
+
+    // The requests reach the editors when the queue runs them.
+    static std::vector<int32_t> opened;
+    opened.clear();
+    ClassManagement().services.openEditor = [](const EditorRequest& r) { opened.push_back(r.RequestKind()); };
+    while (record->m_actionQueue->RunReady())
+        ;
+    EXPECT_EQ(opened, (std::vector<int32_t>{EditorPrintReport, EditorWindow}));
+    ClassManagement() = ClassManagementState();
+}
+
+} // namespace
