@@ -1,19 +1,23 @@
 #include "library/content/line_item_reader.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
 #include "core/text/character_table.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/search/search_block.h"
 #include "library/store/class_content.h"
 #include "library/store/library.h"
 #include "method/integer_map.h"
+#include "method/store/reference_renumbering.h"
 
 namespace {
 
@@ -203,50 +207,130 @@ int16_t LineItemReader::RenumberReferences(void* mapPointer) {
     auto* map = static_cast<IntegerMap*>(mapPointer);
     if (map == nullptr)
         return 0;
-    bool collect = map->GetMode() == IntegerMapCollectGroups || map->GetMode() == IntegerMapCollectFields;
-    int16_t saved = m_line;
     for (int32_t line = 1; line <= LineCount(); ++line) {
-        m_line = static_cast<int16_t>(line);
         VariableReference reference;
-        reference.Init();
-        GetReference(reference);
+        GetReferenceAt(line, reference);
         if (IsSet(reference)) {
-            if (collect) {
-                if (map->Find(reference.m_group) == 0)
-                    map->Set(reference.m_group, reference.m_group);
-            } else if (int32_t mapped = map->Find(reference.m_group);
-                       mapped != 0 && mapped != reference.m_group) {
-                reference.m_group = mapped;
-                SetReference(reference);
+            bool changed = false;
+            RenumberReference(m_address, reference, *map, changed);
+            if (changed) {
+                FullValueCell cell;
+                cell.SetReferenceToken(m_address, reference);
+                m_lines->SetCellValue(line, LineColumnReference, cell, false);
+                MarkChanged(ContentItemLines);
             }
         }
         reference.Clear();
+        ValueCell* data = m_lines->CellAt(line, LineColumnData, false);
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        if (data != nullptr && !data->IsEmpty())
+            data->GetTokenBytes(kind, bytes, length);
+        if (bytes != nullptr && length > 0 && kind != LineDataComment) {
+            bool changed = false;
+            MemoryBlock rewritten;
+            std::vector<uint8_t> copy(bytes, bytes + length);
+            ReplaceReferencesInParameter(m_address, kind, copy.data(), length, *map, changed, rewritten);
+            if (changed) {
+                FullValueCell cell;
+                cell.SetTokenBytes(kind, rewritten.Data(), rewritten.Length());
+                m_lines->SetCellValue(line, LineColumnData, cell, false);
+                MarkChanged(ContentItemLines);
+            }
+        }
     }
-    m_line = saved;
     if (ListObject* list = SubReferences(false)) {
         for (int32_t line = 1; line <= list->LineCount(); ++line) {
-            int32_t code = SubReferenceCode(*list, line);
-            if (code == 0)
-                continue;
-            if (collect) {
-                if (map->Find(code) == 0)
-                    map->Set(code, code);
-                continue;
-            }
-            int32_t mapped = map->Find(code);
-            if (mapped == 0 || mapped == code)
-                continue;
             VariableReference reference;
             reference.Init();
             reference.SetAddress(m_address);
-            reference.m_group = mapped;
-            FullValueCell cell;
-            cell.SetReferenceToken(m_address, reference);
-            list->SetCellValue(line, 1, cell, false);
-            MarkChanged(ContentProperties);
+            reference.m_group = SubReferenceCode(*list, line);
+            if (reference.m_group == 0)
+                continue;
+            bool changed = false;
+            RenumberReference(m_address, reference, *map, changed);
+            if (changed) {
+                reference.m_field = 0;
+                FullValueCell cell;
+                cell.SetReferenceToken(m_address, reference);
+                list->SetCellValue(line, 1, cell, false);
+                MarkChanged(ContentProperties);
+            }
+            reference.Clear();
+        }
+    }
+    // The initial values of the class's own variables.
+    RecordDefinition* variables = nullptr;
+    ItemAddress own;
+    own.SetFromLibraryItem(m_library, m_item);
+    if (m_item != 0 && CurrentDataContext() != nullptr &&
+        CurrentDataContext()->GetFieldDefinitions(own, GroupClassVariables, variables) &&
+        variables != nullptr) {
+        for (int16_t field = 1; field <= variables->FieldCount(); ++field) {
+            uint8_t kind = 0;
+            const uint8_t* bytes = nullptr;
+            int32_t length = 0;
+            variables->FieldColumn7Bytes(field, kind, bytes, length, false);
+            if (bytes == nullptr || length <= 0)
+                continue;
+            std::vector<uint8_t> copy(bytes, bytes + length);
+            bool changed = false;
+            MemoryBlock rewritten;
+            ReplaceReferencesInParameter(own, kind, copy.data(), length, *map, changed, rewritten);
+            if (changed)
+                variables->SetFieldColumn7Bytes(field, rewritten.Data(), rewritten.Length(), kind);
         }
     }
     return 0;
+}
+
+void LineItemReader::RepairVariableTexts() {
+    CharacterTable& output = StoredToWindowsTable();
+    if (!output.IsActive() || m_item == 0 || CurrentDataContext() == nullptr)
+        return;
+    RecordDefinition* variables = nullptr;
+    ItemAddress own;
+    own.SetFromLibraryItem(m_library, m_item);
+    if (!CurrentDataContext()->GetFieldDefinitions(own, GroupClassVariables, variables) ||
+        variables == nullptr)
+        return;
+    static const uint8_t Unknown[] = {'#', '?', '?', '?'};
+    auto holdsUnknown = [&](uint8_t kind, const uint8_t* bytes, int32_t length) {
+        MemoryBlock text;
+        DetokeniseMethodText(own, kind, bytes, length, text, false);
+        const uint8_t* begin = text.Data();
+        const uint8_t* end = begin + text.Length();
+        return text.Length() > 0 && std::search(begin, end, Unknown, Unknown + 4) != end;
+    };
+    for (int16_t field = 1; field <= variables->FieldCount(); ++field) {
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        variables->FieldColumn7Bytes(field, kind, bytes, length, false);
+        if (bytes == nullptr || length <= 0 || !holdsUnknown(kind, bytes, length))
+            continue;
+        std::vector<uint8_t> translated(bytes, bytes + length);
+        output.TranslateBytes(translated.data(), length);
+        if (!holdsUnknown(kind, translated.data(), length))
+            variables->SetFieldColumn7Bytes(field, translated.data(), length, kind);
+    }
+}
+
+void LineItemReader::GetPositionedLines(PositionedLines& out) {
+    out = PositionedLines();
+    for (int32_t line = 1; line <= LineCount(); ++line) {
+        int32_t value = IntegerAt(line, LineColumnBits6);
+        int32_t position = value & 0xFF;
+        if (position < 1 || position > 9)
+            continue;
+        PositionedLines::Slot& slot = out.slots[position - 1];
+        slot.reference.Clear();
+        GetReferenceAt(line, slot.reference);
+        for (int n = 0; n < 4; ++n)
+            slot.flags[n] = (value & (256 << n)) != 0;
+        out.count = std::max<int32_t>(out.count, position);
+    }
 }
 
 // ---- Cells ----
@@ -646,6 +730,148 @@ void LineItemReader::SyncWithSameReference() {
         SetInteger(LineColumnBits6, bits6);
         SetInteger(LineColumnBits7, bits7);
     });
+}
+
+// ---- Notation properties ----
+
+Service<bool(ValueCell&, LineItemReader*&)>& LineItemReader::SearchLineOfObject() {
+    static Service<bool(ValueCell&, LineItemReader*&)> service{"LineItemReader", "searchLineOfObject"};
+    return service;
+}
+
+bool LineItemReader::InvokeLineProperty(int16_t property, int16_t request, int32_t argumentCount,
+                                        ValueCell* argument, ValueCell& out) {
+    auto setText = [&](const uint8_t* bytes, int32_t length) {
+        out.SetData(TypeCharacter, bytes, length, 0);
+    };
+    switch (property) {
+    case LinePropertyNumberText:
+    case LinePropertyNumber:
+        if (request == LineRequestExists) {
+            out.SetBoolean(2, 0);
+            return true;
+        }
+        if (request != LineRequestGet)
+            return false;
+        if (property == LinePropertyNumber) {
+            out.SetInteger(m_line);
+        } else {
+            std::string text = std::to_string(m_line);
+            setText(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+        }
+        return true;
+    case LinePropertyAssignable:
+        out.SetBoolean(2, 0);
+        return true;
+    case LinePropertyCopy: {
+        if (argumentCount != 1 || argument == nullptr)
+            return false;
+        LineItemReader* other = nullptr;
+        bool found = SearchLineOfObject().Installed() && SearchLineOfObject()(*argument, other) &&
+                     other != nullptr && m_line >= 1 && m_line <= LineCount();
+        if (!found) {
+            out.SetBoolean(1, 0);
+            return true;
+        }
+        LineItem item;
+        other->DecodeItem(item);
+        // The field by its name, and the value by its text, both read again
+        // in this class.
+        String255 name;
+        GetVariableName(item.reference, true, name, false);
+        VariableReference here;
+        here.Init();
+        if (!name.IsEmpty() && ResolveVariableName(m_address, name, here, 0, false) != 0) {
+            item.reference.Assign(here);
+            here.Clear();
+        }
+        if (item.dataKind == 0 && !item.text.IsEmpty() && item.kind != LineComment) {
+            MemoryBlock text;
+            DetokeniseMethodText(other->m_address, 1, item.text.Text(), item.text.Length(), text, false);
+            MemoryBlock compiled;
+            int32_t start = 0, end = 0;
+            if (TokeniseMethodText(m_address, 1, text.Data(), text.Length(), compiled, start, end, false) ==
+                0)
+                item.text.SetBytes(compiled.Data(),
+                                   std::min<int32_t>(compiled.Length(), ComparisonTextLimit));
+            else
+                item.text.SetLength(0);
+        }
+        StoreItem(item);
+        out.SetBoolean(2, 0);
+        return true;
+    }
+    case LinePropertyName:
+    case LinePropertyValueText: {
+        if (request == LineRequestAssignable) {
+            out.SetBoolean(2, 0);
+            return true;
+        }
+        LineItem item;
+        DecodeItem(item);
+        if (request == LineRequestGet) {
+            if (property == LinePropertyName) {
+                String255 name;
+                GetVariableName(item.reference, false, name, true);
+                setText(name.Text(), name.Length());
+            } else {
+                MemoryBlock text;
+                DetokeniseMethodText(m_address, 1, item.text.Text(), item.text.Length(), text, true);
+                setText(text.Data(), text.Length());
+            }
+            return true;
+        }
+        if (request == LineRequestSet && argument != nullptr) {
+            String255 given;
+            argument->FormatText(given, false);
+            if (property == LinePropertyName) {
+                VariableReference resolved;
+                resolved.Init();
+                // The resolver answers 1 when the name names a variable.
+                if (ResolveVariableName(m_address, given, resolved, 0, true) != 0) {
+                    item.reference.Assign(resolved);
+                    resolved.Clear();
+                    StoreItem(item);
+                }
+            } else {
+                MemoryBlock compiled;
+                int32_t start = 0, end = 0;
+                if (TokeniseMethodText(m_address, 1, given.Text(), given.Length(), compiled, start, end,
+                                       true) == 0) {
+                    item.text.SetBytes(compiled.Data(),
+                                       std::min<int32_t>(compiled.Length(), ComparisonTextLimit));
+                    StoreItem(item);
+                }
+            }
+            return true;
+        }
+        return false;
+    }
+    case LinePropertyItemKind: {
+        if (request == LineRequestAssignable) {
+            out.SetBoolean(2, 0);
+            return true;
+        }
+        LineItem item;
+        DecodeItem(item);
+        if (request == LineRequestGet) {
+            out.SetConstantOrInteger(FirstItemKindConstant, LastItemKindConstant, item.kind);
+            return true;
+        }
+        if (request == LineRequestSet && argument != nullptr) {
+            bool ok = false;
+            int32_t kind = argument->ConstantValueOf(FirstItemKindConstant, LastItemKindConstant, ok);
+            if (!ok)
+                kind = argument->GetInteger();
+            item.kind = static_cast<int16_t>(kind);
+            StoreItem(item);
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 // ---- Levels ----

@@ -39,6 +39,7 @@
 #include <functional>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/service.h"
 #include "data/context/variable_reference.h"
 #include "library/store/item_handle.h"
 
@@ -75,6 +76,16 @@ constexpr int16_t LineDataComment = 16;
 constexpr uint8_t BlockEntryComparison = 13;
 // The longest value text of a comparison.
 constexpr int32_t ComparisonTextLimit = 250;
+// Notation properties of a search line.
+constexpr int16_t LinePropertyNumberText = 1, LinePropertyCopy = 9, LinePropertyAssignable = 10,
+                  LinePropertyNumber = 25, LinePropertyName = 443, LinePropertyValueText = 444,
+                  LinePropertyItemKind = 570;
+// Requests of a notation property.
+constexpr int16_t LineRequestGet = 0, LineRequestSet = 9, LineRequestAssignable = 10, LineRequestExists = 11;
+// The named constants of the item kinds.
+constexpr int32_t FirstItemKindConstant = 250, LastItemKindConstant = 269;
+// The longest value text property 444 describes.
+constexpr int32_t LineValueTextLimit = 10000000;
 // Lines a class may hold.
 constexpr int16_t LineLimit = 2000;
 // The level GetLevel answers for a line that is not a connective.
@@ -91,6 +102,18 @@ struct LineItem {
     String255 text;
     int16_t dataKind = 0;
     LineItem() { reference.Init(); }
+};
+
+// The lines placed at positions 1 to 9 (column 6): each slot's reference
+// and four flags; count is the highest position found.
+struct PositionedLines {
+    struct Slot {
+        VariableReference reference;
+        bool flags[4] = {false, false, false, false};
+        Slot() { reference.Init(); }
+    };
+    Slot slots[9];
+    int32_t count = 0;
 };
 
 // One token of a search condition as BuildCondition sends it.
@@ -174,6 +197,22 @@ public:
     void SetColumn6BitsForReference(uint8_t position, const bool flags[4]);
     void SetColumn7Bit0ForReference(bool on);
     void SetColumn7Bit1ForReference(bool on);
+
+    void GetPositionedLines(PositionedLines& out);
+    // Translates the stored initial values of the class's variables whose
+    // text shows unknown names ("#???") through the output character
+    // table, when the translation makes them known.
+    void RepairVariableTexts();
+
+    // The notation properties of a search line on the current line (1 and
+    // 25 the line number, 9 copy another search line, 10 assignable, 443
+    // the field's name, 444 the value as text, 570 the item kind); false
+    // for what the common handler answers.
+    bool InvokeLineProperty(int16_t property, int16_t request, int32_t argumentCount, ValueCell* argument,
+                            ValueCell& out);
+    // What property 9 needs of the notation: the search line an object
+    // value names (its reader, positioned on the line), or false.
+    static Service<bool(ValueCell& object, LineItemReader*& reader)>& SearchLineOfObject();
 
     // ---- Levels ----
     bool NormaliseLevels(bool repair, int32_t protectedLine, bool promote, int32_t first, int32_t last,

@@ -10,6 +10,7 @@
 #include "core/values/value_cell.h"
 #include "data/search/search_block.h"
 #include "library/content/line_item_reader.h"
+#include "method/integer_map.h"
 #include "tests/library/library_fixture.h"
 
 namespace {
@@ -273,6 +274,125 @@ TEST_F(LineItemReaderTest, SubReferencesAreKeptOncePerFileClass) {
     EXPECT_TRUE(m_reader.IsSubReference(9));
     m_reader.ClearSubReferences();
     EXPECT_FALSE(m_reader.IsSubReference(9));
+}
+
+TEST_F(LineItemReaderTest, SettersForAVariableReachEveryLineOfIt) {
+    Comparison(ItemEqual, 1, "a");
+    Comparison(ItemEqual, 2, "b");
+    Comparison(ItemAtLeast, 1, "c");
+    m_reader.SetCurrentLine(1);
+    bool flags[4] = {true, false, true, false};
+    m_reader.SetColumn6BitsForReference(3, flags);
+    m_reader.SetColumn7Bit1ForReference(true);
+    m_reader.SetColumn4TextForReference(String255("Left"), false);
+    EXPECT_EQ(m_reader.CurrentLine(), 1); // the current line is restored
+    for (int32_t line : {1, 3}) {
+        m_reader.SetCurrentLine(line);
+        uint8_t position = 0;
+        bool got[4];
+        m_reader.GetColumn6Bits(position, got);
+        EXPECT_EQ(position, 3) << line;
+        EXPECT_TRUE(got[0] && !got[1] && got[2] && !got[3]) << line;
+        EXPECT_TRUE(m_reader.Column7Bit1()) << line;
+        EXPECT_FALSE(m_reader.Column7Bit0()) << line;
+        String255 text;
+        m_reader.GetColumn4Text(text, false);
+        EXPECT_EQ(Text(text), "Left") << line;
+    }
+    m_reader.SetCurrentLine(2);
+    uint8_t position = 0;
+    bool got[4];
+    m_reader.GetColumn6Bits(position, got);
+    EXPECT_EQ(position, 0);
+
+    PositionedLines placed;
+    m_reader.GetPositionedLines(placed);
+    EXPECT_EQ(placed.count, 3);
+    EXPECT_EQ(placed.slots[2].reference.m_field, 1);
+    EXPECT_TRUE(placed.slots[2].flags[2]);
+
+    // A new line of the same variable takes the values of the current one.
+    Comparison(ItemNotEqual, 2, "d");
+    m_reader.SetCurrentLine(4);
+    m_reader.SetColumn5Text(String255("Right"), false);
+    m_reader.SetColumn7Bit0(true);
+    m_reader.SyncWithSameReference();
+    m_reader.SetCurrentLine(2);
+    String255 right;
+    m_reader.GetColumn5Text(right, false);
+    EXPECT_EQ(Text(right), "Right");
+    EXPECT_TRUE(m_reader.Column7Bit0());
+
+    LineItemReader other;
+    int32_t second = Create(m_library, "Other", ClassTypeSearch);
+    int16_t error = 0;
+    other.LineItemReaderForItem(m_library, second, &error);
+    ASSERT_EQ(error, 0);
+    m_reader.SetCurrentLine(2);
+    other.CopyLineFrom(m_reader);
+    LineItem copied;
+    other.DecodeItem(copied);
+    EXPECT_EQ(copied.kind, ItemEqual);
+    EXPECT_EQ(Text(copied.text), "b");
+    String255 copiedText;
+    other.GetColumn5Text(copiedText, false);
+    EXPECT_EQ(Text(copiedText), "Right");
+    other.Close();
+    // A second reader of the class finds the first earlier line of the
+    // variable.
+    LineItemReader same;
+    same.LineItemReaderForItem(m_library, m_item, &error);
+    ASSERT_EQ(error, 0);
+    m_reader.SetCurrentLine(3);
+    EXPECT_TRUE(m_reader.FindFirstWithSameReference(same));
+    EXPECT_EQ(same.CurrentLine(), 1);
+    m_reader.SetCurrentLine(1);
+    EXPECT_FALSE(m_reader.FindFirstWithSameReference(same));
+    same.Close();
+}
+
+TEST_F(LineItemReaderTest, ReferencesAreRenumberedThroughAMap) {
+    Comparison(ItemEqual, 1, "a");
+    m_reader.AddSubReference(1);
+    m_reader.AddSubReference(5);
+    IntegerMap map(0, 0);
+    map.Set(1, 7);
+    EXPECT_EQ(m_reader.RenumberReferences(&map), 0);
+    m_reader.SetCurrentLine(1);
+    VariableReference reference;
+    m_reader.GetReference(reference);
+    EXPECT_EQ(reference.m_group, 7);
+    EXPECT_EQ(reference.m_field, 1);
+    EXPECT_TRUE(m_reader.IsSubReference(7));
+    EXPECT_FALSE(m_reader.IsSubReference(1));
+}
+
+TEST_F(LineItemReaderTest, TheNotationPropertiesOfASearchLine) {
+    Comparison(ItemEqual, 1, "a");
+    Comparison(ItemContains, 2, "b");
+    m_reader.SetCurrentLine(2);
+    FullValueCell out;
+    EXPECT_TRUE(m_reader.InvokeLineProperty(LinePropertyNumber, LineRequestGet, 0, nullptr, out));
+    EXPECT_EQ(out.GetInteger(), 2);
+    EXPECT_TRUE(m_reader.InvokeLineProperty(LinePropertyNumberText, LineRequestGet, 0, nullptr, out));
+    String255 text;
+    out.FormatText(text, false);
+    EXPECT_EQ(Text(text), "2");
+    EXPECT_TRUE(m_reader.InvokeLineProperty(LinePropertyItemKind, LineRequestGet, 0, nullptr, out));
+    EXPECT_EQ(out.GetInteger(), ItemContains);
+    FullValueCell kind;
+    kind.SetInteger(ItemBeginsWith);
+    EXPECT_TRUE(m_reader.InvokeLineProperty(LinePropertyItemKind, LineRequestSet, 1, &kind, out));
+    LineItem item;
+    m_reader.DecodeItem(item);
+    EXPECT_EQ(item.kind, ItemBeginsWith);
+    EXPECT_EQ(Text(item.text), "b");
+    // Property 9 without a notation item for search lines finds no line.
+    FullValueCell object;
+    EXPECT_TRUE(m_reader.InvokeLineProperty(LinePropertyCopy, LineRequestGet, 1, &object, out));
+    bool ok = false;
+    EXPECT_EQ(out.GetBoolean(ok), 1); // false
+    EXPECT_FALSE(m_reader.InvokeLineProperty(77, LineRequestGet, 0, nullptr, out));
 }
 
 // Random content rows: every line kind, references and stored bytes of any

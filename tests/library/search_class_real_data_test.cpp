@@ -72,7 +72,7 @@ protected:
     }
 
     // The file class "Items" of the library in a data file of its own.
-    bool MakeItems() {
+    bool MakeItems(int32_t count = Records) {
         DataSession* session = MainDataSession();
         String255 folder = Folder();
         OpenDataFile* link = nullptr;
@@ -111,7 +111,7 @@ protected:
             ADD_FAILURE() << "no data file for the class";
             return false;
         }
-        for (int32_t record = 0; record < Records; ++record) {
+        for (int32_t record = 0; record < count; ++record) {
             FullValueCell value;
             value.SetInteger(record % 1000);
             VariableReference numberField = Field(NumberField);
@@ -248,6 +248,40 @@ TEST_F(SearchClassRealData, TheSearchClassSelectsTheRecordsSqliteSelects) {
     EXPECT_GT(theirs.size(), 1000u);
     EXPECT_EQ(ours.size(), theirs.size());
     EXPECT_TRUE(ours == theirs);
+}
+
+TEST_F(SearchClassRealData, ALineNamesItsFieldAndShowsItsValueAsText) {
+    ASSERT_TRUE(MakeItems(0));
+    int32_t item = Create(m_library, "Named", ClassTypeSearch);
+    LineItemReader reader;
+    int16_t error = 0;
+    reader.LineItemReaderForItem(m_library, item, &error);
+    ASSERT_EQ(error, 0);
+    Comparison(reader, ItemAtLeast, NumberField, "100");
+    reader.SetCurrentLine(1);
+    FullValueCell out;
+    auto text = [&] {
+        String255 shown;
+        out.FormatText(shown, false);
+        return std::string(reinterpret_cast<const char*>(shown.Text()), shown.Length());
+    };
+    ASSERT_TRUE(reader.InvokeLineProperty(LinePropertyName, LineRequestGet, 0, nullptr, out));
+    EXPECT_NE(text().find("Number"), std::string::npos) << text();
+    ASSERT_TRUE(reader.InvokeLineProperty(LinePropertyValueText, LineRequestGet, 0, nullptr, out));
+    EXPECT_EQ(text(), "100");
+    FullValueCell given;
+    given.SetData(TypeCharacter, "250", 3, 0);
+    ASSERT_TRUE(reader.InvokeLineProperty(LinePropertyValueText, LineRequestSet, 1, &given, out));
+    ASSERT_TRUE(reader.InvokeLineProperty(LinePropertyValueText, LineRequestGet, 0, nullptr, out));
+    EXPECT_EQ(text(), "250");
+    // Names are given as the library shows them, here with the class.
+    given.SetData(TypeCharacter, "Items:Code", 10, 0);
+    ASSERT_TRUE(reader.InvokeLineProperty(LinePropertyName, LineRequestSet, 1, &given, out));
+    LineItem decoded;
+    reader.DecodeItem(decoded);
+    EXPECT_EQ(decoded.reference.m_field, CodeField);
+    EXPECT_EQ(decoded.kind, ItemAtLeast);
+    reader.Close();
 }
 
 } // namespace
