@@ -13,11 +13,15 @@
 #include "library/manage/library_commands.h"
 #include "library/manage/open_libraries.h"
 #include "method/application_error.h"
+#include "method/command_numbers.h"
 #include "method/command_table.h"
+#include "method/method_code.h"
 #include "method/run/execution_context.h"
+#include "method/run/method_cache.h"
 #include "method/run/method_queue.h"
 #include "method/run/reversal_block.h"
 #include "method/run/run_state.h"
+#include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
 #include "method/text/calculation_words.h"
 #include "shell/app/platform_startup.h"
@@ -256,6 +260,61 @@ TEST_F(LibraryCommandsTest, MakingALibraryCurrentIsUndoneAtTheEndOfTheReversalBl
     EXPECT_EQ(
         RestoreCurrentLibrary(address, CommandCopyClass, reinterpret_cast<intptr_t>(m_main), nullptr, 0), 0);
     EXPECT_EQ(LibraryState().Current(), other);
+}
+
+// The current library while the noting command ran.
+Library*& NotedLibrary() {
+    static Library* noted = nullptr;
+    return noted;
+}
+
+int16_t NoteCurrentLibrary(CommandLine&, const ItemAddress&) {
+    NotedLibrary() = LibraryState().Current();
+    return 0;
+}
+
+TEST_F(LibraryCommandsTest, ARunningMethodsCurrentLibraryReturnsWhenItsReversalBlockEnds) {
+    Library* other = OpenNamed("OTHER.LBS", true);
+    ASSERT_NE(other, nullptr);
+    constexpr int32_t MethodClass = 300;
+    constexpr uint16_t NoteCommand = 3;
+    ClassMethodTable::DefineClass(m_main, MethodClass, "Runner");
+    CommandTableOverride note(NoteCommand, NoteCurrentLibrary);
+    MethodCode code;
+    auto add = [&](int16_t n, uint16_t command, const char* literal) {
+        EditableCommandLine line;
+        line.SetCommand(command);
+        if (literal != nullptr) {
+            ItemAddress scope;
+            scope.m_library = m_main;
+            MemoryBlock compiled;
+            int32_t start = 0, end = 0;
+            std::string text = std::string("\"") + literal + "\"";
+            ASSERT_EQ(TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>(text.data()),
+                                         static_cast<int32_t>(text.size()), compiled, start, end, false),
+                      0);
+            line.SetParameter(0, 1, compiled.Data(), compiled.Length());
+        }
+        code.ReplaceLine(n, line);
+    };
+    add(1, CommandBeginReversal, nullptr);
+    add(2, CommandMakeLibraryCurrent, "OTHER");
+    add(3, NoteCommand, nullptr);
+    add(4, CommandEndReversal, nullptr);
+    code.SetMethodNumber(0);
+    int16_t error = 0;
+    ClassMethodTable table(m_main, MethodClass, error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(table.StoreMethod(code), 0);
+
+    NotedLibrary() = nullptr;
+    m_queue.ActionQueue::PushFront(std::make_unique<ExecutionContext>(m_main, MethodClass, 0));
+    while (m_queue.RunReady())
+        ;
+    EXPECT_EQ(NotedLibrary(), other);            // current while the method ran
+    EXPECT_EQ(LibraryState().Current(), m_main); // and given back when it ended
+    ClassMethodTable::RemoveAllClasses();
+    MethodCache::Destroy();
 }
 
 } // namespace
