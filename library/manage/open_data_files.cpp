@@ -343,8 +343,10 @@ void CycleDesignWindows(bool backwards) {
         return;
     int32_t frontKind = services.windowKind(front);
     void* window = front;
-    while (services.nextDesignWindow(window, backwards)) {
-        if (window == front || services.windowKind(window) == frontKind)
+    while (services.nextWindow(window, backwards)) {
+        if (window == front)
+            return;
+        if (services.windowKind(window) == frontKind || !services.isDesignWindow(window))
             continue;
         services.bringToFront(window);
         if (!backwards && services.isDesignWindow(front))

@@ -79,9 +79,10 @@ public:
         Service<void()> closeChannels{"DataFileState", "closeChannels"};
         // Closes every window and restores the main data session.
         Service<void()> closeAllWindows{"DataFileState", "closeAllWindows"};
-        // The design windows (method and format kinds) front to back, and
-        // bringing one to the front or sending one to the back.
-        Service<bool(void*& window, bool backwards)> nextDesignWindow{"DataFileState", "nextDesignWindow"};
+        // The live windows front to back (back to front with backwards),
+        // whether one is a visible design window (method or format kind),
+        // and bringing one to the front or sending one to the back.
+        Service<bool(void*& window, bool backwards)> nextWindow{"DataFileState", "nextWindow"};
         Service<int32_t(void* window)> windowKind{"DataFileState", "windowKind"};
         Service<bool(void* window)> isDesignWindow{"DataFileState", "isDesignWindow"};
         Service<void(void* window)> bringToFront{"DataFileState", "bringToFront"};

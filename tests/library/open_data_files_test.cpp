@@ -247,4 +247,73 @@ TEST_F(OpenDataFilesTest, AccessLevelsDecideDesignPermission) {
     EXPECT_EQ(DataFileState().MenuState(), 1);
 }
 
+TEST_F(OpenDataFilesTest, PendingRequestsOpenOneAtATimeAndMessage32ClosesEveryLibrary) {
+    // Two files handed over before the start-up libraries were taken up.
+    String255 folder = Folder();
+    for (const char* name : {"FIRST.LBS", "SECOND.LBS"}) {
+        Library* made = nullptr;
+        ASSERT_EQ(::OpenLibrary(nullptr, made, String255(name), &folder, true, false, false, nullptr, nullptr,
+                                false, false),
+                  0);
+        CloseLibrary(nullptr, made, true);
+    }
+    LibraryState().SetPendingTakenUp(false);
+    LibraryState().Pending().clear();
+    ASSERT_EQ(RequestOpenLibrary(nullptr, String255(Path("FIRST.LBS").c_str()), 0, 0, 1, 0, 0), 0);
+    ASSERT_EQ(RequestOpenLibrary(nullptr, String255(Path("SECOND.LBS").c_str()), 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(LibraryState().Pending().size(), 2u);
+    OpenStartupLibraries(nullptr);
+    EXPECT_EQ(LibraryState().Pending().size(), 1u);
+    Library* first = OpenLibraries::Find(String255("FIRST"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->m_stayOpen);
+    EXPECT_FALSE(DataFileState().StartupDone()); // the command line comes after the requests
+    OpenStartupLibraries(nullptr);
+    EXPECT_TRUE(LibraryState().Pending().empty());
+    EXPECT_NE(OpenLibraries::Find(String255("SECOND")), nullptr);
+    OpenStartupLibraries(nullptr); // no request, no command line
+    EXPECT_TRUE(DataFileState().StartupDone());
+
+    bool taken = false;
+    HandleApplicationMessage(MessageCloseEverything, taken);
+    Library* none = nullptr;
+    EXPECT_FALSE(OpenLibraries::Next(none)); // those marked to stay open too
+    LibraryState().SetPendingTakenUp(false);
+}
+
+TEST_F(OpenDataFilesTest, CyclingBringsTheNextDesignWindowOfAnotherKindToTheFront) {
+    // Windows front to back: a method editor (kind 2), another method
+    // editor, a format editor (kind 3), a plain window (kind 9).
+    static std::vector<int> order;
+    static std::vector<std::string> done;
+    static const int kinds[] = {2, 2, 3, 9};
+    order = {0, 1, 2, 3};
+    done.clear();
+    DataFileStateRecord::Services& services = DataFileState().services;
+    services.frontWindow = [] { return static_cast<void*>(&order[0]); };
+    services.windowKind = [](void* window) { return kinds[*static_cast<int*>(window)]; };
+    services.isDesignWindow = [](void* window) { return kinds[*static_cast<int*>(window)] != 9; };
+    services.nextWindow = [](void*& window, bool backwards) {
+        int at = *static_cast<int*>(window) + (backwards ? -1 : 1);
+        if (at < 0)
+            at = 3;
+        if (at > 3 || at == 0)
+            return false;
+        window = &order[at];
+        return true;
+    };
+    services.bringToFront = [](void* window) {
+        done.push_back("front " + std::to_string(*static_cast<int*>(window)));
+    };
+    services.sendToBack = [](void* window) {
+        done.push_back("back " + std::to_string(*static_cast<int*>(window)));
+    };
+    CycleDesignWindows(false);
+    EXPECT_EQ(done, (std::vector<std::string>{"front 2", "back 0"}));
+    done.clear();
+    CycleDesignWindows(true); // the plain window at the back is passed over
+    EXPECT_EQ(done, (std::vector<std::string>{"front 2"}));
+    DataFileState().services = DataFileStateRecord::Services();
+}
+
 } // namespace
