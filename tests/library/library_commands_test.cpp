@@ -175,6 +175,38 @@ TEST_F(LibraryCommandsTest, ClassesAreCreatedRenamedCopiedAndDeletedByCommands) 
     EXPECT_FALSE(Flag());
 }
 
+TEST_F(LibraryCommandsTest, SaveUnloadAndReportWindowCommands) {
+    ASSERT_EQ(Run(CommandCreateClass, "report/Listing"), 0);
+    int32_t item = 0, type = 0;
+    ASSERT_TRUE(m_main->FindItem(String255("Listing"), item, type, true, true));
+    EXPECT_EQ(Run(CommandSaveClass, "Listing"), 0);
+    EXPECT_TRUE(Flag());
+    EXPECT_EQ(Run(CommandUnloadClass, "Listing"), 0);
+    EXPECT_TRUE(Flag());
+    EXPECT_EQ(Run(CommandReportWindow2, "Listing"), 0);
+    EXPECT_FALSE(Flag());
+    EXPECT_EQ(ReportWindowRequests(1).library, m_main);
+    EXPECT_EQ(ReportWindowRequests(1).item, item);
+    // A protected class prints no listing.
+    m_main->SetItemFlags(item, ItemFlagProtected);
+    static int printed;
+    printed = 0;
+    LibraryCommandState().printListing = [](int32_t, Library*, int32_t) {
+        ++printed;
+        return true;
+    };
+    EXPECT_EQ(Run(CommandPrintClassListing, "Listing"), 0);
+    EXPECT_FALSE(Flag());
+    EXPECT_EQ(printed, 0);
+    ASSERT_EQ(Run(CommandCreateClass, "window/Entry"), 0);
+    EXPECT_EQ(Run(CommandPrintClassListing, "Entry"), 0);
+    EXPECT_TRUE(Flag());
+    EXPECT_EQ(printed, 1);
+    LibraryCommandState().printListing = nullptr;
+    EXPECT_EQ(LongestLibraryNameLength(2), 4); // "MAIN"
+    EXPECT_EQ(LongestLibraryNameLength(9), 9);
+}
+
 TEST_F(LibraryCommandsTest, ACreatedClassGoesToTheLibraryItsNameQualifies) {
     Library* other = OpenNamed("OTHER.LBS", true);
     ASSERT_NE(other, nullptr);
