@@ -354,7 +354,8 @@ void UnlinkOpenLibrary(Library* library) {
 // ---- Names ----
 
 void MakeUniqueLibraryName(const CountedString& fileName, CountedString& out) {
-    MakeUniqueName(fileName, out, [](const CountedString& name) { return OpenLibraries::Find(name) != nullptr; });
+    MakeUniqueName(fileName, out,
+                   [](const CountedString& name) { return OpenLibraries::Find(name) != nullptr; });
 }
 
 void MakeUniqueName(const CountedString& fileName, CountedString& out, bool (*taken)(const CountedString&)) {
