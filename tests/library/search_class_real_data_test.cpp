@@ -88,12 +88,12 @@ protected:
             int32_t length;
         } fields[] = {{"Number", TypeInteger, 0}, {"Code", TypeCharacter, 20}, {"Text", TypeCharacter, 20}};
         int16_t n = 0;
-        for (const auto& spec : fields) {
+        for (const auto& wanted : fields) {
             FieldType type;
-            type.valueType = spec.type;
-            type.length = spec.length;
+            type.valueType = wanted.type;
+            type.length = wanted.length;
             definition->SetFieldType(++n, type);
-            definition->SetFieldName(n, String255(spec.name));
+            definition->SetFieldName(n, String255(wanted.name));
         }
         // The record's sequence number makes the key of the index unique.
         FieldType sequenceType;
