@@ -1,0 +1,5 @@
+#include "windows/front_window.h"
+
+WindowObject* FrontWindowObject() {
+    return nullptr;
+}
