@@ -16,6 +16,7 @@
 #include "data/search/selection.h"
 #include "method/command_numbers.h"
 #include "method/method_errors.h"
+#include "method/run/data_commands.h"
 #include "method/run/data_run_state.h"
 #include "method/run/execution_context.h"
 #include "method/run/reversal_block.h"
@@ -489,16 +490,6 @@ int16_t ExecuteRecordNavigationByReferenceCommands(CommandLine& line, const Item
     return 0;
 }
 
-namespace {
-
-int16_t RestorePreparation(const ItemAddress&, int32_t word1, intptr_t, const uint8_t*, int32_t) {
-    if (word1 == ReversalCancelPrepare)
-        RunState().CancelPrepare();
-    return 0;
-}
-
-} // namespace
-
 int16_t ExecutePrepareRecordCommands(CommandLine& line, const ItemAddress& address) {
     uint16_t command = line.Command();
     MethodRunState& run = RunState();
@@ -509,7 +500,7 @@ int16_t ExecutePrepareRecordCommands(CommandLine& line, const ItemAddress& addre
     if (!HasMainFile())
         return ErrorNoMainFile;
     if (ExecutionContext* context = ExecutionContext::FromAddress(address)) {
-        int16_t answer = context->AddReversalRecord(RestorePreparation, ReversalCancelPrepare, 0, nullptr, 0,
+        int16_t answer = context->AddReversalRecord(RestoreDataState, ReversalCancelPrepare, 0, nullptr, 0,
                                                     false, nullptr);
         if (answer != 0)
             return answer;
