@@ -16,6 +16,8 @@
 #include "method/run/record_commands.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
+#include "notation/properties/current_list.h"
+#include "notation/properties/list_commands.h"
 #include "output/channel_commands.h"
 #include "shell/app/error_handler_commands.h"
 
@@ -48,11 +50,11 @@ constexpr CommandRange CommandList[] = {
     {6, 8, NotBuilt},
     {192, 193, NotBuilt},
     {197, 199, NotBuilt}, // ExecuteReportDestinationCommands
-    {9, 9, NotBuilt},
-    {117, 117, NotBuilt},
-    {119, 119, NotBuilt},
-    {270, 276, NotBuilt},
-    {330, 330, NotBuilt}, // ExecuteListCatalogueCommands
+    {9, 9, ExecuteListCatalogueCommands},
+    {117, 117, ExecuteListCatalogueCommands},
+    {119, 119, ExecuteListCatalogueCommands},
+    {270, 276, ExecuteListCatalogueCommands},
+    {330, 330, NotBuilt}, // ExecuteListCatalogueCommands: the external components
     {10, 10, ExecuteBeginReversalCommand},
     {11, 11, ExecuteEndReversalCommand},
     {12, 12, NotBuilt},
@@ -74,10 +76,10 @@ constexpr CommandRange CommandList[] = {
     {241, 241, ExecuteSearchCommands},
     {14, 14, ExecuteUntilCommands},
     {29, 31, ExecuteUntilCommands},
-    {16, 17, NotBuilt},
-    {74, 75, NotBuilt},
-    {277, 277, NotBuilt},
-    {279, 279, NotBuilt}, // ExecuteListSearchAndSortCommands
+    {16, 17, ExecuteListSearchAndSortCommands},
+    {74, 75, ExecuteListSearchAndSortCommands},
+    {277, 277, ExecuteListSearchAndSortCommands},
+    {279, 279, ExecuteListSearchAndSortCommands},
     {20, 22, ExecuteIfCommands},
     {38, 38, ExecuteIfCommands},
     {23, 26, ExecuteElseCommands},
@@ -145,7 +147,7 @@ constexpr CommandRange CommandList[] = {
     {100, 101, ExecuteDeleteRecordCommands},
     {103, 103, NotBuilt},
     {208, 218, NotBuilt}, // ExecuteReportCommandGroup103
-    {104, 115, NotBuilt}, // ExecuteCurrentListCommands
+    {104, 115, ExecuteCurrentListCommands},
     {118, 118, ExecuteRecordStateCommands},
     {204, 205, ExecuteRecordStateCommands},
     {240, 240, ExecuteRecordStateCommands},
@@ -192,9 +194,9 @@ constexpr CommandRange CommandList[] = {
     {492, 494, NotBuilt},
     {1801, 1804, NotBuilt},
     {1812, 1814, NotBuilt}, // ExecuteSqlCommands
-    {260, 268, NotBuilt},
-    {278, 278, NotBuilt}, // ExecuteListDefinitionCommands
-    {269, 269, NotBuilt}, // ExecuteBuildListFromFileCommand
+    {260, 268, ExecuteListDefinitionCommands},
+    {278, 278, ExecuteListDefinitionCommands},
+    {269, 269, ExecuteBuildListFromFileCommand},
     {300, 318, NotBuilt},
     {326, 327, NotBuilt}, // ExecuteDdeCommands
     {340, 348, NotBuilt}, // ExecuteWindowCommandGroup340
