@@ -255,7 +255,7 @@ int16_t ExecuteListDefinitionCommands(CommandLine& line, const ItemAddress& addr
     const uint8_t* calculation = valuesCopy.empty() ? nullptr : valuesCopy.data();
     int32_t calculationLength = static_cast<int32_t>(valuesCopy.size());
     ListObject* object = list.List();
-    DataSession* session = nullptr;
+    DataSession* session = CurrentRowSession();
     int16_t code = 0;
     switch (command) {
     case CommandLoadLine:
