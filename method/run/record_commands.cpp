@@ -45,6 +45,11 @@ DataSession* Session() {
     return CurrentDataSession();
 }
 
+// An update is in progress once the session locks or writes.
+bool UpdateInProgress(DataSession* session) {
+    return session != nullptr && (session->IsUpdating() || session->IsLocking());
+}
+
 bool LockWait() {
     return RunState().lockWait != 0;
 }
@@ -520,7 +525,7 @@ int16_t ExecutePrepareRecordCommands(CommandLine& line, const ItemAddress& addre
     }
     run.preparedRecord.Clear();
     run.preparedRecord.Assign(main);
-    if (!session->IsUpdating()) {
+    if (!UpdateInProgress(session)) {
         int16_t answer = session->LockDataFiles(LockWait());
         if (answer != 0)
             return Report(answer);
@@ -532,7 +537,7 @@ int16_t ExecutePrepareRecordCommands(CommandLine& line, const ItemAddress& addre
 int16_t ExecuteUpdateRecordCommands(CommandLine& line, const ItemAddress&) {
     MethodRunState& run = RunState();
     DataSession* session = Session();
-    if (session == nullptr || !session->IsUpdating())
+    if (!UpdateInProgress(session))
         return ErrorNoActiveSession;
     bool keepLocks = line.TestOption(1);
     if (line.Command() == CommandUpdateIfFlag && run.commandFlag == 0) {
@@ -559,7 +564,7 @@ int16_t ExecuteDeleteRecordCommands(CommandLine& line, const ItemAddress& addres
     DataSession* session = Session();
     if (session == nullptr)
         return ErrorNoActiveSession;
-    bool wasUpdating = session->IsUpdating();
+    bool wasUpdating = UpdateInProgress(session);
     if (!wasUpdating) {
         int16_t locked = session->LockCurrentRecord(run.mainFile, LockWait());
         if (locked != 0)
