@@ -236,7 +236,7 @@ int16_t RestoreDataState(const ItemAddress&, int32_t word1, intptr_t word2, cons
                 delete runtime->m_searchClasses;
                 runtime->m_searchClasses = nullptr;
             }
-            if (saved != nullptr) {
+            if (saved != nullptr && saved->m_count > 0) {
                 runtime->m_searchClasses = saved;
                 saved = nullptr;
             }
@@ -246,17 +246,6 @@ int16_t RestoreDataState(const ItemAddress&, int32_t word1, intptr_t word2, cons
             delete saved;
         }
         return answer;
-    }
-    case CommandDropConnectedClasses: {
-        auto* saved = reinterpret_cast<VariableReference*>(word2);
-        FileClassRuntimeState* runtime = saved != nullptr ? GetFileClassRuntimeState(*saved) : nullptr;
-        if (runtime != nullptr && runtime->m_searchClasses != nullptr) {
-            runtime->m_searchClasses->Clear();
-            delete runtime->m_searchClasses;
-            runtime->m_searchClasses = nullptr;
-        }
-        DeleteReference(saved);
-        return runtime == nullptr ? ErrorNoMainFile : 0;
     }
     default:
         return 0;
@@ -581,21 +570,17 @@ int16_t ConnectClasses(CommandLine& line, const ItemAddress& address, ExecutionC
         return 0;
     bool connect = line.Command() == CommandConnectClasses;
     if (context != nullptr) {
-        int16_t answer = 0;
-        if (connect) {
-            auto* saved = new SearchClassList;
-            saved->Init();
-            if (runtime->m_searchClasses != nullptr)
-                saved->Assign(*runtime->m_searchClasses);
-            answer = AddOwningRecord(context, CommandConnectClasses, saved, nullptr, 0, false,
-                                     [](SearchClassList* list) {
-                                         list->Clear();
-                                         delete list;
-                                     });
-        } else {
-            answer = AddOwningRecord(context, CommandDropConnectedClasses, CopyReference(run.mainFile),
-                                     nullptr, 0, false, DeleteReference);
-        }
+        // Both save the list as it was, so that the end of a reversal block
+        // brings back what a drop (451) took away too.
+        auto* saved = new SearchClassList;
+        saved->Init();
+        if (runtime->m_searchClasses != nullptr)
+            saved->Assign(*runtime->m_searchClasses);
+        int16_t answer = AddOwningRecord(context, CommandConnectClasses, saved, nullptr, 0, false,
+                                         [](SearchClassList* list) {
+                                             list->Clear();
+                                             delete list;
+                                         });
         if (answer != 0)
             return answer;
     }

@@ -27,6 +27,11 @@ constexpr int16_t OrderQuantity = 2;
 constexpr int16_t OrderCity = 3;
 constexpr int16_t CustomerName = 1;
 
+// The file-class mode command that sets the mode.
+constexpr uint16_t CommandFileClassModeFor(int32_t mode) {
+    return static_cast<uint16_t>(CommandFirstFileClassMode + mode);
+}
+
 class RecordCommandsTest : public MethodLinesTest {
 protected:
     void SetUp() override {
@@ -35,7 +40,7 @@ protected:
             return;
         String255 folder((m_folder + "/").c_str());
         ASSERT_EQ(CreateDataFile(String255("SHOP.DF1"), &folder, 0, false, false, nullptr), 0);
-        ASSERT_EQ(OpenDataFileByName(m_link, String255("SHOP.DF1"), &folder, false, false, false, nullptr), 0);
+        ASSERT_EQ(OpenDataFileByName(m_link, String255("SHOP.DF1"), &folder, true, false, false, nullptr), 0);
         SetCurrentDataFile(m_link);
         DataContext* context = CurrentDataContext();
         ItemAddress library = LibraryScope();

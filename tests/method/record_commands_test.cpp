@@ -100,8 +100,11 @@ TEST_F(RecordCommandTest, PrepareAndUpdateWriteANewRecord) {
         SetText(OrdersClass, OrderName, prepare == CommandPrepareInsert ? "new1" : "new2");
         ASSERT_EQ(Call({CommandUpdate}), 0);
         EXPECT_EQ(Flag(), 1);
-        ASSERT_EQ(Call({CommandFindByIndex, prepare == CommandPrepareInsert ? "'new1'" : "'new2'", Calculation,
-                        "NAME", {1}}),
+        ASSERT_EQ(Call({CommandFindByIndex,
+                        prepare == CommandPrepareInsert ? "'new1'" : "'new2'",
+                        Calculation,
+                        "NAME",
+                        {1}}),
                   0);
         EXPECT_EQ(Flag(), 1);
     }
@@ -195,7 +198,8 @@ TEST_F(RecordCommandTest, ClearRangeClearsExactlyTheFieldsOfTheRange) {
     line.SetSecondReference(Scope(), last);
     last.Clear();
     ASSERT_EQ(CommandTable::Instance().HandlerOf(CommandClearRange)(line, Scope()), 0);
-    EXPECT_EQ(Value("I") + Value("J") + "|" + Value("N") + Value("S") + Value("T") + "|" + Value("U"), "77|00|t");
+    EXPECT_EQ(Value("I") + Value("J") + "|" + Value("N") + Value("S") + Value("T") + "|" + Value("U"),
+              "77|00|t");
 }
 
 } // namespace

@@ -46,8 +46,8 @@ protected:
         const struct {
             const char* name;
             int32_t type;
-        } fields[] = {{"I", 25}, {"J", 25}, {"N", 25}, {"S", 25}, {"T", 21},
-                      {"U", 21}, {"L", TypeList}, {"M", TypeList}};
+        } fields[] = {{"I", 25}, {"J", 25}, {"N", 25},       {"S", 25},
+                      {"T", 21}, {"U", 21}, {"L", TypeList}, {"M", TypeList}};
         int16_t field = 0;
         for (const auto& f : fields) {
             FieldType type;
