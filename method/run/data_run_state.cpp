@@ -131,6 +131,15 @@ int16_t DataRunState::PrepareSearchCondition(bool force, int16_t mode) {
         text.SetData(TypeCharacter, m_searchCalculation->m_bytes, m_searchCalculation->m_count, 0);
         int16_t answer = AppendSearchToken(m_searchCondition, SearchReset, nullptr, nullptr, false,
                                            SearchValueConstant, false);
+        // Mode 1 tests the condition against the values of the moment (the
+        // current records, a list's lines): nothing is worked out while it
+        // is built.
+        if (answer == 0 && mode != 0) {
+            SearchBlock search;
+            answer = SearchBlock::Open(m_searchCondition, search);
+            if (answer == 0)
+                search.SetKeepCalculationsLive(true);
+        }
         if (answer == 0)
             answer = AppendSearchToken(m_searchCondition, SearchCalculationTrue, &scope, &text, false,
                                        SearchValueCalculation, false);

@@ -84,7 +84,9 @@ public:
     // calculation (compiled in the caller's scope).
     void SetSearchCalculation(const ItemAddress& caller, const uint8_t* bytes, int32_t length);
     // 0 when a condition block is ready, 1 when there is no search, or an
-    // error. Without force a block built for the same mode is reused.
+    // error. Without force a block built for the same mode is reused. Mode
+    // 0 builds for a selection (what depends on no record is worked out
+    // once); mode 1 for tests against the current values, kept live.
     int16_t PrepareSearchCondition(bool force, int16_t mode);
     // Takes the calculation out of the state (the caller owns it).
     StoredCalculation* TakeSearchCalculation();

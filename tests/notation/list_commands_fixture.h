@@ -17,6 +17,7 @@
 #include "notation/core/notation_errors.h"
 #include "notation/properties/current_list.h"
 #include "tests/method/method_lines_fixture.h"
+#include "tests/method/record_commands_fixture.h"
 
 namespace list_commands_test {
 
@@ -24,14 +25,18 @@ using namespace method_lines_test;
 
 constexpr int16_t NameList = 3;
 
-class ListCommandsTest : public MethodLinesTest {
+template <typename Base> class ListCommandsOn : public Base {
 protected:
+    using Base::Build;
+    using Base::Reference;
+    using Base::Scope;
+
     void SetUp() override {
-        MethodLinesTest::SetUp();
-        if (HasFatalFailure())
+        Base::SetUp();
+        if (this->HasFatalFailure())
             return;
         CurrentDataContext()
-            ->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)
+            ->FindFileClassEntry(Base::LibraryScope(), GroupLibraryVariables)
             ->SetDefinitions(ListVariables());
         MakeList("L", 0);
         MakeList("M", 0);
@@ -120,5 +125,9 @@ protected:
         return flags;
     }
 };
+
+using ListCommandsTest = ListCommandsOn<MethodLinesTest>;
+// The same on the data file of 100 orders.
+using FileListTest = ListCommandsOn<record_commands_test::RecordCommandsTest>;
 
 } // namespace list_commands_test
