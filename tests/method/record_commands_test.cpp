@@ -204,3 +204,19 @@ TEST_F(RecordCommandTest, ClearRangeClearsExactlyTheFieldsOfTheRange) {
 
 } // namespace
 } // namespace record_commands_test
+
+namespace record_commands_test {
+namespace {
+
+TEST_F(RecordCommandTest, EnterDataWithoutAWindowInFront) {
+    EXPECT_EQ(Call({CommandEnterData}), ErrorNoFrontWindow);
+}
+
+TEST_F(RecordCommandTest, SqlStatementWithoutTheSqlLayerIsAnError) {
+    RunState().commandFlag = 1;
+    EXPECT_EQ(Call({CommandSqlStatement, "'select 1'"}), ErrorNoSqlSession);
+    EXPECT_EQ(Flag(), 0);
+}
+
+} // namespace
+} // namespace record_commands_test
