@@ -449,8 +449,11 @@ int16_t ExecuteSearchCommands(CommandLine& line, const ItemAddress& address) {
     DataRunState& state = DataState();
     ExecutionContext* context = ExecutionContext::FromAddress(address);
     switch (line.Command()) {
-    case CommandPrepareSearch:
-        return state.PrepareSearchCondition(true, 1);
+    case CommandPrepareSearch: {
+        // No search (1) is no error: a handler's 1 would stop the method.
+        int16_t answer = state.PrepareSearchCondition(true, 1);
+        return answer == 1 ? 0 : answer;
+    }
     case CommandSearchByCalculation: {
         int16_t answer = SaveSearchForReversal(context);
         if (answer != 0)

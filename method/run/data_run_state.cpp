@@ -7,6 +7,7 @@
 #include "data/search/search_block.h"
 #include "data/search/search_calculations.h"
 #include "data/search/selection.h"
+#include "method/interpreter_loop.h"
 #include "method/run/pending_library_services.h"
 #include "method/run/run_state.h"
 
@@ -157,7 +158,8 @@ int16_t DataRunState::PrepareSearchCondition(bool force, int16_t mode) {
     const ClassRef& searchClass = RunState().searchClass;
     if (searchClass.library != nullptr || searchClass.classItem != 0) {
         int16_t answer = library_services::BuildSearchClassCondition(
-            searchClass.library, searchClass.classItem, ItemAddress(), mode, m_searchCondition);
+            searchClass.library, searchClass.classItem, Interpreter().currentItemAddress, mode,
+            m_searchCondition);
         if (answer != 0) {
             FreeSearchCondition();
             return answer;

@@ -546,8 +546,9 @@ int16_t ExecuteUpdateRecordCommands(CommandLine& line, const ItemAddress&) {
     }
     int16_t written = session->WriteRecords(run.preparedForInsert != 0, &run.preparedRecord, LockWait());
     bool keep = keepLocks || written == DuplicateKey || written == RequiredValueMissing;
-    if (!keep && !LockWait() && written != 0 && written != DataPendingError &&
-        ReportDataError(written) == ErrorLocked)
+    // A record another user holds keeps the locks of this update when the
+    // lock wait is off, so that the user can try again.
+    if (!LockWait() && written == ErrorLocked)
         keep = true;
     int16_t ended = EndCurrentUpdate(written == 0, keep);
     int16_t error = written != 0 && written != DataPendingError ? written : ended;

@@ -147,7 +147,8 @@ TEST_F(DataCommandTest, TestOfTheCurrentRecordWithASearchCalculation) {
     RunState().commandFlag = 0;
     ASSERT_EQ(Call({CommandTestCurrentRecord}), 0);
     EXPECT_EQ(Flag(), 1);
-    EXPECT_EQ(Call({CommandPrepareSearch}), 1);
+    EXPECT_EQ(DataState().PrepareSearchCondition(true, 1), 1);
+    EXPECT_EQ(Call({CommandPrepareSearch}), 0);
 
     ASSERT_EQ(Call({CommandSearchByCalculation, "QTY>50"}), 0);
     ASSERT_EQ(Call({CommandTestCurrentRecord}), 0);
@@ -169,7 +170,7 @@ TEST_F(DataCommandTest, TestOfTheCurrentRecordWithASearchCalculation) {
     EXPECT_EQ(Order(), "n051");
     // No calculation: no search.
     ASSERT_EQ(Call({CommandSearchByCalculation}), 0);
-    EXPECT_EQ(Call({CommandPrepareSearch}), 1);
+    EXPECT_EQ(DataState().PrepareSearchCondition(true, 1), 1);
 }
 
 TEST_F(DataCommandTest, RecordStateTests) {
