@@ -1,5 +1,5 @@
 #include "windows/front_window.h"
 
-WindowObject* FrontWindowObject() {
+WindowInstance* FrontWindowObject() {
     return nullptr;
 }

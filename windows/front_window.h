@@ -5,7 +5,7 @@
 // no window instance is ever in front.
 #pragma once
 
-class WindowObject;
+class WindowInstance;
 
 // The owner object of the front-most application window, or null.
-WindowObject* FrontWindowObject();
+WindowInstance* FrontWindowObject();
