@@ -255,5 +255,3 @@ constexpr int16_t ErrorClearClassNotFound = 8171;
 constexpr int16_t ErrorDataFileNotOpen = 25213;
 // Open data file: the alias is in use.
 constexpr int16_t ErrorAliasInUse = 25205;
-// The SQL layer is not there to run a statement (473).
-constexpr int16_t ErrorNoSqlSession = 8740;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/memory/counted_string.h"
 #include "core/values/value_cell.h"
@@ -24,6 +25,7 @@
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
 #include "shell/app/application_record.h"
+#include "sql/statement_operation.h"
 #include "windows/action_queue.h"
 
 namespace {
@@ -703,10 +705,16 @@ int16_t ExecuteRecordStateCommands(CommandLine& line, const ItemAddress& address
     case CommandConnectClasses:
     case CommandDropConnectedClasses:
         return ConnectClasses(line, address, context);
-    case CommandSqlStatement:
-        // The SQL layer's statement operation is not there to run it.
-        run.commandFlag = 0;
-        return ReportDataError(ErrorNoSqlSession);
+    case CommandSqlStatement: {
+        int16_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        line.GetParameter(0, kind, bytes, length, false);
+        std::vector<uint8_t> data(bytes, bytes + (length > 0 ? length : 0));
+        int16_t answer = RunSqlStatementOperation(address, data.data(), static_cast<int32_t>(data.size()));
+        run.commandFlag = answer == 0 ? 1 : 0;
+        return answer == 0 || answer == 1 ? 0 : ReportDataError(answer);
+    }
     default:
         return 0;
     }
