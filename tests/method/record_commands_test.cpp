@@ -180,6 +180,12 @@ TEST_F(RecordCommandTest, ClearingBuffers) {
     EXPECT_EQ(Call({CommandClearNamedFiles, "'Customers,Nowhere'"}), ErrorClearClassNotFound);
     EXPECT_EQ(Customer(), "");
     EXPECT_EQ(Order(), "n010");
+    // Every file class of the running library, but one not available.
+    ASSERT_EQ(Call({CommandLoadConnected}), 0);
+    ASSERT_EQ(Call({CommandFileClassModeFor(StorageModeUnavailable), "'Customers'"}), 0);
+    ASSERT_EQ(Call({CommandClearAllFiles}), 0);
+    EXPECT_EQ(Order(), "");
+    EXPECT_EQ(Call({CommandLoadConnected, "'Nowhere'"}), ErrorConnectedClassNotFound);
 }
 
 TEST_F(RecordCommandTest, ClearRangeClearsExactlyTheFieldsOfTheRange) {
