@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-#include "data/data_errors.h"
-
 // ---- Answers of command handlers and of RunMethodLines ----
 
 // Go on with the next line.
@@ -240,9 +238,9 @@ constexpr int16_t ErrorModeClassNotFound = 8140;
 // The class is not kept in a data file (160); the main file set to mode 2
 // or 3 (161 to 164).
 constexpr int16_t ErrorNotDataFileClass = 8141;
-// The field reference's owner object does not resolve (the number the
-// data engine gives a field without an index).
-constexpr int16_t ErrorFieldNotResolved = NoSuchIndex;
+// The field reference's owner object does not resolve (the data engine
+// gives the same number to a field without an index).
+constexpr int16_t ErrorFieldNotResolved = 8142;
 // Find by index (64) without a field reference.
 constexpr int16_t ErrorNoIndexField = 8143;
 // Load connected records (68) for an unknown class.
