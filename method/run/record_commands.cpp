@@ -460,8 +460,9 @@ int16_t ExecuteRecordNavigationByReferenceCommands(CommandLine& line, const Item
     int16_t answer = LineFieldReference(line, address, field);
     if (answer != 0)
         return answer;
-    bool reusable =
-        kept.selection != nullptr && kept.fileClass.Equals(main, false) && kept.link == main.m_dataFile;
+    // A selection whose session has ended cannot be stepped again.
+    bool reusable = kept.selection != nullptr && kept.selection->Session() != nullptr &&
+                    kept.fileClass.Equals(main, false) && kept.link == main.m_dataFile;
     bool asksMore = (options & ~kept.options) != 0;
     bool sameField = field.IsUnset() || field.Equals(kept.field, false);
     if (reusable && !kept.withCondition && (asksMore || !sameField)) {
