@@ -251,5 +251,3 @@ constexpr int16_t ErrorNoFrontWindow = 8147;
 constexpr int16_t ErrorClearClassNotFound = 8171;
 // Make current (424): the data file is not named or not open.
 constexpr int16_t ErrorDataFileNotOpen = 25213;
-// Open data file: the alias is in use.
-constexpr int16_t ErrorAliasInUse = 25205;

@@ -17,7 +17,8 @@
 #include "method/method_errors.h"
 #include "method/run/data_run_state.h"
 #include "method/run/execution_context.h"
-#include "method/run/pending_library_services.h"
+#include "library/manage/class_management.h"
+#include "library/manage/open_data_files.h"
 #include "method/run/record_commands.h"
 #include "method/run/reversal_block.h"
 #include "method/run/run_state.h"
@@ -29,6 +30,13 @@
 #include "windows/action_queue.h"
 
 namespace {
+
+// The current search's class operations: the class made the current search
+// (40) or the current search cleared (41); 0 or the operation's error.
+int16_t ManageSearchClass(Library* library, int32_t item, int16_t operation) {
+    ClassLocator address{library, item};
+    return ManageClass(address, operation, nullptr, 0, false);
+}
 
 // Connected classes a main file may have.
 constexpr int16_t ConnectedClassLimit = 10;
@@ -184,14 +192,10 @@ int16_t RestoreDataState(const ItemAddress&, int32_t word1, intptr_t word2, cons
         ClassRef saved;
         if (data != nullptr && length >= static_cast<int32_t>(sizeof saved))
             std::memcpy(&saved, data, sizeof saved);
-        ItemAddress classAddress;
-        classAddress.SetFromLibraryItem(saved.library, saved.classItem);
         if (saved.library != nullptr || saved.classItem != 0)
-            return library_services::ManageClass(classAddress, ManageClassMakeSearch, nullptr, nullptr,
-                                                 false);
+            return ManageSearchClass(saved.library, saved.classItem, ClassMakeCurrentSearch);
         if (run.searchClass.library != nullptr || run.searchClass.classItem != 0)
-            return library_services::ManageClass(classAddress, ManageClassClearSearch, nullptr, nullptr,
-                                                 false);
+            return ManageSearchClass(nullptr, 0, ClassClearCurrentSearch);
         state.ResetSearch(nullptr, 0);
         return 0;
     }
@@ -213,7 +217,7 @@ int16_t RestoreDataState(const ItemAddress&, int32_t word1, intptr_t word2, cons
     case CommandMakeDataFileCurrent: {
         auto* link = reinterpret_cast<OpenDataFile*>(word2);
         if (link != nullptr && IsOpenDataFile(link))
-            library_services::MakeCurrent(Application(), link, false);
+            OpenDataFiles::MakeCurrent(Application(), link, false);
         return 0;
     }
     case CommandSetDefaultFileOn:
@@ -291,10 +295,10 @@ int16_t ExecuteDataFileOpenCloseCommands(CommandLine& line, const ItemAddress& a
         SplitDataFileText(text, name, alias);
         OpenDataFile* opened = nullptr;
         bool create = command == CommandCreateDataFile;
-        int16_t answer = library_services::OpenDataFileCommand(Application(), opened, name, nullptr, create,
+        int16_t answer = OpenDataFileCommand(Application(), opened, name, nullptr, create,
                                                                create && !line.TestOption(1), &alias);
         run.commandFlag = answer == 0 ? 1 : 0;
-        if (answer == ErrorAliasInUse || answer == ErrorOutOfMemory)
+        if (answer == DataFileAliasInUse || answer == ErrorOutOfMemory)
             return answer;
         if (answer != 0)
             ApplicationRecord::SetErrorCodeAndText(answer, nullptr);
@@ -304,20 +308,20 @@ int16_t ExecuteDataFileOpenCloseCommands(CommandLine& line, const ItemAddress& a
         run.commandFlag = 0;
         ParameterText(line, address, text);
         if (text.Length() == 0) {
-            library_services::CloseDataFile(Application(), nullptr);
+            CloseDataFile(Application(), nullptr);
             run.commandFlag = 1;
             return 0;
         }
-        OpenDataFile* file = library_services::FindByName(Application(), text);
+        OpenDataFile* file = OpenDataFiles::FindByName(Application(), text);
         if (file == nullptr)
             return 0;
-        library_services::CloseDataFile(Application(), file);
+        CloseDataFile(Application(), file);
         run.commandFlag = 1;
         return 0;
     }
     case CommandMakeDataFileCurrent: {
         ParameterText(line, address, text);
-        OpenDataFile* file = text.Length() > 0 ? library_services::FindByName(Application(), text) : nullptr;
+        OpenDataFile* file = text.Length() > 0 ? OpenDataFiles::FindByName(Application(), text) : nullptr;
         if (file == nullptr)
             return ErrorDataFileNotOpen;
         OpenDataFile* current = GetCurrentDataFile();
@@ -330,7 +334,7 @@ int16_t ExecuteDataFileOpenCloseCommands(CommandLine& line, const ItemAddress& a
             if (answer != 0)
                 return answer;
         }
-        library_services::MakeCurrent(Application(), file, false);
+        OpenDataFiles::MakeCurrent(Application(), file, false);
         return 0;
     }
     case CommandSetDefaultFileOn:
@@ -462,7 +466,7 @@ int16_t ExecuteSearchCommands(CommandLine& line, const ItemAddress& address) {
             return answer;
         if (run.searchClass.library != nullptr || run.searchClass.classItem != 0) {
             answer =
-                library_services::ManageClass(ItemAddress(), ManageClassClearSearch, nullptr, nullptr, false);
+                ManageSearchClass(nullptr, 0, ClassClearCurrentSearch);
             if (answer != 0)
                 return answer;
         }
@@ -489,10 +493,7 @@ int16_t ExecuteSearchCommands(CommandLine& line, const ItemAddress& address) {
         if (saved != 0)
             return saved;
         if (answer == 0 && (found.library != nullptr || found.classItem != 0)) {
-            ItemAddress classAddress;
-            classAddress.SetFromLibraryItem(found.library, found.classItem);
-            return library_services::ManageClass(classAddress, ManageClassMakeSearch, nullptr, nullptr,
-                                                 false);
+            return ManageSearchClass(found.library, found.classItem, ClassMakeCurrentSearch);
         }
         return 0;
     }
@@ -511,7 +512,7 @@ int16_t ExecuteSearchCommands(CommandLine& line, const ItemAddress& address) {
         int16_t answer = SaveSearchForReversal(context);
         if (answer != 0)
             return answer;
-        return library_services::ManageClass(ItemAddress(), ManageClassClearSearch, nullptr, nullptr, false);
+        return ManageSearchClass(nullptr, 0, ClassClearCurrentSearch);
     }
     case CommandTestCurrentRecord: {
         int16_t answer = state.PrepareSearchCondition(false, 1);

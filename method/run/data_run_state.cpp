@@ -7,9 +7,25 @@
 #include "data/search/search_block.h"
 #include "data/search/search_calculations.h"
 #include "data/search/selection.h"
+#include "library/content/line_item_reader.h"
 #include "method/interpreter_loop.h"
-#include "method/run/pending_library_services.h"
 #include "method/run/run_state.h"
+
+namespace {
+
+// The condition of the search class's lines, built into the block; mode 1
+// keeps their calculations live. 0 or the first error.
+int16_t BuildSearchClassCondition(const ClassRef& searchClass, const ItemAddress& running, int16_t mode,
+                                  MemoryBlock& out) {
+    LineItemReader reader;
+    int16_t error = 0;
+    reader.LineItemReaderForItem(searchClass.library, searchClass.classItem, &error);
+    if (error != 0)
+        return error;
+    return reader.BuildCondition(running, out, mode == 1);
+}
+
+} // namespace
 
 // ---- NavigationList ----
 
@@ -157,9 +173,8 @@ int16_t DataRunState::PrepareSearchCondition(bool force, int16_t mode) {
     }
     const ClassRef& searchClass = RunState().searchClass;
     if (searchClass.library != nullptr || searchClass.classItem != 0) {
-        int16_t answer = library_services::BuildSearchClassCondition(
-            searchClass.library, searchClass.classItem, Interpreter().currentItemAddress, mode,
-            m_searchCondition);
+        int16_t answer = BuildSearchClassCondition(searchClass, Interpreter().currentItemAddress, mode,
+                                                   m_searchCondition);
         if (answer != 0) {
             FreeSearchCondition();
             return answer;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "library/store/library.h"
 #include "data/context/data_session.h"
 #include "method/command_numbers.h"
 #include "method/method_errors.h"
@@ -49,6 +50,10 @@ protected:
         AddIndex(customers, 1, CustomerName, 30, 2);
         context->SetFileClassName(library, CustomersClass, String255("Customers"));
         context->FindFileClassEntry(library, CustomersClass)->SetDefinitions(customers);
+        // The test library holds no file classes of its own: the mode of
+        // these is set here as a library's definition would give it.
+        SetFileClassMode(library.m_library, CustomersClass, StorageModeLocked);
+        SetFileClassMode(library.m_library, OrdersClass, StorageModeLocked);
         ASSERT_TRUE(SetFileClassDataFile(library, CustomersClass, m_link, 0));
 
         RecordDefinition* orders = NewDefinition({{"NAME", 21, 30}, {"QTY", 26, 0}, {"CITY", 21, 30}});
