@@ -18,6 +18,39 @@ SystemEventCount& Count() {
     return count;
 }
 
+// The system event the layers are being offered, and what a layer put in
+// its place.
+struct Delivery {
+    WindowMessageAction* event = nullptr;
+    std::unique_ptr<PendingAction> replacement;
+};
+
+Delivery& CurrentDelivery() {
+    static Delivery delivery;
+    return delivery;
+}
+
+// Makes an event the one in delivery for the length of its delivery; a
+// nested delivery puts the outer one back when it ends.
+class DeliveryGuard {
+public:
+    explicit DeliveryGuard(WindowMessageAction* event)
+        : m_saved(CurrentDelivery().event), m_savedReplacement(std::move(CurrentDelivery().replacement)) {
+        CurrentDelivery().event = event;
+    }
+    ~DeliveryGuard() {
+        CurrentDelivery().event = m_saved;
+        CurrentDelivery().replacement = std::move(m_savedReplacement);
+    }
+    DeliveryGuard(const DeliveryGuard&) = delete;
+    DeliveryGuard& operator=(const DeliveryGuard&) = delete;
+    std::unique_ptr<PendingAction> TakeReplacement() { return std::move(CurrentDelivery().replacement); }
+
+private:
+    WindowMessageAction* m_saved;
+    std::unique_ptr<PendingAction> m_savedReplacement;
+};
+
 } // namespace
 
 WindowMessageAction::WindowMessageAction(int32_t code, NativeWindow* target)
@@ -34,14 +67,20 @@ WindowMessageAction::WindowMessageAction(int32_t code, int16_t value, Point poin
 void WindowMessageAction::Run() {
     ActionResult result;
     Deliver(result);
+    // A system event that a layer replaced is delivered in its place.
+    if (m_target == nullptr && result.Action() != nullptr)
+        result.Take()->Run();
 }
 
 void WindowMessageAction::Deliver(ActionResult& result) {
     if (m_target == nullptr) {
         ++Count().run;
         Count().lastCode = static_cast<int16_t>(m_code);
+        DeliveryGuard delivery(this);
         if (ApplicationRecord* application = Application())
             application->DeliverSystemEvent(static_cast<int16_t>(m_code), false);
+        if (std::unique_ptr<PendingAction> replacement = delivery.TakeReplacement())
+            result.Replace(std::move(replacement));
         return;
     }
     NativeWindow* target = m_target;
@@ -57,4 +96,13 @@ int32_t SystemEventsRun() {
 }
 int16_t LastSystemEventCode() {
     return Count().lastCode;
+}
+
+WindowMessageAction* SystemEventInDelivery() {
+    return CurrentDelivery().event;
+}
+
+void ReplaceSystemEventInDelivery(std::unique_ptr<PendingAction> replacement) {
+    if (CurrentDelivery().event != nullptr)
+        CurrentDelivery().replacement = std::move(replacement);
 }

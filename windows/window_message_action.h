@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/memory/allocation.h"
 #include "shell/drawing/geometry.h"
@@ -58,3 +59,11 @@ private:
 // receive system events themselves.
 int32_t SystemEventsRun();
 int16_t LastSystemEventCode();
+
+// The system event the application's layers are being offered while they
+// are (null otherwise), so that a layer can read its key code and values.
+WindowMessageAction* SystemEventInDelivery();
+// A layer replaces the system event in delivery: the replacement takes its
+// place in the delivery's result slot, and running the event delivers the
+// replacement after it. Outside a delivery nothing happens.
+void ReplaceSystemEventInDelivery(std::unique_ptr<PendingAction> replacement);

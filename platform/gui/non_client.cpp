@@ -267,7 +267,9 @@ int32_t HitTest(const Window* window, POINT screenPoint) {
         return HTSIZE;
     if (!window->IsChild() && window->menu && p.y < client.top)
         return HTMENU;
-    return HTBORDER;
+    // The rest inside the frame is no part of it: the client edge, or room
+    // the window's own WM_NCCALCSIZE kept (which its WM_NCHITTEST answers).
+    return HTNOWHERE;
 }
 
 void PaintNonClient(Window* window) {

@@ -319,7 +319,10 @@ void PaintFrameIfNeeded(Window* window) {
     if (!window->frameNeeded)
         return;
     window->frameNeeded = false;
-    if (!HasFrame(window) || FrameDrawnByDesktop(window))
+    // The desktop draws the main window's frame, but what lies between it
+    // and the client area (the menu bar, room the window kept for itself)
+    // is ours: the window paints it on WM_NCPAINT.
+    if (!HasFrame(window))
         return;
     CallProcedure(window, WM_NCPAINT, 1, 0);
 }

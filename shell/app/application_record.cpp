@@ -117,7 +117,7 @@ int16_t ApplicationLayer::Start(const StartArguments& arguments) {
     m_helpBar = std::make_unique<HelpBar>();
     if (int16_t status = m_helpBar->Construct())
         return status;
-    m_helpBar->SetShown(m_settings.Byte(SettingsHelpBarOffset) != 0);
+    m_helpBar->SetEnabled(m_settings.Byte(SettingsHelpBarOffset) != 0);
     m_helpBar->Clear();
     m_helpBar->ApplyVisibility();
 
@@ -169,7 +169,7 @@ void ApplicationLayer::HandleApplicationEvent(int16_t code, bool& handled) {
             StopDataManagement();
             m_dataManagementStarted = false;
         }
-        m_settings.SetByte(SettingsHelpBarOffset, m_helpBar != nullptr && m_helpBar->IsShown() ? 1 : 0);
+        m_settings.SetByte(SettingsHelpBarOffset, m_helpBar != nullptr && m_helpBar->IsEnabled() ? 1 : 0);
         m_settings.SetByte(SettingsPreference1Offset, m_preferences[0]);
         m_settings.SetByte(SettingsPreference3Offset, m_preferences[1]);
         m_settings.SetByte(SettingsPreference2Offset, m_preferences[2]);

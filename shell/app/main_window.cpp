@@ -118,9 +118,12 @@ LRESULT QueryEndSession() {
     return 0;
 }
 
-void DeliverKeyEvent() {
-    if (ApplicationRecord* application = Application())
-        application->DeliverSystemEvent(static_cast<int16_t>(WindowEventKey), false);
+// A key without a target is a system event with the key's code.
+void DeliverKeyEvent(uint32_t keyCode) {
+    if (Application() == nullptr)
+        return;
+    WindowMessageAction key(WindowEventKey, nullptr, NoPoint, keyCode);
+    key.Run();
 }
 
 // The wheel message, registered once at class registration.
@@ -160,11 +163,6 @@ Point PointOf(LPARAM lParam) {
     point.Set(static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
               static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam))));
     return point;
-}
-
-HelpBar* TheHelpBar() {
-    ApplicationRecord* application = Application();
-    return application != nullptr ? application->m_helpBar.get() : nullptr;
 }
 
 void ClearHelpBar() {
@@ -412,6 +410,9 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         }
         return 1;
     }
+    if (message == WM_NCCALCSIZE || message == WM_NCHITTEST || message == WM_NCPAINT)
+        if (HelpBar* bar = TheHelpBar(); bar != nullptr && bar->FrameProc(window, message, wParam, lParam, answer))
+            return answer;
     switch (message) {
     case WM_CREATE:
         mainWindowBeingDestroyed = false;
@@ -509,12 +510,17 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             PostMessage(front->m_window, message, wParam, lParam);
             return 0;
         }
-        DeliverKeyEvent();
+        KeyCode key{};
+        key.FromKeyNumber(keyNumber);
+        DeliverKeyEvent(key.code);
         return 0;
     }
-    case WM_CHAR:
-        DeliverKeyEvent();
+    case WM_CHAR: {
+        KeyCode key{};
+        key.FromCharacterMessage(static_cast<uint8_t>(wParam), static_cast<uint32_t>(lParam));
+        DeliverKeyEvent(key.code);
         return 0;
+    }
     case WM_COMMAND:
         if (std::unique_ptr<PendingAction> action = MenuCommandAction(LOWORD(wParam), lParam)) {
             action->Run();

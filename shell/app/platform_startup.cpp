@@ -47,8 +47,10 @@
 #include "shell/dialogs/template_dialog.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/native_window.h"
+#include "shell/windows/window_events.h"
 #include "shell/windows/window_layers.h"
 #include "windows/visual_object.h"
+#include "windows/window_message_action.h"
 
 using namespace platform;
 
@@ -166,6 +168,8 @@ struct PlatformObjects {
     HPALETTE palette = nullptr;
     std::vector<COLORREF> colourTable;
     std::unique_ptr<ExternalManager> externals;
+    // The menu selection the help key may ask help for (events 51, 52).
+    std::unique_ptr<WindowMessageAction> pendingMenuSelection;
 };
 
 PlatformObjects& Objects() {
@@ -478,6 +482,7 @@ void ReleasePlatformObjects(PlatformLayer& layer) {
     }
     layer.m_commandLine.clear();
     layer.m_iniFilePath.clear();
+    objects.pendingMenuSelection.reset();
 }
 
 namespace {
@@ -503,6 +508,45 @@ void HandleIdleHover(PlatformLayer& layer) {
         SetCursorShape(CursorCode::Arrow);
 }
 
+// The help key: Shift+F1 switches context-help mode on; F1 asks help for
+// the reference on show. Only while a help file exists.
+void HandleHelpKey(HelpBar* helpBar, bool& handled) {
+    WindowMessageAction* event = SystemEventInDelivery();
+    if (helpBar == nullptr || event == nullptr || !(helpBar->HasMainHelp() || helpBar->HasSecondHelp()))
+        return;
+    KeyCode key{event->KeyCodeValue()};
+    if (!key.IsSpecial() || key.KeyNumber() != HelpKeyNumber)
+        return;
+    if (key.HasShift()) {
+        helpBar->SetContextHelpMode(false);
+        handled = true;
+        return;
+    }
+    if (helpBar->ReferenceKind() == 0)
+        return;
+    helpBar->SetPending();
+    ReplaceSystemEventInDelivery(std::make_unique<WindowMessageAction>(
+        WindowEventHelpObject, static_cast<int16_t>(helpBar->ReferenceKind()), event->GetPoint(),
+        event->KeyCodeValue()));
+}
+
+// Idle in a menu with F1 down: the pending menu selection is asked help for.
+void HandleMenuIdle(PlatformLayer& layer, HelpBar* helpBar) {
+    std::unique_ptr<WindowMessageAction>& pending = Objects().pendingMenuSelection;
+    if (!IsKeyNumberDown(HelpKeyNumber) || pending == nullptr)
+        return;
+    auto help = std::make_unique<WindowMessageAction>(WindowEventHelpMenuCommand, pending->Value(), pending->GetPoint(),
+                                                      pending->KeyCodeValue());
+    NativeWindow* target = pending->Target();
+    pending.reset();
+    ReplaceSystemEventInDelivery(std::move(help));
+    HWND menuWindow = target != nullptr && NativeWindow::Exists(target) ? target->m_window : layer.m_mainWindow;
+    if (menuWindow != nullptr)
+        SendMessage(menuWindow, WM_CANCELMODE, 0, 0);
+    if (helpBar != nullptr)
+        helpBar->SetPending();
+}
+
 } // namespace
 
 void HandlePlatformEvent(PlatformLayer& layer, int16_t code, bool& handled) {
@@ -511,7 +555,16 @@ void HandlePlatformEvent(PlatformLayer& layer, int16_t code, bool& handled) {
     HelpBar* helpBar = Application() != nullptr ? Application()->m_helpBar.get() : nullptr;
     switch (code) {
     case SystemEventHelpKey:
-        // The help key acts only when a help file exists.
+        HandleHelpKey(helpBar, handled);
+        break;
+    case SystemEventMenuIdle:
+        HandleMenuIdle(layer, helpBar);
+        break;
+    case SystemEventMenuSelectKey:
+    case SystemEventMenuSelectMouse:
+        if (WindowMessageAction* event = SystemEventInDelivery())
+            Objects().pendingMenuSelection = std::make_unique<WindowMessageAction>(
+                event->Code(), event->Value(), event->GetPoint(), event->KeyCodeValue());
         break;
     case SystemEventClearHelp:
         if (helpBar != nullptr)

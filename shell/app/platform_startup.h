@@ -134,6 +134,11 @@ void StopControlLibraries();
 constexpr int16_t SystemEventHelpKey = 4;
 constexpr int16_t SystemEventClearHelp = 24;
 constexpr int16_t SystemEventIdlePlatform = 44;
+// Idle in a menu loop, and a menu line selected by key or by the mouse.
+constexpr int16_t SystemEventMenuIdle = 50;
+constexpr int16_t SystemEventMenuSelectKey = 51, SystemEventMenuSelectMouse = 52;
+// The help key is F1.
+constexpr uint8_t HelpKeyNumber = 1;
 constexpr int16_t FirstHelpModeEvent = 55, LastHelpModeEvent = 59;
 
 // The platform layer's system-event step; acts only while handled is false.

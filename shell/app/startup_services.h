@@ -4,8 +4,8 @@
 // Each entry has the interface its owner gives it. Until the owner is built
 // the body here is the least one that start-up and shutdown need: nothing
 // is open, nothing is found, and a request that changes nothing answers as
-// a clean run would. Where a stand-in keeps state (the installed menus, the
-// help bar's flags), it is only what its callers read back.
+// a clean run would. Where a stand-in keeps state (the installed menus), it
+// is only what its callers read back.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "core/memory/memory_block.h"
 #include "platform/gui/gui_types.h"
 #include "shell/events/event_hooks.h"
+#include "shell/windows/help_bar.h"
 
 class Library;
 class ApplicationRecord;
@@ -94,33 +95,7 @@ void ReleaseMenuGlobals();
 
 // --- Help bar ---
 
-// The help bar of the main window: the strip that shows help texts. Until
-// it is built it shows nothing; it keeps its shown flag and answers that no
-// help file exists.
-class HelpBar {
-public:
-    // 0, or the error that keeps it from being made.
-    int16_t Construct() { return 0; }
-    void SetShown(bool shown) { m_shown = shown; }
-    bool IsShown() const { return m_shown; }
-    void Clear() { ++m_clears; }
-    void ApplyVisibility() {}
-    bool HasMainHelp() const { return false; }
-    bool HasSecondHelp() const { return false; }
-    void ClearPendingFlags() { m_pending = false; }
-    void SetPending() { m_pending = true; }
-    bool IsPending() const { return m_pending; }
-    int32_t Clears() const { return m_clears; }
-    // The application's own help file (empty: none).
-    const std::string& GetHelpFile() const { return m_helpFile; }
-    void SetHelpFile(const std::string& name) { m_helpFile = name; }
-
-private:
-    std::string m_helpFile;
-    bool m_shown = false;
-    bool m_pending = false;
-    int32_t m_clears = 0;
-};
+// The help bar is shell/windows/help_bar.h.
 
 // --- UI event notification ---
 

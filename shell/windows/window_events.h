@@ -28,6 +28,7 @@ constexpr int32_t WindowEventMenuSelectKey = 51;
 constexpr int32_t WindowEventMenuSelectMouse = 52;
 constexpr int32_t WindowEventRestoreCommand = 53;  // restore of a maximised window; sizing frame off
 constexpr int32_t WindowEventMaximizeCommand = 54; // sizing frame on
+constexpr int32_t WindowEventHelpObject = 55; // the help key on the object on show
 constexpr int32_t WindowEventHelpClick = 56;
 constexpr int32_t WindowEventHelpMenuCommand = 57;
 constexpr int32_t WindowEventHelpNcClick = 58;

@@ -10,6 +10,7 @@
 #include "platform/gui/window_tree.h"
 #include "shell/app/main_loop.h"
 #include "shell/events/event_hooks.h"
+#include "shell/windows/help_bar.h"
 #include "shell/windows/native_window.h"
 
 using namespace platform;
@@ -22,7 +23,6 @@ struct ServiceState {
     bool inExternalCall = false;
     int32_t externalAnswer = 0;
     NativeWindow* contextHelpWindow = nullptr;
-    bool contextHelpMode = false;
     int16_t interactionMode = 0;
     int32_t interactionModeChanges = 0;
     CloseQueryHandler closeQuery = nullptr;
@@ -76,11 +76,17 @@ ExternalCallGuard::~ExternalCallGuard() {
 }
 
 bool IsContextHelpMode() {
-    return State().contextHelpMode;
+    HelpBar* bar = TheHelpBar();
+    return bar != nullptr && bar->IsContextHelpMode();
 }
 void SetContextHelpMode(NativeWindow* window) {
     State().contextHelpWindow = window;
-    State().contextHelpMode = window != nullptr;
+    if (HelpBar* bar = TheHelpBar()) {
+        if (window != nullptr)
+            bar->SetContextHelpMode(false);
+        else
+            bar->ClearPendingFlags();
+    }
 }
 
 bool IsLiveScrollingOff(NativeWindow*) {

@@ -2,10 +2,9 @@
 // their procedures call.
 //
 // Each entry has the interface its owner gives it. Until the owner is built
-// the body here is the least one: no toolbar is docked, no help mode is on,
-// no external component has handlers or a call running, no query window
-// refuses to close. Where a stand-in keeps state (the busy flags, the help
-// mode, the placement table), it is only what its callers and the tests set
+// the body here is the least one: no toolbar is docked, no external component has handlers or a call running, no query window
+// refuses to close. Where a stand-in keeps state (the busy flags, the
+// placement table), it is only what its callers and the tests set
 // and read back; a flag set for a call is set through a scoped guard.
 #pragma once
 
@@ -68,7 +67,7 @@ private:
     bool m_previous;
 };
 
-// --- Help bar: context-help mode ---
+// --- Help bar: context-help mode (the help bar keeps it) ---
 
 bool IsContextHelpMode();
 // Switches context-help mode on for a window (null: off).

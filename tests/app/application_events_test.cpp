@@ -152,7 +152,7 @@ TEST_F(StartedApplication, DataManagementLivesFromStartUntilTheShutdownEvent) {
     EXPECT_NE(CurrentDataContext(), nullptr);
     EXPECT_NE(TheStorageManager(), nullptr);
     record->m_preferences[0] = 9;
-    record->m_helpBar->SetShown(true);
+    record->m_helpBar->SetEnabled(true);
     record->DeliverSystemEvent(SystemEventShutdown, false);
     EXPECT_EQ(CurrentDataContext(), nullptr);
     EXPECT_EQ(TheStorageManager(), nullptr);
