@@ -312,6 +312,12 @@ std::string NumericContextText(uint32_t context) {
     return text;
 }
 
+std::string HelpTextWithLineBreaks(std::string text) {
+    for (size_t at = 0; (at = text.find("//", at)) != std::string::npos; at += 2)
+        text.replace(at, 2, "\r\n");
+    return text;
+}
+
 void ParseHelpBarFontText(const std::string& text, std::string& face, uint8_t& size) {
     size_t semicolon = text.find(';');
     face = text.substr(0, std::min<size_t>(semicolon, 27));
@@ -540,12 +546,8 @@ std::string HelpBar::BuildReferenceText(int16_t kind, int32_t a, int32_t b, uint
             reference = m_evaluator(method, reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(a)), b,
                                     m_numericCodes);
         break;
-    case HelpReferenceText: {
-        std::string text = ResourceTextString(a);
-        for (size_t at; (at = text.find("//")) != std::string::npos;)
-            text.replace(at, 2, "\r\n");
-        return Cut(text);
-    }
+    case HelpReferenceText:
+        return Cut(HelpTextWithLineBreaks(ResourceTextString(a)));
     default:
         return std::string();
     }

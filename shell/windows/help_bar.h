@@ -214,6 +214,9 @@ private:
 // The application record's help bar; null before start-up made it.
 HelpBar* TheHelpBar();
 
+// Every "//" of a help text becomes a line break.
+std::string HelpTextWithLineBreaks(std::string text);
+
 // Parses "face;size" (size 8 without ";"; the face at most 27 characters).
 void ParseHelpBarFontText(const std::string& text, std::string& face, uint8_t& size);
 

@@ -396,3 +396,32 @@ TEST(MessageNumbersTest, HaveTheirCustomaryValues) {
 
 } // namespace
 } // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+// Room that a window's own WM_NCCALCSIZE keeps inside its frame is no part
+// of the frame: DefWindowProc answers HTNOWHERE there, so that the window's
+// WM_NCHITTEST can answer for it.
+TEST_F(WindowsTest, RoomAWindowKeepsBelowItsClientAreaIsNoPartOfTheFrame) {
+    Reactions()[doc1] = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        if (message != WM_NCCALCSIZE || !wParam)
+            return false;
+        result = DefWindowProc(window, message, wParam, lParam);
+        reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0].bottom -= 20;
+        return true;
+    };
+    SetWindowPos(doc1, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    RECT client;
+    GetClientRect(doc1, &client);
+    POINT kept{client.right / 2, client.bottom + 10};
+    POINT inside{client.right / 2, client.bottom - 2};
+    ClientToScreen(doc1, &kept);
+    ClientToScreen(doc1, &inside);
+    EXPECT_EQ(SendMessage(doc1, WM_NCHITTEST, 0, MAKELPARAM(kept.x, kept.y)), HTNOWHERE);
+    EXPECT_EQ(SendMessage(doc1, WM_NCHITTEST, 0, MAKELPARAM(inside.x, inside.y)), HTCLIENT);
+    Reactions().erase(doc1);
+}
+
+} // namespace
+} // namespace gui_test
