@@ -411,7 +411,8 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder) const {
         return false;
     if (!holder.SetCode(code, length))
         return false;
-    holder.SetMethodNumber(static_cast<uint16_t>(n));
+    // The stored number keeps the flags of its high bits.
+    holder.SetMethodNumber(static_cast<uint16_t>(CellInteger(*m_methods, line, MethodColumnNumber)));
     std::vector<uint8_t> name;
     RowNameBytes(*m_methods, line, name);
     holder.Name().SetBytes(name.data(), static_cast<int32_t>(name.size()));
@@ -431,7 +432,7 @@ int16_t ClassMethodTable::StoreMethod(const MethodCode& holder, bool withLocals)
     int16_t row = m_selected;
     if (row < 0) {
         int16_t saved = m_selected;
-        SelectMethod(static_cast<int16_t>(holder.MethodNumber()));
+        SelectMethod(static_cast<int16_t>(holder.MethodNumber() & MethodNumberMask));
         row = m_selected;
         m_selected = saved;
     }

@@ -37,6 +37,10 @@ struct ItemAddress;
 constexpr int32_t MaximumMethodCode = 30000;
 // Methods are numbered 0 to this.
 constexpr int16_t LastMethodNumber = 500;
+// A method's stored number carries flags above the number itself.
+constexpr uint16_t MethodNumberMask = 0x0FFF;
+// The event queue is emptied before the method runs from a menu line.
+constexpr uint16_t MethodFlagClearsEventQueue = 0x1000;
 
 // Columns of a method row.
 constexpr int16_t MethodColumnName = 1;

@@ -5,8 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/memory/memory_block.h"
+#include "core/rows/list_object.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "data/context/stored_calculation.h"
+#include "data/context/variable_reference.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -312,6 +319,22 @@ std::string NumericContextText(uint32_t context) {
     return text;
 }
 
+std::string EvaluateMethodHelpLine(const MethodHelpLine& line, bool numeric) {
+    ItemAddress scope;
+    scope.SetFromLibraryItem(line.library, line.classItem);
+    if (numeric) {
+        MemoryBlock text;
+        DetokeniseMethodText(scope, ParameterKindCalculation, line.calculation, line.length, text, true);
+        return std::string(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length()));
+    }
+    FullValueCell value;
+    EvaluateCompiledCalculation(scope, ParameterKindCalculation, line.calculation, line.length, TypeAsStored,
+                                SubtypeNotGiven, value, true);
+    String255 text;
+    value.FormatText(text, false);
+    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
 std::string HelpTextWithLineBreaks(std::string text) {
     for (size_t at = 0; (at = text.find("//", at)) != std::string::npos; at += 2)
         text.replace(at, 2, "\r\n");
@@ -525,7 +548,7 @@ void HelpBar::SetText(const std::string& text) {
 }
 
 std::string HelpBar::BuildReferenceText(int16_t kind, int32_t a, int32_t b, uint32_t flags,
-                                        const void* method) {
+                                        const MethodHelpLine* method) {
     std::string reference;
     switch (kind) {
     case HelpReferenceDialog:
@@ -541,10 +564,8 @@ std::string HelpBar::BuildReferenceText(int16_t kind, int32_t a, int32_t b, uint
         reference = "L" + std::to_string(a) + "/" + std::to_string(b);
         break;
     case HelpReferenceMethod:
-        // a and b are the compiled calculation and its length.
-        if (m_evaluator != nullptr)
-            reference = m_evaluator(method, reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(a)), b,
-                                    m_numericCodes);
+        if (method != nullptr && m_evaluator != nullptr)
+            reference = m_evaluator(*method, m_numericCodes);
         break;
     case HelpReferenceText:
         return Cut(HelpTextWithLineBreaks(ResourceTextString(a)));
@@ -593,7 +614,7 @@ std::string HelpBar::BuildReferenceText(int16_t kind, int32_t a, int32_t b, uint
 }
 
 void HelpBar::ShowObjectReference(int16_t kind, int32_t a, int32_t b, int32_t c, uint32_t flags,
-                                  int32_t value, const void* method) {
+                                  int32_t value, const MethodHelpLine* method) {
     if (m_contextHelpMode) {
         if (!m_popupMode) {
             ShowObjectHelp(kind, a, b, c, flags);

@@ -86,10 +86,23 @@ public:
     virtual bool FindHelpText(const std::string& key, std::string& text) = 0;
 };
 
-// Evaluates a method's help line: the compiled calculation of the class's
-// help line as text; numeric: the calculation's own text instead.
-using MethodHelpEvaluator = std::string (*)(const void* method, const uint8_t* calculation, int32_t length,
-                                            bool numeric);
+class Library;
+
+// A method's help line: the class and method it belongs to and its compiled
+// calculation (kept by the caller while the bar evaluates it).
+struct MethodHelpLine {
+    Library* library = nullptr;
+    int32_t classItem = 0;
+    int32_t method = 0;
+    const uint8_t* calculation = nullptr;
+    int32_t length = 0;
+};
+// Evaluates a method's help line for its class as text; numeric: the
+// calculation's own text instead.
+using MethodHelpEvaluator = std::string (*)(const MethodHelpLine& line, bool numeric);
+// The evaluator of the method language: the calculation's value, or its
+// text.
+std::string EvaluateMethodHelpLine(const MethodHelpLine& line, bool numeric);
 
 class HelpBar {
 public:
@@ -127,11 +140,12 @@ public:
 
     // --- References ---
     // The object under the mouse: its reference, a value handed with it and
-    // the method of a kind-5 reference.
+    // the help line of a kind-5 reference.
     void ShowObjectReference(int16_t kind, int32_t a, int32_t b, int32_t c, uint32_t flags, int32_t value,
-                             const void* method = nullptr);
+                             const MethodHelpLine* method = nullptr);
     // The text of a reference as the bar shows it.
-    std::string BuildReferenceText(int16_t kind, int32_t a, int32_t b, uint32_t flags, const void* method);
+    std::string BuildReferenceText(int16_t kind, int32_t a, int32_t b, uint32_t flags,
+                                   const MethodHelpLine* method);
     // Context help for the object (kinds 1 to 4).
     void ShowObjectHelp(int16_t kind, int32_t a, int32_t b, int32_t c, uint32_t flags);
     void ShowHelpTopic(int32_t menuCommand);
@@ -197,7 +211,7 @@ private:
     bool m_fontChosen = false;
     int16_t m_height = 20;
     std::unique_ptr<HelpDataSource> m_helpData;
-    MethodHelpEvaluator m_evaluator = nullptr;
+    MethodHelpEvaluator m_evaluator = EvaluateMethodHelpLine;
     bool m_mainHelp = false;
     bool m_secondHelp = false;
     bool m_contextHelpMode = false;
