@@ -17,6 +17,16 @@ constexpr int16_t ObjectKindButton = 1026;
 constexpr int16_t TextButtonPush = 0;
 constexpr int16_t TextButtonOldLook = 1;  // the push button of the old look
 constexpr int16_t TextButtonCovering = 4; // draws nothing but its face
+// The style codes of template buttons: default push button, check box,
+// radio button, another kind without an icon, group box, one with an icon,
+// and the button of style 0x80.
+constexpr int16_t TextButtonDefault = 1;
+constexpr int16_t TextButtonCheckBox = 2;
+constexpr int16_t TextButtonRadio = 3;
+constexpr int16_t TextButtonOther = 4;
+constexpr int16_t TextButtonGroupBox = 5;
+constexpr int16_t TextButtonIcon = 6;
+constexpr int16_t TextButtonStyle80 = 8;
 
 class TextButtonControl : public VisualObject {
 public:
@@ -31,6 +41,12 @@ public:
     void SetPressed(bool pressed) { m_pressed = pressed; }
     bool IsPressed() const { return m_pressed; }
     int16_t Style() const { return m_style; }
+    // The title left-aligned instead of centred, and the first button of a
+    // group.
+    void SetLeftAligned(bool on) { m_leftAligned = on; }
+    bool IsLeftAligned() const { return m_leftAligned; }
+    void SetGroupStart(bool on) { m_groupStart = on; }
+    bool IsGroupStart() const { return m_groupStart; }
     // Whether a point (client coordinates of its window) lies on it.
     bool Contains(Point point) const;
 
@@ -38,4 +54,6 @@ private:
     int16_t m_style;
     String255 m_title;
     bool m_pressed = false;
+    bool m_leftAligned = false;
+    bool m_groupStart = false;
 };

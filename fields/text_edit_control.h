@@ -44,6 +44,15 @@ public:
     // sunken border is drawn around it.
     void SetInset(int16_t inset) { m_inset = inset; }
     void SetBorder(bool border) { m_border = border; }
+    bool HasBorder() const { return m_border; }
+    // Options of the text: more than one line, scrolling sideways as it is
+    // typed, the selection kept shown without the focus.
+    void SetMultiLine(bool on) { m_multiLine = on; }
+    bool IsMultiLine() const { return m_multiLine; }
+    void SetAutoScroll(bool on) { m_autoScroll = on; }
+    bool ScrollsAutomatically() const { return m_autoScroll; }
+    void SetKeepSelection(bool on) { m_keepSelection = on; }
+    bool KeepsSelection() const { return m_keepSelection; }
 
 private:
     String255 m_text;
@@ -53,6 +62,9 @@ private:
     int16_t m_selectionEnd = 0;
     int16_t m_inset = 0;
     bool m_border = false;
+    bool m_multiLine = false;
+    bool m_autoScroll = false;
+    bool m_keepSelection = false;
 };
 
 // The colour a port's colour value is drawn in (system and default colours

@@ -145,6 +145,8 @@ public:
     int16_t m_horizontalSplit = -1;
     int16_t m_verticalSplit = -1;
     Rect m_rect{0, 0, 0, 0}; // in the window's client coordinates
+    // Drawn with the three-dimensional frame.
+    uint8_t m_threeDFrame = 0;
 };
 
 // The 0.7 globals the native windows work with: the program's current

@@ -83,6 +83,11 @@ public:
     // attached to it. The window is linked into its layer when its handle
     // arrives.
     NativeWindow(VisualObject* content, Rect rect, uint16_t kindWord, bool document);
+    // A wrapper that a dialog template lays out (template_layout.cpp): kind
+    // word 2 until the dialog's frame gives its own; CreateFromDialog makes
+    // its window.
+    NativeWindow(VisualObject* content, int32_t templateNumber);
+    void CreateFromDialog(Rect rect, const CountedString& caption);
     // Destroys the window if that has not happened.
     ~NativeWindow() override;
 

@@ -1,0 +1,90 @@
+// The field kinds a window layout made from a dialog template needs besides
+// the text and button controls: list fields (two kinds), the combo box, the
+// splitter bar and the scroll-bar field.
+//
+// These are the least of the fields: each keeps its kind, rectangle,
+// identifier, text and the options its template control asked for, and is
+// linked into its container, which owns it. Drawing and handling the mouse
+// and keyboard come with the field classes themselves.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/counted_string.h"
+#include "windows/visual_object.h"
+
+class ContainerObject;
+
+// Kind codes of the fields.
+constexpr int16_t ObjectKindList = 1027;
+constexpr int16_t ObjectKindComboBox = 1030;
+
+// A field that keeps its text (the least field has nothing else to show).
+class TemplateField : public VisualObject {
+public:
+    ZERVA_ALLOCATED_CLASS
+
+    void SetText(const CountedString& text, bool) override { m_text.Copy(text); }
+    void GetText(CountedString& out) const override { out.Copy(m_text); }
+
+protected:
+    TemplateField(int16_t kindCode, int16_t identifier, ContainerObject* container, Rect rect);
+
+private:
+    String255 m_text;
+};
+
+class ListFieldBase : public TemplateField {
+public:
+    ListFieldBase(int16_t identifier, ContainerObject* container, Rect rect)
+        : TemplateField(ObjectKindList, identifier, container, rect) {}
+    void SetSorted(bool on) { m_sorted = on; }
+    bool IsSorted() const { return m_sorted; }
+    void SetMultipleSelection(bool on) { m_multipleSelection = on; }
+    bool HasMultipleSelection() const { return m_multipleSelection; }
+    // The second list kind (template controls of the second list class).
+    bool IsSecondKind() const { return m_secondKind; }
+
+protected:
+    bool m_secondKind = false;
+
+private:
+    bool m_sorted = false;
+    bool m_multipleSelection = false;
+};
+
+// The list field of the second kind.
+class SecondListField : public ListFieldBase {
+public:
+    SecondListField(int16_t identifier, ContainerObject* container, Rect rect)
+        : ListFieldBase(identifier, container, rect) {
+        m_secondKind = true;
+    }
+};
+
+class ComboBoxField : public TemplateField {
+public:
+    ComboBoxField(int16_t identifier, ContainerObject* container, Rect rect, int16_t, bool selector)
+        : TemplateField(ObjectKindComboBox, identifier, container, rect), m_selector(selector) {}
+    // A selector takes only the values of its list.
+    bool IsSelector() const { return m_selector; }
+
+private:
+    bool m_selector;
+};
+
+class SplitterBar : public TemplateField {
+public:
+    SplitterBar(int16_t identifier, ContainerObject* container, Rect rect, bool horizontal)
+        : TemplateField(0, identifier, container, rect), m_horizontal(horizontal) {}
+    bool IsHorizontal() const { return m_horizontal; }
+
+private:
+    bool m_horizontal;
+};
+
+class ScrollBarField : public TemplateField {
+public:
+    ScrollBarField(int16_t identifier, ContainerObject* container, Rect rect)
+        : TemplateField(0, identifier, container, rect) {}
+};
