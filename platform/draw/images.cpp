@@ -96,7 +96,7 @@ ImagePixels StandardIcon(int id) {
 } // namespace
 
 void SetResourceImageLoader(ResourceImageLoader loader) {
-    g_loader = loader;
+    g_loader = loader != nullptr ? loader : ModuleImageLoader;
 }
 
 HBITMAP CreateBitmapFromPixels(const ImagePixels& image) {
