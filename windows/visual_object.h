@@ -147,6 +147,16 @@ public:
     Rect m_rect{0, 0, 0, 0}; // in the window's client coordinates
     // Drawn with the three-dimensional frame.
     uint8_t m_threeDFrame = 0;
+    // Dragging: how the object is dragged (0 not draggable; otherwise the
+    // region kind its drag starts from), which dragged kinds it accepts as a
+    // drop target, whether drops on it are enabled, whether the objects of
+    // its window may be dropped in other windows (a window's content), and
+    // whether it belongs to the selected group of a window being laid out.
+    uint8_t m_dragMode = 0;
+    uint32_t m_acceptFlags = 0;
+    uint8_t m_dropEnabled = 0;
+    uint8_t m_crossWindowDrops = 0;
+    uint8_t m_selected = 0;
 };
 
 // The 0.7 globals the native windows work with: the program's current
