@@ -213,8 +213,9 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
         SourcesFromDefinition(bytes[0] == StoredFormWithNames);
     }
     const uint8_t* data = bytes + start;
-    // The line data is copied behind the walk over its lines, a stretch at a
-    // time, while the stretch is still in the processor's cache.
+    // The line data is copied a stretch at a time ahead of the walk over its
+    // lines, which then reads the lengths from the copy while it is still in
+    // the processor's cache.
     uint8_t* copy = nullptr;
     if (dataLength > 0) {
         if (!m_lines.buffer.ResizeZeroed(static_cast<int32_t>(dataLength) + 4)) {
@@ -235,19 +236,24 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
             return fail(ErrorOutOfMemory);
         }
         int32_t* entries = PositionTable();
+        // A line's header code and length field lie within the bytes
+        // copied so far: at most this many bytes from its start.
+        constexpr int64_t LongestLengthField = 6;
         int64_t at = 4;
         for (int32_t line = 0; line <= lines; ++line) {
-            if (at >= dataLength || at + LengthFieldEnd(data[at]) > dataLength)
+            if (at + LongestLengthField > copied && copied < dataLength) {
+                int64_t stretch =
+                    std::min(std::max(CopyStretch, at + LongestLengthField - copied), dataLength - copied);
+                std::memcpy(copy + copied, data + copied, static_cast<size_t>(stretch));
+                copied += stretch;
+            }
+            if (at >= dataLength || at + LengthFieldEnd(copy[at]) > dataLength)
                 return fail(ErrorFailed);
-            int32_t length = ReadLineLength(data + at);
+            int32_t length = ReadLineLength(copy + at);
             if (length < width || length < shortest || at + length > dataLength)
                 return fail(ErrorFailed);
             entries[line] = static_cast<int32_t>(at);
             at += length;
-            if (at - copied >= CopyStretch) {
-                std::memcpy(copy + copied, data + copied, static_cast<size_t>(at - copied));
-                copied = at;
-            }
         }
     } else if (!fixed) {
         width = 0;

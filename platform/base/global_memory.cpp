@@ -1,9 +1,12 @@
 #include "platform/base/global_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+
+#include <sys/mman.h>
 
 namespace platform {
 
@@ -40,10 +43,30 @@ GlobalBlock* Find(HandleTable& table, HGLOBAL handle) {
     return it == table.byHandle.end() ? nullptr : it->second;
 }
 
+// Blocks of at least this many bytes are backed by huge pages where the
+// system offers them: a large block is fresh memory from the kernel, and the
+// first touch of each small page of it costs more than filling the page.
+constexpr size_t HugePageBlock = size_t{8} << 20;
+constexpr uintptr_t HugePageSize = uintptr_t{2} << 20;
+
+void AdviseLargeBlock(void* data, size_t size) {
+    if (data == nullptr || size < HugePageBlock)
+        return;
+    auto begin = reinterpret_cast<uintptr_t>(data);
+    uintptr_t first = (begin + HugePageSize - 1) & ~(HugePageSize - 1);
+    uintptr_t last = (begin + size) & ~(HugePageSize - 1);
+    // Only whole huge pages inside the block; the advice is a hint, and a
+    // system without huge pages refuses it harmlessly.
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 // malloc(0) may answer null; a block of no bytes still gets an address.
 void* AllocateBytes(size_t size, bool zero) {
     size_t bytes = size == 0 ? 1 : size;
-    return zero ? std::calloc(bytes, 1) : std::malloc(bytes);
+    void* data = zero ? std::calloc(bytes, 1) : std::malloc(bytes);
+    AdviseLargeBlock(data, bytes);
+    return data;
 }
 
 } // namespace
@@ -80,6 +103,9 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, size_t size, uint32_t flags) {
     void* data = std::realloc(block->data, size == 0 ? 1 : size);
     if (data == nullptr)
         return nullptr;
+    // A block that grew where it was keeps the advice it had.
+    if (data != block->data || block->size < HugePageBlock)
+        AdviseLargeBlock(data, size);
     if ((flags & GMEM_ZEROINIT) != 0 && size > block->size)
         std::memset(static_cast<uint8_t*>(data) + block->size, 0, size - block->size);
     table.byAddress.erase(block->data);
