@@ -1,5 +1,6 @@
 // Sorting a hundred thousand lines of a list by an integer column, against
-// std::sort of the same keys already built, each with its line number.
+// std::sort of the same keys already built, each with its line number
+// (ZERVA_BENCH_RECORDS sets the line count).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "core/memory/byte_order.h"
 #include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
@@ -17,7 +19,7 @@
 
 namespace {
 
-constexpr int32_t Lines = 100000;
+const int32_t Lines = BenchRecordCount(100000);
 
 std::vector<int32_t> Keys() {
     std::mt19937 random(42);

@@ -7,12 +7,12 @@
 // ".../sqlite"; each benchmark makes its store outside the timing.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "bench/bench_size.h"
 #include "bench/selection_workload.h"
 #include "data/files/block_cache.h"
 #include "data/files/storage_manager.h"
@@ -25,11 +25,7 @@ constexpr int DefaultItemCount = 100000;
 constexpr int CacheEntries = 1024;
 
 int ItemCount() {
-    static const int count = [] {
-        const char* text = std::getenv("ZERVA_BENCH_RECORDS");
-        int wanted = text != nullptr ? std::atoi(text) : 0;
-        return wanted > 0 ? wanted : DefaultItemCount;
-    }();
+    static const int count = BenchRecordCount(DefaultItemCount);
     return count;
 }
 

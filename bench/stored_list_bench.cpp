@@ -1,16 +1,20 @@
 // Writing and reading a stored list of about 100 MB, against copying the
-// same bytes with memcpy: both sides are linear in the size.
+// same bytes with memcpy: both sides are linear in the size. Reading makes
+// a new list, so it is also set beside a copy into newly taken memory, and
+// beside writing the same list. ZERVA_BENCH_RECORDS sets the line count.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "core/memory/byte_order.h"
 #include "core/rows/list_object.h"
 
 namespace {
 
-constexpr int32_t Lines = 1000000;
+const int32_t Lines = BenchRecordCount(1000000);
 constexpr int32_t TextLength = 94; // a line of 100 bytes
 
 // The stored form of a kind-1 list of a million equal lines of 100 bytes,
@@ -77,9 +81,25 @@ void CopyStored(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stored.size()));
 }
 
+// A copy into memory taken for it, as reading does: the first touch of
+// fresh memory (the kernel zeroing its pages) is part of both.
+void CopyStoredFresh(benchmark::State& state) {
+    const std::vector<uint8_t>& stored = Stored();
+    for (auto _ : state) {
+        auto* destination = static_cast<uint8_t*>(std::calloc(stored.size() + 4, 1));
+        std::memcpy(destination, stored.data(), stored.size());
+        benchmark::DoNotOptimize(destination);
+        benchmark::ClobberMemory();
+        std::free(destination);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stored.size()));
+}
+
 } // namespace
 
 BENCHMARK(WriteOurs)->Name("WriteStoredList/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyStored)->Name("WriteStoredList/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadOurs)->Name("ReadStoredList/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyStored)->Name("ReadStoredList/memcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyStoredFresh)->Name("ReadStoredList/fresh_memcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteOurs)->Name("ReadStoredList/our_write")->Unit(benchmark::kMillisecond);
