@@ -1,6 +1,8 @@
 #include "platform/draw/region.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
@@ -107,6 +109,42 @@ int CombineRgn(HRGN destination, HRGN a, HRGN b, int mode) {
     cairo_region_destroy(destination->region);
     destination->region = result;
     return Kind(result);
+}
+
+int CombineRgnRect(HRGN region, const RECT& rect, int mode) {
+    if (!region)
+        return ERROR_REGION;
+    // The rectangle as CreateRectRgn takes it: corners in either order.
+    cairo_rectangle_int_t r{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
+                            std::abs(rect.right - rect.left), std::abs(rect.bottom - rect.top)};
+    cairo_status_t status;
+    switch (mode) {
+    case RGN_AND:
+        status = cairo_region_intersect_rectangle(region->region, &r);
+        break;
+    case RGN_OR:
+        status = cairo_region_union_rectangle(region->region, &r);
+        break;
+    case RGN_DIFF:
+        status = cairo_region_subtract_rectangle(region->region, &r);
+        break;
+    default:
+        return ERROR_REGION;
+    }
+    return status == CAIRO_STATUS_SUCCESS ? Kind(region->region) : ERROR_REGION;
+}
+
+HRGN CreateRectsRgn(const RECT* rects, int count) {
+    std::vector<cairo_rectangle_int_t> parts;
+    parts.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const RECT& rect = rects[i];
+        int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+        int top = std::min(rect.top, rect.bottom), bottom = std::max(rect.top, rect.bottom);
+        if (left < right && top < bottom)
+            parts.push_back({left, top, right - left, bottom - top});
+    }
+    return new RegionObject(cairo_region_create_rectangles(parts.data(), static_cast<int>(parts.size())));
 }
 
 BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {

@@ -25,6 +25,12 @@ int GetRgnBox(HRGN region, RECT* rect);
 BOOL EqualRgn(HRGN a, HRGN b);
 BOOL PtInRegion(HRGN region, int x, int y);
 BOOL RectInRegion(HRGN region, const RECT* rect);
+// Combines the region in place with one rectangle (RGN_AND, RGN_OR or
+// RGN_DIFF), as CombineRgn with a rectangular region would, without making
+// that region; answers the region kind.
+int CombineRgnRect(HRGN region, const RECT& rect, int mode);
+// A region of the union of rectangles, made in one step.
+HRGN CreateRectsRgn(const RECT* rects, int count);
 // The region kind without changing anything.
 int RegionKind(HRGN region);
 // The rectangles of the region, top to bottom, left to right: fills at most

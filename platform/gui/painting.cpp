@@ -20,6 +20,10 @@ namespace gui {
 
 namespace {
 
+bool HasPaintPending(const Window* window) {
+    return window->update || window->frameNeeded || window->internalPaint;
+}
+
 bool HasFrame(const Window* window) {
     return window->client.left != 0 || window->client.top != 0 || window->client.right != window->Width() ||
            window->client.bottom != window->Height();
@@ -135,14 +139,14 @@ OwnedRegion NamedArea(Window* window, const RECT* rect, HRGN region, bool frame)
 
 namespace {
 
-// Whether a rectangle, moved by the origin, meets the box: IntersectRect's
-// test without its result.
-bool Meets(const RECT& rect, POINT origin, const RECT& box) {
-    LONG left = std::max(rect.left + origin.x, box.left);
-    LONG right = std::min(rect.right + origin.x, box.right);
-    LONG top = std::max(rect.top + origin.y, box.top);
-    LONG bottom = std::min(rect.bottom + origin.y, box.bottom);
-    return left < right && top < bottom;
+// Whether two rectangles meet: IntersectRect's test without its result.
+bool Meets(const RECT& rect, const RECT& box) {
+    return std::max(rect.left, box.left) < std::min(rect.right, box.right) &&
+           std::max(rect.top, box.top) < std::min(rect.bottom, box.bottom);
+}
+
+RECT Moved(RECT rect, POINT by) {
+    return RECT{rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y};
 }
 
 } // namespace
@@ -165,31 +169,39 @@ HRGN VisibleRegion(const Window* window, bool withFrame, bool clipChildren) {
     RECT box = region.Box();
     for (const Window* level = window; level->parent; level = level->parent) {
         POINT origin = level->parent == desktop ? POINT{0, 0} : ClientOrigin(level->parent);
+        // The siblings' rectangles are in the parent's client coordinates:
+        // the box is compared in them.
+        RECT local = Moved(box, POINT{-origin.x, -origin.y});
         ForEachChild(level->parent, [&](const Window* sibling) {
             if (sibling == level)
                 return false; // the siblings behind it do not cover it
-            if (!sibling->IsVisibleFlag() || !Meets(sibling->rect, origin, box))
+            if (!sibling->IsVisibleFlag() || !Meets(sibling->rect, local))
                 return true;
-            RECT rect = sibling->rect;
-            OffsetRect(&rect, origin.x, origin.y);
-            region.Subtract(rect);
+            region.Subtract(Moved(sibling->rect, origin));
             box = region.Box();
+            local = Moved(box, POINT{-origin.x, -origin.y});
             return true;
         });
     }
     if (clipChildren) {
+        // The children that meet what is left, taken out in one step.
         POINT origin = ClientOrigin(window);
+        std::vector<RECT> shown;
         ForEachChild(window, [&](const Window* child) {
             if (!child->IsVisibleFlag())
                 return;
             RECT rect = child->rect;
             OffsetRect(&rect, origin.x, origin.y);
-            RECT shown;
-            if (IntersectRect(&shown, &rect, &box)) {
-                region.Subtract(shown);
-                box = region.Box();
-            }
+            RECT part;
+            if (IntersectRect(&part, &rect, &box))
+                shown.push_back(part);
         });
+        if (shown.size() == 1) {
+            region.Subtract(shown.front());
+        } else if (!shown.empty()) {
+            OwnedRegion children(CreateRectsRgn(shown.data(), static_cast<int>(shown.size())));
+            region.Subtract(children.Get());
+        }
     }
     return region.Release();
 }
@@ -235,25 +247,34 @@ void ForgetUpdate(Window* window) {
 bool NeedsPaint(const Window* window) {
     if (!window->IsVisibleFlag())
         return false;
-    return window->update || window->frameNeeded || window->internalPaint;
+    return HasPaintPending(window);
 }
 
 namespace {
 
+// The first window at or below a visible root that needs painting, each
+// window before its children. A child without children of its own is looked
+// at in the walk itself: most windows are such.
 Window* FindWindowToPaintBelow(Window* root, const Window* desktop) {
-    if (!root->IsVisibleFlag())
-        return nullptr;
-    if (root != desktop && NeedsPaint(root))
+    if (root != desktop && HasPaintPending(root))
         return root;
     Window* found = nullptr;
-    ForEachChild(root, [&](Window* child) { return !(found = FindWindowToPaintBelow(child, desktop)); });
+    ForEachChild(root, [&](Window* child) {
+        if (!child->IsVisibleFlag())
+            return true;
+        if (child->children.empty())
+            found = HasPaintPending(child) ? child : nullptr;
+        else
+            found = FindWindowToPaintBelow(child, desktop);
+        return found == nullptr;
+    });
     return found;
 }
 
 } // namespace
 
 Window* FindWindowToPaint(Window* root) {
-    return FindWindowToPaintBelow(root, &Desktop());
+    return root->IsVisibleFlag() ? FindWindowToPaintBelow(root, &Desktop()) : nullptr;
 }
 
 void CopyScreenPixels(HRGN region, int dx, int dy) {
@@ -347,13 +368,13 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
     OwnedRegion clip(gui::VisibleRegion(window, false, true));
     RECT box{0, 0, 0, 0};
     if (window->update) {
-        OwnedRegion update;
-        CombineRgn(update.Get(), window->update, nullptr, RGN_COPY);
-        GetRgnBox(window->update, &box);
+        // The update region goes with the paint: it is moved to the screen
+        // where it is, not copied.
+        OwnedRegion update(window->update);
+        window->update = nullptr;
+        GetRgnBox(update.Get(), &box);
         update.Offset(origin.x, origin.y);
         clip.Intersect(update.Get());
-        DeleteObject(reinterpret_cast<HGDIOBJ>(window->update));
-        window->update = nullptr;
     } else {
         clip.Intersect(RECT{0, 0, 0, 0});
     }

@@ -30,20 +30,11 @@ public:
     bool IsEmpty() const {
         return RegionKind(m_region) == NULLREGION || RegionKind(m_region) == ERROR_REGION;
     }
-    void Subtract(const RECT& rect) {
-        OwnedRegion r(rect);
-        CombineRgn(m_region, m_region, r.Get(), RGN_DIFF);
-    }
+    void Subtract(const RECT& rect) { CombineRgnRect(m_region, rect, RGN_DIFF); }
     void Subtract(HRGN other) { CombineRgn(m_region, m_region, other, RGN_DIFF); }
-    void Intersect(const RECT& rect) {
-        OwnedRegion r(rect);
-        CombineRgn(m_region, m_region, r.Get(), RGN_AND);
-    }
+    void Intersect(const RECT& rect) { CombineRgnRect(m_region, rect, RGN_AND); }
     void Intersect(HRGN other) { CombineRgn(m_region, m_region, other, RGN_AND); }
-    void Add(const RECT& rect) {
-        OwnedRegion r(rect);
-        CombineRgn(m_region, m_region, r.Get(), RGN_OR);
-    }
+    void Add(const RECT& rect) { CombineRgnRect(m_region, rect, RGN_OR); }
     void Add(HRGN other) { CombineRgn(m_region, m_region, other, RGN_OR); }
     void Offset(int dx, int dy) { OffsetRgn(m_region, dx, dy); }
     OwnedRegion Copy() const {
