@@ -158,13 +158,15 @@ const cairo_region_t* CachedClip(HDC dc, const Target& target) {
     if (dc->clipCache)
         cairo_region_destroy(dc->clipCache);
     cairo_rectangle_int_t all{0, 0, target.width, target.height};
-    cairo_region_t* clip = cairo_region_create_rectangle(&all);
+    cairo_region_t* clip;
     if (dc->kind == DcKind::Screen && dc->visible) {
-        // The visible region is kept in desktop coordinates.
-        cairo_region_t* visible = cairo_region_copy(dc->visible);
-        cairo_region_translate(visible, target.offsetX - dc->originX, target.offsetY - dc->originY);
-        cairo_region_intersect(clip, visible);
-        cairo_region_destroy(visible);
+        // The visible region is kept in desktop coordinates: its copy is
+        // moved onto the target and cut to it.
+        clip = cairo_region_copy(dc->visible);
+        cairo_region_translate(clip, target.offsetX - dc->originX, target.offsetY - dc->originY);
+        cairo_region_intersect_rectangle(clip, &all);
+    } else {
+        clip = cairo_region_create_rectangle(&all);
     }
     if (dc->state.clip) {
         cairo_region_t* own = cairo_region_copy(dc->state.clip);

@@ -417,9 +417,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (!BrushSource(dc, brush, target, source))
         return 1;
     SurfaceRect r = SurfaceRectOf(dc, target, rect->left, rect->top, rect->right, rect->bottom);
-    cairo_region_t* area = RectRegion(r.left, r.top, r.right, r.bottom);
-    PaintArea(dc, target, area, source, R2_COPYPEN);
-    cairo_region_destroy(area);
+    PaintArea(dc, target, r.left, r.top, r.right, r.bottom, source, R2_COPYPEN);
     return 1;
 }
 

@@ -176,6 +176,11 @@ bool BrushPixel(const PaintSource& source, int x, int y, uint32_t& pixel);
 // Paints area (surface coordinates; not consumed) clipped to the context's
 // clip, mixing with rop2; marks changed screen pixels.
 void PaintArea(HDC dc, const Target& target, cairo_region_t* area, const PaintSource& source, int rop2);
+// The same for the rectangle from left, top to right, bottom (corners in
+// either order), without a region made for it where the clip is one
+// rectangle.
+void PaintArea(HDC dc, const Target& target, int left, int top, int right, int bottom,
+               const PaintSource& source, int rop2);
 // The 24-bit result of a two-operand mix.
 uint32_t ApplyRop2(int rop2, uint32_t pen, uint32_t destination);
 // The 24-bit result of a three-operand raster code.

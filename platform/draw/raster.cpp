@@ -189,7 +189,42 @@ void PaintRect(const Target& target, const cairo_rectangle_int_t& r, const Paint
     }
 }
 
+// Paints the rectangle a within a clip of one rectangle.
+void PaintInRectClip(const Target& target, const cairo_region_t* clip, const cairo_rectangle_int_t& a,
+                     const PaintSource& source, int rop2) {
+    cairo_rectangle_int_t c;
+    cairo_region_get_rectangle(clip, 0, &c);
+    int left = std::max(a.x, c.x), top = std::max(a.y, c.y);
+    int right = std::min(a.x + a.width, c.x + c.width), bottom = std::min(a.y + a.height, c.y + c.height);
+    if (left >= right || top >= bottom)
+        return;
+    cairo_rectangle_int_t r{left, top, right - left, bottom - top};
+    PaintRect(target, r, source, rop2);
+    MarkTargetChanged(target, left, top, right, bottom);
+}
+
 } // namespace
+
+void PaintArea(HDC dc, const Target& target, int left, int top, int right, int bottom,
+               const PaintSource& source, int rop2) {
+    if (!target.pixels)
+        return;
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    if (left == right || top == bottom)
+        return; // an empty area paints nothing
+    const cairo_region_t* cached = CachedClip(dc, target);
+    if (cairo_region_num_rectangles(cached) == 1) {
+        PaintInRectClip(target, cached, cairo_rectangle_int_t{left, top, right - left, bottom - top}, source,
+                        rop2);
+        return;
+    }
+    cairo_region_t* area = RectRegion(left, top, right, bottom);
+    PaintArea(dc, target, area, source, rop2);
+    cairo_region_destroy(area);
+}
 
 void PaintArea(HDC dc, const Target& target, cairo_region_t* area, const PaintSource& source, int rop2) {
     if (!target.pixels)
@@ -197,16 +232,9 @@ void PaintArea(HDC dc, const Target& target, cairo_region_t* area, const PaintSo
     const cairo_region_t* cached = CachedClip(dc, target);
     // One rectangle inside a rectangular clip needs no region arithmetic.
     if (cairo_region_num_rectangles(area) == 1 && cairo_region_num_rectangles(cached) == 1) {
-        cairo_rectangle_int_t a, c;
+        cairo_rectangle_int_t a;
         cairo_region_get_rectangle(area, 0, &a);
-        cairo_region_get_rectangle(cached, 0, &c);
-        int left = std::max(a.x, c.x), top = std::max(a.y, c.y);
-        int right = std::min(a.x + a.width, c.x + c.width), bottom = std::min(a.y + a.height, c.y + c.height);
-        if (left >= right || top >= bottom)
-            return;
-        cairo_rectangle_int_t r{left, top, right - left, bottom - top};
-        PaintRect(target, r, source, rop2);
-        MarkTargetChanged(target, left, top, right, bottom);
+        PaintInRectClip(target, cached, a, source, rop2);
         return;
     }
     cairo_region_t* clip = cairo_region_copy(cached);

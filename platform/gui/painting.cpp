@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -29,11 +30,10 @@ bool HasFrame(const Window* window) {
            window->client.bottom != window->Height();
 }
 
-// Adds region (screen coordinates) to the window's update region.
-void AddUpdate(Window* window, HRGN screenRegion, bool erase) {
+// Adds a region of its own (screen coordinates) to the window's update
+// region; the region is moved into client coordinates where it is.
+void AddUpdate(Window* window, OwnedRegion local, bool erase) {
     POINT origin = ClientOrigin(window);
-    OwnedRegion local;
-    CombineRgn(local.Get(), screenRegion, nullptr, RGN_COPY);
     local.Offset(-origin.x, -origin.y);
     RECT client{0, 0, window->client.right - window->client.left, window->client.bottom - window->client.top};
     local.Intersect(client);
@@ -45,6 +45,13 @@ void AddUpdate(Window* window, HRGN screenRegion, bool erase) {
         CombineRgn(window->update, window->update, local.Get(), RGN_OR);
     if (erase)
         window->eraseNeeded = true;
+}
+
+// Adds region (screen coordinates) to the window's update region.
+void AddUpdate(Window* window, HRGN screenRegion, bool erase) {
+    OwnedRegion local;
+    CombineRgn(local.Get(), screenRegion, nullptr, RGN_COPY);
+    AddUpdate(window, std::move(local), erase);
 }
 
 void SubtractUpdate(Window* window, HRGN clientRegion) {
@@ -91,7 +98,7 @@ void InvalidateIn(Window* window, HRGN region, RECT regionBox, const Window* ski
             }
             own.Intersect(ScreenClientRect(window));
             if (!own.IsEmpty())
-                AddUpdate(window, own.Get(), true);
+                AddUpdate(window, std::move(own), true);
         }
     }
     ForEachChild(window, [&](Window* child) { InvalidateIn(child, region, regionBox, skip); });
@@ -218,8 +225,7 @@ void InvalidateWholeWindow(Window* window) {
         return;
     if (HasFrame(window))
         window->frameNeeded = true;
-    OwnedRegion all(ScreenClientRect(window));
-    AddUpdate(window, all.Get(), true);
+    AddUpdate(window, OwnedRegion(ScreenClientRect(window)), true);
     ForEachChild(window, [](Window* child) { InvalidateWholeWindow(child); });
 }
 
@@ -450,8 +456,7 @@ bool RedrawWindow(HWND handle, const RECT* rect, HRGN region, UINT flags) {
         } else {
             OwnedRegion area = gui::NamedArea(window, rect, region, (flags & RDW_FRAME) != 0);
             if (children) {
-                OwnedRegion inside(gui::ScreenWindowRect(window));
-                area.Intersect(inside.Get());
+                area.Intersect(gui::ScreenWindowRect(window));
                 gui::InvalidateIn(window, area.Get(), area.Box(), nullptr);
             } else {
                 OwnedRegion shown(gui::VisibleRegion(window, true, false));
@@ -459,7 +464,7 @@ bool RedrawWindow(HWND handle, const RECT* rect, HRGN region, UINT flags) {
                 OwnedRegion clientPart = area.Copy();
                 clientPart.Intersect(gui::ScreenClientRect(window));
                 if (!clientPart.IsEmpty())
-                    gui::AddUpdate(window, clientPart.Get(), (flags & RDW_ERASE) != 0);
+                    gui::AddUpdate(window, std::move(clientPart), (flags & RDW_ERASE) != 0);
                 if ((flags & RDW_FRAME) && gui::HasFrame(window)) {
                     area.Subtract(gui::ScreenClientRect(window));
                     if (!area.IsEmpty() || (!rect && !region))
