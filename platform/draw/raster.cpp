@@ -157,12 +157,29 @@ void MarkTargetChanged(const Target& target, int left, int top, int right, int b
 
 namespace {
 
+// Rectangles narrower than this many pixels are filled row by row here.
+constexpr int NarrowFillWidth = 16;
+
 void PaintRect(const Target& target, const cairo_rectangle_int_t& r, const PaintSource& source, int rop2) {
     bool copy = rop2 == R2_COPYPEN;
-    // Solid copies go through pixman's filler, Cairo's own pixel engine.
-    if (copy && source.kind == PaintSource::Solid &&
+    // Solid copies go through pixman's filler, Cairo's own pixel engine,
+    // except narrow ones (the gaps between child windows): its set-up for
+    // each row costs more there than the row itself, filled below.
+    if (copy && source.kind == PaintSource::Solid && r.width >= NarrowFillWidth &&
         pixman_fill(target.pixels, target.stride, 32, r.x, r.y, r.width, r.height, source.colour))
         return;
+    if (copy && source.kind == PaintSource::Solid) {
+        // Held in locals: the stores into the pixels could otherwise change
+        // them, as far as the compiler knows, and they would be read again
+        // for every pixel.
+        const uint32_t colour = source.colour;
+        const int width = r.width;
+        uint32_t* row = target.pixels + static_cast<size_t>(r.y) * target.stride + r.x;
+        for (int y = 0; y < r.height; ++y, row += target.stride)
+            for (int x = 0; x < width; ++x)
+                row[x] = colour;
+        return;
+    }
     for (int y = r.y; y < r.y + r.height; ++y) {
         uint32_t* row = target.pixels + static_cast<size_t>(y) * target.stride;
         switch (source.kind) {
