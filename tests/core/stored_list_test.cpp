@@ -164,6 +164,49 @@ TEST_F(StoredListTest, FixedWidthListsRoundTrip) {
     }
 }
 
+// Line data of several hundred kilobytes is read a stretch at a time:
+// lines of every length-field size, some across the stretch boundaries, read
+// back as written, and a last line whose length runs past the data is still
+// refused.
+TEST_F(StoredListTest, LongListsReadBackAcrossTheirCopyStretches) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger).Add(TypeCharacter);
+    ListObject* list = NewList(1, &definition);
+    std::mt19937 random(30);
+    std::vector<std::string> texts;
+    for (int32_t n = 1; n <= 2000; ++n) {
+        int32_t line = 0;
+        list->AddLine(line);
+        list->LoadLine(line, true);
+        SetInteger(*list, 1, n);
+        // Empty, short (one length byte), and long lines (two bytes).
+        size_t length = n % 7 == 0 ? 0 : n % 5 == 0 ? 200 + random() % 1500 : random() % 120;
+        texts.push_back(std::string(length, static_cast<char>('a' + n % 26)));
+        SetText(*list, 2, texts.back());
+    }
+    list->LoadLine(-1, false);
+    Bytes stored = Stored(*list);
+    ASSERT_GT(stored.size(), size_t{200000});
+    int16_t error = -1;
+    ListObject* read = Read(stored, error);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->LineCount(), 2000);
+    for (int32_t n = 1; n <= 2000; ++n) {
+        read->LoadLine(n, false);
+        ASSERT_EQ(read->GetColumnInteger(1), n);
+        FullValueCell value;
+        read->GetColumnValue(2, TypeCharacter, 0, value, false);
+        ASSERT_EQ(TextOf(value), texts[static_cast<size_t>(n - 1)]) << n;
+    }
+    read->LoadLine(-1, false);
+    EXPECT_EQ(Stored(*read), stored);
+    // The line data cut short by one byte: the last line no longer fits.
+    Bytes shortened(stored.begin(), stored.end() - 1);
+    WriteBigEndian32(ReadBigEndian32(shortened.data() + 8) - 1, shortened.data() + 8);
+    EXPECT_EQ(Read(shortened, error), nullptr);
+    EXPECT_EQ(error, 1);
+}
+
 TEST_F(StoredListTest, DamagedFormsAreRefused) {
     const Bytes good = FromHex(OneEmptyLine);
     struct Case {

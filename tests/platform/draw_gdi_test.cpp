@@ -388,6 +388,64 @@ TEST_F(DrawTest, HugeShapesKeepOnlyTheRowsASurfaceCanReach) {
     SelectObject(dc, old);
     EXPECT_EQ(At(80, 10), RGB(0, 0, 0));
     EXPECT_EQ(At(50, 10), RGB(255, 255, 255));
+// A rectangle combined into a region in place gives what a rectangular
+// region combined with it gives, corners in either order, and a region made
+// of many rectangles at once is their union.
+TEST_F(DrawTest, RectangleOperandsCombineAsTheirRegions) {
+    const RECT base[] = {{0, 0, 40, 30}, {0, 0, 0, 0}};
+    const RECT operands[] = {
+        {10, 10, 20, 20}, {20, 20, 10, 10}, {35, -5, 50, 5}, {5, 5, 5, 20}, {-10, -10, 60, 60}};
+    for (const RECT& start : base) {
+        for (const RECT& operand : operands) {
+            for (int mode : {RGN_AND, RGN_OR, RGN_DIFF}) {
+                SCOPED_TRACE(mode);
+                HRGN expected = CreateRectRgnIndirect(&start);
+                HRGN rect = CreateRectRgnIndirect(&operand);
+                int kind = CombineRgn(expected, expected, rect, mode);
+                HRGN actual = CreateRectRgnIndirect(&start);
+                EXPECT_EQ(CombineRgnRect(actual, operand, mode), kind);
+                EXPECT_TRUE(EqualRgn(actual, expected));
+                for (HRGN h : {expected, rect, actual})
+                    DeleteObject(h);
+            }
+        }
+    }
+    HRGN one = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT& operand : operands)
+        CombineRgnRect(one, operand, RGN_OR);
+    HRGN all = CreateRectsRgn(operands, 5);
+    EXPECT_TRUE(EqualRgn(all, one));
+    HRGN none = CreateRectsRgn(nullptr, 0);
+    EXPECT_EQ(RegionKind(none), NULLREGION);
+    for (HRGN h : {one, all, none})
+        DeleteObject(h);
+}
+
+// Fills narrow and wide, through a clip of one rectangle and of several,
+// cover exactly their rectangle within the clip.
+TEST_F(DrawTest, FillsOfEveryWidthStayInTheirRectangleAndClip) {
+    const RECT simple[] = {{100, 100, 160, 140}};
+    const RECT split[] = {{100, 100, 130, 140}, {134, 100, 160, 140}};
+    for (int clipRects : {1, 2}) {
+        for (int width : {1, 3, 15, 16, 17, 50}) {
+            SCOPED_TRACE(testing::Message() << clipRects << " clip rectangles, width " << width);
+            RECT all{0, 0, 200, 200};
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            HRGN visible = CreateRectsRgn(clipRects == 1 ? simple : split, clipRects);
+            HDC view = CreateScreenViewDC(100, 100, visible, nullptr);
+            RECT r{2, 5, 2 + width, 12};
+            FillRect(view, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            DeleteDC(view);
+            for (int y = 103; y < 114; ++y) {
+                for (int x = 100; x < 160; ++x) {
+                    bool inRect = x >= 102 && x < 102 + width && y >= 105 && y < 112;
+                    bool inClip = clipRects == 1 || x < 130 || x >= 134;
+                    ASSERT_EQ(ScreenPixel(x, y), inRect && inClip ? 0u : 0xFFFFFFu) << x << "," << y;
+                }
+            }
+            DeleteObject(visible);
+        }
+    }
 }
 
 TEST_F(DrawTest, DeviceCapsOfTheScreen) {
