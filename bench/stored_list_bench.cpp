@@ -4,13 +4,13 @@
 // beside writing the same list. ZERVA_BENCH_RECORDS sets the line count.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "bench/bench_size.h"
 #include "core/memory/byte_order.h"
 #include "core/rows/list_object.h"
+#include "platform/base/global_memory.h"
 
 namespace {
 
@@ -81,16 +81,20 @@ void CopyStored(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stored.size()));
 }
 
-// A copy into memory taken for it, as reading does: the first touch of
-// fresh memory (the kernel zeroing its pages) is part of both.
+// A copy into memory taken for it from the allocator that lists take
+// theirs from, as reading does: the first touch of fresh memory (the kernel
+// zeroing its pages) is part of both.
 void CopyStoredFresh(benchmark::State& state) {
     const std::vector<uint8_t>& stored = Stored();
     for (auto _ : state) {
-        auto* destination = static_cast<uint8_t*>(std::calloc(stored.size() + 4, 1));
+        platform::HGLOBAL handle =
+            platform::GlobalAlloc(platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT, stored.size() + 4);
+        auto* destination = static_cast<uint8_t*>(platform::GlobalLock(handle));
         std::memcpy(destination, stored.data(), stored.size());
         benchmark::DoNotOptimize(destination);
         benchmark::ClobberMemory();
-        std::free(destination);
+        platform::GlobalUnlock(handle);
+        platform::GlobalFree(handle);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stored.size()));
 }
@@ -101,5 +105,5 @@ BENCHMARK(WriteOurs)->Name("WriteStoredList/ours")->Unit(benchmark::kMillisecond
 BENCHMARK(CopyStored)->Name("WriteStoredList/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadOurs)->Name("ReadStoredList/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyStored)->Name("ReadStoredList/memcpy")->Unit(benchmark::kMillisecond);
-BENCHMARK(CopyStoredFresh)->Name("ReadStoredList/fresh_memcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyStoredFresh)->Name("ReadStoredList/fresh_copy")->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteOurs)->Name("ReadStoredList/our_write")->Unit(benchmark::kMillisecond);

@@ -251,19 +251,6 @@ int16_t ListObject::ColumnCount() const {
 // ---------------------------------------------------------------------------
 // Line storage
 
-int32_t ListObject::ReadLineLength(const uint8_t* line) {
-    switch (line[0]) {
-    case 1:
-        return 3;
-    case 2:
-        return line[2];
-    case 3:
-        return ReadBigEndian16(line + 2);
-    default:
-        return static_cast<int32_t>(ReadBigEndian32(line + 2));
-    }
-}
-
 void ListObject::WriteLineLength(uint8_t* line, int32_t length) {
     switch (line[0]) {
     case 1:

@@ -320,8 +320,20 @@ public:
     int16_t AddEmptyLines(int32_t lineCount, int32_t position);
     void ResizeLine(int32_t line, int32_t newLength, BlockPosition& out, const uint8_t* source);
     void LoadLine(int32_t line, bool forChange);
-    // The length a packed line (kinds 1 and 2) holds in its header.
-    static int32_t ReadLineLength(const uint8_t* line);
+    // The length a packed line (kinds 1 and 2) holds in its header; in the
+    // header because walks over all lines read it once per line.
+    static int32_t ReadLineLength(const uint8_t* line) {
+        switch (line[0]) {
+        case 1:
+            return 3;
+        case 2:
+            return line[2];
+        case 3:
+            return ReadBigEndian16(line + 2);
+        default:
+            return static_cast<int32_t>(ReadBigEndian32(line + 2));
+        }
+    }
     // Writes the length in the form of the line's header code.
     static void WriteLineLength(uint8_t* line, int32_t length);
 
