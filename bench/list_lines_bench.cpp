@@ -1,17 +1,21 @@
 // Lines of lists: appending a million lines of each storage kind, and a
 // hundred thousand inserts and deletes at the front, against a std::vector
-// of the same line bytes.
+// of the same line bytes. ZERVA_BENCH_RECORDS sets the count of lines
+// appended, and of front operations up to a hundred thousand (their cost
+// grows with the square of the count on both sides).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "core/rows/list_object.h"
 
 namespace {
 
-constexpr int32_t Appended = 1000000;
-constexpr int32_t FrontOperations = 100000;
+const int32_t Appended = BenchRecordCount(1000000);
+const int32_t FrontOperations = std::min(BenchRecordCount(100000), 100000);
 
 using Line = std::vector<uint8_t>;
 
