@@ -292,6 +292,50 @@ struct OrderedBytesCompare {
     uint64_t lastMask;
 };
 
+// Rewritten keys sorted with the first eight bytes of each beside its
+// offset: the partition scans read the entries in order, and the key block
+// is read only where two prefixes are equal. Compares exactly as
+// OrderedBytesCompare, so the lines end in the same order.
+struct PrefixEntry {
+    uint64_t prefix; // the key's first eight bytes, big-endian, masked to the key
+    int32_t offset;  // the key's offset in the key block
+};
+
+class PrefixOrder {
+public:
+    PrefixOrder(int32_t keyLength, const uint8_t* block, PrefixEntry* entries)
+        : m_rest(std::max(keyLength - 8, 0)), m_restCompare(m_rest), m_block(block), m_entries(entries) {}
+    int Compare(int32_t a, int32_t b) const { return CompareEntries(m_entries[a], m_entries[b]); }
+    void Hold(int32_t n) { m_held = m_entries[n]; }
+    int CompareWithHeld(int32_t n) const { return CompareEntries(m_entries[n], m_held); }
+    void Exchange(int32_t first, int32_t second) { std::swap(m_entries[first], m_entries[second]); }
+    void Move(int32_t from, int32_t to) {
+        PrefixEntry moved = m_entries[from];
+        if (from > to)
+            std::memmove(m_entries + to + 1, m_entries + to,
+                         static_cast<size_t>(from - to) * sizeof(PrefixEntry));
+        else
+            std::memmove(m_entries + from, m_entries + from + 1,
+                         static_cast<size_t>(to - from) * sizeof(PrefixEntry));
+        m_entries[to] = moved;
+    }
+
+private:
+    int CompareEntries(const PrefixEntry& a, const PrefixEntry& b) const {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        if (m_rest == 0)
+            return 0;
+        return m_restCompare(m_block + a.offset + 8, m_block + b.offset + 8);
+    }
+
+    int32_t m_rest; // key bytes past the prefix
+    OrderedBytesCompare m_restCompare;
+    const uint8_t* m_block;
+    PrefixEntry* m_entries;
+    PrefixEntry m_held{};
+};
+
 struct DescriptorCompare {
     const KeyDescriptor* descriptor;
     int operator()(const uint8_t* a, const uint8_t* b) const {
@@ -423,8 +467,25 @@ int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
             OrderKeyBytes(descriptor, block + offsets[n], rewritten.data());
             std::memcpy(block + offsets[n], rewritten.data(), static_cast<size_t>(orderedLength));
         }
-        KeyBlockOrder order(OrderedBytesCompare(orderedLength), block);
-        result = SortLines(order, count, poll);
+        // The prefix entries of positions 0 to count + 1, when they can be
+        // had; the order on the key block alone is the same, only slower.
+        int64_t entriesSize = (int64_t{count} + 2) * static_cast<int64_t>(sizeof(PrefixEntry));
+        auto* entries = entriesSize <= std::numeric_limits<int32_t>::max() - 16
+                            ? static_cast<PrefixEntry*>(Allocate(static_cast<int32_t>(entriesSize)))
+                            : nullptr;
+        if (entries != nullptr) {
+            uint64_t mask = orderedLength >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * orderedLength));
+            for (int32_t n = 1; n <= count; ++n)
+                entries[n] = PrefixEntry{OrderedBytesCompare::Load(block + offsets[n]) & mask, offsets[n]};
+            PrefixOrder order(orderedLength, block, entries);
+            result = SortLines(order, count, poll);
+            for (int32_t n = 1; n <= count; ++n)
+                offsets[n] = entries[n].offset;
+        } else {
+            KeyBlockOrder order(OrderedBytesCompare(orderedLength), block);
+            result = SortLines(order, count, poll);
+        }
+        Release(entries);
     } else {
         KeyBlockOrder order(DescriptorCompare{&descriptor}, block);
         result = SortLines(order, count, poll);
