@@ -24,7 +24,10 @@
 // lines 0 to count + 1 followed by the keys, line 1's key last in the block
 // and each later line's one key length lower. Exchanging two lines
 // exchanges their offsets; the keys stay put, and the lines themselves
-// follow the offsets' order once the sort ends.
+// follow the offsets' order once the sort ends. Keys rewritten to compare as
+// bytes are sorted as entries of their first eight bytes and offset, which
+// the partition scans read in order; the offsets take the entries' order
+// afterwards.
 #include "core/lists/list_sort.h"
 
 #include <algorithm>
