@@ -231,11 +231,14 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
         int32_t shortest = EmptyRowLength(m_lines.storageKind == 1 ? 1 : 9);
         if (4 + (int64_t{lines} + 1) * shortest > dataLength)
             return fail(ErrorFailed);
-        if (!m_lines.positionTable.ResizeZeroed((lines + 1) * 4 + 4)) {
+        // Every entry is written below; only the slack after them is
+        // cleared here.
+        if (!m_lines.positionTable.Resize((lines + 1) * 4 + 4)) {
             FatalOutOfMemory();
             return fail(ErrorOutOfMemory);
         }
         int32_t* entries = PositionTable();
+        entries[lines + 1] = 0;
         // A line's header code and length field lie within the bytes
         // copied so far: at most this many bytes from its start.
         constexpr int64_t LongestLengthField = 6;
