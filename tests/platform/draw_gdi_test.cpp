@@ -388,6 +388,8 @@ TEST_F(DrawTest, HugeShapesKeepOnlyTheRowsASurfaceCanReach) {
     SelectObject(dc, old);
     EXPECT_EQ(At(80, 10), RGB(0, 0, 0));
     EXPECT_EQ(At(50, 10), RGB(255, 255, 255));
+}
+
 // A rectangle combined into a region in place gives what a rectangular
 // region combined with it gives, corners in either order, and a region made
 // of many rectangles at once is their union.
