@@ -10,7 +10,10 @@
 #include <thread>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -450,6 +453,11 @@ protected:
         String255 path;
         GetHelpFilePath(nullptr, HelpFileMain, path);
         m_file = path.CText();
+        // The one main help file of the program's folder serves the tests
+        // that run at the same time in other processes one after another.
+        m_lock = ::open((m_file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(m_lock, 0);
+        ASSERT_EQ(::flock(m_lock, LOCK_EX), 0);
         std::FILE* file = std::fopen(m_file.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         std::string text = "ZERVAHELP 1\n" + topics;
@@ -464,12 +472,15 @@ protected:
         HelpBarTest::TearDown();
         if (!m_file.empty())
             std::remove(m_file.c_str());
+        if (m_lock >= 0)
+            ::close(m_lock);
     }
     static void Deliver(int32_t code, uint32_t keyCode, int16_t value = 0) {
         WindowMessageAction event(code, value, NoPoint, keyCode);
         event.Run();
     }
     std::string m_file;
+    int m_lock = -1;
 };
 
 TEST_F(ContextHelpTest, ShiftF1ThenADialogControlOpensTheHelpWindowAtItsTopic) {

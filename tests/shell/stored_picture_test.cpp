@@ -35,10 +35,17 @@ protected:
         FillRect(m_dc, &all, green);
         DeleteObject(green);
     }
+    // Cases of one test start afresh through TearDown and SetUp, so that
+    // the context may already be gone when the test ends.
     void TearDown() override {
+        if (m_dc == nullptr)
+            return;
         SelectObject(m_dc, m_old);
         DeleteObject(m_bitmap);
         DeleteDC(m_dc);
+        m_dc = nullptr;
+        m_bitmap = nullptr;
+        m_old = nullptr;
     }
 
     void Draw(const std::vector<uint8_t>& block, Rect rect, int32_t alignment, bool natural) {
