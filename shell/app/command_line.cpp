@@ -1,5 +1,6 @@
 #include "shell/app/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,44 @@ bool HasExtension(const std::string& name) {
     return false;
 }
 
+// Whether a word of the command line that begins with "/" is an option and
+// not an absolute path (folders are separated by "/" here): "/X" with only
+// hexadecimal digits after it, "/W" alone or followed by its folder (a
+// character that is no letter or digit: "/W/tmp", "/W\"my folder\""), or
+// "/" and any other single letter. "/tmp/a.zv7", "/work/a.zv7" and
+// "/a/b.zv7" are paths; a path whose first folder is "W" reads as "/W".
+bool IsOptionWord(const char* word, size_t length) {
+    if (length < 2 || word[0] != '/' || !std::isalpha(static_cast<unsigned char>(word[1])))
+        return false;
+    const char* rest = word + 2;
+    size_t restLength = length - 2;
+    switch (word[1]) {
+    case 'X':
+    case 'x':
+        return std::all_of(rest, rest + restLength,
+                           [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    case 'W':
+    case 'w':
+        return restLength == 0 || !std::isalnum(static_cast<unsigned char>(rest[0]));
+    default:
+        return restLength == 0;
+    }
+}
+
+// Calls visit(word, length) for each option word of the command line.
+template <typename Visit> void ForEachOptionWord(const char* commandLine, Visit visit) {
+    const char* p = commandLine != nullptr ? commandLine : "";
+    while (*p != '\0') {
+        while (IsSplitCharacter(*p))
+            ++p;
+        const char* word = p;
+        while (*p != '\0' && !IsSplitCharacter(*p))
+            ++p;
+        if (IsOptionWord(word, static_cast<size_t>(p - word)))
+            visit(word, static_cast<size_t>(p - word));
+    }
+}
+
 bool FileExists(const std::string& name) {
     std::error_code error;
     return std::filesystem::is_regular_file(platform::ResolvePath(name.c_str()), error);
@@ -68,7 +107,7 @@ bool CommandLineParser::Next(const char* commandLine, CountedString& name, void*
         while (*p != '\0' && !IsSplitCharacter(*p))
             ++p;
         std::string token(tokenStart, p);
-        if (token[0] == '/') {
+        if (IsOptionWord(token.data(), token.size())) {
             if (any)
                 break;
             continue;
@@ -94,42 +133,58 @@ bool CommandLineParser::Next(const char* commandLine, CountedString& name, void*
 }
 
 std::string StartFolderOption(const char* commandLine) {
-    for (const char* p = commandLine; p != nullptr && *p != '\0'; ++p) {
-        if (p[0] != '/' || (p[1] != 'W' && p[1] != 'w'))
-            continue;
-        const char* folder = p + 2;
-        if (*folder == '"') {
-            const char* end = std::strchr(folder + 1, '"');
-            return end != nullptr ? std::string(folder + 1, end) : std::string(folder + 1);
+    std::string folder;
+    bool found = false;
+    ForEachOptionWord(commandLine, [&](const char* word, size_t) {
+        if (found || (word[1] != 'W' && word[1] != 'w'))
+            return;
+        found = true;
+        const char* start = word + 2;
+        if (*start == '"') {
+            const char* end = std::strchr(start + 1, '"');
+            folder = end != nullptr ? std::string(start + 1, end) : std::string(start + 1);
+            return;
         }
-        const char* end = folder;
+        const char* end = start;
         while (*end != '\0' && *end != ' ')
             ++end;
-        return std::string(folder, end);
-    }
-    return {};
+        folder.assign(start, end);
+    });
+    return folder;
 }
 
 EmbedOptions ParseEmbedOptions(const char* commandLine) {
     EmbedOptions options;
-    if (commandLine == nullptr)
-        return options;
-    const char* p = commandLine;
-    for (; *p != '\0'; ++p)
-        if (p[0] == '/' && (p[1] == 'X' || p[1] == 'x'))
-            break;
-    if (*p == '\0')
-        return options;
     uintptr_t handle = 0;
-    for (p += 2; std::isxdigit(static_cast<unsigned char>(*p)); ++p)
-        handle = handle * 16 +
-                 static_cast<uintptr_t>(std::isdigit(static_cast<unsigned char>(*p))
-                                            ? *p - '0'
-                                            : std::toupper(static_cast<unsigned char>(*p)) - 'A' + 10);
+    bool hostNamed = false, borderless = false, withEdge = false;
+    ForEachOptionWord(commandLine, [&](const char* word, size_t length) {
+        switch (word[1]) {
+        case 'X':
+        case 'x':
+            if (hostNamed)
+                return;
+            hostNamed = true;
+            for (size_t i = 2; i < length; ++i)
+                handle =
+                    handle * 16 + static_cast<uintptr_t>(
+                                      std::isdigit(static_cast<unsigned char>(word[i]))
+                                          ? word[i] - '0'
+                                          : std::toupper(static_cast<unsigned char>(word[i])) - 'A' + 10);
+            break;
+        case 'B':
+            borderless = true;
+            break;
+        case 'N':
+            withEdge = true;
+            break;
+        default:
+            break;
+        }
+    });
     if (handle == 0)
         return options;
     options.hostWindow = handle;
-    options.borderless = std::strstr(commandLine, "/B") != nullptr;
-    options.withEdge = std::strstr(commandLine, "/N") != nullptr;
+    options.borderless = borderless;
+    options.withEdge = withEdge;
     return options;
 }

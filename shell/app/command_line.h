@@ -1,7 +1,9 @@
 // The program's command line.
 //
 // The program reads its command line in the Windows form: one text, options
-// beginning with "/" among the file name's words. main() joins its arguments
+// beginning with "/" among the file name's words. Since "/" also begins an
+// absolute path here, only "/X" with hexadecimal digits, "/W" with its
+// folder and "/" with a single letter are options. main() joins its arguments
 // into that form (BuildCommandLine); the file name that a start opens is
 // collected by CommandLineParser::Next; "/W folder" names the folder to start
 // in, and "/X handle" with "/B" and "/N" asks to live inside a host window.

@@ -72,6 +72,10 @@ TEST_F(CommandLineTest, CollectsTheNameBetweenOptions) {
         {"sub.dir/name", true, "sub.dir/name.zv7"},     // a dot before "/" is no extension
         {"sub.dir\\name", true, "sub.dir\\name.zv7"},   // nor before "\"
         {"\"\"", true, "\"\".zv7"},                     // two characters keep their quotes
+        {"/tmp/a/LIB.zv7", true, "/tmp/a/LIB.zv7"},     // an absolute path is no option
+        {"/work/LIB", true, "/work/LIB.zv7"},           // nor one of a folder beginning with W
+        {"/W/tmp /a/b.zv7 /B", true, "/a/b.zv7"},       // a one-letter folder is no option either
+        {"/Xfiles/LIB.zv7 /X1F", true, "/Xfiles/LIB.zv7"}, // nor X followed by more than digits
     };
     for (const Case& c : cases) {
         bool found = false;
@@ -95,6 +99,8 @@ TEST(StartFolderOption, KeepsCaseAndReadsQuotedFolders) {
     EXPECT_EQ(StartFolderOption("/w\"/a b/C\" lib"), "/a b/C");
     EXPECT_EQ(StartFolderOption("/W"), "");
     EXPECT_EQ(StartFolderOption("lib"), "");
+    EXPECT_EQ(StartFolderOption("/tmp/Work/lib.zv7"), ""); // inside a path "/W" is no option
+    EXPECT_EQ(StartFolderOption("/work/lib.zv7 /W/srv"), "/srv");
 }
 
 TEST(EmbedOptions, HostWindowInEitherCaseEdgeAndBorderInCapitalsOnly) {
@@ -109,6 +115,11 @@ TEST(EmbedOptions, HostWindowInEitherCaseEdgeAndBorderInCapitalsOnly) {
     EmbedOptions none = ParseEmbedOptions("/XZ /B");
     EXPECT_EQ(none.hostWindow, 0u);
     EXPECT_FALSE(none.borderless);
+    // Paths are no options: "/Xa1" inside one names no host, "/B" no border.
+    EmbedOptions paths = ParseEmbedOptions("/home/Xa1/Bar/Nine.zv7 /X2F");
+    EXPECT_EQ(paths.hostWindow, 0x2Fu);
+    EXPECT_FALSE(paths.borderless);
+    EXPECT_FALSE(paths.withEdge);
 }
 
 TEST(ResourceLibraryPath, FiveCharactersOfTheBaseNameStoppingAtADot) {
