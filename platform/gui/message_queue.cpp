@@ -1,6 +1,7 @@
 #include "platform/gui/message_queue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/gui/timers.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
+#include "platform/ipc/dde.h"
 
 namespace platform {
 
@@ -63,6 +65,8 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     // what its events post (the desktop's requests) comes next.
     size_t seen = queue.posted.size();
     PumpDisplayEvents();
+    // DDE transactions are served here, inside the program's pump.
+    DdeServe(0);
     CaretTick();
     if (queue.posted.size() > seen && takePosted(seen))
         return true;
@@ -114,13 +118,38 @@ bool Wait() {
     if (caret >= 0 && (timeout < 0 || caret < timeout))
         timeout = caret;
     PresentScreen();
+    if (DdeHasSockets() && !IsHeadlessDisplay()) {
+        // The display and the DDE sockets are watched in turns.
+        auto now = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+        int64_t end = timeout < 0 ? -1 : now() + timeout;
+        for (;;) {
+            if (DdeServe(0))
+                return true;
+            int64_t left = end < 0 ? 20 : std::min<int64_t>(20, end - now());
+            if (WaitForDisplayEvents(static_cast<int>(std::max<int64_t>(left, 0))))
+                return true;
+            if (end >= 0 && now() >= end)
+                return true;
+        }
+    }
     if (WaitForDisplayEvents(static_cast<int>(std::min<int64_t>(timeout, 1 << 30))))
         return true;
     if (!IsHeadlessDisplay())
         return true; // the real display woke up for a timer
     // Headless: the virtual clock stands still until someone moves it.
     HeadlessIdleHandler handler = WindowManager().program.idleHandler;
-    return handler && handler();
+    if (handler)
+        return handler();
+    // Nothing else can come but DDE: wait for that.
+    if (DdeHasSockets()) {
+        DdeServe(-1);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
