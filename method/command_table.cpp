@@ -20,6 +20,7 @@
 #include "notation/properties/list_commands.h"
 #include "output/channel_commands.h"
 #include "shell/app/error_handler_commands.h"
+#include "shell/dde/dde_commands.h"
 
 namespace {
 
@@ -197,8 +198,8 @@ constexpr CommandRange CommandList[] = {
     {260, 268, ExecuteListDefinitionCommands},
     {278, 278, ExecuteListDefinitionCommands},
     {269, 269, ExecuteBuildListFromFileCommand},
-    {300, 318, NotBuilt},
-    {326, 327, NotBuilt}, // ExecuteDdeCommands
+    {300, 318, ExecuteDdeCommands},
+    {326, 327, ExecuteDdeCommands},
     {340, 348, NotBuilt}, // ExecuteWindowCommandGroup340
     {351, 355, NotBuilt}, // ExecuteClipboardCommands
     {356, 356, NotBuilt}, // ExecuteScreenReportCommand

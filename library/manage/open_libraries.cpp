@@ -16,6 +16,7 @@
 #include "method/run/run_services.h"
 #include "shell/app/application_record.h"
 #include "shell/app/startup_services.h"
+#include "shell/dde/dde_session.h"
 
 namespace {
 
@@ -463,6 +464,7 @@ int16_t OpenLibrary(ApplicationRecord* application, Library*& out, const Counted
     if (error == 0) {
         opened = library.release();
         out = opened;
+        OpenLibraryDdeSession(opened);
     } else {
         // The new library object goes; nothing of the list changed.
         library->Destroy(0);
@@ -594,6 +596,7 @@ void CloseLibrary(ApplicationRecord* application, Library* library, bool force) 
     UnlinkOpenLibrary(library);
     if (state.m_lastRequested == library)
         state.m_lastRequested = nullptr;
+    CloseDdeSession(library);
     library->Destroy(1);
     RefreshClassBrowsers(ClassBrowserLibraries, nullptr, 0);
     NotifyAllWindows(NotifyLibraryClosed, 0);

@@ -1049,7 +1049,10 @@ HDDEDATA DdeNameService(uint32_t instance, HSZ service, HSZ, uint32_t command) {
         if (SameText(s.name, *name))
             return yes;
     std::string folder = SocketFolder();
-    std::string path = folder + "/" + SocketPrefix(*name) + std::to_string(getpid()) + ".sock";
+    // Two instances of one process may register the same service: the
+    // instance tells their sockets apart.
+    std::string path = folder + "/" + SocketPrefix(*name) + std::to_string(getpid()) + "-" +
+                       std::to_string(instance) + ".sock";
     sockaddr_un address;
     if (folder.empty() || !MakeAddress(path, address)) {
         i->lastError = DMLERR_SYS_ERROR;

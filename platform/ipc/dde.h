@@ -7,7 +7,7 @@
 // socket of its own in InstanceChannelFolder() (a folder only the user may
 // enter), named "dde-" + the service folded to upper case (bytes outside
 // letters, digits, "_", "." and "-" written as %XX) + "-" + the process id +
-// ".sock". A client finds a service by listing the folder; a socket nobody
+// "-" + the instance + ".sock". A client finds a service by listing the folder; a socket nobody
 // listens on any more is removed when found. Each conversation is one
 // connection; the peer's user is checked (SO_PEERCRED) before anything is
 // read or answered, and a peer of another user is refused and logged.

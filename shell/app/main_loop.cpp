@@ -7,6 +7,7 @@
 #include "platform/gui/timers.h"
 #include "shell/app/main_loop_state.h"
 #include "shell/app/startup_services.h"
+#include "shell/dde/dde_session.h"
 #include "windows/action_queue.h"
 #include "windows/window_message_action.h"
 
@@ -65,8 +66,11 @@ void IdleUntilNextMessage(LoopState& s) {
     // DDE items waiting to go out keep the loop from waiting, unless the
     // debugger holds the program paused.
     bool debuggerPaused = DebuggerActive() && s.methods && s.methods->IsPaused();
-    if (!debuggerPaused && HasPendingDdeItems())
+    if (!debuggerPaused && AnyPending(CurrentPendingDdeAssignments())) {
+        // Values received over DDE are stored now, outside the DDE call.
+        PostNextVariableChange();
         return;
+    }
     PumpOneMessage(true, false);
 }
 

@@ -291,6 +291,3 @@ void FreeDataManagementGlobals() {
     ReleaseDataGlobals();
 }
 
-bool HasPendingDdeItems() {
-    return false;
-}

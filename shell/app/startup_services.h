@@ -185,7 +185,3 @@ extern uint8_t IgnoreFileErrors;
 // The global memory of data management, freed after the main loop.
 void FreeDataManagementGlobals();
 
-// --- DDE ---
-
-// Whether DDE items wait to be sent (the main loop does not wait then).
-bool HasPendingDdeItems();
