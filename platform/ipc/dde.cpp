@@ -96,6 +96,7 @@ struct Conversation {
     HSZ topicHandle = nullptr;
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
+    size_t outSent = 0; // bytes of out already sent
     // Client: the serial awaited and the reply when it came.
     uint32_t awaited = 0;
     bool replied = false;
@@ -295,16 +296,28 @@ void SetNonBlocking(int fd) {
 // ---- Sending and ending ----
 
 void Flush(Conversation& c) {
-    while (!c.out.empty() && c.fd >= 0) {
-        ssize_t sent = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (c.outSent < c.out.size() && c.fd >= 0) {
+        ssize_t sent =
+            send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
                 c.out.clear();
+                c.outSent = 0;
+            }
             return;
         }
-        c.out.erase(c.out.begin(), c.out.begin() + sent);
+        c.outSent += static_cast<size_t>(sent);
+    }
+    // What left is dropped at once; a long tail is moved up only when half
+    // of the buffer is spent, so that a large frame is not moved per send.
+    if (c.outSent == c.out.size()) {
+        c.out.clear();
+        c.outSent = 0;
+    } else if (c.outSent > c.out.size() / 2) {
+        c.out.erase(c.out.begin(), c.out.begin() + static_cast<std::ptrdiff_t>(c.outSent));
+        c.outSent = 0;
     }
 }
 
@@ -326,6 +339,7 @@ void EndConversation(uintptr_t id, Conversation& c) {
         close(c.fd);
     c.fd = -1;
     c.out.clear();
+    c.outSent = 0;
     c.in.clear();
     c.links.clear();
     c.notifyDisconnect = wasUp;
@@ -628,7 +642,7 @@ void ReadConversation(uintptr_t id) {
     Conversation* c = FindConversation(id);
     if (!c || c->fd < 0)
         return;
-    uint8_t chunk[65536];
+    static uint8_t chunk[262144];
     for (;;) {
         ssize_t got = recv(c->fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (got > 0) {

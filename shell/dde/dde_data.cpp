@@ -158,8 +158,13 @@ bool DdeDataToValue(HDDEDATA data, DdeItemFormats& formats, ValueCell& out) {
     int32_t length = 0;
     while (static_cast<uint32_t>(length) < size && bytes[length] != 0)
         ++length;
-    if (formats.valueType == TypeList)
-        return DdeTextToList(bytes, length, formats, out);
+    if (formats.valueType == TypeList) {
+        FullValueCell current;
+        GetVariableValue(formats.reference, TypeList, SubtypeNotGiven, current, false);
+        auto* columns =
+            current.Type() == TypeList ? static_cast<ListObject*>(current.GetList(false)) : nullptr;
+        return DdeTextToList(bytes, length, columns, out);
+    }
     FullValueCell text;
     text.SetData(TypeCharacter, bytes, length, SubtypeNotGiven);
     if (formats.valueType != TypeCharacter && formats.valueType != 0)
@@ -168,10 +173,7 @@ bool DdeDataToValue(HDDEDATA data, DdeItemFormats& formats, ValueCell& out) {
     return true;
 }
 
-bool DdeTextToList(const uint8_t* text, int32_t length, DdeItemFormats& formats, ValueCell& out) {
-    FullValueCell current;
-    GetVariableValue(formats.reference, TypeList, SubtypeNotGiven, current, false);
-    auto* source = current.Type() == TypeList ? static_cast<ListObject*>(current.GetList(false)) : nullptr;
+bool DdeTextToList(const uint8_t* text, int32_t length, ListObject* source, ValueCell& out) {
     int16_t error = 0;
     auto* list = new ListObject();
     list->InitList(1, error);

@@ -54,9 +54,10 @@ platform::HDDEDATA TextToDdeData(const MemoryBlock& text, int32_t format, platfo
 // text; CF_TEXT only; a list variable's table a new list; false (out
 // unchanged) when the data is refused.
 bool DdeDataToValue(platform::HDDEDATA data, DdeItemFormats& formats, ValueCell& out);
-// The text table as a new list with the columns of the variable's current
-// list; false when the lines cannot be added.
-bool DdeTextToList(const uint8_t* text, int32_t length, DdeItemFormats& formats, ValueCell& out);
+// The text table as a new list with the columns of the list given (the
+// variable's current list; none: no columns); false when the lines cannot
+// be added.
+bool DdeTextToList(const uint8_t* text, int32_t length, ListObject* columns, ValueCell& out);
 // The block becomes a copy of the data.
 bool DdeDataToBlock(MemoryBlock& block, platform::HDDEDATA data);
 

@@ -241,8 +241,10 @@ TEST_F(DdeSessionTest, ListsTravelAsTablesAndComeBackLineByLine) {
     DdeItemFormats::Build(formats, reference);
     std::string table = "1\t2\r\n3\n\r4\t5\r6\n\n7\t8\t9";
     FullValueCell back;
-    ASSERT_TRUE(DdeTextToList(reinterpret_cast<const uint8_t*>(table.data()),
-                              static_cast<int32_t>(table.size()), formats, back));
+    HDDEDATA tableData = DdeCreateDataHandle(m_session->Instance(), table.data(),
+                                             static_cast<uint32_t>(table.size()), 0, nullptr, CF_TEXT, 0);
+    ASSERT_TRUE(DdeDataToValue(tableData, formats, back));
+    DdeFreeDataHandle(tableData);
     auto* got = static_cast<ListObject*>(back.GetList(false));
     ASSERT_NE(got, nullptr);
     ASSERT_EQ(got->ColumnCount(), 2);
