@@ -502,8 +502,21 @@ void ServeTransaction(uintptr_t id, const Frame& request) {
     HDDEDATA data = nullptr;
     if (base == XTYP_POKE || base == XTYP_EXECUTE)
         data = MakeData(request.data, request.format, false);
-    HDDEDATA result = Call(instanceId, base, base == XTYP_EXECUTE ? 0 : request.format,
-                           ConversationHandle(id), c->topicHandle, item, data, 0, 0);
+    HDDEDATA result = nullptr;
+    try {
+        result = Call(instanceId, base, base == XTYP_EXECUTE ? 0 : request.format, ConversationHandle(id),
+                      c->topicHandle, item, data, 0, 0);
+    } catch (...) {
+        // A fatal error unwinds through here: the client hears of the
+        // failure at once instead of waiting for its time-out.
+        if (data)
+            State().data.erase(reinterpret_cast<uintptr_t>(data));
+        if (item)
+            FreeString(item);
+        if (Conversation* still = FindConversation(id))
+            Send(*still, reply);
+        throw;
+    }
     if (data)
         State().data.erase(reinterpret_cast<uintptr_t>(data));
     c = FindConversation(id);
@@ -776,9 +789,17 @@ enum class WaitResult { Replied, Dead, TimedOut };
 
 // Waits for the reply to the conversation's awaited frame, serving
 // everything else meanwhile.
+// A wait in progress, counted until it ends however it ends (a fatal error
+// unwinds through the callbacks it serves).
+struct WaitDepthGuard {
+    WaitDepthGuard() { ++State().waitDepth; }
+    ~WaitDepthGuard() { --State().waitDepth; }
+    WaitDepthGuard(const WaitDepthGuard&) = delete;
+    WaitDepthGuard& operator=(const WaitDepthGuard&) = delete;
+};
+
 WaitResult WaitForReply(uintptr_t id, uint32_t timeoutMs) {
-    DdeState& s = State();
-    ++s.waitDepth;
+    WaitDepthGuard waiting;
     int64_t deadline = NowMs() + timeoutMs;
     WaitResult result = WaitResult::TimedOut;
     for (;;) {
@@ -798,7 +819,6 @@ WaitResult WaitForReply(uintptr_t id, uint32_t timeoutMs) {
             break;
         ServeOnce(static_cast<int>(std::min<int64_t>(left, 100)));
     }
-    --s.waitDepth;
     return result;
 }
 
@@ -1207,12 +1227,19 @@ HDDEDATA DdeClientTransaction(const void* bytes, uint32_t size, HCONV conversati
     c->awaited = request.serial;
     c->replied = false;
     Send(*c, request);
+    // The conversation takes transactions again once this one is over,
+    // even when a fatal error unwinds out of the wait.
+    struct AwaitGuard {
+        uintptr_t id;
+        ~AwaitGuard() {
+            if (Conversation* awaiting = FindConversation(id)) {
+                awaiting->awaited = 0;
+                awaiting->replied = false;
+            }
+        }
+    } awaitGuard{id};
     WaitResult waited = WaitForReply(id, timeout);
     c = FindConversation(id);
-    if (c) {
-        c->awaited = 0;
-        c->replied = false;
-    }
     if (waited != WaitResult::Replied || !c) {
         SetError(instanceId, waited == WaitResult::TimedOut ? TimeoutError(base) : DMLERR_SERVER_DIED);
         return nullptr;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -131,6 +132,8 @@ HDDEDATA ServerCallback(uint32_t type, uint32_t format, HCONV conversation, HSZ 
             server.dropAll = true;
         if (text == "post quit")
             PostQuitMessage(7);
+        if (text == "unwind")
+            throw std::runtime_error("unwound"); // as a fatal error does
         return reinterpret_cast<HDDEDATA>(DDE_FACK);
     }
     case XTYP_ADVSTART:
@@ -157,7 +160,11 @@ int Serve(uint32_t flags, int ready, const std::string& askBack) {
         return 12;
     close(ready);
     while (!server.quit) {
-        DdeServe(-1);
+        // The loop is the recovery point a fatal error returns to.
+        try {
+            DdeServe(-1);
+        } catch (const std::runtime_error&) {
+        }
         if (server.dropAll) {
             server.dropAll = false;
             for (HCONV c : server.conversations)
@@ -467,6 +474,18 @@ TEST_F(DdeTest, TheHeadlessMessageQueueWaitsOnTheSocketsAndServesInsideItsPump) 
     peers.clear();
     EXPECT_EQ(WEXITSTATUS(status), 0);
     CloseDisplay();
+}
+
+TEST_F(DdeTest, AnErrorUnwindingOutOfTheServersCallbackFailsTheTransactionAtOnce) {
+    StartServer();
+    HCONV conversation = Connect(Service, Topic);
+    ASSERT_NE(conversation, nullptr);
+    // Far past any test's length: the failure is the server's answer.
+    EXPECT_EQ(DdeClientTransaction("unwind", 7, conversation, nullptr, 0, XTYP_EXECUTE, 600000, nullptr),
+              nullptr);
+    EXPECT_EQ(DdeGetLastError(client.instance), DMLERR_NOTPROCESSED);
+    // The server goes on serving, this conversation too.
+    EXPECT_EQ(Request(conversation, "executes"), "1");
 }
 
 // Connects to the socket of a service in the folder without the DDE layer.
