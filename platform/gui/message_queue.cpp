@@ -65,8 +65,11 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     // what its events post (the desktop's requests) comes next.
     size_t seen = queue.posted.size();
     PumpDisplayEvents();
-    // DDE transactions are served here, inside the program's pump.
-    DdeServe(0);
+    // DDE transactions are served here, inside the program's pump; what
+    // they did is followed by a message, so that a loop waiting in
+    // GetMessage comes round to the work they left (values to store).
+    if (DdeServe(0))
+        PostMessage(nullptr, WM_NULL, 0, 0);
     CaretTick();
     if (queue.posted.size() > seen && takePosted(seen))
         return true;
@@ -127,8 +130,10 @@ bool Wait() {
         };
         int64_t end = timeout < 0 ? -1 : now() + timeout;
         for (;;) {
-            if (DdeServe(0))
+            if (DdeServe(0)) {
+                PostMessage(nullptr, WM_NULL, 0, 0);
                 return true;
+            }
             int64_t left = end < 0 ? 20 : std::min<int64_t>(20, end - now());
             if (WaitForDisplayEvents(static_cast<int>(std::max<int64_t>(left, 0))))
                 return true;
@@ -146,7 +151,8 @@ bool Wait() {
         return handler();
     // Nothing else can come but DDE: wait for that.
     if (DdeHasSockets()) {
-        DdeServe(-1);
+        if (DdeServe(-1))
+            PostMessage(nullptr, WM_NULL, 0, 0);
         return true;
     }
     return false;

@@ -19,6 +19,7 @@
 
 #include "platform/display/display.h"
 #include "platform/gui/message_queue.h"
+#include "platform/gui/messages.h"
 #include "platform/ipc/dde.h"
 #include "platform/ipc/dde_frames.h"
 
@@ -465,8 +466,15 @@ TEST_F(DdeTest, TheHeadlessMessageQueueWaitsOnTheSocketsAndServesInsideItsPump) 
     peers.push_back(child);
     // Without DDE the headless queue would answer -1 at once: nothing else
     // can come. Here it waits for the peer, whose execute posts the quit.
+    // Each round of DDE work is followed by an empty message, so that the
+    // loop comes round to what the work left.
     MSG message;
-    EXPECT_EQ(GetMessage(&message, nullptr, 0, 0), 0);
+    int got = 0;
+    int rounds = 0;
+    while ((got = GetMessage(&message, nullptr, 0, 0)) > 0 && ++rounds < 100)
+        EXPECT_EQ(message.message, WM_NULL);
+    EXPECT_EQ(got, 0);
+    EXPECT_GT(rounds, 0);
     EXPECT_EQ(message.wParam, 7u);
     EXPECT_EQ(server.executes, 1);
     int status = 0;
