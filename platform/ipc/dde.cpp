@@ -789,6 +789,13 @@ enum class WaitResult { Replied, Dead, TimedOut };
 
 // Waits for the reply to the conversation's awaited frame, serving
 // everything else meanwhile.
+// The pump a wait runs between its rounds (kept across a fork, unlike the
+// state: it is code, not a socket).
+DdeWaitPump& WaitPump() {
+    static DdeWaitPump pump = nullptr;
+    return pump;
+}
+
 // A wait in progress, counted until it ends however it ends (a fatal error
 // unwinds through the callbacks it serves).
 struct WaitDepthGuard {
@@ -818,6 +825,8 @@ WaitResult WaitForReply(uintptr_t id, uint32_t timeoutMs) {
         if (left <= 0)
             break;
         ServeOnce(static_cast<int>(std::min<int64_t>(left, 100)));
+        if (DdeWaitPump pump = WaitPump())
+            pump();
     }
     return result;
 }
@@ -1345,6 +1354,10 @@ bool DdeServe(int timeoutMs) {
     if (s.waitDepth == 0)
         handled = DeliverDisconnects() || handled;
     return handled;
+}
+
+void SetDdeWaitPump(DdeWaitPump pump) {
+    WaitPump() = pump;
 }
 
 bool DdeHasSockets() {

@@ -189,6 +189,12 @@ bool DdeServe(int timeoutMs);
 // Whether any socket is open (a service registered or a conversation up).
 bool DdeHasSockets();
 
+// What a waiting client transaction runs between its rounds of serving:
+// the message queue installs its nested pump here, so that the program's
+// windows stay served while it waits.
+using DdeWaitPump = void (*)();
+void SetDdeWaitPump(DdeWaitPump pump);
+
 // The socket path a service of this process listens on (for tests and
 // messages); empty while it is not registered.
 std::string DdeServiceSocketPath(uint32_t instance, const char* service);

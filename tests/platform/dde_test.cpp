@@ -22,6 +22,7 @@
 #include "platform/gui/messages.h"
 #include "platform/ipc/dde.h"
 #include "platform/ipc/dde_frames.h"
+#include "tests/platform/gui_test_support.h"
 
 namespace {
 
@@ -494,6 +495,32 @@ TEST_F(DdeTest, AnErrorUnwindingOutOfTheServersCallbackFailsTheTransactionAtOnce
     EXPECT_EQ(DdeGetLastError(client.instance), DMLERR_NOTPROCESSED);
     // The server goes on serving, this conversation too.
     EXPECT_EQ(Request(conversation, "executes"), "1");
+}
+
+TEST_F(DdeTest, AWaitingTransactionDispatchesTheProgramsMessagesButLeavesTheQuit) {
+    setenv("ZERVA_DISPLAY", "headless", 1);
+    CloseDisplay();
+    ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
+    gui_test::RegisterSceneClasses();
+    HWND window = CreateWindowEx(0, "GuiTestMain", "Waiting", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    StartServer();
+    HCONV conversation = Connect(Service, Topic);
+    ASSERT_NE(conversation, nullptr);
+    gui_test::Log().clear();
+    PostMessage(window, WM_USER + 7, 1, 2);
+    PostQuitMessage(3);
+    EXPECT_EQ(Request(conversation, "value"), "start");
+    bool dispatched = false;
+    for (const gui_test::Noted& noted : gui_test::Log())
+        dispatched = dispatched || (noted.window == window && noted.message == WM_USER + 7);
+    EXPECT_TRUE(dispatched);
+    MSG message;
+    ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_QUIT);
+    DestroyWindow(window);
+    CloseDisplay();
 }
 
 // Connects to the socket of a service in the folder without the DDE layer.
