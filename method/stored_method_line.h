@@ -209,9 +209,11 @@ public:
     // Parameter 0 becomes an external command call of the number, keeping
     // the argument list of the call it held.
     void SetExternalCommandNumber(const ItemAddress& address, int32_t number);
-    // Turning a line into a text line (command 145) and back. Until the
-    // formatter and the method compiler exist, both leave the line as it
-    // is and answer 1.
+    // Turning a line into a text line (command 145) holding its shown text
+    // (method/text/method_line_formatter.cpp): 0, or 1 with the line left
+    // as it is (already a text line, or a text that does not compile).
+    // Back again: until the method compiler exists, the line stays and the
+    // answer is 1.
     int16_t ConvertToTextLine(const ItemAddress& classAddress, const ItemAddress& address);
     int16_t RecompileTextLine(const ItemAddress& address, ClassMethodTable* table, MethodCode* holder);
 

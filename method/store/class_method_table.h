@@ -1,73 +1,160 @@
-// The accessor of a class's methods, over classes kept in memory.
+// ClassMethodTable: the accessor of a class's methods and class variables.
 //
-// The class store of the library files comes later; until then the classes
-// whose methods can run live here, per library and class item: the class's
-// name, whether it is a temporary item of its library, and its methods by
-// number (0 to 500), each with its name and code. What execution contexts,
-// the method cache and method names use is the same as the stored form will
-// offer: open the table for a class, load a method's code, store a method
-// (which drops the cached copy), and the class's name.
+// Both live in the class's content row (library/store/class_content.h):
+// column 5 holds the method list, column 6 the definitions of the class
+// variables (an empty value when there are none). The method list has up to
+// 501 rows; row r (1-based) holds method number r - 1:
+//
+//   COLUMN  VALUE                  HOLDS
+//   1       token value (34)       the method's name, a kind byte and bytes
+//   2       integer (26)           the method number kept in the holder
+//   3       binary (28)            the method's code (stored lines, lead
+//                                  byte included; method/method_code.h)
+//   4       definition (30)        the method's local variables; empty when
+//                                  it has none
+//   5       integer (26)           a 16-bit flag value of the method
+//
+// The method editor, the interpreter's method cache, execution contexts,
+// method names and the method text compiler read and write methods through
+// it: select a row, load it into a MethodCode, store a MethodCode back (which
+// drops the cached copy of that method), keep the class variables.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <vector>
 
 #include "core/memory/counted_string.h"
+#include "library/store/item_handle.h"
 
+class IntegerMap;
 class Library;
+class ListObject;
+class MemoryBlock;
 class MethodCode;
 class RecordDefinition;
+struct ItemAddress;
 
 // The most code a method may hold.
 constexpr int32_t MaximumMethodCode = 30000;
 // Methods are numbered 0 to this.
 constexpr int16_t LastMethodNumber = 500;
 
-class ClassMethodTable {
-public:
-    // Opens the table of the class; error receives 0 or the error that
-    // kept it from opening (the class is not there, or cannot be read).
-    ClassMethodTable(Library* library, int32_t classItem, int16_t& error);
-    bool IsOpen() const { return m_class != nullptr; }
+// Columns of a method row.
+constexpr int16_t MethodColumnName = 1;
+constexpr int16_t MethodColumnNumber = 2;
+constexpr int16_t MethodColumnCode = 3;
+constexpr int16_t MethodColumnLocals = 4;
+constexpr int16_t MethodColumnFlag = 5;
+constexpr int16_t MethodColumnCount = 5;
 
-    // Copies method n's number, code and local variable definitions into
-    // the holder; true when the method exists and has lines.
-    bool LoadMethodCodeOnly(int16_t n, MethodCode& holder) const;
-    // Stores the holder as its method number's method, with a copy of its
-    // local variable definitions; 0, or 2864 when the
-    // code exceeds 30000 bytes (nothing is stored then). The method cache
-    // drops its copy.
-    int16_t StoreMethod(const MethodCode& holder);
+class ClassMethodTable : public ItemHandle {
+public:
+    ClassMethodTable() = default;
+    // Opens the class item of the library; error receives 0 or the error
+    // that kept it from opening (the class is not there, cannot be read, or
+    // the library is no library).
+    ClassMethodTable(Library* library, int32_t classItem, int16_t& error);
+    ~ClassMethodTable() override = default;
+
+    // The other ways of opening: a new unsaved content (over the block when
+    // it holds one, else a new content of the class type), an existing
+    // content row, another handle's item (not owning), another table.
+    int16_t OpenForClass(MemoryBlock*& block, Library* owner, int32_t classType);
+    int16_t OpenForList(ListObject* content, bool owns, Library* owner);
+    int16_t OpenForItem(const ItemHandle& other);
+    int16_t CopyFrom(const ClassMethodTable& other);
+    bool IsOpen() const { return Content() != nullptr; }
+    // Same selected method, library and item.
+    bool Equals(const ClassMethodTable& other) const;
+
+    // ---- Slots 2 and 3 of the item handle ----
+    // Renumbers the references of every method through the map
+    // (an IntegerMap).
+    int16_t RenumberReferences(void* map) override;
+    // Rebuilds the name lookups of the class variables and of every
+    // method's locals; with the flag the item is saved when any was found.
+    void RebuildNameIndex(bool save) override;
+
+    // ---- Rows ----
+    // n outside 0 to 500 deselects; the list grows to n + 1 rows when it is
+    // shorter.
+    void SelectMethod(int16_t n);
+    int16_t SelectedMethod() const { return m_selected; }
     int16_t GetMethodCount() const;
+    // Finds the method of the name (case-insensitive; a method without name
+    // answers to "P" and its number) and selects it; false with nothing
+    // selected.
+    bool FindMethodByName(const CountedString& name, bool convert);
+    // The method number whose stored name bytes equal the name, ignoring
+    // case; -1 when none.
+    int16_t FindMethodRowByRawName(const CountedString& name) const;
+    // The selected method's name as text (empty when it has none).
+    void GetMethodName(CountedString& out) const;
+    // The class name, the library separator and the method name.
+    void GetQualifiedMethodName(CountedString& out, bool convert) const;
+    // Stores the name (in token form) as the selected method's name.
+    void SetMethodName(const CountedString& name);
+    int16_t GetMethodNumber() const;
+    int16_t GetMethodFlag() const;
+    void SetMethodFlag(int16_t value);
+    // The selected method's code bytes (no bytes and length 0 without).
+    void GetMethodCodeBytes(const uint8_t*& bytes, int32_t& length) const;
+    void InsertMethodRow(int16_t n);
+    // With last below 0 deletes row n + 1; otherwise moves rows n + 2 to
+    // last + 1 up by one and empties row last + 1.
+    void RemoveMethodRows(int16_t n, int16_t last);
+    void MoveMethodRow(int16_t a, int16_t b);
+    // Drops rows from the end while the last has neither name nor code.
+    void TrimEmptyMethods();
+
+    // ---- Loading and storing ----
+    // The selected method into the holder (emptied without a selection).
+    void LoadMethod(MethodCode& holder, bool withLocals) const;
+    void LoadMethodWithOffsets(MethodCode& holder, bool withLocals) const;
+    // Method n's number, name, code and local variable definitions into the
+    // holder; true when the method exists and has lines.
+    bool LoadMethodCodeOnly(int16_t n, MethodCode& holder) const;
+    // Stores the holder into the selected method (into the row of the
+    // holder's own number when none is selected; the selection stays), with its local variable definitions
+    // when asked; 0, or 2864 when the code exceeds 30000 bytes (nothing is stored then). The method cache
+    // drops its copy.
+    int16_t StoreMethod(const MethodCode& holder, bool withLocals = true);
+    // The parameter text of a command-79 line among the selected method's
+    // leading lines of commands 145, 147 and 79.
+    bool GetLeadingCommand79Text(CountedString& out) const;
+    // The class variables: the held definition or a copy (null when there
+    // are none).
+    RecordDefinition* GetClassVariables(bool copy) const;
+    // 0 stored, 1 nothing to store (none given, or unchanged and not
+    // forced), 1109 when the copy cannot be made.
+    int16_t StoreClassVariables(RecordDefinition* definition, bool adopt, bool force);
+
+    // ---- Whole-class operations ----
+    // For every method: load, renumber its references through the map and
+    // store it when the map writes back; then the class variables' initial
+    // values. 0 or a storing error.
+    int16_t RenumberAllMethods(const ItemAddress& classAddress, IntegerMap& map);
+    // Takes the other class's variables into this class by name; the other
+    // class's methods are renumbered to the merged numbering and both
+    // classes keep the merged definitions.
+    int16_t MergeClassVariables(ClassMethodTable& other, bool rename, bool ignoreCase);
+    // The clipboard operations of methods; clipboard items of classes do
+    // not exist yet, so there is nothing to copy or paste: 1.
+    int16_t CopyMethodToClipboard(MemoryBlock*& out);
+    int16_t PasteMethodFromClipboard(MemoryBlock* data);
+
     void GetClassName(CountedString& out) const;
 
-    // ---- The classes in memory ----
-    // Defines (or redefines, keeping its methods) a class.
-    static void DefineClass(Library* library, int32_t classItem, const char* name, bool temporary = false);
-    static void RemoveClass(Library* library, int32_t classItem);
-    static void RemoveAllClasses();
-    // From now on the class cannot be opened: opening answers the error.
-    static void SetOpenError(Library* library, int32_t classItem, int16_t error);
-    static bool IsTemporaryItem(Library* library, int32_t classItem);
     // The class's name; empty when it is not there.
     static void ClassNameOf(Library* library, int32_t classItem, CountedString& out);
-
-    struct StoredMethod {
-        String255 name;
-        std::vector<uint8_t> code;
-        std::unique_ptr<RecordDefinition> locals; // null when it has none
-    };
-    struct StoredClass {
-        String255 name;
-        bool temporary = false;
-        int16_t openError = 0;
-        std::map<int16_t, StoredMethod> methods;
-    };
+    static bool IsTemporaryItem(Library* library, int32_t classItem);
 
 private:
-    Library* m_library;
-    int32_t m_classItem;
-    StoredClass* m_class = nullptr;
+    // The method list of column 5 (made empty in the cell when it holds
+    // none); null without content.
+    ListObject* MethodList(bool make) const;
+    void AttachList();
+    ItemAddress ClassScope() const;
+
+    int16_t m_selected = -1;
+    ListObject* m_methods = nullptr;
 };

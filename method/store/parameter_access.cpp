@@ -319,10 +319,6 @@ void EditableCommandLine::SetExternalCommandNumber(const ItemAddress& address, i
     SetParameter(0, KindExternalCall, compiled.Data(), compiled.Length());
 }
 
-int16_t EditableCommandLine::ConvertToTextLine(const ItemAddress&, const ItemAddress&) {
-    return 1;
-}
-
 int16_t EditableCommandLine::RecompileTextLine(const ItemAddress&, ClassMethodTable*, MethodCode*) {
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "core/text/key_code.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
+#include "design/command_group_list.h"
 #include "notation/core/notation_state.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/display/display.h"
@@ -161,7 +162,6 @@ struct PlatformObjects {
     HPALETTE palette = nullptr;
     std::vector<COLORREF> colourTable;
     std::unique_ptr<ExternalManager> externals;
-    MemoryBlock commandList; // the method editor's command groups
 };
 
 PlatformObjects& Objects() {
@@ -194,32 +194,13 @@ void RemakeStandardBitmap(PlatformLayer& layer) {
     Objects().standardBitmap = made;
 }
 
-// The method editor's command list: the program's "PLIST" resource.
-void ReadCommandList() {
-    HMODULE program = GetModuleHandle(nullptr);
-    HRSRC found = FindResource(program, 1, CommandListResource);
-    MemoryBlock& list = Objects().commandList;
-    list.Resize(0);
-    if (found == nullptr)
-        return;
-    uint32_t size = SizeofResource(program, found);
-    const void* bytes = LockResource(LoadResource(program, found));
-    if (bytes != nullptr && size > 0 && list.Resize(static_cast<int32_t>(size))) {
-        std::memcpy(list.Data(), bytes, size);
-        list.SetLength(static_cast<int32_t>(size));
-    }
-}
-
-// The component host: the externals folder is scanned and the entries of
-// the command kind are numbered from 256.
+// The component host: the externals folder is scanned, and the method
+// editor's command groups are built with the external commands it found.
 void StartComponentHost() {
     Objects().externals = std::make_unique<ExternalManager>();
     ExternalManager& externals = *Objects().externals;
     externals.ScanExternalFolder();
-    ReadCommandList();
-    int32_t count = externals.CountEntriesOfKind(ExternalCommandEntryKind);
-    for (int32_t i = 0; i < count; ++i)
-        externals.NumberNextEntry(ExternalCommandEntryKind, FirstExternalEntryNumber + i);
+    CommandGroupList::Load(&externals);
 }
 
 } // namespace
@@ -343,10 +324,6 @@ HBITMAP StandardBitmap() {
 
 HPALETTE StandardPalette() {
     return Objects().palette;
-}
-
-const MemoryBlock& MethodEditorCommandList() {
-    return Objects().commandList;
 }
 
 const ExternalManager* TheExternalManager() {
@@ -485,7 +462,7 @@ void ReleasePlatformObjects(PlatformLayer& layer) {
     if (objects.externals != nullptr)
         objects.externals->Shutdown();
     objects.externals.reset();
-    objects.commandList.Resize(0);
+    CommandGroupList::Release();
     if (objects.standardBitmap != nullptr)
         DeleteObject(objects.standardBitmap);
     objects.standardBitmap = nullptr;

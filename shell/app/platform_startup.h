@@ -107,11 +107,9 @@ void CreateStartupGraphics(PlatformLayer& layer, uint32_t message);
 // system colour 15).
 void ApplyButtonFaceToWindows();
 
-// The standard bitmap's resource numbers in the two looks, and the
-// program's resource with the method editor's command groups.
+// The standard bitmap's resource numbers in the two looks.
 constexpr int StandardBitmap3D = 3000;
 constexpr int StandardBitmapOldLook = 26567;
-constexpr const char* CommandListResource = "PLIST";
 constexpr int StandardPaletteSize = 256;
 
 // The drawing objects made at start-up: the 3-D pens (0 highlight, 1 light,
@@ -122,8 +120,6 @@ platform::HPEN ThreeDPen(int index);
 platform::COLORREF WindowColour();
 platform::HBITMAP StandardBitmap();
 platform::HPALETTE StandardPalette();
-// The method editor's command list as read from "PLIST".
-const MemoryBlock& MethodEditorCommandList();
 // The component host made at start-up; null before and after.
 const ExternalManager* TheExternalManager();
 

@@ -8,6 +8,7 @@
 #include "core/memory/counted_string.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
+#include "method/text/method_line_parser.h"
 #include "platform/base/last_error.h"
 #include "platform/base/module_file_name.h"
 #include "platform/gui/message_box.h"

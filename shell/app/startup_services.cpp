@@ -229,8 +229,6 @@ void ReleaseHandlerList() {
     GlobalErrorHandlerList().Remove(static_cast<const Library*>(nullptr));
 }
 
-void FreeCommandNameTables() {}
-
 int16_t RunCycleState() {
     return RunState().StateByte();
 }

@@ -152,8 +152,8 @@ void ReleaseRunState();
 // registered handler list.
 void ReleaseHandlerList();
 
-// Frees the tables of command names, after the main loop.
-void FreeCommandNameTables();
+// The tables of command names are freed after the main loop by
+// FreeCommandNameTables (method/text/method_line_parser.h).
 // The run layer's cycle state: the state byte of the run state (1 while
 // the program is in the middle of an event cycle).
 int16_t RunCycleState();
@@ -183,8 +183,12 @@ public:
 private:
     bool m_scanned = false;
 };
-// The kind of entry numbered from 256 upwards at start-up.
+// The kind of entry of external commands (numbered by the method editor's
+// command groups from 2001 at start-up).
 constexpr int16_t ExternalCommandEntryKind = 2;
+// The kind of entry of external event handlers, for which the method
+// editor's command groups keep room.
+constexpr int16_t ExternalEventHandlerEntryKind = 3;
 constexpr int32_t FirstExternalEntryNumber = 256;
 
 // The entry that external components call back into.

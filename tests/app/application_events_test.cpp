@@ -12,6 +12,7 @@
 
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
+#include "design/command_group_list.h"
 #include "data/files/storage_manager.h"
 #include "platform/base/atoms.h"
 #include "platform/display/display.h"
@@ -262,7 +263,8 @@ TEST_F(StartedApplication, IdleSetsTheFrameCursorUnderTheMouse) {
 
 TEST_F(StartedApplication, StartUpMadeThePlatformObjects) {
     Start();
-    EXPECT_GT(MethodEditorCommandList().Length(), 0); // the program's "PLIST"
+    ASSERT_NE(CommandGroupList::Instance(), nullptr); // the program's "PLIST"
+    EXPECT_TRUE(CommandGroupList::Instance()->IsLoaded());
     ASSERT_NE(TheExternalManager(), nullptr);
     EXPECT_TRUE(TheExternalManager()->Scanned());
     EXPECT_NE(StandardPalette(), nullptr);
@@ -275,7 +277,7 @@ TEST_F(StartedApplication, StartUpMadeThePlatformObjects) {
         EXPECT_TRUE(GetClassInfo(&programInstance, name, &info)) << name;
     record.reset();
     EXPECT_EQ(TheExternalManager(), nullptr);
-    EXPECT_EQ(MethodEditorCommandList().Length(), 0);
+    EXPECT_EQ(CommandGroupList::Instance(), nullptr);
 }
 
 } // namespace

@@ -23,8 +23,8 @@ class ExecutionContextTest : public MethodRunTest {};
 
 TEST_F(ExecutionContextTest, PreparingAnswersByWhatThereIsToRun) {
     StoreMethod(1, {400, 400});
-    ClassMethodTable::DefineClass(TestLibrary(), 301, "Gone");
-    ClassMethodTable::SetOpenError(TestLibrary(), 301, ErrorClassNotOpened);
+    TestLibrary()->DefineClass(301, "Gone");
+    TestLibrary()->SetOpenError(301, ErrorClassNotOpened);
     struct Case {
         Library* library;
         int32_t classItem;
@@ -54,8 +54,8 @@ TEST_F(ExecutionContextTest, PreparingAnswersByWhatThereIsToRun) {
 }
 
 TEST_F(ExecutionContextTest, AnUnopenableClassIsReportedAndTheMethodThenEnds) {
-    ClassMethodTable::DefineClass(TestLibrary(), 301, "Gone");
-    ClassMethodTable::SetOpenError(TestLibrary(), 301, ErrorClassNotOpened);
+    TestLibrary()->DefineClass(301, "Gone");
+    TestLibrary()->SetOpenError(301, ErrorClassNotOpened);
     ExecutionContext context(TestLibrary(), 301, 1);
     EXPECT_EQ(RunMethodLines(&context, nullptr), CommandErrorRecorded);
     int32_t number = 0;

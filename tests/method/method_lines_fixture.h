@@ -69,9 +69,9 @@ protected:
         Notes().clear();
         Interpreter() = InterpreterState{};
         RunState().Init();
-        ClassMethodTable::RemoveAllClasses();
+        MethodTestLibrary()->RemoveAllClasses();
         MethodCache::Destroy();
-        ClassMethodTable::DefineClass(TestLibrary(), MethodClass, "Orders");
+        MethodTestLibrary()->DefineClass(MethodClass, "Orders");
         CurrentDataContext()
             ->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)
             ->SetDefinitions(Variables());
@@ -83,7 +83,7 @@ protected:
         m_queue.DeleteAll();
         SetQueueEntry(QueueEntryMethods, nullptr);
         MethodCache::Destroy();
-        ClassMethodTable::RemoveAllClasses();
+        MethodTestLibrary()->RemoveAllClasses();
         RunState().Init();
         ParameterTextTest::TearDown();
     }

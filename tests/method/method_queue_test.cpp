@@ -270,9 +270,10 @@ TEST_F(MethodQueueTest, AFatalErrorPutsBackTheRedirectTargetOfAnOuterRun) {
 }
 
 TEST_F(MethodQueueTest, AnErrorInATemporaryClassEndsItsMethodSilently) {
-    ClassMethodTable::DefineClass(TestLibrary(), 302, "Scratch", true);
-    StoreMethod(2, {400, 411, 400}, 302);
-    Queue(2, 302);
+    constexpr int32_t Scratch = ItemFirstTemporary + 2;
+    TestLibrary()->DefineClass(Scratch, "Scratch");
+    StoreMethod(2, {400, 411, 400}, Scratch);
+    Queue(2, Scratch);
     EXPECT_FALSE(RunQueue());
     EXPECT_TRUE(m_shown.empty());
     EXPECT_TRUE(m_queue.IsEmpty());

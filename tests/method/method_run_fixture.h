@@ -1,5 +1,5 @@
 // Hand-built methods for the tests of contexts and the queue runner: classes
-// kept in the in-memory class store, methods made of one command per line,
+// kept in a library in memory, methods made of one command per line,
 // and handlers that note what ran.
 #pragma once
 
@@ -18,13 +18,13 @@
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
 #include "tests/data/data_management_fixture.h"
+#include "tests/method/memory_library.h"
 
 namespace method_run_test {
 
-// A library for the store's keys; nothing reads it.
-inline Library* TestLibrary() {
-    static int library;
-    return reinterpret_cast<Library*>(&library);
+// The library in memory that holds the test classes.
+inline MemoryLibrary* TestLibrary() {
+    return MethodTestLibrary();
 }
 constexpr int32_t TestClass = 300;
 
@@ -65,16 +65,16 @@ protected:
         Trace().clear();
         Interpreter() = InterpreterState{};
         RunState().Init();
-        ClassMethodTable::RemoveAllClasses();
+        TestLibrary()->RemoveAllClasses();
         MethodCache::Destroy();
-        ClassMethodTable::DefineClass(TestLibrary(), TestClass, "Orders");
+        TestLibrary()->DefineClass(TestClass, "Orders");
         SetQueueEntry(QueueEntryMethods, &m_queue);
     }
     void TearDown() override {
         m_queue.DeleteAll();
         SetQueueEntry(QueueEntryMethods, nullptr);
         MethodCache::Destroy();
-        ClassMethodTable::RemoveAllClasses();
+        TestLibrary()->RemoveAllClasses();
         RunState().Init();
         DataManagementTest::TearDown();
     }

@@ -19,13 +19,14 @@
 #include "method/text/calculation_words.h"
 #include "method/text/parameter_kinds.h"
 #include "tests/data/data_management_fixture.h"
+#include "tests/method/memory_library.h"
 
 namespace parameter_text_test {
 
 using Bytes = std::vector<uint8_t>;
 
 inline Library* TestLibrary() {
-    return reinterpret_cast<Library*>(0x1000);
+    return MethodTestLibrary();
 }
 constexpr int32_t OrdersClass = 7;
 

@@ -1,0 +1,264 @@
+// The class methods table over real library files: methods and class
+// variables kept in a class's content, saved, read back after the library
+// was closed and opened again, and the rows' own operations.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/rows/field_types.h"
+#include "core/rows/record_definition.h"
+#include "method/method_code.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_cache.h"
+#include "method/store/class_method_table.h"
+#include "method/stored_method_line.h"
+#include "tests/library/library_fixture.h"
+
+namespace {
+
+// A method of the given commands, one a line, with a name.
+void Fill(MethodCode& code, uint16_t number, const char* name, const std::vector<uint16_t>& commands) {
+    code.Clear();
+    code.SetMethodNumber(number);
+    code.Name().AssignCText(name);
+    for (size_t i = 0; i < commands.size(); ++i) {
+        EditableCommandLine line(commands[i]);
+        code.ReplaceLine(static_cast<int16_t>(i + 1), line);
+    }
+}
+
+std::vector<uint8_t> CodeOf(const MethodCode& code) {
+    const uint8_t* bytes = code.Code().Data();
+    return std::vector<uint8_t>(bytes, bytes + code.CodeLength());
+}
+
+RecordDefinition* Variables(std::initializer_list<const char*> names) {
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    int16_t field = 0;
+    for (const char* name : names) {
+        FieldType type;
+        type.valueType = 21;
+        type.length = 100;
+        definition->SetFieldType(++field, type);
+        definition->SetFieldName(field, String255(name));
+    }
+    return definition;
+}
+
+std::string NameOf(const CountedString& text) {
+    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
+class ClassMethodTableTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        MethodCache::Destroy();
+        m_library = CreateLibrary();
+        m_class = Create(m_library, "Orders", ClassTypeWindow);
+    }
+    void TearDown() override {
+        MethodCache::Destroy();
+        LibraryTest::TearDown();
+    }
+
+    LibraryFile* m_library = nullptr;
+    int32_t m_class = 0;
+};
+
+TEST_F(ClassMethodTableTest, MethodsAndClassVariablesSurviveClosingTheLibrary) {
+    MethodCode start;
+    Fill(start, 0, "Start", {46, 145, 46});
+    start.SetLocalVariables(ItemAddress(), Variables({"COUNT"}), true, true);
+    MethodCode later;
+    Fill(later, 3, "Later", {46});
+    std::vector<uint8_t> startCode = CodeOf(start);
+    {
+        int16_t error = 0;
+        ClassMethodTable table(m_library, m_class, error);
+        ASSERT_EQ(error, 0);
+        ASSERT_EQ(table.StoreMethod(start), 0);
+        ASSERT_EQ(table.StoreMethod(later), 0);
+        EXPECT_EQ(table.StoreClassVariables(Variables({"TOTAL", "NAME"}), true, true), 0);
+        EXPECT_EQ(table.Save(true), 0);
+    }
+    CloseAll();
+
+    LibraryFile* reopened = ReopenLibrary();
+    int16_t error = 0;
+    ClassMethodTable table(reopened, m_class, error);
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(table.GetMethodCount(), 4);
+    String255 className;
+    table.GetClassName(className);
+    EXPECT_EQ(NameOf(className), "Orders");
+
+    MethodCode loaded;
+    ASSERT_TRUE(table.LoadMethodCodeOnly(0, loaded));
+    EXPECT_EQ(CodeOf(loaded), startCode);
+    EXPECT_EQ(NameOf(loaded.Name()), "Start");
+    RecordDefinition* locals = loaded.GetLocalVariables(false);
+    ASSERT_NE(locals, nullptr);
+    String255 field;
+    locals->FieldName(1, field);
+    EXPECT_EQ(NameOf(field), "COUNT");
+    // Rows 1 and 2 were never stored: no code, nothing to load.
+    EXPECT_FALSE(table.LoadMethodCodeOnly(1, loaded));
+    ASSERT_TRUE(table.LoadMethodCodeOnly(3, loaded));
+    EXPECT_EQ(NameOf(loaded.Name()), "Later");
+    EXPECT_EQ(loaded.MethodNumber(), 3);
+
+    RecordDefinition* variables = table.GetClassVariables(false);
+    ASSERT_NE(variables, nullptr);
+    EXPECT_EQ(variables->FieldCount(), 2);
+    variables->FieldName(2, field);
+    EXPECT_EQ(NameOf(field), "NAME");
+}
+
+TEST_F(ClassMethodTableTest, SelectingGrowsTheListAndOutOfRangeDeselects) {
+    int16_t error = 0;
+    ClassMethodTable table(m_library, m_class, error);
+    ASSERT_EQ(error, 0);
+    table.SelectMethod(2);
+    EXPECT_EQ(table.GetMethodCount(), 3);
+    table.SelectMethod(10);
+    EXPECT_EQ(table.SelectedMethod(), 10);
+    EXPECT_EQ(table.GetMethodCount(), 11);
+    for (int16_t n : {501, -2, -1}) {
+        table.SelectMethod(10);
+        table.SelectMethod(n);
+        EXPECT_EQ(table.SelectedMethod(), -1) << n;
+    }
+    EXPECT_EQ(table.GetMethodCount(), 11);
+}
+
+TEST_F(ClassMethodTableTest, MethodsAreFoundByNameAndUnnamedOnesByTheirNumber) {
+    int16_t error = 0;
+    ClassMethodTable table(m_library, m_class, error);
+    ASSERT_EQ(error, 0);
+    MethodCode code;
+    Fill(code, 1, "Compute", {46});
+    ASSERT_EQ(table.StoreMethod(code), 0);
+    table.SelectMethod(3);
+    Fill(code, 3, "", {46});
+    ASSERT_EQ(table.StoreMethod(code), 0);
+
+    EXPECT_TRUE(table.FindMethodByName(String255("compute"), false));
+    EXPECT_EQ(table.SelectedMethod(), 1);
+    EXPECT_TRUE(table.FindMethodByName(String255("p3"), false));
+    EXPECT_EQ(table.SelectedMethod(), 3);
+    EXPECT_TRUE(table.FindMethodByName(String255("P0"), false)); // an empty row has no name either
+    EXPECT_EQ(table.SelectedMethod(), 0);
+    EXPECT_FALSE(table.FindMethodByName(String255("Comput"), false));
+    EXPECT_EQ(table.SelectedMethod(), -1);
+    EXPECT_EQ(table.FindMethodRowByRawName(String255("COMPUTE")), 1);
+    EXPECT_EQ(table.FindMethodRowByRawName(String255("Other")), -1);
+}
+
+TEST_F(ClassMethodTableTest, RemovingAMethodKeepsTheLaterRowsInPlace) {
+    int16_t error = 0;
+    ClassMethodTable table(m_library, m_class, error);
+    ASSERT_EQ(error, 0);
+    const char* names[] = {"M0", "M1", "M2", "M3", "M4"};
+    for (uint16_t n = 0; n < 5; ++n) {
+        MethodCode code;
+        Fill(code, n, names[n], {46});
+        table.SelectMethod(static_cast<int16_t>(n));
+        ASSERT_EQ(table.StoreMethod(code), 0);
+    }
+    table.RemoveMethodRows(2, 4);
+    ASSERT_EQ(table.GetMethodCount(), 5);
+    std::vector<std::string> seen;
+    for (int16_t n = 0; n < 5; ++n) {
+        table.SelectMethod(n);
+        String255 name;
+        table.GetMethodName(name);
+        seen.push_back(NameOf(name));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"M0", "M1", "M3", "M4", ""}));
+    table.TrimEmptyMethods();
+    EXPECT_EQ(table.GetMethodCount(), 4);
+    table.MoveMethodRow(0, 3);
+    table.SelectMethod(0);
+    String255 name;
+    table.GetMethodName(name);
+    EXPECT_EQ(NameOf(name), "M4");
+}
+
+TEST_F(ClassMethodTableTest, StoringRefusesLongCodeAndKeepsNoLocalsForAHolderWithout) {
+    int16_t error = 0;
+    ClassMethodTable table(m_library, m_class, error);
+    ASSERT_EQ(error, 0);
+    MethodCode code;
+    Fill(code, 0, "Start", {46});
+    code.SetLocalVariables(ItemAddress(), Variables({"COUNT"}), true, true);
+    ASSERT_EQ(table.StoreMethod(code), 0);
+
+    // Stored again without locals: the row keeps an empty definition.
+    MethodCode plain;
+    Fill(plain, 0, "Start", {46, 46});
+    ASSERT_EQ(table.StoreMethod(plain), 0);
+    MethodCode loaded;
+    table.SelectMethod(0);
+    table.LoadMethod(loaded, true);
+    EXPECT_EQ(loaded.CodeLength(), plain.CodeLength());
+    EXPECT_EQ(loaded.GetLocalVariables(false), nullptr);
+
+    // Code past 30000 bytes: refused, the stored method unchanged.
+    MethodCode large;
+    large.SetMethodNumber(0);
+    std::vector<uint8_t> bytes(MaximumMethodCode + 1, 0);
+    ASSERT_TRUE(large.SetCode(bytes.data(), static_cast<int32_t>(bytes.size())));
+    EXPECT_EQ(table.StoreMethod(large), ErrorMethodCodeTooLong);
+    ASSERT_TRUE(table.LoadMethodCodeOnly(0, loaded));
+    EXPECT_EQ(loaded.CodeLength(), plain.CodeLength());
+}
+
+TEST_F(ClassMethodTableTest, AMethodStoredWhileItRunsFromTheCacheGoesStale) {
+    MethodCode code;
+    Fill(code, 2, "Work", {46, 46, 46});
+    {
+        int16_t error = 0;
+        ClassMethodTable table(m_library, m_class, error);
+        ASSERT_EQ(error, 0);
+        ASSERT_EQ(table.StoreMethod(code), 0);
+    }
+    ExecutionContext running(m_library, m_class, 2);
+    running.SetMayBeCached(true);
+    ASSERT_EQ(running.PrepareMethod(), 0);
+    CachedMethod* entry = running.HeldCachedMethod();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->LineCount(), 3);
+
+    Fill(code, 2, "Work", {46});
+    int16_t error = 0;
+    ClassMethodTable table(m_library, m_class, error);
+    ASSERT_EQ(table.StoreMethod(code), 0);
+    EXPECT_TRUE(entry->IsStale());
+    running.ReleaseMethodCode();
+
+    ExecutionContext fresh(m_library, m_class, 2);
+    fresh.SetMayBeCached(true);
+    ASSERT_EQ(fresh.PrepareMethod(), 0);
+    ASSERT_NE(fresh.HeldCachedMethod(), nullptr);
+    EXPECT_EQ(fresh.HeldCachedMethod()->LineCount(), 1);
+    fresh.ReleaseMethodCode();
+}
+
+TEST_F(ClassMethodTableTest, AClassThatIsNotThereDoesNotOpen) {
+    int16_t error = 0;
+    ClassMethodTable table(m_library, 9999, error);
+    EXPECT_NE(error, 0);
+    EXPECT_FALSE(table.IsOpen());
+    EXPECT_EQ(table.GetMethodCount(), 0);
+    MethodCode code;
+    EXPECT_FALSE(table.LoadMethodCodeOnly(0, code));
+    ClassMethodTable none(nullptr, m_class, error);
+    EXPECT_EQ(error, ErrorClassNotOpened);
+}
+
+} // namespace
