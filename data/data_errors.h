@@ -45,6 +45,15 @@ constexpr int16_t LockListDamaged = 1284;
 // Questions asked when opening a file that needs the user's consent.
 constexpr int32_t MessageOpenAsDataFile = 505;
 constexpr int32_t MessageOpenAsLibrary = 508;
+// The texts that explain a file error, the file's name in place of "$".
+constexpr int32_t TextFileCreateFailed = 221;
+constexpr int32_t TextFileWriteFailed = 222;
+constexpr int32_t TextFileCannotDelete = 226;
+constexpr int32_t TextFileNotFound = 227;
+constexpr int32_t TextFileAccessDenied = 228;
+constexpr int32_t TextFileInUse = 229;
+constexpr int32_t TextFileNotReadyWriting = 231;
+constexpr int32_t TextFileNotReady = 232;
 
 // An update's changed blocks were dropped because their data file was
 // closed while the update ran: the update must not commit.

@@ -161,6 +161,15 @@ size_t ActionQueue::Count() const {
     return count;
 }
 
+void ActionQueue::StampWaitingWindowActions() {
+    for (PendingAction* item = m_first; item != nullptr; item = item->m_next)
+        if (item->Kind() == PendingActionWait) {
+            auto* wait = static_cast<WaitAction*>(item);
+            if (wait->SubKind() == WaitForNewWindows && wait->Stamp() == 0)
+                wait->SetStamp(NativeWindowSerialCounter());
+        }
+}
+
 // ---- The queue table ----
 
 QueueTable& Queues() {

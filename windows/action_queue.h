@@ -112,6 +112,9 @@ public:
     // Takes the action off the queue and gives it to the caller; null when
     // the queue does not hold it.
     std::unique_ptr<PendingAction> Unlink(const PendingAction* action);
+    // Gives every wait for new windows in the queue that has no stamp yet
+    // the present native-window serial counter.
+    void StampWaitingWindowActions();
 
 private:
     friend class PendingAction;
@@ -213,6 +216,7 @@ public:
     std::unique_ptr<PendingAction> Clone() const override;
     int32_t SubKind() const { return m_subKind; }
     uint32_t Stamp() const { return m_stamp; }
+    void SetStamp(uint32_t stamp) { m_stamp = stamp; }
 
 private:
     int32_t m_subKind;

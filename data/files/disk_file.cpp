@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include "core/memory/allocation.h"
+#include "core/text/resource_text.h"
 #include "data/data_errors.h"
+#include "method/application_error.h"
 #include "platform/base/environment.h"
 #include "platform/base/last_error.h"
 #include "platform/base/paths.h"
@@ -481,6 +483,44 @@ bool PauseForRetry() {
             return false;
     }
     return true;
+}
+
+int16_t ExplainFileError(int16_t& code, const CountedString& name, bool creating, bool writing) {
+    int32_t text = 0;
+    switch (code) {
+    case FileReadFailed:
+    case FileWriteFailed:
+    case FileShortRead:
+    case FileShortWrite:
+        text = writing ? TextFileWriteFailed : creating ? TextFileCreateFailed : 0;
+        break;
+    case FileNotFound:
+        text = TextFileNotFound;
+        break;
+    case FileAccessDenied:
+        text = TextFileAccessDenied;
+        break;
+    case FileSharingViolation:
+        text = TextFileInUse;
+        break;
+    case FileNotReady:
+        text = writing ? TextFileNotReadyWriting : TextFileNotReady;
+        break;
+    case FileCannotDelete:
+        text = TextFileCannotDelete;
+        break;
+    default:
+        break;
+    }
+    int16_t given = code;
+    if (text == 0)
+        return given;
+    String255 message;
+    LoadResourceText(text, message);
+    message.SubstituteDollar(name);
+    SetSharedErrorText(message, given);
+    code = ErrorExplained;
+    return given;
 }
 
 int16_t DeleteDiskFile(const CountedString& name, const CountedString* folder) {

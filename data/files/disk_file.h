@@ -186,6 +186,18 @@ bool PauseForRetry();
 
 // Deletes folder + name: 0, 1201 when missing, 1216 on any other failure.
 int16_t DeleteDiskFile(const CountedString& name, const CountedString* folder);
+// Turns a file error into an explained one: for the codes that have a text
+// of their own (below) that text, with the name in place of its first "$",
+// becomes the shared error text, the code is remembered beside it as the
+// last file error, and code becomes 101 (ErrorExplained). Answers the code
+// it was given; any other code passes through unchanged.
+//   1001, 1002, 1207, 1208   222 writing, else 221 creating, else none
+//   1201                     227
+//   1203                     228
+//   1204                     229
+//   1205                     231 writing, else 232
+//   1216                     226
+int16_t ExplainFileError(int16_t& code, const CountedString& name, bool creating, bool writing);
 // Puts the folder text in front of the name, unless it is none or the marker.
 void PrefixFolder(CountedString& name, const CountedString* folder);
 // Whether the name holds a folder: ":", "\" or "/".

@@ -8,6 +8,7 @@
 #include "library/library_errors.h"
 #include "library/store/library.h"
 #include "method/application_error.h"
+#include "method/store/class_method_table.h"
 
 int16_t ConvertOldLibrary(Library*, DiskFile*, const CountedString&, const CountedString*, uint8_t, bool,
                           int16_t* result) {
@@ -31,9 +32,14 @@ bool LoadLibraryVariables(Library*, RecordDefinition*& out) {
     return true;
 }
 
-bool LoadClassVariables(Library*, int32_t, RecordDefinition*& out) {
+bool LoadClassVariables(Library* library, int32_t item, RecordDefinition*& out) {
     out = nullptr;
-    return false;
+    int16_t error = 0;
+    ClassMethodTable table(library, item, error);
+    if (error != 0)
+        return false;
+    out = table.GetClassVariables(true);
+    return out != nullptr;
 }
 
 int16_t ConvertOldMethodSyntax(Library*, int32_t, ListObject&) {

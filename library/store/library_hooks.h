@@ -36,8 +36,8 @@ void CompleteFileClassProperties(Library* library, int32_t item);
 // The library variables ("#LIBVARS"): an empty definition while library
 // variables are not read.
 bool LoadLibraryVariables(Library* library, RecordDefinition*& out);
-// The class variables of a class; false while the method language keeps
-// none.
+// A copy of the class variables that the class's methods table keeps; the
+// caller owns it. False when the class has none or cannot be read.
 bool LoadClassVariables(Library* library, int32_t item, RecordDefinition*& out);
 
 // Converts the methods of a window or menu class from the older method

@@ -361,7 +361,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
     if (IsLiveDc(dc) && IsPrinterKind(dc))
-        return VectorShape(dc, VectorRectangle, left, top, right, bottom, nullptr, 0);
+        return VectorRoundRect(dc, left, top, right, bottom, cornerWidth, cornerHeight);
     Target target;
     if (!GetTarget(dc, target))
         return 0;
@@ -536,7 +536,8 @@ static BOOL BlitToPrinter(HDC destination, int x, int y, int width, int height, 
         for (uint32_t& p : copy)
             p = p ? white : black;
     }
-    POINT origin = ToDevice(source, sourceX, sourceY);
+    POINT origin = ToDevice(source, sourceWidth < 0 ? sourceX + sourceWidth : sourceX,
+                            sourceHeight < 0 ? sourceY + sourceHeight : sourceY);
     return VectorImage(destination, x, y, width, height, copy, from.width, from.height, origin.x, origin.y,
                        sourceWidth, sourceHeight, rop);
 }
@@ -595,7 +596,8 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int 
     // The source origin of a bottom-up DIB counts from its bottom row.
     int top = bottomUp ? dibHeight - syFromEdge - sh : syFromEdge;
     if (IsPrinterKind(dc)) {
-        VectorImage(dc, x, y, width, height, decoded, dibWidth, dibHeight, sx, top, sw, sh, rop);
+        VectorImage(dc, x, y, width, height, decoded, dibWidth, dibHeight, sx, top, sourceWidth, sourceHeight,
+                    rop);
         return sh;
     }
     SourcePixels pixels;

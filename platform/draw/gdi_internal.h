@@ -121,15 +121,20 @@ PrinterPage* PrinterPageOf(HDC dc);
 // pixel counterpart does.
 BOOL VectorLine(HDC dc, const POINT* points, int count);
 BOOL VectorShape(HDC dc, int shape, int left, int top, int right, int bottom, const POINT* points, int count);
+BOOL VectorRoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
 BOOL VectorFill(HDC dc, const RECT& rect, HBRUSH brush, DWORD rop);
 BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,
                 const int* advances);
+// The source of an image is the part of the pixels from sourceX, sourceY
+// (its top left corner) the size of the source extents; it is mirrored where
+// the sign of an extent differs from its source extent's.
 BOOL VectorImage(HDC dc, int x, int y, int width, int height, const std::vector<uint32_t>& pixels,
                  int imageWidth, int imageHeight, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
                  DWORD rop);
 constexpr int VectorRectangle = 0;
 constexpr int VectorEllipse = 1;
 constexpr int VectorPolygon = 2;
+constexpr int VectorRoundRectangle = 3;
 // The area a context may draw on, in surface coordinates (caller destroys).
 cairo_region_t* EffectiveClip(HDC dc, const Target& target);
 // The same, owned by the context and valid until its next change.

@@ -6,6 +6,12 @@
 // becomes glyphs of the selected face (so it can be searched and copied in
 // the document), and bitmaps become images.
 //
+// What the screen draws in whole pixels (hatches and patterns of brushes,
+// the dashes of styled pens) is drawn at the size it has on a 96 dpi screen,
+// so that a page looks as the screen does: a hatch of eight screen pixels is
+// fifty device pixels of a 600 dpi page. Styled pens draw their gaps in the
+// background colour when the background mode is opaque, as on the screen.
+//
 // A page has no pixels to read back, so raster codes that combine with the
 // destination are drawn this way:
 //   - SRCAND (and MERGEPAINT's kin that keep white): the image's white pixels
@@ -14,6 +20,8 @@
 //   - codes that only invert or keep the destination (DSTINVERT, PATINVERT,
 //     the null code): nothing is drawn;
 //   - every other code is drawn as a copy of its source or pattern.
+// Images are mirrored where the signs of a destination extent and its source
+// extent differ, as on the screen.
 // Between pages (no page context) drawing answers success and draws nothing.
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
@@ -72,46 +80,126 @@ bool HasPen(HDC dc) {
     return dc->state.pen && dc->state.pen->style != PS_NULL;
 }
 
-// Sets the pen as the stroke; the width is in device pixels, at least one.
+// The size of a screen pixel in device pixels of the page.
+double ScreenPixel(HDC dc) {
+    return dc->printer.dpi > 0 ? dc->printer.dpi / 96.0 : 1.0;
+}
+
+// Dash patterns of styled pens in screen pixels: on, off, on, off ...
+std::vector<double> DashPattern(int style) {
+    switch (style) {
+    case PS_DASH:
+        return {18, 6};
+    case PS_DOT:
+        return {3, 3};
+    case PS_DASHDOT:
+        return {9, 6, 3, 6};
+    case PS_DASHDOTDOT:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
+    }
+}
+
+bool IsStyledPen(const PenObject* pen) {
+    return !DashPattern(pen->style).empty();
+}
+
+// The width of the pen in device pixels, at least one; styled pens are as
+// wide as a pen of one unit.
+double PenWidth(HDC dc) {
+    const PenObject* pen = dc->state.pen;
+    return std::max(ScaleWidth(dc, IsStyledPen(pen) ? 1 : pen->width), 1);
+}
+
+// Sets the pen as the stroke.
 double UsePen(HDC dc, cairo_t* cr) {
     const PenObject* pen = dc->state.pen;
-    double width = std::max(ScaleWidth(dc, pen->width), 1);
+    double width = PenWidth(dc);
+    bool wide = pen->width > 1 && !IsStyledPen(pen);
     cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, pen->width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, pen->width > 1 ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_cap(cr, wide ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, wide ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
     SetColour(cr, ResolveColour(dc, pen->colour, !dc->printer.colour));
     return width;
 }
 
-// Sets the brush as the source; false for a null brush.
+// Strokes the current path with the pen and clears it: a styled pen's gaps
+// first in the background colour when the background is opaque, then its
+// dashes.
+void StrokeWithPen(HDC dc, cairo_t* cr) {
+    UsePen(dc, cr);
+    std::vector<double> dashes = DashPattern(dc->state.pen->style);
+    if (dashes.empty()) {
+        cairo_stroke(cr);
+        return;
+    }
+    if (dc->state.backMode == OPAQUE) {
+        cairo_save(cr);
+        SetColour(cr, ResolveColour(dc, dc->state.backColour, !dc->printer.colour));
+        cairo_stroke_preserve(cr);
+        cairo_restore(cr);
+    }
+    for (double& length : dashes)
+        length *= ScreenPixel(dc);
+    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+// Hatch rows: bit 7 is the leftmost pixel.
+const uint8_t HatchRows[6][8] = {
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}, // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08}, // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
+};
+
+// Sets the brush as the source; false for a null brush. Hatches and
+// patterns are tiles of 8 x 8 screen pixels from the brush origin; a hatch
+// leaves its gaps alone when the background mode is transparent.
 bool UseBrush(HDC dc, cairo_t* cr, HBRUSH brush, cairo_surface_t** patternSurface) {
     *patternSurface = nullptr;
     if (!brush || brush->style == BS_NULL)
         return false;
     bool mono = !dc->printer.colour;
-    if (brush->style != BS_PATTERN) {
-        // Hatches are filled in their colour: a printed page has no use for
-        // hatch lines finer than the eye can tell at 600 dots per inch.
+    bool hatched = brush->style == BS_HATCHED && brush->hatch >= 0 && brush->hatch < 6;
+    if (brush->style != BS_PATTERN && !hatched) {
         SetColour(cr, ResolveColour(dc, brush->colour, mono));
         return true;
     }
-    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
     auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tile));
     int stride = cairo_image_surface_get_stride(tile) / 4;
-    uint32_t fore = ResolveColour(dc, dc->state.textColour, mono);
+    uint32_t fore = ResolveColour(dc, hatched ? brush->colour : dc->state.textColour, mono);
     uint32_t back = ResolveColour(dc, dc->state.backColour, mono);
     for (int i = 0; i < 64; ++i) {
-        uint32_t p = brush->pattern[i];
-        if (brush->monochrome)
-            p = p ? back : fore;
-        data[(i / 8) * stride + i % 8] = p;
+        int row = i / 8, column = i % 8;
+        uint32_t p;
+        if (hatched) {
+            bool line = HatchRows[brush->hatch][row] & (0x80 >> column);
+            if (!line && dc->state.backMode != OPAQUE) {
+                data[row * stride + column] = 0;
+                continue;
+            }
+            p = line ? fore : back;
+        } else {
+            p = brush->pattern[i];
+            if (brush->monochrome)
+                p = p ? back : fore;
+        }
+        data[row * stride + column] = 0xFF000000u | (p & 0xFFFFFF);
     }
     cairo_surface_mark_dirty(tile);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
     cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, -dc->state.brushOrg.x, -dc->state.brushOrg.y);
+    double pixel = ScreenPixel(dc);
+    cairo_matrix_init_scale(&m, 1 / pixel, 1 / pixel);
+    cairo_matrix_translate(&m, -dc->state.brushOrg.x, -dc->state.brushOrg.y);
     cairo_pattern_set_matrix(pattern, &m);
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
@@ -136,28 +224,77 @@ void FillAndStroke(HDC dc, cairo_t* cr) {
         cairo_fill_preserve(cr);
     if (tile)
         cairo_surface_destroy(tile);
-    if (HasPen(dc)) {
-        UsePen(dc, cr);
-        cairo_stroke(cr);
-    }
+    if (HasPen(dc))
+        StrokeWithPen(dc, cr);
     cairo_new_path(cr);
 }
 
-void ShapePath(cairo_t* cr, int shape, const DeviceBox& box, double inset) {
+// A rectangle, a rounded rectangle (corners of the given width and height)
+// or an ellipse inside the box, inset by half the pen.
+void ShapePath(cairo_t* cr, int shape, const DeviceBox& box, double inset, double cornerWidth,
+               double cornerHeight) {
     double l = box.left + inset, t = box.top + inset;
     double w = std::max(box.right - box.left - 2 * inset, 0.0);
     double h = std::max(box.bottom - box.top - 2 * inset, 0.0);
-    if (shape == VectorRectangle) {
+    double rx = std::min(cornerWidth / 2, w / 2), ry = std::min(cornerHeight / 2, h / 2);
+    if (shape == VectorRectangle || (shape == VectorRoundRectangle && (rx <= 0 || ry <= 0))) {
         cairo_rectangle(cr, l, t, w, h);
         return;
     }
     if (w <= 0 || h <= 0)
         return;
+    if (shape == VectorRoundRectangle) {
+        // Each corner a quarter of an ellipse of the corner's size.
+        const double corners[4][3] = {{l + w - rx, t + ry, -M_PI / 2},
+                                      {l + w - rx, t + h - ry, 0},
+                                      {l + rx, t + h - ry, M_PI / 2},
+                                      {l + rx, t + ry, M_PI}};
+        cairo_new_sub_path(cr);
+        for (const auto& corner : corners) {
+            cairo_save(cr);
+            cairo_translate(cr, corner[0], corner[1]);
+            cairo_scale(cr, rx, ry);
+            cairo_arc(cr, 0, 0, 1, corner[2], corner[2] + M_PI / 2);
+            cairo_restore(cr);
+        }
+        cairo_close_path(cr);
+        return;
+    }
     cairo_save(cr);
     cairo_translate(cr, l + w / 2, t + h / 2);
     cairo_scale(cr, w / 2, h / 2);
     cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
     cairo_restore(cr);
+}
+
+// A rectangle, rounded rectangle or ellipse: filled with the brush, then
+// outlined inside its rectangle with the pen, as on the screen.
+BOOL BoxShape(HDC dc, int shape, int left, int top, int right, int bottom, int cornerWidth,
+              int cornerHeight) {
+    cairo_t* cr = BeginDrawing(dc);
+    if (!cr)
+        return 1;
+    DeviceBox box = BoxOf(dc, left, top, right, bottom);
+    double inset = HasPen(dc) ? PenWidth(dc) / 2.0 : 0.0;
+    // Without a pen the shape is a pixel smaller to the right and bottom.
+    if (!HasPen(dc)) {
+        box.right = std::max(box.left, box.right - 1);
+        box.bottom = std::max(box.top, box.bottom - 1);
+    }
+    double cw = ScaleWidth(dc, std::abs(cornerWidth)), ch = ScaleWidth(dc, std::abs(cornerHeight));
+    cairo_surface_t* tile = nullptr;
+    ShapePath(cr, shape, box, inset, cw, ch);
+    if (UseBrush(dc, cr, dc->state.brush, &tile))
+        cairo_fill(cr);
+    if (tile)
+        cairo_surface_destroy(tile);
+    cairo_new_path(cr);
+    if (HasPen(dc)) {
+        ShapePath(cr, shape, box, inset, cw, ch);
+        StrokeWithPen(dc, cr);
+    }
+    EndDrawing(cr);
+    return 1;
 }
 
 } // namespace
@@ -178,48 +315,35 @@ BOOL VectorLine(HDC dc, const POINT* points, int count) {
         else
             cairo_line_to(cr, p.x + centre, p.y + centre);
     }
-    cairo_stroke(cr);
+    StrokeWithPen(dc, cr);
     EndDrawing(cr);
     return 1;
 }
 
 BOOL VectorShape(HDC dc, int shape, int left, int top, int right, int bottom, const POINT* points,
                  int count) {
+    if (shape != VectorPolygon)
+        return BoxShape(dc, shape, left, top, right, bottom, 0, 0);
     cairo_t* cr = BeginDrawing(dc);
     if (!cr)
         return 1;
-    if (shape == VectorPolygon) {
-        cairo_set_fill_rule(cr, dc->state.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING
-                                                                  : CAIRO_FILL_RULE_EVEN_ODD);
-        for (int i = 0; i < count; ++i) {
-            POINT p = ToDevice(dc, points[i].x, points[i].y);
-            if (i == 0)
-                cairo_move_to(cr, p.x + 0.5, p.y + 0.5);
-            else
-                cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
-        }
-        cairo_close_path(cr);
-        FillAndStroke(dc, cr);
-        EndDrawing(cr);
-        return 1;
+    cairo_set_fill_rule(cr, dc->state.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING
+                                                              : CAIRO_FILL_RULE_EVEN_ODD);
+    for (int i = 0; i < count; ++i) {
+        POINT p = ToDevice(dc, points[i].x, points[i].y);
+        if (i == 0)
+            cairo_move_to(cr, p.x + 0.5, p.y + 0.5);
+        else
+            cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
     }
-    DeviceBox box = BoxOf(dc, left, top, right, bottom);
-    // The outline lies inside the shape's rectangle, as on the screen.
-    double inset = HasPen(dc) ? std::max(ScaleWidth(dc, dc->state.pen->width), 1) / 2.0 : 0.0;
-    cairo_surface_t* tile = nullptr;
-    ShapePath(cr, shape, box, inset);
-    if (UseBrush(dc, cr, dc->state.brush, &tile))
-        cairo_fill(cr);
-    if (tile)
-        cairo_surface_destroy(tile);
-    cairo_new_path(cr);
-    if (HasPen(dc)) {
-        ShapePath(cr, shape, box, inset);
-        UsePen(dc, cr);
-        cairo_stroke(cr);
-    }
+    cairo_close_path(cr);
+    FillAndStroke(dc, cr);
     EndDrawing(cr);
     return 1;
+}
+
+BOOL VectorRoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+    return BoxShape(dc, VectorRoundRectangle, left, top, right, bottom, cornerWidth, cornerHeight);
 }
 
 BOOL VectorFill(HDC dc, const RECT& rect, HBRUSH brush, DWORD rop) {
@@ -372,9 +496,12 @@ BOOL VectorImage(HDC dc, int x, int y, int width, int height, const std::vector<
     auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image));
     int stride = cairo_image_surface_get_stride(image) / 4;
     bool mono = !dc->printer.colour;
+    bool flipX = (width < 0) != (sourceWidth < 0);
+    bool flipY = (height < 0) != (sourceHeight < 0);
     for (int row = 0; row < sh; ++row)
         for (int column = 0; column < sw; ++column) {
-            int sx = sourceX + column, sy = sourceY + row;
+            int sx = sourceX + (flipX ? sw - 1 - column : column);
+            int sy = sourceY + (flipY ? sh - 1 - row : row);
             uint32_t p = 0xFFFFFF;
             if (sx >= 0 && sy >= 0 && sx < imageWidth && sy < imageHeight)
                 p = pixels[static_cast<size_t>(sy) * imageWidth + sx] & 0xFFFFFF;
@@ -392,8 +519,6 @@ BOOL VectorImage(HDC dc, int x, int y, int width, int height, const std::vector<
     double w = box.right - box.left, h = box.bottom - box.top;
     if (w > 0 && h > 0) {
         cairo_translate(cr, box.left, box.top);
-        // Mirrored blits keep their orientation: negative extents name the
-        // same rectangle.
         cairo_scale(cr, w / sw, h / sh);
         cairo_set_source_surface(cr, image, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/draw/gdi_internal.h"
+#include "platform/print/cups_destinations.h"
 #include "platform/settings/profile.h"
 
 namespace platform {
@@ -26,6 +27,30 @@ namespace {
 bool IsPdfPrinter(const char* driver, const char* device) {
     return (device && strcasecmp(device, PdfPrinterName) == 0) ||
            (driver && strcasecmp(driver, PdfDriverName) == 0);
+}
+
+// A printer known by its device name: the PDF printer (also by its driver)
+// or a destination of the CUPS server. A name cut to the 31 or 32 characters
+// a job set-up holds still names its destination.
+struct KnownPrinter {
+    bool found = false;
+    std::string cupsDestination; // empty for the PDF printer
+};
+KnownPrinter FindPrinter(const char* driver, const char* device) {
+    if (IsPdfPrinter(driver, device))
+        return {true, {}};
+    if (!device || !*device)
+        return {};
+    constexpr size_t kept = sizeof(DEVMODE::dmDeviceName) - 1;
+    size_t length = std::strlen(device);
+    for (const CupsDestination& destination : ListCupsDestinations()) {
+        bool same = strcasecmp(destination.name.c_str(), device) == 0 ||
+                    (length >= kept && destination.name.size() > length &&
+                     strncasecmp(destination.name.c_str(), device, length) == 0);
+        if (same)
+            return {true, destination.name};
+    }
+    return {};
 }
 
 // Paper sizes in tenths of a millimetre, portrait.
@@ -51,9 +76,9 @@ bool PaperTenths(int16_t paper, int& width, int& length) {
     }
 }
 
-void DefaultSetup(DEVMODE& mode) {
+void DefaultSetup(DEVMODE& mode, const std::string& name = PdfPrinterName) {
     std::memset(&mode, 0, sizeof mode);
-    std::strncpy(mode.dmDeviceName, PdfPrinterName, sizeof mode.dmDeviceName);
+    std::strncpy(mode.dmDeviceName, name.c_str(), sizeof mode.dmDeviceName - 1);
     mode.dmSpecVersion = DM_SPECVERSION;
     mode.dmSize = DevModeSize;
     mode.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_SCALE | DM_COPIES |
@@ -98,6 +123,8 @@ struct PrintDocument {
     bool bandGiven = false; // NEXTBAND gave this page's band
     std::string name;
     std::string bytes;
+    std::string cupsDestination; // submitted there at EndDoc; empty: a PDF file
+    int copies = 1;
     cairo_surface_t* surface = nullptr;
     double widthPoints = 0;
     double heightPoints = 0;
@@ -134,10 +161,11 @@ cairo_status_t KeepBytes(void* closure, const unsigned char* data, unsigned int 
 }
 
 HDC MakeContext(const char* driver, const char* device, const DEVMODE* setup, bool information) {
-    if (!IsPdfPrinter(driver, device))
+    KnownPrinter printer = FindPrinter(driver, device);
+    if (!printer.found)
         return nullptr;
     DEVMODE mode;
-    DefaultSetup(mode);
+    DefaultSetup(mode, printer.cupsDestination.empty() ? PdfPrinterName : printer.cupsDestination);
     if (setup && setup->dmSize >= DevModeSize)
         MergeSetup(mode, *setup);
     int width = mode.dmPaperWidth, length = mode.dmPaperLength;
@@ -154,6 +182,8 @@ HDC MakeContext(const char* driver, const char* device, const DEVMODE* setup, bo
     auto* document = new PrintDocument;
     document->widthPoints = width * 72 / 254.0;
     document->heightPoints = length * 72 / 254.0;
+    document->cupsDestination = printer.cupsDestination;
+    document->copies = mode.dmCopies;
     page.job = document;
     page.release = ReleaseDocument;
     return CreatePrinterContext(page);
@@ -244,10 +274,15 @@ std::vector<std::pair<std::string, std::string>> PrinterProfileEntries(const cha
     std::string port = std::string(PdfDriverName) + "," + PdfPortName;
     if (!section)
         return {};
-    if (strcasecmp(section, "PrinterPorts") == 0)
-        return {{PdfPrinterName, port + ",15,45"}};
-    if (strcasecmp(section, "devices") == 0)
-        return {{PdfPrinterName, port}};
+    bool ports = strcasecmp(section, "PrinterPorts") == 0;
+    if (ports || strcasecmp(section, "devices") == 0) {
+        std::string timeouts = ports ? ",15,45" : "";
+        std::vector<std::pair<std::string, std::string>> entries{{PdfPrinterName, port + timeouts}};
+        for (const CupsDestination& destination : ListCupsDestinations())
+            entries.emplace_back(destination.name,
+                                 std::string(CupsDriverName) + "," + CupsPortName + timeouts);
+        return entries;
+    }
     if (strcasecmp(section, "windows") == 0)
         return {{"device", std::string(PdfPrinterName) + "," + port}};
     return {};
@@ -257,7 +292,7 @@ BOOL OpenPrinter(const char* name, HPRINTER* printer, void*) {
     if (!printer)
         return 0;
     *printer = nullptr;
-    if (!name || !IsPdfPrinter(nullptr, name))
+    if (!name || !FindPrinter(nullptr, name).found)
         return 0;
     *printer = new PrinterHandle{name};
     return 1;
@@ -273,12 +308,13 @@ BOOL ClosePrinter(HPRINTER printer) {
 long DocumentProperties(void*, HPRINTER printer, const char* deviceName, DEVMODE* out, const DEVMODE* in,
                         DWORD mode) {
     const char* name = deviceName ? deviceName : (printer ? printer->name.c_str() : nullptr);
-    if (!name || !IsPdfPrinter(nullptr, name))
+    KnownPrinter known = name ? FindPrinter(nullptr, name) : KnownPrinter{};
+    if (!known.found)
         return -1;
     if (mode == 0)
         return DevModeSize;
     DEVMODE result;
-    DefaultSetup(result);
+    DefaultSetup(result, known.cupsDestination.empty() ? PdfPrinterName : known.cupsDestination);
     if ((mode & DM_IN_BUFFER) && in && in->dmSize >= DevModeSize)
         MergeSetup(result, *in);
     if ((mode & DM_OUT_BUFFER) && out)
@@ -361,7 +397,9 @@ int EndDoc(HDC dc) {
         return SP_ERROR;
     cairo_surface_finish(document->surface);
     bool ok = cairo_surface_status(document->surface) == CAIRO_STATUS_SUCCESS &&
-              WriteDocument(document->bytes, document->name);
+              (document->cupsDestination.empty() ? WriteDocument(document->bytes, document->name)
+                                                 : SubmitCupsJob(document->cupsDestination, document->name,
+                                                                 document->bytes, document->copies));
     document->Drop();
     return ok ? 1 : SP_ERROR;
 }

@@ -6,7 +6,11 @@
 // when it is not set). A document is kept in memory while it is printed;
 // EndDoc writes it beside its final name and renames it there, never over
 // an existing file (a name already taken gets " (2)", " (3)", ...), so an
-// aborted or failed document leaves nothing behind.
+// aborted or failed document leaves nothing behind. Where a CUPS server
+// answers, each of its destinations is a printer too (driver "zervacups",
+// port "CUPS:", see cups_destinations.h): its documents are made the same
+// way and submitted to it as one PDF job at EndDoc; an aborted document is
+// never submitted.
 //
 // The printer contexts draw at 600 dots per inch on pages of the paper and
 // orientation of their job set-up (DEVMODE), in colour unless the set-up
@@ -14,7 +18,8 @@
 //
 // win.ini answers for the printers where it has no entry of its own: the
 // sections [PrinterPorts] and [devices] list them, and [windows] device=
-// names the default one (see PrinterProfileEntries; GetProfileString asks).
+// names the default one, always the PDF printer (see PrinterProfileEntries;
+// GetProfileString asks).
 #pragma once
 
 #include <string>

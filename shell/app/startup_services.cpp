@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/text/system_values.h"
 #include "data/context/data_facade.h"
 #include "library/manage/colours.h"
 #include "library/manage/open_libraries.h"
@@ -235,13 +236,28 @@ int16_t RunCycleState() {
 
 void CheckDestinationMenuItem(int16_t) {}
 
+namespace {
+
+// The shell's answers to the system values: the printer's name (value
+// 101) from the printer device; the entries left null keep the core's own
+// answers.
+const SystemValueSources ShellSystemValues{
+    nullptr, PrinterNameForSystemValue, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+} // namespace
+
 void SetUpPrinterDevice() {
     // Banding is allowed unless the print-job setting says otherwise.
     ThePrinterDevice().SetBandingAllowed(!ReadGeneralSettings(TextPrintJobOption));
     ThePrinterDevice().SetSetupDialog(RunPrintSetupDialog);
+    SetSystemValueSources(&ShellSystemValues);
 }
 
 void ReleasePrinterDevice() {
+    // The shell's answers go with the device (another table stays).
+    const SystemValueSources* installed = SetSystemValueSources(nullptr);
+    if (installed != &ShellSystemValues)
+        SetSystemValueSources(installed);
     ThePrinterDevice().Shutdown();
     ThePrinterDevice().SetSetupDialog(nullptr);
 }

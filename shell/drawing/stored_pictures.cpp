@@ -9,6 +9,7 @@
 #include "core/memory/byte_order.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
+#include "platform/draw/enhanced_metafiles.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/metafiles.h"
 #include "shell/drawing/drawing_port.h"
@@ -248,12 +249,65 @@ platform::HMETAFILE MetafileFromPictureData(const uint8_t* block, MetafilePictur
                                             uint32_t length, bool enhanced) {
     uint32_t bitsOffset = 0;
     if (!block || enhanced || !ReadMetafileBlock(block, length, header, bitsOffset))
-        return nullptr; // enhanced metafiles are not played here
+        return nullptr; // enhanced metafiles have their own handle
     return platform::SetMetaFileBitsEx(length - bitsOffset, block + bitsOffset);
 }
 
+platform::HENHMETAFILE EnhancedMetafileFromPictureData(const uint8_t* block, MetafilePictureHeader& header,
+                                                       uint32_t length) {
+    uint32_t bitsOffset = 0;
+    if (!block || !ReadMetafileBlock(block, length, header, bitsOffset))
+        return nullptr;
+    return platform::SetEnhMetaFileBits(length - bitsOffset, block + bitsOffset);
+}
+
+namespace {
+
+void DrawEnhancedMetafilePicture(platform::HDC dc, const uint8_t* block, uint32_t length, Point topLeft,
+                                 Point bottomRight, bool naturalSize, int32_t alignment) {
+    MetafilePictureHeader header;
+    platform::HENHMETAFILE metafile = EnhancedMetafileFromPictureData(block, header, length);
+    if (!metafile)
+        return;
+    PictureBox destination = BoxOf(topLeft, bottomRight);
+    platform::RECT into{destination.x, destination.y, destination.x + destination.width,
+                        destination.y + destination.height};
+    platform::EnhancedMetafileFrame figures;
+    int32_t pixelsX = platform::GetDeviceCaps(dc, platform::HORZRES);
+    int32_t pixelsY = platform::GetDeviceCaps(dc, platform::VERTRES);
+    int32_t millimetresX = platform::GetDeviceCaps(dc, platform::HORZSIZE);
+    int32_t millimetresY = platform::GetDeviceCaps(dc, platform::VERTSIZE);
+    if (naturalSize && platform::GetEnhancedMetafileFrame(metafile, figures) && millimetresX > 0 &&
+        millimetresY > 0) {
+        int64_t width = int64_t{pixelsX} * (figures.frame.right - figures.frame.left) / millimetresX / 100;
+        int64_t height = int64_t{pixelsY} * (figures.frame.bottom - figures.frame.top) / millimetresY / 100;
+        if (width > 0 && height > 0 && width <= 32767 && height <= 32767) {
+            int32_t sourceX = 0, sourceY = 0, w = static_cast<int32_t>(width),
+                    h = static_cast<int32_t>(height);
+            AlignAxis(destination.x, destination.width, sourceX, w, alignment);
+            AlignAxis(destination.y, destination.height, sourceY, h, alignment);
+            // The picture at its size, placed so that its aligned part
+            // shows in the destination.
+            into = {destination.x - sourceX, destination.y - sourceY,
+                    destination.x - sourceX + int32_t(width), destination.y - sourceY + int32_t(height)};
+        }
+    }
+    int level = platform::SaveDC(dc);
+    platform::IntersectClipRect(dc, destination.x, destination.y, destination.x + destination.width,
+                                destination.y + destination.height);
+    platform::PlayEnhMetaFile(dc, metafile, &into);
+    platform::RestoreDC(dc, level);
+    platform::DeleteEnhMetaFile(metafile);
+}
+
+} // namespace
+
 void DrawMetafilePicture(platform::HDC dc, const uint8_t* block, uint32_t length, Point topLeft,
                          Point bottomRight, bool naturalSize, int32_t alignment, bool enhanced) {
+    if (enhanced) {
+        DrawEnhancedMetafilePicture(dc, block, length, topLeft, bottomRight, naturalSize, alignment);
+        return;
+    }
     MetafilePictureHeader header;
     platform::HMETAFILE metafile = MetafileFromPictureData(block, header, length, enhanced);
     if (!metafile)

@@ -34,6 +34,7 @@
 
 #include <cstdint>
 
+#include "platform/draw/enhanced_metafiles.h"
 #include "platform/draw/gdi_types.h"
 #include "platform/draw/metafiles.h"
 #include "shell/drawing/drawing_values.h"
@@ -122,13 +123,21 @@ bool MetafileViewport(int32_t mappingMode, int32_t xExtent, int32_t yExtent, boo
                       int32_t millimetresY, PictureBox& destination, int32_t& viewportX, int32_t& viewportY);
 
 // The metafile of a metafile block (the whole block, header included),
-// with its picture header; null when the block holds none. Enhanced
-// metafiles give none yet. The caller deletes it (DeleteMetaFile).
+// with its picture header; null when the block holds none (or, enhanced,
+// holds an enhanced metafile: EnhancedMetafileFromPictureData gives that).
+// The caller deletes it (DeleteMetaFile).
 platform::HMETAFILE MetafileFromPictureData(const uint8_t* block, MetafilePictureHeader& header,
                                             uint32_t length, bool enhanced);
+// The enhanced metafile of a kind-8 block; null when it holds none. The
+// caller deletes it (DeleteEnhMetaFile).
+platform::HENHMETAFILE EnhancedMetafileFromPictureData(const uint8_t* block, MetafilePictureHeader& header,
+                                                       uint32_t length);
 
 // Plays a metafile block (the whole block, header included) into the
-// rectangle. Enhanced metafiles (kind 8) draw nothing yet.
+// rectangle. An enhanced metafile (kind 8) fills the rectangle when
+// stretched; at natural size its frame (hundredths of a millimetre) is
+// taken to the device's resolution, aligned in the rectangle and cropped
+// to it.
 void DrawMetafilePicture(platform::HDC dc, const uint8_t* block, uint32_t length, Point topLeft,
                          Point bottomRight, bool naturalSize, int32_t alignment, bool enhanced);
 

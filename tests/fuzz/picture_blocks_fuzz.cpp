@@ -36,6 +36,9 @@ std::vector<uint8_t> ValidBlock(std::mt19937& random) {
     case 5:
         return picture_blocks::Dib(width, height, 24);
     default: {
+        if (random() % 3 == 0)
+            return random() % 2 ? picture_blocks::EnhancedMetafile(width, height)
+                                : picture_blocks::RichEnhancedMetafile(width + 16, height + 16);
         if (random() % 2)
             return picture_blocks::Metafile(static_cast<int>(random() % 9),
                                             static_cast<int>(random() % 5) - 2,
@@ -58,9 +61,10 @@ void Mutate(std::vector<uint8_t>& block, std::mt19937& random) {
         block.resize(block.empty() ? 0 : random() % block.size());
         break;
     case 2:
-        // A size field of a header set to an extreme, either byte order.
+        // A size field of a header set to an extreme, either byte order;
+        // or any aligned word (the records of a metafile).
         if (block.size() >= 60) {
-            size_t at = 16 + (random() % 11) * 4;
+            size_t at = random() % 2 ? 16 + (random() % 11) * 4 : (random() % (block.size() / 4 - 1)) * 4;
             int64_t value = Extremes[random() % std::size(Extremes)];
             if (random() % 2)
                 picture_blocks::Put32(block, at, value);

@@ -8,6 +8,7 @@
 
 #include "core/rows/field_types.h"
 #include "core/rows/record_definition.h"
+#include "library/class_access.h"
 #include "method/method_code.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_cache.h"
@@ -117,6 +118,29 @@ TEST_F(ClassMethodTableTest, MethodsAndClassVariablesSurviveClosingTheLibrary) {
     EXPECT_EQ(variables->FieldCount(), 2);
     variables->FieldName(2, field);
     EXPECT_EQ(NameOf(field), "NAME");
+}
+
+// The data context asks the library for a class's variables by the class's
+// number; the library answers from the class's methods table.
+TEST_F(ClassMethodTableTest, TheLibraryGivesTheClassVariablesOfAClass) {
+    RecordDefinition* none = nullptr;
+    EXPECT_FALSE(LoadClassDefinition(m_library, static_cast<uint32_t>(m_class) + LibraryItemBias, none));
+    EXPECT_EQ(none, nullptr);
+    {
+        int16_t error = 0;
+        ClassMethodTable table(m_library, m_class, error);
+        ASSERT_EQ(error, 0);
+        ASSERT_EQ(table.StoreClassVariables(Variables({"TOTAL", "NAME"}), true, true), 0);
+        EXPECT_EQ(table.Save(true), 0);
+    }
+    RecordDefinition* variables = nullptr;
+    ASSERT_TRUE(LoadClassDefinition(m_library, static_cast<uint32_t>(m_class) + LibraryItemBias, variables));
+    ASSERT_NE(variables, nullptr);
+    EXPECT_EQ(variables->FieldCount(), 2);
+    String255 field;
+    variables->FieldName(1, field);
+    EXPECT_EQ(NameOf(field), "TOTAL");
+    delete variables;
 }
 
 TEST_F(ClassMethodTableTest, SelectingGrowsTheListAndOutOfRangeDeselects) {

@@ -1,6 +1,8 @@
 // The line parser and the line formatter together: every command of the
 // language's core typed, stored and shown again, the parser's answers for
 // lines that do not parse, and the parts of the line syntax.
+#include <algorithm>
+
 #include "tests/method/method_text_fixture.h"
 
 namespace {
@@ -218,6 +220,116 @@ TEST_F(MethodTextTest, ACommandWithoutNameShowsTheNamelessText) {
     // Command 510 without an external entry names itself by its number.
     EditableCommandLine line(CommandExternal);
     EXPECT_EQ(Show(line).substr(0, 2), "X0");
+}
+
+// The names of the commands in the order of the command groups: each one
+// named, no two the same, and no name the first words of a later one but
+// where the parser tells them apart by the word that follows.
+TEST_F(MethodTextTest, EveryListedCommandHasItsOwnName) {
+    const CommandGroupList* list = CommandGroupList::Instance();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::pair<int16_t, std::vector<std::string>>> names;
+    for (int32_t i = 1; i + 1 < list->WordCount(); ++i) {
+        int16_t word = list->Word(i);
+        if (word == -42)
+            break;
+        if (word <= 0 || list->Word(i + 1) == -1)
+            continue;
+        CommandTemplate made;
+        GetCommandTemplate(made, word, 0);
+        String255 text;
+        LoadTemplateText(made.nameText, text, true);
+        std::vector<std::string> words;
+        std::string name(reinterpret_cast<const char*>(text.Text()), text.Length());
+        size_t at = 0;
+        while (at < name.size()) {
+            size_t end = name.find(' ', at);
+            if (end == std::string::npos)
+                end = name.size();
+            std::string piece = name.substr(at, end - at);
+            if (!piece.empty() && piece != "$") {
+                for (char& c : piece)
+                    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+                words.push_back(piece);
+            }
+            at = end + 1;
+        }
+        EXPECT_FALSE(words.empty()) << "command " << word;
+        EXPECT_LE(words.size(), 5u) << name;
+        names.push_back({word, words});
+    }
+    EXPECT_EQ(names.size(), 460u);
+    // Pairs the parser separates: a line of the second has more words than
+    // the first takes, or the word after the name picks the second.
+    const std::vector<std::pair<int16_t, int16_t>> told = {{26, 23}, {26, 24},    {26, 25},    {169, 171},
+                                                           {40, 76}, {184, 1822}, {184, 1823}, {490, 491}};
+    for (size_t i = 0; i < names.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            const auto& earlier = names[j].second;
+            const auto& later = names[i].second;
+            EXPECT_NE(earlier, later) << names[j].first << " and " << names[i].first;
+            bool prefix =
+                earlier.size() < later.size() && std::equal(earlier.begin(), earlier.end(), later.begin());
+            if (prefix) {
+                bool known = std::find(told.begin(), told.end(),
+                                       std::make_pair(names[j].first, names[i].first)) != told.end();
+                EXPECT_TRUE(known) << names[j].first << " is the beginning of " << names[i].first;
+            }
+        }
+    }
+}
+
+TEST_F(MethodTextTest, TheWordAfterTheNamePicksTheCommand) {
+    EXPECT_EQ(Parse("Open window Orders").command, 184);
+    EXPECT_EQ(Parse("Open window minimized Orders").command, 1822);
+    EXPECT_EQ(Parse("Open window maximized Orders").command, 1823);
+    EXPECT_EQ(Parse("Clear list").command, 262);
+    EXPECT_EQ(Parse("Sort list").command, 277);
+    EXPECT_EQ(Parse("Trace off").command, 390);
+}
+
+// Lines of other commands, with their options as they are typed and shown.
+const TypedLine OtherLines[] = {
+    {"Find first on Orders:NAME (Use search,Skip connected)", 60},
+    {"Next record on Orders:NAME (Exact match)", 65},
+    {"Clear list (All lists)", 262},
+    {"Sort list", 277},
+    {"Trace on (Clear trace)", 389},
+    {"Trace off", 390},
+    {"Close other windows", 15},
+    {"Update files", 85},
+    {"Update if flag set", 87},
+    {"Prepare for insert", 81},
+    {"Close import source", 96},
+    {"Close import file", 199},
+};
+
+TEST_F(MethodTextTest, OtherCommandsAreShownAsTypedAndParseBackToTheSameBytes) {
+    for (const TypedLine& typed : OtherLines) {
+        Parsed first;
+        std::string shown = RoundTrip(typed.text, &first);
+        EXPECT_EQ(first.command, typed.command) << typed.text << ": " << first.error;
+        EXPECT_EQ(shown, typed.text);
+        Parsed again = Parse(shown);
+        EXPECT_EQ(again.stored, first.stored) << typed.text;
+    }
+}
+
+TEST_F(MethodTextTest, TheFormatterFillsMissingRangePiecesAndBracketsNumberCalculations) {
+    // A stored range of one piece gives the start; the end and step stay 1.
+    EditableCommandLine loop;
+    ASSERT_EQ(Parse("For TOTAL from 1 to 10 step 2", loop).command, CommandForNumber);
+    const std::string start = "5";
+    loop.SetParameter(0, KindRawText, reinterpret_cast<const uint8_t*>(start.data()),
+                      static_cast<int32_t>(start.size()));
+    EXPECT_EQ(Show(loop), "For TOTAL from 5 to 1 step 1");
+    // A field number given as a calculation is shown in square brackets,
+    // and the shown line parses back to the same bytes.
+    Parsed first;
+    EXPECT_EQ(RoundTrip("Redraw field range [TOTAL+1] to 5", &first), "Redraw field range [TOTAL+1] to 5");
+    EXPECT_EQ(first.command, 221);
+    EXPECT_EQ(Parse("Redraw field range [TOTAL+1] to 5").stored, first.stored);
+    EXPECT_EQ(RoundTrip("Redraw field range 2 to 5"), "Redraw field range 2 to 5");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/memory/allocation.h"
+#include "core/text/system_values.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -19,6 +20,7 @@
 #include "platform/print/printers.h"
 #include "platform/settings/profile.h"
 #include "shell/app/poll_for_cancel.h"
+#include "shell/app/startup_services.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/printer/printer_device.h"
 #include "shell/shell_errors.h"
@@ -116,6 +118,25 @@ TEST_F(PrinterTest, PrinterChosenFromWinIni) {
     EXPECT_FALSE(Device().IsKnown());
     EXPECT_EQ(Device().DeviceNameText(), "");
     EXPECT_NE(Device().ListPrinters().find("PDF file"), std::string::npos);
+}
+
+// System value 101 answers the printer's name and port once start-up set
+// up the printer device, and nothing after it was released.
+TEST_F(PrinterTest, SystemValue101IsThePrintersName) {
+    auto name = [] {
+        SystemValue value;
+        EXPECT_TRUE(ReadSystemValue(101, value));
+        EXPECT_TRUE(value.isText);
+        return std::string(reinterpret_cast<const char*>(value.text.Text()), value.text.Length());
+    };
+    SetUpPrinterDevice();
+    Device().SetSetupDialog(nullptr);
+    EXPECT_EQ(name(), "PDF file,FILE:"); // the device and its port
+    platform::WriteProfileString("PrinterPorts", "Laser", "HPPCL,LPT1:,15,45");
+    ASSERT_TRUE(Device().SelectPrinter("Laser", false, false));
+    EXPECT_EQ(name(), "Laser,LPT1:");
+    ReleasePrinterDevice();
+    EXPECT_EQ(name(), "");
 }
 
 TEST_F(PrinterTest, JobSetupBlocks) {

@@ -223,6 +223,94 @@ TEST_F(StoredPictureTest, MetafilesFillOrFitTheirRectangle) {
     }
 }
 
+// An enhanced metafile of 40 x 20 pixels of its reference device (10 x 5
+// mm): stretched it fills the rectangle; at natural size it takes its
+// frame's size at the device's resolution, aligned and cropped.
+TEST_F(StoredPictureTest, EnhancedMetafilesFillTheRectangleOrTakeTheirFramesSize) {
+    int width = GetDeviceCaps(m_dc, HORZRES) * 1000 / GetDeviceCaps(m_dc, HORZSIZE) / 100;
+    int height = GetDeviceCaps(m_dc, VERTRES) * 500 / GetDeviceCaps(m_dc, VERTSIZE) / 100;
+    ASSERT_GT(width, 10);
+    struct Case {
+        int32_t alignment;
+        bool natural;
+        Rect rect;
+        Rect expected;
+    } cases[] = {
+        {PictureAlignCentre, false, Rect::Make(20, 20, 120, 70), Rect::Make(20, 20, 120, 70)},
+        {PictureAlignStart, true, Rect::Make(20, 20, 120, 120),
+         Rect::Make(20, 20, int16_t(20 + width), int16_t(20 + height))},
+        {PictureAlignEnd, true, Rect::Make(20, 20, 120, 120),
+         Rect::Make(int16_t(120 - width), int16_t(120 - height), 120, 120)},
+        {PictureAlignCentre, true, Rect::Make(20, 20, 120, 120),
+         Rect::Make(int16_t(20 + (100 - width) / 2), int16_t(20 + (100 - height) / 2),
+                    int16_t(20 + (100 - width) / 2 + width), int16_t(20 + (100 - height) / 2 + height))},
+        // Larger than the rectangle: its middle, cropped to the rectangle.
+        {PictureAlignCentre, true, Rect::Make(20, 20, 30, 25), Rect::Make(20, 20, 30, 25)},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(testing::Message() << c.alignment << c.natural << c.rect.right);
+        Draw(picture_blocks::EnhancedMetafile(40, 20), c.rect, c.alignment, c.natural);
+        Rect painted = Painted();
+        EXPECT_NEAR(painted.left, c.expected.left, 1);
+        EXPECT_NEAR(painted.top, c.expected.top, 1);
+        EXPECT_NEAR(painted.right, c.expected.right, 1);
+        EXPECT_NEAR(painted.bottom, c.expected.bottom, 1);
+        // The left half black, the right half white.
+        int middle = (painted.top + painted.bottom) / 2;
+        EXPECT_EQ(At(painted.left + 1, middle), 0x000000u);
+        if (c.rect.right != 30) {
+            EXPECT_EQ(At(painted.right - 2, middle), 0xFFFFFFu);
+        }
+        EXPECT_EQ(GetMapMode(m_dc), MM_TEXT);
+        EXPECT_EQ(GetCurrentObject(m_dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+        TearDown();
+    }
+}
+
+TEST_F(StoredPictureTest, DamagedEnhancedMetafilesDrawNothingPastTheirDamage) {
+    auto block = picture_blocks::EnhancedMetafile(40, 20);
+    // The records after the header: the null pen (12 bytes), the black
+    // brush (24), its selection (12), the first rectangle at 32 + 88 + 48.
+    constexpr size_t firstRectangle = 32 + 88 + 48;
+    ASSERT_EQ(block[firstRectangle], 43);
+    struct Case {
+        const char* name;
+        size_t at;
+        int64_t value;
+    } cases[] = {
+        {"record past the end", firstRectangle + 4, 0x7FFF0000},
+        {"record below 8 bytes", firstRectangle + 4, 4},
+        {"record not a multiple of 4", firstRectangle + 4, 26},
+        {"metafile shorter than its records", 32 + 48, 88 + 48},
+        {"no signature", 32 + 40, 0},
+        {"header below its size", 32 + 4, 40},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        auto damaged = block;
+        picture_blocks::Put32(damaged, c.at, c.value);
+        Draw(damaged, Rect::Make(0, 0, 200, 200), PictureAlignStart, false);
+        EXPECT_EQ(Painted().right, 0);
+        TearDown();
+    }
+    // A record too short for what it says is skipped; the rest plays.
+    SetUp();
+    picture_blocks::EnhancedMetafileWriter emf(40, 20);
+    emf.SelectStock(8);
+    emf.Record(81, {0, 0, 10, 10}); // a bitmap blit without its figures
+    emf.Record(39, {1, 0});         // a brush without its colour
+    emf.Brush(2, 0, 0x000000);
+    emf.Select(2);
+    emf.Rectangle(0, 0, 40, 20);
+    emf.SelectStock(0);
+    Draw(picture_blocks::EnhancedMetafileBlock(emf.Bits()), Rect::Make(0, 0, 40, 20), PictureAlignStart,
+         false);
+    EXPECT_EQ(At(10, 10), 0x000000u);
+    TearDown();
+}
+
 TEST_F(StoredPictureTest, MetafileViewportWithoutADeviceSizeFillsTheRectangle) {
     PictureBox destination{0, 0, 300, 200};
     int32_t vx = 0, vy = 0;
@@ -259,7 +347,8 @@ TEST(StoredPicturePrintedTest, PicturesOnAPrinterPage) {
     ASSERT_GT(StartPage(dc), 0);
     std::vector<std::vector<uint8_t>> blocks = {
         picture_blocks::Dib(40, 20, 24), picture_blocks::Monochrome(40, 20),
-        picture_blocks::DeviceBitmap(40, 20), picture_blocks::Metafile(MM_ANISOTROPIC, 0, 0)};
+        picture_blocks::DeviceBitmap(40, 20), picture_blocks::Metafile(MM_ANISOTROPIC, 0, 0),
+        picture_blocks::EnhancedMetafile(40, 20)};
     int16_t top = 100;
     for (const auto& block : blocks) {
         PictureDrawRequest request;
@@ -278,7 +367,7 @@ TEST(StoredPicturePrintedTest, PicturesOnAPrinterPage) {
     EXPECT_TRUE(std::filesystem::exists(file));
     if (HavePrintTool("pdfimages")) {
         std::string list = RunPrintTool("pdfimages -list '" + file + "'");
-        // Three bitmaps of 40 x 20 pixels; the metafile is vectors.
+        // Three bitmaps of 40 x 20 pixels; the metafiles are vectors.
         int images = 0;
         for (size_t at = list.find("   40    20"); at != std::string::npos;
              at = list.find("   40    20", at + 1))
