@@ -4,6 +4,7 @@
 #include "tests/method/method_text_compiler_fixture.h"
 
 #include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
 #include "method/interpreter_loop.h"
