@@ -83,7 +83,11 @@ inline int16_t AddFileClass(Library* library, const std::string& name, const std
         type.indexed = field.indexed;
         reader.SetFieldType(type);
     }
-    return reader.Save(true);
+    error = reader.Save(true);
+    // The methods compiled next find the class and its fields by name.
+    if (error == 0)
+        RegisterFileClass(library, item);
+    return error;
 }
 
 // A class of the type with the methods compiled from their texts. 0 or the
