@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/memory/fatal_error.h"
+#include "library/manage/library_commands.h"
 #include "method/interpreter_loop.h"
 #include "method/name_resolution.h"
 #include "method/run/assignment_commands.h"
@@ -101,6 +102,9 @@ constexpr CommandRange CommandList[] = {
     {46, 46, NotBuilt},
     {56, 56, NotBuilt},
     {425, 426, NotBuilt}, // ExecuteLibraryOpenCloseCommands
+    {46, 46, ExecuteLibraryOpenCloseCommands},
+    {56, 56, ExecuteLibraryOpenCloseCommands},
+    {425, 426, ExecuteLibraryOpenCloseCommands},
     {50, 50, ExecuteSystemCommands},
     {59, 59, ExecuteSystemCommands},
     {71, 71, ExecuteSystemCommands},
@@ -200,6 +204,13 @@ constexpr CommandRange CommandList[] = {
     {427, 429, NotBuilt},
     {444, 444, NotBuilt},
     {484, 485, NotBuilt}, // ExecuteLibraryClassCommands
+    {380, 387, ExecuteLibraryClassCommands},
+    {394, 394, ExecuteLibraryClassCommands},
+    {420, 420, ExecuteLibraryClassCommands},
+    {427, 427, ExecuteLibraryClassCommands},
+    {429, 429, ExecuteLibraryClassCommands},
+    {444, 444, ExecuteLibraryClassCommands},
+    {484, 485, ExecuteLibraryClassCommands},
     {388, 393, NotBuilt}, // ExecuteDebuggerCommands
     {395, 396, NotBuilt}, // ExecuteCommandGroup395
     {398, 398, NotBuilt},

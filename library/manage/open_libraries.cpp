@@ -9,6 +9,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 #include "library/manage/class_management.h"
+#include "library/manage/open_data_files.h"
 #include "library/store/library.h"
 #include "library/store/library_file.h"
 #include "method/run/execution_context.h"
@@ -190,17 +191,6 @@ void EmptyListVariablesOf(Library* library) {
     }
 }
 
-// Closes the data files the application opened (the libraries' own files
-// are not listed).
-void CloseAllDataFiles() {
-    std::vector<OpenDataFile*> links;
-    for (OpenDataFile* link = NextOpenDataFile(nullptr, true); link != nullptr;
-         link = NextOpenDataFile(link, true))
-        links.push_back(link);
-    for (OpenDataFile* link : links)
-        CloseDataFileLink(link);
-}
-
 } // namespace
 
 OpenLibraryState& LibraryState() {
@@ -364,6 +354,11 @@ void UnlinkOpenLibrary(Library* library) {
 // ---- Names ----
 
 void MakeUniqueLibraryName(const CountedString& fileName, CountedString& out) {
+    MakeUniqueName(fileName, out,
+                   [](const CountedString& name) { return OpenLibraries::Find(name) != nullptr; });
+}
+
+void MakeUniqueName(const CountedString& fileName, CountedString& out, bool (*taken)(const CountedString&)) {
     out.Copy(fileName);
     // A three-character extension after the first full stop (at position 2
     // or later) goes.
@@ -373,7 +368,7 @@ void MakeUniqueLibraryName(const CountedString& fileName, CountedString& out) {
                 out.SetLength(position - 1);
             break;
         }
-    for (int round = 0; round < LibraryNameRounds && OpenLibraries::Find(out) != nullptr; ++round) {
+    for (int round = 0; round < LibraryNameRounds && taken(out); ++round) {
         if (out.Length() == 0) {
             out.AppendChar('X');
             continue;
@@ -581,7 +576,7 @@ void CloseLibrary(ApplicationRecord* application, Library* library, bool force) 
         state.m_libraryOpened = false;
         if (current == nullptr) {
             ReleaseExternalLibraries();
-            CloseAllDataFiles();
+            CloseDataFile(application, nullptr);
         }
     }
 

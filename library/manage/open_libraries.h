@@ -82,6 +82,8 @@ public:
     Library* Current() const { return m_current; }
     bool LibraryOpened() const { return m_libraryOpened; }
     bool DesignAllowed() const { return m_designAllowed; }
+    // The access level of a library changed, or the design state ended.
+    void SetDesignAllowed(bool on) { m_designAllowed = on; }
     // The pending library-open list, and whether command action 21 took it
     // up (from then on requests open at once).
     std::vector<PendingLibraryOpen>& Pending() { return m_pending; }
@@ -198,3 +200,6 @@ int16_t RequestOpenLibrary(ApplicationRecord* application, const CountedString& 
 // libraries are taken: the file name without a three-character extension,
 // made unique in at most 99 rounds.
 void MakeUniqueLibraryName(const CountedString& fileName, CountedString& out);
+// The same rule over any set of names: taken answers whether a name is in
+// use (data file aliases follow it too).
+void MakeUniqueName(const CountedString& fileName, CountedString& out, bool (*taken)(const CountedString&));

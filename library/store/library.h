@@ -218,6 +218,9 @@ public:
     uint8_t m_classVisibility = 0;
     uint8_t m_seeOtherLibraries = 0;
 
+    // Set for the query documents of the SQL query tool: their classes may
+    // always be designed, whatever the access level.
+    uint8_t m_alwaysDesignable = 0;
     // The stay-open flag and the link to the next open library.
     bool m_stayOpen = false;
     Library* m_nextOpen = nullptr;

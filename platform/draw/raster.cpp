@@ -238,37 +238,55 @@ cairo_region_t* RectRegion(int left, int top, int right, int bottom) {
 
 namespace {
 
+// No surface of the program reaches past this many pixels from the origin:
+// the rows of a shape beyond it are never drawn, and a damaged picture that
+// asks for an ellipse millions of rows high must not build them all.
+constexpr int64_t RegionReach = 1 << 15;
+
+// The rows first <= y < last of a box of the given height at top that can
+// reach a surface.
+void ReachableRows(int64_t top, int64_t height, int& first, int& last) {
+    first = static_cast<int>(std::clamp<int64_t>(-RegionReach - top, 0, std::max<int64_t>(height, 0)));
+    last = static_cast<int>(std::clamp<int64_t>(RegionReach - top, first, std::max<int64_t>(height, 0)));
+}
+
 // Row extents of an ellipse filling the box: for row y (0-based from top),
-// the pixels x0 <= x < x1 relative to the box's left. Rows cover pixel
-// centres inside the ellipse; every row has at least one pixel so that thin
-// shapes stay connected.
-void EllipseRows(int width, int height, std::vector<std::pair<int, int>>& rows) {
-    rows.assign(std::max(height, 0), {0, 0});
+// the pixels x0 <= x < x1 relative to the box's left, for the rows
+// first <= y < last only (rows[y - first]). Rows cover pixel centres inside
+// the ellipse; every row has at least one pixel so that thin shapes stay
+// connected.
+void EllipseRows(int64_t width, int64_t height, int first, int last, std::vector<std::pair<int64_t, int64_t>>& rows) {
+    rows.assign(std::max(last - first, 0), {0, 0});
     if (width <= 0 || height <= 0)
         return;
     double a = width / 2.0;
     double b = height / 2.0;
-    for (int y = 0; y < height; ++y) {
+    for (int y = first; y < last; ++y) {
         double dy = (y + 0.5 - b) / b;
         double t = 1.0 - dy * dy;
         double half = t > 0 ? a * std::sqrt(t) : 0;
-        int x0 = static_cast<int>(std::lround(a - half));
-        int x1 = static_cast<int>(std::lround(a + half));
+        int64_t x0 = std::llround(a - half);
+        int64_t x1 = std::llround(a + half);
         if (x1 <= x0) {
-            x0 = static_cast<int>(std::floor(a - 0.5));
+            x0 = static_cast<int64_t>(std::floor(a - 0.5));
             x1 = x0 + 1;
         }
-        rows[y] = {std::max(x0, 0), std::min(x1, width)};
+        rows[y - first] = {std::max<int64_t>(x0, 0), std::min(x1, width)};
     }
 }
 
-cairo_region_t* RegionFromRows(int left, int top, const std::vector<std::pair<int, int>>& rows) {
+// The region of the rows, row k at top + k; each row's pixels are cut to the
+// reach of any surface.
+cairo_region_t* RegionFromRows(int64_t left, int64_t top, const std::vector<std::pair<int64_t, int64_t>>& rows) {
     std::vector<cairo_rectangle_int_t> rects;
     rects.reserve(rows.size());
-    for (size_t y = 0; y < rows.size(); ++y)
-        if (rows[y].second > rows[y].first)
-            rects.push_back(
-                {left + rows[y].first, top + static_cast<int>(y), rows[y].second - rows[y].first, 1});
+    for (size_t y = 0; y < rows.size(); ++y) {
+        int64_t x0 = std::max(left + rows[y].first, -RegionReach);
+        int64_t x1 = std::min(left + rows[y].second, RegionReach);
+        if (x1 > x0)
+            rects.push_back({static_cast<int>(x0), static_cast<int>(top + static_cast<int64_t>(y)),
+                             static_cast<int>(x1 - x0), 1});
+    }
     return cairo_region_create_rectangles(rects.data(), static_cast<int>(rects.size()));
 }
 
@@ -279,9 +297,12 @@ cairo_region_t* EllipseRegion(int left, int top, int right, int bottom) {
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    std::vector<std::pair<int, int>> rows;
-    EllipseRows(right - left, bottom - top, rows);
-    return RegionFromRows(left, top, rows);
+    int64_t height = static_cast<int64_t>(bottom) - top;
+    int first = 0, last = 0;
+    ReachableRows(top, height, first, last);
+    std::vector<std::pair<int64_t, int64_t>> rows;
+    EllipseRows(static_cast<int64_t>(right) - left, height, first, last, rows);
+    return RegionFromRows(left, static_cast<int64_t>(top) + first, rows);
 }
 
 cairo_region_t* RoundRectRegion(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
@@ -289,29 +310,36 @@ cairo_region_t* RoundRectRegion(int left, int top, int right, int bottom, int co
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    int width = right - left;
-    int height = bottom - top;
-    cornerWidth = std::clamp(std::abs(cornerWidth), 0, width);
-    cornerHeight = std::clamp(std::abs(cornerHeight), 0, height);
-    if (cornerWidth < 2 || cornerHeight < 2)
+    int64_t width = static_cast<int64_t>(right) - left;
+    int64_t height = static_cast<int64_t>(bottom) - top;
+    int64_t cornerW = std::clamp<int64_t>(std::abs(static_cast<int64_t>(cornerWidth)), 0, width);
+    int64_t cornerH = std::clamp<int64_t>(std::abs(static_cast<int64_t>(cornerHeight)), 0, height);
+    if (cornerW < 2 || cornerH < 2)
         return RectRegion(left, top, right, bottom);
-    std::vector<std::pair<int, int>> corner;
-    EllipseRows(cornerWidth, cornerHeight, corner);
-    std::vector<std::pair<int, int>> rows(std::max(height, 0), {0, width});
-    int upper = cornerHeight / 2;
-    int lower = cornerHeight - upper;
-    for (int y = 0; y < upper && y < height; ++y) {
-        int inset = corner[y].first;
-        rows[y] = {inset, width - inset};
+    int first = 0, last = 0;
+    ReachableRows(top, height, first, last);
+    std::vector<std::pair<int64_t, int64_t>> rows(static_cast<size_t>(last - first), {0, width});
+    int64_t upper = cornerH / 2;
+    int64_t lower = cornerH - upper;
+    // The corners' rows, of an ellipse of the corner's size, for the rows
+    // of the box that are kept.
+    auto inset = [&](int64_t cornerRow) {
+        std::vector<std::pair<int64_t, int64_t>> one;
+        EllipseRows(cornerW, cornerH, static_cast<int>(cornerRow), static_cast<int>(cornerRow) + 1, one);
+        return one[0].first;
+    };
+    for (int y = first; y < last; ++y) {
+        int64_t cornerRow = -1;
+        if (y < upper)
+            cornerRow = y;
+        else if (y >= height - lower)
+            cornerRow = upper + (y - (height - lower));
+        if (cornerRow >= 0) {
+            int64_t in = inset(cornerRow);
+            rows[static_cast<size_t>(y - first)] = {in, width - in};
+        }
     }
-    for (int i = 0; i < lower; ++i) {
-        int y = height - lower + i;
-        if (y < upper || y >= height)
-            continue;
-        int inset = corner[upper + i].first;
-        rows[y] = {inset, width - inset};
-    }
-    return RegionFromRows(left, top, rows);
+    return RegionFromRows(left, static_cast<int64_t>(top) + first, rows);
 }
 
 cairo_region_t* PolygonRegion(const POINT* points, int count, int fillMode) {
@@ -328,6 +356,9 @@ cairo_region_t* PolygonRegion(const POINT* points, int count, int fillMode) {
         int direction;
     };
     std::vector<Crossing> crossings;
+    // Rows beyond the reach of any surface are never drawn.
+    minY = static_cast<int>(std::max<int64_t>(minY, -RegionReach));
+    maxY = static_cast<int>(std::min<int64_t>(maxY, RegionReach));
     for (int y = minY; y < maxY; ++y) {
         double cy = y + 0.5;
         crossings.clear();
@@ -353,8 +384,9 @@ cairo_region_t* PolygonRegion(const POINT* points, int count, int fillMode) {
             if (!inside)
                 continue;
             // Pixels whose centres lie between the two crossings.
-            int x0 = static_cast<int>(std::ceil(crossings[i].x - 0.5));
-            int x1 = static_cast<int>(std::ceil(crossings[i + 1].x - 0.5));
+            const double reach = static_cast<double>(RegionReach);
+            int x0 = static_cast<int>(std::clamp(std::ceil(crossings[i].x - 0.5), -reach, reach));
+            int x1 = static_cast<int>(std::clamp(std::ceil(crossings[i + 1].x - 0.5), -reach, reach));
             if (x1 > x0)
                 rects.push_back({x0, y, x1 - x0, 1});
         }

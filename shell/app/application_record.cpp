@@ -9,6 +9,7 @@
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
+#include "library/manage/open_data_files.h"
 #include "platform/base/environment.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/platform_startup.h"
@@ -34,6 +35,8 @@ void QueuedCommand::Run() {
     CommandsRun().push_back(m_command);
     if (m_command == CommandQuit)
         ShutDown();
+    else if (m_command == CommandOpenCommandLineLibrary)
+        OpenStartupLibraries(Application());
 }
 
 std::unique_ptr<PendingAction> MakeMenuCommandAction(uint16_t menuCommand) {

@@ -82,6 +82,8 @@ void SizeMessageQueue() {
         --size;
 }
 
+} // namespace
+
 void BuildCharacterSets() {
     wordSeparators.InitCharacterSet();
     for (const char* c = ".,;:!?)]}([{+-*/|&><="; *c != '\0'; ++c)
@@ -91,6 +93,8 @@ void BuildCharacterSets() {
     static const int16_t identifiers[] = {47, -57, 64, -90, 95, 96, -122, 127, -255, BitSet::ListEnd};
     identifierCharacters.InitFromList(identifiers);
 }
+
+namespace {
 
 DialogCharacterSize characterSize;
 NationalCharacters nationalCharacters;

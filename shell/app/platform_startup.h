@@ -32,6 +32,8 @@ uint32_t FileNameAcceptedMessage();
 // Characters that end a word in text editing, and those of identifiers.
 const BitSet& WordSeparators();
 const BitSet& IdentifierCharacters();
+// Builds both sets (the platform layer's start does it once).
+void BuildCharacterSets();
 
 // The size in pixels of 4 by 8 dialog units of the dialog font, and both
 // times 16, as measured at start-up.

@@ -50,7 +50,7 @@ protected:
                   0);
         ASSERT_NE(CreateDataFileSlot(m_link, String255("People"), PeopleDefinition(), false), nullptr);
         // The records are written through a file class bound to the slot.
-        ItemAddress address = LibraryScope();
+        ItemAddress address = WriterScope();
         SetFileClassName(address, PeopleClass, String255("People"), false);
         ASSERT_TRUE(SetFileClassDataFile(address, PeopleClass, m_link, 0));
         Insert("ann", "Oslo");
@@ -80,10 +80,17 @@ protected:
         SetVariableValue(cityField, cell, false);
         ASSERT_EQ(CurrentDataSession()->WriteRecords(true, &nameField, true), 0);
     }
+    // The records are written under an owner that is no library, so that
+    // the file class is the data context's alone.
+    static ItemAddress WriterScope() {
+        ItemAddress scope;
+        scope.m_library = reinterpret_cast<Library*>(0x1000);
+        return scope;
+    }
     static VariableReference Field(int16_t field) {
         VariableReference reference;
         reference.Init();
-        reference.SetAddress(LibraryScope());
+        reference.SetAddress(WriterScope());
         reference.m_group = PeopleClass;
         reference.m_field = field;
         return reference;

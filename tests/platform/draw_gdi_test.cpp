@@ -357,6 +357,39 @@ TEST_F(DrawTest, RegionsCombineAndScanConvert) {
         DeleteObject(h);
 }
 
+// A damaged picture may ask for shapes hundreds of millions of pixels
+// across: their regions keep only what a surface can show, and the part in
+// view is the shape's own.
+TEST_F(DrawTest, HugeShapesKeepOnlyTheRowsASurfaceCanReach) {
+    const int huge = 1 << 28;
+    HRGN ellipse = CreateEllipticRgn(48, -huge, 113, 66);
+    HRGN round = CreateRoundRectRgn(-huge, -huge, huge, huge, 1 << 20, 1 << 20);
+    POINT wedge[3] = {{-huge, -huge}, {huge, 0}, {-huge, huge}};
+    HRGN polygon = CreatePolygonRgn(wedge, 3, ALTERNATE);
+    for (HRGN region : {ellipse, round, polygon}) {
+        RECT box;
+        GetRgnBox(region, &box);
+        EXPECT_GE(box.top, -(1 << 15));
+        EXPECT_LE(box.bottom, 1 << 15);
+        EXPECT_GE(box.left, -(1 << 15));
+        EXPECT_LE(box.right, 1 << 15);
+    }
+    // Near its bottom the ellipse is a narrow column around its middle.
+    EXPECT_TRUE(PtInRegion(ellipse, 80, 0));
+    EXPECT_FALSE(PtInRegion(ellipse, 50, 0));
+    EXPECT_TRUE(PtInRegion(round, 0, 0));
+    EXPECT_TRUE(PtInRegion(polygon, 0, 0));
+    for (HRGN h : {ellipse, round, polygon})
+        DeleteObject(h);
+    // Drawn, it fills the screen's visible column only.
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    HGDIOBJ old = SelectObject(dc, black);
+    Ellipse(dc, 48, -huge, 113, 66);
+    SelectObject(dc, old);
+    EXPECT_EQ(At(80, 10), RGB(0, 0, 0));
+    EXPECT_EQ(At(50, 10), RGB(255, 255, 255));
+}
+
 TEST_F(DrawTest, DeviceCapsOfTheScreen) {
     EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASDISPLAY);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
