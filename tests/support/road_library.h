@@ -18,6 +18,7 @@
 #include "core/text/resource_text.h"
 #include "core/values/value_types.h"
 #include "library/content/definition_reader.h"
+#include "library/manage/class_management.h"
 #include "library/store/library.h"
 #include "method/store/class_method_table.h"
 #include "method/text/method_text_compiler.h"
@@ -62,10 +63,21 @@ inline MemoryBlock TextBlock(const std::string& text) {
     return block;
 }
 
+// Creates a class of the type through class management, which keeps the
+// rules of names and design permission. 0 or the error; item receives the
+// new class.
+inline int16_t CreateClass(Library* library, const std::string& name, int32_t type, int32_t& item) {
+    ClassLocator address{library, 0};
+    String255 text(name.c_str());
+    int16_t error = ManageClass(address, static_cast<int16_t>(ClassCreate + type), &text, 0, false);
+    item = error == 0 ? address.item : 0;
+    return error;
+}
+
 // A file class of the fields. 0 or the error; item receives the class.
 inline int16_t AddFileClass(Library* library, const std::string& name, const std::vector<FileField>& fields,
                             int32_t& item) {
-    int16_t error = library->CreateItem(String255(name.c_str()), ClassTypeFile, item);
+    int16_t error = CreateClass(library, name, ClassTypeFile, item);
     if (error != 0)
         return error;
     DefinitionReader reader;
@@ -95,7 +107,7 @@ inline int16_t AddFileClass(Library* library, const std::string& name, const std
 inline int16_t AddMethodClass(Library* library, const std::string& name, int32_t type,
                               const std::vector<MethodText>& methods, int32_t& item, std::string& message) {
     message.clear();
-    int16_t error = library->CreateItem(String255(name.c_str()), type, item);
+    int16_t error = CreateClass(library, name, type, item);
     if (error != 0)
         return error;
     ClassMethodTable table(library, item, error);
