@@ -117,3 +117,94 @@ constexpr uint16_t CommandRunProgramNormal = 322;
 constexpr uint16_t CommandRunProgramMaximised = 323;
 constexpr uint16_t CommandRunProgramMinimised = 324;
 constexpr uint16_t CommandMinimiseMainWindow = 325;
+// ---- Record commands of the main file ----
+constexpr uint16_t CommandFirstRecord = 60;
+constexpr uint16_t CommandLastRecord = 61;
+constexpr uint16_t CommandFindByValue = 62;
+constexpr uint16_t CommandEnterData = 63;
+constexpr uint16_t CommandFindByIndex = 64;
+constexpr uint16_t CommandNextRecord = 65;
+constexpr uint16_t CommandPreviousRecord = 66;
+constexpr uint16_t CommandLoadConnected = 68;
+constexpr uint16_t CommandPrepareEdit = 80;
+constexpr uint16_t CommandPrepareInsert = 81;
+constexpr uint16_t CommandPrepareInsertKeeping = 82;
+constexpr uint16_t CommandCancelPrepare = 102;
+constexpr uint16_t CommandUpdate = 85;
+constexpr uint16_t CommandUpdateIfFlag = 87;
+constexpr uint16_t CommandDeleteAsking = 100;
+constexpr uint16_t CommandDelete = 101;
+constexpr uint16_t CommandClearMainFile = 120;
+constexpr uint16_t CommandClearMainAndConnected = 121;
+constexpr uint16_t CommandClearAllFiles = 122;
+constexpr uint16_t CommandClearNamedFiles = 123;
+constexpr uint16_t CommandClearRange = 124;
+// The code of the reversal record that cancels a preparation.
+constexpr int32_t ReversalCancelPrepare = 80;
+
+// ---- Data-file, file-class, search and record-state commands ----
+constexpr uint16_t CommandPrepareSearch = 13;
+constexpr uint16_t CommandSearchByCalculation = 18;
+constexpr uint16_t CommandClearSelection = 118;
+constexpr uint16_t CommandSetMainFile = 160;
+constexpr uint16_t CommandFirstFileClassMode = 161;
+constexpr uint16_t CommandLastFileClassMode = 164;
+constexpr uint16_t CommandOpenDataFile = 165;
+constexpr uint16_t CommandOpenDataFileDialog = 166;
+constexpr uint16_t CommandSearchClass = 194;
+constexpr uint16_t CommandSearchDialog = 195;
+constexpr uint16_t CommandNoSearchClass = 196;
+constexpr uint16_t CommandAddNavigation = 204;
+constexpr uint16_t CommandClearNavigation = 205;
+constexpr uint16_t CommandRecordLoaded = 240;
+constexpr uint16_t CommandTestCurrentRecord = 241;
+constexpr uint16_t CommandKeyIsNew = 242;
+constexpr uint16_t CommandLockDataFiles = 243;
+constexpr uint16_t CommandTestCalculation = 254;
+constexpr uint16_t CommandCreateDataFile = 422;
+constexpr uint16_t CommandCloseDataFile = 423;
+constexpr uint16_t CommandMakeDataFileCurrent = 424;
+constexpr uint16_t CommandSetDefaultFileOn = 430;
+constexpr uint16_t CommandSetDefaultFileOff = 431;
+constexpr uint16_t CommandConnectClasses = 450;
+constexpr uint16_t CommandDropConnectedClasses = 451;
+constexpr uint16_t CommandSqlStatement = 473;
+// The action a command that gives way posts: data changes become allowed
+// again before the line runs again.
+constexpr int32_t CommandActionAllowDataChanges = 52;
+// The action of the search dialog (195).
+constexpr int32_t CommandActionSearchDialog = 1554;
+
+// ---- Current-list commands ----
+constexpr uint16_t CommandFirstLineSelection = 104;
+constexpr uint16_t CommandLastLineSelection = 112;
+constexpr uint16_t CommandTestLineSelected = 113;
+constexpr uint16_t CommandFindSelectedLine = 114;
+constexpr uint16_t CommandDeleteSelectedLines = 115;
+constexpr uint16_t CommandSetCurrentList = 260;
+constexpr uint16_t CommandDefineList = 261;
+constexpr uint16_t CommandClearList = 262;
+constexpr uint16_t CommandLoadLine = 263;
+constexpr uint16_t CommandReplaceLine = 264;
+constexpr uint16_t CommandAddLine = 265;
+constexpr uint16_t CommandInsertLine = 266;
+constexpr uint16_t CommandDeleteLine = 267;
+constexpr uint16_t CommandEmptyLine = 268;
+constexpr uint16_t CommandSetLineCount = 278;
+
+// ---- List filling, transfer, search and sort commands ----
+constexpr uint16_t CommandListResourceTexts = 9;
+constexpr uint16_t CommandAddListLines = 16;
+constexpr uint16_t CommandSwapLists = 17;
+constexpr uint16_t CommandSetColumnSources = 74;
+constexpr uint16_t CommandCopyListDefinition = 75;
+constexpr uint16_t CommandListColumns = 117;
+constexpr uint16_t CommandListFields = 119;
+constexpr uint16_t CommandBuildListFromFile = 269;
+constexpr uint16_t CommandListFileClasses = 270;
+constexpr uint16_t CommandListMenuClasses = 274;
+constexpr uint16_t CommandListInstalledMenus = 275;
+constexpr uint16_t CommandListWindows = 276;
+constexpr uint16_t CommandSortList = 277;
+constexpr uint16_t CommandSearchList = 279;
+constexpr uint16_t CommandListExternals = 330;

@@ -8,12 +8,16 @@
 #include "method/interpreter_loop.h"
 #include "method/name_resolution.h"
 #include "method/run/assignment_commands.h"
+#include "method/run/data_commands.h"
 #include "method/run/execution_context.h"
 #include "method/run/flow_control.h"
 #include "method/run/lookup_tables.h"
 #include "method/run/system_commands.h"
+#include "method/run/record_commands.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
+#include "notation/properties/current_list.h"
+#include "notation/properties/list_commands.h"
 #include "output/channel_commands.h"
 #include "shell/app/error_handler_commands.h"
 
@@ -46,11 +50,11 @@ constexpr CommandRange CommandList[] = {
     {6, 8, NotBuilt},
     {192, 193, NotBuilt},
     {197, 199, NotBuilt}, // ExecuteReportDestinationCommands
-    {9, 9, NotBuilt},
-    {117, 117, NotBuilt},
-    {119, 119, NotBuilt},
-    {270, 276, NotBuilt},
-    {330, 330, NotBuilt}, // ExecuteListCatalogueCommands
+    {9, 9, ExecuteListCatalogueCommands},
+    {117, 117, ExecuteListCatalogueCommands},
+    {119, 119, ExecuteListCatalogueCommands},
+    {270, 276, ExecuteListCatalogueCommands},
+    {330, 330, NotBuilt}, // ExecuteListCatalogueCommands: the external components
     {10, 10, ExecuteBeginReversalCommand},
     {11, 11, ExecuteEndReversalCommand},
     {12, 12, NotBuilt},
@@ -66,16 +70,16 @@ constexpr CommandRange CommandList[] = {
     {296, 298, NotBuilt},
     {397, 397, NotBuilt},
     {1822, 1823, NotBuilt}, // ExecuteWindowCommands
-    {13, 13, NotBuilt},
-    {18, 18, NotBuilt},
-    {194, 196, NotBuilt},
-    {241, 241, NotBuilt}, // ExecuteSearchCommands
+    {13, 13, ExecuteSearchCommands},
+    {18, 18, ExecuteSearchCommands},
+    {194, 196, ExecuteSearchCommands},
+    {241, 241, ExecuteSearchCommands},
     {14, 14, ExecuteUntilCommands},
     {29, 31, ExecuteUntilCommands},
-    {16, 17, NotBuilt},
-    {74, 75, NotBuilt},
-    {277, 277, NotBuilt},
-    {279, 279, NotBuilt}, // ExecuteListSearchAndSortCommands
+    {16, 17, ExecuteListSearchAndSortCommands},
+    {74, 75, ExecuteListSearchAndSortCommands},
+    {277, 277, ExecuteListSearchAndSortCommands},
+    {279, 279, ExecuteListSearchAndSortCommands},
     {20, 22, ExecuteIfCommands},
     {38, 38, ExecuteIfCommands},
     {23, 26, ExecuteElseCommands},
@@ -117,9 +121,9 @@ constexpr CommandRange CommandList[] = {
     {51, 55, ExecuteExternalFunctionCommands},
     {78, 78, ExecuteExternalFunctionCommands},
     {ExternalCommand, ExternalCommand, ExecuteExternalFunctionCommands},
-    {60, 64, NotBuilt},
-    {68, 68, NotBuilt}, // ExecuteRecordNavigationCommands
-    {65, 66, NotBuilt}, // ExecuteRecordNavigationByReferenceCommands
+    {60, 64, ExecuteRecordNavigationCommands},
+    {68, 68, ExecuteRecordNavigationCommands},
+    {65, 66, ExecuteRecordNavigationByReferenceCommands},
     {67, 67, NotBuilt},
     {69, 69, NotBuilt},
     {180, 183, NotBuilt},
@@ -130,28 +134,28 @@ constexpr CommandRange CommandList[] = {
     {292, 292, NotBuilt},
     {467, 467, NotBuilt},
     {490, 491, NotBuilt}, // ExecuteMethodAndMenuCommands
-    {80, 82, NotBuilt},
-    {102, 102, NotBuilt}, // ExecutePrepareRecordCommands
+    {80, 82, ExecutePrepareRecordCommands},
+    {102, 102, ExecutePrepareRecordCommands},
     {84, 84, NotBuilt},
     {89, 91, NotBuilt},
     {94, 96, NotBuilt}, // ExecuteImportExportCommands
-    {85, 85, NotBuilt},
-    {87, 87, NotBuilt}, // ExecuteUpdateRecordCommands
+    {85, 85, ExecuteUpdateRecordCommands},
+    {87, 87, ExecuteUpdateRecordCommands},
     {97, 97, NotBuilt},
     {478, 478, NotBuilt},
     {495, 495, NotBuilt}, // ExecuteAccessModuleCommands
-    {100, 101, NotBuilt}, // ExecuteDeleteRecordCommands
+    {100, 101, ExecuteDeleteRecordCommands},
     {103, 103, NotBuilt},
     {208, 218, NotBuilt}, // ExecuteReportCommandGroup103
-    {104, 115, NotBuilt}, // ExecuteCurrentListCommands
-    {118, 118, NotBuilt},
-    {204, 205, NotBuilt},
-    {240, 240, NotBuilt},
-    {242, 243, NotBuilt},
-    {254, 254, NotBuilt},
-    {450, 451, NotBuilt},
-    {473, 473, NotBuilt}, // ExecuteRecordStateCommands
-    {120, 124, NotBuilt}, // ExecuteClearRecordCommands
+    {104, 115, ExecuteCurrentListCommands},
+    {118, 118, ExecuteRecordStateCommands},
+    {204, 205, ExecuteRecordStateCommands},
+    {240, 240, ExecuteRecordStateCommands},
+    {242, 243, ExecuteRecordStateCommands},
+    {254, 254, ExecuteRecordStateCommands},
+    {450, 451, ExecuteRecordStateCommands},
+    {473, 473, ExecuteRecordStateCommands},
+    {120, 124, ExecuteClearRecordCommands},
     {125, 136, NotBuilt}, // ExecuteClearFlagCommandGroup1
     {138, 139, NotBuilt},
     {148, 150, NotBuilt}, // ExecuteClearFlagCommandGroup2
@@ -167,11 +171,12 @@ constexpr CommandRange CommandList[] = {
     {152, 155, ExecuteStopCommand},
     {157, 159, ExecuteStopCommand},
     {170, 170, ExecuteStopCommand},
-    {160, 160, NotBuilt}, // ExecuteSetMainFileCommand
-    {161, 164, NotBuilt}, // ExecuteFileClassModeCommands
-    {165, 166, NotBuilt},
-    {422, 424, NotBuilt},
-    {430, 431, NotBuilt}, // ExecuteDataFileOpenCloseCommands
+    {160, 160, ExecuteSetMainFileCommand},
+    {161, 164, ExecuteFileClassModeCommands},
+    {165, 165, ExecuteDataFileOpenCloseCommands},
+    {166, 166, NotBuilt}, // ExecuteDataFileOpenCloseCommands: the open-file dialog
+    {422, 424, ExecuteDataFileOpenCloseCommands},
+    {430, 431, ExecuteDataFileOpenCloseCommands},
     {167, 168, ExecuteCommandGroup167},
     {169, 169, ExecuteForCommands},
     {171, 171, ExecuteForCommands},
@@ -189,9 +194,9 @@ constexpr CommandRange CommandList[] = {
     {492, 494, NotBuilt},
     {1801, 1804, NotBuilt},
     {1812, 1814, NotBuilt}, // ExecuteSqlCommands
-    {260, 268, NotBuilt},
-    {278, 278, NotBuilt}, // ExecuteListDefinitionCommands
-    {269, 269, NotBuilt}, // ExecuteBuildListFromFileCommand
+    {260, 268, ExecuteListDefinitionCommands},
+    {278, 278, ExecuteListDefinitionCommands},
+    {269, 269, ExecuteBuildListFromFileCommand},
     {300, 318, NotBuilt},
     {326, 327, NotBuilt}, // ExecuteDdeCommands
     {340, 348, NotBuilt}, // ExecuteWindowCommandGroup340

@@ -225,3 +225,29 @@ constexpr int16_t ErrorValueRefused = 1282;
 constexpr int16_t ErrorNoMethodToCall = 8113;
 // An assignment through a notation path was refused.
 constexpr int16_t ErrorNotationAssignmentRefused = 25201;
+
+// ---- Errors of the record, data-file and list commands ----
+
+// A command needs the main file and there is none; a reversal of a list
+// of the main file finds none.
+constexpr int16_t ErrorNoMainFile = 8138;
+// The main file (160) names no file class.
+constexpr int16_t ErrorMainFileNotFound = 8139;
+// A file-class mode command (161 to 164) names an unknown class.
+constexpr int16_t ErrorModeClassNotFound = 8140;
+// The class is not kept in a data file (160); the main file set to mode 2
+// or 3 (161 to 164).
+constexpr int16_t ErrorNotDataFileClass = 8141;
+// The field reference's owner object does not resolve (the data engine
+// gives the same number to a field without an index).
+constexpr int16_t ErrorFieldNotResolved = 8142;
+// Find by index (64) without a field reference.
+constexpr int16_t ErrorNoIndexField = 8143;
+// Load connected records (68) for an unknown class.
+constexpr int16_t ErrorConnectedClassNotFound = 8144;
+// Enter data (63) without a front window instance.
+constexpr int16_t ErrorNoFrontWindow = 8147;
+// Clear by class names (123) with an unknown name.
+constexpr int16_t ErrorClearClassNotFound = 8171;
+// Make current (424): the data file is not named or not open.
+constexpr int16_t ErrorDataFileNotOpen = 25213;

@@ -3,6 +3,7 @@
 #include "core/text/tick_count.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "data/search/search_facade.h"
 #include "method/command_table.h"
 #include "method/debugger.h"
 #include "method/run/execution_context.h"
@@ -85,6 +86,7 @@ void MethodRunState::Init() {
     installedHandlers.Clear();
     paused = 0;
     lookupTables.RemoveAll();
+    data.Init();
 }
 
 void MethodRunState::Release() {
@@ -93,6 +95,7 @@ void MethodRunState::Release() {
     mainFile.Clear();
     preparedRecord.Clear();
     currentList.Clear();
+    data.Init();
 }
 
 void MethodRunState::SetStateByte(uint8_t value) {
@@ -118,6 +121,10 @@ int16_t MethodRunState::CancelPrepare() {
 void MethodRunState::SetCurrentRecordReference(const VariableReference& reference) {
     mainFile.Assign(reference);
     mainFile.m_field = 0;
+    // The search code reads the main file's search classes through its own
+    // reference to it.
+    MainFileReference().Clear();
+    MainFileReference().Assign(mainFile);
 }
 
 int32_t MethodRunState::SetDebuggerPauseState(uint8_t wanted, uint8_t clearQueue) {

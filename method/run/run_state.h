@@ -13,6 +13,7 @@
 
 #include "core/memory/allocation.h"
 #include "data/context/variable_reference.h"
+#include "method/run/data_run_state.h"
 #include "method/run/event_info.h"
 #include "method/run/lookup_tables.h"
 #include "shell/app/handler_list.h"
@@ -140,6 +141,8 @@ public:
     HandlerList runningHandlers;
     // The lookup tables, oldest first (method/run/lookup_tables.h).
     LookupTableList lookupTables;
+    // The data environment the data commands keep.
+    DataRunState data;
 
     // ---- Read from the shell part of the record ----
     // The library of the running application; null when none runs.

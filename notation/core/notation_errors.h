@@ -38,3 +38,16 @@ constexpr int32_t TextNotationValueItemName = 25131;
 constexpr int16_t NotationErrorUnresolved = 25207;
 // Property n is named and described by text FirstPropertyText + n.
 constexpr int32_t FirstPropertyText = 26000;
+
+// ---- Errors of the list commands ----
+
+// The reference names no list.
+constexpr int16_t ErrorNotAList = 2865;
+// A line count outside 0 to 1,000,000,000.
+constexpr int16_t ErrorLineCountOutOfRange = 8131;
+// The other list is the current list itself.
+constexpr int16_t ErrorSameList = 8152;
+// A reference of a list built from a file does not resolve.
+constexpr int16_t ErrorListReferenceNotResolved = 8148;
+// The fields of an unknown file class were asked for.
+constexpr int16_t ErrorUnknownFileClass = 8189;

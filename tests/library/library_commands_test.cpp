@@ -308,9 +308,12 @@ int16_t NoteCurrentLibrary(CommandLine&, const ItemAddress&) {
 TEST_F(LibraryCommandsTest, ARunningMethodsCurrentLibraryReturnsWhenItsReversalBlockEnds) {
     Library* other = OpenNamed("OTHER.LBS", true);
     ASSERT_NE(other, nullptr);
-    constexpr int32_t MethodClass = 300;
     constexpr uint16_t NoteCommand = 3;
-    ClassMethodTable::DefineClass(m_main, MethodClass, "Runner");
+    // The method runs from a menu class of the main library.
+    ClassLocator made{m_main, 0};
+    String255 name("Runner");
+    ASSERT_EQ(ManageClass(made, static_cast<int16_t>(ClassCreate + ClassTypeMenu), &name, 0, false), 0);
+    const int32_t MethodClass = made.item;
     CommandTableOverride note(NoteCommand, NoteCurrentLibrary);
     MethodCode code;
     auto add = [&](int16_t n, uint16_t command, const char* literal) {
@@ -345,7 +348,6 @@ TEST_F(LibraryCommandsTest, ARunningMethodsCurrentLibraryReturnsWhenItsReversalB
         ;
     EXPECT_EQ(NotedLibrary(), other);            // current while the method ran
     EXPECT_EQ(LibraryState().Current(), m_main); // and given back when it ended
-    ClassMethodTable::RemoveAllClasses();
     MethodCache::Destroy();
 }
 

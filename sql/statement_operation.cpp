@@ -1,0 +1,5 @@
+#include "sql/statement_operation.h"
+
+int16_t RunSqlStatementOperation(const ItemAddress&, const uint8_t*, int32_t) {
+    return ErrorNoSqlSession;
+}

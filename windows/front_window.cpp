@@ -1,0 +1,5 @@
+#include "windows/front_window.h"
+
+WindowInstance* FrontWindowObject() {
+    return nullptr;
+}
