@@ -26,7 +26,10 @@
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
+#include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_file_admin.h"
+#include "data/files/data_file.h"
 #include "library/store/class_content.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
@@ -99,6 +102,9 @@ Outcome RunProgram(const fs::path& folder, const std::vector<std::string>& comma
 struct LibraryImage {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> classes;
     std::vector<std::string> settings;
+    // The data file's check and its slot of ITEMS (when asked for).
+    int16_t dataCheck = -1;
+    int32_t items = -1;
 };
 
 std::vector<uint8_t> ContentBytes(Library* library, int32_t item) {
@@ -146,7 +152,7 @@ protected:
     }
 
     // Reads the library in this process (data management started for it).
-    LibraryImage Image(const std::string& name) {
+    LibraryImage Image(const std::string& name, const char* dataFile = nullptr) {
         LibraryImage image;
         setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
         platform::ModuleRecord* texts = platform::LoadLibrary((m_root / "bin/zervares.so").c_str());
@@ -175,6 +181,20 @@ protected:
                 image.settings.push_back(std::to_string(n) + "=" + text.CText());
             }
             library.Close();
+        }
+        OpenDataFile* link = nullptr;
+        String255 folder((Work().string() + "/").c_str());
+        if (dataFile != nullptr && CurrentDataContext()->OpenLink(link, String255(dataFile), &folder, false,
+                                                                  false, false, nullptr) == 0) {
+            image.dataCheck = CheckDataFile(link, nullptr, true, true, true, false);
+            int32_t slot = 0;
+            if (FindSlotByName(link, String255("ITEMS"), slot, false)) {
+                SlotFigures figures;
+                String255 slotName;
+                GetSlotInfo(link, nullptr, slot, slotName, figures, false);
+                image.items = figures.recordCount;
+            }
+            CurrentDataContext()->CloseLink(link);
         }
         StopDataManagement();
         SetMessageBoxResponder(nullptr);
@@ -215,7 +235,9 @@ TEST_F(MainRoadTest, TwoRunsOfTheStartMethodOverOneDataFile) {
     EXPECT_EQ(ReadFile(Work() / "road-figures-2.txt"), figures);
 
     // The library comes out of both runs as it went in.
-    LibraryImage after = Image(name);
+    LibraryImage after = Image(name, "road-data");
+    EXPECT_EQ(after.dataCheck, 0);
+    EXPECT_EQ(after.items, 9999);
     // (Opening the library may add its system tables; the classes it held
     // stay as they were.)
     for (const auto& [className, bytes] : before.classes) {
