@@ -1,11 +1,14 @@
 // The interpreter on whole methods: the sum of 1 to 1,000,000, 100,000
 // appends of five characters to one text, 100,000 calls with a parameter
-// and a returned value. Our methods are compiled from their text into a
+// and a returned value, 100,000 rows committed one by one. Our methods are compiled from their text into a
 // library, put on the method queue and run there, once cached (their first
 // line is "Cache this method") and once decoded line by line; the peers are
 // the same works as procedures of Tcl 8.6 and functions of Lua 5.4
 // (bench/peers/interpreter_works.tcl and .lua), loaded once and called in
 // the timing loop through their C APIs. Every side's result is checked.
+// The rows work inserts 100,000 rows (ZERVA_BENCH_RECORDS sets the count)
+// with a commit each: ours into a data file, the peers into SQLite (Tcl's
+// sqlite3 package, Lua's luasql) with a synced rollback journal.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
@@ -23,6 +27,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 #include "design/command_group_list.h"
+#include "library/manage/open_libraries.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
 #include "method/interpreter_loop.h"
@@ -70,8 +75,15 @@ std::string ResourceLibraryPath() {
     return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
 }
 
+// The rows of the rows work (fewer in the CI smoke run).
+int RowCount() {
+    static const int count = BenchRecordCount(100000);
+    return count;
+}
+
 // The methods of the works; with cached, each begins by asking to be cached.
-std::vector<test_support::MethodText> WorkMethods(bool cached) {
+// The rows go into a data file of the folder, a commit each.
+std::vector<test_support::MethodText> WorkMethods(bool cached, const std::string& folder) {
     std::string cache = cached ? "Cache this method\r\n" : "";
     std::string sum = std::to_string(SumLimit);
     return {
@@ -93,6 +105,19 @@ std::vector<test_support::MethodText> WorkMethods(bool cached) {
              "Local variable X (Number 0dp)\r\nCalculate X as {0}\r\nFor I from 1 to " +
              std::to_string(Calls) +
              " step 1\r\nCall method AddOne (X) returning X\r\nEnd for\r\nCalculate CALLED as {X}"},
+        {5, "RowsCommitted",
+         cache +
+             "End of parameters\r\nLocal variable I (Long integer)\r\nSet main file {ITEMS}\r\n"
+             "Create data file {" +
+             folder + "/ROWS}\r\nFor I from 1 to " + std::to_string(RowCount()) +
+             " step 1\r\nPrepare for insert\r\nCalculate ITEMS:ID as {I}\r\nCalculate ITEMS:NAME as "
+             "{'item'}\r\n"
+             "Calculate ITEMS:AMOUNT as {I*0.5}\r\nUpdate files\r\nEnd for"},
+        // The rows counted back, outside the measured run.
+        {6, "CountRows",
+         "Class variable ROWS (Number 0dp)\r\nEnd of parameters\r\nCalculate ROWS as {0}\r\n"
+         "Find first on ITEMS:ID\r\nWhile flag true\r\nCalculate ROWS as {ROWS+1}\r\n"
+         "Next record on ITEMS:ID\r\nEnd while"},
     };
 }
 
@@ -127,24 +152,33 @@ public:
         RunState().Init();
         SetQueueEntry(QueueEntryMethods, &m_queue);
         String255 folder((m_folder + "/").c_str());
-        m_library = std::make_unique<LibraryFile>();
-        if (m_library->Open(nullptr, String255("WORKS.LBS"), &folder, 0, false, true, false, true, nullptr) !=
-            0) {
-            m_problem = "the library was not made";
-            return;
+        {
+            LibraryFile made;
+            if (made.Open(nullptr, String255("WORKS.LBS"), &folder, 0, false, true, false, true, nullptr) !=
+                0) {
+                m_problem = "the library was not made";
+                return;
+            }
+            std::string message;
+            int32_t items = 0;
+            if (test_support::AddFileClass(&made, "ITEMS", test_support::ItemsFields(), items) != 0)
+                m_problem = "the file class was not made";
+            else if (test_support::AddMethodClass(&made, "Works", ClassTypeMenu,
+                                                  WorkMethods(cached, m_folder), m_class, message) != 0)
+                m_problem = message.empty() ? "the works' class was not made" : message;
+            made.Close();
         }
-        std::string message;
-        if (test_support::AddMethodClass(m_library.get(), "Works", ClassTypeMenu, WorkMethods(cached),
-                                         m_class, message) != 0)
-            m_problem = message.empty() ? "the works' class was not made" : message;
+        // Opened again as the program opens a library.
+        if (m_problem.empty() && ::OpenLibrary(nullptr, m_library, String255("WORKS.LBS"), &folder, false,
+                                               false, false, nullptr, nullptr, false, false) != 0)
+            m_problem = "the library did not open";
     }
     ~OurWorks() {
         m_queue.DeleteAll();
         SetQueueEntry(QueueEntryMethods, nullptr);
         MethodCache::Destroy();
         if (m_library != nullptr)
-            m_library->Close();
-        m_library.reset();
+            CloseLibrary(nullptr, m_library, true);
         if (m_started) {
             FreeCommandNameTables();
             CommandGroupList::Release();
@@ -161,7 +195,7 @@ public:
 
     // Runs the method on the queue; false when it failed.
     bool Run(int16_t method) {
-        m_queue.Push(std::make_unique<ExecutionContext>(m_library.get(), m_class, method));
+        m_queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, method));
         RecoveryPoint recovery;
         return recovery.Run([&] { m_queue.RunReady(); }) == 0 && m_problem.empty();
     }
@@ -169,7 +203,7 @@ public:
         VariableReference reference;
         reference.Init();
         ItemAddress scope;
-        scope.SetFromLibraryItem(m_library.get(), m_class);
+        scope.SetFromLibraryItem(m_library, m_class);
         reference.SetAddress(scope);
         reference.m_group = GroupClassVariables;
         reference.m_field = field;
@@ -188,7 +222,7 @@ private:
     platform::HMODULE m_texts = nullptr;
     platform::HMODULE m_previous = nullptr;
     bool m_started = false;
-    std::unique_ptr<LibraryFile> m_library; // made once data management runs
+    Library* m_library = nullptr; // the open libraries' own
     int32_t m_class = 0;
     MethodQueue m_queue;
 };
@@ -203,7 +237,7 @@ constexpr OurWork SumWork{1, 1, SumResult};
 constexpr OurWork AppendWork{2, 2, AppendResult};
 constexpr OurWork CallWork{4, 3, CallResult};
 
-void RunOurs(benchmark::State& state, const OurWork& work, bool cached) {
+void RunOurs(benchmark::State& state, const OurWork& work, bool cached, int16_t countMethod = 0) {
     OurWorks works(cached);
     if (!works.Problem().empty()) {
         state.SkipWithError(works.Problem().c_str());
@@ -215,11 +249,21 @@ void RunOurs(benchmark::State& state, const OurWork& work, bool cached) {
             return;
         }
     }
+    if (countMethod != 0 && !works.Run(countMethod)) {
+        state.SkipWithError(("the count failed: " + works.Problem()).c_str());
+        return;
+    }
     double result = works.ClassNumber(work.resultField);
     if (result != work.expected)
         state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
 }
 
+void Rows_ours(benchmark::State& state) {
+    RunOurs(state, OurWork{5, 4, static_cast<double>(RowCount())}, true, 6);
+}
+void RowsDecoded_ours(benchmark::State& state) {
+    RunOurs(state, OurWork{5, 4, static_cast<double>(RowCount())}, false, 6);
+}
 void Sum_ours(benchmark::State& state) {
     RunOurs(state, SumWork, true);
 }
@@ -240,20 +284,27 @@ void CallsDecoded_ours(benchmark::State& state) {
 }
 
 #ifdef ZERVA_BENCH_TCL
-// The procedure called with the count; its result checked.
-void RunTcl(benchmark::State& state, const char* procedure, int count, double expected) {
+// The procedure called with the count (after a file name when given); its
+// result checked.
+void RunTcl(benchmark::State& state, const char* procedure, int count, double expected,
+            const std::string& file = std::string()) {
+    Tcl_FindExecutable(nullptr);
     Tcl_Interp* interp = Tcl_CreateInterp();
-    if (Tcl_EvalFile(interp, PeerPath("interpreter_works.tcl").c_str()) != TCL_OK) {
+    if (Tcl_Init(interp) != TCL_OK ||
+        Tcl_EvalFile(interp, PeerPath("interpreter_works.tcl").c_str()) != TCL_OK) {
         state.SkipWithError(Tcl_GetStringResult(interp));
         Tcl_DeleteInterp(interp);
         return;
     }
-    Tcl_Obj* call[2] = {Tcl_NewStringObj(procedure, -1), Tcl_NewIntObj(count)};
+    std::vector<Tcl_Obj*> call{Tcl_NewStringObj(procedure, -1)};
+    if (!file.empty())
+        call.push_back(Tcl_NewStringObj(file.c_str(), -1));
+    call.push_back(Tcl_NewIntObj(count));
     for (Tcl_Obj* word : call)
         Tcl_IncrRefCount(word);
     double result = 0;
     for (auto _ : state) {
-        if (Tcl_EvalObjv(interp, 2, call, 0) != TCL_OK) {
+        if (Tcl_EvalObjv(interp, static_cast<int>(call.size()), call.data(), 0) != TCL_OK) {
             state.SkipWithError(Tcl_GetStringResult(interp));
             break;
         }
@@ -264,6 +315,15 @@ void RunTcl(benchmark::State& state, const char* procedure, int count, double ex
     Tcl_DeleteInterp(interp);
     if (result != expected)
         state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+}
+std::string PeerFolder() {
+    char pattern[] = "/tmp/zerva-bench-peer-rows-XXXXXX";
+    return ::mkdtemp(pattern);
+}
+void Rows_tcl(benchmark::State& state) {
+    std::string folder = PeerFolder();
+    RunTcl(state, "RowsCommitted", RowCount(), RowCount(), folder + "/rows.db");
+    std::filesystem::remove_all(folder);
 }
 void Sum_tcl(benchmark::State& state) {
     RunTcl(state, "SumTo", SumLimit, SumResult);
@@ -277,9 +337,10 @@ void Calls_tcl(benchmark::State& state) {
 #endif
 
 #ifdef ZERVA_BENCH_LUA
-// The function of the works' table called with the count; its result
-// checked.
-void RunLua(benchmark::State& state, const char* function, int count, double expected) {
+// The function of the works' table called with the count (after a file
+// name when given); its result checked.
+void RunLua(benchmark::State& state, const char* function, int count, double expected,
+            const std::string& file = std::string()) {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
     if (luaL_dofile(lua, PeerPath("interpreter_works.lua").c_str()) != LUA_OK || !lua_istable(lua, -1)) {
@@ -292,8 +353,10 @@ void RunLua(benchmark::State& state, const char* function, int count, double exp
     double result = 0;
     for (auto _ : state) {
         lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
+        if (!file.empty())
+            lua_pushstring(lua, file.c_str());
         lua_pushinteger(lua, count);
-        if (lua_pcall(lua, 1, 1, 0) != LUA_OK) {
+        if (lua_pcall(lua, file.empty() ? 1 : 2, 1, 0) != LUA_OK) {
             state.SkipWithError(lua_tostring(lua, -1));
             break;
         }
@@ -304,6 +367,12 @@ void RunLua(benchmark::State& state, const char* function, int count, double exp
     lua_close(lua);
     if (result != expected)
         state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+}
+void Rows_lua(benchmark::State& state) {
+    char pattern[] = "/tmp/zerva-bench-peer-rows-XXXXXX";
+    std::string folder = ::mkdtemp(pattern);
+    RunLua(state, "RowsCommitted", RowCount(), RowCount(), folder + "/rows.db");
+    std::filesystem::remove_all(folder);
 }
 void Sum_lua(benchmark::State& state) {
     RunLua(state, "SumTo", SumLimit, SumResult);
@@ -327,6 +396,8 @@ ZERVA_INTERPRETER_WORK("MethodAppend", Append_ours);
 ZERVA_INTERPRETER_WORK("MethodAppendDecoded", AppendDecoded_ours);
 ZERVA_INTERPRETER_WORK("MethodCalls", Calls_ours);
 ZERVA_INTERPRETER_WORK("MethodCallsDecoded", CallsDecoded_ours);
+ZERVA_INTERPRETER_WORK("MethodRows", Rows_ours);
+ZERVA_INTERPRETER_WORK("MethodRowsDecoded", RowsDecoded_ours);
 #ifdef ZERVA_BENCH_TCL
 BENCHMARK(Sum_tcl)->Name("MethodSum/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Sum_tcl)->Name("MethodSumDecoded/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -334,6 +405,8 @@ BENCHMARK(Append_tcl)->Name("MethodAppend/tcl")->Unit(benchmark::kMillisecond)->
 BENCHMARK(Append_tcl)->Name("MethodAppendDecoded/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Calls_tcl)->Name("MethodCalls/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Calls_tcl)->Name("MethodCallsDecoded/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Rows_tcl)->Name("MethodRows/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Rows_tcl)->Name("MethodRowsDecoded/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 #ifdef ZERVA_BENCH_LUA
 BENCHMARK(Sum_lua)->Name("MethodSum/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -342,4 +415,6 @@ BENCHMARK(Append_lua)->Name("MethodAppend/lua")->Unit(benchmark::kMillisecond)->
 BENCHMARK(Append_lua)->Name("MethodAppendDecoded/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Calls_lua)->Name("MethodCalls/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Calls_lua)->Name("MethodCallsDecoded/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Rows_lua)->Name("MethodRows/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Rows_lua)->Name("MethodRowsDecoded/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
