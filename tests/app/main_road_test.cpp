@@ -33,7 +33,6 @@
 #include "library/store/class_content.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
-#include "method/command_table.h"
 #include "platform/modules/modules.h"
 #include "shell/app/message_box.h"
 
@@ -49,14 +48,6 @@ struct Outcome {
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The commands of data files and records the road's method uses.
-bool RecordCommandsPresent() {
-    for (uint16_t command : {60, 64, 65, 80, 81, 85, 101, 165, 422})
-        if (CommandTable::Instance().HandlerOf(command) == &ExecuteUnknownCommand)
-            return false;
-    return true;
 }
 
 // Runs a program with the arguments in the folder, standard error captured;
@@ -208,8 +199,6 @@ protected:
 };
 
 TEST_F(MainRoadTest, TwoRunsOfTheStartMethodOverOneDataFile) {
-    if (!RecordCommandsPresent())
-        GTEST_SKIP() << "the data-file and record commands are not there yet";
     const std::string name = "My Road.zv7";
     Outcome made = MakeLibrary(name);
     ASSERT_EQ(made.exitCode, 0) << made.errors;
