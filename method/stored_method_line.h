@@ -212,8 +212,12 @@ public:
     // Turning a line into a text line (command 145) holding its shown text
     // (method/text/method_line_formatter.cpp): 0, or 1 with the line left
     // as it is (already a text line, or a text that does not compile).
-    // Back again: until the method compiler exists, the line stays and the
-    // answer is 1.
+    // Back again (method/text/method_text_compiler.cpp): a text line's text
+    // compiled as a method of one line whose line takes this line's place,
+    // its new class variables merged into the table's class and its new
+    // locals into the holder (either may be null); 0, 1 with the line left
+    // as it is (not a text line, a text that does not compile; an empty
+    // text line is emptied), or 1109.
     int16_t ConvertToTextLine(const ItemAddress& classAddress, const ItemAddress& address);
     int16_t RecompileTextLine(const ItemAddress& address, ClassMethodTable* table, MethodCode* holder);
 

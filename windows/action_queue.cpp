@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "method/queue_runner.h"
+#include "shell/app/application_record.h"
 
 namespace {
 
@@ -198,7 +199,9 @@ RedirectGuard::~RedirectGuard() {
 
 // ---- Small actions ----
 
-void CommandAction::Run() {}
+void CommandAction::Run() {
+    RunCommandAction(m_command);
+}
 
 uint32_t NativeWindowSerialCounter() {
     auto counter = Queues().windowSerialCounter;

@@ -175,9 +175,9 @@ private:
 
 // ---- Small actions ----
 
-// A built-in command to carry out later: its number and two values. The
-// window objects carry commands out; until they do, running one does
-// nothing.
+// A built-in command to carry out later: its number and two values. It runs
+// as the shell's queued commands do (RunCommandAction): the quit command
+// ends the program; the window objects will carry out the others.
 class CommandAction : public PendingAction {
 public:
     ZERVA_ALLOCATED_CLASS

@@ -318,7 +318,3 @@ void EditableCommandLine::SetExternalCommandNumber(const ItemAddress& address, i
         return;
     SetParameter(0, KindExternalCall, compiled.Data(), compiled.Length());
 }
-
-int16_t EditableCommandLine::RecompileTextLine(const ItemAddress&, ClassMethodTable*, MethodCode*) {
-    return 1;
-}

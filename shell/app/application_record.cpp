@@ -32,10 +32,14 @@ std::vector<int16_t>& CommandsRun() {
 } // namespace
 
 void QueuedCommand::Run() {
-    CommandsRun().push_back(m_command);
-    if (m_command == CommandQuit)
+    RunCommandAction(m_command);
+}
+
+void RunCommandAction(int32_t command) {
+    CommandsRun().push_back(static_cast<int16_t>(command));
+    if (command == CommandQuit)
         ShutDown();
-    else if (m_command == CommandOpenCommandLineLibrary)
+    else if (command == CommandOpenCommandLineLibrary)
         OpenStartupLibraries(Application());
 }
 

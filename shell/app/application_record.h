@@ -200,6 +200,11 @@ public:
 // the close request makes one so far: the quit command.
 std::unique_ptr<PendingAction> MakeMenuCommandAction(uint16_t menuCommand);
 
+// Carries out a command action (the quit command, the opening of the
+// command line's library); the others are only noted until the window
+// objects carry them out. Command actions queued by methods run here too.
+void RunCommandAction(int32_t command);
+
 // The numbers of the queued commands run so far, in order.
 const std::vector<int16_t>& QueuedCommandsRun();
 

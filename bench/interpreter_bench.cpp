@@ -1,0 +1,420 @@
+// The interpreter on whole methods: the sum of 1 to 1,000,000, 100,000
+// appends of five characters to one text, 100,000 calls with a parameter
+// and a returned value, 100,000 rows committed one by one. Our methods are compiled from their text into a
+// library, put on the method queue and run there, once cached (their first
+// line is "Cache this method") and once decoded line by line; the peers are
+// the same works as procedures of Tcl 8.6 and functions of Lua 5.4
+// (bench/peers/interpreter_works.tcl and .lua), loaded once and called in
+// the timing loop through their C APIs. Every side's result is checked.
+// The rows work inserts 100,000 rows (ZERVA_BENCH_RECORDS sets the count)
+// with a commit each: ours into a data file, the peers into SQLite (Tcl's
+// sqlite3 package, Lua's luasql) with a synced rollback journal.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/bench_size.h"
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
+#include "design/command_group_list.h"
+#include "library/manage/open_libraries.h"
+#include "library/store/class_store.h"
+#include "library/store/library_file.h"
+#include "method/interpreter_loop.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_cache.h"
+#include "method/run/method_queue.h"
+#include "method/run/run_state.h"
+#include "method/text/calculation_words.h"
+#include "method/text/method_line_parser.h"
+#include "platform/modules/modules.h"
+#include "shell/app/message_box.h"
+#include "tests/support/road_library.h"
+#include "windows/action_queue.h"
+
+#ifdef ZERVA_BENCH_TCL
+#include <tcl.h>
+#endif
+#ifdef ZERVA_BENCH_LUA
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+#endif
+
+namespace {
+
+constexpr int SumLimit = 1000000;
+constexpr int Appends = 100000;
+constexpr int Calls = 100000;
+
+constexpr double SumResult = 500000500000.0;
+constexpr double AppendResult = 5.0 * Appends;
+constexpr double CallResult = Calls;
+
+std::string PeerPath(const char* name) {
+    return std::string(ZERVA_BENCH_PEERS) + "/" + name;
+}
+
+std::string ResourceLibraryPath() {
+    char self[4096];
+    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
+    path = path.substr(0, path.find_last_of('/'));
+    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
+}
+
+// The rows of the rows work (fewer in the CI smoke run).
+int RowCount() {
+    static const int count = BenchRecordCount(100000);
+    return count;
+}
+
+// The methods of the works; with cached, each begins by asking to be cached.
+// The rows go into a data file of the folder, a commit each.
+std::vector<test_support::MethodText> WorkMethods(bool cached, const std::string& folder) {
+    std::string cache = cached ? "Cache this method\r\n" : "";
+    std::string sum = std::to_string(SumLimit);
+    return {
+        {1, "SumTo",
+         cache +
+             "Class variable SUM (Number 0dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+             "Local variable TOTAL (Number 0dp)\r\nCalculate TOTAL as {0}\r\nFor I from 1 to " +
+             sum + " step 1\r\nCalculate TOTAL as {TOTAL+I}\r\nEnd for\r\nCalculate SUM as {TOTAL}"},
+        {2, "AppendTimes",
+         cache +
+             "Class variable LENGTH (Number 0dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+             "Local variable V (Character 10000000)\r\nFor I from 1 to " +
+             std::to_string(Appends) +
+             " step 1\r\nCalculate V as {con(V;'abcde')}\r\nEnd for\r\nCalculate LENGTH as {len(V)}"},
+        {3, "AddOne", cache + "Local variable X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+1}"},
+        {4, "CallTimes",
+         cache +
+             "Class variable CALLED (Number 0dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+             "Local variable X (Number 0dp)\r\nCalculate X as {0}\r\nFor I from 1 to " +
+             std::to_string(Calls) +
+             " step 1\r\nCall method AddOne (X) returning X\r\nEnd for\r\nCalculate CALLED as {X}"},
+        {5, "RowsCommitted",
+         cache +
+             "End of parameters\r\nLocal variable I (Long integer)\r\nSet main file {ITEMS}\r\n"
+             "Create data file {" +
+             folder + "/ROWS}\r\nFor I from 1 to " + std::to_string(RowCount()) +
+             " step 1\r\nPrepare for insert\r\nCalculate ITEMS:ID as {I}\r\nCalculate ITEMS:NAME as "
+             "{'item'}\r\n"
+             "Calculate ITEMS:AMOUNT as {I*0.5}\r\nUpdate files\r\nEnd for"},
+        // The rows counted back, outside the measured run.
+        {6, "CountRows",
+         "Class variable ROWS (Number 0dp)\r\nEnd of parameters\r\nCalculate ROWS as {0}\r\n"
+         "Find first on ITEMS:ID\r\nWhile flag true\r\nCalculate ROWS as {ROWS+1}\r\n"
+         "Next record on ITEMS:ID\r\nEnd while"},
+    };
+}
+
+// Data management, the resource texts and the method language started in a
+// folder of its own, a library of the works' class and a method queue.
+class OurWorks {
+public:
+    explicit OurWorks(bool cached) {
+        char pattern[] = "/tmp/zerva-bench-interpreter-XXXXXX";
+        m_folder = ::mkdtemp(pattern);
+        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+        m_previous = ResourceLibrary();
+        m_texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
+        if (m_texts == nullptr) {
+            m_problem = "no resource library";
+            return;
+        }
+        SetResourceLibrary(m_texts);
+        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
+            m_problem = std::to_string(number) + " " + test_support::ToText(text);
+            return true;
+        });
+        if (StartDataManagement() != 0) {
+            m_problem = "data management did not start";
+            return;
+        }
+        m_started = true;
+        ClassStore().SetConvertedContent(true);
+        MethodWords::Get().Reload();
+        CommandGroupList::Load(nullptr);
+        Interpreter() = InterpreterState{};
+        RunState().Init();
+        SetQueueEntry(QueueEntryMethods, &m_queue);
+        String255 folder((m_folder + "/").c_str());
+        {
+            LibraryFile made;
+            if (made.Open(nullptr, String255("WORKS.LBS"), &folder, 0, false, true, false, true, nullptr) !=
+                0) {
+                m_problem = "the library was not made";
+                return;
+            }
+            std::string message;
+            int32_t items = 0;
+            if (test_support::AddFileClass(&made, "ITEMS", test_support::ItemsFields(), items) != 0)
+                m_problem = "the file class was not made";
+            else if (test_support::AddMethodClass(&made, "Works", ClassTypeMenu,
+                                                  WorkMethods(cached, m_folder), m_class, message) != 0)
+                m_problem = message.empty() ? "the works' class was not made" : message;
+            made.Close();
+        }
+        // Opened again as the program opens a library.
+        if (m_problem.empty() && ::OpenLibrary(nullptr, m_library, String255("WORKS.LBS"), &folder, false,
+                                               false, false, nullptr, nullptr, false, false) != 0)
+            m_problem = "the library did not open";
+    }
+    ~OurWorks() {
+        m_queue.DeleteAll();
+        SetQueueEntry(QueueEntryMethods, nullptr);
+        MethodCache::Destroy();
+        if (m_library != nullptr)
+            CloseLibrary(nullptr, m_library, true);
+        if (m_started) {
+            FreeCommandNameTables();
+            CommandGroupList::Release();
+            StopDataManagement();
+        }
+        SetMessageBoxResponder(nullptr);
+        SetResourceLibrary(m_previous);
+        if (m_texts != nullptr)
+            platform::FreeLibrary(m_texts);
+        ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(m_folder);
+    }
+    const std::string& Problem() const { return m_problem; }
+
+    // Runs the method on the queue; false when it failed.
+    bool Run(int16_t method) {
+        m_queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, method));
+        RecoveryPoint recovery;
+        return recovery.Run([&] { m_queue.RunReady(); }) == 0 && m_problem.empty();
+    }
+    double ClassNumber(int16_t field) {
+        VariableReference reference;
+        reference.Init();
+        ItemAddress scope;
+        scope.SetFromLibraryItem(m_library, m_class);
+        reference.SetAddress(scope);
+        reference.m_group = GroupClassVariables;
+        reference.m_field = field;
+        FullValueCell value;
+        GetVariableValue(reference, TypeAsStored, 255, value, false);
+        double number = 0;
+        int16_t decimals = 0;
+        bool ok = false;
+        value.GetNumber(number, decimals, ok);
+        return number;
+    }
+
+private:
+    std::string m_folder;
+    std::string m_problem;
+    platform::HMODULE m_texts = nullptr;
+    platform::HMODULE m_previous = nullptr;
+    bool m_started = false;
+    Library* m_library = nullptr; // the open libraries' own
+    int32_t m_class = 0;
+    MethodQueue m_queue;
+};
+
+// The class variable each work leaves its result in, by declaration order.
+struct OurWork {
+    int16_t method;
+    int16_t resultField;
+    double expected;
+};
+constexpr OurWork SumWork{1, 1, SumResult};
+constexpr OurWork AppendWork{2, 2, AppendResult};
+constexpr OurWork CallWork{4, 3, CallResult};
+
+void RunOurs(benchmark::State& state, const OurWork& work, bool cached, int16_t countMethod = 0) {
+    OurWorks works(cached);
+    if (!works.Problem().empty()) {
+        state.SkipWithError(works.Problem().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!works.Run(work.method)) {
+            state.SkipWithError(("the method failed: " + works.Problem()).c_str());
+            return;
+        }
+    }
+    if (countMethod != 0 && !works.Run(countMethod)) {
+        state.SkipWithError(("the count failed: " + works.Problem()).c_str());
+        return;
+    }
+    double result = works.ClassNumber(work.resultField);
+    if (result != work.expected)
+        state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+}
+
+void Rows_ours(benchmark::State& state) {
+    RunOurs(state, OurWork{5, 4, static_cast<double>(RowCount())}, true, 6);
+}
+void RowsDecoded_ours(benchmark::State& state) {
+    RunOurs(state, OurWork{5, 4, static_cast<double>(RowCount())}, false, 6);
+}
+void Sum_ours(benchmark::State& state) {
+    RunOurs(state, SumWork, true);
+}
+void SumDecoded_ours(benchmark::State& state) {
+    RunOurs(state, SumWork, false);
+}
+void Append_ours(benchmark::State& state) {
+    RunOurs(state, AppendWork, true);
+}
+void AppendDecoded_ours(benchmark::State& state) {
+    RunOurs(state, AppendWork, false);
+}
+void Calls_ours(benchmark::State& state) {
+    RunOurs(state, CallWork, true);
+}
+void CallsDecoded_ours(benchmark::State& state) {
+    RunOurs(state, CallWork, false);
+}
+
+#ifdef ZERVA_BENCH_TCL
+// The procedure called with the count (after a file name when given); its
+// result checked.
+void RunTcl(benchmark::State& state, const char* procedure, int count, double expected,
+            const std::string& file = std::string()) {
+    Tcl_FindExecutable(nullptr);
+    Tcl_Interp* interp = Tcl_CreateInterp();
+    if (Tcl_Init(interp) != TCL_OK ||
+        Tcl_EvalFile(interp, PeerPath("interpreter_works.tcl").c_str()) != TCL_OK) {
+        state.SkipWithError(Tcl_GetStringResult(interp));
+        Tcl_DeleteInterp(interp);
+        return;
+    }
+    std::vector<Tcl_Obj*> call{Tcl_NewStringObj(procedure, -1)};
+    if (!file.empty())
+        call.push_back(Tcl_NewStringObj(file.c_str(), -1));
+    call.push_back(Tcl_NewIntObj(count));
+    for (Tcl_Obj* word : call)
+        Tcl_IncrRefCount(word);
+    double result = 0;
+    for (auto _ : state) {
+        if (Tcl_EvalObjv(interp, static_cast<int>(call.size()), call.data(), 0) != TCL_OK) {
+            state.SkipWithError(Tcl_GetStringResult(interp));
+            break;
+        }
+        Tcl_GetDoubleFromObj(interp, Tcl_GetObjResult(interp), &result);
+    }
+    for (Tcl_Obj* word : call)
+        Tcl_DecrRefCount(word);
+    Tcl_DeleteInterp(interp);
+    if (result != expected)
+        state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+}
+std::string PeerFolder() {
+    char pattern[] = "/tmp/zerva-bench-peer-rows-XXXXXX";
+    return ::mkdtemp(pattern);
+}
+void Rows_tcl(benchmark::State& state) {
+    std::string folder = PeerFolder();
+    RunTcl(state, "RowsCommitted", RowCount(), RowCount(), folder + "/rows.db");
+    std::filesystem::remove_all(folder);
+}
+void Sum_tcl(benchmark::State& state) {
+    RunTcl(state, "SumTo", SumLimit, SumResult);
+}
+void Append_tcl(benchmark::State& state) {
+    RunTcl(state, "AppendTimes", Appends, AppendResult);
+}
+void Calls_tcl(benchmark::State& state) {
+    RunTcl(state, "CallTimes", Calls, CallResult);
+}
+#endif
+
+#ifdef ZERVA_BENCH_LUA
+// The function of the works' table called with the count (after a file
+// name when given); its result checked.
+void RunLua(benchmark::State& state, const char* function, int count, double expected,
+            const std::string& file = std::string()) {
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    if (luaL_dofile(lua, PeerPath("interpreter_works.lua").c_str()) != LUA_OK || !lua_istable(lua, -1)) {
+        state.SkipWithError(lua_tostring(lua, -1));
+        lua_close(lua);
+        return;
+    }
+    lua_getfield(lua, -1, function);
+    int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
+    double result = 0;
+    for (auto _ : state) {
+        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
+        if (!file.empty())
+            lua_pushstring(lua, file.c_str());
+        lua_pushinteger(lua, count);
+        if (lua_pcall(lua, file.empty() ? 1 : 2, 1, 0) != LUA_OK) {
+            state.SkipWithError(lua_tostring(lua, -1));
+            break;
+        }
+        result = lua_tonumber(lua, -1);
+        lua_pop(lua, 1);
+    }
+    luaL_unref(lua, LUA_REGISTRYINDEX, chunk);
+    lua_close(lua);
+    if (result != expected)
+        state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+}
+void Rows_lua(benchmark::State& state) {
+    char pattern[] = "/tmp/zerva-bench-peer-rows-XXXXXX";
+    std::string folder = ::mkdtemp(pattern);
+    RunLua(state, "RowsCommitted", RowCount(), RowCount(), folder + "/rows.db");
+    std::filesystem::remove_all(folder);
+}
+void Sum_lua(benchmark::State& state) {
+    RunLua(state, "SumTo", SumLimit, SumResult);
+}
+void Append_lua(benchmark::State& state) {
+    RunLua(state, "AppendTimes", Appends, AppendResult);
+}
+void Calls_lua(benchmark::State& state) {
+    RunLua(state, "CallTimes", Calls, CallResult);
+}
+#endif
+
+} // namespace
+
+#define ZERVA_INTERPRETER_WORK(work, ours)                                                                   \
+    BENCHMARK(ours)->Name(work "/ours")->Unit(benchmark::kMillisecond)->Iterations(1)
+
+ZERVA_INTERPRETER_WORK("MethodSum", Sum_ours);
+ZERVA_INTERPRETER_WORK("MethodSumDecoded", SumDecoded_ours);
+ZERVA_INTERPRETER_WORK("MethodAppend", Append_ours);
+ZERVA_INTERPRETER_WORK("MethodAppendDecoded", AppendDecoded_ours);
+ZERVA_INTERPRETER_WORK("MethodCalls", Calls_ours);
+ZERVA_INTERPRETER_WORK("MethodCallsDecoded", CallsDecoded_ours);
+ZERVA_INTERPRETER_WORK("MethodRows", Rows_ours);
+ZERVA_INTERPRETER_WORK("MethodRowsDecoded", RowsDecoded_ours);
+#ifdef ZERVA_BENCH_TCL
+BENCHMARK(Sum_tcl)->Name("MethodSum/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Sum_tcl)->Name("MethodSumDecoded/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Append_tcl)->Name("MethodAppend/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Append_tcl)->Name("MethodAppendDecoded/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Calls_tcl)->Name("MethodCalls/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Calls_tcl)->Name("MethodCallsDecoded/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Rows_tcl)->Name("MethodRows/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Rows_tcl)->Name("MethodRowsDecoded/tcl")->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
+#ifdef ZERVA_BENCH_LUA
+BENCHMARK(Sum_lua)->Name("MethodSum/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Sum_lua)->Name("MethodSumDecoded/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Append_lua)->Name("MethodAppend/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Append_lua)->Name("MethodAppendDecoded/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Calls_lua)->Name("MethodCalls/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Calls_lua)->Name("MethodCallsDecoded/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Rows_lua)->Name("MethodRows/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Rows_lua)->Name("MethodRowsDecoded/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif

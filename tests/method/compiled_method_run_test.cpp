@@ -1,0 +1,108 @@
+// Methods compiled from text and run on the method queue with the
+// program's own commands: loops, calculations, calls with a parameter and a
+// returned value, and texts grown by con().
+#include "tests/method/method_text_compiler_fixture.h"
+
+#include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/values/value_cell.h"
+#include "data/context/data_facade.h"
+#include "method/interpreter_loop.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
+#include "method/run/run_state.h"
+#include "windows/action_queue.h"
+
+namespace {
+
+using namespace method_compiler_test;
+
+class CompiledMethodRunTest : public MethodTextCompilerTest {
+protected:
+    void SetUp() override {
+        MethodTextCompilerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Interpreter() = InterpreterState{};
+        RunState().Init();
+        SetQueueEntry(QueueEntryMethods, &m_queue);
+        int16_t error = 0;
+        m_table = std::make_unique<ClassMethodTable>(m_library, m_class, error);
+        ASSERT_EQ(error, 0);
+    }
+    void TearDown() override {
+        m_queue.DeleteAll();
+        SetQueueEntry(QueueEntryMethods, nullptr);
+        m_table.reset();
+        RunState().Init();
+        MethodTextCompilerTest::TearDown();
+    }
+    void Store(int16_t row, const char* name, const std::string& text) {
+        m_table->SelectMethod(row);
+        m_table->SetMethodName(String255(name));
+        String255 message;
+        ASSERT_EQ(StoreMethodText(*m_table, row, Block(text), &message), 0) << Str(message);
+    }
+    bool Run(int16_t method) {
+        m_queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, method));
+        RecoveryPoint recovery;
+        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
+            m_shown.push_back(std::to_string(number) + " " + Str(text));
+            return true;
+        });
+        bool ran = recovery.Run([&] { m_queue.RunReady(); }) == 0;
+        for (const std::string& shown : m_shown)
+            ADD_FAILURE() << "shown: " << shown;
+        return ran;
+    }
+    double ClassNumber(int16_t field) {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(ClassScope());
+        reference.m_group = GroupClassVariables;
+        reference.m_field = field;
+        FullValueCell value;
+        GetVariableValue(reference, TypeAsStored, 255, value, false);
+        double number = 0;
+        int16_t decimals = 0;
+        bool ok = false;
+        value.GetNumber(number, decimals, ok);
+        return number;
+    }
+    ItemAddress ClassScope() const {
+        ItemAddress address;
+        address.SetFromLibraryItem(m_library, m_class);
+        return address;
+    }
+
+    MethodQueue m_queue;
+    std::vector<std::string> m_shown;
+    std::unique_ptr<ClassMethodTable> m_table;
+};
+
+// The lines before "End of parameters" declare the parameters, those after
+// it the method's other locals.
+TEST_F(CompiledMethodRunTest, ALoopAndACallGiveTheirResults) {
+    Store(1, "Sum",
+          "Cache this method\r\nClass variable RESULT (Number 0dp)\r\nEnd of parameters\r\n"
+          "Local variable I (Long integer)\r\nLocal variable TOTAL (Number 0dp)\r\n"
+          "Calculate TOTAL as {0}\r\nFor I from 1 to 1000 step 1\r\n"
+          "Calculate TOTAL as {TOTAL+I}\r\nEnd for\r\nCalculate RESULT as {TOTAL}");
+    ASSERT_TRUE(Run(1));
+    EXPECT_EQ(ClassNumber(1), 500500);
+    Store(2, "AddOne", "Local variable X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+1}");
+    Store(3, "Calls",
+          "Class variable CALLED (Number 0dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+          "Local variable X (Number 0dp)\r\nFor I from 1 to 100 step 1\r\n"
+          "Call method AddOne (X) returning X\r\nEnd for\r\nCalculate CALLED as {X}");
+    ASSERT_TRUE(Run(3));
+    EXPECT_EQ(ClassNumber(2), 100);
+    Store(4, "Appends",
+          "Class variable LENGTH (Number 0dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+          "Local variable V (Character 10000000)\r\nFor I from 1 to 1000 step 1\r\n"
+          "Calculate V as {con(V;'abcde')}\r\nEnd for\r\nCalculate LENGTH as {len(V)}");
+    ASSERT_TRUE(Run(4));
+    EXPECT_EQ(ClassNumber(3), 5000);
+}
+
+} // namespace
