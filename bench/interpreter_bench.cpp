@@ -11,6 +11,7 @@
 // sqlite3 package, Lua's luasql) with a synced rollback journal.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -55,13 +56,18 @@ extern "C" {
 
 namespace {
 
-constexpr int SumLimit = 1000000;
-constexpr int Appends = 100000;
-constexpr int Calls = 100000;
+// The loop counts of the works: their own sizes, or the smaller record count
+// the CI smoke run asks for.
+int WorkCount(int fallback) {
+    return std::min(fallback, BenchRecordCount(fallback));
+}
+const int SumLimit = WorkCount(1000000);
+const int Appends = WorkCount(100000);
+const int Calls = WorkCount(100000);
 
-constexpr double SumResult = 500000500000.0;
-constexpr double AppendResult = 5.0 * Appends;
-constexpr double CallResult = Calls;
+const double SumResult = static_cast<double>(SumLimit) * (SumLimit + 1.0) / 2.0;
+const double AppendResult = 5.0 * Appends;
+const double CallResult = Calls;
 
 std::string PeerPath(const char* name) {
     return std::string(ZERVA_BENCH_PEERS) + "/" + name;
@@ -75,9 +81,10 @@ std::string ResourceLibraryPath() {
     return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
 }
 
-// The rows of the rows work (fewer in the CI smoke run).
+// The rows of the rows work. Each row is a commit of its own, so a smaller
+// record count asked for (the CI smoke run) gives a twentieth of it.
 int RowCount() {
-    static const int count = BenchRecordCount(100000);
+    static const int count = std::max(1, std::min(100000, BenchRecordCount(2000000) / 20));
     return count;
 }
 
@@ -233,9 +240,9 @@ struct OurWork {
     int16_t resultField;
     double expected;
 };
-constexpr OurWork SumWork{1, 1, SumResult};
-constexpr OurWork AppendWork{2, 2, AppendResult};
-constexpr OurWork CallWork{4, 3, CallResult};
+const OurWork SumWork{1, 1, SumResult};
+const OurWork AppendWork{2, 2, AppendResult};
+const OurWork CallWork{4, 3, CallResult};
 
 void RunOurs(benchmark::State& state, const OurWork& work, bool cached, int16_t countMethod = 0) {
     OurWorks works(cached);
