@@ -13,6 +13,7 @@
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
+#include "method/text/method_text_compiler.h"
 #include "shell/dde/dde_data.h"
 #include "shell/dde/dde_session.h"
 #include "shell/windows/window_services.h"
@@ -245,6 +246,25 @@ bool DdeSession::ExecuteText(HDDEDATA data) {
     if (queue == nullptr)
         return false;
     queue->ActionQueue::PushFront(std::make_unique<ExecutionContext>(m_library, item, method));
+    return true;
+}
+
+bool CompileExecuteText(Library* library, const MemoryBlock& text, int32_t& item, int16_t& method,
+                        String255& failingLine) {
+    TemporaryClass compiled;
+    String255 message;
+    int16_t answer = CompileMethodText(library, text, compiled, message, nullptr, nullptr, nullptr, false, false);
+    failingLine.SetLength(0);
+    if (!compiled.IsSet() || (answer != 0 && answer != 1))
+        return false;
+    if (answer == 1) {
+        failingLine.Copy(message);
+        if (failingLine.IsEmpty())
+            failingLine.SetText("?");
+    }
+    item = compiled.Item();
+    method = 0;
+    compiled.Release();
     return true;
 }
 

@@ -285,7 +285,11 @@ void* GetDdeServerState() {
 }
 
 DdeExecuteServices& ExecuteServices() {
-    static DdeExecuteServices services;
+    static DdeExecuteServices services = [] {
+        DdeExecuteServices installed;
+        installed.compileMethodText = CompileExecuteText;
+        return installed;
+    }();
     return services;
 }
 

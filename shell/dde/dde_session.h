@@ -312,8 +312,10 @@ void* GetDdeServerState();
 // compiled as a temporary method of the library (true when a method
 // resulted: its class item and number, with the failing line's text when a
 // line did not compile), and, while the debugger is on, a method that
-// failed to compile shown in a deferred context action. Neither is built
-// yet: an execute request then fails loudly (the service names itself).
+// failed to compile shown in a deferred context action. The compiler is
+// installed from the start (CompileExecuteText); the debugger's display is
+// not built yet, so a failed execute while the debugger is on fails loudly
+// (the service names itself).
 struct DdeExecuteServices {
     Service<bool(Library*, const MemoryBlock& text, int32_t& item, int16_t& method, String255& failingLine)>
         compileMethodText{"DdeExecuteServices", "compileMethodText"};
@@ -321,3 +323,9 @@ struct DdeExecuteServices {
                                                                            "showFailedMethod"};
 };
 DdeExecuteServices& ExecuteServices();
+
+// The execute text compiled into method 0 of a new temporary class of the
+// library, which the caller then owns; a line that did not compile leaves
+// its message as the failing line. False when no class resulted.
+bool CompileExecuteText(Library* library, const MemoryBlock& text, int32_t& item, int16_t& method,
+                        String255& failingLine);

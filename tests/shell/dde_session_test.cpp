@@ -20,6 +20,8 @@
 #include "platform/ipc/dde.h"
 #include "shell/dde/dde_commands.h"
 #include "shell/dde/dde_data.h"
+#include "design/command_group_list.h"
+#include "method/text/method_line_parser.h"
 #include "shell/dde/dde_session.h"
 #include "tests/method/method_lines_fixture.h"
 
@@ -327,6 +329,7 @@ TEST_F(DdeSessionTest, RequestsAndPokesReachVariablesAndNothingIsAssignedInsideT
 }
 
 TEST_F(DdeSessionTest, ExecuteTextEndsAtItsFirstZeroAndAtItsSize) {
+    auto compiler = ExecuteServices().compileMethodText.Installation();
     ExecuteServices().compileMethodText = [](Library*, const MemoryBlock& text, int32_t& item,
                                              int16_t& method, String255& failing) {
         // The block holds the text and zeroed spare bytes after it.
@@ -357,7 +360,30 @@ TEST_F(DdeSessionTest, ExecuteTextEndsAtItsFirstZeroAndAtItsSize) {
     // Both good executes queued their method; the failed one was unloaded.
     EXPECT_EQ(m_queue.Count(), 2u);
     m_queue.DeleteAll();
-    ExecuteServices().compileMethodText = nullptr;
+    ExecuteServices().compileMethodText = compiler;
+}
+
+TEST_F(DdeSessionTest, ExecuteTextIsCompiledAndRunAsAMethodOfTheLibrary) {
+    // The command names the program loads at its start.
+    CommandGroupList::Load(nullptr);
+    struct CommandNames {
+        ~CommandNames() {
+            FreeCommandNameTables();
+            CommandGroupList::Release();
+        }
+    } names;
+    SetOwn("T", "before");
+    EXPECT_NE(Serve(XTYP_EXECUTE, CF_TEXT, "SALES.DATA", nullptr, std::string("Calculate T as {'ran'}\0", 23)),
+              nullptr);
+    ASSERT_EQ(m_queue.Count(), 1u);
+    for (int i = 0; i < 20 && !m_queue.IsEmpty(); ++i)
+        m_queue.RunReady();
+    EXPECT_EQ(OwnValue("T"), "ran");
+    // A line that does not compile: nothing queued, the value kept.
+    EXPECT_EQ(Serve(XTYP_EXECUTE, CF_TEXT, "SALES.DATA", nullptr, std::string("Calculate T as {'no'\0", 21)),
+              nullptr);
+    EXPECT_EQ(m_queue.Count(), 0u);
+    EXPECT_EQ(OwnValue("T"), "ran");
 }
 
 TEST_F(DdeSessionTest, AdviseStopWithFormatZeroRemovesEveryLinkOfTheItem) {
