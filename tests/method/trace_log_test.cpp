@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/text/resource_text.h"
 #include "method/interpreter_loop.h"
 #include "method/run/trace_log.h"
-#include "core/text/resource_text.h"
 #include "method/store/command_templates.h"
 #include "shell/app/message_box.h"
 #include "tests/method/method_lines_fixture.h"
