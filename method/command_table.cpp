@@ -175,7 +175,7 @@ constexpr CommandRange CommandList[] = {
     {160, 160, ExecuteSetMainFileCommand},
     {161, 164, ExecuteFileClassModeCommands},
     {165, 165, ExecuteDataFileOpenCloseCommands},
-    {166, 166, NotBuilt}, // ExecuteDataFileOpenCloseCommands: the open-file dialog
+    {166, 166, ExecuteDataFileOpenCloseCommands},
     {422, 424, ExecuteDataFileOpenCloseCommands},
     {430, 431, ExecuteDataFileOpenCloseCommands},
     {167, 168, ExecuteCommandGroup167},

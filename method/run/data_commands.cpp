@@ -26,6 +26,7 @@
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
 #include "shell/app/application_record.h"
+#include "shell/dialogs/file_dialogs.h"
 #include "sql/statement_operation.h"
 #include "windows/action_queue.h"
 
@@ -301,6 +302,18 @@ int16_t ExecuteDataFileOpenCloseCommands(CommandLine& line, const ItemAddress& a
         if (answer == DataFileAliasInUse || answer == ErrorOutOfMemory)
             return answer;
         if (answer != 0)
+            ApplicationRecord::SetErrorCodeAndText(answer, nullptr);
+        return 0;
+    }
+    case CommandOpenDataFileDialog: {
+        // The text is the alias of the file the user chooses; the dialog
+        // sets the flag, and a cancelled dialog is no error.
+        ParameterText(line, address, text);
+        OpenDataFile* opened = nullptr;
+        int16_t answer = OpenFileWithDialog(opened, false, &text);
+        if (answer == DataFileAliasInUse || answer == ErrorOutOfMemory)
+            return answer;
+        if (answer != 0 && answer != ErrorFailed)
             ApplicationRecord::SetErrorCodeAndText(answer, nullptr);
         return 0;
     }

@@ -11,8 +11,9 @@
 #include "method/method_code.h"
 #include "method/run/method_names.h"
 #include "method/store/class_method_table.h"
-#include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
+#include "method/text/class_names.h"
+#include "method/text/method_line_formatter.h"
 #include "shell/app/message_box.h"
 
 namespace {
@@ -24,12 +25,7 @@ void AppendText(CountedString& out, const char* text) {
     out.Append(piece);
 }
 
-void AppendBytes(CountedString& out, const uint8_t* bytes, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
-        out.AppendChar(bytes[i]);
-}
-
-// The text of a stored line: its command's number and parameter 0 as text.
+// The text of a stored line, as the method editor shows it.
 void AppendLineText(Library* library, int32_t classItem, const MethodCode& code, int32_t offset,
                     CountedString& out) {
     if (offset < 1 || offset >= code.CodeLength())
@@ -39,17 +35,14 @@ void AppendLineText(Library* library, int32_t classItem, const MethodCode& code,
     if (!line.DecodeHeader(BlockPosition::Advance(code.CodeStart(), offset), code.CodeLength() - offset,
                            size))
         return;
-    String255 number;
-    IntegerToText(line.Command(), number);
-    out.Append(number);
     ItemAddress scope;
     scope.SetFromLibraryItem(library, classItem);
-    MemoryBlock parameter;
-    GetParameterAsText(line, 0, scope, false, parameter, true);
-    if (parameter.Length() > 0) {
-        out.AppendChar(Blank);
-        AppendBytes(out, parameter.Data(), parameter.Length());
-    }
+    ResolvedClass owner;
+    owner.library = library;
+    owner.classItem = classItem;
+    String255 text;
+    FormatMethodLine(line, owner, scope, text, false);
+    out.Append(text);
 }
 
 bool IsProtectedClass(Library* library, int32_t classItem) {

@@ -6,8 +6,13 @@
 #include "data/context/data_context.h"
 #include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
+#include "library/content/line_item_reader.h"
+#include "library/manage/open_data_files.h"
+#include "library/store/class_store.h"
+#include "library/store/library_file.h"
 #include "method/run/data_run_state.h"
 #include "notation/core/notation_item.h"
+#include "shell/app/application_record.h"
 #include "tests/method/record_commands_fixture.h"
 
 namespace record_commands_test {
@@ -171,6 +176,84 @@ TEST_F(DataCommandTest, TestOfTheCurrentRecordWithASearchCalculation) {
     // No calculation: no search.
     ASSERT_EQ(Call({CommandSearchByCalculation}), 0);
     EXPECT_EQ(DataState().PrepareSearchCondition(true, 1), 1);
+}
+
+TEST_F(DataCommandTest, TestOfTheCurrentRecordWithASearchClassOfARealLibrary) {
+    // A library file with a file class "Stock" of its own in a data file of
+    // its own, and a search class on the stock's quantity.
+    LibraryFile library;
+    String255 folder((m_folder + "/").c_str());
+    ASSERT_EQ(library.Open(nullptr, String255("STOCK.LBS"), &folder, 0, false, true, false, true, nullptr),
+              0);
+    ItemAddress address;
+    address.m_library = &library;
+    int32_t stock = 0;
+    ASSERT_EQ(library.CreateItem(String255("Stock"), ClassTypeFile, stock), 0);
+    OpenDataFile* link = nullptr;
+    ASSERT_EQ(CreateDataFile(String255("STOCK.DF1"), &folder, 0, false, false, nullptr), 0);
+    ASSERT_EQ(OpenDataFileByName(link, String255("STOCK.DF1"), &folder, false, false, false, nullptr), 0);
+    SetFileClassName(address, stock, String255("Stock"), false);
+    RecordDefinition* definition = NewDefinition({{"QTY", 26, 0}});
+    AddIndex(definition, 1, 1, 0, 2);
+    CurrentDataContext()->FindFileClassEntry(address, stock)->SetDefinitions(definition);
+    ASSERT_TRUE(SetFileClassDataFile(address, stock, link, 0));
+    VariableReference quantity;
+    quantity.Init();
+    quantity.SetAddress(address);
+    quantity.m_group = stock;
+    quantity.m_field = 1;
+    DataSession* session = MainDataSession();
+    for (int32_t n : {10, 60}) {
+        FullValueCell value;
+        value.SetInteger(n);
+        session->SetValue(quantity, value);
+        ASSERT_EQ(session->WriteRecords(true, &quantity, true), 0);
+    }
+    ASSERT_EQ(session->EndUpdate(true, false, false), 0);
+
+    int32_t search = 0;
+    ASSERT_EQ(library.CreateItem(String255("Big stock"), ClassTypeSearch, search), 0);
+    {
+        LineItemReader reader;
+        int16_t error = 0;
+        reader.LineItemReaderForItem(&library, search, &error);
+        ASSERT_EQ(error, 0);
+        reader.SetCurrentLine(0);
+        reader.InsertItemLine(LineFieldCondition, LineLimit);
+        ItemAddress scope;
+        reader.GetAddress(scope);
+        MemoryBlock compiled;
+        int32_t start = 0, end = 0;
+        ASSERT_EQ(TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>("50"), 2, compiled, start,
+                                     end, false),
+                  0);
+        LineItem item;
+        item.kind = ItemAtLeast;
+        item.reference = quantity;
+        item.text.SetBytes(compiled.Data(), compiled.Length());
+        reader.StoreItem(item);
+        ASSERT_EQ(reader.Save(true), 0);
+        reader.Close();
+    }
+
+    // The stored class decides: 60 passes, 10 does not.
+    RunState().searchClass.library = &library;
+    RunState().searchClass.classItem = search;
+    for (int32_t n : {60, 10}) {
+        SCOPED_TRACE(n);
+        FullValueCell key;
+        key.SetInteger(n);
+        ASSERT_EQ(session->FindByIndex(quantity, true, &key, false), DataFoundEqual);
+        RunState().commandFlag = n == 60 ? 0 : 1;
+        ASSERT_EQ(Call({CommandTestCurrentRecord}), 0);
+        EXPECT_EQ(Flag(), n == 60 ? 1 : 0);
+        DataState().FreeSearchCondition();
+    }
+    RunState().searchClass.library = nullptr;
+    RunState().searchClass.classItem = 0;
+    session->EndUpdate(false, false, false);
+    CloseDataFile(Application(), link);
+    library.Close();
 }
 
 TEST_F(DataCommandTest, RecordStateTests) {

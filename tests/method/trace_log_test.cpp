@@ -10,8 +10,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/text/resource_text.h"
 #include "method/interpreter_loop.h"
 #include "method/run/trace_log.h"
+#include "method/store/command_templates.h"
 #include "shell/app/message_box.h"
 #include "tests/method/method_lines_fixture.h"
 
@@ -156,6 +158,11 @@ TEST_F(TraceLogTest, ATraceLineNamesTheClassAndMethod) {
     FormatTraceLine(TestLibrary(), MethodClass, 4, 1, 1, text);
     EXPECT_EQ(Text(text).substr(0, 19), "Orders/4           ");
     EXPECT_NE(Text(text).find("'x'"), std::string::npos);
+    // The line as the method editor shows it: the command's name first.
+    CommandTemplate made;
+    GetCommandTemplate(made, NoteCommand, 0);
+    std::string name = ResourceTextString(made.nameText);
+    EXPECT_EQ(Text(text).substr(19, name.size()), name) << Text(text);
     FormatTraceLine(nullptr, 0, 4, 1, 1, text);
     EXPECT_EQ(Text(text), "");
 }
