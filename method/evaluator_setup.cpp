@@ -8,6 +8,7 @@
 #include "method/eval/parameter_evaluation.h"
 #include "method/interpreter_loop.h"
 #include "method/method_services.h"
+#include "method/run/system_values.h"
 #include "method/text/parameter_kinds.h"
 
 namespace {
@@ -56,6 +57,8 @@ int16_t InitEvaluator() {
         services.evaluateParameter = EvaluateRowParameter;
         stack.SetRowServicesInstalled(true);
     }
+    if (!RowServices().methods.systemFunctionState.Installed())
+        InstallSystemValueServices();
     return 0;
 }
 

@@ -20,16 +20,6 @@ void ParameterToTextRange(DataContext*, const ItemAddress& scope, int16_t kind, 
 // EvaluateParameter and EvaluateParameterToCell live with the evaluator
 // (method/eval/parameter_evaluation.cpp).
 
-void GetSystemFunctionState(Library*, int32_t, ValueCell& out) {
-    out.SetEmptyOfType(21, 0);
-}
-
-void AssignSystemItem(Library*, int32_t, ValueCell&) {}
-
-bool GetSystemInformation(Library*, int32_t, ValueCell&) {
-    return false;
-}
-
 bool LocateSubParameter(const uint8_t* bytes, int32_t length, int32_t position, int32_t n, int32_t& start,
                         int32_t& end, uint8_t& kind) {
     start = end = 0;

@@ -4,12 +4,13 @@
 //
 // Compiling and showing go to the parameter kinds (method/text/), and the
 // sub-parameters of a call are its compound parameter's entries.
-// Evaluation goes to the evaluator (method/eval/); the state questions
-// answer empty and an information request is not answered until the
-// run-time services answer them.
+// Evaluation goes to the evaluator (method/eval/); the state questions and
+// the information requests go to the run layer's system values.
 #pragma once
 
 #include <cstdint>
+
+#include "method/run/system_values.h"
 
 class DataContext;
 class DataSession;
@@ -27,11 +28,9 @@ void EvaluateParameter(DataSession* session, const ItemAddress& scope, int16_t k
 // The value of a stored parameter as it is, without conversion.
 void EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int16_t kind, const uint8_t* bytes,
                              int32_t length, ValueCell& out);
-void GetSystemFunctionState(Library* library, int32_t number, ValueCell& out);
-void AssignSystemItem(Library* library, int32_t number, ValueCell& value);
-// The application's answer to an information request; false when it gives
-// none.
-bool GetSystemInformation(Library* library, int32_t number, ValueCell& out);
+// The state answers of the system values and the information requests
+// (GetSystemFunctionState, AssignSystemItem, GetSystemInformation) are the
+// run layer's (method/run/system_values.h).
 
 // Sub-parameter n (1-based) of the compound parameter at position: its
 // bytes run from start to end, its kind (2: a reference token) in kind.

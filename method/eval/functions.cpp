@@ -808,7 +808,7 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
         int32_t n = x.GetInteger();
         x.SetEmptyOfType(TypeCharacter, 0);
         if (n < INT16_MIN || n > INT16_MAX || !GetSystemValue(static_cast<int16_t>(n), x))
-            GetSystemFunctionState(frame.address.m_library, n, x);
+            GetSystemInformationValue(frame.address.m_library, n, x);
         if (x.Type() == TypeEmpty)
             x.SetEmptyOfType(TypeCharacter, 0);
         break;

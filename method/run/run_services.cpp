@@ -24,11 +24,6 @@ bool FrontWindowEntersData() {
 void ApplyRunModeToWindowInstances() {}
 void NotifyAllWindows(int32_t, int32_t) {}
 void TellInstalledMenuManager(int32_t) {}
-void RebuildStandardMenus() {}
-void RebuildInstalledMenus() {}
-bool HasLibraryHookMethod() {
-    return false;
-}
 void ResetReportSettings() {}
 void ReleaseExternalLibraries() {}
 void ResetCurrentSearch() {}

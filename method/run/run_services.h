@@ -1,18 +1,19 @@
 // What running methods ask of the parts of the program that come later:
-// the window instances, the installed menus, the library hooks, the report
-// settings, the external entries, DDE and the clipboard.
+// the window instances, the installed-menu manager, the report settings, the
+// external entries, DDE and the clipboard (the installed menus and the
+// library hooks are method/run/installed_menus.h's).
 //
 // Each answers here as a program without those parts would: no window is in
-// front, no hook is registered, nothing is installed to rebuild. The window
-// instances' hand-over of reversal records is a hook the window layer
-// installs; without it, the records of a context run when it ends, as for a
-// window that has closed, so no change is ever silently kept.
+// front, nothing is told or reset. The window instances' hand-over of reversal records is a hook the window
+// layer installs; without it, the records of a context run when it ends, as for a window that has closed, so
+// no change is ever silently kept.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "core/memory/live_objects.h"
+#include "method/run/installed_menus.h"
 
 class ReversalBlock;
 
@@ -27,11 +28,9 @@ void ApplyRunModeToWindowInstances();
 void NotifyAllWindows(int32_t code, int32_t value);
 
 // Installed menus and the standard menus.
+// (RebuildStandardMenus, RebuildInstalledMenus and the library hooks are
+// method/run/installed_menus.h's.)
 void TellInstalledMenuManager(int32_t code);
-void RebuildStandardMenus();
-void RebuildInstalledMenus();
-// Library hooks: whether some open library registered a hook method.
-bool HasLibraryHookMethod();
 // Report output: the settings of a started application.
 void ResetReportSettings();
 void ReleaseExternalLibraries();

@@ -44,6 +44,21 @@ int32_t windowLayoutWidth = 0;
 // The standard menus that exist as built-in menus.
 constexpr int16_t FirstStandardMenu = 101, LastStandardMenu = 116;
 
+// A menu-class instance: its number (from FirstClassMenuNumber on), its
+// class and the title text set for its title line.
+struct ClassMenu {
+    int16_t number;
+    Library* library;
+    int32_t classItem;
+    std::string title;
+};
+constexpr int16_t FirstClassMenuNumber = 1000;
+
+std::vector<ClassMenu>& ClassMenus() {
+    static std::vector<ClassMenu> menus;
+    return menus;
+}
+
 } // namespace
 
 int16_t CloseLibrary(Library* library, bool quiet) {
@@ -131,6 +146,8 @@ void MenuRef::PlaceOnMenuBar(int16_t orderKey) {
     menus.erase(std::remove_if(menus.begin(), menus.end(),
                                [this](const PlacedMenu& m) { return m.number == m_menuNumber; }),
                 menus.end());
+    if (orderKey == 0 || m_menuNumber == 0)
+        return;
     auto at = std::find_if(menus.begin(), menus.end(),
                            [orderKey](const PlacedMenu& m) { return m.orderKey > orderKey; });
     menus.insert(at, PlacedMenu{m_menuNumber, orderKey});
@@ -166,8 +183,62 @@ void MenuRef::Rebuild() {
 std::vector<int16_t> InstalledStandardMenus() {
     std::vector<int16_t> numbers;
     for (const PlacedMenu& m : BarMenus())
-        numbers.push_back(m.number);
+        if (m.number < FirstClassMenuNumber)
+            numbers.push_back(m.number);
     return numbers;
+}
+
+bool MenuRef::OpenNamed(Library* library, int32_t classItem, bool create) {
+    std::vector<ClassMenu>& menus = ClassMenus();
+    for (const ClassMenu& m : menus)
+        if (m.library == library && m.classItem == classItem) {
+            Hold(m.number);
+            return true;
+        }
+    if (!create || (library == nullptr && classItem == 0)) {
+        Hold(0);
+        return false;
+    }
+    int16_t number = FirstClassMenuNumber;
+    for (const ClassMenu& m : menus)
+        number = std::max<int16_t>(number, static_cast<int16_t>(m.number + 1));
+    menus.push_back(ClassMenu{number, library, classItem, std::string()});
+    Hold(number);
+    return true;
+}
+
+bool MenuRef::FindByCommand(int32_t) {
+    Hold(0);
+    return false;
+}
+
+void MenuRef::SetTitle(int32_t, const CountedString& text) {
+    for (ClassMenu& m : ClassMenus())
+        if (m.number == m_menuNumber)
+            m.title.assign(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
+int16_t MenuRef::OrderKey() const {
+    for (const PlacedMenu& m : BarMenus())
+        if (m.number == m_menuNumber)
+            return m.orderKey;
+    return 0;
+}
+
+std::vector<int16_t> PlacedMenuClassKeys() {
+    std::vector<int16_t> keys;
+    for (const PlacedMenu& m : BarMenus())
+        if (m.number >= FirstClassMenuNumber)
+            keys.push_back(m.orderKey);
+    return keys;
+}
+
+void RemoveMenuClassInstances() {
+    std::vector<PlacedMenu>& bar = BarMenus();
+    bar.erase(std::remove_if(bar.begin(), bar.end(),
+                             [](const PlacedMenu& m) { return m.number >= FirstClassMenuNumber; }),
+              bar.end());
+    ClassMenus().clear();
 }
 
 int32_t StandardMenuRebuilds() {

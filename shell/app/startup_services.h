@@ -52,7 +52,7 @@ class MenuRef {
 public:
     // The built-in menu of the number; false when there is none.
     bool OpenBuiltIn(int16_t menuNumber);
-    // Places it on the menu bar at the order key.
+    // Places it on the menu bar at the order key; 0 takes it off.
     void PlaceOnMenuBar(int16_t orderKey);
     // Finds an installed standard menu.
     bool Find(int16_t menuNumber);
@@ -69,11 +69,29 @@ public:
     void GetLineText(int32_t command, CountedString& out) const;
     // Sets the check mark of a command's line (the menus have no lines yet).
     void CheckLine(int32_t, bool) {}
+    // The instance of a menu class; a new one when there is none and create
+    // is set. False (and no instance) otherwise.
+    bool OpenNamed(Library* library, int32_t classItem, bool create);
+    // The existing instance of a menu class.
+    bool FindByClass(Library* library, int32_t classItem) { return OpenNamed(library, classItem, false); }
+    // The first placed instance that holds a line of the command; the menus
+    // hold no lines yet, so none is found.
+    bool FindByCommand(int32_t command);
+    // Sets the text of the command's line (the title line).
+    void SetTitle(int32_t command, const CountedString& text);
+    // The order key the instance is placed at; 0 when it is not on the bar.
+    int16_t OrderKey() const;
+    // Whether the reference names an instance.
+    bool IsSet() const { return m_menuNumber != 0; }
 
 private:
     void Hold(int16_t menuNumber);
     int16_t m_menuNumber = 0;
 };
+// The order keys of the menu-class instances on the bar, in bar order.
+std::vector<int16_t> PlacedMenuClassKeys();
+// Forgets every menu-class instance (tests, and the stop of the menus).
+void RemoveMenuClassInstances();
 // The standard menus on the menu bar, in bar order; and how often they were
 // rebuilt.
 std::vector<int16_t> InstalledStandardMenus();

@@ -1,0 +1,162 @@
+// The installed menus, the standard-menu replacements and the libraries'
+// hook methods.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "library/manage/open_libraries.h"
+#include "method/run/installed_menus.h"
+#include "shell/app/startup_services.h"
+#include "tests/method/method_run_fixture.h"
+#include "windows/command_state.h"
+
+using namespace method_run_test;
+
+namespace {
+
+class InstalledMenu : public MethodRunTest {
+protected:
+    void SetUp() override {
+        MethodRunTest::SetUp();
+        RemoveStandardMenus();
+        RemoveMenuClassInstances();
+        for (int32_t item = 301; item <= 340; ++item)
+            TestLibrary()->DefineClass(item, ("Menu" + std::to_string(item)).c_str());
+    }
+    void TearDown() override {
+        RemoveStandardMenus();
+        RemoveMenuClassInstances();
+        RunState().Init();
+        MethodRunTest::TearDown();
+    }
+    static ClassRef Menu(int32_t item) { return ClassRef{TestLibrary(), item}; }
+    static int16_t KeyOf(int32_t item) {
+        MenuRef menu;
+        int16_t key = menu.FindByClass(TestLibrary(), item) ? menu.OrderKey() : -1;
+        menu.Release();
+        return key;
+    }
+};
+
+TEST_F(InstalledMenu, ThirtyEntriesAndRemovalReplacesTheLaterOnes) {
+    for (int32_t item = 301; item <= 330; ++item)
+        UpdateInstalledMenus(Menu(item), true);
+    EXPECT_EQ(RunState().installedMenuCount, 30);
+    UpdateInstalledMenus(Menu(331), true);
+    EXPECT_EQ(RunState().installedMenuCount, 30) << "the 31st is refused";
+    EXPECT_FALSE(TestMenuInstalled(TestLibrary(), 331));
+    EXPECT_EQ(KeyOf(331), -1) << "no instance made";
+
+    RunState().Init();
+    RemoveMenuClassInstances();
+    for (int32_t item = 301; item <= 305; ++item)
+        UpdateInstalledMenus(Menu(item), true);
+    UpdateInstalledMenus(Menu(302), false);
+    EXPECT_EQ(RunState().installedMenuCount, 4);
+    EXPECT_FALSE(TestMenuInstalled(TestLibrary(), 302));
+    EXPECT_EQ(KeyOf(301), 201);
+    EXPECT_EQ(KeyOf(303), 202);
+    EXPECT_EQ(KeyOf(304), 203);
+    EXPECT_EQ(KeyOf(305), 204);
+    EXPECT_EQ(RunState().installedMenus[1].classItem, 303);
+    EXPECT_EQ(PlacedMenuClassKeys(), (std::vector<int16_t>{201, 202, 203, 204}));
+}
+
+TEST_F(InstalledMenu, StandardMenuReplacements) {
+    EXPECT_EQ(SetStandardMenu(69, TestLibrary(), 310, 0), 1);
+    EXPECT_EQ(KeyOf(310), 103);
+    // Installing the replacement only places it; it is not listed.
+    UpdateInstalledMenus(Menu(310), true);
+    EXPECT_EQ(KeyOf(310), 103);
+    EXPECT_EQ(RunState().installedMenuCount, 0);
+    // The same class again changes nothing, not even the placing.
+    MenuRef menu;
+    ASSERT_TRUE(menu.FindByClass(TestLibrary(), 310));
+    menu.PlaceOnMenuBar(0);
+    EXPECT_EQ(SetStandardMenu(69, TestLibrary(), 310, 0), 0);
+    EXPECT_EQ(menu.OrderKey(), 0);
+    menu.Release();
+
+    // A replacing class that was installed leaves the installed list.
+    UpdateInstalledMenus(Menu(311), true);
+    UpdateInstalledMenus(Menu(312), true);
+    EXPECT_EQ(SetStandardMenu(467, TestLibrary(), 311, 0), 1);
+    EXPECT_EQ(RunState().installedMenuCount, 1);
+    EXPECT_EQ(KeyOf(311), 104);
+    EXPECT_EQ(KeyOf(312), 201);
+
+    // Back to the built-in form while the replacement was not on the bar:
+    // the built-in menu stays off, unless the place flag is given.
+    ASSERT_TRUE(menu.FindByClass(TestLibrary(), 311));
+    menu.PlaceOnMenuBar(0);
+    menu.Release();
+    EXPECT_EQ(SetStandardMenu(467, nullptr, 0, 0), 1);
+    EXPECT_FALSE(TestMenuInstalled(nullptr, 104));
+    EXPECT_EQ(SetStandardMenu(467, TestLibrary(), 311, 0), 1);
+    EXPECT_EQ(SetStandardMenu(467, nullptr, 0, 1), 1);
+    EXPECT_TRUE(TestMenuInstalled(nullptr, 104));
+    EXPECT_FALSE(TestMenuInstalled(TestLibrary(), 311));
+}
+
+TEST_F(InstalledMenu, BuiltInMenusAndTheInstalledTest) {
+    EXPECT_FALSE(TestMenuInstalled(nullptr, 117));
+    EXPECT_FALSE(TestMenuInstalled(nullptr, 105));
+    UpdateInstalledMenus(ClassRef{nullptr, 105}, true);
+    EXPECT_TRUE(TestMenuInstalled(nullptr, 105));
+    UpdateInstalledMenus(ClassRef{nullptr, 105}, false);
+    EXPECT_FALSE(TestMenuInstalled(nullptr, 105));
+    // A greyed command keeps its built-in menu off.
+    CommandStateSource previous = SetCommandStateSource(
+        [](int32_t command) { return command == 106 ? CommandState::Disabled : CommandState::Enabled; });
+    UpdateInstalledMenus(ClassRef{nullptr, 106}, true);
+    EXPECT_FALSE(TestMenuInstalled(nullptr, 106));
+    SetCommandStateSource(previous);
+    UpdateInstalledMenus(ClassRef{nullptr, 117}, true);
+    EXPECT_FALSE(TestMenuInstalled(nullptr, 117));
+}
+
+TEST_F(InstalledMenu, HookOptionTest) {
+    Library* own = TestLibrary();
+    bool wasOpen = OpenLibraries::Contains(own);
+    if (!wasOpen)
+        AppendOpenLibrary(own);
+    LibraryHookMethod saved = own->m_hookMethod;
+    own->m_hookMethod = LibraryHookMethod{own, TestClass, 4, {0, 0}};
+    int otherLibrary = 0; // stands for another library's events
+    Library* other = reinterpret_cast<Library*>(&otherLibrary);
+    const struct {
+        const char* name;
+        uint8_t option1, option2;
+        Library* eventLibrary;
+        bool runs;
+    } cases[] = {
+        {"own event, no options", 0, 0, own, true},
+        {"other library's event, no options", 0, 0, other, false},
+        {"other library's event, option 1", 1, 0, other, true},
+        {"application event, no options", 0, 0, nullptr, false},
+        {"application event, option 2", 0, 1, nullptr, true},
+        {"application event, option 1 only", 1, 0, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        own->m_hookMethod.flags[0] = c.option1;
+        own->m_hookMethod.flags[1] = c.option2;
+        EXPECT_EQ(HasLibraryHookMethod(c.eventLibrary), c.runs);
+        MethodQueue* queue = TheMethodQueue();
+        ASSERT_NE(queue, nullptr);
+        queue->DeleteAll();
+        QueueLibraryHookMethods(c.eventLibrary);
+        EXPECT_EQ(queue->Count(), c.runs ? 1u : 0u);
+        queue->DeleteAll();
+    }
+    // With option 1 its own event runs it once, as the library's own hook.
+    own->m_hookMethod.flags[0] = 1;
+    QueueLibraryHookMethods(own);
+    EXPECT_EQ(TheMethodQueue()->Count(), 1u);
+    TheMethodQueue()->DeleteAll();
+    own->m_hookMethod = saved;
+    if (!wasOpen)
+        UnlinkOpenLibrary(own);
+}
+
+} // namespace
