@@ -50,9 +50,13 @@ constexpr int32_t ScrambledCount = OldBlockSize - 1;
 constexpr int32_t ScrambleStep = 97;
 constexpr uint8_t ScrambleKeyStart = 0xA5;
 
-int32_t ScrambledPosition(int32_t i) { return 1 + ((i - 1) * ScrambleStep) % ScrambledCount; }
+int32_t ScrambledPosition(int32_t i) {
+    return 1 + ((i - 1) * ScrambleStep) % ScrambledCount;
+}
 
-uint8_t NextKey(uint8_t key, uint8_t plain) { return static_cast<uint8_t>(key * 5 + plain + 0x3B); }
+uint8_t NextKey(uint8_t key, uint8_t plain) {
+    return static_cast<uint8_t>(key * 5 + plain + 0x3B);
+}
 
 } // namespace
 

@@ -233,8 +233,10 @@ int16_t OldLibraryReader::ReadRecord(int32_t record, MemoryBlock& out, bool, boo
     out.SetLength(length);
     uint8_t* bytes = out.Data();
     int32_t copied = 0;
-    int32_t visited = 0;
-    int32_t blockCount = static_cast<int32_t>(fileSize / OldBlockSize);
+    // Each block of the file at most once: a chain that comes back to a
+    // block of its own is damaged.
+    std::vector<bool> visited(static_cast<size_t>(fileSize / OldBlockSize) + 1, false);
+    visited[static_cast<size_t>(block)] = true;
     while (true) {
         int32_t piece = std::min(OldBlockPayload, length - copied);
         std::memcpy(bytes + copied, buffer, static_cast<size_t>(piece));
@@ -243,10 +245,11 @@ int16_t OldLibraryReader::ReadRecord(int32_t record, MemoryBlock& out, bool, boo
             break;
         int32_t next = ReadOld16(buffer + OldNextBlockOffset, true);
         // A chain shorter than the total, or one that loops, is damaged.
-        if (next == 0 || ++visited > blockCount) {
+        if (next == 0 || static_cast<size_t>(next) >= visited.size() || visited[static_cast<size_t>(next)]) {
             out.SetLength(0);
             return OldRecordDamaged;
         }
+        visited[static_cast<size_t>(next)] = true;
         code = ReadBlock(buffer, next);
         if (code != 0) {
             out = MemoryBlock();
@@ -276,6 +279,19 @@ int16_t OldLibraryReader::WriteRecord(int32_t record, const MemoryBlock& source)
     int32_t length = SectionedTotalSize(copy.data());
     if (length < SectionedHeaderMinimum || length > static_cast<int32_t>(copy.size()))
         return OldRecordDamaged;
+    // Back to the record's stored order: the reader's own two kinds were
+    // turned whole, the others only in their common header.
+    uint8_t kind = copy[1];
+    if (m_otherOrder && (kind == OldHeaderKind || kind == OldDirectoryKind) &&
+        (copy[0] & SectionedOtherOrder) == 0) {
+        if (kind == OldHeaderKind)
+            SwapHeaderRecord(copy.data(), length);
+        else
+            SwapDirectoryRecord(copy.data(), length);
+        copy[0] |= SectionedOtherOrder;
+        SwapCommonHeader(copy.data());
+    } else if ((copy[0] & SectionedOtherOrder) != 0)
+        SwapCommonHeader(copy.data());
     bool otherOrder = (copy[0] & SectionedOtherOrder) != 0;
     if (!BeginWrite(true))
         return ErrorLocked;
@@ -320,7 +336,6 @@ int16_t OldLibraryReader::WriteRecord(int32_t record, const MemoryBlock& source)
             copy.resize(OldFileFieldsOffset + OldFileFieldsSize, 0);
         std::memcpy(copy.data() + OldFileFieldsOffset, block0 + OldFileFieldsOffset, OldFileFieldsSize);
     }
-    uint8_t kind = copy[1];
     for (size_t i = 0; i < chain.size(); ++i) {
         uint8_t out[OldBlockSize] = {};
         int32_t from = static_cast<int32_t>(i) * OldBlockPayload;
@@ -329,7 +344,8 @@ int16_t OldLibraryReader::WriteRecord(int32_t record, const MemoryBlock& source)
         uint16_t next = i + 1 < chain.size() ? static_cast<uint16_t>(chain[i + 1]) : 0;
         WriteOld16(out + OldNextBlockOffset, next, true);
         out[OldBlockKindOffset] = kind;
-        out[OldBlockStartOffset] = i == 0 ? OldBlockStartBit : 0;
+        // Block 0 is the file header and is not marked as a record's start.
+        out[OldBlockStartOffset] = i == 0 && chain[0] != 0 ? OldBlockStartBit : 0;
         code = WriteBlock(out, chain[i]);
         if (code != 0)
             return code;
@@ -379,8 +395,9 @@ void OldLibraryReader::EndWrite() {
     }
 }
 
-int16_t OldLibraryReader::OpenOldLibrary(DiskFile* file, const CountedString& name, const CountedString* folder,
-                                         bool multiUser, bool readOnly, bool* convertedInPlace) {
+int16_t OldLibraryReader::OpenOldLibrary(DiskFile* file, const CountedString& name,
+                                         const CountedString* folder, bool multiUser, bool readOnly,
+                                         bool* convertedInPlace) {
     if (convertedInPlace != nullptr)
         *convertedInPlace = false;
     if (m_file.IsOpen())
@@ -439,12 +456,6 @@ void OldLibraryReader::MarkSettingsChanged() {
     MemoryBlock header;
     if (ReadRecord(OldHeaderRecord, header, false, true) == 0 && header.Length() > OldHeaderMarkOffset) {
         header.Data()[OldHeaderMarkOffset] = 1;
-        if (m_otherOrder) {
-            // Stored back in the file's own order.
-            header.Data()[0] |= SectionedOtherOrder;
-            SwapCommonHeader(header.Data());
-            SwapHeaderRecord(header.Data(), header.Length());
-        }
         WriteRecord(OldHeaderRecord, header);
     }
     UnloadItem(OldHeaderRecord);
@@ -530,13 +541,17 @@ bool OldLibraryReader::NextItemByName(int32_t& item, CountedString* name, int32_
     return false;
 }
 
-void OldLibraryReader::GetFileName(CountedString& out, bool) { m_file.GetPath(out, true); }
+void OldLibraryReader::GetFileName(CountedString& out, bool) {
+    m_file.GetPath(out, true);
+}
 
 bool OldLibraryReader::IsSameFile(const CountedString& name, const CountedString* folder) {
     return m_file.IsSameFile(name, folder);
 }
 
-bool OldLibraryReader::ItemExists(int32_t item) { return item != 0 && PositionOfItem(item) != 0; }
+bool OldLibraryReader::ItemExists(int32_t item) {
+    return item != 0 && PositionOfItem(item) != 0;
+}
 
 void OldLibraryReader::GetItemName(int32_t item, CountedString& out) {
     if (IsTemporaryItem(item)) {

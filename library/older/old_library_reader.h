@@ -110,7 +110,6 @@ public:
     static constexpr int CacheSize = 80;
 
 private:
-
     struct CacheEntry {
         int32_t record = 0;
         std::unique_ptr<MemoryBlock> block;
