@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "core/core_errors.h"
+#include "core/text/character_table.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "data/data_errors.h"
+#include "library/content/old_record_kinds.h"
 #include "library/content/sectioned_record.h"
 #include "library/library_errors.h"
 
@@ -190,7 +192,8 @@ int16_t OldLibraryReader::FirstBlockOf(int32_t record, int32_t& block) {
     return block < OldFirstClassBlock ? LibraryNotALibrary : 0;
 }
 
-int16_t OldLibraryReader::ReadRecord(int32_t record, MemoryBlock& out, bool, bool) {
+int16_t OldLibraryReader::ReadRecord(int32_t record, MemoryBlock& out, bool otherOrder,
+                                     bool noCharacterConversion) {
     out.SetLength(0);
     if (!m_file.IsOpen())
         return FileNotOpen;
@@ -257,17 +260,42 @@ int16_t OldLibraryReader::ReadRecord(int32_t record, MemoryBlock& out, bool, boo
         }
     }
     std::memcpy(bytes, header, sizeof header);
-    if ((bytes[0] & 0x3F) == 0 && !stored)
+    if (bytes[0] == 0)
         return 0;
-    // This machine's order for the two kinds the reader reads itself; the
-    // class kinds are converted by their own records when they are opened.
-    if (stored && bytes[1] == OldHeaderKind)
-        SwapHeaderRecord(bytes, length);
-    else if (stored && bytes[1] == OldDirectoryKind)
-        SwapDirectoryRecord(bytes, length);
-    else if (stored)
-        bytes[0] |= SectionedOtherOrder;
-    return 0;
+    // The record's kind brings it to this machine's order and characters;
+    // the kinds that are not converted here keep their order mark.
+    const CharacterTable* table = noCharacterConversion ? nullptr : &StoredToWindowsTable();
+    auto convert = [&](SectionedRecord& record, int16_t elementSize) {
+        int16_t error = 0;
+        record.Attach(out, nullptr, elementSize, bytes[1], headerLength, &error);
+        if (error == 0)
+            record.Convert(table, stored, otherOrder);
+        return error;
+    };
+    switch (bytes[1]) {
+    case OldNamedEntryKind: {
+        NamedEntryRecord record;
+        code = convert(record, NamedEntryElementSize);
+        break;
+    }
+    case OldHeaderKind: {
+        OldLibraryHeaderRecord record;
+        code = convert(record, 2);
+        break;
+    }
+    case OldDirectoryKind: {
+        OldClassDirectory record;
+        code = convert(record, OldDirectoryEntrySize);
+        break;
+    }
+    default:
+        if (stored)
+            bytes[0] |= SectionedOtherOrder;
+        break;
+    }
+    if (code != 0)
+        out.SetLength(0);
+    return code == 0 ? 0 : OldRecordDamaged;
 }
 
 int16_t OldLibraryReader::WriteRecord(int32_t record, const MemoryBlock& source) {

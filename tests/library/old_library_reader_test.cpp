@@ -50,7 +50,7 @@ protected:
     static OldLibraryWriter ThreeClasses() {
         OldLibraryWriter writer;
         writer.classes.push_back({"#NFORMS", "numbers", 13, 0, OldTestRecord(13, 100), false, 0});
-        writer.classes.push_back({"CUSTOMERS", "", 1, 7, OldTestRecord(1, 1200, 3), false, 0});
+        writer.classes.push_back({"CUSTOMERS", "", 1, 7, OldTestRecord(6, 1200, 3), false, 0});
         writer.classes.push_back({"Alpha", "first", 4, 0, OldTestRecord(4, 484, 5), true, 1});
         return writer;
     }
