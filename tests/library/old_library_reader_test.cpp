@@ -408,3 +408,76 @@ TEST_F(OldLibraryReaderTest, ACancelledWaitForTheWriteLockGives1028) {
 }
 
 } // namespace
+
+namespace {
+
+// Libraries of 2,000 classes of sizes from a few bytes to 20 KB, in both
+// orders and both chain layouts: every class is found by name and reads
+// back as written.
+TEST_F(OldLibraryReaderTest, TwoThousandClassesReadBack) {
+    for (bool other : {false, true}) {
+        OldLibraryWriter writer;
+        writer.otherOrder = other;
+        writer.backwards = other;
+        writer.version = other ? 4 : 5;
+        for (int i = 0; i < OldDirectoryEntryLimit; ++i) {
+            int32_t payload = i % 97 == 0 ? 20000 : (i * 37) % 700 + 1;
+            writer.classes.push_back(
+                {"CLASS" + std::to_string(10000 + i), "d" + std::to_string(i),
+                 static_cast<uint8_t>(i % 5 == 0 ? 1 : 13), static_cast<uint8_t>(i % 200),
+                 OldTestRecord(static_cast<uint8_t>(6 + i % 2), payload, static_cast<uint8_t>(i)), false, 0});
+        }
+        std::vector<uint8_t> bytes = writer.Build();
+        ASSERT_LT(bytes.size() / 512, 64000u);
+        ASSERT_EQ(Open(bytes), 0);
+        ASSERT_EQ(m_reader.DirectoryCount(), OldDirectoryEntryLimit);
+        for (size_t c = 0; c < writer.classes.size(); ++c) {
+            int32_t item = 0, type = 0;
+            ASSERT_TRUE(
+                m_reader.FindItem(String255(writer.classes[c].name.c_str()), item, type, false, false));
+            ASSERT_EQ(item, writer.items[c]);
+            std::vector<uint8_t> got = Record(item);
+            const std::vector<uint8_t>& want = writer.classes[c].record;
+            ASSERT_EQ(got.size(), want.size()) << c;
+            ASSERT_TRUE(std::equal(got.begin() + 6, got.end(), want.begin() + 6)) << c;
+        }
+        m_reader.Close();
+    }
+}
+
+// Mutated libraries: single bytes of the directory, the header and the
+// class chains changed at random (a fixed seed). Opening, listing and
+// reading every record must end with a result, never a crash or a read
+// outside a block (run under the sanitizers in CI).
+TEST_F(OldLibraryReaderTest, MutatedLibrariesAreReadSafely) {
+    OldLibraryWriter writer = ThreeClasses();
+    writer.classes.push_back({"LONG", "", 13, 0, OldTestRecord(7, 3000), false, 0});
+    std::vector<uint8_t> good = writer.Build();
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = good;
+        int changes = 1 + static_cast<int>(next() % 4);
+        for (int i = 0; i < changes; ++i)
+            bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+        if (Open(bytes) != 0)
+            continue;
+        int32_t item = 0, type = 0;
+        String255 name;
+        int listed = 0;
+        while (m_reader.NextItemByName(item, &name, type, false, false) && listed++ < 3000) {
+            MemoryBlock block;
+            m_reader.ReadRecord(item, block, false, false);
+            m_reader.GetItemFlags(item);
+            m_reader.GetDescription(item, name);
+        }
+        MemoryBlock block;
+        m_reader.ReadRecord(OldDirectoryRecord, block, false, false);
+        m_reader.Close();
+    }
+}
+
+} // namespace
