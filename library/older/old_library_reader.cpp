@@ -530,14 +530,26 @@ bool OldLibraryReader::FindItem(const CountedString& name, int32_t& item, int32_
     return false;
 }
 
+int32_t OldLibraryReader::PositionAfter(int32_t item) {
+    if (item == 0)
+        return 1;
+    // The position listed last, when it still holds the item: a damaged
+    // directory may give two entries one item number, and a walk must not
+    // come back to the first of them for ever.
+    const uint8_t* last = DirectoryEntry(m_listedPosition);
+    if (last != nullptr && ReadOld16(last + OldEntryItemOffset, false) == item)
+        return m_listedPosition + 1;
+    int32_t position = PositionOfItem(item);
+    return position == 0 ? DirectoryCount() + 1 : position + 1;
+}
+
 bool OldLibraryReader::FindItemOfType(int32_t& item, int32_t type, CountedString* name, bool, bool) {
     int32_t count = DirectoryCount();
-    int32_t start = item == 0 ? 1 : PositionOfItem(item) + 1;
-    if (item != 0 && start == 1)
-        start = count + 1;
+    int32_t start = PositionAfter(item);
     for (int32_t i = start; i <= count; ++i) {
         const uint8_t* entry = DirectoryEntry(i);
         if (entry[OldEntryTypeOffset] == type) {
+            m_listedPosition = i;
             item = ReadOld16(entry + OldEntryItemOffset, false);
             if (name != nullptr)
                 EntryText(i, 0, *name);
@@ -550,15 +562,14 @@ bool OldLibraryReader::FindItemOfType(int32_t& item, int32_t type, CountedString
 
 bool OldLibraryReader::NextItemByName(int32_t& item, CountedString* name, int32_t& type, bool, bool) {
     int32_t count = DirectoryCount();
-    int32_t start = item == 0 ? 1 : PositionOfItem(item) + 1;
-    if (item != 0 && start == 1)
-        start = count + 1;
+    int32_t start = PositionAfter(item);
     String255 entryName;
     for (int32_t i = start; i <= count; ++i) {
         EntryText(i, 0, entryName);
         if (entryName.IsEmpty())
             continue;
         const uint8_t* entry = DirectoryEntry(i);
+        m_listedPosition = i;
         item = ReadOld16(entry + OldEntryItemOffset, false);
         type = entry[OldEntryTypeOffset];
         if (name != nullptr)

@@ -126,6 +126,8 @@ private:
     // or null when the position is outside the entries the record holds.
     const uint8_t* DirectoryEntry(int32_t position);
     int32_t PositionOfItem(int32_t item);
+    // Where a walk continues after the item it gave last.
+    int32_t PositionAfter(int32_t item);
     void EntryText(int32_t position, int which, CountedString& out);
     int16_t LoadDirectory();
     CacheEntry* FindCached(int32_t record);
@@ -147,4 +149,6 @@ private:
     // The class directory as read (this machine's order).
     MemoryBlock m_directory;
     bool m_directoryLoaded = false;
+    // The position of the entry the last walk step gave.
+    int32_t m_listedPosition = 0;
 };

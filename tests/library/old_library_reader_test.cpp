@@ -274,6 +274,16 @@ TEST_F(OldLibraryReaderTest, DamagedRecordsGive1055) {
         Record(writer.items[0]);
         m_reader.Close();
     }
+    // Two entries of one item number: a walk still ends.
+    std::vector<uint8_t> twice = good;
+    std::memcpy(&twice[128 + 10 + 2], &twice[128 + 2], 2);
+    ASSERT_EQ(Open(twice), 0);
+    int32_t item = 0, type = 0, steps = 0;
+    String255 name;
+    while (m_reader.NextItemByName(item, &name, type, false, false) && steps < 10)
+        ++steps;
+    EXPECT_EQ(steps, 3);
+    m_reader.Close();
     ASSERT_EQ(Open(good), 0);
     Record(1234, LibraryUnknownItem);
     // The directory's first block carries no start bit and still reads.
