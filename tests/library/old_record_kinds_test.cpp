@@ -8,8 +8,10 @@
 #include "core/memory/counted_string.h"
 #include "core/text/character_table.h"
 #include "core/values/stored_types.h"
+#include "library/content/definition_reader.h"
 #include "library/content/old_record_kinds.h"
 #include "library/older/old_library_format.h"
+#include "tests/library/library_fixture.h"
 
 namespace {
 
@@ -221,6 +223,73 @@ TEST_F(OldClassDirectoryTest, AFullDirectoryRefusesAnEntry) {
     std::vector<uint8_t> before(m_block.Data(), m_block.Data() + m_block.Length());
     EXPECT_EQ(m_directory.InsertEntry(1, String255("X"), 1, 0, 5, 0), 1);
     EXPECT_EQ(std::vector<uint8_t>(m_block.Data(), m_block.Data() + m_block.Length()), before);
+}
+
+} // namespace
+
+namespace {
+
+class NamedEntryConversionTest : public LibraryTest {};
+
+// An older file-class definition becomes the definition of a class of a
+// current library: settings, fields up to the last named one (texts as
+// stored), types and connections.
+TEST_F(NamedEntryConversionTest, ADefinitionIsCopiedIntoANewFileClass) {
+    MemoryBlock block;
+    NamedEntryRecord record;
+    record.AttachBlock(block, nullptr, nullptr);
+    WriteOld16(block.Data() + 26, 2, false);   // class mode
+    WriteOld16(block.Data() + 30, 77, false);  // class word
+    WriteOld32(block.Data() + 44, 500, false); // expected records
+    record.SetName(1, String255("NAME"));
+    record.SetSecondText(1, String255("the name"));
+    record.SetType(1, Type(22, 0, 30, true, 0));
+    record.SetName(2, String255("AGE"));
+    record.SetType(2, Type(12, 3, 8));
+    record.SetType(3, Type(22, 0, 5)); // unnamed and last: dropped
+    record.SetConnection(4, true);
+    record.SetConnection(9, true);
+
+    LibraryFile* library = CreateLibrary();
+    int32_t item = Create(library, "Customers", ClassTypeFile);
+    DefinitionReader reader;
+    int16_t error = -1;
+    reader.Open(library, item, &error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(record.ConvertToDefinition(reader), 0);
+    reader.Close();
+    library->DropCachedItems();
+
+    DefinitionReader again;
+    again.Open(library, item, &error);
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(again.GetClassMode(), 2);
+    EXPECT_EQ(again.GetClassWord(), 77);
+    EXPECT_EQ(again.GetExpectedRecordCount(), 500);
+    EXPECT_EQ(again.FieldCount(), 2);
+    String255 text;
+    again.SelectField(1);
+    again.GetFieldName(text, false);
+    EXPECT_EQ(Text(text), "NAME");
+    again.GetFieldText(text, false);
+    EXPECT_EQ(Text(text), "the name");
+    DefinitionFieldType type;
+    again.GetFieldType(type);
+    EXPECT_EQ(type.length, 30);
+    EXPECT_TRUE(type.indexed);
+    EXPECT_EQ(type.keyLength, 30);
+    again.SelectField(2);
+    again.GetFieldName(text, false);
+    EXPECT_EQ(Text(text), "AGE");
+    again.GetFieldType(type);
+    int32_t valueType = 0;
+    uint8_t subtype = 0;
+    FromStoredTypeCode(12, 3, valueType, subtype);
+    EXPECT_EQ(type.valueType, valueType);
+    EXPECT_TRUE(again.IsConnectedTo(4));
+    EXPECT_TRUE(again.IsConnectedTo(9));
+    EXPECT_EQ(again.ConnectionCount(), 2);
+    again.Close();
 }
 
 } // namespace
