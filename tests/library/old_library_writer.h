@@ -1,0 +1,189 @@
+// A writer of libraries in the older block-chained format, for the tests of
+// the reader and the conversion (no library of that format is at hand). It
+// lays out blocks as library/older/old_library_format.h describes: the class
+// directory from block 0, the library header in block 1 (scrambled), and
+// each class's record in a chain of its own.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library/older/old_library_format.h"
+
+struct OldClassSpec {
+    std::string name;
+    std::string description;
+    uint8_t type = 13;
+    uint8_t fileClass = 0;
+    // The class's record in this machine's order; the writer turns it for a
+    // file of the other order (common header only).
+    std::vector<uint8_t> record;
+    bool badCheckWord = false;
+    // Blocks of slack the class's chain keeps beyond its record.
+    int spareBlocks = 0;
+};
+
+// A sectioned record of the kind with a payload of element data bytes.
+inline std::vector<uint8_t> OldTestRecord(uint8_t kind, int32_t payload, uint8_t seed = 1) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(24 + payload), 0);
+    bytes[0] = 1;
+    bytes[1] = kind;
+    WriteOld16(bytes.data() + 6, 24, false);
+    WriteOld32(bytes.data() + 12, static_cast<uint32_t>(payload), false);
+    for (int32_t i = 0; i < payload; ++i)
+        bytes[static_cast<size_t>(24 + i)] = static_cast<uint8_t>(seed + i * 7);
+    return bytes;
+}
+
+class OldLibraryWriter {
+public:
+    uint8_t version = 4;
+    bool otherOrder = false;
+    uint32_t libraryNumber = 0x12345678;
+    uint8_t mark = 0;
+    uint16_t words[8] = {11, 12, 13, 14, 15, 16, 17, 18};
+    std::string names[9] = {"Owner", "Design", "", "", "", "", "", "", "Guest"};
+    std::string dataFile = "DATA.DF1";
+    std::vector<OldClassSpec> classes;
+    // Classes' chains laid out from the end of the file towards block 2,
+    // so that every chain runs backwards.
+    bool backwards = false;
+
+    // The item number (first block) of class i after Build.
+    std::vector<int32_t> items;
+
+    std::vector<uint8_t> Build() {
+        std::vector<OldClassSpec> sorted = classes;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const OldClassSpec& a, const OldClassSpec& b) {
+            return CompareNames(a.name, b.name);
+        });
+        // Directory bytes first (their size does not depend on item numbers).
+        int32_t count = static_cast<int32_t>(sorted.size());
+        std::vector<uint8_t> data{0};
+        std::vector<uint32_t> offsets;
+        for (const OldClassSpec& spec : sorted) {
+            offsets.push_back(static_cast<uint32_t>(data.size()));
+            data.push_back(static_cast<uint8_t>(spec.name.size()));
+            data.insert(data.end(), spec.name.begin(), spec.name.end());
+            data.push_back(static_cast<uint8_t>(spec.description.size()));
+            data.insert(data.end(), spec.description.begin(), spec.description.end());
+        }
+        int32_t directorySize =
+            OldDirectoryHeaderLength + count * OldDirectoryEntrySize + static_cast<int32_t>(data.size());
+        int32_t directoryBlocks = Blocks(directorySize);
+        // Block numbers: directory 0 then 2.., the header 1, classes after.
+        std::vector<int32_t> directoryChain{0};
+        int32_t nextFree = 2;
+        for (int32_t i = 1; i < directoryBlocks; ++i)
+            directoryChain.push_back(nextFree++);
+        std::vector<std::vector<int32_t>> chains(sorted.size());
+        int32_t totalClassBlocks = 0;
+        for (const OldClassSpec& spec : sorted)
+            totalClassBlocks += Blocks(static_cast<int32_t>(spec.record.size())) + spec.spareBlocks;
+        int32_t end = nextFree + totalClassBlocks;
+        for (size_t c = 0; c < sorted.size(); ++c) {
+            int32_t n = Blocks(static_cast<int32_t>(sorted[c].record.size())) + sorted[c].spareBlocks;
+            for (int32_t i = 0; i < n; ++i)
+                chains[c].push_back(backwards ? --end : nextFree++);
+        }
+        int32_t fileBlocks = 2 + (directoryBlocks - 1) + totalClassBlocks;
+        std::vector<uint8_t> file(static_cast<size_t>(fileBlocks) * OldBlockSize, 0);
+
+        // The directory record.
+        std::vector<uint8_t> directory(static_cast<size_t>(directorySize), 0);
+        uint8_t* d = directory.data();
+        d[0] = version;
+        d[1] = OldDirectoryKind;
+        WriteOld16(d + 6, OldDirectoryHeaderLength, otherOrder);
+        WriteOld32(d + 8, static_cast<uint32_t>(count * OldDirectoryEntrySize), otherOrder);
+        WriteOld32(d + 12, static_cast<uint32_t>(data.size()), otherOrder);
+        WriteOld16(d + 24, static_cast<uint16_t>(fileBlocks), otherOrder);
+        WriteOld16(d + OldDirectoryCountOffset, static_cast<uint16_t>(count), otherOrder);
+        d[OldDirectoryDataFileOffset] = static_cast<uint8_t>(dataFile.size());
+        std::memcpy(d + OldDirectoryDataFileOffset + 1, dataFile.data(), dataFile.size());
+        items.assign(classes.size(), 0);
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t* e = d + OldDirectoryHeaderLength + i * OldDirectoryEntrySize;
+            const OldClassSpec& spec = sorted[static_cast<size_t>(i)];
+            uint16_t item = static_cast<uint16_t>(chains[static_cast<size_t>(i)][0]);
+            e[OldEntryTypeOffset] = spec.type;
+            e[OldEntryFileClassOffset] = spec.fileClass;
+            WriteOld16(e + OldEntryItemOffset, item, otherOrder);
+            uint16_t check = OldCheckWord(libraryNumber, item);
+            WriteOld16(e + OldEntryCheckOffset, spec.badCheckWord ? static_cast<uint16_t>(~check) : check,
+                       otherOrder);
+            WriteOld32(e + OldEntryDataOffset, offsets[static_cast<size_t>(i)], otherOrder);
+            for (size_t c = 0; c < classes.size(); ++c)
+                if (classes[c].name == spec.name)
+                    items[c] = item;
+        }
+        std::memcpy(d + OldDirectoryHeaderLength + count * OldDirectoryEntrySize, data.data(), data.size());
+        PutChain(file, directory, directoryChain, OldDirectoryKind);
+
+        // The library header record.
+        std::vector<uint8_t> header(OldHeaderLength, 0);
+        uint8_t* h = header.data();
+        h[0] = static_cast<uint8_t>(3 | (otherOrder ? 0x40 : 0));
+        h[1] = OldHeaderKind;
+        WriteOld16(h + 6, OldHeaderLength, otherOrder);
+        h[OldHeaderMarkOffset] = mark;
+        WriteOld32(h + OldHeaderNumberOffset, libraryNumber, otherOrder);
+        for (int n = 1; n <= 8; ++n)
+            WriteOld16(h + OldHeaderWordsOffset + 2 * n, words[n - 1], otherOrder);
+        for (int n = 0; n < 9; ++n) {
+            uint8_t* at = h + OldHeaderNamesOffset + OldHeaderNameSize * n;
+            at[0] = static_cast<uint8_t>(names[n].size());
+            std::memcpy(at + 1, names[n].data(), names[n].size());
+        }
+        PutChain(file, header, {1}, OldHeaderKind);
+
+        for (size_t c = 0; c < sorted.size(); ++c) {
+            std::vector<uint8_t> record = sorted[c].record;
+            if (otherOrder) {
+                record[0] |= 0x40;
+                for (int at : {2, 4, 6})
+                    SwapOld16(record.data() + at);
+                for (int at = 8; at < 24; at += 4)
+                    SwapOld32(record.data() + at);
+            }
+            PutChain(file, record, chains[c], sorted[c].record[1]);
+        }
+        // The file version, and the header block scrambled last.
+        file[0] = static_cast<uint8_t>(version | (otherOrder ? 0x40 : 0));
+        if ((file[OldBlockSize] & 0x7F) > 2)
+            ScrambleHeaderBlock(file.data() + OldBlockSize);
+        return file;
+    }
+
+    static bool CompareNames(const std::string& a, const std::string& b) {
+        // Byte order of counted strings: the shorter is first on a common
+        // prefix.
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) { return uint8_t(x) < uint8_t(y); });
+    }
+
+private:
+    static int32_t Blocks(int32_t size) {
+        return std::max(1, (size + OldBlockPayload - 1) / OldBlockPayload);
+    }
+
+    void PutChain(std::vector<uint8_t>& file, std::vector<uint8_t> record, const std::vector<int32_t>& chain,
+                  uint8_t kind) const {
+        WriteOld16(record.data() + OldChainCountOffset, static_cast<uint16_t>(chain.size()), otherOrder);
+        WriteOld16(record.data() + OldChainLastOffset, static_cast<uint16_t>(chain.back()), otherOrder);
+        for (size_t i = 0; i < chain.size(); ++i) {
+            uint8_t* block = file.data() + static_cast<size_t>(chain[i]) * OldBlockSize;
+            size_t from = i * OldBlockPayload;
+            if (from < record.size())
+                std::memcpy(block, record.data() + from,
+                            std::min<size_t>(OldBlockPayload, record.size() - from));
+            WriteOld16(block + OldNextBlockOffset,
+                       i + 1 < chain.size() ? static_cast<uint16_t>(chain[i + 1]) : 0, true);
+            block[OldBlockKindOffset] = kind;
+            block[OldBlockStartOffset] = i == 0 && chain[0] != 0 ? OldBlockStartBit : 0;
+        }
+    }
+};
