@@ -13,6 +13,7 @@
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 #include "design/command_group_list.h"
+#include "library/manage/open_data_files.h"
 #include "notation/core/notation_state.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/display/display.h"
@@ -40,6 +41,7 @@
 #include "shell/app/default_fonts.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
+#include "shell/dialogs/file_dialogs.h"
 #include "shell/app/message_box.h"
 #include "shell/app/settings_store.h"
 #include "shell/app/standard_menus.h"
@@ -209,6 +211,16 @@ void StartComponentHost() {
     ExternalManager& externals = *Objects().externals;
     externals.ScanExternalFolder();
     CommandGroupList::Load(&externals);
+}
+
+// The data file dialogs reach the data files, and the data files' start-up
+// open falls back on the dialog when the default data file did not open.
+void InstallDataFileDialogs() {
+    FileDialogServicesTable().openDataFile = OpenDataFileCommand;
+    DataFileState().services.openDataFileDialog = [](ApplicationRecord*) -> int16_t {
+        OpenDataFile* opened = nullptr;
+        return OpenFileWithDialog(opened, true, nullptr);
+    };
 }
 
 } // namespace
@@ -446,6 +458,7 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
     LoadResourceText(TextProductName, title);
     SetWindowText(layer.m_mainWindow, title.CText());
     StartComponentHost();
+    InstallDataFileDialogs();
     InitShortcutTable();
     layer.m_commandLine = arguments.commandLine;
     ReadStartupValues();
