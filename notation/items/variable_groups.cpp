@@ -239,12 +239,8 @@ void SaveVariableDefinitions(const ItemAddress& address, int32_t group, int32_t 
             int16_t error = 0;
             reader.Open(address.m_library, group, &error);
             if (error == 0) {
-                int16_t copyError = 0;
-                RecordDefinition* copy = RecordDefinition::RecordDefinitionCopy(*definition, copyError);
-                if (copy != nullptr) {
-                    reader.SetDefinition(copy, true);
-                    reader.Save(false);
-                }
+                reader.SetDefinition(definition, false);
+                reader.Save(true);
             }
             reader.Close();
         }
@@ -311,7 +307,7 @@ int16_t AnswerVariableGroup(NotationItem* item, const ItemAddress& address, int3
         if (code3 != 0)
             break;
         handled = true;
-        LoadedDefinitions loaded(address, group, method, false);
+        LoadedDefinitions loaded(address, group, method, definitions);
         if (RecordDefinition* definition = loaded.Get()) {
             int16_t count = definition->FieldCount();
             for (int16_t i = 1; i <= count && found == 0; ++i) {
@@ -385,7 +381,7 @@ int16_t AnswerVariableGroup(NotationItem* item, const ItemAddress& address, int3
         else if (given != nullptr && !definitions && given->Kind() == NotationVariableReferenceItem)
             from = static_cast<VariableReferenceItem*>(given)->Field();
         argument.Release();
-        LoadedDefinitions loaded(address, group, method, false);
+        LoadedDefinitions loaded(address, group, method, definitions);
         if (from == 0 || loaded.Get() == nullptr)
             break;
         int16_t count = loaded.Get()->FieldCount();
