@@ -1,5 +1,6 @@
 #include "notation/items/variable_items.h"
 
+#include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
@@ -13,6 +14,7 @@
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 #include "notation/core/call_arguments.h"
+#include "notation/items/list_items.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
 
@@ -23,6 +25,8 @@ constexpr int16_t PropertyLevels = 16;
 constexpr int16_t PropertyLevel = 17;
 constexpr int16_t PropertyDefinition = 19;
 constexpr int16_t PropertyContainer = 24;
+constexpr int16_t PropertyLineCount = 620;
+constexpr int16_t PropertyStoredLines = 625;
 
 // The reference every request works on: the item's address, group and
 // field, no owner object, and no data-file link (the chains of this
@@ -152,6 +156,26 @@ void AnswerLevels(VariableReference& start, int16_t property, int16_t op, Notati
         result.SetInteger(0);
 }
 
+// Property 40: a cell of the variable's list by its name ("C2R3").
+bool CellByName(NotationItem& item, NotationCallRecord& record, ValueCell& result) {
+    FullValueCell argument;
+    EvaluateCallArgument(&item, 1, record, argument);
+    CountedText<255> text;
+    argument.FormatText(text, false);
+    argument.Release();
+    int16_t column = 0;
+    int32_t line = 0;
+    if (!ParseCellName(text.Text(), text.Length(), column, line))
+        return false;
+    NotationItem* under =
+        record.head != nullptr ? record.head->FindInChain(MemberByName, MemberByName) : nullptr;
+    NotationItem* parent = (under != nullptr ? under : &item)->CloneChain();
+    if (parent == nullptr)
+        FatalOutOfMemory();
+    result.SetObject(MakeListCellItem(nullptr, column, line, parent, 0), true);
+    return true;
+}
+
 } // namespace
 
 int16_t ValuesGroupProperty(int32_t group) {
@@ -239,10 +263,14 @@ int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int1
             GetVariableValue(reference, record.valueType, static_cast<uint8_t>(record.subtype), result,
                              false);
         } else {
-            // A list read with a column and a line gives the cell: that
-            // comes with the list items; every other call with arguments
-            // goes on to the referenced object.
-            answered = false;
+            // A list read with a column and a line gives the cell; every
+            // other call with arguments goes on to the referenced object.
+            ListHandle handle(&reference);
+            ListObject* list = handle.List();
+            if (list != nullptr && GetCallArgumentCount(record) == 2)
+                MakeCellItemFromArguments(this, reference, &reference, list, record, result);
+            else
+                answered = false;
         }
     } else if (p == PropertyName && op == OperationRead && code3 == 0 && open && Code() == 0) {
         CountedText<255> name;
@@ -303,6 +331,14 @@ int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int1
         result.SetInteger(1);
     } else if (p == MemberByName && op == PropertyAvailable && code3 == 0) {
         result.SetInteger(1);
+    } else if (p == MemberByName && op == OperationRead && code3 == 0 && CellByName(*this, record, result)) {
+    } else if (p >= PropertyLineCount && p <= PropertyStoredLines && open &&
+               ListHandle(&reference).List() != nullptr) {
+        ListHandle handle(&reference);
+        int16_t status =
+            AnswerListProperty(this, reference, &reference, handle.List(), p, op, code3, record, result);
+        reference.Clear();
+        return status;
     } else if (p == PropertyIdentText && op == OperationRead && code3 == 0 && !live) {
         result.SetInteger(m_field);
     } else {
