@@ -10,8 +10,11 @@
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_state.h"
+#include "notation/core/notation_token.h"
 #include "notation/items/variable_items.h"
 
 namespace {
@@ -25,7 +28,23 @@ constexpr int16_t PropertyStoredLines = 625;
 constexpr int16_t PropertyContainer = 24;
 constexpr int32_t ListLineStorageKindPlain = 1;
 
+constexpr int16_t PropertyColumnName = 443;
+constexpr int16_t PropertyColumnType = 630;
+constexpr int16_t PropertyColumnLength = 632;
+constexpr int16_t PropertyIdent = 25;
+constexpr int16_t MemberAdd = 44;
+constexpr int16_t MemberAddAfter = 46;
+constexpr int32_t TextAddColumnDescription = 925;
+// A column defined without a variable is character of this length.
+constexpr int32_t PlainColumnLength = 8;
+
 constexpr int16_t CellNumbers[] = {620, 621, 622, 623, 624, 625, 0};
+constexpr int16_t ColumnNumbers[] = {443, 630, 631, 632, 0};
+
+const PropertyTable& ColumnTable() {
+    static const PropertyTable table = MakeKindPropertyTable(ColumnNumbers);
+    return table;
+}
 
 const PropertyTable& CellTable() {
     static const PropertyTable table = MakeKindPropertyTable(CellNumbers);
@@ -222,9 +241,135 @@ void MakeCellItemFromArguments(NotationItem* item, const ItemAddress& address,
         result.SetObject(nullptr, true);
 }
 
-int16_t AnswerListProperty(NotationItem* item, const ItemAddress&, const VariableReference*, ListObject* list,
-                           int16_t property, int16_t code2, int16_t code3, NotationCallRecord& record,
+namespace {
+
+int16_t AnswerColumnsGroup(NotationItem* item, const ItemAddress& address, const VariableReference* reference,
+                           ListObject* list, int16_t member, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) {
+    NotationItem* group =
+        record.head != nullptr ? record.head->FindInChain(PropertyColumns, PropertyColumns) : nullptr;
+    if (member == 0 && code3 == 0) {
+        result.SetObject(group, false);
+        result.MakeIndependent();
+        return 0;
+    }
+    bool handled = false;
+    int32_t found = 0;
+    const bool adding = member >= MemberAdd && member <= MemberAddAfter;
+    if (adding && code3 == PropertyAvailable) {
+        result.SetInteger(member == MemberAdd ? 1 : 0);
+        return 0;
+    }
+    if (code3 == 0) {
+        switch (member) {
+        case MemberByName: {
+            handled = true;
+            VariableReference named;
+            named.Init();
+            if (EvaluateCallArgumentAsReference(item, 1, record, address, named) == 0 && !named.IsUnset()) {
+                found = list->AttributeForReference(&named);
+            } else {
+                FullValueCell argument;
+                EvaluateCallArgument(item, 1, record, argument);
+                CountedText<255> text;
+                argument.FormatText(text, false);
+                argument.Release();
+                bool separator = false;
+                for (int32_t i = 0; i < text.Length(); ++i)
+                    separator = separator || text.Text()[i] == Notation().pathSeparator;
+                found = separator ? 0 : list->FindColumnByName(text, false);
+            }
+            named.Clear();
+            break;
+        }
+        case MemberByNumber: {
+            handled = true;
+            FullValueCell argument;
+            EvaluateCallArgument(item, 1, record, argument);
+            int32_t n = argument.GetInteger();
+            argument.Release();
+            found = n >= 1 && n <= list->ColumnCount() ? n : 0;
+            break;
+        }
+        case MemberFirst:
+            handled = true;
+            found = list->ColumnCount() > 0 ? 1 : 0;
+            break;
+        case MemberAdd:
+        case 45:
+        case MemberAddAfter: {
+            const int32_t first = member == MemberAdd ? 1 : 2;
+            VariableReference source;
+            source.Init();
+            if (EvaluateCallArgumentAsReference(item, first, record, address, source) != 0) {
+                source.Clear();
+                break;
+            }
+            handled = true;
+            FullValueCell lengthArgument;
+            EvaluateCallArgument(item, first + 1, record, lengthArgument);
+            int32_t length = lengthArgument.GetInteger();
+            lengthArgument.Release();
+            FieldType type;
+            const bool set = IsSet(source);
+            if (set && CurrentDataSession() != nullptr) {
+                CurrentDataSession()->GetFieldType(source, type);
+            } else {
+                type.valueType = TypeCharacter;
+                type.subtype = 0;
+                type.length = PlainColumnLength;
+            }
+            if (length > 0)
+                type.length = length;
+            int16_t before = list->ColumnCount();
+            int16_t column = 0;
+            list->DefineColumn(column, set ? &source : nullptr, type);
+            if (list->ColumnCount() > before)
+                found = list->ColumnCount();
+            source.Clear();
+            break;
+        }
+        case MemberNext: {
+            handled = true;
+            FullValueCell argument;
+            EvaluateCallArgument(item, 1, record, argument);
+            NotationItem* given = HeldItem(argument);
+            if (given != nullptr && given->Kind() == NotationListColumnItem) {
+                auto* column = static_cast<ListColumnItem*>(given);
+                if (column->GetList(nullptr, false) == list && column->Column() <= 32766 &&
+                    column->Column() + 1 <= list->ColumnCount())
+                    found = column->Column() + 1;
+            }
+            argument.Release();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (handled) {
+        if (found >= 1) {
+            NotationItem* parent = CopyOfChain(group != nullptr ? group : item);
+            NotationItem* made = MakeListColumnItem(reference, static_cast<int16_t>(found), parent, 0);
+            made->m_textByProperty25 = member == MemberByNumber;
+            result.SetObject(made, true);
+        } else {
+            result.SetObject(nullptr, true);
+        }
+        return 0;
+    }
+    const bool available =
+        (member >= MemberByName && member <= MemberFirst) || adding || member == MemberNext;
+    return AnswerGroupAttribute(
+        item, NotationListColumnItem, adding ? (member == MemberAdd ? 0x0201 : 0x0302) : 0, available,
+        adding ? TextAddColumnDescription : 0, PropertyColumns, member, code3, record, result);
+}
+
+} // namespace
+
+int16_t AnswerListProperty(NotationItem* item, const ItemAddress& address, const VariableReference* reference,
+                           ListObject* list, int16_t property, int16_t code2, int16_t code3,
+                           NotationCallRecord& record, ValueCell& result) {
     const int16_t op = code2;
     auto argumentInteger = [&]() {
         FullValueCell argument;
@@ -278,14 +423,7 @@ int16_t AnswerListProperty(NotationItem* item, const ItemAddress&, const Variabl
         }
         break;
     case PropertyColumns:
-        if (op == 0 && code3 == 0) {
-            NotationItem* group =
-                record.head != nullptr ? record.head->FindInChain(PropertyColumns, PropertyColumns) : nullptr;
-            result.SetObject(group, false);
-            result.MakeIndependent();
-            return 0;
-        }
-        break;
+        return AnswerColumnsGroup(item, address, reference, list, op, code3, record, result);
     default:
         break;
     }
@@ -373,4 +511,141 @@ int16_t ListCellItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
                                       p, op, code3, record, result);
     }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+// ---------------------------------------------------------------------------
+// Columns
+
+ListColumnItem::ListColumnItem(const VariableReference* reference, int16_t column)
+    : NotationItem(NotationListColumnItem, nullptr, 0, &ColumnTable()), m_column(column) {
+    m_reference.Init();
+    if (reference != nullptr)
+        m_reference.Assign(*reference);
+}
+
+ListColumnItem::~ListColumnItem() {
+    m_reference.ClearIfSet();
+}
+
+NotationItem* ListColumnItem::Clone() const {
+    auto* copy = new ListColumnItem(&m_reference, m_column);
+    if (copy == nullptr)
+        FatalOutOfMemory();
+    copy->SetCode(Code());
+    CopyFlagsTo(*copy);
+    return copy;
+}
+
+bool ListColumnItem::Equals(const VariableReference*, const NotationItem* other) const {
+    if (other == nullptr || other->Kind() != NotationListColumnItem)
+        return false;
+    auto* self = const_cast<ListColumnItem*>(this);
+    auto* that = const_cast<ListColumnItem*>(static_cast<const ListColumnItem*>(other));
+    return that->m_column == m_column && self->GetList(nullptr, false) == that->GetList(nullptr, false);
+}
+
+bool ListColumnItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
+    if (Code() != 0)
+        return NotationItem::WriteToken(caller, room, buffer, position);
+    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
+                                    static_cast<uint32_t>(m_column), m_hidden, m_textByProperty25);
+}
+
+ListObject* ListColumnItem::GetList(ItemAddress* address, bool forChange) {
+    if (IsSet(m_reference))
+        return ListOfVariable(m_reference, address);
+    return ResolveNestedCellList(this, address, forChange);
+}
+
+int16_t ListColumnItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
+                                       NotationCallRecord& record, ValueCell& result) {
+    const int16_t p = code1;
+    const int16_t op = code2;
+    if (p == 0 && op == 0 && code3 == 0) {
+        result.SetObject(this, false);
+        result.MakeIndependent();
+        return 0;
+    }
+    const bool nameProperty = (p == PropertyName && Code() == 0) || p == PropertyColumnName;
+    if (nameProperty && (op == PropertyType || op == PropertySubtype || op == PropertyLength)) {
+        DescribeDataTypeAttribute(op, TypeCharacter, 0, 255, result);
+        return 0;
+    }
+    if (nameProperty && op == PropertyCanAssign) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if ((p == PropertyContainer || p == PropertyIdent) && op == PropertyAvailable && code3 == 0) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (p == PropertyIdent && op == 0) {
+        result.SetInteger(m_column);
+        return 0;
+    }
+    if (p == PropertyContainer && op == 0 && code3 == 0) {
+        if (!IsSet(m_reference) || m_reference.OwnerIsOpenLibrary()) {
+            NotationItem* group = FindInChain(PropertyColumns, PropertyColumns);
+            result.SetObject(group, false);
+            result.MakeIndependent();
+            return 0;
+        }
+    }
+    ItemAddress address;
+    ListObject* list = GetList(&address, op == PropertyAssign);
+    if (list == nullptr)
+        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+    if (nameProperty && op == 0 && code3 == 0) {
+        VariableReference source;
+        source.Init();
+        list->GetColumnSource(m_column, source);
+        CountedText<255> name;
+        if (!source.IsUnset())
+            GetVariableName(source, true, name, false);
+        source.Clear();
+        if (name.Length() == 0) {
+            char text[16];
+            int length = snprintf(text, sizeof text, "C%d", m_column);
+            result.SetData(TypeCharacter, text, length, 0);
+        } else {
+            result.SetData(TypeCharacter, name.Text(), name.Length(), 0);
+        }
+        return 0;
+    }
+    if (nameProperty && op == PropertyAssign && code3 == 0) {
+        VariableReference source;
+        source.Init();
+        if (EvaluateCallArgumentAsReference(this, 1, record, address, source) == 0 && IsSet(source)) {
+            list->SetColumnSource(m_column, &source);
+            source.Clear();
+            result.SetInteger(1);
+            return 0;
+        }
+        source.Clear();
+    }
+    if (p >= PropertyColumnType && p <= PropertyColumnLength && op == 0) {
+        FieldType type;
+        list->ColumnType(m_column, type);
+        DescribeDataTypeAttribute(p, type.valueType, type.subtype, type.length, result);
+        return 0;
+    }
+    return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+NotationItem* MakeListColumnsGroupItem(const VariableReference& reference) {
+    NotationItem* variable =
+        MakeVariableReferenceItem(reference, reference.m_group, reference.m_field, nullptr, 0);
+    return MakePlainItem(PropertyColumns, variable);
+}
+
+NotationItem* MakeListColumnItem(const VariableReference* reference, int16_t column, NotationItem* parent,
+                                 int16_t code) {
+    auto* item = new ListColumnItem(reference, column);
+    if (item == nullptr)
+        FatalOutOfMemory();
+    item->SetCode(code);
+    if (parent == nullptr && reference != nullptr && IsSet(*reference))
+        parent = MakeListColumnsGroupItem(*reference);
+    item->SetParent(parent);
+    return item;
 }

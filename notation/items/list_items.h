@@ -42,6 +42,30 @@ private:
     int32_t m_line;
 };
 
+class ListColumnItem : public NotationItem {
+public:
+    ListColumnItem(const VariableReference* reference, int16_t column);
+    ~ListColumnItem() override;
+    NotationItem* Clone() const override;
+    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
+    int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                           ValueCell& result) override;
+    bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
+
+    // The list of the column; null when it cannot be reached.
+    ListObject* GetList(ItemAddress* address, bool forChange);
+    int16_t Column() const { return m_column; }
+
+private:
+    VariableReference m_reference;
+    int16_t m_column;
+};
+
+NotationItem* MakeListColumnItem(const VariableReference* reference, int16_t column, NotationItem* parent,
+                                 int16_t code);
+// The columns group of a list variable: its item and the child of code 624.
+NotationItem* MakeListColumnsGroupItem(const VariableReference& reference);
+
 // A new cell item; without a parent a set reference gets its variable's
 // item as parent.
 NotationItem* MakeListCellItem(const VariableReference* reference, int16_t column, int32_t line,

@@ -190,3 +190,36 @@ TEST_F(ListItemTest, MaximumLineCountIsKeptWithinItsBounds) {
     EXPECT_EQ(answer.GetInteger(), 1);
     EXPECT_EQ(Integer(m_variable, 622), 2);
 }
+
+TEST_F(ListItemTest, ColumnsAreAddedFromReferencesAndNamedByNumber) {
+    EXPECT_EQ(Integer(m_variable, 623), 2);
+    // A name that does not resolve adds nothing.
+    FullValueCell refused;
+    InvokeWith(m_variable, 624, 44, "no`such`thing", refused);
+    EXPECT_EQ(HeldItem(refused), nullptr);
+    refused.Release();
+    EXPECT_EQ(Integer(m_variable, 623), 2);
+    // An empty reference defines a character column of length 8.
+    FullValueCell added;
+    InvokeWith(m_variable, 624, 44, "", added);
+    NotationItem* column = HeldItem(added);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->Kind(), NotationListColumnItem);
+    EXPECT_EQ(Integer(m_variable, 623), 3);
+    EXPECT_EQ(Integer(column, 630), TypeCharacter);
+    EXPECT_EQ(Integer(column, 632), 8);
+    FullValueCell name;
+    column->Invoke(PropertyName, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, name, 0);
+    EXPECT_EQ(Text(name), "C3");
+    name.Release();
+    added.Release();
+    // By number within the column count only.
+    FullValueCell second, beyond;
+    InvokeWith(m_variable, 624, MemberByNumber, 2, second);
+    ASSERT_NE(HeldItem(second), nullptr);
+    EXPECT_EQ(static_cast<ListColumnItem*>(HeldItem(second))->Column(), 2);
+    InvokeWith(m_variable, 624, MemberByNumber, 4, beyond);
+    EXPECT_EQ(HeldItem(beyond), nullptr);
+    second.Release();
+    beyond.Release();
+}
