@@ -180,3 +180,40 @@ TEST_F(VariableItemTest, LevelsOfAPlainVariableAndTheChainLevelItem) {
     level.Release();
     delete chain;
 }
+
+TEST_F(RootGroupTest, LocalsOfTheRunningMethodAreReachedThroughTheirGroup) {
+    // Word 1 of the caller's address names the running method's context.
+    m_caller.m_word1 = 77;
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    FieldType type;
+    type.valueType = TypeCharacter;
+    definition->SetFieldType(2, type);
+    definition->SetFieldName(2, String255("lTotal"));
+    CurrentDataContext()->FindFileClassEntry(m_caller, GroupMethodLocals)->SetDefinitions(definition);
+    VariableReference local;
+    local.Init();
+    local.SetAddress(m_caller);
+    local.m_group = GroupMethodLocals;
+    local.m_field = 2;
+    SetText(local, "sum");
+    m_liveBefore = LiveObjectCount();
+
+    EXPECT_EQ(Evaluate("$methodvars.lTotal"), "sum");
+    NotationItem* chain = nullptr;
+    ASSERT_EQ(Parse("$methodvars.lTotal", chain), 0);
+    FullValueCell value;
+    value.SetData(TypeCharacter, "new", 3, 0);
+    EXPECT_TRUE(chain->AssignValue(m_caller, value, 0, false));
+    value.Release();
+    EXPECT_EQ(ReadText(local), "new");
+    delete chain;
+    // Another method's locals are not these.
+    m_caller.m_word1 = 78;
+    NotationItem* root = MakeRootItem();
+    FullValueCell none;
+    InvokeWith(root, GroupPropertyMethodValues, MemberByName, "lTotal", none);
+    EXPECT_EQ(HeldItem(none), nullptr);
+    none.Release();
+    delete root;
+}
