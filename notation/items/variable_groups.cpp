@@ -4,6 +4,7 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 #include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
@@ -451,7 +452,10 @@ constexpr int16_t PropertyFieldFlag602 = 602;
 constexpr int16_t PropertyFieldFlag603 = 603;
 constexpr int16_t PropertyFieldColumn6 = 604;
 constexpr int16_t PropertyFieldIndexed = 605;
+constexpr int16_t PropertyInitialValue = 606;
 constexpr int16_t PropertyFieldTypeDescription = 924;
+// Initial values are calculations.
+constexpr int16_t CalculationTokenKind = 1;
 
 bool FieldInRange(const RecordDefinition* definition, int16_t n) {
     return definition != nullptr && n >= 1 && n <= definition->FieldCount();
@@ -533,7 +537,7 @@ int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_
     const bool open = owner.OwnerIsOpenLibrary();
     const bool fileClass = IsFileClassGroup(m_group);
     const bool fieldProperty = p == PropertyName || p == PropertyDescription || p == PropertyFieldType ||
-                               (p >= PropertyFieldSubtype && p <= PropertyFieldIndexed);
+                               (p >= PropertyFieldSubtype && p <= PropertyInitialValue);
 
     if (op == 0 && code3 == 0 && fieldProperty && open && (p != PropertyName || Code() == 0)) {
         LoadedDefinitions loaded(m_address, m_group, m_method, true);
@@ -579,6 +583,19 @@ int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_
         case PropertyFieldIndexed:
             result.SetInteger(definition != nullptr && IndexHasField(*definition, m_field) ? 1 : 0);
             return 0;
+        case PropertyInitialValue: {
+            MemoryBlock text;
+            if (FieldInRange(definition, m_field)) {
+                uint8_t kind = 0;
+                const uint8_t* bytes = nullptr;
+                int32_t length = 0;
+                definition->FieldColumn8Bytes(m_field, kind, bytes, length, false);
+                if (bytes != nullptr && length > 0)
+                    DetokeniseMethodText(m_address, CalculationTokenKind, bytes, length, text, true);
+            }
+            result.SetData(TypeCharacter, text.Data(), text.Length(), 0);
+            return 0;
+        }
         default:
             break;
         }
@@ -662,6 +679,35 @@ int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_
             case PropertyFieldColumn6:
                 refused = true;
                 break;
+            case PropertyInitialValue: {
+                if (m_group != GroupLibraryVariables && m_group != GroupClassVariables &&
+                    m_group != GroupMethodLocals) {
+                    refused = true;
+                    break;
+                }
+                MemoryBlock calculation;
+                value.FormatText(text, false);
+                if (text.Length() > 0) {
+                    int32_t errorStart = 0, errorEnd = 0;
+                    if (TokeniseMethodText(m_address, CalculationTokenKind, text.Text(), text.Length(),
+                                           calculation, errorStart, errorEnd, true) != 0) {
+                        refused = true;
+                        break;
+                    }
+                }
+                definition->SetFieldColumn8Bytes(m_field, calculation.Data(), calculation.Length(),
+                                                 static_cast<uint8_t>(CalculationTokenKind));
+                // The locals' definitions stay cached with the method: they
+                // take the calculation too.
+                RecordDefinition* cached = nullptr;
+                DataContext* context = CurrentDataContext();
+                if (m_group == GroupMethodLocals && context != nullptr &&
+                    context->GetFieldDefinitions(m_address, m_group, cached) && cached != nullptr &&
+                    m_field <= cached->FieldCount())
+                    cached->SetFieldColumn8Bytes(m_field, calculation.Data(), calculation.Length(),
+                                                 static_cast<uint8_t>(CalculationTokenKind));
+                break;
+            }
             case PropertyFieldIndexed: {
                 if (!fileClass) {
                     refused = true;

@@ -13,6 +13,7 @@
 #include "data/context/data_context.h"
 #include "library/content/definition_reader.h"
 #include "library/store/library.h"
+#include "method/store/class_method_table.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
 #include "notation/items/variable_items.h"
@@ -232,4 +233,45 @@ TEST_F(FieldDefinitionTest, PropertiesOfADefinitionReadBackFromTheReader) {
     EXPECT_EQ(Text(none), "#???");
     none.Release();
     delete empty;
+}
+
+TEST_F(FieldDefinitionTest, AnInitialValueOfAClassVariableReadsBackAsTyped) {
+    int32_t menu = 0;
+    ASSERT_EQ(m_library->CreateItem(String255("Main"), ClassTypeMenu, menu), 0);
+    ItemAddress address = m_caller;
+    address.m_word2 = LibraryItemBias + static_cast<uint32_t>(menu);
+    {
+        int16_t error = 0;
+        ClassMethodTable table(m_library.get(), menu, error);
+        ASSERT_EQ(error, 0);
+        int16_t definitionError = 0;
+        auto* definition = new RecordDefinition(definitionError);
+        FieldType type;
+        type.valueType = TypeInteger;
+        definition->SetFieldType(1, type);
+        definition->SetFieldName(1, String255("cCount"));
+        ASSERT_EQ(table.StoreClassVariables(definition, true, true), 0);
+        table.Save(true);
+        table.Close();
+    }
+    NotationItem* item = MakeFieldDefinitionItem(address, GroupClassVariables, 1, 0, nullptr, 0);
+    FullValueCell text, answer;
+    text.SetData(TypeCharacter, "1+2", 3, 0);
+    item->InvokeWithValue(606, PropertyAssign, 0, m_caller, text, answer, 0);
+    EXPECT_EQ(answer.GetInteger(), 1);
+    text.Release();
+    FullValueCell back;
+    item->Invoke(606, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, back, 0);
+    EXPECT_EQ(Text(back), "1+2");
+    back.Release();
+    // A file class's field takes no initial value.
+    NotationItem* field = MakeFieldDefinitionItem(m_caller, m_fileClass, 1, 0, nullptr, 0);
+    ASSERT_EQ(Add("AMOUNT", TypeInteger), 1);
+    FullValueCell refused, none;
+    refused.SetData(TypeCharacter, "1", 1, 0);
+    field->InvokeWithValue(606, PropertyAssign, 0, m_caller, refused, none, 0);
+    EXPECT_EQ(none.GetInteger(), 0);
+    refused.Release();
+    delete field;
+    delete item;
 }
