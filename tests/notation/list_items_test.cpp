@@ -223,3 +223,19 @@ TEST_F(ListItemTest, ColumnsAreAddedFromReferencesAndNamedByNumber) {
     second.Release();
     beyond.Release();
 }
+
+TEST_F(ListItemTest, OneOrThreeArgumentsGiveNoCell) {
+    FullValueCell a, b, c;
+    a.SetInteger(2);
+    b.SetInteger(3);
+    c.SetInteger(1);
+    ValueCell* arguments[3] = {&a, &b, &c};
+    for (int32_t count : {1, 3}) {
+        FullValueCell result;
+        m_variable->Invoke(0, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, arguments, -count, result,
+                           0);
+        NotationItem* held = HeldItem(result);
+        EXPECT_TRUE(held == nullptr || held->Kind() != NotationListCellItem) << count;
+        result.Release();
+    }
+}
