@@ -453,6 +453,7 @@ constexpr int16_t PropertyFieldFlag603 = 603;
 constexpr int16_t PropertyFieldColumn6 = 604;
 constexpr int16_t PropertyFieldIndexed = 605;
 constexpr int16_t PropertyInitialValue = 606;
+constexpr int16_t PropertyFieldFlagWord = 246;
 constexpr int16_t PropertyFieldTypeDescription = 924;
 // Initial values are calculations.
 constexpr int16_t CalculationTokenKind = 1;
@@ -537,6 +538,7 @@ int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_
     const bool open = owner.OwnerIsOpenLibrary();
     const bool fileClass = IsFileClassGroup(m_group);
     const bool fieldProperty = p == PropertyName || p == PropertyDescription || p == PropertyFieldType ||
+                               p == PropertyFieldFlagWord ||
                                (p >= PropertyFieldSubtype && p <= PropertyInitialValue);
 
     if (op == 0 && code3 == 0 && fieldProperty && open && (p != PropertyName || Code() == 0)) {
@@ -583,6 +585,11 @@ int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_
         case PropertyFieldIndexed:
             result.SetInteger(definition != nullptr && IndexHasField(*definition, m_field) ? 1 : 0);
             return 0;
+        case PropertyFieldFlagWord:
+            result.SetInteger(fileClass && FieldInRange(definition, m_field)
+                                  ? static_cast<int32_t>(definition->FieldColumn12Complement(m_field))
+                                  : 0);
+            return 0;
         case PropertyInitialValue: {
             MemoryBlock text;
             if (FieldInRange(definition, m_field)) {
@@ -609,6 +616,10 @@ int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_
         CountedText<255> text;
         GetPropertyDescriptionText(PropertyFieldTypeDescription, text);
         result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+        return 0;
+    }
+    if (p == PropertyFieldFlagWord && op == PropertyCanAssign && code3 == 0) {
+        result.SetInteger(fileClass ? 1 : 0);
         return 0;
     }
     if (fieldProperty && op == PropertyCanAssign && code3 == 0) {
@@ -678,6 +689,12 @@ int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_
             }
             case PropertyFieldColumn6:
                 refused = true;
+                break;
+            case PropertyFieldFlagWord:
+                if (!fileClass)
+                    refused = true;
+                else
+                    definition->SetFieldFlag(m_field, static_cast<uint32_t>(value.GetInteger()));
                 break;
             case PropertyInitialValue: {
                 if (m_group != GroupLibraryVariables && m_group != GroupClassVariables &&

@@ -217,6 +217,13 @@ TEST_F(FieldDefinitionTest, PropertiesOfADefinitionReadBackFromTheReader) {
                  0);
     EXPECT_EQ(can.GetInteger(), 0);
 
+    // The flag word of a file class's field.
+    EXPECT_EQ(Assign(item, 246, 5), 1);
+    RecordDefinition* flagged = Stored();
+    ASSERT_NE(flagged, nullptr);
+    EXPECT_EQ(Property(item, 246), static_cast<int32_t>(flagged->FieldColumn12Complement(1)));
+    delete flagged;
+
     // A renamed field reads back from the reader.
     FullValueCell renamed, answer;
     renamed.SetData(TypeCharacter, "TOTAL", 5, 0);
