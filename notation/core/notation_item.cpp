@@ -669,8 +669,17 @@ bool NotationItem::WriteChainTokens(const ItemAddress& caller, int32_t room, uin
 // Variable reference items
 
 VariableReferenceItem::VariableReferenceItem(const ItemAddress& address, int32_t group, int16_t field)
-    : NotationItem(NotationVariableReferenceItem, 0), m_library(address.m_library), m_word1(address.m_word1),
-      m_word2(address.m_word2), m_group(group), m_field(field) {}
+    : NotationItem(NotationVariableReferenceItem, nullptr, 0, &FullPropertyTable()),
+      m_library(address.m_library), m_word1(address.m_word1), m_word2(address.m_word2), m_group(group),
+      m_field(field) {}
+
+ItemAddress VariableReferenceItem::Address() const {
+    ItemAddress address;
+    address.m_library = m_library;
+    address.m_word1 = m_word1;
+    address.m_word2 = m_word2;
+    return address;
+}
 
 NotationItem* VariableReferenceItem::Clone() const {
     ItemAddress address;
@@ -681,6 +690,7 @@ NotationItem* VariableReferenceItem::Clone() const {
     if (copy == nullptr)
         FatalOutOfMemory();
     CopyFlagsTo(*copy);
+    copy->m_chainLevel = m_chainLevel;
     return copy;
 }
 

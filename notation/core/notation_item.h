@@ -260,9 +260,17 @@ public:
     bool GetAsReference(bool mode1, bool mode2, ItemAddress& address, int32_t& group,
                         int16_t& field) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
+    // Reading, assigning and the properties of the variable
+    // (notation/items/variable_items.cpp).
+    int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                           ValueCell& result) override;
 
     int32_t Group() const { return m_group; }
     int16_t Field() const { return m_field; }
+    ItemAddress Address() const;
+    // Set on items that stand for one level of an item-reference chain:
+    // such an item is never dereferenced.
+    bool m_chainLevel = false;
 
 private:
     Library* m_library;

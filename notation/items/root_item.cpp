@@ -7,6 +7,8 @@
 #include "core/values/value_types.h"
 #include "data/context/variable_reference.h"
 #include "notation/core/call_arguments.h"
+#include "notation/items/variable_groups.h"
+#include "notation/items/variable_items.h"
 
 namespace {
 
@@ -38,6 +40,28 @@ constexpr GroupShape Groups[] = {
     {GroupWindowInstances, 24, 1, 916},
     {GroupBuiltinConstants, NotationVariableReferenceItem, 0, 0},
 };
+
+// The groups of variables the root answers: the property, the group code of
+// the variables, and whether the members are their definitions.
+struct VariableGroupOfRoot {
+    int16_t code;
+    int32_t group;
+    bool definitions;
+};
+constexpr VariableGroupOfRoot VariableGroups[] = {
+    {GroupPropertyHashValues, GroupHashVariables, false},
+    {GroupPropertyHashDefinitions, GroupHashVariables, true},
+    {GroupPropertyLibraryValues, GroupLibraryVariables, false},
+    {GroupPropertyClassValues, GroupClassVariables, false},
+    {GroupPropertyMethodValues, GroupMethodLocals, false},
+};
+
+const VariableGroupOfRoot* FindVariableGroup(int16_t code) {
+    for (const VariableGroupOfRoot& group : VariableGroups)
+        if (group.code == code)
+            return &group;
+    return nullptr;
+}
 
 bool IsValidConstantNumber(int32_t n) {
     if (n < 1 || n > ConstantCount)
@@ -107,6 +131,13 @@ int16_t RootItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, No
     if ((code1 == PropertyType || code1 == PropertySubtype || code1 == PropertyLength) && code2 == 0) {
         DescribeDataTypeAttribute(code1, TypeObject, NotationRootItem, 0, result);
         return 0;
+    }
+    if (const VariableGroupOfRoot* variables = FindVariableGroup(code1)) {
+        ItemAddress address;
+        if (record.caller != nullptr)
+            address.SetAddress(*record.caller);
+        return AnswerVariableGroup(this, address, variables->group, 0, variables->definitions, code1, code2,
+                                   code3, record, result);
     }
     for (const GroupShape& group : Groups) {
         if (code1 != group.code)

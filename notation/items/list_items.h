@@ -1,0 +1,84 @@
+// List items: a single cell of a list held by a variable (or by a cell of
+// such a list, nested at most 20 deep), and the list properties that list
+// variables and cells holding lists share.
+#pragma once
+
+#include <cstdint>
+
+#include "data/context/variable_reference.h"
+#include "notation/core/notation_item.h"
+
+class ListObject;
+
+constexpr int32_t NotationListColumnItem = 27;
+constexpr int32_t NotationListCellItem = 28;
+// Cell items of nested lists reach at most this deep.
+constexpr int32_t NestedCellLimit = 20;
+// Columns of a list are numbered 1 to this.
+constexpr int16_t ListColumnLimit = 400;
+
+// "C", a column number and "R", a line number, in either order and either
+// case; both at least 1 and the column at most 400.
+bool ParseCellName(const uint8_t* text, int32_t length, int16_t& column, int32_t& line);
+
+class ListCellItem : public NotationItem {
+public:
+    ListCellItem(const VariableReference* reference, int16_t column, int32_t line);
+    ~ListCellItem() override;
+    NotationItem* Clone() const override;
+    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
+    int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                           ValueCell& result) override;
+
+    // The list the cell belongs to; null when it cannot be reached.
+    ListObject* GetList(ItemAddress* address, bool forChange);
+    const VariableReference& Reference() const { return m_reference; }
+    int16_t Column() const { return m_column; }
+    int32_t Line() const { return m_line; }
+
+private:
+    VariableReference m_reference;
+    int16_t m_column;
+    int32_t m_line;
+};
+
+class ListColumnItem : public NotationItem {
+public:
+    ListColumnItem(const VariableReference* reference, int16_t column);
+    ~ListColumnItem() override;
+    NotationItem* Clone() const override;
+    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
+    int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                           ValueCell& result) override;
+    bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
+
+    // The list of the column; null when it cannot be reached.
+    ListObject* GetList(ItemAddress* address, bool forChange);
+    int16_t Column() const { return m_column; }
+
+private:
+    VariableReference m_reference;
+    int16_t m_column;
+};
+
+NotationItem* MakeListColumnItem(const VariableReference* reference, int16_t column, NotationItem* parent,
+                                 int16_t code);
+// The columns group of a list variable: its item and the child of code 624.
+NotationItem* MakeListColumnsGroupItem(const VariableReference& reference);
+
+// A new cell item; without a parent a set reference gets its variable's
+// item as parent.
+NotationItem* MakeListCellItem(const VariableReference* reference, int16_t column, int32_t line,
+                               NotationItem* parent, int16_t code);
+// The list of the nested cells from the item outward; null when a step
+// fails.
+ListObject* ResolveNestedCellList(NotationItem* item, ItemAddress* address, bool forChange);
+// The cell that the two arguments of a call name in the list, as an
+// object (holding null when they name none).
+void MakeCellItemFromArguments(NotationItem* item, const ItemAddress& address,
+                               const VariableReference* reference, ListObject* list,
+                               NotationCallRecord& record, ValueCell& result);
+// The properties 620 to 625 of a list.
+int16_t AnswerListProperty(NotationItem* item, const ItemAddress& address, const VariableReference* reference,
+                           ListObject* list, int16_t property, int16_t code2, int16_t code3,
+                           NotationCallRecord& record, ValueCell& result);

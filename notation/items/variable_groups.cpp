@@ -1,0 +1,816 @@
+#include "notation/items/variable_groups.h"
+
+#include <cctype>
+
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
+#include "core/rows/field_types.h"
+#include "core/rows/record_definition.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
+#include "library/content/definition_reader.h"
+#include "method/method_code.h"
+#include "method/store/class_method_table.h"
+#include "notation/core/call_arguments.h"
+#include "notation/core/notation_token.h"
+#include "notation/items/root_item.h"
+#include "notation/items/variable_items.h"
+
+namespace {
+
+constexpr int16_t MemberLast = 43;
+constexpr int16_t MemberAdd = 44;
+constexpr int16_t MemberInsert = 45;
+constexpr int16_t MemberAddAfter = 46;
+constexpr int16_t MemberPrevious = 48;
+constexpr int16_t MemberRemove = 49;
+// Longest character length a definition may give.
+constexpr int32_t CharacterLengthLimit = 10000000;
+// Highest number of decimal places of a number field.
+constexpr int32_t DecimalPlacesLimit = 30;
+// Hash variables named by number: #1 to #60.
+constexpr int16_t HashNumberLimit = 60;
+
+bool IsFileClassGroup(int32_t group) {
+    return (group >= 1 && group <= GroupLastFileClass) ||
+           (group >= GroupFirstLibraryFileClass && group < GroupItemClassVariables);
+}
+
+// The definitions of a group, freed at the end when they are a private copy.
+class LoadedDefinitions {
+public:
+    LoadedDefinitions(const ItemAddress& address, int32_t group, int32_t method, bool forChange) {
+        LoadVariableDefinitions(address, group, method, forChange, m_definition, m_owned);
+    }
+    ~LoadedDefinitions() {
+        if (m_owned)
+            delete m_definition;
+    }
+    LoadedDefinitions(const LoadedDefinitions&) = delete;
+    LoadedDefinitions& operator=(const LoadedDefinitions&) = delete;
+    RecordDefinition* Get() const { return m_definition; }
+
+private:
+    RecordDefinition* m_definition = nullptr;
+    bool m_owned = false;
+};
+
+void ArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record, CountedString& out) {
+    FullValueCell argument;
+    out.SetLength(0);
+    if (EvaluateCallArgument(item, n, record, argument))
+        argument.FormatText(out, false);
+    argument.Release();
+}
+
+bool NameIsEmpty(const RecordDefinition& definition, int16_t n) {
+    CountedText<255> name;
+    definition.FieldName(n, name);
+    return name.Length() == 0;
+}
+
+// "#", one or two digits, then optionally "F" or "D" and up to two digits
+// of a value 0 to 15: hash variable 1 to 60 by number; else 0.
+int16_t HashFieldByNumber(const CountedString& text) {
+    const uint8_t* s = text.Text();
+    int32_t length = text.Length();
+    if (length < 2 || s[0] != '#')
+        return 0;
+    int32_t i = 1;
+    int32_t number = 0;
+    while (i < length && i < 3 && std::isdigit(s[i]) != 0)
+        number = number * 10 + (s[i++] - '0');
+    if (i == 1)
+        return 0;
+    if (i < length) {
+        uint8_t suffix = static_cast<uint8_t>(std::toupper(s[i]));
+        if (suffix != 'F' && suffix != 'D')
+            return 0;
+        ++i;
+        int32_t places = 0;
+        int32_t digits = 0;
+        while (i < length && digits < 2 && std::isdigit(s[i]) != 0) {
+            places = places * 10 + (s[i++] - '0');
+            ++digits;
+        }
+        if (i != length || places > 15)
+            return 0;
+    }
+    return number >= 1 && number <= HashNumberLimit ? static_cast<int16_t>(number) : 0;
+}
+
+bool FindNamedField(RecordDefinition& definition, const ItemAddress& address, const CountedString& name,
+                    int16_t& n) {
+    CountedText<255> copy;
+    copy.SetBytes(name.Text(), name.Length());
+    return definition.FindField(copy, n, LibraryVariableNamesIgnoreCase(address.m_library));
+}
+
+// Type, subtype and length of an added or changed field from arguments.
+// False when the type given does not convert.
+bool TakeTypeArguments(NotationItem* item, NotationCallRecord& record, int32_t first, FieldType& type) {
+    int32_t count = GetCallArgumentCount(record);
+    if (count >= first) {
+        FullValueCell argument;
+        EvaluateCallArgument(item, first, record, argument);
+        bool ok = argument.ConvertToInteger(0);
+        int32_t value = argument.GetInteger();
+        argument.Release();
+        if (!ok)
+            return false;
+        type.valueType = value;
+    }
+    if (count >= first + 1) {
+        FullValueCell argument;
+        EvaluateCallArgument(item, first + 1, record, argument);
+        type.subtype = static_cast<uint8_t>(ParseSubtypeConstant(type.valueType, argument));
+        argument.Release();
+    }
+    if (count >= first + 2) {
+        FullValueCell argument;
+        EvaluateCallArgument(item, first + 2, record, argument);
+        int32_t value = argument.GetInteger();
+        argument.Release();
+        if (type.valueType == TypeCharacter && value >= 0 && value <= CharacterLengthLimit)
+            type.length = value;
+        else if (type.valueType == TypeNumber && value >= 1 && value <= DecimalPlacesLimit)
+            type.subtype = static_cast<uint8_t>(value * 8 + 4);
+        else if (type.valueType == TypeNumber && value == 0)
+            type.subtype = static_cast<uint8_t>(type.subtype & 7);
+    }
+    return true;
+}
+
+NotationItem* MemberParent(NotationCallRecord& record, int16_t groupProperty, NotationItem* item) {
+    NotationItem* groupItem =
+        record.head != nullptr ? record.head->FindInChain(groupProperty, groupProperty) : nullptr;
+    NotationItem* copy = (groupItem != nullptr ? groupItem : item)->CloneChain();
+    if (copy == nullptr)
+        FatalOutOfMemory();
+    return copy;
+}
+
+} // namespace
+
+void LoadVariableDefinitions(const ItemAddress& address, int32_t group, int32_t method, bool forChange,
+                             RecordDefinition*& out, bool& owned) {
+    out = nullptr;
+    owned = false;
+    if (!forChange || IsHashGroup(group)) {
+        DataContext* context = CurrentDataContext();
+        if (context != nullptr && !context->GetFieldDefinitions(address, group, out))
+            out = nullptr;
+        return;
+    }
+    Library* library = nullptr;
+    int32_t item = 0;
+    VariableReference owner;
+    owner.Init();
+    owner.SetAddress(address);
+    owner.GetLibraryItem(library, item);
+    if (address.m_library == nullptr)
+        return;
+    if (group == GroupLibraryVariables) {
+        // The library file keeps its variables with the library's own
+        // sections; until they can be read there are none to change.
+        return;
+    }
+    if (group == GroupClassVariables || group == GroupMethodLocals) {
+        if (library == nullptr || item == 0)
+            return;
+        int16_t error = 0;
+        ClassMethodTable table(library, item, error);
+        if (error != 0 || !table.IsOpen())
+            return;
+        if (group == GroupClassVariables) {
+            out = table.GetClassVariables(true);
+        } else {
+            table.SelectMethod(static_cast<int16_t>(method));
+            MethodCode code;
+            table.LoadMethod(code, true);
+            out = code.GetLocalVariables(true);
+        }
+        table.Close();
+        owned = out != nullptr;
+        return;
+    }
+    if (IsFileClassGroup(group)) {
+        DefinitionReader reader;
+        int16_t error = 0;
+        reader.Open(address.m_library, group, &error);
+        if (error == 0)
+            out = reader.GetDefinition(true);
+        reader.Close();
+        owned = out != nullptr;
+    }
+}
+
+void SaveVariableDefinitions(const ItemAddress& address, int32_t group, int32_t method, bool store,
+                             RecordDefinition* definition) {
+    if (IsHashGroup(group))
+        return;
+    if (store && definition != nullptr) {
+        Library* library = nullptr;
+        int32_t item = 0;
+        VariableReference owner;
+        owner.Init();
+        owner.SetAddress(address);
+        owner.GetLibraryItem(library, item);
+        if ((group == GroupClassVariables || group == GroupMethodLocals) && library != nullptr && item != 0) {
+            int16_t error = 0;
+            ClassMethodTable table(library, item, error);
+            if (error == 0 && table.IsOpen()) {
+                if (group == GroupClassVariables) {
+                    table.StoreClassVariables(definition, false, true);
+                } else {
+                    table.SelectMethod(static_cast<int16_t>(method));
+                    MethodCode code;
+                    table.LoadMethod(code, true);
+                    code.SetLocalVariables(address, definition, false, true);
+                    table.StoreMethod(code, true);
+                }
+                table.Close();
+            }
+        } else if (IsFileClassGroup(group) && address.m_library != nullptr) {
+            DefinitionReader reader;
+            int16_t error = 0;
+            reader.Open(address.m_library, group, &error);
+            if (error == 0) {
+                reader.SetDefinition(definition, false);
+                reader.Save(true);
+            }
+            reader.Close();
+        }
+    }
+    if (group != GroupMethodLocals) {
+        DataContext* context = CurrentDataContext();
+        if (context != nullptr)
+            context->DropFieldDefinitions(CurrentSession(), address, group);
+    }
+}
+
+int16_t AnswerVariableGroup(NotationItem* item, const ItemAddress& address, int32_t group, int32_t method,
+                            bool definitions, int16_t groupProperty, int16_t member, int16_t code3,
+                            NotationCallRecord& record, ValueCell& result) {
+    if (member == 0 && code3 == 0) {
+        NotationItem* groupItem =
+            record.head != nullptr ? record.head->FindInChain(groupProperty, groupProperty) : nullptr;
+        result.SetObject(groupItem, false);
+        result.MakeIndependent();
+        return 0;
+    }
+    const bool changeable = definitions && !IsHashGroup(group);
+    int32_t argumentCounts = 0;
+    int32_t description = 0;
+    bool available = false;
+    int16_t found = 0;
+    bool handled = false;
+    switch (member) {
+    case MemberByName: {
+        available = true;
+        if (code3 != 0)
+            break;
+        handled = true;
+        CountedText<255> name;
+        ArgumentText(item, 1, record, name);
+        LoadedDefinitions loaded(address, group, method, definitions);
+        if (IsHashGroup(group)) {
+            FoldTextCase(name.Text(), name.Length());
+            for (int32_t i = 0; i < name.Length(); ++i)
+                name.Text()[i] = static_cast<uint8_t>(std::toupper(name.Text()[i]));
+            found = HashFieldByNumber(name);
+        }
+        if (found == 0 && loaded.Get() != nullptr && name.Length() > 0 &&
+            !FindNamedField(*loaded.Get(), address, name, found))
+            found = 0;
+        break;
+    }
+    case MemberByNumber: {
+        available = true;
+        if (code3 != 0)
+            break;
+        handled = true;
+        FullValueCell argument;
+        EvaluateCallArgument(item, 1, record, argument);
+        int32_t n = argument.GetInteger();
+        argument.Release();
+        if (n >= 1 && n <= VariableGroupFieldLimit)
+            found = static_cast<int16_t>(n);
+        break;
+    }
+    case MemberFirst:
+    case MemberLast: {
+        available = true;
+        if (code3 != 0)
+            break;
+        handled = true;
+        LoadedDefinitions loaded(address, group, method, definitions);
+        if (RecordDefinition* definition = loaded.Get()) {
+            int16_t count = definition->FieldCount();
+            for (int16_t i = 1; i <= count && found == 0; ++i) {
+                int16_t n = member == MemberFirst ? i : static_cast<int16_t>(count + 1 - i);
+                if (!NameIsEmpty(*definition, n))
+                    found = n;
+            }
+        }
+        break;
+    }
+    case MemberAdd:
+    case MemberInsert:
+    case MemberAddAfter: {
+        available = changeable;
+        argumentCounts = member == MemberAdd ? 0x0401 : 0x0502;
+        description = TextAddVariableDescription;
+        if (!changeable)
+            break;
+        if (code3 == PropertyAvailable) {
+            result.SetInteger(member == MemberAdd ? 1 : 0);
+            return 0;
+        }
+        if (code3 != 0)
+            break;
+        handled = true;
+        LoadedDefinitions loaded(address, group, method, true);
+        RecordDefinition* definition = loaded.Get();
+        if (definition == nullptr)
+            break;
+        int16_t count = definition->FieldCount();
+        int16_t n = static_cast<int16_t>(count + 1);
+        for (int16_t i = 1; i <= count; ++i)
+            if (NameIsEmpty(*definition, i)) {
+                n = i;
+                break;
+            }
+        if (n >= VariableGroupFieldLimit)
+            break;
+        const int32_t nameArgument = member == MemberAdd ? 1 : 2;
+        CountedText<255> name;
+        ArgumentText(item, nameArgument, record, name);
+        if (name.Length() == 0)
+            break;
+        int16_t existing = 0;
+        if (FindNamedField(*definition, address, name, existing)) {
+            found = existing;
+            break;
+        }
+        definition->SetFieldName(n, name);
+        FieldType type;
+        type.valueType = TypeCharacter;
+        if (!TakeTypeArguments(item, record, nameArgument + 1, type))
+            break;
+        definition->SetFieldType(n, type);
+        SaveVariableDefinitions(address, group, method, true, definition);
+        found = n;
+        break;
+    }
+    case MemberNext:
+    case MemberPrevious: {
+        available = true;
+        if (code3 != 0)
+            break;
+        handled = true;
+        FullValueCell argument;
+        EvaluateCallArgument(item, 1, record, argument);
+        NotationItem* given = HeldItem(argument);
+        int16_t from = 0;
+        if (given != nullptr && definitions && given->Kind() == NotationFieldDefinitionItem)
+            from = static_cast<FieldDefinitionItem*>(given)->Field();
+        else if (given != nullptr && !definitions && given->Kind() == NotationVariableReferenceItem)
+            from = static_cast<VariableReferenceItem*>(given)->Field();
+        argument.Release();
+        LoadedDefinitions loaded(address, group, method, definitions);
+        if (from == 0 || loaded.Get() == nullptr)
+            break;
+        int16_t count = loaded.Get()->FieldCount();
+        int16_t step = member == MemberNext ? 1 : -1;
+        for (int16_t n = static_cast<int16_t>(from + step); n >= 1 && n <= count;
+             n = static_cast<int16_t>(n + step))
+            if (!NameIsEmpty(*loaded.Get(), n)) {
+                found = n;
+                break;
+            }
+        break;
+    }
+    case MemberRemove: {
+        available = changeable;
+        description = TextRemoveVariableDescription;
+        if (!changeable || code3 != 0)
+            break;
+        FullValueCell argument;
+        EvaluateCallArgument(item, 1, record, argument);
+        NotationItem* given = HeldItem(argument);
+        int16_t n = given != nullptr && given->Kind() == NotationFieldDefinitionItem
+                        ? static_cast<FieldDefinitionItem*>(given)->Field()
+                        : 0;
+        argument.Release();
+        LoadedDefinitions loaded(address, group, method, true);
+        RecordDefinition* definition = loaded.Get();
+        bool removed = definition != nullptr && n >= 1 && n <= definition->FieldCount();
+        if (removed) {
+            definition->ClearField(n);
+            SaveVariableDefinitions(address, group, method, true, definition);
+        }
+        result.SetInteger(removed ? 1 : 0);
+        return 0;
+    }
+    default:
+        break;
+    }
+    if (handled) {
+        if (found >= 1) {
+            NotationItem* parent = MemberParent(record, groupProperty, item);
+            NotationItem* made = definitions
+                                     ? MakeFieldDefinitionItem(address, group, found, method, parent, 0)
+                                     : MakeVariableReferenceItem(address, group, found, parent, 0);
+            made->m_textByProperty25 = member == MemberByNumber;
+            result.SetObject(made, true);
+        } else {
+            result.SetObject(nullptr, true);
+        }
+        return 0;
+    }
+    return AnswerGroupAttribute(
+        item, definitions ? NotationFieldDefinitionItem : NotationVariableReferenceItem, argumentCounts,
+        available, description, groupProperty, member, code3, record, result);
+}
+
+// ---------------------------------------------------------------------------
+// Field definition items
+
+namespace {
+
+constexpr int16_t PropertyContainerGroup = 24;
+constexpr int16_t PropertyDefinitionOf = 19;
+constexpr int16_t PropertyFieldType = 441;
+constexpr int16_t PropertyFieldSubtype = 600;
+constexpr int16_t PropertyFieldLength = 601;
+constexpr int16_t PropertyFieldFlag602 = 602;
+constexpr int16_t PropertyFieldFlag603 = 603;
+constexpr int16_t PropertyFieldColumn6 = 604;
+constexpr int16_t PropertyFieldIndexed = 605;
+constexpr int16_t PropertyInitialValue = 606;
+constexpr int16_t PropertyFieldFlagWord = 246;
+constexpr int16_t PropertyFieldTypeDescription = 924;
+// Initial values are calculations.
+constexpr int16_t CalculationTokenKind = 1;
+
+bool FieldInRange(const RecordDefinition* definition, int16_t n) {
+    return definition != nullptr && n >= 1 && n <= definition->FieldCount();
+}
+
+bool IndexHasField(const RecordDefinition& definition, int16_t field) {
+    for (int16_t i = 1; i <= definition.IndexCount(); ++i) {
+        uint8_t kind = 0;
+        if (definition.IndexInfo(i, kind).field == field)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+FieldDefinitionItem::FieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field,
+                                         int32_t method)
+    : NotationItem(NotationFieldDefinitionItem, nullptr, 0, &FullPropertyTable()), m_group(group),
+      m_field(field), m_method(method) {
+    m_address.SetAddress(address);
+}
+
+NotationItem* FieldDefinitionItem::Clone() const {
+    auto* copy = new FieldDefinitionItem(m_address, m_group, m_field, m_method);
+    if (copy == nullptr)
+        FatalOutOfMemory();
+    copy->SetCode(Code());
+    CopyFlagsTo(*copy);
+    return copy;
+}
+
+bool FieldDefinitionItem::Equals(const VariableReference*, const NotationItem* other) const {
+    if (other == nullptr || other->Kind() != NotationFieldDefinitionItem)
+        return false;
+    const auto* that = static_cast<const FieldDefinitionItem*>(other);
+    if (m_group == GroupMethodLocals || that->m_group == GroupMethodLocals) {
+        if (m_group != that->m_group || m_method != that->m_method)
+            return false;
+        VariableReference a, b;
+        a.Init();
+        b.Init();
+        a.SetAddress(m_address);
+        b.SetAddress(that->m_address);
+        Library* la = nullptr;
+        Library* lb = nullptr;
+        int32_t ia = 0, ib = 0;
+        a.GetLibraryItem(la, ia);
+        b.GetLibraryItem(lb, ib);
+        return la == lb && ia == ib;
+    }
+    VariableReference a, b;
+    a.Init();
+    b.Init();
+    a.SetAddress(m_address);
+    a.m_group = m_group;
+    a.m_field = m_field;
+    b.SetAddress(that->m_address);
+    b.m_group = that->m_group;
+    b.m_field = that->m_field;
+    return a.Equals(b, false);
+}
+
+bool FieldDefinitionItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
+                                     int32_t& position) {
+    if (Code() != 0)
+        return NotationItem::WriteToken(caller, room, buffer, position);
+    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
+                                    static_cast<uint32_t>(m_field), m_hidden, m_textByProperty25);
+}
+
+int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
+                                            NotationCallRecord& record, ValueCell& result) {
+    const int16_t p = code1;
+    const int16_t op = code2;
+    VariableReference owner;
+    owner.Init();
+    owner.SetAddress(m_address);
+    const bool open = owner.OwnerIsOpenLibrary();
+    const bool fileClass = IsFileClassGroup(m_group);
+    const bool fieldProperty = p == PropertyName || p == PropertyDescription || p == PropertyFieldType ||
+                               p == PropertyFieldFlagWord ||
+                               (p >= PropertyFieldSubtype && p <= PropertyInitialValue);
+
+    if (op == 0 && code3 == 0 && fieldProperty && open && (p != PropertyName || Code() == 0)) {
+        LoadedDefinitions loaded(m_address, m_group, m_method, true);
+        RecordDefinition* definition = loaded.Get() != nullptr
+                                           ? loaded.Get()
+                                           : LoadedDefinitions(m_address, m_group, m_method, false).Get();
+        FieldType type;
+        CountedText<255> text;
+        if (definition != nullptr && FieldInRange(definition, m_field))
+            definition->FieldType(m_field, type);
+        switch (p) {
+        case PropertyName:
+            if (definition != nullptr)
+                definition->FieldName(m_field, text);
+            if (text.Length() == 0)
+                result.SetData(TypeCharacter, "#???", 4, 0);
+            else
+                result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+            return 0;
+        case PropertyDescription:
+            if (definition != nullptr)
+                definition->FieldText(m_field, text);
+            result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+            return 0;
+        case PropertyFieldType:
+        case PropertyFieldSubtype:
+        case PropertyFieldLength:
+            DescribeDataTypeAttribute(p, type.valueType, type.subtype, type.length, result);
+            return 0;
+        case PropertyFieldFlag602:
+        case PropertyFieldFlag603: {
+            int32_t flags = FieldInRange(definition, m_field) ? definition->FieldColumn4(m_field) : 0;
+            int32_t bit = p == PropertyFieldFlag602 ? 2 : 1;
+            result.SetInteger((flags & 3) == bit || (flags & 3) == 3 ? 1 : 0);
+            return 0;
+        }
+        case PropertyFieldColumn6: {
+            int16_t high = 0;
+            result.SetInteger(FieldInRange(definition, m_field) ? definition->FieldColumn6(m_field, high)
+                                                                : 0);
+            return 0;
+        }
+        case PropertyFieldIndexed:
+            result.SetInteger(definition != nullptr && IndexHasField(*definition, m_field) ? 1 : 0);
+            return 0;
+        case PropertyFieldFlagWord:
+            result.SetInteger(fileClass && FieldInRange(definition, m_field)
+                                  ? static_cast<int32_t>(definition->FieldColumn12Complement(m_field))
+                                  : 0);
+            return 0;
+        case PropertyInitialValue: {
+            MemoryBlock text;
+            if (FieldInRange(definition, m_field)) {
+                uint8_t kind = 0;
+                const uint8_t* bytes = nullptr;
+                int32_t length = 0;
+                definition->FieldColumn8Bytes(m_field, kind, bytes, length, false);
+                if (bytes != nullptr && length > 0)
+                    DetokeniseMethodText(m_address, CalculationTokenKind, bytes, length, text, true);
+            }
+            result.SetData(TypeCharacter, text.Data(), text.Length(), 0);
+            return 0;
+        }
+        default:
+            break;
+        }
+    }
+    if ((p == 0 || p == PropertyDefinitionOf) && op == 0 && code3 == 0) {
+        result.SetObject(this, false);
+        result.MakeIndependent();
+        return 0;
+    }
+    if (p == PropertyFieldType && op == PropertyDescription && code3 == 0) {
+        CountedText<255> text;
+        GetPropertyDescriptionText(PropertyFieldTypeDescription, text);
+        result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+        return 0;
+    }
+    if (p == PropertyFieldFlagWord && op == PropertyCanAssign && code3 == 0) {
+        result.SetInteger(fileClass ? 1 : 0);
+        return 0;
+    }
+    if (fieldProperty && op == PropertyCanAssign && code3 == 0) {
+        result.SetInteger(IsHashGroup(m_group) || p == PropertyFieldColumn6 ? 0 : 1);
+        return 0;
+    }
+    if (fieldProperty && op == PropertyAssign && code3 == 0) {
+        if (IsHashGroup(m_group) || !open) {
+            result.SetInteger(0);
+            return 0;
+        }
+        FullValueCell value;
+        EvaluateCallArgument(this, 1, record, value);
+        LoadedDefinitions loaded(m_address, m_group, m_method, true);
+        RecordDefinition* definition = loaded.Get();
+        bool refused = false;
+        if (FieldInRange(definition, m_field)) {
+            CountedText<255> text;
+            FieldType type;
+            definition->FieldType(m_field, type);
+            switch (p) {
+            case PropertyName: {
+                value.FormatText(text, false);
+                int16_t other = 0;
+                if (text.Length() == 0 ||
+                    (FindNamedField(*definition, m_address, text, other) && other != m_field))
+                    refused = true;
+                else
+                    definition->SetFieldName(m_field, text);
+                break;
+            }
+            case PropertyDescription:
+                value.FormatText(text, false);
+                definition->SetFieldText(m_field, text);
+                break;
+            case PropertyFieldType:
+                if (!value.ConvertToInteger(0))
+                    refused = true;
+                else
+                    type.valueType = value.GetInteger();
+                break;
+            case PropertyFieldSubtype:
+                type.subtype = static_cast<uint8_t>(ParseSubtypeConstant(type.valueType, value));
+                break;
+            case PropertyFieldLength: {
+                int32_t n = value.GetInteger();
+                if ((type.valueType == TypeCharacter || type.valueType == TypeBinary) && n >= 0 &&
+                    n <= CharacterLengthLimit)
+                    type.length = n;
+                else if (type.valueType == TypeNumber && n >= 1 && n <= DecimalPlacesLimit)
+                    type.subtype = static_cast<uint8_t>(n * 8 + 4);
+                else if (type.valueType == TypeNumber && n == 0)
+                    type.subtype = static_cast<uint8_t>(type.subtype & 7);
+                break;
+            }
+            case PropertyFieldFlag602:
+            case PropertyFieldFlag603: {
+                if (!fileClass) {
+                    refused = true;
+                    break;
+                }
+                int32_t bit = p == PropertyFieldFlag602 ? 2 : 1;
+                int32_t flags = definition->FieldColumn4(m_field);
+                flags = value.GetInteger() != 0 ? (flags | bit) : (flags & ~bit);
+                definition->SetFieldColumn4(m_field, flags);
+                break;
+            }
+            case PropertyFieldColumn6:
+                refused = true;
+                break;
+            case PropertyFieldFlagWord:
+                if (!fileClass)
+                    refused = true;
+                else
+                    definition->SetFieldFlag(m_field, static_cast<uint32_t>(value.GetInteger()));
+                break;
+            case PropertyInitialValue: {
+                if (m_group != GroupLibraryVariables && m_group != GroupClassVariables &&
+                    m_group != GroupMethodLocals) {
+                    refused = true;
+                    break;
+                }
+                MemoryBlock calculation;
+                value.FormatText(text, false);
+                if (text.Length() > 0) {
+                    int32_t errorStart = 0, errorEnd = 0;
+                    if (TokeniseMethodText(m_address, CalculationTokenKind, text.Text(), text.Length(),
+                                           calculation, errorStart, errorEnd, true) != 0) {
+                        refused = true;
+                        break;
+                    }
+                }
+                definition->SetFieldColumn8Bytes(m_field, calculation.Data(), calculation.Length(),
+                                                 static_cast<uint8_t>(CalculationTokenKind));
+                // The locals' definitions stay cached with the method: they
+                // take the calculation too.
+                RecordDefinition* cached = nullptr;
+                DataContext* context = CurrentDataContext();
+                if (m_group == GroupMethodLocals && context != nullptr &&
+                    context->GetFieldDefinitions(m_address, m_group, cached) && cached != nullptr &&
+                    m_field <= cached->FieldCount())
+                    cached->SetFieldColumn8Bytes(m_field, calculation.Data(), calculation.Length(),
+                                                 static_cast<uint8_t>(CalculationTokenKind));
+                break;
+            }
+            case PropertyFieldIndexed: {
+                if (!fileClass) {
+                    refused = true;
+                    break;
+                }
+                if (value.GetInteger() != 0) {
+                    if (!IndexHasField(*definition, m_field)) {
+                        IndexSegment segment;
+                        segment.field = m_field;
+                        definition->SetIndexInfo(static_cast<int16_t>(definition->IndexCount() + 1), segment,
+                                                 0);
+                    }
+                } else {
+                    for (int16_t i = definition->IndexCount(); i >= 1; --i) {
+                        uint8_t kind = 0;
+                        if (definition->IndexInfo(i, kind).field == m_field)
+                            definition->DeleteIndex(i);
+                    }
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            if (p == PropertyFieldType || p == PropertyFieldSubtype || p == PropertyFieldLength)
+                if (!refused)
+                    definition->SetFieldType(m_field, type);
+        }
+        value.Release();
+        if (refused) {
+            result.SetInteger(0);
+            return 0;
+        }
+        if (definition != nullptr)
+            SaveVariableDefinitions(m_address, m_group, m_method, true, definition);
+        result.SetInteger(1);
+        return 0;
+    }
+    if ((p == PropertyType || p == PropertySubtype || p == PropertyLength) && op == 0) {
+        DescribeDataTypeAttribute(p, TypeObject, NotationFieldDefinitionItem, 0, result);
+        return 0;
+    }
+    if (p == PropertyCanAssign && op == 0) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (p == PropertyContainerGroup && op == 0 && code3 == 0) {
+        int16_t groupProperty = DefinitionsGroupProperty(m_group);
+        NotationItem* group =
+            record.head != nullptr ? record.head->FindInChain(groupProperty, groupProperty) : nullptr;
+        if (group != nullptr) {
+            result.SetObject(group, false);
+            result.MakeIndependent();
+        } else if (open) {
+            result.SetObject(MakeDefinitionGroupItem(m_address, m_group, m_method), true);
+        } else {
+            result.SetObject(nullptr, true);
+        }
+        return 0;
+    }
+    if ((p == PropertyContainerGroup || p == PropertyIdentText) && op == PropertyAvailable && code3 == 0) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (p == PropertyIdentText && op == 0) {
+        result.SetInteger(m_field);
+        return 0;
+    }
+    return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+NotationItem* MakeFieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field,
+                                      int32_t method, NotationItem* parent, int16_t code) {
+    auto* item = new FieldDefinitionItem(address, group, field, method);
+    if (item == nullptr)
+        FatalOutOfMemory();
+    item->SetCode(code);
+    item->SetParent(parent != nullptr ? parent : MakeDefinitionGroupItem(address, group, method));
+    return item;
+}
+
+NotationItem* MakeDefinitionGroupItem(const ItemAddress&, int32_t group, int32_t) {
+    NotationItem* root = MakeRootItem();
+    if (IsHashGroup(group))
+        return MakePlainItem(GroupPropertyHashDefinitions, root);
+    // The library, class and method items that hold the other groups come
+    // with their kinds; until then an empty root stands in.
+    return root;
+}

@@ -1,0 +1,62 @@
+// The groups of variables (hash, library, class and method variables and the
+// fields of file classes) as notation reaches them, their definitions, and
+// the items that stand for the definition of one variable.
+#pragma once
+
+#include <cstdint>
+
+#include "data/context/variable_reference.h"
+#include "notation/core/notation_item.h"
+
+class RecordDefinition;
+class ValueCell;
+
+constexpr int32_t NotationFieldDefinitionItem = 29;
+// Field numbers of a group of variables run from 1 to this.
+constexpr int16_t VariableGroupFieldLimit = 400;
+// Description texts of the add and remove members of definitions groups.
+constexpr int32_t TextAddVariableDescription = 909;
+constexpr int32_t TextRemoveVariableDescription = 906;
+
+// The definitions of a group of variables. With forChange a private copy
+// (owned set) for groups other than hash variables; otherwise the data
+// context's cached definitions (not owned). Null when there are none.
+void LoadVariableDefinitions(const ItemAddress& address, int32_t group, int32_t method, bool forChange,
+                             RecordDefinition*& out, bool& owned);
+// Stores changed definitions (with store) and drops the data context's
+// cached definitions of the group.
+void SaveVariableDefinitions(const ItemAddress& address, int32_t group, int32_t method, bool store,
+                             RecordDefinition* definition);
+
+// The members of a group of variables: values (variable items) or, with
+// definitions, definition items.
+int16_t AnswerVariableGroup(NotationItem* item, const ItemAddress& address, int32_t group, int32_t method,
+                            bool definitions, int16_t groupProperty, int16_t member, int16_t code3,
+                            NotationCallRecord& record, ValueCell& result);
+
+// The definition of one variable of a group.
+class FieldDefinitionItem : public NotationItem {
+public:
+    FieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field, int32_t method);
+    NotationItem* Clone() const override;
+    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
+    int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                           ValueCell& result) override;
+    bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
+
+    int32_t Group() const { return m_group; }
+    int16_t Field() const { return m_field; }
+    int32_t Method() const { return m_method; }
+
+private:
+    ItemAddress m_address;
+    int32_t m_group;
+    int16_t m_field;
+    int32_t m_method;
+};
+
+NotationItem* MakeFieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field,
+                                      int32_t method, NotationItem* parent, int16_t code);
+// The definitions group item of a group (not hidden); an empty root item
+// when none can be made.
+NotationItem* MakeDefinitionGroupItem(const ItemAddress& address, int32_t group, int32_t method);

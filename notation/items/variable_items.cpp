@@ -1,0 +1,357 @@
+#include "notation/items/variable_items.h"
+
+#include "core/lists/list_handle.h"
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/rows/field_types.h"
+#include "core/rows/list_object.h"
+#include "core/text/named_constants.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "data/context/variable_reference.h"
+#include "notation/core/call_arguments.h"
+#include "notation/items/list_items.h"
+#include "notation/items/root_item.h"
+#include "notation/items/variable_groups.h"
+
+namespace {
+
+constexpr int16_t OperationRead = 0;
+constexpr int16_t PropertyLevels = 16;
+constexpr int16_t PropertyLevel = 17;
+constexpr int16_t PropertyDefinition = 19;
+constexpr int16_t PropertyContainer = 24;
+constexpr int16_t PropertyLineCount = 620;
+constexpr int16_t PropertyStoredLines = 625;
+
+// The reference every request works on: the item's address, group and
+// field, no owner object, and no data-file link (the chains of this
+// notation name no data file).
+void BuildWorkingReference(const VariableReferenceItem& item, VariableReference& reference) {
+    reference.Init();
+    reference.SetAddress(item.Address());
+    reference.m_group = item.Group();
+    reference.m_field = item.Field();
+    reference.m_dataFile = nullptr;
+}
+
+void SetEmptyCharacter(ValueCell& result) {
+    result.SetData(TypeCharacter, "", 0, 0);
+}
+
+// Passes a request the item does not answer on to the object its variable
+// refers to.
+void PassToReferencedObject(const VariableReference& reference, int16_t code1, int16_t code2, int16_t code3,
+                            NotationCallRecord& record, ValueCell& result) {
+    bool mustDelete = false;
+    NotationItem* object = reference.GetOrMakeOwnerObject(mustDelete);
+    if (object != nullptr && !mustDelete) {
+        object = object->CloneChain();
+        if (object == nullptr)
+            FatalOutOfMemory();
+    }
+    for (int16_t code : {code1, code2, code3}) {
+        if (code == 0 || object == nullptr)
+            continue;
+        NotationItem* child = object->FindChild(*record.caller, code, true);
+        if (child == nullptr)
+            delete object;
+        object = child;
+    }
+    if (object == nullptr) {
+        SetEmptyCharacter(result);
+        return;
+    }
+    object->Evaluate(*record.caller, record.valueType, record.subtype, record.arguments, record.argumentCount,
+                     result, record.flag, false);
+    delete object;
+}
+
+// Follows the item references of the variable: property 16 counts the
+// levels, property 17 answers (or assigns) the one asked for.
+void AnswerLevels(VariableReference& start, int16_t property, int16_t op, NotationItem* item,
+                  NotationCallRecord& record, ValueCell& result) {
+    int32_t wanted = 0;
+    if (property == PropertyLevel && op == OperationRead) {
+        FullValueCell argument;
+        EvaluateCallArgument(item, 1, record, argument);
+        wanted = argument.GetInteger();
+        argument.Release();
+    }
+    DataSession* session = CurrentDataSession();
+    VariableReference current;
+    current.Init();
+    current.Assign(start);
+    int32_t level = 0;
+    bool first = true;
+    while (session != nullptr) {
+        ListObject* buffer = nullptr;
+        if (!session->GetRecordBuffer(current, current.m_dataFile, current.m_group, buffer, false, false,
+                                      false) ||
+            buffer == nullptr || buffer->m_record.bufferKind == StorageModeUnavailable)
+            break;
+        FieldType type;
+        buffer->ColumnInfo(current.m_field, type, false);
+        if (first && (op == PropertyCanAssign || op == PropertyAvailable)) {
+            result.SetInteger(type.valueType == TypeObject ? 1 : 0);
+            current.Clear();
+            return;
+        }
+        first = false;
+        if (property == PropertyLevel && level == wanted && type.valueType != TypeVariableReference) {
+            if (op == OperationRead) {
+                auto* reached = new VariableReferenceItem(current, current.m_group, current.m_field);
+                if (reached == nullptr)
+                    FatalOutOfMemory();
+                reached->m_chainLevel = true;
+                result.SetObject(reached, true);
+            } else if (op == PropertyAssign && type.valueType == TypeObject) {
+                VariableReference target;
+                target.Init();
+                if (EvaluateCallArgumentAsReferenceRecord(item, 1, record, target)) {
+                    bool mustDelete = false;
+                    NotationItem* object = target.GetOrMakeOwnerObject(mustDelete);
+                    FullValueCell value;
+                    value.SetObject(object, mustDelete);
+                    if (!mustDelete)
+                        value.MakeIndependent();
+                    buffer->SetColumnValue(current.m_field, value, false, false);
+                    value.Release();
+                    result.SetInteger(1);
+                } else {
+                    result.SetInteger(0);
+                }
+                target.Clear();
+            } else {
+                result.SetInteger(0);
+            }
+            current.Clear();
+            return;
+        }
+        VariableReference next;
+        next.Init();
+        bool fromObject = false;
+        if (!buffer->GetColumnAsReference(current.m_field, next, fromObject)) {
+            next.Clear();
+            break;
+        }
+        current.Clear();
+        current.Assign(next);
+        next.Clear();
+        if (fromObject)
+            ++level;
+        if (level >= ItemReferenceLevelLimit)
+            break;
+    }
+    current.Clear();
+    if (property == PropertyLevels)
+        result.SetInteger(level);
+    else if (op == OperationRead)
+        result.SetObject(nullptr, true);
+    else
+        result.SetInteger(0);
+}
+
+// Property 40: a cell of the variable's list by its name ("C2R3").
+bool CellByName(NotationItem& item, NotationCallRecord& record, ValueCell& result) {
+    FullValueCell argument;
+    EvaluateCallArgument(&item, 1, record, argument);
+    CountedText<255> text;
+    argument.FormatText(text, false);
+    argument.Release();
+    int16_t column = 0;
+    int32_t line = 0;
+    if (!ParseCellName(text.Text(), text.Length(), column, line))
+        return false;
+    NotationItem* under =
+        record.head != nullptr ? record.head->FindInChain(MemberByName, MemberByName) : nullptr;
+    NotationItem* parent = (under != nullptr ? under : &item)->CloneChain();
+    if (parent == nullptr)
+        FatalOutOfMemory();
+    result.SetObject(MakeListCellItem(nullptr, column, line, parent, 0), true);
+    return true;
+}
+
+} // namespace
+
+int16_t ValuesGroupProperty(int32_t group) {
+    if (IsHashGroup(group))
+        return GroupPropertyHashValues;
+    switch (group) {
+    case GroupConstants:
+        return GroupPropertyConstants;
+    case GroupLibraryVariables:
+        return GroupPropertyLibraryValues;
+    case GroupClassVariables:
+        return GroupPropertyClassValues;
+    case GroupMethodLocals:
+        return GroupPropertyMethodValues;
+    default:
+        return GroupPropertyFileClassValues;
+    }
+}
+
+int16_t DefinitionsGroupProperty(int32_t group) {
+    if (IsHashGroup(group))
+        return GroupPropertyHashDefinitions;
+    switch (group) {
+    case GroupLibraryVariables:
+        return GroupPropertyLibraryDefinitions;
+    case GroupClassVariables:
+        return GroupPropertyClassDefinitions;
+    case GroupMethodLocals:
+        return GroupPropertyMethodDefinitions;
+    default:
+        return GroupPropertyFileClassDefinitions;
+    }
+}
+
+NotationItem* MakeVariableGroupItem(const ItemAddress&, int32_t group) {
+    NotationItem* root = MakeRootItem();
+    if (IsHashGroup(group) || group == GroupConstants) {
+        // The hash variables and the constants are groups of the root.
+        NotationItem* groupItem = MakePlainItem(ValuesGroupProperty(group), root);
+        groupItem->m_hidden = true;
+        return groupItem;
+    }
+    // The library, class and method items that hold the other groups come
+    // with their kinds; until then an empty root stands in.
+    return root;
+}
+
+NotationItem* MakeVariableReferenceItem(const ItemAddress& address, int32_t group, int16_t field,
+                                        NotationItem* parent, int16_t code) {
+    auto* item = new VariableReferenceItem(address, group, field);
+    if (item == nullptr)
+        FatalOutOfMemory();
+    item->SetCode(code);
+    item->SetParent(parent != nullptr ? parent : MakeVariableGroupItem(address, group));
+    return item;
+}
+
+int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
+                                              NotationCallRecord& record, ValueCell& result) {
+    VariableReference reference;
+    BuildWorkingReference(*this, reference);
+    const int16_t p = code1;
+    const int16_t op = code2;
+    bool open = reference.OwnerIsOpenLibrary();
+    bool dereferenced = false;
+    if (open && record.flag == 0 && !m_chainLevel && p != PropertyLevels && p != PropertyLevel) {
+        DataSession* session = CurrentDataSession();
+        VariableReference target;
+        target.Init();
+        if (session != nullptr && session->DereferenceVariable(reference, target, true)) {
+            reference.Clear();
+            reference.Assign(target);
+            dereferenced = true;
+        }
+        target.Clear();
+        open = reference.OwnerIsOpenLibrary();
+    }
+    const bool live = reference.HasLiveOwnerObject();
+    bool answered = true;
+
+    if (p == 0 && op == OperationRead && code3 == 0) {
+        if (!open) {
+            SetEmptyCharacter(result);
+        } else if (GetCallArgumentCount(record) == 0) {
+            GetVariableValue(reference, record.valueType, static_cast<uint8_t>(record.subtype), result,
+                             false);
+        } else {
+            // A list read with a column and a line gives the cell; every
+            // other call with arguments goes on to the referenced object.
+            ListHandle handle(&reference);
+            ListObject* list = handle.List();
+            if (list != nullptr && GetCallArgumentCount(record) == 2)
+                MakeCellItemFromArguments(this, reference, &reference, list, record, result);
+            else
+                answered = false;
+        }
+    } else if (p == PropertyName && op == OperationRead && code3 == 0 && open && Code() == 0) {
+        CountedText<255> name;
+        DataContext* context = CurrentDataContext();
+        if (context != nullptr)
+            context->GetReferenceName(reference, false, false, name);
+        result.SetData(TypeCharacter, name.Text(), name.Length(), 0);
+    } else if (p == PropertyDescription && op == OperationRead && code3 == 0 && open && !live &&
+               m_group == GroupConstants) {
+        CountedText<255> text;
+        LoadResourceText(FirstConstantText + m_field, text);
+        int32_t colon = 0;
+        while (colon < text.Length() && text.Text()[colon] != ':')
+            ++colon;
+        if (colon < text.Length())
+            result.SetData(TypeCharacter, text.Text() + colon + 1, text.Length() - colon - 1, 0);
+        else
+            SetEmptyCharacter(result);
+    } else if ((p == PropertyType || p == PropertySubtype || p == PropertyLength) && op == OperationRead &&
+               code3 == 0 && open && !live && CurrentDataSession() != nullptr) {
+        FieldType type;
+        CurrentDataSession()->GetFieldType(reference, type);
+        DescribeDataTypeAttribute(p, type.valueType, type.subtype, type.length, result);
+    } else if (p == PropertyMaximumArguments && op == OperationRead && code3 == 0 && !live) {
+        result.SetInteger(2);
+    } else if (p == PropertyAssign && op == OperationRead && code3 == 0) {
+        FullValueCell value;
+        EvaluateCallArgument(this, 1, record, value);
+        if (open)
+            SetVariableValue(reference, value, false);
+        value.Release();
+        result.SetInteger(open ? 1 : 0);
+    } else if (p == PropertyCanAssign && op == OperationRead && code3 == 0 && !live) {
+        result.SetInteger(m_group == GroupConstants ? 0 : 1);
+    } else if (p == PropertyLevels && code3 == 0 && open &&
+               (op == OperationRead || op == PropertyAvailable)) {
+        AnswerLevels(reference, p, op, this, record, result);
+    } else if (p == PropertyLevel && code3 == 0 && open &&
+               (op == OperationRead || op == PropertyAssign || op == PropertyCanAssign ||
+                op == PropertyAvailable)) {
+        AnswerLevels(reference, p, op, this, record, result);
+    } else if (p == PropertyDefinition && op == OperationRead && code3 == 0 && open && !live) {
+        result.SetObject(MakeFieldDefinitionItem(reference, m_group, m_field, 0, nullptr, 0), true);
+    } else if (p == PropertyContainer && op == OperationRead && code3 == 0 && !live && !dereferenced) {
+        NotationItem* group = record.head != nullptr ? record.head->FindInChain(ValuesGroupProperty(m_group),
+                                                                                ValuesGroupProperty(m_group))
+                                                     : nullptr;
+        if (group != nullptr) {
+            result.SetObject(group, false);
+            result.MakeIndependent();
+        } else if (open) {
+            result.SetObject(MakeVariableGroupItem(reference, m_group), true);
+        } else {
+            result.SetObject(nullptr, true);
+        }
+    } else if ((p == PropertyContainer || p == PropertyIdentText) && op == PropertyAvailable && code3 == 0 &&
+               !live) {
+        result.SetInteger(1);
+    } else if (p == MemberByName && op == PropertyAvailable && code3 == 0) {
+        result.SetInteger(1);
+    } else if (p == MemberByName && op == OperationRead && code3 == 0 && CellByName(*this, record, result)) {
+    } else if (p >= PropertyLineCount && p <= PropertyStoredLines && open &&
+               ListHandle(&reference).List() != nullptr) {
+        ListHandle handle(&reference);
+        int16_t status =
+            AnswerListProperty(this, reference, &reference, handle.List(), p, op, code3, record, result);
+        reference.Clear();
+        return status;
+    } else if (p == PropertyIdentText && op == OperationRead && code3 == 0 && !live) {
+        result.SetInteger(m_field);
+    } else {
+        answered = false;
+    }
+
+    int16_t status = 0;
+    if (!answered) {
+        if (dereferenced)
+            PassToReferencedObject(reference, code1, code2, code3, record, result);
+        else
+            status = NotationItem::InvokeProperty(code1, code2, code3, record, result);
+    }
+    reference.Clear();
+    return status;
+}

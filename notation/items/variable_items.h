@@ -1,0 +1,38 @@
+// Variable reference items: the items by which a chain stands for one
+// variable or field (a hash variable, a library, class or local variable, a
+// field of a file class, or a built-in constant), and the group items that
+// list such variables.
+#pragma once
+
+#include <cstdint>
+
+#include "notation/core/notation_item.h"
+
+// Codes of the values groups and of the definitions groups of variables.
+constexpr int16_t GroupPropertyConstants = 71;
+constexpr int16_t GroupPropertyHashValues = 72;
+constexpr int16_t GroupPropertyHashDefinitions = 73;
+constexpr int16_t GroupPropertyLibraryValues = 106;
+constexpr int16_t GroupPropertyLibraryDefinitions = 107;
+constexpr int16_t GroupPropertyClassValues = 146;
+constexpr int16_t GroupPropertyClassDefinitions = 147;
+constexpr int16_t GroupPropertyFileClassValues = 149;
+constexpr int16_t GroupPropertyFileClassDefinitions = 151;
+constexpr int16_t GroupPropertyMethodValues = 491;
+constexpr int16_t GroupPropertyMethodDefinitions = 492;
+
+// Item-reference levels are followed at most this far.
+constexpr int32_t ItemReferenceLevelLimit = 20;
+
+// The code of the values group (definitions: the definitions group) that
+// lists variables of the reference group.
+int16_t ValuesGroupProperty(int32_t group);
+int16_t DefinitionsGroupProperty(int32_t group);
+
+// A new variable item; without a parent the values group item of the
+// variable becomes its parent.
+NotationItem* MakeVariableReferenceItem(const ItemAddress& address, int32_t group, int16_t field,
+                                        NotationItem* parent, int16_t code);
+// The values group item holding variables of the group (marked hidden); an
+// empty root item when none can be made.
+NotationItem* MakeVariableGroupItem(const ItemAddress& address, int32_t group);
