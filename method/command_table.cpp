@@ -47,10 +47,6 @@ constexpr CommandRange CommandList[] = {
     {137, 137, NotBuilt},
     {179, 179, NotBuilt},
     {189, 191, NotBuilt}, // ExecutePrintCommands
-    {3, 4, NotBuilt},
-    {6, 8, NotBuilt},
-    {192, 193, NotBuilt},
-    {197, 199, NotBuilt}, // ExecuteReportDestinationCommands
     {9, 9, ExecuteListCatalogueCommands},
     {117, 117, ExecuteListCatalogueCommands},
     {119, 119, ExecuteListCatalogueCommands},
@@ -104,9 +100,6 @@ constexpr CommandRange CommandList[] = {
     {47, 49, ExecuteQuitCommands},
     {77, 77, ExecuteQuitCommands},
     {349, 349, ExecuteQuitCommands},
-    {46, 46, NotBuilt},
-    {56, 56, NotBuilt},
-    {425, 426, NotBuilt}, // ExecuteLibraryOpenCloseCommands
     {46, 46, ExecuteLibraryOpenCloseCommands},
     {56, 56, ExecuteLibraryOpenCloseCommands},
     {425, 426, ExecuteLibraryOpenCloseCommands},
@@ -167,7 +160,6 @@ constexpr CommandRange CommandList[] = {
     {156, 156, NotBuilt},
     {187, 188, NotBuilt},
     {200, 203, NotBuilt},
-    {206, 207, NotBuilt},
     {227, 228, NotBuilt}, // ExecuteReportCommands
     {152, 155, ExecuteStopCommand},
     {157, 159, ExecuteStopCommand},
@@ -204,12 +196,7 @@ constexpr CommandRange CommandList[] = {
     {351, 355, NotBuilt}, // ExecuteClipboardCommands
     {356, 356, NotBuilt}, // ExecuteScreenReportCommand
     {365, 367, ExecuteItemFlagCommands},
-    {380, 387, NotBuilt},
-    {394, 394, NotBuilt},
-    {420, 420, NotBuilt},
-    {427, 429, NotBuilt},
-    {444, 444, NotBuilt},
-    {484, 485, NotBuilt}, // ExecuteLibraryClassCommands
+    {427, 429, NotBuilt}, // ExecuteLibraryClassCommands
     {380, 387, ExecuteLibraryClassCommands},
     {394, 394, ExecuteLibraryClassCommands},
     {420, 420, ExecuteLibraryClassCommands},
