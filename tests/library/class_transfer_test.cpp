@@ -5,11 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
 #include "library/content/line_item_reader.h"
 #include "library/store/class_content.h"
 #include "library/store/item_handle.h"
+#include "library/store/library_hooks.h"
 #include "library/store/library_variables.h"
 #include "tests/library/library_fixture.h"
 
@@ -94,6 +97,27 @@ protected:
         reader.Close();
         return out;
     }
+    static void SaveVariables(Library* library, std::initializer_list<const char*> names) {
+        int16_t error = -1;
+        auto* definition = new RecordDefinition(error);
+        int16_t n = 0;
+        for (const char* name : names) {
+            definition->SetFieldName(++n, String255(name));
+            FieldType type;
+            type.valueType = TypeInteger;
+            definition->SetFieldType(n, type);
+        }
+        ASSERT_EQ(SaveLibraryVariables(library, definition, true, true), 0);
+    }
+    static std::string VariableName(Library* library, int16_t n) {
+        RecordDefinition* loaded = nullptr;
+        LoadLibraryVariables(library, loaded);
+        std::unique_ptr<RecordDefinition> owner(loaded);
+        String255 name;
+        if (n <= loaded->FieldCount())
+            loaded->FieldName(n, name);
+        return Text(name);
+    }
     static Bytes Column(ItemHandle& handle, int16_t column) {
         ValueCell* cell = handle.Content()->ColumnCell(column, false);
         if (cell == nullptr)
@@ -171,6 +195,35 @@ TEST_F(ClassTransferTest, SameNamedFileClassesTakeTheTargetsNumbersAndOthersKeep
     ASSERT_TRUE(reopened->FindItem(String255("Finder"), found, type, true, true));
     EXPECT_EQ(References(reopened, found),
               (std::vector<std::pair<int32_t, int16_t>>{{targetOrders, 1}, {gone, 2}, {targetOrders, 3}}));
+}
+
+TEST_F(ClassTransferTest, CarriedVariablesAreMergedAndTheClassRenumberedToThem) {
+    LibraryFile* source = CreateLibrary("SOURCE.LBS");
+    SaveVariables(source, {"A", "B", "CITY", "TOTAL"});
+    int32_t item = SearchClass(source, "Finder", {{GroupLibraryVariables, 3}, {GroupLibraryVariables, 4}});
+    {
+        std::unique_ptr<ItemHandle> accessor(OpenClassAccessor({source, item}));
+        ASSERT_NE(accessor, nullptr);
+        ASSERT_EQ(PrepareForTransfer(*accessor), 0);
+        ValueCell* carried = accessor->Content()->ColumnCell(ContentTransferVariables, false);
+        ASSERT_NE(carried, nullptr);
+        EXPECT_FALSE(carried->IsEmpty()) << "CITY and TOTAL travel with the class";
+        EXPECT_EQ(accessor->Save(true), 0);
+    }
+    LibraryFile* target = CreateLibrary("TARGET.LBS");
+    SaveVariables(target, {"X", "CITY"});
+    int32_t arrived = Carry(source, item, target, "Finder", ClassTypeSearch);
+    {
+        std::unique_ptr<ItemHandle> accessor(OpenClassAccessor({target, arrived}));
+        ASSERT_NE(accessor, nullptr);
+        EXPECT_EQ(ResolveTransferReferences(*accessor, true), 0);
+        EXPECT_EQ(MergeVariablesIntoLibrary(*accessor, false), 0);
+        EXPECT_EQ(accessor->Save(true), 0);
+    }
+    EXPECT_EQ(VariableName(target, 2), "CITY");
+    EXPECT_EQ(VariableName(target, 3), "TOTAL");
+    EXPECT_EQ(References(target, arrived), (std::vector<std::pair<int32_t, int16_t>>{
+                                               {GroupLibraryVariables, 2}, {GroupLibraryVariables, 3}}));
 }
 
 } // namespace
