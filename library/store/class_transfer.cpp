@@ -1,6 +1,8 @@
 #include "library/store/class_transfer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/core_errors.h"
@@ -10,13 +12,18 @@
 #include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "library/library_errors.h"
+#include "library/manage/system_tables.h"
 #include "library/store/class_content.h"
 #include "library/store/item_handle.h"
+#include "library/store/library_file.h"
 #include "library/store/library_hooks.h"
 #include "library/store/library_variables.h"
 #include "method/integer_map.h"
+#include "shell/app/message_box.h"
 #include "shell/methods/reference_renumbering.h"
 
 int16_t CopyClassAs(const ClassLocator& source, const CountedString& name, ClassLocator& out) {
@@ -250,5 +257,158 @@ int16_t MergeVariablesIntoLibrary(ItemHandle& handle, bool caseBlind) {
     else
         delete variables;
     EmptyBinaryColumn(handle, ContentTransferVariables);
+    return error;
+}
+
+// ---- Class data between libraries ----
+
+namespace {
+
+// Runs the transfer preparation on the class in its library and copies its
+// packed content; the class's transfer columns are emptied again.
+int16_t PackForTransfer(const ClassLocator& locator, std::vector<uint8_t>& out) {
+    out.clear();
+    std::unique_ptr<ItemHandle> accessor(OpenClassAccessor(locator));
+    if (accessor == nullptr)
+        return 1;
+    int16_t error = PrepareForTransfer(*accessor);
+    if (error == 0) {
+        std::unique_ptr<MemoryBlock> packed(accessor->SaveToBlock());
+        if (packed == nullptr)
+            error = static_cast<int16_t>(ErrorOutOfMemory);
+        else
+            out.assign(packed->Data(), packed->Data() + packed->Length());
+    }
+    EmptyBinaryColumn(*accessor, ContentFileClassTable);
+    EmptyBinaryColumn(*accessor, ContentTransferVariables);
+    accessor->Close();
+    return error;
+}
+
+// Resolves the references of a class that arrived in its library.
+int16_t AdaptArrived(const ClassLocator& locator) {
+    std::unique_ptr<ItemHandle> accessor(OpenClassAccessor(locator));
+    if (accessor == nullptr)
+        return 1;
+    int16_t error = ResolveTransferReferences(*accessor, true);
+    if (error == 0)
+        error = MergeVariablesIntoLibrary(*accessor, false);
+    if (error == 0)
+        error = accessor->Save(true);
+    accessor->Close();
+    return error;
+}
+
+bool IsSystemTableWithData(ListObject& row) {
+    if (row.GetColumnInteger(ContentType) != ClassTypeSystemTable)
+        return false;
+    ValueCell* cell = row.ColumnCell(ContentSystemTableBlock, false);
+    if (cell == nullptr)
+        return false;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    cell->GetBytes(bytes, length);
+    return bytes != nullptr && length >= 24;
+}
+
+void NativeOrderColumn10(ListObject& row, const CountedString& name) {
+    ValueCell* cell = row.ColumnCell(ContentSystemTableBlock, false);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    cell->GetBytes(bytes, length);
+    std::vector<uint8_t> block(bytes, bytes + length);
+    NativeOrderSystemTable(block, name);
+    cell->SetData(TypeBinary, block.data(), static_cast<int32_t>(block.size()), 0);
+    row.MarkColumnChanged(ContentSystemTableBlock);
+}
+
+} // namespace
+
+int16_t ExportClassData(const ClassLocator& locator, MemoryBlock& out) {
+    out.Resize(0);
+    Library* library = locator.library;
+    if (library == nullptr)
+        return 1;
+    ListObject* row = nullptr;
+    if (int16_t error = library->LoadItem(locator.item, row))
+        return error;
+    if (IsSystemTableWithData(*row)) {
+        String255 name;
+        library->GetItemName(locator.item, name);
+        NativeOrderColumn10(*row, name);
+    }
+    std::vector<uint8_t> packed;
+    int16_t error = PackForTransfer(locator, packed);
+    library->ReleaseItem(locator.item);
+    if (error != 0)
+        return error;
+    if (!out.Resize(static_cast<int32_t>(packed.size())))
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    std::memcpy(out.Data(), packed.data(), packed.size());
+    out.SetLength(static_cast<int32_t>(packed.size()));
+    return 0;
+}
+
+int16_t ImportClassData(const ClassLocator& locator, const MemoryBlock* block) {
+    Library* library = locator.library;
+    if (block == nullptr || block->Length() < 1 || library == nullptr)
+        return 1;
+    int32_t type = 0;
+    library->GetItemType(locator.item, type);
+    {
+        ListObject* probe = nullptr;
+        if (ContentFromBytes(block->Data(), block->Length(), probe) != 0 || probe == nullptr)
+            return static_cast<int16_t>(ErrorOutOfMemory);
+        const int32_t dataType = probe->GetColumnInteger(ContentType);
+        const int32_t version = probe->GetColumnInteger(ContentVersion);
+        FreeContentRow(probe);
+        if (dataType != type)
+            return 1;
+        if (version > CurrentContentVersion) {
+            ShowOkMessage(LibraryNewerClassData, nullptr);
+            return LibraryNewerClassData;
+        }
+    }
+    ListObject* row = nullptr;
+    if (int16_t error = library->LoadItem(locator.item, row))
+        return error;
+    auto* copy = new MemoryBlock();
+    if (copy == nullptr || !copy->Resize(block->Length())) {
+        delete copy;
+        library->ReleaseItem(locator.item);
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    }
+    std::memcpy(copy->Data(), block->Data(), block->Length());
+    copy->SetLength(block->Length());
+    library->RestoreItemFromBlock(locator.item, copy);
+    delete copy; // the content it replaced
+    int16_t error = 0;
+    if (IsSystemTableWithData(*row)) {
+        String255 name;
+        library->GetItemName(locator.item, name);
+        NativeOrderColumn10(*row, name);
+        error = library->SaveItem(locator.item, nullptr);
+        if (error == 0)
+            RefreshSystemTable(library, name);
+    } else if (auto* file = dynamic_cast<LibraryFile*>(library)) {
+        error = file->UpgradeLoadedItem(locator.item, *row);
+    }
+    if (error == 0)
+        error = AdaptArrived(locator);
+    library->ReleaseItem(locator.item);
+    if (error == 0) {
+        if (DataContext* context = CurrentDataContext()) {
+            ItemAddress address;
+            address.SetFromLibraryItem(library, locator.item);
+            context->DropFieldDefinitions(nullptr, address, GroupClassVariables);
+            if (type == ClassTypeFile) {
+                int32_t number = 0;
+                library->GetFileClassNumber(locator.item, number);
+                ItemAddress owner;
+                owner.m_library = library;
+                context->DropFieldDefinitions(nullptr, owner, number);
+            }
+        }
+    }
     return error;
 }

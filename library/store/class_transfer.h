@@ -32,6 +32,7 @@
 #include "library/store/library.h"
 
 class ItemHandle;
+class MemoryBlock;
 
 // Index fields a copy takes from its source.
 constexpr int16_t IndexFieldCreated = 6;
@@ -65,3 +66,13 @@ int16_t ResolveTransferReferences(ItemHandle& handle, bool remap);
 // caseBlind: variable names are matched ignoring case, as they are also
 // when the library says so.
 int16_t MergeVariablesIntoLibrary(ItemHandle& handle, bool caseBlind);
+
+// The class's packed content with its transfer columns filled, as another
+// library takes it (a system table's data in this machine's byte order);
+// 0 or the error, the block then empty.
+int16_t ExportClassData(const ClassLocator& locator, MemoryBlock& out);
+// Replaces the class's content by exported class data: 1 without a block
+// or for data of another class type (nothing changes), 1286 (shown) for a
+// content version above 3; the arrived references are resolved in the
+// class's library.
+int16_t ImportClassData(const ClassLocator& locator, const MemoryBlock* block);

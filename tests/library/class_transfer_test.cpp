@@ -5,11 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
 #include "library/content/line_item_reader.h"
+#include "library/library_errors.h"
 #include "library/store/class_content.h"
 #include "library/store/item_handle.h"
 #include "library/store/library_hooks.h"
@@ -224,6 +226,61 @@ TEST_F(ClassTransferTest, CarriedVariablesAreMergedAndTheClassRenumberedToThem) 
     EXPECT_EQ(VariableName(target, 3), "TOTAL");
     EXPECT_EQ(References(target, arrived), (std::vector<std::pair<int32_t, int16_t>>{
                                                {GroupLibraryVariables, 2}, {GroupLibraryVariables, 3}}));
+}
+
+TEST_F(ClassTransferTest, ExportedClassDataIsImportedIntoAClassOfItsTypeOnly) {
+    LibraryFile* source = CreateLibrary("SOURCE.LBS");
+    const int32_t orders = FileClassNumber(source, Create(source, "Orders", ClassTypeFile));
+    int32_t item = SearchClass(source, "Finder", {{orders, 1}, {GroupMethodLocals, 2}});
+    MemoryBlock data;
+    ASSERT_EQ(ExportClassData({source, item}, data), 0);
+    ASSERT_GT(data.Length(), 0);
+
+    LibraryFile* target = CreateLibrary("TARGET.LBS");
+    Create(target, "First", ClassTypeFile);
+    const int32_t targetOrders = FileClassNumber(target, Create(target, "Orders", ClassTypeFile));
+    const int32_t search = SearchClass(target, "Finder", {});
+    const int32_t other = Create(target, "Menu", ClassTypeMenu);
+    std::vector<uint8_t> before;
+    {
+        ItemHandle handle;
+        int16_t error = 0;
+        handle.Open(target, other, &error);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        handle.GetRowData(bytes, length);
+        before.assign(bytes, bytes + length);
+    }
+    EXPECT_EQ(ImportClassData({target, other}, &data), 1);
+    EXPECT_EQ(ImportClassData({target, search}, nullptr), 1);
+    {
+        ItemHandle handle;
+        int16_t error = 0;
+        handle.Open(target, other, &error);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        handle.GetRowData(bytes, length);
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + length), before) << "nothing changed";
+    }
+    EXPECT_EQ(ImportClassData({target, search}, &data), 0);
+    EXPECT_EQ(References(target, search),
+              (std::vector<std::pair<int32_t, int16_t>>{{targetOrders, 1}, {GroupMethodLocals, 2}}));
+}
+
+TEST_F(ClassTransferTest, ClassDataOfANewerVersionIsRefusedWithAMessage) {
+    LibraryFile* library = CreateLibrary();
+    int32_t item = SearchClass(library, "Finder", {{GroupMethodLocals, 2}});
+    MemoryBlock data;
+    ASSERT_EQ(ExportClassData({library, item}, data), 0);
+    ListObject* row = nullptr;
+    ASSERT_EQ(ContentFromBytes(data.Data(), data.Length(), row), 0);
+    row->SetColumnInteger(ContentVersion, CurrentContentVersion + 1);
+    std::unique_ptr<MemoryBlock> newer(WriteRowToBlock(*row));
+    FreeContentRow(row);
+    ASSERT_NE(newer, nullptr);
+    m_messages.clear();
+    EXPECT_EQ(ImportClassData({library, item}, newer.get()), LibraryNewerClassData);
+    EXPECT_EQ(m_messages, std::vector<int32_t>{LibraryNewerClassData});
 }
 
 } // namespace
