@@ -412,3 +412,58 @@ int16_t ImportClassData(const ClassLocator& locator, const MemoryBlock* block) {
     }
     return error;
 }
+
+int16_t CopyClassContent(const ClassLocator& source, const ClassLocator& destination) {
+    if (source.library == nullptr || destination.library == nullptr)
+        return 1;
+    int16_t error = 0;
+    if (source.library == destination.library) {
+        ItemHandle from;
+        from.Open(source.library, source.item, &error);
+        if (error != 0)
+            return error;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        from.GetRowData(bytes, length);
+        std::vector<uint8_t> content(bytes, bytes + (bytes != nullptr ? length : 0));
+        from.Close();
+        ItemHandle to;
+        to.Open(destination.library, destination.item, &error);
+        if (error != 0)
+            return error;
+        to.SetRowData(content.data(), static_cast<int32_t>(content.size()));
+        error = to.Save(true);
+        to.Close();
+    } else {
+        std::vector<uint8_t> packed;
+        error = PackForTransfer(source, packed);
+        if (error != 0)
+            return error;
+        ListObject* row = nullptr;
+        error = destination.library->LoadItem(destination.item, row);
+        if (error != 0)
+            return error;
+        auto* block = new MemoryBlock();
+        if (block == nullptr || !block->Resize(static_cast<int32_t>(packed.size()))) {
+            delete block;
+            destination.library->ReleaseItem(destination.item);
+            return static_cast<int16_t>(ErrorOutOfMemory);
+        }
+        std::memcpy(block->Data(), packed.data(), packed.size());
+        block->SetLength(static_cast<int32_t>(packed.size()));
+        destination.library->RestoreItemFromBlock(destination.item, block);
+        delete block; // the content it replaced
+        error = destination.library->SaveItem(destination.item, nullptr);
+        if (error == 0)
+            error = AdaptArrived(destination);
+        destination.library->ReleaseItem(destination.item);
+    }
+    if (error != 0)
+        return error;
+    for (int16_t field : {IndexFieldCreated, IndexFieldModified}) {
+        FullValueCell value;
+        source.library->GetIndexField(source.item, field, value);
+        destination.library->SetIndexField(destination.item, field, value);
+    }
+    return 0;
+}

@@ -42,6 +42,12 @@ constexpr int16_t IndexFieldModified = 7;
 // and the new class in out, or the error (the new class is then deleted).
 int16_t CopyClassAs(const ClassLocator& source, const CountedString& name, ClassLocator& out);
 
+// Replaces the destination's content by the source's; between libraries
+// the content travels with its transfer columns and its references are
+// resolved in the destination's library. On success the destination takes
+// the source's creation and modification dates.
+int16_t CopyClassContent(const ClassLocator& source, const ClassLocator& destination);
+
 // One entry of a file-class table.
 struct TransferFileClass {
     int32_t number = 0;

@@ -283,4 +283,24 @@ TEST_F(ClassTransferTest, ClassDataOfANewerVersionIsRefusedWithAMessage) {
     EXPECT_EQ(m_messages, std::vector<int32_t>{LibraryNewerClassData});
 }
 
+TEST_F(ClassTransferTest, ContentCopiedBetweenLibrariesNamesTheSameFileClasses) {
+    LibraryFile* source = CreateLibrary("SOURCE.LBS");
+    const int32_t orders = FileClassNumber(source, Create(source, "Orders", ClassTypeFile));
+    const int32_t gone = FileClassNumber(source, Create(source, "Gone", ClassTypeFile));
+    int32_t item = SearchClass(source, "Finder", {{orders, 1}, {gone, 4}});
+    LibraryFile* target = CreateLibrary("TARGET.LBS");
+    Create(target, "First", ClassTypeFile);
+    const int32_t targetOrders = FileClassNumber(target, Create(target, "Orders", ClassTypeFile));
+    const int32_t copy = SearchClass(target, "Copy", {});
+    ASSERT_EQ(CopyClassContent({source, item}, {target, copy}), 0);
+    EXPECT_EQ(References(target, copy),
+              (std::vector<std::pair<int32_t, int16_t>>{{targetOrders, 1}, {gone, 4}}));
+    EXPECT_EQ(IndexDate(target, copy, 6), IndexDate(source, item, 6));
+    // Within one library the content is copied as it is.
+    const int32_t same = SearchClass(source, "Same", {});
+    ASSERT_EQ(CopyClassContent({source, item}, {source, same}), 0);
+    EXPECT_EQ(References(source, same), (std::vector<std::pair<int32_t, int16_t>>{{orders, 1}, {gone, 4}}));
+    EXPECT_EQ(References(source, item), References(source, same)) << "the source is left as it was";
+}
+
 } // namespace
