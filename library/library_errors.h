@@ -22,6 +22,7 @@ constexpr int16_t LibraryNotALibrary = 1107;        // not a library file, or on
 constexpr int16_t LibraryNameOfOtherType = 1212;    // a system table's name belongs to a class of another type
 constexpr int16_t LibraryItemWithoutContent = 1273; // an item handle used without content (fatal)
 constexpr int16_t LibraryFileNotLockable = 1277;    // the class index check could not lock the data file
+constexpr int16_t LibraryNewerClassData = 1286;     // class data of a newer content version (shown)
 // ConvertOldLibrary: the conversion failed after the copy was made; the
 // library open gives this instead of the open error.
 constexpr int16_t LibraryConversionFailed = 512;

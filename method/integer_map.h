@@ -19,6 +19,7 @@ constexpr int32_t IntegerMapRenumberGroups = 0;
 constexpr int32_t IntegerMapRenumberFields = 1;
 constexpr int32_t IntegerMapCollectGroups = 2;
 constexpr int32_t IntegerMapCollectFields = 3;
+constexpr int32_t IntegerMapNotationChains = 4;
 
 class IntegerMap {
 public:

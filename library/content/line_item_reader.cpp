@@ -242,22 +242,22 @@ int16_t LineItemReader::RenumberReferences(void* mapPointer) {
     }
     if (ListObject* list = SubReferences(false)) {
         for (int32_t line = 1; line <= list->LineCount(); ++line) {
-            VariableReference reference;
-            reference.Init();
-            reference.SetAddress(m_address);
-            reference.m_group = SubReferenceCode(*list, line);
-            if (reference.m_group == 0)
+            int32_t code = SubReferenceCode(*list, line);
+            if (code == 0)
                 continue;
             bool changed = false;
-            RenumberReference(m_address, reference, *map, changed);
+            RenumberReferenceCode(code, *map, changed);
             if (changed) {
-                reference.m_field = 0;
+                VariableReference reference;
+                reference.Init();
+                reference.SetAddress(m_address);
+                reference.m_group = code;
                 FullValueCell cell;
                 cell.SetReferenceToken(m_address, reference);
                 list->SetCellValue(line, 1, cell, false);
                 MarkChanged(ContentProperties);
+                reference.Clear();
             }
-            reference.Clear();
         }
     }
     // The initial values of the class's own variables.

@@ -1,9 +1,30 @@
 #include "library/store/class_transfer.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "core/core_errors.h"
+#include "core/memory/byte_order.h"
+#include "core/memory/counted_string.h"
+#include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
+#include "library/library_errors.h"
+#include "library/manage/system_tables.h"
+#include "library/store/class_content.h"
 #include "library/store/item_handle.h"
+#include "library/store/library_file.h"
+#include "library/store/library_hooks.h"
+#include "library/store/library_variables.h"
+#include "method/integer_map.h"
+#include "shell/app/message_box.h"
+#include "shell/methods/reference_renumbering.h"
 
 int16_t CopyClassAs(const ClassLocator& source, const CountedString& name, ClassLocator& out) {
     out.Clear();
@@ -48,5 +69,401 @@ int16_t CopyClassAs(const ClassLocator& source, const CountedString& name, Class
     original.Close();
     out.library = library;
     out.item = item;
+    return 0;
+}
+
+// ---- Transfer columns ----
+
+namespace {
+
+Library* OwningLibrary(ItemHandle& handle) {
+    return handle.Owner() != nullptr ? handle.Owner() : handle.GetLibrary();
+}
+
+ValueCell* TransferCell(ItemHandle& handle, int16_t column) {
+    ListObject* row = handle.Content();
+    return row == nullptr ? nullptr : row->ColumnCell(column, true);
+}
+
+void EmptyBinaryColumn(ItemHandle& handle, int16_t column) {
+    if (ValueCell* cell = TransferCell(handle, column)) {
+        cell->SetData(TypeBinary, nullptr, 0, 0);
+        handle.MarkChanged(column);
+    }
+}
+
+// The carried variables of column 13 (held by the cell), or none.
+RecordDefinition* CarriedVariables(ItemHandle& handle) {
+    ListObject* row = handle.Content();
+    ValueCell* cell = row == nullptr ? nullptr : row->ColumnCell(ContentTransferVariables, false);
+    if (cell == nullptr || cell->IsEmpty())
+        return nullptr;
+    return static_cast<RecordDefinition*>(cell->GetDefinition(false, true));
+}
+
+bool HasNamedFields(const RecordDefinition& definition) {
+    for (int16_t n = 1; n <= definition.FieldCount(); ++n)
+        if (!definition.IsFieldFree(n))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<TransferFileClass> ReadFileClassTable(const uint8_t* bytes, int32_t length) {
+    std::vector<TransferFileClass> entries;
+    int32_t at = 0;
+    while (bytes != nullptr && at + 5 <= length) {
+        TransferFileClass entry;
+        entry.number = static_cast<int32_t>(ReadBigEndian32(bytes + at));
+        const int32_t size = bytes[at + 4];
+        if (entry.number == 0 && size == 0)
+            break;
+        if (at + 5 + size > length)
+            break;
+        entry.name.assign(reinterpret_cast<const char*>(bytes + at + 5), size);
+        entries.push_back(std::move(entry));
+        at += 5 + size;
+    }
+    return entries;
+}
+
+std::vector<uint8_t> WriteFileClassTable(const std::vector<TransferFileClass>& entries) {
+    std::vector<uint8_t> bytes;
+    auto append = [&bytes](int32_t number, const std::string& name) {
+        uint8_t head[5];
+        WriteBigEndian32(number, head);
+        head[4] = static_cast<uint8_t>(std::min<size_t>(name.size(), 255));
+        bytes.insert(bytes.end(), head, head + 5);
+        bytes.insert(bytes.end(), name.begin(), name.begin() + head[4]);
+    };
+    for (const TransferFileClass& entry : entries)
+        append(entry.number, entry.name);
+    append(0, std::string());
+    return bytes;
+}
+
+int16_t PrepareForTransfer(ItemHandle& handle) {
+    IntegerMap used(IntegerMapCollectGroups, 0);
+    if (int16_t error = handle.RenumberReferences(&used))
+        return error;
+    Library* library = OwningLibrary(handle);
+    ValueCell* cell = TransferCell(handle, ContentFileClassTable);
+    if (library == nullptr || cell == nullptr)
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    std::vector<TransferFileClass> entries;
+    int32_t item = 0;
+    String255 name;
+    while (library->FindItemOfType(item, ClassTypeFile, &name, true, true)) {
+        int32_t number = 0;
+        library->GetFileClassNumber(item, number);
+        if (number != 0 && used.Find(number) != 0)
+            entries.push_back(
+                {number, std::string(reinterpret_cast<const char*>(name.Text()), name.Length())});
+    }
+    const std::vector<uint8_t> table = WriteFileClassTable(entries);
+    cell->SetData(TypeBinary, table.data(), static_cast<int32_t>(table.size()), 0);
+    handle.MarkChanged(ContentFileClassTable);
+    return CollectLibraryVariables(handle);
+}
+
+int16_t CollectLibraryVariables(ItemHandle& handle) {
+    Library* library = OwningLibrary(handle);
+    ValueCell* cell = TransferCell(handle, ContentTransferVariables);
+    if (library == nullptr || cell == nullptr)
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    RecordDefinition* variables = nullptr;
+    LoadLibraryVariables(library, variables);
+    if (variables != nullptr && HasNamedFields(*variables)) {
+        IntegerMap usage(IntegerMapCollectFields, GroupLibraryVariables);
+        if (int16_t error = handle.RenumberReferences(&usage)) {
+            delete variables;
+            return error;
+        }
+        bool cleared = false, renumbered = false;
+        variables->RemoveUnusedFields(usage, false, cleared, renumbered);
+    }
+    if (variables != nullptr && HasNamedFields(*variables)) {
+        cell->SetDefinition(variables, true);
+    } else {
+        delete variables;
+        cell->SetData(TypeBinary, nullptr, 0, 0);
+    }
+    handle.MarkChanged(ContentTransferVariables);
+    return 0;
+}
+
+int16_t ResolveTransferReferences(ItemHandle& handle, bool remap) {
+    ListObject* row = handle.Content();
+    ValueCell* cell = row == nullptr ? nullptr : row->ColumnCell(ContentFileClassTable, false);
+    if (cell == nullptr || cell->IsEmpty())
+        return 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    cell->GetBytes(bytes, length);
+    const std::vector<TransferFileClass> entries = ReadFileClassTable(bytes, length);
+    Library* library = OwningLibrary(handle);
+    IntegerMap map(IntegerMapRenumberGroups, 0);
+    for (const TransferFileClass& entry : entries) {
+        if (!IsRenumberableGroup(entry.number))
+            continue;
+        int32_t number = entry.number;
+        int32_t item = 0, type = 0;
+        if (remap && library != nullptr &&
+            library->FindItem(String255(entry.name.c_str()), item, type, true, true) &&
+            type == ClassTypeFile) {
+            int32_t target = 0;
+            library->GetFileClassNumber(item, target);
+            if (target != 0)
+                number = target;
+        }
+        // A file class the library lacks keeps its number.
+        if (map.Find(entry.number) == 0)
+            map.Set(entry.number, number);
+    }
+    int16_t error = handle.RenumberReferences(&map);
+    if (error == 0) {
+        if (RecordDefinition* carried = CarriedVariables(handle)) {
+            ItemAddress address;
+            handle.GetAddress(address);
+            bool changed = false;
+            RenumberReferencesInDefinitions(address, carried, map, changed);
+            if (changed)
+                handle.MarkChanged(ContentTransferVariables);
+        }
+    }
+    EmptyBinaryColumn(handle, ContentFileClassTable);
+    return error;
+}
+
+int16_t MergeVariablesIntoLibrary(ItemHandle& handle, bool caseBlind) {
+    RecordDefinition* carried = CarriedVariables(handle);
+    if (carried == nullptr || !HasNamedFields(*carried))
+        return 0;
+    Library* library = OwningLibrary(handle);
+    RecordDefinition* variables = nullptr;
+    LoadLibraryVariables(library, variables);
+    const int16_t count = carried->FieldCount();
+    std::vector<int16_t> mapping(static_cast<size_t>(count) + 1, 0);
+    variables->MatchFieldsByName(*carried, mapping.data(), false,
+                                 caseBlind || LibraryVariableNamesIgnoreCase(library), false);
+    IntegerMap map(IntegerMapRenumberFields, GroupLibraryVariables);
+    for (int16_t j = 1; j <= count; ++j)
+        if (!carried->IsFieldFree(j))
+            map.Set(j, mapping[j]);
+    const int16_t error = handle.RenumberReferences(&map);
+    if (error == 0)
+        SaveLibraryVariables(library, variables, true, true);
+    else
+        delete variables;
+    EmptyBinaryColumn(handle, ContentTransferVariables);
+    return error;
+}
+
+// ---- Class data between libraries ----
+
+namespace {
+
+// Runs the transfer preparation on the class in its library and copies its
+// packed content; the class's transfer columns are emptied again.
+int16_t PackForTransfer(const ClassLocator& locator, std::vector<uint8_t>& out) {
+    out.clear();
+    std::unique_ptr<ItemHandle> accessor(OpenClassAccessor(locator));
+    if (accessor == nullptr)
+        return 1;
+    int16_t error = PrepareForTransfer(*accessor);
+    if (error == 0) {
+        std::unique_ptr<MemoryBlock> packed(accessor->SaveToBlock());
+        if (packed == nullptr)
+            error = static_cast<int16_t>(ErrorOutOfMemory);
+        else
+            out.assign(packed->Data(), packed->Data() + packed->Length());
+    }
+    EmptyBinaryColumn(*accessor, ContentFileClassTable);
+    EmptyBinaryColumn(*accessor, ContentTransferVariables);
+    accessor->Close();
+    return error;
+}
+
+// Resolves the references of a class that arrived in its library.
+int16_t AdaptArrived(const ClassLocator& locator) {
+    std::unique_ptr<ItemHandle> accessor(OpenClassAccessor(locator));
+    if (accessor == nullptr)
+        return 1;
+    int16_t error = ResolveTransferReferences(*accessor, true);
+    if (error == 0)
+        error = MergeVariablesIntoLibrary(*accessor, false);
+    if (error == 0)
+        error = accessor->Save(true);
+    accessor->Close();
+    return error;
+}
+
+bool IsSystemTableWithData(ListObject& row) {
+    if (row.GetColumnInteger(ContentType) != ClassTypeSystemTable)
+        return false;
+    ValueCell* cell = row.ColumnCell(ContentSystemTableBlock, false);
+    if (cell == nullptr)
+        return false;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    cell->GetBytes(bytes, length);
+    return bytes != nullptr && length >= 24;
+}
+
+void NativeOrderColumn10(ListObject& row, const CountedString& name) {
+    ValueCell* cell = row.ColumnCell(ContentSystemTableBlock, false);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    cell->GetBytes(bytes, length);
+    std::vector<uint8_t> block(bytes, bytes + length);
+    NativeOrderSystemTable(block, name);
+    cell->SetData(TypeBinary, block.data(), static_cast<int32_t>(block.size()), 0);
+    row.MarkColumnChanged(ContentSystemTableBlock);
+}
+
+} // namespace
+
+int16_t ExportClassData(const ClassLocator& locator, MemoryBlock& out) {
+    out.Resize(0);
+    Library* library = locator.library;
+    if (library == nullptr)
+        return 1;
+    ListObject* row = nullptr;
+    if (int16_t error = library->LoadItem(locator.item, row))
+        return error;
+    if (IsSystemTableWithData(*row)) {
+        String255 name;
+        library->GetItemName(locator.item, name);
+        NativeOrderColumn10(*row, name);
+    }
+    std::vector<uint8_t> packed;
+    int16_t error = PackForTransfer(locator, packed);
+    library->ReleaseItem(locator.item);
+    if (error != 0)
+        return error;
+    if (!out.Resize(static_cast<int32_t>(packed.size())))
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    std::memcpy(out.Data(), packed.data(), packed.size());
+    out.SetLength(static_cast<int32_t>(packed.size()));
+    return 0;
+}
+
+int16_t ImportClassData(const ClassLocator& locator, const MemoryBlock* block) {
+    Library* library = locator.library;
+    if (block == nullptr || block->Length() < 1 || library == nullptr)
+        return 1;
+    int32_t type = 0;
+    library->GetItemType(locator.item, type);
+    {
+        ListObject* probe = nullptr;
+        if (ContentFromBytes(block->Data(), block->Length(), probe) != 0 || probe == nullptr)
+            return static_cast<int16_t>(ErrorOutOfMemory);
+        const int32_t dataType = probe->GetColumnInteger(ContentType);
+        const int32_t version = probe->GetColumnInteger(ContentVersion);
+        FreeContentRow(probe);
+        if (dataType != type)
+            return 1;
+        if (version > CurrentContentVersion) {
+            ShowOkMessage(LibraryNewerClassData, nullptr);
+            return LibraryNewerClassData;
+        }
+    }
+    ListObject* row = nullptr;
+    if (int16_t error = library->LoadItem(locator.item, row))
+        return error;
+    auto* copy = new MemoryBlock();
+    if (copy == nullptr || !copy->Resize(block->Length())) {
+        delete copy;
+        library->ReleaseItem(locator.item);
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    }
+    std::memcpy(copy->Data(), block->Data(), block->Length());
+    copy->SetLength(block->Length());
+    library->RestoreItemFromBlock(locator.item, copy);
+    delete copy; // the content it replaced
+    int16_t error = 0;
+    if (IsSystemTableWithData(*row)) {
+        String255 name;
+        library->GetItemName(locator.item, name);
+        NativeOrderColumn10(*row, name);
+        error = library->SaveItem(locator.item, nullptr);
+        if (error == 0)
+            RefreshSystemTable(library, name);
+    } else if (auto* file = dynamic_cast<LibraryFile*>(library)) {
+        error = file->UpgradeLoadedItem(locator.item, *row);
+    }
+    if (error == 0)
+        error = AdaptArrived(locator);
+    library->ReleaseItem(locator.item);
+    if (error == 0) {
+        if (DataContext* context = CurrentDataContext()) {
+            ItemAddress address;
+            address.SetFromLibraryItem(library, locator.item);
+            context->DropFieldDefinitions(nullptr, address, GroupClassVariables);
+            if (type == ClassTypeFile) {
+                int32_t number = 0;
+                library->GetFileClassNumber(locator.item, number);
+                ItemAddress owner;
+                owner.m_library = library;
+                context->DropFieldDefinitions(nullptr, owner, number);
+            }
+        }
+    }
+    return error;
+}
+
+int16_t CopyClassContent(const ClassLocator& source, const ClassLocator& destination) {
+    if (source.library == nullptr || destination.library == nullptr)
+        return 1;
+    int16_t error = 0;
+    if (source.library == destination.library) {
+        ItemHandle from;
+        from.Open(source.library, source.item, &error);
+        if (error != 0)
+            return error;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        from.GetRowData(bytes, length);
+        std::vector<uint8_t> content(bytes, bytes + (bytes != nullptr ? length : 0));
+        from.Close();
+        ItemHandle to;
+        to.Open(destination.library, destination.item, &error);
+        if (error != 0)
+            return error;
+        to.SetRowData(content.data(), static_cast<int32_t>(content.size()));
+        error = to.Save(true);
+        to.Close();
+    } else {
+        std::vector<uint8_t> packed;
+        error = PackForTransfer(source, packed);
+        if (error != 0)
+            return error;
+        ListObject* row = nullptr;
+        error = destination.library->LoadItem(destination.item, row);
+        if (error != 0)
+            return error;
+        auto* block = new MemoryBlock();
+        if (block == nullptr || !block->Resize(static_cast<int32_t>(packed.size()))) {
+            delete block;
+            destination.library->ReleaseItem(destination.item);
+            return static_cast<int16_t>(ErrorOutOfMemory);
+        }
+        std::memcpy(block->Data(), packed.data(), packed.size());
+        block->SetLength(static_cast<int32_t>(packed.size()));
+        destination.library->RestoreItemFromBlock(destination.item, block);
+        delete block; // the content it replaced
+        error = destination.library->SaveItem(destination.item, nullptr);
+        if (error == 0)
+            error = AdaptArrived(destination);
+        destination.library->ReleaseItem(destination.item);
+    }
+    if (error != 0)
+        return error;
+    for (int16_t field : {IndexFieldCreated, IndexFieldModified}) {
+        FullValueCell value;
+        source.library->GetIndexField(source.item, field, value);
+        destination.library->SetIndexField(destination.item, field, value);
+    }
     return 0;
 }

@@ -103,9 +103,11 @@ public:
     // Writes a content row back into its index record with the date (now
     // when none is given).
     int16_t SaveItemToIndex(int32_t item, ListObject& row, ValueCell* date);
+    // Brings a loaded content of an older version up to date (also for
+    // imported class data).
+    int16_t UpgradeLoadedItem(int32_t item, ListObject& row);
 
 private:
-    int16_t UpgradeLoadedItem(int32_t item, ListObject& row);
     int16_t OpenSteps(DiskFile* file, const CountedString& name, const CountedString* folder, bool openOption,
                       bool create, bool loadTables, bool noConvert, int16_t* conversionResult);
     void CloseInScope();

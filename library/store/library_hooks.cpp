@@ -21,17 +21,6 @@ int16_t DeleteClassIfUnused(Library*, int32_t) {
     return LibraryUnknownItem;
 }
 
-bool LoadLibraryVariables(Library*, RecordDefinition*& out) {
-    int16_t error = 0;
-    out = new RecordDefinition(error);
-    if (error != 0) {
-        delete out;
-        out = nullptr;
-        return false;
-    }
-    return true;
-}
-
 bool LoadClassVariables(Library* library, int32_t item, RecordDefinition*& out) {
     out = nullptr;
     int16_t error = 0;

@@ -33,8 +33,9 @@ bool DefinitionOfFileClass(Library* library, int32_t item, RecordDefinition*& ou
 // on it (which initialises a new class) and closed again.
 void CompleteFileClassProperties(Library* library, int32_t item);
 
-// The library variables ("#LIBVARS"): an empty definition while library
-// variables are not read.
+// The library variables ("#LIBVARS"): a copy of their definition, or a new
+// empty one without them; the caller owns it
+// (library/store/library_variables.cpp).
 bool LoadLibraryVariables(Library* library, RecordDefinition*& out);
 // A copy of the class variables that the class's methods table keeps; the
 // caller owns it. False when the class has none or cannot be read.
