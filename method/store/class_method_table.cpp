@@ -604,11 +604,11 @@ int16_t ClassMethodTable::MergeClassVariables(ClassMethodTable& other, bool rena
     bool caseBlind =
         ignoreCase || LibraryVariableNamesIgnoreCase(GetLibrary() != nullptr ? GetLibrary() : Owner());
     ours->MatchFieldsByName(*theirs, mapping.data(), rename, caseBlind, true);
+    // Every field is entered, those that keep their number too: the
+    // renumbering makes a field the map lacks 0.
     IntegerMap map(IntegerMapRenumberFields, GroupClassVariables);
     for (int16_t j = 1; j <= fields; ++j)
-        if (mapping[static_cast<size_t>(j)] != j)
-            map.Set(j, mapping[static_cast<size_t>(j)] != 0 ? mapping[static_cast<size_t>(j)]
-                                                            : RemovedReferenceField);
+        map.Set(j, mapping[static_cast<size_t>(j)] != 0 ? mapping[static_cast<size_t>(j)] : RemovedReferenceField);
     ItemAddress address;
     if (Item() != 0)
         address = ClassScope();
