@@ -84,17 +84,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 std::string Text(int32_t number) {
-    String255 text;
-    LoadResourceText(number, text);
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-std::string WithoutAmpersands(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != '&')
-            out.push_back(c);
-    return out;
+    return ResourceTextString(number);
 }
 
 // Word by word, upper-cased; both run out together.
@@ -748,6 +738,14 @@ bool AnyWordOf(int32_t textNumber, const std::vector<std::string>& lineWords, si
 }
 
 } // namespace
+
+std::string WithoutAmpersands(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != '&')
+            out.push_back(c);
+    return out;
+}
 
 void BuildCommandNameTable() {
     auto& tables = CommandNameTables::Instance();

@@ -64,6 +64,9 @@ constexpr int32_t MaximumPatternElements = 10;
 int16_t ParseMethodLine(ClassMethodTable* scope, const ItemAddress& address, const uint8_t* text,
                         int32_t length, EditableCommandLine& line, CountedString& errorText);
 
+// The text with its "&" marks removed.
+std::string WithoutAmpersands(const std::string& text);
+
 // The name tables: the name text and its first letter for each command,
 // built on first use and freed at shutdown.
 void BuildCommandNameTable();

@@ -8,6 +8,7 @@
 #include "design/command_group_list.h"
 #include "method/store/command_templates.h"
 #include "method/text/method_line_formatter.h"
+#include "method/text/method_line_parser.h"
 
 namespace {
 
@@ -16,17 +17,7 @@ constexpr int16_t LastHighCommand = 1999;
 constexpr int16_t LastLowCommand = 499;
 
 std::string Text(int32_t number) {
-    String255 text;
-    LoadResourceText(number, text);
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-std::string WithoutAmpersands(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != '&')
-            out.push_back(c);
-    return out;
+    return ResourceTextString(number);
 }
 
 // A text of the template with its "&" marks removed.
