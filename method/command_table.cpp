@@ -17,6 +17,7 @@
 #include "method/run/record_commands.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
+#include "notation/core/fixed_hooks.h"
 #include "notation/properties/current_list.h"
 #include "notation/properties/list_commands.h"
 #include "output/channel_commands.h"
@@ -159,9 +160,9 @@ constexpr CommandRange CommandList[] = {
     {450, 451, ExecuteRecordStateCommands},
     {473, 473, ExecuteRecordStateCommands},
     {120, 124, ExecuteClearRecordCommands},
-    {125, 136, NotBuilt}, // ExecuteClearFlagCommandGroup1
-    {138, 139, NotBuilt},
-    {148, 150, NotBuilt}, // ExecuteClearFlagCommandGroup2
+    {125, 136, ExecuteClearFlagCommandGroup1},
+    {138, 139, ExecuteClearFlagCommandGroup2},
+    {148, 150, ExecuteClearFlagCommandGroup2},
     {140, 144, ExecuteMessageCommands},
     {146, 146, ExecuteMessageCommands},
     {225, 225, ExecuteMessageCommands},
