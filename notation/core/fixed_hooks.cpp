@@ -1,6 +1,7 @@
 #include "notation/core/fixed_hooks.h"
 
 #include "method/run/run_state.h"
+#include "shell/dde/dde_session.h"
 
 namespace {
 
@@ -20,6 +21,18 @@ int16_t ExecuteClearFlagCommandGroup2(CommandLine&, const ItemAddress&) {
 int16_t ClearCommandFlag() {
     RunState().commandFlag = 0;
     return 0;
+}
+
+bool IsReferenceDdeLinked(bool& hot, const VariableReference& reference) {
+    hot = false;
+    DdeSession* session = GetCurrentDdeSession();
+    if (session == nullptr)
+        return false;
+    if (session->clientLinks.FindByReference(nullptr, reference) != nullptr) {
+        hot = true;
+        return true;
+    }
+    return session->serverLinks.FindByReference(nullptr, reference) != nullptr;
 }
 
 int16_t PrintNameHook() {

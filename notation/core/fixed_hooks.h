@@ -15,6 +15,14 @@ int16_t ExecuteClearFlagCommandGroup2(CommandLine& line, const ItemAddress& addr
 // The SQL layer's: the command flag becomes 0; answers 0.
 int16_t ClearCommandFlag();
 
+class VariableReference;
+
+// Whether the reference is in one of the advise lists of the current
+// library's DDE session: in the first (the client links) it is a hot link;
+// found only in the second (the server links), not hot. False, and not hot,
+// without a session.
+bool IsReferenceDdeLinked(bool& hot, const VariableReference& reference);
+
 // The answer of the print name hook and of the channel close hook.
 int16_t PrintNameHook();
 int16_t DdeChannelCloseHook();

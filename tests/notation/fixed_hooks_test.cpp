@@ -1,10 +1,12 @@
 // The clear-flag command handlers and the fixed-answer hooks.
 #include <gtest/gtest.h>
 
+#include "data/context/variable_reference.h"
 #include "method/command_table.h"
 #include "method/run/run_state.h"
 #include "method/stored_method_line.h"
 #include "notation/core/fixed_hooks.h"
+#include "shell/dde/dde_session.h"
 
 namespace {
 
@@ -39,6 +41,15 @@ TEST(FixedHook, ClearFlagCommandsSucceedAndLeaveTheFlag0) {
     RunState().Init();
     if (!built)
         CommandTable::FreeCommandTable();
+}
+
+TEST(FixedHook, NoReferenceIsLinkedWithoutADdeSession) {
+    ASSERT_EQ(GetCurrentDdeSession(), nullptr);
+    VariableReference reference;
+    bool hot = true;
+    EXPECT_FALSE(IsReferenceDdeLinked(hot, reference));
+    EXPECT_FALSE(hot);
+    EXPECT_EQ(GetDdeServerState(), nullptr);
 }
 
 } // namespace
