@@ -7,6 +7,7 @@
 #include "library/manage/library_commands.h"
 #include "method/interpreter_loop.h"
 #include "method/name_resolution.h"
+#include "method/run/application_commands.h"
 #include "method/run/assignment_commands.h"
 #include "method/run/data_commands.h"
 #include "method/run/execution_context.h"
@@ -16,6 +17,7 @@
 #include "method/run/record_commands.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
+#include "notation/core/fixed_hooks.h"
 #include "notation/properties/current_list.h"
 #include "notation/properties/list_commands.h"
 #include "output/channel_commands.h"
@@ -86,14 +88,14 @@ constexpr CommandRange CommandList[] = {
     {36, 36, ExecuteBreakCommands},
     {178, 178, ExecuteBreakCommands},
     {37, 37, ExecuteNextIterationCommand},
-    {39, 39, NotBuilt},
-    {57, 58, NotBuilt},
-    {72, 73, NotBuilt},
-    {92, 93, NotBuilt},
-    {98, 99, NotBuilt},
-    {253, 253, NotBuilt},
-    {288, 290, NotBuilt},
-    {294, 295, NotBuilt}, // ExecuteApplicationCommands
+    {39, 39, NotBuilt}, // ExecuteApplicationCommands
+    {57, 58, ExecuteApplicationCommands},
+    {72, 73, ExecuteApplicationCommands},
+    {92, 93, ExecuteApplicationCommands},
+    {98, 99, ExecuteApplicationCommands},
+    {253, 253, ExecuteApplicationCommands},
+    {288, 290, ExecuteApplicationCommands},
+    {294, 295, ExecuteApplicationCommands},
     {40, 40, ExecuteMethodCallCommands},
     {76, 76, ExecuteMethodCallCommands},
     {41, 45, ExecuteQuitCommands},
@@ -118,15 +120,16 @@ constexpr CommandRange CommandList[] = {
     {60, 64, ExecuteRecordNavigationCommands},
     {68, 68, ExecuteRecordNavigationCommands},
     {65, 66, ExecuteRecordNavigationByReferenceCommands},
-    {67, 67, NotBuilt},
-    {69, 69, NotBuilt},
-    {180, 183, NotBuilt},
-    {224, 224, NotBuilt},
+    {67, 67, ExecuteMethodAndMenuCommands},
+    {69, 69, ExecuteMethodAndMenuCommands},
+    {180, 183, ExecuteMethodAndMenuCommands},
+    {224, 224, ExecuteMethodAndMenuCommands},
     {244, 245, NotBuilt},
-    {248, 248, NotBuilt},
-    {280, 285, NotBuilt},
-    {292, 292, NotBuilt},
-    {467, 467, NotBuilt},
+    {248, 248, ExecuteMethodAndMenuCommands},
+    {280, 283, NotBuilt},
+    {284, 285, ExecuteMethodAndMenuCommands},
+    {292, 292, ExecuteMethodAndMenuCommands},
+    {467, 467, ExecuteMethodAndMenuCommands},
     {490, 491, NotBuilt}, // ExecuteMethodAndMenuCommands
     {80, 82, ExecutePrepareRecordCommands},
     {102, 102, ExecutePrepareRecordCommands},
@@ -150,9 +153,9 @@ constexpr CommandRange CommandList[] = {
     {450, 451, ExecuteRecordStateCommands},
     {473, 473, ExecuteRecordStateCommands},
     {120, 124, ExecuteClearRecordCommands},
-    {125, 136, NotBuilt}, // ExecuteClearFlagCommandGroup1
-    {138, 139, NotBuilt},
-    {148, 150, NotBuilt}, // ExecuteClearFlagCommandGroup2
+    {125, 136, ExecuteClearFlagCommandGroup1},
+    {138, 139, ExecuteClearFlagCommandGroup2},
+    {148, 150, ExecuteClearFlagCommandGroup2},
     {140, 144, ExecuteMessageCommands},
     {146, 146, ExecuteMessageCommands},
     {225, 225, ExecuteMessageCommands},

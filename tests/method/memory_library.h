@@ -20,14 +20,16 @@ class MemoryLibrary : public Library {
 public:
     ~MemoryLibrary() override { RemoveAllClasses(); }
 
-    // Defines (or renames, keeping its content) a window class of the item
-    // number; temporary items are numbered from 0xFF00000 by the caller.
-    void DefineClass(int32_t item, const char* name) {
+    // Defines (or renames, keeping its content) a class of the item number,
+    // a window class unless told; temporary items are numbered from
+    // 0xFF00000 by the caller.
+    void DefineClass(int32_t item, const char* name, int32_t classType = ClassTypeWindow) {
         Entry& entry = m_classes[item];
         entry.name.AssignCText(name);
         entry.openError = 0;
+        entry.type = classType;
         if (entry.row == nullptr)
-            NewClassContent(ClassTypeWindow, entry.row);
+            NewClassContent(classType, entry.row);
     }
     void RemoveClass(int32_t item) {
         auto it = m_classes.find(item);
@@ -72,7 +74,7 @@ public:
         for (auto& [number, entry] : m_classes)
             if (entry.name.CompareNoCase(name) == 0) {
                 item = number;
-                type = ClassTypeWindow;
+                type = entry.type;
                 return true;
             }
         return false;
@@ -130,6 +132,7 @@ private:
         String255 name;
         ListObject* row = nullptr;
         int16_t openError = 0;
+        int32_t type = ClassTypeWindow;
     };
     std::map<int32_t, Entry> m_classes;
 };

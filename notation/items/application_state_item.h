@@ -1,0 +1,25 @@
+// The application state item (member 75 of the root item): the switches of
+// the application's run state, the stop-on-break, key-handling and
+// lock-wait switches the run-state commands set (read and assigned
+// inverted), the mouse cursor and the cursor lock.
+#pragma once
+
+#include <cstdint>
+
+#include "notation/core/notation_item.h"
+
+constexpr int32_t NotationApplicationStateItem = 3;
+constexpr int16_t RootMemberApplicationState = 75;
+
+class ApplicationStateItem : public NotationItem {
+public:
+    ApplicationStateItem(NotationItem* parent, int16_t code);
+    NotationItem* Clone() const override;
+    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
+    int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                           ValueCell& result) override;
+};
+
+// A new application state item; without a parent its parent is a new root
+// item.
+NotationItem* MakeApplicationStateItem(NotationItem* parent, int16_t code = RootMemberApplicationState);
