@@ -446,3 +446,18 @@ bool VariableReference::ResolveAsField(const VariableReference& source, const Co
     DropOwnerObject();
     return false;
 }
+
+VariableReference* CopyReference(const VariableReference& reference) {
+    auto* copy = new VariableReference;
+    copy->Init();
+    copy->Assign(reference);
+    copy->OwnOwnerObject();
+    return copy;
+}
+
+void DeleteReference(VariableReference* reference) {
+    if (reference == nullptr)
+        return;
+    reference->Clear();
+    delete reference;
+}

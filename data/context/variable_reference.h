@@ -200,3 +200,9 @@ private:
 // 1, 126 by word 2); otherwise only two unset groups.
 bool GroupCodesMatch(const VariableReference& reference, int32_t group, const ItemAddress& address,
                      int32_t addressGroup);
+
+// A reference of its own on the heap (its owner object held by it), for
+// lists of references that outlive the reference they were made from;
+// DeleteReference clears and frees one (null is none).
+VariableReference* CopyReference(const VariableReference& reference);
+void DeleteReference(VariableReference* reference);

@@ -10,6 +10,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/stored_calculation.h"
+#include "data/context/variable_reference.h"
 #include "data/data_errors.h"
 #include "data/records/record_buffer.h"
 #include "data/search/search_block.h"
@@ -60,21 +61,6 @@ struct SavedClassMode {
     OpenDataFile* link = nullptr;
     uint8_t flag = 0;
 };
-
-VariableReference* CopyReference(const VariableReference& reference) {
-    auto* copy = new VariableReference;
-    copy->Init();
-    copy->Assign(reference);
-    copy->OwnOwnerObject();
-    return copy;
-}
-
-void DeleteReference(VariableReference* reference) {
-    if (reference == nullptr)
-        return;
-    reference->Clear();
-    delete reference;
-}
 
 // Adds a record whose word 2 owns the object; when the record is not kept
 // (recording off, or no room) the object is deleted by release. 0 or 8129.

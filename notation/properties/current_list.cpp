@@ -36,21 +36,6 @@ constexpr int16_t LastSystemList = 238;
 constexpr int32_t StorageKindPlain = 1;
 constexpr int32_t StorageKindDefault = 3;
 
-VariableReference* CopyReference(const VariableReference& reference) {
-    auto* copy = new VariableReference;
-    copy->Init();
-    copy->Assign(reference);
-    copy->OwnOwnerObject();
-    return copy;
-}
-
-void DeleteReference(VariableReference* reference) {
-    if (reference == nullptr)
-        return;
-    reference->Clear();
-    delete reference;
-}
-
 bool IsItemListKind(int16_t kind) {
     return (kind >= 3 && kind <= 11) || (kind >= 60 && kind <= 63);
 }
