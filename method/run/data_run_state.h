@@ -1,7 +1,7 @@
 // The data environment of the running application as the data commands
 // keep it: whether data changes are allowed now, the current search (its
 // condition block, calculation and class), the navigation reference list,
-// the sort specification and the main file's current selection.
+// the sort fields and the main file's current selection.
 //
 // Every reference held here is a VariableReference copied with Assign and
 // let go with Clear, so an owner chain it holds is owned once and freed
@@ -103,7 +103,7 @@ public:
 
     uint8_t dataChangesAllowed = 1;
     NavigationList navigation;
-    // The current sort specification: lists and selections sort by it.
+    // The current sort fields: lists and selections sort by it.
     SortFieldList sort;
 
 private:

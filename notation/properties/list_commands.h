@@ -5,7 +5,7 @@
 // list; the catalogue commands describe the system (resource texts, the
 // columns of a list, the fields of a file class, the classes of a type,
 // the installed menus); the search and sort commands work with the current
-// search condition and the current sort specification. Every one answers
+// search condition and the current sort fields. Every one answers
 // 8178 without a current list and passes the codes of list operations
 // through SetListCommandResult.
 #pragma once

@@ -61,7 +61,7 @@ TEST_F(ListCommandLinesTest, LinesAndDefinitionsOfAnotherList) {
     EXPECT_EQ(Column(), "4 5");
 }
 
-TEST_F(ListCommandLinesTest, SortBySortSpecification) {
+TEST_F(ListCommandLinesTest, SortByTheSortFields) {
     SortFieldList& sort = DataState().sort;
     sort.count = 1;
     sort.fields[1].reference = Reference("I");
