@@ -1,6 +1,7 @@
 #include "platform/draw/drawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -47,12 +48,59 @@ int PenWidth(HDC dc, const PenObject* pen) {
     return std::max(ScaleWidth(dc, pen->width), 1);
 }
 
+// How far from the origin strokes and source rectangles reach: no surface
+// reaches further, and a damaged picture can ask for billions of pixels.
+constexpr int64_t SurfaceReach = 1 << 15;
+
+// Cuts the line from a to b to the square the strokes reach, keeping its
+// direction; the steps cut off before the kept part go to skipped. False
+// when no part of it is inside. Lines inside keep their exact ends.
+bool CutToReach(POINT& a, POINT& b, int64_t& skipped) {
+    skipped = 0;
+    auto inside = [](const POINT& p) {
+        return p.x >= -SurfaceReach && p.x <= SurfaceReach && p.y >= -SurfaceReach && p.y <= SurfaceReach;
+    };
+    if (inside(a) && inside(b))
+        return true;
+    double x0 = a.x, y0 = a.y, dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    double t0 = 0, t1 = 1;
+    const double reach = static_cast<double>(SurfaceReach);
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 + reach, reach - x0, y0 + reach, reach - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return false;
+    double steps = std::max(std::abs(dx), std::abs(dy));
+    skipped = static_cast<int64_t>(t0 * steps);
+    POINT from{static_cast<int32_t>(std::lround(x0 + t0 * dx)), static_cast<int32_t>(std::lround(y0 + t0 * dy))};
+    POINT to{static_cast<int32_t>(std::lround(x0 + t1 * dx)), static_cast<int32_t>(std::lround(y0 + t1 * dy))};
+    a = from;
+    b = to;
+    return true;
+}
+
 // Bresenham from a to b, leaving out b.
 void AddLine(Stroke& stroke, POINT a, POINT b, int width, int style) {
     const std::vector<int>& pattern = DashPattern(style);
     int total = 0;
     for (int n : pattern)
         total += n;
+    int64_t skipped = 0;
+    if (!CutToReach(a, b, skipped))
+        return;
+    if (total)
+        stroke.dashPosition = static_cast<int>((stroke.dashPosition + skipped) % total);
     int half = (width - 1) / 2;
     int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
     int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
@@ -588,6 +636,11 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int 
     if (!DecodeDib(dc, info, bits, usage, decoded, dibWidth, dibHeight))
         return 0;
     bool bottomUp = info->bmiHeader.biHeight > 0;
+    // A source rectangle larger than any bitmap a surface can show (a
+    // damaged picture's) draws nothing rather than a buffer of its size.
+    if (std::abs(int64_t{sourceWidth}) > SurfaceReach || std::abs(int64_t{sourceHeight}) > SurfaceReach ||
+        std::abs(int64_t{sourceX}) > SurfaceReach || std::abs(int64_t{sourceY}) > SurfaceReach)
+        return 0;
     int sw = std::abs(sourceWidth), sh = std::abs(sourceHeight);
     int sx = sourceWidth < 0 ? sourceX + sourceWidth : sourceX;
     int syFromEdge = sourceHeight < 0 ? sourceY + sourceHeight : sourceY;

@@ -279,8 +279,10 @@ void DrawEnhancedMetafilePicture(platform::HDC dc, const uint8_t* block, uint32_
     int32_t millimetresY = platform::GetDeviceCaps(dc, platform::VERTSIZE);
     if (naturalSize && platform::GetEnhancedMetafileFrame(metafile, figures) && millimetresX > 0 &&
         millimetresY > 0) {
-        int64_t width = int64_t{pixelsX} * (figures.frame.right - figures.frame.left) / millimetresX / 100;
-        int64_t height = int64_t{pixelsY} * (figures.frame.bottom - figures.frame.top) / millimetresY / 100;
+        int64_t width =
+            int64_t{pixelsX} * (int64_t{figures.frame.right} - figures.frame.left) / millimetresX / 100;
+        int64_t height =
+            int64_t{pixelsY} * (int64_t{figures.frame.bottom} - figures.frame.top) / millimetresY / 100;
         if (width > 0 && height > 0 && width <= 32767 && height <= 32767) {
             int32_t sourceX = 0, sourceY = 0, w = static_cast<int32_t>(width),
                     h = static_cast<int32_t>(height);

@@ -390,6 +390,19 @@ TEST_F(DrawTest, HugeShapesKeepOnlyTheRowsASurfaceCanReach) {
     EXPECT_EQ(At(50, 10), RGB(255, 255, 255));
 }
 
+// A line billions of pixels long is walked only where a surface reaches:
+// its visible part is drawn where the whole line would put it.
+TEST_F(DrawTest, AHugeLineDrawsOnlyItsVisiblePart) {
+    const int huge = 2000000000;
+    HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_PEN));
+    POINT line[2] = {{-huge, 20}, {huge, 20}};
+    Polyline(dc, line, 2);
+    SelectObject(dc, old);
+    EXPECT_EQ(At(0, 20), RGB(0, 0, 0));
+    EXPECT_EQ(At(50, 20), RGB(0, 0, 0));
+    EXPECT_EQ(At(50, 21), RGB(255, 255, 255));
+}
+
 // A rectangle combined into a region in place gives what a rectangular
 // region combined with it gives, corners in either order, and a region made
 // of many rectangles at once is their union.
