@@ -20,6 +20,7 @@
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "method/run/run_state.h"
 #include "method/text/calculation_words.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_path.h"
@@ -200,6 +201,12 @@ int main(int argc, char** argv) {
     InstallNotationObjectOperations();
     LoadNationalCharacters();
     LoadNotationSeparators();
+
+    // The process-wide run state registers its lists when it is first asked
+    // for (by an item of the application state, say) and lives for the
+    // process: it is made before the count, so that it is not taken for an
+    // item that outlived its round.
+    RunState();
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long rounds = 0;

@@ -10,6 +10,7 @@
 #include "core/values/value_types.h"
 #include "method/run/run_state.h"
 #include "notation/items/application_state_item.h"
+#include "notation/items/root_item.h"
 
 namespace {
 
@@ -86,6 +87,19 @@ TEST_F(ApplicationState, CursorUnderTheLock) {
     EXPECT_EQ(Assign(671, 99999), 0);
     EXPECT_EQ(CurrentCursorShape(), shape);
     EXPECT_EQ(Invoke(672, 0), 1);
+}
+
+TEST_F(ApplicationState, RootMember75) {
+    std::unique_ptr<NotationItem> root(MakeRootItem());
+    ItemAddress caller;
+    NotationItem* member = root->FindChild(caller, RootMemberApplicationState, true);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->Kind(), NotationApplicationStateItem);
+    std::unique_ptr<NotationItem> copy(member->Clone());
+    EXPECT_TRUE(copy->Equals(nullptr, member));
+    // The member hangs from the root; deleting it deletes its chain.
+    root.release();
+    delete member;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/memory/live_objects.h"
 #include "core/values/value_cell.h"
 #include "data/context/variable_reference.h"
+#include "method/run/run_state.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_path.h"
 #include "notation/core/notation_state.h"
@@ -28,6 +29,9 @@ protected:
             return;
         LoadNationalCharacters();
         StartNotation();
+        // The process-wide run state registers its lists on first use and
+        // lives for the process: made before the count.
+        RunState();
         m_liveBefore = LiveObjectCount();
     }
     void TearDown() override {
