@@ -38,6 +38,12 @@ public:
         (void)connection;
         answer.SetLength(0);
     }
+    // Answers whether it would connect (empty: it would), connecting
+    // nothing.
+    virtual void CheckConnect(const CountedString& connection, CountedString& answer) {
+        (void)connection;
+        answer.SetLength(0);
+    }
     virtual void Disconnect() {}
     virtual void ReportEvent(const UiEventRecord&) {}
     virtual void ReportWindowEvent(const UiEventRecord&) {}

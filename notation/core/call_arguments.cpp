@@ -59,6 +59,13 @@ bool EvaluateCallArgument(NotationItem* item, int32_t n, NotationCallRecord& rec
     return false;
 }
 
+int32_t EvaluateCallArgumentAsInteger(NotationItem* item, int32_t n, NotationCallRecord& record) {
+    FullValueCell argument;
+    int32_t value = EvaluateCallArgument(item, n, record, argument) ? argument.GetInteger() : 0;
+    argument.Release();
+    return value;
+}
+
 int32_t GetCallArgumentCount(const NotationCallRecord& record) {
     if (record.arguments == nullptr)
         return 0;

@@ -21,6 +21,8 @@ struct NotationCallRecord;
 // missing or empty.
 bool EvaluateCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record, ValueCell& result);
 int32_t GetCallArgumentCount(const NotationCallRecord& record);
+// Argument n as an integer; 0 when it is missing or no number.
+int32_t EvaluateCallArgumentAsInteger(NotationItem* item, int32_t n, NotationCallRecord& record);
 // Argument n as text parsed into a reference; 0 or the parser's error.
 int16_t EvaluateCallArgumentAsReference(NotationItem* item, int32_t n, NotationCallRecord& record,
                                         const ItemAddress& caller, VariableReference& out);

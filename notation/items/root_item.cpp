@@ -7,6 +7,7 @@
 #include "core/values/value_types.h"
 #include "data/context/variable_reference.h"
 #include "notation/core/call_arguments.h"
+#include "notation/items/application_item.h"
 #include "notation/items/application_state_item.h"
 #include "notation/items/variable_groups.h"
 #include "notation/items/variable_items.h"
@@ -120,6 +121,8 @@ NotationItem* RootItem::MakeChild(const ItemAddress& caller, int16_t code) {
     // The members that stand for the running method, field, class, library,
     // data file, windows and the application come with their kinds; until
     // then each is a plain item of its code.
+    if (code == RootMemberApplication)
+        return MakeApplicationItem(this, code);
     if (code == RootMemberApplicationState)
         return MakeApplicationStateItem(this, code);
     return NotationItem::MakeChild(caller, code);

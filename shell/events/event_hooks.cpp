@@ -85,6 +85,18 @@ bool EventHookManager::Connect(CountedString& answer) {
     return m_connected;
 }
 
+void EventHookManager::CheckConnect(CountedString& answer) {
+    String255 ask;
+    LoadResourceText(TextHookAskObserver, ask);
+    if (ask.IsEmpty()) {
+        LoadResourceText(TextHookNoObserver, answer);
+        return;
+    }
+    CountedText<15> connection;
+    ConnectionText(connection);
+    m_observer->CheckConnect(connection, answer);
+}
+
 const char* EventHookManager::Connect() {
     return Connect(m_answer) ? nullptr : m_answer.CText();
 }

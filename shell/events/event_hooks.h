@@ -58,6 +58,9 @@ public:
 
     // Connects; answer empty: connected.
     bool Connect(CountedString& answer);
+    // Only checks whether Connect would connect: the same answer, nothing
+    // connected.
+    void CheckConnect(CountedString& answer);
     // The answer as a text: null when connected.
     const char* Connect();
     void Disconnect();

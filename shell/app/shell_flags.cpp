@@ -1,0 +1,6 @@
+#include "shell/app/shell_flags.h"
+
+ShellFlags& TheShellFlags() {
+    static ShellFlags flags;
+    return flags;
+}
