@@ -87,6 +87,9 @@ void MethodRunState::Init() {
     paused = 0;
     lookupTables.RemoveAll();
     data.Init();
+    for (ClassRef& current : currentClasses)
+        current = ClassRef{};
+    ddeValueReports = stateSwitch669 = stateSwitch670 = 0;
 }
 
 void MethodRunState::Release() {

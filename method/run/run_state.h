@@ -143,6 +143,14 @@ public:
     LookupTableList lookupTables;
     // The data environment the data commands keep.
     DataRunState data;
+    // The current classes of class types 3 and 4, as the application state
+    // item sets them.
+    ClassRef currentClasses[2];
+    // While set, the data layer reports changed values to the libraries'
+    // DDE servers.
+    uint8_t ddeValueReports = 0;
+    // Two more switches of the application state item.
+    uint8_t stateSwitch669 = 0, stateSwitch670 = 0;
 
     // ---- Read from the shell part of the record ----
     // The library of the running application; null when none runs.

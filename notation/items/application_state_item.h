@@ -1,7 +1,9 @@
 // The application state item (member 75 of the root item): the switches of
 // the application's run state, the stop-on-break, key-handling and
 // lock-wait switches the run-state commands set (read and assigned
-// inverted), the mouse cursor and the cursor lock.
+// inverted), the current record, the current list and the current classes
+// of two class types by name, the mouse cursor and the cursor lock, and the
+// size of the main window's client area.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,11 @@ public:
     bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
+
+private:
+    // The current record, the current list and the two current classes:
+    // read and assigned by name.
+    int16_t InvokeCurrentName(int16_t code1, int16_t code2, NotationCallRecord& record, ValueCell& result);
 };
 
 // A new application state item; without a parent its parent is a new root
