@@ -88,7 +88,7 @@ constexpr CommandRange CommandList[] = {
     {36, 36, ExecuteBreakCommands},
     {178, 178, ExecuteBreakCommands},
     {37, 37, ExecuteNextIterationCommand},
-    {39, 39, NotBuilt}, // ExecuteApplicationCommands
+    {39, 39, ExecuteApplicationCommands},
     {57, 58, ExecuteApplicationCommands},
     {72, 73, ExecuteApplicationCommands},
     {92, 93, ExecuteApplicationCommands},

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The menu line that shows the running application's library option 7.
+constexpr int32_t MenuLineLibraryOption = 4005;
+
 // The timer and title methods as their reversal records keep them.
 struct SavedMethod {
     MethodAddress method;
@@ -172,6 +175,16 @@ int16_t ExecuteApplicationCommands(CommandLine& line, const ItemAddress& address
     MethodRunState& run = RunState();
     const int32_t command = line.Command();
     switch (command) {
+    case 39: {
+        // The running application's copy of library option 7 takes option 1
+        // of the line; a menu line showing the option shows it too.
+        const bool on = line.TestOption(1);
+        *OpenLibraries::CachedSetting7(run.currentApplication) = on ? 1 : 0;
+        MenuRef menu;
+        if (menu.FindByCommand(MenuLineLibraryOption))
+            menu.CheckLine(MenuLineLibraryOption, on);
+        return 0;
+    }
     case 57:
     case 58: {
         auto action = std::make_unique<CommandAction>(command == 57 ? 30 : 10, 0, 0);

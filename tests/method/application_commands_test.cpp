@@ -54,6 +54,18 @@ protected:
     bool m_wasOpen = false;
 };
 
+TEST_F(ApplicationCommand, LibraryOptionOfTheRunningApplication) {
+    RunState().currentApplication = TestLibrary();
+    ASSERT_EQ(RunAndEnd({{39, "", Calculation, "", {1}}}), CommandMethodEnds);
+    EXPECT_EQ(*OpenLibraries::CachedSetting7(TestLibrary()), 1);
+    ASSERT_EQ(RunAndEnd({{39}}), CommandMethodEnds);
+    EXPECT_EQ(*OpenLibraries::CachedSetting7(TestLibrary()), 0);
+    // Without a running application nothing is changed.
+    RunState().currentApplication = nullptr;
+    ASSERT_EQ(RunAndEnd({{39, "", Calculation, "", {1}}}), CommandMethodEnds);
+    EXPECT_EQ(*OpenLibraries::CachedSetting7(TestLibrary()), 0);
+}
+
 TEST_F(ApplicationCommand, HookAndSwitchesInsideAReversalBlockAreRestored) {
     LibraryHookMethod& hook = TestLibrary()->m_hookMethod;
     LibraryHookMethod saved = hook;
