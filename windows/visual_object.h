@@ -22,6 +22,7 @@ class Library;
 class NativeWindow;
 class Region;
 class ScrollView;
+class VariableReference;
 class WindowMessageAction;
 
 // The class of a window's content: its library and item number.
@@ -129,6 +130,8 @@ public:
     virtual bool IsPressedOrChecked() const { return false; }
     // Lists: the current line (0 when none).
     virtual int32_t CurrentLine() const { return 0; }
+    // The variable or field the object shows; false when it shows none.
+    virtual bool GetDataReference(VariableReference&) const { return false; }
 
     DrawingPort m_port;
     NativeWindow* m_nativeWindow = nullptr; // cleared by the window before it deletes the object

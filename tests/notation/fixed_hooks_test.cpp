@@ -7,6 +7,8 @@
 #include "method/stored_method_line.h"
 #include "notation/core/fixed_hooks.h"
 #include "shell/dde/dde_session.h"
+#include "shell/drawing/drawing_port.h"
+#include "windows/visual_object.h"
 
 namespace {
 
@@ -50,6 +52,41 @@ TEST(FixedHook, NoReferenceIsLinkedWithoutADdeSession) {
     EXPECT_FALSE(IsReferenceDdeLinked(hot, reference));
     EXPECT_FALSE(hot);
     EXPECT_EQ(GetDdeServerState(), nullptr);
+}
+
+// A field that shows a variable, and counts how often it was asked which.
+class BoundField : public VisualObject {
+public:
+    bool GetDataReference(VariableReference& out) const override {
+        ++asked;
+        out.Init();
+        out.m_group = GroupHashVariables;
+        out.m_field = 1;
+        return true;
+    }
+    mutable int asked = 0;
+};
+
+TEST(FixedHook, DdeLinkFrameDrawsNothingWithoutALink) {
+    ASSERT_EQ(GetCurrentDdeSession(), nullptr);
+    // A field that shows no data is never framed.
+    VisualObject plain;
+    plain.SetRect(Rect::Make(10, 10, 50, 30));
+    DrawDdeLinkFrame(plain.m_port, Rect::Make(0, 0, 100, 100), plain);
+    MarkDdeLinkedWindow(plain);
+    EXPECT_EQ(plain.m_port.m_deviceState, nullptr) << "the port was not touched";
+
+    // A bound field is asked for its reference, which no session links.
+    BoundField bound;
+    bound.SetRect(Rect::Make(10, 10, 50, 30));
+    DrawDdeLinkFrame(bound.m_port, Rect::Make(0, 0, 100, 100), bound);
+    MarkDdeLinkedWindow(bound);
+    EXPECT_EQ(bound.asked, 2);
+    EXPECT_EQ(bound.m_port.m_deviceState, nullptr);
+    // An unset reference invalidates nothing (and a port without a window
+    // has nothing to invalidate).
+    VariableReference unset;
+    InvalidateDdeLinkFrame(bound, unset);
 }
 
 } // namespace
