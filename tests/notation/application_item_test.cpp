@@ -13,6 +13,7 @@
 #include "shell/app/application_record.h"
 #include "shell/app/shell_flags.h"
 #include "shell/events/event_hooks.h"
+#include "shell/windows/help_bar.h"
 
 namespace {
 
@@ -193,6 +194,34 @@ TEST_F(ApplicationItemTest, SettingsBytesNeedTheProgramsRecord) {
     EXPECT_EQ(Assign(369, 1), 1);
     EXPECT_EQ(record->m_settings.Byte(SettingsTrackingOptionOffset), 1);
     EXPECT_EQ(Invoke(369, 0), 1);
+    record.reset();
+}
+
+TEST_F(ApplicationItemTest, HelpBarAndItsText) {
+    FullValueCell text;
+    text.SetData(TypeCharacter, "Saving", 6, 0);
+    EXPECT_EQ(Invoke(647, 9, &text), 0) << "no help bar before start-up";
+    Invoke(647, 0);
+    EXPECT_EQ(Text(m_result), "") << "empty without a help bar";
+
+    int16_t status = 0;
+    auto record = std::make_unique<ApplicationRecord>(&status);
+    record->m_helpBar = std::make_unique<HelpBar>();
+    EXPECT_EQ(Invoke(647, 9, &text), 1);
+    Invoke(647, 0);
+    EXPECT_EQ(Text(m_result), "Saving;0");
+    FullValueCell empty;
+    empty.SetData(TypeCharacter, nullptr, 0, 0);
+    EXPECT_EQ(Invoke(647, 9, &empty), 1);
+    Invoke(647, 0);
+    EXPECT_EQ(Text(m_result), ";0");
+
+    EXPECT_EQ(Invoke(644, 0), 0);
+    EXPECT_EQ(Assign(644, 1), 1);
+    EXPECT_TRUE(record->m_helpBar->IsEnabled());
+    EXPECT_EQ(Invoke(644, 0), 1);
+    EXPECT_EQ(Assign(644, 0), 1);
+    EXPECT_FALSE(record->m_helpBar->IsEnabled());
     record.reset();
 }
 
