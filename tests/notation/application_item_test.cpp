@@ -123,6 +123,30 @@ TEST_F(ApplicationItemTest, PathsFollowTheSeparatorOf657) {
     delete chain;
 }
 
+// The same through paths from the root's member 74: the path after the
+// assignment is written with the new separator.
+TEST_F(ApplicationItemTest, PathSeparatorAssignedThroughAPath) {
+    NotationItem* chain = nullptr;
+    ASSERT_EQ(Parse("$app.$pathseparator", chain), 0);
+    FullValueCell value;
+    value.SetInteger('|');
+    EXPECT_TRUE(chain->AssignValue(m_caller, value, 0, false));
+    delete chain;
+    EXPECT_EQ(Notation().pathSeparator, '|');
+
+    std::string text = "$app|$punctuation1";
+    int32_t end = static_cast<int32_t>(text.size());
+    chain = nullptr;
+    ASSERT_EQ(ParseNotationPath(nullptr, chain, m_caller, reinterpret_cast<const uint8_t*>(text.data()), 0,
+                                end, nullptr, m_errorStart, m_errorEnd, false, false),
+              0);
+    FullValueCell result;
+    chain->Evaluate(m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, result, 0, false);
+    EXPECT_EQ(result.GetInteger(), DecimalSeparator());
+    result.Release();
+    delete chain;
+}
+
 TEST_F(ApplicationItemTest, NumberTextsFollowTheSeparatorsOf654And655) {
     EXPECT_EQ(Invoke(654, 0), '.');
     EXPECT_EQ(Assign(654, ','), 1);
