@@ -13,6 +13,9 @@
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 #include "library/content/definition_reader.h"
+#include "library/store/library.h"
+#include "library/store/library_hooks.h"
+#include "library/store/library_variables.h"
 #include "method/method_code.h"
 #include "method/store/class_method_table.h"
 #include "notation/core/call_arguments.h"
@@ -35,9 +38,12 @@ constexpr int32_t DecimalPlacesLimit = 30;
 // Hash variables named by number: #1 to #60.
 constexpr int16_t HashNumberLimit = 60;
 
-bool IsFileClassGroup(int32_t group) {
-    return (group >= 1 && group <= GroupLastFileClass) ||
-           (group >= GroupFirstLibraryFileClass && group < GroupItemClassVariables);
+// The library and class that really hold a file class of the address's
+// library (its parent's class when it redirects there).
+void FileClassHolder(const ItemAddress& address, int32_t group, ClassLocator& out) {
+    out.Clear();
+    if (IsLibraryObject(address.m_library))
+        ResolveFileClassOwner(address.m_library, group, out);
 }
 
 // The definitions of a group, freed at the end when they are a private copy.
@@ -156,6 +162,11 @@ NotationItem* MemberParent(NotationCallRecord& record, int16_t groupProperty, No
 
 } // namespace
 
+bool IsFileClassGroup(int32_t group) {
+    return (group >= 1 && group <= GroupLastFileClass) ||
+           (group >= GroupFirstLibraryFileClass && group < GroupItemClassVariables);
+}
+
 void LoadVariableDefinitions(const ItemAddress& address, int32_t group, int32_t method, bool forChange,
                              RecordDefinition*& out, bool& owned) {
     out = nullptr;
@@ -175,8 +186,8 @@ void LoadVariableDefinitions(const ItemAddress& address, int32_t group, int32_t 
     if (address.m_library == nullptr)
         return;
     if (group == GroupLibraryVariables) {
-        // The library file keeps its variables with the library's own
-        // sections; until they can be read there are none to change.
+        LoadLibraryVariables(address.m_library, out);
+        owned = out != nullptr;
         return;
     }
     if (group == GroupClassVariables || group == GroupMethodLocals) {
@@ -198,10 +209,12 @@ void LoadVariableDefinitions(const ItemAddress& address, int32_t group, int32_t 
         owned = out != nullptr;
         return;
     }
-    if (IsFileClassGroup(group)) {
+    ClassLocator holder;
+    FileClassHolder(address, group, holder);
+    if (IsFileClassGroup(group) && holder.library != nullptr) {
         DefinitionReader reader;
         int16_t error = 0;
-        reader.Open(address.m_library, group, &error);
+        reader.Open(holder.library, holder.item, &error);
         if (error == 0)
             out = reader.GetDefinition(true);
         reader.Close();
@@ -220,7 +233,10 @@ void SaveVariableDefinitions(const ItemAddress& address, int32_t group, int32_t 
         owner.Init();
         owner.SetAddress(address);
         owner.GetLibraryItem(library, item);
-        if ((group == GroupClassVariables || group == GroupMethodLocals) && library != nullptr && item != 0) {
+        if (group == GroupLibraryVariables && address.m_library != nullptr) {
+            SaveLibraryVariables(address.m_library, definition, false, true);
+        } else if ((group == GroupClassVariables || group == GroupMethodLocals) && library != nullptr &&
+                   item != 0) {
             int16_t error = 0;
             ClassMethodTable table(library, item, error);
             if (error == 0 && table.IsOpen()) {
@@ -235,10 +251,11 @@ void SaveVariableDefinitions(const ItemAddress& address, int32_t group, int32_t 
                 }
                 table.Close();
             }
-        } else if (IsFileClassGroup(group) && address.m_library != nullptr) {
+        } else if (ClassLocator holder; IsFileClassGroup(group) && IsLibraryObject(address.m_library)) {
+            FileClassHolder(address, group, holder);
             DefinitionReader reader;
             int16_t error = 0;
-            reader.Open(address.m_library, group, &error);
+            reader.Open(holder.library, holder.item, &error);
             if (error == 0) {
                 reader.SetDefinition(definition, false);
                 reader.Save(true);
@@ -522,7 +539,7 @@ bool FieldDefinitionItem::Equals(const VariableReference*, const NotationItem* o
 
 bool FieldDefinitionItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
                                      int32_t& position) {
-    if (Code() != 0)
+    if (Code() != 0 || WritesNameAsText(*this))
         return NotationItem::WriteToken(caller, room, buffer, position);
     return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
                                     static_cast<uint32_t>(m_field), m_hidden, m_textByProperty25);

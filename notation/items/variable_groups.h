@@ -18,6 +18,10 @@ constexpr int16_t VariableGroupFieldLimit = 400;
 constexpr int32_t TextAddVariableDescription = 909;
 constexpr int32_t TextRemoveVariableDescription = 906;
 
+// Whether a group code names a file class (1-99, 256 up to the class
+// variables of items).
+bool IsFileClassGroup(int32_t group);
+
 // The definitions of a group of variables. With forChange a private copy
 // (owned set) for groups other than hash variables; otherwise the data
 // context's cached definitions (not owned). Null when there are none.
