@@ -107,8 +107,9 @@ void AnswerLevels(VariableReference& start, int16_t property, int16_t op, Notati
                                       false) ||
             buffer == nullptr || buffer->m_record.bufferKind == StorageModeUnavailable)
             break;
+        // The field's own type, not that of the variable it refers to.
         FieldType type;
-        buffer->ColumnInfo(current.m_field, type, false);
+        buffer->ColumnInfo(current.m_field, type, true);
         if (first && (op == PropertyCanAssign || op == PropertyAvailable)) {
             result.SetInteger(type.valueType == TypeObject ? 1 : 0);
             current.Clear();
@@ -132,7 +133,8 @@ void AnswerLevels(VariableReference& start, int16_t property, int16_t op, Notati
                     value.SetObject(object, mustDelete);
                     if (!mustDelete)
                         value.MakeIndependent();
-                    buffer->SetColumnValue(current.m_field, value, false, false);
+                    // The item itself goes into the field, not through it.
+                    buffer->SetColumnValue(current.m_field, value, true, false);
                     value.Release();
                     result.SetInteger(1);
                 } else {
@@ -152,12 +154,13 @@ void AnswerLevels(VariableReference& start, int16_t property, int16_t op, Notati
             next.Clear();
             break;
         }
+        // An item read stands for the variable it resolves to.
         current.Clear();
-        current.Assign(next);
+        const bool resolved = next.CopyResolved(current, false, false);
         next.Clear();
         if (fromObject)
             ++level;
-        if (level >= ItemReferenceLevelLimit)
+        if (level >= ItemReferenceLevelLimit || !resolved)
             break;
     }
     current.Clear();
