@@ -13,6 +13,7 @@
 #include "data/context/data_context.h"
 #include "library/content/definition_reader.h"
 #include "library/store/library.h"
+#include "library/store/library_hooks.h"
 #include "method/store/class_method_table.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
@@ -281,4 +282,33 @@ TEST_F(FieldDefinitionTest, AnInitialValueOfAClassVariableReadsBackAsTyped) {
     refused.Release();
     delete field;
     delete item;
+}
+
+// The library's variables keep their definitions in "#LIBVARS": an add
+// through the definitions group reads back from there.
+TEST_F(VariableGroupTest, LibraryVariablesAreDefinedInTheirSystemTable) {
+    FullValueCell name, result;
+    name.SetData(TypeCharacter, "lTotal", 6, 0);
+    std::vector<ValueCell*> cells = {&name};
+    NotationCallRecord record;
+    record.head = m_root;
+    record.caller = &m_caller;
+    record.arguments = cells.data();
+    record.argumentCount = -1;
+    AnswerVariableGroup(m_root, m_caller, GroupLibraryVariables, 0, true, GroupPropertyLibraryDefinitions, 44,
+                        0, record, result);
+    NotationItem* added = HeldItem(result);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(static_cast<FieldDefinitionItem*>(added)->Field(), 1);
+    result.Release();
+    name.Release();
+
+    m_library->DropCachedItems();
+    RecordDefinition* stored = nullptr;
+    ASSERT_TRUE(LoadLibraryVariables(m_library.get(), stored));
+    ASSERT_NE(stored, nullptr);
+    String255 text;
+    stored->FieldName(1, text);
+    EXPECT_EQ(std::string(text.CText()), "lTotal");
+    delete stored;
 }

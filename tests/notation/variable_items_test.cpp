@@ -103,6 +103,14 @@ TEST_F(RootGroupTest, ClassVariablesAreReachedThroughTheirGroup) {
     m_liveBefore = LiveObjectCount();
 
     EXPECT_EQ(Evaluate("$classvars.COUNTER"), "kept");
+    // Through the chain's stored tokens.
+    NotationItem* chain = nullptr;
+    ASSERT_EQ(Parse("$classvars.COUNTER", chain), 0);
+    NotationItem* built = ThroughTokens(chain);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(EvaluateChain(built), "kept");
+    delete built;
+    delete chain;
     EXPECT_EQ(Evaluate("$classvars.COUNTER.$name"), "COUNTER");
     NotationItem* root = MakeRootItem();
     FullValueCell first;
@@ -212,6 +220,11 @@ TEST_F(RootGroupTest, LocalsOfTheRunningMethodAreReachedThroughTheirGroup) {
     EXPECT_TRUE(chain->AssignValue(m_caller, value, 0, false));
     value.Release();
     EXPECT_EQ(ReadText(local), "new");
+    // Through the chain's stored tokens.
+    NotationItem* built = ThroughTokens(chain);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(EvaluateChain(built), "new");
+    delete built;
     delete chain;
     // Another method's locals are not these.
     m_caller.m_word1 = 78;
