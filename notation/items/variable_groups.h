@@ -53,6 +53,14 @@ public:
     int32_t Method() const { return m_method; }
 
 private:
+    // Assignment of the item itself: another definition's description,
+    // type and flags become this field's.
+    bool CopyDefinition(NotationCallRecord& record);
+    // The method, class or library that holds the definitions (18, 20,
+    // 21), and the index on the field (595); false when none is made.
+    bool AnswerOwner(int16_t property, ValueCell& result) const;
+    bool AnswerIndex(ValueCell& result) const;
+
     ItemAddress m_address;
     int32_t m_group;
     int16_t m_field;

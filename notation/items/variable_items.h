@@ -51,6 +51,9 @@ struct VariableOwnerMakers {
                                                                                         "classItem"};
     Service<NotationItem*(Library* library, int32_t classItem, int32_t method)> method{"VariableOwners",
                                                                                        "method"};
+    // Index n (1-based) of a file class.
+    Service<NotationItem*(Library* library, int32_t classItem, int32_t index)> fileIndex{"VariableOwners",
+                                                                                         "fileIndex"};
 };
 VariableOwnerMakers& VariableOwners();
 
