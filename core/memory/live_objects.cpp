@@ -1,16 +1,16 @@
-// The registry of live objects: two hash maps, one by serial number and one
-// by address and kind, kept in step.
+// The registry of live objects: two hash tables, one by serial number and
+// one by address and kind, kept in step.
+//
+// Items of notation chains register and unregister by the thousand in one
+// evaluation, so the tables keep their entries in place (open addressing
+// with linear probing) rather than in a node allocated for each one.
 #include "core/memory/live_objects.h"
 
 #include <cstddef>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 namespace {
-
-struct LiveEntry {
-    const void* object;
-    LiveObjectKind kind;
-};
 
 struct AddressKey {
     const void* object;
@@ -18,16 +18,107 @@ struct AddressKey {
     bool operator==(const AddressKey&) const = default;
 };
 
-struct AddressKeyHash {
-    size_t operator()(const AddressKey& key) const {
-        return std::hash<const void*>()(key.object) ^ (static_cast<size_t>(key.kind) << 1);
+size_t Mix(uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xFF51AFD7ED558CCDull;
+    value ^= value >> 33;
+    return static_cast<size_t>(value);
+}
+
+size_t HashOf(LiveObjectId id) {
+    return Mix(id);
+}
+size_t HashOf(const AddressKey& key) {
+    return Mix(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key.object)) ^
+               (static_cast<uint64_t>(key.kind) << 48));
+}
+
+// A map of keys to values stored in one array. Removal shifts the entries
+// that follow back into the gap, so a lookup stops at the first free slot.
+template <typename Key, typename Value> class FlatTable {
+public:
+    Value* Find(const Key& key) {
+        if (m_count == 0)
+            return nullptr;
+        for (size_t i = HashOf(key) & Mask();; i = (i + 1) & Mask()) {
+            Slot& slot = m_slots[i];
+            if (!slot.used)
+                return nullptr;
+            if (slot.key == key)
+                return &slot.value;
+        }
     }
+    void Set(const Key& key, const Value& value) {
+        if ((m_count + 1) * 2 > m_slots.size())
+            Grow();
+        size_t i = HashOf(key) & Mask();
+        while (m_slots[i].used && !(m_slots[i].key == key))
+            i = (i + 1) & Mask();
+        if (!m_slots[i].used)
+            ++m_count;
+        m_slots[i] = {key, value, true};
+    }
+    void Erase(const Key& key) {
+        if (m_count == 0)
+            return;
+        size_t i = HashOf(key) & Mask();
+        while (true) {
+            if (!m_slots[i].used)
+                return;
+            if (m_slots[i].key == key)
+                break;
+            i = (i + 1) & Mask();
+        }
+        m_slots[i].used = false;
+        --m_count;
+        // Entries after the gap that may not stay beyond it move into it.
+        for (size_t j = (i + 1) & Mask(); m_slots[j].used; j = (j + 1) & Mask()) {
+            size_t home = HashOf(m_slots[j].key) & Mask();
+            bool reachable = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+            if (reachable)
+                continue;
+            m_slots[i] = m_slots[j];
+            m_slots[j].used = false;
+            i = j;
+        }
+    }
+    size_t Count() const { return m_count; }
+    template <typename Visit> void ForEach(Visit visit) const {
+        for (const Slot& slot : m_slots)
+            if (slot.used && visit(slot.key, slot.value))
+                return;
+    }
+
+private:
+    struct Slot {
+        Key key;
+        Value value;
+        bool used;
+    };
+    size_t Mask() const { return m_slots.size() - 1; }
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        m_count = 0;
+        for (const Slot& slot : old)
+            if (slot.used)
+                Set(slot.key, slot.value);
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
+
+struct LiveEntry {
+    const void* object;
+    LiveObjectKind kind;
 };
 
 struct Registry {
     LiveObjectId lastId = 0;
-    std::unordered_map<LiveObjectId, LiveEntry> byId;
-    std::unordered_map<AddressKey, LiveObjectId, AddressKeyHash> byAddress;
+    FlatTable<LiveObjectId, LiveEntry> byId;
+    FlatTable<AddressKey, LiveObjectId> byAddress;
 };
 
 Registry& TheRegistry() {
@@ -48,28 +139,27 @@ LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind) {
     LiveObjectId id = ++registry.lastId;
     if (id == 0) // after four thousand million objects the count wraps past 0
         id = ++registry.lastId;
-    registry.byId[id] = {object, kind};
-    registry.byAddress[{object, kind}] = id;
+    registry.byId.Set(id, {object, kind});
+    registry.byAddress.Set({object, kind}, id);
     return id;
 }
 
 void UnregisterLiveObject(LiveObjectId id) {
     Registry& registry = TheRegistry();
-    auto found = registry.byId.find(id);
-    if (found == registry.byId.end())
+    LiveEntry* found = registry.byId.Find(id);
+    if (found == nullptr)
         return;
-    auto address = registry.byAddress.find({found->second.object, found->second.kind});
-    if (address != registry.byAddress.end() && address->second == id)
-        registry.byAddress.erase(address);
-    registry.byId.erase(found);
+    AddressKey key{found->object, found->kind};
+    if (LiveObjectId* address = registry.byAddress.Find(key); address != nullptr && *address == id)
+        registry.byAddress.Erase(key);
+    registry.byId.Erase(id);
 }
 
 void* FindLiveObject(LiveObjectId id, LiveObjectKind kind) {
-    Registry& registry = TheRegistry();
-    auto found = registry.byId.find(id);
-    if (found == registry.byId.end() || !KindMatches(found->second.kind, kind))
+    LiveEntry* found = TheRegistry().byId.Find(id);
+    if (found == nullptr || !KindMatches(found->kind, kind))
         return nullptr;
-    return const_cast<void*>(found->second.object);
+    return const_cast<void*>(found->object);
 }
 
 bool IsLiveObject(LiveObjectId id, LiveObjectKind kind) {
@@ -81,15 +171,19 @@ LiveObjectId LiveObjectIdOf(const void* object, LiveObjectKind kind) {
         return 0;
     Registry& registry = TheRegistry();
     if (kind != LiveObjectKind::Any) {
-        auto found = registry.byAddress.find({object, kind});
-        return found == registry.byAddress.end() ? 0 : found->second;
+        LiveObjectId* found = registry.byAddress.Find({object, kind});
+        return found == nullptr ? 0 : *found;
     }
-    for (const auto& [key, id] : registry.byAddress)
-        if (key.object == object)
-            return id;
-    return 0;
+    LiveObjectId id = 0;
+    registry.byAddress.ForEach([&](const AddressKey& key, LiveObjectId value) {
+        if (key.object != object)
+            return false;
+        id = value;
+        return true;
+    });
+    return id;
 }
 
 int32_t LiveObjectCount() {
-    return static_cast<int32_t>(TheRegistry().byId.size());
+    return static_cast<int32_t>(TheRegistry().byId.Count());
 }

@@ -185,6 +185,9 @@ public:
     bool WriteLongValueEntry(int16_t column, int16_t fieldType, MemoryBlock& block);
     void LocateColumnData(int16_t column, int16_t& fieldType, const uint8_t*& bytes, int32_t& length);
     int32_t ColumnStoredLength(int16_t column, int16_t& error);
+    // The field type of a column's stored entry (its type byte; a long
+    // value's type too); 0 for a column without an entry.
+    int16_t ColumnStoredType(int16_t column, int16_t& error);
     void TrimRowToColumnCount();
     void DetachLongValues(bool deleteFromFile);
     int16_t OffsetsKnown() const { return m_columnState.offsetsKnown; }
@@ -199,6 +202,9 @@ public:
     void ColumnInfo(int16_t column, FieldType& out, bool raw);
     int32_t ColumnMaximumLength(int16_t column);
     int32_t ColumnDataLength(int16_t column);
+    // Whether the column's cell holds its value outside the row (state bit
+    // of value 4): 0 or 1.
+    int32_t ColumnStateBit4(int16_t column) const;
     bool IsRecordNumberColumn(int16_t column) const;
     // The reference a type-32 or type-33 column holds; out must be a
     // reference of its own (RowServices().references.make).
@@ -273,6 +279,16 @@ public:
     // an update of the session (begun and ended for the call when none
     // runs); 8124 when the row has no active session.
     int32_t WriteLongValuePart(int16_t column, int32_t offset, int32_t writeFlags, int16_t& error);
+    // The byte ranges of a column's stored value, as a record buffer's
+    // field operations reach them; 8124 when the row has no active session.
+    // Loading replaces the cell by at most length bytes (all when 0) from
+    // the 0-based offset on and answers their count (0 from an offset at or
+    // beyond the end). Storing writes the cell's bytes over the stored value
+    // from the offset on inside an update of the session: with length 0 the
+    // stored bytes beyond them stay, with any other length the value ends
+    // with them. It answers the count written.
+    int32_t LoadColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error);
+    int32_t StoreColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error);
     // Makes the row over the file class's present definition for the same
     // record, keeping the row's address and its column values; false when
     // the file class cannot make the new buffer.

@@ -983,6 +983,15 @@ void ListObject::LocateColumnData(int16_t column, int16_t& fieldType, const uint
     }
 }
 
+int16_t ListObject::ColumnStoredType(int16_t column, int16_t& error) {
+    error = 0;
+    int16_t fieldType = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    LocateColumnData(column, fieldType, bytes, length);
+    return fieldType;
+}
+
 int32_t ListObject::ColumnStoredLength(int16_t column, int16_t& error) {
     error = 0;
     if (column < 1 || column > m_columnState.count)

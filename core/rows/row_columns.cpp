@@ -466,6 +466,12 @@ int32_t ListObject::ColumnDataLength(int16_t column) {
     return m_columnState.cells[column].DataLength();
 }
 
+int32_t ListObject::ColumnStateBit4(int16_t column) const {
+    if (column < 1 || column > m_columnState.count)
+        return 0;
+    return (m_columnState.columns[column].state & ColumnHeldOutside) != 0 ? 1 : 0;
+}
+
 bool ListObject::IsRecordNumberColumn(int16_t column) const {
     return column >= 1 && column <= m_columnState.count &&
            m_columnState.columns[column].valueType == TypeInteger2;

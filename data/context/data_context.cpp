@@ -535,6 +535,17 @@ void DataContext::DropFieldDefinitions(DataSession* session, const ItemAddress& 
     }
 }
 
+void DataContext::SetFieldDefinitionText(DataSession*, const ItemAddress& address, int32_t group,
+                                         int16_t field, const uint8_t* bytes, int32_t length, uint8_t kind) {
+    FileClassEntry* entry = FindFileClassEntry(address, group);
+    if (entry == nullptr)
+        return;
+    if (entry->m_definitions != nullptr && field >= 1 && field <= entry->m_definitions->FieldCount())
+        entry->m_definitions->SetFieldColumn8Bytes(field, bytes, length, kind);
+    for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr; buffer = buffer->m_record.nextInClass)
+        buffer->SetColumnCalculation(field, bytes, length, kind);
+}
+
 bool DataContext::DiscardUnusedDefinitions() {
     bool any = false;
     for (int n = 0; n < RegistryBuckets; ++n) {

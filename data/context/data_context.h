@@ -219,6 +219,10 @@ public:
     bool ReloadFieldDefinitions(const ItemAddress& address, int32_t group, RecordDefinition*& out,
                                 bool rebuildLookup);
     void DropFieldDefinitions(DataSession* session, const ItemAddress& address, int32_t group);
+    // Stores a field's calculation (column 8 of its definition line) in the
+    // cached definitions and in every record buffer of the class.
+    void SetFieldDefinitionText(DataSession* session, const ItemAddress& address, int32_t group,
+                                int16_t field, const uint8_t* bytes, int32_t length, uint8_t kind);
     bool DiscardUnusedDefinitions();
     FileClassEntry* Bucket(int n) const { return m_buckets[n]; }
 

@@ -686,6 +686,21 @@ int32_t ListObject::WriteLongValuePart(int16_t column, int32_t offset, int32_t w
     return error == 0 ? written : 0;
 }
 
+int32_t ListObject::LoadColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error) {
+    error = 0;
+    if (offset < 0 || length < 0)
+        return 0;
+    return ReadLongValuePart(column, offset, length, error);
+}
+
+int32_t ListObject::StoreColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error) {
+    error = 0;
+    if (offset < 0)
+        return 0;
+    // Write flag 1 cuts the value where the written bytes end.
+    return WriteLongValuePart(column, offset, length != 0 ? 1 : 0, error);
+}
+
 // ---------------------------------------------------------------------------
 // The slot's part of a long-value read
 

@@ -408,6 +408,12 @@ ClassManagementState& ClassManagement() {
     return state;
 }
 
+void NotifyClassChanged(Library* library, int32_t item) {
+    const auto& classChanged = ClassManagement().services.classChanged;
+    if (classChanged.Installed())
+        classChanged(library, item);
+}
+
 bool CheckFileClassName(CountedString& name) {
     for (int32_t position = 1; position <= name.Length(); ++position)
         if (name.At(position) == ' ')

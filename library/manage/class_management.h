@@ -160,6 +160,9 @@ struct ClassManagementServices {
     // class browser keeps them open.
     Service<void(Library* library, int32_t item)> closeOtherDesignWindows{"ClassManagement",
                                                                           "closeOtherDesignWindows"};
+    // Tells the first open class or method editor of the class that the
+    // class changed (notification 11).
+    Service<void(Library* library, int32_t item)> classChanged{"ClassManagement", "classChanged"};
     // Tells the design windows, window instances and SQL query windows that
     // the class was renamed.
     Service<void(Library* library, int32_t item, const CountedString& oldName, const CountedString& newName)>
@@ -187,6 +190,10 @@ struct ClassManagementState {
     bool nameCheck = true;
 };
 ClassManagementState& ClassManagement();
+
+// Tells the open editor of the class, if any, that the class changed;
+// nothing while no editors can be open.
+void NotifyClassChanged(Library* library, int32_t item);
 
 // The one entry of class operations: address is the class (library and
 // item; in/out: a copy names the new class), text the new name (101-113,

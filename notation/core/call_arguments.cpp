@@ -133,7 +133,8 @@ bool EvaluateCallArgumentAsReferenceRecord(NotationItem*, int32_t n, NotationCal
         auto* object = HeldItem(*argument);
         if (object == nullptr)
             return false;
-        out.AttachOwnerObject(*record.caller, object, true, true);
+        // The cell keeps its item: the reference owns a copy.
+        out.AttachOwnerObject(*record.caller, object, false, true);
         return true;
     }
     int32_t start = 0, end = 0;

@@ -665,6 +665,23 @@ bool NotationItem::WriteChainTokens(const ItemAddress& caller, int32_t room, uin
     return true;
 }
 
+namespace {
+
+// The kind of the library items of the open-libraries group; one of code 0
+// was reached by the library's name.
+constexpr int32_t NamedLibraryKind = 9;
+
+} // namespace
+
+bool WritesNameAsText(const NotationItem& item) {
+    if (Notation().namesAsTextFlag == 0)
+        return false;
+    for (const NotationItem* at = &item; at != nullptr; at = at->Parent())
+        if (at->Kind() == NamedLibraryKind && at->Code() == 0)
+            return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Variable reference items
 
@@ -713,7 +730,7 @@ bool VariableReferenceItem::GetAsReference(bool, bool, ItemAddress& address, int
 
 bool VariableReferenceItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
                                        int32_t& position) {
-    if (Code() != 0)
+    if (Code() != 0 || WritesNameAsText(*this))
         return NotationItem::WriteToken(caller, room, buffer, position);
     return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
                                     static_cast<uint32_t>(m_field), m_hidden, m_textByProperty25);

@@ -284,6 +284,11 @@ private:
 // value of another type).
 NotationItem* HeldItem(const ValueCell& cell);
 
+// Whether an item that stands for a member by number writes its name into a
+// token rather than its number: while the notation's names-as-text flag is
+// set and its chain, along live links, holds a library reached by name.
+bool WritesNameAsText(const NotationItem& item);
+
 // Deletes item after item along live links from first until stop (kept).
 void DeleteChainUpTo(NotationItem* stop, NotationItem* first);
 // True when the chain from the item holds no kinded item.

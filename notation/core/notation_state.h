@@ -22,6 +22,11 @@ struct NotationState {
     // Set by a property-name answer that came from the generic name of a
     // property number rather than from the item itself.
     uint8_t genericNameFlag = 0;
+    // While set, items that stand for members by number write their value
+    // as text into tokens under a library named by name, so that the tokens
+    // still name them in another library. The library's walk over the
+    // methods of all its classes sets it for its duration.
+    uint8_t namesAsTextFlag = 0;
     // The item whose call arguments are being evaluated.
     NotationItem* currentCallItem = nullptr;
 };

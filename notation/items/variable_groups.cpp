@@ -13,6 +13,10 @@
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 #include "library/content/definition_reader.h"
+#include "library/manage/class_management.h"
+#include "library/store/library.h"
+#include "library/store/library_hooks.h"
+#include "library/store/library_variables.h"
 #include "method/method_code.h"
 #include "method/store/class_method_table.h"
 #include "notation/core/call_arguments.h"
@@ -35,9 +39,12 @@ constexpr int32_t DecimalPlacesLimit = 30;
 // Hash variables named by number: #1 to #60.
 constexpr int16_t HashNumberLimit = 60;
 
-bool IsFileClassGroup(int32_t group) {
-    return (group >= 1 && group <= GroupLastFileClass) ||
-           (group >= GroupFirstLibraryFileClass && group < GroupItemClassVariables);
+// The library and class that really hold a file class of the address's
+// library (its parent's class when it redirects there).
+void FileClassHolder(const ItemAddress& address, int32_t group, ClassLocator& out) {
+    out.Clear();
+    if (IsLibraryObject(address.m_library))
+        ResolveFileClassOwner(address.m_library, group, out);
 }
 
 // The definitions of a group, freed at the end when they are a private copy.
@@ -156,6 +163,11 @@ NotationItem* MemberParent(NotationCallRecord& record, int16_t groupProperty, No
 
 } // namespace
 
+bool IsFileClassGroup(int32_t group) {
+    return (group >= 1 && group <= GroupLastFileClass) ||
+           (group >= GroupFirstLibraryFileClass && group < GroupItemClassVariables);
+}
+
 void LoadVariableDefinitions(const ItemAddress& address, int32_t group, int32_t method, bool forChange,
                              RecordDefinition*& out, bool& owned) {
     out = nullptr;
@@ -175,8 +187,8 @@ void LoadVariableDefinitions(const ItemAddress& address, int32_t group, int32_t 
     if (address.m_library == nullptr)
         return;
     if (group == GroupLibraryVariables) {
-        // The library file keeps its variables with the library's own
-        // sections; until they can be read there are none to change.
+        LoadLibraryVariables(address.m_library, out);
+        owned = out != nullptr;
         return;
     }
     if (group == GroupClassVariables || group == GroupMethodLocals) {
@@ -198,10 +210,12 @@ void LoadVariableDefinitions(const ItemAddress& address, int32_t group, int32_t 
         owned = out != nullptr;
         return;
     }
-    if (IsFileClassGroup(group)) {
+    ClassLocator holder;
+    FileClassHolder(address, group, holder);
+    if (IsFileClassGroup(group) && holder.library != nullptr) {
         DefinitionReader reader;
         int16_t error = 0;
-        reader.Open(address.m_library, group, &error);
+        reader.Open(holder.library, holder.item, &error);
         if (error == 0)
             out = reader.GetDefinition(true);
         reader.Close();
@@ -220,7 +234,10 @@ void SaveVariableDefinitions(const ItemAddress& address, int32_t group, int32_t 
         owner.Init();
         owner.SetAddress(address);
         owner.GetLibraryItem(library, item);
-        if ((group == GroupClassVariables || group == GroupMethodLocals) && library != nullptr && item != 0) {
+        if (group == GroupLibraryVariables && address.m_library != nullptr) {
+            SaveLibraryVariables(address.m_library, definition, false, true);
+        } else if ((group == GroupClassVariables || group == GroupMethodLocals) && library != nullptr &&
+                   item != 0) {
             int16_t error = 0;
             ClassMethodTable table(library, item, error);
             if (error == 0 && table.IsOpen()) {
@@ -235,10 +252,11 @@ void SaveVariableDefinitions(const ItemAddress& address, int32_t group, int32_t 
                 }
                 table.Close();
             }
-        } else if (IsFileClassGroup(group) && address.m_library != nullptr) {
+        } else if (ClassLocator holder; IsFileClassGroup(group) && IsLibraryObject(address.m_library)) {
+            FileClassHolder(address, group, holder);
             DefinitionReader reader;
             int16_t error = 0;
-            reader.Open(address.m_library, group, &error);
+            reader.Open(holder.library, holder.item, &error);
             if (error == 0) {
                 reader.SetDefinition(definition, false);
                 reader.Save(true);
@@ -455,11 +473,56 @@ constexpr int16_t PropertyFieldIndexed = 605;
 constexpr int16_t PropertyInitialValue = 606;
 constexpr int16_t PropertyFieldFlagWord = 246;
 constexpr int16_t PropertyFieldTypeDescription = 924;
+constexpr int16_t PropertyMethodOwner = 18;
+constexpr int16_t PropertyClassOwner = 20;
+constexpr int16_t PropertyLibraryOwner = 21;
+constexpr int16_t PropertyFieldIndex = 595;
+constexpr int16_t PropertyFieldIndexDescription = 923;
+// Object values of property 595 are index items.
+constexpr int32_t FileIndexItemKind = 22;
 // Initial values are calculations.
 constexpr int16_t CalculationTokenKind = 1;
 
 bool FieldInRange(const RecordDefinition* definition, int16_t n) {
     return definition != nullptr && n >= 1 && n <= definition->FieldCount();
+}
+
+// The library and class item that hold a group's definitions (class 0 for
+// the library's variables).
+bool DefinitionOwner(const ItemAddress& address, int32_t group, Library*& library, int32_t& item) {
+    library = nullptr;
+    item = 0;
+    if (group == GroupClassVariables || group == GroupMethodLocals) {
+        VariableReference owner;
+        owner.Init();
+        owner.SetAddress(address);
+        owner.GetLibraryItem(library, item);
+        if (item == 0)
+            return false;
+    } else if (group == GroupLibraryVariables) {
+        library = address.m_library;
+    } else if (IsFileClassGroup(group)) {
+        ClassLocator holder;
+        FileClassHolder(address, group, holder);
+        library = holder.library;
+        item = holder.item;
+    } else {
+        return false;
+    }
+    return IsLibraryObject(library);
+}
+
+// The open editor of the class the address names, if any, learns that the
+// class changed.
+void NotifyOwnerClassChanged(const ItemAddress& address) {
+    VariableReference owner;
+    owner.Init();
+    owner.SetAddress(address);
+    Library* library = nullptr;
+    int32_t item = 0;
+    owner.GetLibraryItem(library, item);
+    if (item != 0 && IsLibraryObject(library))
+        NotifyClassChanged(library, item);
 }
 
 bool IndexHasField(const RecordDefinition& definition, int16_t field) {
@@ -522,7 +585,7 @@ bool FieldDefinitionItem::Equals(const VariableReference*, const NotationItem* o
 
 bool FieldDefinitionItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
                                      int32_t& position) {
-    if (Code() != 0)
+    if (Code() != 0 || WritesNameAsText(*this))
         return NotationItem::WriteToken(caller, room, buffer, position);
     return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
                                     static_cast<uint32_t>(m_field), m_hidden, m_textByProperty25);
@@ -714,15 +777,12 @@ int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_
                 }
                 definition->SetFieldColumn8Bytes(m_field, calculation.Data(), calculation.Length(),
                                                  static_cast<uint8_t>(CalculationTokenKind));
-                // The locals' definitions stay cached with the method: they
-                // take the calculation too.
-                RecordDefinition* cached = nullptr;
-                DataContext* context = CurrentDataContext();
-                if (m_group == GroupMethodLocals && context != nullptr &&
-                    context->GetFieldDefinitions(m_address, m_group, cached) && cached != nullptr &&
-                    m_field <= cached->FieldCount())
-                    cached->SetFieldColumn8Bytes(m_field, calculation.Data(), calculation.Length(),
-                                                 static_cast<uint8_t>(CalculationTokenKind));
+                // The cached definitions and the record buffers take the
+                // calculation too.
+                if (DataContext* context = CurrentDataContext())
+                    context->SetFieldDefinitionText(CurrentSession(), m_address, m_group, m_field,
+                                                    calculation.Data(), calculation.Length(),
+                                                    static_cast<uint8_t>(CalculationTokenKind));
                 break;
             }
             case PropertyFieldIndexed: {
@@ -758,14 +818,37 @@ int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_
             result.SetInteger(0);
             return 0;
         }
-        if (definition != nullptr)
+        if (definition != nullptr) {
             SaveVariableDefinitions(m_address, m_group, m_method, true, definition);
+            NotifyOwnerClassChanged(m_address);
+        }
         result.SetInteger(1);
         return 0;
     }
     if ((p == PropertyType || p == PropertySubtype || p == PropertyLength) && op == 0) {
         DescribeDataTypeAttribute(p, TypeObject, NotationFieldDefinitionItem, 0, result);
         return 0;
+    }
+    if (p == PropertyAssign && op == 0 && code3 == 0) {
+        result.SetInteger(CopyDefinition(record) ? 1 : 0);
+        return 0;
+    }
+    if ((p == PropertyMethodOwner || p == PropertyClassOwner || p == PropertyLibraryOwner) && op == 0 &&
+        code3 == 0 && open && AnswerOwner(p, result))
+        return 0;
+    if (p == PropertyFieldIndex && code3 == 0) {
+        if (op == PropertyDescription) {
+            CountedText<255> text;
+            GetPropertyDescriptionText(PropertyFieldIndexDescription, text);
+            result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+            return 0;
+        }
+        if (op == PropertyType || op == PropertySubtype || op == PropertyLength) {
+            DescribeDataTypeAttribute(op, TypeObject, FileIndexItemKind, 0, result);
+            return 0;
+        }
+        if (op == 0 && fileClass && open && AnswerIndex(result))
+            return 0;
     }
     if (p == PropertyCanAssign && op == 0) {
         result.SetInteger(1);
@@ -794,6 +877,82 @@ int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_
         return 0;
     }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+bool FieldDefinitionItem::CopyDefinition(NotationCallRecord& record) {
+    FullValueCell argument;
+    EvaluateCallArgument(this, 1, record, argument);
+    NotationItem* held = HeldItem(argument);
+    if (held == nullptr || held->Kind() != NotationFieldDefinitionItem) {
+        argument.Release();
+        return false;
+    }
+    const auto* other = static_cast<const FieldDefinitionItem*>(held);
+    LoadedDefinitions source(other->m_address, other->m_group, other->m_method, true);
+    const int16_t from = other->m_field;
+    argument.Release();
+    if (!FieldInRange(source.Get(), from))
+        return false;
+    LoadedDefinitions target(m_address, m_group, m_method, true);
+    RecordDefinition* definition = target.Get();
+    if (!FieldInRange(definition, m_field))
+        return false;
+    // The name stays this field's own.
+    CountedText<255> text;
+    source.Get()->FieldText(from, text);
+    definition->SetFieldText(m_field, text);
+    FieldType type;
+    source.Get()->FieldType(from, type);
+    definition->SetFieldType(m_field, type);
+    definition->SetFieldColumn4(m_field, source.Get()->FieldColumn4(from));
+    SaveVariableDefinitions(m_address, m_group, m_method, true, definition);
+    return true;
+}
+
+bool FieldDefinitionItem::AnswerOwner(int16_t property, ValueCell& result) const {
+    Library* library = nullptr;
+    int32_t item = 0;
+    if (!DefinitionOwner(m_address, m_group, library, item))
+        return false;
+    VariableOwnerMakers& makers = VariableOwners();
+    NotationItem* made = nullptr;
+    if (property == PropertyMethodOwner) {
+        if (m_group != GroupMethodLocals || !makers.method.Installed())
+            return false;
+        made = makers.method(library, item, m_method);
+    } else if (property == PropertyClassOwner) {
+        if (item == 0 || !makers.classItem.Installed())
+            return false;
+        int32_t type = 0;
+        library->GetItemType(item, type);
+        made = makers.classItem(library, item, type);
+    } else {
+        if (!makers.library.Installed())
+            return false;
+        made = makers.library(library);
+    }
+    if (made == nullptr)
+        return false;
+    result.SetObject(made, true);
+    return true;
+}
+
+bool FieldDefinitionItem::AnswerIndex(ValueCell& result) const {
+    Library* library = nullptr;
+    int32_t item = 0;
+    if (!DefinitionOwner(m_address, m_group, library, item) || !VariableOwners().fileIndex.Installed())
+        return false;
+    LoadedDefinitions loaded(m_address, m_group, m_method, true);
+    int16_t position = 0;
+    if (RecordDefinition* definition = loaded.Get()) {
+        for (int16_t i = 1; i <= definition->IndexCount() && position == 0; ++i) {
+            uint8_t kind = 0;
+            if (definition->IndexInfo(i, kind).field == m_field)
+                position = i;
+        }
+    }
+    result.SetObject(position != 0 ? VariableOwners().fileIndex(library, item, position) : nullptr, true);
+    return true;
 }
 
 NotationItem* MakeFieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field,

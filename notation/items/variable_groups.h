@@ -18,6 +18,10 @@ constexpr int16_t VariableGroupFieldLimit = 400;
 constexpr int32_t TextAddVariableDescription = 909;
 constexpr int32_t TextRemoveVariableDescription = 906;
 
+// Whether a group code names a file class (1-99, 256 up to the class
+// variables of items).
+bool IsFileClassGroup(int32_t group);
+
 // The definitions of a group of variables. With forChange a private copy
 // (owned set) for groups other than hash variables; otherwise the data
 // context's cached definitions (not owned). Null when there are none.
@@ -49,6 +53,14 @@ public:
     int32_t Method() const { return m_method; }
 
 private:
+    // Assignment of the item itself: another definition's description,
+    // type and flags become this field's.
+    bool CopyDefinition(NotationCallRecord& record);
+    // The method, class or library that holds the definitions (18, 20,
+    // 21), and the index on the field (595); false when none is made.
+    bool AnswerOwner(int16_t property, ValueCell& result) const;
+    bool AnswerIndex(ValueCell& result) const;
+
     ItemAddress m_address;
     int32_t m_group;
     int16_t m_field;

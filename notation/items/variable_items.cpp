@@ -13,18 +13,31 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "data/data_errors.h"
+#include "library/store/library.h"
+#include "method/run/execution_context.h"
 #include "notation/core/call_arguments.h"
 #include "notation/items/list_items.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
+#include "shell/app/application_record.h"
 
 namespace {
 
 constexpr int16_t OperationRead = 0;
 constexpr int16_t PropertyLevels = 16;
 constexpr int16_t PropertyLevel = 17;
+constexpr int16_t PropertyMethodOwner = 18;
 constexpr int16_t PropertyDefinition = 19;
+constexpr int16_t PropertyClassOwner = 20;
+constexpr int16_t PropertyLibraryOwner = 21;
 constexpr int16_t PropertyContainer = 24;
+// The field operations of a file class's record buffer.
+constexpr int16_t PropertyHeldOutside = 730;
+constexpr int16_t PropertyLoadRange = 731;
+constexpr int16_t PropertyStoreRange = 732;
+constexpr int16_t PropertyStoredType = 733;
+constexpr int16_t PropertyDataLength = 734;
 constexpr int16_t PropertyLineCount = 620;
 constexpr int16_t PropertyStoredLines = 625;
 
@@ -94,8 +107,9 @@ void AnswerLevels(VariableReference& start, int16_t property, int16_t op, Notati
                                       false) ||
             buffer == nullptr || buffer->m_record.bufferKind == StorageModeUnavailable)
             break;
+        // The field's own type, not that of the variable it refers to.
         FieldType type;
-        buffer->ColumnInfo(current.m_field, type, false);
+        buffer->ColumnInfo(current.m_field, type, true);
         if (first && (op == PropertyCanAssign || op == PropertyAvailable)) {
             result.SetInteger(type.valueType == TypeObject ? 1 : 0);
             current.Clear();
@@ -119,7 +133,8 @@ void AnswerLevels(VariableReference& start, int16_t property, int16_t op, Notati
                     value.SetObject(object, mustDelete);
                     if (!mustDelete)
                         value.MakeIndependent();
-                    buffer->SetColumnValue(current.m_field, value, false, false);
+                    // The item itself goes into the field, not through it.
+                    buffer->SetColumnValue(current.m_field, value, true, false);
                     value.Release();
                     result.SetInteger(1);
                 } else {
@@ -139,12 +154,13 @@ void AnswerLevels(VariableReference& start, int16_t property, int16_t op, Notati
             next.Clear();
             break;
         }
+        // An item read stands for the variable it resolves to.
         current.Clear();
-        current.Assign(next);
+        const bool resolved = next.CopyResolved(current, false, false);
         next.Clear();
         if (fromObject)
             ++level;
-        if (level >= ItemReferenceLevelLimit)
+        if (level >= ItemReferenceLevelLimit || !resolved)
             break;
     }
     current.Clear();
@@ -154,6 +170,90 @@ void AnswerLevels(VariableReference& start, int16_t property, int16_t op, Notati
         result.SetObject(nullptr, true);
     else
         result.SetInteger(0);
+}
+
+// Properties 730 to 734 on the field's column of the session's record
+// buffer of its file class (made when needed, not loaded).
+void AnswerRecordBufferField(VariableReference& reference, int16_t property, int16_t op, NotationItem* item,
+                             NotationCallRecord& record, ValueCell& result) {
+    DataSession* session = CurrentDataSession();
+    ListObject* buffer = nullptr;
+    if (session == nullptr || !session->GetRecordBuffer(reference, reference.m_dataFile, reference.m_group,
+                                                        buffer, false, false, false))
+        buffer = nullptr;
+    const bool ranges = property == PropertyLoadRange || property == PropertyStoreRange;
+    if (op == PropertyAvailable) {
+        result.SetInteger(!ranges || (buffer != nullptr && session->IsActive()) ? 1 : 0);
+        return;
+    }
+    int16_t error = 0;
+    const int16_t field = reference.m_field;
+    if (buffer == nullptr) {
+        error = NoRecordBuffer;
+    } else if ((ranges || property == PropertyStoredType) &&
+               (buffer->m_record.bufferKind == StorageModeMemory ||
+                buffer->m_record.bufferKind == StorageModeUnavailable)) {
+        error = NotDataFileMode;
+    } else {
+        switch (property) {
+        case PropertyHeldOutside:
+            result.SetInteger(buffer->ColumnStateBit4(field));
+            break;
+        case PropertyLoadRange:
+        case PropertyStoreRange: {
+            FullValueCell argument;
+            EvaluateCallArgument(item, 1, record, argument);
+            int32_t offset = argument.GetInteger();
+            EvaluateCallArgument(item, 2, record, argument);
+            int32_t length = argument.GetInteger();
+            argument.Release();
+            result.SetInteger(property == PropertyLoadRange
+                                  ? buffer->LoadColumnRange(field, offset, length, error)
+                                  : buffer->StoreColumnRange(field, offset, length, error));
+            break;
+        }
+        case PropertyStoredType:
+            result.SetInteger(buffer->ColumnStoredType(field, error));
+            break;
+        default:
+            result.SetInteger(buffer->ColumnDataLength(field));
+            break;
+        }
+    }
+    if (error != 0)
+        ApplicationRecord::SetErrorCodeAndText(error, nullptr);
+}
+
+// Properties 18, 20 and 21: the method, class or library that holds the
+// variable, made by the kind that stands for it. False when there is none
+// (or no kind makes it yet).
+bool AnswerOwner(int16_t property, int32_t group, const VariableReference& reference, ValueCell& result) {
+    Library* library = nullptr;
+    int32_t item = 0;
+    int32_t method = 0;
+    if (!FindVariableOwner(reference, group, library, item, method))
+        return false;
+    VariableOwnerMakers& makers = VariableOwners();
+    NotationItem* made = nullptr;
+    if (property == PropertyMethodOwner) {
+        if (group != GroupMethodLocals || item == 0 || !makers.method.Installed())
+            return false;
+        made = makers.method(library, item, method);
+    } else if (property == PropertyClassOwner) {
+        if (item == 0 || !makers.classItem.Installed())
+            return false;
+        int32_t type = 0;
+        library->GetItemType(item, type);
+        made = makers.classItem(library, item, type);
+    } else {
+        if (!makers.library.Installed())
+            return false;
+        made = makers.library(library);
+    }
+    if (made == nullptr)
+        return false;
+    result.SetObject(made, true);
+    return true;
 }
 
 // Property 40: a cell of the variable's list by its name ("C2R3").
@@ -177,6 +277,45 @@ bool CellByName(NotationItem& item, NotationCallRecord& record, ValueCell& resul
 }
 
 } // namespace
+
+VariableOwnerMakers& VariableOwners() {
+    static VariableOwnerMakers makers;
+    return makers;
+}
+
+bool FindVariableOwner(const ItemAddress& address, int32_t group, Library*& library, int32_t& item,
+                       int32_t& method) {
+    library = nullptr;
+    item = 0;
+    method = 0;
+    if (group == GroupMethodLocals) {
+        ExecutionContext* context = ExecutionContext::FromAddress(address);
+        if (context == nullptr)
+            return false;
+        library = context->GetLibrary();
+        item = context->ClassItem();
+        method = context->MethodNumber();
+    } else if (group == GroupClassVariables) {
+        VariableReference owner;
+        owner.Init();
+        owner.SetAddress(address);
+        owner.GetLibraryItem(library, item);
+        if (item == 0)
+            return false;
+    } else if (group == GroupLibraryVariables) {
+        library = address.m_library;
+    } else if (IsFileClassGroup(group)) {
+        if (!IsLibraryObject(address.m_library))
+            return false;
+        ClassLocator holder;
+        ResolveFileClassOwner(address.m_library, group, holder);
+        library = holder.library;
+        item = holder.item;
+    } else {
+        return false;
+    }
+    return IsLibraryObject(library);
+}
 
 int16_t ValuesGroupProperty(int32_t group) {
     if (IsHashGroup(group))
@@ -312,8 +451,23 @@ int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int1
                (op == OperationRead || op == PropertyAssign || op == PropertyCanAssign ||
                 op == PropertyAvailable)) {
         AnswerLevels(reference, p, op, this, record, result);
+    } else if ((p == PropertyMethodOwner || p == PropertyClassOwner || p == PropertyLibraryOwner) &&
+               op == OperationRead && code3 == 0 && open && !live &&
+               AnswerOwner(p, m_group, reference, result)) {
     } else if (p == PropertyDefinition && op == OperationRead && code3 == 0 && open && !live) {
-        result.SetObject(MakeFieldDefinitionItem(reference, m_group, m_field, 0, nullptr, 0), true);
+        // A local's definition is its method's: the class of the running
+        // method and the method's number.
+        ItemAddress address = reference;
+        int32_t method = 0;
+        Library* library = nullptr;
+        int32_t item = 0;
+        if (m_group == GroupMethodLocals && FindVariableOwner(reference, m_group, library, item, method)) {
+            VariableReference owner;
+            owner.Init();
+            owner.SetFromLibraryItem(library, item);
+            address = owner;
+        }
+        result.SetObject(MakeFieldDefinitionItem(address, m_group, m_field, method, nullptr, 0), true);
     } else if (p == PropertyContainer && op == OperationRead && code3 == 0 && !live && !dereferenced) {
         NotationItem* group = record.head != nullptr ? record.head->FindInChain(ValuesGroupProperty(m_group),
                                                                                 ValuesGroupProperty(m_group))
@@ -332,6 +486,9 @@ int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int1
     } else if (p == MemberByName && op == PropertyAvailable && code3 == 0) {
         result.SetInteger(1);
     } else if (p == MemberByName && op == OperationRead && code3 == 0 && CellByName(*this, record, result)) {
+    } else if (p >= PropertyHeldOutside && p <= PropertyDataLength && code3 == 0 &&
+               (op == OperationRead || op == PropertyAvailable)) {
+        AnswerRecordBufferField(reference, p, op, this, record, result);
     } else if (p >= PropertyLineCount && p <= PropertyStoredLines && open &&
                ListHandle(&reference).List() != nullptr) {
         ListHandle handle(&reference);

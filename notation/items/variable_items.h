@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
+#include "core/memory/service.h"
 #include "notation/core/notation_item.h"
+
+class Library;
 
 // Codes of the values groups and of the definitions groups of variables.
 constexpr int16_t GroupPropertyConstants = 71;
@@ -36,3 +39,27 @@ NotationItem* MakeVariableReferenceItem(const ItemAddress& address, int32_t grou
 // The values group item holding variables of the group (marked hidden); an
 // empty root item when none can be made.
 NotationItem* MakeVariableGroupItem(const ItemAddress& address, int32_t group);
+
+// The items of the objects that hold variables (libraries, classes and
+// methods), installed by the kinds that stand for them. While one is not
+// installed, a request for such an owner is passed on as one the variable
+// item does not answer.
+struct VariableOwnerMakers {
+    Service<NotationItem*(Library* library)> library{"VariableOwners", "library"};
+    // The class item, made with the class type the library reports.
+    Service<NotationItem*(Library* library, int32_t item, int32_t classType)> classItem{"VariableOwners",
+                                                                                        "classItem"};
+    Service<NotationItem*(Library* library, int32_t classItem, int32_t method)> method{"VariableOwners",
+                                                                                       "method"};
+    // Index n (1-based) of a file class.
+    Service<NotationItem*(Library* library, int32_t classItem, int32_t index)> fileIndex{"VariableOwners",
+                                                                                         "fileIndex"};
+};
+VariableOwnerMakers& VariableOwners();
+
+// The library and class item that hold the variables of a group at the
+// address (class 0 for library variables; the running method's class for
+// locals, whose method number is given too). False when the group has no
+// such owner or its library is not a library object.
+bool FindVariableOwner(const ItemAddress& address, int32_t group, Library*& library, int32_t& item,
+                       int32_t& method);

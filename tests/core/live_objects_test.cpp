@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,41 @@ TEST(LiveObjects, AnEntryMemberRegistersForTheObjectsLifetime) {
         EXPECT_EQ(FindLiveObject(id, LiveObjectKind::OwnerObject), tracked.get());
     }
     EXPECT_FALSE(IsLiveObject(id, LiveObjectKind::OwnerObject));
+}
+
+// Many objects registered and removed in a mixed order, through the growth
+// of the tables and the shifting of entries after a removal: every one
+// still registered is found by number and by address, none removed is.
+TEST(LiveObjects, ManyRegistrationsAndRemovalsInAnyOrderStayFindable) {
+    const int before = LiveObjectCount();
+    std::vector<int> objects(5000);
+    std::vector<LiveObjectId> ids(objects.size(), 0);
+    std::mt19937 random(7);
+    for (int round = 0; round < 4; ++round) {
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (ids[i] == 0 && random() % 2 == 0)
+                ids[i] = RegisterLiveObject(&objects[i], LiveObjectKind::List);
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (ids[i] != 0 && random() % 3 == 0) {
+                UnregisterLiveObject(ids[i]);
+                EXPECT_FALSE(IsLiveObject(ids[i], LiveObjectKind::Any));
+                ids[i] = 0;
+            }
+        int live = 0;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (ids[i] == 0) {
+                EXPECT_EQ(LiveObjectIdOf(&objects[i], LiveObjectKind::List), 0u) << i;
+                continue;
+            }
+            ++live;
+            EXPECT_EQ(FindLiveObject(ids[i], LiveObjectKind::List), &objects[i]) << i;
+            EXPECT_EQ(LiveObjectIdOf(&objects[i], LiveObjectKind::List), ids[i]) << i;
+        }
+        EXPECT_EQ(LiveObjectCount(), before + live);
+    }
+    for (LiveObjectId id : ids)
+        UnregisterLiveObject(id);
+    EXPECT_EQ(LiveObjectCount(), before);
 }
 
 } // namespace

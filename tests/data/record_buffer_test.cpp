@@ -168,6 +168,43 @@ TEST_F(RecordBufferTest, LongValuePartsNeedAnActiveSession) {
     EXPECT_EQ(error, NoActiveSession);
 }
 
+// The byte ranges of a stored value as a record buffer's field operations
+// reach them: a loaded range is held outside the row; a stored range with
+// length 0 keeps the bytes beyond it, with another length ends the value.
+TEST_F(RecordBufferTest, ColumnRangesLoadAndStorePartsOfTheStoredValue) {
+    ListObject& buffer = StoredBinary("abcdefghij");
+    int16_t error = 0;
+    // The test record holds character bytes in the binary field: the type
+    // stored is the entry's, not the declared one.
+    EXPECT_EQ(buffer.ColumnStoredType(2, error), FieldTypeCharacter);
+    EXPECT_EQ(buffer.ColumnStoredType(9, error), 0);
+    EXPECT_EQ(buffer.ColumnStateBit4(2), 0);
+    EXPECT_EQ(buffer.LoadColumnRange(2, 3, 4, error), 4);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(CellBytes(buffer, 2), "defg");
+    EXPECT_EQ(buffer.ColumnStateBit4(2), 1);
+    EXPECT_EQ(buffer.LoadColumnRange(2, 8, 0, error), 2);
+    EXPECT_EQ(CellBytes(buffer, 2), "ij");
+    EXPECT_EQ(buffer.LoadColumnRange(2, 10, 0, error), 0);
+    EXPECT_EQ(error, 0);
+
+    SetCell(buffer, 2, "XY");
+    EXPECT_EQ(buffer.StoreColumnRange(2, 2, 0, error), 2);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(ReadAll(buffer, 2), "abXYefghij");
+    SetCell(buffer, 2, "Z");
+    EXPECT_EQ(buffer.StoreColumnRange(2, 4, 1, error), 1);
+    EXPECT_EQ(ReadAll(buffer, 2), "abXYZ");
+
+    m_session->SetActive(false);
+    EXPECT_EQ(buffer.LoadColumnRange(2, 0, 0, error), 0);
+    EXPECT_EQ(error, NoActiveSession);
+    error = 0;
+    EXPECT_EQ(buffer.StoreColumnRange(2, 0, 0, error), 0);
+    EXPECT_EQ(error, NoActiveSession);
+    m_session->SetActive(true);
+}
+
 // A lock of a file that is not shared just marks the row.
 TEST_F(RecordBufferTest, ALockOfAFileNotSharedMarksTheRowAndKeepsAnUnchangedRecordCurrent) {
     ListObject& buffer = StoredBinary("abc");

@@ -12,7 +12,9 @@
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "library/content/definition_reader.h"
+#include "library/manage/class_management.h"
 #include "library/store/library.h"
+#include "library/store/library_hooks.h"
 #include "method/store/class_method_table.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
@@ -280,5 +282,150 @@ TEST_F(FieldDefinitionTest, AnInitialValueOfAClassVariableReadsBackAsTyped) {
     EXPECT_EQ(none.GetInteger(), 0);
     refused.Release();
     delete field;
+    delete item;
+}
+
+// The library's variables keep their definitions in "#LIBVARS": an add
+// through the definitions group reads back from there.
+TEST_F(VariableGroupTest, LibraryVariablesAreDefinedInTheirSystemTable) {
+    FullValueCell name, result;
+    name.SetData(TypeCharacter, "lTotal", 6, 0);
+    std::vector<ValueCell*> cells = {&name};
+    NotationCallRecord record;
+    record.head = m_root;
+    record.caller = &m_caller;
+    record.arguments = cells.data();
+    record.argumentCount = -1;
+    AnswerVariableGroup(m_root, m_caller, GroupLibraryVariables, 0, true, GroupPropertyLibraryDefinitions, 44,
+                        0, record, result);
+    NotationItem* added = HeldItem(result);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(static_cast<FieldDefinitionItem*>(added)->Field(), 1);
+    result.Release();
+    name.Release();
+
+    m_library->DropCachedItems();
+    RecordDefinition* stored = nullptr;
+    ASSERT_TRUE(LoadLibraryVariables(m_library.get(), stored));
+    ASSERT_NE(stored, nullptr);
+    String255 text;
+    stored->FieldName(1, text);
+    EXPECT_EQ(std::string(text.CText()), "lTotal");
+    delete stored;
+}
+
+namespace {
+
+struct Asked {
+    Library* library = nullptr;
+    int32_t item = 0;
+    int32_t extra = 0;
+    int32_t calls = 0;
+};
+Asked& LastAsked() {
+    static Asked asked;
+    return asked;
+}
+
+} // namespace
+
+// Assigning a definition item copies another's description, type and
+// flags, never its name; the index on the field is made by the index kind.
+TEST_F(FieldDefinitionTest, ADefinitionCopiesAnotherAndGivesItsIndex) {
+    ASSERT_EQ(Add("AMOUNT", TypeInteger), 1);
+    ASSERT_EQ(Add("NOTE"), 2);
+    NotationItem* amount = MakeFieldDefinitionItem(m_caller, m_fileClass, 1, 0, nullptr, 0);
+    NotationItem* note = MakeFieldDefinitionItem(m_caller, m_fileClass, 2, 0, nullptr, 0);
+    FullValueCell text, answer;
+    text.SetData(TypeCharacter, "memo", 4, 0);
+    note->InvokeWithValue(PropertyDescription, PropertyAssign, 0, m_caller, text, answer, 0);
+    text.Release();
+    EXPECT_EQ(Assign(note, 603, 1), 1);
+
+    FullValueCell other;
+    other.SetObject(note, false);
+    amount->InvokeWithValue(PropertyAssign, 0, 0, m_caller, other, answer, 0);
+    EXPECT_EQ(answer.GetInteger(), 1);
+    RecordDefinition* stored = Stored();
+    ASSERT_NE(stored, nullptr);
+    String255 name, description;
+    stored->FieldName(1, name);
+    stored->FieldText(1, description);
+    FieldType type;
+    stored->FieldType(1, type);
+    EXPECT_EQ(std::string(name.CText()), "AMOUNT");
+    EXPECT_EQ(std::string(description.CText()), "memo");
+    EXPECT_EQ(type.valueType, TypeCharacter);
+    EXPECT_EQ(stored->FieldColumn4(1), 1);
+    delete stored;
+    // Anything but a definition item copies nothing.
+    FullValueCell number;
+    number.SetInteger(2);
+    amount->InvokeWithValue(PropertyAssign, 0, 0, m_caller, number, answer, 0);
+    EXPECT_EQ(answer.GetInteger(), 0);
+
+    VariableOwners().fileIndex = [](Library* library, int32_t item, int32_t index) {
+        LastAsked() = {library, item, index, LastAsked().calls + 1};
+        return MakePlainItem(PropertyType);
+    };
+    FullValueCell none;
+    amount->Invoke(595, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, none, 0);
+    EXPECT_EQ(none.Type(), TypeObject);
+    EXPECT_EQ(HeldItem(none), nullptr);
+    none.Release();
+    EXPECT_EQ(Assign(note, 605, 1), 1);
+    EXPECT_EQ(Assign(amount, 605, 1), 1);
+    FullValueCell index;
+    amount->Invoke(595, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, index, 0);
+    EXPECT_NE(HeldItem(index), nullptr);
+    EXPECT_EQ(LastAsked().library, m_library.get());
+    EXPECT_EQ(LastAsked().item, m_fileClass);
+    EXPECT_EQ(LastAsked().extra, 2);
+    index.Release();
+    VariableOwners().fileIndex = nullptr;
+    delete note;
+    delete amount;
+}
+
+// A changed definition of a class's variables tells the class's editor.
+TEST_F(FieldDefinitionTest, AChangedClassVariableTellsTheClassEditor) {
+    int32_t menu = 0;
+    ASSERT_EQ(m_library->CreateItem(String255("Main"), ClassTypeMenu, menu), 0);
+    {
+        int16_t error = 0;
+        ClassMethodTable table(m_library.get(), menu, error);
+        ASSERT_EQ(error, 0);
+        int16_t definitionError = 0;
+        auto* definition = new RecordDefinition(definitionError);
+        FieldType type;
+        type.valueType = TypeInteger;
+        definition->SetFieldType(1, type);
+        definition->SetFieldName(1, String255("cCount"));
+        ASSERT_EQ(table.StoreClassVariables(definition, true, true), 0);
+        table.Save(true);
+        table.Close();
+    }
+    LastAsked() = {};
+    ClassManagement().services.classChanged = [](Library* library, int32_t item) {
+        LastAsked() = {library, item, 0, LastAsked().calls + 1};
+    };
+    ItemAddress address = m_caller;
+    address.m_word2 = LibraryItemBias + static_cast<uint32_t>(menu);
+    NotationItem* item = MakeFieldDefinitionItem(address, GroupClassVariables, 1, 0, nullptr, 0);
+    FullValueCell text, answer;
+    text.SetData(TypeCharacter, "counts", 6, 0);
+    item->InvokeWithValue(PropertyDescription, PropertyAssign, 0, m_caller, text, answer, 0);
+    text.Release();
+    EXPECT_EQ(answer.GetInteger(), 1);
+    EXPECT_EQ(LastAsked().calls, 1);
+    EXPECT_EQ(LastAsked().library, m_library.get());
+    EXPECT_EQ(LastAsked().item, menu);
+    // A refused change tells nobody.
+    FullValueCell empty;
+    empty.SetData(TypeCharacter, "", 0, 0);
+    item->InvokeWithValue(PropertyName, PropertyAssign, 0, m_caller, empty, answer, 0);
+    EXPECT_EQ(answer.GetInteger(), 0);
+    EXPECT_EQ(LastAsked().calls, 1);
+    ClassManagement().services.classChanged = nullptr;
     delete item;
 }

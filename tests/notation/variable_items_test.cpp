@@ -11,9 +11,14 @@
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/data_errors.h"
+#include "library/store/library.h"
+#include "method/run/execution_context.h"
+#include "notation/core/notation_state.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
 #include "notation/items/variable_items.h"
+#include "shell/app/application_record.h"
 #include "tests/notation/variable_fixture.h"
 
 namespace {
@@ -98,6 +103,14 @@ TEST_F(RootGroupTest, ClassVariablesAreReachedThroughTheirGroup) {
     m_liveBefore = LiveObjectCount();
 
     EXPECT_EQ(Evaluate("$classvars.COUNTER"), "kept");
+    // Through the chain's stored tokens.
+    NotationItem* chain = nullptr;
+    ASSERT_EQ(Parse("$classvars.COUNTER", chain), 0);
+    NotationItem* built = ThroughTokens(chain);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(EvaluateChain(built), "kept");
+    delete built;
+    delete chain;
     EXPECT_EQ(Evaluate("$classvars.COUNTER.$name"), "COUNTER");
     NotationItem* root = MakeRootItem();
     FullValueCell first;
@@ -207,6 +220,11 @@ TEST_F(RootGroupTest, LocalsOfTheRunningMethodAreReachedThroughTheirGroup) {
     EXPECT_TRUE(chain->AssignValue(m_caller, value, 0, false));
     value.Release();
     EXPECT_EQ(ReadText(local), "new");
+    // Through the chain's stored tokens.
+    NotationItem* built = ThroughTokens(chain);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(EvaluateChain(built), "new");
+    delete built;
     delete chain;
     // Another method's locals are not these.
     m_caller.m_word1 = 78;
@@ -216,4 +234,237 @@ TEST_F(RootGroupTest, LocalsOfTheRunningMethodAreReachedThroughTheirGroup) {
     EXPECT_EQ(HeldItem(none), nullptr);
     none.Release();
     delete root;
+}
+
+namespace {
+
+// Class variables of class item 5 of the library: field 1 of the type.
+class ClassVariableTest : public VariableNotationTest {
+protected:
+    VariableReference ClassVariable(int32_t type) {
+        m_caller.m_word2 = LibraryItemBias + 5;
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        FieldType fieldType;
+        fieldType.valueType = type;
+        definition->SetFieldType(1, fieldType);
+        definition->SetFieldName(1, String255("cValue"));
+        CurrentDataContext()->FindFileClassEntry(m_caller, GroupClassVariables)->SetDefinitions(definition);
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(m_caller);
+        reference.m_group = GroupClassVariables;
+        reference.m_field = 1;
+        return reference;
+    }
+    int32_t ErrorNumber() {
+        int32_t number = 0;
+        String255 text;
+        ApplicationRecord::GetErrorCodeAndText(number, text);
+        return number;
+    }
+};
+
+} // namespace
+
+// A variable that holds an item for itself is a chain of item references
+// without end: the levels stop at 20.
+TEST_F(ClassVariableTest, LevelsStopAtTwentyItemReferences) {
+    ClassVariable(TypeObject);
+    const auto before = LiveObjectCount();
+    // Level 0 assigned an item for the variable itself.
+    NotationItem* item = MakeVariableReferenceItem(m_caller, GroupClassVariables, 1, nullptr, 0);
+    const auto withItem = LiveObjectCount();
+    FullValueCell self, taken;
+    self.SetObject(item->CloneChain(), true);
+    item->InvokeWithValue(17, PropertyAssign, 0, m_caller, self, taken, 0);
+    EXPECT_EQ(taken.GetInteger(), 1);
+    self.Release();
+    // The field keeps a copy of the item.
+    m_liveBefore = before + (LiveObjectCount() - withItem);
+
+    FullValueCell levels;
+    item->Invoke(16, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, levels, 0);
+    EXPECT_EQ(levels.GetInteger(), ItemReferenceLevelLimit);
+    FullValueCell holdsItems;
+    item->Invoke(16, PropertyAvailable, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0,
+                 holdsItems, 0);
+    EXPECT_EQ(holdsItems.GetInteger(), 1);
+    // Beyond the last level there is no item.
+    FullValueCell beyond;
+    InvokeWith(item, 17, 0, ItemReferenceLevelLimit + 1, beyond);
+    EXPECT_EQ(beyond.Type(), TypeObject);
+    EXPECT_EQ(HeldItem(beyond), nullptr);
+
+    FullValueCell level;
+    InvokeWith(item, 17, 0, 0, level);
+    auto* reached = static_cast<VariableReferenceItem*>(HeldItem(level));
+    ASSERT_NE(reached, nullptr);
+    EXPECT_TRUE(reached->m_chainLevel);
+    EXPECT_EQ(reached->Field(), 1);
+    level.Release();
+    delete item;
+}
+
+// The field operations of a record buffer: its state bit and length; the
+// range and stored-type operations refuse a buffer kept in memory (8150),
+// and a variable without a buffer sets 1232.
+TEST_F(ClassVariableTest, RecordBufferFieldOperations) {
+    VariableReference reference = ClassVariable(TypeCharacter);
+    SetText(reference, "kept");
+    m_liveBefore = LiveObjectCount();
+    NotationItem* item = MakeVariableReferenceItem(m_caller, GroupClassVariables, 1, nullptr, 0);
+    auto ask = [&](int16_t p, int16_t op) {
+        FullValueCell result;
+        ApplicationRecord::SetErrorCodeAndText(0, nullptr);
+        item->Invoke(p, op, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, result, 0);
+        int32_t n = result.GetInteger();
+        result.Release();
+        return n;
+    };
+    EXPECT_EQ(ask(730, 0), 0);
+    EXPECT_EQ(ErrorNumber(), 0);
+    EXPECT_EQ(ask(734, 0), 4);
+    EXPECT_EQ(ErrorNumber(), 0);
+    for (int16_t p : {731, 732, 733}) {
+        EXPECT_EQ(ask(p, 0), 0) << p;
+        EXPECT_EQ(ErrorNumber(), NotDataFileMode) << p;
+    }
+    for (int16_t p : {730, 731, 732, 733, 734})
+        EXPECT_EQ(ask(p, PropertyAvailable), 1) << p;
+    delete item;
+
+    // File class 8 of the library is not known to the data context.
+    NotationItem* field = MakeVariableReferenceItem(m_caller, 8, 1, MakeRootItem(), 0);
+    FullValueCell result;
+    ApplicationRecord::SetErrorCodeAndText(0, nullptr);
+    field->Invoke(730, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, result, 0);
+    EXPECT_EQ(ErrorNumber(), NoRecordBuffer);
+    field->Invoke(731, PropertyAvailable, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0,
+                  result, 0);
+    EXPECT_EQ(result.GetInteger(), 0);
+    result.Release();
+    ApplicationRecord::SetErrorCodeAndText(0, nullptr);
+    delete field;
+}
+
+namespace {
+
+// What the owner makers were asked for.
+struct OwnerRequest {
+    Library* library = nullptr;
+    int32_t item = -1;
+    int32_t extra = -1;
+};
+OwnerRequest& LastOwnerRequest() {
+    static OwnerRequest request;
+    return request;
+}
+
+} // namespace
+
+// The method, class and library that hold a variable come from the makers
+// the owner kinds install; without them the request goes to the base.
+TEST_F(VariableItemTest, OwnersOfVariablesAreMadeByTheirKinds) {
+    int32_t menu = 0;
+    ASSERT_EQ(m_library->CreateItem(String255("Main"), ClassTypeMenu, menu), 0);
+    VariableOwnerMakers& makers = VariableOwners();
+    makers.library = [](Library* library) {
+        LastOwnerRequest() = {library, 0, 0};
+        return MakePlainItem(PropertyLength);
+    };
+    makers.classItem = [](Library* library, int32_t item, int32_t type) {
+        LastOwnerRequest() = {library, item, type};
+        return MakePlainItem(PropertyType);
+    };
+    makers.method = [](Library* library, int32_t item, int32_t method) {
+        LastOwnerRequest() = {library, item, method};
+        return MakePlainItem(PropertySubtype);
+    };
+    auto owner = [&](NotationItem* item, int16_t p) {
+        FullValueCell result;
+        item->Invoke(p, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, result, 0);
+        NotationItem* made = HeldItem(result);
+        int16_t code = made != nullptr ? made->Code() : -1;
+        result.Release();
+        return code;
+    };
+
+    ItemAddress classAddress = m_caller;
+    classAddress.m_word2 = LibraryItemBias + static_cast<uint32_t>(menu);
+    NotationItem* classVariable = MakeVariableReferenceItem(classAddress, GroupClassVariables, 1, nullptr, 0);
+    EXPECT_EQ(owner(classVariable, 20), PropertyType);
+    EXPECT_EQ(LastOwnerRequest().library, m_library.get());
+    EXPECT_EQ(LastOwnerRequest().item, menu);
+    EXPECT_EQ(LastOwnerRequest().extra, ClassTypeMenu);
+    EXPECT_EQ(owner(classVariable, 21), PropertyLength);
+    EXPECT_EQ(LastOwnerRequest().library, m_library.get());
+    // Only locals have a method.
+    EXPECT_EQ(owner(classVariable, 18), -1);
+    delete classVariable;
+
+    // A local of a running method: its context names library, class and
+    // method.
+    m_liveBefore = LiveObjectCount();
+    {
+        ExecutionContext context(m_library.get(), menu, 3);
+        NotationItem* local = MakeVariableReferenceItem(context.Address(), GroupMethodLocals, 2, nullptr, 0);
+        EXPECT_EQ(owner(local, 18), PropertySubtype);
+        EXPECT_EQ(LastOwnerRequest().item, menu);
+        EXPECT_EQ(LastOwnerRequest().extra, 3);
+        // Its definition is that of the method's locals.
+        FullValueCell definition;
+        local->Invoke(19, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, definition, 0);
+        auto* held = static_cast<FieldDefinitionItem*>(HeldItem(definition));
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->Method(), 3);
+        EXPECT_EQ(held->Field(), 2);
+        definition.Release();
+        delete local;
+    }
+
+    // Without makers the base answers.
+    makers.library = nullptr;
+    makers.classItem = nullptr;
+    makers.method = nullptr;
+    NotationItem* again = MakeVariableReferenceItem(classAddress, GroupClassVariables, 1, nullptr, 0);
+    EXPECT_EQ(owner(again, 20), -1);
+    delete again;
+}
+
+// While names are written as text, a variable under a library named by
+// name writes its name; under no such library, or without the flag, its
+// number.
+TEST_F(VariableItemTest, UnderALibraryNamedByNameNamesAreWrittenAsText) {
+    auto* library = new NotationItem(9, nullptr, 0);
+    NotationItem* item = MakeVariableReferenceItem(m_caller, GroupHashVariables, 7, library, 0);
+    FullValueCell name;
+    item->Invoke(PropertyName, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, name, 0);
+    std::string text = Text(name);
+    name.Release();
+    ASSERT_FALSE(text.empty());
+    auto written = [&]() {
+        uint8_t buffer[64];
+        int32_t position = 0;
+        EXPECT_TRUE(item->WriteToken(m_caller, sizeof buffer, buffer, position));
+        return Bytes(buffer, buffer + position);
+    };
+    uint8_t number[64], asText[64];
+    int32_t numberLength = 0, textLength = 0;
+    ASSERT_TRUE(WriteNotationCodeElement(sizeof number, number, numberLength, NotationElementNumber, 7, false,
+                                         false));
+    ASSERT_TRUE(WriteNotationElement(sizeof asText, asText, textLength, NotationElementText,
+                                     reinterpret_cast<const uint8_t*>(text.data()),
+                                     static_cast<int32_t>(text.size()), false, false));
+    EXPECT_EQ(written(), Bytes(number, number + numberLength));
+    {
+        ScopedNotationByte names(Notation().namesAsTextFlag, 1);
+        EXPECT_EQ(written(), Bytes(asText, asText + textLength));
+        // A library reached by a code is not one named by name.
+        library->SetCode(MemberByNumber);
+        EXPECT_EQ(written(), Bytes(number, number + numberLength));
+        library->SetCode(0);
+    }
+    EXPECT_EQ(written(), Bytes(number, number + numberLength));
+    delete item;
 }
