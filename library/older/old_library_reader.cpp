@@ -10,6 +10,7 @@
 #include "core/text/resource_text.h"
 #include "data/data_errors.h"
 #include "library/content/old_record_kinds.h"
+#include "library/content/old_search_record.h"
 #include "library/content/sectioned_record.h"
 #include "library/library_errors.h"
 
@@ -288,6 +289,15 @@ int16_t OldLibraryReader::ReadRecord(int32_t record, MemoryBlock& out, bool othe
         code = convert(record, OldDirectoryEntrySize);
         break;
     }
+    case OldSearchKind:
+        // The earlier form of a search record (a header of at most 26
+        // bytes) belongs to the window objects' records and stays as read.
+        if (headerLength > OldSearchEarlierHeaderLimit) {
+            OldSearchRecord record;
+            code = convert(record, OldSearchElementSize);
+            break;
+        }
+        [[fallthrough]];
     default:
         if (stored)
             bytes[0] |= SectionedOtherOrder;
