@@ -9,10 +9,13 @@
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "data/data_errors.h"
+#include "data/files/data_file.h"
 #include "library/content/old_record_kinds.h"
 #include "library/content/old_search_record.h"
 #include "library/content/sectioned_record.h"
 #include "library/library_errors.h"
+#include "library/older/old_library_conversion.h"
+#include "shell/app/working_message.h"
 
 namespace {
 
@@ -464,10 +467,33 @@ int16_t OldLibraryReader::OpenOldLibrary(DiskFile* file, const CountedString& na
     if (ReadBlock(block0, 0) != 0 || block0[OldFileKindOffset] != OldDirectoryKind)
         code = LibraryNotALibrary;
     uint8_t version = block0[OldFileVersionOffset] & static_cast<uint8_t>(~SectionedOtherOrder);
-    // Version 3 is converted block by block before it can be read; that is
-    // not done here, so it is refused like a version not read at all.
-    if (code == 0 && version != 4 && version != 5)
+    if (code == 0 && version != 3 && version != 4 && version != 5)
         code = LibraryNotALibrary;
+    if (code == 0) {
+        m_version = version;
+        m_otherOrder = (block0[OldFileVersionOffset] & SectionedOtherOrder) != 0;
+    }
+    // Version 3 is converted block by block before it can be read, which
+    // only a caller that takes the converted file asks for.
+    if (code == 0 && version == 3) {
+        if (convertedInPlace == nullptr || readOnly)
+            code = LibraryNotALibrary;
+        else if (!m_confirmed && !AskAboutDataFile(m_file, MessageOpenAsLibrary))
+            code = LibraryUnknownItem;
+        else {
+            // The conversion around this open may show its message already.
+            bool shown = IsWorkingMessageShown();
+            if (!shown)
+                ShowWorkingMessage(nullptr, false, false, false, true, TextConvertingLibrary, nullptr);
+            code = ConvertLibraryBlocks(*this);
+            if (!shown)
+                CloseWorkingMessage();
+            if (code == 0) {
+                *convertedInPlace = true;
+                version = 4;
+            }
+        }
+    }
     if (code == 0) {
         m_version = version;
         m_otherOrder = (block0[OldFileVersionOffset] & SectionedOtherOrder) != 0;
@@ -488,6 +514,13 @@ int16_t OldLibraryReader::OpenOldLibrary(DiskFile* file, const CountedString& na
     if (code != 0 && openedHere)
         m_file.Close();
     return code;
+}
+
+bool OldLibraryReader::DirectoryHeader(uint8_t* out) {
+    if (LoadDirectory() != 0)
+        return false;
+    std::memcpy(out, m_directory.Data(), OldDirectoryHeaderLength);
+    return true;
 }
 
 void OldLibraryReader::MarkSettingsChanged() {

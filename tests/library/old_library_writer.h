@@ -50,6 +50,8 @@ public:
     uint16_t words[8] = {11, 12, 13, 14, 15, 16, 17, 18};
     std::string names[9] = {"Owner", "Design", "", "", "", "", "", "", "Guest"};
     std::string dataFile = "DATA.DF1";
+    // The directory header's flag bytes 36 to 41.
+    uint8_t flags[6] = {0, 0, 0, 0, 0, 0};
     std::vector<OldClassSpec> classes;
     // Classes' chains laid out from the end of the file towards block 2,
     // so that every chain runs backwards.
@@ -105,6 +107,7 @@ public:
         WriteOld32(d + 12, static_cast<uint32_t>(data.size()), otherOrder);
         WriteOld16(d + 24, static_cast<uint16_t>(fileBlocks), otherOrder);
         WriteOld16(d + OldDirectoryCountOffset, static_cast<uint16_t>(count), otherOrder);
+        std::memcpy(d + OldDirectoryFlagsOffset, flags, sizeof flags);
         d[OldDirectoryDataFileOffset] = static_cast<uint8_t>(dataFile.size());
         std::memcpy(d + OldDirectoryDataFileOffset + 1, dataFile.data(), dataFile.size());
         items.assign(classes.size(), 0);
@@ -183,13 +186,31 @@ private:
             if (from < record.size())
                 std::memcpy(block, record.data() + from,
                             std::min<size_t>(OldBlockPayload, record.size() - from));
+            // Version 3 of this machine's order kept its links in that order.
             WriteOld16(block + OldNextBlockOffset,
-                       i + 1 < chain.size() ? static_cast<uint16_t>(chain[i + 1]) : 0, true);
+                       i + 1 < chain.size() ? static_cast<uint16_t>(chain[i + 1]) : 0,
+                       version != 3 || otherOrder);
             block[OldBlockKindOffset] = kind;
             block[OldBlockStartOffset] = i == 0 && chain[0] != 0 ? OldBlockStartBit : 0;
         }
     }
 };
+
+// A record of this machine's order in the older layout of version 3, which
+// kept the element data right after the element array.
+inline std::vector<uint8_t> OlderSectionOrder(std::vector<uint8_t> record) {
+    int32_t header = ReadOld16(record.data() + 6, false);
+    int32_t elements = static_cast<int32_t>(ReadOld32(record.data() + 8, false));
+    int32_t elementData = static_cast<int32_t>(ReadOld32(record.data() + 12, false));
+    int32_t rest =
+        static_cast<int32_t>(ReadOld32(record.data() + 16, false) + ReadOld32(record.data() + 20, false));
+    std::vector<uint8_t> moved(record.begin(), record.begin() + header + elements);
+    auto dataAt = record.begin() + header + elements + rest;
+    moved.insert(moved.end(), dataAt, dataAt + elementData);
+    moved.insert(moved.end(), record.begin() + header + elements, record.begin() + header + elements + rest);
+    moved.insert(moved.end(), dataAt + elementData, record.end());
+    return moved;
+}
 
 // The common header of a record in the order asked: version and kind, the
 // header length and the four section sizes (element array, element data,
