@@ -242,6 +242,26 @@ TEST_F(OldLibraryConversionTest, NoGives1AndLeavesTheFileAsItWas) {
     EXPECT_TRUE(ClassStore().ConvertedContent());
 }
 
+TEST_F(OldLibraryConversionTest, TheQuestionNamesALongPathByItsEnd) {
+    std::string folder = m_folder + "/" + std::string(150, 'f');
+    std::filesystem::create_directory(folder);
+    WriteFileBytes(folder + "/OLD.LBS", Sample(false, 4).Build());
+    std::string asked;
+    SetMessageBoxResponder([&asked](int32_t number, const CountedString& text) {
+        if (number == 508)
+            asked.assign(reinterpret_cast<const char*>(text.Text()), text.Length());
+        return false;
+    });
+    LibraryFile* library = NewLibraryObject();
+    String255 folderText((folder + "/").c_str());
+    EXPECT_EQ(ConvertOldLibrary(library, nullptr, String255("OLD.LBS"), &folderText, 0, false, nullptr),
+              LibraryUnknownItem);
+    EXPECT_LE(asked.size(), 145u);
+    EXPECT_EQ(asked.substr(0, 3), "...");
+    EXPECT_NE(asked.find(std::string(40, 'f') + "/OLD.LBS was made by an older version"), std::string::npos)
+        << asked;
+}
+
 TEST_F(OldLibraryConversionTest, ADamagedClassHalfwayGivesItsErrorAndTheOriginalStays) {
     OldLibraryWriter writer = Sample(false, 4);
     std::vector<uint8_t> bytes = writer.Build();

@@ -425,6 +425,23 @@ TEST_F(OldSearchRecordTest, AClassConvertsIntoItemLines) {
     }
 }
 
+TEST_F(OldSearchRecordTest, AnOrLevelTheNestingDoesNotAllowStaysAtZero) {
+    // An OR asking for level 3 between two conditions, with no connective
+    // of level 2 to stand under.
+    OpenRecord(OldSearchBuilder().Add(80, 1, 1).Add(80, -2, 3).Add(80, 1, 2), false);
+    LibraryFile* library = CreateLibrary();
+    int32_t item = Create(library, "FIND", ClassTypeSearch);
+    LineItemReader reader;
+    int16_t error = -1;
+    reader.LineItemReaderForItem(library, item, &error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(ConvertOldSearchClass(m_record, reader), 0);
+    reader.SetCurrentLine(2);
+    EXPECT_EQ(reader.CurrentKind(), LineOr);
+    EXPECT_EQ(reader.GetLevel(), 0);
+    reader.Close();
+}
+
 TEST_F(OldSearchRecordTest, AHeadWithoutAttributesGivesKindAndReferenceOnly) {
     OpenRecord(OldSearchBuilder().Add(80, 2, 9).Add(80, 2, 10).Add(99).Add(80, -3), false);
     LibraryFile* library = CreateLibrary();
@@ -451,6 +468,59 @@ TEST_F(OldSearchRecordTest, AHeadWithoutAttributesGivesKindAndReferenceOnly) {
     EXPECT_TRUE(second);
     EXPECT_EQ(value, 100000);
     reader.Close();
+}
+
+} // namespace
+
+namespace {
+
+// The two record builders of the test writer against records laid out by
+// hand from the offset tables, so that the tests above read what the older
+// format holds.
+TEST(OldRecordLayout, TheBuildersLayRecordsOutAsTheOffsetTablesSay) {
+    // A definition of one indexed field "ID" with the second text "7".
+    std::vector<uint8_t> definition(48 + 10 + 1 + 6, 0);
+    definition[0] = 3;                            // version
+    definition[1] = 1;                            // kind
+    definition[6] = 48;                           // header length
+    definition[8] = 10;                           // element array: one field
+    definition[12] = 6;                           // element data: reserved byte, "ID", "7"
+    definition[20] = 1;                           // entry data: the reserved byte
+    definition[24] = 1;                           // field count
+    definition[26] = 2;                           // class mode
+    definition[32] = 4;                           // connected to file class 4
+    definition[44] = 0xE8, definition[45] = 0x03; // 1000 records expected
+    uint8_t* field = &definition[48];
+    field[0] = 21, field[2] = 20, field[4] = 1, field[5] = 8, field[6] = 1;
+    std::memcpy(&definition[59], "\0\x02ID\x01\x37", 6);
+    OldDefinitionBuilder builder;
+    builder.fields.push_back({"ID", "7", 21, 0, 20, true, 8});
+    builder.mode = 2;
+    builder.connections = {4};
+    EXPECT_EQ(builder.Build(), definition);
+
+    // A search record: a condition head on group 2, field 3 and its
+    // column-4 text "ab", with no prefix.
+    std::vector<uint8_t> search(40 + 20 + 1 + 5, 0);
+    search[0] = 3, search[1] = 4, search[6] = 40;
+    search[8] = 20; // two elements
+    search[12] = 5; // element data: reserved byte, length 2, "ab"
+    search[20] = 1; // entry data: the reserved byte
+    search[24] = 2; // element count
+    uint8_t* head = &search[40];
+    head[0] = 80, head[2] = 2, head[4] = 3;
+    uint8_t* text = &search[50];
+    text[0] = 84, text[6] = 1;
+    std::memcpy(&search[61], "\0\x02\0ab", 5);
+    EXPECT_EQ(OldSearchBuilder().Add(80, 2, 3).AddText(84, "ab").Build(), search);
+    // The other order: every number turned, byte 0 marked.
+    std::vector<uint8_t> other = OldSearchBuilder().Add(80, 2, 3).AddText(84, "ab").Build(true);
+    EXPECT_EQ(other[0], 0x43);
+    EXPECT_EQ(other[7], 40);
+    EXPECT_EQ(other[25], 2);
+    EXPECT_EQ(other[40 + 3], 2);
+    EXPECT_EQ(other[50 + 9], 1);
+    EXPECT_EQ(other[63], 2);
 }
 
 } // namespace
