@@ -55,7 +55,6 @@ constexpr FlagSetting FlagSettings[] = {
 constexpr int32_t DataFileNameLimit = OldDirectoryHeaderLength - OldDirectoryDataFileOffset - 1;
 // File errors that a conversion reports as 1272.
 constexpr int16_t FileErrorSharing = 1206, FileErrorCannotReplace = 226;
-constexpr int32_t CopyPiece = 4096;
 // The file classes a library may number.
 constexpr int32_t FirstFileClassNumber = 1;
 
@@ -131,20 +130,6 @@ private:
     std::string m_path;
     bool m_kept = false;
 };
-
-int16_t CopyFile(DiskFile& source, DiskFile& target) {
-    std::vector<uint8_t> buffer(CopyPiece);
-    int32_t size = source.Size();
-    for (int32_t at = 0; at < size; at += CopyPiece) {
-        int32_t count = std::min(CopyPiece, size - at);
-        int16_t code = source.ReadAt(buffer.data(), at, count);
-        if (code == 0)
-            code = target.WriteAt(buffer.data(), at, count);
-        if (code != 0)
-            return code;
-    }
-    return 0;
-}
 
 void CopySettings(OldLibraryReader& reader, LibraryFile& library) {
     uint8_t header[OldDirectoryHeaderLength];
@@ -331,6 +316,15 @@ int16_t CopyClasses(OldLibraryReader& reader, LibraryFile& library, bool marked,
     return 0;
 }
 
+// A name for the new library in the old one's folder that no file has: a
+// file left there by the user is never replaced, nor deleted.
+std::string FreeNameBeside(const std::string& path) {
+    std::string name = path + "~new";
+    for (int n = 2; platform::GetFileAttributes(name.c_str()) != platform::INVALID_FILE_ATTRIBUTES; ++n)
+        name = path + "~new" + std::to_string(n);
+    return name;
+}
+
 int16_t ConvertSteps(LibraryFile& library, DiskFile* file, const CountedString& name,
                      const CountedString* folder, uint8_t mode, bool openOption) {
     ConvertingOldLibraryScope converting;
@@ -355,7 +349,7 @@ int16_t ConvertSteps(LibraryFile& library, DiskFile* file, const CountedString& 
         return LibraryUnknownItem;
     WorkingMessageScope working;
     ClosingFile copy;
-    if (copy->CreateTemporary() != 0 || CopyFile(*original, *copy) != 0)
+    if (copy->CreateTemporary() != 0 || CopyOldLibraryFile(*original, *copy) != 0)
         return LibraryConversionFailed;
     original->Close();
     auto reader = std::make_unique<OldLibraryReader>();
@@ -364,7 +358,7 @@ int16_t ConvertSteps(LibraryFile& library, DiskFile* file, const CountedString& 
     int16_t code = reader->OpenOldLibrary(&*copy, name, folder, false, false, &convertedInPlace);
     if (code != 0)
         return code;
-    NewLibraryFile target(library, path + ".new");
+    NewLibraryFile target(library, FreeNameBeside(path));
     code = library.Open(nullptr, String255(target.Path().c_str()), nullptr, mode, openOption, true, false,
                         true, nullptr);
     if (code != 0)

@@ -867,12 +867,16 @@ int16_t OldLibraryReader::CreateTemporaryItem(MemoryBlock*& block, int32_t& item
 }
 
 int16_t OldLibraryReader::CopyToFile(DiskFile& target) {
+    return CopyOldLibraryFile(m_file, target);
+}
+
+int16_t CopyOldLibraryFile(DiskFile& source, DiskFile& target) {
     constexpr int32_t Piece = 4096;
     std::vector<uint8_t> buffer(Piece);
-    int32_t size = m_file.Size();
+    int32_t size = source.Size();
     for (int32_t at = 0; at < size; at += Piece) {
         int32_t count = std::min(Piece, size - at);
-        int16_t code = m_file.ReadAt(buffer.data(), at, count);
+        int16_t code = source.ReadAt(buffer.data(), at, count);
         if (code == 0)
             code = target.WriteAt(buffer.data(), at, count);
         if (code != 0)

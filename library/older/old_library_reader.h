@@ -164,3 +164,7 @@ private:
     // The position of the entry the last walk step gave.
     int32_t m_listedPosition = 0;
 };
+
+// Copies a whole file into another in 4096-byte pieces, each at the offset
+// it was read from; the first error ends the copy.
+int16_t CopyOldLibraryFile(DiskFile& source, DiskFile& target);

@@ -269,9 +269,12 @@ TEST_F(OldLibraryConversionTest, ADamagedClassHalfwayGivesItsErrorAndTheOriginal
     int32_t finder = writer.items[1];
     WriteOld16(&bytes[static_cast<size_t>(finder) * 512 + 12], 0x4000, false);
     WriteFileBytes(Path("OLD.LBS"), bytes);
+    // A file of the user's where the new library might be built.
+    WriteFileBytes(Path("OLD.LBS~new"), {'m', 'i', 'n', 'e'});
     EXPECT_EQ(Convert("OLD.LBS"), OldRecordDamaged);
     EXPECT_EQ(ReadFileBytes(Path("OLD.LBS")), bytes);
-    EXPECT_EQ(Files(), std::vector<std::string>{"OLD.LBS"});
+    EXPECT_EQ(Files(), (std::vector<std::string>{"OLD.LBS", "OLD.LBS~new"}));
+    EXPECT_EQ(ReadFileBytes(Path("OLD.LBS~new")), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
 }
 
 TEST_F(OldLibraryConversionTest, ClassesNotConvertedYetGive1107AndTheFileStays) {
