@@ -178,8 +178,10 @@ void OldSearchRecord::Convert(const CharacterTable* table, bool swap, bool oldOr
         uint8_t* data = Bytes() + position;
         if (swap && element[0] == OldTagOptions && length >= 6)
             SwapOld32(data + 2);
-        if (DataKind(element[0]) == ConditionParameterKind && TableActive(table))
-            table->TranslateTextRuns(data, length, ConditionParameterKind);
+        // The older compound block has one leading byte more than the form
+        // the translation reads: the block proper begins after it.
+        if (DataKind(element[0]) == ConditionParameterKind && TableActive(table) && length > 1)
+            table->TranslateTextRuns(data + 1, length - 1, ConditionParameterKind);
     }
     m_element = saved;
 }

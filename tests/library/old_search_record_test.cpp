@@ -165,6 +165,39 @@ TEST_F(OldSearchRecordTest, ElementsAndAttributesReadAlikeInEitherOrder) {
     }
 }
 
+TEST_F(OldSearchRecordTest, DataThatRunsPastTheElementDataReadsAsNone) {
+    OldSearchBuilder builder;
+    builder.Add(80, 1, 1).AddText(84, "abc").AddText(85, "xyz");
+    std::vector<uint8_t> record = builder.Build();
+    // The second text's length: a 32-bit length far beyond the record.
+    size_t data = record.size() - 5;
+    record.resize(record.size() + 4);
+    WriteOld32(&record[12], ReadOld32(&record[12], false) + 4, false);
+    WriteOld16(&record[data], 0xFFFF, false);
+    WriteOld32(&record[data + 2], 0x7FFFFFF0, false);
+    OldLibraryWriter writer;
+    writer.classes.push_back({"FIND", "", 4, 0, record, false, 0});
+    std::vector<uint8_t> bytes = writer.Build();
+    {
+        std::ofstream out(Path("OLD.LBS"), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    String255 folder = Folder();
+    ASSERT_EQ(m_reader.OpenOldLibrary(nullptr, String255("OLD.LBS"), &folder, false, false, nullptr), 0);
+    int16_t error = -1;
+    m_record.OpenFromOldLibrary(m_reader, writer.items[0], &error);
+    ASSERT_EQ(error, 0);
+    m_record.SelectElement(1);
+    String255 text;
+    ASSERT_TRUE(m_record.GetText4(text));
+    EXPECT_EQ(Text(text), "abc");
+    EXPECT_TRUE(m_record.GetText5(text));
+    EXPECT_TRUE(text.IsEmpty());
+    m_record.SelectElement(3);
+    int32_t position = 0, length = 0;
+    EXPECT_FALSE(m_record.GetElementData(position, length));
+}
+
 TEST_F(OldSearchRecordTest, OptionsWithoutTheirElementAreTheDefaults) {
     struct Case {
         const char* what;
