@@ -548,3 +548,131 @@ TEST_F(OldLibraryConversionTest, RealDataLibrariesConvertClassByClass) {
 }
 
 } // namespace
+
+namespace {
+
+// A version-4 library laid out by hand from the offset tables, with a class
+// of each kind the conversion takes (a system table, a file class, a search
+// class): the test writer writes the same bytes, and the library converts.
+TEST_F(OldLibraryConversionTest, AHandMadeLibraryOfEachKindEqualsTheWritersAndConverts) {
+    const uint32_t number = 0x01020304;
+    std::vector<uint8_t> file(5 * 512, 0);
+    // Block 0: the directory of three entries, sorted by name.
+    uint8_t* b0 = file.data();
+    b0[0] = 4, b0[1] = 15, b0[2] = 1;
+    b0[6] = 128;
+    b0[8] = 30;  // three entries
+    b0[12] = 11; // reserved byte, "#T", "F", "S" with empty descriptions
+    b0[24] = 5;  // blocks of the file
+    b0[32] = 3;
+    b0[46] = 3;
+    std::memcpy(b0 + 47, "D.X", 3);
+    const uint8_t types[] = {13, 1, 4}, fileClasses[] = {0, 2, 0}, offsets[] = {1, 5, 8};
+    for (int i = 0; i < 3; ++i) {
+        uint8_t* entry = b0 + 128 + 10 * i;
+        entry[0] = types[i];
+        entry[1] = fileClasses[i];
+        entry[2] = static_cast<uint8_t>(2 + i); // the item: its first block
+        WriteOld16(entry + 4, OldCheckWord(number, static_cast<uint16_t>(2 + i)), false);
+        entry[6] = offsets[i];
+    }
+    std::memcpy(b0 + 158,
+                "\0\x02#T\0\x01"
+                "F\0\x01S\0",
+                11);
+    b0[510] = 15;
+    // Block 1: the library header.
+    uint8_t* b1 = file.data() + 512;
+    b1[0] = 3, b1[1] = 14, b1[2] = 1, b1[4] = 1, b1[6] = 192;
+    WriteOld32(b1 + 26, number, false);
+    for (int n = 1; n <= 8; ++n)
+        b1[30 + 2 * n] = static_cast<uint8_t>(10 + n);
+    b1[48] = 1, b1[49] = 'O';
+    b1[510] = 14, b1[511] = 1;
+    // Block 2: the system table "#T", three bytes of element data.
+    uint8_t* b2 = file.data() + 1024;
+    b2[0] = 1, b2[1] = 13, b2[2] = 1, b2[4] = 2, b2[6] = 24, b2[12] = 3;
+    b2[24] = 9, b2[25] = 8, b2[26] = 7;
+    b2[510] = 13, b2[511] = 1;
+    // Block 3: the file class "F": one indexed character field "ID" of 20.
+    uint8_t* b3 = file.data() + 1536;
+    b3[0] = 3, b3[1] = 1, b3[2] = 1, b3[4] = 3, b3[6] = 48, b3[8] = 10, b3[12] = 5, b3[20] = 1;
+    b3[24] = 1, b3[44] = 0xE8, b3[45] = 0x03;
+    b3[48] = 21, b3[50] = 20, b3[52] = 1, b3[54] = 1;
+    std::memcpy(b3 + 59, "\0\x02ID\0", 5);
+    b3[510] = 1, b3[511] = 1;
+    // Block 4: the search class "S": a head on group 2, field 3, and its
+    // column-4 text "ab".
+    uint8_t* b4 = file.data() + 2048;
+    b4[0] = 3, b4[1] = 4, b4[2] = 1, b4[4] = 4, b4[6] = 40, b4[8] = 20, b4[12] = 5, b4[20] = 1, b4[24] = 2;
+    b4[40] = 80, b4[42] = 2, b4[44] = 3;
+    b4[50] = 84, b4[56] = 1;
+    std::memcpy(b4 + 61, "\0\x02\0ab", 5);
+    b4[510] = 4, b4[511] = 1;
+    ScrambleHeaderBlock(b1);
+
+    OldLibraryWriter writer;
+    writer.libraryNumber = number;
+    for (int n = 0; n < 8; ++n)
+        writer.words[n] = static_cast<uint16_t>(11 + n);
+    for (auto& name : writer.names)
+        name.clear();
+    writer.names[0] = "O";
+    writer.dataFile = "D.X";
+    std::vector<uint8_t> table(27, 0);
+    table[0] = 1, table[1] = 13, table[6] = 24, table[12] = 3;
+    table[24] = 9, table[25] = 8, table[26] = 7;
+    OldDefinitionBuilder definition;
+    definition.fields.push_back({"ID", "", 21, 0, 20, true, 0});
+    writer.classes.push_back(
+        {"S", "", 4, 0, OldSearchBuilder().Add(80, 2, 3).AddText(84, "ab").Build(), false, 0});
+    writer.classes.push_back({"F", "", 1, 2, definition.Build(), false, 0});
+    writer.classes.push_back({"#T", "", 13, 0, table, false, 0});
+    std::vector<uint8_t> written = writer.Build();
+    ASSERT_EQ(written.size(), file.size());
+    auto differs = std::mismatch(written.begin(), written.end(), file.begin());
+    ASSERT_EQ(differs.first, written.end())
+        << "first difference at byte " << (differs.first - written.begin()) << ": " << int(*differs.first)
+        << " for " << int(*differs.second);
+
+    WriteFileBytes(Path("HAND.LBS"), file);
+    LibraryFile* library = NewLibraryObject();
+    ASSERT_EQ(OpenConverting(library, "HAND.LBS"), 0);
+    int32_t item = 0, type = 0;
+    ASSERT_TRUE(library->FindItem(String255("F"), item, type, true, true));
+    EXPECT_EQ(item, 2);
+    RecordDefinition* fields = nullptr;
+    ASSERT_TRUE(DefinitionOfFileClass(library, item, fields));
+    ASSERT_EQ(fields->FieldCount(), 1);
+    String255 text;
+    fields->FieldName(1, text);
+    EXPECT_EQ(Text(text), "ID");
+    FieldType fieldType;
+    fields->FieldType(1, fieldType);
+    EXPECT_EQ(fieldType.valueType, 21);
+    EXPECT_EQ(fieldType.length, 20);
+    delete fields;
+    ASSERT_TRUE(library->FindItem(String255("S"), item, type, true, true));
+    LineItemReader lines;
+    int16_t error = -1;
+    lines.LineItemReaderForItem(library, item, &error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(lines.UsedLineCount(false), 1);
+    lines.SetCurrentLine(1);
+    VariableReference reference;
+    reference.Init();
+    lines.GetReference(reference);
+    EXPECT_EQ(reference.m_group, 2);
+    EXPECT_EQ(reference.m_field, 3);
+    reference.Clear();
+    lines.GetColumn4Text(text, false);
+    EXPECT_EQ(Text(text), "ab");
+    lines.Close();
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(ReadSystemTable(library, "#T", stored));
+    EXPECT_EQ(stored, std::vector<uint8_t>(b2, b2 + 27));
+    library->GetAccessName(0, text);
+    EXPECT_EQ(Text(text), "O");
+}
+
+} // namespace
