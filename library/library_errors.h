@@ -23,13 +23,16 @@ constexpr int16_t LibraryNameOfOtherType = 1212;    // a system table's name bel
 constexpr int16_t LibraryItemWithoutContent = 1273; // an item handle used without content (fatal)
 constexpr int16_t LibraryFileNotLockable = 1277;    // the class index check could not lock the data file
 constexpr int16_t LibraryNewerClassData = 1286;     // class data of a newer content version (shown)
-// ConvertOldLibrary: the conversion failed after the copy was made; the
-// library open gives this instead of the open error.
+// ConvertOldLibrary: the old library could not be copied aside; the library
+// open gives this instead of the open error.
 constexpr int16_t LibraryConversionFailed = 512;
+// ConvertOldLibrary: the file errors 1206 and 226 of a conversion.
+constexpr int16_t LibraryConversionFileError = 1272;
 
 // Texts.
 constexpr int32_t TextProtectedClass = 1551;       // "$" the class name: the class is protected
 constexpr int32_t TextUpdatingClassIndex = 12023;  // working message while the class index is converted
+constexpr int32_t TextConvertingLibrary = 509;     // working message while an older library is converted
 constexpr int32_t TextSpaceNotReserved = 13013;    // "$" the size asked: the file did not grow
 constexpr int32_t TextSpacePartlyReserved = 13014; // "$" the size reached: the file grew less
 constexpr int32_t TextTemporaryItemName = 24016;   // the name every temporary item shows

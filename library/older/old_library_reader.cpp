@@ -9,9 +9,13 @@
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "data/data_errors.h"
+#include "data/files/data_file.h"
 #include "library/content/old_record_kinds.h"
+#include "library/content/old_search_record.h"
 #include "library/content/sectioned_record.h"
 #include "library/library_errors.h"
+#include "library/older/old_library_conversion.h"
+#include "shell/app/working_message.h"
 
 namespace {
 
@@ -288,6 +292,15 @@ int16_t OldLibraryReader::ReadRecord(int32_t record, MemoryBlock& out, bool othe
         code = convert(record, OldDirectoryEntrySize);
         break;
     }
+    case OldSearchKind:
+        // The earlier form of a search record (a header of at most 26
+        // bytes) belongs to the window objects' records and stays as read.
+        if (headerLength > OldSearchEarlierHeaderLimit) {
+            OldSearchRecord record;
+            code = convert(record, OldSearchElementSize);
+            break;
+        }
+        [[fallthrough]];
     default:
         if (stored)
             bytes[0] |= SectionedOtherOrder;
@@ -454,10 +467,33 @@ int16_t OldLibraryReader::OpenOldLibrary(DiskFile* file, const CountedString& na
     if (ReadBlock(block0, 0) != 0 || block0[OldFileKindOffset] != OldDirectoryKind)
         code = LibraryNotALibrary;
     uint8_t version = block0[OldFileVersionOffset] & static_cast<uint8_t>(~SectionedOtherOrder);
-    // Version 3 is converted block by block before it can be read; that is
-    // not done here, so it is refused like a version not read at all.
-    if (code == 0 && version != 4 && version != 5)
+    if (code == 0 && version != 3 && version != 4 && version != 5)
         code = LibraryNotALibrary;
+    if (code == 0) {
+        m_version = version;
+        m_otherOrder = (block0[OldFileVersionOffset] & SectionedOtherOrder) != 0;
+    }
+    // Version 3 is converted block by block before it can be read, which
+    // only a caller that takes the converted file asks for.
+    if (code == 0 && version == 3) {
+        if (convertedInPlace == nullptr || readOnly)
+            code = LibraryNotALibrary;
+        else if (!m_confirmed && !AskAboutDataFile(m_file, MessageOpenAsLibrary))
+            code = LibraryUnknownItem;
+        else {
+            // The conversion around this open may show its message already.
+            bool shown = IsWorkingMessageShown();
+            if (!shown)
+                ShowWorkingMessage(nullptr, false, false, false, true, TextConvertingLibrary, nullptr);
+            code = ConvertLibraryBlocks(*this);
+            if (!shown)
+                CloseWorkingMessage();
+            if (code == 0) {
+                *convertedInPlace = true;
+                version = 4;
+            }
+        }
+    }
     if (code == 0) {
         m_version = version;
         m_otherOrder = (block0[OldFileVersionOffset] & SectionedOtherOrder) != 0;
@@ -478,6 +514,13 @@ int16_t OldLibraryReader::OpenOldLibrary(DiskFile* file, const CountedString& na
     if (code != 0 && openedHere)
         m_file.Close();
     return code;
+}
+
+bool OldLibraryReader::DirectoryHeader(uint8_t* out) {
+    if (LoadDirectory() != 0)
+        return false;
+    std::memcpy(out, m_directory.Data(), OldDirectoryHeaderLength);
+    return true;
 }
 
 void OldLibraryReader::MarkSettingsChanged() {
@@ -824,12 +867,16 @@ int16_t OldLibraryReader::CreateTemporaryItem(MemoryBlock*& block, int32_t& item
 }
 
 int16_t OldLibraryReader::CopyToFile(DiskFile& target) {
+    return CopyOldLibraryFile(m_file, target);
+}
+
+int16_t CopyOldLibraryFile(DiskFile& source, DiskFile& target) {
     constexpr int32_t Piece = 4096;
     std::vector<uint8_t> buffer(Piece);
-    int32_t size = m_file.Size();
+    int32_t size = source.Size();
     for (int32_t at = 0; at < size; at += Piece) {
         int32_t count = std::min(Piece, size - at);
-        int16_t code = m_file.ReadAt(buffer.data(), at, count);
+        int16_t code = source.ReadAt(buffer.data(), at, count);
         if (code == 0)
             code = target.WriteAt(buffer.data(), at, count);
         if (code != 0)

@@ -21,8 +21,10 @@ public:
     // Opens the file (a given open DiskFile is taken over, else name and
     // folder are opened) and reads its header: 0, 1 (declined), 1107 (not
     // an older library of a version read here), 1028 (locked), or a file
-    // error. The converted-in-place flag is set when a version-3 file was
-    // brought to version 4 in place.
+    // error. A version-3 file is brought to version 4 in place first, after
+    // the user agreed (unless the agreement was given before, see
+    // SetConversionConfirmed), and the converted-in-place flag is set;
+    // without the flag's pointer a version-3 file is refused (1107).
     int16_t OpenOldLibrary(DiskFile* file, const CountedString& name, const CountedString* folder,
                            bool multiUser, bool readOnly, bool* convertedInPlace);
 
@@ -37,6 +39,15 @@ public:
     // The record from the cache, else read and cached; its use count is
     // raised (ReleaseItem lowers it).
     int16_t ReadCachedRecord(int32_t record, bool noCharacterConversion, MemoryBlock*& out);
+
+    // The user already agreed to the conversion: a version-3 file is
+    // converted in place without a second question.
+    void SetConversionConfirmed(bool confirmed) { m_confirmed = confirmed; }
+    // Forgets the library mark (the mark was passed on to a new library).
+    void ClearMark() { m_mark = false; }
+    // The class directory's header (128 bytes, this machine's order); false
+    // when the directory cannot be read.
+    bool DirectoryHeader(uint8_t* out);
 
     bool IsOpen() const { return m_file.IsOpen(); }
     uint32_t LibraryNumber() const { return m_libraryNumber; }
@@ -143,6 +154,7 @@ private:
     bool m_mark = false;
     uint8_t m_version = 0;
     bool m_otherOrder = false;
+    bool m_confirmed = false;
     std::array<CacheEntry, CacheSize> m_cache;
     int m_cacheUsed = 0;
     uint32_t m_serial = 0;
@@ -152,3 +164,7 @@ private:
     // The position of the entry the last walk step gave.
     int32_t m_listedPosition = 0;
 };
+
+// Copies a whole file into another in 4096-byte pieces, each at the offset
+// it was read from; the first error ends the copy.
+int16_t CopyOldLibraryFile(DiskFile& source, DiskFile& target);

@@ -21,6 +21,7 @@
 #include "data/files/disk_file.h"
 #include "data/records/slot_definition_change.h"
 #include "library/library_errors.h"
+#include "library/older/old_library_conversion.h"
 #include "library/store/class_content.h"
 #include "library/store/class_index.h"
 #include "library/store/class_store.h"
@@ -166,8 +167,9 @@ int16_t LibraryFile::OpenSteps(DiskFile* file, const CountedString& name, const 
             } else {
                 int16_t converted =
                     ConvertOldLibrary(this, file, name, folder, m_fileMode, openOption, conversionResult);
+                // The converted library has taken the file's place.
                 if (converted == 0)
-                    error = 0;
+                    error = OpenDataFileByName(m_link, name, folder, m_fileMode != 0, openOption, true, nullptr);
                 else if (converted == LibraryConversionFailed)
                     error = converted;
             }

@@ -10,13 +10,6 @@
 #include "method/application_error.h"
 #include "method/store/class_method_table.h"
 
-int16_t ConvertOldLibrary(Library*, DiskFile*, const CountedString&, const CountedString*, uint8_t, bool,
-                          int16_t* result) {
-    if (result != nullptr)
-        *result = LibraryNotALibrary;
-    return LibraryNotALibrary;
-}
-
 int16_t DeleteClassIfUnused(Library*, int32_t) {
     return LibraryUnknownItem;
 }

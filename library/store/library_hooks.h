@@ -1,7 +1,7 @@
 // What the library file asks of parts of the class store that come later:
-// the conversion of older libraries, class management, the definition
-// reader, library variables, system tables and the method language. Each
-// answers as it does when that part has nothing to give.
+// class management, the definition reader, library variables, system tables
+// and the method language. Each answers as it does when that part has
+// nothing to give.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,6 @@ class DiskFile;
 class Library;
 class ListObject;
 class RecordDefinition;
-
-// Converts an older library file into this library: 0 converted, 512 the
-// conversion failed, anything else leaves the open error. No older formats
-// are read yet: 1107.
-int16_t ConvertOldLibrary(Library* library, DiskFile* file, const CountedString& name,
-                          const CountedString* folder, uint8_t mode, bool openOption, int16_t* result);
 
 // Class management operation 74 (delete, refused while in use) on a class.
 // Nothing can tell yet whether a temporary class is in use: refused.

@@ -1,24 +1,38 @@
 // Mutation harness over libraries of the older block-chained format: a
-// library of the test writer (both byte orders, chains laid either way) gets
-// a few bytes changed, is written to a temporary folder, opened through
-// OldLibraryReader, listed, and every record read and written back. Nothing
-// may crash or draw a sanitizer report.
+// library of the test writer (versions 3 to 5, both byte orders, chains laid
+// either way, file classes, search classes and system tables) gets a few
+// bytes changed, is written to a temporary folder, opened through
+// OldLibraryReader, listed, and every record read and written back; every
+// fourth one is then converted into a library file in the temporary folder
+// and the result opened. Nothing may crash, hang or draw a sanitizer report;
+// a fatal error (which unwinds to the recovery point) is counted.
 //
 //   fuzz_older_libraries [seconds] [seed]     (or ZERVA_FUZZ_SECONDS)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/text/resource_text.h"
+#include "data/context/data_facade.h"
+#include "fuzz_files.h"
 #include "library/content/old_record_kinds.h"
+#include "library/older/old_library_conversion.h"
 #include "library/older/old_library_reader.h"
+#include "library/store/class_store.h"
+#include "library/store/library_file.h"
+#include "platform/modules/modules.h"
+#include "shell/app/message_box.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/library/old_library_writer.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
@@ -26,14 +40,64 @@ std::vector<uint8_t> WriterLibrary(std::mt19937& random) {
     OldLibraryWriter writer;
     writer.otherOrder = random() % 2 == 0;
     writer.backwards = random() % 2 == 0;
-    writer.version = static_cast<uint8_t>(4 + random() % 2);
+    writer.version = static_cast<uint8_t>(3 + random() % 3);
+    bool olderSections = writer.version == 3 && !writer.otherOrder;
     int classes = 1 + static_cast<int>(random() % 12);
     for (int i = 0; i < classes; ++i) {
-        uint8_t kind = static_cast<uint8_t>(random() % 2 == 0 ? 13 : 6);
-        writer.classes.push_back({"C" + std::to_string(i), "d", static_cast<uint8_t>(1 + random() % 13),
-                                  static_cast<uint8_t>(random() % 100),
-                                  OldTestRecord(kind, static_cast<int32_t>(random() % 1500)),
-                                  random() % 5 == 0, static_cast<int>(random() % 2)});
+        std::vector<uint8_t> record;
+        // Now and then a class whose type its record does not fit.
+        uint8_t type = static_cast<uint8_t>(random() % 8 == 0 ? 1 + random() % 13 : 13);
+        bool stored = false;
+        switch (random() % 4) {
+        case 0: {
+            OldDefinitionBuilder definition;
+            int fields = static_cast<int>(random() % 20);
+            for (int n = 0; n < fields; ++n)
+                definition.fields.push_back({"F" + std::to_string(n), n % 3 == 0 ? "1" : "",
+                                             static_cast<uint8_t>(random() % 30), 0,
+                                             static_cast<uint16_t>(random() % 300), random() % 2 == 0, 0});
+            record = definition.Build(writer.otherOrder);
+            type = 1;
+            stored = true;
+            break;
+        }
+        case 1: {
+            OldSearchBuilder search;
+            OldDefinitionBuilder variables;
+            variables.fields.push_back({"V", "10", 26, 0, 4, false, 0});
+            if (random() % 2 == 0)
+                search.prefix = variables.Build(writer.otherOrder);
+            search.AddOptions(true, false, 5);
+            int lines = static_cast<int>(random() % 12);
+            for (int n = 0; n < lines; ++n) {
+                int16_t head = static_cast<int16_t>(static_cast<int>(random() % 8) - 3);
+                search.Add(80, head, static_cast<uint16_t>(random() % 5));
+                if (random() % 2 == 0)
+                    search.AddData(96, {0, 1, 13, 4, 21, 0, '_', '%'});
+                if (random() % 2 == 0)
+                    search.AddText(static_cast<uint8_t>(81 + random() % 5), "text");
+            }
+            record = search.Build(writer.otherOrder);
+            type = 4;
+            stored = true;
+            break;
+        }
+        default:
+            record = OldTestRecord(static_cast<uint8_t>(random() % 2 == 0 ? 13 : 6),
+                                   static_cast<int32_t>(random() % 1500));
+            break;
+        }
+        if (olderSections && stored)
+            record = OlderSectionOrder(record);
+        OldClassSpec spec{"C" + std::to_string(i),
+                          "d",
+                          type,
+                          static_cast<uint8_t>(random() % 100),
+                          record,
+                          random() % 5 == 0,
+                          static_cast<int>(random() % 2)};
+        spec.storedOrder = stored;
+        writer.classes.push_back(spec);
     }
     return writer.Build();
 }
@@ -66,6 +130,16 @@ int main(int argc, char** argv) {
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);
+    std::string settingsFolder = fuzz_files::MakeFolder("fuzz-older-libraries-settings");
+    ::setenv("XDG_CONFIG_HOME", settingsFolder.c_str(), 1);
+    platform::HMODULE texts = platform::LoadLibrary(test_support::ResourceLibraryPath().c_str());
+    if (texts == nullptr)
+        return 5;
+    SetResourceLibrary(texts);
+    SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });
+    if (StartDataManagement() != 0)
+        return 6;
+    ClassStore().SetConvertedContent(true);
     char pattern[] = "/tmp/zerva-older-libraries-XXXXXX";
     if (::mkdtemp(pattern) == nullptr)
         return 2;
@@ -73,7 +147,7 @@ int main(int argc, char** argv) {
     String255 folder(folderText.c_str());
     String255 name("OLD.LBS");
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    long runs = 0, opened = 0, read = 0;
+    long runs = 0, opened = 0, read = 0, converted = 0, fatal = 0;
     while (std::chrono::steady_clock::now() < end) {
         ++runs;
         std::vector<uint8_t> bytes = WriterLibrary(random);
@@ -83,8 +157,31 @@ int main(int argc, char** argv) {
             out.write(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<std::streamsize>(bytes.size()));
         }
+        ::alarm(30); // a hang ends the run
+        if (runs % 4 == 0) {
+            // The conversion works on a copy and a new file of the folder.
+            RecoveryPoint recovery;
+            int result = recovery.Run([&] {
+                LibraryFile library;
+                if (ConvertOldLibrary(&library, nullptr, name, &folder, 0, false, nullptr) != 0)
+                    return;
+                ++converted;
+                if (library.Open(nullptr, name, &folder, 0, false, false, false, true, nullptr) == 0) {
+                    int32_t item = 0, type = 0;
+                    String255 text;
+                    for (int n = 0; n < 100 && library.NextItemByName(item, &text, type, true, true); ++n)
+                        library.GetItemFlags(item);
+                    library.Close();
+                }
+            });
+            if (result != 0)
+                ++fatal;
+            ResetDataSessions();
+            continue;
+        }
         OldLibraryReader reader;
-        if (reader.OpenOldLibrary(nullptr, name, &folder, false, false, nullptr) != 0)
+        bool inPlace = false;
+        if (reader.OpenOldLibrary(nullptr, name, &folder, false, false, &inPlace) != 0)
             continue;
         ++opened;
         int32_t item = 0, type = 0;
@@ -112,8 +209,14 @@ int main(int argc, char** argv) {
         reader.GetAccessName(static_cast<int16_t>(random() % 10), text);
         reader.Close();
     }
-    std::remove((folderText + "OLD.LBS").c_str());
-    ::rmdir(pattern);
-    std::printf("older libraries: %ld runs, %ld opened, %ld records read\n", runs, opened, read);
-    return 0;
+    ::alarm(0);
+    std::printf("older libraries: %ld runs, %ld opened, %ld records read, %ld converted, %ld fatal errors\n",
+                runs, opened, read, converted, fatal);
+    StopDataManagement();
+    SetMessageBoxResponder(nullptr);
+    SetResourceLibrary(nullptr);
+    platform::FreeLibrary(texts);
+    std::filesystem::remove_all(pattern);
+    std::filesystem::remove_all(settingsFolder);
+    return opened > 0 && converted > 0 ? 0 : 1;
 }

@@ -24,6 +24,9 @@ struct OldClassSpec {
     bool badCheckWord = false;
     // Blocks of slack the class's chain keeps beyond its record.
     int spareBlocks = 0;
+    // The record is already in the file's order (a builder below made it
+    // so): the writer leaves it as it is.
+    bool storedOrder = false;
 };
 
 // A sectioned record of the kind with a payload of element data bytes.
@@ -47,6 +50,8 @@ public:
     uint16_t words[8] = {11, 12, 13, 14, 15, 16, 17, 18};
     std::string names[9] = {"Owner", "Design", "", "", "", "", "", "", "Guest"};
     std::string dataFile = "DATA.DF1";
+    // The directory header's flag bytes 36 to 41.
+    uint8_t flags[6] = {0, 0, 0, 0, 0, 0};
     std::vector<OldClassSpec> classes;
     // Classes' chains laid out from the end of the file towards block 2,
     // so that every chain runs backwards.
@@ -102,6 +107,7 @@ public:
         WriteOld32(d + 12, static_cast<uint32_t>(data.size()), otherOrder);
         WriteOld16(d + 24, static_cast<uint16_t>(fileBlocks), otherOrder);
         WriteOld16(d + OldDirectoryCountOffset, static_cast<uint16_t>(count), otherOrder);
+        std::memcpy(d + OldDirectoryFlagsOffset, flags, sizeof flags);
         d[OldDirectoryDataFileOffset] = static_cast<uint8_t>(dataFile.size());
         std::memcpy(d + OldDirectoryDataFileOffset + 1, dataFile.data(), dataFile.size());
         items.assign(classes.size(), 0);
@@ -142,7 +148,7 @@ public:
 
         for (size_t c = 0; c < sorted.size(); ++c) {
             std::vector<uint8_t> record = sorted[c].record;
-            if (otherOrder) {
+            if (otherOrder && !sorted[c].storedOrder) {
                 record[0] |= 0x40;
                 for (int at : {2, 4, 6})
                     SwapOld16(record.data() + at);
@@ -180,10 +186,189 @@ private:
             if (from < record.size())
                 std::memcpy(block, record.data() + from,
                             std::min<size_t>(OldBlockPayload, record.size() - from));
+            // Version 3 of this machine's order kept its links in that order.
             WriteOld16(block + OldNextBlockOffset,
-                       i + 1 < chain.size() ? static_cast<uint16_t>(chain[i + 1]) : 0, true);
+                       i + 1 < chain.size() ? static_cast<uint16_t>(chain[i + 1]) : 0,
+                       version != 3 || otherOrder);
             block[OldBlockKindOffset] = kind;
             block[OldBlockStartOffset] = i == 0 && chain[0] != 0 ? OldBlockStartBit : 0;
         }
+    }
+};
+
+// A record of this machine's order in the older layout of version 3, which
+// kept the element data right after the element array.
+inline std::vector<uint8_t> OlderSectionOrder(std::vector<uint8_t> record) {
+    int32_t header = ReadOld16(record.data() + 6, false);
+    int32_t elements = static_cast<int32_t>(ReadOld32(record.data() + 8, false));
+    int32_t elementData = static_cast<int32_t>(ReadOld32(record.data() + 12, false));
+    int32_t rest =
+        static_cast<int32_t>(ReadOld32(record.data() + 16, false) + ReadOld32(record.data() + 20, false));
+    std::vector<uint8_t> moved(record.begin(), record.begin() + header + elements);
+    auto dataAt = record.begin() + header + elements + rest;
+    moved.insert(moved.end(), dataAt, dataAt + elementData);
+    moved.insert(moved.end(), record.begin() + header + elements, record.begin() + header + elements + rest);
+    moved.insert(moved.end(), dataAt + elementData, record.end());
+    return moved;
+}
+
+// The common header of a record in the order asked: version and kind, the
+// header length and the four section sizes (element array, element data,
+// entry table, entry data); byte 0 gets 0x40 for the other order.
+inline void PutOldCommonHeader(uint8_t* at, uint8_t version, uint8_t kind, int16_t headerLength,
+                               const int32_t sizes[4], bool otherOrder) {
+    at[0] = static_cast<uint8_t>(version | (otherOrder ? 0x40 : 0));
+    at[1] = kind;
+    WriteOld16(at + 6, static_cast<uint16_t>(headerLength), otherOrder);
+    for (int i = 0; i < 4; ++i)
+        WriteOld32(at + 8 + 4 * i, static_cast<uint32_t>(sizes[i]), otherOrder);
+}
+
+// An older file-class definition (kind 1, header 48, layout 0) laid out
+// from its offset table, in either order.
+struct OldDefinitionBuilder {
+    struct Field {
+        std::string name;
+        std::string text;
+        uint8_t type = 0;
+        uint8_t subtype = 0;
+        uint16_t length = 0;
+        bool indexed = false;
+        uint8_t keyLength = 0;
+    };
+    std::vector<Field> fields;
+    uint16_t mode = 0;
+    uint16_t classWord = 0;
+    uint32_t expected = 1000;
+    std::vector<uint8_t> connections;
+
+    std::vector<uint8_t> Build(bool otherOrder = false) const {
+        int32_t count = static_cast<int32_t>(fields.size());
+        std::vector<uint8_t> data{0};
+        std::vector<uint32_t> offsets;
+        for (const Field& field : fields) {
+            if (field.name.empty() && field.text.empty()) {
+                offsets.push_back(0);
+                continue;
+            }
+            offsets.push_back(static_cast<uint32_t>(data.size()));
+            data.push_back(static_cast<uint8_t>(field.name.size()));
+            data.insert(data.end(), field.name.begin(), field.name.end());
+            data.push_back(static_cast<uint8_t>(field.text.size()));
+            data.insert(data.end(), field.text.begin(), field.text.end());
+        }
+        int32_t sizes[4] = {count * 10, static_cast<int32_t>(data.size()), 0, 1};
+        std::vector<uint8_t> bytes(static_cast<size_t>(48 + count * 10 + 1) + data.size(), 0);
+        uint8_t* b = bytes.data();
+        PutOldCommonHeader(b, 3, 1, 48, sizes, otherOrder);
+        WriteOld16(b + 24, static_cast<uint16_t>(count), otherOrder);
+        WriteOld16(b + 26, mode, otherOrder);
+        WriteOld16(b + 30, classWord, otherOrder);
+        for (size_t i = 0; i < connections.size() && i < 12; ++i)
+            b[32 + i] = connections[i];
+        WriteOld32(b + 44, expected, otherOrder);
+        for (int32_t n = 0; n < count; ++n) {
+            uint8_t* e = b + 48 + 10 * n;
+            const Field& field = fields[static_cast<size_t>(n)];
+            e[0] = field.type;
+            e[1] = field.subtype;
+            WriteOld16(e + 2, field.length, otherOrder);
+            e[4] = field.indexed ? 1 : 0;
+            e[5] = field.keyLength;
+            WriteOld32(e + 6, offsets[static_cast<size_t>(n)], otherOrder);
+        }
+        std::memcpy(b + 48 + count * 10 + 1, data.data(), data.size());
+        return bytes;
+    }
+};
+
+// An older search record (kind 4, header 40) element by element, with an
+// older definition of the class's variables as prefix data, in either
+// order.
+struct OldSearchBuilder {
+    struct Element {
+        uint8_t tag = 0;
+        int16_t first = 0;
+        uint16_t second = 0;
+        bool hasData = false;
+        bool longLength = false;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Element> elements;
+    std::vector<uint8_t> prefix;
+
+    OldSearchBuilder& Add(uint8_t tag, int16_t first = 0, uint16_t second = 0) {
+        elements.push_back({tag, first, second, false, false, {}});
+        return *this;
+    }
+    OldSearchBuilder& AddData(uint8_t tag, const std::vector<uint8_t>& data, int16_t first = 0,
+                              uint16_t second = 0, bool longLength = false) {
+        elements.push_back({tag, first, second, true, longLength, data});
+        return *this;
+    }
+    OldSearchBuilder& AddText(uint8_t tag, const std::string& text) {
+        return AddData(tag, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    // Class options: the word (bit 15 and 14 the flags) as this machine
+    // stores it, then the integer in the record's order.
+    OldSearchBuilder& AddOptions(bool first, bool second, int32_t value) {
+        std::vector<uint8_t> data(6, 0);
+        uint16_t word = static_cast<uint16_t>((first ? 0x8000 : 0) | (second ? 0x4000 : 0));
+        WriteOld16(data.data(), word, false);
+        std::memcpy(data.data() + 2, &value, 4);
+        elements.push_back({17, 0, 0, true, false, data});
+        return *this;
+    }
+
+    std::vector<uint8_t> Build(bool otherOrder = false) const {
+        int32_t count = static_cast<int32_t>(elements.size());
+        std::vector<uint8_t> data{0};
+        std::vector<uint32_t> offsets;
+        for (const Element& element : elements) {
+            if (!element.hasData) {
+                offsets.push_back(0);
+                continue;
+            }
+            offsets.push_back(static_cast<uint32_t>(data.size()));
+            size_t at = data.size();
+            if (element.longLength) {
+                data.resize(at + 6);
+                WriteOld16(&data[at], 0xFFFF, otherOrder);
+                WriteOld32(&data[at + 2], static_cast<uint32_t>(element.data.size()), otherOrder);
+            } else {
+                data.resize(at + 2);
+                WriteOld16(&data[at], static_cast<uint16_t>(element.data.size()), otherOrder);
+            }
+            size_t body = data.size();
+            data.insert(data.end(), element.data.begin(), element.data.end());
+            if (element.tag == 17 && element.data.size() >= 6 && otherOrder)
+                SwapOld32(&data[body + 2]);
+        }
+        std::vector<uint8_t> entries;
+        if (prefix.empty())
+            entries.push_back(0);
+        else {
+            entries.resize(4);
+            entries[0] = 1;
+            WriteOld16(&entries[2], static_cast<uint16_t>(prefix.size() + 4), otherOrder);
+            entries.insert(entries.end(), prefix.begin(), prefix.end());
+        }
+        int32_t sizes[4] = {count * 10, static_cast<int32_t>(data.size()), 0,
+                            static_cast<int32_t>(entries.size())};
+        std::vector<uint8_t> bytes(static_cast<size_t>(40 + count * 10) + entries.size() + data.size(), 0);
+        uint8_t* b = bytes.data();
+        PutOldCommonHeader(b, 3, 4, 40, sizes, otherOrder);
+        WriteOld16(b + 24, static_cast<uint16_t>(count), otherOrder);
+        for (int32_t n = 0; n < count; ++n) {
+            uint8_t* e = b + 40 + 10 * n;
+            const Element& element = elements[static_cast<size_t>(n)];
+            e[0] = element.tag;
+            WriteOld16(e + 2, static_cast<uint16_t>(element.first), otherOrder);
+            WriteOld16(e + 4, element.second, otherOrder);
+            WriteOld32(e + 6, offsets[static_cast<size_t>(n)], otherOrder);
+        }
+        std::memcpy(b + 40 + count * 10, entries.data(), entries.size());
+        std::memcpy(b + 40 + count * 10 + entries.size(), data.data(), data.size());
+        return bytes;
     }
 };
