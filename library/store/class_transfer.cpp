@@ -265,9 +265,13 @@ int16_t MergeVariablesIntoLibrary(ItemHandle& handle, bool caseBlind) {
 namespace {
 
 // Runs the transfer preparation on the class in its library and copies its
-// packed content; the class's transfer columns are emptied again.
+// packed content; the class's transfer columns are emptied again. The class
+// gets them only for the trip and is left as unchanged as it was: a changed
+// class stays in the item cache until saved, and a run of copies would fill
+// the cache.
 int16_t PackForTransfer(const ClassLocator& locator, std::vector<uint8_t>& out) {
     out.clear();
+    const bool wasChanged = locator.library->IsItemChanged(locator.item);
     std::unique_ptr<ItemHandle> accessor(OpenClassAccessor(locator));
     if (accessor == nullptr)
         return 1;
@@ -281,6 +285,9 @@ int16_t PackForTransfer(const ClassLocator& locator, std::vector<uint8_t>& out) 
     }
     EmptyBinaryColumn(*accessor, ContentFileClassTable);
     EmptyBinaryColumn(*accessor, ContentTransferVariables);
+    // Before the release, which lets the cache drop an unchanged class.
+    if (!wasChanged)
+        locator.library->MarkItemChanged(locator.item, false);
     accessor->Close();
     return error;
 }
