@@ -264,6 +264,26 @@ int16_t MergeVariablesIntoLibrary(ItemHandle& handle, bool caseBlind) {
 
 namespace {
 
+// The accessor a class travels through. Window and report classes, whose
+// objects nothing can walk yet, travel through a plain handle: their
+// references stay as they are.
+ItemHandle* OpenTransferAccessor(const ClassLocator& locator) {
+    if (ItemHandle* accessor = OpenClassAccessor(locator))
+        return accessor;
+    int32_t type = 0;
+    locator.library->GetItemType(locator.item, type);
+    if (type != ClassTypeWindow && type != ClassTypeReport)
+        return nullptr;
+    auto handle = std::make_unique<ItemHandle>();
+    int16_t error = 0;
+    handle->Open(locator.library, locator.item, &error);
+    if (error != 0) {
+        handle->Close();
+        return nullptr;
+    }
+    return handle.release();
+}
+
 // Runs the transfer preparation on the class in its library and copies its
 // packed content; the class's transfer columns are emptied again. The class
 // gets them only for the trip and is left as unchanged as it was: a changed
@@ -272,7 +292,7 @@ namespace {
 int16_t PackForTransfer(const ClassLocator& locator, std::vector<uint8_t>& out) {
     out.clear();
     const bool wasChanged = locator.library->IsItemChanged(locator.item);
-    std::unique_ptr<ItemHandle> accessor(OpenClassAccessor(locator));
+    std::unique_ptr<ItemHandle> accessor(OpenTransferAccessor(locator));
     if (accessor == nullptr)
         return 1;
     int16_t error = PrepareForTransfer(*accessor);
@@ -294,7 +314,7 @@ int16_t PackForTransfer(const ClassLocator& locator, std::vector<uint8_t>& out) 
 
 // Resolves the references of a class that arrived in its library.
 int16_t AdaptArrived(const ClassLocator& locator) {
-    std::unique_ptr<ItemHandle> accessor(OpenClassAccessor(locator));
+    std::unique_ptr<ItemHandle> accessor(OpenTransferAccessor(locator));
     if (accessor == nullptr)
         return 1;
     int16_t error = ResolveTransferReferences(*accessor, true);
