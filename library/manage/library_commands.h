@@ -62,6 +62,8 @@ constexpr int16_t CommandActionReportWindow = 610;
 constexpr int16_t CommandActionReportWindow2 = 620;
 // Window notification asking an editor to drop its copy of the class.
 constexpr int32_t NotifyEditorUnload = 27;
+// Window notification asking an editor to write its edits back to the class.
+constexpr int32_t NotifyEditorFlush = 11;
 
 // Handlers of the command table.
 int16_t ExecuteLibraryClassCommands(CommandLine& line, const ItemAddress& address);

@@ -1,6 +1,7 @@
 #include "library/store/class_transfer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -10,14 +11,20 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
+#include "core/text/date_time.h"
+#include "core/text/resource_text.h"
+#include "core/values/date_format.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 #include "library/library_errors.h"
+#include "library/manage/class_management.h"
+#include "library/manage/library_commands.h"
 #include "library/manage/system_tables.h"
 #include "library/store/class_content.h"
+#include "library/store/class_index.h"
 #include "library/store/item_handle.h"
 #include "library/store/library_file.h"
 #include "library/store/library_hooks.h"
@@ -493,4 +500,102 @@ int16_t CopyClassContent(const ClassLocator& source, const ClassLocator& destina
         destination.library->SetIndexField(destination.item, field, value);
     }
     return 0;
+}
+
+// ---- Class list lines ----
+
+namespace {
+
+// Texts of the class list.
+constexpr int32_t TextClassListDateFormat = 13027;
+constexpr int32_t TextClassTypeFile = 13041;
+constexpr int32_t TextClassTypeMenu = 13042;
+constexpr int32_t TextClassTypeWindow = 13043;
+constexpr int32_t TextClassTypeReport = 13044;
+constexpr int32_t TextClassTypeSearch = 13045;
+constexpr int32_t TextClassTypeSystemTable = 13048;
+
+int32_t TypeNameText(int32_t type) {
+    switch (type) {
+    case ClassTypeFile:
+        return TextClassTypeFile;
+    case ClassTypeWindow:
+        return TextClassTypeWindow;
+    case ClassTypeReport:
+        return TextClassTypeReport;
+    case ClassTypeSearch:
+        return TextClassTypeSearch;
+    case ClassTypeMenu:
+        return TextClassTypeMenu;
+    case ClassTypeSystemTable:
+        return TextClassTypeSystemTable;
+    default:
+        return 0;
+    }
+}
+
+// The date format of class lists, converted into format codes on first use
+// and kept for the run.
+const CountedString& ClassListDateFormat() {
+    static const String255 coded = [] {
+        String255 format;
+        LoadResourceText(TextClassListDateFormat, format);
+        ConvertDateFormatWords(format, false);
+        return format;
+    }();
+    return coded;
+}
+
+// The index date in the class list's format, lower-cased; its year.
+int32_t WriteIndexDate(Library* library, int32_t item, int16_t field, String255& out) {
+    FullValueCell cell;
+    library->GetIndexField(item, field, cell);
+    DateTime date;
+    bool ok = false;
+    cell.GetDateTime(date, SubtypeDefaultDate, ok);
+    out.SetLength(0);
+    FormatDateTime(date, ClassListDateFormat(), out);
+    for (int32_t n = 0; n < out.Length(); ++n)
+        out.Text()[n] = LowerCaseChar(out.Text()[n]);
+    return date.year;
+}
+
+} // namespace
+
+bool FormatClassListLine(const ClassLocator& locator, const ClassListColumns& columns, CountedString& out) {
+    out.SetLength(0);
+    Library* library = locator.library;
+    if (library == nullptr)
+        return false;
+    const uint32_t flags = library->GetItemFlags(locator.item);
+    if ((flags & ItemFlagProtected) != 0)
+        out.WriteAtColumn(String255("*"), columns.name - 3, false, true);
+    if ((flags & ItemFlagAlwaysListed) != 0)
+        out.WriteAtColumn(String255("+"), columns.name - 2, false, true);
+    String255 text;
+    library->GetItemName(locator.item, text);
+    out.WriteAtColumn(text, columns.name, false, true);
+    int32_t type = 0;
+    library->GetItemType(locator.item, type);
+    text.SetLength(0);
+    if (const int32_t number = TypeNameText(type))
+        LoadResourceText(number, text);
+    out.WriteAtColumn(text, columns.type, false, true);
+    const int32_t year = WriteIndexDate(library, locator.item, IndexFieldModified, text);
+    out.WriteAtColumn(text, columns.modified, false, true);
+    WriteIndexDate(library, locator.item, IndexFieldCreated, text);
+    out.WriteAtColumn(text, columns.created, false, true);
+    FullValueCell size;
+    library->GetIndexField(locator.item, IndexFieldContentSize, size);
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", size.GetInteger());
+    out.WriteAtColumn(String255(digits), columns.sizeEnd, true, true);
+    return year != 1900;
+}
+
+void FlushClassEditor(Library* library, int32_t item) {
+    ClassManagementServices& services = ClassManagement().services;
+    if (!services.openDesignWindows.Installed() || services.openDesignWindows(library, item) == 0)
+        return;
+    LibraryCommandState().notifyDesignWindow(library, item, NotifyEditorFlush);
 }

@@ -9,10 +9,15 @@
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
+#include "core/text/date_time.h"
 #include "core/values/value_cell.h"
 #include "library/content/line_item_reader.h"
 #include "library/library_errors.h"
+#include "library/manage/class_management.h"
+#include "library/manage/library_commands.h"
 #include "library/store/class_content.h"
+#include "library/store/class_index.h"
+#include "library/store/item_cache.h"
 #include "library/store/item_handle.h"
 #include "library/store/library_hooks.h"
 #include "library/store/library_variables.h"
@@ -203,3 +208,110 @@ TEST_F(ClassTransferTest, ContentCopiedBetweenLibrariesNamesTheSameFileClasses) 
 }
 
 } // namespace
+
+namespace {
+
+void SetDate(Library* library, int32_t item, int16_t field, int16_t year, uint8_t month, uint8_t day) {
+    DateTime date;
+    date.year = year;
+    date.month = month;
+    date.day = day;
+    date.hour = 9;
+    date.minute = 5;
+    date.hasDate = date.hasTime = date.hasSeconds = 1;
+    FullValueCell cell;
+    cell.SetDateTime(date, SubtypeDefaultDate);
+    library->SetIndexField(item, field, cell);
+}
+
+// The line with its tab markers shown as "|column|".
+std::string Shown(const CountedString& line) {
+    std::string out;
+    for (int32_t n = 1; n <= line.Length(); ++n) {
+        const uint8_t c = line.At(n);
+        if (c == TabMarker && n < line.Length()) {
+            out += "|" + std::to_string(line.At(++n));
+            if (n < line.Length() && line.At(n + 1) == RightAlignMark) {
+                out += "r";
+                ++n;
+            }
+            out += "|";
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ClassTransferTest, AClassListLineShowsMarksNameTypeDatesAndSize) {
+    LibraryFile* library = CreateLibrary();
+    const int32_t item = SearchClass(library, "Finder", {{GroupMethodLocals, 1}});
+    SetDate(library, item, IndexFieldModified, 2024, 3, 7);
+    SetDate(library, item, IndexFieldCreated, 2021, 11, 30);
+    ASSERT_EQ(library->SetItemFlags(item, ItemFlagProtected | ItemFlagAlwaysListed), 0);
+    ClassListColumns columns;
+    String255 line;
+    EXPECT_TRUE(FormatClassListLine({library, item}, columns, line));
+    const std::string size = std::to_string(IndexInteger(library, item, IndexFieldContentSize));
+    EXPECT_EQ(Shown(line),
+              "|1|*|2|+|4|Finder|40|Search|56|7 mar 2024 09:05|76|30 nov 2021 09:05|104r|" + size);
+
+    // A modification date of the year 1900 is no true date: false, with the
+    // line filled all the same.
+    const int32_t table = Create(library, "#TABLE", ClassTypeSystemTable);
+    SetDate(library, table, IndexFieldModified, 1900, 1, 1);
+    EXPECT_FALSE(FormatClassListLine({library, table}, columns, line));
+    EXPECT_NE(Shown(line).find("|4|#TABLE|40|System table|56|1 jan 1900 09:05|76|"), std::string::npos)
+        << Shown(line);
+}
+
+TEST_F(ClassTransferTest, AnOpenDesignWindowIsAskedToWriteItsEditsBack) {
+    LibraryFile* library = CreateLibrary();
+    const int32_t item = SearchClass(library, "Finder", {});
+    static std::vector<int32_t> told;
+    told.clear();
+    // No class editors: nothing is asked.
+    FlushClassEditor(library, item);
+    ClassManagement().services.openDesignWindows = [](Library*, int32_t item) -> int32_t {
+        return item == 300 ? 1 : 0;
+    };
+    LibraryCommandState().notifyDesignWindow = [](Library*, int32_t item, int32_t code) {
+        told.push_back(item * 100 + code);
+    };
+    FlushClassEditor(library, item);
+    FlushClassEditor(library, 300);
+    EXPECT_EQ(told, (std::vector<int32_t>{300 * 100 + NotifyEditorFlush}));
+    ClassManagement().services.openDesignWindows = nullptr;
+    LibraryCommandState().notifyDesignWindow = nullptr;
+}
+
+TEST_F(ClassTransferTest, ACopyThatFailsLeavesNoClass) {
+    LibraryFile* library = CreateLibrary();
+    const int32_t source = SearchClass(library, "Finder", {});
+    // The item cache is full but for the source's entry: the copy is made
+    // in the index, then cannot be opened.
+    std::vector<int32_t> held;
+    for (int n = 0; n < static_cast<int>(ItemCacheLimit); ++n) {
+        const int32_t item = Create(library, ("Held" + std::to_string(n)).c_str(), ClassTypeMenu);
+        ListObject* row = nullptr;
+        if (library->LoadItem(item, row) != 0)
+            break;
+        held.push_back(item);
+        if (ClassStore().Cache().Count() + 1 >= ItemCacheLimit)
+            break;
+    }
+    ClassLocator out;
+    const int16_t error = CopyClassAs({library, source}, String255("Copy"), out);
+    EXPECT_EQ(error, LibraryItemCacheFull);
+    EXPECT_EQ(out.item, 0);
+    int32_t found = 0, type = 0;
+    EXPECT_FALSE(library->FindItem(String255("Copy"), found, type, true, true));
+    for (int32_t item : held)
+        library->ReleaseItem(item);
+    // With room again the copy is made.
+    ASSERT_EQ(CopyClassAs({library, source}, String255("Copy"), out), 0);
+    EXPECT_TRUE(library->FindItem(String255("Copy"), found, type, true, true));
+    EXPECT_EQ(found, out.item);
+}
