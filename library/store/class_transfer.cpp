@@ -30,6 +30,7 @@
 #include "library/store/library_hooks.h"
 #include "library/store/library_variables.h"
 #include "method/integer_map.h"
+#include "output/clipboard_items.h"
 #include "shell/app/message_box.h"
 #include "shell/methods/reference_renumbering.h"
 
@@ -271,68 +272,6 @@ int16_t MergeVariablesIntoLibrary(ItemHandle& handle, bool caseBlind) {
 
 namespace {
 
-// The accessor a class travels through. Window and report classes, whose
-// objects nothing can walk yet, travel through a plain handle: their
-// references stay as they are.
-ItemHandle* OpenTransferAccessor(const ClassLocator& locator) {
-    if (ItemHandle* accessor = OpenClassAccessor(locator))
-        return accessor;
-    int32_t type = 0;
-    locator.library->GetItemType(locator.item, type);
-    if (type != ClassTypeWindow && type != ClassTypeReport)
-        return nullptr;
-    auto handle = std::make_unique<ItemHandle>();
-    int16_t error = 0;
-    handle->Open(locator.library, locator.item, &error);
-    if (error != 0) {
-        handle->Close();
-        return nullptr;
-    }
-    return handle.release();
-}
-
-// Runs the transfer preparation on the class in its library and copies its
-// packed content; the class's transfer columns are emptied again. The class
-// gets them only for the trip and is left as unchanged as it was: a changed
-// class stays in the item cache until saved, and a run of copies would fill
-// the cache.
-int16_t PackForTransfer(const ClassLocator& locator, std::vector<uint8_t>& out) {
-    out.clear();
-    const bool wasChanged = locator.library->IsItemChanged(locator.item);
-    std::unique_ptr<ItemHandle> accessor(OpenTransferAccessor(locator));
-    if (accessor == nullptr)
-        return 1;
-    int16_t error = PrepareForTransfer(*accessor);
-    if (error == 0) {
-        std::unique_ptr<MemoryBlock> packed(accessor->SaveToBlock());
-        if (packed == nullptr)
-            error = static_cast<int16_t>(ErrorOutOfMemory);
-        else
-            out.assign(packed->Data(), packed->Data() + packed->Length());
-    }
-    EmptyBinaryColumn(*accessor, ContentFileClassTable);
-    EmptyBinaryColumn(*accessor, ContentTransferVariables);
-    // Before the release, which lets the cache drop an unchanged class.
-    if (!wasChanged)
-        locator.library->MarkItemChanged(locator.item, false);
-    accessor->Close();
-    return error;
-}
-
-// Resolves the references of a class that arrived in its library.
-int16_t AdaptArrived(const ClassLocator& locator) {
-    std::unique_ptr<ItemHandle> accessor(OpenTransferAccessor(locator));
-    if (accessor == nullptr)
-        return 1;
-    int16_t error = ResolveTransferReferences(*accessor, true);
-    if (error == 0)
-        error = MergeVariablesIntoLibrary(*accessor, false);
-    if (error == 0)
-        error = accessor->Save(true);
-    accessor->Close();
-    return error;
-}
-
 bool IsSystemTableWithData(ListObject& row) {
     if (row.GetColumnInteger(ContentType) != ClassTypeSystemTable)
         return false;
@@ -356,10 +295,38 @@ void NativeOrderColumn10(ListObject& row, const CountedString& name) {
     row.MarkColumnChanged(ContentSystemTableBlock);
 }
 
+bool CopyBytes(const uint8_t* bytes, int32_t length, MemoryBlock& out) {
+    if (!out.Resize(length))
+        return false;
+    if (length > 0)
+        std::memcpy(out.Data(), bytes, static_cast<size_t>(length));
+    out.SetLength(length);
+    return true;
+}
+
+// The packed content of a loaded class, copied into the block.
+bool CopyPackedContent(ListObject& row, MemoryBlock& out) {
+    std::unique_ptr<MemoryBlock> packed(WriteRowToBlock(row));
+    return packed != nullptr && CopyBytes(packed->Data(), packed->Length(), out);
+}
+
+// Replaces the content of the loaded class by a copy of the block.
+bool RestoreFromBlock(Library* library, int32_t item, const MemoryBlock& block) {
+    auto* copy = new MemoryBlock();
+    if (!CopyBytes(block.Data(), block.Length(), *copy)) {
+        delete copy;
+        return false;
+    }
+    library->RestoreItemFromBlock(item, copy);
+    delete copy; // the content it replaced
+    return true;
+}
+
 } // namespace
 
 int16_t ExportClassData(const ClassLocator& locator, MemoryBlock& out) {
     out.Resize(0);
+    out.SetLength(0);
     Library* library = locator.library;
     if (library == nullptr)
         return 1;
@@ -371,16 +338,17 @@ int16_t ExportClassData(const ClassLocator& locator, MemoryBlock& out) {
         library->GetItemName(locator.item, name);
         NativeOrderColumn10(*row, name);
     }
-    std::vector<uint8_t> packed;
-    int16_t error = PackForTransfer(locator, packed);
+    int32_t type = 0;
+    library->GetItemType(locator.item, type);
+    int16_t error = CopyPackedContent(*row, out) ? 0 : static_cast<int16_t>(ErrorOutOfMemory);
     library->ReleaseItem(locator.item);
-    if (error != 0)
-        return error;
-    if (!out.Resize(static_cast<int32_t>(packed.size())))
-        return static_cast<int16_t>(ErrorOutOfMemory);
-    std::memcpy(out.Data(), packed.data(), packed.size());
-    out.SetLength(static_cast<int32_t>(packed.size()));
-    return 0;
+    if (error == 0)
+        error = BuildClipboardItems(type, library, out);
+    if (error != 0) {
+        out.Resize(0);
+        out.SetLength(0);
+    }
+    return error;
 }
 
 int16_t ImportClassData(const ClassLocator& locator, const MemoryBlock* block) {
@@ -403,19 +371,18 @@ int16_t ImportClassData(const ClassLocator& locator, const MemoryBlock* block) {
             return LibraryNewerClassData;
         }
     }
+    MemoryBlock copy;
+    if (!CopyBytes(block->Data(), block->Length(), copy))
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    if (int16_t error = InsertClipboardItems(type, library, copy, true))
+        return error;
     ListObject* row = nullptr;
     if (int16_t error = library->LoadItem(locator.item, row))
         return error;
-    auto* copy = new MemoryBlock();
-    if (copy == nullptr || !copy->Resize(block->Length())) {
-        delete copy;
+    if (!RestoreFromBlock(library, locator.item, copy)) {
         library->ReleaseItem(locator.item);
         return static_cast<int16_t>(ErrorOutOfMemory);
     }
-    std::memcpy(copy->Data(), block->Data(), block->Length());
-    copy->SetLength(block->Length());
-    library->RestoreItemFromBlock(locator.item, copy);
-    delete copy; // the content it replaced
     int16_t error = 0;
     if (IsSystemTableWithData(*row)) {
         String255 name;
@@ -424,11 +391,13 @@ int16_t ImportClassData(const ClassLocator& locator, const MemoryBlock* block) {
         error = library->SaveItem(locator.item, nullptr);
         if (error == 0)
             RefreshSystemTable(library, name);
-    } else if (auto* file = dynamic_cast<LibraryFile*>(library)) {
-        error = file->UpgradeLoadedItem(locator.item, *row);
+    } else {
+        if (auto* file = dynamic_cast<LibraryFile*>(library))
+            error = file->UpgradeLoadedItem(locator.item, *row);
+        // Saved at once: the class is not left half-replaced in the cache.
+        if (error == 0)
+            error = library->SaveItem(locator.item, nullptr);
     }
-    if (error == 0)
-        error = AdaptArrived(locator);
     library->ReleaseItem(locator.item);
     if (error == 0) {
         if (DataContext* context = CurrentDataContext()) {
@@ -469,27 +438,27 @@ int16_t CopyClassContent(const ClassLocator& source, const ClassLocator& destina
         error = to.Save(true);
         to.Close();
     } else {
-        std::vector<uint8_t> packed;
-        error = PackForTransfer(source, packed);
-        if (error != 0)
-            return error;
+        // The content travels as the clipboard carries a class.
         ListObject* row = nullptr;
-        error = destination.library->LoadItem(destination.item, row);
-        if (error != 0)
+        if ((error = source.library->LoadItem(source.item, row)) != 0)
             return error;
-        auto* block = new MemoryBlock();
-        if (block == nullptr || !block->Resize(static_cast<int32_t>(packed.size()))) {
-            delete block;
-            destination.library->ReleaseItem(destination.item);
+        MemoryBlock block;
+        const bool copied = CopyPackedContent(*row, block);
+        source.library->ReleaseItem(source.item);
+        if (!copied)
             return static_cast<int16_t>(ErrorOutOfMemory);
-        }
-        std::memcpy(block->Data(), packed.data(), packed.size());
-        block->SetLength(static_cast<int32_t>(packed.size()));
-        destination.library->RestoreItemFromBlock(destination.item, block);
-        delete block; // the content it replaced
-        error = destination.library->SaveItem(destination.item, nullptr);
+        int32_t type = 0;
+        source.library->GetItemType(source.item, type);
+        if ((error = BuildClipboardItems(type, source.library, block)) != 0)
+            return error;
+        if ((error = InsertClipboardItems(type, destination.library, block, true)) != 0)
+            return error;
+        if ((error = destination.library->LoadItem(destination.item, row)) != 0)
+            return error;
+        if (!RestoreFromBlock(destination.library, destination.item, block))
+            error = static_cast<int16_t>(ErrorOutOfMemory);
         if (error == 0)
-            error = AdaptArrived(destination);
+            error = destination.library->SaveItem(destination.item, nullptr);
         destination.library->ReleaseItem(destination.item);
     }
     if (error != 0)

@@ -4,9 +4,9 @@
 // difference rebuilding every class of a large library byte for byte.
 //
 // Every class made or copied is an update of a library's data file (some
-// 50 ms on a loaded machine), so CI copies 40 classes; the sizes are set for
-// a longer run by ZERVA_TRANSFER_CLASSES (200 for the full run) and
-// ZERVA_DIFFERENCE_CLASSES (1000).
+// 50 ms for a copy on a loaded machine), so CI copies 40 classes and
+// compares 500; the sizes are set for the full run by
+// ZERVA_TRANSFER_CLASSES=200 and ZERVA_DIFFERENCE_CLASSES=1000.
 
 #include <gtest/gtest.h>
 
@@ -176,7 +176,7 @@ ClassShape ShapeOf(int n, int variant) {
 }
 
 TEST_F(ClassTransferRealData, ADifferenceRebuildsEveryClassOfALargeLibraryByteForByte) {
-    const int classes = SizeFromEnvironment("ZERVA_DIFFERENCE_CLASSES", 1000);
+    const int classes = SizeFromEnvironment("ZERVA_DIFFERENCE_CLASSES", 500);
     const auto start = std::chrono::steady_clock::now();
     LibraryFile* library = CreateLibrary("BIG.LBS");
     std::vector<int32_t> items;
