@@ -315,3 +315,22 @@ TEST_F(ClassTransferTest, ACopyThatFailsLeavesNoClass) {
     EXPECT_TRUE(library->FindItem(String255("Copy"), found, type, true, true));
     EXPECT_EQ(found, out.item);
 }
+
+TEST_F(ClassTransferTest, ReadingAndExportingAClassLeavesItUnchanged) {
+    // A changed class stays in the item cache until it is saved: a run of
+    // reads or copies would fill the cache.
+    LibraryFile* library = CreateLibrary();
+    const int32_t orders = FileClassNumber(library, Create(library, "Orders", ClassTypeFile));
+    const int32_t item = SearchClass(library, "Finder", {{orders, 1}});
+    ASSERT_FALSE(library->IsItemChanged(item));
+    EXPECT_EQ(References(library, item).size(), 1u);
+    EXPECT_FALSE(library->IsItemChanged(item)) << "read through the line reader";
+    MemoryBlock data;
+    ASSERT_EQ(ExportClassData({library, item}, data), 0);
+    EXPECT_FALSE(library->IsItemChanged(item)) << "exported";
+    LibraryFile* target = CreateLibrary("TARGET.LBS");
+    const int32_t copy = SearchClass(target, "Copy", {});
+    ASSERT_EQ(CopyClassContent({library, item}, {target, copy}), 0);
+    EXPECT_FALSE(library->IsItemChanged(item)) << "copied to another library";
+    EXPECT_FALSE(target->IsItemChanged(copy)) << "the copy is saved";
+}
