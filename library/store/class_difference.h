@@ -25,7 +25,10 @@
 //
 // A rebuilt list takes its columns, storage kind and limits from B's list
 // of the same column (the difference carries only the packed lines), so a
-// list that B lacks entirely cannot be rebuilt (8096).
+// list that B lacks entirely cannot be rebuilt (8096). A column the
+// difference leaves empty is left at its default in the rebuilt content,
+// which reads as empty too: the packed bytes equal A's unless A held an
+// empty value written explicitly there.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,8 @@
 // parameters (compiled texts, damaged) go through the renumbering walk in
 // every mode. Nothing may crash or draw a sanitizer report; a resolved class
 // keeps no file-class table and a merged one no carried variables; the
-// collecting modes never rewrite a parameter.
+// collecting modes never rewrite a parameter; and the difference between an
+// arrived class and the data it came from rebuilds every column of it.
 //
 //   fuzz_class_transfer [seconds] [seed]     (or ZERVA_FUZZ_SECONDS)
 #include <chrono>
@@ -35,12 +36,14 @@
 #include "data/context/variable_reference.h"
 #include "library/content/line_item_reader.h"
 #include "library/store/class_content.h"
+#include "library/store/class_difference.h"
 #include "library/store/class_store.h"
 #include "library/store/class_transfer.h"
 #include "library/store/item_handle.h"
 #include "library/store/library_file.h"
 #include "library/store/library_variables.h"
 #include "method/integer_map.h"
+#include "method/method_errors.h"
 #include "method/text/calculation_words.h"
 #include "method/text/parameter_kinds.h"
 #include "output/clipboard_items.h"
@@ -188,6 +191,53 @@ MemoryBlock BlockOf(const Bytes& bytes) {
     return block;
 }
 
+// The stored bytes of each column (integers as their values): an empty
+// column reads the same whether its packed entry is the column's default or
+// an empty value.
+std::vector<Bytes> Columns(ListObject& row) {
+    row.PackRow(true, false);
+    std::vector<Bytes> columns;
+    for (int16_t column = 1; column <= ContentColumnCount; ++column) {
+        if (column == ContentType || column == ContentVersion) {
+            const int32_t value = row.GetColumnInteger(column);
+            columns.push_back(Bytes(reinterpret_cast<const uint8_t*>(&value),
+                                    reinterpret_cast<const uint8_t*>(&value) + sizeof value));
+            continue;
+        }
+        int16_t fieldType = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        row.LocateColumnData(column, fieldType, bytes, length);
+        columns.push_back(bytes != nullptr ? Bytes(bytes, bytes + length) : Bytes());
+    }
+    return columns;
+}
+
+// The arrived class against the class data it came from, as changed
+// content and base: the difference rebuilds every column of it.
+void DifferenceOne(Library* target, int32_t targetItem, const Bytes& carried) {
+    ListObject* row = nullptr;
+    if (target->LoadItem(targetItem, row) != 0)
+        return;
+    ListObject* base = nullptr;
+    if (ContentFromBytes(carried.data(), static_cast<int32_t>(carried.size()), base) == 0 &&
+        base != nullptr) {
+        FullValueCell a, b, difference;
+        a.SetRow(row, false);
+        b.SetRow(base, true);
+        const int16_t compared = ComputeClassDifference(difference, a, b);
+        const std::vector<Bytes> expected = Columns(*row);
+        const int16_t applied = ApplyClassDifference(difference, difference, b);
+        if (compared != 0 && compared != ErrorClassDifferenceNone)
+            Fail("compare answered " + std::to_string(compared));
+        else if (compared == 0 && applied != 0)
+            Fail("apply answered " + std::to_string(applied));
+        else if (compared == 0 && Columns(*static_cast<ListObject*>(difference.GetRow(false))) != expected)
+            Fail("a difference did not rebuild the class");
+    }
+    target->ReleaseItem(targetItem);
+}
+
 // The transfer steps one by one on the arrived class data, then the whole
 // import.
 void CarryOne(Library* target, int32_t targetItem, const Bytes& carried, std::mt19937& random) {
@@ -216,6 +266,7 @@ void CarryOne(Library* target, int32_t targetItem, const Bytes& carried, std::mt
         Fail("import answered " + std::to_string(imported));
     if (imported == 0) {
         ++g_imported;
+        DifferenceOne(target, targetItem, carried);
         std::unique_ptr<ItemHandle> accessor(OpenClassAccessor({target, targetItem}));
         if (accessor == nullptr) {
             Fail("an imported class does not open");
