@@ -204,6 +204,7 @@ constexpr CommandRange CommandList[] = {
     {394, 394, ExecuteLibraryClassCommands},
     {420, 420, ExecuteLibraryClassCommands},
     {427, 427, ExecuteLibraryClassCommands},
+    {428, 428, ExecuteLibraryClassCommands},
     {429, 429, ExecuteLibraryClassCommands},
     {444, 444, ExecuteLibraryClassCommands},
     {484, 485, ExecuteLibraryClassCommands},

@@ -175,6 +175,10 @@ constexpr int16_t ErrorClassDifferenceColumn = 8092;
 constexpr int16_t ErrorClassDifferenceRow = 8093;
 constexpr int16_t ErrorClassDifferenceList = 8094;
 constexpr int16_t ErrorClassDifferenceNone = 8095;
+// Class differences: the two contents are of different class types; a list
+// line of the difference cannot be rebuilt from it and the base.
+constexpr int16_t ErrorClassDifferenceType = 8091;
+constexpr int16_t ErrorClassDifferenceLine = 8096;
 
 // ---- Errors of broken blocks ----
 

@@ -142,10 +142,13 @@ void LineItemReader::AttachLineList() {
     m_line = 0;
     if (m_row == nullptr)
         return;
-    ValueCell* cell = m_row->ColumnCell(ContentItemLines, true);
+    // Read only: a class opened to be read stays unchanged (a changed class
+    // stays in the item cache); every edit of the lines marks the column.
+    ValueCell* cell = m_row->ColumnCell(ContentItemLines, false);
     if (cell != nullptr)
         m_lines = static_cast<ListObject*>(cell->GetList(false));
     if (m_lines != nullptr && m_lines->ColumnCount() == 0) {
+        MarkChanged(ContentItemLines);
         static constexpr int32_t Types[LineColumnCount] = {
             TypeInteger, TypeReferenceToken, TypeReferenceToken, TypeCharacter, TypeCharacter,
             TypeInteger, TypeInteger,        TypeCharacter,      TypeInteger};

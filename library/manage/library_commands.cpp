@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
 #include "core/text/resource_text.h"
 #include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
@@ -14,6 +15,7 @@
 #include "library/manage/class_management.h"
 #include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
+#include "library/store/class_transfer.h"
 #include "library/store/item_cache.h"
 #include "library/store/library.h"
 #include "method/application_error.h"
@@ -100,10 +102,26 @@ bool IsFolder(const std::string& path) {
     return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
+// Command 428: the open instance of the window class gives a copy of the
+// class with its objects where they are now, and the copy replaces the
+// receiver's content.
+int16_t WriteWindowLayout(const ClassLocator& window, const ClassLocator& receiver) {
+    LibraryCommandStateRecord& state = LibraryCommandState();
+    if (!state.windowLayout.Installed())
+        return NoOpenWindowInstance;
+    MemoryBlock copy;
+    if (int16_t error = state.windowLayout(window.library, window.item, copy))
+        return error;
+    if (int16_t error = ImportClassData(receiver, &copy))
+        return error;
+    state.notifyWindows(NotifyClassLayoutWritten, receiver.library, receiver.item);
+    return 0;
+}
+
 int16_t ClassCommand(uint16_t command, CommandLine& line, const ItemAddress& address, Library* runningLibrary,
                      int32_t runningItem, const CountedString& whole) {
     String255 left, right;
-    bool split = command < CommandDeleteClass;
+    bool split = command < CommandDeleteClass || command == CommandWriteLayout;
     if (split) {
         SplitClassText(whole, left, right);
         String255 separator;
@@ -201,6 +219,22 @@ int16_t ClassCommand(uint16_t command, CommandLine& line, const ItemAddress& add
             UnloadLibraryItem(library, item);
         SetFlag(true);
         return 0;
+    }
+    case CommandWriteLayout: {
+        ClassLocator receiver = target;
+        if (!right.IsEmpty()) {
+            ResolvedClass other;
+            int16_t otherNumber = 0;
+            int16_t otherFound = ResolveClassName(right, runningLibrary, runningItem, address, other,
+                                                  otherNumber, false, false, AnyClassKind, AnyClassKind);
+            if (otherFound == 1 || (otherFound == 0 && other.library == nullptr))
+                return ExplainNoSuchClass(left);
+            if (otherFound != 0)
+                return otherFound;
+            receiver = {other.library, other.classItem};
+        }
+        result = WriteWindowLayout(target, receiver);
+        break;
     }
     case CommandPrintClassListing: {
         if ((library->GetItemFlags(item) & ItemFlagProtected) != 0) {

@@ -1,7 +1,7 @@
 // The method commands on libraries and classes: create, rename, describe,
-// copy, delete, design, save, unload and list a class, make a library
-// current (380-387, 394, 420, 427, 429, 444, 484, 485), and open, create
-// and close libraries (46, 56, 425, 426).
+// copy, delete, design, save, unload and list a class, write a window's
+// layout into a class, make a library current (380-387, 394, 420, 427-429,
+// 444, 484, 485), and open, create and close libraries (46, 56, 425, 426).
 //
 // A class text names the class and, after a separator "/", the second
 // part of the command (a new name, a description): the separator is the
@@ -17,6 +17,7 @@
 class ApplicationRecord;
 class CommandLine;
 class Library;
+class MemoryBlock;
 struct ItemAddress;
 
 // Command numbers.
@@ -47,6 +48,11 @@ constexpr int16_t ClassTextWithoutSecondPart = 8181;
 constexpr int16_t ClassTypeNameUnknown = 8183;
 constexpr int16_t LibraryFileNameMissing = 8115;
 constexpr int16_t LibraryNotOpen = 25204;
+// Command 428: no instance of the window class is open.
+constexpr int16_t NoOpenWindowInstance = 8214;
+// The notification every window receives with a class that took a window's
+// layout.
+constexpr int32_t NotifyClassLayoutWritten = 31;
 // Texts: the names of class types 1 to 20, and the name separators.
 constexpr int32_t TextFirstClassTypeName = 1511;
 constexpr int32_t TextLastClassTypeName = 1530;
@@ -56,6 +62,8 @@ constexpr int16_t CommandActionReportWindow = 610;
 constexpr int16_t CommandActionReportWindow2 = 620;
 // Window notification asking an editor to drop its copy of the class.
 constexpr int32_t NotifyEditorUnload = 27;
+// Window notification asking an editor to write its edits back to the class.
+constexpr int32_t NotifyEditorFlush = 11;
 
 // Handlers of the command table.
 int16_t ExecuteLibraryClassCommands(CommandLine& line, const ItemAddress& address);
@@ -104,5 +112,14 @@ struct LibraryCommandStateRecord {
     Service<int16_t(ApplicationRecord* application, const CountedString& name, bool closeOthers,
                     Library*& opened)>
         openLibraryDialog{"LibraryCommands", "openLibraryDialog"};
+    // The open instance of the window class builds a copy of the class with
+    // the current rectangles of its objects, as exported class data: 0 and
+    // the block, 8214 when no instance is open, or the error. While window
+    // instances do not exist none is installed and none is ever open.
+    Service<int16_t(Library* library, int32_t item, MemoryBlock& out)> windowLayout{"LibraryCommands",
+                                                                                    "windowLayout"};
+    // Tells every window the notification with the class.
+    Service<void(int32_t code, Library* library, int32_t item)> notifyWindows{"LibraryCommands",
+                                                                              "notifyWindows"};
 };
 LibraryCommandStateRecord& LibraryCommandState();

@@ -1,6 +1,7 @@
 #include "library/store/class_transfer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -10,19 +11,26 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
+#include "core/text/date_time.h"
+#include "core/text/resource_text.h"
+#include "core/values/date_format.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 #include "library/library_errors.h"
+#include "library/manage/class_management.h"
+#include "library/manage/library_commands.h"
 #include "library/manage/system_tables.h"
 #include "library/store/class_content.h"
+#include "library/store/class_index.h"
 #include "library/store/item_handle.h"
 #include "library/store/library_file.h"
 #include "library/store/library_hooks.h"
 #include "library/store/library_variables.h"
 #include "method/integer_map.h"
+#include "output/clipboard_items.h"
 #include "shell/app/message_box.h"
 #include "shell/methods/reference_renumbering.h"
 
@@ -264,41 +272,6 @@ int16_t MergeVariablesIntoLibrary(ItemHandle& handle, bool caseBlind) {
 
 namespace {
 
-// Runs the transfer preparation on the class in its library and copies its
-// packed content; the class's transfer columns are emptied again.
-int16_t PackForTransfer(const ClassLocator& locator, std::vector<uint8_t>& out) {
-    out.clear();
-    std::unique_ptr<ItemHandle> accessor(OpenClassAccessor(locator));
-    if (accessor == nullptr)
-        return 1;
-    int16_t error = PrepareForTransfer(*accessor);
-    if (error == 0) {
-        std::unique_ptr<MemoryBlock> packed(accessor->SaveToBlock());
-        if (packed == nullptr)
-            error = static_cast<int16_t>(ErrorOutOfMemory);
-        else
-            out.assign(packed->Data(), packed->Data() + packed->Length());
-    }
-    EmptyBinaryColumn(*accessor, ContentFileClassTable);
-    EmptyBinaryColumn(*accessor, ContentTransferVariables);
-    accessor->Close();
-    return error;
-}
-
-// Resolves the references of a class that arrived in its library.
-int16_t AdaptArrived(const ClassLocator& locator) {
-    std::unique_ptr<ItemHandle> accessor(OpenClassAccessor(locator));
-    if (accessor == nullptr)
-        return 1;
-    int16_t error = ResolveTransferReferences(*accessor, true);
-    if (error == 0)
-        error = MergeVariablesIntoLibrary(*accessor, false);
-    if (error == 0)
-        error = accessor->Save(true);
-    accessor->Close();
-    return error;
-}
-
 bool IsSystemTableWithData(ListObject& row) {
     if (row.GetColumnInteger(ContentType) != ClassTypeSystemTable)
         return false;
@@ -322,10 +295,38 @@ void NativeOrderColumn10(ListObject& row, const CountedString& name) {
     row.MarkColumnChanged(ContentSystemTableBlock);
 }
 
+bool CopyBytes(const uint8_t* bytes, int32_t length, MemoryBlock& out) {
+    if (!out.Resize(length))
+        return false;
+    if (length > 0)
+        std::memcpy(out.Data(), bytes, static_cast<size_t>(length));
+    out.SetLength(length);
+    return true;
+}
+
+// The packed content of a loaded class, copied into the block.
+bool CopyPackedContent(ListObject& row, MemoryBlock& out) {
+    std::unique_ptr<MemoryBlock> packed(WriteRowToBlock(row));
+    return packed != nullptr && CopyBytes(packed->Data(), packed->Length(), out);
+}
+
+// Replaces the content of the loaded class by a copy of the block.
+bool RestoreFromBlock(Library* library, int32_t item, const MemoryBlock& block) {
+    auto* copy = new MemoryBlock();
+    if (!CopyBytes(block.Data(), block.Length(), *copy)) {
+        delete copy;
+        return false;
+    }
+    library->RestoreItemFromBlock(item, copy);
+    delete copy; // the content it replaced
+    return true;
+}
+
 } // namespace
 
 int16_t ExportClassData(const ClassLocator& locator, MemoryBlock& out) {
     out.Resize(0);
+    out.SetLength(0);
     Library* library = locator.library;
     if (library == nullptr)
         return 1;
@@ -337,16 +338,17 @@ int16_t ExportClassData(const ClassLocator& locator, MemoryBlock& out) {
         library->GetItemName(locator.item, name);
         NativeOrderColumn10(*row, name);
     }
-    std::vector<uint8_t> packed;
-    int16_t error = PackForTransfer(locator, packed);
+    int32_t type = 0;
+    library->GetItemType(locator.item, type);
+    int16_t error = CopyPackedContent(*row, out) ? 0 : static_cast<int16_t>(ErrorOutOfMemory);
     library->ReleaseItem(locator.item);
-    if (error != 0)
-        return error;
-    if (!out.Resize(static_cast<int32_t>(packed.size())))
-        return static_cast<int16_t>(ErrorOutOfMemory);
-    std::memcpy(out.Data(), packed.data(), packed.size());
-    out.SetLength(static_cast<int32_t>(packed.size()));
-    return 0;
+    if (error == 0)
+        error = BuildClipboardItems(type, library, out);
+    if (error != 0) {
+        out.Resize(0);
+        out.SetLength(0);
+    }
+    return error;
 }
 
 int16_t ImportClassData(const ClassLocator& locator, const MemoryBlock* block) {
@@ -369,19 +371,18 @@ int16_t ImportClassData(const ClassLocator& locator, const MemoryBlock* block) {
             return LibraryNewerClassData;
         }
     }
+    MemoryBlock copy;
+    if (!CopyBytes(block->Data(), block->Length(), copy))
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    if (int16_t error = InsertClipboardItems(type, library, copy, true))
+        return error;
     ListObject* row = nullptr;
     if (int16_t error = library->LoadItem(locator.item, row))
         return error;
-    auto* copy = new MemoryBlock();
-    if (copy == nullptr || !copy->Resize(block->Length())) {
-        delete copy;
+    if (!RestoreFromBlock(library, locator.item, copy)) {
         library->ReleaseItem(locator.item);
         return static_cast<int16_t>(ErrorOutOfMemory);
     }
-    std::memcpy(copy->Data(), block->Data(), block->Length());
-    copy->SetLength(block->Length());
-    library->RestoreItemFromBlock(locator.item, copy);
-    delete copy; // the content it replaced
     int16_t error = 0;
     if (IsSystemTableWithData(*row)) {
         String255 name;
@@ -390,11 +391,13 @@ int16_t ImportClassData(const ClassLocator& locator, const MemoryBlock* block) {
         error = library->SaveItem(locator.item, nullptr);
         if (error == 0)
             RefreshSystemTable(library, name);
-    } else if (auto* file = dynamic_cast<LibraryFile*>(library)) {
-        error = file->UpgradeLoadedItem(locator.item, *row);
+    } else {
+        if (auto* file = dynamic_cast<LibraryFile*>(library))
+            error = file->UpgradeLoadedItem(locator.item, *row);
+        // Saved at once: the class is not left half-replaced in the cache.
+        if (error == 0)
+            error = library->SaveItem(locator.item, nullptr);
     }
-    if (error == 0)
-        error = AdaptArrived(locator);
     library->ReleaseItem(locator.item);
     if (error == 0) {
         if (DataContext* context = CurrentDataContext()) {
@@ -435,27 +438,27 @@ int16_t CopyClassContent(const ClassLocator& source, const ClassLocator& destina
         error = to.Save(true);
         to.Close();
     } else {
-        std::vector<uint8_t> packed;
-        error = PackForTransfer(source, packed);
-        if (error != 0)
-            return error;
+        // The content travels as the clipboard carries a class.
         ListObject* row = nullptr;
-        error = destination.library->LoadItem(destination.item, row);
-        if (error != 0)
+        if ((error = source.library->LoadItem(source.item, row)) != 0)
             return error;
-        auto* block = new MemoryBlock();
-        if (block == nullptr || !block->Resize(static_cast<int32_t>(packed.size()))) {
-            delete block;
-            destination.library->ReleaseItem(destination.item);
+        MemoryBlock block;
+        const bool copied = CopyPackedContent(*row, block);
+        source.library->ReleaseItem(source.item);
+        if (!copied)
             return static_cast<int16_t>(ErrorOutOfMemory);
-        }
-        std::memcpy(block->Data(), packed.data(), packed.size());
-        block->SetLength(static_cast<int32_t>(packed.size()));
-        destination.library->RestoreItemFromBlock(destination.item, block);
-        delete block; // the content it replaced
-        error = destination.library->SaveItem(destination.item, nullptr);
+        int32_t type = 0;
+        source.library->GetItemType(source.item, type);
+        if ((error = BuildClipboardItems(type, source.library, block)) != 0)
+            return error;
+        if ((error = InsertClipboardItems(type, destination.library, block, true)) != 0)
+            return error;
+        if ((error = destination.library->LoadItem(destination.item, row)) != 0)
+            return error;
+        if (!RestoreFromBlock(destination.library, destination.item, block))
+            error = static_cast<int16_t>(ErrorOutOfMemory);
         if (error == 0)
-            error = AdaptArrived(destination);
+            error = destination.library->SaveItem(destination.item, nullptr);
         destination.library->ReleaseItem(destination.item);
     }
     if (error != 0)
@@ -466,4 +469,102 @@ int16_t CopyClassContent(const ClassLocator& source, const ClassLocator& destina
         destination.library->SetIndexField(destination.item, field, value);
     }
     return 0;
+}
+
+// ---- Class list lines ----
+
+namespace {
+
+// Texts of the class list.
+constexpr int32_t TextClassListDateFormat = 13027;
+constexpr int32_t TextClassTypeFile = 13041;
+constexpr int32_t TextClassTypeMenu = 13042;
+constexpr int32_t TextClassTypeWindow = 13043;
+constexpr int32_t TextClassTypeReport = 13044;
+constexpr int32_t TextClassTypeSearch = 13045;
+constexpr int32_t TextClassTypeSystemTable = 13048;
+
+int32_t TypeNameText(int32_t type) {
+    switch (type) {
+    case ClassTypeFile:
+        return TextClassTypeFile;
+    case ClassTypeWindow:
+        return TextClassTypeWindow;
+    case ClassTypeReport:
+        return TextClassTypeReport;
+    case ClassTypeSearch:
+        return TextClassTypeSearch;
+    case ClassTypeMenu:
+        return TextClassTypeMenu;
+    case ClassTypeSystemTable:
+        return TextClassTypeSystemTable;
+    default:
+        return 0;
+    }
+}
+
+// The date format of class lists, converted into format codes on first use
+// and kept for the run.
+const CountedString& ClassListDateFormat() {
+    static const String255 coded = [] {
+        String255 format;
+        LoadResourceText(TextClassListDateFormat, format);
+        ConvertDateFormatWords(format, false);
+        return format;
+    }();
+    return coded;
+}
+
+// The index date in the class list's format, lower-cased; its year.
+int32_t WriteIndexDate(Library* library, int32_t item, int16_t field, String255& out) {
+    FullValueCell cell;
+    library->GetIndexField(item, field, cell);
+    DateTime date;
+    bool ok = false;
+    cell.GetDateTime(date, SubtypeDefaultDate, ok);
+    out.SetLength(0);
+    FormatDateTime(date, ClassListDateFormat(), out);
+    for (int32_t n = 0; n < out.Length(); ++n)
+        out.Text()[n] = LowerCaseChar(out.Text()[n]);
+    return date.year;
+}
+
+} // namespace
+
+bool FormatClassListLine(const ClassLocator& locator, const ClassListColumns& columns, CountedString& out) {
+    out.SetLength(0);
+    Library* library = locator.library;
+    if (library == nullptr)
+        return false;
+    const uint32_t flags = library->GetItemFlags(locator.item);
+    if ((flags & ItemFlagProtected) != 0)
+        out.WriteAtColumn(String255("*"), columns.name - 3, false, true);
+    if ((flags & ItemFlagAlwaysListed) != 0)
+        out.WriteAtColumn(String255("+"), columns.name - 2, false, true);
+    String255 text;
+    library->GetItemName(locator.item, text);
+    out.WriteAtColumn(text, columns.name, false, true);
+    int32_t type = 0;
+    library->GetItemType(locator.item, type);
+    text.SetLength(0);
+    if (const int32_t number = TypeNameText(type))
+        LoadResourceText(number, text);
+    out.WriteAtColumn(text, columns.type, false, true);
+    const int32_t year = WriteIndexDate(library, locator.item, IndexFieldModified, text);
+    out.WriteAtColumn(text, columns.modified, false, true);
+    WriteIndexDate(library, locator.item, IndexFieldCreated, text);
+    out.WriteAtColumn(text, columns.created, false, true);
+    FullValueCell size;
+    library->GetIndexField(locator.item, IndexFieldContentSize, size);
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", size.GetInteger());
+    out.WriteAtColumn(String255(digits), columns.sizeEnd, true, true);
+    return year != 1900;
+}
+
+void FlushClassEditor(Library* library, int32_t item) {
+    ClassManagementServices& services = ClassManagement().services;
+    if (!services.openDesignWindows.Installed() || services.openDesignWindows(library, item) == 0)
+        return;
+    LibraryCommandState().notifyDesignWindow(library, item, NotifyEditorFlush);
 }

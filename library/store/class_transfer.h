@@ -29,14 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "library/store/class_index.h"
 #include "library/store/library.h"
+
+class CountedString;
 
 class ItemHandle;
 class MemoryBlock;
-
-// Index fields a copy takes from its source.
-constexpr int16_t IndexFieldCreated = 6;
-constexpr int16_t IndexFieldModified = 7;
 
 // Copies the class to a new class of the name in the source's library; 0
 // and the new class in out, or the error (the new class is then deleted).
@@ -82,3 +81,26 @@ int16_t ExportClassData(const ClassLocator& locator, MemoryBlock& out);
 // content version above 3; the arrived references are resolved in the
 // class's library.
 int16_t ImportClassData(const ClassLocator& locator, const MemoryBlock* block);
+
+// Where FormatClassListLine writes the parts of a class's line: the name
+// (its marks three and two columns before it), the type, the modification
+// and creation dates, and the right edge of the content size.
+struct ClassListColumns {
+    int32_t name = 4;
+    int32_t type = 40;
+    int32_t modified = 56;
+    int32_t created = 76;
+    int32_t sizeEnd = 104;
+};
+
+// One line of a class list, written with tab markers: "*" for a protected
+// class, "+" for one always listed, the name, the type's name, the
+// modification and creation dates (lower case) and the content size. False
+// when the modification date is of the year 1900 (no true date); the line
+// is filled all the same.
+bool FormatClassListLine(const ClassLocator& locator, const ClassListColumns& columns, CountedString& out);
+
+// Asks an open design window of the class (method or format kinds) to write
+// its edits back to the class, before the class is read. Without class
+// editors no design window is ever open and nothing is asked.
+void FlushClassEditor(Library* library, int32_t item);

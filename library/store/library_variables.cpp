@@ -152,3 +152,40 @@ int16_t PurgeUnusedLibraryVariables(Library* library) {
     delete variables;
     return 0;
 }
+
+ItemHandle* OpenClassAccessorOnBlock(int32_t type, MemoryBlock*& block, Library* owner) {
+    if (block == nullptr || block->Length() <= 0)
+        return nullptr;
+    ItemHandle* accessor = nullptr;
+    int16_t error = 0;
+    switch (type) {
+    case ClassTypeFile: {
+        auto* reader = new DefinitionReader();
+        reader->OpenNew(block, owner, &error);
+        accessor = reader;
+        break;
+    }
+    case ClassTypeSearch: {
+        auto* reader = new LineItemReader();
+        reader->LineItemReaderFromBlock(block, owner, &error);
+        accessor = reader;
+        break;
+    }
+    case ClassTypeMenu: {
+        auto* table = new ClassMethodTable();
+        error = table->OpenForClass(block, owner, type);
+        accessor = table;
+        break;
+    }
+    default:
+        accessor = new ItemHandle();
+        accessor->OpenNew(block, owner, type, &error);
+        break;
+    }
+    if (error != 0) {
+        accessor->Close();
+        delete accessor;
+        return nullptr;
+    }
+    return accessor;
+}

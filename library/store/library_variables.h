@@ -7,6 +7,7 @@
 
 class ItemHandle;
 class Library;
+class MemoryBlock;
 class RecordDefinition;
 struct ClassLocator;
 
@@ -32,3 +33,10 @@ int16_t PurgeUnusedLibraryVariables(Library* library);
 // owns it; none when the class cannot be opened, or is a window or report
 // class whose objects cannot be walked yet.
 ItemHandle* OpenClassAccessor(const ClassLocator& locator);
+
+// The same accessor over a class content held in a block (a class in
+// transfer), of the type given, for the owner library; window and report
+// classes get a plain handle (their references stay as they are). The
+// block must hold a content and outlive the accessor; none when it cannot
+// be read.
+ItemHandle* OpenClassAccessorOnBlock(int32_t type, MemoryBlock*& block, Library* owner);

@@ -22,11 +22,13 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "library/store/class_difference.h"
 #include "method/eval/calculation_functions.h"
 #include "method/eval/evaluator.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/method_errors.h"
 #include "method/method_services.h"
+#include "method/run/run_state.h"
 #include "shell/app/application_record.h"
 #include "shell/app/main_loop.h"
 
@@ -610,6 +612,20 @@ void ReportThroughErrorNumber(int16_t code) {
     ApplicationRecord::SetErrorCodeAndText(code, nullptr);
 }
 
+// Compare (85: changed content, base) or apply (86: difference, base); the
+// code is the error number, and the flag says whether it was 0. A failure
+// other than "no difference" leaves an empty result.
+void ClassDifferenceFunction(Arguments& a, bool apply) {
+    ValueCell& x = a.Result();
+    FullValueCell none;
+    ValueCell& base = a.Has(2) ? a.At(2) : none;
+    const int16_t code = apply ? ApplyClassDifference(x, x, base) : ComputeClassDifference(x, x, base);
+    ReportThroughErrorNumber(code);
+    RunState().commandFlag = code == 0 ? 1 : 0;
+    if (code != 0 && code != ErrorClassDifferenceNone)
+        x.SetEmptyOfType(TypeCharacter, 0);
+}
+
 } // namespace
 
 void GetExternalCallArgument(int32_t field, int32_t valueType, ValueCell& out,
@@ -880,8 +896,7 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
         break;
     case 85:
     case 86:
-        ReportThroughErrorNumber(ErrorClassDifferenceRow);
-        x.SetEmptyOfType(TypeCharacter, 0);
+        ClassDifferenceFunction(a, code == 86);
         break;
     case 95:
         x.SetInteger(x.IsNull() ? 1 : 0);

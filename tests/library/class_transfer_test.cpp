@@ -9,18 +9,22 @@
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
+#include "core/text/date_time.h"
 #include "core/values/value_cell.h"
 #include "library/content/line_item_reader.h"
 #include "library/library_errors.h"
+#include "library/manage/class_management.h"
+#include "library/manage/library_commands.h"
 #include "library/store/class_content.h"
+#include "library/store/class_index.h"
+#include "library/store/item_cache.h"
 #include "library/store/item_handle.h"
 #include "library/store/library_hooks.h"
 #include "library/store/library_variables.h"
+#include "tests/library/class_transfer_fixture.h"
 #include "tests/library/library_fixture.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 TEST(FileClassTable, EntriesAreReadUpToTheEndEntryOrTheEndOfTheValue) {
     const std::vector<TransferFileClass> two = {{256, "Orders"}, {0x3FFFEFFF, "Items"}};
@@ -51,106 +55,6 @@ TEST(FileClassTable, EntriesAreReadUpToTheEndEntryOrTheEndOfTheValue) {
             << c.what;
     EXPECT_TRUE(ReadFileClassTable(nullptr, 10).empty());
 }
-
-class ClassTransferTest : public LibraryTest {
-protected:
-    static int32_t FileClassNumber(Library* library, int32_t item) {
-        int32_t number = 0;
-        library->GetFileClassNumber(item, number);
-        return number;
-    }
-    // A search class with one comparison line on each (group, field).
-    static int32_t SearchClass(Library* library, const char* name,
-                               const std::vector<std::pair<int32_t, int16_t>>& references) {
-        int32_t item = Create(library, name, ClassTypeSearch);
-        LineItemReader reader;
-        int16_t error = 0;
-        reader.LineItemReaderForItem(library, item, &error);
-        EXPECT_EQ(error, 0);
-        for (const auto& [group, field] : references) {
-            reader.SetCurrentLine(0);
-            reader.InsertItemLine(LineFieldCondition, LineLimit);
-            LineItem line;
-            line.kind = ItemEqual;
-            line.reference.Init();
-            line.reference.m_library = library;
-            line.reference.m_group = group;
-            line.reference.m_field = field;
-            line.text.SetText("x");
-            reader.StoreItem(line);
-        }
-        EXPECT_EQ(reader.Save(true), 0);
-        reader.Close();
-        return item;
-    }
-    static std::vector<std::pair<int32_t, int16_t>> References(Library* library, int32_t item) {
-        LineItemReader reader;
-        int16_t error = 0;
-        reader.LineItemReaderForItem(library, item, &error);
-        EXPECT_EQ(error, 0);
-        std::vector<std::pair<int32_t, int16_t>> out;
-        for (int32_t line = 1; line <= reader.UsedLineCount(false); ++line) {
-            reader.SetCurrentLine(line);
-            LineItem read;
-            reader.DecodeItem(read);
-            out.emplace_back(read.reference.m_group, read.reference.m_field);
-            read.reference.Clear();
-        }
-        reader.Close();
-        return out;
-    }
-    static void SaveVariables(Library* library, std::initializer_list<const char*> names) {
-        int16_t error = -1;
-        auto* definition = new RecordDefinition(error);
-        int16_t n = 0;
-        for (const char* name : names) {
-            definition->SetFieldName(++n, String255(name));
-            FieldType type;
-            type.valueType = TypeInteger;
-            definition->SetFieldType(n, type);
-        }
-        ASSERT_EQ(SaveLibraryVariables(library, definition, true, true), 0);
-    }
-    static std::string VariableName(Library* library, int16_t n) {
-        RecordDefinition* loaded = nullptr;
-        LoadLibraryVariables(library, loaded);
-        std::unique_ptr<RecordDefinition> owner(loaded);
-        String255 name;
-        if (n <= loaded->FieldCount())
-            loaded->FieldName(n, name);
-        return Text(name);
-    }
-    static Bytes Column(ItemHandle& handle, int16_t column) {
-        ValueCell* cell = handle.Content()->ColumnCell(column, false);
-        if (cell == nullptr)
-            return {};
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        cell->GetBytes(bytes, length);
-        return Bytes(bytes, bytes + (bytes != nullptr ? length : 0));
-    }
-    // Copies the packed content of the class into a new class of the
-    // target, as the clipboard carries it.
-    static int32_t Carry(Library* source, int32_t item, Library* target, const char* name, int32_t type) {
-        ItemHandle from;
-        int16_t error = 0;
-        from.Open(source, item, &error);
-        EXPECT_EQ(error, 0);
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        from.GetRowData(bytes, length);
-        Bytes content(bytes, bytes + length);
-        from.Close();
-        int32_t arrived = Create(target, name, type);
-        ItemHandle to;
-        to.Open(target, arrived, &error);
-        EXPECT_EQ(error, 0);
-        to.SetRowData(content.data(), static_cast<int32_t>(content.size()));
-        EXPECT_EQ(to.Save(true), 0);
-        to.Close();
-        return arrived;
-    }
-};
 
 TEST_F(ClassTransferTest, AClassWithoutFileClassReferencesGetsFiveZeroBytes) {
     LibraryFile* library = CreateLibrary();
@@ -304,3 +208,129 @@ TEST_F(ClassTransferTest, ContentCopiedBetweenLibrariesNamesTheSameFileClasses) 
 }
 
 } // namespace
+
+namespace {
+
+void SetDate(Library* library, int32_t item, int16_t field, int16_t year, uint8_t month, uint8_t day) {
+    DateTime date;
+    date.year = year;
+    date.month = month;
+    date.day = day;
+    date.hour = 9;
+    date.minute = 5;
+    date.hasDate = date.hasTime = date.hasSeconds = 1;
+    FullValueCell cell;
+    cell.SetDateTime(date, SubtypeDefaultDate);
+    library->SetIndexField(item, field, cell);
+}
+
+// The line with its tab markers shown as "|column|".
+std::string Shown(const CountedString& line) {
+    std::string out;
+    for (int32_t n = 1; n <= line.Length(); ++n) {
+        const uint8_t c = line.At(n);
+        if (c == TabMarker && n < line.Length()) {
+            out += "|" + std::to_string(line.At(++n));
+            if (n < line.Length() && line.At(n + 1) == RightAlignMark) {
+                out += "r";
+                ++n;
+            }
+            out += "|";
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ClassTransferTest, AClassListLineShowsMarksNameTypeDatesAndSize) {
+    LibraryFile* library = CreateLibrary();
+    const int32_t item = SearchClass(library, "Finder", {{GroupMethodLocals, 1}});
+    SetDate(library, item, IndexFieldModified, 2024, 3, 7);
+    SetDate(library, item, IndexFieldCreated, 2021, 11, 30);
+    ASSERT_EQ(library->SetItemFlags(item, ItemFlagProtected | ItemFlagAlwaysListed), 0);
+    ClassListColumns columns;
+    String255 line;
+    EXPECT_TRUE(FormatClassListLine({library, item}, columns, line));
+    const std::string size = std::to_string(IndexInteger(library, item, IndexFieldContentSize));
+    EXPECT_EQ(Shown(line),
+              "|1|*|2|+|4|Finder|40|Search|56|7 mar 2024 09:05|76|30 nov 2021 09:05|104r|" + size);
+
+    // A modification date of the year 1900 is no true date: false, with the
+    // line filled all the same.
+    const int32_t table = Create(library, "#TABLE", ClassTypeSystemTable);
+    SetDate(library, table, IndexFieldModified, 1900, 1, 1);
+    EXPECT_FALSE(FormatClassListLine({library, table}, columns, line));
+    EXPECT_NE(Shown(line).find("|4|#TABLE|40|System table|56|1 jan 1900 09:05|76|"), std::string::npos)
+        << Shown(line);
+}
+
+TEST_F(ClassTransferTest, AnOpenDesignWindowIsAskedToWriteItsEditsBack) {
+    LibraryFile* library = CreateLibrary();
+    const int32_t item = SearchClass(library, "Finder", {});
+    static std::vector<int32_t> told;
+    told.clear();
+    // No class editors: nothing is asked.
+    FlushClassEditor(library, item);
+    ClassManagement().services.openDesignWindows = [](Library*, int32_t item) -> int32_t {
+        return item == 300 ? 1 : 0;
+    };
+    LibraryCommandState().notifyDesignWindow = [](Library*, int32_t item, int32_t code) {
+        told.push_back(item * 100 + code);
+    };
+    FlushClassEditor(library, item);
+    FlushClassEditor(library, 300);
+    EXPECT_EQ(told, (std::vector<int32_t>{300 * 100 + NotifyEditorFlush}));
+    ClassManagement().services.openDesignWindows = nullptr;
+    LibraryCommandState().notifyDesignWindow = nullptr;
+}
+
+TEST_F(ClassTransferTest, ACopyThatFailsLeavesNoClass) {
+    LibraryFile* library = CreateLibrary();
+    const int32_t source = SearchClass(library, "Finder", {});
+    // The item cache is full but for the source's entry: the copy is made
+    // in the index, then cannot be opened.
+    std::vector<int32_t> held;
+    for (int n = 0; n < static_cast<int>(ItemCacheLimit); ++n) {
+        const int32_t item = Create(library, ("Held" + std::to_string(n)).c_str(), ClassTypeMenu);
+        ListObject* row = nullptr;
+        if (library->LoadItem(item, row) != 0)
+            break;
+        held.push_back(item);
+        if (ClassStore().Cache().Count() + 1 >= ItemCacheLimit)
+            break;
+    }
+    ClassLocator out;
+    const int16_t error = CopyClassAs({library, source}, String255("Copy"), out);
+    EXPECT_EQ(error, LibraryItemCacheFull);
+    EXPECT_EQ(out.item, 0);
+    int32_t found = 0, type = 0;
+    EXPECT_FALSE(library->FindItem(String255("Copy"), found, type, true, true));
+    for (int32_t item : held)
+        library->ReleaseItem(item);
+    // With room again the copy is made.
+    ASSERT_EQ(CopyClassAs({library, source}, String255("Copy"), out), 0);
+    EXPECT_TRUE(library->FindItem(String255("Copy"), found, type, true, true));
+    EXPECT_EQ(found, out.item);
+}
+
+TEST_F(ClassTransferTest, ReadingAndExportingAClassLeavesItUnchanged) {
+    // A changed class stays in the item cache until it is saved: a run of
+    // reads or copies would fill the cache.
+    LibraryFile* library = CreateLibrary();
+    const int32_t orders = FileClassNumber(library, Create(library, "Orders", ClassTypeFile));
+    const int32_t item = SearchClass(library, "Finder", {{orders, 1}});
+    ASSERT_FALSE(library->IsItemChanged(item));
+    EXPECT_EQ(References(library, item).size(), 1u);
+    EXPECT_FALSE(library->IsItemChanged(item)) << "read through the line reader";
+    MemoryBlock data;
+    ASSERT_EQ(ExportClassData({library, item}, data), 0);
+    EXPECT_FALSE(library->IsItemChanged(item)) << "exported";
+    LibraryFile* target = CreateLibrary("TARGET.LBS");
+    const int32_t copy = SearchClass(target, "Copy", {});
+    ASSERT_EQ(CopyClassContent({library, item}, {target, copy}), 0);
+    EXPECT_FALSE(library->IsItemChanged(item)) << "copied to another library";
+    EXPECT_FALSE(target->IsItemChanged(copy)) << "the copy is saved";
+}

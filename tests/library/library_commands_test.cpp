@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
 #include "core/memory/memory_block.h"
+#include "core/rows/list_object.h"
 #include "data/context/data_facade.h"
 #include "library/manage/class_management.h"
 #include "library/manage/library_commands.h"
 #include "library/manage/open_libraries.h"
+#include "library/store/class_content.h"
 #include "method/application_error.h"
 #include "method/command_numbers.h"
 #include "method/command_table.h"
@@ -205,6 +208,59 @@ TEST_F(LibraryCommandsTest, SaveUnloadAndReportWindowCommands) {
     LibraryCommandState().printListing = nullptr;
     EXPECT_EQ(LongestLibraryNameLength(2), 4); // "MAIN"
     EXPECT_EQ(LongestLibraryNameLength(9), 9);
+}
+
+TEST_F(LibraryCommandsTest, AWindowsLayoutIsWrittenIntoAClassFromItsOpenInstance) {
+    ASSERT_EQ(Run(CommandCreateClass, "window/Entry"), 0);
+    ASSERT_EQ(Run(CommandCreateClass, "window/Copy"), 0);
+    ASSERT_EQ(Run(CommandCreateClass, "menu/Menu"), 0);
+    int32_t entry = 0, copy = 0, type = 0;
+    ASSERT_TRUE(m_main->FindItem(String255("Entry"), entry, type, true, true));
+    ASSERT_TRUE(m_main->FindItem(String255("Copy"), copy, type, true, true));
+    // No window instance is open.
+    EXPECT_EQ(Run(CommandWriteLayout, "Entry"), NoOpenWindowInstance);
+    EXPECT_FALSE(Flag());
+
+    // An open instance gives the class with its objects where they are.
+    static std::vector<std::pair<Library*, int32_t>> notified;
+    notified.clear();
+    LibraryCommandState().windowLayout = [](Library* library, int32_t item, MemoryBlock& out) -> int16_t {
+        ListObject* row = nullptr;
+        if (int16_t error = library->LoadItem(item, row))
+            return error;
+        SetContentFlags(*row, 0x5A);
+        MemoryBlock* packed = WriteRowToBlock(*row);
+        library->ReleaseItem(item);
+        out.Resize(packed->Length());
+        std::memcpy(out.Data(), packed->Data(), packed->Length());
+        out.SetLength(packed->Length());
+        delete packed;
+        return 0;
+    };
+    LibraryCommandState().notifyWindows = [](int32_t code, Library* library, int32_t item) {
+        EXPECT_EQ(code, NotifyClassLayoutWritten);
+        notified.emplace_back(library, item);
+    };
+    EXPECT_EQ(Run(CommandWriteLayout, "Entry/Copy"), 0);
+    EXPECT_TRUE(Flag());
+    EXPECT_EQ(notified, (std::vector<std::pair<Library*, int32_t>>{{m_main, copy}}));
+    ListObject* row = nullptr;
+    ASSERT_EQ(m_main->LoadItem(copy, row), 0);
+    EXPECT_EQ(ContentFlags(*row), 0x5Au);
+    m_main->ReleaseItem(copy);
+    // Without a right part the window class takes its own layout.
+    EXPECT_EQ(Run(CommandWriteLayout, "Entry"), 0);
+    EXPECT_EQ(notified.back(), std::make_pair(static_cast<Library*>(m_main), entry));
+    // A receiver of another type changes nothing; a name that does not
+    // resolve is explained with the left part.
+    EXPECT_EQ(Run(CommandWriteLayout, "Entry/Menu"), 1);
+    EXPECT_FALSE(Flag());
+    EXPECT_EQ(Run(CommandWriteLayout, "Entry/Missing"), ErrorExplained);
+    EXPECT_EQ(Run(CommandWriteLayout, "Missing"), ErrorExplained);
+    EXPECT_EQ(Run(CommandWriteLayout, ""), ClassTextEmpty);
+    EXPECT_EQ(notified.size(), 2u);
+    LibraryCommandState().windowLayout = nullptr;
+    LibraryCommandState().notifyWindows = nullptr;
 }
 
 TEST_F(LibraryCommandsTest, ACreatedClassGoesToTheLibraryItsNameQualifies) {

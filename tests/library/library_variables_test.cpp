@@ -6,6 +6,8 @@
 
 #include "core/rows/field_types.h"
 #include "core/rows/record_definition.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
 #include "library/library_errors.h"
 #include "library/store/library_hooks.h"
 #include "tests/library/library_fixture.h"
@@ -96,6 +98,27 @@ TEST_F(LibraryVariablesTest, AWindowClassStopsThePurge) {
     // Its objects cannot be read for references: nothing is removed.
     EXPECT_EQ(PurgeUnusedLibraryVariables(library), 0);
     EXPECT_EQ(Names(library), "A;");
+}
+
+TEST_F(LibraryVariablesTest, TheDataContextReadsTheVariablesAgainAfterASave) {
+    LibraryFile* library = CreateLibrary();
+    ASSERT_EQ(SaveLibraryVariables(library, Variables({"OLD"}), true, true), 0);
+    DataContext* context = CurrentDataContext();
+    ASSERT_NE(context, nullptr);
+    ItemAddress address;
+    address.m_library = library;
+    auto firstName = [&]() {
+        RecordDefinition* definitions = nullptr;
+        if (!context->GetFieldDefinitions(address, GroupLibraryVariables, definitions) ||
+            definitions == nullptr)
+            return std::string("none");
+        String255 name;
+        definitions->FieldName(1, name);
+        return Text(name);
+    };
+    EXPECT_EQ(firstName(), "OLD");
+    ASSERT_EQ(SaveLibraryVariables(library, Variables({"NEW"}), true, true), 0);
+    EXPECT_EQ(firstName(), "NEW") << "the cached definition was dropped";
 }
 
 } // namespace
