@@ -19,6 +19,11 @@ bool IsProtectedClass(Library* library, int32_t classItem) {
     return IsLiveClass(library, classItem) && (library->GetItemFlags(classItem) & ItemFlagProtected) != 0;
 }
 
-NotationItem* MakeClassChildChain(const ItemAddress&, Library*, int32_t, int32_t, int16_t code) {
-    return MakePlainItem(code, MakeRootItem());
+NotationItem* MakeClassChain(const ItemAddress&, Library*, int32_t, int32_t) {
+    return MakeRootItem();
+}
+
+NotationItem* MakeClassChildChain(const ItemAddress& caller, Library* library, int32_t classItem,
+                                  int32_t classType, int16_t code) {
+    return MakePlainItem(code, MakeClassChain(caller, library, classItem, classType));
 }

@@ -5,9 +5,9 @@
 //
 // The default chain of such an item is its class item and the class item's
 // child of the group code (153 methods, 151 objects and lines, 581 indexes,
-// 230 the toolbar class). Until class items are made here, a root item and a
-// plain item of the code stand in for that chain, so that a default-made
-// item still names its group and answers its own properties.
+// 230 the toolbar class). Until class items are made here, a root item
+// stands in for the class item, so that a default-made item still names its
+// group and answers its own properties.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,10 @@ int32_t ClassTypeOf(Library* library, int32_t classItem);
 // Bit 0 of the class's item flags: the class may not be changed.
 bool IsProtectedClass(Library* library, int32_t classItem);
 
+// The chain of the class item of (library, class, type) (out of memory is
+// fatal).
+NotationItem* MakeClassChain(const ItemAddress& caller, Library* library, int32_t classItem,
+                             int32_t classType);
 // The chain of the class item of (library, class, type) and its child of the
 // code (out of memory is fatal).
 NotationItem* MakeClassChildChain(const ItemAddress& caller, Library* library, int32_t classItem,
