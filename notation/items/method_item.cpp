@@ -130,6 +130,18 @@ NotationItem* MakeMethodItem(const ItemAddress& caller, Library* library, int32_
     return item;
 }
 
+NotationItem* MakeRunningMethodItem(const ItemAddress& caller, NotationItem* root) {
+    Library* library = nullptr;
+    int32_t classItem = 0;
+    int16_t method = 0;
+    if (const ExecutionContext* running = ExecutionContext::FromAddress(caller)) {
+        library = running->GetLibrary();
+        classItem = running->ClassItem();
+        method = static_cast<int16_t>(running->MethodNumber());
+    }
+    return MakeMethodItem(caller, library, classItem, method, root, RootMemberRunningMethod);
+}
+
 int16_t MethodItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                                    ValueCell& result) {
     const int16_t p = code1;

@@ -20,6 +20,8 @@ class Library;
 class MethodItemTable;
 
 constexpr int32_t NotationMethodItem = 19;
+// The member of the root item that stands for the running method.
+constexpr int16_t RootMemberRunningMethod = 61;
 // Properties of a method.
 constexpr int16_t PropertyMethodText = 490;
 constexpr int16_t PropertyMethodVariables = 491;
@@ -55,3 +57,7 @@ private:
 // group (code 153) of a class item of the type the library reports.
 NotationItem* MakeMethodItem(const ItemAddress& caller, Library* library, int32_t classItem,
                              int16_t methodNumber, NotationItem* parent, int16_t code);
+// The root's member 61: the method item of the caller's running method
+// (library, class and method number of the caller's execution context;
+// zeros when the caller has none), under the root given.
+NotationItem* MakeRunningMethodItem(const ItemAddress& caller, NotationItem* root);

@@ -5,9 +5,11 @@
 #include "core/text/resource_text.h"
 #include "library/store/library.h"
 #include "method/method_code.h"
+#include "method/run/execution_context.h"
 #include "method/store/class_method_table.h"
 #include "notation/core/notation_errors.h"
 #include "notation/items/method_item.h"
+#include "notation/items/root_item.h"
 #include "shell/app/application_record.h"
 
 namespace {
@@ -168,6 +170,32 @@ TEST_F(MethodItemTest, TheItemAnswersItsIdentityAndNothingWhenInvalid) {
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->Equals(nullptr, m_item));
     result.Release();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MethodItemTest, TheRootsMember61IsTheRunningMethod) {
+    ASSERT_EQ(SetMethodText("Beep\r\nQuit method"), 1);
+    ExecutionContext* running = new ExecutionContext(m_library.get(), m_class, 3);
+    ItemAddress inMethod = running->Address();
+    NotationItem* root = MakeRootItem();
+    NotationItem* member = root->MakeChild(inMethod, RootMemberRunningMethod);
+    ASSERT_EQ(member->Kind(), NotationMethodItem);
+    EXPECT_TRUE(member->Equals(nullptr, m_item));
+    FullValueCell result;
+    member->Invoke(PropertyMethodText, 0, 0, inMethod, NotationAnyType, NotationAnySubtype, nullptr, 0,
+                   result, 0);
+    EXPECT_EQ(Text(result), "Beep\r\nQuit method");
+    result.Release();
+    delete member;
+
+    // Without a running method the member names none: it answers nothing.
+    NotationItem* none = MakeRootItem()->MakeChild(m_caller, RootMemberRunningMethod);
+    EXPECT_EQ(Read(none, PropertyMethodText), "");
+    delete none;
+    delete running;
 }
 
 } // namespace
