@@ -264,15 +264,16 @@ int16_t ClassMemberItem::AnswerSearchLine(int16_t p, int16_t c, int16_t d, Notat
     }
     argument.Release();
     const bool assignment = c == RequestAssign || (p == PropertyAssign && c == 0);
-    if (answered && assignment) {
+    if (answered && assignment)
         reader.Save(true);
-        // The handler gives a copy's answer as a boolean and takes other
-        // assignments without an answer of its own; notation answers
-        // integer 1 or 0.
+    // The handler answers its yes-or-no questions and a copy as booleans,
+    // and takes other assignments without an answer of its own; notation
+    // answers integer 1 or 0.
+    if (answered && result.Type() == TypeBoolean) {
         bool ok = false;
-        int32_t taken = result.Type() == TypeBoolean ? (result.GetBoolean(ok) == 2 ? 1 : 0)
-                                                     : (result.IsEmpty() ? 1 : result.GetInteger());
-        result.SetInteger(taken);
+        result.SetInteger(result.GetBoolean(ok) == 2 ? 1 : 0);
+    } else if (answered && assignment && result.IsEmpty()) {
+        result.SetInteger(1);
     }
     reader.Close();
     if (!answered)

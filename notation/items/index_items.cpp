@@ -276,6 +276,9 @@ int16_t FileIndexItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code
 
     if (p == PropertyIndexSegments && open.Valid())
         return AnswerIndexSegments(this, reader, p, c, d, record, result);
+    if (p == PropertyIndexSegments && c != 0)
+        return AnswerGroupAttribute(this, NotationIndexSegmentItem, SegmentAddArgumentCounts, false,
+                                    TextAddSegmentDescription, p, c, d, record, result);
     if (d != 0)
         return NotationItem::InvokeProperty(code1, code2, code3, record, result);
     if (p == 0 && c == 0) {

@@ -74,6 +74,11 @@ TEST_F(ClassMemberItemTest, ALineAnswersThroughTheSearchLineHandler) {
     EXPECT_EQ(ReadInteger(line, LinePropertyItemKind), LineCalculation);
     EXPECT_EQ(PathOf(line), Path("$root.$fielddefs.2"));
 
+    FullValueCell question;
+    line->Invoke(LinePropertyItemKind, PropertyCanAssign, 0, m_caller, NotationAnyType, NotationAnySubtype,
+                 nullptr, 0, question, 0);
+    EXPECT_EQ(question.Type(), TypeInteger);
+    EXPECT_EQ(question.GetInteger(), 1);
     EXPECT_EQ(Assign(line, LinePropertyItemKind, LineAnd), 1);
     EXPECT_EQ(Line(2).first, LineAnd) << "the change is kept with the class";
     EXPECT_EQ(Line(1).first, LineCalculation);
