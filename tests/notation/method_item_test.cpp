@@ -10,6 +10,7 @@
 #include "notation/core/notation_errors.h"
 #include "notation/items/method_item.h"
 #include "notation/items/root_item.h"
+#include "notation/items/variable_groups.h"
 #include "shell/app/application_record.h"
 
 namespace {
@@ -196,6 +197,42 @@ TEST_F(MethodItemTest, TheRootsMember61IsTheRunningMethod) {
     EXPECT_EQ(Read(none, PropertyMethodText), "");
     delete none;
     delete running;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MethodItemTest, TheLocalVariablesOfTheMethodAreItsGroups) {
+    ASSERT_EQ(SetMethodText("Local variable COUNT (Number 2dp)\r\nCalculate COUNT as {1+2}"), 1);
+    EXPECT_EQ(MethodText(), "Local variable COUNT (Number 2dp)\r\nCalculate COUNT as {1+2}")
+        << "the lines read back as they were typed";
+    FullValueCell name;
+    name.SetData(TypeCharacter, "COUNT", 5, 0);
+    FullValueCell result;
+    m_item->InvokeWithValue(PropertyMethodVariableDefinitions, MemberByName, 0, m_caller, name, result, 0);
+    NotationItem* definition = HeldItem(result);
+    ASSERT_NE(definition, nullptr) << "492 holds the definitions of the method's locals";
+    EXPECT_EQ(definition->Kind(), NotationFieldDefinitionItem);
+    EXPECT_EQ(Read(definition, PropertyName), "COUNT");
+    result.Release();
+
+    // 491 answers only for the running method itself.
+    m_item->InvokeWithValue(PropertyMethodVariables, MemberByName, 0, m_caller, name, result, 0);
+    EXPECT_EQ(HeldItem(result), nullptr);
+    result.Release();
+    ExecutionContext* running = new ExecutionContext(m_library.get(), m_class, 3);
+    m_item->InvokeWithValue(PropertyMethodVariables, MemberByName, 0, running->Address(), name, result, 0);
+    NotationItem* variable = HeldItem(result);
+    ASSERT_NE(variable, nullptr);
+    EXPECT_EQ(variable->Kind(), NotationVariableReferenceItem);
+    result.Release();
+    name.Release();
+    delete running;
+    // What the data context and the class cache kept of the locals stays;
+    // besides that only the test's item is left.
+    UnloadLibraryItem(m_library.get(), m_class);
+    m_liveBefore = LiveObjectCount() - 3;
 }
 
 } // namespace
