@@ -36,6 +36,9 @@ constexpr int32_t TextNotationValueItemName = 25131;
 // The run-time error of a chain that does not resolve; its text takes the
 // path, the name missing and the text of the specific error.
 constexpr int16_t NotationErrorUnresolved = 25207;
+// A method text assigned through notation that does not compile; its text
+// takes the compiler's message.
+constexpr int16_t NotationErrorMethodTextNotCompiled = 25208;
 // Property n is named and described by text FirstPropertyText + n.
 constexpr int32_t FirstPropertyText = 26000;
 

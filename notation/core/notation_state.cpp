@@ -1,6 +1,7 @@
 #include "notation/core/notation_state.h"
 
 #include "notation/core/notation_item.h"
+#include "notation/items/class_member_item.h"
 #include "shell/app/platform_startup.h"
 
 NotationState& Notation() {
@@ -23,4 +24,5 @@ void LoadNotationSeparators() {
 void StartNotation() {
     LoadNotationSeparators();
     InstallNotationObjectOperations();
+    InstallSearchLineOfObject();
 }

@@ -39,7 +39,7 @@ void LoadNotationSeparators();
 
 // What start-up does for the notation once the national characters are
 // read: the path characters, and the operations by which value cells hold
-// chains.
+// chains, and the search line an object value names.
 void StartNotation();
 
 // Sets a byte of the state for its own lifetime.

@@ -9,6 +9,7 @@
 #include "notation/core/call_arguments.h"
 #include "notation/items/application_item.h"
 #include "notation/items/application_state_item.h"
+#include "notation/items/method_item.h"
 #include "notation/items/variable_groups.h"
 #include "notation/items/variable_items.h"
 
@@ -118,6 +119,8 @@ NotationItem* MakeRootItem() {
 }
 
 NotationItem* RootItem::MakeChild(const ItemAddress& caller, int16_t code) {
+    if (code == RootMemberRunningMethod)
+        return MakeRunningMethodItem(caller, this);
     // The members that stand for the running method, field, class, library,
     // data file, windows and the application come with their kinds; until
     // then each is a plain item of its code.

@@ -1,0 +1,262 @@
+#include "method/store/toolbar_class_storage.h"
+
+#include "core/memory/fatal_error.h"
+#include "core/rows/field_types.h"
+#include "core/rows/list_object.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "library/store/class_content.h"
+#include "library/store/item_handle.h"
+#include "windows/toolbar_item.h"
+
+namespace {
+
+// Character values are stored with this subtype.
+constexpr uint8_t ToolbarTextSubtype = 255;
+constexpr int32_t ToolbarTextLength = 255;
+// Bits of item column 6.
+constexpr int32_t FlagBit1 = 1, FlagBit2 = 2, FlagBit3 = 4;
+
+void DefineColumns(ListObject& list, const int32_t* types, int16_t count) {
+    for (int16_t n = 0; n < count; ++n) {
+        FieldType type;
+        type.valueType = types[n];
+        if (types[n] == TypeCharacter) {
+            type.subtype = ToolbarTextSubtype;
+            type.length = ToolbarTextLength;
+        }
+        int16_t column = static_cast<int16_t>(n + 1);
+        if (list.DefineColumn(column, nullptr, type) != 0)
+            FatalOutOfMemory();
+    }
+}
+
+// The property list's column takes values of every type.
+void DefinePropertyColumn(ListObject& list) {
+    static constexpr int32_t Types[1] = {TypeEmpty};
+    if (list.ColumnCount() == 0)
+        DefineColumns(list, Types, 1);
+}
+
+void DefineItemColumns(ListObject& list) {
+    static constexpr int32_t Types[ToolbarItemColumnCount] = {TypeInteger,   TypeInteger,   TypeCharacter,
+                                                              TypeCharacter, TypeCharacter, TypeInteger,
+                                                              TypeInteger,   TypeCharacter, TypeCharacter};
+    if (list.ColumnCount() == 0)
+        DefineColumns(list, Types, ToolbarItemColumnCount);
+}
+
+void Extend(ListObject& list, int32_t count) {
+    if (list.SetLineCount(count) != 0)
+        FatalOutOfMemory();
+}
+
+int32_t LineInteger(ListObject& list, int32_t line) {
+    if (line > list.LineCount())
+        return 0;
+    FullValueCell cell;
+    list.GetCellValue(line, 1, TypeAsStored, 0, cell, false);
+    int32_t value = cell.IsEmpty() || cell.IsNull() ? 0 : cell.GetInteger();
+    cell.Release();
+    return value;
+}
+
+// The cell of a property line, taken for change (null when the line is not
+// there).
+ValueCell* LineCellForChange(ListObject& list, int32_t line) {
+    return list.CellAt(line, 1, true);
+}
+
+void StoreText(ValueCell& cell, const CountedString& text) {
+    cell.SetData(TypeCharacter, text.Text(), text.Length(), ToolbarTextSubtype);
+}
+
+// The property list opened for writing, column 14 marked changed.
+ListObject* OpenForChange(ItemHandle& handle) {
+    ListObject* list = OpenToolbarProperties(handle, true);
+    if (list != nullptr)
+        handle.MarkChanged(ContentToolbar);
+    return list;
+}
+
+void SetLineInteger(ItemHandle& handle, int32_t line, int32_t value) {
+    ListObject* list = OpenForChange(handle);
+    if (list == nullptr)
+        return;
+    if (ValueCell* cell = LineCellForChange(*list, line))
+        cell->SetInteger(value);
+}
+
+// The item list of line 5, taken for change when asked; with make it is made
+// when the line holds none, otherwise the answer is then null.
+ListObject* ItemList(ListObject& properties, bool forChange, bool make) {
+    ValueCell* cell = properties.CellAt(ToolbarLineItems, 1, forChange);
+    if (cell == nullptr)
+        return nullptr;
+    if (!make && cell->Type() != TypeList)
+        return nullptr;
+    if (cell->Type() != TypeList)
+        cell->SetEmpty();
+    auto* list = static_cast<ListObject*>(cell->GetList(false));
+    if (list == nullptr) {
+        if (make)
+            FatalOutOfMemory();
+        return nullptr;
+    }
+    if (make)
+        DefineItemColumns(*list);
+    return list;
+}
+
+void ReadText(ListObject& list, int32_t line, int16_t column, CountedString& out) {
+    FullValueCell cell;
+    list.GetCellValue(line, column, TypeAsStored, 0, cell, false);
+    out.SetLength(0);
+    if (!cell.IsEmpty() && !cell.IsNull())
+        cell.FormatText(out, false);
+    cell.Release();
+}
+
+int32_t ReadInteger(ListObject& list, int32_t line, int16_t column) {
+    FullValueCell cell;
+    list.GetCellValue(line, column, TypeAsStored, 0, cell, false);
+    int32_t value = cell.IsEmpty() || cell.IsNull() ? 0 : cell.GetInteger();
+    cell.Release();
+    return value;
+}
+
+void WriteText(ListObject& list, int32_t line, int16_t column, const CountedString& text) {
+    FullValueCell cell;
+    StoreText(cell, text);
+    list.SetCellValue(line, column, cell, false);
+    cell.Release();
+}
+
+void WriteInteger(ListObject& list, int32_t line, int16_t column, int32_t value) {
+    FullValueCell cell;
+    cell.SetInteger(value);
+    list.SetCellValue(line, column, cell, false);
+}
+
+int32_t WithBit(int32_t bits, int32_t bit, uint8_t flag) {
+    return flag != 0 ? (bits | bit) : (bits & ~bit);
+}
+
+} // namespace
+
+ListObject* OpenToolbarProperties(ItemHandle& handle, bool forWriting) {
+    ListObject* row = handle.Content();
+    if (row == nullptr)
+        return nullptr;
+    ValueCell* cell = row->ColumnCell(ContentToolbar, forWriting);
+    if (cell == nullptr)
+        return nullptr;
+    if (cell->Type() != TypeList)
+        cell->SetEmpty();
+    auto* list = static_cast<ListObject*>(cell->GetList(false));
+    if (list == nullptr)
+        FatalOutOfMemory();
+    DefinePropertyColumn(*list);
+    if (forWriting && list->LineCount() < ToolbarWritableLineCount)
+        Extend(*list, ToolbarExtendedLineCount);
+    return list;
+}
+
+void ReadToolbarClassHeader(ItemHandle& handle, ToolbarClassHeader& out) {
+    ListObject* list = OpenToolbarProperties(handle, false);
+    if (list == nullptr)
+        return;
+    int32_t number = LineInteger(*list, ToolbarLineNumber);
+    out.number = static_cast<int16_t>(number == 0 ? 1 : number);
+    out.flagA = LineInteger(*list, ToolbarLineFlagA) == 1 ? 1 : 0;
+    out.name.SetLength(0);
+    if (list->LineCount() >= ToolbarLineName)
+        ReadText(*list, ToolbarLineName, 1, out.name);
+    out.flagB = LineInteger(*list, ToolbarLineFlagB) == 1 ? 1 : 0;
+}
+
+void SetToolbarNumber(ItemHandle& handle, int16_t number) {
+    SetLineInteger(handle, ToolbarLineNumber, number);
+}
+
+void SetToolbarName(ItemHandle& handle, const CountedString& name) {
+    ListObject* list = OpenForChange(handle);
+    if (list == nullptr)
+        return;
+    if (ValueCell* cell = LineCellForChange(*list, ToolbarLineName))
+        StoreText(*cell, name);
+}
+
+void SetToolbarFlagA(ItemHandle& handle, uint8_t flag) {
+    SetLineInteger(handle, ToolbarLineFlagA, flag == 1 ? 1 : 0);
+}
+
+void SetToolbarItemCount(ItemHandle& handle, int32_t count) {
+    SetLineInteger(handle, ToolbarLineItemCount, count);
+}
+
+void SetToolbarFlagB(ItemHandle& handle, uint8_t flag) {
+    SetLineInteger(handle, ToolbarLineFlagB, flag == 1 ? 1 : 0);
+}
+
+int32_t GetToolbarClassItemCount(ItemHandle& handle) {
+    ListObject* list = OpenToolbarProperties(handle, false);
+    return list != nullptr ? LineInteger(*list, ToolbarLineItemCount) : 0;
+}
+
+void ReadToolbarClassItem(ItemHandle& handle, int32_t n, ToolbarItem& out) {
+    ListObject* properties = OpenToolbarProperties(handle, false);
+    if (properties == nullptr)
+        return;
+    ListObject* items = ItemList(*properties, false, false);
+    if (items == nullptr || n < 1 || n > items->LineCount())
+        return;
+    out.kind = static_cast<int16_t>(ReadInteger(*items, n, ToolbarItemColumnKind));
+    out.value = static_cast<int16_t>(ReadInteger(*items, n, ToolbarItemColumnValue));
+    ReadText(*items, n, ToolbarItemColumnName, out.name);
+    ReadText(*items, n, ToolbarItemColumnText1, out.text1);
+    ReadText(*items, n, ToolbarItemColumnText2, out.text2);
+    ReadText(*items, n, ToolbarItemColumnText4, out.text4);
+    int32_t flags = ReadInteger(*items, n, ToolbarItemColumnFlags);
+    out.flag1 = (flags & FlagBit1) != 0 ? 1 : 0;
+    out.flag2 = (flags & FlagBit2) != 0 ? 1 : 0;
+    out.flag3 = (flags & FlagBit3) != 0 ? 1 : 0;
+    out.width = static_cast<int16_t>(ReadInteger(*items, n, ToolbarItemColumnWidth));
+    ReadText(*items, n, ToolbarItemColumnText3, out.text3);
+}
+
+void WriteToolbarClassItem(ItemHandle& handle, int32_t n, const ToolbarItem& item) {
+    if (n < 1)
+        return;
+    ListObject* properties = OpenForChange(handle);
+    if (properties == nullptr)
+        return;
+    ListObject* items = ItemList(*properties, true, true);
+    if (items == nullptr)
+        return;
+    if (items->LineCount() < n)
+        Extend(*items, n + 1);
+    WriteInteger(*items, n, ToolbarItemColumnKind, item.kind);
+    WriteInteger(*items, n, ToolbarItemColumnValue, item.value);
+    WriteText(*items, n, ToolbarItemColumnName, item.name);
+    WriteText(*items, n, ToolbarItemColumnText1, item.text1);
+    WriteText(*items, n, ToolbarItemColumnText2, item.text2);
+    WriteText(*items, n, ToolbarItemColumnText4, item.text4);
+    int32_t flags = ReadInteger(*items, n, ToolbarItemColumnFlags);
+    flags = WithBit(flags, FlagBit1, item.flag1);
+    flags = WithBit(flags, FlagBit3, item.flag3);
+    flags = WithBit(flags, FlagBit2, item.flag2);
+    WriteInteger(*items, n, ToolbarItemColumnFlags, flags);
+    WriteInteger(*items, n, ToolbarItemColumnWidth, item.width);
+    WriteText(*items, n, ToolbarItemColumnText3, item.text3);
+}
+
+void DeleteToolbarItem(ItemHandle& handle, int32_t n) {
+    ListObject* properties = OpenToolbarProperties(handle, true);
+    if (properties == nullptr)
+        return;
+    ListObject* items = ItemList(*properties, true, false);
+    if (items != nullptr && n >= 1 && n <= items->LineCount() && items->DeleteLine(n) != 0)
+        FatalOutOfMemory();
+    handle.MarkChanged(ContentToolbar);
+}

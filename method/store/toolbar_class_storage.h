@@ -1,0 +1,101 @@
+// Toolbar class storage: the description of a toolbar that a toolbar class
+// keeps in column 14 of its content row, read and written through the
+// class's item handle (a ClassMethodTable or any other handle on the class).
+//
+// Column 14 holds a list, the toolbar property list, one value a line in
+// column 1:
+//
+//   LINE  VALUE                       MEANING
+//   1     integer                     toolbar number; 0 or no value reads 1
+//   2     character (21, subtype 255) toolbar name, up to 255 characters
+//   3     integer 0 or 1              flag A
+//   4     integer                     item count
+//   5     list                        the item list, below
+//   6     integer 0 or 1              flag B
+//   7     none                        made empty when the list is extended
+//
+// The item list holds item n (from 1) on line n, in nine columns:
+//
+//   COLUMN  VALUE      TOOLBARITEM FIELD
+//   1       integer    kind (16-bit)
+//   2       integer    value (16-bit)
+//   3       character  name (up to 255)
+//   4       character  text 1 (up to 255)
+//   5       character  text 2 (up to 255)
+//   6       integer    bit 0 flag 1, bit 1 flag 2, bit 2 flag 3; other bits
+//                      are carried along unchanged
+//   7       integer    width (16-bit)
+//   8       character  text 3 (up to 255)
+//   9       character  text 4 (up to 80)
+//
+// The item list may hold more lines than the count on line 4; the count is
+// what callers go by, and they set it themselves after writing or deleting
+// an item. A handle without content makes every operation do nothing: reads
+// leave their output as it was, counts read 0.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/counted_string.h"
+
+class ItemHandle;
+class ListObject;
+struct ToolbarItem;
+
+// Lines of the toolbar property list.
+constexpr int32_t ToolbarLineNumber = 1;
+constexpr int32_t ToolbarLineName = 2;
+constexpr int32_t ToolbarLineFlagA = 3;
+constexpr int32_t ToolbarLineItemCount = 4;
+constexpr int32_t ToolbarLineItems = 5;
+constexpr int32_t ToolbarLineFlagB = 6;
+// A list opened for writing with fewer lines than this is extended to
+// ToolbarExtendedLineCount lines.
+constexpr int32_t ToolbarWritableLineCount = 6;
+constexpr int32_t ToolbarExtendedLineCount = 7;
+// Columns of the item list.
+constexpr int16_t ToolbarItemColumnKind = 1;
+constexpr int16_t ToolbarItemColumnValue = 2;
+constexpr int16_t ToolbarItemColumnName = 3;
+constexpr int16_t ToolbarItemColumnText1 = 4;
+constexpr int16_t ToolbarItemColumnText2 = 5;
+constexpr int16_t ToolbarItemColumnFlags = 6;
+constexpr int16_t ToolbarItemColumnWidth = 7;
+constexpr int16_t ToolbarItemColumnText3 = 8;
+constexpr int16_t ToolbarItemColumnText4 = 9;
+constexpr int16_t ToolbarItemColumnCount = 9;
+
+// The header of a toolbar class (the item count is read by itself).
+struct ToolbarClassHeader {
+    int16_t number = 0;
+    String255 name;
+    uint8_t flagA = 0;
+    uint8_t flagB = 0;
+};
+
+// The property list of column 14 (a new empty list is made in the cell when
+// it holds none). For writing, a list of fewer than 6 lines is extended to 7
+// (out of memory is fatal). Null only without content.
+ListObject* OpenToolbarProperties(ItemHandle& handle, bool forWriting);
+
+void ReadToolbarClassHeader(ItemHandle& handle, ToolbarClassHeader& out);
+// The setters mark column 14 changed before they store.
+void SetToolbarNumber(ItemHandle& handle, int16_t number);
+void SetToolbarName(ItemHandle& handle, const CountedString& name);
+// Flags store 1 for the byte 1 and 0 for every other byte.
+void SetToolbarFlagA(ItemHandle& handle, uint8_t flag);
+void SetToolbarItemCount(ItemHandle& handle, int32_t count);
+void SetToolbarFlagB(ItemHandle& handle, uint8_t flag);
+// Line 4; 0 without content or value.
+int32_t GetToolbarClassItemCount(ItemHandle& handle);
+
+// Fills the record from item n when 1 <= n <= the item list's line count;
+// otherwise the record is left as it was (callers empty it first).
+void ReadToolbarClassItem(ItemHandle& handle, int32_t n, ToolbarItem& out);
+// Writes item n (n >= 1); an item list shorter than n lines is extended to
+// n + 1 lines (out of memory is fatal). The count is not changed.
+void WriteToolbarClassItem(ItemHandle& handle, int32_t n, const ToolbarItem& item);
+// Deletes line n of the item list when it has that many lines (the later
+// items move up); column 14 is marked changed in either case. The count is
+// not changed.
+void DeleteToolbarItem(ItemHandle& handle, int32_t n);

@@ -1,0 +1,380 @@
+#include "notation/items/method_item.h"
+
+#include <memory>
+#include <string>
+
+#include "core/core_errors.h"
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
+#include "core/text/character_table.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/variable_reference.h"
+#include "method/method_code.h"
+#include "method/run/execution_context.h"
+#include "method/store/class_method_table.h"
+#include "method/stored_method_line.h"
+#include "method/text/class_names.h"
+#include "method/text/method_line_formatter.h"
+#include "method/text/method_text_compiler.h"
+#include "notation/core/call_arguments.h"
+#include "notation/core/notation_token.h"
+#include "notation/items/class_child_chain.h"
+#include "notation/items/variable_groups.h"
+#include "shell/app/application_record.h"
+
+namespace {
+
+constexpr int16_t MethodNumbers[] = {PropertyMethodText, PropertyMethodVariables,
+                                     PropertyMethodVariableDefinitions, 0};
+
+const PropertyTable& MethodTable() {
+    static const PropertyTable table = MakeKindPropertyTable(MethodNumbers);
+    return table;
+}
+
+constexpr int16_t RequestRead = 0, RequestAssign = 9, RequestMayAssign = 10, RequestExists = 11;
+constexpr int16_t PropertyFieldMethod = 18;
+constexpr int16_t PropertyContainerGroup = 24;
+constexpr int32_t NameLengthLimit = 255;
+// Method names are compiled as parameters of kind 0 (a name text).
+constexpr int16_t NameParameterKind = 0;
+
+bool IsTypeAttribute(int16_t code) {
+    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
+}
+
+} // namespace
+
+// The method table of the item's class, open and with the method selected
+// while valid; closed when it goes.
+class MethodItemTable {
+public:
+    MethodItemTable(Library* library, int32_t classItem, int16_t method) {
+        if (!IsLiveClass(library, classItem) || method < 0 || method > LastMethodNumber)
+            return;
+        int16_t error = 0;
+        m_table = std::make_unique<ClassMethodTable>(library, classItem, error);
+        if (error != 0 || !m_table->IsOpen()) {
+            m_table.reset();
+            return;
+        }
+        m_table->SelectMethod(method);
+        m_protected = IsProtectedClass(library, classItem);
+    }
+    ~MethodItemTable() {
+        if (m_table != nullptr)
+            m_table->Close();
+    }
+    MethodItemTable(const MethodItemTable&) = delete;
+    MethodItemTable& operator=(const MethodItemTable&) = delete;
+
+    bool Valid() const { return m_table != nullptr; }
+    bool Changeable() const { return Valid() && !m_protected; }
+    ClassMethodTable& Table() { return *m_table; }
+    // Keeps a change: the class is saved.
+    void Save() { m_table->Save(true); }
+
+private:
+    std::unique_ptr<ClassMethodTable> m_table;
+    bool m_protected = false;
+};
+
+namespace {
+
+void SetCharacterAttribute(int16_t attribute, int32_t length, ValueCell& result) {
+    DescribeDataTypeAttribute(attribute, TypeCharacter, 0, length, result);
+}
+
+} // namespace
+
+MethodItem::MethodItem(Library* library, int32_t classItem, int16_t methodNumber)
+    : NotationItem(NotationMethodItem, nullptr, 0, &MethodTable()), m_library(library), m_class(classItem),
+      m_method(methodNumber) {}
+
+NotationItem* MethodItem::Clone() const {
+    auto* copy = new MethodItem(m_library, m_class, m_method);
+    if (copy == nullptr)
+        FatalOutOfMemory();
+    copy->SetCode(Code());
+    CopyFlagsTo(*copy);
+    return copy;
+}
+
+bool MethodItem::Equals(const VariableReference*, const NotationItem* other) const {
+    if (other == nullptr || other->Kind() != NotationMethodItem)
+        return false;
+    const auto* that = static_cast<const MethodItem*>(other);
+    return m_library == that->m_library && m_class == that->m_class && m_method == that->m_method;
+}
+
+bool MethodItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
+    if (Code() != 0)
+        return NotationItem::WriteToken(caller, room, buffer, position);
+    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
+                                    static_cast<uint32_t>(m_method), m_hidden, m_textByProperty25);
+}
+
+NotationItem* MakeMethodItem(const ItemAddress& caller, Library* library, int32_t classItem,
+                             int16_t methodNumber, NotationItem* parent, int16_t code) {
+    auto* item = new MethodItem(library, classItem, methodNumber);
+    if (item == nullptr)
+        FatalOutOfMemory();
+    item->SetCode(code);
+    if (parent == nullptr)
+        parent = MakeClassChildChain(caller, library, classItem, ClassTypeOf(library, classItem),
+                                     ClassGroupMethods);
+    item->SetParent(parent);
+    return item;
+}
+
+NotationItem* MakeRunningMethodItem(const ItemAddress& caller, NotationItem* root) {
+    Library* library = nullptr;
+    int32_t classItem = 0;
+    int16_t method = 0;
+    if (const ExecutionContext* running = ExecutionContext::FromAddress(caller)) {
+        library = running->GetLibrary();
+        classItem = running->ClassItem();
+        method = static_cast<int16_t>(running->MethodNumber());
+    }
+    return MakeMethodItem(caller, library, classItem, method, root, RootMemberRunningMethod);
+}
+
+int16_t MethodItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                                   ValueCell& result) {
+    const int16_t p = code1;
+    const int16_t c = code2;
+    const int16_t d = code3;
+    const ItemAddress& caller = *record.caller;
+    MethodItemTable open(m_library, m_class, m_method);
+
+    if (c == 0 && (p == 0 || p == PropertyFieldMethod || p == 19 || p == 20 || p == 21 || p == 23)) {
+        if (!open.Valid()) {
+            result.SetObject(nullptr, true);
+            return 0;
+        }
+        NotationItem* made = MakeMethodItem(caller, m_library, m_class, m_method, nullptr, 0);
+        if (p == 0 || p == PropertyFieldMethod) {
+            result.SetObject(made, true);
+            return 0;
+        }
+        NotationItem* head = record.head;
+        int16_t answer = 0;
+        if (NotationItem* parent = made->Parent())
+            answer = parent->InvokeWithRecord(p, 0, 0, record, result);
+        else
+            result.SetObject(nullptr, true);
+        record.head = head;
+        delete made;
+        return answer;
+    }
+    if (p == PropertyName && d == 0) {
+        if (c == RequestRead && open.Valid() && Code() == 0) {
+            String255 name;
+            open.Table().GetMethodName(name);
+            if (name.Length() == 0)
+                name.AssignCText(std::to_string(m_method).c_str());
+            result.SetData(TypeCharacter, name.Text(), name.Length(), 0);
+            return 0;
+        }
+        if (IsTypeAttribute(c)) {
+            SetCharacterAttribute(c, NameLengthLimit, result);
+            return 0;
+        }
+        if (c == RequestAssign && open.Valid()) {
+            MemoryBlock compiled;
+            if (CompileCallArgument(this, 1, record, caller, NameParameterKind, compiled, true) == 0) {
+                String255 name;
+                name.SetBytes(compiled.Data(), std::min<int32_t>(compiled.Length(), NameLengthLimit));
+                open.Table().SetMethodName(name);
+                open.Save();
+                result.SetInteger(1);
+                return 0;
+            }
+        }
+        if (c == RequestMayAssign) {
+            result.SetInteger(1);
+            return 0;
+        }
+    }
+    if (IsTypeAttribute(p) && c == 0) {
+        DescribeDataTypeAttribute(p, TypeObject, NotationMethodItem, 0, result);
+        return 0;
+    }
+    if (p == PropertyAssign && c == 0 && d == 0 && open.Changeable())
+        return CopyMethodFrom(this, record, result);
+    if (p == PropertyCanAssign && c == 0 && d == 0 && open.Valid()) {
+        result.SetInteger(open.Changeable() ? 1 : 0);
+        return 0;
+    }
+    if (p == PropertyContainerGroup && d == 0) {
+        if (c == RequestRead && open.Valid()) {
+            NotationItem* group = record.head != nullptr
+                                      ? record.head->FindInChain(ClassGroupMethods, ClassGroupMethods)
+                                      : nullptr;
+            if (group != nullptr)
+                result.SetObject(group, false);
+            else
+                result.SetObject(MakeClassChildChain(caller, m_library, m_class,
+                                                     ClassTypeOf(m_library, m_class), ClassGroupMethods),
+                                 true);
+            result.MakeIndependent();
+            return 0;
+        }
+        if (c == RequestExists) {
+            result.SetInteger(1);
+            return 0;
+        }
+    }
+    if (p == PropertyIdentText && d == 0 && (c == RequestRead || c == RequestExists)) {
+        result.SetInteger(c == RequestRead ? m_method : 1);
+        return 0;
+    }
+    if (p == PropertyMethodText && d == 0) {
+        if (c == RequestRead && open.Changeable()) {
+            ReadMethodText(open.Table(), result);
+            return 0;
+        }
+        if (IsTypeAttribute(c)) {
+            SetCharacterAttribute(c, MethodTextLengthLimit, result);
+            return 0;
+        }
+        if (c == RequestAssign && open.Changeable()) {
+            ReplaceMethodText(open, record, result);
+            return 0;
+        }
+        if (c == RequestMayAssign || c == RequestExists) {
+            result.SetInteger(open.Changeable() ? 1 : 0);
+            return 0;
+        }
+    }
+    if (p == PropertyMethodVariables && open.Valid()) {
+        ExecutionContext* running = ExecutionContext::FromAddress(caller);
+        if (running != nullptr && running->GetLibrary() == m_library && running->ClassItem() == m_class &&
+            running->MethodNumber() == m_method)
+            return AnswerVariableGroup(this, caller, GroupMethodLocals, m_method, false, p, c, d, record,
+                                       result);
+    }
+    if (p == PropertyMethodVariableDefinitions && open.Valid()) {
+        ItemAddress method;
+        method.SetFromLibraryItem(m_library, m_class);
+        return AnswerVariableGroup(this, method, GroupMethodLocals, m_method, true, p, c, d, record, result);
+    }
+    return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+int16_t MethodItem::CopyMethodFrom(NotationItem*, NotationCallRecord& record, ValueCell& result) {
+    FullValueCell argument;
+    EvaluateCallArgument(this, 1, record, argument);
+    NotationItem* given = HeldItem(argument);
+    const MethodItem* source = given != nullptr && given->Kind() == NotationMethodItem
+                                   ? static_cast<const MethodItem*>(given)
+                                   : nullptr;
+    Library* library = source != nullptr ? source->m_library : nullptr;
+    int32_t classItem = source != nullptr ? source->m_class : 0;
+    int16_t method = source != nullptr ? source->m_method : 0;
+    argument.Release();
+    if (!IsLiveClass(library, classItem)) {
+        result.SetInteger(0);
+        return 0;
+    }
+    if (library == m_library && classItem == m_class && method == m_method) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (IsProtectedClass(library, classItem)) {
+        result.SetInteger(0);
+        return 0;
+    }
+    MemoryBlock* block = nullptr;
+    {
+        MethodItemTable from(library, classItem, method);
+        if (!from.Valid())
+            return NotationItem::InvokeProperty(PropertyAssign, 0, 0, record, result);
+        int16_t error = from.Table().CopyMethodToClipboard(block);
+        if (error == ErrorOutOfMemory)
+            FatalOutOfMemory();
+        if (error != 0) {
+            delete block;
+            result.SetInteger(0);
+            return 0;
+        }
+    }
+    std::unique_ptr<MemoryBlock> held(block);
+    MethodItemTable to(m_library, m_class, m_method);
+    bool pasted = to.Changeable() && to.Table().PasteMethodFromClipboard(held.get()) == 0;
+    if (pasted)
+        to.Save();
+    result.SetInteger(pasted ? 1 : 0);
+    return 0;
+}
+
+void MethodItem::ReadMethodText(ClassMethodTable& table, ValueCell& result) {
+    result.SetData(TypeCharacter, nullptr, 0, 0);
+    MethodCode code;
+    table.LoadMethodWithOffsets(code, true);
+    code.BuildLineOffsets();
+    code.ComputeIndents();
+    const int16_t last = code.GetLastLineNumber();
+    if (last < 1)
+        return;
+    // The lines are formatted in a context of the method, so that its local
+    // names resolve.
+    std::unique_ptr<ExecutionContext> context(new ExecutionContext(m_library, m_class, m_method));
+    if (context == nullptr)
+        FatalOutOfMemory();
+    const ItemAddress address = context->Address();
+    ResolvedClass owner;
+    owner.library = m_library;
+    owner.classItem = m_class;
+    std::string text;
+    for (int16_t n = 1; n <= last; ++n) {
+        EditableCommandLine line;
+        code.DecodeLineEditable(n, line);
+        FullValueCell lineText;
+        FormatMethodLineToValue(line, owner, address, lineText, false);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        lineText.GetText(bytes, length, false);
+        if (n > 1 && !(n == last && length == 0))
+            text += "\r\n";
+        if (bytes != nullptr && length > 0)
+            text.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+        lineText.Release();
+    }
+    result.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+}
+
+void MethodItem::ReplaceMethodText(MethodItemTable& open, NotationCallRecord& record, ValueCell& result) {
+    FullValueCell argument;
+    EvaluateCallArgument(this, 1, record, argument);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    argument.GetText(bytes, length, false);
+    MemoryBlock text;
+    if (length > 0) {
+        if (!text.Resize(length))
+            FatalOutOfMemory();
+        for (int32_t i = 0; i < length; ++i)
+            text.Data()[i] = bytes[i];
+        text.SetLength(length);
+        WindowsToStoredTable().TranslateBytes(text.Data(), length);
+    }
+    argument.Release();
+
+    String255 message;
+    int16_t error = StoreMethodText(open.Table(), m_method, text, &message);
+    if (error != 0) {
+        String255 errorText;
+        LoadResourceText(NotationErrorMethodTextNotCompiled, errorText);
+        errorText.MarkPlaceholders();
+        errorText.SubstitutePlaceholder(message);
+        ApplicationRecord::SetErrorCodeAndText(NotationErrorMethodTextNotCompiled, &errorText);
+        result.SetInteger(0);
+        return;
+    }
+    open.Save();
+    result.SetInteger(1);
+}
