@@ -557,7 +557,9 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
         SlotsGroup group(this, *record.caller);
         return AnswerMemberGroup(group, this, code1, code2, code3, record, result);
     }
-    if (code1 == GroupPropertySegments && open) {
+    // The segments group answers a closed file too: its first segment is
+    // segment 1 all the same, and nothing else is found.
+    if (code1 == GroupPropertySegments) {
         SegmentsGroup group(this, *record.caller);
         return AnswerMemberGroup(group, this, code1, code2, code3, record, result);
     }
