@@ -3,13 +3,16 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/packed_row_codec.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/variable_reference.h"
 #include "library/content/definition_reader.h"
 #include "library/manage/class_management.h"
 #include "library/manage/open_libraries.h"
+#include "library/store/class_content.h"
 #include "library/store/class_transfer.h"
+#include "library/store/item_handle.h"
 #include "library/store/library.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/chain_references.h"
@@ -115,19 +118,37 @@ int32_t ArgumentInteger(NotationItem* item, NotationCallRecord& record) {
     return value;
 }
 
-// The class's stored content as a binary value; 1109 is fatal.
+// The class's content row in stored form in a new block; 1109 is fatal.
 int16_t ReadClassContent(Library* library, int32_t item, MemoryBlock*& out) {
-    out = new MemoryBlock();
-    if (out == nullptr)
-        FatalOutOfMemory();
-    int16_t error = ExportClassData(ClassLocator{library, item}, *out);
+    out = nullptr;
+    ItemHandle handle;
+    int16_t error = 0;
+    handle.Open(library, item, &error);
+    if (error == 0) {
+        out = handle.SaveToBlock();
+        if (out == nullptr)
+            error = ErrorOutOfMemory;
+    }
+    handle.Close();
     if (error == ErrorOutOfMemory)
         FatalOutOfMemory();
-    if (error != 0) {
-        delete out;
-        out = nullptr;
-    }
     return error;
+}
+
+// Whether the block holds one whole content row: it ends with the packed
+// row's end byte, and read and written again it gives as many bytes as it
+// holds. The row reader takes the end of the bytes for the end of the row,
+// so a cut block would otherwise replace the class's content by part of it.
+bool IsWholeContentBlock(const MemoryBlock& block) {
+    ListObject* row = nullptr;
+    if (block.Length() < 2 || block.Data()[block.Length() - 1] != PackedEndByte ||
+        ContentFromBytes(block.Data(), block.Length(), row) != 0 || row == nullptr)
+        return false;
+    MemoryBlock* written = WriteRowToBlock(*row);
+    FreeContentRow(row);
+    bool whole = written != nullptr && written->Length() == block.Length();
+    delete written;
+    return whole;
 }
 
 // Whether a chain, along live links, holds a library item named by name.
@@ -340,7 +361,7 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
             MemoryBlock* block = nullptr;
             if (ReadClassContent(source.library, source.item, block) != 0)
                 return integer(0);
-            int16_t error = ImportClassData(locator, block);
+            int16_t error = IsWholeContentBlock(*block) ? ImportClassData(locator, block) : 1;
             delete block;
             return integer(error == 0 ? 1 : 0);
         }
@@ -455,7 +476,8 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
             EvaluateCallArgument(this, 1, record, argument);
             MemoryBlock* block = argument.Type() == TypeBinary ? argument.TakeBinaryBlock(true) : nullptr;
             argument.Release();
-            bool taken = block != nullptr && block->Length() >= 1 && ImportClassData(locator, block) == 0;
+            bool taken =
+                block != nullptr && IsWholeContentBlock(*block) && ImportClassData(locator, block) == 0;
             delete block;
             return integer(taken ? 1 : 0);
         }

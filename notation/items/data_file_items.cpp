@@ -20,8 +20,8 @@
 #include "library/manage/class_management.h"
 #include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
-#include "library/store/class_transfer.h"
 #include "library/store/item_cache.h"
+#include "library/store/item_handle.h"
 #include "library/store/library.h"
 #include "method/run/run_state.h"
 #include "notation/core/call_arguments.h"
@@ -363,17 +363,13 @@ bool ReadSlotDefinitionContent(OpenDataFile* link, int32_t slot, Library* librar
         delete block;
         return false;
     }
-    auto* content = new MemoryBlock();
-    if (content == nullptr)
-        FatalOutOfMemory();
-    error = ExportClassData(ClassLocator{library, item}, *content);
+    ItemHandle handle;
+    handle.Open(library, item, &error);
+    MemoryBlock* content = error == 0 ? handle.SaveToBlock() : nullptr;
+    handle.Close();
     UnloadLibraryItem(library, item);
-    if (error == 1109)
-        FatalOutOfMemory();
-    if (error != 0) {
-        delete content;
+    if (content == nullptr)
         return false;
-    }
     result.AdoptBlock(TypeBinary, content, true, 0);
     return true;
 }

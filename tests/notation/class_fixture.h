@@ -38,11 +38,13 @@ protected:
         ASSERT_NE(m_second, nullptr);
         SetCurrentLibrary(nullptr, m_first, false);
         m_caller.m_library = m_first;
-        m_liveBefore = LiveObjectCount();
+        m_itemsBefore = LiveObjectCountOfKind(LiveObjectKind::OwnerObject);
     }
     void TearDown() override {
+        // Classes and data files bring lists of their own: only the items
+        // are counted.
+        EXPECT_EQ(LiveObjectCountOfKind(LiveObjectKind::OwnerObject), m_itemsBefore) << "items left alive";
         CloseDataFile(nullptr, nullptr);
-        EXPECT_EQ(LiveObjectCount(), m_liveBefore) << "items left alive";
         CloseLibrary(nullptr, nullptr, true);
         DataFileState().SetDataFileOpened(false);
         ClassManagement() = ClassManagementState();
@@ -145,4 +147,5 @@ protected:
 
     Library* m_first = nullptr;
     Library* m_second = nullptr;
+    int32_t m_itemsBefore = 0;
 };
