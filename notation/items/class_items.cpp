@@ -560,6 +560,10 @@ int16_t TypedClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t cod
             bool answered = reader.InvokeFileClassProperty(code1, code2, given ? &argument : nullptr, result);
             argument.Release();
             reader.Close();
+            // An assignment taken, and the question whether one can be
+            // made, answer integer 1 as every notation property does.
+            if (answered && (code2 == PropertyRequestSet || code2 == PropertyRequestAssignable))
+                result.SetInteger(1);
             if (answered)
                 return 0;
         }

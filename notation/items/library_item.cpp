@@ -23,7 +23,9 @@ constexpr int16_t PropertySettingsChanged = 100;
 constexpr int16_t PropertyStayOpen = 101;
 constexpr int16_t PropertyFileName = 102;
 constexpr int16_t PropertyAccessNumber = 103;
+constexpr int16_t PropertyHookMethod = 104;
 constexpr int16_t PropertyClassVisibility = 105;
+constexpr int32_t NotationMethodItemKind = 19;
 constexpr int16_t PropertyFileMode = 114;
 constexpr int16_t PropertyDataSize = 180;
 constexpr int16_t PropertyFreeSize = 181;
@@ -493,6 +495,23 @@ int16_t LibraryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
     case PropertyAccessNumber:
         if (code2 == 0)
             return integer(live ? OpenLibraries::GetAccessLevel(m_library, nullptr) : -1);
+        break;
+    case PropertyHookMethod:
+        // The hook method is answered as a method item, which the method
+        // items give; until they exist the library answers none and takes
+        // no method item.
+        if (code2 == 0) {
+            result.SetObject(nullptr, true);
+            return 0;
+        }
+        if (IsTypeQuestion(code2)) {
+            DescribeDataTypeAttribute(code2, TypeObject, NotationMethodItemKind, 0, result);
+            return 0;
+        }
+        if (code2 == PropertyAssign)
+            return integer(0);
+        if (code2 == PropertyCanAssign)
+            return integer(1);
         break;
     case PropertyClassVisibility:
         if (code2 == 0)

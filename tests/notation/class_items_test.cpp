@@ -211,4 +211,25 @@ TEST_F(ClassItemTest, AFileClassItemAnswersItsDataFileAndMode) {
     delete fileClass;
 }
 
+TEST_F(ClassItemTest, TheTypedItemOfAFileClassAnswersThroughItsDefinition) {
+    int32_t item = MakeClass(m_first, "Parts", ClassTypeFile);
+    int32_t search = MakeClass(m_first, "Find", ClassTypeSearch);
+    NotationItem* parts = ClassOf(item, ClassTypeFile)->FindChild(m_caller, PropertyTypedClass, false);
+    ASSERT_EQ(parts->Kind(), NotationTypedFileClassItem);
+    EXPECT_EQ(parts->Code(), PropertyTypedClass);
+    EXPECT_EQ(AskInteger(parts, 580, PropertyCanAssign, 0), 1);
+    EXPECT_EQ(AskInteger(parts, 580, PropertyAssign, 0, {"kept in memory"}), 1);
+    FullValueCell after;
+    Ask(parts, 580, 0, 0, after);
+    EXPECT_EQ(Text(after), "kept in memory");
+    after.Release();
+    // A search class has no design properties of its own.
+    NotationItem* find = ClassOf(search, ClassTypeSearch)->FindChild(m_caller, PropertyTypedClass, false);
+    EXPECT_EQ(find->Kind(), NotationSearchClassItem);
+    EXPECT_EQ(find->Table().Count(), DefaultPropertyTable().Count());
+    EXPECT_EQ(AskText(find, 580), "");
+    delete find;
+    delete parts;
+}
+
 } // namespace
