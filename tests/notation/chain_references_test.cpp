@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/memory/fatal_error.h"
+#include "library/store/library_file.h"
 #include "method/integer_map.h"
 #include "method/run/execution_context.h"
 #include "notation/core/chain_references.h"
@@ -163,6 +165,40 @@ TEST_F(ChainReferenceTest, AClassOfAnotherLibraryIsFoundByPathAndANonObjectKeeps
     EXPECT_EQ(library, m_first);
     EXPECT_EQ(found, 0);
     EXPECT_FALSE(IsClassResolutionActive());
+}
+
+// A library whose name lookups end the work, as running out of memory
+// does.
+class FailingLibrary : public LibraryFile {
+public:
+    bool FindItem(const CountedString&, int32_t&, int32_t&, bool, bool) override {
+        FatalError(1109, nullptr);
+        return false;
+    }
+};
+
+TEST_F(ChainReferenceTest, AFatalEndOfTheParseLeavesClassResolutionOff) {
+    FailingLibrary failing;
+    String255 folder = Folder();
+    ASSERT_EQ(failing.Open(nullptr, String255("FAILING.LBS"), &folder, 0, false, true, false, true, nullptr),
+              0);
+    AppendOpenLibrary(&failing);
+    m_caller.m_library = &failing;
+    std::string path = Path("$clib.Anything");
+    Library* library = nullptr;
+    int32_t found = 0, type = 0, method = 0;
+    RecoveryPoint recovery;
+    int outcome = recovery.Run([&] {
+        ResolveClassByNotation(library, found, m_caller, reinterpret_cast<const uint8_t*>(path.data()),
+                               static_cast<int32_t>(path.size()), m_first, type, method, nullptr);
+    });
+    EXPECT_EQ(outcome, -1) << "the lookup ended the work";
+    EXPECT_FALSE(IsClassResolutionActive());
+    // The half-built chain of the parse is not given back on the unwind.
+    m_itemsBefore = LiveObjectCountOfKind(LiveObjectKind::OwnerObject);
+    m_caller.m_library = m_first;
+    UnlinkOpenLibrary(&failing);
+    failing.Close();
 }
 
 } // namespace
