@@ -100,6 +100,10 @@ int16_t AnswerMemberGroup(MemberGroup& group, NotationItem* owner, int16_t group
         break;
     case MemberAddBefore:
     case MemberAddAfter: {
+        if (!group.AddNeedsPosition()) {
+            found = group.Add(nullptr, member == MemberAddBefore, 2, record);
+            break;
+        }
         FullValueCell holder;
         if (NotationItem* position = MemberArgument(group, owner, 1, record, holder))
             found = group.Add(position, member == MemberAddBefore, 2, record);

@@ -91,9 +91,10 @@ public:
         (void)record;
         return nullptr;
     }
-    // Adds a member: position is null for 44, else the member of argument 1
-    // (accepted by IsOwnMember) with before set for 45; the add arguments
-    // begin at argument firstArgument of the record.
+    // Adds a member: position is null for 44 (and for a group whose add
+    // needs no position), else the member of argument 1 (accepted by
+    // IsOwnMember) with before set for 45; the add arguments begin at
+    // argument firstArgument of the record.
     virtual NotationItem* Add(NotationItem* position, bool before, int32_t firstArgument,
                               NotationCallRecord& record) {
         (void)position;
@@ -102,6 +103,9 @@ public:
         (void)record;
         return nullptr;
     }
+    // Whether 45 and 46 need the member of argument 1 as their position;
+    // a group that adds only at the end takes any first argument.
+    virtual bool AddNeedsPosition() const { return true; }
     // Whether an add code can be used now (asked with code 3 = 11).
     virtual bool CanAdd(int16_t member) const {
         (void)member;

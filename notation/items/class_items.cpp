@@ -572,3 +572,28 @@ int16_t TypedClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t cod
     // class's (which are all the base's) answer through the base.
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
+
+NotationItem* MakeVariableGroupOwner(const ItemAddress& address, int32_t group) {
+    if (group == GroupLibraryVariables)
+        return MakeLibraryItem(address, address.m_library, nullptr, 0);
+    if (group == GroupClassVariables) {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(address);
+        Library* library = nullptr;
+        int32_t item = 0;
+        reference.GetLibraryItem(library, item);
+        int32_t type = 0;
+        if (IsLiveClass(library, item))
+            library->GetItemType(item, type);
+        return MakeClassItem(address, library, item, type, nullptr, 0);
+    }
+    if ((group >= 1 && group <= ItemLastFileClass) ||
+        (group >= ItemSettingsBlock && group <= ItemLastFileClassGroup)) {
+        ClassLocator owner{address.m_library, group};
+        if (owner.library != nullptr && owner.library->Parent() != nullptr)
+            ResolveFileClassOwner(owner.library, group, owner);
+        return MakeClassItem(address, owner.library, owner.item, ClassTypeFile, nullptr, 0);
+    }
+    return nullptr;
+}

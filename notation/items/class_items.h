@@ -81,3 +81,10 @@ NotationItem* ClassGroupItemFor(const ItemAddress& caller, Library* library, int
 // item.
 NotationItem* MakeTypedClassItem(const ItemAddress& caller, Library* library, int32_t classNumber,
                                  int32_t type, NotationItem* parent, int16_t code);
+
+// The item that holds a group of variables of the address: the library item
+// for library variables (125), the class item for class variables (126) and
+// the file class's class item for its fields; null for other groups (hash
+// variables and constants belong to the root, method variables to the
+// method item). The values or definitions group's code goes on top.
+NotationItem* MakeVariableGroupOwner(const ItemAddress& address, int32_t group);

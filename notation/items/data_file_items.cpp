@@ -202,6 +202,7 @@ public:
         return member >= 44 && member <= 46 ? TextAddSegmentDescription : 0;
     }
     bool CanAdd(int16_t) const override { return m_file->IsOpen() && CanAddSegment(m_file->Link()); }
+    bool AddNeedsPosition() const override { return false; }
     NotationItem* MakeGroupItem(NotationItem*, int16_t groupCode, NotationCallRecord&) override {
         NotationItem* file = MakeDataFileItem(m_caller, m_file->Link(), nullptr, 0);
         return MakePlainItem(groupCode, file);
@@ -274,6 +275,7 @@ public:
                                               : 0;
     }
     bool CanAdd(int16_t member) const override { return member == MemberAddAtEnd; }
+    bool AddNeedsPosition() const override { return false; }
     NotationItem* FindByName(ValueCell& name, NotationCallRecord&) override {
         CountedText<255> text;
         name.FormatText(text, false);
@@ -482,7 +484,9 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
     }
     if (code1 == GroupPropertyLibraries) {
         NotationItem* root = MakeRootItem();
+        NotationItem* head = record.head;
         int16_t answer = root->InvokeWithRecord(code1, code2, code3, record, result);
+        record.head = head;
         delete root;
         return answer;
     }

@@ -121,6 +121,7 @@ public:
         return 0;
     }
     bool CanAdd(int16_t member) const override { return member == MemberAddAtEnd; }
+    bool AddNeedsPosition() const override { return false; }
     NotationItem* MakeGroupItem(NotationItem*, int16_t groupCode, NotationCallRecord&) override {
         return MakePlainItem(groupCode, MakeLibraryItem(m_caller, m_library, nullptr, 0));
     }
@@ -221,6 +222,7 @@ public:
                                               : 0;
     }
     bool CanAdd(int16_t member) const override { return member == MemberAddAtEnd; }
+    bool AddNeedsPosition() const override { return false; }
     NotationItem* FindByName(ValueCell& name, NotationCallRecord&) override {
         CountedText<255> text;
         name.FormatText(text, false);

@@ -232,4 +232,28 @@ TEST_F(ClassItemTest, TheTypedItemOfAFileClassAnswersThroughItsDefinition) {
     delete parts;
 }
 
+TEST_F(ClassItemTest, GroupsOfVariablesHaveTheirLibraryOrClassAsOwner) {
+    int32_t window = MakeClass(m_first, "Owner", ClassTypeWindow);
+    int32_t file = MakeClass(m_first, "Rows", ClassTypeFile);
+    m_caller.SetFromLibraryItem(m_first, window);
+    NotationItem* library = MakeVariableGroupOwner(m_caller, 125);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->Kind(), NotationLibraryItem);
+    NotationItem* owner = MakeVariableGroupOwner(m_caller, 126);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_EQ(owner->Kind(), NotationClassItem);
+    EXPECT_EQ(static_cast<ClassItem*>(owner)->ClassNumber(), window);
+    EXPECT_EQ(static_cast<ClassItem*>(owner)->ClassType(), ClassTypeWindow);
+    int32_t number = 0;
+    m_first->GetFileClassNumber(file, number);
+    NotationItem* rows = MakeVariableGroupOwner(m_caller, number);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(AskText(rows, PropertyName), "Rows");
+    EXPECT_EQ(MakeVariableGroupOwner(m_caller, 127), nullptr);
+    EXPECT_EQ(MakeVariableGroupOwner(m_caller, 100), nullptr);
+    delete rows;
+    delete owner;
+    delete library;
+}
+
 } // namespace

@@ -156,4 +156,31 @@ TEST_F(LibraryItemTest, AnotherLibrarysClassIsFoundByNameOnlyWithTheVisibilityFl
     delete root;
 }
 
+TEST_F(LibraryItemTest, ALibraryOpenedThroughTheGroupIsWalkedAndClosed) {
+    Library* made = OpenLib("THIRD.LBS");
+    ASSERT_NE(made, nullptr);
+    CloseLibrary(nullptr, made, true);
+    NotationItem* root = MakeRootItem();
+    std::string file = m_folder + "/THIRD.LBS";
+    EXPECT_EQ(AskItem(root, GroupPropertyLibraries, Add, 0, {""}), nullptr) << "no file name, nothing opened";
+    NotationItem* third = AskItem(root, GroupPropertyLibraries, 45, 0, {0, file.c_str(), 0, "Third"});
+    ASSERT_NE(third, nullptr);
+    Library* library = static_cast<LibraryItem*>(third)->GetLibrary();
+    EXPECT_TRUE(OpenLibraries::IsOpenLibrary(library));
+    EXPECT_EQ(NameOf(library), "Third");
+    std::vector<Library*> walked;
+    for (NotationItem* member = AskItem(root, GroupPropertyLibraries, MemberFirst, 0); member != nullptr;) {
+        walked.push_back(static_cast<LibraryItem*>(member)->GetLibrary());
+        NotationItem* next = AskItem(root, GroupPropertyLibraries, MemberNext, 0, {member});
+        delete member;
+        member = next;
+    }
+    EXPECT_EQ(walked, (std::vector<Library*>{m_first, m_second, library}));
+    EXPECT_EQ(AskInteger(root, GroupPropertyLibraries, Remove, 0, {third}), 1);
+    EXPECT_FALSE(OpenLibraries::IsOpenLibrary(library));
+    EXPECT_EQ(AskInteger(root, GroupPropertyLibraries, Remove, 0, {third}), 0);
+    delete third;
+    delete root;
+}
+
 } // namespace
