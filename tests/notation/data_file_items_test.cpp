@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/memory/memory_block.h"
 #include "data/context/data_file_admin.h"
 #include "data/files/data_file.h"
+#include "library/content/definition_reader.h"
 #include "notation/items/data_file_items.h"
 #include "tests/notation/class_fixture.h"
 
@@ -126,6 +128,26 @@ TEST_F(DataFileItemTest, SlotFiguresAreThoseOfTheFileAndAFixedSlotKeepsItsLockMo
     EXPECT_EQ(AskInteger(people, 194, 0, 0), figures.largestSize);
     EXPECT_EQ(AskInteger(people, 191, 0, 0), 1);
     EXPECT_EQ(AskInteger(people, PropertyIdentText, 0, 0), number);
+    EXPECT_EQ(static_cast<uint32_t>(AskInteger(people, 246, 0, 0)), GetSlotDefinitionTag(link, number));
+    // The stored definition comes as the content of a file class.
+    FullValueCell stored;
+    Ask(people, 195, 0, 0, stored);
+    EXPECT_EQ(stored.Type(), TypeBinary);
+    EXPECT_GT(stored.DataLength(), 0);
+    MemoryBlock* block = stored.TakeBinaryBlock(true);
+    ASSERT_NE(block, nullptr);
+    DefinitionReader reader;
+    int16_t readError = 0;
+    reader.OpenNew(block, m_first, &readError);
+    EXPECT_EQ(readError, 0);
+    EXPECT_EQ(reader.FieldCount(), 1);
+    reader.SelectField(1);
+    String255 field;
+    reader.GetFieldName(field, false);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(field.Text()), field.Length()), "Name");
+    reader.Close();
+    delete block;
+    stored.Release();
 
     // The slot by number carries the path-text flag; the walk starts at a
     // fixed slot of the file, whose lock mode cannot change.
