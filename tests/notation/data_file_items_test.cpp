@@ -227,4 +227,24 @@ TEST_F(DataFileItemTest, TheCurrentFileTakesOnlyTheNameOfAnOpenFile) {
     delete current;
 }
 
+TEST_F(DataFileItemTest, TheMultiUserModeSwitchesOnlyOutsideAnUpdate) {
+    OpenDataFile* link = OpenData("SHARED.DF1", "Shared");
+    ASSERT_NE(link, nullptr);
+    NotationItem* file = CurrentFileItem();
+    bool shared = IsDataFileMultiUser(link);
+    EXPECT_EQ(AskInteger(file, 114, 0, 0), shared ? 1 : 0);
+    EXPECT_EQ(AskInteger(file, 114, PropertyAssign, 0, {shared ? 1 : 0}), 1) << "already so";
+    EXPECT_EQ(AskInteger(file, 114, PropertyAssign, 0, {shared ? 0 : 1}), 1);
+    EXPECT_EQ(IsDataFileMultiUser(link), !shared);
+    EXPECT_EQ(AskInteger(file, 114, PropertyAssign, 0, {shared ? 1 : 0}), 1);
+    EXPECT_EQ(IsDataFileMultiUser(link), shared);
+    // Closed, the file answers 0 and takes nothing.
+    CloseDataFile(nullptr, link);
+    EXPECT_EQ(AskInteger(file, 114, 0, 0), 0);
+    EXPECT_EQ(AskInteger(file, 114, PropertyAssign, 0, {1}), 0);
+    EXPECT_EQ(AskText(file, 1), "$cdata") << "a coded item gives its property's name";
+    EXPECT_EQ(AskInteger(file, 180, 0, 0), 0);
+    delete file;
+}
+
 } // namespace
