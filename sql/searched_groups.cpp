@@ -1,5 +1,7 @@
 #include "sql/searched_groups.h"
 
+#include "notation/core/chain_references.h"
+
 bool IsSearchedGroupCode(int32_t code) {
     switch (code) {
     case 60:
@@ -14,9 +16,14 @@ bool IsSearchedGroupCode(int32_t code) {
     case 149:
     case 491:
         return true;
+    case 109:
+    case 110:
+    case 111:
+    case 112:
+    case 153:
+        // The class groups count only while class names are resolved.
+        return IsClassResolutionActive();
     default:
-        // The class groups 109 to 112 and 153 count only while class names
-        // are resolved, which nothing does through the notation yet.
         return false;
     }
 }

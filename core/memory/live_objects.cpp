@@ -187,3 +187,11 @@ LiveObjectId LiveObjectIdOf(const void* object, LiveObjectKind kind) {
 int32_t LiveObjectCount() {
     return static_cast<int32_t>(TheRegistry().byId.Count());
 }
+
+int32_t LiveObjectCountOfKind(LiveObjectKind kind) {
+    int32_t count = 0;
+    for (const auto& [id, entry] : TheRegistry().byId)
+        if (KindMatches(entry.kind, kind))
+            ++count;
+    return count;
+}

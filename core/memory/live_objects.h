@@ -49,6 +49,8 @@ LiveObjectId LiveObjectIdOf(const void* object, LiveObjectKind kind);
 
 // How many objects are registered (for tests and leak checks).
 int32_t LiveObjectCount();
+// The number of registered objects of one kind.
+int32_t LiveObjectCountOfKind(LiveObjectKind kind);
 
 // Registers an object for its lifetime: a member of the object, constructed
 // with it and destroyed with it.

@@ -10,11 +10,14 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
+#include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 #include "method/interpreter_loop.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/chain_references.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
+#include "notation/items/data_file_items.h"
 #include "sql/searched_groups.h"
 
 // ---------------------------------------------------------------------------
@@ -534,10 +537,16 @@ int16_t NotationItem::AnswerBase(int16_t c, int16_t a, int16_t h, NotationCallRe
             delete target;
         return answer;
     }
-    case PropertyDataFile:
-        // Data-file items do not exist yet: the chain's data file is none.
-        SetNullObject(result);
+    case PropertyDataFile: {
+        OpenDataFile* link = DataFileOfChain(record.head != nullptr ? record.head : this);
+        if (link == nullptr)
+            link = GetCurrentDataFile();
+        if (link != nullptr)
+            result.SetObject(MakeDataFileItem(caller, link, nullptr, 0), true);
+        else
+            SetNullObject(result);
         return 0;
+    }
     case 24:
     case 830:
         SetNullObject(result);

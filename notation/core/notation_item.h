@@ -267,6 +267,7 @@ public:
 
     int32_t Group() const { return m_group; }
     int16_t Field() const { return m_field; }
+    void SetField(int16_t field) { m_field = field; }
     ItemAddress Address() const;
     // Set on items that stand for one level of an item-reference chain:
     // such an item is never dereferenced.

@@ -29,6 +29,12 @@ struct NotationState {
     uint8_t namesAsTextFlag = 0;
     // The item whose call arguments are being evaluated.
     NotationItem* currentCallItem = nullptr;
+    // Set while a class or method is found from a path text: bare names are
+    // then looked for in the class groups too.
+    uint8_t classResolutionActive = 0;
+    // Set by the walks that write every method of a library with class names
+    // as text: file classes are then written by name in tokens too.
+    uint8_t classNamesAsText = 0;
 };
 
 NotationState& Notation();

@@ -50,6 +50,7 @@ class NumberItem : public NotationItem {
 public:
     explicit NumberItem(int32_t number, LiveObjectId* outId = nullptr);
     int32_t Number() const { return m_number; }
+    void SetNumber(int32_t number) { m_number = number; }
     NotationItem* Clone() const override;
     bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,

@@ -5,10 +5,16 @@
 #include "core/text/named_constants.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "library/manage/open_libraries.h"
+#include "library/store/library.h"
 #include "notation/core/call_arguments.h"
 #include "notation/items/application_item.h"
 #include "notation/items/application_state_item.h"
+#include "notation/items/class_items.h"
+#include "notation/items/data_file_items.h"
+#include "notation/items/library_item.h"
 #include "notation/items/method_item.h"
 #include "notation/items/variable_groups.h"
 #include "notation/items/variable_items.h"
@@ -119,15 +125,36 @@ NotationItem* MakeRootItem() {
 }
 
 NotationItem* RootItem::MakeChild(const ItemAddress& caller, int16_t code) {
+    switch (code) {
+    case PropertyCallersClass: {
+        VariableReference running;
+        running.Init();
+        running.SetAddress(caller);
+        Library* library = nullptr;
+        int32_t item = 0;
+        running.GetLibraryItem(library, item);
+        int32_t type = 0;
+        if (library != nullptr && item != 0 && OpenLibraries::IsOpenLibrary(library))
+            library->GetItemType(item, type);
+        return MakeClassItem(caller, library, item, type, this, code);
+    }
+    case PropertyCallersLibrary:
+        return MakeLibraryItem(caller, caller.m_library, this, code);
+    case PropertyCurrentDataFile:
+        return MakeDataFileItem(caller, GetCurrentDataFile(), this, code);
+    case PropertyApplicationLibrary:
+        return MakeLibraryItem(caller, LibraryState().Current(), this, code);
+    default:
+        break;
+    }
     if (code == RootMemberRunningMethod)
         return MakeRunningMethodItem(caller, this);
-    // The members that stand for the running method, field, class, library,
-    // data file, windows and the application come with their kinds; until
-    // then each is a plain item of its code.
     if (code == RootMemberApplication)
         return MakeApplicationItem(this, code);
     if (code == RootMemberApplicationState)
         return MakeApplicationStateItem(this, code);
+    // The members that stand for the running field and the windows come
+    // with their kinds; until then each is a plain item of its code.
     return NotationItem::MakeChild(caller, code);
 }
 
@@ -148,6 +175,9 @@ int16_t RootItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, No
         return AnswerVariableGroup(this, address, variables->group, 0, variables->definitions, code1, code2,
                                    code3, record, result);
     }
+    if ((code1 == GroupLibraries || code1 == GroupDataFiles) && (code2 != 0 || code3 != 0))
+        return code1 == GroupLibraries ? AnswerOpenLibrariesGroup(this, code1, code2, code3, record, result)
+                                       : AnswerOpenDataFilesGroup(this, code1, code2, code3, record, result);
     for (const GroupShape& group : Groups) {
         if (code1 != group.code)
             continue;

@@ -78,8 +78,8 @@ TEST_F(ResourceTexts, NamedConstantsByNameAndByValue) {
     ASSERT_TRUE(FindConstantByDisplayText(430, 446, String255("LIGHT GREY"), n));
     EXPECT_EQ(n, 446);
     n = 0;
-    ASSERT_TRUE(NextConstant(n));
-    EXPECT_EQ(n, 30);
+    ASSERT_TRUE(NextConstant(n)); // the class types come first
+    EXPECT_EQ(n, 20);
     n = 36;
     ASSERT_TRUE(NextConstant(n)); // 37 has no text
     EXPECT_EQ(n, 38);

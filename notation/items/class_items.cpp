@@ -1,0 +1,599 @@
+#include "notation/items/class_items.h"
+
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
+#include "core/rows/packed_row_codec.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/variable_reference.h"
+#include "library/content/definition_reader.h"
+#include "library/manage/class_management.h"
+#include "library/manage/open_libraries.h"
+#include "library/store/class_content.h"
+#include "library/store/class_transfer.h"
+#include "library/store/item_handle.h"
+#include "library/store/library.h"
+#include "notation/core/call_arguments.h"
+#include "notation/core/chain_references.h"
+#include "notation/core/notation_state.h"
+#include "notation/core/notation_token.h"
+#include "notation/items/data_file_items.h"
+#include "notation/items/library_item.h"
+#include "notation/items/variable_groups.h"
+#include "notation/items/variable_items.h"
+
+namespace {
+
+constexpr int16_t PropertyNewItem = 20;
+constexpr int16_t PropertyContainer = 24;
+constexpr int16_t PropertyClassType = 140;
+constexpr int16_t PropertyModified = 141;
+constexpr int16_t PropertyCreated = 142;
+constexpr int16_t PropertyIndexText = 143;
+constexpr int16_t PropertyProtected = 144;
+constexpr int16_t PropertyAlwaysListed = 145;
+constexpr int16_t PropertyContent = 154;
+constexpr int16_t PropertyContentSize = 180;
+constexpr int16_t IndexFieldText = 8;
+constexpr int16_t IndexFieldSize = 12;
+constexpr int32_t LastClassType = 13;
+// Named constants of the class types.
+constexpr int32_t FirstClassTypeConstant = 20, LastClassTypeConstant = 29;
+constexpr int16_t ErrorOutOfMemory = 1109;
+
+const int16_t ClassNumbers[] = {140, 141, 142, 143, 180, 144, 145, 146, 147,
+                                148, 149, 150, 151, 152, 153, 154, 230, 0};
+const int16_t FileClassNumbers[] = {580, 246, 581, 582, 0};
+const int16_t WindowClassNumbers[] = {400, 401, 402, 403, 404, 405, 406, 407, 408, 426, 409, 410,
+                                      411, 412, 413, 414, 415, 416, 417, 418, 419, 420, 421, 422,
+                                      423, 424, 425, 430, 464, 800, 653, 111, 811, 212, 0};
+const int16_t ReportClassNumbers[] = {520, 521, 522, 523, 524, 525, 526, 527, 528, 529, 534,
+                                      530, 664, 531, 532, 418, 419, 420, 421, 422, 533, 0};
+const int16_t NoNumbers[] = {0};
+
+const PropertyTable& ClassTable() {
+    static const PropertyTable table = MakeKindPropertyTable(ClassNumbers);
+    return table;
+}
+
+const PropertyTable* TypedTable(int32_t type) {
+    static const PropertyTable file = MakeKindPropertyTable(FileClassNumbers);
+    static const PropertyTable window = MakeKindPropertyTable(WindowClassNumbers);
+    static const PropertyTable report = MakeKindPropertyTable(ReportClassNumbers);
+    static const PropertyTable search = MakeKindPropertyTable(NoNumbers);
+    switch (type) {
+    case ClassTypeFile:
+        return &file;
+    case ClassTypeWindow:
+        return &window;
+    case ClassTypeReport:
+        return &report;
+    case ClassTypeSearch:
+        return &search;
+    default:
+        return nullptr;
+    }
+}
+
+int32_t TypedKind(int32_t type) {
+    switch (type) {
+    case ClassTypeFile:
+        return NotationTypedFileClassItem;
+    case ClassTypeReport:
+        return NotationReportClassItem;
+    case ClassTypeSearch:
+        return NotationSearchClassItem;
+    default:
+        return NotationWindowClassItem;
+    }
+}
+
+bool IsTypeQuestion(int16_t code) {
+    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
+}
+
+bool IsLiveClass(Library* library, int32_t item) {
+    return item != 0 && OpenLibraries::IsOpenLibrary(library);
+}
+
+void SetCountedText(ValueCell& result, const CountedString& text) {
+    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+}
+
+bool ArgumentText(NotationItem* item, NotationCallRecord& record, CountedString& out) {
+    FullValueCell argument;
+    bool given = EvaluateCallArgument(item, 1, record, argument);
+    out.SetLength(0);
+    if (given)
+        argument.FormatText(out, false);
+    argument.Release();
+    return given;
+}
+
+int32_t ArgumentInteger(NotationItem* item, NotationCallRecord& record) {
+    FullValueCell argument;
+    int32_t value = EvaluateCallArgument(item, 1, record, argument) ? argument.GetInteger() : 0;
+    argument.Release();
+    return value;
+}
+
+// The class's content row in stored form in a new block; 1109 is fatal.
+int16_t ReadClassContent(Library* library, int32_t item, MemoryBlock*& out) {
+    out = nullptr;
+    ItemHandle handle;
+    int16_t error = 0;
+    handle.Open(library, item, &error);
+    if (error == 0) {
+        out = handle.SaveToBlock();
+        if (out == nullptr)
+            error = ErrorOutOfMemory;
+    }
+    handle.Close();
+    if (error == ErrorOutOfMemory)
+        FatalOutOfMemory();
+    return error;
+}
+
+// Whether the block holds one whole content row: it ends with the packed
+// row's end byte, and read and written again it gives as many bytes as it
+// holds. The row reader takes the end of the bytes for the end of the row,
+// so a cut block would otherwise replace the class's content by part of it.
+bool IsWholeContentBlock(const MemoryBlock& block) {
+    ListObject* row = nullptr;
+    if (block.Length() < 2 || block.Data()[block.Length() - 1] != PackedEndByte ||
+        ContentFromBytes(block.Data(), block.Length(), row) != 0 || row == nullptr)
+        return false;
+    MemoryBlock* written = WriteRowToBlock(*row);
+    FreeContentRow(row);
+    bool whole = written != nullptr && written->Length() == block.Length();
+    delete written;
+    return whole;
+}
+
+// Whether a chain, along live links, holds a library item named by name.
+bool HoldsNamedLibrary(const NotationItem* item) {
+    for (; item != nullptr; item = item->Parent())
+        if (item->Kind() == NotationLibraryItem && item->Code() == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Class items
+
+ClassItem::ClassItem(int32_t classType, Library* library, int32_t classNumber)
+    : NotationItem(NotationClassItem, nullptr, 0, &ClassTable()), m_classType(classType), m_library(library),
+      m_class(classNumber) {}
+
+bool ClassItem::IsLive() const {
+    return IsLiveClass(m_library, m_class);
+}
+
+NotationItem* ClassItem::Clone() const {
+    auto* copy = new ClassItem(m_classType, m_library, m_class);
+    if (copy == nullptr)
+        FatalOutOfMemory();
+    copy->SetCode(Code());
+    CopyFlagsTo(*copy);
+    return copy;
+}
+
+bool ClassItem::Equals(const VariableReference*, const NotationItem* other) const {
+    if (other == nullptr || other->Kind() != Kind())
+        return false;
+    auto* item = static_cast<const ClassItem*>(other);
+    return item->m_library == m_library && item->m_class == m_class;
+}
+
+NotationItem* ClassGroupItemFor(const ItemAddress& caller, Library* library, int32_t classType) {
+    NotationItem* libraryItem = MakeLibraryItem(caller, library, nullptr, 0);
+    NotationItem* group = libraryItem->FindChild(caller, ClassGroupCodeOfType(classType), false);
+    if (group == nullptr)
+        FatalOutOfMemory();
+    return group;
+}
+
+NotationItem* MakeClassItem(const ItemAddress& caller, Library* library, int32_t classNumber,
+                            int32_t classType, NotationItem* parent, int16_t code) {
+    auto* item = new ClassItem(classType, library, classNumber);
+    if (item == nullptr)
+        FatalOutOfMemory();
+    item->SetCode(code);
+    item->SetParent(parent != nullptr ? parent : ClassGroupItemFor(caller, library, classType));
+    return item;
+}
+
+NotationItem* ClassItem::FindContainer(const ItemAddress& caller, bool& owned) {
+    owned = false;
+    if (NotationItem* group = FindInChain(GroupPropertyFileClasses, GroupPropertyAllClasses))
+        return group;
+    if (!IsLive())
+        return nullptr;
+    owned = true;
+    return ClassGroupItemFor(caller, m_library, m_classType);
+}
+
+NotationItem* ClassItem::MakeChild(const ItemAddress& caller, int16_t code) {
+    if (code == PropertyFileClassOfClass && m_classType == ClassTypeFile &&
+        (m_library != nullptr || m_class != 0)) {
+        int32_t number = 0;
+        if (IsLive())
+            m_library->GetFileClassNumber(m_class, number);
+        return MakeFileClassItem(caller, m_library, number != 0 ? number : m_class, this, code);
+    }
+    if (code == PropertyTypedClass)
+        return MakeTypedClassItem(caller, m_library, m_class, m_classType, this, code);
+    return NotationItem::MakeChild(caller, code);
+}
+
+bool ClassItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
+    bool byNumber = m_classType == ClassTypeFile && Code() == 0 &&
+                    !(Notation().classNamesAsText != 0 && HoldsNamedLibrary(Parent()));
+    if (!byNumber)
+        return NotationItem::WriteToken(caller, room, buffer, position);
+    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
+                                    static_cast<uint32_t>(m_class), m_hidden, m_textByProperty25);
+}
+
+int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                                  ValueCell& result) {
+    const ItemAddress& caller = *record.caller;
+    bool live = IsLive();
+    auto integer = [&result](int32_t value) {
+        result.SetInteger(value);
+        return int16_t{0};
+    };
+    auto base = [&]() { return NotationItem::InvokeProperty(code1, code2, code3, record, result); };
+
+    if (code2 == 0 && (code1 == 0 || code1 == 18 || code1 == 19 || code1 == PropertyNewItem || code1 == 21 ||
+                       code1 == 23)) {
+        if (!live) {
+            result.SetObject(nullptr, true);
+            return 0;
+        }
+        NotationItem* fresh = MakeClassItem(caller, m_library, m_class, m_classType, nullptr, 0);
+        if (OpenDataFile* link = DataFileOfChain(this); link != DataFileOfChain(fresh))
+            SetDataFileOfChain(fresh, link);
+        if (code1 == 0 || code1 == PropertyNewItem) {
+            result.SetObject(fresh, true);
+            return 0;
+        }
+        int16_t answer = 0;
+        if (NotationItem* parent = fresh->Parent()) {
+            NotationItem* head = record.head;
+            answer = parent->InvokeWithRecord(code1, 0, 0, record, result);
+            record.head = head;
+        } else {
+            result.SetObject(nullptr, true);
+        }
+        delete fresh;
+        return answer;
+    }
+    if (IsTypeQuestion(code1) && code2 == 0) {
+        DescribeDataTypeAttribute(code1, TypeObject, NotationClassItem, 0, result);
+        return 0;
+    }
+    if (!live)
+        return base();
+    if (code1 == GroupPropertyClassValues) {
+        Library* library = nullptr;
+        int32_t item = 0;
+        VariableReference running;
+        running.Init();
+        running.SetAddress(caller);
+        running.GetLibraryItem(library, item);
+        if (library != m_library || item != m_class)
+            return base();
+        return AnswerVariableGroup(this, caller, GroupClassVariables, 0, false, code1, code2, code3, record,
+                                   result);
+    }
+    if (code1 == GroupPropertyClassDefinitions) {
+        ItemAddress address;
+        address.SetFromLibraryItem(m_library, m_class);
+        return AnswerVariableGroup(this, address, GroupClassVariables, 0, true, code1, code2, code3, record,
+                                   result);
+    }
+    if ((code1 == GroupPropertyFileClassValues || code1 == GroupPropertyFileClassDefinitions) &&
+        m_classType == ClassTypeFile) {
+        int32_t number = 0;
+        m_library->GetFileClassNumber(m_class, number);
+        ItemAddress address;
+        address.m_library = m_library;
+        return AnswerVariableGroup(this, address, number, 0, code1 == GroupPropertyFileClassDefinitions,
+                                   code1, code2, code3, record, result);
+    }
+    if (code3 != 0)
+        return base();
+    ClassLocator locator{m_library, m_class};
+    switch (code1) {
+    case PropertyName:
+        if (code2 == 0 && Code() == 0) {
+            CountedText<255> name;
+            m_library->GetItemName(m_class, name);
+            SetCountedText(result, name);
+            return 0;
+        }
+        if (code2 == PropertyAssign) {
+            CountedText<255> name;
+            ArgumentText(this, record, name);
+            if (name.IsEmpty())
+                return integer(0);
+            return integer(ManageClass(locator, ClassRename, &name, 0, false) == 0 ? 1 : 0);
+        }
+        if (code2 == PropertyCanAssign)
+            return integer(1);
+        break;
+    case PropertyDescription:
+        if (code2 == 0 && Code() == 0) {
+            CountedText<255> text;
+            m_library->GetDescription(m_class, text);
+            SetCountedText(result, text);
+            return 0;
+        }
+        if (code2 == PropertyAssign) {
+            CountedText<255> text;
+            ArgumentText(this, record, text);
+            if (text.IsEmpty())
+                return integer(0);
+            return integer(ManageClass(locator, ClassDescribe, &text, 0, false) == 0 ? 1 : 0);
+        }
+        if (code2 == PropertyCanAssign)
+            return integer(1);
+        break;
+    case PropertyAssign:
+        if (code2 == 0) {
+            FullValueCell argument;
+            EvaluateCallArgument(this, 1, record, argument);
+            NotationItem* held = HeldItem(argument);
+            auto* other = held != nullptr && held->Kind() == NotationClassItem ? static_cast<ClassItem*>(held)
+                                                                               : nullptr;
+            if (other == nullptr || !other->IsLive() || other->m_classType != m_classType) {
+                argument.Release();
+                return integer(0);
+            }
+            ClassLocator source{other->m_library, other->m_class};
+            argument.Release();
+            if (source.library == m_library && source.item == m_class)
+                return integer(1);
+            MemoryBlock* block = nullptr;
+            if (ReadClassContent(source.library, source.item, block) != 0)
+                return integer(0);
+            int16_t error = IsWholeContentBlock(*block) ? ImportClassData(locator, block) : 1;
+            delete block;
+            return integer(error == 0 ? 1 : 0);
+        }
+        break;
+    case PropertyCanAssign:
+        if (code2 == 0)
+            return integer(1);
+        break;
+    case PropertyContainer:
+        if (code2 == 0) {
+            bool owned = false;
+            NotationItem* container = FindContainer(caller, owned);
+            result.SetObject(container, owned);
+            if (!owned)
+                result.MakeIndependent();
+            return 0;
+        }
+        if (code2 == PropertyAvailable)
+            return integer(1);
+        break;
+    case PropertyIdentText:
+        if (code2 == 0)
+            return integer(m_class);
+        if (code2 == PropertyAvailable)
+            return integer(1);
+        break;
+    case PropertyClassType:
+        if (code2 == 0) {
+            result.SetConstantOrInteger(FirstClassTypeConstant, LastClassTypeConstant, m_classType);
+            return 0;
+        }
+        break;
+    case PropertyModified:
+    case PropertyCreated:
+        if (code2 == 0) {
+            m_library->GetIndexField(
+                m_class, code1 == PropertyModified ? IndexFieldModified : IndexFieldCreated, result);
+            return 0;
+        }
+        if (IsTypeQuestion(code2)) {
+            DescribeDataTypeAttribute(code2, TypeDateTime, 4, 0, result);
+            return 0;
+        }
+        if (code1 == PropertyModified && code2 == PropertyAssign) {
+            FullValueCell date;
+            EvaluateCallArgument(this, 1, record, date);
+            int16_t error = m_library->SaveItem(m_class, &date);
+            date.Release();
+            return integer(error == 0 ? 1 : 0);
+        }
+        if (code1 == PropertyModified && code2 == PropertyCanAssign)
+            return integer(1);
+        break;
+    case PropertyIndexText:
+        if (code2 == 0) {
+            m_library->GetIndexField(m_class, IndexFieldText, result);
+            return 0;
+        }
+        if (IsTypeQuestion(code2)) {
+            DescribeDataTypeAttribute(code2, TypeCharacter, 0, 255, result);
+            return 0;
+        }
+        if (code2 == PropertyAssign) {
+            FullValueCell text;
+            EvaluateCallArgument(this, 1, record, text);
+            m_library->SetIndexField(m_class, IndexFieldText, text);
+            text.Release();
+            return integer(1);
+        }
+        if (code2 == PropertyCanAssign)
+            return integer(1);
+        break;
+    case PropertyProtected:
+    case PropertyAlwaysListed: {
+        uint32_t flags = m_library->GetItemFlags(m_class);
+        bool protectedClass = (flags & ItemFlagProtected) != 0;
+        uint32_t bit = code1 == PropertyProtected ? ItemFlagProtected : ItemFlagAlwaysListed;
+        if (code2 == 0)
+            return integer((flags & bit) != 0 ? 1 : 0);
+        if (code2 == PropertyCanAssign)
+            return integer(protectedClass ? 0 : 1);
+        if (code2 == PropertyAssign) {
+            // A protected class stays protected: notation can set the bit,
+            // never clear it.
+            if (protectedClass)
+                return integer(0);
+            bool on = ArgumentInteger(this, record) != 0;
+            if (code1 == PropertyProtected && !on)
+                return integer(0);
+            m_library->SetItemFlags(m_class, on ? flags | bit : flags & ~bit);
+            return integer(1);
+        }
+        break;
+    }
+    case PropertyContent:
+        if (code2 == 0) {
+            MemoryBlock* block = nullptr;
+            if (ReadClassContent(m_library, m_class, block) == 0)
+                result.AdoptBlock(TypeBinary, block, true, 0);
+            else
+                result.SetData(TypeBinary, nullptr, 0, 0);
+            return 0;
+        }
+        if (IsTypeQuestion(code2)) {
+            DescribeDataTypeAttribute(code2, TypeBinary, 0, 0, result);
+            return 0;
+        }
+        if (code2 == PropertyAssign) {
+            if (m_classType < 1 || m_classType > LastClassType)
+                return integer(0);
+            FullValueCell argument;
+            EvaluateCallArgument(this, 1, record, argument);
+            MemoryBlock* block = argument.Type() == TypeBinary ? argument.TakeBinaryBlock(true) : nullptr;
+            argument.Release();
+            bool taken =
+                block != nullptr && IsWholeContentBlock(*block) && ImportClassData(locator, block) == 0;
+            delete block;
+            return integer(taken ? 1 : 0);
+        }
+        if (code2 == PropertyCanAssign)
+            return integer(1);
+        break;
+    case PropertyContentSize:
+        if (code2 == 0) {
+            m_library->GetIndexField(m_class, IndexFieldSize, result);
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return base();
+}
+
+// ---------------------------------------------------------------------------
+// Typed class items
+
+TypedClassItem::TypedClassItem(int32_t type, Library* library, int32_t classNumber)
+    : NotationItem(TypedKind(type), nullptr, 0, TypedTable(type)), m_type(type), m_library(library),
+      m_class(classNumber) {}
+
+bool TypedClassItem::IsLive() const {
+    return IsLiveClass(m_library, m_class);
+}
+
+NotationItem* TypedClassItem::Clone() const {
+    auto* copy = new TypedClassItem(m_type, m_library, m_class);
+    if (copy == nullptr)
+        FatalOutOfMemory();
+    copy->SetCode(Code());
+    CopyFlagsTo(*copy);
+    return copy;
+}
+
+bool TypedClassItem::Equals(const VariableReference*, const NotationItem* other) const {
+    if (other == nullptr || other->Kind() != Kind())
+        return false;
+    auto* item = static_cast<const TypedClassItem*>(other);
+    return item->m_library == m_library && item->m_class == m_class;
+}
+
+NotationItem* MakeTypedClassItem(const ItemAddress& caller, Library* library, int32_t classNumber,
+                                 int32_t type, NotationItem* parent, int16_t code) {
+    auto* item = new TypedClassItem(type, library, classNumber);
+    if (item == nullptr)
+        FatalOutOfMemory();
+    item->SetCode(code == 0 ? PropertyTypedClass : code);
+    item->SetParent(parent != nullptr ? parent
+                                      : MakeClassItem(caller, library, classNumber, type, nullptr, 0));
+    return item;
+}
+
+int16_t TypedClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
+                                       NotationCallRecord& record, ValueCell& result) {
+    bool live = IsLive();
+    if (code1 == 0 && code2 == 0) {
+        if (live)
+            result.SetObject(MakeTypedClassItem(*record.caller, m_library, m_class, m_type, nullptr, Code()),
+                             true);
+        else
+            result.SetObject(nullptr, true);
+        return 0;
+    }
+    if (IsTypeQuestion(code1) && code2 == 0) {
+        DescribeDataTypeAttribute(code1, TypeObject, 0, 0, result);
+        return 0;
+    }
+    if (live && m_type == ClassTypeFile && code3 == 0 &&
+        (code1 == PropertyDefinitionValue || code1 == PropertyFileClassMode)) {
+        DefinitionReader reader;
+        int16_t error = 0;
+        reader.Open(m_library, m_class, &error);
+        if (error == 0) {
+            FullValueCell argument;
+            bool given = code2 == PropertyRequestSet && EvaluateCallArgument(this, 1, record, argument);
+            bool answered = reader.InvokeFileClassProperty(code1, code2, given ? &argument : nullptr, result);
+            argument.Release();
+            reader.Close();
+            // An assignment taken, and the question whether one can be
+            // made, answer integer 1 as every notation property does.
+            if (answered && (code2 == PropertyRequestSet || code2 == PropertyRequestAssignable))
+                result.SetInteger(1);
+            if (answered)
+                return 0;
+        }
+    }
+    // The window and report classes' design properties and the search
+    // class's (which are all the base's) answer through the base.
+    return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+NotationItem* MakeVariableGroupOwner(const ItemAddress& address, int32_t group) {
+    if (group == GroupLibraryVariables)
+        return MakeLibraryItem(address, address.m_library, nullptr, 0);
+    if (group == GroupClassVariables) {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(address);
+        Library* library = nullptr;
+        int32_t item = 0;
+        reference.GetLibraryItem(library, item);
+        int32_t type = 0;
+        if (IsLiveClass(library, item))
+            library->GetItemType(item, type);
+        return MakeClassItem(address, library, item, type, nullptr, 0);
+    }
+    if ((group >= 1 && group <= ItemLastFileClass) ||
+        (group >= ItemSettingsBlock && group <= ItemLastFileClassGroup)) {
+        ClassLocator owner{address.m_library, group};
+        if (owner.library != nullptr && owner.library->Parent() != nullptr)
+            ResolveFileClassOwner(owner.library, group, owner);
+        return MakeClassItem(address, owner.library, owner.item, ClassTypeFile, nullptr, 0);
+    }
+    return nullptr;
+}

@@ -1,0 +1,1031 @@
+#include "notation/items/data_file_items.h"
+
+#include <cmath>
+
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
+#include "core/rows/record_definition.h"
+#include "core/text/number_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_file_admin.h"
+#include "data/context/data_session.h"
+#include "data/context/variable_reference.h"
+#include "data/files/data_file.h"
+#include "data/files/open_data_file.h"
+#include "library/content/definition_reader.h"
+#include "library/manage/class_management.h"
+#include "library/manage/open_data_files.h"
+#include "library/manage/open_libraries.h"
+#include "library/store/item_cache.h"
+#include "library/store/item_handle.h"
+#include "library/store/library.h"
+#include "method/run/run_state.h"
+#include "notation/core/call_arguments.h"
+#include "notation/core/chain_references.h"
+#include "notation/core/member_groups.h"
+#include "notation/core/notation_token.h"
+#include "notation/items/class_items.h"
+#include "notation/items/library_item.h"
+#include "notation/items/root_item.h"
+
+namespace {
+
+constexpr int16_t PropertyMultiUser = 114;
+constexpr int16_t PropertyFilePath = 102;
+constexpr int16_t PropertyTotalSpace = 180;
+constexpr int16_t PropertyFreeSpace = 181;
+constexpr int16_t PropertyAdministrativeSpace = 182;
+constexpr int16_t PropertyContainer = 24;
+constexpr int16_t PropertyOpenDefinition = 195;
+constexpr int16_t PropertyFixedSlot = 190;
+constexpr int16_t PropertyLockListMode = 196;
+constexpr int16_t PropertyDefinitionTag = 246;
+constexpr int16_t PropertyStorageMode = 580;
+constexpr int16_t PropertyClassDataFile = 585;
+constexpr int16_t PropertyClassSlot = 586;
+constexpr int16_t MemberAddAtEnd = 44;
+constexpr int16_t MemberRemove = 49;
+constexpr int32_t BlockBytes = 512;
+// Description texts of the groups' add and remove members.
+constexpr int32_t TextOpenDataFileDescription = 904;
+constexpr int32_t TextCloseDataFileDescription = 905;
+constexpr int32_t TextAddSegmentDescription = 922;
+
+const int16_t DataFileNumbers[] = {64, 67, 68, 114, 102, 180, 181, 182, 183, 184, 0};
+const int16_t SlotNumbers[] = {190, 191, 192, 193, 194, 180, 196, 246, 195, 0};
+const int16_t SegmentNumbers[] = {102, 180, 0};
+const int16_t FileClassNumbers[] = {580, 585, 586, 0};
+
+const PropertyTable& DataFileTable() {
+    static const PropertyTable table = MakeKindPropertyTable(DataFileNumbers);
+    return table;
+}
+const PropertyTable& SlotTable() {
+    static const PropertyTable table = MakeKindPropertyTable(SlotNumbers);
+    return table;
+}
+const PropertyTable& SegmentTable() {
+    static const PropertyTable table = MakeKindPropertyTable(SegmentNumbers);
+    return table;
+}
+const PropertyTable& FileClassTable() {
+    static const PropertyTable table = MakeKindPropertyTable(FileClassNumbers);
+    return table;
+}
+
+bool IsTypeQuestion(int16_t code) {
+    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
+}
+
+void SetCountedText(ValueCell& result, const CountedString& text) {
+    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+}
+
+void SetNull(ValueCell& result) {
+    result.SetObject(nullptr, true);
+}
+
+// Argument 1 as text (at most 255 characters).
+bool ArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record, CountedString& out) {
+    FullValueCell argument;
+    bool given = EvaluateCallArgument(item, n, record, argument);
+    out.SetLength(0);
+    if (given)
+        argument.FormatText(out, false);
+    argument.Release();
+    return given;
+}
+
+bool ArgumentInteger(NotationItem* item, int32_t n, NotationCallRecord& record, int32_t& out) {
+    FullValueCell argument;
+    bool given = EvaluateCallArgument(item, n, record, argument);
+    out = given ? argument.GetInteger() : 0;
+    argument.Release();
+    return given;
+}
+
+bool ArgumentNumber(NotationItem* item, int32_t n, NotationCallRecord& record, double& out) {
+    FullValueCell argument;
+    bool given = EvaluateCallArgument(item, n, record, argument);
+    out = 0;
+    if (given) {
+        int16_t decimals = 0;
+        bool ok = false;
+        argument.GetNumber(out, decimals, ok);
+        if (!ok)
+            out = 0;
+    }
+    argument.Release();
+    return given;
+}
+
+// The first item of the code in the chain (not owned), else a new one.
+NotationItem* ChainItemOrNew(NotationCallRecord& record, int16_t code, NotationItem* (*make)(void*),
+                             void* context, bool& owned) {
+    NotationItem* found = record.head != nullptr ? record.head->FindInChain(code, code) : nullptr;
+    owned = found == nullptr;
+    return found != nullptr ? found : make(context);
+}
+
+void AnswerChainItem(ValueCell& result, NotationItem* item, bool owned) {
+    result.SetObject(item, owned);
+    if (!owned)
+        result.MakeIndependent();
+}
+
+// ---- Slots and segments groups ----
+
+class SlotsGroup : public MemberGroup {
+public:
+    SlotsGroup(DataFileItem* file, const ItemAddress& caller) : m_file(file), m_caller(caller) {}
+    int32_t MemberKind() const override { return NotationSlotItem; }
+    bool Handles(int16_t member) const override {
+        return member == MemberByName || member == MemberByNumber || member == MemberFirst ||
+               member == MemberNext;
+    }
+    NotationItem* MakeGroupItem(NotationItem*, int16_t groupCode, NotationCallRecord&) override {
+        NotationItem* file = MakeDataFileItem(m_caller, m_file->Link(), nullptr, 0);
+        return MakePlainItem(groupCode, file);
+    }
+    NotationItem* FindByName(ValueCell& name, NotationCallRecord&) override {
+        CountedText<255> text;
+        name.FormatText(text, false);
+        int32_t slot = 0;
+        if (!FindSlotByName(m_file->Link(), text, slot, false))
+            return nullptr;
+        return Member(slot);
+    }
+    NotationItem* FindByNumber(int32_t number, NotationCallRecord&) override {
+        CountedText<255> name;
+        GetSlotName(m_file->Link(), number, name, false);
+        return name.IsEmpty() ? nullptr : Member(number);
+    }
+    NotationItem* First(NotationCallRecord&) override {
+        int32_t slot = 0;
+        return NextSlotNumber(m_file->Link(), slot) ? Member(slot) : nullptr;
+    }
+    NotationItem* Next(NotationItem* member, NotationCallRecord&) override {
+        int32_t slot = static_cast<DataFileSlotItem*>(member)->Slot();
+        return NextSlotNumber(m_file->Link(), slot) ? Member(slot) : nullptr;
+    }
+    bool IsOwnMember(NotationItem* item) const override {
+        return item != nullptr && item->Kind() == NotationSlotItem && DataFileOfChain(item) == m_file->Link();
+    }
+
+private:
+    NotationItem* Member(int32_t slot) {
+        if (slot < 1)
+            return nullptr;
+        auto* item = new DataFileSlotItem(m_file->Link(), slot);
+        if (item == nullptr)
+            FatalOutOfMemory();
+        return item;
+    }
+    DataFileItem* m_file;
+    const ItemAddress& m_caller;
+};
+
+class SegmentsGroup : public MemberGroup {
+public:
+    SegmentsGroup(DataFileItem* file, const ItemAddress& caller) : m_file(file), m_caller(caller) {}
+    int32_t MemberKind() const override { return NotationSegmentItem; }
+    bool Handles(int16_t member) const override {
+        return member == MemberByNumber || member == MemberFirst || (member >= 44 && member <= 46) ||
+               member == MemberNext || member == MemberRemove;
+    }
+    int32_t AddArgumentCounts() const override { return 0x0202; }
+    int32_t DescriptionText(int16_t member) const override {
+        return member >= 44 && member <= 46 ? TextAddSegmentDescription : 0;
+    }
+    bool CanAdd(int16_t) const override { return m_file->IsOpen() && CanAddSegment(m_file->Link()); }
+    bool AddNeedsPosition() const override { return false; }
+    NotationItem* MakeGroupItem(NotationItem*, int16_t groupCode, NotationCallRecord&) override {
+        NotationItem* file = MakeDataFileItem(m_caller, m_file->Link(), nullptr, 0);
+        return MakePlainItem(groupCode, file);
+    }
+    NotationItem* FindByNumber(int32_t number, NotationCallRecord&) override {
+        bool lastAndEmpty = false;
+        if (number < 1 || number > 0x7FFF || GetSegmentSize(m_file->Link(), number, lastAndEmpty) <= 0)
+            return nullptr;
+        return Member(number);
+    }
+    // The first segment is segment 1 whether the file is open or not.
+    NotationItem* First(NotationCallRecord&) override { return Member(1); }
+    NotationItem* Next(NotationItem* member, NotationCallRecord&) override {
+        int32_t next = static_cast<DataFileSegmentItem*>(member)->Segment() + 1;
+        bool lastAndEmpty = false;
+        if (next > 0x7FFF || GetSegmentSize(m_file->Link(), next, lastAndEmpty) <= 0)
+            return nullptr;
+        return Member(next);
+    }
+    NotationItem* Add(NotationItem*, bool, int32_t firstArgument, NotationCallRecord& record) override {
+        if (!m_file->IsOpen())
+            return nullptr;
+        CountedText<255> folder;
+        ArgumentText(m_file, firstArgument, record, folder);
+        double bytes = 0;
+        ArgumentNumber(m_file, firstArgument + 1, record, bytes);
+        int64_t blocks = (static_cast<int64_t>(bytes) + BlockBytes - 1) / BlockBytes;
+        if (blocks <= 0 || blocks > 0x7FFFFFFF || !CanAddSegment(m_file->Link()))
+            return nullptr;
+        int number = 0;
+        CountedText<1> noPrefix;
+        if (AddSegment(m_file->Link(), noPrefix, static_cast<int32_t>(blocks), number, &folder) != 0)
+            return nullptr;
+        return Member(number);
+    }
+    bool Remove(NotationItem* member, NotationCallRecord&) override {
+        int16_t segment = static_cast<DataFileSegmentItem*>(member)->Segment();
+        return segment > 0 && RemoveLastSegment(m_file->Link(), segment) == 0;
+    }
+    bool IsOwnMember(NotationItem* item) const override {
+        return item != nullptr && item->Kind() == NotationSegmentItem &&
+               DataFileOfChain(item) == m_file->Link();
+    }
+
+private:
+    NotationItem* Member(int32_t segment) {
+        auto* item = new DataFileSegmentItem(m_file->Link(), static_cast<int16_t>(segment));
+        if (item == nullptr)
+            FatalOutOfMemory();
+        return item;
+    }
+    DataFileItem* m_file;
+    const ItemAddress& m_caller;
+};
+
+// ---- The root's data files group ----
+
+class OpenDataFilesGroup : public MemberGroup {
+public:
+    explicit OpenDataFilesGroup(const ItemAddress& caller) : m_caller(caller) {}
+    int32_t MemberKind() const override { return NotationDataFileItem; }
+    bool Handles(int16_t member) const override {
+        return member == MemberByName || member == MemberFirst || (member >= 44 && member <= 46) ||
+               member == MemberNext || member == MemberRemove;
+    }
+    int32_t AddArgumentCounts() const override { return 0x0301; }
+    int32_t DescriptionText(int16_t member) const override {
+        return member == MemberRemove         ? TextCloseDataFileDescription
+               : member >= 44 && member <= 46 ? TextOpenDataFileDescription
+                                              : 0;
+    }
+    bool CanAdd(int16_t member) const override { return member == MemberAddAtEnd; }
+    bool AddNeedsPosition() const override { return false; }
+    NotationItem* FindByName(ValueCell& name, NotationCallRecord&) override {
+        CountedText<255> text;
+        name.FormatText(text, false);
+        return Member(OpenDataFiles::FindByName(nullptr, text));
+    }
+    NotationItem* First(NotationCallRecord&) override {
+        OpenDataFile* link = nullptr;
+        return OpenDataFiles::Next(nullptr, link) ? Member(link) : nullptr;
+    }
+    NotationItem* Next(NotationItem* member, NotationCallRecord&) override {
+        OpenDataFile* link = static_cast<DataFileItem*>(member)->Link();
+        return OpenDataFiles::Next(nullptr, link) ? Member(link) : nullptr;
+    }
+    NotationItem* Add(NotationItem*, bool, int32_t first, NotationCallRecord& record) override {
+        NotationItem* owner = record.head;
+        CountedText<255> name, alias;
+        ArgumentText(owner, first, record, name);
+        if (name.IsEmpty())
+            return nullptr;
+        int32_t create = 0;
+        ArgumentInteger(owner, first + 1, record, create);
+        bool aliasGiven = ArgumentText(owner, first + 2, record, alias) && !alias.IsEmpty();
+        OpenDataFile* link = nullptr;
+        if (OpenDataFileCommand(nullptr, link, name, nullptr, create != 0, false,
+                                aliasGiven ? &alias : nullptr) != 0)
+            return nullptr;
+        return Member(link);
+    }
+    bool Remove(NotationItem* member, NotationCallRecord&) override {
+        OpenDataFile* link = static_cast<DataFileItem*>(member)->Link();
+        CloseDataFile(nullptr, link);
+        return !IsOpenDataFile(link);
+    }
+    bool IsOwnMember(NotationItem* item) const override {
+        return item != nullptr && item->Kind() == NotationDataFileItem &&
+               static_cast<DataFileItem*>(item)->IsOpen();
+    }
+
+private:
+    NotationItem* Member(OpenDataFile* link) {
+        if (link == nullptr)
+            return nullptr;
+        auto* item = new DataFileItem(link);
+        if (item == nullptr)
+            FatalOutOfMemory();
+        return item;
+    }
+    const ItemAddress& m_caller;
+};
+
+NotationItem* NewSlotsGroup(void* file) {
+    return MakePlainItem(GroupPropertySlots,
+                         MakeDataFileItem(ItemAddress(), static_cast<OpenDataFile*>(file), nullptr, 0));
+}
+NotationItem* NewSegmentsGroup(void* file) {
+    return MakePlainItem(GroupPropertySegments,
+                         MakeDataFileItem(ItemAddress(), static_cast<OpenDataFile*>(file), nullptr, 0));
+}
+
+// The slot's definition in the stored form of a class content: written
+// into a temporary item of the caller's library, read back, dropped.
+bool ReadSlotDefinitionContent(OpenDataFile* link, int32_t slot, Library* library, ValueCell& result) {
+    RecordDefinition* definition = GetSlotRecordDefinition(link, slot);
+    if (definition == nullptr) {
+        result.SetData(TypeBinary, nullptr, 0, 0);
+        return true;
+    }
+    if (!OpenLibraries::IsOpenLibrary(library)) {
+        delete definition;
+        return false;
+    }
+    DefinitionReader reader;
+    MemoryBlock* holder = nullptr;
+    int16_t error = 0;
+    reader.OpenNew(holder, library, &error);
+    if (error != 0) {
+        delete definition;
+        return false;
+    }
+    reader.SetDefinition(definition, true);
+    MemoryBlock* block = reader.SaveToBlock();
+    reader.Close();
+    if (block == nullptr)
+        return false;
+    int32_t item = 0;
+    if (library->CreateTemporaryItem(block, item) != 0) {
+        delete block;
+        return false;
+    }
+    ItemHandle handle;
+    handle.Open(library, item, &error);
+    MemoryBlock* content = error == 0 ? handle.SaveToBlock() : nullptr;
+    handle.Close();
+    UnloadLibraryItem(library, item);
+    if (content == nullptr)
+        return false;
+    result.AdoptBlock(TypeBinary, content, true, 0);
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Data file items
+
+DataFileItem::DataFileItem(OpenDataFile* link)
+    : NotationItem(NotationDataFileItem, nullptr, 0, &DataFileTable()), m_link(link) {}
+
+bool DataFileItem::IsOpen() const {
+    return m_link != nullptr && IsOpenDataFile(m_link);
+}
+
+NotationItem* DataFileItem::Clone() const {
+    auto* copy = new DataFileItem(m_link);
+    if (copy == nullptr)
+        FatalOutOfMemory();
+    copy->SetCode(Code());
+    CopyFlagsTo(*copy);
+    return copy;
+}
+
+bool DataFileItem::Equals(const VariableReference*, const NotationItem* other) const {
+    return other != nullptr && other->Kind() == Kind() &&
+           static_cast<const DataFileItem*>(other)->m_link == m_link;
+}
+
+NotationItem* DataFileItem::GetGroupItem(bool& owned) {
+    NotationItem* found = FindInChain(GroupPropertyDataFiles, GroupPropertyDataFiles);
+    owned = found == nullptr;
+    return found != nullptr ? found : MakeDataFilesGroupItem();
+}
+
+NotationItem* DataFileItem::MakeChild(const ItemAddress& caller, int16_t code) {
+    if (code == PropertyCallersLibrary)
+        return MakeLibraryItem(caller, caller.m_library, this, code);
+    if (code == PropertyApplicationLibrary)
+        return MakeLibraryItem(caller, LibraryState().Current(), this, code);
+    return NotationItem::MakeChild(caller, code);
+}
+
+int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                                     ValueCell& result) {
+    bool open = IsOpen();
+    if (code1 == 0 && code2 == 0) {
+        if (open) {
+            auto* item = MakeDataFileItem(*record.caller, m_link, nullptr, 0);
+            result.SetObject(item, true);
+        } else {
+            SetNull(result);
+        }
+        return 0;
+    }
+    if (code1 == PropertyName && code3 == 0) {
+        if (code2 == 0 && Code() == 0) {
+            CountedText<255> name;
+            if (open)
+                m_link->GetSecondName(name);
+            SetCountedText(result, name);
+            return 0;
+        }
+        if (code2 == PropertyAssign) {
+            CountedText<255> name;
+            ArgumentText(this, 1, record, name);
+            if (open && !name.IsEmpty()) {
+                m_link->SetSecondName(name);
+                RefreshClassBrowsers(ClassBrowserDataFiles, nullptr, 0);
+                result.SetInteger(1);
+            } else {
+                result.SetInteger(0);
+            }
+            return 0;
+        }
+        if (code2 == PropertyCanAssign) {
+            result.SetInteger(1);
+            return 0;
+        }
+    }
+    if (IsTypeQuestion(code1) && code2 == 0) {
+        DescribeDataTypeAttribute(code1, TypeObject, NotationDataFileItem, 0, result);
+        return 0;
+    }
+    if (code1 == PropertyAssign && code2 == 0 && code3 == 0 && Code() == PropertyCurrentDataFile) {
+        CountedText<255> name;
+        ArgumentText(this, 1, record, name);
+        OpenDataFile* link = OpenDataFiles::FindByName(nullptr, name);
+        if (link != nullptr)
+            OpenDataFiles::MakeCurrent(nullptr, link, false);
+        result.SetInteger(link != nullptr ? 1 : 0);
+        return 0;
+    }
+    if (code1 == PropertyCanAssign && code2 == 0 && code3 == 0 && Code() == PropertyCurrentDataFile) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (code1 == PropertyContainer && code3 == 0) {
+        if (code2 == 0) {
+            bool owned = false;
+            NotationItem* group = GetGroupItem(owned);
+            AnswerChainItem(result, group, owned);
+            return 0;
+        }
+        if (code2 == PropertyAvailable) {
+            result.SetInteger(1);
+            return 0;
+        }
+    }
+    if (code1 == GroupPropertyLibraries) {
+        NotationItem* root = MakeRootItem();
+        NotationItem* head = record.head;
+        int16_t answer = root->InvokeWithRecord(code1, code2, code3, record, result);
+        record.head = head;
+        delete root;
+        return answer;
+    }
+    if (code1 == PropertyFilePath) {
+        if (code2 == 0 && code3 == 0) {
+            if (open) {
+                CountedText<255> path;
+                GetSegmentPath(m_link, 1, path, true, false);
+                SetCountedText(result, path);
+            } else {
+                result.SetInteger(0);
+            }
+            return 0;
+        }
+        if (IsTypeQuestion(code2)) {
+            DescribeDataTypeAttribute(code2, TypeCharacter, 0, 255, result);
+            return 0;
+        }
+    }
+    if (code1 == PropertyMultiUser && code3 == 0 &&
+        (code2 == 0 || code2 == PropertyAssign || code2 == PropertyCanAssign)) {
+        if (code2 == PropertyCanAssign) {
+            result.SetInteger(1);
+            return 0;
+        }
+        if (!open) {
+            result.SetInteger(0);
+            return 0;
+        }
+        if (code2 == 0) {
+            result.SetInteger(IsDataFileMultiUser(m_link) ? 1 : 0);
+            return 0;
+        }
+        int32_t wanted = 0;
+        ArgumentInteger(this, 1, record, wanted);
+        bool multiUser = wanted != 0;
+        if (multiUser == IsDataFileMultiUser(m_link)) {
+            result.SetInteger(1);
+        } else if (CurrentSession() != nullptr && CurrentSession()->IsUpdating()) {
+            result.SetInteger(0);
+        } else {
+            SetDataFileMultiUser(m_link, multiUser);
+            result.SetInteger(IsDataFileMultiUser(m_link) == multiUser ? 1 : 0);
+        }
+        return 0;
+    }
+    // Other requests of 114 are those of the slots group.
+    if (code1 == PropertyMultiUser && open) {
+        SlotsGroup group(this, *record.caller);
+        return AnswerMemberGroup(group, this, GroupPropertySlots, code2, code3, record, result);
+    }
+    if ((code1 == PropertyTotalSpace || code1 == PropertyFreeSpace || code1 == PropertyAdministrativeSpace) &&
+        code2 == 0 && code3 == 0) {
+        if (!open) {
+            result.SetInteger(0);
+            return 0;
+        }
+        int64_t total = 0;
+        int32_t freeBlocks = 0, administrative = 0;
+        GetDataFileSpaceFigures(m_link, total, freeBlocks, administrative);
+        double blocks = code1 == PropertyTotalSpace  ? static_cast<double>(total)
+                        : code1 == PropertyFreeSpace ? freeBlocks
+                                                     : administrative;
+        result.SetNumber(blocks * BlockBytes, 0);
+        return 0;
+    }
+    if (code1 == GroupPropertySlots && open) {
+        SlotsGroup group(this, *record.caller);
+        return AnswerMemberGroup(group, this, code1, code2, code3, record, result);
+    }
+    // The segments group answers a closed file too: its first segment is
+    // segment 1 all the same, and nothing else is found.
+    if (code1 == GroupPropertySegments) {
+        SegmentsGroup group(this, *record.caller);
+        return AnswerMemberGroup(group, this, code1, code2, code3, record, result);
+    }
+    return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+// ---------------------------------------------------------------------------
+// Slot items
+
+DataFileSlotItem::DataFileSlotItem(OpenDataFile* link, int32_t slot)
+    : NotationItem(NotationSlotItem, nullptr, 0, &SlotTable()), m_link(link), m_slot(slot) {}
+
+DataFileSlotItem::~DataFileSlotItem() {
+    if (m_shares != nullptr)
+        FreeSlotSpaceShares(m_link, m_shares);
+}
+
+bool DataFileSlotItem::IsOpen() const {
+    return m_link != nullptr && IsOpenDataFile(m_link);
+}
+
+NotationItem* DataFileSlotItem::Clone() const {
+    auto* copy = new DataFileSlotItem(m_link, m_slot);
+    if (copy == nullptr)
+        FatalOutOfMemory();
+    copy->SetCode(Code());
+    CopyFlagsTo(*copy);
+    return copy;
+}
+
+bool DataFileSlotItem::Equals(const VariableReference*, const NotationItem* other) const {
+    if (other == nullptr || other->Kind() != Kind())
+        return false;
+    auto* slot = static_cast<const DataFileSlotItem*>(other);
+    return slot->m_link == m_link && slot->m_slot == m_slot;
+}
+
+int16_t DataFileSlotItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
+                                         NotationCallRecord& record, ValueCell& result) {
+    bool open = IsOpen();
+    if (code1 == 0 && code2 == 0) {
+        if (open)
+            result.SetObject(MakeDataFileSlotItem(*record.caller, m_link, m_slot, nullptr, 0), true);
+        else
+            SetNull(result);
+        return 0;
+    }
+    if (IsTypeQuestion(code1) && code2 == 0) {
+        DescribeDataTypeAttribute(code1, TypeObject, NotationSlotItem, 0, result);
+        return 0;
+    }
+    if (code1 == PropertyContainer && code2 == 0 && code3 == 0) {
+        bool owned = false;
+        NotationItem* group = ChainItemOrNew(record, GroupPropertySlots, NewSlotsGroup, m_link, owned);
+        AnswerChainItem(result, group, owned);
+        return 0;
+    }
+    if ((code1 == PropertyContainer || code1 == PropertyIdentText) && code2 == PropertyAvailable &&
+        code3 == 0) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (code1 == PropertyIdentText && code2 == 0 && code3 == 0) {
+        result.SetInteger(m_slot);
+        return 0;
+    }
+    if (!open)
+        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+    if (code1 == PropertyName && code2 == 0 && code3 == 0 && Code() == 0) {
+        CountedText<255> name;
+        GetSlotName(m_link, m_slot, name, false);
+        SetCountedText(result, name);
+        return 0;
+    }
+    bool figures = code2 == 0 && code3 == 0 &&
+                   (code1 == PropertyTotalSpace || (code1 >= PropertyFixedSlot && code1 <= 194) ||
+                    code1 == PropertyLockListMode);
+    if (figures || (code1 == PropertyLockListMode && code2 == PropertyAssign && code3 == 0)) {
+        if (m_shares == nullptr && GetSlotSpaceShares(m_link, m_shares) != 0)
+            m_shares = nullptr;
+        CountedText<255> name;
+        SlotFigures slot;
+        GetSlotInfo(m_link, m_shares, m_slot, name, slot, true);
+        if (code2 == PropertyAssign) {
+            FileLockHold hold;
+            if (hold.LockDataFile(m_link) != 0) {
+                result.SetInteger(0);
+                return 0;
+            }
+            int32_t wanted = 0;
+            ArgumentInteger(this, 1, record, wanted);
+            bool lockList = wanted != 0;
+            if (slot.system) {
+                result.SetInteger(0);
+            } else if (slot.lockListMode == lockList) {
+                result.SetInteger(1);
+            } else {
+                SetSlotLockListMode(m_link, m_slot, lockList);
+                GetSlotInfo(m_link, m_shares, m_slot, name, slot, true);
+                result.SetInteger(slot.lockListMode == lockList ? 1 : 0);
+            }
+            hold.Release();
+            return 0;
+        }
+        switch (code1) {
+        case PropertyTotalSpace:
+            result.SetInteger(slot.blockCount * BlockBytes);
+            break;
+        case PropertyFixedSlot:
+            result.SetInteger(slot.system ? 1 : 0);
+            break;
+        case 191:
+            result.SetInteger(slot.fieldCount);
+            break;
+        case 192:
+            result.SetInteger(slot.recordCount);
+            break;
+        case 193:
+            result.SetInteger(slot.averageSize);
+            break;
+        case 194:
+            result.SetInteger(slot.largestSize);
+            break;
+        default:
+            result.SetInteger(slot.lockListMode ? 1 : 0);
+            break;
+        }
+        return 0;
+    }
+    if (code1 == PropertyLockListMode && code2 == PropertyCanAssign && code3 == 0) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (code1 == PropertyDefinitionTag && code2 == 0 && code3 == 0) {
+        result.SetInteger(static_cast<int32_t>(GetSlotDefinitionTag(m_link, m_slot)));
+        return 0;
+    }
+    if (code1 == PropertyOpenDefinition && code2 == 0 && code3 == 0 &&
+        ReadSlotDefinitionContent(m_link, m_slot, record.caller->m_library, result))
+        return 0;
+    return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+// ---------------------------------------------------------------------------
+// Segment items
+
+DataFileSegmentItem::DataFileSegmentItem(OpenDataFile* link, int16_t segment)
+    : NotationItem(NotationSegmentItem, nullptr, 0, &SegmentTable()), m_link(link), m_segment(segment) {}
+
+bool DataFileSegmentItem::IsOpen() const {
+    return m_link != nullptr && IsOpenDataFile(m_link);
+}
+
+NotationItem* DataFileSegmentItem::Clone() const {
+    auto* copy = new DataFileSegmentItem(m_link, m_segment);
+    if (copy == nullptr)
+        FatalOutOfMemory();
+    copy->SetCode(Code());
+    CopyFlagsTo(*copy);
+    return copy;
+}
+
+bool DataFileSegmentItem::Equals(const VariableReference*, const NotationItem* other) const {
+    if (other == nullptr || other->Kind() != Kind())
+        return false;
+    auto* segment = static_cast<const DataFileSegmentItem*>(other);
+    return segment->m_link == m_link && segment->m_segment == m_segment;
+}
+
+bool DataFileSegmentItem::WriteToken(const ItemAddress&, int32_t room, uint8_t* buffer, int32_t& position) {
+    if (Code() != 0)
+        return WriteNotationCodeElement(room, buffer, position, NotationElementCode,
+                                        static_cast<uint16_t>(Code()), m_hidden, m_textByProperty25);
+    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
+                                    static_cast<uint32_t>(m_segment), m_hidden, m_textByProperty25);
+}
+
+int16_t DataFileSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
+                                            NotationCallRecord& record, ValueCell& result) {
+    bool open = IsOpen();
+    if (code1 == 0 && code2 == 0) {
+        if (open)
+            result.SetObject(MakeDataFileSegmentItem(*record.caller, m_link, m_segment, nullptr, 0), true);
+        else
+            SetNull(result);
+        return 0;
+    }
+    if (code1 == PropertyName && code2 == 0 && code3 == 0 && Code() == 0) {
+        CountedText<16> text;
+        IntegerToText(m_segment, text);
+        SetCountedText(result, text);
+        return 0;
+    }
+    if ((code1 == PropertyName || code1 == PropertyIdentText || code1 == PropertyContainer ||
+         code1 == PropertyTotalSpace) &&
+        code2 == PropertyAvailable && code3 == 0) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (code1 == PropertyTotalSpace && code2 == PropertyCanAssign && code3 == 0) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (code1 == PropertyIdentText && code2 == 0 && code3 == 0) {
+        result.SetInteger(m_segment);
+        return 0;
+    }
+    if (IsTypeQuestion(code1) && code2 == 0) {
+        DescribeDataTypeAttribute(code1, TypeObject, NotationSegmentItem, 0, result);
+        return 0;
+    }
+    if (code1 == PropertyContainer && code2 == 0 && code3 == 0) {
+        bool owned = false;
+        NotationItem* group = ChainItemOrNew(record, GroupPropertySegments, NewSegmentsGroup, m_link, owned);
+        AnswerChainItem(result, group, owned);
+        return 0;
+    }
+    if (code1 == PropertyFilePath && IsTypeQuestion(code2)) {
+        DescribeDataTypeAttribute(code2, TypeCharacter, 0, 255, result);
+        return 0;
+    }
+    if (open && code1 == PropertyFilePath && code2 == 0 && code3 == 0) {
+        CountedText<255> path;
+        GetSegmentPath(m_link, m_segment, path, true, false);
+        SetCountedText(result, path);
+        return 0;
+    }
+    if (open && code1 == PropertyTotalSpace && code2 == 0 && code3 == 0) {
+        bool lastAndEmpty = false;
+        result.SetInteger(GetSegmentSize(m_link, m_segment, lastAndEmpty) * BlockBytes);
+        return 0;
+    }
+    if (open && code1 == PropertyTotalSpace && code2 == PropertyAssign && code3 == 0) {
+        double bytes = 0;
+        ArgumentNumber(this, 1, record, bytes);
+        int32_t blocks = NumberToInteger((bytes + 255) / BlockBytes);
+        bool lastAndEmpty = false;
+        if (blocks <= GetSegmentSize(m_link, m_segment, lastAndEmpty)) {
+            result.SetInteger(1);
+            return 0;
+        }
+        int32_t reached = 0;
+        int16_t error = ExtendSegment(m_link, m_segment, blocks, reached);
+        result.SetInteger(error == 0 && reached == blocks ? 1 : 0);
+        return 0;
+    }
+    return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+// ---------------------------------------------------------------------------
+// File class items
+
+FileClassItem::FileClassItem(Library* library, int32_t item)
+    : NotationItem(NotationFileClassItem, nullptr, 0, &FileClassTable()), m_library(library), m_item(item) {}
+
+bool FileClassItem::IsOpen() const {
+    return OpenLibraries::IsOpenLibrary(m_library);
+}
+
+NotationItem* FileClassItem::Clone() const {
+    auto* copy = new FileClassItem(m_library, m_item);
+    if (copy == nullptr)
+        FatalOutOfMemory();
+    copy->SetCode(Code());
+    CopyFlagsTo(*copy);
+    return copy;
+}
+
+bool FileClassItem::Equals(const VariableReference*, const NotationItem* other) const {
+    if (other == nullptr || other->Kind() != Kind())
+        return false;
+    auto* fileClass = static_cast<const FileClassItem*>(other);
+    return fileClass->m_library == m_library && fileClass->m_item == m_item;
+}
+
+bool FileClassItem::WriteToken(const ItemAddress&, int32_t room, uint8_t* buffer, int32_t& position) {
+    if (Code() != 0)
+        return WriteNotationCodeElement(room, buffer, position, NotationElementCode,
+                                        static_cast<uint16_t>(Code()), m_hidden, m_textByProperty25);
+    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
+                                    static_cast<uint32_t>(m_item), m_hidden, m_textByProperty25);
+}
+
+OpenDataFile* FileClassItem::ServingDataFile() const {
+    ItemAddress address;
+    address.m_library = m_library;
+    OpenDataFile* link = nullptr;
+    uint8_t flag = 0;
+    GetFileClassDataFile(address, m_item, link, flag);
+    if (link == nullptr || !IsOpenDataFile(link))
+        link = GetCurrentDataFile();
+    return link != nullptr && IsOpenDataFile(link) ? link : nullptr;
+}
+
+int16_t FileClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                                      ValueCell& result) {
+    bool open = IsOpen();
+    ItemAddress address;
+    address.m_library = m_library;
+    if (code1 == 0 && code2 == 0) {
+        if (open)
+            result.SetObject(MakeFileClassItem(*record.caller, m_library, m_item, nullptr, 0), true);
+        else
+            SetNull(result);
+        return 0;
+    }
+    if (IsTypeQuestion(code1) && code2 == 0) {
+        DescribeDataTypeAttribute(code1, TypeObject, NotationFileClassItem, 0, result);
+        return 0;
+    }
+    if (code1 == PropertyIdentText && code3 == 0 && (code2 == 0 || code2 == PropertyAvailable)) {
+        result.SetInteger(code2 == 0 ? m_item : 1);
+        return 0;
+    }
+    bool dataFile = code1 == PropertyDataFile || code1 == PropertyClassDataFile;
+    if (dataFile && IsTypeQuestion(code2)) {
+        DescribeDataTypeAttribute(code2, TypeObject, NotationDataFileItem, 0, result);
+        return 0;
+    }
+    if (dataFile && code2 == PropertyCanAssign) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (code1 == PropertyClassSlot && IsTypeQuestion(code2)) {
+        DescribeDataTypeAttribute(code2, TypeObject, NotationSlotItem, 0, result);
+        return 0;
+    }
+    if (code1 == PropertyStorageMode && code2 == PropertyCanAssign && code3 == 0) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (!open || code3 != 0)
+        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+    if (code1 == PropertyName && code2 == 0 && Code() == 0) {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(address);
+        reference.m_group = m_item;
+        CountedText<255> name;
+        GetFileClassNameOfReference(reference, name, false);
+        SetCountedText(result, name);
+        return 0;
+    }
+    if (dataFile && code2 == 0) {
+        OpenDataFile* link = ServingDataFile();
+        if (link != nullptr)
+            result.SetObject(MakeDataFileItem(*record.caller, link, nullptr, 0), true);
+        else
+            SetNull(result);
+        return 0;
+    }
+    if (dataFile && code2 == PropertyAssign) {
+        FullValueCell argument;
+        EvaluateCallArgument(this, 1, record, argument);
+        NotationItem* held = HeldItem(argument);
+        if (held == nullptr || held->Kind() != NotationDataFileItem) {
+            argument.Release();
+            return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+        }
+        OpenDataFile* link = static_cast<DataFileItem*>(held)->Link();
+        argument.Release();
+        OpenDataFile* current = nullptr;
+        uint8_t flag = 0;
+        GetFileClassDataFile(address, m_item, current, flag);
+        if (IsOpenDataFile(link) && link != current)
+            SetFileClassDataFile(address, m_item, link, flag);
+        result.SetInteger(1);
+        return 0;
+    }
+    if (code1 == PropertyStorageMode && code2 == 0) {
+        int32_t mode = 0;
+        DataSession* session = CurrentSession();
+        if (session == nullptr || !session->GetStorageMode(address, m_item, mode))
+            mode = GetFileClassModeOf(m_library, m_item);
+        result.SetConstantOrInteger(FirstClassModeConstant, LastClassModeConstant, mode);
+        return 0;
+    }
+    if (code1 == PropertyStorageMode && code2 == PropertyAssign) {
+        FullValueCell argument;
+        EvaluateCallArgument(this, 1, record, argument);
+        bool ok = false;
+        int32_t mode = argument.ConstantValueOf(FirstClassModeConstant, LastClassModeConstant, ok);
+        argument.Release();
+        if (!ok) {
+            result.SetInteger(0);
+            return 0;
+        }
+        const VariableReference& mainFile = RunState().mainFile;
+        if ((mode == 2 || mode == 3) && GroupCodesMatch(mainFile, mainFile.m_group, address, m_item)) {
+            result.SetInteger(0);
+            return 0;
+        }
+        SetFileClassMode(m_library, m_item, mode);
+        result.SetInteger(1);
+        return 0;
+    }
+    if (code1 == PropertyClassSlot && code2 == 0) {
+        OpenDataFile* link = ServingDataFile();
+        int32_t slot = link != nullptr ? GetFileClassSlotNumber(address, m_item, link) : 0;
+        if (slot != 0)
+            result.SetObject(MakeDataFileSlotItem(*record.caller, link, slot, nullptr, 0), true);
+        else
+            SetNull(result);
+        return 0;
+    }
+    return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+// ---------------------------------------------------------------------------
+// Makers
+
+NotationItem* MakeDataFilesGroupItem() {
+    return MakePlainItem(GroupPropertyDataFiles, MakeRootItem());
+}
+
+NotationItem* MakeDataFileItem(const ItemAddress&, OpenDataFile* link, NotationItem* parent, int16_t code) {
+    auto* item = new DataFileItem(link);
+    if (item == nullptr)
+        FatalOutOfMemory();
+    item->SetCode(code);
+    item->SetParent(parent != nullptr ? parent : MakeDataFilesGroupItem());
+    return item;
+}
+
+NotationItem* MakeDataFileSlotItem(const ItemAddress& caller, OpenDataFile* link, int32_t slot,
+                                   NotationItem* parent, int16_t code) {
+    auto* item = new DataFileSlotItem(link, slot);
+    if (item == nullptr)
+        FatalOutOfMemory();
+    item->SetCode(code);
+    if (parent == nullptr)
+        parent = MakePlainItem(GroupPropertySlots, MakeDataFileItem(caller, link, nullptr, 0));
+    item->SetParent(parent);
+    return item;
+}
+
+NotationItem* MakeDataFileSegmentItem(const ItemAddress& caller, OpenDataFile* link, int16_t segment,
+                                      NotationItem* parent, int16_t code) {
+    auto* item = new DataFileSegmentItem(link, segment);
+    if (item == nullptr)
+        FatalOutOfMemory();
+    item->SetCode(code);
+    if (parent == nullptr)
+        parent = MakePlainItem(GroupPropertySegments, MakeDataFileItem(caller, link, nullptr, 0));
+    item->SetParent(parent);
+    return item;
+}
+
+NotationItem* MakeFileClassItem(const ItemAddress& caller, Library* library, int32_t item,
+                                NotationItem* parent, int16_t code) {
+    auto* fileClass = new FileClassItem(library, item);
+    if (fileClass == nullptr)
+        FatalOutOfMemory();
+    fileClass->SetCode(code);
+    if (parent == nullptr) {
+        ClassLocator owner{library, item};
+        if (library != nullptr && library->Parent() != nullptr)
+            ResolveFileClassOwner(library, item, owner);
+        parent = MakeClassItem(caller, owner.library, owner.item, ClassTypeFile, nullptr, 0);
+    }
+    fileClass->SetParent(parent);
+    return fileClass;
+}
+
+int16_t AnswerOpenDataFilesGroup(NotationItem* root, int16_t code1, int16_t code2, int16_t code3,
+                                 NotationCallRecord& record, ValueCell& result) {
+    OpenDataFilesGroup group(*record.caller);
+    return AnswerMemberGroup(group, root, code1, code2, code3, record, result);
+}
