@@ -190,8 +190,10 @@ int32_t LiveObjectCount() {
 
 int32_t LiveObjectCountOfKind(LiveObjectKind kind) {
     int32_t count = 0;
-    for (const auto& [id, entry] : TheRegistry().byId)
+    TheRegistry().byId.ForEach([&](LiveObjectId, const LiveEntry& entry) {
         if (KindMatches(entry.kind, kind))
             ++count;
+        return false;
+    });
     return count;
 }
