@@ -69,6 +69,19 @@ protected:
         value.GetNumber(number, decimals, ok);
         return number;
     }
+    std::string ClassText(int16_t field) {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(ClassScope());
+        reference.m_group = GroupClassVariables;
+        reference.m_field = field;
+        FullValueCell value;
+        GetVariableValue(reference, TypeAsStored, 255, value, false);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetText(bytes, length, false);
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    }
     ItemAddress ClassScope() const {
         ItemAddress address;
         address.SetFromLibraryItem(m_library, m_class);
@@ -103,6 +116,51 @@ TEST_F(CompiledMethodRunTest, ALoopAndACallGiveTheirResults) {
           "Calculate V as {con(V;'abcde')}\r\nEnd for\r\nCalculate LENGTH as {len(V)}");
     ASSERT_TRUE(Run(4));
     EXPECT_EQ(ClassNumber(3), 5000);
+}
+
+// A text grown by con() into itself, cached (grown where it is held) and
+// decoded (joined by the evaluator), gives the same text: numbers and
+// variables appended as their text, the text itself appended to itself,
+// cut to the field's length, short fields as long ones.
+TEST_F(CompiledMethodRunTest, ATextGrownIntoItselfIsTheJoinedText) {
+    auto repeated = [](const std::string& part, size_t length) {
+        std::string text;
+        while (text.size() < length)
+            text += part;
+        return text.substr(0, length);
+    };
+    std::string counted;
+    for (int i = 1; i <= 120; ++i)
+        counted += std::to_string(i) + "-";
+    struct Case {
+        const char* declaration;
+        const char* start;
+        const char* append;
+        int count;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Character 300", "", "con(V;'abc')", 150, repeated("abc", 300)},
+        {"Character 100000", "", "con(V;I;'-')", 120, counted},
+        {"Character 1000", "'x'", "con(V;V)", 12, std::string(1000, 'x')},
+        {"Character 100", "'y'", "con(V;'ab';W)", 60, "y" + repeated("ab.", 99)},
+    };
+    int16_t row = 10;
+    for (const Case& c : cases) {
+        std::string body = std::string("Class variable RESULT (Character 100000)\r\nEnd of parameters\r\n") +
+                           "Local variable I (Long integer)\r\nLocal variable V (" + c.declaration +
+                           ")\r\nLocal variable W (Character 10)\r\nCalculate W as {'.'}\r\n" +
+                           (c.start[0] != 0 ? std::string("Calculate V as {") + c.start + "}\r\n" : "") +
+                           "For I from 1 to " + std::to_string(c.count) + " step 1\r\nCalculate V as {" +
+                           c.append + "}\r\nEnd for\r\nCalculate RESULT as {V}";
+        Store(row, "Decoded", body);
+        ASSERT_TRUE(Run(row)) << c.append;
+        EXPECT_EQ(ClassText(1), c.expected) << c.append;
+        Store(static_cast<int16_t>(row + 1), "Cached", "Cache this method\r\n" + body);
+        ASSERT_TRUE(Run(static_cast<int16_t>(row + 1))) << c.append;
+        EXPECT_EQ(ClassText(1), c.expected) << c.append;
+        row = static_cast<int16_t>(row + 2);
+    }
 }
 
 } // namespace
