@@ -28,6 +28,10 @@ struct Registry {
     LiveObjectId lastId = 0;
     std::unordered_map<LiveObjectId, LiveEntry> byId;
     std::unordered_map<AddressKey, LiveObjectId, AddressKeyHash> byAddress;
+    // The entry found last: the interpreter asks for its running context
+    // several times a line.
+    LiveObjectId lastFound = 0;
+    LiveEntry lastEntry{};
 };
 
 Registry& TheRegistry() {
@@ -48,6 +52,8 @@ LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind) {
     LiveObjectId id = ++registry.lastId;
     if (id == 0) // after four thousand million objects the count wraps past 0
         id = ++registry.lastId;
+    if (registry.lastFound == id)
+        registry.lastFound = 0;
     registry.byId[id] = {object, kind};
     registry.byAddress[{object, kind}] = id;
     return id;
@@ -62,14 +68,22 @@ void UnregisterLiveObject(LiveObjectId id) {
     if (address != registry.byAddress.end() && address->second == id)
         registry.byAddress.erase(address);
     registry.byId.erase(found);
+    if (registry.lastFound == id)
+        registry.lastFound = 0;
 }
 
 void* FindLiveObject(LiveObjectId id, LiveObjectKind kind) {
     Registry& registry = TheRegistry();
-    auto found = registry.byId.find(id);
-    if (found == registry.byId.end() || !KindMatches(found->second.kind, kind))
+    if (id == 0 || id != registry.lastFound) {
+        auto found = registry.byId.find(id);
+        if (found == registry.byId.end())
+            return nullptr;
+        registry.lastFound = id;
+        registry.lastEntry = found->second;
+    }
+    if (!KindMatches(registry.lastEntry.kind, kind))
         return nullptr;
-    return const_cast<void*>(found->second.object);
+    return const_cast<void*>(registry.lastEntry.object);
 }
 
 bool IsLiveObject(LiveObjectId id, LiveObjectKind kind) {
