@@ -123,28 +123,6 @@ bool BuildBuiltInDefinitions() {
 // ---------------------------------------------------------------------------
 // Construction and copying
 
-namespace {
-
-// The definition that describes a definition's field list: a list over a
-// definition, whose rows read it through the definition operations, which
-// the first definition installs when the program has not (a core without
-// the data engine). The built-in field-list definition describes itself.
-int16_t DescribingDefinition(RecordDefinition* self, bool selfDescribed, RecordDefinition*& out) {
-    if (!RowServices().definitions.fieldCount.Installed())
-        InstallDefinitionOperations();
-    out = self;
-    if (!selfDescribed) {
-        if (g_fieldListDefinition == nullptr)
-            BuildBuiltInDefinitions();
-        if (g_fieldListDefinition == nullptr)
-            return ErrorOutOfMemory;
-        out = g_fieldListDefinition;
-    }
-    return 0;
-}
-
-} // namespace
-
 RecordDefinition::RecordDefinition(int16_t& error) : RecordDefinition(error, false) {}
 
 RecordDefinition::RecordDefinition(int16_t& error, bool selfDescribed) {
@@ -152,9 +130,7 @@ RecordDefinition::RecordDefinition(int16_t& error, bool selfDescribed) {
 }
 
 RecordDefinition::RecordDefinition(const RecordDefinition& source, int16_t& error) {
-    // The lists are the source's copied: no empty field list is made first.
-    RecordDefinition* describedBy = nullptr;
-    error = DescribingDefinition(this, false, describedBy);
+    error = Init(false);
     if (error == 0)
         error = AssignFrom(source);
 }
@@ -186,10 +162,20 @@ void RecordDefinition::Clear() {
 
 int16_t RecordDefinition::Init(bool selfDescribed) {
     Clear();
-    RecordDefinition* describedBy = nullptr;
-    int16_t error = DescribingDefinition(this, selfDescribed, describedBy);
-    if (error != 0)
-        return error;
+    // A definition's field list is a list over a definition: the rows read
+    // it through the definition operations, which the first definition
+    // installs when the program has not (a core without the data engine).
+    if (!RowServices().definitions.fieldCount.Installed())
+        InstallDefinitionOperations();
+    RecordDefinition* describedBy = this;
+    if (!selfDescribed) {
+        if (g_fieldListDefinition == nullptr)
+            BuildBuiltInDefinitions();
+        if (g_fieldListDefinition == nullptr)
+            return ErrorOutOfMemory;
+        describedBy = g_fieldListDefinition;
+    }
+    int16_t error = 0;
     m_fieldList = NewFieldList(describedBy, error);
     return error;
 }
