@@ -103,7 +103,7 @@ TEST_F(CompiledMethodRunTest, ALoopAndACallGiveTheirResults) {
           "Calculate TOTAL as {TOTAL+I}\r\nEnd for\r\nCalculate RESULT as {TOTAL}");
     ASSERT_TRUE(Run(1));
     EXPECT_EQ(ClassNumber(1), 500500);
-    Store(2, "AddOne", "Local variable X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+1}");
+    Store(2, "AddOne", "Parameter X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+1}");
     Store(3, "Calls",
           "Class variable CALLED (Number 0dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
           "Local variable X (Number 0dp)\r\nFor I from 1 to 100 step 1\r\n"
@@ -161,6 +161,24 @@ TEST_F(CompiledMethodRunTest, ATextGrownIntoItselfIsTheJoinedText) {
         EXPECT_EQ(ClassText(1), c.expected) << c.append;
         row = static_cast<int16_t>(row + 2);
     }
+}
+
+// A call's values go to the parameters by their places, those declared
+// after the end of the parameters too; a local variable takes none.
+TEST_F(CompiledMethodRunTest, CallValuesGoToParametersAndNotToLocalVariables) {
+    Store(20, "WithLocal",
+          "Parameter X (Number 0dp)\r\nEnd of parameters\r\nLocal variable Y (Number 0dp)\r\n"
+          "Set return value {X+Y}");
+    Store(21, "WithOptional",
+          "Parameter X (Number 0dp)\r\nEnd of parameters\r\nParameter Y (Number 0dp)\r\n"
+          "Set return value {X+Y}");
+    Store(22, "Caller",
+          "Class variable LOCAL (Number 0dp)\r\nClass variable OPTIONAL (Number 0dp)\r\n"
+          "End of parameters\r\nCall method WithLocal (1;5) returning LOCAL\r\n"
+          "Call method WithOptional (1;5) returning OPTIONAL");
+    ASSERT_TRUE(Run(22));
+    EXPECT_EQ(ClassNumber(1), 1);
+    EXPECT_EQ(ClassNumber(2), 6);
 }
 
 } // namespace
