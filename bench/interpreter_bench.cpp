@@ -105,7 +105,7 @@ std::vector<test_support::MethodText> WorkMethods(bool cached, const std::string
              "Local variable V (Character 10000000)\r\nFor I from 1 to " +
              std::to_string(Appends) +
              " step 1\r\nCalculate V as {con(V;'abcde')}\r\nEnd for\r\nCalculate LENGTH as {len(V)}"},
-        {3, "AddOne", cache + "Local variable X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+1}"},
+        {3, "AddOne", cache + "Parameter X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+1}"},
         {4, "CallTimes",
          cache +
              "Class variable CALLED (Number 0dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
-// Declaring lines: a local variable, a parameter, a class variable and a
-// library variable; the line that ends the parameters.
-constexpr uint16_t CommandDeclareLocal = 360;
-constexpr uint16_t CommandDeclareParameter = 361;
+// Declaring lines: a parameter (a local variable that takes a call's
+// value by its position; required when declared before the end of the
+// parameters), a local variable, a class variable and a library variable;
+// the line that ends the parameters.
+constexpr uint16_t CommandDeclareParameter = 360;
+constexpr uint16_t CommandDeclareLocal = 361;
 constexpr uint16_t CommandDeclareClassVariable = 362;
 constexpr uint16_t CommandDeclareLibraryVariable = 452;
 constexpr uint16_t CommandEndOfParameters = 368;

@@ -236,7 +236,7 @@ void MethodCode::ReconcileLocalVariables(const ItemAddress& owner, RecordDefinit
             beforeParametersEnd = false;
             continue;
         }
-        if (command != CommandDeclareLocal)
+        if (command != CommandDeclareParameter)
             continue;
         int32_t size = 0;
         CommandLine line(BlockPosition::Advance(start, offset), m_codeLength - offset, size);

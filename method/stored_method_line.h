@@ -112,6 +112,10 @@ public:
     // The kind byte and the token bytes of parameter n; kind 16, no bytes
     // and length 0 when absent. The prepare flag is for cached lines.
     virtual void GetParameter(int16_t n, int16_t& kind, const uint8_t*& bytes, int32_t& length, bool prepare);
+    // Whether the bytes GetParameter gives for parameter n stay valid
+    // while other lines are read (those of a plain line live in the shared
+    // row, which the next line rebinds).
+    virtual bool KeepsParameterBytes(int16_t) const { return false; }
 
     // The integer of column 5 or 6 when it holds one (0 otherwise); the
     // calculation form is read by the parameter readers.
@@ -248,6 +252,8 @@ public:
     void GetFirstReference(const ItemAddress& owner, VariableReference& out) override;
     void GetParameter(int16_t n, int16_t& kind, const uint8_t*& bytes, int32_t& length,
                       bool prepare) override;
+    // Parameter 0 is the line's own copy, kept as long as the line.
+    bool KeepsParameterBytes(int16_t n) const override { return n == 0; }
 
 private:
     int32_t m_optionCache = -1;

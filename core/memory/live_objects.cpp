@@ -119,6 +119,10 @@ struct Registry {
     LiveObjectId lastId = 0;
     FlatTable<LiveObjectId, LiveEntry> byId;
     FlatTable<AddressKey, LiveObjectId> byAddress;
+    // The entry found last: the interpreter asks for its running context
+    // several times a line.
+    LiveObjectId lastFound = 0;
+    LiveEntry lastEntry{};
 };
 
 Registry& TheRegistry() {
@@ -139,6 +143,8 @@ LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind) {
     LiveObjectId id = ++registry.lastId;
     if (id == 0) // after four thousand million objects the count wraps past 0
         id = ++registry.lastId;
+    if (registry.lastFound == id)
+        registry.lastFound = 0;
     registry.byId.Set(id, {object, kind});
     registry.byAddress.Set({object, kind}, id);
     return id;
@@ -153,13 +159,22 @@ void UnregisterLiveObject(LiveObjectId id) {
     if (LiveObjectId* address = registry.byAddress.Find(key); address != nullptr && *address == id)
         registry.byAddress.Erase(key);
     registry.byId.Erase(id);
+    if (registry.lastFound == id)
+        registry.lastFound = 0;
 }
 
 void* FindLiveObject(LiveObjectId id, LiveObjectKind kind) {
-    LiveEntry* found = TheRegistry().byId.Find(id);
-    if (found == nullptr || !KindMatches(found->kind, kind))
+    Registry& registry = TheRegistry();
+    if (id == 0 || id != registry.lastFound) {
+        LiveEntry* found = registry.byId.Find(id);
+        if (found == nullptr)
+            return nullptr;
+        registry.lastFound = id;
+        registry.lastEntry = *found;
+    }
+    if (!KindMatches(registry.lastEntry.kind, kind))
         return nullptr;
-    return const_cast<void*>(found->object);
+    return const_cast<void*>(registry.lastEntry.object);
 }
 
 bool IsLiveObject(LiveObjectId id, LiveObjectKind kind) {

@@ -196,6 +196,11 @@ public:
     ValueCell* ColumnCell(int16_t column, bool forChange);
     void GetColumnValue(int16_t column, int32_t type, uint8_t subtype, ValueCell& out, bool raw);
     void SetColumnValue(int16_t column, ValueCell& value, bool raw, bool keepSubtype);
+    // Appends text to a character column where its value is held, as
+    // SetColumnValue would store the longer text (cut to the field's
+    // length); false, nothing changed, when the column's value cannot grow
+    // in place (not a loaded text of a field longer than 255 characters).
+    bool AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length);
     int32_t GetColumnInteger(int16_t column);
     void SetColumnInteger(int16_t column, int32_t value);
     int32_t GetColumnAsInteger(int16_t column);

@@ -286,6 +286,34 @@ void ListObject::SetColumnValue(int16_t column, ValueCell& value, bool raw, bool
     m_columnState.cells[column].Assign(value);
 }
 
+bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length) {
+    if (column < 1 || m_columnState.calculated)
+        return false;
+    MakeCellUsable(column);
+    if (column > m_columnState.count || !IsCellLoaded(column))
+        return false;
+    ColumnDefinition& definition = m_columnState.columns[column];
+    if (definition.valueType != TypeCharacter || m_columnState.definition == nullptr)
+        return false;
+    FieldType field;
+    RowServices().definitions.fieldType(m_columnState.definition, column, field);
+    // Short fields are packed into the row when stored: they take the
+    // ordinary way.
+    int32_t maximum = field.valueType == TypeCharacter ? field.length : 0;
+    if (maximum > 0 && maximum <= 255)
+        return false;
+    ValueCell& cell = m_columnState.cells[column];
+    if (cell.Type() != TypeCharacter || !cell.Owns() ||
+        (cell.Kind() != KindBlock && cell.Kind() != KindHeapText))
+        return false;
+    cell.AppendText(bytes, length);
+    if (maximum > 0 && cell.DataLength() > maximum)
+        cell.SetTextLength(maximum);
+    m_status.changed = 1;
+    definition.state |= ColumnChanged | ColumnNeedsPacking;
+    return true;
+}
+
 int32_t ListObject::GetColumnInteger(int16_t column) {
     ValueCell* cell = ColumnCell(column, false);
     if (cell == nullptr)

@@ -1,6 +1,7 @@
 // Editing and searching texts of values, the ordering of values, named
 // constants and the container values.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -81,7 +82,10 @@ void ValueCell::AppendText(const void* bytes, int32_t length) {
     ClearTextValid();
     if (block == nullptr)
         return;
-    if (block->Capacity() < total && !block->Resize(total)) {
+    // A text that keeps growing gets room ahead, so that a run of appends
+    // costs in proportion to what is appended.
+    if (block->Capacity() < total &&
+        !block->Resize(current > 255 && total <= INT32_MAX - total / 2 ? total + total / 2 : total)) {
         FatalOutOfMemory();
         return;
     }

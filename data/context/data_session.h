@@ -162,6 +162,10 @@ public:
     void GetValueOrKey(int16_t indexField, VariableReference& reference, ValueCell& out);
     void GetValuePointer(VariableReference& reference, ValueCell*& out, bool forChange);
     void SetValue(VariableReference& reference, ValueCell& value);
+    // Appends text to the character value the reference names where it is
+    // held, as SetValue would store the longer text; false, nothing changed,
+    // when that value cannot grow in place (ListObject::AppendColumnText).
+    bool AppendToCharacterValue(VariableReference& reference, const uint8_t* bytes, int32_t length);
     void GetFieldType(VariableReference& reference, FieldType& out);
     int32_t GetFieldDataLength(VariableReference& reference);
     // Reads (9) or measures (10) part of the field's packed value; 0

@@ -218,6 +218,29 @@ void DataSession::SetValue(VariableReference& reference, ValueCell& value) {
         NotifyVariableChanged(reference);
 }
 
+bool DataSession::AppendToCharacterValue(VariableReference& reference, const uint8_t* bytes, int32_t length) {
+    if (reference.m_ownerObject != nullptr)
+        return false;
+    MakeCurrentForRows();
+    ListObject* list = nullptr;
+    int32_t line = 0;
+    int16_t column = 0;
+    if (m_lastLine != nullptr && FindListColumnInScope(reference, list, line, column))
+        return false;
+    int32_t group = reference.GetGroup();
+    int16_t field = reference.GetFieldNumber();
+    if (IsHashGroup(group) || group == GroupConstants)
+        return false;
+    ListObject* buffer = nullptr;
+    if (!GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, true, false) ||
+        buffer->m_record.bufferKind == StorageModeUnavailable ||
+        !buffer->AppendColumnText(field, bytes, length))
+        return false;
+    if (VariableChangeNotification())
+        NotifyVariableChanged(reference);
+    return true;
+}
+
 void DataSession::GetFieldType(VariableReference& reference, FieldType& out) {
     out = FieldType();
     ItemAddress address;

@@ -342,6 +342,72 @@ void PrepareCalculation(const uint8_t* bytes, int32_t length, MemoryBlock& out) 
     }
 }
 
+// The function code of con().
+constexpr uint8_t FunctionJoin = 21;
+
+// A variable of the prepared form at position, read for the scope.
+void ReadPreparedReference(const ItemAddress& scope, const uint8_t* bytes, int32_t position,
+                           VariableReference& out) {
+    out.Init();
+    out.SetAddress(scope);
+    std::memcpy(&out.m_group, bytes + position + 1, 4);
+    std::memcpy(&out.m_field, bytes + position + 5, 2);
+}
+
+// The assignment of con(V;...) to V itself in the prepared form: the texts
+// of the other arguments are appended to V where it is held, in place of
+// joining them to a copy of V and storing that again, so that a loop of
+// appends costs in proportion to what it appends. Each other argument must
+// be one operand, a literal or a variable; false leaves the assignment to
+// the evaluator, nothing changed.
+bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableReference& target,
+                   const uint8_t* bytes, int32_t length) {
+    int32_t p = 1 + PreparedReferenceSize;
+    if (session == nullptr || length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference ||
+        bytes[p] != CodeSeparator || target.m_ownerObject != nullptr || target.m_dataFile != nullptr)
+        return false;
+    VariableReference first;
+    ReadPreparedReference(scope, bytes, 1, first);
+    if (first.m_group != target.m_group || first.m_field != target.m_field ||
+        first.m_library != target.m_library || first.m_word1 != target.m_word1 ||
+        first.m_word2 != target.m_word2)
+        return false;
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    std::string added;
+    FullValueCell value;
+    while (p < length && bytes[p] == CodeSeparator) {
+        ++p;
+        value.SetEmpty();
+        if (p + PreparedLiteralSize < length && bytes[p] == PreparedLiteral) {
+            ValueCell* literal = nullptr;
+            std::memcpy(&literal, bytes + p + 1, sizeof(literal));
+            if (literal == nullptr || !stack.IsLiteral(literal))
+                return false;
+            value.AssignShared(*literal);
+            p += PreparedLiteralSize;
+        } else if (p + PreparedReferenceSize < length && bytes[p] == PreparedReference) {
+            VariableReference argument;
+            ReadPreparedReference(scope, bytes, p, argument);
+            session->GetValue(argument, TypeAsStored, SubtypeNotGiven, value);
+            p += PreparedReferenceSize;
+        } else {
+            return false;
+        }
+        if (value.Kind() > 3)
+            value.MakeIndependent();
+        const uint8_t* text = nullptr;
+        int32_t count = 0;
+        value.GetText(text, count, false);
+        if (text != nullptr && count > 0)
+            added.append(reinterpret_cast<const char*>(text), static_cast<size_t>(count));
+    }
+    if (p >= length || bytes[p] != CodeCloseBracket || (p + 1 < length && bytes[p + 1] != CodeEnd))
+        return false;
+    Interpreter().currentItemAddress.SetAddress(scope);
+    return session->AppendToCharacterValue(target, reinterpret_cast<const uint8_t*>(added.data()),
+                                           static_cast<int32_t>(added.size()));
+}
+
 } // namespace
 
 bool IsDirectReference(const uint8_t* bytes, int32_t length) {
@@ -410,6 +476,8 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
             session->SetValue(target, value);
         return 0;
     }
+    if (kind == PreparedCalculationKind && AppendInPlace(session, scope, target, bytes, length))
+        return 0;
     ValueCell* result = nullptr;
     int16_t error = EvaluateParameterToCell(session, scope, kind, bytes, length, result);
     // While the value is stored, whatever the store evaluates works above

@@ -242,6 +242,29 @@ int16_t ClassMethodTable::FindMethodRowByRawName(const CountedString& name) cons
     return -1;
 }
 
+int16_t ClassMethodTable::FindMethodWithLinesByName(const CountedString& name) const {
+    if (m_methods == nullptr)
+        return -1;
+    for (int32_t line = 1; line <= m_methods->LineCount(); ++line) {
+        ValueCell* cell = m_methods->CellAt(line, MethodColumnName, false);
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        if (cell != nullptr && cell->Type() == TypeReferenceToken)
+            cell->GetTokenBytes(kind, bytes, length);
+        if (bytes == nullptr || length < 0)
+            length = 0;
+        if (length != name.Length() || (length > 0 && std::memcmp(bytes, name.Text(), length) != 0))
+            continue;
+        const uint8_t* code = nullptr;
+        int32_t codeLength = 0;
+        RowCodeBytes(*m_methods, line, code, codeLength);
+        if (codeLength > 1)
+            return static_cast<int16_t>(line - 1);
+    }
+    return -1;
+}
+
 void ClassMethodTable::GetMethodName(CountedString& out) const {
     out.SetLength(0);
     if (m_methods == nullptr || m_selected < 0)

@@ -91,6 +91,9 @@ public:
     // The method number whose stored name bytes equal the name, ignoring
     // case; -1 when none.
     int16_t FindMethodRowByRawName(const CountedString& name) const;
+    // The first method that has lines and whose stored name bytes are the
+    // name's exactly (case counts); -1 when none. Reads no code.
+    int16_t FindMethodWithLinesByName(const CountedString& name) const;
     // The selected method's name as text (empty when it has none).
     void GetMethodName(CountedString& out) const;
     // The class name, the library separator and the method name.

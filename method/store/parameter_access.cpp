@@ -22,12 +22,15 @@ namespace {
 constexpr int16_t KindExternalCall = 8;
 constexpr int16_t KindFirstSubParameter = 128;
 
-// A parameter copied out of the shared row before anything is evaluated.
+// A parameter copied out of the shared row before anything is evaluated;
+// the bytes of a line that keeps its own are used where they are.
 struct ParameterCopy {
     int16_t kind = AbsentParameterKind;
     std::vector<uint8_t> bytes;
-    int32_t Length() const { return static_cast<int32_t>(bytes.size()); }
-    const uint8_t* Data() const { return bytes.empty() ? nullptr : bytes.data(); }
+    const uint8_t* kept = nullptr;
+    int32_t keptLength = 0;
+    int32_t Length() const { return kept != nullptr ? keptLength : static_cast<int32_t>(bytes.size()); }
+    const uint8_t* Data() const { return kept != nullptr ? kept : (bytes.empty() ? nullptr : bytes.data()); }
 };
 
 ParameterCopy CopyParameter(CommandLine& line, int16_t n, bool prepare) {
@@ -35,8 +38,14 @@ ParameterCopy CopyParameter(CommandLine& line, int16_t n, bool prepare) {
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
     line.GetParameter(n, copy.kind, bytes, length, prepare);
-    if (bytes != nullptr && length > 0)
+    if (bytes == nullptr || length <= 0)
+        return copy;
+    if (line.KeepsParameterBytes(n)) {
+        copy.kept = bytes;
+        copy.keptLength = length;
+    } else {
         copy.bytes.assign(bytes, bytes + length);
+    }
     return copy;
 }
 

@@ -87,13 +87,11 @@ bool FindMethod(const ResolvedClass& owner, const std::string& text, int16_t& nu
     if (error != 0)
         return false;
     String255 name(text.c_str());
-    MethodCode holder;
-    for (int16_t n = 0; n < table.GetMethodCount(); ++n)
-        if (table.LoadMethodCodeOnly(n, holder) && holder.Name().Compare(name) == 0) {
-            number = n;
-            return true;
-        }
-    return false;
+    int16_t found = table.FindMethodWithLinesByName(name);
+    if (found < 0)
+        return false;
+    number = found;
+    return true;
 }
 
 } // namespace

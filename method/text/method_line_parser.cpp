@@ -515,7 +515,7 @@ Fit LineParser::Reference(bool first, const std::string& piece) {
         name.SetBytes(piece.data(), length);
         String255 converted;
         if (context != nullptr &&
-            context->DefineVariable(m_address, DeclaredGroup(command), 0, command == CommandDeclareLocal,
+            context->DefineVariable(m_address, DeclaredGroup(command), 0, command == CommandDeclareParameter,
                                     ConvertedName(name, true, converted), type, field, changed) == 0 &&
             field > 0) {
             reference.SetAddress(m_address);
@@ -636,7 +636,7 @@ Fit LineParser::DataType(const std::string& piece) {
             bool changed = false;
             int32_t command = m_made.Slot(SlotDeclaringCommand);
             if (context->DefineVariable(m_address, declared.m_group, declared.m_field,
-                                        command == CommandDeclareLocal, name, type, field, changed) == 0)
+                                        command == CommandDeclareParameter, name, type, field, changed) == 0)
                 score = 4;
         }
         declared.Clear();

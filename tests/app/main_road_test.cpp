@@ -33,6 +33,7 @@
 #include "library/store/class_content.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
+#include "library/store/settings_block.h"
 #include "platform/modules/modules.h"
 #include "shell/app/message_box.h"
 
@@ -93,6 +94,8 @@ Outcome RunProgram(const fs::path& folder, const std::vector<std::string>& comma
 struct LibraryImage {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> classes;
     std::vector<std::string> settings;
+    // Setting 1, the default data file, which opening a data file sets.
+    std::string setting1;
     // The data file's check and its slot of ITEMS (when asked for).
     int16_t dataCheck = -1;
     int32_t items = -1;
@@ -164,12 +167,20 @@ protected:
             int32_t type = 0;
             while (library.NextItemByName(item, &className, type, true, true))
                 image.classes.emplace_back(std::string(className.CText()), ContentBytes(&library, item));
-            for (int16_t n = 2; n < 60; ++n) {
+            for (int16_t n = 1; n < 60; ++n) {
                 FullValueCell value;
                 library.GetSetting(n, value);
                 String255 text;
                 value.FormatText(text, false);
-                image.settings.push_back(std::to_string(n) + "=" + text.CText());
+                if (n == 1)
+                    image.setting1 = text.CText();
+                else
+                    image.settings.push_back(std::to_string(n) + "=" + text.CText());
+            }
+            for (int16_t n = 1; n <= SettingsWordCount; ++n) {
+                int16_t word = 0;
+                library.GetSettingsWord(n, word);
+                image.settings.push_back("word " + std::to_string(n) + "=" + std::to_string(word));
             }
             library.Close();
         }
@@ -236,6 +247,9 @@ TEST_F(MainRoadTest, TwoRunsOfTheStartMethodOverOneDataFile) {
         EXPECT_EQ(kept->second, bytes) << className;
     }
     EXPECT_EQ(after.settings, before.settings);
+    // Setting 1 alone changed: it names the data file the runs opened.
+    EXPECT_NE(after.setting1, before.setting1);
+    EXPECT_NE(after.setting1.find("ROAD-DATA"), std::string::npos) << after.setting1;
 }
 
 TEST_F(MainRoadTest, TheExampleLibraryIsMadeFromItsTexts) {

@@ -69,6 +69,19 @@ protected:
         value.GetNumber(number, decimals, ok);
         return number;
     }
+    std::string ClassText(int16_t field) {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(ClassScope());
+        reference.m_group = GroupClassVariables;
+        reference.m_field = field;
+        FullValueCell value;
+        GetVariableValue(reference, TypeAsStored, 255, value, false);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetText(bytes, length, false);
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    }
     ItemAddress ClassScope() const {
         ItemAddress address;
         address.SetFromLibraryItem(m_library, m_class);
@@ -90,7 +103,7 @@ TEST_F(CompiledMethodRunTest, ALoopAndACallGiveTheirResults) {
           "Calculate TOTAL as {TOTAL+I}\r\nEnd for\r\nCalculate RESULT as {TOTAL}");
     ASSERT_TRUE(Run(1));
     EXPECT_EQ(ClassNumber(1), 500500);
-    Store(2, "AddOne", "Local variable X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+1}");
+    Store(2, "AddOne", "Parameter X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+1}");
     Store(3, "Calls",
           "Class variable CALLED (Number 0dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
           "Local variable X (Number 0dp)\r\nFor I from 1 to 100 step 1\r\n"
@@ -103,6 +116,69 @@ TEST_F(CompiledMethodRunTest, ALoopAndACallGiveTheirResults) {
           "Calculate V as {con(V;'abcde')}\r\nEnd for\r\nCalculate LENGTH as {len(V)}");
     ASSERT_TRUE(Run(4));
     EXPECT_EQ(ClassNumber(3), 5000);
+}
+
+// A text grown by con() into itself, cached (grown where it is held) and
+// decoded (joined by the evaluator), gives the same text: numbers and
+// variables appended as their text, the text itself appended to itself,
+// cut to the field's length, short fields as long ones.
+TEST_F(CompiledMethodRunTest, ATextGrownIntoItselfIsTheJoinedText) {
+    auto repeated = [](const std::string& part, size_t length) {
+        std::string text;
+        while (text.size() < length)
+            text += part;
+        return text.substr(0, length);
+    };
+    std::string counted;
+    for (int i = 1; i <= 120; ++i)
+        counted += std::to_string(i) + "-";
+    struct Case {
+        const char* declaration;
+        const char* start;
+        const char* append;
+        int count;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Character 300", "", "con(V;'abc')", 150, repeated("abc", 300)},
+        {"Character 100000", "", "con(V;I;'-')", 120, counted},
+        {"Character 1000", "'x'", "con(V;V)", 12, std::string(1000, 'x')},
+        {"Character 100", "'y'", "con(V;'ab';W)", 60, "y" + repeated("ab.", 99)},
+    };
+    int16_t row = 10;
+    for (const Case& c : cases) {
+        std::string body = std::string("Class variable RESULT (Character 100000)\r\nEnd of parameters\r\n") +
+                           "Local variable I (Long integer)\r\nLocal variable V (" + c.declaration +
+                           ")\r\nLocal variable W (Character 10)\r\nCalculate W as {'.'}\r\n" +
+                           (c.start[0] != 0 ? std::string("Calculate V as {") + c.start + "}\r\n" : "") +
+                           "For I from 1 to " + std::to_string(c.count) + " step 1\r\nCalculate V as {" +
+                           c.append + "}\r\nEnd for\r\nCalculate RESULT as {V}";
+        Store(row, "Decoded", body);
+        ASSERT_TRUE(Run(row)) << c.append;
+        EXPECT_EQ(ClassText(1), c.expected) << c.append;
+        Store(static_cast<int16_t>(row + 1), "Cached", "Cache this method\r\n" + body);
+        ASSERT_TRUE(Run(static_cast<int16_t>(row + 1))) << c.append;
+        EXPECT_EQ(ClassText(1), c.expected) << c.append;
+        row = static_cast<int16_t>(row + 2);
+    }
+}
+
+// A call's values go to the parameters by their places, those declared
+// after the end of the parameters too; a local variable takes none.
+TEST_F(CompiledMethodRunTest, CallValuesGoToParametersAndNotToLocalVariables) {
+    Store(20, "WithLocal",
+          "Parameter X (Number 0dp)\r\nEnd of parameters\r\nLocal variable Y (Number 0dp)\r\n"
+          "Set return value {X+Y}");
+    Store(21, "WithOptional",
+          "Parameter X (Number 0dp)\r\nEnd of parameters\r\nParameter Y (Number 0dp)\r\n"
+          "Set return value {X+Y}");
+    Store(22, "Caller",
+          "Class variable LOCAL (Number 0dp)\r\nClass variable OPTIONAL (Number 0dp)\r\n"
+          "End of parameters\r\nCall method WithLocal (1;5) returning LOCAL\r\n"
+          "Call method WithOptional (1;5) returning OPTIONAL");
+    ASSERT_TRUE(Run(22));
+    EXPECT_EQ(ClassNumber(1), 1);
+    EXPECT_EQ(ClassNumber(2), 6);
 }
 
 } // namespace

@@ -314,12 +314,12 @@ TEST_F(LocalVariablesTest, PositionsFollowTheDeclaringLines) {
     // 4 keeps its position without a line, but loses its before-368 flag.
     m_locals->SetFieldColumn6Word(3, 5);
     m_locals->SetFieldColumn6Word(4, 7 | ((LocalFlagKeepPosition | LocalFlagBeforeParametersEnd) << 16));
-    Declare(1, CommandDeclareLocal, 2);
+    Declare(1, CommandDeclareParameter, 2);
     Declare(2, CommandEndOfParameters, 0);
-    Declare(3, CommandDeclareLocal, 1);
-    Declare(4, CommandDeclareLocal, 2); // a second declaration counts a place
-    Declare(5, CommandDeclareLocal, 9); // beyond the fields: counts a place too
-    Declare(6, CommandDeclareLocal, 4);
+    Declare(3, CommandDeclareParameter, 1);
+    Declare(4, CommandDeclareParameter, 2); // a second declaration counts a place
+    Declare(5, CommandDeclareParameter, 9); // beyond the fields: counts a place too
+    Declare(6, CommandDeclareParameter, 4);
     m_code.ReconcileLocalVariables(ItemAddress{}, m_locals);
     struct Case {
         int16_t field;

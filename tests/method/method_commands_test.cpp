@@ -233,8 +233,8 @@ TEST_F(MethodCommands, ACallWithValuesAndAReturnValue) {
 
 TEST_F(MethodCommands, ACallMissingARequiredValueFailsAndQueuesNothing) {
     // Parameters declared before the end of the parameters must be given.
-    Store(9, {{CommandDeclareLocal, "", Calculation, "%%A"},
-              {CommandDeclareLocal, "", Calculation, "%%B"},
+    Store(9, {{CommandDeclareParameter, "", Calculation, "%%A"},
+              {CommandDeclareParameter, "", Calculation, "%%B"},
               {CommandEndOfParameters},
               Note("con(%%A;%%B)")});
     Store(1, {Call("9('a')"), Note("'never'")});

@@ -108,7 +108,7 @@ TEST_F(MethodTextCompilerTest, ALineMayUseAVariableALaterLineDeclares) {
         << Str(error);
     EXPECT_EQ(Str(error), "");
     MethodLines lines = Lines(m_library, out.Item(), 0);
-    EXPECT_EQ(lines.commands, (std::vector<uint16_t>{1, 360, 362, 1}));
+    EXPECT_EQ(lines.commands, (std::vector<uint16_t>{1, 361, 362, 1}));
     EXPECT_EQ(lines.locals, (std::vector<std::string>{"COUNT"}));
     EXPECT_EQ(ClassVariableNames(m_library, out.Item()), (std::vector<std::string>{"SEEN"}));
     // The same lines in the declaring order store the same bytes.
@@ -243,7 +243,7 @@ TEST_F(MethodTextCompilerTest, StoreMethodTextReplacesTheCodeAndKeepsTheName) {
         << Str(message);
     ASSERT_EQ(table.Save(true), 0);
     MethodLines lines = Lines(m_library, m_class, 2);
-    EXPECT_EQ(lines.commands, (std::vector<uint16_t>{360, 362, 1, 1}));
+    EXPECT_EQ(lines.commands, (std::vector<uint16_t>{361, 362, 1, 1}));
     EXPECT_EQ(lines.locals, (std::vector<std::string>{"COUNT"}));
     EXPECT_EQ(ClassVariableNames(m_library, m_class), (std::vector<std::string>{"SEEN"}));
     table.SelectMethod(2);
