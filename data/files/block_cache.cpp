@@ -889,7 +889,7 @@ bool BlockCache::SaveJournals(DataSession* session) {
         if (code != 0) {
             RecordError(session, code);
             for (auto& [saved, unused] : blocks)
-                saved->FinishWriteBack(true);
+                saved->AbandonJournal();
             return false;
         }
     }

@@ -1,6 +1,8 @@
 #include "data/files/data_file.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -530,7 +532,33 @@ RollbackJournal::Outcome DataFile::PlayBackJournal(int& blocks) {
         m_segmentCount = std::max(m_segmentCount, needed);
         return OpenSegments();
     };
-    return m_journal.Recover(m_segments, openSegment, blocks);
+    // A made segment's file goes only when it is named as that segment of
+    // this file and the header, as played back, does not list the segment.
+    auto removeSegment = [this](int segment, const std::string& path) {
+        std::string name = path.substr(path.find_last_of('/') + 1);
+        std::string expected = SegmentFileNameFor(segment);
+        auto upper = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            return text;
+        };
+        uint8_t header[BlockSize];
+        if (upper(name) != upper(expected) || m_segments[1].ReadAt(header, 0, BlockSize) != 0 ||
+            ReadBigEndian32(header + SegmentEntryOffset(segment) + SegmentEntryBlocks) != 0)
+            return true;
+        DiskFile& file = m_segments[segment];
+        if (file.IsOpen()) {
+            if (m_manager != nullptr)
+                m_manager->Cache().EvictFile(file);
+            file.Close();
+        }
+        return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    };
+    return m_journal.Recover(m_segments, openSegment, removeSegment, blocks);
+}
+
+void DataFile::AbandonJournal() {
+    m_journal.Abandon(m_segments);
 }
 
 bool DataFile::FinishWriteBack(bool ok) {
@@ -646,6 +674,11 @@ void DataFile::ReleaseUpdateLock(DataSession* session, bool flush) {
     if (flush)
         for (DiskFile& file : m_segments)
             file.Flush();
+    // Commit rule 9: an update that made a segment file and did not commit
+    // it has taken the file away; the journal naming it goes before the
+    // marker.
+    if (m_journal.IsPending())
+        m_journal.Clear(SegmentPath());
     RemoveWriterMarker();
     m_journal.ForgetLengths();
     std::fill(std::begin(m_segmentMade), std::end(m_segmentMade), false);

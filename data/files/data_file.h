@@ -106,6 +106,13 @@
 //   (a checksum wrong) or of another file (its identity) is cleared
 //   unplayed and reported on stderr. A clear journal is removed when the
 //   file is closed while nobody writes.
+//   A segment file an update adds is named in the journal (saved and
+//   synced) before the file is created, and every journal saved until the
+//   commit that lists the segment is done names it too; playing the
+//   journal back removes the file, and an update that ends without
+//   committing it removes the file and then clears the journal, before the
+//   marker goes. A commit done forgets its lengths and made files: the next
+//   write-back under the same lock goes back only to what that commit left.
 //
 // Users of a multi-user file. Every program that has the file open in
 // multi-user mode holds a shared lock on the registration byte of segment 1
@@ -455,6 +462,8 @@ public:
     // synced and the journal cleared; when not, the journal is played back
     // at once. Answers ok.
     bool FinishWriteBack(bool ok);
+    // A saved journal given up before the write-back wrote anything.
+    void AbandonJournal();
     // What the last look at a dead writer's journal found, and how many
     // blocks it put back.
     RollbackJournal::Outcome JournalOutcome() const { return m_journalOutcome; }
