@@ -53,9 +53,12 @@
 //   beside segment 1, segment 1's path followed by "~writer" (a name no
 //   segment can have), and syncs its folder; failing to make it never
 //   fails the write. Giving up the lock syncs the segments when asked
-//   (rule 4), then removes the marker, then gives up the byte. A marker found
-//   while nobody else holds the update lock names a writer that died
-//   between its first write and the end of its update.
+//   (rule 4), then removes the marker, then gives up the byte. A
+//   single-user file, which no other program opens meanwhile, keeps its
+//   marker from its first write until it is closed (or switched to
+//   multi-user use). A marker found while nobody else holds the update
+//   lock names a writer that died between its first write and the end of
+//   its update (of a single-user file: while it had the file open).
 //
 // Commit rule 6 (a dead writer's marker). A program that takes the update
 //   lock of a file it has not opened read-only and finds a marker it did

@@ -250,7 +250,9 @@ int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blo
 
     std::string journal = PathFor(path);
     bool existed = true;
-    int handle = ::open(journal.c_str(), O_WRONLY | O_CLOEXEC);
+    int handle = m_handle;
+    if (handle < 0)
+        handle = ::open(journal.c_str(), O_WRONLY | O_CLOEXEC);
     if (handle < 0) {
         existed = false;
         handle = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -258,11 +260,14 @@ int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blo
     if (handle < 0)
         return FileWriteFailed;
     // Records come first and the header last, so that a header a crash let
-    // through names only records that were there.
+    // through names only records that were there. The data sync takes the
+    // length along.
     bool ok = WriteAll(handle, bytes.data() + JournalHeaderSize, bytes.size() - JournalHeaderSize,
                        JournalHeaderSize) &&
-              WriteAll(handle, bytes.data(), JournalHeaderSize, 0) && ::fsync(handle) == 0;
-    ::close(handle);
+              WriteAll(handle, bytes.data(), JournalHeaderSize, 0) && ::fdatasync(handle) == 0;
+    m_handle = ok && m_keepOpen ? handle : -1;
+    if (m_handle < 0)
+        ::close(handle);
     if (!ok)
         return FileWriteFailed;
     if (!existed)
@@ -285,13 +290,20 @@ int16_t RollbackJournal::Clear(const std::string& segment1Path) {
 }
 
 int16_t RollbackJournal::ZeroHeader(const std::string& segment1Path) {
-    int handle = ::open(PathFor(segment1Path).c_str(), O_WRONLY | O_CLOEXEC);
+    int handle = m_handle >= 0 ? m_handle : ::open(PathFor(segment1Path).c_str(), O_WRONLY | O_CLOEXEC);
     if (handle < 0)
         return FileWriteFailed;
     uint8_t zeros[JournalHeaderSize] = {};
-    bool ok = WriteAll(handle, zeros, sizeof zeros, 0) && ::fsync(handle) == 0;
-    ::close(handle);
+    bool ok = WriteAll(handle, zeros, sizeof zeros, 0) && ::fdatasync(handle) == 0;
+    if (handle != m_handle)
+        ::close(handle);
     return ok ? 0 : FileWriteFailed;
+}
+
+void RollbackJournal::CloseHandle() {
+    if (m_handle >= 0)
+        ::close(m_handle);
+    m_handle = -1;
 }
 
 int16_t RollbackJournal::Abandon(DiskFile* segments) {

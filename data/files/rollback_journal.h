@@ -100,6 +100,21 @@ public:
     // What a look at the journal found.
     enum class Outcome { Clear, PlayedBack, Torn, Foreign, Failed };
 
+    RollbackJournal() = default;
+    ~RollbackJournal() { CloseHandle(); }
+    RollbackJournal(const RollbackJournal&) = delete;
+    RollbackJournal& operator=(const RollbackJournal&) = delete;
+
+    // With keep, the journal file stays open from one save to the next (for
+    // a file no other program opens, whose journal nobody else removes);
+    // CloseHandle closes it.
+    void KeepOpen(bool keep) {
+        if (!keep)
+            CloseHandle();
+        m_keepOpen = keep;
+    }
+    void CloseHandle();
+
     static std::string PathFor(const std::string& segment1Path) { return segment1Path + "~journal"; }
 
     // The lengths of the open segments as the update lock's holder first
@@ -154,6 +169,8 @@ private:
     // The made-segment records of a loaded journal.
     static std::vector<MadeSegment> MadeSegments(const std::vector<uint8_t>& bytes);
 
+    bool m_keepOpen = false;
+    int m_handle = -1;
     bool m_lengthsNoted = false;
     int64_t m_lengths[MaxSegments + 1] = {};
     bool m_active = false;

@@ -202,6 +202,35 @@ TEST_F(JournalFileTest, AMadeSegmentFileGoesWithThePlayBackAndStaysWithTheCommit
     }
 }
 
+// The writer's marker of a single-user file lasts from its first write
+// until it is closed; of a multi-user file only while the update lock is
+// held. Either way no journal is left once the file is closed.
+TEST(WriterMarkerTest, ASingleUserFileKeepsItsMarkerUntilClosedAMultiUserOneUntilItsCommitEnds) {
+    for (bool multiUser : {false, true}) {
+        SCOPED_TRACE(multiUser ? "multi-user" : "single-user");
+        const std::string folder = MakeTempFolder("marker");
+        const std::string marker = folder + "/PEOPLE.DF1~writer";
+        {
+            PeopleFile file;
+            ASSERT_TRUE(file.Open(folder, multiUser, true));
+            for (int round = 0; round < 2; ++round) {
+                ASSERT_TRUE(file.Begin());
+                ASSERT_NE(file.Add("person" + std::to_string(round), round, "x"), 0);
+                ASSERT_TRUE(file.Commit(false));
+                EXPECT_EQ(std::filesystem::exists(marker), !multiUser) << "round " << round;
+            }
+        }
+        EXPECT_FALSE(std::filesystem::exists(marker));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/PEOPLE.DF1~journal"));
+        PeopleFile again;
+        ASSERT_TRUE(again.Open(folder, multiUser, false));
+        EXPECT_FALSE(again.File()->CrashedWriterFound());
+        EXPECT_TRUE(again.FindName("person1"));
+        again.Close();
+        std::filesystem::remove_all(folder);
+    }
+}
+
 // A writer of a multi-user file killed at its n-th write, for the first n
 // that leaves a saved journal; then two programs open the file at once.
 class RacingRecoveryTest : public ::testing::Test {
