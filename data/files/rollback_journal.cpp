@@ -145,6 +145,10 @@ int16_t ReadRecords(DiskFile& segment, const JournalBlock* items, size_t count, 
 
 } // namespace
 
+uint32_t RollbackJournal::Checksum(uint32_t crc, const uint8_t* bytes, size_t count) {
+    return Crc32(crc, bytes, count);
+}
+
 void RollbackJournal::NoteLengths(DiskFile* segments) {
     if (m_lengthsNoted)
         return;
@@ -361,6 +365,8 @@ RollbackJournal::Outcome RollbackJournal::Load(const std::string& segment1Path, 
             ReadBigEndian32(record + JournalRecordChecksum) != RecordChecksum(record))
             return Outcome::Torn;
         if (i >= made) {
+            if (ReadBigEndian32(record + JournalRecordBlock) >= static_cast<uint32_t>(MaxSegmentBlocks))
+                return Outcome::Torn;
             needed = std::max(needed, segment);
             continue;
         }
@@ -369,9 +375,14 @@ RollbackJournal::Outcome RollbackJournal::Load(const std::string& segment1Path, 
             std::memchr(record + JournalRecordData, 0, length) != nullptr)
             return Outcome::Torn;
     }
-    for (int segment = 1; segment <= MaxSegments; ++segment)
-        if (ReadBigEndian32(header + JournalLengthsOffset + 4 * (segment - 1)) != JournalUntouchedSegment)
-            needed = std::max(needed, segment);
+    for (int segment = 1; segment <= MaxSegments; ++segment) {
+        uint32_t length = ReadBigEndian32(header + JournalLengthsOffset + 4 * (segment - 1));
+        if (length == JournalUntouchedSegment)
+            continue;
+        if (length > static_cast<uint32_t>(MaxSegmentBlocks) * BlockSize)
+            return Outcome::Torn;
+        needed = std::max(needed, segment);
+    }
     return Outcome::PlayedBack;
 }
 

@@ -58,7 +58,8 @@
 // back; nor has a block of a made segment, whose file goes. A journal whose
 // header or any record fails its checksum was torn while it was written,
 // before any block of the data file was: it is ignored. So is one whose
-// identity names another file.
+// identity names another file, and one that names a block or a length
+// beyond any segment (524288 blocks).
 #pragma once
 
 #include <cstdint>
@@ -116,6 +117,9 @@ public:
     void CloseHandle();
 
     static std::string PathFor(const std::string& segment1Path) { return segment1Path + "~journal"; }
+    // The CRC-32 the journal's checksums are, continued from crc over the
+    // bytes (0 to begin).
+    static uint32_t Checksum(uint32_t crc, const uint8_t* bytes, size_t count);
 
     // The lengths of the open segments as the update lock's holder first
     // writes (growth written before the commit then goes back too);

@@ -143,6 +143,42 @@ TEST_F(JournalFileTest, ATornOrForeignJournalIsIgnored) {
     }
 }
 
+// A journal whose checksums hold but that names a block or a length no
+// segment can have is refused as torn: nothing is written.
+TEST_F(JournalFileTest, AJournalNamingABlockOrLengthBeyondAnySegmentIsRefused) {
+    struct Case {
+        const char* name;
+        size_t offset; // of the 4-byte number replaced
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"block 524288", JournalHeaderSize + JournalRecordBlock, 524288},
+        {"block FFFFFFFF", JournalHeaderSize + JournalRecordBlock, 0xFFFFFFFFu},
+        {"length past 524288 blocks", JournalLengthsOffset, 524288u * 512u + 1},
+    };
+    const std::string journalPath = RollbackJournal::PathFor(m_path);
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        Store(m_path, Pattern(4, 10));
+        RollbackJournal journal;
+        ASSERT_EQ(journal.Save(m_segments, {{1, 1}}), 0);
+        std::vector<uint8_t> bytes = Bytes(journalPath);
+        WriteBigEndian32(item.value, bytes.data() + item.offset);
+        uint8_t* record = bytes.data() + JournalHeaderSize;
+        uint32_t crc = RollbackJournal::Checksum(0, record, JournalRecordChecksum);
+        WriteBigEndian32(RollbackJournal::Checksum(crc, record + JournalRecordData, BlockSize),
+                         record + JournalRecordChecksum);
+        WriteBigEndian32(RollbackJournal::Checksum(0, bytes.data(), JournalHeaderChecksumOffset),
+                         bytes.data() + JournalHeaderChecksumOffset);
+        Store(journalPath, bytes);
+        std::vector<uint8_t> changed = Pattern(4, 50);
+        Store(m_path, changed);
+        int blocks = 0;
+        EXPECT_EQ(Recover(blocks), RollbackJournal::Outcome::Torn);
+        EXPECT_EQ(Bytes(m_path), changed);
+    }
+}
+
 // A segment file named in the journal before it was made: a journal played
 // back takes it away, one cleared by its commit leaves it, a torn one is
 // ignored. Blocks of the made segment get no record.
