@@ -450,6 +450,13 @@ void BlockCache::FreeOverflowEntries() {
 bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& file, int32_t block) {
     if (m_takingEntry)
         return false;
+    // A segment that is not open has nothing to read: no entry is made for
+    // it, so none outlives the data file whose segment record it names
+    // (closing a file drops the entries of its open segments only).
+    if (!file.IsOpen()) {
+        RecordError(session, SegmentFileClosed);
+        return false;
+    }
     entry = FindReusable();
     if (entry == nullptr) {
         // Commit rule 2: write what no update holds; blocks of running
@@ -889,7 +896,7 @@ bool BlockCache::SaveJournals(DataSession* session) {
         if (code != 0) {
             RecordError(session, code);
             for (auto& [saved, unused] : blocks)
-                saved->FinishWriteBack(true);
+                saved->AbandonJournal();
             return false;
         }
     }

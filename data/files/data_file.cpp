@@ -1,6 +1,8 @@
 #include "data/files/data_file.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -94,6 +96,7 @@ int16_t DataFile::Open(DataContext* context, StorageManager* manager, const Disk
     m_context = context;
     m_multiUser = multiUser;
     m_readOnly = readOnly;
+    m_journal.KeepOpen(!multiUser);
     m_cacheGeneration = 1;
     manager->LinkDataFile(this);
     if (multiUser && m_segments[1].SupportsLocking() != 0)
@@ -267,12 +270,16 @@ void DataFile::Close(bool keepHandle) {
     m_lockList.reset();
     // A clear journal goes with the file; in multi-user use only while
     // nobody writes (the update byte had).
+    m_journal.CloseHandle();
     if (m_segments[1].IsOpen() && !m_readOnly && m_updateHolder == nullptr &&
         (!m_multiUser || LockUpdateByte())) {
         RollbackJournal::RemoveIfClear(SegmentPath());
         if (m_multiUser)
             UnlockUpdateByte();
     }
+    // Commit rule 5: a single-user file's marker lasts while it is open.
+    if (m_segments[1].IsOpen() && !m_journal.IsActive() && !m_journal.IsPending())
+        RemoveWriterMarker();
     for (int segment = 1; segment <= MaxSegments; ++segment) {
         DiskFile& file = m_segments[segment];
         if (!file.IsOpen())
@@ -530,7 +537,33 @@ RollbackJournal::Outcome DataFile::PlayBackJournal(int& blocks) {
         m_segmentCount = std::max(m_segmentCount, needed);
         return OpenSegments();
     };
-    return m_journal.Recover(m_segments, openSegment, blocks);
+    // A made segment's file goes only when it is named as that segment of
+    // this file and the header, as played back, does not list the segment.
+    auto removeSegment = [this](int segment, const std::string& path) {
+        std::string name = path.substr(path.find_last_of('/') + 1);
+        std::string expected = SegmentFileNameFor(segment);
+        auto upper = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            return text;
+        };
+        uint8_t header[BlockSize];
+        if (upper(name) != upper(expected) || m_segments[1].ReadAt(header, 0, BlockSize) != 0 ||
+            ReadBigEndian32(header + SegmentEntryOffset(segment) + SegmentEntryBlocks) != 0)
+            return true;
+        DiskFile& file = m_segments[segment];
+        if (file.IsOpen()) {
+            if (m_manager != nullptr)
+                m_manager->Cache().EvictFile(file);
+            file.Close();
+        }
+        return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    };
+    return m_journal.Recover(m_segments, openSegment, removeSegment, blocks);
+}
+
+void DataFile::AbandonJournal() {
+    m_journal.Abandon(m_segments);
 }
 
 bool DataFile::FinishWriteBack(bool ok) {
@@ -539,7 +572,7 @@ bool DataFile::FinishWriteBack(bool ok) {
     if (ok) {
         for (int segment = 1; segment <= MaxSegments; ++segment)
             if (m_journal.Touches(segment))
-                m_segments[segment].Flush();
+                m_segments[segment].SyncData();
         return m_journal.Clear(SegmentPath()) == 0;
     }
     // A write failed part of the way: what was written goes back now, and
@@ -646,7 +679,15 @@ void DataFile::ReleaseUpdateLock(DataSession* session, bool flush) {
     if (flush)
         for (DiskFile& file : m_segments)
             file.Flush();
-    RemoveWriterMarker();
+    // Commit rule 9: an update that made a segment file and did not commit
+    // it has taken the file away; the journal naming it goes before the
+    // marker.
+    if (m_journal.IsPending())
+        m_journal.Clear(SegmentPath());
+    // A single-user file keeps its marker until it is closed: no other
+    // program can look for it meanwhile.
+    if (m_multiUser)
+        RemoveWriterMarker();
     m_journal.ForgetLengths();
     std::fill(std::begin(m_segmentMade), std::end(m_segmentMade), false);
     m_zeroFrom = m_zeroTo = 0;
@@ -983,6 +1024,9 @@ int16_t DataFile::SwitchMode(bool multiUser) {
             return ErrorLocked;
     if (m_updateHolder != nullptr)
         return ErrorLocked;
+    // Commit rule 5: in multi-user use the marker lasts only while the
+    // update lock is held.
+    RemoveWriterMarker();
     bool mode = multiUser;
     bool retried = false;
     int16_t result = 0;
@@ -1011,6 +1055,7 @@ int16_t DataFile::SwitchMode(bool multiUser) {
         segment = 0; // start again from segment 1 in the old mode
     }
     m_multiUser = mode;
+    m_journal.KeepOpen(!m_multiUser);
     m_registered = false;
     if (m_multiUser) {
         DataSession session(m_manager, m_context, nullptr);

@@ -53,9 +53,12 @@
 //   beside segment 1, segment 1's path followed by "~writer" (a name no
 //   segment can have), and syncs its folder; failing to make it never
 //   fails the write. Giving up the lock syncs the segments when asked
-//   (rule 4), then removes the marker, then gives up the byte. A marker found
-//   while nobody else holds the update lock names a writer that died
-//   between its first write and the end of its update.
+//   (rule 4), then removes the marker, then gives up the byte. A
+//   single-user file, which no other program opens meanwhile, keeps its
+//   marker from its first write until it is closed (or switched to
+//   multi-user use). A marker found while nobody else holds the update
+//   lock names a writer that died between its first write and the end of
+//   its update (of a single-user file: while it had the file open).
 //
 // Commit rule 6 (a dead writer's marker). A program that takes the update
 //   lock of a file it has not opened read-only and finds a marker it did
@@ -106,6 +109,13 @@
 //   (a checksum wrong) or of another file (its identity) is cleared
 //   unplayed and reported on stderr. A clear journal is removed when the
 //   file is closed while nobody writes.
+//   A segment file an update adds is named in the journal (saved and
+//   synced) before the file is created, and every journal saved until the
+//   commit that lists the segment is done names it too; playing the
+//   journal back removes the file, and an update that ends without
+//   committing it removes the file and then clears the journal, before the
+//   marker goes. A commit done forgets its lengths and made files: the next
+//   write-back under the same lock goes back only to what that commit left.
 //
 // Users of a multi-user file. Every program that has the file open in
 // multi-user mode holds a shared lock on the registration byte of segment 1
@@ -455,6 +465,8 @@ public:
     // synced and the journal cleared; when not, the journal is played back
     // at once. Answers ok.
     bool FinishWriteBack(bool ok);
+    // A saved journal given up before the write-back wrote anything.
+    void AbandonJournal();
     // What the last look at a dead writer's journal found, and how many
     // blocks it put back.
     RollbackJournal::Outcome JournalOutcome() const { return m_journalOutcome; }

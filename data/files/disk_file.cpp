@@ -318,6 +318,11 @@ void DiskFile::Flush() {
         FlushFileBuffers(m_handle);
 }
 
+void DiskFile::SyncData() {
+    if (IsOpen() && !m_port)
+        ::fdatasync(m_handle);
+}
+
 int16_t DiskFile::ReadAvailable(void* buffer, int32_t position, int32_t count, int32_t& countRead) {
     if (!IsOpen())
         return FileNotOpen;

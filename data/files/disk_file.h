@@ -87,6 +87,9 @@ public:
     int16_t Truncate(int32_t length);
     int16_t Empty();
     void Flush();
+    // The file's bytes and what reading them back needs (its length) on
+    // the disk; its times may follow later.
+    void SyncData();
 
     // Reads count bytes at position (a negative one reads at the current
     // position): 1207 when fewer came.

@@ -145,6 +145,10 @@ int16_t ReadRecords(DiskFile& segment, const JournalBlock* items, size_t count, 
 
 } // namespace
 
+uint32_t RollbackJournal::Checksum(uint32_t crc, const uint8_t* bytes, size_t count) {
+    return Crc32(crc, bytes, count);
+}
+
 void RollbackJournal::NoteLengths(DiskFile* segments) {
     if (m_lengthsNoted)
         return;
@@ -153,7 +157,33 @@ void RollbackJournal::NoteLengths(DiskFile* segments) {
         m_lengths[segment] = segments[segment].IsOpen() ? segments[segment].Size() : -1;
 }
 
+bool RollbackJournal::IsMade(int segment) const {
+    return std::any_of(m_made.begin(), m_made.end(),
+                       [&](const MadeSegment& made) { return made.segment == segment; });
+}
+
 int16_t RollbackJournal::Save(DiskFile* segments, std::vector<JournalBlock> blocks) {
+    int16_t code = Store(segments, std::move(blocks));
+    if (code == 0)
+        m_active = true;
+    return code;
+}
+
+int16_t RollbackJournal::NoteMade(DiskFile* segments, int segment, const std::string& path) {
+    if (segment < 2 || segment > MaxSegments || path.empty() || path.size() > static_cast<size_t>(BlockSize))
+        return FileWriteFailed;
+    std::erase_if(m_made, [&](const MadeSegment& made) { return made.segment == segment; });
+    m_made.push_back(MadeSegment{segment, path});
+    // Inside a write-back the next journal saved names it.
+    if (m_active)
+        return 0;
+    int16_t code = Store(segments, {});
+    if (code == 0)
+        m_pending = true;
+    return code;
+}
+
+int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blocks) {
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
     std::string path = PathOf(segments[1]);
@@ -161,7 +191,9 @@ int16_t RollbackJournal::Save(DiskFile* segments, std::vector<JournalBlock> bloc
     if (!IdentityOf(path, segments[1].Handle(), identity))
         return FileWriteFailed;
 
-    std::vector<uint8_t> bytes(JournalHeaderSize + blocks.size() * JournalRecordSize, 0);
+    // Made-segment records first, then the block records.
+    const size_t made = m_made.size();
+    std::vector<uint8_t> bytes(JournalHeaderSize + (made + blocks.size()) * JournalRecordSize, 0);
     uint8_t* header = bytes.data();
     std::memcpy(header + JournalMagicOffset, JournalMagic, JournalMagicSize);
     Put64(identity.device, header + JournalDeviceOffset);
@@ -171,6 +203,9 @@ int16_t RollbackJournal::Save(DiskFile* segments, std::vector<JournalBlock> bloc
     int64_t lengths[MaxSegments + 1];
     for (int segment = 1; segment <= MaxSegments; ++segment)
         lengths[segment] = -1;
+    // A made segment's file goes as a whole: no length, no records.
+    for (const MadeSegment& made : m_made)
+        m_touched[made.segment] = segments[made.segment].IsOpen();
     for (const JournalBlock& item : blocks) {
         if (item.segment < 1 || item.segment > MaxSegments || !segments[item.segment].IsOpen())
             return FileWriteFailed;
@@ -195,7 +230,7 @@ int16_t RollbackJournal::Save(DiskFile* segments, std::vector<JournalBlock> bloc
                saved[end].segment == saved[first].segment && saved[end].block == saved[end - 1].block + 1)
             ++end;
         int16_t code = ReadRecords(segments[saved[first].segment], saved.data() + first, end - first,
-                                   header + JournalHeaderSize + first * JournalRecordSize, run);
+                                   header + JournalHeaderSize + (made + first) * JournalRecordSize, run);
         if (code != 0)
             return code;
         first = end;
@@ -203,15 +238,25 @@ int16_t RollbackJournal::Save(DiskFile* segments, std::vector<JournalBlock> bloc
     const int32_t count = static_cast<int32_t>(saved.size());
     WriteBigEndian32(static_cast<uint32_t>(count), header + JournalBlockCountOffset);
     for (int segment = 1; segment <= MaxSegments; ++segment)
-        WriteBigEndian32(m_touched[segment] ? static_cast<uint32_t>(lengths[segment])
-                                            : JournalUntouchedSegment,
+        WriteBigEndian32(lengths[segment] >= 0 ? static_cast<uint32_t>(lengths[segment])
+                                               : JournalUntouchedSegment,
                          header + JournalLengthsOffset + 4 * (segment - 1));
+    WriteBigEndian32(static_cast<uint32_t>(made), header + JournalMadeCountOffset);
+    bytes.resize(JournalHeaderSize + (made + static_cast<size_t>(count)) * JournalRecordSize);
+    for (size_t j = 0; j < made; ++j) {
+        uint8_t* record = header + JournalHeaderSize + j * JournalRecordSize;
+        record[JournalRecordSegment + 1] = static_cast<uint8_t>(m_made[j].segment);
+        WriteBigEndian32(static_cast<uint32_t>(m_made[j].path.size()), record + JournalRecordPathLength);
+        std::memcpy(record + JournalRecordData, m_made[j].path.data(), m_made[j].path.size());
+        WriteBigEndian32(RecordChecksum(record), record + JournalRecordChecksum);
+    }
     WriteBigEndian32(Crc32(0, header, JournalHeaderChecksumOffset), header + JournalHeaderChecksumOffset);
-    bytes.resize(JournalHeaderSize + static_cast<size_t>(count) * JournalRecordSize);
 
     std::string journal = PathFor(path);
     bool existed = true;
-    int handle = ::open(journal.c_str(), O_WRONLY | O_CLOEXEC);
+    int handle = m_handle;
+    if (handle < 0)
+        handle = ::open(journal.c_str(), O_WRONLY | O_CLOEXEC);
     if (handle < 0) {
         existed = false;
         handle = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -219,31 +264,62 @@ int16_t RollbackJournal::Save(DiskFile* segments, std::vector<JournalBlock> bloc
     if (handle < 0)
         return FileWriteFailed;
     // Records come first and the header last, so that a header a crash let
-    // through names only records that were there.
+    // through names only records that were there. The data sync takes the
+    // length along.
     bool ok = WriteAll(handle, bytes.data() + JournalHeaderSize, bytes.size() - JournalHeaderSize,
                        JournalHeaderSize) &&
-              WriteAll(handle, bytes.data(), JournalHeaderSize, 0) && ::fsync(handle) == 0;
-    ::close(handle);
+              WriteAll(handle, bytes.data(), JournalHeaderSize, 0) && ::fdatasync(handle) == 0;
+    m_handle = ok && m_keepOpen ? handle : -1;
+    if (m_handle < 0)
+        ::close(handle);
     if (!ok)
         return FileWriteFailed;
     if (!existed)
         SyncFolder(journal);
-    m_active = true;
     return 0;
 }
 
 int16_t RollbackJournal::Clear(const std::string& segment1Path) {
+    if (!m_active && !m_pending)
+        return 0;
+    m_active = m_pending = false;
+    std::fill(std::begin(m_touched), std::end(m_touched), false);
+    // A made file's entry (or its removal) lasts before the journal that
+    // names it goes.
+    for (const MadeSegment& made : m_made)
+        SyncFolder(made.path);
+    m_made.clear();
+    m_lengthsNoted = false;
+    return ZeroHeader(segment1Path);
+}
+
+int16_t RollbackJournal::ZeroHeader(const std::string& segment1Path) {
+    int handle = m_handle >= 0 ? m_handle : ::open(PathFor(segment1Path).c_str(), O_WRONLY | O_CLOEXEC);
+    if (handle < 0)
+        return FileWriteFailed;
+    uint8_t zeros[JournalHeaderSize] = {};
+    bool ok = WriteAll(handle, zeros, sizeof zeros, 0) && ::fdatasync(handle) == 0;
+    if (handle != m_handle)
+        ::close(handle);
+    return ok ? 0 : FileWriteFailed;
+}
+
+void RollbackJournal::CloseHandle() {
+    if (m_handle >= 0)
+        ::close(m_handle);
+    m_handle = -1;
+}
+
+int16_t RollbackJournal::Abandon(DiskFile* segments) {
     if (!m_active)
         return 0;
     m_active = false;
     std::fill(std::begin(m_touched), std::end(m_touched), false);
-    int handle = ::open(PathFor(segment1Path).c_str(), O_WRONLY | O_CLOEXEC);
-    if (handle < 0)
-        return FileWriteFailed;
-    uint8_t zeros[JournalHeaderSize] = {};
-    bool ok = WriteAll(handle, zeros, sizeof zeros, 0) && ::fsync(handle) == 0;
-    ::close(handle);
-    return ok ? 0 : FileWriteFailed;
+    if (m_made.empty())
+        return ZeroHeader(PathOf(segments[1]));
+    int16_t code = Store(segments, {});
+    m_pending = code == 0;
+    return code;
 }
 
 RollbackJournal::Outcome RollbackJournal::Load(const std::string& segment1Path, std::vector<uint8_t>& bytes,
@@ -278,29 +354,45 @@ RollbackJournal::Outcome RollbackJournal::Load(const std::string& segment1Path, 
         Get64(header + JournalInodeOffset) != identity.inode ||
         ReadBigEndian32(header + JournalNameHashOffset) != identity.nameHash)
         return Outcome::Foreign;
-    uint32_t count = ReadBigEndian32(header + JournalBlockCountOffset);
-    if (count > (bytes.size() - JournalHeaderSize) / JournalRecordSize)
+    uint64_t count = ReadBigEndian32(header + JournalBlockCountOffset);
+    uint64_t made = ReadBigEndian32(header + JournalMadeCountOffset);
+    if (count + made > (bytes.size() - JournalHeaderSize) / JournalRecordSize)
         return Outcome::Torn;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint64_t i = 0; i < count + made; ++i) {
         const uint8_t* record = header + JournalHeaderSize + static_cast<size_t>(i) * JournalRecordSize;
         int segment = record[JournalRecordSegment + 1];
         if (record[JournalRecordSegment] != 0 || segment < 1 || segment > MaxSegments ||
             ReadBigEndian32(record + JournalRecordChecksum) != RecordChecksum(record))
             return Outcome::Torn;
+        if (i >= made) {
+            if (ReadBigEndian32(record + JournalRecordBlock) >= static_cast<uint32_t>(MaxSegmentBlocks))
+                return Outcome::Torn;
+            needed = std::max(needed, segment);
+            continue;
+        }
+        uint32_t length = ReadBigEndian32(record + JournalRecordPathLength);
+        if (segment < 2 || length == 0 || length > static_cast<uint32_t>(BlockSize) ||
+            std::memchr(record + JournalRecordData, 0, length) != nullptr)
+            return Outcome::Torn;
+    }
+    for (int segment = 1; segment <= MaxSegments; ++segment) {
+        uint32_t length = ReadBigEndian32(header + JournalLengthsOffset + 4 * (segment - 1));
+        if (length == JournalUntouchedSegment)
+            continue;
+        if (length > static_cast<uint32_t>(MaxSegmentBlocks) * BlockSize)
+            return Outcome::Torn;
         needed = std::max(needed, segment);
     }
-    for (int segment = 1; segment <= MaxSegments; ++segment)
-        if (ReadBigEndian32(header + JournalLengthsOffset + 4 * (segment - 1)) != JournalUntouchedSegment)
-            needed = std::max(needed, segment);
     return Outcome::PlayedBack;
 }
 
 RollbackJournal::Outcome RollbackJournal::PlayBack(DiskFile* segments, const std::vector<uint8_t>& bytes,
                                                    int& blocks) {
     const uint8_t* header = bytes.data();
-    uint32_t count = ReadBigEndian32(header + JournalBlockCountOffset);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* record = header + JournalHeaderSize + static_cast<size_t>(i) * JournalRecordSize;
+    size_t count = ReadBigEndian32(header + JournalBlockCountOffset);
+    size_t made = ReadBigEndian32(header + JournalMadeCountOffset);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* record = header + JournalHeaderSize + (made + i) * JournalRecordSize;
         int segment = record[JournalRecordSegment + 1];
         int32_t block = static_cast<int32_t>(ReadBigEndian32(record + JournalRecordBlock));
         if (segments[segment].Write(record + JournalRecordData, block * BlockSize, BlockSize) != 0)
@@ -317,6 +409,19 @@ RollbackJournal::Outcome RollbackJournal::PlayBack(DiskFile* segments, const std
         file.Flush();
     }
     return Outcome::PlayedBack;
+}
+
+std::vector<RollbackJournal::MadeSegment> RollbackJournal::MadeSegments(const std::vector<uint8_t>& bytes) {
+    const uint8_t* header = bytes.data();
+    size_t made = ReadBigEndian32(header + JournalMadeCountOffset);
+    std::vector<MadeSegment> out;
+    for (size_t j = 0; j < made; ++j) {
+        const uint8_t* record = header + JournalHeaderSize + j * JournalRecordSize;
+        const char* path = reinterpret_cast<const char*>(record + JournalRecordData);
+        out.push_back(MadeSegment{record[JournalRecordSegment + 1],
+                                  std::string(path, ReadBigEndian32(record + JournalRecordPathLength))});
+    }
+    return out;
 }
 
 void RollbackJournal::RemoveIfClear(const std::string& segment1Path) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +45,15 @@ template <typename Work> int16_t SlotAdminOperation(DataFile* file, DataSession*
 }
 
 bool (*g_adminPoll)(bool) = PollForCancel;
+
+// The path against the working folder when it is not a full one.
+std::string FullPathOf(const std::string& path) {
+    if (!path.empty() && path[0] == '/')
+        return path;
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.string();
+}
 
 // Counts the blocks of a long loop: every 10 of them the pump runs and the
 // working message's progress moves on. Answers true when the user asked to
@@ -274,13 +284,18 @@ int16_t DataFile::AddSegment(DataSession* session, const std::string& folder, in
         if (!where.empty() && where.back() != '/')
             where += '/';
         std::string name = where + SegmentFileNameFor(number);
+        // Commit rule 9: the file is named in the journal before it exists,
+        // so that a crash before its commit is done takes it away.
+        NoteWriting();
+        int16_t code = m_journal.NoteMade(m_segments, number, FullPathOf(name));
+        if (code != 0)
+            return code;
         if (::unlink(name.c_str()) != 0 && errno != ENOENT)
             return FileCannotDelete;
         DiskFile file;
-        int16_t code = file.Create(String255(name.c_str()), nullptr, !m_multiUser);
+        code = file.Create(String255(name.c_str()), nullptr, !m_multiUser);
         if (code != 0)
             return code;
-        NoteWriting();
         BlockPump pump;
         for (int32_t written = 0; written < size && code == 0;) {
             int32_t count = std::min(bufferBlocks, size - written);

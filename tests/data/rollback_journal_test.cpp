@@ -51,10 +51,16 @@ protected:
         ASSERT_EQ(m_segments[1].Write(changed.data(), BlockSize, 2 * BlockSize), 0);
         ASSERT_EQ(m_segments[1].Write(changed.data(), 5 * BlockSize, BlockSize), 0);
     }
+    auto RemoveSegment() {
+        return [this](int segment, const std::string& path) {
+            m_segments[segment].Close();
+            return ::unlink(path.c_str()) == 0;
+        };
+    }
     RollbackJournal::Outcome Recover(int& blocks) {
         RollbackJournal fresh;
         return fresh.Recover(
-            m_segments, [](int) { return false; }, blocks);
+            m_segments, [](int) { return false; }, RemoveSegment(), blocks);
     }
 
     std::string m_folder;
@@ -76,7 +82,7 @@ TEST_F(JournalFileTest, PlayingBackPutsBlocksAndLengthBack) {
     // A played-back journal is cleared: nothing happens a second time.
     RollbackJournal again;
     again.Recover(
-        m_segments, [](int) { return false; }, blocks);
+        m_segments, [](int) { return false; }, RemoveSegment(), blocks);
     again.Clear(m_path);
     EXPECT_EQ(Recover(blocks), RollbackJournal::Outcome::Clear);
 }
@@ -134,6 +140,130 @@ TEST_F(JournalFileTest, ATornOrForeignJournalIsIgnored) {
         EXPECT_EQ(Recover(blocks), item.outcome);
         EXPECT_EQ(blocks, 0);
         EXPECT_EQ(Bytes(m_path), changed);
+    }
+}
+
+// A journal whose checksums hold but that names a block or a length no
+// segment can have is refused as torn: nothing is written.
+TEST_F(JournalFileTest, AJournalNamingABlockOrLengthBeyondAnySegmentIsRefused) {
+    struct Case {
+        const char* name;
+        size_t offset; // of the 4-byte number replaced
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"block 524288", JournalHeaderSize + JournalRecordBlock, 524288},
+        {"block FFFFFFFF", JournalHeaderSize + JournalRecordBlock, 0xFFFFFFFFu},
+        {"length past 524288 blocks", JournalLengthsOffset, 524288u * 512u + 1},
+    };
+    const std::string journalPath = RollbackJournal::PathFor(m_path);
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        Store(m_path, Pattern(4, 10));
+        RollbackJournal journal;
+        ASSERT_EQ(journal.Save(m_segments, {{1, 1}}), 0);
+        std::vector<uint8_t> bytes = Bytes(journalPath);
+        WriteBigEndian32(item.value, bytes.data() + item.offset);
+        uint8_t* record = bytes.data() + JournalHeaderSize;
+        uint32_t crc = RollbackJournal::Checksum(0, record, JournalRecordChecksum);
+        WriteBigEndian32(RollbackJournal::Checksum(crc, record + JournalRecordData, BlockSize),
+                         record + JournalRecordChecksum);
+        WriteBigEndian32(RollbackJournal::Checksum(0, bytes.data(), JournalHeaderChecksumOffset),
+                         bytes.data() + JournalHeaderChecksumOffset);
+        Store(journalPath, bytes);
+        std::vector<uint8_t> changed = Pattern(4, 50);
+        Store(m_path, changed);
+        int blocks = 0;
+        EXPECT_EQ(Recover(blocks), RollbackJournal::Outcome::Torn);
+        EXPECT_EQ(Bytes(m_path), changed);
+    }
+}
+
+// A segment file named in the journal before it was made: a journal played
+// back takes it away, one cleared by its commit leaves it, a torn one is
+// ignored. Blocks of the made segment get no record.
+TEST_F(JournalFileTest, AMadeSegmentFileGoesWithThePlayBackAndStaysWithTheCommit) {
+    struct Case {
+        const char* name;
+        bool writeBack;    // a write-back saved its journal after the file was made
+        bool committed;    // and cleared it
+        size_t tornOffset; // a byte of the journal changed; 0 for none
+        RollbackJournal::Outcome outcome;
+        bool fileStays;
+    };
+    // The made file's record comes first.
+    const size_t pathByte = JournalHeaderSize + JournalRecordData + 3;
+    const Case cases[] = {
+        {"made, no write-back yet", false, false, 0, RollbackJournal::Outcome::PlayedBack, false},
+        {"write-back interrupted", true, false, 0, RollbackJournal::Outcome::PlayedBack, false},
+        {"committed", true, true, 0, RollbackJournal::Outcome::Clear, true},
+        {"path torn", true, false, pathByte, RollbackJournal::Outcome::Torn, true},
+    };
+    const std::string segment2 = m_folder + "/DATA.DF2";
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        Store(m_path, Pattern(4, 10));
+        RollbackJournal journal;
+        ASSERT_EQ(journal.NoteMade(m_segments, 2, segment2), 0);
+        EXPECT_TRUE(journal.IsPending());
+        Store(segment2, Pattern(3, 70));
+        ASSERT_EQ(m_segments[2].Open(String255(segment2.c_str()), nullptr, false, true), 0);
+        const std::string journalPath = RollbackJournal::PathFor(m_path);
+        int records = 1;
+        if (item.writeBack) {
+            ASSERT_EQ(journal.Save(m_segments, {{1, 1}, {2, 0}, {2, 1}}), 0);
+            EXPECT_TRUE(journal.Touches(2));
+            records = 2; // block 1 of segment 1 and the made file
+            std::vector<uint8_t> changed = Pattern(1, 90);
+            ASSERT_EQ(m_segments[1].Write(changed.data(), BlockSize, BlockSize), 0);
+        }
+        EXPECT_EQ(Bytes(journalPath).size(),
+                  static_cast<size_t>(JournalHeaderSize + records * JournalRecordSize));
+        if (item.committed) {
+            ASSERT_EQ(journal.Clear(m_path), 0);
+        }
+        if (item.tornOffset != 0) {
+            std::vector<uint8_t> bytes = Bytes(journalPath);
+            bytes[item.tornOffset] ^= 0x01;
+            Store(journalPath, bytes);
+        }
+        int blocks = 0;
+        EXPECT_EQ(Recover(blocks), item.outcome);
+        EXPECT_EQ(std::filesystem::exists(segment2), item.fileStays);
+        if (item.outcome == RollbackJournal::Outcome::PlayedBack) {
+            EXPECT_EQ(Bytes(m_path), Pattern(4, 10));
+        }
+        m_segments[2].Close();
+        std::filesystem::remove(segment2);
+    }
+}
+
+// The writer's marker of a single-user file lasts from its first write
+// until it is closed; of a multi-user file only while the update lock is
+// held. Either way no journal is left once the file is closed.
+TEST(WriterMarkerTest, ASingleUserFileKeepsItsMarkerUntilClosedAMultiUserOneUntilItsCommitEnds) {
+    for (bool multiUser : {false, true}) {
+        SCOPED_TRACE(multiUser ? "multi-user" : "single-user");
+        const std::string folder = MakeTempFolder("marker");
+        const std::string marker = folder + "/PEOPLE.DF1~writer";
+        {
+            PeopleFile file;
+            ASSERT_TRUE(file.Open(folder, multiUser, true));
+            for (int round = 0; round < 2; ++round) {
+                ASSERT_TRUE(file.Begin());
+                ASSERT_NE(file.Add("person" + std::to_string(round), round, "x"), 0);
+                ASSERT_TRUE(file.Commit(false));
+                EXPECT_EQ(std::filesystem::exists(marker), !multiUser) << "round " << round;
+            }
+        }
+        EXPECT_FALSE(std::filesystem::exists(marker));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/PEOPLE.DF1~journal"));
+        PeopleFile again;
+        ASSERT_TRUE(again.Open(folder, multiUser, false));
+        EXPECT_FALSE(again.File()->CrashedWriterFound());
+        EXPECT_TRUE(again.FindName("person1"));
+        again.Close();
+        std::filesystem::remove_all(folder);
     }
 }
 
@@ -226,6 +356,94 @@ TEST_F(RacingRecoveryTest, TwoProgramsRecoveringAtOncePlayTheJournalBackOnce) {
     // Both clean, neither sees the unfinished commit, exactly one played
     // the journal back.
     EXPECT_TRUE((a == 10 && b == 20) || (a == 20 && b == 10)) << a << " " << b;
+}
+
+// A writer killed at each write of two commits under one update lock: the
+// first grows segment 1 and adds segment 2, the second fills blocks of
+// both. After recovery each commit is there wholly or not at all, the check
+// is clean, and no segment file is left that the header does not list.
+constexpr int Late = 8;
+
+class SegmentCrashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_base = MakeTempFolder("segment-crash");
+        PeopleFile file;
+        ASSERT_TRUE(file.Open(m_base, false, true));
+        ASSERT_TRUE(file.Begin());
+        ASSERT_NE(file.Add("person0", 0, std::string(50, 'a')), 0);
+        ASSERT_TRUE(file.Commit(true));
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(m_base);
+        std::filesystem::remove_all(m_base + "-each");
+    }
+
+    std::string m_base;
+};
+
+[[noreturn]] void GrowAndAddSegment(const std::string& folder, long crashAt) {
+    ::setenv("ZERVA_CRASH_AT_WRITE", std::to_string(crashAt).c_str(), 1);
+    PeopleFile file;
+    if (!file.Open(folder, false, false) || !file.Begin())
+        ::_exit(2);
+    DataFile* data = file.File();
+    int32_t reached = 0;
+    int number = 0;
+    if (data->ExtendSegment(file.Session(), 1, data->SegmentInfo(1).size + 40, reached) != 0 ||
+        data->AddSegment(file.Session(), "", 20, number) != 0 || file.Add("first", 1, "x") == 0 ||
+        file.Session()->FlushUpdate(true) != 0)
+        ::_exit(3);
+    for (int i = 0; i < Late; ++i)
+        if (file.Add("late" + std::to_string(i), 2, std::string(240, 'l')) == 0)
+            ::_exit(4);
+    ::_exit(file.Commit(true) ? 0 : 5);
+}
+
+TEST_F(SegmentCrashTest, ACrashAtEachWriteLeavesNoSegmentFileTheHeaderDoesNotList) {
+    const std::string work = m_base + "-each";
+    const std::string segment2 = work + "/PEOPLE.DF2";
+    int points = 0;
+    int withSegment = 0;
+    for (long n = 1; !HasFailure(); ++n) {
+        SCOPED_TRACE("crash at write " + std::to_string(n));
+        std::filesystem::remove_all(work);
+        std::filesystem::copy(m_base, work);
+        pid_t writer = ::fork();
+        if (writer == 0)
+            GrowAndAddSegment(work, n);
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        if (!WIFSIGNALED(status)) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            break;
+        }
+        ++points;
+        PeopleFile file;
+        ASSERT_TRUE(file.Open(work, false, false));
+        std::string kinds;
+        EXPECT_EQ(file.Check(false, &kinds), 0) << kinds;
+        EXPECT_EQ(kinds, "");
+        const int segments = file.File()->GetSegmentCount();
+        EXPECT_EQ(std::filesystem::exists(segment2), segments == 2);
+        EXPECT_EQ(file.FindName("first"), segments == 2);
+        int late = 0;
+        for (int i = 0; i < Late; ++i)
+            late += file.FindName("late" + std::to_string(i)) ? 1 : 0;
+        EXPECT_TRUE(late == 0 || (late == Late && segments == 2)) << late << " of the second commit";
+        bool lastAndEmpty = false;
+        for (int segment = 1; segment <= segments; ++segment)
+            EXPECT_GE(std::filesystem::file_size(segment == 1 ? work + "/PEOPLE.DF1" : segment2),
+                      static_cast<uintmax_t>(file.File()->GetSegmentSize(segment, lastAndEmpty)) * BlockSize)
+                << "segment " << segment;
+        withSegment += segments == 2 ? 1 : 0;
+        file.Close();
+        EXPECT_FALSE(std::filesystem::exists(RollbackJournal::PathFor(work + "/PEOPLE.DF1")));
+    }
+    // Crashes fall both before and after the first commit.
+    EXPECT_GT(points, 20);
+    EXPECT_GT(withSegment, 0);
+    EXPECT_LT(withSegment, points);
 }
 
 } // namespace
