@@ -58,6 +58,8 @@ int16_t AnswerMemberGroup(MemberGroup& group, NotationItem* owner, int16_t group
     };
     bool isAdd = member >= MemberAddAtEnd && member <= MemberAddAfter;
     if (code3 != 0) {
+        if (group.AnswerAttribute(member, code3, result))
+            return 0;
         if (isAdd && code3 == PropertyAvailable && group.Handles(member)) {
             result.SetInteger(group.CanAdd(member) ? 1 : 0);
             return 0;
@@ -135,7 +137,8 @@ int16_t AnswerMemberGroup(MemberGroup& group, NotationItem* owner, int16_t group
         return attribute();
     if (byNumber)
         found->m_textByProperty25 = true;
-    found->SetParent(MemberParentChain(owner, groupCode, record));
+    if (!group.MembersKeepTheirChain())
+        found->SetParent(MemberParentChain(owner, groupCode, record));
     result.SetObject(found, true);
     return 0;
 }

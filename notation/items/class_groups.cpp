@@ -16,14 +16,17 @@
 #include "library/store/library.h"
 #include "method/store/class_method_table.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/member_groups.h"
 #include "notation/items/class_child_chain.h"
+#include "notation/items/class_items.h"
 #include "notation/items/class_member_item.h"
 #include "notation/items/index_items.h"
 #include "notation/items/method_item.h"
 
 namespace {
 
-constexpr int16_t MemberAdd = 44, MemberInsert = 45, MemberAddAfter = 46, MemberRemove = 49;
+constexpr int16_t MemberAdd = 44, MemberInsert = 45, MemberAddAfter = 46, MemberPrevious = 48,
+                  MemberRemove = 49;
 constexpr int32_t NameLengthLimit = 255;
 // Names are compiled as parameters of kind 0 (a name text), the values of
 // calculation lines as calculations (kind 1).
@@ -541,4 +544,135 @@ int16_t AnswerFileIndexes(NotationItem* item, Library* library, int32_t classIte
     }
     return AnswerNoMember(handled, item, NotationFileIndexItem, IndexAddArgumentCounts, available,
                           TextAddIndexDescription, p, c, d, record, result);
+}
+
+// ---------------------------------------------------------------------------
+// Connected files of a file class
+
+namespace {
+
+constexpr int32_t ConnectedFileAddArgumentCounts = 0x0101;
+
+class ConnectedFilesGroup : public MemberGroup {
+public:
+    ConnectedFilesGroup(NotationItem* owner, Library* library, int32_t classItem, NotationCallRecord& record)
+        : m_owner(owner), m_library(library), m_class(classItem), m_caller(*record.caller) {
+        if (IsLiveClass(library, classItem)) {
+            int16_t error = 0;
+            m_reader.Open(library, classItem, &error);
+            m_open = error == 0 && m_reader.Definition() != nullptr;
+        }
+    }
+    ~ConnectedFilesGroup() override { m_reader.Close(); }
+
+    int32_t MemberKind() const override { return 0; }
+    bool Handles(int16_t member) const override {
+        return m_open && ((member >= MemberByName && member <= MemberFirst) ||
+                          (member >= MemberAdd && member <= MemberNext) || member == MemberRemove);
+    }
+    int32_t AddArgumentCounts() const override { return ConnectedFileAddArgumentCounts; }
+    int32_t DescriptionText(int16_t member) const override {
+        return member >= MemberAdd && member <= MemberAddAfter ? TextAddConnectedFileDescription : 0;
+    }
+    bool CanAdd(int16_t member) const override { return member == MemberAdd; }
+    bool AddNeedsPosition() const override { return false; }
+    bool MembersKeepTheirChain() const override { return true; }
+    bool AnswerAttribute(int16_t member, int16_t code3, ValueCell& result) override {
+        if (member < MemberByName || member > MemberPrevious ||
+            (code3 != PropertyType && code3 != PropertySubtype && code3 != PropertyLength))
+            return false;
+        DescribeDataTypeAttribute(code3, TypeCharacter, 0, NameLengthLimit, result);
+        return true;
+    }
+    bool IsOwnMember(NotationItem* item) const override {
+        if (item == nullptr || item->Kind() != NotationClassItem)
+            return false;
+        const auto* member = static_cast<const ClassItem*>(item);
+        return member->GetLibrary() == m_library && member->ClassType() == ClassTypeFile;
+    }
+
+    NotationItem* MakeGroupItem(NotationItem*, int16_t groupCode, NotationCallRecord&) override {
+        return MakeClassChildChain(m_caller, m_library, m_class, ClassTypeFile, groupCode);
+    }
+    NotationItem* FindByName(ValueCell& name, NotationCallRecord&) override {
+        int32_t number = NamedFileClass(name);
+        return number != 0 && m_reader.IsConnectedTo(number) ? Member(number) : nullptr;
+    }
+    NotationItem* FindByNumber(int32_t number, NotationCallRecord&) override {
+        return number != 0 && m_reader.IsConnectedTo(number) ? Member(number) : nullptr;
+    }
+    NotationItem* First(NotationCallRecord&) override { return After(0); }
+    NotationItem* Next(NotationItem* member, NotationCallRecord&) override {
+        int32_t number = NumberOf(member);
+        return number != 0 ? After(number) : nullptr;
+    }
+    NotationItem* Add(NotationItem*, bool, int32_t first, NotationCallRecord& record) override {
+        FullValueCell name;
+        EvaluateCallArgument(m_owner, first, record, name);
+        int32_t number = NamedFileClass(name);
+        name.Release();
+        // A full list refuses the connection.
+        if (number == 0 || !m_reader.SetConnection(number, true) || !m_reader.IsConnectedTo(number))
+            return nullptr;
+        m_reader.Save(true);
+        return Member(number);
+    }
+    bool Remove(NotationItem* member, NotationCallRecord&) override {
+        int32_t number = NumberOf(member);
+        if (number == 0 || !m_reader.IsConnectedTo(number) || !m_reader.SetConnection(number, false))
+            return false;
+        m_reader.Save(true);
+        return true;
+    }
+
+private:
+    // The file-class number of the file class the text names; 0 for none.
+    int32_t NamedFileClass(ValueCell& name) {
+        String255 text;
+        name.FormatText(text, false);
+        int32_t item = 0, type = 0;
+        if (text.Length() == 0 || !m_library->FindItem(text, item, type, true, true) || type != ClassTypeFile)
+            return 0;
+        int32_t number = 0;
+        m_library->GetFileClassNumber(item, number);
+        return number;
+    }
+    int32_t NumberOf(NotationItem* member) {
+        int32_t number = 0;
+        m_library->GetFileClassNumber(static_cast<ClassItem*>(member)->ClassNumber(), number);
+        return number;
+    }
+    // The first non-zero entry after the entry of the number (0: from the
+    // start).
+    NotationItem* After(int32_t number) {
+        int32_t position = 0, code = 0;
+        bool passed = number == 0;
+        while (m_reader.NextConnectedFile(position, code)) {
+            if (passed && code != 0)
+                return Member(code);
+            if (code == number)
+                passed = true;
+        }
+        return nullptr;
+    }
+    NotationItem* Member(int32_t number) {
+        if (number == 0 || !m_library->ItemExists(number))
+            return nullptr;
+        return MakeClassItem(m_caller, m_library, number, ClassTypeFile, nullptr, 0);
+    }
+
+    NotationItem* m_owner;
+    Library* m_library;
+    int32_t m_class;
+    const ItemAddress& m_caller;
+    DefinitionReader m_reader;
+    bool m_open = false;
+};
+
+} // namespace
+
+int16_t AnswerConnectedFiles(NotationItem* item, Library* library, int32_t classItem, int16_t p, int16_t c,
+                             int16_t d, NotationCallRecord& record, ValueCell& result) {
+    ConnectedFilesGroup group(item, library, classItem, record);
+    return AnswerMemberGroup(group, item, p, c, d, record, result);
 }
