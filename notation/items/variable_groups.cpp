@@ -342,7 +342,9 @@ int16_t AnswerVariableGroup(NotationItem* item, const ItemAddress& address, int3
     case MemberInsert:
     case MemberAddAfter: {
         available = changeable;
-        argumentCounts = member == MemberAdd ? 0x0401 : 0x0502;
+        // From 1 to 4 arguments; 45 and 46 take their position first, which
+        // the attribute answers count in.
+        argumentCounts = 0x0401;
         description = TextAddVariableDescription;
         if (!changeable)
             break;
