@@ -326,6 +326,12 @@ TEST_F(ClassGroupOfItemTest, MethodsOfAClassItemAreFoundAddedWalkedAndRemoved) {
     EXPECT_EQ(Number(item, 153, MemberByName, {&total}), 1);
     EXPECT_EQ(Number(item, 153, MemberFirst, {}), 0);
     {
+        FullValueCell description;
+        Ask(item, 153, MemberAdd, {}, description, 2);
+        EXPECT_EQ(Text(description), "Adds a method of the name given.");
+        description.Release();
+    }
+    {
         // A member hangs from the class's methods group.
         FullValueCell result;
         Ask(item, 153, MemberByNumber, {&total}, result);
@@ -398,6 +404,14 @@ TEST_F(ClassGroupOfItemTest, ConnectedFilesAreAddedWalkedRemovedAndRefusedWhenFu
 
     TextValue first(names[0].c_str()), second(names[1].c_str()), orders("Orders"), nothing("Nothing");
     EXPECT_EQ(Number(design, 582, MemberFirst, {}), -1) << "no connection yet";
+    {
+        FullValueCell description;
+        Ask(design, 582, MemberAdd, {}, description, 2);
+        EXPECT_EQ(Text(description), "Connects the file class of the name given.");
+        Ask(design, 581, MemberAdd, {}, description, 2);
+        EXPECT_EQ(Text(description), "Adds an index: field, index flag, segment flag and length.");
+        description.Release();
+    }
     EXPECT_EQ(Integer(design, 582, MemberAdd, {}, PropertyAvailable), 1);
     EXPECT_EQ(Integer(design, 582, MemberInsert, {}, PropertyAvailable), 0);
     EXPECT_EQ(Number(design, 582, MemberAdd, {&first}), number(others[0]));

@@ -189,6 +189,14 @@ TEST_F(VariableGroupTest, TheAddMembersCountTheirArguments) {
         smallest.Release();
         largest.Release();
     }
+    // The descriptions of the add and remove members.
+    FullValueCell add, remove;
+    OnFileClass(44, {}, add, 2);
+    OnFileClass(49, {}, remove, 2);
+    EXPECT_EQ(Text(add), "Adds a definition: name, type, subtype and length.");
+    EXPECT_EQ(Text(remove), "Removes the definition given; the fields after it keep their numbers.");
+    add.Release();
+    remove.Release();
 }
 
 TEST_F(VariableGroupTest, TheFourHundredthFieldIsNotAdded) {
