@@ -26,6 +26,10 @@ NotationItem* MemberGroup::MakeGroupItem(NotationItem* owner, int16_t groupCode,
     return child;
 }
 
+NotationItem* MemberGroup::MemberParent(NotationItem* owner, int16_t groupCode, NotationCallRecord& record) {
+    return MemberParentChain(owner, groupCode, record);
+}
+
 NotationItem* MemberParentChain(NotationItem* owner, int16_t groupCode, NotationCallRecord& record) {
     NotationItem* groupItem =
         record.head != nullptr ? record.head->FindInChain(groupCode, groupCode) : nullptr;
@@ -137,8 +141,8 @@ int16_t AnswerMemberGroup(MemberGroup& group, NotationItem* owner, int16_t group
         return attribute();
     if (byNumber)
         found->m_textByProperty25 = true;
-    if (!group.MembersKeepTheirChain())
-        found->SetParent(MemberParentChain(owner, groupCode, record));
+    if (NotationItem* parent = group.MemberParent(owner, groupCode, record))
+        found->SetParent(parent);
     result.SetObject(found, true);
     return 0;
 }

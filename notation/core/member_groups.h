@@ -125,9 +125,9 @@ public:
     virtual bool IsOwnMember(NotationItem* item) const {
         return item != nullptr && item->Kind() == MemberKind();
     }
-    // Whether a member keeps the chain it was made with (its own default
-    // chain) instead of hanging from the group.
-    virtual bool MembersKeepTheirChain() const { return false; }
+    // The parent a member found gets (MemberParentChain); null lets it keep
+    // the chain it was made with (its own default chain).
+    virtual NotationItem* MemberParent(NotationItem* owner, int16_t groupCode, NotationCallRecord& record);
     // An attribute question (code 3) about a member code that the group
     // answers itself; false leaves it to the shared answers.
     virtual bool AnswerAttribute(int16_t member, int16_t code3, ValueCell& result) {
