@@ -500,14 +500,18 @@ bool LineItemReader::IsEmptyLine() {
     return !set;
 }
 
-void LineItemReader::InsertItemLine(int16_t kind, int32_t limit) {
+bool LineItemReader::InsertItemLine(int16_t kind, int32_t limit) {
     if (m_lines == nullptr)
-        return;
-    MarkChanged(ContentItemLines);
+        return false;
     if (limit < 1)
         limit = 1;
-    if (LineCount() >= limit && m_lines->SetLineCount(limit - 1) != 0)
-        FatalOutOfMemory();
+    // A full list takes no line: none is dropped to make room, and no line
+    // stays current for the caller to write over.
+    if (LineCount() >= limit) {
+        m_line = 0;
+        return false;
+    }
+    MarkChanged(ContentItemLines);
     int32_t line = 0;
     int16_t error = 0;
     if (m_line == 0 || m_line > LineCount())
@@ -520,10 +524,12 @@ void LineItemReader::InsertItemLine(int16_t kind, int32_t limit) {
     SetInteger(LineColumnKind, kind);
     if (m_notify)
         m_notify(m_line, true);
+    return true;
 }
 
 void LineItemReader::CopyLineFrom(LineItemReader& other) {
-    InsertItemLine(other.CurrentKind(), LineLimit);
+    if (!InsertItemLine(other.CurrentKind(), LineLimit))
+        return;
     if (other.m_lines == nullptr || other.m_line < 1)
         return;
     for (int16_t column = LineColumnReference; column <= LineColumnComment; ++column) {
@@ -636,7 +642,8 @@ void LineItemReader::StoreItem(LineItem& item) {
         return;
     MarkChanged(ContentItemLines);
     int16_t calculation = item.kind == LineCalculation ? 1 : 0;
-    if (item.dataKind != calculation) {
+    // A comment keeps its text whatever data kind it was read with.
+    if (item.kind != LineComment && item.dataKind != calculation) {
         item.text.SetLength(0);
         item.dataKind = calculation;
     }

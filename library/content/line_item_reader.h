@@ -155,7 +155,10 @@ public:
     bool IsKind1() { return CurrentKind() == LineFieldCondition; }
     bool IsKind2() { return CurrentKind() == LineCalculation; }
     bool IsEmptyLine();
-    void InsertItemLine(int16_t kind, int32_t limit);
+    // A new line of the kind before the current line (or at the end), made
+    // current; false, with no line current, when the list already holds
+    // limit lines.
+    bool InsertItemLine(int16_t kind, int32_t limit);
     void CopyLineFrom(LineItemReader& other);
     void DeleteCurrentLine();
     void DeleteAllLines();

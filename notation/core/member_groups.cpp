@@ -26,6 +26,10 @@ NotationItem* MemberGroup::MakeGroupItem(NotationItem* owner, int16_t groupCode,
     return child;
 }
 
+NotationItem* MemberGroup::MemberParent(NotationItem* owner, int16_t groupCode, NotationCallRecord& record) {
+    return MemberParentChain(owner, groupCode, record);
+}
+
 NotationItem* MemberParentChain(NotationItem* owner, int16_t groupCode, NotationCallRecord& record) {
     NotationItem* groupItem =
         record.head != nullptr ? record.head->FindInChain(groupCode, groupCode) : nullptr;
@@ -58,6 +62,8 @@ int16_t AnswerMemberGroup(MemberGroup& group, NotationItem* owner, int16_t group
     };
     bool isAdd = member >= MemberAddAtEnd && member <= MemberAddAfter;
     if (code3 != 0) {
+        if (group.AnswerAttribute(member, code3, result))
+            return 0;
         if (isAdd && code3 == PropertyAvailable && group.Handles(member)) {
             result.SetInteger(group.CanAdd(member) ? 1 : 0);
             return 0;
@@ -135,7 +141,8 @@ int16_t AnswerMemberGroup(MemberGroup& group, NotationItem* owner, int16_t group
         return attribute();
     if (byNumber)
         found->m_textByProperty25 = true;
-    found->SetParent(MemberParentChain(owner, groupCode, record));
+    if (NotationItem* parent = group.MemberParent(owner, groupCode, record))
+        found->SetParent(parent);
     result.SetObject(found, true);
     return 0;
 }

@@ -36,6 +36,10 @@
 // group's member kind that names the same owner (library and class, and
 // the same index, window or toolbar where the member kind has one).
 //
+// A group whose members stand for objects with a place of their own (the
+// file classes a file class is connected to) lets them keep the chain they
+// were made with.
+//
 // To add a group, derive from MemberGroup, fill in MemberKind and the
 // operations the group has, say which member codes it handles, and call
 // AnswerMemberGroup from the owner's InvokeProperty for the group's
@@ -120,6 +124,17 @@ public:
     // Whether the item is a member of this group.
     virtual bool IsOwnMember(NotationItem* item) const {
         return item != nullptr && item->Kind() == MemberKind();
+    }
+    // The parent a member found gets (MemberParentChain); null lets it keep
+    // the chain it was made with (its own default chain).
+    virtual NotationItem* MemberParent(NotationItem* owner, int16_t groupCode, NotationCallRecord& record);
+    // An attribute question (code 3) about a member code that the group
+    // answers itself; false leaves it to the shared answers.
+    virtual bool AnswerAttribute(int16_t member, int16_t code3, ValueCell& result) {
+        (void)member;
+        (void)code3;
+        (void)result;
+        return false;
     }
 };
 

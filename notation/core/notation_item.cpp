@@ -18,6 +18,7 @@
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
 #include "notation/items/data_file_items.h"
+#include "notation/items/library_item.h"
 #include "sql/searched_groups.h"
 
 // ---------------------------------------------------------------------------
@@ -674,19 +675,12 @@ bool NotationItem::WriteChainTokens(const ItemAddress& caller, int32_t room, uin
     return true;
 }
 
-namespace {
-
-// The kind of the library items of the open-libraries group; one of code 0
-// was reached by the library's name.
-constexpr int32_t NamedLibraryKind = 9;
-
-} // namespace
-
 bool WritesNameAsText(const NotationItem& item) {
     if (Notation().namesAsTextFlag == 0)
         return false;
+    // A library item of code 0 was reached by the library's name.
     for (const NotationItem* at = &item; at != nullptr; at = at->Parent())
-        if (at->Kind() == NamedLibraryKind && at->Code() == 0)
+        if (at->Kind() == NotationLibraryItem && at->Code() == 0)
             return true;
     return false;
 }

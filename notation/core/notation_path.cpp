@@ -107,8 +107,20 @@ NotationItem* FindChildByName(NotationItem*& chain, const ItemAddress& caller, V
                 continue;
             group->m_hidden = true;
             NotationItem* groupChain = group;
+            // A fatal error unwinding the lookup takes the group item with
+            // it (its parents are the caller's chain).
+            struct GroupItemGuard {
+                NotationItem** item;
+                ~GroupItemGuard() {
+                    if (item != nullptr && *item != nullptr) {
+                        (*item)->SetParent(nullptr);
+                        delete *item;
+                    }
+                }
+            } guard{&groupChain};
             NotationItem* found =
                 FindChildByName(groupChain, caller, name, searchGroups, memberLookupForDollarNames, flag);
+            guard.item = nullptr;
             if (found != nullptr) {
                 // A member lookup deleted the group item and the chain under it.
                 if (groupChain == nullptr)
@@ -509,6 +521,16 @@ int16_t PathParser::ArgumentList(int32_t open, int32_t& next) {
 }
 
 int16_t PathParser::Run(NotationItem*& chain, int32_t& stop, int32_t& errorStart, int32_t& errorEnd) {
+    // A fatal error unwinding the parse frees the chain built so far; the
+    // parse's own ends hand it over or free it themselves.
+    struct BuiltChainGuard {
+        PathParser& parser;
+        bool armed = true;
+        ~BuiltChainGuard() {
+            if (armed)
+                DeleteChainUpTo(parser.m_start, parser.m_chain);
+        }
+    } guard{*this};
     ResetElement(m_begin);
     int16_t error = 0;
     int32_t i = m_begin;
@@ -637,6 +659,7 @@ int16_t PathParser::Run(NotationItem*& chain, int32_t& stop, int32_t& errorStart
         if (count < 3)
             error = Fail(NotationErrorNoPath, m_pendingStart, m_pendingEnd);
     }
+    guard.armed = false;
     if (error != 0) {
         DeleteChainUpTo(m_start, m_chain);
         chain = nullptr;

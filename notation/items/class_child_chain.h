@@ -4,10 +4,9 @@
 // are made without a parent.
 //
 // The default chain of such an item is its class item and the class item's
-// child of the group code (153 methods, 151 objects and lines, 581 indexes,
-// 230 the toolbar class). Until class items are made here, a root item
-// stands in for the class item, so that a default-made item still names its
-// group and answers its own properties.
+// child of the group code (153 methods, 151 objects and lines, 230 the
+// toolbar class); the indexes (581) and connected files (582) of a file
+// class hang from the class item's file-class view (150).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +20,7 @@ constexpr int16_t ClassGroupObjects = 151;
 constexpr int16_t ClassGroupMethods = 153;
 constexpr int16_t ClassChildToolbar = 230;
 constexpr int16_t ClassGroupIndexes = 581;
+constexpr int16_t ClassGroupConnectedFiles = 582;
 
 // The class is not 0 and its library is open.
 bool IsLiveClass(Library* library, int32_t classItem);

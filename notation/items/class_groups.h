@@ -21,6 +21,7 @@ class Library;
 // Descriptions of the add members, and of the remove member of the lines.
 constexpr int32_t TextAddLineDescription = 911;
 constexpr int32_t TextAddIndexDescription = 913;
+constexpr int32_t TextAddConnectedFileDescription = 915;
 constexpr int32_t TextAddMethodDescription = 921;
 constexpr int32_t TextRemoveLineDescription = 908;
 // Lines a search class may hold.
@@ -38,3 +39,7 @@ int16_t AnswerSearchClassLines(NotationItem* item, Library* library, int32_t cla
 // field with their flags and length, walked and removed.
 int16_t AnswerFileIndexes(NotationItem* item, Library* library, int32_t classItem, int16_t p, int16_t c,
                           int16_t d, NotationCallRecord& record, ValueCell& result);
+// The file classes a file class is connected to (members are class items of
+// file classes, each with its own default chain).
+int16_t AnswerConnectedFiles(NotationItem* item, Library* library, int32_t classItem, int16_t p, int16_t c,
+                             int16_t d, NotationCallRecord& record, ValueCell& result);

@@ -18,8 +18,11 @@
 #include "notation/core/chain_references.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
+#include "notation/items/class_child_chain.h"
+#include "notation/items/class_groups.h"
 #include "notation/items/data_file_items.h"
 #include "notation/items/library_item.h"
+#include "notation/items/toolbar_class_items.h"
 #include "notation/items/variable_groups.h"
 #include "notation/items/variable_items.h"
 
@@ -91,10 +94,6 @@ int32_t TypedKind(int32_t type) {
 
 bool IsTypeQuestion(int16_t code) {
     return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
-
-bool IsLiveClass(Library* library, int32_t item) {
-    return item != 0 && OpenLibraries::IsOpenLibrary(library);
 }
 
 void SetCountedText(ValueCell& result, const CountedString& text) {
@@ -226,6 +225,8 @@ NotationItem* ClassItem::MakeChild(const ItemAddress& caller, int16_t code) {
     }
     if (code == PropertyTypedClass)
         return MakeTypedClassItem(caller, m_library, m_class, m_classType, this, code);
+    if (code == ClassChildToolbar)
+        return MakeToolbarClassItem(caller, m_library, m_class, m_classType, this, code);
     return NotationItem::MakeChild(caller, code);
 }
 
@@ -305,6 +306,10 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
         return AnswerVariableGroup(this, address, number, 0, code1 == GroupPropertyFileClassDefinitions,
                                    code1, code2, code3, record, result);
     }
+    if (code1 == ClassGroupMethods)
+        return AnswerClassMethods(this, m_library, m_class, m_classType, code1, code2, code3, record, result);
+    if (code1 == ClassGroupObjects && m_classType == ClassTypeSearch)
+        return AnswerSearchClassLines(this, m_library, m_class, code1, code2, code3, record, result);
     if (code3 != 0)
         return base();
     ClassLocator locator{m_library, m_class};
@@ -549,6 +554,10 @@ int16_t TypedClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t cod
         DescribeDataTypeAttribute(code1, TypeObject, 0, 0, result);
         return 0;
     }
+    if (live && m_type == ClassTypeFile && code1 == ClassGroupIndexes)
+        return AnswerFileIndexes(this, m_library, m_class, code1, code2, code3, record, result);
+    if (live && m_type == ClassTypeFile && code1 == ClassGroupConnectedFiles)
+        return AnswerConnectedFiles(this, m_library, m_class, code1, code2, code3, record, result);
     if (live && m_type == ClassTypeFile && code3 == 0 &&
         (code1 == PropertyDefinitionValue || code1 == PropertyFileClassMode)) {
         DefinitionReader reader;

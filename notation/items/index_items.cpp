@@ -11,6 +11,7 @@
 #include "library/content/definition_reader.h"
 #include "library/store/library.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/member_groups.h"
 #include "notation/core/notation_token.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/variable_groups.h"
@@ -35,7 +36,7 @@ const PropertyTable& SegmentTable() {
 constexpr int16_t RequestRead = 0, RequestAssign = 9, RequestMayAssign = 10, RequestExists = 11;
 constexpr int16_t PropertyDefinitionOf = 19;
 constexpr int16_t PropertyContainerGroup = 24;
-constexpr int16_t MemberAdd = 44, MemberInsert = 45, MemberAddAfter = 46, MemberRemove = 49;
+constexpr int16_t MemberAdd = 44, MemberAddAfter = 46, MemberRemove = 49;
 constexpr int32_t NameLengthLimit = 255;
 // An index holds at most this many segments.
 constexpr int16_t SegmentLimit = 9;
@@ -166,60 +167,94 @@ bool AnswerChainItemOfCode(NotationCallRecord& record, int16_t code, ValueCell& 
     return true;
 }
 
-// ---- Members of a group ----
-//
-// The pieces of the member-group convention the segments group needs: the
-// parent a member is made under, and the answer of a member. They are kept
-// here, small, until the shared member-group helper of the class items
-// takes them over.
+// The segments of an index: 1 to 9 of its definition's index entry; new
+// ones are appended.
+class IndexSegmentsGroup : public MemberGroup {
+public:
+    IndexSegmentsGroup(FileIndexItem* item, DefinitionReader& reader, NotationCallRecord& record)
+        : m_item(item), m_reader(reader), m_caller(*record.caller), m_count(SegmentCount(reader)) {}
 
-// A copy of the chain from the first item of the group's code, or of the
-// group chain made when the call's chain holds none.
-NotationItem* MemberParent(NotationCallRecord& record, int16_t groupCode, NotationItem* (*makeGroup)(void*),
-                           void* context) {
-    NotationItem* groupItem =
-        record.head != nullptr ? record.head->FindInChain(groupCode, groupCode) : nullptr;
-    if (groupItem == nullptr)
-        return makeGroup(context);
-    NotationItem* copy = groupItem->CloneChain();
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    return copy;
-}
-
-// A member answered as an owned object; one reached by number writes its
-// path text by property 25.
-void AnswerMember(NotationItem* member, bool byNumber, ValueCell& result) {
-    member->m_textByProperty25 = byNumber;
-    result.SetObject(member, true);
-}
-
-// The segment member an argument holds: a segment item of the same
-// library, class and index; 0 for anything else.
-int16_t SegmentMemberArgument(NotationItem* item, NotationCallRecord& record, const FileIndexItem& index) {
-    FullValueCell argument;
-    EvaluateCallArgument(item, 1, record, argument);
-    NotationItem* given = HeldItem(argument);
-    int16_t s = 0;
-    if (given != nullptr && given->Kind() == NotationIndexSegmentItem) {
-        const auto* segment = static_cast<const IndexSegmentItem*>(given);
-        if (segment->GetLibrary() == index.GetLibrary() && segment->ClassItem() == index.ClassItem() &&
-            segment->Index() == index.Index())
-            s = segment->Segment();
+    int32_t MemberKind() const override { return NotationIndexSegmentItem; }
+    bool Handles(int16_t member) const override {
+        return member == MemberByNumber || member == MemberFirst ||
+               (member >= MemberAdd && member <= MemberNext) || member == MemberRemove;
     }
-    argument.Release();
-    return s;
-}
+    int32_t AddArgumentCounts() const override { return SegmentAddArgumentCounts; }
+    int32_t DescriptionText(int16_t) const override { return TextAddSegmentDescription; }
+    bool CanAdd(int16_t member) const override { return member == MemberAdd; }
+    bool AddNeedsPosition() const override { return false; }
+    bool IsOwnMember(NotationItem* item) const override {
+        if (item == nullptr || item->Kind() != NotationIndexSegmentItem)
+            return false;
+        const auto* segment = static_cast<const IndexSegmentItem*>(item);
+        return segment->GetLibrary() == m_item->GetLibrary() && segment->ClassItem() == m_item->ClassItem() &&
+               segment->Index() == m_item->Index();
+    }
 
-struct SegmentsGroupContext {
-    const ItemAddress* caller;
-    const FileIndexItem* index;
+    NotationItem* MakeGroupItem(NotationItem*, int16_t, NotationCallRecord&) override { return MakeGroup(); }
+    // A copy of the chain from the group's item in the call's chain, or a
+    // new segments group chain.
+    NotationItem* MemberParent(NotationItem*, int16_t groupCode, NotationCallRecord& record) override {
+        NotationItem* group =
+            record.head != nullptr ? record.head->FindInChain(groupCode, groupCode) : nullptr;
+        if (group == nullptr)
+            return MakeGroup();
+        NotationItem* copy = group->CloneChain();
+        if (copy == nullptr)
+            FatalOutOfMemory();
+        return copy;
+    }
+    NotationItem* FindByNumber(int32_t s, NotationCallRecord&) override {
+        return s >= 1 && s <= m_count ? Member(s) : nullptr;
+    }
+    NotationItem* First(NotationCallRecord&) override { return Member(1); }
+    NotationItem* Next(NotationItem* member, NotationCallRecord&) override {
+        int32_t s = static_cast<IndexSegmentItem*>(member)->Segment();
+        return s >= 1 && s + 1 <= m_count ? Member(s + 1) : nullptr;
+    }
+    NotationItem* Add(NotationItem*, bool, int32_t first, NotationCallRecord& record) override {
+        if (m_count >= SegmentLimit)
+            return nullptr;
+        SegmentParts segment;
+        segment.field = FieldArgument(m_item, first, record, m_reader);
+        if (segment.field == 0)
+            return nullptr;
+        const int32_t count = GetCallArgumentCount(record);
+        if (count > first)
+            segment.flag = ArgumentInteger(m_item, first + 1, record) != 0;
+        if (count > first + 1)
+            segment.length = static_cast<uint8_t>(ArgumentInteger(m_item, first + 2, record));
+        const auto s = static_cast<int16_t>(m_count + 1);
+        WriteSegment(m_reader, s, segment);
+        m_reader.Save(true);
+        return Member(s);
+    }
+    bool Remove(NotationItem* member, NotationCallRecord&) override {
+        int16_t s = static_cast<IndexSegmentItem*>(member)->Segment();
+        if (s < 1 || s > m_count)
+            return false;
+        m_reader.DeleteIndexPart(s);
+        m_reader.Save(true);
+        return true;
+    }
+
+private:
+    NotationItem* MakeGroup() {
+        return MakeSegmentsGroup(m_caller, m_item->GetLibrary(), m_item->ClassItem(), m_item->Index());
+    }
+    NotationItem* Member(int32_t s) {
+        auto* member = new IndexSegmentItem(m_item->GetLibrary(), m_item->ClassItem(), m_item->Index(),
+                                            static_cast<int16_t>(s));
+        if (member == nullptr)
+            FatalOutOfMemory();
+        return member;
+    }
+
+    FileIndexItem* m_item;
+    DefinitionReader& m_reader;
+    const ItemAddress& m_caller;
+    int16_t m_count;
 };
-
-NotationItem* MakeSegmentsGroupFor(void* context) {
-    auto* c = static_cast<SegmentsGroupContext*>(context);
-    return MakeSegmentsGroup(*c->caller, c->index->GetLibrary(), c->index->ClassItem(), c->index->Index());
-}
 
 } // namespace
 
@@ -437,103 +472,8 @@ int16_t FileIndexItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code
 
 int16_t AnswerIndexSegments(FileIndexItem* item, DefinitionReader& reader, int16_t p, int16_t c, int16_t d,
                             NotationCallRecord& record, ValueCell& result) {
-    const ItemAddress& caller = *record.caller;
-    const int16_t m = SegmentCount(reader);
-    if (c == 0 && d == 0) {
-        result.SetObject(MakeSegmentsGroup(caller, item->GetLibrary(), item->ClassItem(), item->Index()),
-                         true);
-        return 0;
-    }
-    bool available = false;
-    bool handled = false;
-    int16_t found = 0;
-    switch (c) {
-    case MemberByNumber: {
-        available = true;
-        if (d != 0)
-            break;
-        handled = true;
-        int32_t s = ArgumentInteger(item, 1, record);
-        if (s >= 1 && s <= m)
-            found = static_cast<int16_t>(s);
-        break;
-    }
-    case MemberFirst:
-        available = true;
-        if (d != 0)
-            break;
-        handled = true;
-        found = 1;
-        break;
-    case MemberAdd:
-    case MemberInsert:
-    case MemberAddAfter: {
-        available = true;
-        if (d == PropertyAvailable) {
-            result.SetInteger(c == MemberAdd ? 1 : 0);
-            return 0;
-        }
-        if (d != 0)
-            break;
-        handled = true;
-        if (m >= SegmentLimit)
-            break;
-        const int32_t fieldArgument = c == MemberAdd ? 1 : 2;
-        SegmentParts segment;
-        segment.field = FieldArgument(item, fieldArgument, record, reader);
-        if (segment.field == 0)
-            break;
-        const int32_t count = GetCallArgumentCount(record);
-        if (count > fieldArgument)
-            segment.flag = ArgumentInteger(item, fieldArgument + 1, record) != 0;
-        if (count > fieldArgument + 1)
-            segment.length = static_cast<uint8_t>(ArgumentInteger(item, fieldArgument + 2, record));
-        const auto s = static_cast<int16_t>(m + 1);
-        WriteSegment(reader, s, segment);
-        reader.Save(true);
-        found = s;
-        break;
-    }
-    case MemberNext: {
-        available = true;
-        if (d != 0)
-            break;
-        handled = true;
-        int16_t s = SegmentMemberArgument(item, record, *item);
-        if (s >= 1 && s + 1 <= m)
-            found = static_cast<int16_t>(s + 1);
-        break;
-    }
-    case MemberRemove: {
-        available = true;
-        if (d != 0)
-            break;
-        int16_t s = SegmentMemberArgument(item, record, *item);
-        bool removed = s >= 1 && s <= m;
-        if (removed) {
-            reader.DeleteIndexPart(s);
-            reader.Save(true);
-        }
-        result.SetInteger(removed ? 1 : 0);
-        return 0;
-    }
-    default:
-        break;
-    }
-    if (handled && found >= 1) {
-        SegmentsGroupContext context{&caller, item};
-        NotationItem* parent = MemberParent(record, PropertyIndexSegments, MakeSegmentsGroupFor, &context);
-        AnswerMember(MakeIndexSegmentItem(caller, item->GetLibrary(), item->ClassItem(), item->Index(), found,
-                                          parent, 0),
-                     c == MemberByNumber, result);
-        return 0;
-    }
-    if (handled) {
-        result.SetObject(nullptr, true);
-        return 0;
-    }
-    return AnswerGroupAttribute(item, NotationIndexSegmentItem, SegmentAddArgumentCounts, available,
-                                TextAddSegmentDescription, p, c, d, record, result);
+    IndexSegmentsGroup group(item, reader, record);
+    return AnswerMemberGroup(group, item, p, c, d, record, result);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/member_groups.h"
 #include "notation/core/notation_token.h"
 #include "notation/items/class_child_chain.h"
 #include "windows/toolbar_item.h"
@@ -102,39 +103,102 @@ ToolbarItem ReadItem(ClassMethodTable& table, int16_t n) {
     return item;
 }
 
-// The parent of a member: a copy of the chain from the first item of code
-// 234, or a new items group of the toolbar class. Kept here, small, until
-// the shared member-group helper of the class items takes it over.
-NotationItem* MemberParent(NotationCallRecord& record, const ItemAddress& caller,
-                           const ToolbarClassItem& item) {
-    NotationItem* group = record.head != nullptr
-                              ? record.head->FindInChain(PropertyToolbarItems, PropertyToolbarItems)
-                              : nullptr;
-    NotationItem* copy = group != nullptr
-                             ? group->CloneChain()
-                             : MakePlainItem(PropertyToolbarItems,
-                                             MakeToolbarClassItem(caller, item.GetLibrary(), item.ClassItem(),
-                                                                  item.ClassType(), nullptr, 0));
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    return copy;
-}
+// The items of a toolbar class (group 234): 1 to the count its method
+// table keeps; new ones are appended.
+class ToolbarItemsGroup : public MemberGroup {
+public:
+    ToolbarItemsGroup(ToolbarClassItem& toolbar, NotationCallRecord& record)
+        : m_toolbar(toolbar), m_caller(*record.caller), m_access(toolbar.GetLibrary(), toolbar.ClassItem()),
+          m_count(GetToolbarClassItemCount(m_access.Table())) {}
 
-// The number of the toolbar item an argument holds when it names an item of
-// the same class; 0 otherwise.
-int16_t ButtonArgument(NotationItem* item, NotationCallRecord& record, const ToolbarClassItem& toolbar) {
-    FullValueCell argument;
-    EvaluateCallArgument(item, 1, record, argument);
-    NotationItem* given = HeldItem(argument);
-    int16_t n = 0;
-    if (given != nullptr && given->Kind() == NotationToolbarButtonItem) {
-        const auto* button = static_cast<const ToolbarClassButtonItem*>(given);
-        if (button->GetLibrary() == toolbar.GetLibrary() && button->ClassItem() == toolbar.ClassItem())
-            n = button->Number();
+    int32_t MemberKind() const override { return NotationToolbarButtonItem; }
+    bool Handles(int16_t member) const override {
+        return (member >= MemberByName && member <= MemberFirst) || member == MemberAdd ||
+               member == MemberNext || member == MemberRemove;
     }
-    argument.Release();
-    return n;
-}
+    int32_t AddArgumentCounts() const override { return ToolbarAddArgumentCounts; }
+    int32_t DescriptionText(int16_t) const override { return TextAddToolbarItemDescription; }
+    bool IsOwnMember(NotationItem* item) const override {
+        if (item == nullptr || item->Kind() != NotationToolbarButtonItem)
+            return false;
+        const auto* button = static_cast<const ToolbarClassButtonItem*>(item);
+        return button->GetLibrary() == m_toolbar.GetLibrary() && button->ClassItem() == m_toolbar.ClassItem();
+    }
+
+    // A copy of the chain from the first item of code 234, or a new items
+    // group of the toolbar class.
+    NotationItem* MemberParent(NotationItem*, int16_t groupCode, NotationCallRecord& record) override {
+        NotationItem* group =
+            record.head != nullptr ? record.head->FindInChain(groupCode, groupCode) : nullptr;
+        NotationItem* copy =
+            group != nullptr
+                ? group->CloneChain()
+                : MakePlainItem(groupCode,
+                                MakeToolbarClassItem(m_caller, m_toolbar.GetLibrary(), m_toolbar.ClassItem(),
+                                                     m_toolbar.ClassType(), nullptr, 0));
+        if (copy == nullptr)
+            FatalOutOfMemory();
+        return copy;
+    }
+    NotationItem* FindByName(ValueCell& name, NotationCallRecord&) override {
+        String255 text;
+        name.FormatText(text, false);
+        for (int16_t n = 1; n <= m_count; ++n) {
+            ToolbarItem item = ReadItem(m_access.Table(), n);
+            if (item.name.Length() == text.Length() && item.name.Compare(text) == 0)
+                return Member(n);
+        }
+        return nullptr;
+    }
+    NotationItem* FindByNumber(int32_t n, NotationCallRecord&) override {
+        return n >= 1 && n <= m_count ? Member(n) : nullptr;
+    }
+    NotationItem* First(NotationCallRecord&) override { return m_count >= 1 ? Member(1) : nullptr; }
+    NotationItem* Next(NotationItem* member, NotationCallRecord&) override {
+        int32_t e = NumberOf(member);
+        return e >= 1 && e < m_count ? Member(e + 1) : nullptr;
+    }
+    NotationItem* Add(NotationItem*, bool, int32_t, NotationCallRecord& record) override {
+        if (!m_access.Live())
+            return nullptr;
+        int32_t kind = GetCallArgumentCount(record) >= 1 ? ArgumentInteger(&m_toolbar, record) : 0;
+        if (kind < FirstToolbarItemKind || kind > LastToolbarItemKind)
+            kind = FirstToolbarItemKind;
+        ToolbarItem item;
+        item.Init();
+        item.SetKind(static_cast<int16_t>(kind));
+        WriteToolbarClassItem(m_access.Table(), m_count + 1, item);
+        SetToolbarItemCount(m_access.Table(), m_count + 1);
+        m_access.Save();
+        return Member(m_count + 1);
+    }
+    bool Remove(NotationItem* member, NotationCallRecord&) override {
+        int32_t e = NumberOf(member);
+        if (!m_access.Live() || e < 1 || e > m_count)
+            return false;
+        DeleteToolbarItem(m_access.Table(), static_cast<int16_t>(e));
+        SetToolbarItemCount(m_access.Table(), m_count - 1);
+        m_access.Save();
+        return true;
+    }
+
+private:
+    static int32_t NumberOf(NotationItem* member) {
+        return static_cast<ToolbarClassButtonItem*>(member)->Number();
+    }
+    NotationItem* Member(int32_t n) {
+        auto* member = new ToolbarClassButtonItem(m_toolbar.GetLibrary(), m_toolbar.ClassItem(),
+                                                  m_toolbar.ClassType(), static_cast<int16_t>(n));
+        if (member == nullptr)
+            FatalOutOfMemory();
+        return member;
+    }
+
+    ToolbarClassItem& m_toolbar;
+    const ItemAddress& m_caller;
+    ToolbarAccess m_access;
+    int32_t m_count;
+};
 
 } // namespace
 
@@ -251,7 +315,6 @@ int16_t ToolbarClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t c
 }
 
 int16_t ToolbarClassItem::AnswerItems(int16_t c, int16_t d, NotationCallRecord& record, ValueCell& result) {
-    const ItemAddress& caller = *record.caller;
     if (c == 0 && d == 0) {
         NotationItem* group = record.head != nullptr
                                   ? record.head->FindInChain(PropertyToolbarItems, PropertyToolbarItems)
@@ -260,112 +323,9 @@ int16_t ToolbarClassItem::AnswerItems(int16_t c, int16_t d, NotationCallRecord& 
         result.MakeIndependent();
         return 0;
     }
-    ToolbarAccess access(m_library, m_class);
-    ClassMethodTable& table = access.Table();
-    const int32_t m = GetToolbarClassItemCount(table);
-    bool available = false;
-    bool handled = false;
-    int32_t found = 0;
-    switch (c) {
-    case MemberByName: {
-        available = true;
-        if (d != 0)
-            break;
-        handled = true;
-        FullValueCell argument;
-        String255 name;
-        if (EvaluateCallArgument(this, 1, record, argument))
-            argument.FormatText(name, false);
-        argument.Release();
-        for (int16_t n = 1; n <= m && found == 0; ++n) {
-            ToolbarItem item = ReadItem(table, n);
-            if (item.name.Length() == name.Length() && item.name.Compare(name) == 0)
-                found = n;
-        }
-        break;
-    }
-    case MemberByNumber: {
-        available = true;
-        if (d != 0)
-            break;
-        handled = true;
-        int32_t n = ArgumentInteger(this, record);
-        if (n >= 1 && n <= m)
-            found = n;
-        break;
-    }
-    case MemberFirst:
-        available = true;
-        if (d != 0)
-            break;
-        handled = true;
-        if (m >= 1)
-            found = 1;
-        break;
-    case MemberAdd: {
-        available = true;
-        if (d == PropertyAvailable) {
-            result.SetInteger(1);
-            return 0;
-        }
-        if (d != 0)
-            break;
-        handled = true;
-        if (!access.Live())
-            break;
-        int32_t kind = GetCallArgumentCount(record) >= 1 ? ArgumentInteger(this, record) : 0;
-        if (kind < FirstToolbarItemKind || kind > LastToolbarItemKind)
-            kind = FirstToolbarItemKind;
-        ToolbarItem item;
-        item.Init();
-        item.SetKind(static_cast<int16_t>(kind));
-        WriteToolbarClassItem(table, m + 1, item);
-        SetToolbarItemCount(table, m + 1);
-        access.Save();
-        found = m + 1;
-        break;
-    }
-    case MemberNext: {
-        available = true;
-        if (d != 0)
-            break;
-        handled = true;
-        int16_t e = ButtonArgument(this, record, *this);
-        if (e >= 1 && e < m)
-            found = e + 1;
-        break;
-    }
-    case MemberRemove: {
-        available = true;
-        if (d != 0)
-            break;
-        int16_t e = ButtonArgument(this, record, *this);
-        bool removed = access.Live() && e >= 1 && e <= m;
-        if (removed) {
-            DeleteToolbarItem(table, e);
-            SetToolbarItemCount(table, m - 1);
-            access.Save();
-        }
-        result.SetInteger(removed ? 1 : 0);
-        return 0;
-    }
-    default:
-        break;
-    }
-    if (handled && found >= 1) {
-        NotationItem* member =
-            MakeToolbarClassButtonItem(caller, m_library, m_class, m_type, static_cast<int16_t>(found),
-                                       MemberParent(record, caller, *this), 0);
-        member->m_textByProperty25 = c == MemberByNumber;
-        result.SetObject(member, true);
-        return 0;
-    }
-    if (handled) {
-        result.SetObject(nullptr, true);
-        return 0;
-    }
-    return AnswerGroupAttribute(this, NotationToolbarButtonItem, ToolbarAddArgumentCounts, available,
-                                TextAddToolbarItemDescription, PropertyToolbarItems, c, d, record, result);
+    // The members, by the member-group convention.
+    ToolbarItemsGroup group(*this, record);
+    return AnswerMemberGroup(group, this, PropertyToolbarItems, c, d, record, result);
 }
 
 // ---------------------------------------------------------------------------

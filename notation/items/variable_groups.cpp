@@ -21,6 +21,7 @@
 #include "method/store/class_method_table.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_token.h"
+#include "notation/items/class_items.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_items.h"
 
@@ -341,7 +342,9 @@ int16_t AnswerVariableGroup(NotationItem* item, const ItemAddress& address, int3
     case MemberInsert:
     case MemberAddAfter: {
         available = changeable;
-        argumentCounts = member == MemberAdd ? 0x0401 : 0x0502;
+        // From 1 to 4 arguments; 45 and 46 take their position first, which
+        // the attribute answers count in.
+        argumentCounts = 0x0401;
         description = TextAddVariableDescription;
         if (!changeable)
             break;
@@ -965,11 +968,19 @@ NotationItem* MakeFieldDefinitionItem(const ItemAddress& address, int32_t group,
     return item;
 }
 
-NotationItem* MakeDefinitionGroupItem(const ItemAddress&, int32_t group, int32_t) {
-    NotationItem* root = MakeRootItem();
+NotationItem* MakeDefinitionGroupItem(const ItemAddress& address, int32_t group, int32_t method) {
     if (IsHashGroup(group))
-        return MakePlainItem(GroupPropertyHashDefinitions, root);
-    // The library, class and method items that hold the other groups come
-    // with their kinds; until then an empty root stands in.
-    return root;
+        return MakePlainItem(GroupPropertyHashDefinitions, MakeRootItem());
+    NotationItem* owner = nullptr;
+    Library* library = nullptr;
+    int32_t item = 0;
+    if (DefinitionOwner(address, group, library, item)) {
+        if (group != GroupMethodLocals)
+            owner = MakeVariableGroupOwner(address, group);
+        else
+            owner = VariableOwners().method(library, item, method);
+    }
+    if (owner == nullptr)
+        return MakeRootItem();
+    return MakePlainItem(DefinitionsGroupProperty(group), owner);
 }

@@ -17,6 +17,7 @@
 #include "library/store/library.h"
 #include "method/run/execution_context.h"
 #include "notation/core/call_arguments.h"
+#include "notation/items/class_items.h"
 #include "notation/items/list_items.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
@@ -349,7 +350,7 @@ int16_t DefinitionsGroupProperty(int32_t group) {
     }
 }
 
-NotationItem* MakeVariableGroupItem(const ItemAddress&, int32_t group) {
+NotationItem* MakeVariableGroupItem(const ItemAddress& address, int32_t group) {
     NotationItem* root = MakeRootItem();
     if (IsHashGroup(group) || group == GroupConstants) {
         // The hash variables and the constants are groups of the root.
@@ -357,9 +358,22 @@ NotationItem* MakeVariableGroupItem(const ItemAddress&, int32_t group) {
         groupItem->m_hidden = true;
         return groupItem;
     }
-    // The library, class and method items that hold the other groups come
-    // with their kinds; until then an empty root stands in.
-    return root;
+    NotationItem* owner = nullptr;
+    Library* library = nullptr;
+    int32_t item = 0;
+    int32_t method = 0;
+    if (FindVariableOwner(address, group, library, item, method)) {
+        if (group != GroupMethodLocals)
+            owner = MakeVariableGroupOwner(address, group);
+        else if (item != 0)
+            owner = VariableOwners().method(library, item, method);
+    }
+    if (owner == nullptr)
+        return root;
+    delete root;
+    NotationItem* groupItem = MakePlainItem(ValuesGroupProperty(group), owner);
+    groupItem->m_hidden = true;
+    return groupItem;
 }
 
 NotationItem* MakeVariableReferenceItem(const ItemAddress& address, int32_t group, int16_t field,

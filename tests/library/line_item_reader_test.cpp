@@ -203,6 +203,32 @@ TEST_F(LineItemReaderTest, AnItemOfKind13SurvivesStoringAndDecoding) {
     m_reader.LineItemReaderForItem(m_library, m_item, &error);
 }
 
+// A comment read as an item and stored again, on its own line or on
+// another, keeps its text.
+TEST_F(LineItemReaderTest, ACommentLineCopiedKeepsItsText) {
+    m_reader.InsertItemLine(LineComment, LineLimit);
+    LineItem note;
+    note.kind = LineComment;
+    note.text = String255("check the totals");
+    m_reader.StoreItem(note);
+    m_reader.SetCurrentLine(1);
+    LineItem read;
+    m_reader.DecodeItem(read);
+    ASSERT_EQ(read.kind, LineComment);
+    EXPECT_EQ(Text(read.text), "check the totals");
+    m_reader.SetCurrentLine(0);
+    m_reader.InsertItemLine(LineComment, LineLimit);
+    m_reader.StoreItem(read);
+    m_reader.SetCurrentLine(2);
+    LineItem copy;
+    m_reader.DecodeItem(copy);
+    EXPECT_EQ(copy.kind, LineComment);
+    EXPECT_EQ(Text(copy.text), "check the totals");
+    read.reference.Clear();
+    copy.reference.Clear();
+    note.reference.Clear();
+}
+
 TEST_F(LineItemReaderTest, AtMost2000LinesAndLine2001SelectsNone) {
     m_reader.SetCurrentLine(LineLimit);
     EXPECT_EQ(m_reader.UsedLineCount(false), LineLimit);
@@ -211,12 +237,25 @@ TEST_F(LineItemReaderTest, AtMost2000LinesAndLine2001SelectsNone) {
     marker.SetInteger(LineComment);
     m_reader.Lines()->SetCellValue(LineLimit, LineColumnKind, marker, false);
     m_reader.SetCurrentLine(1);
-    m_reader.InsertItemLine(LineAnd, LineLimit);
+    const int16_t firstKind = m_reader.CurrentKind();
+    // A full list refuses the line and loses none: no line is current for
+    // the caller to write over.
+    EXPECT_FALSE(m_reader.InsertItemLine(LineAnd, LineLimit));
     EXPECT_EQ(m_reader.UsedLineCount(false), LineLimit);
+    EXPECT_EQ(m_reader.CurrentLine(), 0);
+    m_reader.SetCurrentLine(1);
+    EXPECT_EQ(m_reader.CurrentKind(), firstKind);
+    m_reader.SetCurrentLine(LineLimit);
+    EXPECT_EQ(m_reader.CurrentKind(), LineComment) << "the last line is kept";
+    // Below the limit a line goes in before the current one.
+    m_reader.SetCurrentLine(LineLimit);
+    m_reader.DeleteCurrentLine();
+    m_reader.SetCurrentLine(1);
+    EXPECT_TRUE(m_reader.InsertItemLine(LineAnd, LineLimit));
     EXPECT_EQ(m_reader.CurrentLine(), 1);
     EXPECT_EQ(m_reader.CurrentKind(), LineAnd);
-    m_reader.SetCurrentLine(LineLimit);
-    EXPECT_NE(m_reader.CurrentKind(), LineComment); // the last line was dropped first
+    m_reader.SetCurrentLine(2);
+    EXPECT_EQ(m_reader.CurrentKind(), firstKind);
     m_reader.SetCurrentLine(LineLimit + 1);
     EXPECT_EQ(m_reader.CurrentLine(), 0);
     EXPECT_EQ(m_reader.UsedLineCount(false), LineLimit);

@@ -194,8 +194,9 @@ TEST_F(ChainReferenceTest, AFatalEndOfTheParseLeavesClassResolutionOff) {
     });
     EXPECT_EQ(outcome, -1) << "the lookup ended the work";
     EXPECT_FALSE(IsClassResolutionActive());
-    // The half-built chain of the parse is not given back on the unwind.
-    m_itemsBefore = LiveObjectCountOfKind(LiveObjectKind::OwnerObject);
+    // The half-built chain of the parse is freed on the unwind.
+    EXPECT_EQ(LiveObjectCountOfKind(LiveObjectKind::OwnerObject), m_itemsBefore)
+        << "the parse's chain was left";
     m_caller.m_library = m_first;
     UnlinkOpenLibrary(&failing);
     failing.Close();

@@ -72,7 +72,7 @@ TEST_F(ClassMemberItemTest, ALineAnswersThroughTheSearchLineHandler) {
     EXPECT_EQ(ReadInteger(line, PropertyType), TypeObject);
     EXPECT_EQ(ReadInteger(line, PropertySubtype), NotationSearchLineItem);
     EXPECT_EQ(ReadInteger(line, LinePropertyItemKind), LineCalculation);
-    EXPECT_EQ(PathOf(line), Path("$root.$fielddefs.2"));
+    EXPECT_EQ(PathOf(line), Path("$root.$libs.$searchclasses.Finder.$fielddefs.2"));
 
     FullValueCell question;
     line->Invoke(LinePropertyItemKind, PropertyCanAssign, 0, m_caller, NotationAnyType, NotationAnySubtype,

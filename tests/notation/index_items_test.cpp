@@ -218,7 +218,7 @@ TEST_F(IndexItemTest, TheGroupAnswersMembersByNumberAndItsAttributes) {
     NotationItem* byNumber = HeldItem(result);
     ASSERT_NE(byNumber, nullptr);
     EXPECT_TRUE(byNumber->m_textByProperty25);
-    EXPECT_EQ(PathOf(byNumber), Path("$root.$indexes.1.$segments.1"));
+    EXPECT_EQ(PathOf(byNumber), Path("$root.$libs.$fileclasses.People.$design.$indexes.1.$segments.1"));
     Member(m_index, PropertyIndexSegments, 44, {}, result, PropertyAvailable);
     EXPECT_EQ(result.GetInteger(), 1);
     Member(m_index, PropertyIndexSegments, 45, {}, result, PropertyAvailable);

@@ -149,7 +149,7 @@ TEST_F(MethodItemTest, TheItemAnswersItsIdentityAndNothingWhenInvalid) {
     EXPECT_EQ(ReadInteger(m_item, PropertyType), TypeObject);
     EXPECT_EQ(ReadInteger(m_item, PropertySubtype), NotationMethodItem);
     EXPECT_EQ(ReadInteger(m_item, PropertyMethodText, PropertyLength), MethodTextLengthLimit);
-    EXPECT_EQ(PathOf(m_item), Path("$root.$methods.3"));
+    EXPECT_EQ(PathOf(m_item), Path("$root.$libs.$windowclasses.Orders.$methods.3"));
 
     const struct {
         int32_t classItem;
@@ -230,9 +230,12 @@ TEST_F(MethodItemTest, TheLocalVariablesOfTheMethodAreItsGroups) {
     name.Release();
     delete running;
     // What the data context and the class cache kept of the locals stays;
-    // besides that only the test's item is left.
+    // besides that only the test's item and its chain are left.
     UnloadLibraryItem(m_library.get(), m_class);
-    m_liveBefore = LiveObjectCount() - 3;
+    int32_t chainItems = 0;
+    for (NotationItem* at = m_item; at != nullptr; at = at->Parent())
+        ++chainItems;
+    m_liveBefore = LiveObjectCount() - chainItems;
 }
 
 } // namespace

@@ -173,6 +173,32 @@ TEST_F(VariableGroupTest, AddsFillTheFirstEmptyFieldAndRemovingLeavesAGap) {
     name.Release();
 }
 
+// The add members take name, type, subtype and length: 1 to 4 arguments,
+// and 2 to 5 for 45 and 46, which take their position first.
+TEST_F(VariableGroupTest, TheAddMembersCountTheirArguments) {
+    const struct {
+        int16_t member;
+        int32_t smallest, largest;
+    } cases[] = {{44, 1, 4}, {45, 2, 5}, {46, 2, 5}};
+    for (const auto& c : cases) {
+        FullValueCell smallest, largest;
+        OnFileClass(c.member, {}, smallest, 7);
+        OnFileClass(c.member, {}, largest, 8);
+        EXPECT_EQ(smallest.GetInteger(), c.smallest) << c.member;
+        EXPECT_EQ(largest.GetInteger(), c.largest) << c.member;
+        smallest.Release();
+        largest.Release();
+    }
+    // The descriptions of the add and remove members.
+    FullValueCell add, remove;
+    OnFileClass(44, {}, add, 2);
+    OnFileClass(49, {}, remove, 2);
+    EXPECT_EQ(Text(add), "Adds a definition: name, type, subtype and length.");
+    EXPECT_EQ(Text(remove), "Removes the definition given; the fields after it keep their numbers.");
+    add.Release();
+    remove.Release();
+}
+
 TEST_F(VariableGroupTest, TheFourHundredthFieldIsNotAdded) {
     ASSERT_EQ(Add("F1"), 1);
     // The other fields up to 398 are written at once.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/memory/counted_string.h"
 #include "core/rows/record_definition.h"
@@ -15,6 +16,9 @@
 #include "library/store/library.h"
 #include "method/run/execution_context.h"
 #include "notation/core/notation_state.h"
+#include "notation/items/class_items.h"
+#include "notation/items/library_item.h"
+#include "notation/items/method_item.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
 #include "notation/items/variable_items.h"
@@ -423,11 +427,11 @@ TEST_F(VariableItemTest, OwnersOfVariablesAreMadeByTheirKinds) {
         delete local;
     }
 
-    // Without makers the base answers.
+    // Without makers the base answers (under a chain that holds no class).
     makers.library = nullptr;
     makers.classItem = nullptr;
     makers.method = nullptr;
-    NotationItem* again = MakeVariableReferenceItem(classAddress, GroupClassVariables, 1, nullptr, 0);
+    NotationItem* again = MakeVariableReferenceItem(classAddress, GroupClassVariables, 1, MakeRootItem(), 0);
     EXPECT_EQ(owner(again, 20), -1);
     delete again;
 }
@@ -467,4 +471,82 @@ TEST_F(VariableItemTest, UnderALibraryNamedByNameNamesAreWrittenAsText) {
     }
     EXPECT_EQ(written(), Bytes(number, number + numberLength));
     delete item;
+}
+
+// The installed owner makers give the real library, class and method items,
+// and a variable made without a parent hangs from its owner's group: a
+// class variable's chain reads library, class group, class, values group.
+TEST_F(VariableItemTest, OwnersAreTheLibraryClassAndMethodItems) {
+    int32_t menu = 0;
+    ASSERT_EQ(m_library->CreateItem(String255("Main"), ClassTypeMenu, menu), 0);
+    auto owner = [&](NotationItem* item, int16_t p, int32_t& kind) {
+        FullValueCell result;
+        item->Invoke(p, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, result, 0);
+        NotationItem* made = HeldItem(result);
+        kind = made != nullptr ? made->Kind() : -1;
+        bool live = made != nullptr;
+        if (made != nullptr && kind == NotationClassItem) {
+            EXPECT_EQ(static_cast<ClassItem*>(made)->ClassNumber(), menu);
+            EXPECT_EQ(static_cast<ClassItem*>(made)->GetLibrary(), m_library.get());
+        }
+        if (made != nullptr && kind == NotationMethodItem) {
+            EXPECT_EQ(static_cast<MethodItem*>(made)->ClassItem(), menu);
+            EXPECT_EQ(static_cast<MethodItem*>(made)->MethodNumber(), 3);
+        }
+        if (made != nullptr && kind == NotationLibraryItem) {
+            EXPECT_EQ(static_cast<LibraryItem*>(made)->GetLibrary(), m_library.get());
+        }
+        result.Release();
+        return live;
+    };
+    ItemAddress classAddress = m_caller;
+    classAddress.m_word2 = LibraryItemBias + static_cast<uint32_t>(menu);
+    NotationItem* classVariable = MakeVariableReferenceItem(classAddress, GroupClassVariables, 1, nullptr, 0);
+    std::vector<int32_t> kinds;
+    for (NotationItem* at = classVariable; at != nullptr; at = at->Parent())
+        kinds.push_back(at->Kind() == 0 ? -at->Code() : at->Kind());
+    // The variable, its hidden values group 146, the class, the menu
+    // classes' group, the library and the open libraries' group of the root.
+    ASSERT_GE(kinds.size(), 5u);
+    EXPECT_EQ(kinds[0], NotationVariableReferenceItem);
+    EXPECT_EQ(classVariable->Parent()->Code(), GroupPropertyClassValues);
+    EXPECT_TRUE(classVariable->Parent()->m_hidden);
+    EXPECT_EQ(kinds[2], NotationClassItem);
+    EXPECT_EQ(classVariable->Parent()->Parent()->Parent()->Code(), GroupPropertyMenuClasses);
+    EXPECT_EQ(kinds[4], NotationLibraryItem);
+    int32_t kind = 0;
+    EXPECT_TRUE(owner(classVariable, 20, kind));
+    EXPECT_EQ(kind, NotationClassItem);
+    EXPECT_TRUE(owner(classVariable, 21, kind));
+    EXPECT_EQ(kind, NotationLibraryItem);
+    delete classVariable;
+
+    // A library variable hangs from its library.
+    NotationItem* libraryVariable = MakeVariableReferenceItem(m_caller, GroupLibraryVariables, 1, nullptr, 0);
+    EXPECT_EQ(libraryVariable->Parent()->Code(), GroupPropertyLibraryValues);
+    EXPECT_EQ(libraryVariable->Parent()->Parent()->Kind(), NotationLibraryItem);
+    delete libraryVariable;
+
+    m_liveBefore = LiveObjectCount();
+    {
+        ExecutionContext context(m_library.get(), menu, 3);
+        NotationItem* local = MakeVariableReferenceItem(context.Address(), GroupMethodLocals, 2, nullptr, 0);
+        EXPECT_EQ(local->Parent()->Code(), GroupPropertyMethodValues);
+        EXPECT_EQ(local->Parent()->Parent()->Kind(), NotationMethodItem);
+        EXPECT_TRUE(owner(local, 18, kind));
+        EXPECT_EQ(kind, NotationMethodItem);
+        EXPECT_TRUE(owner(local, 20, kind));
+        EXPECT_EQ(kind, NotationClassItem);
+        EXPECT_TRUE(owner(local, 21, kind));
+        EXPECT_EQ(kind, NotationLibraryItem);
+        // Its definition's group hangs from the method too.
+        FullValueCell definition;
+        local->Invoke(19, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, definition, 0);
+        NotationItem* held = HeldItem(definition);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->Parent()->Code(), GroupPropertyMethodDefinitions);
+        EXPECT_EQ(held->Parent()->Parent()->Kind(), NotationMethodItem);
+        definition.Release();
+        delete local;
+    }
 }
