@@ -917,27 +917,7 @@ bool FieldDefinitionItem::AnswerOwner(int16_t property, ValueCell& result) const
     int32_t item = 0;
     if (!DefinitionOwner(m_address, m_group, library, item))
         return false;
-    VariableOwnerMakers& makers = VariableOwners();
-    NotationItem* made = nullptr;
-    if (property == PropertyMethodOwner) {
-        if (m_group != GroupMethodLocals || !makers.method.Installed())
-            return false;
-        made = makers.method(library, item, m_method);
-    } else if (property == PropertyClassOwner) {
-        if (item == 0 || !makers.classItem.Installed())
-            return false;
-        int32_t type = 0;
-        library->GetItemType(item, type);
-        made = makers.classItem(library, item, type);
-    } else {
-        if (!makers.library.Installed())
-            return false;
-        made = makers.library(library);
-    }
-    if (made == nullptr)
-        return false;
-    result.SetObject(made, true);
-    return true;
+    return AnswerVariableOwnerItem(property, m_group, library, item, m_method, result);
 }
 
 bool FieldDefinitionItem::AnswerIndex(ValueCell& result) const {

@@ -234,27 +234,7 @@ bool AnswerOwner(int16_t property, int32_t group, const VariableReference& refer
     int32_t method = 0;
     if (!FindVariableOwner(reference, group, library, item, method))
         return false;
-    VariableOwnerMakers& makers = VariableOwners();
-    NotationItem* made = nullptr;
-    if (property == PropertyMethodOwner) {
-        if (group != GroupMethodLocals || item == 0 || !makers.method.Installed())
-            return false;
-        made = makers.method(library, item, method);
-    } else if (property == PropertyClassOwner) {
-        if (item == 0 || !makers.classItem.Installed())
-            return false;
-        int32_t type = 0;
-        library->GetItemType(item, type);
-        made = makers.classItem(library, item, type);
-    } else {
-        if (!makers.library.Installed())
-            return false;
-        made = makers.library(library);
-    }
-    if (made == nullptr)
-        return false;
-    result.SetObject(made, true);
-    return true;
+    return AnswerVariableOwnerItem(property, group, library, item, method, result);
 }
 
 // Property 40: a cell of the variable's list by its name ("C2R3").
@@ -278,6 +258,31 @@ bool CellByName(NotationItem& item, NotationCallRecord& record, ValueCell& resul
 }
 
 } // namespace
+
+bool AnswerVariableOwnerItem(int16_t property, int32_t group, Library* library, int32_t item, int32_t method,
+                             ValueCell& result) {
+    VariableOwnerMakers& makers = VariableOwners();
+    NotationItem* made = nullptr;
+    if (property == PropertyMethodOwner) {
+        if (group != GroupMethodLocals || item == 0 || !makers.method.Installed())
+            return false;
+        made = makers.method(library, item, method);
+    } else if (property == PropertyClassOwner) {
+        if (item == 0 || !makers.classItem.Installed())
+            return false;
+        int32_t type = 0;
+        library->GetItemType(item, type);
+        made = makers.classItem(library, item, type);
+    } else {
+        if (!makers.library.Installed())
+            return false;
+        made = makers.library(library);
+    }
+    if (made == nullptr)
+        return false;
+    result.SetObject(made, true);
+    return true;
+}
 
 VariableOwnerMakers& VariableOwners() {
     static VariableOwnerMakers makers;

@@ -57,6 +57,13 @@ struct VariableOwnerMakers {
 };
 VariableOwnerMakers& VariableOwners();
 
+// Properties 18, 20 and 21 of an object that stands for a variable or its
+// definition: the method (locals only), class or library item that holds
+// it, made by the installed maker and put into the result as an owned
+// object. False when there is no such owner or no maker for it.
+bool AnswerVariableOwnerItem(int16_t property, int32_t group, Library* library, int32_t item, int32_t method,
+                             ValueCell& result);
+
 // The library and class item that hold the variables of a group at the
 // address (class 0 for library variables; the running method's class for
 // locals, whose method number is given too). False when the group has no
