@@ -766,10 +766,29 @@ bool DataFile::TakeFromChain(DataSession* session, RecordAddress& head, RecordAd
     return false;
 }
 
+int32_t DataFile::HeldBlocks(int segment) const {
+    const SegmentState& state = m_segmentTable[segment];
+    int64_t length = m_segments[segment].Size();
+    return static_cast<int32_t>(
+        std::min<int64_t>({state.size, MaxSegmentBlocks, (length + BlockSize - 1) / BlockSize}));
+}
+
+// The blocks past a segment's use, taken in turn. A damaged table may give
+// a use below zero or a size past the file's end: the walk starts at the
+// first block and ends at the last the file holds.
 bool DataFile::TakeNeverUsed(DataSession* session, RecordAddress& result) {
     for (int segment = 1; segment <= m_segmentCount; ++segment) {
         SegmentState& state = m_segmentTable[segment];
-        while (state.used < state.size) {
+        if (state.used >= state.size)
+            continue;
+        if (state.used < 0) {
+            state.used = 0;
+            m_headerChanged = true;
+            WriteHeaderBlock(session);
+            SetDamageFlag(session);
+        }
+        const int32_t held = HeldBlocks(segment);
+        while (state.used < held) {
             int32_t candidate = state.used;
             uint8_t* data = nullptr;
             bool zeroed = segment == 1 && candidate >= m_zeroFrom && candidate < m_zeroTo &&

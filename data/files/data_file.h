@@ -292,6 +292,10 @@ public:
     bool IsDamaged() const { return m_damaged; }
     int SegmentCount() const { return m_segmentCount; }
     const SegmentState& SegmentInfo(int segment) const { return m_segmentTable[segment]; }
+    // The blocks of the segment that its file holds: its size in the table,
+    // never more than the file's length gives (a damaged table can name any
+    // size).
+    int32_t HeldBlocks(int segment) const;
     const RecordAddress& GeneralFreeChain() const { return m_freeChain; }
     const uint8_t* NationalOrder() const { return m_nationalOrder; }
     const uint8_t* OrderingTable() const { return m_orderingTable; }

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <map>
 #include <set>
-#include <sys/stat.h>
 #include <vector>
 
 #include "core/memory/byte_order.h"
@@ -190,11 +189,7 @@ bool BlockScan::ScanSegments(int32_t& freeCount) {
 // than the segment file holds. A repair gives the segment the size it has,
 // so that taking a block never reads past its end.
 int32_t BlockScan::ScannedSize(int segment) {
-    int32_t size = std::min(m_file->SegmentInfo(segment).size, MaxSegmentBlocks);
-    const CountedString& path = m_file->Segment(segment).FullPath();
-    struct stat status {};
-    if (::stat(std::string(reinterpret_cast<const char*>(path.Text()), path.Length()).c_str(), &status) == 0)
-        size = static_cast<int32_t>(std::min<int64_t>(size, (status.st_size + BlockSize - 1) / BlockSize));
+    int32_t size = m_file->HeldBlocks(segment);
     if (m_repair && size < m_file->m_segmentTable[segment].size) {
         m_file->m_segmentTable[segment].size = size;
         m_file->m_headerChanged = true;

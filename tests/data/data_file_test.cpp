@@ -372,6 +372,46 @@ TEST_F(DataFileTest, NoBlockPastTheLargestSegment) {
     EXPECT_EQ(std::filesystem::file_size(m_path), size);
 }
 
+// A damaged segment table may name far more blocks than the file holds, or
+// a use below zero: taking a never-used block walks no further than the
+// file's end (each block past it would be a failed read and a header write).
+TEST_F(DataFileTest, NeverUsedBlocksEndAtTheFileEnd) {
+    struct Case {
+        const char* name;
+        int32_t used; // 0 for the file's end
+        bool damaged;
+    } cases[] = {
+        {"use at the file end", 0, false},
+        {"use below zero", -9, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateFile();
+        ASSERT_EQ(Open(false), 0);
+        Close();
+        const auto size = std::filesystem::file_size(m_path);
+        const int32_t blocks = static_cast<int32_t>(size / BlockSize);
+        // Every block the file holds is in use.
+        std::vector<uint8_t> used(BlockSize, 0);
+        used[MarkerOffset] = used[MarkerOffset + 1] = MarkerRecordBlock;
+        for (int32_t block = FirstOpenBlocks; block < blocks; ++block)
+            PatchFile(static_cast<int64_t>(block) * BlockSize, used);
+        PatchWord(SegmentEntryOffset(1) + SegmentEntryBlocks, MaxSegmentBlocks);
+        PatchWord(SegmentEntryOffset(1) + SegmentEntryUsed, c.used == 0 ? blocks : c.used);
+        ASSERT_EQ(Open(false), 0);
+        DataSession session(m_manager, m_context, nullptr);
+        ASSERT_EQ(session.BeginUpdate(true), 0);
+        RecordAddress address;
+        EXPECT_FALSE(m_file->AllocateBlockAddress(&session, address));
+        EXPECT_EQ(m_file->SegmentInfo(1).used, blocks);
+        EXPECT_EQ(m_file->IsDamaged(), c.damaged);
+        EXPECT_EQ(session.EndUpdate(true, false, true), NoBlockAllocated);
+        EXPECT_EQ(std::filesystem::file_size(m_path), size);
+        Close();
+        std::filesystem::remove(m_path);
+    }
+}
+
 TEST_F(DataFileTest, AnAbandonedUpdateRestoresTheHeader) {
     CreateFile();
     ASSERT_EQ(Open(false), 0);
