@@ -13,6 +13,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "library/content/reference_lists.h"
 #include "library/library_errors.h"
 #include "library/store/class_content.h"
 #include "library/store/library.h"
@@ -518,36 +519,13 @@ void DefinitionReader::SetClassWord(int16_t value) {
 // ---- Connected file classes ----
 
 ListObject* DefinitionReader::Connections(bool make) {
-    ListObject* properties = Properties();
-    if (properties == nullptr)
-        return nullptr;
-    ValueCell* cell = properties->ColumnCell(PropertyConnections, make);
-    if (cell == nullptr)
-        return nullptr;
-    if (!make && cell->Type() != TypeList)
-        return nullptr;
-    auto* list = static_cast<ListObject*>(cell->GetList(false));
-    if (list != nullptr && make && list->ColumnCount() == 0) {
-        FieldType type;
-        type.valueType = TypeReferenceToken;
-        int16_t column = 1;
-        if (list->DefineColumn(column, nullptr, type) != 0)
-            FatalOutOfMemory();
-    }
-    return list;
+    return ReferenceListOfColumn(Properties(), PropertyConnections, make);
 }
 
 int32_t DefinitionReader::ConnectionCode(ListObject& list, int32_t line) {
-    FullValueCell cell;
-    list.GetCellValue(line, 1, TypeAsStored, 0, cell, false);
     ItemAddress context;
     GetAddress(context);
-    VariableReference reference;
-    reference.Init();
-    cell.GetReferenceFromToken(context, reference);
-    int32_t code = reference.m_group;
-    reference.Clear();
-    return code;
+    return ReferenceGroupOfLine(list, line, context);
 }
 
 int32_t DefinitionReader::ConnectionCount() {

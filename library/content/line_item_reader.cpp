@@ -14,6 +14,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/search/search_block.h"
+#include "library/content/reference_lists.h"
 #include "library/store/class_content.h"
 #include "library/store/library.h"
 #include "method/integer_map.h"
@@ -1019,32 +1020,11 @@ void LineItemReader::SetLineOptions(bool first, bool second, int32_t value) {
 }
 
 ListObject* LineItemReader::SubReferences(bool make) {
-    ListObject* properties = Properties();
-    if (properties == nullptr)
-        return nullptr;
-    ValueCell* cell = properties->ColumnCell(SearchPropertySubReferences, make);
-    if (cell == nullptr || (!make && cell->Type() != TypeList))
-        return nullptr;
-    auto* list = static_cast<ListObject*>(cell->GetList(false));
-    if (list != nullptr && make && list->ColumnCount() == 0) {
-        FieldType type;
-        type.valueType = TypeReferenceToken;
-        int16_t column = 1;
-        if (list->DefineColumn(column, nullptr, type) != 0)
-            FatalOutOfMemory();
-    }
-    return list;
+    return ReferenceListOfColumn(Properties(), SearchPropertySubReferences, make);
 }
 
 int32_t LineItemReader::SubReferenceCode(ListObject& list, int32_t line) {
-    FullValueCell cell;
-    list.GetCellValue(line, 1, TypeAsStored, 0, cell, false);
-    VariableReference reference;
-    reference.Init();
-    cell.GetReferenceFromToken(m_address, reference);
-    int32_t code = reference.m_group;
-    reference.Clear();
-    return code;
+    return ReferenceGroupOfLine(list, line, m_address);
 }
 
 bool LineItemReader::IsSubReference(int32_t groupCode) {
