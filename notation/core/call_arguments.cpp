@@ -66,6 +66,17 @@ int32_t EvaluateCallArgumentAsInteger(NotationItem* item, int32_t n, NotationCal
     return value;
 }
 
+bool EvaluateCallArgumentAsText(NotationItem* item, int32_t n, NotationCallRecord& record,
+                                CountedString& out) {
+    FullValueCell argument;
+    bool given = EvaluateCallArgument(item, n, record, argument);
+    out.SetLength(0);
+    if (given)
+        argument.FormatText(out, false);
+    argument.Release();
+    return given;
+}
+
 int32_t GetCallArgumentCount(const NotationCallRecord& record) {
     if (record.arguments == nullptr)
         return 0;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class CountedString;
 class MemoryBlock;
 class NotationItem;
 class ValueCell;
@@ -23,6 +24,9 @@ bool EvaluateCallArgument(NotationItem* item, int32_t n, NotationCallRecord& rec
 int32_t GetCallArgumentCount(const NotationCallRecord& record);
 // Argument n as an integer; 0 when it is missing or no number.
 int32_t EvaluateCallArgumentAsInteger(NotationItem* item, int32_t n, NotationCallRecord& record);
+// Argument n as text (empty when not given); false when it was not given.
+bool EvaluateCallArgumentAsText(NotationItem* item, int32_t n, NotationCallRecord& record,
+                                CountedString& out);
 // Argument n as text parsed into a reference; 0 or the parser's error.
 int16_t EvaluateCallArgumentAsReference(NotationItem* item, int32_t n, NotationCallRecord& record,
                                         const ItemAddress& caller, VariableReference& out);

@@ -38,21 +38,6 @@ constexpr int32_t IndexAddArgumentCounts = 0x0401;
 // Method rows a class may hold.
 constexpr int16_t MethodRowLimit = LastMethodNumber + 1;
 
-void ArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record, CountedString& out) {
-    FullValueCell argument;
-    out.SetLength(0);
-    if (EvaluateCallArgument(item, n, record, argument))
-        argument.FormatText(out, false);
-    argument.Release();
-}
-
-int32_t ArgumentInteger(NotationItem* item, int32_t n, NotationCallRecord& record) {
-    FullValueCell argument;
-    int32_t value = EvaluateCallArgument(item, n, record, argument) ? argument.GetInteger() : 0;
-    argument.Release();
-    return value;
-}
-
 // What the groups of a class share: the class they belong to, the group
 // item (a new chain of the class and its group), and the parent a member
 // is made under (a copy of the chain from the group's item in the call's
@@ -366,16 +351,17 @@ public:
     }
     NotationItem* Add(NotationItem*, bool, int32_t first, NotationCallRecord& record) override {
         String255 fieldName;
-        ArgumentText(m_owner, first, record, fieldName);
+        EvaluateCallArgumentAsText(m_owner, first, record, fieldName);
         if (fieldName.Length() == 0 || !m_reader.FindField(fieldName, false))
             return nullptr;
         const int16_t field = m_reader.CurrentField();
         const int32_t arguments = GetCallArgumentCount(record);
         const uint8_t indexFlag =
-            arguments > first && ArgumentInteger(m_owner, first + 1, record) != 0 ? 1 : 0;
-        const bool segmentFlag = arguments > first + 1 && ArgumentInteger(m_owner, first + 2, record) != 0;
-        const auto length =
-            static_cast<uint8_t>(arguments > first + 2 ? ArgumentInteger(m_owner, first + 3, record) : 0);
+            arguments > first && EvaluateCallArgumentAsInteger(m_owner, first + 1, record) != 0 ? 1 : 0;
+        const bool segmentFlag =
+            arguments > first + 1 && EvaluateCallArgumentAsInteger(m_owner, first + 2, record) != 0;
+        const auto length = static_cast<uint8_t>(
+            arguments > first + 2 ? EvaluateCallArgumentAsInteger(m_owner, first + 3, record) : 0);
         const auto n = static_cast<int16_t>(m_count + 1);
         m_reader.SelectIndex(n);
         if (m_reader.CurrentIndex() != n)

@@ -100,23 +100,6 @@ void SetCountedText(ValueCell& result, const CountedString& text) {
     result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
 }
 
-bool ArgumentText(NotationItem* item, NotationCallRecord& record, CountedString& out) {
-    FullValueCell argument;
-    bool given = EvaluateCallArgument(item, 1, record, argument);
-    out.SetLength(0);
-    if (given)
-        argument.FormatText(out, false);
-    argument.Release();
-    return given;
-}
-
-int32_t ArgumentInteger(NotationItem* item, NotationCallRecord& record) {
-    FullValueCell argument;
-    int32_t value = EvaluateCallArgument(item, 1, record, argument) ? argument.GetInteger() : 0;
-    argument.Release();
-    return value;
-}
-
 // The class's content row in stored form in a new block; 1109 is fatal.
 int16_t ReadClassContent(Library* library, int32_t item, MemoryBlock*& out) {
     out = nullptr;
@@ -323,7 +306,7 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
         }
         if (code2 == PropertyAssign) {
             CountedText<255> name;
-            ArgumentText(this, record, name);
+            EvaluateCallArgumentAsText(this, 1, record, name);
             if (name.IsEmpty())
                 return integer(0);
             return integer(ManageClass(locator, ClassRename, &name, 0, false) == 0 ? 1 : 0);
@@ -340,7 +323,7 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
         }
         if (code2 == PropertyAssign) {
             CountedText<255> text;
-            ArgumentText(this, record, text);
+            EvaluateCallArgumentAsText(this, 1, record, text);
             if (text.IsEmpty())
                 return integer(0);
             return integer(ManageClass(locator, ClassDescribe, &text, 0, false) == 0 ? 1 : 0);
@@ -453,7 +436,7 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
             // never clear it.
             if (protectedClass)
                 return integer(0);
-            bool on = ArgumentInteger(this, record) != 0;
+            bool on = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
             if (code1 == PropertyProtected && !on)
                 return integer(0);
             m_library->SetItemFlags(m_class, on ? flags | bit : flags & ~bit);

@@ -90,17 +90,7 @@ void SetNull(ValueCell& result) {
 }
 
 // Argument 1 as text (at most 255 characters).
-bool ArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record, CountedString& out) {
-    FullValueCell argument;
-    bool given = EvaluateCallArgument(item, n, record, argument);
-    out.SetLength(0);
-    if (given)
-        argument.FormatText(out, false);
-    argument.Release();
-    return given;
-}
-
-bool ArgumentInteger(NotationItem* item, int32_t n, NotationCallRecord& record, int32_t& out) {
+bool GivenArgumentInteger(NotationItem* item, int32_t n, NotationCallRecord& record, int32_t& out) {
     FullValueCell argument;
     bool given = EvaluateCallArgument(item, n, record, argument);
     out = given ? argument.GetInteger() : 0;
@@ -226,7 +216,7 @@ public:
         if (!m_file->IsOpen())
             return nullptr;
         CountedText<255> folder;
-        ArgumentText(m_file, firstArgument, record, folder);
+        EvaluateCallArgumentAsText(m_file, firstArgument, record, folder);
         double bytes = 0;
         ArgumentNumber(m_file, firstArgument + 1, record, bytes);
         int64_t blocks = (static_cast<int64_t>(bytes) + BlockBytes - 1) / BlockBytes;
@@ -292,12 +282,12 @@ public:
     NotationItem* Add(NotationItem*, bool, int32_t first, NotationCallRecord& record) override {
         NotationItem* owner = record.head;
         CountedText<255> name, alias;
-        ArgumentText(owner, first, record, name);
+        EvaluateCallArgumentAsText(owner, first, record, name);
         if (name.IsEmpty())
             return nullptr;
         int32_t create = 0;
-        ArgumentInteger(owner, first + 1, record, create);
-        bool aliasGiven = ArgumentText(owner, first + 2, record, alias) && !alias.IsEmpty();
+        GivenArgumentInteger(owner, first + 1, record, create);
+        bool aliasGiven = EvaluateCallArgumentAsText(owner, first + 2, record, alias) && !alias.IsEmpty();
         OpenDataFile* link = nullptr;
         if (OpenDataFileCommand(nullptr, link, name, nullptr, create != 0, false,
                                 aliasGiven ? &alias : nullptr) != 0)
@@ -438,7 +428,7 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
         }
         if (code2 == PropertyAssign) {
             CountedText<255> name;
-            ArgumentText(this, 1, record, name);
+            EvaluateCallArgumentAsText(this, 1, record, name);
             if (open && !name.IsEmpty()) {
                 m_link->SetSecondName(name);
                 RefreshClassBrowsers(ClassBrowserDataFiles, nullptr, 0);
@@ -459,7 +449,7 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
     }
     if (code1 == PropertyAssign && code2 == 0 && code3 == 0 && Code() == PropertyCurrentDataFile) {
         CountedText<255> name;
-        ArgumentText(this, 1, record, name);
+        EvaluateCallArgumentAsText(this, 1, record, name);
         OpenDataFile* link = OpenDataFiles::FindByName(nullptr, name);
         if (link != nullptr)
             OpenDataFiles::MakeCurrent(nullptr, link, false);
@@ -521,7 +511,7 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
             return 0;
         }
         int32_t wanted = 0;
-        ArgumentInteger(this, 1, record, wanted);
+        GivenArgumentInteger(this, 1, record, wanted);
         bool multiUser = wanted != 0;
         if (multiUser == IsDataFileMultiUser(m_link)) {
             result.SetInteger(1);
@@ -650,7 +640,7 @@ int16_t DataFileSlotItem::InvokeProperty(int16_t code1, int16_t code2, int16_t c
                 return 0;
             }
             int32_t wanted = 0;
-            ArgumentInteger(this, 1, record, wanted);
+            GivenArgumentInteger(this, 1, record, wanted);
             bool lockList = wanted != 0;
             if (slot.system) {
                 result.SetInteger(0);

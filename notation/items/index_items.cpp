@@ -56,21 +56,6 @@ void SetNumberText(ValueCell& result, int32_t n) {
     result.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
 }
 
-void ArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record, CountedString& out) {
-    FullValueCell argument;
-    out.SetLength(0);
-    if (EvaluateCallArgument(item, n, record, argument))
-        argument.FormatText(out, false);
-    argument.Release();
-}
-
-int32_t ArgumentInteger(NotationItem* item, int32_t n, NotationCallRecord& record) {
-    FullValueCell argument;
-    int32_t value = EvaluateCallArgument(item, n, record, argument) ? argument.GetInteger() : 0;
-    argument.Release();
-    return value;
-}
-
 // The segment of an index as the reader gives it.
 struct SegmentParts {
     int16_t field = 0;
@@ -142,7 +127,7 @@ void FieldNameOf(DefinitionReader& reader, int16_t field, CountedString& out) {
 // The field that argument n names in the class; 0 when it names none.
 int16_t FieldArgument(NotationItem* item, int32_t n, NotationCallRecord& record, DefinitionReader& reader) {
     String255 name;
-    ArgumentText(item, n, record, name);
+    EvaluateCallArgumentAsText(item, n, record, name);
     if (name.Length() == 0 || !reader.FindField(name, false))
         return 0;
     return reader.CurrentField();
@@ -221,9 +206,9 @@ public:
             return nullptr;
         const int32_t count = GetCallArgumentCount(record);
         if (count > first)
-            segment.flag = ArgumentInteger(m_item, first + 1, record) != 0;
+            segment.flag = EvaluateCallArgumentAsInteger(m_item, first + 1, record) != 0;
         if (count > first + 1)
-            segment.length = static_cast<uint8_t>(ArgumentInteger(m_item, first + 2, record));
+            segment.length = static_cast<uint8_t>(EvaluateCallArgumentAsInteger(m_item, first + 2, record));
         const auto s = static_cast<int16_t>(m_count + 1);
         WriteSegment(m_reader, s, segment);
         m_reader.Save(true);
@@ -368,7 +353,7 @@ int16_t FileIndexItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code
         }
         if (c == RequestAssign) {
             String255 text;
-            ArgumentText(this, 1, record, text);
+            EvaluateCallArgumentAsText(this, 1, record, text);
             if (p == PropertyName)
                 reader.SetIndexName(text, false);
             else
@@ -430,7 +415,7 @@ int16_t FileIndexItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code
         }
         if (c == RequestAssign) {
             SegmentParts first = ReadSegment(reader, 1);
-            first.flag = ArgumentInteger(this, 1, record) != 0;
+            first.flag = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
             WriteSegment(reader, 1, first);
             open.Save();
             result.SetInteger(1);
@@ -444,7 +429,7 @@ int16_t FileIndexItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code
             return 0;
         }
         if (c == RequestAssign) {
-            uint8_t flag = ArgumentInteger(this, 1, record) != 0 ? 1 : 0;
+            uint8_t flag = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
             // An index without segments is given one, of no field.
             if (SegmentCount(reader) == 0)
                 WriteSegment(reader, 1, SegmentParts());
@@ -614,9 +599,9 @@ int16_t IndexSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_t c
                 break;
             segment.field = field;
         } else if (p == PropertySegmentFlag) {
-            segment.flag = ArgumentInteger(this, 1, record) != 0;
+            segment.flag = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
         } else {
-            segment.length = static_cast<uint8_t>(ArgumentInteger(this, 1, record));
+            segment.length = static_cast<uint8_t>(EvaluateCallArgumentAsInteger(this, 1, record));
         }
         WriteSegment(reader, m_segment, segment);
         open.Save();

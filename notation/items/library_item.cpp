@@ -61,23 +61,6 @@ void SetCountedText(ValueCell& result, const CountedString& text) {
     result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
 }
 
-bool ArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record, CountedString& out) {
-    FullValueCell argument;
-    bool given = EvaluateCallArgument(item, n, record, argument);
-    out.SetLength(0);
-    if (given)
-        argument.FormatText(out, false);
-    argument.Release();
-    return given;
-}
-
-int32_t ArgumentInteger(NotationItem* item, int32_t n, NotationCallRecord& record) {
-    FullValueCell argument;
-    int32_t value = EvaluateCallArgument(item, n, record, argument) ? argument.GetInteger() : 0;
-    argument.Release();
-    return value;
-}
-
 double ArgumentNumber(NotationItem* item, int32_t n, NotationCallRecord& record) {
     FullValueCell argument;
     double value = 0;
@@ -160,7 +143,7 @@ public:
             ++first;
         }
         CountedText<255> name;
-        ArgumentText(m_owner, first, record, name);
+        EvaluateCallArgumentAsText(m_owner, first, record, name);
         if (name.IsEmpty())
             return nullptr;
         ClassLocator address{m_library, 0};
@@ -238,12 +221,14 @@ public:
     }
     NotationItem* Add(NotationItem*, bool, int32_t first, NotationCallRecord& record) override {
         CountedText<255> fileName, libraryName, accessName;
-        ArgumentText(m_root, first, record, fileName);
+        EvaluateCallArgumentAsText(m_root, first, record, fileName);
         if (fileName.IsEmpty())
             return nullptr;
-        bool flag = ArgumentInteger(m_root, first + 1, record) != 0;
-        bool named = ArgumentText(m_root, first + 2, record, libraryName) && !libraryName.IsEmpty();
-        bool access = ArgumentText(m_root, first + 3, record, accessName) && !accessName.IsEmpty();
+        bool flag = EvaluateCallArgumentAsInteger(m_root, first + 1, record) != 0;
+        bool named =
+            EvaluateCallArgumentAsText(m_root, first + 2, record, libraryName) && !libraryName.IsEmpty();
+        bool access =
+            EvaluateCallArgumentAsText(m_root, first + 3, record, accessName) && !accessName.IsEmpty();
         if (access)
             accessName.UpperCase();
         Library* library = nullptr;
@@ -416,7 +401,7 @@ int16_t LibraryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
         }
         if (code2 == PropertyAssign) {
             CountedText<255> name;
-            ArgumentText(this, 1, record, name);
+            EvaluateCallArgumentAsText(this, 1, record, name);
             if (!live || name.IsEmpty())
                 return integer(0);
             m_library->SetName(name);
@@ -429,7 +414,7 @@ int16_t LibraryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
     case PropertyAssign:
         if (code2 == 0 && Code() == PropertyApplicationLibrary) {
             CountedText<255> name;
-            ArgumentText(this, 1, record, name);
+            EvaluateCallArgumentAsText(this, 1, record, name);
             Library* library = OpenLibraries::Find(name);
             if (library == nullptr)
                 return integer(0);
@@ -463,7 +448,7 @@ int16_t LibraryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
         if (code2 == 0)
             return integer(m_library->IsSettingsChanged() ? 1 : 0);
         if (code2 == PropertyAssign) {
-            if (m_library->IsSettingsChanged() || ArgumentInteger(this, 1, record) == 0)
+            if (m_library->IsSettingsChanged() || EvaluateCallArgumentAsInteger(this, 1, record) == 0)
                 return integer(0);
             m_library->MarkSettingsChanged();
             return integer(1);
@@ -475,7 +460,7 @@ int16_t LibraryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
         if (code2 == 0)
             return integer(live && m_library->m_stayOpen ? 1 : 0);
         if (code2 == PropertyAssign && live) {
-            m_library->m_stayOpen = ArgumentInteger(this, 1, record) != 0;
+            m_library->m_stayOpen = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
             return integer(1);
         }
         if (code2 == PropertyCanAssign)
@@ -521,7 +506,7 @@ int16_t LibraryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
         if (code2 == PropertyAssign) {
             if (!live)
                 return integer(0);
-            m_library->m_classVisibility = ArgumentInteger(this, 1, record) != 0 ? 1 : 0;
+            m_library->m_classVisibility = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
             return integer(1);
         }
         if (code2 == PropertyCanAssign)
@@ -533,7 +518,7 @@ int16_t LibraryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
         if (code2 == PropertyAssign) {
             if (!live)
                 return integer(0);
-            uint8_t wanted = ArgumentInteger(this, 1, record) != 0 ? 1 : 0;
+            uint8_t wanted = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
             if ((m_library->m_fileMode != 0 ? 1 : 0) != wanted)
                 m_library->SetFileMode(wanted);
             return integer((m_library->m_fileMode != 0 ? 1 : 0) == wanted ? 1 : 0);

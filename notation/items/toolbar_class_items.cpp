@@ -61,13 +61,6 @@ void SetNumberText(ValueCell& result, int32_t n) {
     result.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
 }
 
-int32_t ArgumentInteger(NotationItem* item, NotationCallRecord& record) {
-    FullValueCell argument;
-    int32_t value = EvaluateCallArgument(item, 1, record, argument) ? argument.GetInteger() : 0;
-    argument.Release();
-    return value;
-}
-
 // The class's method table, open while the class is live; empty otherwise,
 // so that reads through it give empty values. Closed when it goes.
 class ToolbarAccess {
@@ -161,7 +154,8 @@ public:
     NotationItem* Add(NotationItem*, bool, int32_t, NotationCallRecord& record) override {
         if (!m_access.Live())
             return nullptr;
-        int32_t kind = GetCallArgumentCount(record) >= 1 ? ArgumentInteger(&m_toolbar, record) : 0;
+        int32_t kind =
+            GetCallArgumentCount(record) >= 1 ? EvaluateCallArgumentAsInteger(&m_toolbar, 1, record) : 0;
         if (kind < FirstToolbarItemKind || kind > LastToolbarItemKind)
             kind = FirstToolbarItemKind;
         ToolbarItem item;
@@ -296,7 +290,7 @@ int16_t ToolbarClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t c
             name.SetBytes(compiled.Data(), std::min<int32_t>(compiled.Length(), NameLengthLimit));
             SetToolbarName(table, name);
         } else {
-            int32_t value = ArgumentInteger(this, record);
+            int32_t value = EvaluateCallArgumentAsInteger(this, 1, record);
             if (p == PropertyToolbarFlagA)
                 SetToolbarFlagA(table, value != 0 ? 1 : 0);
             else if (p == PropertyToolbarFlagB)
@@ -401,7 +395,7 @@ int16_t ToolbarClassButtonItem::InvokeProperty(int16_t code1, int16_t code2, int
     ToolbarAccess access(m_library, m_class);
     ClassMethodTable& table = access.Table();
     if (p == MemberByNumber) {
-        int32_t n = ArgumentInteger(this, record);
+        int32_t n = EvaluateCallArgumentAsInteger(this, 1, record);
         if (n >= 1 && n <= GetToolbarClassItemCount(table))
             m_number = static_cast<int16_t>(n);
         return NotationItem::InvokeProperty(code1, code2, code3, record, result);
@@ -520,8 +514,9 @@ int16_t ToolbarClassButtonItem::InvokeProperty(int16_t code1, int16_t code2, int
         if (c == RequestAssign) {
             bool stored = access.Live() && item.kind == ToolbarItemKindWide;
             if (stored) {
-                item.width = static_cast<int16_t>(std::clamp<int32_t>(
-                    ArgumentInteger(this, record), ToolbarItemWidthMinimum, ToolbarItemWidthMaximum));
+                item.width = static_cast<int16_t>(
+                    std::clamp<int32_t>(EvaluateCallArgumentAsInteger(this, 1, record),
+                                        ToolbarItemWidthMinimum, ToolbarItemWidthMaximum));
                 WriteToolbarClassItem(table, m_number, item);
                 access.Save();
             }

@@ -67,14 +67,6 @@ private:
     bool m_owned = false;
 };
 
-void ArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record, CountedString& out) {
-    FullValueCell argument;
-    out.SetLength(0);
-    if (EvaluateCallArgument(item, n, record, argument))
-        argument.FormatText(out, false);
-    argument.Release();
-}
-
 bool NameIsEmpty(const RecordDefinition& definition, int16_t n) {
     CountedText<255> name;
     definition.FieldName(n, name);
@@ -295,7 +287,7 @@ int16_t AnswerVariableGroup(NotationItem* item, const ItemAddress& address, int3
             break;
         handled = true;
         CountedText<255> name;
-        ArgumentText(item, 1, record, name);
+        EvaluateCallArgumentAsText(item, 1, record, name);
         LoadedDefinitions loaded(address, group, method, definitions);
         if (IsHashGroup(group)) {
             FoldTextCase(name.Text(), name.Length());
@@ -370,7 +362,7 @@ int16_t AnswerVariableGroup(NotationItem* item, const ItemAddress& address, int3
             break;
         const int32_t nameArgument = member == MemberAdd ? 1 : 2;
         CountedText<255> name;
-        ArgumentText(item, nameArgument, record, name);
+        EvaluateCallArgumentAsText(item, nameArgument, record, name);
         if (name.Length() == 0)
             break;
         int16_t existing = 0;
