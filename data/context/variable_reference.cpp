@@ -338,6 +338,14 @@ bool VariableReference::EncodeToken(int32_t room, uint8_t* out, int32_t& length)
 
 bool VariableReference::DecodeToken(const ItemAddress& scope, const uint8_t* bytes, int32_t position,
                                     int32_t& end) {
+    // A token that would start at the end of the bytes is one cut off
+    // before its first byte: nothing past the end is read.
+    if (position >= end) {
+        Clear();
+        m_group = TruncatedTokenGroup;
+        m_field = TruncatedTokenField;
+        return false;
+    }
     uint8_t first = bytes[position];
     if (first >= TokenShortReference || first == TokenLongReference) {
         int32_t size = first == TokenLongReference ? LongReferenceLength : ShortReferenceLength;

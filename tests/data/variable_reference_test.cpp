@@ -296,6 +296,17 @@ TEST(VariableReferenceToken, ATruncatedTokenReadsAsGroup100Field255) {
         EXPECT_EQ(read.m_word1, 5u);
         EXPECT_EQ(end, static_cast<int32_t>(c.bytes.size()));
     }
+    // A token asked for at the end of the bytes is cut off before its
+    // first byte; the byte beyond the end is not read.
+    {
+        Bytes past = {0x85, 0x20};
+        VariableReference read = Plain(3, 4);
+        int32_t end = 1;
+        EXPECT_FALSE(read.DecodeToken(scope, past.data(), 1, end));
+        EXPECT_EQ(read.m_group, 100);
+        EXPECT_EQ(read.m_field, 255);
+        EXPECT_EQ(end, 1);
+    }
     // Any other first byte is no reference token: nothing changes.
     Bytes other = {0x20, 0x01};
     VariableReference read = Plain(3, 4);
