@@ -95,13 +95,16 @@ void SetText(ValueCell& cell, const uint8_t* bytes, int32_t length) {
 // name upper-cased, the column 1 to 400 or 2.
 int16_t LookupFunction(Arguments& a) {
     String255 name;
+    // The key only reads its argument, which keeps its own storage: taken
+    // over, a long text would go with the key and leave the argument
+    // naming freed memory.
     FullValueCell key;
     if (a.Count() == 1) {
-        key.Assign(a.At(1));
+        key.AssignShared(a.At(1));
     } else {
         a.At(1).FormatText(name, false);
         name.UpperCase();
-        key.Assign(a.At(2));
+        key.AssignShared(a.At(2));
     }
     int16_t column = 2;
     if (a.Has(3)) {
