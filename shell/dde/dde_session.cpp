@@ -175,7 +175,7 @@ size_t AssignmentIds::Count() {
 }
 
 bool PendingDdeAssignments::Add(const VariableReference& reference, int16_t kind,
-                                std::unique_ptr<ValueCell> value, const CountedString& item,
+                                std::unique_ptr<FullValueCell> value, const CountedString& item,
                                 int16_t channel) {
     auto entry = std::make_unique<PendingDdeAssignment>();
     entry->id = AssignmentIds::Allocate();
@@ -533,7 +533,7 @@ int16_t DdeSession::SetChannelNumberUnchecked(int16_t channel) {
 }
 
 bool DdeSession::QueueAssignment(const VariableReference& reference, int16_t kind,
-                                 std::unique_ptr<ValueCell> value, const CountedString& item,
+                                 std::unique_ptr<FullValueCell> value, const CountedString& item,
                                  int16_t channel) {
     PendingDdeAssignments* list = CurrentPendingDdeAssignments();
     if (list == nullptr)

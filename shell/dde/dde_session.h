@@ -31,6 +31,7 @@
 #include "platform/ipc/dde.h"
 
 class Library;
+class FullValueCell;
 class ValueCell;
 struct WordHolder;
 
@@ -131,7 +132,7 @@ private:
 struct PendingDdeAssignment {
     VariableReference reference;
     int16_t kind = 0;
-    std::unique_ptr<ValueCell> value;
+    std::unique_ptr<FullValueCell> value;
     String255 item;
     int16_t channel = 0;
     int32_t id = 0;
@@ -148,7 +149,7 @@ struct PendingDdeAssignment {
 class PendingDdeAssignments {
 public:
     // False (nothing added) when no identifier can be had.
-    bool Add(const VariableReference& reference, int16_t kind, std::unique_ptr<ValueCell> value,
+    bool Add(const VariableReference& reference, int16_t kind, std::unique_ptr<FullValueCell> value,
              const CountedString& item, int16_t channel);
     void Clear();
     PendingDdeAssignment* First() { return m_entries.empty() ? nullptr : m_entries.front().get(); }
@@ -223,7 +224,7 @@ public:
                                          platform::HSZ topic, platform::HSZ item, platform::HDDEDATA data);
     bool ExecuteText(platform::HDDEDATA data);
     void PostAdviseAll();
-    bool QueueAssignment(const VariableReference& reference, int16_t kind, std::unique_ptr<ValueCell> value,
+    bool QueueAssignment(const VariableReference& reference, int16_t kind, std::unique_ptr<FullValueCell> value,
                          const CountedString& item, int16_t channel);
 
     // ---- Options ----
