@@ -152,7 +152,8 @@ TEST_F(DdeSessionTest, TextTravelsWithOneZeroAndAnLfOnlyAfterALoneCr) {
         MemoryBlock block;
         block.Resize(static_cast<int32_t>(c.text.size()));
         block.SetLength(static_cast<int32_t>(c.text.size()));
-        std::memcpy(block.Data(), c.text.data(), c.text.size());
+        if (!c.text.empty())
+            std::memcpy(block.Data(), c.text.data(), c.text.size());
         HDDEDATA data = TextToDdeData(block, CF_TEXT, nullptr, instance);
         EXPECT_EQ(Bytes(data), c.sent) << c.text;
         DdeFreeDataHandle(data);
