@@ -25,6 +25,7 @@
 #include "library/store/library_file.h"
 #include "platform/modules/modules.h"
 #include "shell/app/message_box.h"
+#include "tests/fuzz/fuzz_environment.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/support/resource_library_fixture.h"
 
@@ -56,14 +57,9 @@ int main(int argc, char** argv) {
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 41u);
     std::string folder = fuzz_files::MakeFolder("fuzz-item-lines");
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    platform::HMODULE texts = platform::LoadLibrary(test_support::ResourceLibraryPath().c_str());
-    if (texts == nullptr)
-        return 5;
-    SetResourceLibrary(texts);
-    SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });
-    if (StartDataManagement() != 0)
-        return 6;
+    platform::HMODULE texts = nullptr;
+    if (int failed = fuzz_run::StartLibraryEnvironment(folder, texts); failed != 0)
+        return failed;
     ClassStore().SetConvertedContent(true);
     LibraryFile library;
     String255 where((folder + "/").c_str());

@@ -31,6 +31,7 @@
 #include "method/text/method_text_compiler.h"
 #include "platform/modules/modules.h"
 #include "shell/app/message_box.h"
+#include "tests/fuzz/fuzz_environment.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/support/resource_library_fixture.h"
 
@@ -175,15 +176,10 @@ int main(int argc, char** argv) {
 
     char pattern[] = "/tmp/zerva-fuzz-compiler-XXXXXX";
     std::string folder = ::mkdtemp(pattern);
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    platform::HMODULE texts = platform::LoadLibrary(test_support::ResourceLibraryPath().c_str());
-    if (texts == nullptr)
-        return 5;
-    SetResourceLibrary(texts);
-    SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });
+    platform::HMODULE texts = nullptr;
+    if (int failed = fuzz_run::StartLibraryEnvironment(folder, texts); failed != 0)
+        return failed;
     MethodWords::Get().Reload();
-    if (StartDataManagement() != 0)
-        return 6;
     ClassStore().SetConvertedContent(true);
     CommandGroupList::Load(nullptr);
     long rounds = 0;

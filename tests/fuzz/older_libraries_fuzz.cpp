@@ -30,6 +30,7 @@
 #include "library/store/library_file.h"
 #include "platform/modules/modules.h"
 #include "shell/app/message_box.h"
+#include "tests/fuzz/fuzz_environment.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/library/old_library_writer.h"
 #include "tests/support/resource_library_fixture.h"
@@ -131,14 +132,9 @@ int main(int argc, char** argv) {
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);
     std::string settingsFolder = fuzz_files::MakeFolder("fuzz-older-libraries-settings");
-    ::setenv("XDG_CONFIG_HOME", settingsFolder.c_str(), 1);
-    platform::HMODULE texts = platform::LoadLibrary(test_support::ResourceLibraryPath().c_str());
-    if (texts == nullptr)
-        return 5;
-    SetResourceLibrary(texts);
-    SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });
-    if (StartDataManagement() != 0)
-        return 6;
+    platform::HMODULE texts = nullptr;
+    if (int failed = fuzz_run::StartLibraryEnvironment(settingsFolder, texts); failed != 0)
+        return failed;
     ClassStore().SetConvertedContent(true);
     char pattern[] = "/tmp/zerva-older-libraries-XXXXXX";
     if (::mkdtemp(pattern) == nullptr)
