@@ -1,5 +1,6 @@
 #include "data/context/data_context.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/memory/fatal_error.h"
@@ -261,6 +262,7 @@ DataContext::~DataContext() {
 }
 
 void DataContext::Clear() {
+    DropParkedMethodLocals();
     while (m_firstSession != nullptr)
         DestroySession(m_firstSession);
     while (m_firstLink != nullptr)
@@ -381,8 +383,13 @@ bool DataContext::RegistryKey(const ItemAddress& address, int32_t group, Library
 FileClassEntry* DataContext::FindEntry(Library* owner, uint32_t number) const {
     if (number == 0)
         return nullptr;
+    // An entry without owner (the built-in classes) serves every owner but
+    // the method locals: their numbers are context ids, which may equal a
+    // built-in class's number.
+    bool ownerless = owner != MethodLocalsOwner();
     for (FileClassEntry* entry = m_buckets[number & 63]; entry != nullptr; entry = entry->m_next)
-        if (entry->m_number == number && (entry->m_owner == owner || entry->m_owner == nullptr))
+        if (entry->m_number == number &&
+            (entry->m_owner == owner || (ownerless && entry->m_owner == nullptr)))
             return entry;
     return nullptr;
 }
@@ -407,23 +414,33 @@ int16_t DataContext::CreateFileClassEntry(Library* owner, uint32_t number, FileC
     out = new FileClassEntry(this, owner, number);
     if (out == nullptr)
         return ErrorOutOfMemory;
-    FileClassEntry*& head = m_buckets[number & 63];
-    out->m_next = head;
-    if (head != nullptr)
-        head->m_previous = out;
-    head = out;
+    LinkEntry(out);
     return 0;
 }
 
-void DataContext::DeleteFileClassEntry(FileClassEntry* entry) {
+void DataContext::LinkEntry(FileClassEntry* entry) {
+    FileClassEntry*& head = m_buckets[entry->m_number & 63];
+    entry->m_previous = nullptr;
+    entry->m_next = head;
+    if (head != nullptr)
+        head->m_previous = entry;
+    head = entry;
+}
+
+void DataContext::UnlinkEntry(FileClassEntry* entry) {
     if (entry->m_previous != nullptr)
         entry->m_previous->m_next = entry->m_next;
     else
         m_buckets[entry->m_number & 63] = entry->m_next;
     if (entry->m_next != nullptr)
         entry->m_next->m_previous = entry->m_previous;
+    entry->m_next = entry->m_previous = nullptr;
     if (m_readingEntry == entry)
         m_readingEntry = nullptr;
+}
+
+void DataContext::DeleteFileClassEntry(FileClassEntry* entry) {
+    UnlinkEntry(entry);
     delete entry;
 }
 
@@ -435,6 +452,77 @@ void DataContext::RemoveFileClassEntry(const ItemAddress& address, int32_t group
         return;
     if (FileClassEntry* entry = FindEntry(owner, number))
         DeleteFileClassEntry(entry);
+}
+
+namespace {
+
+// Whether a locals entry stands as a new one would, apart from the values
+// of its buffer.
+bool StandsAsNew(const FileClassEntry& entry) {
+    const FileClassRuntimeState& runtime = entry.m_runtime;
+    if (entry.m_definitions == nullptr || entry.m_definitions->IsChanged() ||
+        entry.m_defaultFile != nullptr || !entry.m_name.IsEmpty() || runtime.m_searchClasses != nullptr ||
+        runtime.m_selection != nullptr || runtime.m_reference.m_ownerObject != nullptr ||
+        runtime.m_reference.m_group != GroupUnset)
+        return false;
+    const ListObject* buffer = entry.m_firstBuffer;
+    return buffer == nullptr ||
+           (buffer->m_record.nextInClass == nullptr && buffer->m_record.bufferKind == StorageModeMemory &&
+            buffer->m_record.openDataFile == nullptr && !buffer->m_record.rebuildNeeded &&
+            !buffer->m_record.locked && buffer->Slot() == nullptr);
+}
+
+} // namespace
+
+void DataContext::ParkMethodLocals(const ItemAddress& address, uint64_t key) {
+    FileClassEntry* entry = address.m_word1 != 0 ? FindEntry(MethodLocalsOwner(), address.m_word1) : nullptr;
+    if (entry == nullptr)
+        return;
+    UnlinkEntry(entry);
+    if (key == 0 || !StandsAsNew(*entry)) {
+        delete entry;
+        return;
+    }
+    if (ListObject* buffer = entry->m_firstBuffer) {
+        buffer->SetRowPresent(false);
+        buffer->m_record.session = nullptr;
+    }
+    if (m_parkedLocalsCount == ParkedLocalsLimit) {
+        delete m_parkedLocals[0].entry;
+        std::copy(m_parkedLocals + 1, m_parkedLocals + ParkedLocalsLimit, m_parkedLocals);
+        --m_parkedLocalsCount;
+    }
+    m_parkedLocals[m_parkedLocalsCount++] = {key, entry};
+}
+
+bool DataContext::ReuseMethodLocals(const ItemAddress& address, uint64_t key) {
+    if (key == 0 || address.m_word1 == 0 || FindEntry(MethodLocalsOwner(), address.m_word1) != nullptr)
+        return false;
+    DataSession* session = CurrentDataSession();
+    for (int n = m_parkedLocalsCount; n-- > 0;) {
+        if (m_parkedLocals[n].key != key)
+            continue;
+        FileClassEntry* entry = m_parkedLocals[n].entry;
+        if (entry->m_firstBuffer != nullptr && session == nullptr)
+            return false;
+        std::copy(m_parkedLocals + n + 1, m_parkedLocals + m_parkedLocalsCount, m_parkedLocals + n);
+        m_parkedLocals[--m_parkedLocalsCount] = {};
+        entry->m_number = address.m_word1;
+        LinkEntry(entry);
+        if (ListObject* buffer = entry->m_firstBuffer) {
+            buffer->m_record.session = session;
+            session->MakeCurrentForRows();
+        }
+        return true;
+    }
+    return false;
+}
+
+void DataContext::DropParkedMethodLocals() {
+    while (m_parkedLocalsCount > 0) {
+        delete m_parkedLocals[--m_parkedLocalsCount].entry;
+        m_parkedLocals[m_parkedLocalsCount] = {};
+    }
 }
 
 void DataContext::RemoveFileClassEntriesOfLibrary(Library* library) {

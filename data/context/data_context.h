@@ -209,6 +209,21 @@ public:
     int16_t CreateFileClassEntry(Library* owner, uint32_t number, FileClassEntry*& out);
     void DeleteFileClassEntry(FileClassEntry* entry);
     void RemoveFileClassEntry(const ItemAddress& address, int32_t group);
+    // The local variables of a method that ends, kept for the next run of
+    // the same decoded code so that their definitions and buffer are not
+    // built again. The key names the code the definitions were copied from
+    // and is never given to other code. The entry is kept when it stands as
+    // a new one would apart from its values: its definitions unchanged
+    // since the copy, no data file, name or selection, at most one buffer,
+    // in memory; the buffer is emptied and given up by its session.
+    // Otherwise (and with key 0) the entry is removed as
+    // RemoveFileClassEntry does.
+    void ParkMethodLocals(const ItemAddress& address, uint64_t key);
+    // Registers a kept entry of the key as the locals of the address, its
+    // buffer taken by the current session; false when none is kept or the
+    // address has its locals already.
+    bool ReuseMethodLocals(const ItemAddress& address, uint64_t key);
+    void DropParkedMethodLocals();
     void RemoveFileClassEntriesOfLibrary(Library* library);
     void SetFileClassName(const ItemAddress& address, int32_t group, const CountedString& name);
     FileClassEntry* FindFileClassEntryByName(const CountedString& name) const;
@@ -317,8 +332,20 @@ public:
     int32_t m_word2 = 0;
 
 private:
+    void LinkEntry(FileClassEntry* entry);
+    void UnlinkEntry(FileClassEntry* entry);
+
     FileClassEntry* m_buckets[RegistryBuckets] = {};
     FileClassEntry* m_readingEntry = nullptr; // whose definitions are being read
+    // Locals entries kept by ParkMethodLocals, outside the registry, oldest
+    // first.
+    struct ParkedLocals {
+        uint64_t key = 0;
+        FileClassEntry* entry = nullptr;
+    };
+    static constexpr int ParkedLocalsLimit = 8;
+    ParkedLocals m_parkedLocals[ParkedLocalsLimit] = {};
+    int m_parkedLocalsCount = 0;
     friend class FileClassEntry;
 };
 

@@ -79,7 +79,7 @@ ExecutionContext::~ExecutionContext() {
     m_code = nullptr;
     if (m_localsRegistered) {
         if (DataContext* data = CurrentDataContext())
-            data->RemoveFileClassEntry(Address(), GroupMethodLocals);
+            data->ParkMethodLocals(Address(), m_localsCodeSerial);
     }
     if (m_methodEditor != nullptr)
         NotifyMethodEditorContextEnded(m_methodEditor);
@@ -173,11 +173,32 @@ int16_t ExecutionContext::PrepareMethod() {
     }
     m_prepared = true;
     m_editingCode = nullptr;
+    if (m_cached != nullptr && !m_localsRegistered)
+        RegisterCachedLocals();
     return answer;
+}
+
+void ExecutionContext::RegisterCachedLocals() {
+    DataContext* data = CurrentDataContext();
+    RecordDefinition* locals = m_code->GetLocalVariables(false);
+    if (data == nullptr || locals == nullptr || locals->IsChanged())
+        return;
+    ItemAddress address = Address();
+    uint64_t serial = m_cached->Serial();
+    if (!data->ReuseMethodLocals(address, serial)) {
+        FileClassEntry* entry = data->FindFileClassEntry(address, GroupMethodLocals);
+        RecordDefinition* copied = nullptr;
+        if (entry == nullptr || !entry->GetFieldDefinitions(copied))
+            return;
+    }
+    m_localsRegistered = true;
+    m_localsCodeSerial = serial;
 }
 
 void ExecutionContext::ReleaseMethodCode() {
     m_prepared = false;
+    // The locals stay registered, but no longer as a copy of that code.
+    m_localsCodeSerial = 0;
     ReleaseCachedMethod(m_cached);
     if (m_cached != nullptr)
         m_code = nullptr;

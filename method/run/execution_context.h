@@ -190,6 +190,10 @@ public:
 
 private:
     void EnsurePrivateCode();
+    // Registers the locals of a cached method as it is prepared: a kept
+    // entry of the cached code when there is one, else a new entry with a
+    // copy of the code's definitions.
+    void RegisterCachedLocals();
 
     LiveObjectEntry m_entry;
     Library* m_library;
@@ -206,6 +210,10 @@ private:
     int32_t m_currentLineOffset = 0;
     int32_t m_lineNumber = 0;
     bool m_localsRegistered = false;
+    // The cached code whose definitions the registered locals were copied
+    // from (CachedMethod::Serial), 0 for any other: the locals are kept for
+    // that code when the context goes.
+    uint64_t m_localsCodeSerial = 0;
     std::unique_ptr<ReversalBlock> m_reversals;
     bool m_reversalRecording = false;
     LiveObjectId m_window = 0;

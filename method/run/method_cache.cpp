@@ -12,6 +12,11 @@ std::unique_ptr<MethodCache>& TheCache() {
     return cache;
 }
 
+uint64_t NextEntrySerial() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 MethodCache::Key KeyOf(const CachedMethod& entry) {
     return {entry.GetLibrary(), entry.ClassItem(), entry.MethodNumber()};
 }
@@ -19,7 +24,7 @@ MethodCache::Key KeyOf(const CachedMethod& entry) {
 } // namespace
 
 CachedMethod::CachedMethod(Library* library, int32_t classItem, int16_t methodNumber)
-    : m_library(library), m_classItem(classItem), m_methodNumber(methodNumber) {}
+    : m_library(library), m_classItem(classItem), m_methodNumber(methodNumber), m_serial(NextEntrySerial()) {}
 
 int32_t CachedMethod::LineOffset(int16_t n) const {
     if (n < 0 || n > m_lineCount + 1 || m_offsets.empty())

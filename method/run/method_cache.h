@@ -41,6 +41,10 @@ public:
     int16_t LineForOffset(int32_t offset) const;
     uint16_t UseCount() const { return m_useCount; }
     bool IsStale() const { return m_stale; }
+    // A number no other entry of the process has had: it names this
+    // entry's decoded code (the local variables of its contexts are kept
+    // for the next context under it).
+    uint64_t Serial() const { return m_serial; }
 
     // Loads the method through its class's method table and decodes it.
     void Build();
@@ -58,6 +62,7 @@ private:
     std::vector<int32_t> m_offsets;
     uint16_t m_useCount = 0;
     bool m_stale = false;
+    uint64_t m_serial;
 };
 
 class MethodCache {

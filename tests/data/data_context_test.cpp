@@ -16,6 +16,8 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
@@ -142,6 +144,94 @@ TEST_F(DataContextTest, LocalsOfTwoMethodsAreTwoEntriesAndGoOneByOne) {
     m_context->RemoveFileClassEntry(Address(library, 11), GroupMethodLocals);
     EXPECT_EQ(m_context->FindEntry(MethodLocalsOwner(), 12), second);
     EXPECT_EQ(m_context->FindEntry(MethodLocalsOwner(), 11), nullptr);
+}
+
+// The locals of a method that ended are kept for the next run of the same
+// code only when they stand as new ones would; kept, they come back under
+// the new method's number, emptied, in the current session's buffer.
+TEST_F(DataContextTest, KeptLocalsServeTheSameCodeOnlyAndOnlyAsNewOnes) {
+    Library* library = FakeLibrary(0);
+    struct Case {
+        const char* what;
+        uint64_t parkedKey;
+        uint64_t askedKey;
+        bool renamed;
+        bool redefined;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"the same code", 5, 5, false, false, true},
+        {"other code", 6, 7, false, false, false},
+        {"no code", 0, 0, false, false, false},
+        {"a field defined meanwhile", 8, 8, false, true, false},
+        {"a class name given", 9, 9, true, false, false},
+    };
+    uint32_t number = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemAddress ended = Address(library, ++number);
+        FileClassEntry* entry = m_context->FindFileClassEntry(ended, GroupMethodLocals);
+        ASSERT_NE(entry, nullptr);
+        RecordDefinition* definitions = Fields(2);
+        definitions->ClearChanged();
+        entry->SetDefinitions(definitions);
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(ended);
+        reference.m_group = GroupMethodLocals;
+        reference.m_field = 2;
+        FullValueCell value;
+        value.SetData(TypeCharacter, reinterpret_cast<const uint8_t*>("left"), 4, SubtypeNotGiven);
+        SetVariableValue(reference, value, false);
+        ListObject* buffer = entry->m_firstBuffer;
+        ASSERT_NE(buffer, nullptr);
+        if (c.redefined)
+            definitions->SetFieldName(3, String255("F3"));
+        if (c.renamed)
+            entry->m_name.SetText("NAMED");
+        m_context->ParkMethodLocals(ended, c.parkedKey);
+        EXPECT_EQ(m_context->FindEntry(MethodLocalsOwner(), ended.m_word1), nullptr);
+
+        ItemAddress next = Address(library, ++number);
+        ASSERT_EQ(m_context->ReuseMethodLocals(next, c.askedKey), c.reused);
+        if (!c.reused)
+            continue;
+        EXPECT_EQ(m_context->FindEntry(MethodLocalsOwner(), next.m_word1), entry);
+        EXPECT_EQ(entry->m_definitions, definitions);
+        EXPECT_EQ(entry->m_firstBuffer, buffer);
+        EXPECT_EQ(buffer->m_record.session, CurrentDataSession());
+        EXPECT_FALSE(buffer->IsPresent());
+        reference.SetAddress(next);
+        FullValueCell read;
+        GetVariableValue(reference, TypeAsStored, 255, read, false);
+        const uint8_t* bytes = nullptr;
+        int32_t length = -1;
+        read.GetText(bytes, length, false);
+        EXPECT_EQ(length, 0);
+        // Kept once, used once.
+        EXPECT_FALSE(m_context->ReuseMethodLocals(Address(library, ++number), c.askedKey));
+        m_context->RemoveFileClassEntry(next, GroupMethodLocals);
+    }
+}
+
+// A method context whose id is the number of a built-in class (the hash
+// variables 100, the constants 123) has locals of its own: they are not the
+// built-in class, and removing them leaves the built-in class registered.
+TEST_F(DataContextTest, LocalsOfAContextNumberedAsABuiltInClassAreTheirOwn) {
+    Library* library = FakeLibrary(0);
+    for (uint32_t number : {RegistryHashVariables, RegistryConstants}) {
+        SCOPED_TRACE(number);
+        FileClassEntry* builtIn = m_context->FindEntry(nullptr, number);
+        ASSERT_NE(builtIn, nullptr);
+        EXPECT_EQ(m_context->FindEntry(MethodLocalsOwner(), number), nullptr);
+        FileClassEntry* locals = m_context->FindFileClassEntry(Address(library, number), GroupMethodLocals);
+        ASSERT_NE(locals, nullptr);
+        EXPECT_NE(locals, builtIn);
+        EXPECT_EQ(locals->m_owner, MethodLocalsOwner());
+        m_context->RemoveFileClassEntry(Address(library, number), GroupMethodLocals);
+        EXPECT_EQ(m_context->FindEntry(MethodLocalsOwner(), number), nullptr);
+        EXPECT_EQ(m_context->FindEntry(nullptr, number), builtIn);
+    }
 }
 
 TEST_F(DataContextTest, DefaultStorageModes) {

@@ -181,4 +181,47 @@ TEST_F(CompiledMethodRunTest, CallValuesGoToParametersAndNotToLocalVariables) {
     EXPECT_EQ(ClassNumber(2), 6);
 }
 
+// A cached method called again and again (its frame kept between the calls)
+// starts each call with its locals as declared, however the call before
+// left them: numbers 0, texts empty. The callee adds what it finds to its
+// parameter and then changes every local; SUM is the parameters alone.
+TEST_F(CompiledMethodRunTest, ACachedMethodCalledAgainStartsWithItsLocalsAsDeclared) {
+    Store(30, "Leaves",
+          "Cache this method\r\nParameter P (Number 0dp)\r\nEnd of parameters\r\n"
+          "Local variable L (Number 0dp)\r\nLocal variable T (Character 20)\r\n"
+          "Calculate P as {P+L*100+len(T)*10}\r\nCalculate L as {7}\r\nCalculate T as {'abc'}\r\n"
+          "Set return value {P}");
+    Store(31, "Caller",
+          "Class variable SUM (Number 0dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+          "Local variable R (Number 0dp)\r\nCalculate SUM as {0}\r\nFor I from 1 to 6 step 1\r\n"
+          "Call method Leaves (I) returning R\r\nCalculate SUM as {SUM+R}\r\nEnd for");
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(Run(31));
+        EXPECT_EQ(ClassNumber(1), 21) << "run " << run;
+    }
+}
+
+// A method that calls itself, cached and decoded: every level has locals
+// of its own while the levels below it run, and the frames kept when the
+// levels end serve the next run as new ones.
+TEST_F(CompiledMethodRunTest, AMethodCallingItselfKeepsALevelsLocalsApart) {
+    for (const char* cache : {"Cache this method\r\n", ""}) {
+        SCOPED_TRACE(cache);
+        Store(32, "Factorial",
+              std::string(cache) +
+                  "Parameter N (Number 0dp)\r\nEnd of parameters\r\n"
+                  "Local variable M (Number 0dp)\r\nLocal variable R (Number 0dp)\r\n"
+                  "Calculate R as {R+1}\r\nIf calculation {N>1}\r\nCalculate M as {N-1}\r\n"
+                  "Call method Factorial (M) returning R\r\nCalculate R as {R*N}\r\nEnd if\r\n"
+                  "Set return value {R}");
+        Store(33, "Caller",
+              "Class variable RESULT (Number 0dp)\r\nEnd of parameters\r\n"
+              "Call method Factorial (6) returning RESULT");
+        for (int run = 0; run < 3; ++run) {
+            ASSERT_TRUE(Run(33));
+            EXPECT_EQ(ClassNumber(1), 720) << "run " << run;
+        }
+    }
+}
+
 } // namespace
