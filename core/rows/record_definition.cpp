@@ -130,9 +130,12 @@ RecordDefinition::RecordDefinition(int16_t& error, bool selfDescribed) {
 }
 
 RecordDefinition::RecordDefinition(const RecordDefinition& source, int16_t& error) {
-    error = Init(false);
-    if (error == 0)
-        error = AssignFrom(source);
+    // The copy takes copies of the source's lists: no empty field list is
+    // made first only to be freed. The source's existence means the
+    // definition operations and the built-in definitions exist.
+    if (!RowServices().definitions.fieldCount.Installed())
+        InstallDefinitionOperations();
+    error = AssignFrom(source);
 }
 
 RecordDefinition::~RecordDefinition() {
