@@ -172,7 +172,8 @@ Next MethodQueueRun::EndMethod(ExecutionContext* context, std::unique_ptr<Pendin
             if (number >= LineErrorOffset)
                 answer = CommandEndAsFatal;
         }
-    } else {
+    } else if (answer == CommandEndAsFatal) {
+        // Only the error shown reads the error's number and text.
         ApplicationRecord::GetErrorCodeAndText(number, text);
     }
     if (answer == CommandEndAsFatal)

@@ -1,5 +1,7 @@
 #include "method/text/class_names.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "core/memory/counted_string.h"
@@ -175,26 +177,32 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
     parameter.clear();
     if (bytes == nullptr || length <= 0 || kind == AbsentParameterKind)
         return 1;
-    std::vector<uint8_t> whole(bytes, bytes + length);
+    // The call's values are the whole list (copied, as the caller keeps
+    // them); the designator is read where it stands and copied only to be
+    // evaluated.
+    if (kind == ListKind && GetSubParameterCount(bytes, length) > 1)
+        parameter.assign(bytes, bytes + length);
     uint8_t designatorKind = static_cast<uint8_t>(kind);
-    const uint8_t* designator = whole.data();
+    const uint8_t* designator = bytes;
     int32_t designatorLength = length;
     if (kind == ListKind) {
         int32_t offset = 0;
-        if (!LocateSubParameter(1, whole.data(), length, designatorKind, offset, designatorLength, false))
+        if (!LocateSubParameter(1, bytes, length, designatorKind, offset, designatorLength, false)) {
+            parameter.clear();
             return 1;
-        designator = whole.data() + offset;
-        if (GetSubParameterCount(whole.data(), length) > 1)
-            parameter = whole;
+        }
+        designator = bytes + offset;
     }
     std::string text;
-    bool plainName = designatorKind == NameKind &&
-                     std::string(designator, designator + designatorLength).find('[') == std::string::npos;
+    bool plainName =
+        designatorKind == NameKind &&
+        std::memchr(designator, '[', static_cast<size_t>(std::max(designatorLength, 0))) == nullptr;
     if (designatorKind == RawTextKind || plainName) {
         text.assign(designator, designator + designatorLength);
     } else {
+        std::vector<uint8_t> copied(designator, designator + designatorLength);
         FullValueCell value;
-        EvaluateParameter(CurrentDataSession(), address, designatorKind, designator, designatorLength,
+        EvaluateParameter(CurrentDataSession(), address, designatorKind, copied.data(), designatorLength,
                           TypeAnyCharacter, SubtypeNotGiven, value);
         String255 shown;
         value.FormatText(shown, false);
