@@ -186,6 +186,10 @@ void ExecutionContext::RegisterCachedLocals() {
     ItemAddress address = Address();
     uint64_t serial = m_cached->Serial();
     if (!data->ReuseMethodLocals(address, serial)) {
+        // Locals entered for the context before (by whoever made it) are
+        // not known to be a copy of this code.
+        if (data->FindEntry(MethodLocalsOwner(), address.m_word1) != nullptr)
+            return;
         FileClassEntry* entry = data->FindFileClassEntry(address, GroupMethodLocals);
         RecordDefinition* copied = nullptr;
         if (entry == nullptr || !entry->GetFieldDefinitions(copied))
