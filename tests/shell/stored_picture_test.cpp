@@ -197,6 +197,11 @@ TEST_F(StoredPictureTest, DamagedBlocksDrawNothing) {
         Draw(blocks[i], Rect::Make(0, 0, 200, 200), PictureAlignStart, false);
         EXPECT_EQ(Painted().right, 0) << "block " << i;
     }
+    // A height at the end of an int, at natural size aligned to the end,
+    // puts the picture's origin past any device: none of it shows.
+    Draw(picture_blocks::Metafile(MM_TEXT, 100, -0x7FFFFFFF), Rect::Make(0, 0, 200, 200), PictureAlignEnd,
+         true);
+    EXPECT_EQ(Painted().right, 0);
 }
 
 TEST_F(StoredPictureTest, MetafilesFillOrFitTheirRectangle) {
