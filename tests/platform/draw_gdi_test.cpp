@@ -672,10 +672,12 @@ TEST_F(DrawTest, OriginsAndExtentsAtTheEndsOfAnIntPutShapesFarAway) {
         EXPECT_TRUE(Snapshot() == before);
         POINT p = c.logical;
         LPtoDP(dc, &p, 1);
-        if (c.signX != 0)
+        if (c.signX != 0) {
             EXPECT_GT(static_cast<long long>(p.x) * c.signX, 1 << 20) << p.x;
-        if (c.signY != 0)
+        }
+        if (c.signY != 0) {
             EXPECT_GT(static_cast<long long>(p.y) * c.signY, 1 << 20) << p.y;
+        }
         RestoreDC(dc, level);
     }
     SelectObject(dc, oldPen);
