@@ -188,14 +188,25 @@ cairo_region_t* EffectiveClip(HDC dc, const Target& target) {
     return cairo_region_copy(CachedClip(dc, target));
 }
 
+namespace {
+
+LONG DeviceCoordinate(double v) {
+    constexpr double limit = DeviceCoordinateLimit;
+    return static_cast<LONG>(std::lround(std::clamp(v, -limit, limit)));
+}
+
+} // namespace
+
 POINT ToDevice(HDC dc, int x, int y) {
     const DcState& s = dc->state;
-    if (s.mapMode == MM_TEXT || s.windowExt.cx == 0 || s.windowExt.cy == 0)
-        return {x - s.windowOrg.x + s.viewportOrg.x, y - s.windowOrg.y + s.viewportOrg.y};
-    double dx = static_cast<double>(x - s.windowOrg.x) * s.viewportExt.cx / s.windowExt.cx;
-    double dy = static_cast<double>(y - s.windowOrg.y) * s.viewportExt.cy / s.windowExt.cy;
-    return {static_cast<LONG>(std::lround(dx)) + s.viewportOrg.x,
-            static_cast<LONG>(std::lround(dy)) + s.viewportOrg.y};
+    // Worked in doubles, so that no origin or extent overflows an int.
+    double dx = static_cast<double>(x) - s.windowOrg.x, dy = static_cast<double>(y) - s.windowOrg.y;
+    if (s.mapMode != MM_TEXT && s.windowExt.cx != 0 && s.windowExt.cy != 0) {
+        // Scaled and rounded to whole pixels before the viewport's origin.
+        dx = std::round(dx * s.viewportExt.cx / s.windowExt.cx);
+        dy = std::round(dy * s.viewportExt.cy / s.windowExt.cy);
+    }
+    return {DeviceCoordinate(dx + s.viewportOrg.x), DeviceCoordinate(dy + s.viewportOrg.y)};
 }
 
 int ScaleWidth(HDC dc, int width) {
@@ -615,14 +626,16 @@ BOOL DPtoLP(HDC dc, POINT* points, int count) {
     if (!IsLiveDc(dc))
         return 0;
     const DcState& s = dc->state;
+    // Worked in 64 bits and held to what a LONG can take.
+    auto keep = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
     for (int i = 0; i < count; ++i) {
-        long long x = points[i].x - s.viewportOrg.x;
-        long long y = points[i].y - s.viewportOrg.y;
+        long long x = static_cast<long long>(points[i].x) - s.viewportOrg.x;
+        long long y = static_cast<long long>(points[i].y) - s.viewportOrg.y;
         if (s.mapMode != MM_TEXT && s.viewportExt.cx && s.viewportExt.cy) {
             x = x * s.windowExt.cx / s.viewportExt.cx;
             y = y * s.windowExt.cy / s.viewportExt.cy;
         }
-        points[i] = {static_cast<LONG>(x + s.windowOrg.x), static_cast<LONG>(y + s.windowOrg.y)};
+        points[i] = {keep(x + s.windowOrg.x), keep(y + s.windowOrg.y)};
     }
     return 1;
 }

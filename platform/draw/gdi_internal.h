@@ -144,7 +144,11 @@ inline void ClipChanged(HDC dc) {
     ++dc->clipVersion;
 }
 
-// Logical to device coordinates.
+// Logical to device coordinates. Origins and extents may be anything a
+// caller or a stored picture gave; the result is held within
+// +-DeviceCoordinateLimit, so that offsets and sizes worked from it stay
+// within an int.
+constexpr int DeviceCoordinateLimit = 1 << 28;
 POINT ToDevice(HDC dc, int x, int y);
 int ScaleWidth(HDC dc, int width); // a logical width in device pixels (at least 1 when width > 0)
 

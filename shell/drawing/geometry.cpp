@@ -156,8 +156,12 @@ Region::~Region() {
         DeleteObject(m_handle);
 }
 
+// A region that already holds a handle lets it go for the new empty one.
 void Region::CreateEmpty() {
-    m_handle = CreateRectRgn(0, 0, 0, 0);
+    HRGN made = CreateRectRgn(0, 0, 0, 0);
+    if (m_handle)
+        DeleteObject(m_handle);
+    m_handle = made;
 }
 
 void Region::CopyConstruct(const Region& other) {

@@ -208,9 +208,7 @@ NativeWindow* WindowUnderMouse(Point& point) {
 
 // ---- The drag ----
 
-DragState::DragState() {
-    m_feedbackRegion.CreateEmpty();
-}
+DragState::DragState() = default;
 
 DragState::~DragState() {
     SetDragCursor(DragCursorEnd);

@@ -634,6 +634,63 @@ TEST_F(DrawTest, MappingModesScaleLogicalUnits) {
     EXPECT_EQ(At(9, 9), 0xFFFFFFu);
 }
 
+// Origins and extents at the ends of an int (a damaged picture may set
+// them) put a shape far outside the screen, on the side they point to: it
+// draws nothing, and the conversions do not wrap around to the other side.
+TEST_F(DrawTest, OriginsAndExtentsAtTheEndsOfAnIntPutShapesFarAway) {
+    constexpr int most = INT32_MAX, least = INT32_MIN;
+    struct Case {
+        const char* name;
+        int mapMode;
+        POINT windowOrg, viewportOrg;
+        int scale; // the viewport's extent to a window extent of 1
+        RECT shape;
+        POINT logical;
+        int signX, signY; // where the logical point lies on the device
+    } cases[] = {
+        {"viewport origin at the end", MM_TEXT, {0, 0}, {0, most}, 1, {0, 0, 100, 100}, {0, 100}, 0, 1},
+        {"window origin at the start", MM_TEXT, {least, 0}, {0, 0}, 1, {0, 0, 100, 100}, {10, 0}, 1, 0},
+        {"both origins", MM_TEXT, {most, most}, {least, least}, 1, {0, 0, 100, 100}, {0, 0}, -1, -1},
+        {"scaled beyond an int", MM_ANISOTROPIC, {0, 0}, {0, 0}, most, {1, 1, 3, 3}, {2, 2}, 1, 1},
+        {"scaled from far away", MM_ANISOTROPIC, {least, 0}, {100, 0}, 2, {0, 0, 10, 10}, {0, 5}, 1, 0},
+    };
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    const std::vector<uint32_t> before = Snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int level = SaveDC(dc);
+        SetMapMode(dc, c.mapMode);
+        SetWindowExtEx(dc, 1, 1, nullptr);
+        SetViewportExtEx(dc, c.scale, c.scale, nullptr);
+        SetWindowOrgEx(dc, c.windowOrg.x, c.windowOrg.y, nullptr);
+        SetViewportOrgEx(dc, c.viewportOrg.x, c.viewportOrg.y, nullptr);
+        Rectangle(dc, c.shape.left, c.shape.top, c.shape.right, c.shape.bottom);
+        FillRect(dc, &c.shape, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        MoveToEx(dc, c.shape.left, c.shape.top, nullptr);
+        LineTo(dc, c.shape.right, c.shape.bottom);
+        EXPECT_TRUE(Snapshot() == before);
+        POINT p = c.logical;
+        LPtoDP(dc, &p, 1);
+        if (c.signX != 0) {
+            EXPECT_GT(static_cast<long long>(p.x) * c.signX, 1 << 20) << p.x;
+        }
+        if (c.signY != 0) {
+            EXPECT_GT(static_cast<long long>(p.y) * c.signY, 1 << 20) << p.y;
+        }
+        RestoreDC(dc, level);
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    // Back from the device, a point beyond what an int holds stays at its end.
+    SetViewportOrgEx(dc, most, least, nullptr);
+    POINT p{-100, 100};
+    DPtoLP(dc, &p, 1);
+    EXPECT_EQ(p.x, least);
+    EXPECT_EQ(p.y, most);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+}
+
 // An icon leaves its transparent pixels alone and is clipped at the edge of
 // the screen; the standard icons and the size grip exist.
 TEST_F(DrawTest, IconsDrawWithTransparencyAndTheSystemImagesExist) {

@@ -47,23 +47,21 @@ protected:
         std::strcpy(font.lfFaceName, "Arial");
         HFONT handle = CreateFontIndirect(&font);
         HGDIOBJ old = SelectObject(dc, handle);
+        int answer = 1;
         for (const std::string& text : texts) {
-            if (int answer = StartPage(dc); answer <= 0)
-                return answer;
+            if (answer = StartPage(dc); answer <= 0)
+                break;
             TextOut(dc, 600, 600, text.c_str(), static_cast<int>(text.size()));
             Rectangle(dc, 600, 1200, 2400, 2400);
             MoveToEx(dc, 600, 3000, nullptr);
             LineTo(dc, 4000, 3000);
-            int answer = EndPage(dc);
-            if (answer <= 0) {
-                SelectObject(dc, old);
-                DeleteObject(handle);
-                return answer;
-            }
+            if (answer = EndPage(dc); answer <= 0)
+                break;
         }
+        // The font goes however the document ended.
         SelectObject(dc, old);
         DeleteObject(handle);
-        return EndDoc(dc);
+        return answer <= 0 ? answer : EndDoc(dc);
     }
 
     static int MulDivForTest(int a, int b, int c) { return (a * b + c / 2) / c; }

@@ -26,7 +26,10 @@ constexpr COLORREF Red = 0x0000FF; // the background colour of the pictures
 
 class StoredPictureTest : public ::testing::Test {
 protected:
+    // Cases of one test start afresh through SetUp, which first lets go of
+    // the context an earlier SetUp made.
     void SetUp() override {
+        TearDown();
         m_dc = CreateCompatibleDC(nullptr);
         m_bitmap = CreateBitmap(200, 200, 1, 32, nullptr);
         m_old = SelectObject(m_dc, m_bitmap);
@@ -35,8 +38,7 @@ protected:
         FillRect(m_dc, &all, green);
         DeleteObject(green);
     }
-    // Cases of one test start afresh through TearDown and SetUp, so that
-    // the context may already be gone when the test ends.
+    // The context may already be gone when the test ends.
     void TearDown() override {
         if (m_dc == nullptr)
             return;
@@ -195,6 +197,11 @@ TEST_F(StoredPictureTest, DamagedBlocksDrawNothing) {
         Draw(blocks[i], Rect::Make(0, 0, 200, 200), PictureAlignStart, false);
         EXPECT_EQ(Painted().right, 0) << "block " << i;
     }
+    // A height at the end of an int, at natural size aligned to the end,
+    // puts the picture's origin past any device: none of it shows.
+    Draw(picture_blocks::Metafile(MM_TEXT, 100, -0x7FFFFFFF), Rect::Make(0, 0, 200, 200), PictureAlignEnd,
+         true);
+    EXPECT_EQ(Painted().right, 0);
 }
 
 TEST_F(StoredPictureTest, MetafilesFillOrFitTheirRectangle) {
