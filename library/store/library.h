@@ -169,6 +169,9 @@ public:
     virtual bool IsItemChanged(int32_t item) = 0;
     virtual void SaveChangedItems() = 0;
     virtual void DropCachedItems() = 0;
+    // A new temporary item whose content is the block's. The library takes
+    // the block by clearing the pointer; a block left in it (on an error, or
+    // one whose bytes were moved out) is still the caller's to delete.
     virtual int16_t CreateTemporaryItem(MemoryBlock*& block, int32_t& item) = 0;
     virtual bool IsTemporaryItem(int32_t item);
     // 51, 52: the lock of the library's data file. Base: 0 and nothing.

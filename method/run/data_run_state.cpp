@@ -101,7 +101,10 @@ void DataRunState::Init() {
 }
 
 void DataRunState::FreeSearchCondition() {
-    m_searchCondition.Resize(0);
+    // The block's nodes and header own buffers of their own (the key buffer
+    // a test of the current records makes, worked-out values): they go with
+    // it.
+    ::FreeSearchCondition(nullptr, m_searchCondition);
     m_conditionReady = false;
     m_conditionMode = 0;
 }

@@ -139,6 +139,8 @@ int16_t MakeTemporaryClass(Library* library, TemporaryClass& out) {
         return static_cast<int16_t>(ErrorOutOfMemory);
     int32_t item = 0;
     error = library->CreateTemporaryItem(packed, item);
+    // What the library did not take is still ours.
+    delete packed;
     if (error != 0)
         return error;
     out.Set(library, item);

@@ -338,23 +338,29 @@ bool ReadSlotDefinitionContent(OpenDataFile* link, int32_t slot, Library* librar
         return false;
     }
     DefinitionReader reader;
+    // The new content is packed into the holder, which stays ours: the
+    // reader only reads through it.
     MemoryBlock* holder = nullptr;
     int16_t error = 0;
     reader.OpenNew(holder, library, &error);
     if (error != 0) {
+        reader.Close();
+        delete holder;
         delete definition;
         return false;
     }
     reader.SetDefinition(definition, true);
     MemoryBlock* block = reader.SaveToBlock();
     reader.Close();
+    delete holder;
     if (block == nullptr)
         return false;
     int32_t item = 0;
-    if (library->CreateTemporaryItem(block, item) != 0) {
-        delete block;
+    error = library->CreateTemporaryItem(block, item);
+    // What the library did not take is still ours.
+    delete block;
+    if (error != 0)
         return false;
-    }
     ItemHandle handle;
     handle.Open(library, item, &error);
     MemoryBlock* content = error == 0 ? handle.SaveToBlock() : nullptr;

@@ -4,6 +4,7 @@
 // methods and read by the lookup function of calculations.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,9 @@ protected:
         ASSERT_EQ(CreateDataFile(String255("PEOPLE.DF1"), &folder, 0, false, false, nullptr), 0);
         ASSERT_EQ(OpenDataFileByName(m_link, String255("PEOPLE.DF1"), &folder, true, false, false, nullptr),
                   0);
-        ASSERT_NE(CreateDataFileSlot(m_link, String255("People"), PeopleDefinition(), false), nullptr);
+        // The slot is made from a copy of the definitions: they stay ours.
+        std::unique_ptr<RecordDefinition> people(PeopleDefinition());
+        ASSERT_NE(CreateDataFileSlot(m_link, String255("People"), people.get(), false), nullptr);
         // The records are written through a file class bound to the slot.
         ItemAddress address = WriterScope();
         SetFileClassName(address, PeopleClass, String255("People"), false);
