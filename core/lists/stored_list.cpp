@@ -67,12 +67,21 @@ int32_t DefinitionStoredSize(RecordDefinition* definition) {
 // and its source stay in the processor's first-level cache.
 constexpr int64_t CopyStretch = 16384;
 
-// Copies with stores that bypass the cache where the processor has them: the
-// copy of a long list is not read again soon, and a store that goes through
-// the cache first reads the line it writes. The stores are made visible by
-// a fence when the copying ends (see StreamedCopies).
-void StreamCopy(uint8_t* destination, const uint8_t* source, size_t count) {
+// Line data of at least this many bytes is copied past the cache: more than
+// the cache keeps for long, and a store that goes through the cache first
+// reads the line it writes. Shorter line data is copied into the cache,
+// where it is found when its lines are used.
+constexpr int64_t StreamedLength = int64_t{4} << 20;
+
+// Copies with stores that bypass the cache where the processor has them
+// when streamed is set. The stores are made visible by a fence when the
+// copying ends (see StreamedCopies).
+void StretchCopy(uint8_t* destination, const uint8_t* source, size_t count, bool streamed) {
 #if defined(__SSE2__)
+    if (!streamed) {
+        std::memcpy(destination, source, count);
+        return;
+    }
     size_t at = std::min(count, (16 - (reinterpret_cast<uintptr_t>(destination) & 15)) & 15);
     std::memcpy(destination, source, at);
     for (; at + 64 <= count; at += 64) {
@@ -87,11 +96,12 @@ void StreamCopy(uint8_t* destination, const uint8_t* source, size_t count) {
     }
     std::memcpy(destination + at, source + at, count - at);
 #else
+    (void)streamed;
     std::memcpy(destination, source, count);
 #endif
 }
 
-// Orders the stores of StreamCopy before every later store, however the
+// Orders the stores of StretchCopy before every later store, however the
 // reading ends.
 struct StreamedCopies {
     StreamedCopies() = default;
@@ -293,12 +303,13 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
         // Two cache lines asked for per line walked: lines of up to 128
         // bytes bring in the next stretch before it is copied.
         constexpr int64_t AskedAhead = CopyStretch + 128;
+        bool streamed = dataLength >= StreamedLength;
         int64_t at = 4;
         for (int32_t line = 0; line <= lines; ++line) {
             if (at + LongestLengthField > copied && copied < dataLength) {
                 int64_t stretch =
                     std::min(std::max(CopyStretch, at + LongestLengthField - copied), dataLength - copied);
-                StreamCopy(copy + copied, data + copied, static_cast<size_t>(stretch));
+                StretchCopy(copy + copied, data + copied, static_cast<size_t>(stretch), streamed);
                 copied += stretch;
             }
             if (at >= dataLength || at + LengthFieldEnd(data[at]) > dataLength)
