@@ -304,6 +304,8 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
         // bytes bring in the next stretch before it is copied.
         constexpr int64_t AskedAhead = CopyStretch + 128;
         bool streamed = dataLength >= StreamedLength;
+        // No line is shorter than the width or an empty line.
+        const int32_t least = std::max(width, shortest);
         int64_t at = 4;
         for (int32_t line = 0; line <= lines; ++line) {
             if (at + LongestLengthField > copied && copied < dataLength) {
@@ -312,10 +314,12 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
                 StretchCopy(copy + copied, data + copied, static_cast<size_t>(stretch), streamed);
                 copied += stretch;
             }
-            if (at >= dataLength || at + LengthFieldEnd(data[at]) > dataLength)
+            // Only near the end can the length field run past the data.
+            if (at + LongestLengthField > dataLength &&
+                (at >= dataLength || at + LengthFieldEnd(data[at]) > dataLength))
                 return fail(ErrorFailed);
             int32_t length = ReadLineLength(data + at);
-            if (length < width || length < shortest || at + length > dataLength)
+            if (length < least || at + length > dataLength)
                 return fail(ErrorFailed);
             if (at + AskedAhead <= dataLength) {
                 __builtin_prefetch(data + at + CopyStretch);
