@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
@@ -49,11 +50,9 @@ constexpr int CacheEntries = 59;
 constexpr int16_t PayloadColumn = ContentFileClassTable;
 
 int ClassCount() {
-    static const int count = [] {
-        const char* text = std::getenv("ZERVA_BENCH_RECORDS");
-        int records = text != nullptr ? std::atoi(text) : 0;
-        return records > 0 ? std::min(DefaultClassCount, std::max(10, records / 20)) : DefaultClassCount;
-    }();
+    // A twentieth of the record count, at least 10 and at most the default.
+    static const int count =
+        std::min(DefaultClassCount, std::max(10, BenchRecordCount(DefaultClassCount * 20) / 20));
     return count;
 }
 

@@ -1,17 +1,19 @@
 // Formatting a million numbers through the display picture #,##0.00, with
 // the picture parsed once and parsed for every number, against snprintf
-// writing the same values with two decimals.
+// writing the same values with two decimals. ZERVA_BENCH_RECORDS sets the
+// count of numbers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "core/memory/counted_string.h"
 #include "core/values/number_picture.h"
 
 namespace {
 
-constexpr int Count = 1000000;
+const int Count = BenchRecordCount(1000000);
 const char* const Picture = "#,##0.00";
 
 const std::vector<double>& Values() {

@@ -1,5 +1,6 @@
 // Numbers and dates to text and back on 1M values: our conversions against
 // the C library (snprintf, strtod, strftime, strptime) on the same values.
+// ZERVA_BENCH_RECORDS sets the count of values.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "core/memory/counted_string.h"
 #include "core/text/date_time.h"
 #include "core/text/number_text.h"
@@ -17,7 +19,7 @@
 
 namespace {
 
-constexpr int Count = 1000000;
+const int Count = BenchRecordCount(1000000);
 
 const std::vector<double>& Numbers() {
     static std::vector<double> values = [] {

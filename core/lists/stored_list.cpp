@@ -32,6 +32,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/core_errors.h"
 #include "core/lists/own_reference.h"
 #include "core/memory/byte_order.h"
@@ -59,8 +63,56 @@ int32_t DefinitionStoredSize(RecordDefinition* definition) {
     return std::max(definitions.storedSize(definition), 0);
 }
 
-// Bytes of line data copied at once while the lines are read.
-constexpr int64_t CopyStretch = 32768;
+// Bytes of line data copied at once while the lines are read: a stretch
+// and its source stay in the processor's first-level cache.
+constexpr int64_t CopyStretch = 16384;
+
+// Line data of at least this many bytes is copied past the cache: more than
+// the cache keeps for long, and a store that goes through the cache first
+// reads the line it writes. Shorter line data is copied into the cache,
+// where it is found when its lines are used.
+constexpr int64_t StreamedLength = int64_t{4} << 20;
+
+// Copies with stores that bypass the cache where the processor has them
+// when streamed is set. The stores are made visible by a fence when the
+// copying ends (see StreamedCopies).
+void StretchCopy(uint8_t* destination, const uint8_t* source, size_t count, bool streamed) {
+#if defined(__SSE2__)
+    if (!streamed) {
+        std::memcpy(destination, source, count);
+        return;
+    }
+    size_t at = std::min(count, (16 - (reinterpret_cast<uintptr_t>(destination) & 15)) & 15);
+    std::memcpy(destination, source, at);
+    for (; at + 64 <= count; at += 64) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at + 16));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at + 32));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(destination + at), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(destination + at + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(destination + at + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(destination + at + 48), d);
+    }
+    std::memcpy(destination + at, source + at, count - at);
+#else
+    (void)streamed;
+    std::memcpy(destination, source, count);
+#endif
+}
+
+// Orders the stores of StretchCopy before every later store, however the
+// reading ends.
+struct StreamedCopies {
+    StreamedCopies() = default;
+    StreamedCopies(const StreamedCopies&) = delete;
+    StreamedCopies& operator=(const StreamedCopies&) = delete;
+    ~StreamedCopies() {
+#if defined(__SSE2__)
+        _mm_sfence();
+#endif
+    }
+};
 
 // The bytes a packed line needs before its length can be read.
 int32_t LengthFieldEnd(uint8_t headerCode) {
@@ -142,7 +194,8 @@ ListObject* ListObject::ReadStored(const uint8_t* bytes, int32_t count, int16_t&
 void ListObject::SourcesFromDefinition(bool fieldReferences) {
     const VariableReferenceOperations& references = RowServices().references;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (!references.resolveName.Installed() || !references.make.Installed() || m_columnState.definition == nullptr)
+    if (!references.resolveName.Installed() || !references.make.Installed() ||
+        m_columnState.definition == nullptr)
         return;
     VariableReference* reference = references.make();
     if (reference == nullptr)
@@ -213,17 +266,22 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
         SourcesFromDefinition(bytes[0] == StoredFormWithNames);
     }
     const uint8_t* data = bytes + start;
-    // The line data is copied a stretch at a time ahead of the walk over its
-    // lines, which then reads the lengths from the copy while it is still in
-    // the processor's cache.
     uint8_t* copy = nullptr;
     if (dataLength > 0) {
-        if (!m_lines.buffer.ResizeZeroed(static_cast<int32_t>(dataLength) + 4)) {
+        // Every byte of the line data is copied below; only the slack after
+        // it is cleared here.
+        if (!m_lines.buffer.Resize(static_cast<int32_t>(dataLength) + 4)) {
             FatalOutOfMemory();
             return fail(ErrorOutOfMemory);
         }
         copy = m_lines.buffer.Data();
+        std::memset(copy + dataLength, 0, 4);
     }
+    // The line data is copied a stretch at a time ahead of the walk over its
+    // lines, which reads their lengths from the source of the stretch while
+    // the copying has it in the cache, and asks for the source of the next
+    // stretch meanwhile.
+    StreamedCopies streamed;
     int64_t copied = 0;
     if (!fixed && lines > 0) {
         // Every line takes at least the bytes of an empty one: a count the
@@ -242,19 +300,31 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
         // A line's header code and length field lie within the bytes
         // copied so far: at most this many bytes from its start.
         constexpr int64_t LongestLengthField = 6;
+        // Two cache lines asked for per line walked: lines of up to 128
+        // bytes bring in the next stretch before it is copied.
+        constexpr int64_t AskedAhead = CopyStretch + 128;
+        bool streamed = dataLength >= StreamedLength;
+        // No line is shorter than the width or an empty line.
+        const int32_t least = std::max(width, shortest);
         int64_t at = 4;
         for (int32_t line = 0; line <= lines; ++line) {
             if (at + LongestLengthField > copied && copied < dataLength) {
                 int64_t stretch =
                     std::min(std::max(CopyStretch, at + LongestLengthField - copied), dataLength - copied);
-                std::memcpy(copy + copied, data + copied, static_cast<size_t>(stretch));
+                StretchCopy(copy + copied, data + copied, static_cast<size_t>(stretch), streamed);
                 copied += stretch;
             }
-            if (at >= dataLength || at + LengthFieldEnd(copy[at]) > dataLength)
+            // Only near the end can the length field run past the data.
+            if (at + LongestLengthField > dataLength &&
+                (at >= dataLength || at + LengthFieldEnd(data[at]) > dataLength))
                 return fail(ErrorFailed);
-            int32_t length = ReadLineLength(copy + at);
-            if (length < width || length < shortest || at + length > dataLength)
+            int32_t length = ReadLineLength(data + at);
+            if (length < least || at + length > dataLength)
                 return fail(ErrorFailed);
+            if (at + AskedAhead <= dataLength) {
+                __builtin_prefetch(data + at + CopyStretch);
+                __builtin_prefetch(data + at + CopyStretch + 64);
+            }
             entries[line] = static_cast<int32_t>(at);
             at += length;
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -19,12 +20,25 @@ struct GlobalBlock {
     bool discardable = false;
 };
 
+// The memory of the last large block freed, kept for the next large block
+// of about its size: the pages of fresh memory from the kernel are cleared
+// on their first touch, which costs as much as filling them, and a large
+// block is often freed and made again at once (a long list read anew).
+// At most one is kept, and it is given back as soon as a large block of
+// another size is made.
+struct SpareBlock {
+    void* data = nullptr;
+    size_t size = 0;
+};
+
 // Handles are the addresses of their table entries; the two maps let a
 // handle be checked and an address be turned back into its handle.
 struct HandleTable {
     std::mutex mutex;
     std::unordered_map<HGLOBAL, GlobalBlock*> byHandle;
     std::unordered_map<const void*, HGLOBAL> byAddress;
+    SpareBlock spare;
+    ~HandleTable() { std::free(spare.data); }
 };
 
 HandleTable& Table() {
@@ -61,6 +75,21 @@ void AdviseLargeBlock(void* data, size_t size) {
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+// The spare taken out of the table for a block of size bytes: its memory
+// when the block needs at least seven eighths of it, else null, the spare
+// given back first so that two large blocks are never held for one.
+void* UseSpare(SpareBlock spare, size_t size, bool zero) {
+    if (spare.data == nullptr)
+        return nullptr;
+    if (size > spare.size || spare.size - size > spare.size / 8) {
+        std::free(spare.data);
+        return nullptr;
+    }
+    if (zero)
+        std::memset(spare.data, 0, size);
+    return spare.data;
+}
+
 // malloc(0) may answer null; a block of no bytes still gets an address.
 void* AllocateBytes(size_t size, bool zero) {
     size_t bytes = size == 0 ? 1 : size;
@@ -75,14 +104,22 @@ HGLOBAL GlobalAlloc(uint32_t flags, size_t size) {
     auto* block = new (std::nothrow) GlobalBlock;
     if (block == nullptr)
         return nullptr;
-    block->data = AllocateBytes(size, (flags & GMEM_ZEROINIT) != 0);
+    bool zero = (flags & GMEM_ZEROINIT) != 0;
+    HandleTable& table = Table();
+    SpareBlock spare;
+    if (size >= HugePageBlock) {
+        std::lock_guard lock(table.mutex);
+        std::swap(spare, table.spare);
+    }
+    block->data = UseSpare(spare, size, zero);
+    if (block->data == nullptr)
+        block->data = AllocateBytes(size, zero);
     if (block->data == nullptr) {
         delete block;
         return nullptr;
     }
     block->size = size;
     block->discardable = (flags & GMEM_DISCARDABLE) != 0;
-    HandleTable& table = Table();
     std::lock_guard lock(table.mutex);
     HGLOBAL handle = block;
     table.byHandle[handle] = block;
@@ -117,14 +154,24 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, size_t size, uint32_t flags) {
 
 HGLOBAL GlobalFree(HGLOBAL handle) {
     HandleTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    GlobalBlock* block = Find(table, handle);
-    if (block == nullptr)
-        return handle;
-    table.byAddress.erase(block->data);
-    table.byHandle.erase(handle);
-    std::free(block->data);
-    delete block;
+    void* freed = nullptr;
+    {
+        std::lock_guard lock(table.mutex);
+        GlobalBlock* block = Find(table, handle);
+        if (block == nullptr)
+            return handle;
+        table.byAddress.erase(block->data);
+        table.byHandle.erase(handle);
+        // A large block's memory becomes the spare in place of what was
+        // kept before.
+        freed = block->data;
+        if (block->size >= HugePageBlock) {
+            std::swap(freed, table.spare.data);
+            table.spare.size = block->size;
+        }
+        delete block;
+    }
+    std::free(freed);
     return nullptr;
 }
 

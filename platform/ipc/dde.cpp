@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -124,12 +125,28 @@ struct DdeState {
     int waitDepth = 0;
 };
 
+// This process's id. getpid is a system call and the message pump asks for
+// the state on every round, so the id is read once, and once more in a
+// child made by fork.
+pid_t& KnownProcess() {
+    static pid_t known = 0;
+    return known;
+}
+
+pid_t ThisProcess() {
+    static const bool forgottenInChildren = pthread_atfork(nullptr, nullptr, [] { KnownProcess() = 0; }) == 0;
+    pid_t& known = KnownProcess();
+    if (known == 0 || !forgottenInChildren)
+        known = getpid();
+    return known;
+}
+
 // The state of this process. A forked child starts afresh: what it
 // inherited belongs to its parent (its sockets are closed here, never
 // removed).
 DdeState& State() {
     static DdeState state;
-    if (state.owner != getpid()) {
+    if (state.owner != ThisProcess()) {
         if (state.owner != 0) {
             for (auto& [id, instance] : state.instances)
                 for (Service& s : instance.services)
@@ -140,7 +157,7 @@ DdeState& State() {
         }
         state.~DdeState();
         new (&state) DdeState();
-        state.owner = getpid();
+        state.owner = ThisProcess();
     }
     return state;
 }

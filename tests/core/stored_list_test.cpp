@@ -207,6 +207,59 @@ TEST_F(StoredListTest, LongListsReadBackAcrossTheirCopyStretches) {
     EXPECT_EQ(error, 1);
 }
 
+// Line data of several megabytes is copied past the processor's cache: the
+// lines read back as written, and a length damaged deep inside the data or
+// a form cut short by one byte are still refused.
+TEST_F(StoredListTest, MegabytesOfLineDataReadBackAsWritten) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger).Add(TypeCharacter);
+    ListObject* list = NewList(1, &definition);
+    std::mt19937 random(4096);
+    std::vector<std::string> texts;
+    constexpr int32_t Lines = 4000;
+    for (int32_t n = 1; n <= Lines; ++n) {
+        int32_t line = 0;
+        list->AddLine(line);
+        list->LoadLine(line, true);
+        SetInteger(*list, 1, n);
+        size_t length = n % 11 == 0 ? 0 : n % 3 == 0 ? random() % 100 : 1500 + random() % 2000;
+        texts.push_back(std::string(length, static_cast<char>('A' + n % 26)));
+        SetText(*list, 2, texts.back());
+    }
+    list->LoadLine(-1, false);
+    Bytes stored = Stored(*list);
+    ASSERT_GT(stored.size(), size_t{5} << 20);
+    int16_t error = -1;
+    ListObject* read = Read(stored, error);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->LineCount(), Lines);
+    for (int32_t n = 1; n <= Lines; ++n) {
+        read->LoadLine(n, false);
+        ASSERT_EQ(read->GetColumnInteger(1), n);
+        FullValueCell value;
+        read->GetColumnValue(2, TypeCharacter, 0, value, false);
+        ASSERT_EQ(TextOf(value), texts[static_cast<size_t>(n - 1)]) << n;
+    }
+    read->LoadLine(-1, false);
+    EXPECT_EQ(Stored(*read), stored);
+
+    // A line in the middle of the data made to run past its end (lines are
+    // at the same offsets in the line data and in the list's buffer).
+    BlockPosition middle;
+    int32_t middleLength = 0;
+    read->LineBytes(Lines / 2, middle, middleLength);
+    size_t at = static_cast<size_t>(ReadBigEndian32(stored.data() + 4)) + static_cast<size_t>(middle.offset);
+    Bytes damaged = stored;
+    ASSERT_EQ(damaged[at], 3) << "a line with a two-byte length";
+    WriteBigEndian16(0xFFFF, damaged.data() + at + 2);
+    EXPECT_EQ(Read(damaged, error), nullptr);
+    EXPECT_EQ(error, 1);
+    Bytes shortened(stored.begin(), stored.end() - 1);
+    WriteBigEndian32(ReadBigEndian32(shortened.data() + 8) - 1, shortened.data() + 8);
+    EXPECT_EQ(Read(shortened, error), nullptr);
+    EXPECT_EQ(error, 1);
+}
+
 TEST_F(StoredListTest, DamagedFormsAreRefused) {
     const Bytes good = FromHex(OneEmptyLine);
     struct Case {

@@ -41,6 +41,35 @@ TEST(GlobalMemory, ReallocKeepsContentsAndZeroFillsGrowth) {
     GlobalFree(handle);
 }
 
+// A large block made right after one was freed may be given the freed one's
+// memory: it still starts zero-filled when asked, has its own size, and its
+// address leads back to its own handle, whatever size it has beside the
+// freed one.
+TEST(GlobalMemory, ALargeBlockMadeAfterOneWasFreedKeepsNothingOfIt) {
+    constexpr size_t Freed = size_t{16} << 20;
+    const size_t sizes[] = {Freed, Freed - Freed / 16, Freed - Freed / 8, Freed / 2, Freed + 4096};
+    for (size_t size : sizes) {
+        HGLOBAL old = GlobalAlloc(GMEM_MOVEABLE, Freed);
+        ASSERT_NE(old, nullptr);
+        std::memset(GlobalLock(old), 0xAB, Freed);
+        GlobalUnlock(old);
+        ASSERT_EQ(GlobalFree(old), nullptr);
+        HGLOBAL handle = GlobalAlloc(GHND, size);
+        ASSERT_NE(handle, nullptr) << size;
+        EXPECT_EQ(GlobalSize(handle), size);
+        auto* p = static_cast<uint8_t*>(GlobalLock(handle));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(GlobalHandle(p), handle) << size;
+        size_t firstSet = 0;
+        while (firstSet < size && p[firstSet] == 0)
+            ++firstSet;
+        EXPECT_EQ(firstSet, size) << "a block of " << size << " bytes";
+        GlobalUnlock(handle);
+        EXPECT_EQ(GlobalFree(handle), nullptr);
+        EXPECT_EQ(GlobalFree(old), old) << "the freed handle stays unknown";
+    }
+}
+
 // An object made after the program started that frees its handle when it is
 // destroyed at exit: the table must still be there then. The child exits
 // through exit(), as a program does when its display is lost, and has its
