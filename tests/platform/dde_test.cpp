@@ -320,6 +320,28 @@ TEST_F(DdeTest, ConnectFailsWithoutAServerAndWhenTheCallbackRefusesTheTopic) {
     EXPECT_EQ(Request(conversation, "value"), "start");
 }
 
+// A child forked while the program talks DDE starts with none of it: its
+// parent's instance and conversation are not the child's, and the parent's
+// conversation goes on.
+TEST_F(DdeTest, AForkedChildStartsWithoutItsParentsInstancesAndConversations) {
+    StartServer();
+    HCONV conversation = Connect(Service, Topic);
+    ASSERT_NE(conversation, nullptr);
+    ASSERT_TRUE(DdeHasSockets());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool fresh =
+            !DdeHasSockets() && DdeCreateStringHandle(client.instance, "Item", CP_WINANSI) == nullptr;
+        _exit(fresh ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child saw its parent's DDE state as its own";
+    EXPECT_EQ(Request(conversation, "value"), "start");
+}
+
 TEST_F(DdeTest, AnEmptyServiceOrTopicFindsAnyServerAndTopic) {
     StartServer();
     struct Case {
