@@ -260,7 +260,7 @@ int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blo
     };
     int16_t code = 0;
     bool ok = true;
-    batch.assign(std::max(made, JournalWriteRun) * JournalRecordSize, 0);
+    batch.assign(std::max(made, std::min(JournalWriteRun, made + saved.size())) * JournalRecordSize, 0);
     for (size_t j = 0; j < made; ++j) {
         uint8_t* record = batch.data() + j * JournalRecordSize;
         record[JournalRecordSegment + 1] = static_cast<uint8_t>(m_made[j].segment);
