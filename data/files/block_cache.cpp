@@ -457,7 +457,14 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& f
         RecordError(session, SegmentFileClosed);
         return false;
     }
-    entry = FindReusable();
+    // A changed block coming back from the spill file, once held blocks
+    // have used their memory, takes the place of another changed block
+    // rather than of a clean one.
+    entry = m_restoring && m_overflowBytes + static_cast<int64_t>(sizeof(CacheEntry)) > m_heldBlockMemory
+                ? MakeRoomForHeldBlock()
+                : nullptr;
+    if (entry == nullptr)
+        entry = FindReusable();
     if (entry == nullptr) {
         // Commit rule 2: write what no update holds; blocks of running
         // updates stay as they are.
@@ -547,7 +554,12 @@ CacheEntry* BlockCache::RestoreSpilled(DataSession* session, DiskFile& file, int
     if (record == nullptr)
         return nullptr;
     CacheEntry* entry = nullptr;
-    if (!TakeEntry(entry, session, file, block)) {
+    bool taken = false;
+    {
+        ScopedValue<bool> restoring(m_restoring, true);
+        taken = TakeEntry(entry, session, file, block);
+    }
+    if (!taken) {
         ok = false;
         return nullptr;
     }
@@ -851,6 +863,36 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
     return true;
 }
 
+// Spilled whole blocks of neighbouring numbers in one segment file, written
+// as WriteSpilled writes each.
+bool BlockCache::WriteSpilledRun(const HeldBlockSpill::Key* keys, size_t count,
+                                 std::vector<uint8_t>& buffer) {
+    buffer.resize(count * BlockSize);
+    for (size_t n = 0; n < count; ++n) {
+        int16_t code = m_spill.Load(keys[n], buffer.data() + n * BlockSize);
+        if (code != 0) {
+            RecordError(m_spill.Find(keys[n])->holder, code);
+            return false;
+        }
+    }
+    // Commit rule 5.
+    for (size_t n = 0; n < count; ++n)
+        if (DataFile* dataFile = m_spill.Find(keys[n])->dataFile)
+            dataFile->NoteWriting();
+    int16_t code = m_spill.Find(keys[0])->file->WriteAt(buffer.data(), keys[0].block * BlockSize,
+                                                        static_cast<int32_t>(count) * BlockSize);
+    for (size_t n = 0; n < count; ++n) {
+        HeldBlockSpill::Record* record = m_spill.Find(keys[n]);
+        if (code != 0) {
+            RecordError(record->holder, code);
+            continue;
+        }
+        record->dataFile->SetWritten(true);
+        m_spill.Remove(keys[n]);
+    }
+    return code == 0;
+}
+
 void BlockCache::BumpWrittenFiles() {
     for (DataFile* dataFile = m_manager.FirstDataFile(); dataFile != nullptr; dataFile = dataFile->m_next) {
         if (!dataFile->IsWritten())
@@ -928,10 +970,23 @@ bool BlockCache::WriteBack(DataSession* session) {
     UnparkWritten();
     std::vector<HeldBlockSpill::Key> spilled = m_spill.KeysWhere(
         [&](const HeldBlockSpill::Record& record) { return session == nullptr || record.holder == session; });
-    // In the order of file and block, as the spill has always written them.
+    // In the order of file and block, as the spill has always written them;
+    // neighbouring whole blocks of one file in one transfer.
     std::sort(spilled.begin(), spilled.end());
-    for (const HeldBlockSpill::Key& key : spilled)
-        ok = WriteSpilled(key) && ok;
+    std::vector<uint8_t> buffer;
+    auto whole = [&](const HeldBlockSpill::Key& key) { return !key.port && !m_spill.Find(key)->partial; };
+    for (size_t first = 0; first < spilled.size();) {
+        size_t end = first + 1;
+        if (whole(spilled[first]))
+            while (end < spilled.size() && end - first < WriteRunBlocks &&
+                   spilled[end].handle == spilled[first].handle && !spilled[end].port &&
+                   spilled[end].block == spilled[end - 1].block + 1 && whole(spilled[end]))
+                ++end;
+        ok = (end - first == 1 ? WriteSpilled(spilled[first])
+                               : WriteSpilledRun(spilled.data() + first, end - first, buffer)) &&
+             ok;
+        first = end;
+    }
     BumpWrittenFiles();
     // A failed write puts every file this write-back wrote back as it was.
     const bool written = ok;

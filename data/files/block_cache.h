@@ -189,6 +189,7 @@ private:
     CacheEntry* RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok);
     bool FindEntry(DataSession* session, DiskFile& file, int32_t block, CacheEntry*& entry, uint8_t*& data);
     bool WriteSpilled(HeldBlockSpill::Key key);
+    bool WriteSpilledRun(const HeldBlockSpill::Key* keys, size_t count, std::vector<uint8_t>& buffer);
     bool WriteInRuns(std::vector<CacheEntry*>& changed);
     bool WriteRun(const std::vector<CacheEntry*>& run, uint8_t* buffer);
 
@@ -207,4 +208,5 @@ private:
     int64_t m_overflowBytes = 0;
     bool m_takingEntry = false; // a write-back started by TakeEntry is running
     HeldBlockSpill m_spill;
+    bool m_restoring = false; // RestoreSpilled is taking an entry
 };

@@ -1,74 +1,99 @@
 #include "data/files/freed_entry_set.h"
 
+#include <bit>
+
 namespace {
 
 constexpr size_t FirstCapacity = 64;
 
 } // namespace
 
-uint64_t FreedEntrySet::KeyOf(const RecordAddress& address) {
+uint64_t FreedEntrySet::GroupOf(const RecordAddress& address) {
     return static_cast<uint64_t>(static_cast<uint16_t>(address.segment)) << 48 |
            static_cast<uint64_t>(static_cast<uint32_t>(address.block)) << 16 |
-           static_cast<uint16_t>(address.offset);
+           static_cast<uint16_t>(address.offset) >> 6;
 }
 
-// The first slot to look at: the key's bits mixed, then cut to the table.
-size_t FreedEntrySet::SlotOf(uint64_t key) const {
+uint64_t FreedEntrySet::BitOf(const RecordAddress& address) {
+    return uint64_t{1} << (static_cast<uint16_t>(address.offset) & 63);
+}
+
+// The first place to look at: the key's bits mixed, then cut to the table.
+size_t FreedEntrySet::PlaceOf(uint64_t key) const {
     uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(mixed ^ (mixed >> 29)) & (m_items.size() - 1);
+    return static_cast<size_t>(mixed ^ (mixed >> 29)) & (m_groups.size() - 1);
 }
 
-void FreedEntrySet::Insert(uint64_t key, DataSession* session) {
-    for (size_t slot = SlotOf(key);; slot = (slot + 1) & (m_items.size() - 1)) {
-        Item& item = m_items[slot];
-        if (!item.used) {
-            item = Item{key, session, true};
-            ++m_count;
-            return;
-        }
-        if (item.key == key)
-            return;
-    }
+// A group into a free place (its key and session are in no other place).
+void FreedEntrySet::Insert(const Group& group) {
+    size_t place = PlaceOf(group.key);
+    while (m_groups[place].session != nullptr)
+        place = (place + 1) & (m_groups.size() - 1);
+    m_groups[place] = group;
+    ++m_used;
 }
 
 void FreedEntrySet::Rebuild(size_t capacity, DataSession* dropped) {
-    std::vector<Item> old;
-    old.swap(m_items);
-    m_items.assign(capacity, Item{});
+    std::vector<Group> old;
+    old.swap(m_groups);
+    m_groups.assign(capacity, Group{});
+    m_used = 0;
     m_count = 0;
-    for (const Item& item : old)
-        if (item.used && (dropped == nullptr || item.session != dropped))
-            Insert(item.key, item.session);
+    for (const Group& group : old)
+        if (group.session != nullptr && group.session != dropped) {
+            Insert(group);
+            m_count += static_cast<size_t>(std::popcount(group.entries));
+        }
 }
 
 void FreedEntrySet::Add(const RecordAddress& address, DataSession* session) {
-    if ((m_count + 1) * 2 > m_items.size())
-        Rebuild(m_items.empty() ? FirstCapacity : m_items.size() * 2, nullptr);
-    Insert(KeyOf(address), session);
+    if ((m_used + 1) * 2 > m_groups.size())
+        Rebuild(m_groups.empty() ? FirstCapacity : m_groups.size() * 2, nullptr);
+    const uint64_t key = GroupOf(address);
+    const uint64_t bit = BitOf(address);
+    // The groups of one block are the session's and, rarely, another's.
+    Group* own = nullptr;
+    size_t place = PlaceOf(key);
+    for (; m_groups[place].session != nullptr; place = (place + 1) & (m_groups.size() - 1)) {
+        Group& group = m_groups[place];
+        if (group.key != key)
+            continue;
+        if ((group.entries & bit) != 0)
+            return;
+        if (group.session == session)
+            own = &group;
+    }
+    ++m_count;
+    if (own != nullptr) {
+        own->entries |= bit;
+        return;
+    }
+    m_groups[place] = Group{key, session, bit};
+    ++m_used;
 }
 
 bool FreedEntrySet::Contains(const RecordAddress& address) const {
     if (m_count == 0)
         return false;
-    uint64_t key = KeyOf(address);
-    for (size_t slot = SlotOf(key);; slot = (slot + 1) & (m_items.size() - 1)) {
-        const Item& item = m_items[slot];
-        if (!item.used)
-            return false;
-        if (item.key == key)
+    const uint64_t key = GroupOf(address);
+    const uint64_t bit = BitOf(address);
+    for (size_t place = PlaceOf(key); m_groups[place].session != nullptr;
+         place = (place + 1) & (m_groups.size() - 1))
+        if (m_groups[place].key == key && (m_groups[place].entries & bit) != 0)
             return true;
-    }
+    return false;
 }
 
 void FreedEntrySet::ForgetSession(DataSession* session) {
     if (m_count == 0)
         return;
-    Rebuild(m_items.size(), session);
+    Rebuild(m_groups.size(), session);
     if (m_count == 0)
         Clear();
 }
 
 void FreedEntrySet::Clear() {
-    std::vector<Item>().swap(m_items);
+    std::vector<Group>().swap(m_groups);
+    m_used = 0;
     m_count = 0;
 }

@@ -1,108 +1,241 @@
 #include "data/files/held_block_spill.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/data_errors.h"
 #include "data/files/data_file_format.h"
 
-HeldBlockSpill::FileSlots* HeldBlockSpill::SlotsOf(const Key& key, bool make) {
-    for (FileSlots& file : m_files)
+namespace {
+
+constexpr int32_t ChunkBytes = HeldBlockSpill::ChunkBlocks * BlockSize;
+
+bool AllZeros(const uint8_t* data) {
+    for (int32_t at = 0; at < BlockSize; ++at)
+        if (data[at] != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+HeldBlockSpill::FileRecords* HeldBlockSpill::RecordsOf(const Key& key, bool make) {
+    for (FileRecords& file : m_files)
         if (file.handle == key.handle && file.port == key.port)
             return &file;
     if (!make)
         return nullptr;
-    m_files.push_back(FileSlots{key.handle, key.port, {}});
+    m_files.push_back(FileRecords{key.handle, key.port, {}});
     return &m_files.back();
 }
 
-int32_t* HeldBlockSpill::SlotEntry(const Key& key, bool make) {
+int32_t* HeldBlockSpill::RecordEntry(const Key& key, bool make) {
     if (key.block < 0)
         return nullptr;
-    FileSlots* file = SlotsOf(key, make);
+    FileRecords* file = RecordsOf(key, make);
     if (file == nullptr)
         return nullptr;
     size_t index = static_cast<size_t>(key.block);
-    if (index >= file->slots.size()) {
+    if (index >= file->records.size()) {
         if (!make)
             return nullptr;
-        file->slots.resize(std::max(index + 1, file->slots.size() * 2), 0);
+        file->records.resize(std::max(index + 1, file->records.size() * 2), 0);
     }
-    return &file->slots[index];
+    return &file->records[index];
 }
 
 HeldBlockSpill::Record* HeldBlockSpill::Find(const Key& key) {
     if (m_count == 0)
         return nullptr;
-    int32_t* entry = SlotEntry(key, false);
+    int32_t* entry = RecordEntry(key, false);
     return entry == nullptr || *entry == 0 ? nullptr : &m_records[static_cast<size_t>(*entry - 1)];
 }
 
+void HeldBlockSpill::Release(Record& record) {
+    if (record.slot == InChunk) {
+        m_placeRecord[record.place] = -1;
+        m_freePlaces.push_back(record.place);
+        --m_chunkLive;
+    } else if (record.slot >= 0) {
+        m_slotRecord[static_cast<size_t>(record.slot)] = -1;
+        --m_slotsInUse;
+        size_t chunk = static_cast<size_t>(record.slot / ChunkBlocks);
+        if (--m_chunkUse[chunk] == 0)
+            m_freeChunks.push_back(static_cast<int32_t>(chunk));
+    }
+    record.slot = Zeros;
+}
+
 int16_t HeldBlockSpill::Store(const Key& key, const uint8_t* data, const Record& description) {
-    if (!m_file.IsOpen() && m_file.CreateTemporary() != 0)
-        return FileWriteFailed;
     if (key.block < 0)
         return FileWriteFailed;
-    // A block spilled again keeps its slot.
+    const bool zeros = AllZeros(data);
+    // Room in the chunk first, so that a chunk that cannot be written
+    // changes nothing recorded.
+    if (!zeros && m_freePlaces.empty() && m_placesUsed == ChunkBlocks) {
+        int16_t code = WriteChunk();
+        if (code != 0)
+            return code;
+    }
     Record* record = Find(key);
-    int32_t slot;
+    int32_t index;
     if (record != nullptr) {
-        slot = record->slot;
-    } else if (!m_freeSlots.empty()) {
-        slot = m_freeSlots.back();
-        m_freeSlots.pop_back();
+        index = *RecordEntry(key, false) - 1;
+        Release(*record);
     } else {
-        slot = static_cast<int32_t>(m_records.size());
-        m_records.emplace_back();
-    }
-    int16_t code = m_file.WriteAt(data, slot * BlockSize, BlockSize);
-    if (code != 0) {
-        if (record == nullptr)
-            m_freeSlots.push_back(slot);
-        return code;
-    }
-    if (record == nullptr) {
-        *SlotEntry(key, true) = slot + 1;
+        if (!m_freeRecords.empty()) {
+            index = m_freeRecords.back();
+            m_freeRecords.pop_back();
+        } else {
+            index = static_cast<int32_t>(m_records.size());
+            m_records.emplace_back();
+        }
+        *RecordEntry(key, true) = index + 1;
         ++m_count;
+        record = &m_records[static_cast<size_t>(index)];
     }
-    Record& stored = m_records[static_cast<size_t>(slot)];
-    stored.key = key;
-    stored.used = true;
-    stored.slot = slot;
-    stored.dataFile = description.dataFile;
-    stored.holder = description.holder;
-    stored.file = description.file;
-    stored.partial = description.partial;
-    stored.rangeStart = description.rangeStart;
-    stored.rangeLength = description.rangeLength;
+    record->key = key;
+    record->used = true;
+    record->dataFile = description.dataFile;
+    record->holder = description.holder;
+    record->file = description.file;
+    record->partial = description.partial;
+    record->rangeStart = description.rangeStart;
+    record->rangeLength = description.rangeLength;
+    if (zeros) {
+        record->slot = Zeros;
+        return 0;
+    }
+    if (m_chunk.empty())
+        m_chunk.resize(ChunkBytes);
+    int place;
+    if (!m_freePlaces.empty()) {
+        place = m_freePlaces.back();
+        m_freePlaces.pop_back();
+    } else {
+        place = m_placesUsed++;
+    }
+    std::memcpy(m_chunk.data() + place * BlockSize, data, BlockSize);
+    m_placeRecord[place] = index;
+    ++m_chunkLive;
+    record->slot = InChunk;
+    record->place = static_cast<int16_t>(place);
     return 0;
+}
+
+// The full chunk goes to the file in one transfer; its blocks then have
+// slots there.
+int16_t HeldBlockSpill::WriteChunk() {
+    if (!m_file.IsOpen() && m_file.CreateTemporary() != 0)
+        return FileWriteFailed;
+    const bool reuse = !m_freeChunks.empty();
+    const int32_t chunk = reuse ? m_freeChunks.back() : static_cast<int32_t>(m_chunkUse.size());
+    ++m_fileWrites;
+    int16_t code = m_file.WriteAt(m_chunk.data(), chunk * ChunkBytes, ChunkBytes);
+    if (code != 0)
+        return code;
+    if (reuse) {
+        m_freeChunks.pop_back();
+    } else {
+        m_chunkUse.push_back(0);
+        m_slotRecord.resize(m_slotRecord.size() + ChunkBlocks, -1);
+    }
+    for (int place = 0; place < ChunkBlocks; ++place) {
+        int32_t index = m_placeRecord[place];
+        int32_t slot = chunk * ChunkBlocks + place;
+        m_slotRecord[static_cast<size_t>(slot)] = index;
+        m_records[static_cast<size_t>(index)].slot = slot;
+    }
+    m_chunkUse[static_cast<size_t>(chunk)] = ChunkBlocks;
+    m_slotsInUse += ChunkBlocks;
+    m_placesUsed = 0;
+    m_chunkLive = 0;
+    if (m_freeChunks.empty() && static_cast<int64_t>(m_chunkUse.size()) * ChunkBlocks > 2 * m_slotsInUse)
+        ReadBackEmptiestChunk();
+    return 0;
+}
+
+// Called with the chunk in memory empty: the chunk of the file with the
+// fewest blocks comes back into it and is free for the next chunk written.
+// A failed read leaves the blocks in the file.
+void HeldBlockSpill::ReadBackEmptiestChunk() {
+    size_t emptiest = 0;
+    for (size_t chunk = 1; chunk < m_chunkUse.size(); ++chunk)
+        if (m_chunkUse[chunk] < m_chunkUse[emptiest])
+            emptiest = chunk;
+    ++m_fileReads;
+    if (m_file.ReadAt(m_chunk.data(), static_cast<int32_t>(emptiest) * ChunkBytes, ChunkBytes) != 0)
+        return;
+    int place = 0;
+    for (int at = 0; at < ChunkBlocks; ++at) {
+        size_t slot = emptiest * ChunkBlocks + static_cast<size_t>(at);
+        int32_t index = m_slotRecord[slot];
+        if (index < 0)
+            continue;
+        if (at != place)
+            std::memcpy(m_chunk.data() + place * BlockSize, m_chunk.data() + at * BlockSize, BlockSize);
+        m_slotRecord[slot] = -1;
+        m_placeRecord[place] = index;
+        Record& record = m_records[static_cast<size_t>(index)];
+        record.slot = InChunk;
+        record.place = static_cast<int16_t>(place);
+        ++place;
+    }
+    m_placesUsed = place;
+    m_chunkLive = place;
+    m_slotsInUse -= place;
+    m_chunkUse[emptiest] = 0;
+    m_freeChunks.push_back(static_cast<int32_t>(emptiest));
 }
 
 int16_t HeldBlockSpill::Load(const Key& key, uint8_t* data) {
     Record* record = Find(key);
     if (record == nullptr)
         return FileReadFailed;
+    if (record->slot == Zeros) {
+        std::memset(data, 0, BlockSize);
+        return 0;
+    }
+    if (record->slot == InChunk) {
+        std::memcpy(data, m_chunk.data() + record->place * BlockSize, BlockSize);
+        return 0;
+    }
+    ++m_fileReads;
     return m_file.ReadAt(data, record->slot * BlockSize, BlockSize);
 }
 
 void HeldBlockSpill::Remove(const Key& key) {
-    Record* record = Find(key);
-    if (record == nullptr)
+    int32_t* entry = RecordEntry(key, false);
+    if (m_count == 0 || entry == nullptr || *entry == 0)
         return;
-    *SlotEntry(key, false) = 0;
-    record->used = false;
-    record->file = nullptr;
-    record->dataFile = nullptr;
-    record->holder = nullptr;
-    m_freeSlots.push_back(record->slot);
+    int32_t index = *entry - 1;
+    *entry = 0;
+    Record& record = m_records[static_cast<size_t>(index)];
+    Release(record);
+    record.used = false;
+    record.file = nullptr;
+    record.dataFile = nullptr;
+    record.holder = nullptr;
+    m_freeRecords.push_back(index);
     if (--m_count == 0)
         Close();
 }
 
 void HeldBlockSpill::Close() {
     m_records.clear();
+    m_freeRecords.clear();
     m_files.clear();
-    m_freeSlots.clear();
     m_count = 0;
+    std::vector<uint8_t>().swap(m_chunk);
+    m_placesUsed = 0;
+    m_freePlaces.clear();
+    m_chunkLive = 0;
+    std::vector<int32_t>().swap(m_slotRecord);
+    m_chunkUse.clear();
+    m_freeChunks.clear();
+    m_slotsInUse = 0;
+    m_fileWrites = 0;
+    m_fileReads = 0;
     if (m_file.IsOpen())
         m_file.Close();
 }

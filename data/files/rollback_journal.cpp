@@ -112,6 +112,8 @@ void SyncFolder(const std::string& path) {
 
 // Blocks read at most in one transfer while the journal is saved.
 constexpr size_t JournalReadRun = 64;
+// Records written at most in one transfer while the journal is saved.
+constexpr size_t JournalWriteRun = 128;
 
 // The records of count neighbouring blocks of one segment, from the block's
 // present bytes; a block the segment holds only in part keeps zeros after
@@ -191,10 +193,8 @@ int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blo
     if (!IdentityOf(path, segments[1].Handle(), identity))
         return FileWriteFailed;
 
-    // Made-segment records first, then the block records.
     const size_t made = m_made.size();
-    std::vector<uint8_t> bytes(JournalHeaderSize + (made + blocks.size()) * JournalRecordSize, 0);
-    uint8_t* header = bytes.data();
+    uint8_t header[JournalHeaderSize] = {};
     std::memcpy(header + JournalMagicOffset, JournalMagic, JournalMagicSize);
     Put64(identity.device, header + JournalDeviceOffset);
     Put64(identity.inode, header + JournalInodeOffset);
@@ -215,26 +215,14 @@ int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blo
             lengths[item.segment] = noted >= 0 ? noted : segments[item.segment].Size();
         }
     }
-    // The blocks that have a record, in segment and block order; each run
-    // of neighbouring blocks is read in one transfer.
+    // The blocks that have a record, in segment and block order.
     std::vector<JournalBlock> saved;
     saved.reserve(blocks.size());
     for (const JournalBlock& item : blocks)
         // A block past the length needs no record: the length restores it.
         if (static_cast<int64_t>(item.block) * BlockSize < lengths[item.segment])
             saved.push_back(item);
-    std::vector<uint8_t> run;
-    for (size_t first = 0; first < saved.size();) {
-        size_t end = first + 1;
-        while (end < saved.size() && end - first < JournalReadRun &&
-               saved[end].segment == saved[first].segment && saved[end].block == saved[end - 1].block + 1)
-            ++end;
-        int16_t code = ReadRecords(segments[saved[first].segment], saved.data() + first, end - first,
-                                   header + JournalHeaderSize + (made + first) * JournalRecordSize, run);
-        if (code != 0)
-            return code;
-        first = end;
-    }
+    std::vector<JournalBlock>().swap(blocks);
     const int32_t count = static_cast<int32_t>(saved.size());
     WriteBigEndian32(static_cast<uint32_t>(count), header + JournalBlockCountOffset);
     for (int segment = 1; segment <= MaxSegments; ++segment)
@@ -242,14 +230,6 @@ int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blo
                                                : JournalUntouchedSegment,
                          header + JournalLengthsOffset + 4 * (segment - 1));
     WriteBigEndian32(static_cast<uint32_t>(made), header + JournalMadeCountOffset);
-    bytes.resize(JournalHeaderSize + (made + static_cast<size_t>(count)) * JournalRecordSize);
-    for (size_t j = 0; j < made; ++j) {
-        uint8_t* record = header + JournalHeaderSize + j * JournalRecordSize;
-        record[JournalRecordSegment + 1] = static_cast<uint8_t>(m_made[j].segment);
-        WriteBigEndian32(static_cast<uint32_t>(m_made[j].path.size()), record + JournalRecordPathLength);
-        std::memcpy(record + JournalRecordData, m_made[j].path.data(), m_made[j].path.size());
-        WriteBigEndian32(RecordChecksum(record), record + JournalRecordChecksum);
-    }
     WriteBigEndian32(Crc32(0, header, JournalHeaderChecksumOffset), header + JournalHeaderChecksumOffset);
 
     std::string journal = PathFor(path);
@@ -264,14 +244,55 @@ int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blo
     if (handle < 0)
         return FileWriteFailed;
     // Records come first and the header last, so that a header a crash let
-    // through names only records that were there. The data sync takes the
-    // length along.
-    bool ok = WriteAll(handle, bytes.data() + JournalHeaderSize, bytes.size() - JournalHeaderSize,
-                       JournalHeaderSize) &&
-              WriteAll(handle, bytes.data(), JournalHeaderSize, 0) && ::fdatasync(handle) == 0;
+    // through names only records that were there (a header still there from
+    // before names made-segment records only, which come first). The
+    // records go out a batch at a time; each run of neighbouring blocks is
+    // read in one transfer.
+    std::vector<uint8_t> batch;
+    size_t batchFirst = 0; // the record the batch starts with
+    size_t batchCount = 0;
+    auto writeBatch = [&] {
+        bool written = WriteAll(handle, batch.data(), batchCount * JournalRecordSize,
+                                JournalHeaderSize + static_cast<off_t>(batchFirst) * JournalRecordSize);
+        batchFirst += batchCount;
+        batchCount = 0;
+        return written;
+    };
+    int16_t code = 0;
+    bool ok = true;
+    batch.assign(std::max(made, std::min(JournalWriteRun, made + saved.size())) * JournalRecordSize, 0);
+    for (size_t j = 0; j < made; ++j) {
+        uint8_t* record = batch.data() + j * JournalRecordSize;
+        record[JournalRecordSegment + 1] = static_cast<uint8_t>(m_made[j].segment);
+        WriteBigEndian32(static_cast<uint32_t>(m_made[j].path.size()), record + JournalRecordPathLength);
+        std::memcpy(record + JournalRecordData, m_made[j].path.data(), m_made[j].path.size());
+        WriteBigEndian32(RecordChecksum(record), record + JournalRecordChecksum);
+    }
+    batchCount = made;
+    std::vector<uint8_t> run;
+    for (size_t first = 0; ok && code == 0 && first < saved.size();) {
+        size_t end = first + 1;
+        while (end < saved.size() && end - first < JournalReadRun &&
+               saved[end].segment == saved[first].segment && saved[end].block == saved[end - 1].block + 1)
+            ++end;
+        if (batchCount + (end - first) > batch.size() / JournalRecordSize)
+            ok = writeBatch();
+        if (!ok)
+            break;
+        code = ReadRecords(segments[saved[first].segment], saved.data() + first, end - first,
+                           batch.data() + batchCount * JournalRecordSize, run);
+        batchCount += end - first;
+        first = end;
+    }
+    if (ok && code == 0 && batchCount > 0)
+        ok = writeBatch();
+    // The data sync takes the length along.
+    ok = ok && code == 0 && WriteAll(handle, header, JournalHeaderSize, 0) && ::fdatasync(handle) == 0;
     m_handle = ok && m_keepOpen ? handle : -1;
     if (m_handle < 0)
         ::close(handle);
+    if (code != 0)
+        return code;
     if (!ok)
         return FileWriteFailed;
     if (!existed)

@@ -681,4 +681,38 @@ TEST_F(CreateDataFileTest, RefusesAnExistingOrOpenFileUnlessReplacing) {
     holder.Close();
 }
 
+// Once held blocks have used their memory, a changed block coming back from
+// the spill file takes the entry of another changed block (which spills),
+// not that of a clean block just read; the commit then writes every block,
+// the spilled ones in runs of neighbours.
+TEST_F(BlockCacheTest, ABlockComingBackFromTheSpillKeepsCleanBlocksCached) {
+    Start(FigureFor5);
+    Cache().SetHeldBlockMemory(3 * sizeof(CacheEntry));
+    DataSession* session = NewSession();
+    ASSERT_EQ(session->BeginUpdate(false), 0);
+    constexpr int32_t Changed = 20;
+    for (int32_t block = 1; block <= Changed; ++block) {
+        uint8_t* data = Get(session, block);
+        ASSERT_NE(data, nullptr);
+        data[10] = 0xD0;
+        BlockCache::MarkDirty(data);
+    }
+    ASSERT_GT(Cache().SpilledBlockCount(), Changed / 2);
+    const uint8_t* clean = Get(session, 30);
+    ASSERT_NE(clean, nullptr);
+    EXPECT_EQ(clean[10], 30);
+    // Block 1 went to the spill file first.
+    EXPECT_EQ(Get(session, 1)[10], 0xD0);
+    EXPECT_NE(Cache().Lookup(m_file->Segment(1), 30), nullptr);
+    EXPECT_EQ(session->PendingError(), 0);
+    EXPECT_EQ(session->EndUpdate(true, false, false), 0);
+    std::vector<uint8_t> bytes = FileBytes();
+    for (int32_t block = 1; block <= Changed; ++block) {
+        EXPECT_EQ(bytes[block * BlockSize + 10], 0xD0) << block;
+        EXPECT_EQ(bytes[block * BlockSize + 11], block) << block;
+    }
+    EXPECT_EQ(bytes[30 * BlockSize + 10], 30);
+    EXPECT_EQ(Cache().SpilledBlockCount(), 0);
+}
+
 } // namespace

@@ -1,0 +1,137 @@
+// The spill file of held blocks: every block comes back as it was stored,
+// through chunks written whole, freed and taken again, and read back when
+// the file is mostly empty; the file stays within about twice the most
+// blocks it held, full chunks go out one transfer each, and blocks of zeros cost no
+// transfer at all.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "data/files/data_file_format.h"
+#include "data/files/held_block_spill.h"
+
+namespace {
+
+constexpr int Chunk = HeldBlockSpill::ChunkBlocks;
+
+HeldBlockSpill::Key KeyOf(int32_t block, platform::HANDLE handle = 7) {
+    return HeldBlockSpill::Key{handle, false, block};
+}
+
+// Bytes that tell a block and the version of its contents apart.
+std::vector<uint8_t> BytesOf(int32_t block, int version) {
+    std::vector<uint8_t> bytes(BlockSize);
+    for (int32_t at = 0; at < BlockSize; ++at)
+        bytes[static_cast<size_t>(at)] = static_cast<uint8_t>(block * 7 + version * 13 + at);
+    return bytes;
+}
+
+HeldBlockSpill::Record Description(int16_t rangeStart) {
+    HeldBlockSpill::Record record;
+    record.partial = rangeStart != 0;
+    record.rangeStart = rangeStart;
+    record.rangeLength = 10;
+    return record;
+}
+
+std::vector<uint8_t> Loaded(HeldBlockSpill& spill, const HeldBlockSpill::Key& key) {
+    std::vector<uint8_t> bytes(BlockSize, 0xEE);
+    EXPECT_EQ(spill.Load(key, bytes.data()), 0) << key.block;
+    return bytes;
+}
+
+TEST(HeldBlockSpillTest, FullChunksGoToTheFileOneTransferEach) {
+    struct Case {
+        int blocks;
+        int64_t writes;
+    };
+    for (Case item : {Case{1, 0}, Case{Chunk, 0}, Case{Chunk + 1, 1}, Case{10 * Chunk + 5, 10}}) {
+        HeldBlockSpill spill;
+        for (int32_t block = 0; block < item.blocks; ++block)
+            ASSERT_EQ(spill.Store(KeyOf(block), BytesOf(block, 1).data(), Description(0)), 0);
+        EXPECT_EQ(spill.Count(), item.blocks);
+        EXPECT_EQ(spill.FileWrites(), item.writes) << item.blocks;
+        EXPECT_EQ(spill.ChunkCount(), item.writes) << item.blocks;
+        for (int32_t block = 0; block < item.blocks; ++block)
+            EXPECT_EQ(Loaded(spill, KeyOf(block)), BytesOf(block, 1)) << item.blocks << " " << block;
+        // One read per block that lies in the file; the chunk being filled
+        // answers from memory.
+        EXPECT_EQ(spill.FileReads(), item.writes * Chunk) << item.blocks;
+    }
+}
+
+// A model of what must come back, against blocks stored, restored (loaded
+// and removed) and stored again at random, as a large update spills them.
+TEST(HeldBlockSpillTest, EveryBlockComesBackAsStoredAndTheFileStaysSmall) {
+    HeldBlockSpill spill;
+    std::map<int32_t, int> version; // block -> version stored
+    std::mt19937 random(5);
+    int64_t stores = 0;
+    int mostBlocks = 0;
+    int mostChunks = 0;
+    for (int step = 0; step < 40000; ++step) {
+        // Grows to about 3,000 blocks, then restores as much as it stores,
+        // then empties.
+        int32_t block = static_cast<int32_t>(random() % 6000);
+        bool emptying = step >= 30000;
+        bool store = !emptying && (step < 6000 || random() % 2 == 0);
+        if (store && version.count(block) == 0) {
+            int v = step;
+            ASSERT_EQ(spill.Store(KeyOf(block), BytesOf(block, v).data(), Description(0)), 0);
+            version[block] = v;
+            ++stores;
+        } else if (!version.empty()) {
+            auto it = version.lower_bound(block);
+            if (it == version.end())
+                it = version.begin();
+            ASSERT_EQ(Loaded(spill, KeyOf(it->first)), BytesOf(it->first, it->second)) << step;
+            spill.Remove(KeyOf(it->first));
+            version.erase(it);
+        }
+        ASSERT_EQ(spill.Count(), static_cast<int>(version.size())) << step;
+        mostBlocks = std::max(mostBlocks, spill.Count());
+        mostChunks = std::max(mostChunks, spill.ChunkCount());
+        // Storing as much as it restores, the file does not grow without end.
+        ASSERT_LE(spill.ChunkCount(), 2 * mostBlocks / Chunk + 1) << step;
+    }
+    EXPECT_GT(mostChunks, 40);
+    // Emptied: the file and its records went with the last block.
+    EXPECT_EQ(spill.Count(), 0);
+    EXPECT_EQ(spill.ChunkCount(), 0);
+    EXPECT_EQ(spill.Find(KeyOf(1)), nullptr);
+    EXPECT_GT(stores, 10000);
+}
+
+TEST(HeldBlockSpillTest, RecordsKeepTheirDescriptionAndBlocksOfZerosTakeNoSlot) {
+    HeldBlockSpill spill;
+    std::vector<uint8_t> zeros(BlockSize, 0);
+    for (int32_t block = 0; block < 3 * Chunk; ++block)
+        ASSERT_EQ(spill.Store(KeyOf(block, 3), zeros.data(), Description(static_cast<int16_t>(block % 5))),
+                  0);
+    // The same block numbers of another segment file are other blocks.
+    for (int32_t block = 0; block < 2 * Chunk; ++block)
+        ASSERT_EQ(spill.Store(KeyOf(block, 4), BytesOf(block, 2).data(), Description(0)), 0);
+    EXPECT_EQ(spill.FileWrites(), 1);
+    EXPECT_EQ(spill.Count(), 5 * Chunk);
+    HeldBlockSpill::Record* record = spill.Find(KeyOf(8, 3));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->partial);
+    EXPECT_EQ(record->rangeStart, 3);
+    EXPECT_EQ(Loaded(spill, KeyOf(8, 3)), zeros);
+    EXPECT_EQ(Loaded(spill, KeyOf(8, 4)), BytesOf(8, 2));
+    // Stored again: the new bytes, whether they were zeros or not.
+    ASSERT_EQ(spill.Store(KeyOf(8, 3), BytesOf(8, 9).data(), Description(0)), 0);
+    ASSERT_EQ(spill.Store(KeyOf(8, 4), zeros.data(), Description(0)), 0);
+    EXPECT_EQ(Loaded(spill, KeyOf(8, 3)), BytesOf(8, 9));
+    EXPECT_EQ(Loaded(spill, KeyOf(8, 4)), zeros);
+    EXPECT_FALSE(spill.Find(KeyOf(8, 3))->partial);
+    EXPECT_EQ(spill.Count(), 5 * Chunk);
+    EXPECT_EQ(spill.KeysWhere([](const HeldBlockSpill::Record& r) { return r.key.handle == 4; }).size(),
+              static_cast<size_t>(2 * Chunk));
+    EXPECT_EQ(spill.FileReads(), 1);
+}
+
+} // namespace
