@@ -333,11 +333,14 @@ public:
         std::string setup =
             "PRAGMA page_size=512; PRAGMA cache_size=" + std::to_string(cacheEntries) +
             "; PRAGMA cache_spill=" + std::to_string(HeldPages) +
-            "; PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=DELETE;"
+            // A number sets the threshold but is also read as the on/off
+            // flag from its low byte (0 for 16,384): spilling is switched on
+            // again by name, and the threshold read back below.
+            "; PRAGMA cache_spill=ON; PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=DELETE;"
             "PRAGMA synchronous=FULL;"
             "CREATE TABLE t(id INTEGER, name TEXT, payload TEXT);"
             "CREATE UNIQUE INDEX t_id ON t(id); CREATE INDEX t_name ON t(name);";
-        m_ok = m_ok && Exec(setup.c_str());
+        m_ok = m_ok && Exec(setup.c_str()) && SpillThreshold() == HeldPages;
         m_insert = Prepare("INSERT INTO t VALUES(?, ?, ?)");
         m_findId = Prepare("SELECT id, name, payload FROM t WHERE id = ?");
         m_findName = Prepare("SELECT id, name, payload FROM t WHERE name = ?");
@@ -432,6 +435,13 @@ public:
 
 private:
     bool Exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // The pages SQLite holds changed before it spills (0 when it never does).
+    int SpillThreshold() {
+        sqlite3_stmt* statement = Prepare("PRAGMA cache_spill");
+        int pages = statement && sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return pages;
+    }
     sqlite3_stmt* Prepare(const char* sql) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
