@@ -75,11 +75,14 @@ constexpr int32_t LineDataNotStored = 2;
 
 // The callee a method-call line found by its name in the caller's own
 // class, kept with the classes stamp (ItemCache::ClassesStamp) of the time
-// it was found: it holds for that caller class while the stamp is the same.
+// it was found: it holds for that caller class while the stamp and the
+// library separator are the same.
 struct KeptCallee {
     Library* library = nullptr;
     int32_t classItem = 0;
     uint64_t stamp = 0;
+    // The library separator the name was split at.
+    uint8_t separator = 0;
     // -1 while nothing is kept.
     int16_t method = -1;
 };

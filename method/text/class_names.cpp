@@ -201,7 +201,8 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
     // class for as long as no class or method list changed.
     KeptCallee* kept = designatorKind == RawTextKind || plainName ? line.KeptCalleeSlot() : nullptr;
     if (kept != nullptr && kept->method >= 0 && kept->library == classLibrary &&
-        kept->classItem == classItem && kept->stamp == LibraryClassesStamp()) {
+        kept->classItem == classItem && kept->stamp == LibraryClassesStamp() &&
+        kept->separator == MethodWords::Get().LibrarySeparator()) {
         out = {classLibrary, classItem};
         methodNumber = kept->method;
         return 0;
@@ -264,7 +265,8 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
             out = owner;
             methodNumber = number;
             if (kept != nullptr && parts.size() == 1 && classLibrary != nullptr)
-                *kept = {classLibrary, classItem, LibraryClassesStamp(), number};
+                *kept = {classLibrary, classItem, LibraryClassesStamp(), static_cast<uint8_t>(separator),
+                         number};
             return 0;
         }
     }
