@@ -499,6 +499,7 @@ void CachedCommandLine::Clear() {
 
 void CachedCommandLine::ReleaseCaches() {
     m_optionCache = -1;
+    m_callee = KeptCallee{};
     if (m_prepared)
         ReleasePreparedCalculation(m_preparedKind, m_preparedBytes.data(), m_preparedLength);
     m_prepared = false;

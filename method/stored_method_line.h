@@ -47,6 +47,7 @@
 
 class ClassMethodTable;
 class IntegerMap;
+class Library;
 class ListObject;
 class MethodCode;
 
@@ -71,6 +72,20 @@ constexpr uint8_t LineLength16 = 254;
 constexpr uint8_t LineLength32 = 255;
 // Data of this many bytes or fewer is not stored.
 constexpr int32_t LineDataNotStored = 2;
+
+// The callee a method-call line found by its name in the caller's own
+// class, kept with the classes stamp (ItemCache::ClassesStamp) of the time
+// it was found: it holds for that caller class while the stamp and the
+// library separator are the same.
+struct KeptCallee {
+    Library* library = nullptr;
+    int32_t classItem = 0;
+    uint64_t stamp = 0;
+    // The library separator the name was split at.
+    uint8_t separator = 0;
+    // -1 while nothing is kept.
+    int16_t method = -1;
+};
 
 // One decoded line. A plain line never copies its data: it points into the
 // code block and reads its columns through the one shared parameter row, so
@@ -116,6 +131,9 @@ public:
     // while other lines are read (those of a plain line live in the shared
     // row, which the next line rebinds).
     virtual bool KeepsParameterBytes(int16_t) const { return false; }
+    // Where the line keeps the callee it found by name; null for a line
+    // read only once.
+    virtual KeptCallee* KeptCalleeSlot() { return nullptr; }
 
     // The integer of column 5 or 6 when it holds one (0 otherwise); the
     // calculation form is read by the parameter readers.
@@ -254,9 +272,11 @@ public:
                       bool prepare) override;
     // Parameter 0 is the line's own copy, kept as long as the line.
     bool KeepsParameterBytes(int16_t n) const override { return n == 0; }
+    KeptCallee* KeptCalleeSlot() override { return &m_callee; }
 
 private:
     int32_t m_optionCache = -1;
+    KeptCallee m_callee;
     VariableReference m_firstReference;
     bool m_referenceCached = false;
     int16_t m_preparedKind = AbsentParameterKind;

@@ -73,6 +73,7 @@ bool ItemCache::Rename(Library* library, int32_t item, const CountedString& name
         return false;
     entry->name.assign(reinterpret_cast<const char*>(name.Text()), name.Length());
     entry->hasName = true;
+    NoteClassesChanged();
     return true;
 }
 
@@ -100,12 +101,14 @@ int16_t ItemCache::Insert(Library* library, int32_t item, const CountedString* n
         entry->name.assign(reinterpret_cast<const char*>(name->Text()), name->Length());
     }
     out = entry.get();
+    NoteClassesChanged();
     m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(LowerBound(library, item)),
                      std::move(entry));
     return 0;
 }
 
 void ItemCache::RemoveAt(size_t index) {
+    NoteClassesChanged();
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -168,6 +171,14 @@ void ItemCache::DetachEverywhere(void* object) {
 
 void UnloadLibraryItem(Library* library, int32_t item) {
     ClassStore().Cache().Unload(library, item);
+}
+
+uint64_t LibraryClassesStamp() {
+    return ClassStore().Cache().ClassesStamp();
+}
+
+void NoteLibraryClassesChanged() {
+    ClassStore().Cache().NoteClassesChanged();
 }
 
 std::vector<CachedItemLine> ListCachedItems() {

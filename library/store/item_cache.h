@@ -69,12 +69,22 @@ public:
     // The entries in their order.
     const std::vector<std::unique_ptr<CacheItem>>& Entries() const { return m_entries; }
 
+    // A count that moves on whenever what a name finds among the classes of
+    // any library, or among a class's methods, may have changed: an entry
+    // added or removed, a class made, deleted, renamed, its flags or its
+    // content replaced, a library opened or closed, a class's method list
+    // written (even in place, unsaved). What was found under one value still
+    // holds while the count keeps it.
+    uint64_t ClassesStamp() const { return m_classesStamp; }
+    void NoteClassesChanged() { ++m_classesStamp; }
+
 private:
     size_t LowerBound(Library* library, int32_t item) const;
     void RemoveAt(size_t index);
 
     std::vector<std::unique_ptr<CacheItem>> m_entries;
     uint32_t m_serial = 0;
+    uint64_t m_classesStamp = 1;
 };
 
 // The notification an attached object receives before its item is saved.
@@ -85,6 +95,10 @@ using AttachedObjectNotifier = void (*)(void* object, int32_t code, Library* lib
 
 // Removes an item from the item cache.
 void UnloadLibraryItem(Library* library, int32_t item);
+
+// The item cache's classes stamp, and moving it on (ItemCache::ClassesStamp).
+uint64_t LibraryClassesStamp();
+void NoteLibraryClassesChanged();
 
 // One line of the cached-items list: the class name (at most 30
 // characters shown), the status ("*" not droppable, "L" in use, "A"

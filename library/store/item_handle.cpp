@@ -230,6 +230,7 @@ void ItemHandle::GetRowData(const uint8_t*& bytes, int32_t& length) const {
 
 void ItemHandle::SetRowData(const uint8_t* bytes, int32_t length) {
     RequireContent();
+    NoteLibraryClassesChanged();
     if (!m_row->AppendRowData(bytes, length, false))
         FatalOutOfMemory();
     m_row->SetRowPresent(true);

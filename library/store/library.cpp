@@ -43,10 +43,12 @@ ClassStoreState& ClassStore() {
 
 void ClassStoreState::AddLibrary(Library* library) {
     m_libraries.push_back(library);
+    m_cache.NoteClassesChanged();
 }
 
 void ClassStoreState::RemoveLibrary(Library* library) {
     m_libraries.erase(std::remove(m_libraries.begin(), m_libraries.end(), library), m_libraries.end());
+    m_cache.NoteClassesChanged();
 }
 
 bool ClassStoreState::HasLibrary(const void* pointer) const {

@@ -703,6 +703,7 @@ int16_t LibraryFile::CreateItem(const CountedString& name, int32_t type, int32_t
     } else {
         item = 0;
     }
+    NoteLibraryClassesChanged();
     EndWrite();
     return error;
 }
@@ -727,6 +728,7 @@ void LibraryFile::DeleteItem(int32_t item) {
             hold.Release();
         }
     }
+    NoteLibraryClassesChanged();
     EndWrite();
 }
 
@@ -783,6 +785,7 @@ int16_t LibraryFile::WriteIndexText(int32_t item, int16_t field, const CountedSt
             error = index.Update();
         }
     }
+    NoteLibraryClassesChanged();
     EndWrite();
     return error;
 }
@@ -821,6 +824,7 @@ uint32_t LibraryFile::GetItemFlags(int32_t item) {
 }
 
 int16_t LibraryFile::SetItemFlags(int32_t item, uint32_t flags) {
+    NoteLibraryClassesChanged();
     if (CacheItem* entry = Cache().Find(this, item); entry != nullptr && entry->row != nullptr) {
         if (ContentFlags(*entry->row) == flags)
             return 0;
@@ -857,6 +861,7 @@ void LibraryFile::SetIndexField(int32_t item, int16_t field, ValueCell& value) {
     if (index.FindByNumber(item) == DataFoundEqual) {
         index.SetField(field, value);
         index.Update();
+        NoteLibraryClassesChanged();
     }
 }
 
@@ -1026,6 +1031,7 @@ void LibraryFile::RestoreItemFromBlock(int32_t item, MemoryBlock*& block) {
         return;
     entry->row->SwapRowData(block);
     entry->row->MarkColumnChanged(0);
+    NoteLibraryClassesChanged();
 }
 
 int16_t LibraryFile::AttachToItem(int32_t item, int which, void* object) {

@@ -14,6 +14,7 @@
 #include "data/context/variable_reference.h"
 #include "library/library_errors.h"
 #include "library/store/class_content.h"
+#include "library/store/item_cache.h"
 #include "library/store/library.h"
 #include "method/integer_map.h"
 #include "method/method_code.h"
@@ -180,6 +181,11 @@ ListObject* ClassMethodTable::MethodList(bool make) const {
     return list;
 }
 
+void ClassMethodTable::MarkMethodsChanged() {
+    MarkChanged(ContentMethods);
+    NoteLibraryClassesChanged();
+}
+
 ItemAddress ClassMethodTable::ClassScope() const {
     ItemAddress address;
     GetAddress(address);
@@ -291,7 +297,7 @@ void ClassMethodTable::GetQualifiedMethodName(CountedString& out, bool) const {
 void ClassMethodTable::SetMethodName(const CountedString& name) {
     if (m_methods == nullptr || m_selected < 0)
         return;
-    MarkChanged(ContentMethods);
+    MarkMethodsChanged();
     FullValueCell cell;
     cell.SetTokenBytes(MethodNameKind, name.Text(), name.Length());
     m_methods->SetCellValue(m_selected + 1, MethodColumnName, cell, false);
@@ -312,7 +318,7 @@ int16_t ClassMethodTable::GetMethodFlag() const {
 void ClassMethodTable::SetMethodFlag(int16_t value) {
     if (m_methods == nullptr || m_selected < 0)
         return;
-    MarkChanged(ContentMethods);
+    MarkMethodsChanged();
     if (GetLibrary() != nullptr)
         GetLibrary()->MarkItemChanged(Item(), true);
     SetCellInteger(*m_methods, m_selected + 1, MethodColumnFlag, value);
@@ -328,7 +334,7 @@ void ClassMethodTable::GetMethodCodeBytes(const uint8_t*& bytes, int32_t& length
 void ClassMethodTable::InsertMethodRow(int16_t n) {
     if (m_methods == nullptr || n < 0 || n > LastMethodNumber)
         return;
-    MarkChanged(ContentMethods);
+    MarkMethodsChanged();
     if (m_methods->LineCount() < n + 1) {
         if (m_methods->SetLineCount(n + 1) != 0)
             FatalOutOfMemory();
@@ -343,7 +349,7 @@ void ClassMethodTable::InsertMethodRow(int16_t n) {
 void ClassMethodTable::RemoveMethodRows(int16_t n, int16_t last) {
     if (m_methods == nullptr || n < 0)
         return;
-    MarkChanged(ContentMethods);
+    MarkMethodsChanged();
     if (last < 0) {
         m_methods->DeleteLine(n + 1);
         return;
@@ -363,7 +369,7 @@ void ClassMethodTable::RemoveMethodRows(int16_t n, int16_t last) {
 void ClassMethodTable::MoveMethodRow(int16_t a, int16_t b) {
     if (m_methods == nullptr)
         return;
-    MarkChanged(ContentMethods);
+    MarkMethodsChanged();
     m_methods->SwapLines(a + 1, b + 1);
 }
 
@@ -378,7 +384,7 @@ void ClassMethodTable::TrimEmptyMethods() {
         RowCodeBytes(*m_methods, line, code, length);
         if (!name.empty() || length > 0)
             break;
-        MarkChanged(ContentMethods);
+        MarkMethodsChanged();
         m_methods->DeleteLine(line);
     }
     if (m_selected >= m_methods->LineCount())
@@ -462,7 +468,7 @@ int16_t ClassMethodTable::StoreMethod(const MethodCode& holder, bool withLocals)
     if (row < 0)
         return ErrorClassNotOpened;
     int32_t line = row + 1;
-    MarkChanged(ContentMethods);
+    MarkMethodsChanged();
     if (GetLibrary() != nullptr)
         GetLibrary()->MarkItemChanged(Item(), true);
     FullValueCell cell;
@@ -631,7 +637,8 @@ int16_t ClassMethodTable::MergeClassVariables(ClassMethodTable& other, bool rena
     // renumbering makes a field the map lacks 0.
     IntegerMap map(IntegerMapRenumberFields, GroupClassVariables);
     for (int16_t j = 1; j <= fields; ++j)
-        map.Set(j, mapping[static_cast<size_t>(j)] != 0 ? mapping[static_cast<size_t>(j)] : RemovedReferenceField);
+        map.Set(j, mapping[static_cast<size_t>(j)] != 0 ? mapping[static_cast<size_t>(j)]
+                                                        : RemovedReferenceField);
     ItemAddress address;
     if (Item() != 0)
         address = ClassScope();

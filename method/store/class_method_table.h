@@ -160,6 +160,9 @@ private:
     // none); null without content.
     ListObject* MethodList(bool make) const;
     void AttachList();
+    // Marks the method list changed and moves on the classes stamp: what a
+    // method's name finds may differ from now on, saved or not.
+    void MarkMethodsChanged();
     ItemAddress ClassScope() const;
 
     int16_t m_selected = -1;

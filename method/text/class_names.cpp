@@ -12,6 +12,7 @@
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "library/manage/open_libraries.h"
+#include "library/store/item_cache.h"
 #include "library/store/library.h"
 #include "method/application_error.h"
 #include "method/method_code.h"
@@ -193,10 +194,20 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
         }
         designator = bytes + offset;
     }
-    std::string text;
     bool plainName =
         designatorKind == NameKind &&
         std::memchr(designator, '[', static_cast<size_t>(std::max(designatorLength, 0))) == nullptr;
+    // A name that is not evaluated finds the same method of the caller's
+    // class for as long as no class or method list changed.
+    KeptCallee* kept = designatorKind == RawTextKind || plainName ? line.KeptCalleeSlot() : nullptr;
+    if (kept != nullptr && kept->method >= 0 && kept->library == classLibrary &&
+        kept->classItem == classItem && kept->stamp == LibraryClassesStamp() &&
+        kept->separator == MethodWords::Get().LibrarySeparator()) {
+        out = {classLibrary, classItem};
+        methodNumber = kept->method;
+        return 0;
+    }
+    std::string text;
     if (designatorKind == RawTextKind || plainName) {
         text.assign(designator, designator + designatorLength);
     } else {
@@ -253,6 +264,9 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
         if (resolved && FindMethod(owner, parts.back(), number)) {
             out = owner;
             methodNumber = number;
+            if (kept != nullptr && parts.size() == 1 && classLibrary != nullptr)
+                *kept = {classLibrary, classItem, LibraryClassesStamp(), static_cast<uint8_t>(separator),
+                         number};
             return 0;
         }
     }

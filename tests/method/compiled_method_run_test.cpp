@@ -3,6 +3,8 @@
 // returned value, and texts grown by con().
 #include "tests/method/method_text_compiler_fixture.h"
 
+#include <functional>
+
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
@@ -44,16 +46,20 @@ protected:
         ASSERT_EQ(StoreMethodText(*m_table, row, Block(text), &message), 0) << Str(message);
     }
     bool Run(int16_t method) {
+        bool ran = RunShowing(method);
+        for (const std::string& shown : m_shown)
+            ADD_FAILURE() << "shown: " << shown;
+        return ran;
+    }
+    // Runs the method; what it shows is left in m_shown.
+    bool RunShowing(int16_t method) {
         m_queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, method));
         RecoveryPoint recovery;
         SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
             m_shown.push_back(std::to_string(number) + " " + Str(text));
             return true;
         });
-        bool ran = recovery.Run([&] { m_queue.RunReady(); }) == 0;
-        for (const std::string& shown : m_shown)
-            ADD_FAILURE() << "shown: " << shown;
-        return ran;
+        return recovery.Run([&] { m_queue.RunReady(); }) == 0;
     }
     double ClassNumber(int16_t field) {
         VariableReference reference;
@@ -222,6 +228,74 @@ TEST_F(CompiledMethodRunTest, AMethodCallingItselfKeepsALevelsLocalsApart) {
             EXPECT_EQ(ClassNumber(1), 720) << "run " << run;
         }
     }
+}
+
+// One cached line calls a method by its name, run again after each change
+// of the class's methods: it reaches the method the class has under that
+// name now (the first row that has lines), or fails when there is none.
+// Renames are made in place and not saved; each target adds its own row
+// number to the value it is given.
+TEST_F(CompiledMethodRunTest, ACachedCallByNameReachesTheMethodTheClassHasNow) {
+    auto target = [](int16_t row) {
+        return "Parameter X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+" + std::to_string(row) +
+               "}";
+    };
+    auto rename = [this](int16_t row, const char* name) {
+        m_table->SelectMethod(row);
+        m_table->SetMethodName(String255(name));
+    };
+    Store(1, "Caller",
+          "Cache this method\r\nClass variable RESULT (Number 0dp)\r\nEnd of parameters\r\n"
+          "Calculate RESULT as {0}\r\nCall method Target (1000) returning RESULT");
+    Store(10, "Target", target(10));
+    MemoryBlock* replaced = nullptr;
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        double result;
+    };
+    const Step steps[] = {
+        {"as stored", [] {}, 1010},
+        {"another method stored", [&] { Store(12, "Spare", target(12)); }, 1010},
+        {"renamed in place",
+         [&] {
+             rename(10, "Gone");
+             rename(12, "Target");
+         },
+         1012},
+        {"one of the name stored before it", [&] { Store(5, "Target", target(5)); }, 1005},
+        {"the class's content kept", [&] { replaced = m_table->SaveToBlock(); }, 1005},
+        // Row 5 goes and the rows after it move up: 12 is row 11 now.
+        {"deleted", [&] { m_table->RemoveMethodRows(5, -1); }, 1012},
+        {"the class's content replaced by the kept one",
+         [&] {
+             m_table.reset();
+             m_library->RestoreItemFromBlock(m_class, replaced);
+             delete replaced;
+             int16_t error = 0;
+             m_table = std::make_unique<ClassMethodTable>(m_library, m_class, error);
+             ASSERT_EQ(error, 0);
+         },
+         1005},
+        {"its code emptied", [&] { Store(5, "Target", ""); }, 1012},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_TRUE(Run(1));
+            EXPECT_EQ(ClassNumber(1), step.result) << "run " << run;
+        }
+    }
+    // No method of the name is left: the call fails, naming it.
+    rename(12, "Other");
+    RunShowing(1);
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_NE(m_shown[0].find("Target"), std::string::npos) << m_shown[0];
+    m_shown.clear();
+    rename(12, "Target");
+    ASSERT_TRUE(Run(1));
+    EXPECT_EQ(ClassNumber(1), 1012);
 }
 
 } // namespace
