@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -192,6 +193,51 @@ TEST_F(ListSortTest, KeysOfSeveralSegmentsSortAlikeBothWays) {
         EXPECT_EQ(Column(*byKeys, 2), Column(*byComparison, 2));
         Ints integers = Column(*byKeys, 1);
         EXPECT_NE(integers, keys);
+    }
+}
+
+// Lines whose key columns hold no stored value of their own (a column never
+// set, an empty text) sit among lines that do, texts folded to one case: the
+// keys the sort by keys reads from the lines are those the sort by
+// comparison builds, line for line, on every storage kind.
+TEST_F(ListSortTest, UnsetAndEmptyColumnsSortAlikeBothWays) {
+    for (int32_t kind : {0, 1, 3}) {
+        SCOPED_TRACE(kind);
+        std::mt19937 random(9);
+        ListObject* byKeys = NewList(kind, &m_definition);
+        ListObject* byComparison = NewList(kind, &m_definition);
+        for (int32_t n = 1; n <= 400; ++n) {
+            int32_t key = static_cast<int32_t>(random() % 7) - 3;
+            std::string text = n % 5 == 0 ? std::string() : std::string(1, "aAbB"[random() % 4]);
+            for (ListObject* list : {byKeys, byComparison}) {
+                int32_t line = 0;
+                EXPECT_EQ(list->AddLine(line), 0);
+                list->LoadLine(line, true);
+                if (n % 4 != 0)
+                    SetInteger(*list, 1, key);
+                SetInteger(*list, 2, n);
+                if (n % 3 != 0)
+                    SetText(*list, 3, text);
+            }
+        }
+        byKeys->LoadLine(-1, false);
+        byComparison->LoadLine(-1, false);
+        KeyDescriptor descriptor;
+        descriptor.Init(nullptr, false);
+        descriptor.SetMaximumKeyLength(KeySortMaximum);
+        FieldType text;
+        text.valueType = TypeCharacter;
+        text.length = 40;
+        FieldType integer;
+        integer.valueType = TypeInteger;
+        descriptor.AddField(nullptr, 3, text, 0, 0, true, false, false);
+        descriptor.AddField(nullptr, 1, integer, 0, 0, false, true, false);
+        EXPECT_EQ(byKeys->SortByKeys(descriptor, false), 0);
+        EXPECT_EQ(byComparison->SortByComparison(descriptor, false), 0);
+        EXPECT_EQ(Column(*byKeys, 2), Column(*byComparison, 2));
+        Ints unmoved(400);
+        std::iota(unmoved.begin(), unmoved.end(), 1);
+        EXPECT_NE(Column(*byKeys, 2), unmoved);
     }
 }
 
