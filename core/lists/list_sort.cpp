@@ -502,12 +502,13 @@ bool ListObject::ReadLineKeyDirectly(const KeyDescriptor& descriptor, int32_t li
         uint8_t* out = key + segment.offset;
         int32_t room = segment.length;
         int32_t lead = segment.noLeadByte ? 0 : 1;
-        std::memset(out, 0, static_cast<size_t>(room));
         if (lead != 0)
             out[0] = 1;
         int32_t take = std::max<int32_t>(0, std::min(entry.dataLength, room - lead));
         std::memcpy(out + lead, row + entry.data, static_cast<size_t>(take));
         int32_t written = lead + take;
+        if (written < room)
+            std::memset(out + written, 0, static_cast<size_t>(room - written));
         if (written > lead) {
             if (segment.fold)
                 FoldTextCase(out + lead, written - lead);
@@ -574,7 +575,9 @@ int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
     // Lines at position n and later are in place once position n is: line
     // n's key offset names the line that belongs there, and the offset is
     // set back to position n's own when it is.
-    ListLines lines(*this, memory.Temporary());
+    // The list stays unloaded while its lines are exchanged.
+    LoadLine(-1, false);
+    uint8_t* temporary = memory.Temporary();
     auto wanted = [&](int32_t position) {
         return keyLength == 0 ? position : static_cast<int32_t>((size - offsets[position]) / keyLength);
     };
@@ -591,7 +594,7 @@ int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
                 done(at);
                 break;
             }
-            lines.Exchange(at, from);
+            ExchangeLineEntries(at, from, temporary);
             done(at);
             at = from;
         }
