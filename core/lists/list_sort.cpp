@@ -27,7 +27,8 @@
 // follow the offsets' order once the sort ends. Keys rewritten to compare as
 // bytes are sorted as entries of their first eight bytes and offset, which
 // the partition scans read in order; the offsets take the entries' order
-// afterwards.
+// afterwards. Where every key segment is a plain column, each line's key is
+// read from its packed entries without loading the line.
 #include "core/lists/list_sort.h"
 
 #include <algorithm>
