@@ -27,7 +27,8 @@
 // follow the offsets' order once the sort ends. Keys rewritten to compare as
 // bytes are sorted as entries of their first eight bytes and offset, which
 // the partition scans read in order; the offsets take the entries' order
-// afterwards.
+// afterwards. Where every key segment is a plain column, each line's key is
+// read from its packed entries without loading the line.
 #include "core/lists/list_sort.h"
 
 #include <algorithm>
@@ -41,7 +42,9 @@
 #include "core/memory/allocation.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/key_descriptor.h"
+#include "core/rows/packed_row_codec.h"
 #include "core/text/tick_count.h"
+#include "core/values/value_types.h"
 #include "shell/app/working_message.h"
 
 namespace {
@@ -443,6 +446,81 @@ int16_t ListObject::Sort(const SortFieldList* sortFields, bool pollArgument) {
     return result;
 }
 
+// Keys read straight from the lines' packed bytes, without loading each
+// line: only where every segment is a plain column of the definition whose
+// key bytes are its stored entry's own (no calculation, no other source, no
+// start, no header word), and the rows are packed entries walked from the
+// header (no fixed layout, no older record form, not a record's row).
+bool ListObject::CanReadLineKeysDirectly(const KeyDescriptor& descriptor) const {
+    if (m_legacy.active || m_packed.fixedLayout || m_record.slot != nullptr ||
+        (m_lines.storageKind != 0 && m_lines.storageKind != 1 && m_lines.storageKind != 3))
+        return false;
+    for (int n = 0; n < descriptor.SegmentCount(); ++n) {
+        const KeySegment& segment = descriptor.Segment(n);
+        int16_t column = segment.fieldNumber;
+        if (segment.calculation != nullptr || segment.source != nullptr || segment.start != 0 || column < 1 ||
+            column > m_columnState.count)
+            return false;
+        const ColumnDefinition& definition = m_columnState.columns[column];
+        if (definition.valueType == TypeInteger2 || (definition.state & ColumnNeedsPacking))
+            return false;
+    }
+    return true;
+}
+
+// The key of a line as BuildKeyForLine gives it, for a list that
+// CanReadLineKeysDirectly: each segment the stored bytes of an entry of the
+// column's own type behind a present lead byte. False (the key left
+// unfinished) when some column's entry is anything else: a null, a default,
+// an empty value, a run, another type, or damaged bytes; the line is then
+// loaded and its key built the general way.
+bool ListObject::ReadLineKeyDirectly(const KeyDescriptor& descriptor, int32_t line, uint8_t* key) {
+    BlockPosition at;
+    int32_t length = 0;
+    LineBytes(line, at, length);
+    const uint8_t* row = at.block == nullptr ? nullptr : at.Address();
+    if (row == nullptr || length < 2 || row[0] + 1 > length - 1)
+        return false;
+    int32_t limit = length - 1;
+    const uint8_t* table = descriptor.OrderingTable();
+    for (int n = 0; n < descriptor.SegmentCount(); ++n) {
+        const KeySegment& segment = descriptor.Segment(n);
+        // The walk from column 1, over typed entries only.
+        int32_t offset = row[0] + 1;
+        PackedEntry entry;
+        for (int32_t c = 1; c < segment.fieldNumber; ++c) {
+            if (!ReadPackedEntry(row, limit, offset, entry) || IsPackedEndLead(entry.lead) ||
+                IsPackedRunLead(entry.lead))
+                return false;
+            offset += entry.size;
+        }
+        if (!ReadPackedEntry(row, limit, offset, entry) || IsPackedEndLead(entry.lead) ||
+            IsPackedRunLead(entry.lead) || PackedEntryFieldType(entry.lead) != segment.fieldType)
+            return false;
+        int kind = PackedEntryKind(entry.lead);
+        if (kind != PackedKindFixed && kind != PackedKindVariable)
+            return false;
+        uint8_t* out = key + segment.offset;
+        int32_t room = segment.length;
+        int32_t lead = segment.noLeadByte ? 0 : 1;
+        if (lead != 0)
+            out[0] = 1;
+        int32_t take = std::max<int32_t>(0, std::min(entry.dataLength, room - lead));
+        std::memcpy(out + lead, row + entry.data, static_cast<size_t>(take));
+        int32_t written = lead + take;
+        if (written < room)
+            std::memset(out + written, 0, static_cast<size_t>(room - written));
+        if (written > lead) {
+            if (segment.fold)
+                FoldTextCase(out + lead, written - lead);
+            if ((segment.fieldType == 33 || segment.fieldType == 35) && table != nullptr)
+                for (int32_t i = lead; i < written; ++i)
+                    out[i] = table[out[i]];
+        }
+    }
+    return true;
+}
+
 int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
     int32_t count = m_lines.count;
     int32_t keyLength = descriptor.KeyLength();
@@ -455,9 +533,11 @@ int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
     uint8_t* block = memory.Block();
     auto* offsets = reinterpret_cast<int32_t*>(block);
     ListLineKeys keys(*this);
+    bool direct = CanReadLineKeysDirectly(descriptor);
     for (int32_t n = 1; n <= count; ++n) {
         offsets[n] = static_cast<int32_t>(size - int64_t{n} * keyLength);
-        descriptor.BuildKeyForLine(&keys, n, block + offsets[n], false, false);
+        if (!direct || !ReadLineKeyDirectly(descriptor, n, block + offsets[n]))
+            descriptor.BuildKeyForLine(&keys, n, block + offsets[n], false, false);
     }
     LoadLine(-1, false);
     int32_t orderedLength = OrderedKeyLength(descriptor);
@@ -496,7 +576,9 @@ int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
     // Lines at position n and later are in place once position n is: line
     // n's key offset names the line that belongs there, and the offset is
     // set back to position n's own when it is.
-    ListLines lines(*this, memory.Temporary());
+    // The list stays unloaded while its lines are exchanged.
+    LoadLine(-1, false);
+    uint8_t* temporary = memory.Temporary();
     auto wanted = [&](int32_t position) {
         return keyLength == 0 ? position : static_cast<int32_t>((size - offsets[position]) / keyLength);
     };
@@ -513,7 +595,7 @@ int16_t ListObject::SortByKeys(KeyDescriptor& descriptor, bool pollArgument) {
                 done(at);
                 break;
             }
-            lines.Exchange(at, from);
+            ExchangeLineEntries(at, from, temporary);
             done(at);
             at = from;
         }

@@ -466,6 +466,9 @@ public:
     void SetListChanged(bool changed) { m_lineState.changed = changed ? 1 : 0; }
 
 private:
+    // Sort keys read from the lines' packed bytes (list_sort.cpp).
+    bool CanReadLineKeysDirectly(const KeyDescriptor& descriptor) const;
+    bool ReadLineKeyDirectly(const KeyDescriptor& descriptor, int32_t line, uint8_t* key);
     // Row buffer internals.
     void FreeColumnArrays();
     void AllocateColumnArrays(int16_t count);

@@ -195,6 +195,68 @@ TEST_F(ListSortTest, KeysOfSeveralSegmentsSortAlikeBothWays) {
     }
 }
 
+// Lines whose key columns hold no stored value of their own (a column never
+// set, an empty text) sit among lines that do, texts folded to one case: the
+// keys the sort by keys reads from the lines are those the sort by
+// comparison builds, line for line, on every storage kind.
+TEST_F(ListSortTest, UnsetAndEmptyColumnsSortAlikeBothWays) {
+    struct Segment {
+        int16_t column;
+        bool fold;
+        bool descending;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Segment> segments;
+    };
+    const Case cases[] = {
+        {"integer descending, then the line number", {{1, false, true}, {2, false, false}}},
+        {"the line number past the integer", {{2, false, true}}},
+        {"integer, then folded text", {{1, false, false}, {3, true, false}}},
+        {"folded text, then integer descending", {{3, true, false}, {1, false, true}}},
+    };
+    for (const Case& c : cases) {
+        for (int32_t kind : {0, 1, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", kind " + std::to_string(kind));
+            std::mt19937 random(9);
+            ListObject* byKeys = NewList(kind, &m_definition);
+            ListObject* byComparison = NewList(kind, &m_definition);
+            for (int32_t n = 1; n <= 400; ++n) {
+                // Large numbers are stored at full width, zero and small ones shorter.
+                int32_t key = (static_cast<int32_t>(random() % 7) - 3) * 300000000;
+                std::string text = n % 5 == 0 ? std::string() : std::string(1, "aAbB"[random() % 4]);
+                for (ListObject* list : {byKeys, byComparison}) {
+                    int32_t line = 0;
+                    EXPECT_EQ(list->AddLine(line), 0);
+                    list->LoadLine(line, true);
+                    if (n % 4 != 0)
+                        SetInteger(*list, 1, key);
+                    SetInteger(*list, 2, (n * 37) % 401 * 1000000 + 100000000);
+                    if (n % 3 != 0)
+                        SetText(*list, 3, text);
+                }
+            }
+            byKeys->LoadLine(-1, false);
+            byComparison->LoadLine(-1, false);
+            Ints unmoved = Column(*byKeys, 2);
+            KeyDescriptor descriptor;
+            descriptor.Init(nullptr, false);
+            descriptor.SetMaximumKeyLength(KeySortMaximum);
+            for (const Segment& segment : c.segments) {
+                FieldType type;
+                type.valueType = segment.column == 3 ? TypeCharacter : TypeInteger;
+                type.length = segment.column == 3 ? 40 : 0;
+                descriptor.AddField(nullptr, segment.column, type, 0, 0, segment.fold, segment.descending,
+                                    false);
+            }
+            EXPECT_EQ(byKeys->SortByKeys(descriptor, false), 0);
+            EXPECT_EQ(byComparison->SortByComparison(descriptor, false), 0);
+            EXPECT_EQ(Column(*byKeys, 2), Column(*byComparison, 2));
+            EXPECT_NE(Column(*byKeys, 2), unmoved);
+        }
+    }
+}
+
 // Sorting the line order compares lines directly, two key builds a
 // comparison: ten sorted lines take the insertion pass's 9 comparisons;
 // eleven take 3 for the median, 5 and 7 for the scans of one partition,
