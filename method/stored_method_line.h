@@ -46,6 +46,7 @@
 #include "data/context/variable_reference.h"
 
 class ClassMethodTable;
+struct DecodedLine;
 class IntegerMap;
 class ListObject;
 class MethodCode;
@@ -116,6 +117,9 @@ public:
     // while other lines are read (those of a plain line live in the shared
     // row, which the next line rebinds).
     virtual bool KeepsParameterBytes(int16_t) const { return false; }
+    // What the fast paths of the line's command keep of it between runs
+    // (method/eval/decoded_line.h): only a cached line keeps one.
+    virtual DecodedLine* GetDecodedLine() { return nullptr; }
 
     // The integer of column 5 or 6 when it holds one (0 otherwise); the
     // calculation form is read by the parameter readers.
@@ -254,8 +258,11 @@ public:
                       bool prepare) override;
     // Parameter 0 is the line's own copy, kept as long as the line.
     bool KeepsParameterBytes(int16_t n) const override { return n == 0; }
+    // Made on first use, released with the line's other caches.
+    DecodedLine* GetDecodedLine() override;
 
 private:
+    DecodedLine* m_decoded = nullptr;
     int32_t m_optionCache = -1;
     VariableReference m_firstReference;
     bool m_referenceCached = false;
