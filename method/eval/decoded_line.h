@@ -28,3 +28,7 @@ void DeleteDecodedLine(DecodedLine* line);
 // the current session, through the way when one is given.
 void GetVariableValueThrough(VariableReference& reference, DirectValueSlot* way, ValueCell& out);
 void SetVariableValueThrough(VariableReference& reference, DirectValueSlot* way, ValueCell& value);
+// Stores a number as SetVariableValue does; an integral number for a
+// column of integers is given as the integer (of the column's subtype) that
+// the column's conversion would make of it.
+void SetNumberThrough(VariableReference& reference, DirectValueSlot* way, double value, uint8_t subtype);

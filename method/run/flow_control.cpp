@@ -163,9 +163,7 @@ int32_t ReadLoopValues(const ParameterCopy& parameter, const ItemAddress& addres
 // Through the way when one is given.
 void SetLoopVariable(VariableReference& variable, double value, uint8_t subtype,
                      DirectValueSlot* way = nullptr) {
-    FullValueCell cell;
-    cell.SetNumber(value, subtype);
-    SetVariableValueThrough(variable, way, cell);
+    SetNumberThrough(variable, way, value, subtype);
 }
 
 // The loop's current list, when it is still there.

@@ -272,4 +272,40 @@ TEST_F(CompiledMethodRunTest, ADecodedCalculationStoresWhatTheEvaluatorStores) {
     }
 }
 
+// A cached End for steps its variable through the line's way: the values
+// the loop takes and the one it leaves are those of the ordinary way, for
+// loop variables of every numeric kind and steps whole or not.
+TEST_F(CompiledMethodRunTest, ACachedLoopStepsItsVariableAsTheOrdinaryWayDoes) {
+    struct Case {
+        const char* declaration;
+        const char* range;
+    };
+    // (A whole variable stepped by less than one, or past what it holds,
+    // would loop for ever.)
+    const Case cases[] = {
+        {"Long integer", "1 to 10 step 3"},         {"Long integer", "2147483630 to 2147483640 step 2"},
+        {"Long integer", "1 to 9 step 1.5"},        {"Short integer (0 to 255)", "250 to 254 step 1"},
+        {"Number 2dp", "0 to 1 step 0.125"},        {"Number 0dp", "0 to 3 step 1.6"},
+        {"Number floating dp", "1 to 2 step 0.25"}, {"Long integer", "10 to 1 step -4"},
+    };
+    int16_t row = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.declaration) + " " + c.range);
+        std::string body = std::string("Class variable LAST (Number floating dp)\r\n") +
+                           "Class variable SUM (Number floating dp)\r\nEnd of parameters\r\n"
+                           "Local variable I (" +
+                           c.declaration + ")\r\nCalculate SUM as {0}\r\nFor I from " + c.range +
+                           "\r\nCalculate SUM as {SUM+I}\r\nEnd for\r\nCalculate LAST as {I}";
+        Store(row, "Decoded", body);
+        ASSERT_TRUE(Run(row));
+        double last = ClassNumber(1);
+        double sum = ClassNumber(2);
+        Store(static_cast<int16_t>(row + 1), "Cached", "Cache this method\r\n" + body);
+        ASSERT_TRUE(Run(static_cast<int16_t>(row + 1)));
+        EXPECT_EQ(ClassNumber(1), last);
+        EXPECT_EQ(ClassNumber(2), sum);
+        row = static_cast<int16_t>(row + 2);
+    }
+}
+
 } // namespace
