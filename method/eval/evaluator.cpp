@@ -660,11 +660,13 @@ namespace {
 
 // A number as the arithmetic reads it from a cell (GetInteger, GetNumber):
 // an integer, or a double with the cell's subtype.
+// Set only by Read and Apply (an array of them is made for every
+// evaluation, so they start unset).
 struct Figure {
-    bool integer = false;
-    int32_t whole = 0;
-    double value = 0;
-    uint8_t subtype = 0;
+    bool integer;
+    int32_t whole;
+    double value;
+    uint8_t subtype;
 
     // False for a cell that is not an integer or a number held inline.
     bool Read(ValueCell& cell) {
@@ -673,11 +675,14 @@ struct Figure {
         if (cell.Type() == TypeInteger) {
             integer = true;
             whole = cell.GetInteger();
+            value = 0;
+            subtype = 0;
             return true;
         }
         if (cell.Type() != TypeNumber)
             return false;
         integer = false;
+        whole = 0;
         int16_t decimals = 0;
         bool ok = false;
         cell.GetNumber(value, decimals, ok);
