@@ -355,6 +355,10 @@ public:
     int16_t AddEmptyLines(int32_t lineCount, int32_t position);
     void ResizeLine(int32_t line, int32_t newLength, BlockPosition& out, const uint8_t* source);
     void LoadLine(int32_t line, bool forChange);
+    // The integer GetCellValue gives as an integer when the line's cell
+    // holds one inline (PlainColumnCell); false, the line loaded, for any
+    // other cell.
+    bool PlainCellInteger(int32_t line, int16_t column, int32_t& value);
     // The length a packed line (kinds 1 and 2) holds in its header; in the
     // header because walks over all lines read it once per line.
     static int32_t ReadLineLength(const uint8_t* line) {

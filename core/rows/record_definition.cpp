@@ -509,6 +509,9 @@ void RecordDefinition::WriteText(ListObject* list, int16_t n, int16_t column, co
 int32_t RecordDefinition::ReadInteger(ListObject* list, int16_t n, int16_t column) const {
     if (list == nullptr || n < 1 || n > list->LineCount())
         return 0;
+    int32_t value = 0;
+    if (list->PlainCellInteger(n, column, value))
+        return value;
     FullValueCell cell;
     list->GetCellValue(n, column, TypeInteger, 0, cell, false);
     return cell.GetInteger();
