@@ -9,6 +9,7 @@
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "method/eval/decoded_line.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/method_services.h"
 
@@ -509,6 +510,14 @@ void CachedCommandLine::ReleaseCaches() {
     if (m_referenceCached)
         m_firstReference.Clear();
     m_referenceCached = false;
+    DeleteDecodedLine(m_decoded);
+    m_decoded = nullptr;
+}
+
+DecodedLine* CachedCommandLine::GetDecodedLine() {
+    if (m_decoded == nullptr)
+        m_decoded = MakeDecodedLine();
+    return m_decoded;
 }
 
 bool CachedCommandLine::TestOption(int16_t n) {

@@ -46,6 +46,7 @@
 #include "data/context/variable_reference.h"
 
 class ClassMethodTable;
+struct DecodedLine;
 class IntegerMap;
 class Library;
 class ListObject;
@@ -134,6 +135,9 @@ public:
     // Where the line keeps the callee it found by name; null for a line
     // read only once.
     virtual KeptCallee* KeptCalleeSlot() { return nullptr; }
+    // What the fast paths of the line's command keep of it between runs
+    // (method/eval/decoded_line.h): only a cached line keeps one.
+    virtual DecodedLine* GetDecodedLine() { return nullptr; }
 
     // The integer of column 5 or 6 when it holds one (0 otherwise); the
     // calculation form is read by the parameter readers.
@@ -273,8 +277,11 @@ public:
     // Parameter 0 is the line's own copy, kept as long as the line.
     bool KeepsParameterBytes(int16_t n) const override { return n == 0; }
     KeptCallee* KeptCalleeSlot() override { return &m_callee; }
+    // Made on first use, released with the line's other caches.
+    DecodedLine* GetDecodedLine() override;
 
 private:
+    DecodedLine* m_decoded = nullptr;
     int32_t m_optionCache = -1;
     KeptCallee m_callee;
     VariableReference m_firstReference;

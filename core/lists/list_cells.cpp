@@ -107,6 +107,19 @@ void ListObject::GetCellValue(int32_t line, int16_t column, int32_t type, uint8_
         StoredToWindowsTable().TranslateValue(out);
 }
 
+bool ListObject::PlainCellInteger(int32_t line, int16_t column, int32_t& value) {
+    if (IsAttribute(column) || line < 1 || line > m_lines.count || column < 1 || column > ColumnCount() ||
+        m_lines.storageKind == 2)
+        return false;
+    if (line != m_lineState.loaded)
+        LoadLine(line, false);
+    ValueCell* cell = PlainColumnCell(column);
+    if (cell == nullptr || cell->Type() != TypeInteger)
+        return false;
+    value = cell->InlineInteger();
+    return true;
+}
+
 ValueCell* ListObject::CellAt(int32_t line, int16_t column, bool forChange) {
     if (line < 1 || line > m_lines.count || column < 1 || m_lines.storageKind == 2)
         return nullptr;

@@ -105,6 +105,15 @@ public:
     ListObject(const ListObject&) = delete;
     ListObject& operator=(const ListObject&) = delete;
 
+    // The generation of rows, raised whenever a row is destroyed and
+    // whenever a record buffer joins its class's chain: whoever remembers a
+    // record buffer it found (a way to a variable kept for a line that runs
+    // again) uses it again only while the generation is the one it found it
+    // in, so it never reaches a buffer that is gone or passes over one that
+    // a search would now find first.
+    static uint64_t BufferGeneration() { return s_bufferGeneration; }
+    static void AdvanceBufferGeneration() { ++s_bufferGeneration; }
+
     // ---- Construction and destruction (row_buffer.cpp) ----
     void InitRow(int16_t& error);
     void InitRowWithDefinition(RecordDefinition* definition, bool owns, bool copy, int16_t& error,
@@ -194,6 +203,11 @@ public:
 
     // ---- Column access (row_columns.cpp) ----
     ValueCell* ColumnCell(int16_t column, bool forChange);
+    // The cell of a column whose value is held in the cell itself (an
+    // inline value, loaded, neither calculated nor read through a reference
+    // nor from the header), which GetColumnValue as stored would share
+    // without any other work; null for any other column.
+    ValueCell* PlainColumnCell(int16_t column);
     void GetColumnValue(int16_t column, int32_t type, uint8_t subtype, ValueCell& out, bool raw);
     void SetColumnValue(int16_t column, ValueCell& value, bool raw, bool keepSubtype);
     // Appends text to a character column where its value is held, as
@@ -341,6 +355,10 @@ public:
     int16_t AddEmptyLines(int32_t lineCount, int32_t position);
     void ResizeLine(int32_t line, int32_t newLength, BlockPosition& out, const uint8_t* source);
     void LoadLine(int32_t line, bool forChange);
+    // The integer GetCellValue gives as an integer when the line's cell
+    // holds one inline (PlainColumnCell); false, the line loaded, for any
+    // other cell.
+    bool PlainCellInteger(int32_t line, int16_t column, int32_t& value);
     // The length a packed line (kinds 1 and 2) holds in its header; in the
     // header because walks over all lines read it once per line.
     static int32_t ReadLineLength(const uint8_t* line) {
@@ -679,6 +697,9 @@ public:
     // The list's entry in the registry of live objects, by which list handles
     // tell a list that is gone.
     LiveObjectEntry m_liveEntry{this, LiveObjectKind::List};
+
+private:
+    static inline uint64_t s_bufferGeneration = 1;
 };
 
 // The current data session for row work (null when there is none).

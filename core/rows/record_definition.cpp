@@ -512,13 +512,9 @@ void RecordDefinition::WriteText(ListObject* list, int16_t n, int16_t column, co
 int32_t RecordDefinition::ReadInteger(ListObject* list, int16_t n, int16_t column) const {
     if (list == nullptr || n < 1 || n > list->LineCount())
         return 0;
-    // A stored integer is read where it is held; anything else (another
-    // type, a reference) is converted as a copy.
-    if (column >= 1 && column <= list->ColumnCount()) {
-        ValueCell* held = list->CellAt(n, column, false);
-        if (held != nullptr && held->Type() == TypeInteger)
-            return held->GetInteger();
-    }
+    int32_t value = 0;
+    if (list->PlainCellInteger(n, column, value))
+        return value;
     FullValueCell cell;
     list->GetCellValue(n, column, TypeInteger, 0, cell, false);
     return cell.GetInteger();

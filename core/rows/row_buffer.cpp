@@ -47,6 +47,7 @@ void DestroyDefinition(RecordDefinition* definition) {
 } // namespace
 
 ListObject::~ListObject() {
+    AdvanceBufferGeneration();
     ReleaseListHalf();
     if (IsConstructed())
         DestroyRow();

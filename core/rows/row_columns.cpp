@@ -80,6 +80,17 @@ bool HoldsData(const ValueCell& value) {
     return value.Kind() >= KindInline;
 }
 
+// 10 to the power of the places: the powers that a double holds exactly
+// from a table, the others as pow gives them.
+double DecimalScale(int places) {
+    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (places >= 0 && places < static_cast<int>(sizeof Powers / sizeof Powers[0]))
+        return Powers[places];
+    return std::pow(10.0, places);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -121,6 +132,18 @@ ValueCell* ListObject::ColumnCell(int16_t column, bool forChange) {
         definition.state |= ColumnChanged | ColumnNeedsPacking;
     }
     return &cell;
+}
+
+ValueCell* ListObject::PlainColumnCell(int16_t column) {
+    if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
+        (m_record.slot != nullptr && !m_status.current))
+        return nullptr;
+    const ColumnDefinition& definition = m_columnState.columns[column];
+    if (definition.reload || definition.valueType == TypeInteger2 ||
+        definition.valueType == ColumnTypeReference || definition.valueType == TypeObject)
+        return nullptr;
+    ValueCell& cell = m_columnState.cells[column];
+    return cell.Kind() == KindInline ? &cell : nullptr;
 }
 
 void ListObject::GetColumnValue(int16_t column, int32_t type, uint8_t subtype, ValueCell& out, bool raw) {
@@ -236,7 +259,7 @@ bool ListObject::PrepareStoredValue(int16_t column, ValueCell& value, bool keepS
         if (!keepSubtype && (subtype & SubtypeDecimalsMask) != SubtypeFloating && HoldsData(value) &&
             value.Type() == TypeNumber) {
             value.UnpackNumber();
-            double scale = std::pow(10.0, subtype & SubtypeDecimalsMask);
+            double scale = DecimalScale(subtype & SubtypeDecimalsMask);
             value.SetNumber(RoundNumber(value.InlineNumber() * scale) / scale, subtype);
             value.SetSubtype(subtype);
         }

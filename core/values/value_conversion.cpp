@@ -1,6 +1,7 @@
 // Conversions between value types and the text forms of values.
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/memory/byte_primitives.h"
@@ -127,6 +128,12 @@ namespace {
 // The inline value of a cell of an inline type: the payload in kind 2, the
 // first bytes of a block in kind 6, zero otherwise.
 template <typename T> T InlineOf(ValueCell& cell) {
+    // A number held inline is its payload (8 bytes): read without the
+    // general byte access, which gives the same.
+    if constexpr (std::is_same_v<T, double>) {
+        if (cell.Kind() == KindInline && cell.Type() == TypeNumber)
+            return cell.InlineNumber();
+    }
     T value{};
     if (cell.Kind() == KindInline || cell.Kind() == KindBlock) {
         const uint8_t* bytes = nullptr;

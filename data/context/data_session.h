@@ -21,9 +21,11 @@
 #include <functional>
 
 #include "core/memory/allocation.h"
+#include "data/context/variable_reference.h"
 #include "data/files/data_file_format.h"
 
 class DataContext;
+class DataSession;
 class FileClassEntry;
 class KeyDescriptor;
 class MemoryBlock;
@@ -31,10 +33,8 @@ class ListObject;
 class OpenDataFile;
 class StorageManager;
 class ValueCell;
-class VariableReference;
 struct CacheEntry;
 struct FieldType;
-struct ItemAddress;
 
 // One list line in use: the list, the line, the entry's flag, and whether
 // a newer entry for the same list and line shadows it.
@@ -47,6 +47,23 @@ struct ListLineEntry {
     uint8_t shadowed = 0;
     ListLineEntry* next = nullptr;
     ListLineEntry* previous = nullptr;
+};
+
+// A remembered way from a variable that one reader or writer names again
+// and again (a line of a cached method) to the record buffer its value lives
+// in. The way is taken again while the session, the reference's address and
+// group and the row generation (ListObject::BufferGeneration) are those it
+// was found in, no list line is in use and the buffer is still a buffer of
+// the session held in memory; anything else goes the ordinary way and finds
+// the way afresh. Only the variables of libraries and classes and the
+// locals of methods are reached so.
+struct DirectValueSlot {
+    ItemAddress address;
+    int32_t group = 0;
+    DataSession* session = nullptr;
+    FileClassEntry* entry = nullptr;
+    ListObject* buffer = nullptr;
+    uint64_t generation = 0;
 };
 
 class DataSession {
@@ -162,10 +179,22 @@ public:
     void GetValueOrKey(int16_t indexField, VariableReference& reference, ValueCell& out);
     void GetValuePointer(VariableReference& reference, ValueCell*& out, bool forChange);
     void SetValue(VariableReference& reference, ValueCell& value);
+    // GetValue as stored (type 127, subtype 255) and SetValue through a
+    // remembered way: the same values, changes and notices, without the
+    // search for the buffer while the way holds.
+    void GetValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& out);
+    void SetValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& value);
+    // The buffer the way leads to (found afresh when it does not hold), or
+    // null when the reference is not reached so.
+    ListObject* DirectBuffer(VariableReference& reference, DirectValueSlot& slot);
+    // The same for a plain reference of the address and group.
+    ListObject* DirectBuffer(const ItemAddress& address, int32_t group, DirectValueSlot& slot);
     // Appends text to the character value the reference names where it is
     // held, as SetValue would store the longer text; false, nothing changed,
     // when that value cannot grow in place (ListObject::AppendColumnText).
-    bool AppendToCharacterValue(VariableReference& reference, const uint8_t* bytes, int32_t length);
+    // With a way, the buffer is reached through it while it holds.
+    bool AppendToCharacterValue(VariableReference& reference, const uint8_t* bytes, int32_t length,
+                                DirectValueSlot* way = nullptr);
     void GetFieldType(VariableReference& reference, FieldType& out);
     int32_t GetFieldDataLength(VariableReference& reference);
     // Reads (9) or measures (10) part of the field's packed value; 0

@@ -63,6 +63,7 @@ void DestroyBuffer(ListObject* buffer) {
 } // namespace
 
 void FileClassEntry::AddRecordBuffer(ListObject* buffer) {
+    ListObject::AdvanceBufferGeneration();
     buffer->m_record.previousInClass = nullptr;
     buffer->m_record.nextInClass = m_firstBuffer;
     if (m_firstBuffer != nullptr)
@@ -119,6 +120,7 @@ bool FileClassEntry::CreateRecordBuffer(DataSession* session, ListObject*& out, 
     row->m_record.session = session;
     row->m_record.bufferKind = mode;
     if (replace != nullptr) {
+        ListObject::AdvanceBufferGeneration();
         row->m_record.nextInClass = replace->m_record.nextInClass;
         row->m_record.previousInClass = replace->m_record.previousInClass;
         if (row->m_record.previousInClass != nullptr)

@@ -218,10 +218,101 @@ void DataSession::SetValue(VariableReference& reference, ValueCell& value) {
         NotifyVariableChanged(reference);
 }
 
-bool DataSession::AppendToCharacterValue(VariableReference& reference, const uint8_t* bytes, int32_t length) {
+namespace {
+
+// The groups whose values a remembered way reaches: the variables of
+// libraries and classes and the locals of methods.
+bool ReachedDirectly(int32_t group) {
+    return group == GroupLibraryVariables || group == GroupClassVariables || group == GroupMethodLocals ||
+           group > GroupItemClassVariables;
+}
+
+bool SameAddress(const ItemAddress& first, const ItemAddress& second) {
+    return first.m_library == second.m_library && first.m_word1 == second.m_word1 &&
+           first.m_word2 == second.m_word2;
+}
+
+} // namespace
+
+ListObject* DataSession::DirectBuffer(VariableReference& reference, DirectValueSlot& slot) {
+    if (reference.m_ownerObject != nullptr || reference.m_dataFile != nullptr)
+        return nullptr;
+    return DirectBuffer(reference, reference.m_group, slot);
+}
+
+ListObject* DataSession::DirectBuffer(const ItemAddress& reference, int32_t group, DirectValueSlot& slot) {
+    if (m_lastLine != nullptr || !ReachedDirectly(group))
+        return nullptr;
+    ListObject* buffer = nullptr;
+    if (slot.session == this && slot.generation == ListObject::BufferGeneration() && slot.group == group &&
+        SameAddress(slot.address, reference)) {
+        buffer = slot.buffer;
+    } else {
+        // The search of ValueBuffer: the first buffer of this session in the
+        // class's chain, which GetRecordBuffer's search meets first too.
+        slot.session = nullptr;
+        DataContext* context = Context();
+        FileClassEntry* entry = context != nullptr ? context->FindFileClassEntry(reference, group) : nullptr;
+        if (entry == nullptr || entry->m_defaultFile != nullptr)
+            return nullptr;
+        for (buffer = entry->m_firstBuffer; buffer != nullptr && buffer->m_record.session != this;
+             buffer = buffer->m_record.nextInClass) {
+        }
+        if (buffer == nullptr)
+            return nullptr;
+        slot.address.SetAddress(reference);
+        slot.group = group;
+        slot.session = this;
+        slot.entry = entry;
+        slot.buffer = buffer;
+        slot.generation = ListObject::BufferGeneration();
+    }
+    // What may change while the buffer stays: the session it serves, its
+    // binding to a data file, its kind and a rebuild it waits for.
+    if (buffer->m_record.session != this || buffer->m_record.openDataFile != nullptr ||
+        buffer->Slot() != nullptr || buffer->m_record.rebuildNeeded ||
+        buffer->m_record.bufferKind == StorageModeUnavailable || slot.entry->m_defaultFile != nullptr)
+        return nullptr;
+    return buffer;
+}
+
+void DataSession::GetValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& out) {
+    ListObject* buffer = DirectBuffer(reference, slot);
+    if (buffer == nullptr) {
+        GetValue(reference, TypeAsStored, 255, out);
+        return;
+    }
+    MakeCurrentForRows();
+    if (ValueCell* cell = buffer->PlainColumnCell(reference.m_field))
+        out.AssignShared(*cell);
+    else
+        buffer->GetColumnValue(reference.m_field, TypeAsStored, 255, out, false);
+}
+
+void DataSession::SetValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& value) {
+    ListObject* buffer = DirectBuffer(reference, slot);
+    if (buffer == nullptr) {
+        SetValue(reference, value);
+        return;
+    }
+    MakeCurrentForRows();
+    buffer->SetColumnValue(reference.m_field, value, false, false);
+    if (VariableChangeNotification())
+        NotifyVariableChanged(reference);
+}
+
+bool DataSession::AppendToCharacterValue(VariableReference& reference, const uint8_t* bytes, int32_t length,
+                                         DirectValueSlot* way) {
     if (reference.m_ownerObject != nullptr)
         return false;
     MakeCurrentForRows();
+    if (ListObject* buffer = way != nullptr ? DirectBuffer(reference, *way) : nullptr) {
+        if (!buffer->AppendColumnText(reference.m_field, bytes, length))
+            return false;
+        if (VariableChangeNotification())
+            NotifyVariableChanged(reference);
+        return true;
+    }
     ListObject* list = nullptr;
     int32_t line = 0;
     int16_t column = 0;

@@ -536,3 +536,273 @@ int16_t ReduceOperators(EvaluationFrame& frame, uint8_t incoming, int32_t& posit
     }
     return 0;
 }
+
+// ---------------------------------------------------------------------------
+// Decoded calculations
+
+struct DecodedCalculation::Operand {
+    ValueCell* literal = nullptr;
+    int32_t group = 0;
+    int16_t field = 0;
+    DirectValueSlot way;
+};
+
+DecodedCalculation::DecodedCalculation() = default;
+DecodedCalculation::~DecodedCalculation() = default;
+
+// The reductions of ReduceOperators for the operators decoded, on the
+// pending codes: the steps are recorded in place of being taken. False
+// for an operator short of an operand.
+bool DecodedCalculation::Reduce(uint8_t incoming, int16_t& depth, int16_t& count, uint8_t* codes,
+                                int16_t* firstCells) {
+    uint32_t set = 0;
+    bool hasSet = PrecedenceSet(incoming, set);
+    while (count > 0) {
+        uint8_t code = codes[count];
+        if (hasSet && (code > 31 || ((set >> code) & 1u) == 0))
+            return true;
+        if (code == CodeOpenBracket) {
+            --count;
+            if (incoming == CodeCloseBracket)
+                return true;
+            continue;
+        }
+        if (code == CodeUnaryMinus) {
+            if (depth >= firstCells[count])
+                m_steps.push_back({StepKind::Negate, code, firstCells[count], 0});
+            --count;
+            continue;
+        }
+        int16_t right = firstCells[count];
+        int16_t left = static_cast<int16_t>(right - 1);
+        if (left < 1 || depth < right)
+            return false;
+        m_steps.push_back({StepKind::Binary, code, left, 0});
+        depth = left;
+        --count;
+    }
+    return true;
+}
+
+bool DecodedCalculation::Decode(const uint8_t* bytes, int32_t length) {
+    m_operands.clear();
+    m_steps.clear();
+    m_room = 0;
+    uint8_t codes[EvaluatorOperatorCount + 1] = {};
+    int16_t firstCells[EvaluatorOperatorCount + 1] = {};
+    int16_t count = 0;
+    int16_t depth = 0;
+    bool decoded = false;
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    for (int32_t p = 0; bytes != nullptr;) {
+        if (depth + 1 > m_room)
+            m_room = static_cast<int16_t>(depth + 1);
+        bool found = false;
+        if (p < length && bytes[p] == PreparedReference && p + PreparedReferenceSize <= length) {
+            Operand operand;
+            std::memcpy(&operand.group, bytes + p + 1, 4);
+            std::memcpy(&operand.field, bytes + p + 5, 2);
+            m_operands.push_back(operand);
+            p += PreparedReferenceSize;
+            found = true;
+        } else if (p < length && bytes[p] == PreparedLiteral && p + PreparedLiteralSize <= length) {
+            Operand operand;
+            std::memcpy(&operand.literal, bytes + p + 1, sizeof(operand.literal));
+            if (operand.literal == nullptr || !stack.IsLiteral(operand.literal))
+                break;
+            m_operands.push_back(operand);
+            p += PreparedLiteralSize;
+            found = true;
+        }
+        // One item makes one operand; a notation token is the evaluator's.
+        if (p < length &&
+            (bytes[p] == PreparedNotation || bytes[p] == PreparedReference || bytes[p] == PreparedLiteral))
+            break;
+        uint8_t code = p >= length ? CodeEnd : bytes[p];
+        if (found) {
+            ++depth;
+            m_steps.push_back({StepKind::Load, 0, depth, static_cast<int16_t>(m_operands.size() - 1)});
+        }
+        if (code < 15) {
+            if (count > 0 && !Reduce(code, depth, count, codes, firstCells))
+                break;
+            if (code == CodeEnd) {
+                decoded = depth == 1;
+                break;
+            }
+            if (code == CodeCloseBracket) {
+                ++p;
+                continue;
+            }
+        } else if (code != CodeUnaryMinus) {
+            break;
+        }
+        if (count >= EvaluatorOperatorCount - 1)
+            break;
+        ++count;
+        codes[count] = code;
+        firstCells[count] = static_cast<int16_t>(depth + 1);
+        ++p;
+    }
+    if (!decoded) {
+        m_operands.clear();
+        m_steps.clear();
+    }
+    // The figures give the result of an operator: the last step must be one.
+    m_arithmetic = decoded && !m_steps.empty() && m_steps.back().kind == StepKind::Binary;
+    for (const Step& step : m_steps)
+        if (step.kind == StepKind::Negate || (step.kind == StepKind::Binary && step.code > CodeDivide))
+            m_arithmetic = false;
+    return decoded;
+}
+
+namespace {
+
+// A number as the arithmetic reads it from a cell (GetInteger, GetNumber):
+// an integer, or a double with the cell's subtype.
+// Set only by Read and Apply (an array of them is made for every
+// evaluation, so they start unset).
+struct Figure {
+    bool integer;
+    int32_t whole;
+    double value;
+    uint8_t subtype;
+
+    // False for a cell that is not an integer or a number held inline.
+    bool Read(ValueCell& cell) {
+        if (cell.Kind() != KindInline)
+            return false;
+        if (cell.Type() == TypeInteger) {
+            integer = true;
+            whole = cell.GetInteger();
+            value = 0;
+            subtype = 0;
+            return true;
+        }
+        if (cell.Type() != TypeNumber)
+            return false;
+        integer = false;
+        whole = 0;
+        int16_t decimals = 0;
+        bool ok = false;
+        cell.GetNumber(value, decimals, ok);
+        subtype = cell.Subtype();
+        return true;
+    }
+    double Number(int16_t& decimals) const {
+        decimals = integer ? 0 : static_cast<int16_t>(subtype & SubtypeDecimalsMask);
+        return integer ? static_cast<double>(whole) : value;
+    }
+    // What ApplyBinaryOperator leaves in the left cell for the two.
+    void Apply(uint8_t code, const Figure& right) {
+        if ((code == CodeAdd || code == CodeSubtract) && integer && right.integer) {
+            int64_t sum = code == CodeAdd ? int64_t{whole} + right.whole : int64_t{whole} - right.whole;
+            if (sum >= INT32_MIN && sum <= INT32_MAX) {
+                whole = static_cast<int32_t>(sum);
+                return;
+            }
+        }
+        int16_t decimalsA = 0, decimalsB = 0;
+        double a = Number(decimalsA);
+        double b = right.Number(decimalsB);
+        integer = false;
+        uint8_t decimals = SubtypeFloating;
+        switch (code) {
+        case CodeAdd:
+            value = a + b;
+            decimals = static_cast<uint8_t>(decimalsA > decimalsB ? decimalsA : decimalsB);
+            break;
+        case CodeSubtract:
+            value = a - b;
+            decimals = static_cast<uint8_t>(decimalsA > decimalsB ? decimalsA : decimalsB);
+            break;
+        case CodeMultiply:
+            value = ClampProduct(a * b);
+            break;
+        default:
+            value = b == 0 ? ProductBound : ClampProduct(a / b);
+            break;
+        }
+        subtype = decimals & SubtypeDecimalsMask;
+    }
+};
+
+} // namespace
+
+bool DecodedCalculation::EvaluateFigures(DataSession* session, const ItemAddress& address) {
+    Figure figures[EvaluatorCellCount + 1];
+    for (const Step& step : m_steps) {
+        if (step.kind == StepKind::Binary) {
+            figures[step.cell].Apply(step.code, figures[step.cell + 1]);
+            continue;
+        }
+        Operand& operand = m_operands[static_cast<size_t>(step.operand)];
+        ValueCell* cell = operand.literal;
+        if (cell == nullptr) {
+            ListObject* buffer = session->DirectBuffer(address, operand.group, operand.way);
+            cell = buffer != nullptr ? buffer->PlainColumnCell(operand.field) : nullptr;
+        }
+        if (cell == nullptr || !figures[step.cell].Read(*cell))
+            return false;
+    }
+    const Figure& result = figures[1];
+    if (result.integer)
+        m_figure.SetInteger(result.whole);
+    else
+        m_figure.SetNumber(result.value, result.subtype);
+    session->MakeCurrentForRows();
+    return true;
+}
+
+bool DecodedCalculation::Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result) {
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    if (!stack.IsMade() || m_steps.empty() || stack.depth + m_room >= EvaluatorCellCount)
+        return false;
+    const int16_t base = stack.depth;
+    if (m_arithmetic && session != nullptr && EvaluateFigures(session, address)) {
+        result = &m_figure;
+        stack.resultDepth = static_cast<int16_t>(base + 1);
+        return true;
+    }
+    ScopedDepth keep(stack, base);
+    for (const Step& step : m_steps) {
+        int16_t d = static_cast<int16_t>(base + step.cell);
+        switch (step.kind) {
+        case StepKind::Load: {
+            stack.depth = d;
+            stack.ClearOperandReference(d);
+            FullValueCell& cell = stack.Cell(d);
+            Operand& operand = m_operands[static_cast<size_t>(step.operand)];
+            cell.SetEmpty();
+            if (operand.literal != nullptr) {
+                cell.AssignShared(*operand.literal);
+            } else {
+                VariableReference& record = stack.ReferenceRecord(d);
+                record.Clear();
+                record.SetAddress(address);
+                record.m_group = operand.group;
+                record.m_field = operand.field;
+                if (session != nullptr)
+                    session->GetValue(record, operand.way, cell);
+                stack.SetOperandReference(d, &record);
+            }
+            if (cell.Kind() > 3)
+                cell.MakeIndependent();
+            break;
+        }
+        case StepKind::Binary:
+            ApplyBinaryOperator(step.code, stack.Cell(d), stack.Cell(static_cast<int16_t>(d + 1)));
+            stack.ClearOperandReference(static_cast<int16_t>(d + 1));
+            stack.ClearOperandReference(d);
+            stack.depth = d;
+            break;
+        case StepKind::Negate:
+            ApplyUnaryMinus(stack.Cell(d));
+            stack.ClearOperandReference(d);
+            break;
+        }
+    }
+    result = &stack.Cell(static_cast<int16_t>(base + 1));
+    stack.resultDepth = static_cast<int16_t>(base + 1);
+    return true;
+}

@@ -34,11 +34,13 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "core/values/value_cell.h"
 #include "data/context/variable_reference.h"
 
 class DataSession;
+struct DirectValueSlot;
 class SearchCalculations;
 class SearchCalculationsInstall;
 struct ListLineEntry;
@@ -224,6 +226,9 @@ int16_t ReduceOperators(EvaluationFrame& frame, uint8_t incoming, int32_t& posit
 void ApplyBinaryOperator(uint8_t code, ValueCell& left, ValueCell& right);
 // Negates the cell in place (a null value stays).
 void ApplyUnaryMinus(ValueCell& cell);
+// Products and quotients are kept within this bound; x / 0 gives it.
+constexpr double ProductBound = 1e100;
+double ClampProduct(double value);
 
 // What an external function reads of its call while it runs: field 201 the
 // integer 0, 210 the number of arguments, 211 + n - 1 argument n (shared
@@ -234,3 +239,52 @@ void GetExternalCallArgument(int32_t field, int32_t valueType, ValueCell& out, V
 // The built-in function of entry n of the frame (functions.cpp): 0 done,
 // -1 evaluate again from position, or an error number.
 int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entry, bool atEnd, int32_t& position);
+
+// A calculation of the prepared form decoded once into the steps that
+// EvaluateCalculation takes over it: each operand read (a variable through
+// a remembered way, or a literal cell of the prepared copy) and each
+// operator applied, in the evaluator's order, on the cells of the shared
+// stack that the evaluator would use. Only calculations of variables,
+// literals, brackets, the arithmetic, comparison and logical operators and
+// the unary minus are decoded, each operator with both its operands; any
+// other is left to the evaluator.
+class DecodedCalculation {
+public:
+    DecodedCalculation();
+    ~DecodedCalculation();
+    DecodedCalculation(const DecodedCalculation&) = delete;
+    DecodedCalculation& operator=(const DecodedCalculation&) = delete;
+
+    // False, nothing kept, when the calculation is not one of those above.
+    // The literal cells must live as long as the decoded form.
+    bool Decode(const uint8_t* bytes, int32_t length);
+    // Evaluates in the address as EvaluateCalculation does: result points
+    // at the result's cell of the stack (valid until the next evaluation)
+    // and the stack's result depth is set. False, nothing done, when the
+    // stack has no room for it (the evaluator then reports that).
+    bool Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result);
+
+private:
+    struct Operand;
+    enum class StepKind : uint8_t { Load, Binary, Negate };
+    struct Step {
+        StepKind kind;
+        uint8_t code;
+        // The cell, counted from the first above the evaluation's base.
+        int16_t cell;
+        int16_t operand;
+    };
+    bool Reduce(uint8_t incoming, int16_t& depth, int16_t& count, uint8_t* codes, int16_t* firstCells);
+    // The arithmetic of numbers held in cells, worked out without the cells
+    // of the stack; false when an operand is anything else.
+    bool EvaluateFigures(DataSession* session, const ItemAddress& address);
+
+    std::vector<Operand> m_operands;
+    std::vector<Step> m_steps;
+    // The cells above the base that the evaluator's operand steps ask for.
+    int16_t m_room = 0;
+    // Only + - * / and operands: the figures may be worked out.
+    bool m_arithmetic = false;
+    // The result of the figures.
+    FullValueCell m_figure;
+};

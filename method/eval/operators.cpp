@@ -12,18 +12,8 @@ namespace {
 
 // Minutes in a day: a time plus or minus a number stays within one day.
 constexpr double MinutesPerDay = 1440;
-// Products and quotients are kept within this bound; x / 0 gives it.
-constexpr double NumberBound = 1e100;
 // The date subtype of a time.
 constexpr uint8_t SubtypeTime = 6;
-
-double Clamp(double value) {
-    if (value > NumberBound)
-        return NumberBound;
-    if (value < -NumberBound)
-        return -NumberBound;
-    return value;
-}
 
 void ReadNumber(ValueCell& cell, double& value, int16_t& decimals) {
     bool ok;
@@ -102,10 +92,10 @@ void Arithmetic(uint8_t code, ValueCell& left, ValueCell& right) {
         left.SetNumber(a - b, static_cast<uint8_t>(decimalsA > decimalsB ? decimalsA : decimalsB));
         return;
     case CodeMultiply:
-        left.SetNumber(Clamp(a * b), SubtypeFloating);
+        left.SetNumber(ClampProduct(a * b), SubtypeFloating);
         return;
     default:
-        left.SetNumber(b == 0 ? NumberBound : Clamp(a / b), SubtypeFloating);
+        left.SetNumber(b == 0 ? ProductBound : ClampProduct(a / b), SubtypeFloating);
         return;
     }
 }
@@ -160,6 +150,14 @@ void Comparison(uint8_t code, ValueCell& left, ValueCell& right) {
 }
 
 } // namespace
+
+double ClampProduct(double value) {
+    if (value > ProductBound)
+        return ProductBound;
+    if (value < -ProductBound)
+        return -ProductBound;
+    return value;
+}
 
 void ApplyBinaryOperator(uint8_t code, ValueCell& left, ValueCell& right) {
     if (left.IsNull() || right.IsNull()) {

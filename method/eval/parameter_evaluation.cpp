@@ -13,6 +13,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "method/eval/calculation_functions.h"
+#include "method/eval/decoded_line.h"
 #include "method/eval/evaluator.h"
 #include "method/interpreter_loop.h"
 #include "method/method_services.h"
@@ -361,7 +362,7 @@ void ReadPreparedReference(const ItemAddress& scope, const uint8_t* bytes, int32
 // be one operand, a literal or a variable; false leaves the assignment to
 // the evaluator, nothing changed.
 bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableReference& target,
-                   const uint8_t* bytes, int32_t length) {
+                   const uint8_t* bytes, int32_t length, DirectValueSlot* way) {
     int32_t p = 1 + PreparedReferenceSize;
     if (session == nullptr || length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference ||
         bytes[p] != CodeSeparator || target.m_ownerObject != nullptr || target.m_dataFile != nullptr)
@@ -383,8 +384,17 @@ bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableRefer
             std::memcpy(&literal, bytes + p + 1, sizeof(literal));
             if (literal == nullptr || !stack.IsLiteral(literal))
                 return false;
-            value.AssignShared(*literal);
             p += PreparedLiteralSize;
+            // A text literal is read where the line holds it.
+            if (literal->Type() == TypeCharacter) {
+                const uint8_t* text = nullptr;
+                int32_t count = 0;
+                literal->GetText(text, count, false);
+                if (text != nullptr && count > 0)
+                    added.append(reinterpret_cast<const char*>(text), static_cast<size_t>(count));
+                continue;
+            }
+            value.AssignShared(*literal);
         } else if (p + PreparedReferenceSize < length && bytes[p] == PreparedReference) {
             VariableReference argument;
             ReadPreparedReference(scope, bytes, p, argument);
@@ -405,7 +415,7 @@ bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableRefer
         return false;
     Interpreter().currentItemAddress.SetAddress(scope);
     return session->AppendToCharacterValue(target, reinterpret_cast<const uint8_t*>(added.data()),
-                                           static_cast<int32_t>(added.size()));
+                                           static_cast<int32_t>(added.size()), way);
 }
 
 } // namespace
@@ -476,7 +486,7 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
             session->SetValue(target, value);
         return 0;
     }
-    if (kind == PreparedCalculationKind && AppendInPlace(session, scope, target, bytes, length))
+    if (kind == PreparedCalculationKind && AppendInPlace(session, scope, target, bytes, length, nullptr))
         return 0;
     ValueCell* result = nullptr;
     int16_t error = EvaluateParameterToCell(session, scope, kind, bytes, length, result);
@@ -489,6 +499,34 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
             session->SetValue(target, *result);
     }
     return error;
+}
+
+int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope, VariableReference& target,
+                                 DecodedLine& decoded, int16_t kind, const uint8_t* bytes, int32_t length) {
+    if (decoded.state == 0)
+        decoded.state = kind == PreparedCalculationKind && decoded.calculation.Decode(bytes, length) ? 1 : -1;
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    ValueCell* result = nullptr;
+    if (decoded.state < 0 && kind == PreparedCalculationKind && bytes != nullptr &&
+        AppendInPlace(session, scope, target, bytes, length, &decoded.target))
+        return 0;
+    if (decoded.state < 0 || bytes == nullptr || length < 1 || target.m_ownerObject != nullptr)
+        return EvaluateAndAssign(session, scope, target, kind, bytes, length);
+    Interpreter().currentItemAddress.SetAddress(scope);
+    if (!decoded.calculation.Evaluate(session, scope, result))
+        return EvaluateAndAssign(session, scope, target, kind, bytes, length);
+    // As EvaluateParameterToCell: an empty result is stored as an empty
+    // text, and whatever the store evaluates works above the result.
+    int16_t depth = stack.resultDepth;
+    if (result->Type() == TypeEmpty) {
+        stack.ParameterResult().SetEmptyOfType(TypeCharacter, 0);
+        result = &stack.ParameterResult();
+        depth = stack.depth;
+    }
+    ScopedDepth keep(stack, depth);
+    if (session != nullptr)
+        session->SetValue(target, decoded.target, *result);
+    return 0;
 }
 
 int16_t EvaluateCalculationAt(DataSession* session, const ItemAddress& scope, const uint8_t* bytes,

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class DataSession;
+struct DecodedLine;
 class MemoryBlock;
 class ValueCell;
 class VariableReference;
@@ -39,6 +40,13 @@ int16_t EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, 
 // empty text and its error is recorded and answered.
 int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, VariableReference& target,
                           int16_t kind, const uint8_t* bytes, int32_t length);
+// EvaluateAndAssign for a line that keeps a decoded form: a prepared
+// calculation is decoded on the line's first run and evaluated so from
+// then on, and the target is reached through the line's remembered way;
+// the values stored, the changes and the errors are those of
+// EvaluateAndAssign, which takes whatever is not decoded.
+int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope, VariableReference& target,
+                                 DecodedLine& decoded, int16_t kind, const uint8_t* bytes, int32_t length);
 // The calculation text from start (inside a notation element) into out;
 // end receives where it stopped. 0 or an error.
 int16_t EvaluateCalculationAt(DataSession* session, const ItemAddress& scope, const uint8_t* bytes,

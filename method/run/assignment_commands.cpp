@@ -16,6 +16,7 @@
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 #include "method/command_numbers.h"
+#include "method/eval/decoded_line.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
@@ -77,8 +78,19 @@ int16_t ExecuteAssignCommand(CommandLine& line, const ItemAddress& address) {
     }
     AssignmentRefused = false;
     // A failed calculation records its own error, which the interpreter
-    // reports after the line.
-    EvaluateParameterInto(line, 0, address, target.reference);
+    // reports after the line. A cached line's calculation is evaluated in
+    // its decoded form.
+    DecodedLine* decoded = line.GetDecodedLine();
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    int16_t kind = 0;
+    if (decoded != nullptr)
+        line.GetParameter(0, kind, bytes, length, true);
+    if (decoded != nullptr && bytes != nullptr && length > 0)
+        EvaluateAndAssignDecoded(CurrentDataSession(), address, target.reference, *decoded, kind, bytes,
+                                 length);
+    else
+        EvaluateParameterInto(line, 0, address, target.reference);
     if (line.TestOption(3))
         RedrawFieldsShowingReference(target.reference, line.TestOption(4));
     return AssignmentRefused ? ErrorValueRefused : CommandContinue;

@@ -9,6 +9,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "method/command_numbers.h"
+#include "method/eval/decoded_line.h"
 #include "method/interpreter_loop.h"
 #include "method/method_code.h"
 #include "method/method_errors.h"
@@ -159,10 +160,10 @@ int32_t ReadLoopValues(const ParameterCopy& parameter, const ItemAddress& addres
     return count < first ? 0 : count - first + 1;
 }
 
-void SetLoopVariable(VariableReference& variable, double value, uint8_t subtype) {
-    FullValueCell cell;
-    cell.SetNumber(value, subtype);
-    SetVariableValue(variable, cell, false);
+// Through the way when one is given.
+void SetLoopVariable(VariableReference& variable, double value, uint8_t subtype,
+                     DirectValueSlot* way = nullptr) {
+    SetNumberThrough(variable, way, value, subtype);
 }
 
 // The loop's current list, when it is still there.
@@ -520,7 +521,7 @@ int16_t ExecuteForCommands(CommandLine& line, const ItemAddress& address) {
     return SkipForBody(*context);
 }
 
-int16_t ExecuteEndForCommand(CommandLine&, const ItemAddress& address) {
+int16_t ExecuteEndForCommand(CommandLine& line, const ItemAddress& address) {
     ExecutionContext* context = BlockContext(address);
     if (context == nullptr)
         return CommandContinue;
@@ -539,10 +540,13 @@ int16_t ExecuteEndForCommand(CommandLine&, const ItemAddress& address) {
         VariableReference& loopReference = context->LoopReference(top);
         uint16_t opener = context->BlockCommand(top);
         if (opener == CommandForNumber) {
+            // A cached line keeps its way to the loop variable.
+            DecodedLine* decoded = line.GetDecodedLine();
+            DirectValueSlot* way = decoded != nullptr ? &decoded->target : nullptr;
             FullValueCell current;
-            GetVariableValue(loopReference, TypeAsStored, SubtypeNotGiven, current, false);
+            GetVariableValueThrough(loopReference, way, current);
             double value = AsNumber(current) + step;
-            SetLoopVariable(loopReference, value, current.Subtype());
+            SetLoopVariable(loopReference, value, current.Subtype(), way);
             goOn = LoopRangeTest(value, end, step);
         } else if (opener == CommandForListLines) {
             ListHandle list;

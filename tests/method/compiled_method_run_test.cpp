@@ -75,6 +75,26 @@ protected:
         value.GetNumber(number, decimals, ok);
         return number;
     }
+    void ClassValue(int16_t field, FullValueCell& value) {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(ClassScope());
+        reference.m_group = GroupClassVariables;
+        reference.m_field = field;
+        GetVariableValue(reference, TypeAsStored, 255, value, false);
+    }
+    static double NumberOf(FullValueCell& value) {
+        double number = 0;
+        int16_t decimals = 0;
+        bool ok = false;
+        value.GetNumber(number, decimals, ok);
+        return number;
+    }
+    static std::string Shown(FullValueCell& value) {
+        String255 text;
+        value.FormatText(text, false);
+        return Str(text);
+    }
     std::string ClassText(int16_t field) {
         VariableReference reference;
         reference.Init();
@@ -296,6 +316,113 @@ TEST_F(CompiledMethodRunTest, ACachedCallByNameReachesTheMethodTheClassHasNow) {
     rename(12, "Target");
     ASSERT_TRUE(Run(1));
     EXPECT_EQ(ClassNumber(1), 1012);
+}
+
+// A cached line's calculation is evaluated in its decoded form (the
+// figures of numbers worked out directly, anything else on the stack): it
+// stores what the evaluator stores, value, type and decimals, whatever the
+// target's type, also when the line runs again with the ways it remembered.
+TEST_F(CompiledMethodRunTest, ADecodedCalculationStoresWhatTheEvaluatorStores) {
+    const char* calculations[] = {
+        "A+B", "A-B*2",     "(A+B)*2", "A*B/4",   "B/0",     "B+2147483647", "-B-2147483647",
+        "A+F", "F*F-A",     "B+B",     "A>B",     "A=A&B<0", "-A+B",         "B+'7'",
+        "A+T", "((A)+(B))", "A-(B-A)", "B*1.005", "A/3+B",   "B-B-B",        "A+B+F+B",
+    };
+    const char* targets[] = {"Number 0dp", "Number 2dp", "Number floating dp", "Long integer",
+                             "Character 10"};
+    // Each target type is a class variable of its own: R0 is field 1, D
+    // field 2, R1 to R4 fields 3 to 6.
+    auto field = [](int k) { return static_cast<int16_t>(k == 0 ? 1 : k + 2); };
+    int16_t row = 40;
+    for (const char* calculation : calculations) {
+        for (int k = 0; k < 5; ++k) {
+            const char* target = targets[k];
+            SCOPED_TRACE(std::string(calculation) + " into " + target);
+            std::string body = "Class variable R" + std::to_string(k) + " (" + target +
+                               ")\r\nClass variable D (Number 0dp)\r\nEnd of parameters\r\n"
+                               "Local variable I (Long integer)\r\nLocal variable A (Number 2dp)\r\n"
+                               "Local variable B (Long integer)\r\nLocal variable F (Number floating dp)\r\n"
+                               "Local variable T (Character 10)\r\n"
+                               "Calculate A as {1.25}\r\nCalculate B as {3}\r\nCalculate F as {0.1}\r\n"
+                               "Calculate T as {'2.5'}\r\nFor I from 1 to 3 step 1\r\nCalculate R" +
+                               std::to_string(k) + " as {" + calculation +
+                               "}\r\nCalculate D as {D+1}\r\nEnd for";
+            Store(row, "Decoded", body);
+            ASSERT_TRUE(Run(row));
+            FullValueCell expected;
+            ClassValue(field(k), expected);
+            double count = ClassNumber(2);
+            Store(static_cast<int16_t>(row + 1), "Cached", "Cache this method\r\n" + body);
+            ASSERT_TRUE(Run(static_cast<int16_t>(row + 1)));
+            FullValueCell cached;
+            ClassValue(field(k), cached);
+            EXPECT_EQ(cached.Type(), expected.Type());
+            EXPECT_EQ(cached.Subtype(), expected.Subtype());
+            EXPECT_EQ(Shown(cached), Shown(expected));
+            EXPECT_EQ(NumberOf(cached), NumberOf(expected));
+            EXPECT_EQ(ClassNumber(2), count + 3);
+            row = static_cast<int16_t>(row + 2);
+        }
+    }
+    // A few by hand: the rounding to the target's places, an integer sum
+    // past the integer range, a division by zero.
+    struct Case {
+        const char* calculation;
+        int k;
+        double expected;
+    };
+    const Case cases[] = {
+        {"A+B", 0, 4},     {"A+B", 1, 4.25}, {"B+2147483647", 0, 2147483650.0},
+        {"B/0", 2, 1e100}, {"A-B*2", 3, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calculation);
+        Store(row, "ByHand",
+              "Cache this method\r\nClass variable R" + std::to_string(c.k) + " (" + targets[c.k] +
+                  ")\r\nEnd of parameters\r\nLocal variable A (Number 2dp)\r\n"
+                  "Local variable B (Long integer)\r\nCalculate A as {1.25}\r\nCalculate B as {3}\r\n"
+                  "Calculate R" +
+                  std::to_string(c.k) + " as {" + c.calculation + "}");
+        ASSERT_TRUE(Run(row));
+        EXPECT_DOUBLE_EQ(ClassNumber(field(c.k)), c.expected);
+        ++row;
+    }
+}
+
+// A cached End for steps its variable through the line's way: the values
+// the loop takes and the one it leaves are those of the ordinary way, for
+// loop variables of every numeric kind and steps whole or not.
+TEST_F(CompiledMethodRunTest, ACachedLoopStepsItsVariableAsTheOrdinaryWayDoes) {
+    struct Case {
+        const char* declaration;
+        const char* range;
+    };
+    // (A whole variable stepped by less than one, or past what it holds,
+    // would loop for ever.)
+    const Case cases[] = {
+        {"Long integer", "1 to 10 step 3"},         {"Long integer", "2147483630 to 2147483640 step 2"},
+        {"Long integer", "1 to 9 step 1.5"},        {"Short integer (0 to 255)", "250 to 254 step 1"},
+        {"Number 2dp", "0 to 1 step 0.125"},        {"Number 0dp", "0 to 3 step 1.6"},
+        {"Number floating dp", "1 to 2 step 0.25"}, {"Long integer", "10 to 1 step -4"},
+    };
+    int16_t row = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.declaration) + " " + c.range);
+        std::string body = std::string("Class variable LAST (Number floating dp)\r\n") +
+                           "Class variable SUM (Number floating dp)\r\nEnd of parameters\r\n"
+                           "Local variable I (" +
+                           c.declaration + ")\r\nCalculate SUM as {0}\r\nFor I from " + c.range +
+                           "\r\nCalculate SUM as {SUM+I}\r\nEnd for\r\nCalculate LAST as {I}";
+        Store(row, "Decoded", body);
+        ASSERT_TRUE(Run(row));
+        double last = ClassNumber(1);
+        double sum = ClassNumber(2);
+        Store(static_cast<int16_t>(row + 1), "Cached", "Cache this method\r\n" + body);
+        ASSERT_TRUE(Run(static_cast<int16_t>(row + 1)));
+        EXPECT_EQ(ClassNumber(1), last);
+        EXPECT_EQ(ClassNumber(2), sum);
+        row = static_cast<int16_t>(row + 2);
+    }
 }
 
 } // namespace
