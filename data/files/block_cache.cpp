@@ -126,6 +126,12 @@ void BlockCache::InsertByRecency(EntryList& list, CacheEntry* entry) {
 }
 
 void BlockCache::MakeNewest(CacheEntry* entry) {
+    // A block used again before any other (the page a search has just read)
+    // only takes the new stamp: its neighbours need not be touched.
+    if (entry == m_recent.newest && !entry->parked) {
+        entry->recency = ++m_newestStamp;
+        return;
+    }
     Unlink(entry);
     entry->recency = ++m_newestStamp;
     entry->older = m_recent.newest;
@@ -851,6 +857,63 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
     return true;
 }
 
+// Spilled blocks in the order of file and block. In a large write-back
+// neighbouring whole blocks of one file are read back into a buffer and go
+// out in one transfer; the others as WriteSpilled writes them. False when a
+// write failed (the blocks of that transfer stay spilled, as WriteSpilled
+// leaves a block it could not write).
+bool BlockCache::WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled) {
+    bool ok = true;
+    std::vector<uint8_t> buffer;
+    std::vector<HeldBlockSpill::Record*> run;
+    for (size_t first = 0; first < spilled.size();) {
+        HeldBlockSpill::Record* head = m_spill.Find(spilled[first]);
+        size_t end = first + 1;
+        if (spilled.size() >= WriteRunMinimum && head != nullptr && !head->partial && !spilled[first].port) {
+            run.assign(1, head);
+            while (end < spilled.size() && end - first < WriteRunBlocks) {
+                const HeldBlockSpill::Key& next = spilled[end];
+                HeldBlockSpill::Record* record = m_spill.Find(next);
+                if (record == nullptr || record->partial || next.handle != spilled[end - 1].handle ||
+                    next.port || record->file != head->file || next.block != spilled[end - 1].block + 1)
+                    break;
+                run.push_back(record);
+                ++end;
+            }
+        }
+        if (end - first == 1) {
+            ok = WriteSpilled(spilled[first]) && ok;
+            first = end;
+            continue;
+        }
+        buffer.resize(run.size() * BlockSize);
+        int16_t code = 0;
+        for (size_t n = 0; n < run.size() && code == 0; ++n)
+            code = m_spill.Load(spilled[first + n], buffer.data() + n * BlockSize);
+        if (code == 0) {
+            // Commit rule 5.
+            for (HeldBlockSpill::Record* record : run)
+                if (record->dataFile != nullptr)
+                    record->dataFile->NoteWriting();
+            code = head->file->WriteAt(buffer.data(), spilled[first].block * BlockSize,
+                                       static_cast<int32_t>(run.size()) * BlockSize);
+        }
+        if (code != 0) {
+            for (HeldBlockSpill::Record* record : run)
+                RecordError(record->holder, code);
+            ok = false;
+        } else {
+            // Written: the blocks are clean and need not be kept.
+            for (size_t n = 0; n < run.size(); ++n) {
+                run[n]->dataFile->SetWritten(true);
+                m_spill.Remove(spilled[first + n]);
+            }
+        }
+        first = end;
+    }
+    return ok;
+}
+
 void BlockCache::BumpWrittenFiles() {
     for (DataFile* dataFile = m_manager.FirstDataFile(); dataFile != nullptr; dataFile = dataFile->m_next) {
         if (!dataFile->IsWritten())
@@ -930,8 +993,7 @@ bool BlockCache::WriteBack(DataSession* session) {
         [&](const HeldBlockSpill::Record& record) { return session == nullptr || record.holder == session; });
     // In the order of file and block, as the spill has always written them.
     std::sort(spilled.begin(), spilled.end());
-    for (const HeldBlockSpill::Key& key : spilled)
-        ok = WriteSpilled(key) && ok;
+    ok = WriteSpilledInRuns(spilled) && ok;
     BumpWrittenFiles();
     // A failed write puts every file this write-back wrote back as it was.
     const bool written = ok;

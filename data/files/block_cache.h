@@ -189,6 +189,7 @@ private:
     CacheEntry* RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok);
     bool FindEntry(DataSession* session, DiskFile& file, int32_t block, CacheEntry*& entry, uint8_t*& data);
     bool WriteSpilled(HeldBlockSpill::Key key);
+    bool WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled);
     bool WriteInRuns(std::vector<CacheEntry*>& changed);
     bool WriteRun(const std::vector<CacheEntry*>& run, uint8_t* buffer);
 
