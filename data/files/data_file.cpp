@@ -793,8 +793,7 @@ bool DataFile::TakeNeverUsed(DataSession* session, RecordAddress& result) {
             return segment == 1 && candidate >= m_zeroFrom && candidate < m_zeroTo &&
                    m_zeroGeneration == m_cacheGeneration && m_updateHolder == session;
         };
-        const int32_t held =
-            grown(state.used) && state.size <= m_zeroTo ? state.size : HeldBlocks(segment);
+        const int32_t held = grown(state.used) && state.size <= m_zeroTo ? state.size : HeldBlocks(segment);
         while (state.used < held) {
             int32_t candidate = state.used;
             uint8_t* data = nullptr;
