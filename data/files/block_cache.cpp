@@ -69,6 +69,7 @@ bool BlockCache::Allocate(int count) {
 }
 
 void BlockCache::Free() {
+    ++m_discards;
     m_spill.Close();
     for (CacheEntry* entry : m_entries) {
         bool overflow = entry->overflow;
@@ -331,6 +332,7 @@ void BlockCache::Evict(CacheEntry* entry) {
 }
 
 void BlockCache::EvictFile(const DiskFile& file) {
+    ++m_discards;
     for (CacheEntry* entry : m_entries) {
         if (!entry->inUse || !SameFile(entry, file))
             continue;
@@ -413,6 +415,7 @@ CacheEntry* BlockCache::MakeRoomForHeldBlock() {
         }
     }
     if (!SpillEntry(candidate)) {
+        ++m_discards;
         // Commit rule 2: the block could be kept nowhere, so its update can
         // no longer commit, and its entry is free for other work.
         candidate->holder->SetError(FileWriteFailed);
@@ -498,6 +501,8 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& f
 }
 
 bool BlockCache::Reread(CacheEntry* entry, DataSession* session, DataFile* dataFile) {
+    if (entry->dirty)
+        ++m_discards;
     entry->dataFile = dataFile;
     entry->generation = dataFile->CacheGeneration();
     entry->partial = false;
@@ -711,6 +716,8 @@ bool BlockCache::GetBlockPart(DataSession* session, DataFile* dataFile, int segm
             HoldForSession(entry, session);
     }
     // Not cached, stale, or apart: load just the range asked for.
+    if (entry->dirty)
+        ++m_discards;
     entry->dataFile = dataFile;
     entry->generation = dataFile->CacheGeneration();
     entry->partial = !whole;
@@ -1004,6 +1011,7 @@ bool BlockCache::WriteBack(DataSession* session) {
 
 // Commit rule 2: what a session holds and has not written is dropped.
 void BlockCache::ReleaseSessionBlocks(DataSession* session) {
+    ++m_discards;
     for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
         file->ForgetFreedBlocks(session);
     while (CacheEntry* entry = session->HeldEntries()) {

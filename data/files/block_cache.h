@@ -100,6 +100,10 @@ public:
     // since the cache was allocated: what the cost of a block access grows
     // with.
     int64_t EntriesVisited() const { return m_entriesVisited; }
+    // Counts the times changed blocks were or may have been dropped (an
+    // update's end, a closed file, a changed block read again): what a path
+    // through pages remembered by a caller must not outlive.
+    int64_t DiscardCount() const { return m_discards; }
     // A self-check for tests: every entry is on exactly one list, both lists
     // are in stamp order, the held list has only changed blocks of updates,
     // and every entry in use is in its bucket.
@@ -204,6 +208,7 @@ private:
     bool m_heldWritten = false;         // a block on the held list was written and waits to leave it
     std::vector<CacheEntry*> m_buckets; // a power of two of them
     int64_t m_entriesVisited = 0;
+    int64_t m_discards = 0;
     int64_t m_heldBlockMemory = DefaultHeldBlockMemory;
     int64_t m_overflowBytes = 0;
     bool m_takingEntry = false; // a write-back started by TakeEntry is running

@@ -272,7 +272,6 @@ void IndexCursor::FreePage(DataSession* session, const RecordAddress& address) {
 }
 
 void IndexCursor::InsertEntryAt(uint8_t* page, int offset, const uint8_t* key, const RecordAddress& address) {
-    ++m_changes;
     int moved = MarkerOffset - m_entrySize - offset;
     if (moved > 0)
         std::memmove(page + offset + m_entrySize, page + offset, static_cast<size_t>(moved));
@@ -307,6 +306,14 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key) {
     RecordAddress current = m_root;
     if (current.segment == 0)
         return true;
+    // Whether the key has been above every entry of each page so far: the
+    // path of the highest keys, which keys in ascending order take again.
+    bool highest = m_form != IndexFormFilled;
+    if (highest && FollowsHighestPath(session, key)) {
+        m_path = m_highest.path;
+        current = m_highest.leaf;
+        highest = false;
+    }
     for (;;) {
         // A path deeper than any tree can be is a cycle of pages.
         if (m_path.depth >= IndexPathLevels)
@@ -323,15 +330,47 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key) {
             if (count == 0)
                 return true;
             int last = LastEntryOffset(page);
-            if (!NamesPage(page + last))
+            if (!NamesPage(page + last)) {
+                if (highest)
+                    RememberHighestPath(session, key);
                 return true;
+            }
             position = last;
             level.offset = static_cast<int16_t>(last);
+        } else if (NamesPage(page + position)) {
+            highest = false;
         }
-        if (!NamesPage(page + position))
+        if (!NamesPage(page + position)) {
+            if (highest)
+                RememberHighestPath(session, key);
             return true;
+        }
         current = EntryAddress(page + position);
     }
+}
+
+// The pages above the leaf, where the key was above every entry: a key not
+// below it is above every entry there too (each was below the first key in
+// every comparison the search made), so it takes the same pages.
+void IndexCursor::RememberHighestPath(DataSession* session, const uint8_t* key) {
+    if (m_path.depth < 2)
+        return;
+    m_highest.session = session;
+    m_highest.updating = session->IsUpdating();
+    m_highest.generation = m_slot->File()->CacheGeneration();
+    m_highest.discards = session->Manager()->Cache().DiscardCount();
+    m_highest.changes = m_changes;
+    m_highest.path = m_path;
+    m_highest.path.depth = static_cast<int16_t>(m_path.depth - 1);
+    m_highest.leaf = m_path.levels[m_path.depth - 1];
+    std::memcpy(m_highest.key, key, static_cast<size_t>(m_keyLength));
+}
+
+bool IndexCursor::FollowsHighestPath(DataSession* session, const uint8_t* key) const {
+    return m_highest.session == session && m_highest.updating == session->IsUpdating() &&
+           m_highest.changes == m_changes && m_highest.generation == m_slot->File()->CacheGeneration() &&
+           m_highest.discards == session->Manager()->Cache().DiscardCount() &&
+           m_key.CompareKeys(key, m_highest.key, false, false) >= 0;
 }
 
 bool IndexCursor::DescendToEdge(DataSession* session, bool last) {
@@ -475,7 +514,6 @@ int16_t IndexCursor::Insert(DataSession* session, const uint8_t* key, const Reco
     }
     if (!ReuseDescent(session, key) && (!Descend(session, key) || m_path.depth == 0))
         return PageUnreadable(session, true);
-    ++m_changes;
 
     int level = m_path.depth - 1;
     return SplitAndInsert(session, level, m_path.levels[level].offset, key, address);
@@ -770,6 +808,7 @@ bool IndexCursor::FindExact(DataSession* session, const uint8_t* key, RecordAddr
 void IndexCursor::RememberDescent(DataSession* session, const uint8_t* key) {
     m_descent.session = session;
     m_descent.generation = m_slot->File()->CacheGeneration();
+    m_descent.discards = session->Manager()->Cache().DiscardCount();
     m_descent.changes = m_changes;
     m_descent.path = m_path;
     std::memcpy(m_descent.key, key, static_cast<size_t>(m_keyLength));
@@ -783,7 +822,8 @@ bool IndexCursor::ReuseDescent(DataSession* session, const uint8_t* key) {
     DataSession* remembered = m_descent.session;
     m_descent.session = nullptr;
     if (remembered != session || m_descent.changes != m_changes ||
-        m_descent.generation != m_slot->File()->CacheGeneration() || m_descent.path.depth == 0 ||
+        m_descent.generation != m_slot->File()->CacheGeneration() ||
+        m_descent.discards != session->Manager()->Cache().DiscardCount() || m_descent.path.depth == 0 ||
         std::memcmp(m_descent.key, key, static_cast<size_t>(m_keyLength)) != 0)
         return false;
     const RecordAddress& leaf = m_descent.path.levels[m_descent.path.depth - 1];
