@@ -31,7 +31,7 @@ bool HeldAndChanged(const CacheEntry* entry) {
 
 int BucketsFor(size_t entries) {
     int buckets = BlockCache::BucketCount;
-    while (static_cast<size_t>(buckets) < entries)
+    while (static_cast<size_t>(buckets) < 2 * entries)
         buckets *= 2;
     return buckets;
 }
@@ -39,7 +39,7 @@ int BucketsFor(size_t entries) {
 } // namespace
 
 BlockCache::BlockCache(StorageManager& manager) : m_manager(manager) {
-    m_buckets.assign(BucketCount, nullptr);
+    m_buckets.assign(BucketCount, HashPlace{});
 }
 
 BlockCache::~BlockCache() {
@@ -55,7 +55,7 @@ bool BlockCache::Allocate(int count) {
         return false;
     m_array = static_cast<CacheEntry*>(storage);
     m_entries.reserve(count);
-    m_buckets.assign(BucketsFor(count), nullptr);
+    m_buckets.assign(BucketsFor(count), HashPlace{});
     for (int index = 0; index < count; ++index) {
         CacheEntry* entry = new (&m_array[index]) CacheEntry();
         entry->cache = this;
@@ -83,7 +83,7 @@ void BlockCache::Free() {
     m_budget = 0;
     m_recent = m_held = EntryList{};
     m_heldWritten = false;
-    m_buckets.assign(BucketCount, nullptr);
+    m_buckets.assign(BucketCount, HashPlace{});
     m_overflowBytes = 0;
     m_entriesVisited = 0;
 }
@@ -211,20 +211,44 @@ void BlockCache::UnparkWritten() {
 }
 
 void BlockCache::InsertInBucket(CacheEntry* entry) {
-    CacheEntry*& bucket = m_buckets[entry->block & (m_buckets.size() - 1)];
-    entry->hashNext = bucket;
-    entry->hashPrevious = nullptr;
-    if (bucket != nullptr)
-        bucket->hashPrevious = entry;
-    bucket = entry;
+    uint32_t file = FileTag(entry->handle, entry->port);
+    size_t mask = m_buckets.size() - 1;
+    size_t place = HomeOf(file, entry->block);
+    while (m_buckets[place].entry != nullptr)
+        place = (place + 1) & mask;
+    m_buckets[place] = HashPlace{entry, entry->block, file};
 }
 
-// Keeps the chains short as extra entries are made: the buckets double when
-// the entries outnumber them, and every entry in use is hashed again.
+// Empties the entry's place and moves later places of its run back into the
+// gap where their probe would otherwise stop at it.
+void BlockCache::RemoveFromBucket(CacheEntry* entry) {
+    size_t mask = m_buckets.size() - 1;
+    size_t place = HomeOf(FileTag(entry->handle, entry->port), entry->block);
+    while (m_buckets[place].entry != entry) {
+        if (m_buckets[place].entry == nullptr)
+            return;
+        place = (place + 1) & mask;
+    }
+    size_t gap = place;
+    for (size_t next = (gap + 1) & mask; m_buckets[next].entry != nullptr; next = (next + 1) & mask) {
+        size_t home = HomeOf(m_buckets[next].file, m_buckets[next].block);
+        // The place at next may fill the gap when its home does not lie in
+        // the cyclic range after the gap up to next.
+        if (((next - home) & mask) >= ((next - gap) & mask)) {
+            m_buckets[gap] = m_buckets[next];
+            gap = next;
+        }
+    }
+    m_buckets[gap] = HashPlace{};
+}
+
+// Keeps the probes short as extra entries are made: the table doubles when
+// the entries would fill more than half of it, and every entry in use is
+// placed again.
 void BlockCache::GrowBuckets() {
-    if (m_entries.size() <= m_buckets.size())
+    if (2 * m_entries.size() <= m_buckets.size())
         return;
-    m_buckets.assign(BucketsFor(m_entries.size()), nullptr);
+    m_buckets.assign(BucketsFor(m_entries.size()), HashPlace{});
     for (CacheEntry* entry : m_entries)
         if (entry->inUse)
             InsertInBucket(entry);
@@ -252,26 +276,34 @@ bool BlockCache::ListsAreConsistent() const {
     size_t inUse = 0;
     for (const CacheEntry* entry : m_entries)
         inUse += entry->inUse ? 1 : 0;
+    // Every place names an entry in use by its own block and file, reached
+    // from its home without passing an empty place; each entry once.
     size_t hashed = 0;
+    size_t mask = m_buckets.size() - 1;
     for (size_t index = 0; index < m_buckets.size(); ++index) {
-        const CacheEntry* previous = nullptr;
-        for (const CacheEntry* entry = m_buckets[index]; entry != nullptr; entry = entry->hashNext) {
-            if (++hashed > inUse || !entry->inUse || entry->hashPrevious != previous ||
-                (entry->block & (m_buckets.size() - 1)) != index)
+        const HashPlace& place = m_buckets[index];
+        if (place.entry == nullptr)
+            continue;
+        const CacheEntry* entry = place.entry;
+        if (++hashed > inUse || !entry->inUse || place.block != entry->block ||
+            place.file != FileTag(entry->handle, entry->port))
+            return false;
+        for (size_t at = HomeOf(place.file, place.block); at != index; at = (at + 1) & mask)
+            if (m_buckets[at].entry == nullptr || m_buckets[at].entry == entry)
                 return false;
-            previous = entry;
-        }
     }
-    return hashed == inUse;
+    return hashed == inUse && 2 * inUse <= m_buckets.size();
 }
 
 CacheEntry* BlockCache::Lookup(const DiskFile& file, int32_t block) {
-    for (CacheEntry* entry = m_buckets[block & (m_buckets.size() - 1)]; entry != nullptr;
-         entry = entry->hashNext) {
+    uint32_t tag = FileTag(file.Handle(), file.IsPort());
+    size_t mask = m_buckets.size() - 1;
+    for (size_t place = HomeOf(tag, block); m_buckets[place].entry != nullptr; place = (place + 1) & mask) {
         ++m_entriesVisited;
-        if (entry->inUse && entry->block == block && SameFile(entry, file)) {
-            MakeNewest(entry);
-            return entry;
+        const HashPlace& at = m_buckets[place];
+        if (at.block == block && at.file == tag) {
+            MakeNewest(at.entry);
+            return at.entry;
         }
     }
     return nullptr;
@@ -310,13 +342,7 @@ void BlockCache::Evict(CacheEntry* entry) {
     if (!entry->inUse)
         return;
     Unlink(entry);
-    if (entry->hashPrevious != nullptr)
-        entry->hashPrevious->hashNext = entry->hashNext;
-    else
-        m_buckets[entry->block & (m_buckets.size() - 1)] = entry->hashNext;
-    if (entry->hashNext != nullptr)
-        entry->hashNext->hashPrevious = entry->hashPrevious;
-    entry->hashNext = entry->hashPrevious = nullptr;
+    RemoveFromBucket(entry);
     Unhold(entry);
     entry->inUse = entry->dirty = entry->partial = false;
     entry->dataFile = nullptr;
