@@ -329,23 +329,20 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key) {
         if (position < 0) {
             if (count == 0)
                 return true;
-            int last = LastEntryOffset(page);
-            if (!NamesPage(page + last)) {
-                if (highest)
-                    RememberHighestPath(session, key);
-                return true;
-            }
-            position = last;
-            level.offset = static_cast<int16_t>(last);
-        } else if (NamesPage(page + position)) {
-            highest = false;
+            // Above every entry: the last one's child, or the place after
+            // the last record entry.
+            position = EntriesStart() + (count - 1) * m_entrySize;
         }
-        if (!NamesPage(page + position)) {
+        RecordAddress child = EntryAddress(page + position);
+        if (child.segment == 0 || child.offset != IndexPageEntry) {
             if (highest)
                 RememberHighestPath(session, key);
             return true;
         }
-        current = EntryAddress(page + position);
+        if (level.offset >= 0)
+            highest = false;
+        level.offset = static_cast<int16_t>(position);
+        current = child;
     }
 }
 
