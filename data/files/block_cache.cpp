@@ -31,7 +31,7 @@ bool HeldAndChanged(const CacheEntry* entry) {
 
 int BucketsFor(size_t entries) {
     int buckets = BlockCache::BucketCount;
-    while (static_cast<size_t>(buckets) < 2 * entries)
+    while (3 * static_cast<size_t>(buckets) < 4 * entries)
         buckets *= 2;
     return buckets;
 }
@@ -243,10 +243,10 @@ void BlockCache::RemoveFromBucket(CacheEntry* entry) {
 }
 
 // Keeps the probes short as extra entries are made: the table doubles when
-// the entries would fill more than half of it, and every entry in use is
-// placed again.
+// the entries would fill more than three quarters of it, and every entry in
+// use is placed again.
 void BlockCache::GrowBuckets() {
-    if (2 * m_entries.size() <= m_buckets.size())
+    if (4 * m_entries.size() <= 3 * m_buckets.size())
         return;
     m_buckets.assign(BucketsFor(m_entries.size()), HashPlace{});
     for (CacheEntry* entry : m_entries)
@@ -292,7 +292,7 @@ bool BlockCache::ListsAreConsistent() const {
             if (m_buckets[at].entry == nullptr || m_buckets[at].entry == entry)
                 return false;
     }
-    return hashed == inUse && 2 * inUse <= m_buckets.size();
+    return hashed == inUse && 4 * inUse <= 3 * m_buckets.size();
 }
 
 CacheEntry* BlockCache::Lookup(const DiskFile& file, int32_t block) {

@@ -22,7 +22,7 @@
 // search finds and the held block chosen to spill are the ones a single
 // recency list would give. The entries in use are found through an open
 // hash table of their block, file and entry (probed without touching the
-// entries), kept at most half full as the entries grow.
+// entries), kept at most three quarters full as the entries grow.
 #pragma once
 
 #include <cstdint>
@@ -76,7 +76,7 @@ public:
     // temporary file: 8 MiB.
     static constexpr int64_t DefaultHeldBlockMemory = 8 << 20;
     // Places of the hash table at the start; doubled whenever the entries
-    // would fill more than half of them.
+    // would fill more than three quarters of them.
     static constexpr int BucketCount = 64;
     // Neighbouring blocks a write-back writes at most in one transfer, and
     // the changed blocks it must have to gather any.
@@ -221,7 +221,7 @@ private:
     int64_t m_newestStamp = 0;
     int64_t m_oldestStamp = 0;
     bool m_heldWritten = false;         // a block on the held list was written and waits to leave it
-    std::vector<HashPlace> m_buckets; // a power of two of them, at most half in use
+    std::vector<HashPlace> m_buckets;   // a power of two of them, at most three quarters in use
     int64_t m_entriesVisited = 0;
     int64_t m_discards = 0;
     int64_t m_heldBlockMemory = DefaultHeldBlockMemory;
