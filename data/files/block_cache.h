@@ -52,7 +52,7 @@ struct CacheEntry {
     platform::HANDLE handle = platform::INVALID_HANDLE_VALUE; // file.Handle(), kept here for lookups
     CacheEntry* older = nullptr; // recency or held list, toward the least recently used end
     CacheEntry* newer = nullptr;
-    int64_t recency = 0; // orders both lists: higher is more recently used
+    int64_t recency = 0;               // orders both lists: higher is more recently used
     CacheEntry* sessionNext = nullptr; // the chain of entries held by one session
     CacheEntry* sessionPrevious = nullptr;
     DataFile* dataFile = nullptr; // the file that read the block
@@ -196,7 +196,8 @@ private:
         return (static_cast<uint32_t>(handle) << 1) | (port ? 1u : 0u);
     }
     size_t HomeOf(uint32_t file, int32_t block) const {
-        uint64_t mixed = (static_cast<uint64_t>(static_cast<uint32_t>(block)) << 32 | file) * 0x9E3779B97F4A7C15ull;
+        uint64_t mixed =
+            (static_cast<uint64_t>(static_cast<uint32_t>(block)) << 32 | file) * 0x9E3779B97F4A7C15ull;
         return static_cast<size_t>(mixed >> 32) & (m_buckets.size() - 1);
     }
     void InsertInBucket(CacheEntry* entry);
