@@ -31,7 +31,7 @@ bool HeldAndChanged(const CacheEntry* entry) {
 
 int BucketsFor(size_t entries) {
     int buckets = BlockCache::BucketCount;
-    while (static_cast<size_t>(buckets) < entries)
+    while (3 * static_cast<size_t>(buckets) < 4 * entries)
         buckets *= 2;
     return buckets;
 }
@@ -39,7 +39,7 @@ int BucketsFor(size_t entries) {
 } // namespace
 
 BlockCache::BlockCache(StorageManager& manager) : m_manager(manager) {
-    m_buckets.assign(BucketCount, nullptr);
+    m_buckets.assign(BucketCount, HashPlace{});
 }
 
 BlockCache::~BlockCache() {
@@ -55,7 +55,7 @@ bool BlockCache::Allocate(int count) {
         return false;
     m_array = static_cast<CacheEntry*>(storage);
     m_entries.reserve(count);
-    m_buckets.assign(BucketsFor(count), nullptr);
+    m_buckets.assign(BucketsFor(count), HashPlace{});
     for (int index = 0; index < count; ++index) {
         CacheEntry* entry = new (&m_array[index]) CacheEntry();
         entry->cache = this;
@@ -69,6 +69,7 @@ bool BlockCache::Allocate(int count) {
 }
 
 void BlockCache::Free() {
+    ++m_discards;
     m_spill.Close();
     for (CacheEntry* entry : m_entries) {
         bool overflow = entry->overflow;
@@ -82,7 +83,7 @@ void BlockCache::Free() {
     m_budget = 0;
     m_recent = m_held = EntryList{};
     m_heldWritten = false;
-    m_buckets.assign(BucketCount, nullptr);
+    m_buckets.assign(BucketCount, HashPlace{});
     m_overflowBytes = 0;
     m_entriesVisited = 0;
 }
@@ -126,6 +127,12 @@ void BlockCache::InsertByRecency(EntryList& list, CacheEntry* entry) {
 }
 
 void BlockCache::MakeNewest(CacheEntry* entry) {
+    // A block used again before any other (the page a search has just read)
+    // only takes the new stamp: its neighbours need not be touched.
+    if (entry == m_recent.newest && !entry->parked) {
+        entry->recency = ++m_newestStamp;
+        return;
+    }
     Unlink(entry);
     entry->recency = ++m_newestStamp;
     entry->older = m_recent.newest;
@@ -204,20 +211,44 @@ void BlockCache::UnparkWritten() {
 }
 
 void BlockCache::InsertInBucket(CacheEntry* entry) {
-    CacheEntry*& bucket = m_buckets[entry->block & (m_buckets.size() - 1)];
-    entry->hashNext = bucket;
-    entry->hashPrevious = nullptr;
-    if (bucket != nullptr)
-        bucket->hashPrevious = entry;
-    bucket = entry;
+    uint32_t file = FileTag(entry->handle, entry->port);
+    size_t mask = m_buckets.size() - 1;
+    size_t place = HomeOf(file, entry->block);
+    while (m_buckets[place].entry != nullptr)
+        place = (place + 1) & mask;
+    m_buckets[place] = HashPlace{entry, entry->block, file};
 }
 
-// Keeps the chains short as extra entries are made: the buckets double when
-// the entries outnumber them, and every entry in use is hashed again.
+// Empties the entry's place and moves later places of its run back into the
+// gap where their probe would otherwise stop at it.
+void BlockCache::RemoveFromBucket(CacheEntry* entry) {
+    size_t mask = m_buckets.size() - 1;
+    size_t place = HomeOf(FileTag(entry->handle, entry->port), entry->block);
+    while (m_buckets[place].entry != entry) {
+        if (m_buckets[place].entry == nullptr)
+            return;
+        place = (place + 1) & mask;
+    }
+    size_t gap = place;
+    for (size_t next = (gap + 1) & mask; m_buckets[next].entry != nullptr; next = (next + 1) & mask) {
+        size_t home = HomeOf(m_buckets[next].file, m_buckets[next].block);
+        // The place at next may fill the gap when its home does not lie in
+        // the cyclic range after the gap up to next.
+        if (((next - home) & mask) >= ((next - gap) & mask)) {
+            m_buckets[gap] = m_buckets[next];
+            gap = next;
+        }
+    }
+    m_buckets[gap] = HashPlace{};
+}
+
+// Keeps the probes short as extra entries are made: the table doubles when
+// the entries would fill more than three quarters of it, and every entry in
+// use is placed again.
 void BlockCache::GrowBuckets() {
-    if (m_entries.size() <= m_buckets.size())
+    if (4 * m_entries.size() <= 3 * m_buckets.size())
         return;
-    m_buckets.assign(BucketsFor(m_entries.size()), nullptr);
+    m_buckets.assign(BucketsFor(m_entries.size()), HashPlace{});
     for (CacheEntry* entry : m_entries)
         if (entry->inUse)
             InsertInBucket(entry);
@@ -245,26 +276,34 @@ bool BlockCache::ListsAreConsistent() const {
     size_t inUse = 0;
     for (const CacheEntry* entry : m_entries)
         inUse += entry->inUse ? 1 : 0;
+    // Every place names an entry in use by its own block and file, reached
+    // from its home without passing an empty place; each entry once.
     size_t hashed = 0;
+    size_t mask = m_buckets.size() - 1;
     for (size_t index = 0; index < m_buckets.size(); ++index) {
-        const CacheEntry* previous = nullptr;
-        for (const CacheEntry* entry = m_buckets[index]; entry != nullptr; entry = entry->hashNext) {
-            if (++hashed > inUse || !entry->inUse || entry->hashPrevious != previous ||
-                (entry->block & (m_buckets.size() - 1)) != index)
+        const HashPlace& place = m_buckets[index];
+        if (place.entry == nullptr)
+            continue;
+        const CacheEntry* entry = place.entry;
+        if (++hashed > inUse || !entry->inUse || place.block != entry->block ||
+            place.file != FileTag(entry->handle, entry->port))
+            return false;
+        for (size_t at = HomeOf(place.file, place.block); at != index; at = (at + 1) & mask)
+            if (m_buckets[at].entry == nullptr || m_buckets[at].entry == entry)
                 return false;
-            previous = entry;
-        }
     }
-    return hashed == inUse;
+    return hashed == inUse && 4 * inUse <= 3 * m_buckets.size();
 }
 
 CacheEntry* BlockCache::Lookup(const DiskFile& file, int32_t block) {
-    for (CacheEntry* entry = m_buckets[block & (m_buckets.size() - 1)]; entry != nullptr;
-         entry = entry->hashNext) {
+    uint32_t tag = FileTag(file.Handle(), file.IsPort());
+    size_t mask = m_buckets.size() - 1;
+    for (size_t place = HomeOf(tag, block); m_buckets[place].entry != nullptr; place = (place + 1) & mask) {
         ++m_entriesVisited;
-        if (entry->inUse && entry->block == block && SameFile(entry, file)) {
-            MakeNewest(entry);
-            return entry;
+        const HashPlace& at = m_buckets[place];
+        if (at.block == block && at.file == tag) {
+            MakeNewest(at.entry);
+            return at.entry;
         }
     }
     return nullptr;
@@ -303,13 +342,7 @@ void BlockCache::Evict(CacheEntry* entry) {
     if (!entry->inUse)
         return;
     Unlink(entry);
-    if (entry->hashPrevious != nullptr)
-        entry->hashPrevious->hashNext = entry->hashNext;
-    else
-        m_buckets[entry->block & (m_buckets.size() - 1)] = entry->hashNext;
-    if (entry->hashNext != nullptr)
-        entry->hashNext->hashPrevious = entry->hashPrevious;
-    entry->hashNext = entry->hashPrevious = nullptr;
+    RemoveFromBucket(entry);
     Unhold(entry);
     entry->inUse = entry->dirty = entry->partial = false;
     entry->dataFile = nullptr;
@@ -325,6 +358,7 @@ void BlockCache::Evict(CacheEntry* entry) {
 }
 
 void BlockCache::EvictFile(const DiskFile& file) {
+    ++m_discards;
     for (CacheEntry* entry : m_entries) {
         if (!entry->inUse || !SameFile(entry, file))
             continue;
@@ -407,6 +441,7 @@ CacheEntry* BlockCache::MakeRoomForHeldBlock() {
         }
     }
     if (!SpillEntry(candidate)) {
+        ++m_discards;
         // Commit rule 2: the block could be kept nowhere, so its update can
         // no longer commit, and its entry is free for other work.
         candidate->holder->SetError(FileWriteFailed);
@@ -499,6 +534,8 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& f
 }
 
 bool BlockCache::Reread(CacheEntry* entry, DataSession* session, DataFile* dataFile) {
+    if (entry->dirty)
+        ++m_discards;
     entry->dataFile = dataFile;
     entry->generation = dataFile->CacheGeneration();
     entry->partial = false;
@@ -717,6 +754,8 @@ bool BlockCache::GetBlockPart(DataSession* session, DataFile* dataFile, int segm
             HoldForSession(entry, session);
     }
     // Not cached, stale, or apart: load just the range asked for.
+    if (entry->dirty)
+        ++m_discards;
     entry->dataFile = dataFile;
     entry->generation = dataFile->CacheGeneration();
     entry->partial = !whole;
@@ -863,34 +902,61 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
     return true;
 }
 
-// Spilled whole blocks of neighbouring numbers in one segment file, written
-// as WriteSpilled writes each.
-bool BlockCache::WriteSpilledRun(const HeldBlockSpill::Key* keys, size_t count,
-                                 std::vector<uint8_t>& buffer) {
-    buffer.resize(count * BlockSize);
-    for (size_t n = 0; n < count; ++n) {
-        int16_t code = m_spill.Load(keys[n], buffer.data() + n * BlockSize);
-        if (code != 0) {
-            RecordError(m_spill.Find(keys[n])->holder, code);
-            return false;
+// Spilled blocks in the order of file and block. In a large write-back
+// neighbouring whole blocks of one file are read back into a buffer and go
+// out in one transfer; the others as WriteSpilled writes them. False when a
+// write failed (the blocks of that transfer stay spilled, as WriteSpilled
+// leaves a block it could not write).
+bool BlockCache::WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled) {
+    bool ok = true;
+    std::vector<uint8_t> buffer;
+    std::vector<HeldBlockSpill::Record*> run;
+    for (size_t first = 0; first < spilled.size();) {
+        HeldBlockSpill::Record* head = m_spill.Find(spilled[first]);
+        size_t end = first + 1;
+        if (spilled.size() >= WriteRunMinimum && head != nullptr && !head->partial && !spilled[first].port) {
+            run.assign(1, head);
+            while (end < spilled.size() && end - first < WriteRunBlocks) {
+                const HeldBlockSpill::Key& next = spilled[end];
+                HeldBlockSpill::Record* record = m_spill.Find(next);
+                if (record == nullptr || record->partial || next.handle != spilled[end - 1].handle ||
+                    next.port || record->file != head->file || next.block != spilled[end - 1].block + 1)
+                    break;
+                run.push_back(record);
+                ++end;
+            }
         }
-    }
-    // Commit rule 5.
-    for (size_t n = 0; n < count; ++n)
-        if (DataFile* dataFile = m_spill.Find(keys[n])->dataFile)
-            dataFile->NoteWriting();
-    int16_t code = m_spill.Find(keys[0])->file->WriteAt(buffer.data(), keys[0].block * BlockSize,
-                                                        static_cast<int32_t>(count) * BlockSize);
-    for (size_t n = 0; n < count; ++n) {
-        HeldBlockSpill::Record* record = m_spill.Find(keys[n]);
-        if (code != 0) {
-            RecordError(record->holder, code);
+        if (end - first == 1) {
+            ok = WriteSpilled(spilled[first]) && ok;
+            first = end;
             continue;
         }
-        record->dataFile->SetWritten(true);
-        m_spill.Remove(keys[n]);
+        buffer.resize(run.size() * BlockSize);
+        int16_t code = 0;
+        for (size_t n = 0; n < run.size() && code == 0; ++n)
+            code = m_spill.Load(spilled[first + n], buffer.data() + n * BlockSize);
+        if (code == 0) {
+            // Commit rule 5.
+            for (HeldBlockSpill::Record* record : run)
+                if (record->dataFile != nullptr)
+                    record->dataFile->NoteWriting();
+            code = head->file->WriteAt(buffer.data(), spilled[first].block * BlockSize,
+                                       static_cast<int32_t>(run.size()) * BlockSize);
+        }
+        if (code != 0) {
+            for (HeldBlockSpill::Record* record : run)
+                RecordError(record->holder, code);
+            ok = false;
+        } else {
+            // Written: the blocks are clean and need not be kept.
+            for (size_t n = 0; n < run.size(); ++n) {
+                run[n]->dataFile->SetWritten(true);
+                m_spill.Remove(spilled[first + n]);
+            }
+        }
+        first = end;
     }
-    return code == 0;
+    return ok;
 }
 
 void BlockCache::BumpWrittenFiles() {
@@ -973,20 +1039,7 @@ bool BlockCache::WriteBack(DataSession* session) {
     // In the order of file and block, as the spill has always written them;
     // neighbouring whole blocks of one file in one transfer.
     std::sort(spilled.begin(), spilled.end());
-    std::vector<uint8_t> buffer;
-    auto whole = [&](const HeldBlockSpill::Key& key) { return !key.port && !m_spill.Find(key)->partial; };
-    for (size_t first = 0; first < spilled.size();) {
-        size_t end = first + 1;
-        if (whole(spilled[first]))
-            while (end < spilled.size() && end - first < WriteRunBlocks &&
-                   spilled[end].handle == spilled[first].handle && !spilled[end].port &&
-                   spilled[end].block == spilled[end - 1].block + 1 && whole(spilled[end]))
-                ++end;
-        ok = (end - first == 1 ? WriteSpilled(spilled[first])
-                               : WriteSpilledRun(spilled.data() + first, end - first, buffer)) &&
-             ok;
-        first = end;
-    }
+    ok = WriteSpilledInRuns(spilled) && ok;
     BumpWrittenFiles();
     // A failed write puts every file this write-back wrote back as it was.
     const bool written = ok;
@@ -997,6 +1050,7 @@ bool BlockCache::WriteBack(DataSession* session) {
 
 // Commit rule 2: what a session holds and has not written is dropped.
 void BlockCache::ReleaseSessionBlocks(DataSession* session) {
+    ++m_discards;
     for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
         file->ForgetFreedBlocks(session);
     while (CacheEntry* entry = session->HeldEntries()) {

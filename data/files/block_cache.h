@@ -20,7 +20,9 @@
 // when it is used again, written, marked clean or dropped. Every entry
 // carries a recency stamp, and both lists keep stamp order, so the entry the
 // search finds and the held block chosen to spill are the ones a single
-// recency list would give. The hash buckets grow with the number of entries.
+// recency list would give. The entries in use are found through an open
+// hash table of their block, file and entry (probed without touching the
+// entries), kept at most three quarters full as the entries grow.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +37,8 @@ class DataSession;
 class StorageManager;
 
 // One cached block: the 512 bytes first, so that the data pointer handed to
-// callers is the entry's own address, then the entry's state. What a lookup
-// looks at (in use, block, segment handle, hash link) and the recency links
-// come first, in one cache line.
+// callers is the entry's own address, then the entry's state. The flags,
+// block, segment handle and the recency links come first, in one cache line.
 struct CacheEntry {
     uint8_t data[512];
 
@@ -49,11 +50,9 @@ struct CacheEntry {
     bool port = false;     // file.IsPort(), kept here for lookups
     int32_t block = 0;
     platform::HANDLE handle = platform::INVALID_HANDLE_VALUE; // file.Handle(), kept here for lookups
-    CacheEntry* hashNext = nullptr;
     CacheEntry* older = nullptr; // recency or held list, toward the least recently used end
     CacheEntry* newer = nullptr;
-    int64_t recency = 0; // orders both lists: higher is more recently used
-    CacheEntry* hashPrevious = nullptr;
+    int64_t recency = 0;               // orders both lists: higher is more recently used
     CacheEntry* sessionNext = nullptr; // the chain of entries held by one session
     CacheEntry* sessionPrevious = nullptr;
     DataFile* dataFile = nullptr; // the file that read the block
@@ -76,7 +75,8 @@ public:
     // Extra entries for blocks of running updates, before they spill to the
     // temporary file: 8 MiB.
     static constexpr int64_t DefaultHeldBlockMemory = 8 << 20;
-    // Hash buckets at the start; doubled whenever the entries outnumber them.
+    // Places of the hash table at the start; doubled whenever the entries
+    // would fill more than three quarters of them.
     static constexpr int BucketCount = 64;
     // Neighbouring blocks a write-back writes at most in one transfer, and
     // the changed blocks it must have to gather any.
@@ -100,6 +100,10 @@ public:
     // since the cache was allocated: what the cost of a block access grows
     // with.
     int64_t EntriesVisited() const { return m_entriesVisited; }
+    // Counts the times changed blocks were or may have been dropped (an
+    // update's end, a closed file, a changed block read again): what a path
+    // through pages remembered by a caller must not outlive.
+    int64_t DiscardCount() const { return m_discards; }
     // A self-check for tests: every entry is on exactly one list, both lists
     // are in stamp order, the held list has only changed blocks of updates,
     // and every entry in use is in its bucket.
@@ -181,7 +185,23 @@ private:
     void Unpark(CacheEntry* entry);
     void UnparkWritten();
     bool WriteInPlace(CacheEntry* entry);
+    // A place of the hash table: the entry, and its block and file as the
+    // probe compares them.
+    struct HashPlace {
+        CacheEntry* entry = nullptr; // none: the place is empty
+        int32_t block = 0;
+        uint32_t file = 0;
+    };
+    static uint32_t FileTag(platform::HANDLE handle, bool port) {
+        return (static_cast<uint32_t>(handle) << 1) | (port ? 1u : 0u);
+    }
+    size_t HomeOf(uint32_t file, int32_t block) const {
+        uint64_t mixed =
+            (static_cast<uint64_t>(static_cast<uint32_t>(block)) << 32 | file) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(mixed >> 32) & (m_buckets.size() - 1);
+    }
     void InsertInBucket(CacheEntry* entry);
+    void RemoveFromBucket(CacheEntry* entry);
     void GrowBuckets();
     void Unhold(CacheEntry* entry);
     void FreeOverflowEntries();
@@ -189,7 +209,7 @@ private:
     CacheEntry* RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok);
     bool FindEntry(DataSession* session, DiskFile& file, int32_t block, CacheEntry*& entry, uint8_t*& data);
     bool WriteSpilled(HeldBlockSpill::Key key);
-    bool WriteSpilledRun(const HeldBlockSpill::Key* keys, size_t count, std::vector<uint8_t>& buffer);
+    bool WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled);
     bool WriteInRuns(std::vector<CacheEntry*>& changed);
     bool WriteRun(const std::vector<CacheEntry*>& run, uint8_t* buffer);
 
@@ -202,8 +222,9 @@ private:
     int64_t m_newestStamp = 0;
     int64_t m_oldestStamp = 0;
     bool m_heldWritten = false;         // a block on the held list was written and waits to leave it
-    std::vector<CacheEntry*> m_buckets; // a power of two of them
+    std::vector<HashPlace> m_buckets;   // a power of two of them, at most three quarters in use
     int64_t m_entriesVisited = 0;
+    int64_t m_discards = 0;
     int64_t m_heldBlockMemory = DefaultHeldBlockMemory;
     int64_t m_overflowBytes = 0;
     bool m_takingEntry = false; // a write-back started by TakeEntry is running

@@ -787,12 +787,17 @@ bool DataFile::TakeNeverUsed(DataSession* session, RecordAddress& result) {
             WriteHeaderBlock(session);
             SetDamageFlag(session);
         }
-        const int32_t held = HeldBlocks(segment);
+        // Blocks this holder grew segment 1 by are in the file: no need to
+        // ask the file for its length.
+        auto grown = [&](int32_t candidate) {
+            return segment == 1 && candidate >= m_zeroFrom && candidate < m_zeroTo &&
+                   m_zeroGeneration == m_cacheGeneration && m_updateHolder == session;
+        };
+        const int32_t held = grown(state.used) && state.size <= m_zeroTo ? state.size : HeldBlocks(segment);
         while (state.used < held) {
             int32_t candidate = state.used;
             uint8_t* data = nullptr;
-            bool zeroed = segment == 1 && candidate >= m_zeroFrom && candidate < m_zeroTo &&
-                          m_zeroGeneration == m_cacheGeneration && m_updateHolder == session;
+            bool zeroed = grown(candidate);
             bool free = zeroed ? m_manager->Cache().GetZeroedBlock(session, this, segment, candidate, data)
                                : m_manager->Cache().GetBlock(session, this, segment, candidate, data, false);
             free = free && data[MarkerOffset] == MarkerFree;

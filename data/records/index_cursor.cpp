@@ -60,6 +60,7 @@ void IndexCursor::ComputeCapacity(int form, bool withSplitCount, int entrySize, 
 
 bool IndexCursor::TakeDefinition(DataSession* session, const uint8_t* definition, const uint8_t* segments,
                                  int32_t segmentLength) {
+    ++m_changes;
     m_fieldNumber = static_cast<int16_t>(ReadBigEndian16(definition + IndexDefinitionField));
     m_unique = definition[IndexDefinitionUnique] != 0;
     m_notMaintained = definition[IndexDefinitionNotMaintained] != 0;
@@ -94,6 +95,7 @@ bool IndexCursor::TakeDefinition(DataSession* session, const uint8_t* definition
 }
 
 void IndexCursor::MakeDefinition(const KeyDescriptor& key, bool unique, int16_t splitCount) {
+    ++m_changes;
     m_key.CopyFrom(key);
     m_fieldNumber = key.SegmentCount() > 0 ? key.Segment(0).fieldNumber : 0;
     m_unique = unique;
@@ -244,6 +246,7 @@ bool IndexCursor::ReadPage(DataSession* session, const RecordAddress& address, u
 }
 
 bool IndexCursor::NewPage(DataSession* session, RecordAddress& address, uint8_t*& page) {
+    ++m_changes;
     if (!m_slot->File()->AllocateBlock(session, address, page))
         return false;
     if (m_form == IndexFormFilled) {
@@ -262,6 +265,7 @@ bool IndexCursor::NewPage(DataSession* session, RecordAddress& address, uint8_t*
 }
 
 void IndexCursor::FreePage(DataSession* session, const RecordAddress& address) {
+    ++m_changes;
     m_slot->File()->FreeBlock(session, address.segment, address.block);
     --m_pendingPageChange;
     MarkDefinitionChanged(false);
@@ -302,6 +306,14 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key) {
     RecordAddress current = m_root;
     if (current.segment == 0)
         return true;
+    // Whether the key has been above every entry of each page so far: the
+    // path of the highest keys, which keys in ascending order take again.
+    bool highest = m_form != IndexFormFilled;
+    if (highest && FollowsHighestPath(session, key)) {
+        m_path = m_highest.path;
+        current = m_highest.leaf;
+        highest = false;
+    }
     for (;;) {
         // A path deeper than any tree can be is a cycle of pages.
         if (m_path.depth >= IndexPathLevels)
@@ -317,16 +329,45 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key) {
         if (position < 0) {
             if (count == 0)
                 return true;
-            int last = LastEntryOffset(page);
-            if (!NamesPage(page + last))
-                return true;
-            position = last;
-            level.offset = static_cast<int16_t>(last);
+            // Above every entry: the last one's child, or the place after
+            // the last record entry.
+            position = EntriesStart() + (count - 1) * m_entrySize;
         }
-        if (!NamesPage(page + position))
+        RecordAddress child = EntryAddress(page + position);
+        if (child.segment == 0 || child.offset != IndexPageEntry) {
+            if (highest)
+                RememberHighestPath(session, key);
             return true;
-        current = EntryAddress(page + position);
+        }
+        if (level.offset >= 0)
+            highest = false;
+        level.offset = static_cast<int16_t>(position);
+        current = child;
     }
+}
+
+// The pages above the leaf, where the key was above every entry: a key not
+// below it is above every entry there too (each was below the first key in
+// every comparison the search made), so it takes the same pages.
+void IndexCursor::RememberHighestPath(DataSession* session, const uint8_t* key) {
+    if (m_path.depth < 2)
+        return;
+    m_highest.session = session;
+    m_highest.updating = session->IsUpdating();
+    m_highest.generation = m_slot->File()->CacheGeneration();
+    m_highest.discards = session->Manager()->Cache().DiscardCount();
+    m_highest.changes = m_changes;
+    m_highest.path = m_path;
+    m_highest.path.depth = static_cast<int16_t>(m_path.depth - 1);
+    m_highest.leaf = m_path.levels[m_path.depth - 1];
+    std::memcpy(m_highest.key, key, static_cast<size_t>(m_keyLength));
+}
+
+bool IndexCursor::FollowsHighestPath(DataSession* session, const uint8_t* key) const {
+    return m_highest.session == session && m_highest.updating == session->IsUpdating() &&
+           m_highest.changes == m_changes && m_highest.generation == m_slot->File()->CacheGeneration() &&
+           m_highest.discards == session->Manager()->Cache().DiscardCount() &&
+           m_key.CompareKeys(key, m_highest.key, false, false) >= 0;
 }
 
 bool IndexCursor::DescendToEdge(DataSession* session, bool last) {
@@ -407,6 +448,7 @@ bool IndexCursor::Step(DataSession* session, bool forward) {
 }
 
 bool IndexCursor::RetryAfterConflict(DataSession* session) {
+    ++m_changes;
     session->SetError(0, true);
     DataFile* file = m_slot->File();
     if (file->IsMultiUser())
@@ -467,7 +509,7 @@ int16_t IndexCursor::Insert(DataSession* session, const uint8_t* key, const Reco
         MarkDefinitionChanged(false);
         return 0;
     }
-    if (!Descend(session, key) || m_path.depth == 0)
+    if (!ReuseDescent(session, key) && (!Descend(session, key) || m_path.depth == 0))
         return PageUnreadable(session, true);
 
     int level = m_path.depth - 1;
@@ -574,6 +616,7 @@ int16_t IndexCursor::SplitAndInsert(DataSession* session, int level, int offset,
 int16_t IndexCursor::Remove(DataSession* session, const uint8_t* key, const RecordAddress& address) {
     if (session->PendingError() != 0)
         return DataPendingError;
+    ++m_changes;
     if (!Descend(session, key))
         return PageUnreadable(session, false);
 
@@ -668,6 +711,7 @@ int16_t IndexCursor::ReplaceEntryAddress(DataSession* session, const uint8_t* ke
                                          const RecordAddress& oldAddress, const RecordAddress& newAddress) {
     if (session->PendingError() != 0)
         return DataPendingError;
+    ++m_changes;
     if (!Descend(session, key) || m_path.depth == 0)
         return DataDamaged;
     const RecordAddress& leaf = m_path.levels[m_path.depth - 1];
@@ -712,6 +756,7 @@ void IndexCursor::FreeSubtree(DataSession* session, const RecordAddress& address
 }
 
 bool IndexCursor::Clear(DataSession* session) {
+    ++m_changes;
     int32_t budget = 0;
     for (int s = 1; s <= m_slot->File()->SegmentCount(); ++s)
         budget += m_slot->File()->SegmentInfo(s).size;
@@ -740,6 +785,7 @@ bool IndexCursor::FindExact(DataSession* session, const uint8_t* key, RecordAddr
     while (!Descend(session, key))
         if (!RetryAfterConflict(session))
             return session->PendingError() == 0;
+    RememberDescent(session, key);
     if (m_path.depth == 0)
         return true;
     if (m_path.levels[m_path.depth - 1].offset < 0 && !Step(session, true))
@@ -756,6 +802,40 @@ bool IndexCursor::FindExact(DataSession* session, const uint8_t* key, RecordAddr
 
 // Whether the current entry's key equals the key without its last segment;
 // readable tells whether its page could be read.
+void IndexCursor::RememberDescent(DataSession* session, const uint8_t* key) {
+    m_descent.session = session;
+    m_descent.generation = m_slot->File()->CacheGeneration();
+    m_descent.discards = session->Manager()->Cache().DiscardCount();
+    m_descent.changes = m_changes;
+    m_descent.path = m_path;
+    std::memcpy(m_descent.key, key, static_cast<size_t>(m_keyLength));
+}
+
+// Takes the remembered path when it was found for this key by this session
+// and nothing has changed the tree since (nor another program, which would
+// have moved the cache generation); its leaf entry is checked to still be
+// the first not below the key.
+bool IndexCursor::ReuseDescent(DataSession* session, const uint8_t* key) {
+    DataSession* remembered = m_descent.session;
+    m_descent.session = nullptr;
+    if (remembered != session || m_descent.changes != m_changes ||
+        m_descent.generation != m_slot->File()->CacheGeneration() ||
+        m_descent.discards != session->Manager()->Cache().DiscardCount() || m_descent.path.depth == 0 ||
+        std::memcmp(m_descent.key, key, static_cast<size_t>(m_keyLength)) != 0)
+        return false;
+    const RecordAddress& leaf = m_descent.path.levels[m_descent.path.depth - 1];
+    uint8_t* page = nullptr;
+    int count = 0;
+    if (leaf.offset < EntriesStart() || !ReadPage(session, leaf, page, count) ||
+        leaf.offset > LastEntryOffset(page) || NamesPage(page + leaf.offset) ||
+        m_key.CompareKeys(page + leaf.offset, key, false, false) < 0 ||
+        (leaf.offset > EntriesStart() &&
+         m_key.CompareKeys(page + leaf.offset - m_entrySize, key, false, false) >= 0))
+        return false;
+    m_path = m_descent.path;
+    return true;
+}
+
 bool IndexCursor::CurrentMatches(DataSession* session, const uint8_t* key, bool& readable) {
     const RecordAddress& at = m_path.levels[m_path.depth - 1];
     uint8_t* page = nullptr;

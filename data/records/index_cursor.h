@@ -196,6 +196,7 @@ public:
     }
     // Takes a page made by NewPage as the (empty) root of a new index.
     void SetRoot(const RecordAddress& root) {
+        ++m_changes;
         m_root = root;
         m_path.depth = 0;
         MarkDefinitionChanged(false);
@@ -245,6 +246,10 @@ private:
     bool IsSentinel(const uint8_t* entry) const;
     void FreeSubtree(DataSession* session, const RecordAddress& address, int depth, int32_t& budget);
     void Pack(const RecordAddress& address, uint8_t* out) const;
+    void RememberDescent(DataSession* session, const uint8_t* key);
+    bool ReuseDescent(DataSession* session, const uint8_t* key);
+    void RememberHighestPath(DataSession* session, const uint8_t* key);
+    bool FollowsHighestPath(DataSession* session, const uint8_t* key) const;
 
     DataFileSlot* m_slot;
     int32_t m_indexNumber;
@@ -270,4 +275,33 @@ private:
     bool m_firstSegmentPartial = false;
     KeyDescriptor m_key;
     IndexPath m_path;
+    // Counts the changes made through the cursor to its definition and to
+    // the pages above its leaves (an entry put into a leaf that has room
+    // leaves them as they are): a remembered path is good only while it
+    // stands still.
+    uint32_t m_changes = 0;
+    // The path of the last lookup by key, kept for an insert of the same key
+    // that follows it (the unique check before a record is added): the
+    // insert then need not descend again. Taken at most once.
+    struct RememberedDescent {
+        DataSession* session = nullptr; // none: nothing remembered
+        int32_t generation = 0;         // the file's cache generation then
+        int64_t discards = 0;           // the cache's discard count then
+        uint32_t changes = 0;
+        IndexPath path;
+        uint8_t key[256];
+    } m_descent;
+    // The pages above the leaf on the path of the last key that was above
+    // every entry of each of them (a new highest key): keys added in
+    // ascending order (record numbers) go that way again.
+    struct HighestPath {
+        DataSession* session = nullptr; // none: nothing remembered
+        bool updating = false;
+        int32_t generation = 0;
+        int64_t discards = 0;
+        uint32_t changes = 0;
+        IndexPath path; // the pages above the leaf
+        RecordAddress leaf;
+        uint8_t key[256];
+    } m_highest;
 };

@@ -350,12 +350,28 @@ int16_t DataFileSlot::WritePieces(DataSession* session, const uint8_t* source, i
                                   PiecePosition* cache) {
     int32_t total = leadingZeros + length;
     int32_t textLength = leadingText != nullptr ? std::min<int32_t>(leadingText->Length(), leadingZeros) : 0;
-    auto byteAt = [&](int32_t position) -> uint8_t {
-        if (position < textLength)
-            return leadingText->Text()[position];
-        if (position < leadingZeros)
-            return 0;
-        return position - leadingZeros < length ? source[position - leadingZeros] : 0;
+    // Bytes from position on of the leading text, the leading zeros, the
+    // source and zeros past its end, in stretches of each.
+    auto copyFrom = [&](int32_t position, uint8_t* out, int32_t count) {
+        while (count > 0) {
+            int32_t stretch;
+            if (position < textLength) {
+                stretch = std::min(count, textLength - position);
+                std::memcpy(out, leadingText->Text() + position, static_cast<size_t>(stretch));
+            } else if (position < leadingZeros) {
+                stretch = std::min(count, leadingZeros - position);
+                std::memset(out, 0, static_cast<size_t>(stretch));
+            } else if (position - leadingZeros < length) {
+                stretch = std::min(count, length - (position - leadingZeros));
+                std::memcpy(out, source + (position - leadingZeros), static_cast<size_t>(stretch));
+            } else {
+                stretch = count;
+                std::memset(out, 0, static_cast<size_t>(stretch));
+            }
+            position += stretch;
+            out += stretch;
+            count -= stretch;
+        }
     };
     RecordAddress previous; // the piece written before, waiting for the address of this one
     int32_t placed = 0;
@@ -399,8 +415,7 @@ int16_t DataFileSlot::WritePieces(DataSession* session, const uint8_t* source, i
         int dataOffset = last ? 1 : 5;
         if (!last)
             std::memset(piece + 1, 0, 4);
-        for (int32_t i = 0; i < dataSize; ++i)
-            piece[dataOffset + i] = byteAt(placed + i);
+        copyFrom(placed, piece + dataOffset, dataSize);
         BlockCache::MarkDirty(block);
         where.offset = static_cast<int16_t>(entry);
         if (cache != nullptr) {

@@ -207,6 +207,69 @@ TEST_F(BTreeTest, HundredThousandRandomKeysKeepTheTreeSound) {
     EXPECT_EQ(m_cursor->Root().block, root.block);
 }
 
+// Keys in ascending order take the pages above the leaf that the last
+// highest key took; whatever changes those pages sends the next key down
+// from the root again: lower keys splitting pages, removes, an update
+// abandoned after its splits (its pages are dropped), and a commit.
+TEST_F(BTreeTest, AscendingKeysFollowTheTreeAsItChanges) {
+    UseEightByteKeys();
+    std::set<std::pair<uint32_t, uint32_t>> present;
+    uint32_t record = 0;
+    auto ascending = [&](int count) {
+        for (int n = 0; n < count; ++n) {
+            ++record;
+            Insert(record * 10, record);
+            present.insert({record * 10, record});
+        }
+    };
+    auto sound = [&]() {
+        Walk walk;
+        WalkPage(m_cursor->Root(), 0, walk);
+        ASSERT_TRUE(walk.sound) << walk.fault;
+        ASSERT_EQ(walk.keys, Sorted(present));
+    };
+    ascending(3000);
+    const RecordAddress root = m_cursor->Root();
+    for (uint32_t n = 1; n <= 2000; ++n) {
+        Insert(n * 7919 % (record * 10), 100000 + n);
+        present.insert({n * 7919 % (record * 10), 100000 + n});
+        if (n % 100 == 0)
+            ascending(20);
+    }
+    Check(Sorted(present), root);
+    for (int n = 0; n < 600; ++n) {
+        auto highest = *present.rbegin();
+        Remove(highest.first, highest.second);
+        present.erase(highest);
+        if (n % 50 == 0)
+            ascending(5);
+    }
+    ascending(500);
+    Check(Sorted(present), root);
+    Commit();
+    ascending(100);
+    Commit();
+
+    // Splits made in an abandoned update are gone with it.
+    std::set<std::pair<uint32_t, uint32_t>> kept = present;
+    ascending(2000);
+    ASSERT_EQ(m_session->EndUpdate(false, false, false), 0);
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+    present = kept;
+    record += 5000;
+    ascending(2000);
+    sound();
+    for (const auto& [value, number] : present) {
+        if (number % 37 != 0)
+            continue;
+        Key key = MakeKey(value, number);
+        RecordAddress found;
+        bool equal = false;
+        ASSERT_TRUE(m_cursor->FindExact(m_session, key.data(), found, equal, false, false));
+        EXPECT_TRUE(equal) << value;
+    }
+}
+
 TEST_F(BTreeTest, APlainPageByteForByte) {
     UseEightByteKeys();
     Insert(0x0A0B0C0D, 7);
