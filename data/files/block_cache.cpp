@@ -350,7 +350,9 @@ void BlockCache::Evict(CacheEntry* entry) {
     entry->handle = platform::INVALID_HANDLE_VALUE;
     entry->port = false;
     entry->block = 0;
-    entry->error = entry->holdCount = 0;
+    // A pin outlives the eviction: the entry is not taken for another block
+    // or freed until its caller lets go of it.
+    entry->error = 0;
     entry->rangeStart = entry->rangeLength = 0;
     entry->headerOwner = nullptr;
     entry->generation = 0;
@@ -393,7 +395,7 @@ CacheEntry* BlockCache::FindReusable() {
     for (CacheEntry* entry = m_recent.oldest; entry != nullptr;) {
         ++m_entriesVisited;
         CacheEntry* next = entry->newer;
-        if (!entry->inUse || (!entry->dirty && entry->holdCount == 0 && entry->headerOwner == nullptr))
+        if (entry->holdCount == 0 && (!entry->inUse || (!entry->dirty && entry->headerOwner == nullptr)))
             return entry;
         if (HeldAndChanged(entry))
             Park(entry);
@@ -467,8 +469,8 @@ void BlockCache::FreeOverflowEntries() {
     size_t kept = m_budget;
     for (size_t index = m_budget; index < m_entries.size(); ++index) {
         CacheEntry* entry = m_entries[index];
-        bool busy = entry->inUse && (entry->dirty || entry->holdCount > 0 || entry->headerOwner != nullptr ||
-                                     entry->holder != nullptr);
+        bool busy = entry->holdCount > 0 || (entry->inUse && (entry->dirty || entry->headerOwner != nullptr ||
+                                                              entry->holder != nullptr));
         if (busy) {
             m_entries[kept++] = entry;
             continue;
@@ -524,6 +526,7 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& f
     }
     Evict(entry);
     entry->inUse = true;
+    entry->dirty = false;
     entry->file = &file;
     entry->handle = file.Handle();
     entry->port = file.IsPort();
