@@ -55,6 +55,23 @@ protected:
             m_rows.emplace_back(list);
         return list;
     }
+    // Reads a list of (number, text) lines back: line n holds n and texts[n - 1],
+    // and it stores again to the same bytes.
+    void ExpectReadsBackAsWritten(const Bytes& stored, const std::vector<std::string>& texts) {
+        int16_t error = -1;
+        ListObject* read = Read(stored, error);
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->LineCount(), static_cast<int32_t>(texts.size()));
+        for (int32_t n = 1; n <= read->LineCount(); ++n) {
+            read->LoadLine(n, false);
+            ASSERT_EQ(read->GetColumnInteger(1), n);
+            FullValueCell value;
+            read->GetColumnValue(2, TypeCharacter, 0, value, false);
+            ASSERT_EQ(TextOf(value), texts[static_cast<size_t>(n - 1)]) << n;
+        }
+        read->LoadLine(-1, false);
+        EXPECT_EQ(Stored(*read), stored);
+    }
 };
 
 Bytes FromHex(const std::string& text) {
@@ -187,19 +204,8 @@ TEST_F(StoredListTest, LongListsReadBackAcrossTheirCopyStretches) {
     list->LoadLine(-1, false);
     Bytes stored = Stored(*list);
     ASSERT_GT(stored.size(), size_t{200000});
+    ExpectReadsBackAsWritten(stored, texts);
     int16_t error = -1;
-    ListObject* read = Read(stored, error);
-    ASSERT_NE(read, nullptr);
-    ASSERT_EQ(read->LineCount(), 2000);
-    for (int32_t n = 1; n <= 2000; ++n) {
-        read->LoadLine(n, false);
-        ASSERT_EQ(read->GetColumnInteger(1), n);
-        FullValueCell value;
-        read->GetColumnValue(2, TypeCharacter, 0, value, false);
-        ASSERT_EQ(TextOf(value), texts[static_cast<size_t>(n - 1)]) << n;
-    }
-    read->LoadLine(-1, false);
-    EXPECT_EQ(Stored(*read), stored);
     // The line data cut short by one byte: the last line no longer fits.
     Bytes shortened(stored.begin(), stored.end() - 1);
     WriteBigEndian32(ReadBigEndian32(shortened.data() + 8) - 1, shortened.data() + 8);
@@ -229,19 +235,10 @@ TEST_F(StoredListTest, MegabytesOfLineDataReadBackAsWritten) {
     list->LoadLine(-1, false);
     Bytes stored = Stored(*list);
     ASSERT_GT(stored.size(), size_t{5} << 20);
+    ExpectReadsBackAsWritten(stored, texts);
     int16_t error = -1;
     ListObject* read = Read(stored, error);
     ASSERT_NE(read, nullptr);
-    ASSERT_EQ(read->LineCount(), Lines);
-    for (int32_t n = 1; n <= Lines; ++n) {
-        read->LoadLine(n, false);
-        ASSERT_EQ(read->GetColumnInteger(1), n);
-        FullValueCell value;
-        read->GetColumnValue(2, TypeCharacter, 0, value, false);
-        ASSERT_EQ(TextOf(value), texts[static_cast<size_t>(n - 1)]) << n;
-    }
-    read->LoadLine(-1, false);
-    EXPECT_EQ(Stored(*read), stored);
 
     // A line in the middle of the data made to run past its end (lines are
     // at the same offsets in the line data and in the list's buffer).
