@@ -12,7 +12,7 @@
 //   SQLite's cache_spill of 16,384 pages (8 MiB of page bytes, which SQLite
 //   then spills to the database), and held-block memory for 16,384 cache
 //   entries on our side (which spills to a temporary file). Each side pays
-//   its own bookkeeping per page on top (an entry of ours takes 640 bytes).
+//   its own bookkeeping per page on top (an entry of ours takes about 620 bytes).
 // - Rollback journal (DELETE), synchronous FULL. Each of our commits saves
 //   the blocks it will overwrite in its rollback journal and syncs it,
 //   writes the blocks, syncs the data file and clears the journal with a
