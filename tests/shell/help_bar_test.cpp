@@ -449,23 +449,30 @@ protected:
         // The key states come from the window manager, as at start-up.
         ConnectKeyboardQueries();
     }
-    void WriteMainHelp(const std::string& topics) {
+    // The one main help file of the program's folder serves the tests
+    // that run at the same time in other processes one after another: a
+    // test that writes it, or needs it absent, holds its lock until the end.
+    void HoldMainHelp() {
         String255 path;
         GetHelpFilePath(nullptr, HelpFileMain, path);
         m_file = path.CText();
-        // The one main help file of the program's folder serves the tests
-        // that run at the same time in other processes one after another.
         m_lock = ::open((m_file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(m_lock, 0);
         ASSERT_EQ(::flock(m_lock, LOCK_EX), 0);
+    }
+    // The bar notes the help files when it is made.
+    void RemakeBar() {
+        m_record->m_helpBar = std::make_unique<HelpBar>();
+        bar = m_record->m_helpBar.get();
+    }
+    void WriteMainHelp(const std::string& topics) {
+        HoldMainHelp();
         std::FILE* file = std::fopen(m_file.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         std::string text = "ZERVAHELP 1\n" + topics;
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
-        // The bar notes the help files when it is made.
-        m_record->m_helpBar = std::make_unique<HelpBar>();
-        bar = m_record->m_helpBar.get();
+        RemakeBar();
     }
     void TearDown() override {
         SetKeyboardQueries(nullptr);
@@ -511,6 +518,8 @@ TEST_F(ContextHelpTest, ShiftF1ThenADialogControlOpensTheHelpWindowAtItsTopic) {
 TEST_F(ContextHelpTest, TheHelpKeyNeedsAHelpFile) {
     KeyCode shiftF1{};
     MakeSpecialKeyCode(shiftF1, HelpKeyNumber, true, false, false);
+    HoldMainHelp();
+    RemakeBar();
     ASSERT_FALSE(bar->HasMainHelp() || bar->HasSecondHelp());
     Deliver(WindowEventKey, shiftF1.code);
     EXPECT_FALSE(bar->IsContextHelpMode());
