@@ -479,6 +479,7 @@ std::string DataFile::WriterMarkerPath() const {
 void DataFile::NoteWriting() {
     if (m_updateHolder == nullptr || m_readOnly)
         return;
+    m_wroteUnderLock = true;
     // Commit rule 9: growth written before the commit goes back with it.
     m_journal.NoteLengths(m_segments);
     if (m_markerOwned)
@@ -676,9 +677,11 @@ void DataFile::ReleaseUpdateLock(DataSession* session, bool flush) {
     if (m_updateHolder != session || session == nullptr)
         return;
     // Commit rule 5: synced when asked, then the marker goes, then the byte.
-    if (flush)
+    // A hold that wrote nothing has nothing of its own to sync.
+    if (flush && m_wroteUnderLock)
         for (DiskFile& file : m_segments)
             file.Flush();
+    m_wroteUnderLock = false;
     // Commit rule 9: an update that made a segment file and did not commit
     // it has taken the file away; the journal naming it goes before the
     // marker.

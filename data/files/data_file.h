@@ -53,7 +53,8 @@
 //   beside segment 1, segment 1's path followed by "~writer" (a name no
 //   segment can have), and syncs its folder; failing to make it never
 //   fails the write. Giving up the lock syncs the segments when asked
-//   (rule 4), then removes the marker, then gives up the byte. A
+//   (rule 4) and something was written under it, then removes the marker,
+//   then gives up the byte. A
 //   single-user file, which no other program opens meanwhile, keeps its
 //   marker from its first write until it is closed (or switched to
 //   multi-user use). A marker found while nobody else holds the update
@@ -567,6 +568,8 @@ private:
     // The writer's marker: made by this program and not yet removed; a
     // dead writer's marker waiting for its check; the check running.
     bool m_markerOwned = false;
+    // Something was written under the update lock now held (rule 5).
+    bool m_wroteUnderLock = false;
     bool m_crashCheckPending = false;
     bool m_crashCheckRunning = false;
     bool m_crashedWriterFound = false;
