@@ -430,7 +430,10 @@ bool DataSession::SetFieldReference(VariableReference& reference, const Variable
 }
 
 int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, const ItemAddress& caller,
-                                      const uint8_t* parameters, int32_t length, int32_t position) {
+                                      const uint8_t* parameters, int32_t length, int32_t position,
+                                      CallValueSource* kept) {
+    if (position != 0)
+        kept = nullptr;
     DataContext* context = Context();
     RecordDefinition* definitions = nullptr;
     if (context == nullptr || !context->GetFieldDefinitions(method, group, definitions))
@@ -485,7 +488,8 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
             passed.Clear();
         } else if (found) {
             ValueCell value;
-            EvaluateParameter(this, caller, 1, parameters + start, end - start, TypeAsStored, 255, value);
+            if (kept == nullptr || !kept->EvaluateItem(this, caller, parameter + 1, value))
+                EvaluateParameter(this, caller, 1, parameters + start, end - start, TypeAsStored, 255, value);
             SetValue(variable, value);
         } else {
             if ((high & 1) != 0 && error == 0)

@@ -282,12 +282,12 @@ void ExecutionContext::RebuildBlockStack() {
 // ---- Parameters ----
 
 int16_t ExecutionContext::AssignCallParameters(const ItemAddress& caller, const uint8_t* parameter,
-                                               int32_t length) {
+                                               int32_t length, CallValueSource* kept) {
     m_parametersAssigned = true;
     DataSession* session = CurrentDataSession();
     if (session == nullptr)
         return 0;
-    return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0);
+    return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0, kept);
 }
 
 int16_t ExecutionContext::AssignParameters(std::span<ValueCell> values) {

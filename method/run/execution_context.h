@@ -30,6 +30,7 @@
 #include "windows/action_queue.h"
 
 class CachedMethod;
+class CallValueSource;
 class Library;
 class MethodCode;
 class RecordDefinition;
@@ -140,7 +141,9 @@ public:
     // initial value. No list: every parameter variable gets its initial
     // value. 0, or the data session's error for a missing required value or
     // a reference parameter given no reference.
-    int16_t AssignCallParameters(const ItemAddress& caller, const uint8_t* parameter, int32_t length);
+    // The values the calling line keeps are taken from it.
+    int16_t AssignCallParameters(const ItemAddress& caller, const uint8_t* parameter, int32_t length,
+                                 CallValueSource* kept = nullptr);
     // Ready values by declaration position: values[0] has position 1; a
     // variable of position 255 receives the count. (A span, so that an
     // array of a larger cell type cannot be walked with the wrong stride.)

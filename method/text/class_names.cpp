@@ -264,9 +264,13 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
         if (resolved && FindMethod(owner, parts.back(), number)) {
             out = owner;
             methodNumber = number;
-            if (kept != nullptr && parts.size() == 1 && classLibrary != nullptr)
-                *kept = {classLibrary, classItem, LibraryClassesStamp(), static_cast<uint8_t>(separator),
-                         number};
+            if (kept != nullptr && parts.size() == 1 && classLibrary != nullptr) {
+                kept->library = classLibrary;
+                kept->classItem = classItem;
+                kept->stamp = LibraryClassesStamp();
+                kept->separator = static_cast<uint8_t>(separator);
+                kept->method = number;
+            }
             return 0;
         }
     }
