@@ -19,6 +19,7 @@
 // the method editor or compiler (SetMethodCode) is run as it is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -45,7 +46,11 @@ constexpr int16_t MaximumBlockDepth = 10;
 
 class ExecutionContext : public PendingAction {
 public:
-    ZERVA_ALLOCATED_CLASS
+    // Zero-filled blocks as Allocate gives them; a call makes and ends a
+    // context each time, so the blocks of contexts that went are kept for
+    // the next ones.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
 
     ExecutionContext(Library* library, int32_t classItem, int32_t methodNumber);
     ~ExecutionContext() override;
