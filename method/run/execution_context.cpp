@@ -124,7 +124,8 @@ ExecutionContext::~ExecutionContext() {
             m_loopReferences[level]->Clear();
         m_loopReferences[level].reset();
     }
-    m_errorHandlers.Clear();
+    if (m_errorHandlers != nullptr)
+        m_errorHandlers->Clear();
     m_returnReference.Clear();
     if (m_timerForm)
         RunState().timer.running = false;
@@ -363,6 +364,17 @@ int16_t ExecutionContext::PassErrorToHandler(int32_t number, const CountedString
     values[0].SetInteger(number);
     values[1].SetData(TypeCharacter, text.Text(), text.Length(), SubtypeNotGiven);
     return AssignParameters(values);
+}
+
+// ---- Error handlers ----
+
+HandlerList& ExecutionContext::ErrorHandlers() {
+    if (m_errorHandlers == nullptr) {
+        m_errorHandlers = std::make_unique<HandlerList>();
+        if (m_errorHandlers == nullptr)
+            FatalOutOfMemory();
+    }
+    return *m_errorHandlers;
 }
 
 // ---- Reversal records ----

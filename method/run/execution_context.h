@@ -162,7 +162,8 @@ public:
     // ---- Error handlers ----
     int32_t ErrorHandlerDepth() const { return m_errorHandlerDepth; }
     void SetErrorHandlerDepth(int32_t depth) { m_errorHandlerDepth = depth; }
-    HandlerList& ErrorHandlers() { return m_errorHandlers; }
+    // Made on first use: most contexts never install a handler.
+    HandlerList& ErrorHandlers();
 
     // ---- Window instance, method editor, timer ----
     // The window instance whose method this is, by its live-object id.
@@ -240,7 +241,7 @@ private:
     std::unique_ptr<VariableReference> m_loopReferences[MaximumBlockDepth + 1];
     int16_t m_allocatedLevels = 0;
     int32_t m_errorHandlerDepth = 0;
-    HandlerList m_errorHandlers;
+    std::unique_ptr<HandlerList> m_errorHandlers;
     bool m_timerForm = false;
 };
 
