@@ -141,7 +141,7 @@ namespace {
 
 // Gives the new context the call's values (the items after the designator),
 // evaluated in the caller's address.
-int16_t AssignCallValues(ExecutionContext& callee, const std::vector<uint8_t>& parameter,
+int16_t AssignCallValues(ExecutionContext& callee, const CallParameterBytes& parameter,
                          const ItemAddress& callerAddress, CallValueSource* kept) {
     // The parameter variables are the callee's locals: its code is
     // prepared first so that they are known.
@@ -163,7 +163,7 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
     int32_t classItem = caller != nullptr ? caller->ClassItem() : 0;
     ResolvedClass callee;
     int16_t number = 0;
-    std::vector<uint8_t> parameter;
+    CallParameterBytes parameter;
     int16_t answer =
         ResolveMethodCallParameter(line, classLibrary, classItem, address, callee, number, parameter, false);
     if (answer == 1)
