@@ -150,8 +150,8 @@ int16_t AssignCallValues(ExecutionContext& callee, const CallParameterBytes& par
         if (prepared >= FirstRunTimeError)
             return prepared;
     }
-    return callee.AssignCallParameters(callerAddress, parameter.data(), static_cast<int32_t>(parameter.size()),
-                                       kept);
+    return callee.AssignCallParameters(callerAddress, parameter.data(),
+                                       static_cast<int32_t>(parameter.size()), kept);
 }
 
 } // namespace

@@ -428,10 +428,11 @@ TEST_F(CompiledMethodRunTest, ACachedLoopStepsItsVariableAsTheOrdinaryWayDoes) {
 // A cached call gives its callee what an ordinary one gives and takes back
 // what it returns alike: values read from variables or worked out, converted
 // to each parameter's type, optional ones not given left to their initial
-// values and required ones refused, extra ones ignored, reference parameters given a variable or refused one, the
-// returned value converted to the caller's variable. Each caller calls three
-// times; RN, RI and RC are the return targets, S the caller's I after the
-// calls (a reference parameter may change it).
+// values and required ones refused, extra ones ignored, reference
+// parameters given a variable or refused one, the returned value converted
+// to the caller's variable. Each caller calls three times; RN, RI and RC are
+// the return targets, S the caller's I after the calls (a reference
+// parameter may change it).
 TEST_F(CompiledMethodRunTest, ACachedCallGivesAndReturnsWhatAnOrdinaryCallDoes) {
     struct Case {
         const char* parameters;
@@ -469,16 +470,17 @@ TEST_F(CompiledMethodRunTest, ACachedCallGivesAndReturnsWhatAnOrdinaryCallDoes) 
         if (parameters.find("End of parameters") == std::string::npos)
             parameters += "\r\nEnd of parameters";
         Store(300, "Callee", cache + parameters + "\r\nSet return value {" + c.returned + "}");
-        Store(301, "Caller",
-              cache +
-                  "Class variable RN (Number 2dp)\r\nClass variable RI (Long integer)\r\n"
-                  "Class variable RC (Character 20)\r\nClass variable S (Long integer)\r\nEnd of parameters\r\n"
-                  "Local variable A (Number 2dp)\r\nLocal variable T (Character 10)\r\n"
-                  "Local variable I (Long integer)\r\nLocal variable K (Long integer)\r\n"
-                  "Calculate RN as {0}\r\nCalculate RI as {0}\r\nCalculate RC as {''}\r\n"
-                  "Calculate A as {2.567}\r\nCalculate T as {'12.345'}\r\nCalculate I as {7}\r\n"
-                  "For K from 1 to 3 step 1\r\nCall method Callee (" +
-                  c.values + ") returning " + c.target + "\r\nEnd for\r\nCalculate S as {I}");
+        Store(
+            301, "Caller",
+            cache +
+                "Class variable RN (Number 2dp)\r\nClass variable RI (Long integer)\r\n"
+                "Class variable RC (Character 20)\r\nClass variable S (Long integer)\r\nEnd of parameters\r\n"
+                "Local variable A (Number 2dp)\r\nLocal variable T (Character 10)\r\n"
+                "Local variable I (Long integer)\r\nLocal variable K (Long integer)\r\n"
+                "Calculate RN as {0}\r\nCalculate RI as {0}\r\nCalculate RC as {''}\r\n"
+                "Calculate A as {2.567}\r\nCalculate T as {'12.345'}\r\nCalculate I as {7}\r\n"
+                "For K from 1 to 3 step 1\r\nCall method Callee (" +
+                c.values + ") returning " + c.target + "\r\nEnd for\r\nCalculate S as {I}");
         m_shown.clear();
         RunShowing(301);
         // A call refused leaves its caller waiting: it goes before the next.
