@@ -38,7 +38,11 @@ int16_t StartMethod(ExecutionContext& context, const MethodCode& code) {
     if ((returned.HasLiveOwnerObject() && !returned.IsUnset()) || returned.m_group != GroupUnset) {
         ValueCell empty;
         empty.SetEmptyOfType(TypeEmpty, SubtypeNotGiven);
-        SetVariableValue(returned, empty, false);
+        DataSession* session = CurrentDataSession();
+        if (CachedMethod* cached = context.HeldCachedMethod(); cached != nullptr && session != nullptr)
+            session->SetValue(returned, cached->ReturnWay(), empty);
+        else
+            SetVariableValue(returned, empty, false);
     }
     // A method without lines ends here, its parameters and return value set
     // as for any other, before the debugger would be shown a line.

@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/memory/memory_block.h"
@@ -74,6 +75,11 @@ constexpr uint8_t LineLength32 = 255;
 // Data of this many bytes or fewer is not stored.
 constexpr int32_t LineDataNotStored = 2;
 
+class KeptCallValues;
+struct KeptCallValuesDeleter {
+    void operator()(KeptCallValues* values) const;
+};
+
 // The callee a method-call line found by its name in the caller's own
 // class, kept with the classes stamp (ItemCache::ClassesStamp) of the time
 // it was found: it holds for that caller class while the stamp and the
@@ -86,6 +92,9 @@ struct KeptCallee {
     uint8_t separator = 0;
     // -1 while nothing is kept.
     int16_t method = -1;
+    // The values of the call, kept from the line's first call with values
+    // (method/run/call_values.h), whatever the callee.
+    std::unique_ptr<KeptCallValues, KeptCallValuesDeleter> values;
 };
 
 // One decoded line. A plain line never copies its data: it points into the

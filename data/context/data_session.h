@@ -66,6 +66,17 @@ struct DirectValueSlot {
     uint64_t generation = 0;
 };
 
+// What a caller keeps of the values of a call's parameter list, in a faster
+// form than their stored tokens: item n of the list (2 is the first value)
+// evaluated in the caller's address into out, exactly as AssignParameters
+// evaluates its tokens; false leaves the item to the tokens.
+class CallValueSource {
+public:
+    virtual ~CallValueSource() = default;
+    virtual bool EvaluateItem(DataSession* session, const ItemAddress& caller, int32_t item,
+                              ValueCell& out) = 0;
+};
+
 class DataSession {
 public:
     ZERVA_ALLOCATED_CLASS
@@ -208,9 +219,11 @@ public:
     bool DereferenceVariable(VariableReference& reference, VariableReference& target, bool follow);
     bool SetFieldReference(VariableReference& reference, const VariableReference& target);
     // Gives the parameters of a method call to the method's parameter
-    // variables; the first of 8176 and 8177 recorded, or 0.
+    // variables; the first of 8176 and 8177 recorded, or 0. The values the
+    // caller keeps (given with position 0) are taken from it.
     int16_t AssignParameters(const ItemAddress& method, int32_t group, const ItemAddress& caller,
-                             const uint8_t* parameters, int32_t length, int32_t position);
+                             const uint8_t* parameters, int32_t length, int32_t position,
+                             CallValueSource* kept = nullptr);
 
     // ---- List lines in use ----
 

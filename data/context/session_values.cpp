@@ -430,13 +430,19 @@ bool DataSession::SetFieldReference(VariableReference& reference, const Variable
 }
 
 int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, const ItemAddress& caller,
-                                      const uint8_t* parameters, int32_t length, int32_t position) {
+                                      const uint8_t* parameters, int32_t length, int32_t position,
+                                      CallValueSource* kept) {
+    if (position != 0)
+        kept = nullptr;
     DataContext* context = Context();
     RecordDefinition* definitions = nullptr;
     if (context == nullptr || !context->GetFieldDefinitions(method, group, definitions))
         return 0;
     int16_t error = 0;
     int16_t count = definitions->FieldCount();
+    // The parameter variables all live in the method's buffer: one way to
+    // it serves them all.
+    DirectValueSlot way;
     for (int16_t n = 1; n <= count; ++n) {
         int16_t high = 0;
         int16_t parameter = static_cast<int16_t>(definitions->FieldColumn6(n, high) & 0x7FFF);
@@ -453,13 +459,20 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
             ValueCell value;
             int32_t given = CountSubParameters(parameters, length, position) - 1;
             value.SetInteger(given < 0 ? 0 : given);
-            SetValue(variable, value);
+            SetValue(variable, way, value);
             continue;
         }
         int32_t start = 0;
         int32_t end = 0;
         uint8_t kind = 0;
         bool found = LocateSubParameter(parameters, length, position, parameter + 1, start, end, kind);
+        if (found && type.valueType != 32) {
+            ValueCell value;
+            if (kept == nullptr || !kept->EvaluateItem(this, caller, parameter + 1, value))
+                EvaluateParameter(this, caller, 1, parameters + start, end - start, TypeAsStored, 255, value);
+            SetValue(variable, way, value);
+            continue;
+        }
         // The variable's initial value, evaluated in the method's scope.
         uint8_t initialKind = 0;
         const uint8_t* initial = nullptr;
@@ -468,7 +481,7 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
         auto evaluateInitial = [&](ValueCell& value) {
             EvaluateParameterToCell(this, method, initialKind, initial, initialLength, value);
         };
-        if (found && type.valueType == 32) {
+        if (found) {
             VariableReference passed;
             passed.Init();
             int32_t tokenEnd = end;
@@ -483,20 +496,16 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
                 SetValue(passed, value);
             }
             passed.Clear();
-        } else if (found) {
-            ValueCell value;
-            EvaluateParameter(this, caller, 1, parameters + start, end - start, TypeAsStored, 255, value);
-            SetValue(variable, value);
         } else {
             if ((high & 1) != 0 && error == 0)
                 error = RequiredParameterMissing;
             ValueCell value;
             if (error != 0) {
                 value.SetEmptyOfType(21, 0);
-                SetValue(variable, value);
+                SetValue(variable, way, value);
             } else if (initialLength > 0) {
                 evaluateInitial(value);
-                SetValue(variable, value);
+                SetValue(variable, way, value);
             }
         }
     }

@@ -21,6 +21,7 @@
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
 #include "method/method_services.h"
+#include "method/run/call_values.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_names.h"
 #include "method/run/method_queue.h"
@@ -140,8 +141,8 @@ namespace {
 
 // Gives the new context the call's values (the items after the designator),
 // evaluated in the caller's address.
-int16_t AssignCallValues(ExecutionContext& callee, const std::vector<uint8_t>& parameter,
-                         const ItemAddress& callerAddress) {
+int16_t AssignCallValues(ExecutionContext& callee, const CallParameterBytes& parameter,
+                         const ItemAddress& callerAddress, CallValueSource* kept) {
     // The parameter variables are the callee's locals: its code is
     // prepared first so that they are known.
     if (!callee.IsPrepared()) {
@@ -150,7 +151,7 @@ int16_t AssignCallValues(ExecutionContext& callee, const std::vector<uint8_t>& p
             return prepared;
     }
     return callee.AssignCallParameters(callerAddress, parameter.data(),
-                                       static_cast<int32_t>(parameter.size()));
+                                       static_cast<int32_t>(parameter.size()), kept);
 }
 
 } // namespace
@@ -162,7 +163,7 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
     int32_t classItem = caller != nullptr ? caller->ClassItem() : 0;
     ResolvedClass callee;
     int16_t number = 0;
-    std::vector<uint8_t> parameter;
+    CallParameterBytes parameter;
     int16_t answer =
         ResolveMethodCallParameter(line, classLibrary, classItem, address, callee, number, parameter, false);
     if (answer == 1)
@@ -194,7 +195,15 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
         return ErrorNoMethodToCall;
     auto context = std::make_unique<ExecutionContext>(callee.library, callee.classItem, number);
     if (!parameter.empty()) {
-        int16_t error = AssignCallValues(*context, parameter, address);
+        // A line read again and again keeps its values in a faster form.
+        KeptCallValues* values = nullptr;
+        if (KeptCallee* kept = line.KeptCalleeSlot()) {
+            auto size = static_cast<int32_t>(parameter.size());
+            if (kept->values == nullptr || !kept->values->IsOf(parameter.data(), size))
+                kept->values.reset(new KeptCallValues(parameter.data(), size));
+            values = kept->values.get();
+        }
+        int16_t error = AssignCallValues(*context, parameter, address, values);
         if (error != 0)
             return error; // the new context goes with its holder
     }
@@ -262,8 +271,21 @@ void SetReturnValue(CommandLine& line, const ItemAddress& address, ExecutionCont
             SetVariableValue(returned, *runData, false);
         return;
     }
-    if (namesVariable)
-        EvaluateParameterInto(line, 0, address, returned);
+    if (!namesVariable)
+        return;
+    // A cached line's calculation is evaluated in its decoded form, the
+    // returned value stored through the line's remembered way.
+    if (DecodedLine* decoded = line.GetDecodedLine()) {
+        int16_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        line.GetParameter(0, kind, bytes, length, true);
+        if (bytes != nullptr && length > 0) {
+            EvaluateAndAssignDecoded(CurrentDataSession(), address, returned, *decoded, kind, bytes, length);
+            return;
+        }
+    }
+    EvaluateParameterInto(line, 0, address, returned);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "method/run/execution_context.h"
 
+#include <cstring>
+
 #include "core/memory/fatal_error.h"
 #include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
@@ -64,7 +66,40 @@ int16_t RestoreSavedValue(const ItemAddress&, int32_t, intptr_t word2, const uin
     return 0;
 }
 
+// The blocks of contexts that went, at most a few, each of a context's size
+// (as Allocate gave it, 4 bytes more). It needs no destructor, so a context
+// that goes while the program ends still finds it.
+struct KeptContextBlocks {
+    static constexpr int Limit = 8;
+    void* blocks[Limit];
+    int count;
+};
+
+KeptContextBlocks& KeptBlocks() {
+    static KeptContextBlocks kept = {};
+    return kept;
+}
+
 } // namespace
+
+void* ExecutionContext::operator new(std::size_t size) noexcept {
+    KeptContextBlocks& kept = KeptBlocks();
+    if (size == sizeof(ExecutionContext) && kept.count > 0) {
+        void* block = kept.blocks[--kept.count];
+        std::memset(block, 0, sizeof(ExecutionContext) + 4);
+        return block;
+    }
+    return Allocate(static_cast<int32_t>(size));
+}
+
+void ExecutionContext::operator delete(void* block) noexcept {
+    KeptContextBlocks& kept = KeptBlocks();
+    if (block != nullptr && kept.count < KeptContextBlocks::Limit) {
+        kept.blocks[kept.count++] = block;
+        return;
+    }
+    Release(block);
+}
 
 ExecutionContext::ExecutionContext(Library* library, int32_t classItem, int32_t methodNumber)
     : PendingAction(PendingActionExecutionContext), m_entry(this, LiveObjectKind::ExecutionContext),
@@ -89,7 +124,8 @@ ExecutionContext::~ExecutionContext() {
             m_loopReferences[level]->Clear();
         m_loopReferences[level].reset();
     }
-    m_errorHandlers.Clear();
+    if (m_errorHandlers != nullptr)
+        m_errorHandlers->Clear();
     m_returnReference.Clear();
     if (m_timerForm)
         RunState().timer.running = false;
@@ -282,12 +318,12 @@ void ExecutionContext::RebuildBlockStack() {
 // ---- Parameters ----
 
 int16_t ExecutionContext::AssignCallParameters(const ItemAddress& caller, const uint8_t* parameter,
-                                               int32_t length) {
+                                               int32_t length, CallValueSource* kept) {
     m_parametersAssigned = true;
     DataSession* session = CurrentDataSession();
     if (session == nullptr)
         return 0;
-    return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0);
+    return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0, kept);
 }
 
 int16_t ExecutionContext::AssignParameters(std::span<ValueCell> values) {
@@ -328,6 +364,17 @@ int16_t ExecutionContext::PassErrorToHandler(int32_t number, const CountedString
     values[0].SetInteger(number);
     values[1].SetData(TypeCharacter, text.Text(), text.Length(), SubtypeNotGiven);
     return AssignParameters(values);
+}
+
+// ---- Error handlers ----
+
+HandlerList& ExecutionContext::ErrorHandlers() {
+    if (m_errorHandlers == nullptr) {
+        m_errorHandlers = std::make_unique<HandlerList>();
+        if (m_errorHandlers == nullptr)
+            FatalOutOfMemory();
+    }
+    return *m_errorHandlers;
 }
 
 // ---- Reversal records ----

@@ -19,6 +19,7 @@
 // the method editor or compiler (SetMethodCode) is run as it is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,6 +31,7 @@
 #include "windows/action_queue.h"
 
 class CachedMethod;
+class CallValueSource;
 class Library;
 class MethodCode;
 class RecordDefinition;
@@ -44,7 +46,11 @@ constexpr int16_t MaximumBlockDepth = 10;
 
 class ExecutionContext : public PendingAction {
 public:
-    ZERVA_ALLOCATED_CLASS
+    // Zero-filled blocks as Allocate gives them; a call makes and ends a
+    // context each time, so the blocks of contexts that went are kept for
+    // the next ones.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
 
     ExecutionContext(Library* library, int32_t classItem, int32_t methodNumber);
     ~ExecutionContext() override;
@@ -140,7 +146,9 @@ public:
     // initial value. No list: every parameter variable gets its initial
     // value. 0, or the data session's error for a missing required value or
     // a reference parameter given no reference.
-    int16_t AssignCallParameters(const ItemAddress& caller, const uint8_t* parameter, int32_t length);
+    // The values the calling line keeps are taken from it.
+    int16_t AssignCallParameters(const ItemAddress& caller, const uint8_t* parameter, int32_t length,
+                                 CallValueSource* kept = nullptr);
     // Ready values by declaration position: values[0] has position 1; a
     // variable of position 255 receives the count. (A span, so that an
     // array of a larger cell type cannot be walked with the wrong stride.)
@@ -154,7 +162,8 @@ public:
     // ---- Error handlers ----
     int32_t ErrorHandlerDepth() const { return m_errorHandlerDepth; }
     void SetErrorHandlerDepth(int32_t depth) { m_errorHandlerDepth = depth; }
-    HandlerList& ErrorHandlers() { return m_errorHandlers; }
+    // Made on first use: most contexts never install a handler.
+    HandlerList& ErrorHandlers();
 
     // ---- Window instance, method editor, timer ----
     // The window instance whose method this is, by its live-object id.
@@ -232,7 +241,7 @@ private:
     std::unique_ptr<VariableReference> m_loopReferences[MaximumBlockDepth + 1];
     int16_t m_allocatedLevels = 0;
     int32_t m_errorHandlerDepth = 0;
-    HandlerList m_errorHandlers;
+    std::unique_ptr<HandlerList> m_errorHandlers;
     bool m_timerForm = false;
 };
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/context/data_session.h"
 #include "method/method_code.h"
 #include "method/stored_method_line.h"
 
@@ -48,6 +49,9 @@ public:
 
     // Loads the method through its class's method table and decodes it.
     void Build();
+    // The way to the variable the last run returned its value to: the
+    // return value is emptied through it as each run starts.
+    DirectValueSlot& ReturnWay() { return m_returnWay; }
 
 private:
     friend class MethodCache;
@@ -63,6 +67,7 @@ private:
     uint16_t m_useCount = 0;
     bool m_stale = false;
     uint64_t m_serial;
+    DirectValueSlot m_returnWay;
 };
 
 class MethodCache {

@@ -34,7 +34,7 @@ bool MethodCode::GetSoleBuiltInCall(const ItemAddress& address, int32_t& number)
     int32_t classItem = static_cast<int32_t>(address.m_word2) - static_cast<int32_t>(LibraryItemBias);
     ResolvedClass callee;
     int16_t method = 0;
-    std::vector<uint8_t> parameter;
+    CallParameterBytes parameter;
     if (ResolveMethodCallParameter(line, library, classItem, address, callee, method, parameter, false) !=
             0 ||
         method <= 0)

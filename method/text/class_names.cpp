@@ -168,9 +168,25 @@ int16_t ResolveClassName(const CountedString& nameText, Library* classLibrary, i
     return 0;
 }
 
+void CallParameterBytes::Keep(const uint8_t* bytes, int32_t length) {
+    m_copy.clear();
+    m_bytes = bytes;
+    m_length = bytes != nullptr && length > 0 ? length : 0;
+}
+
+void CallParameterBytes::Copy(const uint8_t* bytes, int32_t length) {
+    if (bytes == nullptr || length <= 0) {
+        clear();
+        return;
+    }
+    m_copy.assign(bytes, bytes + length);
+    m_bytes = m_copy.data();
+    m_length = length;
+}
+
 int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int32_t classItem,
                                    const ItemAddress& address, ResolvedClass& out, int16_t& methodNumber,
-                                   std::vector<uint8_t>& parameter, bool lock) {
+                                   CallParameterBytes& parameter, bool lock) {
     int16_t kind = 0;
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
@@ -178,11 +194,15 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
     parameter.clear();
     if (bytes == nullptr || length <= 0 || kind == AbsentParameterKind)
         return 1;
-    // The call's values are the whole list (copied, as the caller keeps
-    // them); the designator is read where it stands and copied only to be
-    // evaluated.
-    if (kind == ListKind && GetSubParameterCount(bytes, length) > 1)
-        parameter.assign(bytes, bytes + length);
+    // The call's values are the whole list (copied unless the line keeps
+    // its bytes); the designator is read where it stands and copied only to
+    // be evaluated.
+    if (kind == ListKind && GetSubParameterCount(bytes, length) > 1) {
+        if (line.KeepsParameterBytes(0))
+            parameter.Keep(bytes, length);
+        else
+            parameter.Copy(bytes, length);
+    }
     uint8_t designatorKind = static_cast<uint8_t>(kind);
     const uint8_t* designator = bytes;
     int32_t designatorLength = length;
@@ -264,9 +284,13 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
         if (resolved && FindMethod(owner, parts.back(), number)) {
             out = owner;
             methodNumber = number;
-            if (kept != nullptr && parts.size() == 1 && classLibrary != nullptr)
-                *kept = {classLibrary, classItem, LibraryClassesStamp(), static_cast<uint8_t>(separator),
-                         number};
+            if (kept != nullptr && parts.size() == 1 && classLibrary != nullptr) {
+                kept->library = classLibrary;
+                kept->classItem = classItem;
+                kept->stamp = LibraryClassesStamp();
+                kept->separator = static_cast<uint8_t>(separator);
+                kept->method = number;
+            }
             return 0;
         }
     }

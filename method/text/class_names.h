@@ -11,6 +11,7 @@
 // empty or names nothing without an error answers 1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,12 +41,33 @@ int16_t ResolveClassName(const CountedString& name, Library* classLibrary, int32
                          const ItemAddress& address, ResolvedClass& out, int16_t& number, bool acceptNumber,
                          bool acceptWildcard, int32_t wantedKind, int32_t otherKind);
 
+// The parameter bytes of a call: those the line keeps where it keeps them
+// (a cached line's), else a copy.
+class CallParameterBytes {
+public:
+    const uint8_t* data() const { return m_bytes; }
+    size_t size() const { return static_cast<size_t>(m_length); }
+    bool empty() const { return m_length == 0; }
+    void clear() {
+        m_bytes = nullptr;
+        m_length = 0;
+        m_copy.clear();
+    }
+    void Keep(const uint8_t* bytes, int32_t length);
+    void Copy(const uint8_t* bytes, int32_t length);
+
+private:
+    const uint8_t* m_bytes = nullptr;
+    int32_t m_length = 0;
+    std::vector<uint8_t> m_copy;
+};
+
 // The callee of a method-call line: its class, method number and, when
 // parameter 0 is a list of more than one item, the whole parameter as the
 // call's parameter bytes. 0 resolved, 1 nothing to call, or 101.
 int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int32_t classItem,
                                    const ItemAddress& address, ResolvedClass& out, int16_t& methodNumber,
-                                   std::vector<uint8_t>& parameter, bool lock);
+                                   CallParameterBytes& parameter, bool lock);
 
 // The class named by parameter 0 of the line: evaluated at run time,
 // otherwise its source text (a name built by a calculation, with "[",

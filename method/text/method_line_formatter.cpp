@@ -339,7 +339,7 @@ std::string LineBody(CommandLine& line, const ResolvedClass& owner, const ItemAd
                 int16_t number = -1;
                 int16_t resolved = 1;
                 if (command == CommandCall || command == CommandCallReturning) {
-                    std::vector<uint8_t> parameters;
+                    CallParameterBytes parameters;
                     resolved = ResolveMethodCallParameter(line, owner.library, owner.classItem, address,
                                                           target, number, parameters, false);
                 } else {

@@ -425,4 +425,92 @@ TEST_F(CompiledMethodRunTest, ACachedLoopStepsItsVariableAsTheOrdinaryWayDoes) {
     }
 }
 
+// A cached call gives its callee what an ordinary one gives and takes back
+// what it returns alike: values read from variables or worked out, converted
+// to each parameter's type, optional ones not given left to their initial
+// values and required ones refused, extra ones ignored, reference
+// parameters given a variable or refused one, the returned value converted
+// to the caller's variable. Each caller calls three times; RN, RI and RC are
+// the return targets, S the caller's I after the calls (a reference
+// parameter may change it).
+TEST_F(CompiledMethodRunTest, ACachedCallGivesAndReturnsWhatAnOrdinaryCallDoes) {
+    struct Case {
+        const char* parameters;
+        const char* values;
+        const char* returned;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"Parameter P (Number 0dp)", "A", "P", "RN"},
+        {"Parameter P (Long integer)", "A", "P*2", "RN"},
+        {"Parameter P (Number 2dp)", "T", "P", "RC"},
+        {"Parameter P (Character 3)", "A*1000", "P", "RC"},
+        {"Parameter P (Number 2dp)\r\nParameter Q (Character 10)", "A+I;con(T;'x')", "con(Q;P)", "RC"},
+        {"Parameter P (Long integer)", "6", "P+1", "RI"},
+        {"Parameter P (Number 2dp)", "-A", "P", "RI"},
+        {"Parameter P (Number 0dp)\r\nParameter Q (Number 0dp) = 5", "A", "P+Q", "RN"},
+        {"Parameter P (Number 0dp)\r\nParameter Q (Character 10) = 'q'", "I", "con(P;Q)", "RC"},
+        {"Parameter P (Number 0dp)", "A;I;T", "P", "RN"},
+        {"Parameter P (Number 2dp)", "RN", "P+1", "RN"},
+        {"Parameter P (Number 2dp)", "A>I", "P", "RC"},
+        {"Parameter P (Item reference)\r\nEnd of parameters\r\nCalculate P as {P+1}", "I", "P*10", "RN"},
+        {"Parameter P (Item reference)", "I+1", "P", "RN"},
+        {"Parameter P (Number 0dp)\r\nEnd of parameters\r\nParameter Q (Number 0dp) = 2", "I;3", "P*Q", "RI"},
+        {"Parameter P (Number 0dp)\r\nEnd of parameters\r\nParameter Q (Number 0dp) = 2", "I", "P*Q", "RI"},
+        {"End of parameters\r\nLocal variable L (Number 0dp) = 4", "I", "L", "RI"},
+    };
+    struct Outcome {
+        std::string values[4];
+        int32_t types[4] = {};
+        std::vector<std::string> shown;
+    };
+    auto run = [this](const Case& c, bool cached) {
+        std::string cache = cached ? "Cache this method\r\n" : "";
+        std::string parameters = c.parameters;
+        if (parameters.find("End of parameters") == std::string::npos)
+            parameters += "\r\nEnd of parameters";
+        Store(300, "Callee", cache + parameters + "\r\nSet return value {" + c.returned + "}");
+        Store(
+            301, "Caller",
+            cache +
+                "Class variable RN (Number 2dp)\r\nClass variable RI (Long integer)\r\n"
+                "Class variable RC (Character 20)\r\nClass variable S (Long integer)\r\nEnd of parameters\r\n"
+                "Local variable A (Number 2dp)\r\nLocal variable T (Character 10)\r\n"
+                "Local variable I (Long integer)\r\nLocal variable K (Long integer)\r\n"
+                "Calculate RN as {0}\r\nCalculate RI as {0}\r\nCalculate RC as {''}\r\n"
+                "Calculate A as {2.567}\r\nCalculate T as {'12.345'}\r\nCalculate I as {7}\r\n"
+                "For K from 1 to 3 step 1\r\nCall method Callee (" +
+                c.values + ") returning " + c.target + "\r\nEnd for\r\nCalculate S as {I}");
+        m_shown.clear();
+        RunShowing(301);
+        // A call refused leaves its caller waiting: it goes before the next.
+        m_queue.DeleteAll();
+        Outcome outcome;
+        for (int16_t field = 1; field <= 4; ++field) {
+            FullValueCell value;
+            ClassValue(field, value);
+            outcome.values[field - 1] = Shown(value);
+            outcome.types[field - 1] = value.Type();
+        }
+        outcome.shown = m_shown;
+        m_shown.clear();
+        return outcome;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parameters) + " given (" + c.values + ") returning " + c.returned);
+        Outcome ordinary = run(c, false);
+        Outcome cached = run(c, true);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(cached.values[k], ordinary.values[k]) << "class variable " << k + 1;
+            EXPECT_EQ(cached.types[k], ordinary.types[k]) << "class variable " << k + 1;
+        }
+        EXPECT_EQ(cached.shown, ordinary.shown);
+    }
+    // A few by hand, cached: the rounding of the parameter, the initial
+    // value of one not given, the variable a reference parameter changes.
+    EXPECT_EQ(run(cases[0], true).values[0], "3.00");
+    EXPECT_EQ(run(cases[15], true).values[1], "14");
+    EXPECT_EQ(run(cases[12], true).values[3], "10");
+}
+
 } // namespace
