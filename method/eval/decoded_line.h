@@ -11,13 +11,22 @@
 #include "data/context/data_session.h"
 #include "method/eval/evaluator.h"
 
+// What the fast path of an assignment makes of its calculation.
+constexpr int8_t DecodedUnknown = 0;    // not looked at yet
+constexpr int8_t DecodedCalculated = 1; // decoded into steps
+constexpr int8_t DecodedAppend = 2;     // con() of the target and plain operands: appended in place
+constexpr int8_t DecodedLeft = -1;      // left to the evaluator
+
 struct DecodedLine {
-    // 0 until the calculation was looked at, 1 when it is decoded, -1 when
-    // it is left to the evaluator.
-    int8_t state = 0;
+    int8_t state = DecodedUnknown;
     // The way to the variable the line assigns or steps.
     DirectValueSlot target;
     DecodedCalculation calculation;
+    // For an End for line: whether the body of the loop it closes, from
+    // line loopFirst, may run its turns in one call (method/run/
+    // cached_loop.h): 0 not yet known, 1 it may, -1 it may not.
+    int16_t loopFirst = 0;
+    int8_t loopState = 0;
 };
 
 DecodedLine* MakeDecodedLine();

@@ -355,6 +355,31 @@ void ReadPreparedReference(const ItemAddress& scope, const uint8_t* bytes, int32
     std::memcpy(&out.m_field, bytes + position + 5, 2);
 }
 
+// Whether the prepared calculation is con() of a variable and of further
+// operands that are each one literal or one variable, as AppendInPlace
+// takes it.
+bool IsJoinOfOperands(const uint8_t* bytes, int32_t length) {
+    int32_t p = 1 + PreparedReferenceSize;
+    if (length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference || bytes[p] != CodeSeparator)
+        return false;
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    while (p < length && bytes[p] == CodeSeparator) {
+        ++p;
+        if (p + PreparedLiteralSize < length && bytes[p] == PreparedLiteral) {
+            ValueCell* literal = nullptr;
+            std::memcpy(&literal, bytes + p + 1, sizeof(literal));
+            if (literal == nullptr || !stack.IsLiteral(literal))
+                return false;
+            p += PreparedLiteralSize;
+        } else if (p + PreparedReferenceSize < length && bytes[p] == PreparedReference) {
+            p += PreparedReferenceSize;
+        } else {
+            return false;
+        }
+    }
+    return p < length && bytes[p] == CodeCloseBracket && (p + 1 >= length || bytes[p + 1] == CodeEnd);
+}
+
 // The assignment of con(V;...) to V itself in the prepared form: the texts
 // of the other arguments are appended to V where it is held, in place of
 // joining them to a copy of V and storing that again, so that a loop of
@@ -503,14 +528,21 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
 
 int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope, VariableReference& target,
                                  DecodedLine& decoded, int16_t kind, const uint8_t* bytes, int32_t length) {
-    if (decoded.state == 0)
-        decoded.state = kind == PreparedCalculationKind && decoded.calculation.Decode(bytes, length) ? 1 : -1;
+    if (decoded.state == DecodedUnknown) {
+        if (kind != PreparedCalculationKind || bytes == nullptr)
+            decoded.state = DecodedLeft;
+        else if (decoded.calculation.Decode(bytes, length))
+            decoded.state = DecodedCalculated;
+        else
+            decoded.state = IsJoinOfOperands(bytes, length) ? DecodedAppend : DecodedLeft;
+    }
     EvaluatorStack& stack = EvaluatorStack::Instance();
     ValueCell* result = nullptr;
-    if (decoded.state < 0 && kind == PreparedCalculationKind && bytes != nullptr &&
+    if (decoded.state == DecodedAppend &&
         AppendInPlace(session, scope, target, bytes, length, &decoded.target))
         return 0;
-    if (decoded.state < 0 || bytes == nullptr || length < 1 || target.m_ownerObject != nullptr)
+    if (decoded.state != DecodedCalculated || bytes == nullptr || length < 1 ||
+        target.m_ownerObject != nullptr)
         return EvaluateAndAssign(session, scope, target, kind, bytes, length);
     Interpreter().currentItemAddress.SetAddress(scope);
     if (!decoded.calculation.Evaluate(session, scope, result))
