@@ -182,8 +182,8 @@ void ListObject::DereferenceColumn(int16_t column, int32_t type, uint8_t subtype
         out.SetEmpty();
         return;
     }
-    if (m_columnState.columns[column].valueType == ColumnTypeReference && references.boundColumnValue.Installed() &&
-        references.boundColumnValue(reference.Get(), out)) {
+    if (m_columnState.columns[column].valueType == ColumnTypeReference &&
+        references.boundColumnValue.Installed() && references.boundColumnValue(reference.Get(), out)) {
         StoredToWindowsTable().TranslateValue(out);
         return;
     }
@@ -307,6 +307,24 @@ void ListObject::SetColumnValue(int16_t column, ValueCell& value, bool raw, bool
     m_status.changed = 1;
     definition.state |= ColumnChanged | ColumnNeedsPacking;
     m_columnState.cells[column].Assign(value);
+}
+
+bool ListObject::SetPlainColumnFigure(int16_t column, ValueCell& value) {
+    if (value.Kind() != KindInline || (value.Type() != TypeNumber && value.Type() != TypeInteger))
+        return false;
+    ValueCell* cell = PlainColumnCell(column);
+    if (cell == nullptr)
+        return false;
+    ColumnDefinition& definition = m_columnState.columns[column];
+    if ((definition.valueType != TypeNumber && definition.valueType != TypeInteger) ||
+        !SameValueType(value.Type(), definition.valueType))
+        return false;
+    // What SetColumnValue does once it has found the cell usable.
+    PrepareStoredValue(column, value, false);
+    m_status.changed = 1;
+    definition.state |= ColumnChanged | ColumnNeedsPacking;
+    cell->Assign(value);
+    return true;
 }
 
 bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length) {

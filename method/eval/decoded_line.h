@@ -11,6 +11,8 @@
 #include "data/context/data_session.h"
 #include "method/eval/evaluator.h"
 
+class ListObject;
+
 // What the fast path of an assignment makes of its calculation.
 constexpr int8_t DecodedUnknown = 0;    // not looked at yet
 constexpr int8_t DecodedCalculated = 1; // decoded into steps
@@ -41,3 +43,11 @@ void SetVariableValueThrough(VariableReference& reference, DirectValueSlot* way,
 // column of integers is given as the integer (of the column's subtype) that
 // the column's conversion would make of it.
 void SetNumberThrough(VariableReference& reference, DirectValueSlot* way, double value, uint8_t subtype);
+// For a caller that found, through the way, the buffer that holds the
+// variable and its cell there (ListObject::PlainColumnCell), and knows that
+// nothing has moved them since: the variable's number read, the step added
+// and the sum stored as GetVariableValueThrough, SetNumberThrough and the
+// change notice would, the cell written in place. False, nothing done,
+// when the cell holds no inline number or integer.
+bool StepNumberInCell(VariableReference& reference, DirectValueSlot& way, ListObject& buffer, ValueCell& cell,
+                      double step, double& value);

@@ -220,7 +220,11 @@ bool EndNumberLoopTurn(ExecutionContext& context, int16_t level, CommandLine& en
     GetVariableValueThrough(loopReference, way, current);
     double value = AsNumber(current) + step;
     SetLoopVariable(loopReference, value, current.Subtype(), way);
-    if (!LoopRangeTest(value, context.LoopEnd(level), step)) {
+    return FinishNumberLoopTurn(context, level, value);
+}
+
+bool FinishNumberLoopTurn(ExecutionContext& context, int16_t level, double value) {
+    if (!LoopRangeTest(value, context.LoopEnd(level), context.LoopStep(level))) {
         PopLevel(context);
         return false;
     }

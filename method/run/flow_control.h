@@ -63,3 +63,5 @@ bool LoopBreakTest(int16_t& answer);
 // way when it keeps one), then the context moved back to the loop's first
 // line (true) or the level popped (false, the loop is over).
 bool EndNumberLoopTurn(ExecutionContext& context, int16_t level, CommandLine& endLine);
+// Its last part, once the loop variable holds value.
+bool FinishNumberLoopTurn(ExecutionContext& context, int16_t level, double value);
