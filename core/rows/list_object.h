@@ -220,7 +220,11 @@ public:
     // SetColumnValue would store the longer text (cut to the field's
     // length); false, nothing changed, when the column's value cannot grow
     // in place (not a loaded text of a field longer than 255 characters).
-    bool AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length);
+    // A caller that appends to the column again and again, and knows that
+    // its definition stays, may keep the field's length in knownLength: a
+    // negative one is set to the length found, any other is taken as it.
+    bool AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length,
+                          int32_t* knownLength = nullptr);
     int32_t GetColumnInteger(int16_t column);
     void SetColumnInteger(int16_t column, int32_t value);
     int32_t GetColumnAsInteger(int16_t column);

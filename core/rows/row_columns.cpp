@@ -182,8 +182,8 @@ void ListObject::DereferenceColumn(int16_t column, int32_t type, uint8_t subtype
         out.SetEmpty();
         return;
     }
-    if (m_columnState.columns[column].valueType == ColumnTypeReference &&
-        references.boundColumnValue.Installed() && references.boundColumnValue(reference.Get(), out)) {
+    if (m_columnState.columns[column].valueType == ColumnTypeReference && references.boundColumnValue.Installed() &&
+        references.boundColumnValue(reference.Get(), out)) {
         StoredToWindowsTable().TranslateValue(out);
         return;
     }
@@ -327,7 +327,8 @@ bool ListObject::SetPlainColumnFigure(int16_t column, ValueCell& value) {
     return true;
 }
 
-bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length) {
+bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length,
+                                  int32_t* knownLength) {
     if (column < 1 || m_columnState.calculated)
         return false;
     MakeCellUsable(column);
@@ -336,11 +337,16 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
     ColumnDefinition& definition = m_columnState.columns[column];
     if (definition.valueType != TypeCharacter || m_columnState.definition == nullptr)
         return false;
-    FieldType field;
-    RowServices().definitions.fieldType(m_columnState.definition, column, field);
+    int32_t maximum = knownLength != nullptr ? *knownLength : -1;
+    if (maximum < 0) {
+        FieldType field;
+        RowServices().definitions.fieldType(m_columnState.definition, column, field);
+        maximum = field.valueType == TypeCharacter ? field.length : 0;
+        if (knownLength != nullptr)
+            *knownLength = maximum;
+    }
     // Short fields are packed into the row when stored: they take the
     // ordinary way.
-    int32_t maximum = field.valueType == TypeCharacter ? field.length : 0;
     if (maximum > 0 && maximum <= 255)
         return false;
     ValueCell& cell = m_columnState.cells[column];

@@ -19,10 +19,16 @@ constexpr int8_t DecodedCalculated = 1; // decoded into steps
 constexpr int8_t DecodedAppend = 2;     // con() of the target and plain operands: appended in place
 constexpr int8_t DecodedLeft = -1;      // left to the evaluator
 
+constexpr int32_t DecodedLengthNotKept = -2;
+
 struct DecodedLine {
     int8_t state = DecodedUnknown;
     // The way to the variable the line assigns or steps.
     DirectValueSlot target;
+    // While a run that nothing moves a buffer in holds the line (a cached
+    // loop's turns), the length of the target's field once found, -1
+    // before; DecodedLengthNotKept otherwise.
+    int32_t targetLength = DecodedLengthNotKept;
     DecodedCalculation calculation;
     // For an End for line: whether the body of the loop it closes, from
     // line loopFirst, may run its turns in one call (method/run/

@@ -387,7 +387,7 @@ bool IsJoinOfOperands(const uint8_t* bytes, int32_t length) {
 // be one operand, a literal or a variable; false leaves the assignment to
 // the evaluator, nothing changed.
 bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableReference& target,
-                   const uint8_t* bytes, int32_t length, DirectValueSlot* way) {
+                   const uint8_t* bytes, int32_t length, DirectValueSlot* way, int32_t* knownLength) {
     int32_t p = 1 + PreparedReferenceSize;
     if (session == nullptr || length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference ||
         bytes[p] != CodeSeparator || target.m_ownerObject != nullptr || target.m_dataFile != nullptr)
@@ -440,7 +440,7 @@ bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableRefer
         return false;
     Interpreter().currentItemAddress.SetAddress(scope);
     return session->AppendToCharacterValue(target, reinterpret_cast<const uint8_t*>(added.data()),
-                                           static_cast<int32_t>(added.size()), way);
+                                           static_cast<int32_t>(added.size()), way, knownLength);
 }
 
 } // namespace
@@ -511,7 +511,8 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
             session->SetValue(target, value);
         return 0;
     }
-    if (kind == PreparedCalculationKind && AppendInPlace(session, scope, target, bytes, length, nullptr))
+    if (kind == PreparedCalculationKind &&
+        AppendInPlace(session, scope, target, bytes, length, nullptr, nullptr))
         return 0;
     ValueCell* result = nullptr;
     int16_t error = EvaluateParameterToCell(session, scope, kind, bytes, length, result);
@@ -539,7 +540,8 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
     EvaluatorStack& stack = EvaluatorStack::Instance();
     ValueCell* result = nullptr;
     if (decoded.state == DecodedAppend &&
-        AppendInPlace(session, scope, target, bytes, length, &decoded.target))
+        AppendInPlace(session, scope, target, bytes, length, &decoded.target,
+                      decoded.targetLength != DecodedLengthNotKept ? &decoded.targetLength : nullptr))
         return 0;
     if (decoded.state != DecodedCalculated || bytes == nullptr || length < 1 ||
         target.m_ownerObject != nullptr)

@@ -44,7 +44,12 @@ struct BodyLine {
     ValueCell* cells[MostOperands] = {};
 
     BodyLine() { target.Init(); }
-    ~BodyLine() { target.Clear(); }
+    // The line keeps its field's length for this run only.
+    ~BodyLine() {
+        if (decoded != nullptr)
+            decoded->targetLength = DecodedLengthNotKept;
+        target.Clear();
+    }
     BodyLine(const BodyLine&) = delete;
     BodyLine& operator=(const BodyLine&) = delete;
 };
@@ -79,6 +84,7 @@ Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddr
     body.targetBuffer = session.DirectBuffer(body.target, body.decoded->target);
     if (body.targetBuffer == nullptr)
         return Taken::NotNow;
+    body.decoded->targetLength = -1;
     // Nothing in the body moves a buffer or a cell: the operands' cells
     // found now serve every turn until a poll.
     DecodedCalculation& calculation = body.decoded->calculation;
