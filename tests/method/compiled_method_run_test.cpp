@@ -436,17 +436,24 @@ struct LoopOutcome {
 
 // A stand-in clock for the break test: busy, so that every loop line polls,
 // and the poll numbered stopAt answers that the user stopped the method.
+// Or not busy, with a clock that moves on 20 ms at every reading, so that
+// the break test polls by time every few readings.
 struct StoppingPolls {
     static inline int polls = 0;
     static inline int stopAt = 0;
+    static inline int64_t now = 0;
     static int64_t Milliseconds() { return 0; }
+    static int64_t Moving() { return now += 20; }
     static uint32_t DoubleClick() { return 500; }
     static void Silence() {}
     static bool Busy() { return true; }
+    static bool Idle() { return false; }
     static bool Poll(bool) { return ++polls == stopAt; }
 };
 constexpr TimeSource StoppingClock = {StoppingPolls::Milliseconds, StoppingPolls::DoubleClick,
                                       StoppingPolls::Silence, StoppingPolls::Busy, StoppingPolls::Poll};
+constexpr TimeSource MovingClock = {StoppingPolls::Moving, StoppingPolls::DoubleClick, StoppingPolls::Silence,
+                                    StoppingPolls::Idle, StoppingPolls::Poll};
 
 class CachedLoopTest : public CompiledMethodRunTest {
 protected:
@@ -554,29 +561,48 @@ TEST_F(CachedLoopTest, ACachedLoopRunsItsTurnsAsTheDecodedLoop) {
 }
 
 // The break key is polled by a cached loop at every turn as by the decoded
-// loop: a stop asked at the nth poll ends both after the same turns.
+// loop: a stop asked at the nth poll ends both after the same turns, and
+// polls that stop nothing leave both to run to their end.
 TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
-    const TimeSource* previous = SetTimeSource(&StoppingClock);
     const std::string text =
         "Class variable S (Number floating dp)\r\nClass variable LAST (Number floating dp)\r\n"
         "Class variable R (Number 0dp)\r\nClass variable N (Long integer)\r\n"
         "End of parameters\r\nLocal variable I (Long integer)\r\n"
         "Calculate S as {0}\r\nCalculate N as {0}\r\nFor I from 1 to 1000 step 1\r\n"
         "Calculate S as {S+I}\r\nCalculate LAST as {I}\r\nCalculate N as {N+1}\r\nEnd for";
-    for (int stopAt : {1, 2, 3, 4, 9, 40}) {
-        SCOPED_TRACE(stopAt);
-        StoppingPolls::stopAt = stopAt;
+    // Each run's clock starts well after the last poll of the run before,
+    // so that both ways meet the same polls from their starts on.
+    int64_t start = 0;
+    auto restart = [&] {
+        start += 10000000;
+        StoppingPolls::now = start;
         StoppingPolls::polls = 0;
-        LoopOutcome decoded = RunOneWay(m_row, text);
-        StoppingPolls::polls = 0;
-        LoopOutcome cached = RunOneWay(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + text);
-        m_row = static_cast<int16_t>(m_row + 2);
-        EXPECT_EQ(cached.ran, decoded.ran);
-        EXPECT_EQ(cached.shown, decoded.shown);
-        EXPECT_EQ(cached.values, decoded.values);
-        EXPECT_NE(decoded.values[3], "1:1000");
+    };
+    for (const TimeSource* clock : {&StoppingClock, &MovingClock}) {
+        const TimeSource* previous = SetTimeSource(clock);
+        if (start == 0)
+            start = previous->milliseconds();
+        for (int stopAt : {1, 2, 3, 4, 9, 40, 0}) {
+            SCOPED_TRACE(std::string(clock == &StoppingClock ? "busy " : "by time ") +
+                         std::to_string(stopAt));
+            StoppingPolls::stopAt = stopAt;
+            restart();
+            LoopOutcome decoded = RunOneWay(m_row, text);
+            int decodedPolls = StoppingPolls::polls;
+            restart();
+            LoopOutcome cached = RunOneWay(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + text);
+            m_row = static_cast<int16_t>(m_row + 2);
+            EXPECT_EQ(cached.ran, decoded.ran);
+            EXPECT_EQ(cached.shown, decoded.shown);
+            EXPECT_EQ(cached.values, decoded.values);
+            EXPECT_EQ(StoppingPolls::polls, decodedPolls);
+            EXPECT_GT(decodedPolls, stopAt == 0 ? 100 : 0);
+            // N counted every turn, the thousandth only when nothing stopped.
+            const std::string& turns = decoded.values[3];
+            EXPECT_EQ(turns.substr(turns.find(':') + 1) == "1000", stopAt == 0) << turns;
+        }
+        SetTimeSource(previous);
     }
-    SetTimeSource(previous);
 }
 
 } // namespace
