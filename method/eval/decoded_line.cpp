@@ -76,7 +76,7 @@ bool StepNumberInCell(VariableReference& reference, DirectValueSlot& way, ListOb
     // The read through the way, and its number.
     session->MakeCurrentForRows();
     value =
-        (cell.Type() == TypeInteger ? static_cast<double>(cell.GetInteger()) : cell.InlineNumber()) + step;
+        (cell.Type() == TypeInteger ? static_cast<double>(cell.InlineInteger()) : cell.InlineNumber()) + step;
     ValueCell next;
     MakeStoredNumber(&buffer, reference.m_field, value, cell.Subtype(), next);
     // The store through the way.

@@ -672,9 +672,10 @@ struct Figure {
     bool Read(ValueCell& cell) {
         if (cell.Kind() != KindInline)
             return false;
+        // The inline payload is what GetInteger and GetNumber read.
         if (cell.Type() == TypeInteger) {
             integer = true;
-            whole = cell.GetInteger();
+            whole = cell.InlineInteger();
             value = 0;
             subtype = 0;
             return true;
@@ -683,9 +684,7 @@ struct Figure {
             return false;
         integer = false;
         whole = 0;
-        int16_t decimals = 0;
-        bool ok = false;
-        cell.GetNumber(value, decimals, ok);
+        value = cell.InlineNumber();
         subtype = cell.Subtype();
         return true;
     }

@@ -399,6 +399,28 @@ bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableRefer
         first.m_word2 != target.m_word2)
         return false;
     EvaluatorStack& stack = EvaluatorStack::Instance();
+    // One text literal, the usual append, goes from where the line holds
+    // it with nothing gathered.
+    if (int32_t q = p + 1 + PreparedLiteralSize; q < length && bytes[p + 1] == PreparedLiteral &&
+                                                 bytes[q] == CodeCloseBracket &&
+                                                 (q + 1 >= length || bytes[q + 1] == CodeEnd)) {
+        ValueCell* literal = nullptr;
+        std::memcpy(&literal, bytes + p + 2, sizeof(literal));
+        if (literal == nullptr || !stack.IsLiteral(literal))
+            return false;
+        if (literal->Type() == TypeCharacter) {
+            static const uint8_t nothing = 0;
+            const uint8_t* text = nullptr;
+            int32_t count = 0;
+            literal->GetText(text, count, false);
+            if (text == nullptr || count <= 0) {
+                text = &nothing;
+                count = 0;
+            }
+            Interpreter().currentItemAddress.SetAddress(scope);
+            return session->AppendToCharacterValue(target, text, count, way, knownLength);
+        }
+    }
     std::string added;
     FullValueCell value;
     while (p < length && bytes[p] == CodeSeparator) {
