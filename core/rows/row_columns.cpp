@@ -208,6 +208,34 @@ void ListObject::StoreThroughReference(int16_t column, int32_t columnType, Value
         AssignmentRefused = true;
 }
 
+namespace {
+
+// A number stored into a column of numbers of the subtype: rounded to its
+// places.
+void PrepareStoredNumber(ValueCell& value, uint8_t subtype, bool keepSubtype) {
+    if (!keepSubtype && (subtype & SubtypeDecimalsMask) != SubtypeFloating && HoldsData(value) &&
+        value.Type() == TypeNumber) {
+        value.UnpackNumber();
+        double scale = DecimalScale(subtype & SubtypeDecimalsMask);
+        value.SetNumber(RoundNumber(value.InlineNumber() * scale) / scale, subtype);
+        value.SetSubtype(subtype);
+    }
+}
+
+// An integer stored into a column of integers of the subtype: a byte's
+// worth for a short integer, and the column's places.
+void PrepareStoredInteger(ValueCell& value, uint8_t subtype, bool keepSubtype) {
+    if ((subtype & SubtypeStoredSmall) && value.Type() == TypeInteger && HoldsData(value)) {
+        int32_t integer = value.GetInteger();
+        value.SetInteger(integer < 0 ? 0 : (integer > 255 ? 255 : integer));
+    }
+    if (!keepSubtype && HoldsData(value) && (subtype & SubtypeDecimalsMask) != SubtypeFloating &&
+        value.Subtype() != (subtype & SubtypeDecimalsMask))
+        value.SetSubtype(subtype & SubtypeDecimalsMask);
+}
+
+} // namespace
+
 // Brings the caller's value to the column's declared type and subtype; false
 // when it has been stored already (a character value packed at once).
 bool ListObject::PrepareStoredValue(int16_t column, ValueCell& value, bool keepSubtype) {
@@ -256,22 +284,10 @@ bool ListObject::PrepareStoredValue(int16_t column, ValueCell& value, bool keepS
         }
         return true;
     case TypeNumber:
-        if (!keepSubtype && (subtype & SubtypeDecimalsMask) != SubtypeFloating && HoldsData(value) &&
-            value.Type() == TypeNumber) {
-            value.UnpackNumber();
-            double scale = DecimalScale(subtype & SubtypeDecimalsMask);
-            value.SetNumber(RoundNumber(value.InlineNumber() * scale) / scale, subtype);
-            value.SetSubtype(subtype);
-        }
+        PrepareStoredNumber(value, subtype, keepSubtype);
         return true;
     case TypeInteger:
-        if ((subtype & SubtypeStoredSmall) && value.Type() == TypeInteger && HoldsData(value)) {
-            int32_t integer = value.GetInteger();
-            value.SetInteger(integer < 0 ? 0 : (integer > 255 ? 255 : integer));
-        }
-        if (!keepSubtype && HoldsData(value) && (subtype & SubtypeDecimalsMask) != SubtypeFloating &&
-            value.Subtype() != (subtype & SubtypeDecimalsMask))
-            value.SetSubtype(subtype & SubtypeDecimalsMask);
+        PrepareStoredInteger(value, subtype, keepSubtype);
         return true;
     case TypeList:
         value.ConvertTo(TypeList, subtype);
@@ -310,20 +326,25 @@ void ListObject::SetColumnValue(int16_t column, ValueCell& value, bool raw, bool
 }
 
 bool ListObject::SetPlainColumnFigure(int16_t column, ValueCell& value) {
-    if (value.Kind() != KindInline || (value.Type() != TypeNumber && value.Type() != TypeInteger))
-        return false;
-    ValueCell* cell = PlainColumnCell(column);
-    if (cell == nullptr)
+    // The column as PlainColumnCell takes it, of numbers or integers.
+    if (value.Kind() != KindInline || column < 1 || column > m_columnState.count ||
+        m_columnState.calculated || (m_record.slot != nullptr && !m_status.current))
         return false;
     ColumnDefinition& definition = m_columnState.columns[column];
-    if ((definition.valueType != TypeNumber && definition.valueType != TypeInteger) ||
-        !SameValueType(value.Type(), definition.valueType))
+    ValueCell& cell = m_columnState.cells[column];
+    if (definition.reload || cell.Kind() != KindInline)
         return false;
-    // What SetColumnValue does once it has found the cell usable.
-    PrepareStoredValue(column, value, false);
+    // What SetColumnValue does once it has found the cell usable: an
+    // integer counts as a number for a column of numbers.
+    if (definition.valueType == TypeNumber && value.Type() == TypeNumber)
+        PrepareStoredNumber(value, definition.subtype, false);
+    else if (definition.valueType == TypeInteger && value.Type() == TypeInteger)
+        PrepareStoredInteger(value, definition.subtype, false);
+    else if (definition.valueType != TypeNumber || value.Type() != TypeInteger)
+        return false;
     m_status.changed = 1;
     definition.state |= ColumnChanged | ColumnNeedsPacking;
-    cell->Assign(value);
+    cell.Assign(value);
     return true;
 }
 
