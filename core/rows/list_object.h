@@ -210,11 +210,21 @@ public:
     ValueCell* PlainColumnCell(int16_t column);
     void GetColumnValue(int16_t column, int32_t type, uint8_t subtype, ValueCell& out, bool raw);
     void SetColumnValue(int16_t column, ValueCell& value, bool raw, bool keepSubtype);
+    // SetColumnValue (not raw, the column's subtype) of an inline number or
+    // integer into a column of numbers or integers whose cell
+    // PlainColumnCell gives: the same rounding, cut and change marks, the
+    // value stored in the cell. False, nothing changed, for any other value
+    // or column.
+    bool SetPlainColumnFigure(int16_t column, ValueCell& value);
     // Appends text to a character column where its value is held, as
     // SetColumnValue would store the longer text (cut to the field's
     // length); false, nothing changed, when the column's value cannot grow
     // in place (not a loaded text of a field longer than 255 characters).
-    bool AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length);
+    // A caller that appends to the column again and again, and knows that
+    // its definition stays, may keep the field's length in knownLength: a
+    // negative one is set to the length found, any other is taken as it.
+    bool AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length,
+                          int32_t* knownLength = nullptr);
     int32_t GetColumnInteger(int16_t column);
     void SetColumnInteger(int16_t column, int32_t value);
     int32_t GetColumnAsInteger(int16_t column);

@@ -208,6 +208,34 @@ void ListObject::StoreThroughReference(int16_t column, int32_t columnType, Value
         AssignmentRefused = true;
 }
 
+namespace {
+
+// A number stored into a column of numbers of the subtype: rounded to its
+// places.
+void PrepareStoredNumber(ValueCell& value, uint8_t subtype, bool keepSubtype) {
+    if (!keepSubtype && (subtype & SubtypeDecimalsMask) != SubtypeFloating && HoldsData(value) &&
+        value.Type() == TypeNumber) {
+        value.UnpackNumber();
+        double scale = DecimalScale(subtype & SubtypeDecimalsMask);
+        value.SetNumber(RoundNumber(value.InlineNumber() * scale) / scale, subtype);
+        value.SetSubtype(subtype);
+    }
+}
+
+// An integer stored into a column of integers of the subtype: a byte's
+// worth for a short integer, and the column's places.
+void PrepareStoredInteger(ValueCell& value, uint8_t subtype, bool keepSubtype) {
+    if ((subtype & SubtypeStoredSmall) && value.Type() == TypeInteger && HoldsData(value)) {
+        int32_t integer = value.GetInteger();
+        value.SetInteger(integer < 0 ? 0 : (integer > 255 ? 255 : integer));
+    }
+    if (!keepSubtype && HoldsData(value) && (subtype & SubtypeDecimalsMask) != SubtypeFloating &&
+        value.Subtype() != (subtype & SubtypeDecimalsMask))
+        value.SetSubtype(subtype & SubtypeDecimalsMask);
+}
+
+} // namespace
+
 // Brings the caller's value to the column's declared type and subtype; false
 // when it has been stored already (a character value packed at once).
 bool ListObject::PrepareStoredValue(int16_t column, ValueCell& value, bool keepSubtype) {
@@ -256,22 +284,10 @@ bool ListObject::PrepareStoredValue(int16_t column, ValueCell& value, bool keepS
         }
         return true;
     case TypeNumber:
-        if (!keepSubtype && (subtype & SubtypeDecimalsMask) != SubtypeFloating && HoldsData(value) &&
-            value.Type() == TypeNumber) {
-            value.UnpackNumber();
-            double scale = DecimalScale(subtype & SubtypeDecimalsMask);
-            value.SetNumber(RoundNumber(value.InlineNumber() * scale) / scale, subtype);
-            value.SetSubtype(subtype);
-        }
+        PrepareStoredNumber(value, subtype, keepSubtype);
         return true;
     case TypeInteger:
-        if ((subtype & SubtypeStoredSmall) && value.Type() == TypeInteger && HoldsData(value)) {
-            int32_t integer = value.GetInteger();
-            value.SetInteger(integer < 0 ? 0 : (integer > 255 ? 255 : integer));
-        }
-        if (!keepSubtype && HoldsData(value) && (subtype & SubtypeDecimalsMask) != SubtypeFloating &&
-            value.Subtype() != (subtype & SubtypeDecimalsMask))
-            value.SetSubtype(subtype & SubtypeDecimalsMask);
+        PrepareStoredInteger(value, subtype, keepSubtype);
         return true;
     case TypeList:
         value.ConvertTo(TypeList, subtype);
@@ -309,7 +325,31 @@ void ListObject::SetColumnValue(int16_t column, ValueCell& value, bool raw, bool
     m_columnState.cells[column].Assign(value);
 }
 
-bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length) {
+bool ListObject::SetPlainColumnFigure(int16_t column, ValueCell& value) {
+    // The column as PlainColumnCell takes it, of numbers or integers.
+    if (value.Kind() != KindInline || column < 1 || column > m_columnState.count ||
+        m_columnState.calculated || (m_record.slot != nullptr && !m_status.current))
+        return false;
+    ColumnDefinition& definition = m_columnState.columns[column];
+    ValueCell& cell = m_columnState.cells[column];
+    if (definition.reload || cell.Kind() != KindInline)
+        return false;
+    // What SetColumnValue does once it has found the cell usable: an
+    // integer counts as a number for a column of numbers.
+    if (definition.valueType == TypeNumber && value.Type() == TypeNumber)
+        PrepareStoredNumber(value, definition.subtype, false);
+    else if (definition.valueType == TypeInteger && value.Type() == TypeInteger)
+        PrepareStoredInteger(value, definition.subtype, false);
+    else if (definition.valueType != TypeNumber || value.Type() != TypeInteger)
+        return false;
+    m_status.changed = 1;
+    definition.state |= ColumnChanged | ColumnNeedsPacking;
+    cell.Assign(value);
+    return true;
+}
+
+bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length,
+                                  int32_t* knownLength) {
     if (column < 1 || m_columnState.calculated)
         return false;
     MakeCellUsable(column);
@@ -318,11 +358,16 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
     ColumnDefinition& definition = m_columnState.columns[column];
     if (definition.valueType != TypeCharacter || m_columnState.definition == nullptr)
         return false;
-    FieldType field;
-    RowServices().definitions.fieldType(m_columnState.definition, column, field);
+    int32_t maximum = knownLength != nullptr ? *knownLength : -1;
+    if (maximum < 0) {
+        FieldType field;
+        RowServices().definitions.fieldType(m_columnState.definition, column, field);
+        maximum = field.valueType == TypeCharacter ? field.length : 0;
+        if (knownLength != nullptr)
+            *knownLength = maximum;
+    }
     // Short fields are packed into the row when stored: they take the
     // ordinary way.
-    int32_t maximum = field.valueType == TypeCharacter ? field.length : 0;
     if (maximum > 0 && maximum <= 255)
         return false;
     ValueCell& cell = m_columnState.cells[column];

@@ -27,6 +27,7 @@ constexpr TimeSource StandIn = {MonotonicMilliseconds, StandardDoubleClickTime, 
 
 const TimeSource* g_source = &StandIn;
 int32_t g_lastIdlePoll = 0;
+uint32_t g_idlePolls = 0;
 
 } // namespace
 
@@ -55,13 +56,20 @@ int32_t DoubleClickTicks() {
 }
 
 bool IdleWait(bool allowPoll, int32_t interval) {
-    if (g_source->methodRanSincePump() && allowPoll)
+    if (g_source->methodRanSincePump() && allowPoll) {
+        ++g_idlePolls;
         return g_source->pollForCancel(allowPoll);
+    }
     if (interval >= 0 && TicksSince(g_lastIdlePoll) > interval) {
         g_lastIdlePoll = TickCount();
+        ++g_idlePolls;
         return g_source->pollForCancel(allowPoll);
     }
     return false;
+}
+
+uint32_t IdlePollCount() {
+    return g_idlePolls;
 }
 
 void Beep() {

@@ -30,4 +30,7 @@ int32_t DoubleClickTicks();
 // The cancel poll of long operations, at most once per interval ticks (a
 // negative interval never polls by time); true when the user stops them.
 bool IdleWait(bool allowPoll, int32_t interval);
+// How many polls IdleWait has made: while the count stays, none of its
+// polls has dispatched anything.
+uint32_t IdlePollCount();
 void Beep();

@@ -45,6 +45,9 @@ bool IsNumeric(int32_t type) {
     return type == TypeNumber || type == TypeInteger;
 }
 
+// Appends up to this long are copied without the heap.
+constexpr int32_t ShortAppendLength = 256;
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -53,11 +56,23 @@ bool IsNumeric(int32_t type) {
 void ValueCell::AppendText(const void* bytes, int32_t length) {
     if (length <= 0 || bytes == nullptr)
         return;
-    Bytes added(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + length);
+    // The bytes are copied first: they may be the cell's own text, which
+    // the changes below may move. A short text is copied on the stack.
+    const uint8_t* from = static_cast<const uint8_t*>(bytes);
+    uint8_t shortCopy[ShortAppendLength];
+    Bytes longCopy;
+    uint8_t* copy = shortCopy;
+    if (length > ShortAppendLength) {
+        longCopy.assign(from, from + length);
+        copy = longCopy.data();
+    } else {
+        std::memcpy(shortCopy, from, static_cast<size_t>(length));
+    }
+    const uint8_t* added = copy;
     if (m_type != TypeCharacter && m_kind != KindEmpty)
         ConvertToCharacter(SubtypeNotGiven, false);
     if (m_kind == KindEmpty || m_kind == KindNull) {
-        SetData(TypeCharacter, added.data(), length, m_type == TypeCharacter ? m_subtype : 0);
+        SetData(TypeCharacter, added, length, m_type == TypeCharacter ? m_subtype : 0);
         return;
     }
     // Text borrowed from another owner is copied before it is changed.
@@ -67,14 +82,14 @@ void ValueCell::AppendText(const void* bytes, int32_t length) {
     int32_t total = current + length;
     if (total <= 255 && m_kind == KindHeapText && m_payload.ref.pointer != nullptr) {
         auto* text = static_cast<CountedString*>(m_payload.ref.pointer);
-        MoveBytes(added.data(), text->Text() + current, length);
+        MoveBytes(added, text->Text() + current, length);
         text->SetLength(total);
         ClearTextValid();
         return;
     }
     if (total <= 255 && m_kind == KindInlineText) {
         String255& text = Full()->m_text;
-        MoveBytes(added.data(), text.Text() + current, length);
+        MoveBytes(added, text.Text() + current, length);
         text.SetLength(total);
         return;
     }
@@ -89,7 +104,7 @@ void ValueCell::AppendText(const void* bytes, int32_t length) {
         FatalOutOfMemory();
         return;
     }
-    MoveBytes(added.data(), block->Data() + current, length);
+    MoveBytes(added, block->Data() + current, length);
     block->SetLength(total);
 }
 

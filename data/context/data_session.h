@@ -203,9 +203,10 @@ public:
     // Appends text to the character value the reference names where it is
     // held, as SetValue would store the longer text; false, nothing changed,
     // when that value cannot grow in place (ListObject::AppendColumnText).
-    // With a way, the buffer is reached through it while it holds.
+    // With a way, the buffer is reached through it while it holds, and the
+    // field's length may be kept as AppendColumnText keeps it.
     bool AppendToCharacterValue(VariableReference& reference, const uint8_t* bytes, int32_t length,
-                                DirectValueSlot* way = nullptr);
+                                DirectValueSlot* way = nullptr, int32_t* knownLength = nullptr);
     void GetFieldType(VariableReference& reference, FieldType& out);
     int32_t GetFieldDataLength(VariableReference& reference);
     // Reads (9) or measures (10) part of the field's packed value; 0

@@ -302,12 +302,12 @@ void DataSession::SetValue(VariableReference& reference, DirectValueSlot& slot, 
 }
 
 bool DataSession::AppendToCharacterValue(VariableReference& reference, const uint8_t* bytes, int32_t length,
-                                         DirectValueSlot* way) {
+                                         DirectValueSlot* way, int32_t* knownLength) {
     if (reference.m_ownerObject != nullptr)
         return false;
     MakeCurrentForRows();
     if (ListObject* buffer = way != nullptr ? DirectBuffer(reference, *way) : nullptr) {
-        if (!buffer->AppendColumnText(reference.m_field, bytes, length))
+        if (!buffer->AppendColumnText(reference.m_field, bytes, length, knownLength))
             return false;
         if (VariableChangeNotification())
             NotifyVariableChanged(reference);

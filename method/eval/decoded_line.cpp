@@ -33,12 +33,12 @@ void SetVariableValueThrough(VariableReference& reference, DirectValueSlot* way,
     session->SetValue(reference, *way, value);
 }
 
-void SetNumberThrough(VariableReference& reference, DirectValueSlot* way, double value, uint8_t subtype) {
-    FullValueCell cell;
-    DataSession* session = CurrentDataSession();
-    ListObject* buffer =
-        way != nullptr && session != nullptr ? session->DirectBuffer(reference, *way) : nullptr;
-    int16_t field = reference.m_field;
+namespace {
+
+// The value SetNumberThrough stores: for a column of integers of the buffer
+// (given), an integral number as the integer (of the column's subtype) that
+// the column's conversion would make of it, otherwise the number.
+void MakeStoredNumber(ListObject* buffer, int16_t field, double value, uint8_t subtype, ValueCell& cell) {
     if (buffer != nullptr && field >= 1 && field <= buffer->RowColumnCount() &&
         buffer->ColumnDefinitionOf(field).valueType == TypeInteger && value >= -2147483647.0 &&
         value <= 2147483647.0 && std::floor(value) == value) {
@@ -47,9 +47,45 @@ void SetNumberThrough(VariableReference& reference, DirectValueSlot* way, double
         cell.SetInteger(static_cast<int32_t>(value));
         if (declared != SubtypeNotGiven)
             cell.SetSubtype(declared);
-        session->SetValue(reference, *way, cell);
         return;
     }
     cell.SetNumber(value, subtype);
+}
+
+} // namespace
+
+void SetNumberThrough(VariableReference& reference, DirectValueSlot* way, double value, uint8_t subtype) {
+    FullValueCell cell;
+    DataSession* session = CurrentDataSession();
+    ListObject* buffer =
+        way != nullptr && session != nullptr ? session->DirectBuffer(reference, *way) : nullptr;
+    MakeStoredNumber(buffer, reference.m_field, value, subtype, cell);
+    if (buffer != nullptr && cell.Type() == TypeInteger) {
+        session->SetValue(reference, *way, cell);
+        return;
+    }
     SetVariableValueThrough(reference, way, cell);
+}
+
+bool StepNumberInCell(VariableReference& reference, DirectValueSlot& way, ListObject& buffer, ValueCell& cell,
+                      double step, double& value) {
+    DataSession* session = CurrentDataSession();
+    if (session == nullptr || cell.Kind() != KindInline ||
+        (cell.Type() != TypeInteger && cell.Type() != TypeNumber))
+        return false;
+    // The read through the way, and its number.
+    session->MakeCurrentForRows();
+    value =
+        (cell.Type() == TypeInteger ? static_cast<double>(cell.InlineInteger()) : cell.InlineNumber()) + step;
+    ValueCell next;
+    MakeStoredNumber(&buffer, reference.m_field, value, cell.Subtype(), next);
+    // The store through the way.
+    session->MakeCurrentForRows();
+    if (!buffer.SetPlainColumnFigure(reference.m_field, next)) {
+        session->SetValue(reference, way, next);
+        return true;
+    }
+    if (VariableChangeNotification())
+        NotifyVariableChanged(reference);
+    return true;
 }

@@ -11,13 +11,30 @@
 #include "data/context/data_session.h"
 #include "method/eval/evaluator.h"
 
+class ListObject;
+
+// What the fast path of an assignment makes of its calculation.
+constexpr int8_t DecodedUnknown = 0;    // not looked at yet
+constexpr int8_t DecodedCalculated = 1; // decoded into steps
+constexpr int8_t DecodedAppend = 2;     // con() of the target and plain operands: appended in place
+constexpr int8_t DecodedLeft = -1;      // left to the evaluator
+
+constexpr int32_t DecodedLengthNotKept = -2;
+
 struct DecodedLine {
-    // 0 until the calculation was looked at, 1 when it is decoded, -1 when
-    // it is left to the evaluator.
-    int8_t state = 0;
+    int8_t state = DecodedUnknown;
     // The way to the variable the line assigns or steps.
     DirectValueSlot target;
+    // While a run that nothing moves a buffer in holds the line (a cached
+    // loop's turns), the length of the target's field once found, -1
+    // before; DecodedLengthNotKept otherwise.
+    int32_t targetLength = DecodedLengthNotKept;
     DecodedCalculation calculation;
+    // For an End for line: whether the body of the loop it closes, from
+    // line loopFirst, may run its turns in one call (method/run/
+    // cached_loop.h): 0 not yet known, 1 it may, -1 it may not.
+    int16_t loopFirst = 0;
+    int8_t loopState = 0;
 };
 
 DecodedLine* MakeDecodedLine();
@@ -32,3 +49,11 @@ void SetVariableValueThrough(VariableReference& reference, DirectValueSlot* way,
 // column of integers is given as the integer (of the column's subtype) that
 // the column's conversion would make of it.
 void SetNumberThrough(VariableReference& reference, DirectValueSlot* way, double value, uint8_t subtype);
+// For a caller that found, through the way, the buffer that holds the
+// variable and its cell there (ListObject::PlainColumnCell), and knows that
+// nothing has moved them since: the variable's number read, the step added
+// and the sum stored as GetVariableValueThrough, SetNumberThrough and the
+// change notice would, the cell written in place. False, nothing done,
+// when the cell holds no inline number or integer.
+bool StepNumberInCell(VariableReference& reference, DirectValueSlot& way, ListObject& buffer, ValueCell& cell,
+                      double step, double& value);

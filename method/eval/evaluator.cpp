@@ -672,9 +672,10 @@ struct Figure {
     bool Read(ValueCell& cell) {
         if (cell.Kind() != KindInline)
             return false;
+        // The inline payload is what GetInteger and GetNumber read.
         if (cell.Type() == TypeInteger) {
             integer = true;
-            whole = cell.GetInteger();
+            whole = cell.InlineInteger();
             value = 0;
             subtype = 0;
             return true;
@@ -683,9 +684,7 @@ struct Figure {
             return false;
         integer = false;
         whole = 0;
-        int16_t decimals = 0;
-        bool ok = false;
-        cell.GetNumber(value, decimals, ok);
+        value = cell.InlineNumber();
         subtype = cell.Subtype();
         return true;
     }
@@ -729,19 +728,14 @@ struct Figure {
 
 } // namespace
 
-bool DecodedCalculation::EvaluateFigures(DataSession* session, const ItemAddress& address) {
+template <typename CellOf> bool DecodedCalculation::WorkOutFigures(DataSession* session, CellOf cellOf) {
     Figure figures[EvaluatorCellCount + 1];
     for (const Step& step : m_steps) {
         if (step.kind == StepKind::Binary) {
             figures[step.cell].Apply(step.code, figures[step.cell + 1]);
             continue;
         }
-        Operand& operand = m_operands[static_cast<size_t>(step.operand)];
-        ValueCell* cell = operand.literal;
-        if (cell == nullptr) {
-            ListObject* buffer = session->DirectBuffer(address, operand.group, operand.way);
-            cell = buffer != nullptr ? buffer->PlainColumnCell(operand.field) : nullptr;
-        }
+        ValueCell* cell = cellOf(step.operand);
         if (cell == nullptr || !figures[step.cell].Read(*cell))
             return false;
     }
@@ -751,6 +745,35 @@ bool DecodedCalculation::EvaluateFigures(DataSession* session, const ItemAddress
     else
         m_figure.SetNumber(result.value, result.subtype);
     session->MakeCurrentForRows();
+    return true;
+}
+
+int16_t DecodedCalculation::OperandCount() const {
+    return static_cast<int16_t>(m_operands.size());
+}
+
+ValueCell* DecodedCalculation::FindOperandCell(int16_t operand, DataSession* session,
+                                               const ItemAddress& address) {
+    Operand& found = m_operands[static_cast<size_t>(operand)];
+    if (found.literal != nullptr)
+        return found.literal;
+    ListObject* buffer = session->DirectBuffer(address, found.group, found.way);
+    return buffer != nullptr ? buffer->PlainColumnCell(found.field) : nullptr;
+}
+
+bool DecodedCalculation::EvaluateFigures(DataSession* session, const ItemAddress& address) {
+    return WorkOutFigures(session,
+                          [&](int16_t operand) { return FindOperandCell(operand, session, address); });
+}
+
+bool DecodedCalculation::EvaluateFromCells(DataSession* session, ValueCell* const* cells,
+                                           ValueCell*& result) {
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    if (!stack.IsMade() || m_steps.empty() || stack.depth + m_room >= EvaluatorCellCount || !m_arithmetic ||
+        session == nullptr || !WorkOutFigures(session, [&](int16_t operand) { return cells[operand]; }))
+        return false;
+    result = &m_figure;
+    stack.resultDepth = static_cast<int16_t>(stack.depth + 1);
     return true;
 }
 

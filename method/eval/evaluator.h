@@ -264,6 +264,21 @@ public:
     // stack has no room for it (the evaluator then reports that).
     bool Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result);
 
+    // The operands, in the order the steps read them: each a literal or a
+    // variable.
+    int16_t OperandCount() const;
+    // The cell the operand is read from: its literal, or the variable's
+    // cell where its buffer holds it inline (ListObject::PlainColumnCell,
+    // through the operand's way); null for any other.
+    ValueCell* FindOperandCell(int16_t operand, DataSession* session, const ItemAddress& address);
+    // Evaluate for a caller that found the operands' cells (cells[n] for
+    // operand n) with FindOperandCell and knows that nothing has moved them
+    // since: the figures worked out from them, as Evaluate works them out.
+    // False, nothing done, where Evaluate would not take the figures: not
+    // only + - * / and operands, a cell that holds no inline number, no
+    // room on the stack.
+    bool EvaluateFromCells(DataSession* session, ValueCell* const* cells, ValueCell*& result);
+
 private:
     struct Operand;
     enum class StepKind : uint8_t { Load, Binary, Negate };
@@ -278,6 +293,8 @@ private:
     // The arithmetic of numbers held in cells, worked out without the cells
     // of the stack; false when an operand is anything else.
     bool EvaluateFigures(DataSession* session, const ItemAddress& address);
+    // The figures of the cells that cellOf gives for each operand.
+    template <typename CellOf> bool WorkOutFigures(DataSession* session, CellOf cellOf);
 
     std::vector<Operand> m_operands;
     std::vector<Step> m_steps;

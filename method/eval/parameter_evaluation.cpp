@@ -355,6 +355,31 @@ void ReadPreparedReference(const ItemAddress& scope, const uint8_t* bytes, int32
     std::memcpy(&out.m_field, bytes + position + 5, 2);
 }
 
+// Whether the prepared calculation is con() of a variable and of further
+// operands that are each one literal or one variable, as AppendInPlace
+// takes it.
+bool IsJoinOfOperands(const uint8_t* bytes, int32_t length) {
+    int32_t p = 1 + PreparedReferenceSize;
+    if (length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference || bytes[p] != CodeSeparator)
+        return false;
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    while (p < length && bytes[p] == CodeSeparator) {
+        ++p;
+        if (p + PreparedLiteralSize < length && bytes[p] == PreparedLiteral) {
+            ValueCell* literal = nullptr;
+            std::memcpy(&literal, bytes + p + 1, sizeof(literal));
+            if (literal == nullptr || !stack.IsLiteral(literal))
+                return false;
+            p += PreparedLiteralSize;
+        } else if (p + PreparedReferenceSize < length && bytes[p] == PreparedReference) {
+            p += PreparedReferenceSize;
+        } else {
+            return false;
+        }
+    }
+    return p < length && bytes[p] == CodeCloseBracket && (p + 1 >= length || bytes[p + 1] == CodeEnd);
+}
+
 // The assignment of con(V;...) to V itself in the prepared form: the texts
 // of the other arguments are appended to V where it is held, in place of
 // joining them to a copy of V and storing that again, so that a loop of
@@ -362,7 +387,7 @@ void ReadPreparedReference(const ItemAddress& scope, const uint8_t* bytes, int32
 // be one operand, a literal or a variable; false leaves the assignment to
 // the evaluator, nothing changed.
 bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableReference& target,
-                   const uint8_t* bytes, int32_t length, DirectValueSlot* way) {
+                   const uint8_t* bytes, int32_t length, DirectValueSlot* way, int32_t* knownLength) {
     int32_t p = 1 + PreparedReferenceSize;
     if (session == nullptr || length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference ||
         bytes[p] != CodeSeparator || target.m_ownerObject != nullptr || target.m_dataFile != nullptr)
@@ -374,6 +399,28 @@ bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableRefer
         first.m_word2 != target.m_word2)
         return false;
     EvaluatorStack& stack = EvaluatorStack::Instance();
+    // One text literal, the usual append, goes from where the line holds
+    // it with nothing gathered.
+    if (int32_t q = p + 1 + PreparedLiteralSize; q < length && bytes[p + 1] == PreparedLiteral &&
+                                                 bytes[q] == CodeCloseBracket &&
+                                                 (q + 1 >= length || bytes[q + 1] == CodeEnd)) {
+        ValueCell* literal = nullptr;
+        std::memcpy(&literal, bytes + p + 2, sizeof(literal));
+        if (literal == nullptr || !stack.IsLiteral(literal))
+            return false;
+        if (literal->Type() == TypeCharacter) {
+            static const uint8_t nothing = 0;
+            const uint8_t* text = nullptr;
+            int32_t count = 0;
+            literal->GetText(text, count, false);
+            if (text == nullptr || count <= 0) {
+                text = &nothing;
+                count = 0;
+            }
+            Interpreter().currentItemAddress.SetAddress(scope);
+            return session->AppendToCharacterValue(target, text, count, way, knownLength);
+        }
+    }
     std::string added;
     FullValueCell value;
     while (p < length && bytes[p] == CodeSeparator) {
@@ -415,7 +462,7 @@ bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableRefer
         return false;
     Interpreter().currentItemAddress.SetAddress(scope);
     return session->AppendToCharacterValue(target, reinterpret_cast<const uint8_t*>(added.data()),
-                                           static_cast<int32_t>(added.size()), way);
+                                           static_cast<int32_t>(added.size()), way, knownLength);
 }
 
 } // namespace
@@ -486,7 +533,8 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
             session->SetValue(target, value);
         return 0;
     }
-    if (kind == PreparedCalculationKind && AppendInPlace(session, scope, target, bytes, length, nullptr))
+    if (kind == PreparedCalculationKind &&
+        AppendInPlace(session, scope, target, bytes, length, nullptr, nullptr))
         return 0;
     ValueCell* result = nullptr;
     int16_t error = EvaluateParameterToCell(session, scope, kind, bytes, length, result);
@@ -503,14 +551,22 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
 
 int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope, VariableReference& target,
                                  DecodedLine& decoded, int16_t kind, const uint8_t* bytes, int32_t length) {
-    if (decoded.state == 0)
-        decoded.state = kind == PreparedCalculationKind && decoded.calculation.Decode(bytes, length) ? 1 : -1;
+    if (decoded.state == DecodedUnknown) {
+        if (kind != PreparedCalculationKind || bytes == nullptr)
+            decoded.state = DecodedLeft;
+        else if (decoded.calculation.Decode(bytes, length))
+            decoded.state = DecodedCalculated;
+        else
+            decoded.state = IsJoinOfOperands(bytes, length) ? DecodedAppend : DecodedLeft;
+    }
     EvaluatorStack& stack = EvaluatorStack::Instance();
     ValueCell* result = nullptr;
-    if (decoded.state < 0 && kind == PreparedCalculationKind && bytes != nullptr &&
-        AppendInPlace(session, scope, target, bytes, length, &decoded.target))
+    if (decoded.state == DecodedAppend &&
+        AppendInPlace(session, scope, target, bytes, length, &decoded.target,
+                      decoded.targetLength != DecodedLengthNotKept ? &decoded.targetLength : nullptr))
         return 0;
-    if (decoded.state < 0 || bytes == nullptr || length < 1 || target.m_ownerObject != nullptr)
+    if (decoded.state != DecodedCalculated || bytes == nullptr || length < 1 ||
+        target.m_ownerObject != nullptr)
         return EvaluateAndAssign(session, scope, target, kind, bytes, length);
     Interpreter().currentItemAddress.SetAddress(scope);
     if (!decoded.calculation.Evaluate(session, scope, result))

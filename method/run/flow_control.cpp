@@ -14,6 +14,7 @@
 #include "method/method_code.h"
 #include "method/method_errors.h"
 #include "method/method_services.h"
+#include "method/run/cached_loop.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_cache.h"
 #include "method/run/run_state.h"
@@ -44,20 +45,6 @@ ExecutionContext* BlockContext(const ItemAddress& address) {
 
 bool CommandFlag() {
     return RunState().commandFlag != 0;
-}
-
-// The break test that loops make first: true with the answer when the
-// handler must end at once.
-bool BreakTest(int16_t& answer) {
-    MethodRunState& state = RunState();
-    if (!IdleWait(state.stopOnBreak != 0, BreakTestInterval))
-        return false;
-    if (state.stopOnBreak) {
-        answer = CommandQuitAll;
-        return true;
-    }
-    Interpreter().breakSeen = 1;
-    return false;
 }
 
 // The found line runs next (itself, not the line after it).
@@ -211,6 +198,40 @@ bool LoopRangeTest(double value, double end, double step) {
     return step > 0 ? value <= end : value >= end;
 }
 
+bool LoopBreakTest(int16_t& answer) {
+    MethodRunState& state = RunState();
+    if (!IdleWait(state.stopOnBreak != 0, BreakTestInterval))
+        return false;
+    if (state.stopOnBreak) {
+        answer = CommandQuitAll;
+        return true;
+    }
+    Interpreter().breakSeen = 1;
+    return false;
+}
+
+bool EndNumberLoopTurn(ExecutionContext& context, int16_t level, CommandLine& endLine) {
+    // A cached line keeps its way to the loop variable.
+    VariableReference& loopReference = context.LoopReference(level);
+    DecodedLine* decoded = endLine.GetDecodedLine();
+    DirectValueSlot* way = decoded != nullptr ? &decoded->target : nullptr;
+    double step = context.LoopStep(level);
+    FullValueCell current;
+    GetVariableValueThrough(loopReference, way, current);
+    double value = AsNumber(current) + step;
+    SetLoopVariable(loopReference, value, current.Subtype(), way);
+    return FinishNumberLoopTurn(context, level, value);
+}
+
+bool FinishNumberLoopTurn(ExecutionContext& context, int16_t level, double value) {
+    if (!LoopRangeTest(value, context.LoopEnd(level), context.LoopStep(level))) {
+        PopLevel(context);
+        return false;
+    }
+    ResumeAtLevel(context, level);
+    return true;
+}
+
 uint16_t FindBlockEnd(ExecutionContext& context, BlockCommandSet targets, FoundBlockLine* found) {
     const CommandTable& table = CommandTable::Instance();
     int32_t nesting = 0;
@@ -307,7 +328,7 @@ int16_t ExecuteRepeatCommand(CommandLine&, const ItemAddress& address) {
     if (context == nullptr)
         return CommandContinue;
     int16_t answer = 0;
-    if (BreakTest(answer))
+    if (LoopBreakTest(answer))
         return answer;
     if (context->BlockDepth() + 1 > MaximumBlockDepth)
         return ErrorLoopsTooDeep;
@@ -320,7 +341,7 @@ int16_t ExecuteUntilCommands(CommandLine& line, const ItemAddress& address) {
     if (context == nullptr)
         return CommandContinue;
     int16_t answer = 0;
-    if (BreakTest(answer))
+    if (LoopBreakTest(answer))
         return answer;
     int16_t top = Top(*context);
     if (top == 0)
@@ -343,7 +364,7 @@ int16_t ExecuteWhileCommands(CommandLine& line, const ItemAddress& address) {
     if (context == nullptr)
         return CommandContinue;
     int16_t answer = 0;
-    if (BreakTest(answer))
+    if (LoopBreakTest(answer))
         return answer;
     bool condition = FlagOrCalculation(line.Command(), CommandWhileFlagTrue, CommandWhileFlagFalse,
                                        [&] { return EvaluateParameterAsCondition(line, address); });
@@ -439,7 +460,7 @@ int16_t ExecuteForCommands(CommandLine& line, const ItemAddress& address) {
     if (context == nullptr)
         return CommandContinue;
     int16_t answer = 0;
-    if (BreakTest(answer))
+    if (LoopBreakTest(answer))
         return answer;
     if (context->BlockDepth() + 1 > MaximumBlockDepth)
         return ErrorForTooDeep;
@@ -526,7 +547,7 @@ int16_t ExecuteEndForCommand(CommandLine& line, const ItemAddress& address) {
     if (context == nullptr)
         return CommandContinue;
     int16_t answer = 0;
-    if (BreakTest(answer))
+    if (LoopBreakTest(answer))
         return answer;
     int16_t top = Top(*context);
     if (top == 0)
@@ -540,14 +561,11 @@ int16_t ExecuteEndForCommand(CommandLine& line, const ItemAddress& address) {
         VariableReference& loopReference = context->LoopReference(top);
         uint16_t opener = context->BlockCommand(top);
         if (opener == CommandForNumber) {
-            // A cached line keeps its way to the loop variable.
-            DecodedLine* decoded = line.GetDecodedLine();
-            DirectValueSlot* way = decoded != nullptr ? &decoded->target : nullptr;
-            FullValueCell current;
-            GetVariableValueThrough(loopReference, way, current);
-            double value = AsNumber(current) + step;
-            SetLoopVariable(loopReference, value, current.Subtype(), way);
-            goOn = LoopRangeTest(value, end, step);
+            // A cached loop runs its next turns here while it can.
+            int32_t endNumber = context->LineNumber() - 1;
+            if (EndNumberLoopTurn(*context, top, line) && context->HeldCachedMethod() != nullptr)
+                return RunCachedLoopTurns(*context, line, address, top, endNumber);
+            return CommandContinue;
         } else if (opener == CommandForListLines) {
             ListHandle list;
             if (!CurrentList(list))

@@ -54,3 +54,14 @@ uint16_t FindBlockEnd(ExecutionContext& context, BlockCommandSet targets, FoundB
 // Whether a loop at value goes on towards end: a positive step while value
 // is at most end, any other step while value is at least end.
 bool LoopRangeTest(double value, double end, double step);
+
+// The break test that loops make first (the break key polled at most every
+// few ticks): true with the answer when the handler must end at once.
+bool LoopBreakTest(int16_t& answer);
+// The end of a turn of the number loop at the level, as End for makes it
+// after its break test: the loop variable stepped (through the end line's
+// way when it keeps one), then the context moved back to the loop's first
+// line (true) or the level popped (false, the loop is over).
+bool EndNumberLoopTurn(ExecutionContext& context, int16_t level, CommandLine& endLine);
+// Its last part, once the loop variable holds value.
+bool FinishNumberLoopTurn(ExecutionContext& context, int16_t level, double value);

@@ -1,6 +1,7 @@
 // Column access: storing values with conversion to the column's type,
 // reading straight from the packed entries, references followed and
 // calculated columns.
+#include <cstring>
 #include <functional>
 
 #include "tests/core/row_test_support.h"
@@ -253,6 +254,80 @@ TEST_F(ColumnAccessTest, ChangeMarks) {
     EXPECT_TRUE(row->IsColumnChanged(1));
     // Column 2 was marked too: its empty value is written.
     EXPECT_EQ(Hex(Packed(*row)), "00 67 04 24 E0");
+}
+
+// A number or an integer stored in its cell in place is stored as
+// SetColumnValue stores it: the same value, type, subtype, packed entry and
+// change marks; any other value or column is left to SetColumnValue.
+TEST_F(ColumnAccessTest, AFigureStoredInPlaceIsStoredAsSetColumnValueStoresIt) {
+    struct Case {
+        int32_t columnType;
+        uint8_t columnSubtype;
+        bool integer; // the value given is an integer, else a number
+        double value;
+        uint8_t valueSubtype;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {TypeNumber, 0, false, 2.5, SubtypeFloating, true},
+        {TypeNumber, 0, false, -2.5, 2, true},
+        {TypeNumber, 2, false, 2.345, SubtypeFloating, true},
+        {TypeNumber, 2, false, -1e15 / 3, 0, true},
+        {TypeNumber, 0x22, false, 2.345, 4, true},
+        {TypeNumber, SubtypeFloating, false, 0.1, 3, true},
+        {TypeNumber, 2, true, 7, 0, true},
+        {TypeNumber, 0, true, -2147483647, 0, true},
+        {TypeInteger, 0, true, 300, 0, true},
+        {TypeInteger, 0x20, true, 300, 0, true},
+        {TypeInteger, 0x20, true, -4, 0, true},
+        {TypeInteger, 0x03, true, 12, 0, true},
+        {TypeInteger, 0, false, 2.5, 0, false},
+        {TypeCharacter, 0, false, 2.5, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columnType) + "/" + std::to_string(c.columnSubtype) + " " +
+                     std::to_string(c.value));
+        FakeDefinition definition;
+        definition.Add(c.columnType, c.columnSubtype).Add(TypeInteger);
+        ListObject* ordinary = NewRow(definition);
+        ListObject* inPlace = NewRow(definition);
+        for (ListObject* row : {ordinary, inPlace}) {
+            FullValueCell start;
+            start.SetInteger(0);
+            row->SetColumnValue(1, start, false, false);
+            row->ClearColumnChanged(0);
+            row->ClearColumnChanged(1);
+        }
+        auto given = [&](ValueCell& cell) {
+            if (c.integer)
+                cell.SetInteger(static_cast<int32_t>(c.value));
+            else
+                cell.SetNumber(c.value, c.valueSubtype);
+        };
+        FullValueCell first;
+        given(first);
+        ordinary->SetColumnValue(1, first, false, false);
+        ValueCell second;
+        given(second);
+        ASSERT_EQ(inPlace->SetPlainColumnFigure(1, second), c.inPlace);
+        if (!c.inPlace) {
+            EXPECT_FALSE(inPlace->IsColumnChanged(0));
+            continue;
+        }
+        FullValueCell expected;
+        FullValueCell stored;
+        ordinary->GetColumnValue(1, TypeAsStored, 0, expected, false);
+        inPlace->GetColumnValue(1, TypeAsStored, 0, stored, false);
+        EXPECT_EQ(stored.Type(), expected.Type());
+        EXPECT_EQ(stored.Subtype(), expected.Subtype());
+        EXPECT_EQ(stored.Kind(), expected.Kind());
+        double storedPayload = stored.InlineNumber();
+        double expectedPayload = expected.InlineNumber();
+        EXPECT_EQ(std::memcmp(&storedPayload, &expectedPayload, sizeof(double)), 0);
+        EXPECT_EQ(inPlace->IsColumnChanged(0), ordinary->IsColumnChanged(0));
+        EXPECT_EQ(inPlace->IsColumnChanged(1), ordinary->IsColumnChanged(1));
+        EXPECT_EQ(Hex(Packed(*inPlace)), Hex(Packed(*ordinary)));
+    }
 }
 
 TEST_F(ColumnAccessTest, CalculatedColumnsAreEvaluatedOncePerRecord) {

@@ -73,6 +73,31 @@ TEST_F(TextOperations, AppendToEmptyOrOtherTypes) {
     EXPECT_EQ(TextOf(self), "abab");
 }
 
+// A cell given its own text to append, where it holds it, appends the text
+// as it was before the append moved it: short and long texts, in compact
+// and full cells, across the change from a short text to a block.
+TEST_F(TextOperations, AppendOfTheCellsOwnTextAppendsItAsItWas) {
+    for (size_t length : {1u, 100u, 127u, 128u, 200u, 255u, 256u, 257u, 600u}) {
+        SCOPED_TRACE(length);
+        std::string text;
+        for (size_t n = 0; n < length; ++n)
+            text += static_cast<char>('a' + n % 26);
+        ValueCell compact;
+        FullValueCell full;
+        for (ValueCell* cell : {&compact, static_cast<ValueCell*>(&full)}) {
+            SetText(*cell, text.substr(0, length > 255 ? 255 : length));
+            if (length > 255)
+                cell->AppendText(text.data() + 255, static_cast<int32_t>(length - 255));
+            const uint8_t* own = nullptr;
+            int32_t ownLength = 0;
+            cell->GetText(own, ownLength, false);
+            ASSERT_EQ(static_cast<size_t>(ownLength), length);
+            cell->AppendText(own, ownLength);
+            EXPECT_EQ(TextOf(*cell), text + text);
+        }
+    }
+}
+
 TEST_F(TextOperations, AppendNeverWritesIntoABorrowedText) {
     String255 owned("owner's");
     ValueCell cell;

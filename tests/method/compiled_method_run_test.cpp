@@ -7,6 +7,7 @@
 
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
+#include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
 #include "method/interpreter_loop.h"
@@ -511,6 +512,185 @@ TEST_F(CompiledMethodRunTest, ACachedCallGivesAndReturnsWhatAnOrdinaryCallDoes) 
     EXPECT_EQ(run(cases[0], true).values[0], "3.00");
     EXPECT_EQ(run(cases[15], true).values[1], "14");
     EXPECT_EQ(run(cases[12], true).values[3], "10");
+}
+
+// What a loop left: whether the method ran to its end, what it showed, and
+// its class variables as shown.
+struct LoopOutcome {
+    bool ran = false;
+    std::vector<std::string> shown;
+    std::vector<std::string> values;
+};
+
+// A stand-in clock for the break test: busy, so that every loop line polls,
+// and the poll numbered stopAt answers that the user stopped the method.
+// Or not busy, with a clock that moves on 20 ms at every reading, so that
+// the break test polls by time every few readings.
+struct StoppingPolls {
+    static inline int polls = 0;
+    static inline int stopAt = 0;
+    static inline int64_t now = 0;
+    static int64_t Milliseconds() { return 0; }
+    static int64_t Moving() { return now += 20; }
+    static uint32_t DoubleClick() { return 500; }
+    static void Silence() {}
+    static bool Busy() { return true; }
+    static bool Idle() { return false; }
+    static bool Poll(bool) { return ++polls == stopAt; }
+};
+constexpr TimeSource StoppingClock = {StoppingPolls::Milliseconds, StoppingPolls::DoubleClick,
+                                      StoppingPolls::Silence, StoppingPolls::Busy, StoppingPolls::Poll};
+constexpr TimeSource MovingClock = {StoppingPolls::Moving, StoppingPolls::DoubleClick, StoppingPolls::Silence,
+                                    StoppingPolls::Idle, StoppingPolls::Poll};
+
+class CachedLoopTest : public CompiledMethodRunTest {
+protected:
+    // The loop method run decoded and cached under the same name: the
+    // outcomes of both.
+    std::pair<LoopOutcome, LoopOutcome> RunBothWays(const std::string& body) {
+        LoopOutcome decoded = RunOneWay(m_row, body);
+        LoopOutcome cached = RunOneWay(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + body);
+        m_row = static_cast<int16_t>(m_row + 2);
+        return {decoded, cached};
+    }
+    LoopOutcome RunOneWay(int16_t row, const std::string& text) {
+        Store(row, "Loop", text);
+        m_shown.clear();
+        LoopOutcome outcome;
+        outcome.ran = RunShowing(row);
+        // The messages name the method by its row: both ways by one name.
+        for (std::string shown : m_shown) {
+            std::string number = "/" + std::to_string(row) + "/";
+            if (size_t at = shown.find(number); at != std::string::npos)
+                shown.replace(at, number.size(), "/row/");
+            outcome.shown.push_back(shown);
+        }
+        m_shown.clear();
+        for (int16_t field = 1; field <= 4; ++field) {
+            FullValueCell value;
+            ClassValue(field, value);
+            outcome.values.push_back(std::to_string(value.Type()) + ":" + Shown(value));
+        }
+        return outcome;
+    }
+
+    int16_t m_row = 400;
+};
+
+// A cached loop whose body runs its turns in one go gives what the decoded
+// loop gives, line by line: the values its variables take and keep, the
+// loop variable after the loop, the turns made, and the errors it reports.
+TEST_F(CachedLoopTest, ACachedLoopRunsItsTurnsAsTheDecodedLoop) {
+    struct Case {
+        const char* name;
+        const char* loopType;
+        const char* range;
+        const char* body;
+        const char* resultType;
+        const char* resultStart; // null: not set before the loop
+    };
+    const Case cases[] = {
+        {"upwards", "Long integer", "1 to 20 step 1", "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"downwards", "Long integer", "20 to 1 step -3", "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"negative", "Long integer", "-5 to -40 step -7", "Calculate S as {S+I*2}", "Number 0dp", "0"},
+        {"no turn", "Long integer", "5 to 1 step 1", "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"one turn", "Long integer", "3 to 3 step 1", "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"two turns", "Long integer", "3 to 4 step 1", "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"the loop variable changed", "Long integer", "1 to 20 step 1", "Calculate I as {I+2}", "Number 0dp",
+         "0"},
+        {"its end changed", "Long integer", "1 to E step 1", "Calculate E as {E-2}", "Number 0dp", "0"},
+        {"a number loop", "Number 2dp", "0 to 2 step 0.25", "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"a number rounded", "Long integer", "1 to 12 step 1", "Calculate R as {R+I/3}", "Number 2dp", "0"},
+        {"an integer past its range", "Long integer", "1 to 30 step 1", "Calculate R as {R*7+I}",
+         "Long integer", "1"},
+        {"a short integer cut", "Long integer", "1 to 9 step 1", "Calculate R as {R+I*20}",
+         "Short integer (0 to 255)", "0"},
+        {"a floating number", "Long integer", "1 to 15 step 1", "Calculate R as {R*1.1+I}",
+         "Number floating dp", "0"},
+        {"a text appended", "Long integer", "1 to 40 step 1", "Calculate R as {con(R;I;'-')}",
+         "Character 1000", "''"},
+        {"a short text joined", "Long integer", "1 to 40 step 1", "Calculate R as {con(R;I)}", "Character 30",
+         "''"},
+        {"a number as text", "Long integer", "1 to 6 step 1", "Calculate R as {I*1.5}", "Character 10", "''"},
+        {"comparisons", "Long integer", "1 to 10 step 1", "Calculate R as {R+(I>5)+(I=3|I=4)}", "Number 0dp",
+         "0"},
+        {"several lines", "Long integer", "1 to 25 step 2",
+         "Calculate S as {S+I}\r\nCalculate R as {S-I*2}\r\nCalculate S as {S+R}", "Number 0dp", "0"},
+        {"a blank line", "Long integer", "1 to 8 step 1", "Calculate S as {S+I}\r\n\r\nCalculate R as {R+1}",
+         "Number 0dp", "0"},
+        {"a break", "Long integer", "1 to 20 step 1",
+         "Calculate S as {S+I}\r\nIf calculation {I=7}\r\nBreak to end of loop\r\nEnd if", "Number 0dp", "0"},
+        {"an inner loop", "Long integer", "1 to 5 step 1",
+         "For J from 1 to I step 1\r\nCalculate S as {S+I*J}\r\nEnd for\r\nCalculate R as {R+J}",
+         "Number 0dp", "0"},
+        {"a value refused", "Long integer", "1 to 5 step 1", "Calculate S as {S+I}\r\nCalculate R as {I}",
+         "Object", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text =
+            std::string("Class variable S (Number floating dp)\r\n") +
+            "Class variable LAST (Number floating dp)\r\nClass variable R (" + c.resultType +
+            ")\r\nClass variable N (Long integer)\r\nEnd of parameters\r\n"
+            "Local variable I (" +
+            c.loopType +
+            ")\r\nLocal variable J (Long integer)\r\nLocal variable E (Long integer)\r\n"
+            "Calculate S as {0}\r\nCalculate N as {0}\r\nCalculate LAST as {0}\r\n"
+            "Calculate E as {15}\r\n" +
+            (c.resultStart != nullptr ? std::string("Calculate R as {") + c.resultStart + "}\r\n"
+                                      : std::string()) +
+            "For I from " + c.range + "\r\n" + c.body +
+            "\r\nCalculate N as {N+1}\r\nEnd for\r\nCalculate LAST as {I}";
+        auto [decoded, cached] = RunBothWays(text);
+        EXPECT_EQ(cached.ran, decoded.ran);
+        EXPECT_EQ(cached.shown, decoded.shown);
+        EXPECT_EQ(cached.values, decoded.values);
+    }
+}
+
+// The break key is polled by a cached loop at every turn as by the decoded
+// loop: a stop asked at the nth poll ends both after the same turns, and
+// polls that stop nothing leave both to run to their end.
+TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
+    const std::string text =
+        "Class variable S (Number floating dp)\r\nClass variable LAST (Number floating dp)\r\n"
+        "Class variable R (Number 0dp)\r\nClass variable N (Long integer)\r\n"
+        "End of parameters\r\nLocal variable I (Long integer)\r\n"
+        "Calculate S as {0}\r\nCalculate N as {0}\r\nFor I from 1 to 1000 step 1\r\n"
+        "Calculate S as {S+I}\r\nCalculate LAST as {I}\r\nCalculate N as {N+1}\r\nEnd for";
+    // Each run's clock starts well after the last poll of the run before,
+    // so that both ways meet the same polls from their starts on.
+    int64_t start = 0;
+    auto restart = [&] {
+        start += 10000000;
+        StoppingPolls::now = start;
+        StoppingPolls::polls = 0;
+    };
+    for (const TimeSource* clock : {&StoppingClock, &MovingClock}) {
+        const TimeSource* previous = SetTimeSource(clock);
+        if (start == 0)
+            start = previous->milliseconds();
+        for (int stopAt : {1, 2, 3, 4, 9, 40, 0}) {
+            SCOPED_TRACE(std::string(clock == &StoppingClock ? "busy " : "by time ") +
+                         std::to_string(stopAt));
+            StoppingPolls::stopAt = stopAt;
+            restart();
+            LoopOutcome decoded = RunOneWay(m_row, text);
+            int decodedPolls = StoppingPolls::polls;
+            restart();
+            LoopOutcome cached = RunOneWay(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + text);
+            m_row = static_cast<int16_t>(m_row + 2);
+            EXPECT_EQ(cached.ran, decoded.ran);
+            EXPECT_EQ(cached.shown, decoded.shown);
+            EXPECT_EQ(cached.values, decoded.values);
+            EXPECT_EQ(StoppingPolls::polls, decodedPolls);
+            EXPECT_GT(decodedPolls, stopAt == 0 ? 100 : 0);
+            // N counted every turn, the thousandth only when nothing stopped.
+            const std::string& turns = decoded.values[3];
+            EXPECT_EQ(turns.substr(turns.find(':') + 1) == "1000", stopAt == 0) << turns;
+        }
+        SetTimeSource(previous);
+    }
 }
 
 } // namespace

@@ -1,0 +1,28 @@
+// The turns of a cached number loop run in one call.
+//
+// A For loop of a cached method whose body holds only calculations of
+// plain variables (lines that run in their decoded form, that call
+// nothing, touch no data file and show nothing) cannot change what the
+// interpreter looks at between lines: its queue, the context, the block
+// stack, the debugger. Its End for runs the turns that follow itself: each
+// body line as its command's handler runs it, the loop variable stepped,
+// the context's position, the break test and the checks after each line
+// as the interpreter makes them, without the dispatch of every line.
+// Whenever something may have changed that the interpreter would see (a
+// poll of the break key, an error recorded, the debugger), the run hands
+// back to the interpreter at the line it has reached, so the answers,
+// errors and values are those of the ordinary run.
+#pragma once
+
+#include <cstdint>
+
+class CommandLine;
+class ExecutionContext;
+struct ItemAddress;
+
+// Called by the End for of a cached method (line endNumber) once it has
+// sent the context back to the loop's first line: runs turns while they
+// qualify and answers as the handler of the line where the run stopped
+// would, the context left where the interpreter goes on.
+int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, const ItemAddress& address,
+                           int16_t level, int32_t endNumber);
