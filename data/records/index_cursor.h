@@ -224,9 +224,11 @@ private:
     // Reads the definition again from the index directory (after another
     // program's commit); not for the directory's own indexes.
     void ReloadDefinition(DataSession* session);
-    bool Descend(DataSession* session, const uint8_t* key);
+    // Finds the path to the first entry not below the key; leafPage, when
+    // given, takes the page of the path's last level.
+    bool Descend(DataSession* session, const uint8_t* key, uint8_t** leafPage = nullptr);
     bool DescendToEdge(DataSession* session, bool last);
-    bool Step(DataSession* session, bool forward);
+    bool Step(DataSession* session, bool forward, uint8_t** leafPage = nullptr);
     int Search(const uint8_t* page, int count, const uint8_t* key) const;
     bool RetryAfterConflict(DataSession* session);
     // Whether the tree can be walked with the update lock held (no other

@@ -419,6 +419,60 @@ TEST_F(BTreeTest, FindAndStep) {
     EXPECT_EQ(found, MakeKey(entries[11].first, entries[11].second));
 }
 
+// A tree of many more pages than the cache has entries, walked outside an
+// update so that every page comes and goes: each step and each find gives
+// the entry of the sorted set, in and across pages at every level.
+TEST_F(BTreeTest, WalksAndFindsOfATreeLargerThanTheCache) {
+    UseLongKeys(); // six entries a page
+    std::set<std::pair<uint32_t, uint32_t>> present;
+    std::mt19937 random(11);
+    for (uint32_t record = 1; record <= 1500; ++record) {
+        uint32_t value = random() % 700 * 2; // even values, some repeated
+        Insert(value, record);
+        present.insert({value, record});
+    }
+    ASSERT_GT(m_cursor->PageTotal(), 4 * m_manager->Cache().Budget());
+    ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);
+    const std::vector<std::pair<uint32_t, uint32_t>> entries(present.begin(), present.end());
+
+    RecordAddress address;
+    Key found(79);
+    ASSERT_EQ(m_cursor->Find(FindFirst, m_session, nullptr, 0, address, found.data()), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        ASSERT_EQ(found, MakeKey(entries[i].first, entries[i].second)) << i;
+        ASSERT_TRUE(SameAddress(address, RecordAt(entries[i].second))) << i;
+        int16_t code = m_cursor->Find(FindNext, m_session, found.data(), 79, address, found.data());
+        ASSERT_EQ(code, i + 1 < entries.size() ? 0 : DataNotFound) << i;
+    }
+    ASSERT_EQ(m_cursor->Find(FindLast, m_session, nullptr, 0, address, found.data()), 0);
+    for (size_t i = entries.size(); i-- > 0;) {
+        ASSERT_EQ(found, MakeKey(entries[i].first, entries[i].second)) << i;
+        int16_t code = m_cursor->Find(FindPrevious, m_session, found.data(), 79, address, found.data());
+        ASSERT_EQ(code, i > 0 ? 0 : DataNotFound) << i;
+    }
+    // Each value and the odd one above it, by key and exactly: the first
+    // entry not below it.
+    for (uint32_t value = 0; value <= 1400; ++value) {
+        auto first = std::lower_bound(entries.begin(), entries.end(), std::make_pair(value, 0u));
+        Key search = MakeKey(value, 0);
+        int16_t code = m_cursor->Find(FindByKey, m_session, search.data(), 75, address, found.data());
+        bool exact = false;
+        RecordAddress exactAddress;
+        ASSERT_TRUE(m_cursor->FindExact(m_session, search.data(), exactAddress, exact, true, false)) << value;
+        if (first == entries.end()) {
+            EXPECT_EQ(code, DataNotFound) << value;
+            EXPECT_EQ(exactAddress.segment, 0) << value;
+            continue;
+        }
+        EXPECT_EQ(code, first->first == value ? DataFoundEqual : 0) << value;
+        EXPECT_EQ(found, MakeKey(first->first, first->second)) << value;
+        EXPECT_TRUE(SameAddress(address, RecordAt(first->second))) << value;
+        EXPECT_TRUE(SameAddress(exactAddress, RecordAt(first->second))) << value;
+        EXPECT_EQ(exact, first->first == value) << value;
+    }
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+}
+
 TEST_F(BTreeTest, FilledFormPages) {
     uint8_t definition[IndexDefinitionSize] = {};
     definition[IndexDefinitionKeyLength] = 8;
