@@ -287,13 +287,35 @@ void IndexCursor::RemoveEntry(uint8_t* page, int offset, int count) {
     BlockCache::MarkDirty(page);
 }
 
+KeyByteOrder::KeyByteOrder(const KeyDescriptor& key) {
+    int end = 0;
+    for (int n = 0; n < key.SegmentCount(); ++n) {
+        const KeySegment& segment = key.Segment(n);
+        if (segment.descending || segment.offset != end || segment.length < 0)
+            return;
+        end += segment.length;
+        if (segment.binary)
+            continue;
+        int lead = segment.noLeadByte ? 0 : 1;
+        // Type 2 compares through the ordering table, type 3 as doubles.
+        if (segment.fieldType == 2 || segment.fieldType == 3)
+            return;
+        if ((segment.fieldType == 4 || segment.fieldType == 5) && segment.length - lead >= 4)
+            m_signAt[m_signs++] = segment.offset + lead;
+    }
+    m_length = end;
+    m_serves = true;
+}
+
 // The first entry not below the key, or -1 after the last.
 int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key) const {
+    KeyByteOrder order(m_key);
     int low = 0, high = count;
     while (low < high) {
         int mid = (low + high) / 2;
         const uint8_t* entry = page + EntriesStart() + mid * m_entrySize;
-        if (!IsSentinel(entry) && m_key.CompareKeys(entry, key, false, false) < 0)
+        if (!IsSentinel(entry) &&
+            (order.Serves() ? order.Compare(entry, key) : m_key.CompareKeys(entry, key, false, false)) < 0)
             low = mid + 1;
         else
             high = mid;

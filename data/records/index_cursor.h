@@ -102,6 +102,37 @@ struct IndexPath {
     RecordAddress levels[IndexPathLevels];
 };
 
+// The order of two keys of a descriptor read straight from their bytes:
+// the first byte where they differ decides, the sign bit of a signed 32-bit
+// value turned first. It serves a descriptor whose segments follow each
+// other from the key's start, each ascending and ordered as its bytes
+// (binary, or of a type compared as unsigned bytes), a type 4 or 5 value as
+// its bytes with the sign turned; Compare then gives what
+// KeyDescriptor::CompareKeys over every segment gives.
+class KeyByteOrder {
+public:
+    explicit KeyByteOrder(const KeyDescriptor& key);
+    bool Serves() const { return m_serves; }
+    int Compare(const uint8_t* a, const uint8_t* b) const {
+        for (int i = 0; i < m_length; ++i) {
+            if (a[i] == b[i])
+                continue;
+            uint8_t turn = 0;
+            for (int s = 0; s < m_signs; ++s)
+                if (m_signAt[s] == i)
+                    turn = 0x80;
+            return (a[i] ^ turn) < (b[i] ^ turn) ? -1 : 1;
+        }
+        return 0;
+    }
+
+private:
+    bool m_serves = false;
+    int m_length = 0; // the bytes the segments cover
+    int m_signs = 0;
+    int m_signAt[KeyMaxSegments] = {}; // offsets of the sign bytes of signed values
+};
+
 class IndexCursor {
 public:
     ZERVA_ALLOCATED_CLASS

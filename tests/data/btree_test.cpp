@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/values/value_types.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/records/data_file_slot.h"
@@ -471,6 +472,78 @@ TEST_F(BTreeTest, WalksAndFindsOfATreeLargerThanTheCache) {
         EXPECT_EQ(exact, first->first == value) << value;
     }
     ASSERT_EQ(m_session->BeginUpdate(true), 0);
+}
+
+// Keys compared as their bytes order as the descriptor's own comparison
+// orders them, for every key shape that allows it: pairs that first differ
+// at each byte (lead bytes, sign bytes, later bytes of a value, record
+// numbers) and equal pairs. Shapes that need the typed comparison are not
+// served.
+TEST(KeyByteOrderTest, OrdersAsTheDescriptorForEveryShapeItServes) {
+    struct Segment {
+        uint8_t type;
+        uint8_t length; // lead byte included
+        bool noLeadByte;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Segment> segments;
+        bool serves;
+    } cases[] = {
+        {"integer with lead byte", {{4, 5, false}}, true},
+        {"integer and record number", {{4, 4, true}, {6, 4, true}}, true},
+        {"folded text and record number", {{1, 21, false}, {6, 4, true}}, true},
+        {"hundredths, text, integer", {{5, 5, false}, {1, 10, false}, {4, 5, false}}, true},
+        {"integer cut to three bytes", {{4, 3, true}}, true},
+        {"integer with bytes after it", {{4, 9, false}}, true},
+        {"record number alone", {{6, 4, true}}, true},
+        {"text through the ordering table", {{2, 11, false}}, false},
+        {"number", {{3, 9, false}, {6, 4, true}}, false},
+    };
+    std::mt19937 random(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> stored = {0, static_cast<uint8_t>(c.segments.size())};
+        for (const Segment& s : c.segments) {
+            const uint8_t segment[] = {0, 1, s.type, 0, s.length, 0, 0, static_cast<uint8_t>(s.noLeadByte)};
+            stored.insert(stored.end(), segment, segment + sizeof segment);
+        }
+        KeyDescriptor key;
+        key.ReadStored(false, stored.data(), static_cast<int32_t>(stored.size()));
+        KeyByteOrder order(key);
+        ASSERT_EQ(order.Serves(), c.serves);
+        if (!c.serves)
+            continue;
+        size_t length = static_cast<size_t>(key.KeyLength());
+        for (size_t at = 0; at < length; ++at)
+            for (int trial = 0; trial < 40; ++trial) {
+                Key a(length), b;
+                for (uint8_t& byte : a)
+                    byte = static_cast<uint8_t>(random());
+                b = a;
+                // Extremes half the time, so that sign bytes meet 0x7F/0x80.
+                const uint8_t extremes[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
+                if (trial % 2 == 0)
+                    a[at] = extremes[random() % 6];
+                do
+                    b[at] = trial % 2 == 0 ? extremes[random() % 6] : static_cast<uint8_t>(random());
+                while (b[at] == a[at]);
+                for (size_t later = at + 1; later < length; ++later)
+                    b[later] = static_cast<uint8_t>(random());
+                ASSERT_EQ(order.Compare(a.data(), b.data()),
+                          key.CompareKeys(a.data(), b.data(), false, false))
+                    << "first difference at " << at;
+                ASSERT_EQ(order.Compare(b.data(), a.data()),
+                          key.CompareKeys(b.data(), a.data(), false, false));
+                ASSERT_EQ(order.Compare(a.data(), a.data()), 0);
+            }
+    }
+    // A descending segment reverses the order: not served.
+    KeyDescriptor descending;
+    FieldType integer;
+    integer.valueType = TypeInteger;
+    ASSERT_GT(descending.AddField(nullptr, 1, integer, 0, 0, false, true, false), 0);
+    EXPECT_FALSE(KeyByteOrder(descending).Serves());
 }
 
 TEST_F(BTreeTest, FilledFormPages) {
