@@ -294,14 +294,19 @@ KeyByteOrder::KeyByteOrder(const KeyDescriptor& key) {
         if (segment.descending || segment.offset != end || segment.length < 0)
             return;
         end += segment.length;
+        // Index keys are at most 255 bytes.
+        if (end > 256)
+            return;
         if (segment.binary)
             continue;
         int lead = segment.noLeadByte ? 0 : 1;
         // Type 2 compares through the ordering table, type 3 as doubles.
         if (segment.fieldType == 2 || segment.fieldType == 3)
             return;
-        if ((segment.fieldType == 4 || segment.fieldType == 5) && segment.length - lead >= 4)
-            m_signAt[m_signs++] = segment.offset + lead;
+        if ((segment.fieldType == 4 || segment.fieldType == 5) && segment.length - lead >= 4) {
+            int at = segment.offset + lead;
+            m_signBytes[at / 64] |= uint64_t(1) << (at % 64);
+        }
     }
     m_length = end;
     m_serves = true;

@@ -45,7 +45,9 @@
 // root copies it into a new page and leaves two entries in the root.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -114,23 +116,34 @@ public:
     explicit KeyByteOrder(const KeyDescriptor& key);
     bool Serves() const { return m_serves; }
     int Compare(const uint8_t* a, const uint8_t* b) const {
-        for (int i = 0; i < m_length; ++i) {
-            if (a[i] == b[i])
-                continue;
-            uint8_t turn = 0;
-            for (int s = 0; s < m_signs; ++s)
-                if (m_signAt[s] == i)
-                    turn = 0x80;
-            return (a[i] ^ turn) < (b[i] ^ turn) ? -1 : 1;
+        // Eight bytes at a time to the first that differs: the lowest set
+        // bit of the difference of two little-endian words is in it.
+        static_assert(std::endian::native == std::endian::little);
+        int i = 0;
+        for (; i + 8 <= m_length; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) {
+                i += __builtin_ctzll(x ^ y) / 8;
+                return Differ(a[i], b[i], i);
+            }
         }
+        for (; i < m_length; ++i)
+            if (a[i] != b[i])
+                return Differ(a[i], b[i], i);
         return 0;
     }
 
 private:
+    int Differ(uint8_t x, uint8_t y, int at) const {
+        uint8_t turn = (m_signBytes[at / 64] >> (at % 64)) & 1 ? 0x80 : 0;
+        return (x ^ turn) < (y ^ turn) ? -1 : 1;
+    }
+
     bool m_serves = false;
-    int m_length = 0; // the bytes the segments cover
-    int m_signs = 0;
-    int m_signAt[KeyMaxSegments] = {}; // offsets of the sign bytes of signed values
+    int m_length = 0;             // the bytes the segments cover
+    uint64_t m_signBytes[4] = {}; // bit n: byte n holds the sign of a signed value
 };
 
 class IndexCursor {

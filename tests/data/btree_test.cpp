@@ -494,6 +494,7 @@ TEST(KeyByteOrderTest, OrdersAsTheDescriptorForEveryShapeItServes) {
         {"integer and record number", {{4, 4, true}, {6, 4, true}}, true},
         {"folded text and record number", {{1, 21, false}, {6, 4, true}}, true},
         {"hundredths, text, integer", {{5, 5, false}, {1, 10, false}, {4, 5, false}}, true},
+        {"text, integer, record number", {{1, 10, false}, {4, 5, false}, {6, 4, true}}, true},
         {"integer cut to three bytes", {{4, 3, true}}, true},
         {"integer with bytes after it", {{4, 9, false}}, true},
         {"record number alone", {{6, 4, true}}, true},
