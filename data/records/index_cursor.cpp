@@ -287,13 +287,40 @@ void IndexCursor::RemoveEntry(uint8_t* page, int offset, int count) {
     BlockCache::MarkDirty(page);
 }
 
+KeyByteOrder::KeyByteOrder(const KeyDescriptor& key) {
+    int end = 0;
+    for (int n = 0; n < key.SegmentCount(); ++n) {
+        const KeySegment& segment = key.Segment(n);
+        if (segment.descending || segment.offset != end || segment.length < 0)
+            return;
+        end += segment.length;
+        // Index keys are at most 255 bytes.
+        if (end > 256)
+            return;
+        if (segment.binary)
+            continue;
+        int lead = segment.noLeadByte ? 0 : 1;
+        // Type 2 compares through the ordering table, type 3 as doubles.
+        if (segment.fieldType == 2 || segment.fieldType == 3)
+            return;
+        if ((segment.fieldType == 4 || segment.fieldType == 5) && segment.length - lead >= 4) {
+            int at = segment.offset + lead;
+            m_signBytes[at / 64] |= uint64_t(1) << (at % 64);
+        }
+    }
+    m_length = end;
+    m_serves = true;
+}
+
 // The first entry not below the key, or -1 after the last.
 int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key) const {
+    KeyByteOrder order(m_key);
     int low = 0, high = count;
     while (low < high) {
         int mid = (low + high) / 2;
         const uint8_t* entry = page + EntriesStart() + mid * m_entrySize;
-        if (!IsSentinel(entry) && m_key.CompareKeys(entry, key, false, false) < 0)
+        if (!IsSentinel(entry) &&
+            (order.Serves() ? order.Compare(entry, key) : m_key.CompareKeys(entry, key, false, false)) < 0)
             low = mid + 1;
         else
             high = mid;
@@ -301,7 +328,7 @@ int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key) cons
     return low == count ? -1 : EntriesStart() + low * m_entrySize;
 }
 
-bool IndexCursor::Descend(DataSession* session, const uint8_t* key) {
+bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** leafPage) {
     m_path.depth = 0;
     RecordAddress current = m_root;
     if (current.segment == 0)
@@ -326,6 +353,8 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key) {
         RecordAddress& level = m_path.levels[m_path.depth++];
         level = current;
         level.offset = static_cast<int16_t>(position);
+        if (leafPage != nullptr)
+            *leafPage = page;
         if (position < 0) {
             if (count == 0)
                 return true;
@@ -403,13 +432,19 @@ bool IndexCursor::DescendToEdge(DataSession* session, bool last) {
 }
 
 // Moves to the next or previous record entry; false with depth 0 at the
-// end, false with depth kept when a page could not be read.
-bool IndexCursor::Step(DataSession* session, bool forward) {
+// end, false with depth kept when a page could not be read. A page given is
+// the current leaf's, read since the path last changed with no block asked
+// for after it; it then takes the page of the new current entry.
+bool IndexCursor::Step(DataSession* session, bool forward, uint8_t** leafPage) {
+    uint8_t* known = leafPage != nullptr ? *leafPage : nullptr;
     while (m_path.depth > 0) {
         RecordAddress& level = m_path.levels[m_path.depth - 1];
-        uint8_t* page = nullptr;
+        uint8_t* page = known;
         int count = 0;
-        if (!ReadPage(session, level, page, count))
+        known = nullptr;
+        if (page != nullptr)
+            count = PageCount(page);
+        else if (!ReadPage(session, level, page, count))
             return false;
         int last = LastEntryOffset(page);
         int position = level.offset;
@@ -442,6 +477,8 @@ bool IndexCursor::Step(DataSession* session, bool forward) {
             down.offset = static_cast<int16_t>(place);
             entry = page + place;
         }
+        if (leafPage != nullptr)
+            *leafPage = page;
         return true;
     }
     return false;
@@ -782,19 +819,18 @@ bool IndexCursor::FindExact(DataSession* session, const uint8_t* key, RecordAddr
     address = RecordAddress();
     equal = false;
     m_tries = 0;
-    while (!Descend(session, key))
+    // The leaf's page as the descent or the step read it: nothing is read
+    // between them and its use.
+    uint8_t* page = nullptr;
+    while (!Descend(session, key, &page))
         if (!RetryAfterConflict(session))
             return session->PendingError() == 0;
     RememberDescent(session, key);
     if (m_path.depth == 0)
         return true;
-    if (m_path.levels[m_path.depth - 1].offset < 0 && !Step(session, true))
+    if (m_path.levels[m_path.depth - 1].offset < 0 && !Step(session, true, &page))
         return session->PendingError() == 0;
-    uint8_t* page = nullptr;
-    int count = 0;
     const RecordAddress& leaf = m_path.levels[m_path.depth - 1];
-    if (!ReadPage(session, leaf, page, count))
-        return session->PendingError() == 0;
     address = EntryAddress(page + leaf.offset);
     equal = m_key.CompareKeys(page + leaf.offset, key, firstSegmentOnly, allButLast) == 0;
     return true;
@@ -862,22 +898,28 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
     }
     m_tries = 0;
     const RecordAddress current = address;
+    // The page of the current entry as the descent or the step that found it
+    // read it, when no block was asked for after that.
+    uint8_t* steppedPage = nullptr;
     for (;;) {
         bool ok = true;
+        steppedPage = nullptr;
         if (mode == FindFirst || mode == FindLast) {
             ok = DescendToEdge(session, mode == FindLast);
         } else if (mode == FindNext || mode == FindPrevious) {
             bool onCurrent = false;
+            uint8_t* leaf = nullptr;
             if (m_path.depth > 0) {
                 const RecordAddress& at = m_path.levels[m_path.depth - 1];
-                uint8_t* page = nullptr;
                 int count = 0;
-                onCurrent = at.offset >= 0 && ReadPage(session, at, page, count) &&
-                            SameAddress(EntryAddress(page + at.offset), current);
+                onCurrent = at.offset >= 0 && ReadPage(session, at, leaf, count) &&
+                            SameAddress(EntryAddress(leaf + at.offset), current);
                 session->SetError(0, true);
             }
             if (onCurrent) {
-                ok = Step(session, mode == FindNext) || m_path.depth == 0;
+                ok = Step(session, mode == FindNext, &leaf) || m_path.depth == 0;
+                if (ok && m_path.depth > 0)
+                    steppedPage = leaf;
             } else if ((ok = Descend(session, search))) {
                 bool stepOnce = true;
                 if (mode == FindNext && m_path.depth > 0 && m_path.levels[m_path.depth - 1].offset >= 0) {
@@ -891,12 +933,16 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
                     ok = Step(session, mode == FindNext) || m_path.depth == 0;
             }
         } else {
-            ok = Descend(session, search);
+            uint8_t* leaf = nullptr;
+            ok = Descend(session, search, &leaf);
             if (ok && m_path.depth > 0 && m_path.levels[m_path.depth - 1].offset < 0)
-                ok = Step(session, true) || m_path.depth == 0;
+                ok = Step(session, true, &leaf) || m_path.depth == 0;
+            if (ok && m_path.depth > 0)
+                steppedPage = leaf;
             if (ok && mode == FindLastWithKey && m_path.depth > 0 && CurrentMatches(session, search, ok)) {
                 // Forward while the user part stays equal, then back to the
                 // last such entry.
+                steppedPage = nullptr;
                 for (;;) {
                     IndexPath before = m_path;
                     if (!Step(session, true)) {
@@ -923,9 +969,9 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
     if (m_path.depth == 0 || m_keyLength != lengthAtCall)
         return DataNotFound;
     const RecordAddress& at = m_path.levels[m_path.depth - 1];
-    uint8_t* page = nullptr;
+    uint8_t* page = steppedPage;
     int count = 0;
-    if (at.offset < 0 || !ReadPage(session, at, page, count))
+    if (at.offset < 0 || (page == nullptr && !ReadPage(session, at, page, count)))
         return DataNotFound;
     address = EntryAddress(page + at.offset);
     if (foundKey != nullptr)

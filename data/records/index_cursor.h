@@ -45,7 +45,9 @@
 // root copies it into a new page and leaves two entries in the root.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -100,6 +102,48 @@ constexpr int FindLastWithKey = 5;
 struct IndexPath {
     int16_t depth = 0;
     RecordAddress levels[IndexPathLevels];
+};
+
+// The order of two keys of a descriptor read straight from their bytes:
+// the first byte where they differ decides, the sign bit of a signed 32-bit
+// value turned first. It serves a descriptor whose segments follow each
+// other from the key's start, each ascending and ordered as its bytes
+// (binary, or of a type compared as unsigned bytes), a type 4 or 5 value as
+// its bytes with the sign turned; Compare then gives what
+// KeyDescriptor::CompareKeys over every segment gives.
+class KeyByteOrder {
+public:
+    explicit KeyByteOrder(const KeyDescriptor& key);
+    bool Serves() const { return m_serves; }
+    int Compare(const uint8_t* a, const uint8_t* b) const {
+        // Eight bytes at a time to the first that differs: the lowest set
+        // bit of the difference of two little-endian words is in it.
+        static_assert(std::endian::native == std::endian::little);
+        int i = 0;
+        for (; i + 8 <= m_length; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) {
+                i += __builtin_ctzll(x ^ y) / 8;
+                return Differ(a[i], b[i], i);
+            }
+        }
+        for (; i < m_length; ++i)
+            if (a[i] != b[i])
+                return Differ(a[i], b[i], i);
+        return 0;
+    }
+
+private:
+    int Differ(uint8_t x, uint8_t y, int at) const {
+        uint8_t turn = (m_signBytes[at / 64] >> (at % 64)) & 1 ? 0x80 : 0;
+        return (x ^ turn) < (y ^ turn) ? -1 : 1;
+    }
+
+    bool m_serves = false;
+    int m_length = 0;             // the bytes the segments cover
+    uint64_t m_signBytes[4] = {}; // bit n: byte n holds the sign of a signed value
 };
 
 class IndexCursor {
@@ -224,9 +268,11 @@ private:
     // Reads the definition again from the index directory (after another
     // program's commit); not for the directory's own indexes.
     void ReloadDefinition(DataSession* session);
-    bool Descend(DataSession* session, const uint8_t* key);
+    // Finds the path to the first entry not below the key; leafPage, when
+    // given, takes the page of the path's last level.
+    bool Descend(DataSession* session, const uint8_t* key, uint8_t** leafPage = nullptr);
     bool DescendToEdge(DataSession* session, bool last);
-    bool Step(DataSession* session, bool forward);
+    bool Step(DataSession* session, bool forward, uint8_t** leafPage = nullptr);
     int Search(const uint8_t* page, int count, const uint8_t* key) const;
     bool RetryAfterConflict(DataSession* session);
     // Whether the tree can be walked with the update lock held (no other

@@ -1,8 +1,10 @@
 // The packed row: entry bytes written for each kind of value, runs, length
 // prefixes, header words, long values, the fixed layout, and repair of
 // damaged rows.
+#include <algorithm>
 #include <chrono>
 #include <random>
+#include <string>
 
 #include "core/memory/memory_block.h"
 #include "tests/core/row_test_support.h"
@@ -102,6 +104,46 @@ TEST_F(PackedRowTest, IntegersTakeTheirNarrowestEntry) {
         EXPECT_EQ(value.IsEmpty(), c.value == 0);
         EXPECT_FALSE(value.IsNull());
     }
+}
+
+// Key bytes of an integer column read from its stored entry, however narrow,
+// equal those of the same value held in the column's cell, for either
+// integer field type, with or without the presence byte, cut to any room.
+TEST_F(PackedRowTest, IntegerKeyBytesOfStoredEntriesEqualThoseOfTheHeldValue) {
+    const int32_t values[] = {0, 1, 2, 255, 256, -1, -255, 32767, -32767, -32768, 65535, 1 << 30};
+    const int32_t fieldTypes[] = {FieldTypeInteger, FieldTypeInteger2};
+    FakeDefinition definition = Columns(2, TypeInteger);
+    for (int32_t value : values) {
+        ListObject* held = NewRow(definition);
+        SetInteger(*held, 2, value);
+        ListObject* source = NewRow(definition);
+        SetInteger(*source, 2, value);
+        ListObject* stored = RowWithBytes(definition, Packed(*source));
+        for (int32_t fieldType : fieldTypes)
+            for (bool presence : {true, false})
+                for (int32_t room : {1, 2, 3, 5, 8}) {
+                    SCOPED_TRACE(std::to_string(value) + " type " + std::to_string(fieldType) + " room " +
+                                 std::to_string(room) + (presence ? " with presence" : ""));
+                    uint8_t fromStored[8] = {}, fromHeld[8] = {};
+                    int32_t n = stored->GetColumnFieldBytes(2, fieldType, presence, room, fromStored);
+                    ASSERT_EQ(n, held->GetColumnFieldBytes(2, fieldType, presence, room, fromHeld));
+                    EXPECT_EQ(Bytes(fromStored, fromStored + n), Bytes(fromHeld, fromHeld + n));
+                    Bytes whole = presence ? Bytes{1} : Bytes{};
+                    for (int shift = 24; shift >= 0; shift -= 8)
+                        whole.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
+                    whole.resize(std::min<size_t>(whole.size(), static_cast<size_t>(room)));
+                    EXPECT_EQ(Bytes(fromStored, fromStored + n), whole);
+                }
+    }
+    // A calculated column gives its computed value, not the stored one.
+    FakeDefinition calculated = Columns(1, TypeInteger);
+    calculated.fields[0].calculation = {0x01};
+    ListObject* row = RowWithBytes(calculated, {0x00, 0x67, 0x05, 0xE0});
+    row->SetCalculatedColumns(true);
+    row->SetRowPresent(true);
+    uint8_t key[5] = {};
+    ASSERT_EQ(row->GetColumnFieldBytes(1, FieldTypeInteger, true, 5, key), 5);
+    EXPECT_EQ(Bytes(key, key + 5), (Bytes{1, 0, 0, 0, 1}));
 }
 
 TEST_F(PackedRowTest, LengthPrefixesGrowAt254AndAbove65535) {

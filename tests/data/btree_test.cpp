@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/values/value_types.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/records/data_file_slot.h"
@@ -417,6 +418,133 @@ TEST_F(BTreeTest, FindAndStep) {
     Remove(entries[10].first, entries[10].second);
     ASSERT_EQ(m_cursor->Find(FindNext, m_session, current.data(), 8, at, found.data()), 0);
     EXPECT_EQ(found, MakeKey(entries[11].first, entries[11].second));
+}
+
+// A tree of many more pages than the cache has entries, walked outside an
+// update so that every page comes and goes: each step and each find gives
+// the entry of the sorted set, in and across pages at every level.
+TEST_F(BTreeTest, WalksAndFindsOfATreeLargerThanTheCache) {
+    UseLongKeys(); // six entries a page
+    std::set<std::pair<uint32_t, uint32_t>> present;
+    std::mt19937 random(11);
+    for (uint32_t record = 1; record <= 1500; ++record) {
+        uint32_t value = random() % 700 * 2; // even values, some repeated
+        Insert(value, record);
+        present.insert({value, record});
+    }
+    ASSERT_GT(m_cursor->PageTotal(), 4 * m_manager->Cache().Budget());
+    ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);
+    const std::vector<std::pair<uint32_t, uint32_t>> entries(present.begin(), present.end());
+
+    RecordAddress address;
+    Key found(79);
+    ASSERT_EQ(m_cursor->Find(FindFirst, m_session, nullptr, 0, address, found.data()), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        ASSERT_EQ(found, MakeKey(entries[i].first, entries[i].second)) << i;
+        ASSERT_TRUE(SameAddress(address, RecordAt(entries[i].second))) << i;
+        int16_t code = m_cursor->Find(FindNext, m_session, found.data(), 79, address, found.data());
+        ASSERT_EQ(code, i + 1 < entries.size() ? 0 : DataNotFound) << i;
+    }
+    ASSERT_EQ(m_cursor->Find(FindLast, m_session, nullptr, 0, address, found.data()), 0);
+    for (size_t i = entries.size(); i-- > 0;) {
+        ASSERT_EQ(found, MakeKey(entries[i].first, entries[i].second)) << i;
+        int16_t code = m_cursor->Find(FindPrevious, m_session, found.data(), 79, address, found.data());
+        ASSERT_EQ(code, i > 0 ? 0 : DataNotFound) << i;
+    }
+    // Each value and the odd one above it, by key and exactly: the first
+    // entry not below it.
+    for (uint32_t value = 0; value <= 1400; ++value) {
+        auto first = std::lower_bound(entries.begin(), entries.end(), std::make_pair(value, 0u));
+        Key search = MakeKey(value, 0);
+        int16_t code = m_cursor->Find(FindByKey, m_session, search.data(), 75, address, found.data());
+        bool exact = false;
+        RecordAddress exactAddress;
+        ASSERT_TRUE(m_cursor->FindExact(m_session, search.data(), exactAddress, exact, true, false)) << value;
+        if (first == entries.end()) {
+            EXPECT_EQ(code, DataNotFound) << value;
+            EXPECT_EQ(exactAddress.segment, 0) << value;
+            continue;
+        }
+        EXPECT_EQ(code, first->first == value ? DataFoundEqual : 0) << value;
+        EXPECT_EQ(found, MakeKey(first->first, first->second)) << value;
+        EXPECT_TRUE(SameAddress(address, RecordAt(first->second))) << value;
+        EXPECT_TRUE(SameAddress(exactAddress, RecordAt(first->second))) << value;
+        EXPECT_EQ(exact, first->first == value) << value;
+    }
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+}
+
+// Keys compared as their bytes order as the descriptor's own comparison
+// orders them, for every key shape that allows it: pairs that first differ
+// at each byte (lead bytes, sign bytes, later bytes of a value, record
+// numbers) and equal pairs. Shapes that need the typed comparison are not
+// served.
+TEST(KeyByteOrderTest, OrdersAsTheDescriptorForEveryShapeItServes) {
+    struct Segment {
+        uint8_t type;
+        uint8_t length; // lead byte included
+        bool noLeadByte;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Segment> segments;
+        bool serves;
+    } cases[] = {
+        {"integer with lead byte", {{4, 5, false}}, true},
+        {"integer and record number", {{4, 4, true}, {6, 4, true}}, true},
+        {"folded text and record number", {{1, 21, false}, {6, 4, true}}, true},
+        {"hundredths, text, integer", {{5, 5, false}, {1, 10, false}, {4, 5, false}}, true},
+        {"text, integer, record number", {{1, 10, false}, {4, 5, false}, {6, 4, true}}, true},
+        {"integer cut to three bytes", {{4, 3, true}}, true},
+        {"integer with bytes after it", {{4, 9, false}}, true},
+        {"record number alone", {{6, 4, true}}, true},
+        {"text through the ordering table", {{2, 11, false}}, false},
+        {"number", {{3, 9, false}, {6, 4, true}}, false},
+    };
+    std::mt19937 random(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> stored = {0, static_cast<uint8_t>(c.segments.size())};
+        for (const Segment& s : c.segments) {
+            const uint8_t segment[] = {0, 1, s.type, 0, s.length, 0, 0, static_cast<uint8_t>(s.noLeadByte)};
+            stored.insert(stored.end(), segment, segment + sizeof segment);
+        }
+        KeyDescriptor key;
+        key.ReadStored(false, stored.data(), static_cast<int32_t>(stored.size()));
+        KeyByteOrder order(key);
+        ASSERT_EQ(order.Serves(), c.serves);
+        if (!c.serves)
+            continue;
+        size_t length = static_cast<size_t>(key.KeyLength());
+        for (size_t at = 0; at < length; ++at)
+            for (int trial = 0; trial < 40; ++trial) {
+                Key a(length), b;
+                for (uint8_t& byte : a)
+                    byte = static_cast<uint8_t>(random());
+                b = a;
+                // Extremes half the time, so that sign bytes meet 0x7F/0x80.
+                const uint8_t extremes[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
+                if (trial % 2 == 0)
+                    a[at] = extremes[random() % 6];
+                do
+                    b[at] = trial % 2 == 0 ? extremes[random() % 6] : static_cast<uint8_t>(random());
+                while (b[at] == a[at]);
+                for (size_t later = at + 1; later < length; ++later)
+                    b[later] = static_cast<uint8_t>(random());
+                ASSERT_EQ(order.Compare(a.data(), b.data()),
+                          key.CompareKeys(a.data(), b.data(), false, false))
+                    << "first difference at " << at;
+                ASSERT_EQ(order.Compare(b.data(), a.data()),
+                          key.CompareKeys(b.data(), a.data(), false, false));
+                ASSERT_EQ(order.Compare(a.data(), a.data()), 0);
+            }
+    }
+    // A descending segment reverses the order: not served.
+    KeyDescriptor descending;
+    FieldType integer;
+    integer.valueType = TypeInteger;
+    ASSERT_GT(descending.AddField(nullptr, 1, integer, 0, 0, false, true, false), 0);
+    EXPECT_FALSE(KeyByteOrder(descending).Serves());
 }
 
 TEST_F(BTreeTest, FilledFormPages) {
