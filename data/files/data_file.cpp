@@ -943,11 +943,18 @@ void DataFile::PutOnFreeChain(DataSession* session, int segment, int32_t block, 
 // Commit rule 3: the blocks an update kept back join their free chains as
 // its write-back begins (commit rule 4).
 void DataFile::ChainFreedBlocks(DataSession* session) {
-    std::vector<FreedBlock> kept;
     std::vector<FreedBlock> freed;
-    for (const FreedBlock& item : m_freedBlocks)
-        (session == nullptr || item.session == session ? freed : kept).push_back(item);
-    m_freedBlocks.swap(kept);
+    // Nearly always every block waiting is the session's: the list is taken
+    // whole rather than copied.
+    if (session == nullptr || std::all_of(m_freedBlocks.begin(), m_freedBlocks.end(),
+                                          [&](const FreedBlock& item) { return item.session == session; })) {
+        freed.swap(m_freedBlocks);
+    } else {
+        std::vector<FreedBlock> kept;
+        for (const FreedBlock& item : m_freedBlocks)
+            (item.session == session ? freed : kept).push_back(item);
+        m_freedBlocks.swap(kept);
+    }
     if (session == nullptr)
         m_freedEntries.Clear();
     else
