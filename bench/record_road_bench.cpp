@@ -20,6 +20,13 @@
 //   and (deleting the journal) its folder. CommitEach counts the syncs per
 //   commit of both sides (fsync and fdatasync calls of the process).
 //
+// Each run also reports "peak MB": the most resident memory the process had
+// during the run above what it had when the run began (the store's making
+// included). Free heap is handed back to the system and the kernel's
+// high-water mark reset before each run, and the bench's own key arrays are
+// made before that, so neither side is charged for what the other side, an
+// earlier run or the bench itself holds.
+//
 // Names are "Record<Work>-<cache entries>/ours" and ".../sqlite". The record
 // count is 100,000; the environment variable ZERVA_BENCH_RECORDS sets another
 // (the CI smoke run uses a small one). One commit per record is measured on
@@ -27,12 +34,14 @@
 // commit syncs, so the full count would take minutes on either side.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <numeric>
@@ -602,12 +611,65 @@ template <typename Store> void Delete(benchmark::State& state, int cacheEntries)
     state.SetItemsProcessed(state.iterations() * RecordCount());
 }
 
+// A figure of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"); -1 when
+// it cannot be read.
+int64_t StatusKilobytes(const char* field) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return -1;
+    int64_t kilobytes = -1;
+    char line[256];
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, field, length) == 0) {
+            kilobytes = std::strtoll(line + length, nullptr, 10);
+            break;
+        }
+    std::fclose(status);
+    return kilobytes;
+}
+
+// The peak of resident memory over one run, above the resident memory at its
+// start. The kernel's high-water mark is reset when the run begins, after
+// the free heap has been handed back, so that memory an earlier run left
+// behind counts for no one.
+class PeakMemory {
+public:
+    PeakMemory() {
+        // The bench's key arrays belong to neither side.
+        InsertedIds();
+        ProbeIds();
+        ::malloc_trim(0);
+        std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+        bool reset = refs != nullptr && std::fputs("5", refs) >= 0;
+        if (refs != nullptr)
+            reset = std::fclose(refs) == 0 && reset;
+        m_start = reset ? StatusKilobytes("VmRSS:") : -1;
+    }
+    // Sets the "peak MB" counter; nothing when the mark could not be reset
+    // (the figure would then be the process's peak so far).
+    void Report(benchmark::State& state) const {
+        const int64_t peak = m_start >= 0 ? StatusKilobytes("VmHWM:") : -1;
+        if (peak >= 0)
+            state.counters["peak MB"] = static_cast<double>(std::max<int64_t>(peak - m_start, 0)) / 1024.0;
+    }
+
+private:
+    int64_t m_start = -1;
+};
+
 using Work = void (*)(benchmark::State&, int);
 
 void Register(const char* work, Work ours, Work sqlite, int cacheEntries) {
     std::string name = std::string("Record") + work + "-" + std::to_string(cacheEntries);
-    benchmark::RegisterBenchmark((name + "/ours").c_str(), ours, cacheEntries)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/sqlite").c_str(), sqlite, cacheEntries)
+    auto measured = [](benchmark::State& state, Work run, int entries) {
+        PeakMemory peak;
+        run(state, entries);
+        peak.Report(state);
+    };
+    benchmark::RegisterBenchmark((name + "/ours").c_str(), measured, ours, cacheEntries)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/sqlite").c_str(), measured, sqlite, cacheEntries)
         ->Unit(benchmark::kMillisecond);
 }
 

@@ -266,6 +266,7 @@ void DataFile::Close(bool keepHandle) {
     RemoveDataFileProblems(this);
     CloseSlots();
     m_freedBlocks.clear();
+    m_freedSessions.clear();
     m_freedEntries.Clear();
     m_lockList.reset();
     // A clear journal goes with the file; in multi-user use only while
@@ -905,7 +906,7 @@ void DataFile::FreeRecordBlockWhenWritten(DataSession* session, int segment, int
     if (!TakeBackBlock(session, segment, block, data))
         return;
     if (session->IsUpdating())
-        m_freedBlocks.push_back(FreedBlock{session, segment, block});
+        m_freedBlocks.push_back(FreedBlock{block, static_cast<int16_t>(segment), FreedSessionIndex(session)});
     else
         PutOnFreeChain(session, segment, block, data);
 }
@@ -946,28 +947,68 @@ void DataFile::PutOnFreeChain(DataSession* session, int segment, int32_t block, 
 // Commit rule 3: the blocks an update kept back join their free chains as
 // its write-back begins (commit rule 4).
 void DataFile::ChainFreedBlocks(DataSession* session) {
-    std::vector<FreedBlock> kept;
     std::vector<FreedBlock> freed;
-    for (const FreedBlock& item : m_freedBlocks)
-        (session == nullptr || item.session == session ? freed : kept).push_back(item);
-    m_freedBlocks.swap(kept);
-    if (session == nullptr)
+    std::vector<DataSession*> sessions = m_freedSessions;
+    // Nearly always every block waiting is the session's: the list is taken
+    // whole rather than copied.
+    auto others = [&](const FreedBlock& item) { return m_freedSessions[item.session] != session; };
+    if (session == nullptr || std::none_of(m_freedBlocks.begin(), m_freedBlocks.end(), others)) {
+        freed.swap(m_freedBlocks);
+    } else {
+        std::vector<FreedBlock> kept;
+        for (const FreedBlock& item : m_freedBlocks)
+            (others(item) ? kept : freed).push_back(item);
+        m_freedBlocks.swap(kept);
+    }
+    if (session == nullptr) {
+        m_freedSessions.clear();
         m_freedEntries.Clear();
-    else
+    } else {
+        DropFreedSession(session);
         ForgetFreedEntries(session);
+    }
     for (const FreedBlock& item : freed) {
         uint8_t* data = nullptr;
+        DataSession* owner = sessions[item.session];
         // Still free: nothing takes a block of this list while it waits.
         if (item.block < m_segmentTable[item.segment].used &&
-            m_manager->Cache().GetBlock(item.session, this, item.segment, item.block, data, false) &&
+            m_manager->Cache().GetBlock(owner, this, item.segment, item.block, data, false) &&
             data[MarkerOffset] == MarkerFree)
-            PutOnFreeChain(item.session, item.segment, item.block, data);
+            PutOnFreeChain(owner, item.segment, item.block, data);
     }
 }
 
 void DataFile::ForgetFreedBlocks(DataSession* session) {
-    std::erase_if(m_freedBlocks, [&](const FreedBlock& item) { return item.session == session; });
+    std::erase_if(m_freedBlocks,
+                  [&](const FreedBlock& item) { return m_freedSessions[item.session] == session; });
+    DropFreedSession(session);
     ForgetFreedEntries(session);
+}
+
+uint16_t DataFile::FreedSessionIndex(DataSession* session) {
+    size_t free = m_freedSessions.size();
+    for (size_t place = 0; place < m_freedSessions.size(); ++place) {
+        if (m_freedSessions[place] == session)
+            return static_cast<uint16_t>(place);
+        if (m_freedSessions[place] == nullptr && free == m_freedSessions.size())
+            free = place;
+    }
+    // Only the holder of the update lock gives back blocks (commit rule 1),
+    // and its update ends by chaining or forgetting them: the places never
+    // come near the index's limit.
+    if (free == m_freedSessions.size())
+        m_freedSessions.push_back(session);
+    else
+        m_freedSessions[free] = session;
+    return static_cast<uint16_t>(free);
+}
+
+void DataFile::DropFreedSession(DataSession* session) {
+    if (m_freedBlocks.empty()) {
+        m_freedSessions.clear();
+        return;
+    }
+    std::replace(m_freedSessions.begin(), m_freedSessions.end(), session, static_cast<DataSession*>(nullptr));
 }
 
 void DataFile::ForgetFreedEntries(DataSession* session) {

@@ -551,12 +551,19 @@ private:
     std::unique_ptr<NumberList> m_lockList;
     // Record blocks and entries given back by running updates, waiting for
     // their write-back (see FreeRecordBlockWhenWritten).
+    // A large delete gives back hundreds of thousands of blocks, so an item
+    // names its session by its place in m_freedSessions.
     struct FreedBlock {
-        DataSession* session;
-        int segment;
         int32_t block;
+        int16_t segment;
+        uint16_t session; // index into m_freedSessions
     };
     std::vector<FreedBlock> m_freedBlocks;
+    // The sessions of the waiting blocks; a place whose session has none
+    // waiting any more is null and taken by the next session that frees one.
+    std::vector<DataSession*> m_freedSessions;
+    uint16_t FreedSessionIndex(DataSession* session);
+    void DropFreedSession(DataSession* session);
     // Blocks m_zeroFrom .. m_zeroTo - 1 of segment 1: the growth this
     // holder of the update lock wrote as zeros and has not handed out yet,
     // in cache generation m_zeroGeneration. They are taken without being

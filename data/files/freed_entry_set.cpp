@@ -1,99 +1,107 @@
 #include "data/files/freed_entry_set.h"
 
-#include <bit>
+#include <algorithm>
 
 namespace {
 
 constexpr size_t FirstCapacity = 64;
+// A place: the group in bits 16 to 45 (segment, block, entry number / 16),
+// the group's entries in bits 0 to 15.
+constexpr int GroupShift = 16;
+constexpr uint64_t EntryBits = 0xFFFF;
+constexpr int EntryGroupBits = 7; // entry numbers below 2048
+constexpr int BlockBits = 19;     // blocks below MaxSegmentBlocks
+
+static_assert(MaxSegmentBlocks <= (1 << BlockBits));
+static_assert(MaxSegments < 16);
 
 } // namespace
 
 uint64_t FreedEntrySet::GroupOf(const RecordAddress& address) {
-    return static_cast<uint64_t>(static_cast<uint16_t>(address.segment)) << 48 |
-           static_cast<uint64_t>(static_cast<uint32_t>(address.block)) << 16 |
-           static_cast<uint16_t>(address.offset) >> 6;
+    const uint64_t segment = static_cast<uint16_t>(address.segment) & 0xF;
+    const uint64_t block = static_cast<uint32_t>(address.block) & ((1u << BlockBits) - 1);
+    const uint64_t group = (static_cast<uint16_t>(address.offset) >> 4) & ((1u << EntryGroupBits) - 1);
+    return (segment << (BlockBits + EntryGroupBits)) | (block << EntryGroupBits) | group;
 }
 
 uint64_t FreedEntrySet::BitOf(const RecordAddress& address) {
-    return uint64_t{1} << (static_cast<uint16_t>(address.offset) & 63);
+    return uint64_t{1} << (static_cast<uint16_t>(address.offset) & 15);
 }
 
-// The first place to look at: the key's bits mixed, then cut to the table.
-size_t FreedEntrySet::PlaceOf(uint64_t key) const {
-    uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(mixed ^ (mixed >> 29)) & (m_groups.size() - 1);
+// The first place to look at: the group's bits mixed, then cut to the table.
+size_t FreedEntrySet::PlaceOf(const Table& table, uint64_t group) {
+    uint64_t mixed = group * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed ^ (mixed >> 29)) & (table.places.size() - 1);
 }
 
-// A group into a free place (its key and session are in no other place).
-void FreedEntrySet::Insert(const Group& group) {
-    size_t place = PlaceOf(group.key);
-    while (m_groups[place].session != nullptr)
-        place = (place + 1) & (m_groups.size() - 1);
-    m_groups[place] = group;
-    ++m_used;
+size_t FreedEntrySet::Probe(const Table& table, uint64_t group) {
+    size_t place = PlaceOf(table, group);
+    while (table.places[place] != 0 && table.places[place] >> GroupShift != group)
+        place = (place + 1) & (table.places.size() - 1);
+    return place;
 }
 
-void FreedEntrySet::Rebuild(size_t capacity, DataSession* dropped) {
-    std::vector<Group> old;
-    old.swap(m_groups);
-    m_groups.assign(capacity, Group{});
-    m_used = 0;
-    m_count = 0;
-    for (const Group& group : old)
-        if (group.session != nullptr && group.session != dropped) {
-            Insert(group);
-            m_count += static_cast<size_t>(std::popcount(group.entries));
-        }
+void FreedEntrySet::Grow(Table& table) {
+    std::vector<uint64_t> old;
+    old.swap(table.places);
+    table.places.assign(old.empty() ? FirstCapacity : old.size() * 2, 0);
+    for (uint64_t word : old)
+        if (word != 0)
+            table.places[Probe(table, word >> GroupShift)] = word;
 }
 
 void FreedEntrySet::Add(const RecordAddress& address, DataSession* session) {
-    if ((m_used + 1) * 2 > m_groups.size())
-        Rebuild(m_groups.empty() ? FirstCapacity : m_groups.size() * 2, nullptr);
-    const uint64_t key = GroupOf(address);
+    const uint64_t group = GroupOf(address);
     const uint64_t bit = BitOf(address);
-    // The groups of one block are the session's and, rarely, another's.
-    Group* own = nullptr;
-    size_t place = PlaceOf(key);
-    for (; m_groups[place].session != nullptr; place = (place + 1) & (m_groups.size() - 1)) {
-        Group& group = m_groups[place];
-        if (group.key != key)
+    Table* own = nullptr;
+    for (Table& table : m_tables) {
+        if (table.session == session) {
+            own = &table;
             continue;
-        if ((group.entries & bit) != 0)
-            return;
-        if (group.session == session)
-            own = &group;
+        }
+        if ((table.places[Probe(table, group)] & bit) != 0)
+            return; // noted by another session, which keeps it
     }
-    ++m_count;
-    if (own != nullptr) {
-        own->entries |= bit;
+    if (own == nullptr) {
+        m_tables.emplace_back();
+        own = &m_tables.back();
+        own->session = session;
+    }
+    if ((own->used + 1) * 2 > own->places.size())
+        Grow(*own);
+    uint64_t& word = own->places[Probe(*own, group)];
+    if ((word & bit) != 0)
         return;
+    if (word == 0) {
+        word = group << GroupShift;
+        ++own->used;
     }
-    m_groups[place] = Group{key, session, bit};
-    ++m_used;
+    word |= bit;
+    ++own->count;
+    ++m_count;
 }
 
 bool FreedEntrySet::Contains(const RecordAddress& address) const {
     if (m_count == 0)
         return false;
-    const uint64_t key = GroupOf(address);
+    const uint64_t group = GroupOf(address);
     const uint64_t bit = BitOf(address);
-    for (size_t place = PlaceOf(key); m_groups[place].session != nullptr;
-         place = (place + 1) & (m_groups.size() - 1))
-        if (m_groups[place].key == key && (m_groups[place].entries & bit) != 0)
+    for (const Table& table : m_tables)
+        if ((table.places[Probe(table, group)] & bit) != 0)
             return true;
     return false;
 }
 
 void FreedEntrySet::ForgetSession(DataSession* session) {
-    if (m_count == 0)
+    auto table = std::find_if(m_tables.begin(), m_tables.end(),
+                              [&](const Table& candidate) { return candidate.session == session; });
+    if (table == m_tables.end())
         return;
-    Rebuild(m_groups.size(), session);
-    if (m_count == 0)
-        Clear();
+    m_count -= table->count;
+    m_tables.erase(table);
 }
 
 void FreedEntrySet::Clear() {
-    std::vector<Group>().swap(m_groups);
-    m_used = 0;
+    std::vector<Table>().swap(m_tables);
     m_count = 0;
 }

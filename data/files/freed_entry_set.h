@@ -1,13 +1,18 @@
 // The entries of record blocks that running updates emptied, each with the
 // session whose update emptied it (commit rule 3 in data/files/data_file.h).
 //
-// An open-addressing table of groups: a group is 64 neighbouring entry
-// numbers of one block of one segment, noted by one session, with a bit for
-// each entry. An update that empties a block's records notes them in one
-// group, so the table holds a few bytes per entry; noting an entry and
-// asking whether one is noted take one probe sequence and no allocation.
-// The table doubles at half load; groups leave it only all at once or by
-// session, which rebuilds it.
+// One open-addressing table for each session that noted entries (there is
+// nearly always one). A place of a table is one 64-bit word: a group of 16
+// neighbouring entry numbers of one block of one segment in its high bits,
+// and a bit for each entry of the group in its low 16 (a word of 0 is an
+// unused place). An update that empties a block's records notes them in one
+// group, so a table holds a few bytes per block; noting an entry and asking
+// whether one is noted take one probe sequence per table and no allocation.
+// A table doubles at half load; a session's entries leave all at once, with
+// its table.
+//
+// The addresses are those of blocks the cache can read: segments 1 to
+// MaxSegments, blocks below MaxSegmentBlocks, entries below 2048.
 #pragma once
 
 #include <cstddef>
@@ -32,18 +37,20 @@ public:
     void Clear();
 
 private:
-    struct Group {
-        uint64_t key = 0;
-        DataSession* session = nullptr; // null for an unused place
-        uint64_t entries = 0;           // bit n: entry number key's base + n
+    struct Table {
+        DataSession* session = nullptr;
+        std::vector<uint64_t> places; // a power of two of them
+        size_t used = 0;              // places in use
+        size_t count = 0;             // entries noted
     };
     static uint64_t GroupOf(const RecordAddress& address);
     static uint64_t BitOf(const RecordAddress& address);
-    size_t PlaceOf(uint64_t key) const;
-    void Insert(const Group& group);
-    void Rebuild(size_t capacity, DataSession* dropped);
+    static size_t PlaceOf(const Table& table, uint64_t group);
+    // The place holding the group, or else the free place that ends its
+    // probe sequence.
+    static size_t Probe(const Table& table, uint64_t group);
+    static void Grow(Table& table);
 
-    std::vector<Group> m_groups; // a power of two of them, or none
-    size_t m_used = 0;           // places used
-    size_t m_count = 0;          // entries noted
+    std::vector<Table> m_tables;
+    size_t m_count = 0; // entries noted, over all tables
 };

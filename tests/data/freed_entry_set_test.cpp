@@ -48,4 +48,51 @@ TEST(FreedEntrySetTest, FindsWhatWasNotedThroughGrowthAndForgetsOneSession) {
     EXPECT_FALSE(set.Contains(Entry(1, 5, 1)));
 }
 
+// Entries whose addresses lie close together, or at the ends of what a data
+// file can have, are told apart: each case notes one entry and asks about
+// another that differs from it in one part.
+TEST(FreedEntrySetTest, TellsApartEntriesThatDifferInOnePart) {
+    struct Case {
+        RecordAddress noted;
+        RecordAddress asked;
+    };
+    const Case cases[] = {
+        {Entry(1, 7, 15), Entry(1, 7, 16)},         // either side of a group of entries
+        {Entry(1, 7, 16), Entry(1, 7, 0)},          // same bit, neighbouring group
+        {Entry(1, 7, 509), Entry(1, 7, 510)},       // the last entries of a block
+        {Entry(1, 7, 1), Entry(1, 8, 1)},           // neighbouring blocks
+        {Entry(1, 524287, 1), Entry(1, 524286, 1)}, // the last blocks of a segment
+        {Entry(1, 524287, 1), Entry(1, 0, 1)},      // the first and the last block
+        {Entry(15, 3, 2), Entry(14, 3, 2)},         // the last segments
+        {Entry(15, 3, 2), Entry(1, 3, 2)},          // the first and the last segment
+    };
+    for (const Case& test : cases) {
+        FreedEntrySet set;
+        set.Add(test.noted, Session(0));
+        EXPECT_TRUE(set.Contains(test.noted))
+            << test.noted.segment << "/" << test.noted.block << "/" << test.noted.offset;
+        EXPECT_FALSE(set.Contains(test.asked))
+            << test.asked.segment << "/" << test.asked.block << "/" << test.asked.offset;
+    }
+}
+
+// An entry noted by one session and then by another stays the first one's:
+// forgetting the second keeps it, forgetting the first drops it.
+TEST(FreedEntrySetTest, AnEntryKeepsTheSessionThatNotedItFirst) {
+    FreedEntrySet set;
+    set.Add(Entry(1, 9, 3), Session(0));
+    set.Add(Entry(1, 9, 3), Session(1));
+    set.Add(Entry(1, 9, 4), Session(1));
+    EXPECT_EQ(set.Count(), 2u);
+    set.ForgetSession(Session(1));
+    EXPECT_EQ(set.Count(), 1u);
+    EXPECT_TRUE(set.Contains(Entry(1, 9, 3)));
+    EXPECT_FALSE(set.Contains(Entry(1, 9, 4)));
+    set.Add(Entry(1, 9, 4), Session(1));
+    set.ForgetSession(Session(0));
+    EXPECT_FALSE(set.Contains(Entry(1, 9, 3)));
+    EXPECT_TRUE(set.Contains(Entry(1, 9, 4)));
+    EXPECT_EQ(set.Count(), 1u);
+}
+
 } // namespace

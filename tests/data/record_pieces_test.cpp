@@ -183,6 +183,52 @@ TEST_F(RecordPiecesTest, WhatAnUpdateFreesIsTakenAgainOnlyOnceItIsWritten) {
     EXPECT_EQ(Block(again)[MarkerOffset], MarkerRecordBlock);
 }
 
+// Many blocks given back in one update wait together: an abandoned update
+// leaves every one a record block, a written one puts every one on the free
+// chain, and the next updates, which give back blocks again, find them there.
+TEST_F(RecordPiecesTest, ManyBlocksGivenBackInOneUpdateWaitAndAreChainedTogether) {
+    constexpr int Count = 40;
+    std::vector<RecordAddress> records(Count);
+    for (RecordAddress& record : records)
+        ASSERT_EQ(Write(Pattern(480), record), 0); // a block each
+    Commit();
+    std::vector<int32_t> blocks;
+    for (const RecordAddress& record : records)
+        blocks.push_back(record.block);
+    std::sort(blocks.begin(), blocks.end());
+    ASSERT_EQ(std::adjacent_find(blocks.begin(), blocks.end()), blocks.end());
+    MemoryBlock none;
+    auto removeAll = [&] {
+        for (RecordAddress& record : records)
+            ASSERT_EQ(m_slot->TransferChain(ChainRemove, m_session, none, record, PieceKindRecord, 0, true),
+                      0);
+    };
+    const int32_t freeBefore = m_file->FreeBlockCount();
+    removeAll();
+    EXPECT_EQ(m_file->FreeBlockCount(), freeBefore);
+    ASSERT_EQ(m_session->EndUpdate(false, false, true), 0);
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+    EXPECT_EQ(m_file->FreeBlockCount(), freeBefore);
+    for (const RecordAddress& record : records)
+        EXPECT_EQ(Block(record)[MarkerOffset], MarkerRecordBlock) << record.block;
+
+    for (int round = 0; round < 2; ++round) {
+        removeAll();
+        Commit();
+        EXPECT_EQ(m_file->FreeBlockCount(), freeBefore + Count) << round;
+        for (RecordAddress& record : records)
+            ASSERT_EQ(Write(Pattern(480, round + 2), record), 0);
+        std::vector<int32_t> taken;
+        for (const RecordAddress& record : records)
+            taken.push_back(record.block);
+        std::sort(taken.begin(), taken.end());
+        EXPECT_EQ(taken, blocks) << round;
+        EXPECT_EQ(m_file->FreeBlockCount(), freeBefore) << round;
+        Commit();
+        EXPECT_EQ(Read(records.back()), Pattern(480, round + 2));
+    }
+}
+
 TEST_F(RecordPiecesTest, ARecordBlockByteForByte) {
     RecordAddress a, b;
     ASSERT_EQ(Write(Pattern(10), a), 0);
