@@ -469,8 +469,9 @@ void BlockCache::FreeOverflowEntries() {
     size_t kept = m_budget;
     for (size_t index = m_budget; index < m_entries.size(); ++index) {
         CacheEntry* entry = m_entries[index];
-        bool busy = entry->holdCount > 0 || (entry->inUse && (entry->dirty || entry->headerOwner != nullptr ||
-                                                              entry->holder != nullptr));
+        bool busy =
+            entry->holdCount > 0 ||
+            (entry->inUse && (entry->dirty || entry->headerOwner != nullptr || entry->holder != nullptr));
         if (busy) {
             m_entries[kept++] = entry;
             continue;
@@ -935,9 +936,7 @@ bool BlockCache::WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spil
             continue;
         }
         buffer.resize(run.size() * BlockSize);
-        int16_t code = 0;
-        for (size_t n = 0; n < run.size() && code == 0; ++n)
-            code = m_spill.Load(spilled[first + n], buffer.data() + n * BlockSize);
+        int16_t code = m_spill.LoadRun(&spilled[first], run.size(), buffer.data());
         if (code == 0) {
             // Commit rule 5.
             for (HeldBlockSpill::Record* record : run)
