@@ -70,15 +70,19 @@ void HeldBlockSpill::Release(Record& record) {
 int16_t HeldBlockSpill::Store(const Key& key, const uint8_t* data, const Record& description) {
     if (key.block < 0)
         return FileWriteFailed;
+    // The bytes (most often of a block not used for long) are fetched while
+    // the record is looked up.
+    for (int32_t at = 0; at < BlockSize; at += 64)
+        __builtin_prefetch(data + at);
+    Record* record = Find(key);
     const bool zeros = AllZeros(data);
     // Room in the chunk first, so that a chunk that cannot be written
-    // changes nothing recorded.
+    // changes nothing recorded (the record found stays where it is).
     if (!zeros && m_freePlaces.empty() && m_placesUsed == ChunkBlocks) {
         int16_t code = WriteChunk();
         if (code != 0)
             return code;
     }
-    Record* record = Find(key);
     int32_t index;
     if (record != nullptr) {
         index = *RecordEntry(key, false) - 1;
