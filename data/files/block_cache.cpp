@@ -625,6 +625,8 @@ CacheEntry* BlockCache::RestoreSpilled(DataSession* session, DiskFile& file, int
     HeldBlockSpill::Record* record = m_spill.Find(key);
     if (record == nullptr)
         return nullptr;
+    // The record is fetched while an entry is made free for the block.
+    __builtin_prefetch(record);
     CacheEntry* entry = nullptr;
     bool taken = false;
     // Once held blocks have used their memory, the block takes the entry of

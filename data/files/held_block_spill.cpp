@@ -222,6 +222,9 @@ int16_t HeldBlockSpill::Load(const Key& key, uint8_t* data) {
         return 0;
     }
     ++m_fileReads;
+    // Its place in the table of slots, which Remove will clear, is fetched
+    // during the read.
+    __builtin_prefetch(&m_slotRecord[static_cast<size_t>(record->slot)]);
     return m_file.ReadAt(data, record->slot * BlockSize, BlockSize);
 }
 
