@@ -421,15 +421,10 @@ bool BlockCache::AnyUnheldDirty() {
 CacheEntry* BlockCache::MakeRoomForHeldBlock() {
     // Called after a search that found nothing to take, so every changed
     // block of an update is on the held list, in recency order.
-    CacheEntry* candidate = nullptr;
-    for (CacheEntry* entry = m_held.oldest; entry != nullptr && candidate == nullptr; entry = entry->newer) {
-        ++m_entriesVisited;
-        if (entry->holdCount == 0 && entry->headerOwner == nullptr && entry->error == 0)
-            candidate = entry;
-    }
+    CacheEntry* candidate = OldestSpillable();
     if (candidate == nullptr)
         return nullptr;
-    if (m_overflowBytes + static_cast<int64_t>(sizeof(CacheEntry)) <= m_heldBlockMemory) {
+    if (!HeldMemorySpent()) {
         void* storage = ::Allocate(static_cast<int32_t>(sizeof(CacheEntry)));
         if (storage != nullptr) {
             CacheEntry* entry = new (storage) CacheEntry();
@@ -442,14 +437,52 @@ CacheEntry* BlockCache::MakeRoomForHeldBlock() {
             return entry;
         }
     }
-    if (!SpillEntry(candidate)) {
+    SpillOrDrop(candidate);
+    Evict(candidate);
+    return candidate;
+}
+
+// The least recently used changed block of the held list that may go to the
+// spill file: not pinned, no header block, no failed write.
+CacheEntry* BlockCache::OldestSpillable() {
+    for (CacheEntry* entry = m_held.oldest; entry != nullptr; entry = entry->newer) {
+        ++m_entriesVisited;
+        if (entry->holdCount == 0 && entry->headerOwner == nullptr && entry->error == 0)
+            return entry;
+    }
+    return nullptr;
+}
+
+void BlockCache::SpillOrDrop(CacheEntry* entry) {
+    if (!SpillEntry(entry)) {
         ++m_discards;
         // Commit rule 2: the block could be kept nowhere, so its update can
         // no longer commit, and its entry is free for other work.
-        candidate->holder->SetError(FileWriteFailed);
+        entry->holder->SetError(FileWriteFailed);
     }
-    Evict(candidate);
-    return candidate;
+}
+
+// The entry of a changed block just spilled, taken for a block coming back
+// from the spill file: left as Evict and TakeEntry leave it, but it goes
+// straight to the newest end of the recency list, and it stays in the
+// chain of its holder (HoldForSession moves it when another session holds
+// the block coming back).
+void BlockCache::TakeSpilledEntry(CacheEntry* entry, DiskFile& file, int32_t block) {
+    Unlink(entry);
+    RemoveFromBucket(entry);
+    entry->inUse = true;
+    entry->dirty = entry->partial = false;
+    entry->dataFile = nullptr;
+    entry->error = 0;
+    entry->rangeStart = entry->rangeLength = 0;
+    entry->headerOwner = nullptr;
+    entry->generation = 0;
+    entry->file = &file;
+    entry->handle = file.Handle();
+    entry->port = file.IsPort();
+    entry->block = block;
+    MakeNewest(entry);
+    InsertInBucket(entry);
 }
 
 bool BlockCache::SpillEntry(CacheEntry* entry) {
@@ -469,8 +502,9 @@ void BlockCache::FreeOverflowEntries() {
     size_t kept = m_budget;
     for (size_t index = m_budget; index < m_entries.size(); ++index) {
         CacheEntry* entry = m_entries[index];
-        bool busy = entry->holdCount > 0 || (entry->inUse && (entry->dirty || entry->headerOwner != nullptr ||
-                                                              entry->holder != nullptr));
+        bool busy =
+            entry->holdCount > 0 ||
+            (entry->inUse && (entry->dirty || entry->headerOwner != nullptr || entry->holder != nullptr));
         if (busy) {
             m_entries[kept++] = entry;
             continue;
@@ -497,9 +531,7 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& f
     // A changed block coming back from the spill file, once held blocks
     // have used their memory, takes the place of another changed block
     // rather than of a clean one.
-    entry = m_restoring && m_overflowBytes + static_cast<int64_t>(sizeof(CacheEntry)) > m_heldBlockMemory
-                ? MakeRoomForHeldBlock()
-                : nullptr;
+    entry = m_restoring && HeldMemorySpent() ? MakeRoomForHeldBlock() : nullptr;
     if (entry == nullptr)
         entry = FindReusable();
     if (entry == nullptr) {
@@ -593,9 +625,22 @@ CacheEntry* BlockCache::RestoreSpilled(DataSession* session, DiskFile& file, int
     HeldBlockSpill::Record* record = m_spill.Find(key);
     if (record == nullptr)
         return nullptr;
+    // The record is fetched while an entry is made free for the block.
+    __builtin_prefetch(record);
     CacheEntry* entry = nullptr;
     bool taken = false;
-    {
+    // Once held blocks have used their memory, the block takes the entry of
+    // the oldest changed block, which goes to the spill file in its place
+    // (what TakeEntry does, in fewer steps).
+    if (!m_takingEntry && file.IsOpen() && HeldMemorySpent()) {
+        entry = OldestSpillable();
+        if (entry != nullptr) {
+            SpillOrDrop(entry);
+            TakeSpilledEntry(entry, file, block);
+            taken = true;
+        }
+    }
+    if (!taken) {
         ScopedValue<bool> restoring(m_restoring, true);
         taken = TakeEntry(entry, session, file, block);
     }
@@ -935,9 +980,7 @@ bool BlockCache::WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spil
             continue;
         }
         buffer.resize(run.size() * BlockSize);
-        int16_t code = 0;
-        for (size_t n = 0; n < run.size() && code == 0; ++n)
-            code = m_spill.Load(spilled[first + n], buffer.data() + n * BlockSize);
+        int16_t code = m_spill.LoadRun(&spilled[first], run.size(), buffer.data());
         if (code == 0) {
             // Commit rule 5.
             for (HeldBlockSpill::Record* record : run)

@@ -170,6 +170,13 @@ private:
     CacheEntry* FindReusable();
     bool AnyUnheldDirty();
     CacheEntry* MakeRoomForHeldBlock();
+    CacheEntry* OldestSpillable();
+    void SpillOrDrop(CacheEntry* entry);
+    void TakeSpilledEntry(CacheEntry* entry, DiskFile& file, int32_t block);
+    // Whether the extra entries for held blocks have used their memory.
+    bool HeldMemorySpent() const {
+        return m_overflowBytes + static_cast<int64_t>(sizeof(CacheEntry)) > m_heldBlockMemory;
+    }
     CacheEntry* FindHit(DataSession* session, DataFile* dataFile, const DiskFile& file, int32_t block,
                         bool& ok);
     bool HoldOnHit(CacheEntry* entry, DataSession* session, DataFile* dataFile);
@@ -221,8 +228,8 @@ private:
     EntryList m_held;   // changed blocks of running updates, passed by the search
     int64_t m_newestStamp = 0;
     int64_t m_oldestStamp = 0;
-    bool m_heldWritten = false;         // a block on the held list was written and waits to leave it
-    std::vector<HashPlace> m_buckets;   // a power of two of them, at most three quarters in use
+    bool m_heldWritten = false;       // a block on the held list was written and waits to leave it
+    std::vector<HashPlace> m_buckets; // a power of two of them, at most three quarters in use
     int64_t m_entriesVisited = 0;
     int64_t m_discards = 0;
     int64_t m_heldBlockMemory = DefaultHeldBlockMemory;

@@ -60,7 +60,8 @@ void HeldBlockSpill::Release(Record& record) {
         m_slotRecord[static_cast<size_t>(record.slot)] = -1;
         --m_slotsInUse;
         size_t chunk = static_cast<size_t>(record.slot / ChunkBlocks);
-        if (--m_chunkUse[chunk] == 0)
+        SetChunkUse(chunk, static_cast<int16_t>(m_chunkUse[chunk] - 1));
+        if (m_chunkUse[chunk] == 0)
             m_freeChunks.push_back(static_cast<int32_t>(chunk));
     }
     record.slot = Zeros;
@@ -69,15 +70,19 @@ void HeldBlockSpill::Release(Record& record) {
 int16_t HeldBlockSpill::Store(const Key& key, const uint8_t* data, const Record& description) {
     if (key.block < 0)
         return FileWriteFailed;
+    // The bytes (most often of a block not used for long) are fetched while
+    // the record is looked up.
+    for (int32_t at = 0; at < BlockSize; at += 64)
+        __builtin_prefetch(data + at);
+    Record* record = Find(key);
     const bool zeros = AllZeros(data);
     // Room in the chunk first, so that a chunk that cannot be written
-    // changes nothing recorded.
+    // changes nothing recorded (the record found stays where it is).
     if (!zeros && m_freePlaces.empty() && m_placesUsed == ChunkBlocks) {
         int16_t code = WriteChunk();
         if (code != 0)
             return code;
     }
-    Record* record = Find(key);
     int32_t index;
     if (record != nullptr) {
         index = *RecordEntry(key, false) - 1;
@@ -138,6 +143,8 @@ int16_t HeldBlockSpill::WriteChunk() {
         m_freeChunks.pop_back();
     } else {
         m_chunkUse.push_back(0);
+        m_chunkPlace.push_back(static_cast<int32_t>(m_chunksByUse[0].size()));
+        m_chunksByUse[0].push_back(chunk);
         m_slotRecord.resize(m_slotRecord.size() + ChunkBlocks, -1);
     }
     for (int place = 0; place < ChunkBlocks; ++place) {
@@ -146,7 +153,7 @@ int16_t HeldBlockSpill::WriteChunk() {
         m_slotRecord[static_cast<size_t>(slot)] = index;
         m_records[static_cast<size_t>(index)].slot = slot;
     }
-    m_chunkUse[static_cast<size_t>(chunk)] = ChunkBlocks;
+    SetChunkUse(static_cast<size_t>(chunk), ChunkBlocks);
     m_slotsInUse += ChunkBlocks;
     m_placesUsed = 0;
     m_chunkLive = 0;
@@ -155,14 +162,28 @@ int16_t HeldBlockSpill::WriteChunk() {
     return 0;
 }
 
-// Called with the chunk in memory empty: the chunk of the file with the
-// fewest blocks comes back into it and is free for the next chunk written.
-// A failed read leaves the blocks in the file.
+void HeldBlockSpill::SetChunkUse(size_t chunk, int16_t use) {
+    std::vector<int32_t>& from = m_chunksByUse[m_chunkUse[chunk]];
+    int32_t place = m_chunkPlace[chunk];
+    from[static_cast<size_t>(place)] = from.back();
+    m_chunkPlace[static_cast<size_t>(from.back())] = place;
+    from.pop_back();
+    std::vector<int32_t>& to = m_chunksByUse[use];
+    m_chunkPlace[chunk] = static_cast<int32_t>(to.size());
+    to.push_back(static_cast<int32_t>(chunk));
+    m_chunkUse[chunk] = use;
+}
+
+// Called with the chunk in memory empty and no chunk of the file free: the
+// chunk of the file with the fewest blocks comes back into it and is free
+// for the next chunk written. A failed read leaves the blocks in the file.
 void HeldBlockSpill::ReadBackEmptiestChunk() {
-    size_t emptiest = 0;
-    for (size_t chunk = 1; chunk < m_chunkUse.size(); ++chunk)
-        if (m_chunkUse[chunk] < m_chunkUse[emptiest])
-            emptiest = chunk;
+    int use = 1;
+    while (use < ChunkBlocks && m_chunksByUse[use].empty())
+        ++use;
+    if (m_chunksByUse[use].empty())
+        return;
+    size_t emptiest = static_cast<size_t>(m_chunksByUse[use].back());
     ++m_fileReads;
     if (m_file.ReadAt(m_chunk.data(), static_cast<int32_t>(emptiest) * ChunkBytes, ChunkBytes) != 0)
         return;
@@ -184,7 +205,7 @@ void HeldBlockSpill::ReadBackEmptiestChunk() {
     m_placesUsed = place;
     m_chunkLive = place;
     m_slotsInUse -= place;
-    m_chunkUse[emptiest] = 0;
+    SetChunkUse(emptiest, 0);
     m_freeChunks.push_back(static_cast<int32_t>(emptiest));
 }
 
@@ -201,7 +222,67 @@ int16_t HeldBlockSpill::Load(const Key& key, uint8_t* data) {
         return 0;
     }
     ++m_fileReads;
+    // Its place in the table of slots, which Remove will clear, is fetched
+    // during the read.
+    __builtin_prefetch(&m_slotRecord[static_cast<size_t>(record->slot)]);
     return m_file.ReadAt(data, record->slot * BlockSize, BlockSize);
+}
+
+// A transfer covers the blocks of the file whose slots rise in the order of
+// the keys and lie within a span of at most twice their number (so that at
+// most half of what is read is not wanted), up to SpanSlots slots; blocks
+// among them that have no slot (zeros, or the chunk being filled) come from
+// memory without ending the transfer.
+int16_t HeldBlockSpill::LoadRun(const Key* keys, size_t count, uint8_t* data) {
+    constexpr int32_t SpanSlots = 2 * ChunkBlocks;
+    for (size_t first = 0; first < count;) {
+        const Record* head = Find(keys[first]);
+        if (head == nullptr)
+            return FileReadFailed;
+        if (head->slot < 0) {
+            Load(keys[first], data + first * BlockSize);
+            ++first;
+            continue;
+        }
+        size_t end = first + 1;
+        int32_t inFile = 1;
+        int32_t last = head->slot;
+        for (; end < count; ++end) {
+            const Record* next = Find(keys[end]);
+            if (next == nullptr)
+                break;
+            if (next->slot < 0)
+                continue;
+            if (next->slot <= last || next->slot - head->slot >= SpanSlots ||
+                next->slot - head->slot + 1 > 2 * (inFile + 1))
+                break;
+            last = next->slot;
+            ++inFile;
+        }
+        const int32_t span = last - head->slot + 1;
+        const bool dense = span == inFile && inFile == static_cast<int32_t>(end - first);
+        uint8_t* target = dense ? data + first * BlockSize : nullptr;
+        if (!dense) {
+            m_span.resize(static_cast<size_t>(span) * BlockSize);
+            target = m_span.data();
+        }
+        ++m_fileReads;
+        int16_t code = m_file.ReadAt(target, head->slot * BlockSize, span * BlockSize);
+        if (code != 0)
+            return code;
+        if (!dense)
+            for (size_t n = first; n < end; ++n) {
+                const Record* record = Find(keys[n]);
+                if (record->slot < 0)
+                    Load(keys[n], data + n * BlockSize);
+                else
+                    std::memcpy(data + n * BlockSize,
+                                target + static_cast<size_t>(record->slot - head->slot) * BlockSize,
+                                BlockSize);
+            }
+        first = end;
+    }
+    return 0;
 }
 
 void HeldBlockSpill::Remove(const Key& key) {
@@ -233,6 +314,10 @@ void HeldBlockSpill::Close() {
     std::vector<int32_t>().swap(m_slotRecord);
     m_chunkUse.clear();
     m_freeChunks.clear();
+    for (std::vector<int32_t>& row : m_chunksByUse)
+        row.clear();
+    m_chunkPlace.clear();
+    std::vector<uint8_t>().swap(m_span);
     m_slotsInUse = 0;
     m_fileWrites = 0;
     m_fileReads = 0;

@@ -74,6 +74,11 @@ public:
     int16_t Store(const Key& key, const uint8_t* data, const Record& description);
     // Reads a recorded block's bytes back.
     int16_t Load(const Key& key, uint8_t* data);
+    // Reads count recorded blocks back, 512 bytes each in the order of the
+    // keys, as Load reads each; blocks lying close together in the file in
+    // that order (most often blocks spilled one after another) come in one
+    // transfer.
+    int16_t LoadRun(const Key* keys, size_t count, uint8_t* data);
     void Remove(const Key& key);
     // The keys of the spilled blocks whose record passes the test.
     template <typename Test> std::vector<Key> KeysWhere(Test test) const {
@@ -111,6 +116,8 @@ private:
     void Release(Record& record);
     int16_t WriteChunk();
     void ReadBackEmptiestChunk();
+    // Moves a chunk of the file to the row of its new use count.
+    void SetChunkUse(size_t chunk, int16_t use);
 
     DiskFile m_file;
     std::deque<Record> m_records; // a record does not move
@@ -127,11 +134,16 @@ private:
     int m_chunkLive = 0;
 
     // The file: the record in each slot (-1 for none), the slots in use in
-    // each chunk, the chunks with none.
+    // each chunk, the chunks with none, and the chunks by the slots they
+    // have in use (each chunk's place in its row), so that the emptiest is
+    // found in a few steps however long the file grows.
     std::vector<int32_t> m_slotRecord;
     std::vector<int16_t> m_chunkUse;
     std::vector<int32_t> m_freeChunks;
+    std::vector<int32_t> m_chunksByUse[ChunkBlocks + 1];
+    std::vector<int32_t> m_chunkPlace;
     int64_t m_slotsInUse = 0;
     int64_t m_fileWrites = 0;
     int64_t m_fileReads = 0;
+    std::vector<uint8_t> m_span; // the slots one transfer of LoadRun reads
 };

@@ -1,10 +1,12 @@
 // The storage manager and its block cache over real data files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -766,6 +768,85 @@ TEST_F(BlockCacheTest, ABlockComingBackFromTheSpillKeepsCleanBlocksCached) {
     }
     EXPECT_EQ(bytes[30 * BlockSize + 10], 30);
     EXPECT_EQ(Cache().SpilledBlockCount(), 0);
+}
+
+// Two updates at once, each changing blocks of its own that go to the spill
+// file and come back, in the entries of either update's blocks: every block
+// reads as its update last left it, a commit writes what its update
+// changed, and an abandoned update leaves the file as it was; checked
+// against a model of both.
+TEST_F(BlockCacheTest, SpilledBlocksOfTwoUpdatesComeBackAsTheirUpdateLeftThem) {
+    constexpr int32_t First = 100;
+    constexpr int32_t PerSession = 120;
+    Start(FigureFor5, false);
+    std::filesystem::resize_file(m_path, First * BlockSize);
+    {
+        std::fstream file(m_path, std::ios::binary | std::ios::in | std::ios::out);
+        std::vector<char> old(2 * PerSession * BlockSize, 0x5A);
+        file.seekp(First * BlockSize);
+        file.write(old.data(), static_cast<std::streamsize>(old.size()));
+    }
+    Cache().SetHeldBlockMemory(6 * sizeof(CacheEntry));
+    DataSession* sessions[2] = {NewSession(), NewSession()};
+    // The first byte of each block: as the file has it, and as each update
+    // left it.
+    std::map<int32_t, uint8_t> committed;
+    std::map<int32_t, uint8_t> pending[2];
+    auto firstByte = [&](int32_t block) {
+        auto it = committed.find(block);
+        return it != committed.end() ? it->second : static_cast<uint8_t>(0x5A);
+    };
+    std::mt19937 random(11);
+    int64_t spilledMost = 0;
+    for (int step = 0; step < 8000; ++step) {
+        int side = static_cast<int>(random() % 2);
+        DataSession* session = sessions[side];
+        if (!session->IsUpdating()) {
+            ASSERT_EQ(session->BeginUpdate(false), 0);
+        }
+        int what = static_cast<int>(random() % 400);
+        if (what == 0 || what == 1) {
+            ASSERT_EQ(session->EndUpdate(what == 0, false, false), 0) << "step " << step;
+            if (what == 0)
+                for (const auto& [block, value] : pending[side])
+                    committed[block] = value;
+            pending[side].clear();
+        } else {
+            int32_t block = First + side * PerSession + static_cast<int32_t>(random() % PerSession);
+            uint8_t* data = Get(session, block);
+            ASSERT_NE(data, nullptr) << "step " << step;
+            auto it = pending[side].find(block);
+            uint8_t expected = it != pending[side].end() ? it->second : firstByte(block);
+            ASSERT_EQ(data[0], expected) << "step " << step << " block " << block;
+            bool changed = it != pending[side].end() || committed.count(block) != 0;
+            ASSERT_EQ(data[BlockSize - 1], changed ? static_cast<uint8_t>(block) : 0x5A) << block;
+            if (what % 3 != 0) {
+                // Never 0x5A, the byte of blocks no update changed.
+                uint8_t value = static_cast<uint8_t>(1 + step % 80);
+                std::memset(data, static_cast<uint8_t>(block), BlockSize);
+                data[0] = value;
+                BlockCache::MarkDirty(data);
+                pending[side][block] = value;
+            }
+        }
+        spilledMost = std::max<int64_t>(spilledMost, Cache().SpilledBlockCount());
+        ASSERT_EQ(session->PendingError(), 0) << "step " << step;
+        ASSERT_TRUE(Cache().ListsAreConsistent()) << "step " << step;
+    }
+    for (int side = 0; side < 2; ++side) {
+        ASSERT_EQ(sessions[side]->EndUpdate(true, false, false), 0);
+        for (const auto& [block, value] : pending[side])
+            committed[block] = value;
+    }
+    EXPECT_GT(spilledMost, 100);
+    EXPECT_EQ(Cache().SpilledBlockCount(), 0);
+    std::vector<uint8_t> bytes = FileBytes();
+    for (int32_t block = First; block < First + 2 * PerSession; ++block) {
+        ASSERT_EQ(bytes[block * BlockSize], firstByte(block)) << "block " << block;
+        ASSERT_EQ(bytes[block * BlockSize + BlockSize - 1],
+                  committed.count(block) != 0 ? static_cast<uint8_t>(block) : 0x5A)
+            << "block " << block;
+    }
 }
 
 } // namespace

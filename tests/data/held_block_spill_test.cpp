@@ -5,6 +5,7 @@
 // transfer at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -132,6 +133,76 @@ TEST(HeldBlockSpillTest, RecordsKeepTheirDescriptionAndBlocksOfZerosTakeNoSlot) 
     EXPECT_EQ(spill.KeysWhere([](const HeldBlockSpill::Record& r) { return r.key.handle == 4; }).size(),
               static_cast<size_t>(2 * Chunk));
     EXPECT_EQ(spill.FileReads(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Blocks read back together give what each gives alone, wherever their bytes
+// lie: slots in a row, slots with gaps of blocks not asked for (stored in
+// between or removed), slots out of order, the chunk being filled, and no
+// slot at all for blocks of zeros; neighbouring slots come in one transfer.
+TEST(HeldBlockSpillTest, BlocksLoadedTogetherComeBackAsEachAlone) {
+    struct Case {
+        const char* name;
+        int stored;        // blocks 0 .. stored - 1 in that order, then 1000 .. 1000 + extra - 1
+        int between;       // every between-th block is followed by a block of another file (0: none)
+        int removedEvery;  // every removedEvery-th block is removed again (0: none)
+        bool reversed;     // the keys asked for run from the last block down
+        int zerosEvery;    // every zerosEvery-th block is zeros (0: none)
+        int64_t mostReads; // transfers at most for the file's blocks (-1: not checked)
+    };
+    const Case cases[] = {
+        {"in a row", 4 * Chunk, 0, 0, false, 0, 4},
+        {"every other slot another file's", 4 * Chunk, 1, 0, false, 0, 8},
+        {"one in three another file's", 4 * Chunk, 3, 0, false, 0, 4},
+        {"gaps of removed blocks", 4 * Chunk, 0, 3, false, 0, 4},
+        {"asked in reverse", 2 * Chunk, 0, 0, true, 0, -1},
+        {"with blocks of zeros", 3 * Chunk + 7, 0, 0, false, 5, 4},
+        {"partly in the chunk being filled", 2 * Chunk + 20, 2, 0, false, 0, -1},
+    };
+    for (const Case& item : cases) {
+        HeldBlockSpill spill;
+        std::vector<uint8_t> zeros(BlockSize, 0);
+        std::vector<HeldBlockSpill::Key> keys;
+        std::map<int32_t, std::vector<uint8_t>> model;
+        for (int32_t block = 0; block < item.stored; ++block) {
+            std::vector<uint8_t> bytes =
+                item.zerosEvery != 0 && block % item.zerosEvery == 0 ? zeros : BytesOf(block, 3);
+            ASSERT_EQ(spill.Store(KeyOf(block), bytes.data(), Description(0)), 0) << item.name;
+            model[block] = bytes;
+            if (item.between != 0 && block % item.between == 0) {
+                ASSERT_EQ(spill.Store(KeyOf(block, 9), BytesOf(block, 4).data(), Description(0)), 0);
+            }
+        }
+        if (item.removedEvery != 0)
+            for (int32_t block = 0; block < item.stored; block += item.removedEvery) {
+                spill.Remove(KeyOf(block));
+                model.erase(block);
+            }
+        for (const auto& [block, bytes] : model)
+            keys.push_back(KeyOf(block));
+        if (item.reversed)
+            std::reverse(keys.begin(), keys.end());
+        std::vector<uint8_t> together(keys.size() * BlockSize, 0xEE);
+        int64_t reads = spill.FileReads();
+        ASSERT_EQ(spill.LoadRun(keys.data(), keys.size(), together.data()), 0) << item.name;
+        if (item.mostReads >= 0) {
+            EXPECT_LE(spill.FileReads() - reads, item.mostReads) << item.name;
+        }
+        for (size_t n = 0; n < keys.size(); ++n) {
+            std::vector<uint8_t> alone = Loaded(spill, keys[n]);
+            ASSERT_EQ(std::vector<uint8_t>(together.begin() + static_cast<ptrdiff_t>(n * BlockSize),
+                                           together.begin() + static_cast<ptrdiff_t>((n + 1) * BlockSize)),
+                      alone)
+                << item.name << " " << keys[n].block;
+            EXPECT_EQ(alone, model[keys[n].block]) << item.name << " " << keys[n].block;
+        }
+        // A block no longer recorded is refused.
+        HeldBlockSpill::Key missing = KeyOf(item.stored + 5000);
+        EXPECT_NE(spill.LoadRun(&missing, 1, together.data()), 0) << item.name;
+    }
 }
 
 } // namespace
