@@ -55,8 +55,12 @@ struct ListLineEntry {
 // group and the row generation (ListObject::BufferGeneration) are those it
 // was found in, no list line is in use and the buffer is still a buffer of
 // the session held in memory; anything else goes the ordinary way and finds
-// the way afresh. Only the variables of libraries and classes and the
-// locals of methods are reached so.
+// the way afresh. For the locals of a method, the address counts only by
+// the entry registered for its context now: a way serves the context that
+// was given the very locals it leads to (kept for the next run of the same
+// code, DataContext::ReuseMethodLocals), and no longer the context it was
+// found for once that one has ended. Only the variables of libraries and
+// classes and the locals of methods are reached so.
 struct DirectValueSlot {
     ItemAddress address;
     int32_t group = 0;
@@ -75,6 +79,10 @@ public:
     virtual ~CallValueSource() = default;
     virtual bool EvaluateItem(DataSession* session, const ItemAddress& caller, int32_t item,
                               ValueCell& out) = 0;
+    // Where item n lies in the list (LocateSubParameter at position 0), as
+    // found when the values were kept; false when that is not known, and
+    // the list is searched.
+    virtual bool LocateItem(int32_t item, bool& found, int32_t& start, int32_t& end, uint8_t& kind) const = 0;
 };
 
 class DataSession {
@@ -220,10 +228,12 @@ public:
     bool SetFieldReference(VariableReference& reference, const VariableReference& target);
     // Gives the parameters of a method call to the method's parameter
     // variables; the first of 8176 and 8177 recorded, or 0. The values the
-    // caller keeps (given with position 0) are taken from it.
+    // caller keeps (given with position 0) are taken from it. The variables
+    // are stored through the way given (one kept with the method's code),
+    // else through one found for this call.
     int16_t AssignParameters(const ItemAddress& method, int32_t group, const ItemAddress& caller,
                              const uint8_t* parameters, int32_t length, int32_t position,
-                             CallValueSource* kept = nullptr);
+                             CallValueSource* kept = nullptr, DirectValueSlot* localsWay = nullptr);
 
     // ---- List lines in use ----
 

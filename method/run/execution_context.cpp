@@ -323,7 +323,8 @@ int16_t ExecutionContext::AssignCallParameters(const ItemAddress& caller, const 
     DataSession* session = CurrentDataSession();
     if (session == nullptr)
         return 0;
-    return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0, kept);
+    return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0, kept,
+                                     m_cached != nullptr ? &m_cached->LocalsWay() : nullptr);
 }
 
 int16_t ExecutionContext::AssignParameters(std::span<ValueCell> values) {

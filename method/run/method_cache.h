@@ -52,6 +52,9 @@ public:
     // The way to the variable the last run returned its value to: the
     // return value is emptied through it as each run starts.
     DirectValueSlot& ReturnWay() { return m_returnWay; }
+    // The way to the locals of the last context that ran the code: a call
+    // gives its parameter variables their values through it.
+    DirectValueSlot& LocalsWay() { return m_localsWay; }
 
 private:
     friend class MethodCache;
@@ -68,6 +71,7 @@ private:
     bool m_stale = false;
     uint64_t m_serial;
     DirectValueSlot m_returnWay;
+    DirectValueSlot m_localsWay;
 };
 
 class MethodCache {
