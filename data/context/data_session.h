@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "core/memory/allocation.h"
 #include "data/context/variable_reference.h"
@@ -83,6 +84,15 @@ public:
     // found when the values were kept; false when that is not known, and
     // the list is searched.
     virtual bool LocateItem(int32_t item, bool& found, int32_t& start, int32_t& end, uint8_t& kind) const = 0;
+};
+
+// What the parameter code reads of one local variable's definition: its
+// column 6 (the parameter position in the low 15 bits, 0 for a local that
+// is no parameter), the high word read with it, and its value type.
+struct ParameterDefinition {
+    int16_t column6 = 0;
+    int16_t high = 0;
+    int32_t valueType = 0;
 };
 
 class DataSession {
@@ -230,10 +240,14 @@ public:
     // variables; the first of 8176 and 8177 recorded, or 0. The values the
     // caller keeps (given with position 0) are taken from it. The variables
     // are stored through the way given (one kept with the method's code),
-    // else through one found for this call.
+    // else through one found for this call. Known definitions (read once
+    // from definitions of which the method's are an unchanged copy, field by
+    // field) stand for the method's while these are not marked changed and
+    // have as many fields.
     int16_t AssignParameters(const ItemAddress& method, int32_t group, const ItemAddress& caller,
                              const uint8_t* parameters, int32_t length, int32_t position,
-                             CallValueSource* kept = nullptr, DirectValueSlot* localsWay = nullptr);
+                             CallValueSource* kept = nullptr, DirectValueSlot* localsWay = nullptr,
+                             std::span<const ParameterDefinition> known = {});
 
     // ---- List lines in use ----
 

@@ -449,7 +449,8 @@ bool DataSession::SetFieldReference(VariableReference& reference, const Variable
 
 int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, const ItemAddress& caller,
                                       const uint8_t* parameters, int32_t length, int32_t position,
-                                      CallValueSource* kept, DirectValueSlot* localsWay) {
+                                      CallValueSource* kept, DirectValueSlot* localsWay,
+                                      std::span<const ParameterDefinition> known) {
     if (position != 0)
         kept = nullptr;
     DataContext* context = Context();
@@ -458,13 +459,22 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
         return 0;
     int16_t error = 0;
     int16_t count = definitions->FieldCount();
+    if (definitions->IsChanged() || known.size() != static_cast<size_t>(count))
+        known = {};
     // The parameter variables all live in the method's buffer: one way to
     // it serves them all.
     DirectValueSlot callWay;
     DirectValueSlot& way = localsWay != nullptr ? *localsWay : callWay;
     for (int16_t n = 1; n <= count; ++n) {
         int16_t high = 0;
-        int16_t parameter = static_cast<int16_t>(definitions->FieldColumn6(n, high) & 0x7FFF);
+        int16_t column6 = 0;
+        if (!known.empty()) {
+            column6 = known[static_cast<size_t>(n - 1)].column6;
+            high = known[static_cast<size_t>(n - 1)].high;
+        } else {
+            column6 = definitions->FieldColumn6(n, high);
+        }
+        int16_t parameter = static_cast<int16_t>(column6 & 0x7FFF);
         if (parameter == 0)
             continue;
         VariableReference variable;
@@ -473,7 +483,10 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
         variable.m_group = group;
         variable.m_field = n;
         FieldType type;
-        definitions->FieldType(n, type);
+        if (!known.empty())
+            type.valueType = known[static_cast<size_t>(n - 1)].valueType;
+        else
+            definitions->FieldType(n, type);
         if (parameter == 255) {
             ValueCell value;
             int32_t given = CountSubParameters(parameters, length, position) - 1;

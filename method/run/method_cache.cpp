@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/memory/fatal_error.h"
+#include "core/rows/field_types.h"
+#include "core/rows/record_definition.h"
 #include "method/store/class_method_table.h"
 
 namespace {
@@ -55,6 +57,25 @@ int16_t CachedMethod::LineForOffset(int32_t offset) const {
         if (n >= 1 && n <= m_lineCount && m_offsets[static_cast<size_t>(n)] == offset)
             return static_cast<int16_t>(n);
     return past;
+}
+
+std::span<const ParameterDefinition> CachedMethod::ParameterDefinitions() {
+    RecordDefinition* locals = m_code.GetLocalVariables(false);
+    if (locals == nullptr || locals->IsChanged())
+        return {};
+    if (!m_parameterDefinitionsRead) {
+        m_parameterDefinitionsRead = true;
+        int16_t count = locals->FieldCount();
+        m_parameterDefinitions.resize(static_cast<size_t>(count > 0 ? count : 0));
+        for (int16_t n = 1; n <= count; ++n) {
+            ParameterDefinition& field = m_parameterDefinitions[static_cast<size_t>(n - 1)];
+            field.column6 = locals->FieldColumn6(n, field.high);
+            FieldType type;
+            locals->FieldType(n, type);
+            field.valueType = type.valueType;
+        }
+    }
+    return m_parameterDefinitions;
 }
 
 void CachedMethod::Build() {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "data/context/data_session.h"
@@ -55,6 +56,10 @@ public:
     // The way to the locals of the last context that ran the code: a call
     // gives its parameter variables their values through it.
     DirectValueSlot& LocalsWay() { return m_localsWay; }
+    // What the parameter code reads of the definitions of the code's
+    // locals, field by field, read on first use; empty while those are
+    // marked changed (and for code without locals).
+    std::span<const ParameterDefinition> ParameterDefinitions();
 
 private:
     friend class MethodCache;
@@ -72,6 +77,8 @@ private:
     uint64_t m_serial;
     DirectValueSlot m_returnWay;
     DirectValueSlot m_localsWay;
+    std::vector<ParameterDefinition> m_parameterDefinitions;
+    bool m_parameterDefinitionsRead = false;
 };
 
 class MethodCache {
