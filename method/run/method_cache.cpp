@@ -114,12 +114,17 @@ void MethodCache::Destroy() {
 }
 
 CachedMethod* MethodCache::Find(const Key& key, int32_t& index) const {
+    if (m_lastFound < Count() && KeyOf(*m_entries[static_cast<size_t>(m_lastFound)]) == key) {
+        index = m_lastFound;
+        return m_entries[static_cast<size_t>(index)].get();
+    }
     auto it =
         std::lower_bound(m_entries.begin(), m_entries.end(), key,
                          [](const std::unique_ptr<CachedMethod>& e, const Key& k) { return KeyOf(*e) < k; });
     index = static_cast<int32_t>(it - m_entries.begin());
     if (it == m_entries.end() || KeyOf(**it) != key)
         return nullptr;
+    m_lastFound = index;
     return it->get();
 }
 

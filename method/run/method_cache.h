@@ -105,6 +105,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<CachedMethod>> m_entries; // by key
+    // Where the last entry found stood: a method called again and again is
+    // found there again, its key compared, without the search.
+    mutable int32_t m_lastFound = 0;
 };
 
 // The entry of the method with a new use, or null (no cache and may not
