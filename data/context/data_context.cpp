@@ -483,6 +483,9 @@ void DataContext::ParkMethodLocals(const ItemAddress& address, uint64_t key) {
         delete entry;
         return;
     }
+    // Kept, the entry is no context's: no number matches it until it is
+    // registered again.
+    entry->m_number = 0;
     if (ListObject* buffer = entry->m_firstBuffer) {
         buffer->SetRowPresent(false);
         buffer->m_record.session = nullptr;

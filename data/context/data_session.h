@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "core/memory/allocation.h"
 #include "data/context/variable_reference.h"
@@ -55,8 +56,12 @@ struct ListLineEntry {
 // group and the row generation (ListObject::BufferGeneration) are those it
 // was found in, no list line is in use and the buffer is still a buffer of
 // the session held in memory; anything else goes the ordinary way and finds
-// the way afresh. Only the variables of libraries and classes and the
-// locals of methods are reached so.
+// the way afresh. For the locals of a method, the address counts only by
+// the entry registered for its context now: a way serves the context that
+// was given the very locals it leads to (kept for the next run of the same
+// code, DataContext::ReuseMethodLocals), and no longer the context it was
+// found for once that one has ended. Only the variables of libraries and
+// classes and the locals of methods are reached so.
 struct DirectValueSlot {
     ItemAddress address;
     int32_t group = 0;
@@ -75,6 +80,19 @@ public:
     virtual ~CallValueSource() = default;
     virtual bool EvaluateItem(DataSession* session, const ItemAddress& caller, int32_t item,
                               ValueCell& out) = 0;
+    // Where item n lies in the list (LocateSubParameter at position 0), as
+    // found when the values were kept; false when that is not known, and
+    // the list is searched.
+    virtual bool LocateItem(int32_t item, bool& found, int32_t& start, int32_t& end, uint8_t& kind) const = 0;
+};
+
+// What the parameter code reads of one local variable's definition: its
+// column 6 (the parameter position in the low 15 bits, 0 for a local that
+// is no parameter), the high word read with it, and its value type.
+struct ParameterDefinition {
+    int16_t column6 = 0;
+    int16_t high = 0;
+    int32_t valueType = 0;
 };
 
 class DataSession {
@@ -221,10 +239,16 @@ public:
     bool SetFieldReference(VariableReference& reference, const VariableReference& target);
     // Gives the parameters of a method call to the method's parameter
     // variables; the first of 8176 and 8177 recorded, or 0. The values the
-    // caller keeps (given with position 0) are taken from it.
+    // caller keeps (given with position 0) are taken from it. The variables
+    // are stored through the way given (one kept with the method's code),
+    // else through one found for this call. Known definitions (read once
+    // from definitions of which the method's are an unchanged copy, field by
+    // field) stand for the method's while these are not marked changed and
+    // have as many fields.
     int16_t AssignParameters(const ItemAddress& method, int32_t group, const ItemAddress& caller,
                              const uint8_t* parameters, int32_t length, int32_t position,
-                             CallValueSource* kept = nullptr);
+                             CallValueSource* kept = nullptr, DirectValueSlot* localsWay = nullptr,
+                             std::span<const ParameterDefinition> known = {});
 
     // ---- List lines in use ----
 

@@ -232,6 +232,23 @@ bool SameAddress(const ItemAddress& first, const ItemAddress& second) {
            first.m_word2 == second.m_word2;
 }
 
+// Whether the way's buffer is the locals buffer of the reference's
+// context. The locals of a method that ended are kept and registered again,
+// entry and buffer as they were, for the next run of the same code, so the
+// context's id is not enough: the way serves the context its entry is
+// registered for now, whichever context it was found for. The way's
+// generation is the present one, so its buffer is still in its entry's
+// chain and the entry still exists (an entry goes with its buffers). A kept
+// entry waiting for its next context has number 0, and the registry holds
+// one entry for a context's number, so an entry of the reference's number
+// is the one the search would find; its first buffer is the one the search
+// would take when it serves this session (checked by the caller).
+bool HoldsLocalsOf(const DirectValueSlot& slot, const ItemAddress& reference) {
+    const FileClassEntry* entry = slot.entry;
+    return reference.m_word1 != 0 && entry->m_number == reference.m_word1 &&
+           entry->m_owner == MethodLocalsOwner() && entry->m_firstBuffer == slot.buffer;
+}
+
 } // namespace
 
 ListObject* DataSession::DirectBuffer(VariableReference& reference, DirectValueSlot& slot) {
@@ -245,7 +262,8 @@ ListObject* DataSession::DirectBuffer(const ItemAddress& reference, int32_t grou
         return nullptr;
     ListObject* buffer = nullptr;
     if (slot.session == this && slot.generation == ListObject::BufferGeneration() && slot.group == group &&
-        SameAddress(slot.address, reference)) {
+        (group == GroupMethodLocals ? HoldsLocalsOf(slot, reference)
+                                    : SameAddress(slot.address, reference))) {
         buffer = slot.buffer;
     } else {
         // The search of ValueBuffer: the first buffer of this session in the
@@ -431,7 +449,8 @@ bool DataSession::SetFieldReference(VariableReference& reference, const Variable
 
 int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, const ItemAddress& caller,
                                       const uint8_t* parameters, int32_t length, int32_t position,
-                                      CallValueSource* kept) {
+                                      CallValueSource* kept, DirectValueSlot* localsWay,
+                                      std::span<const ParameterDefinition> known) {
     if (position != 0)
         kept = nullptr;
     DataContext* context = Context();
@@ -440,12 +459,22 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
         return 0;
     int16_t error = 0;
     int16_t count = definitions->FieldCount();
+    if (definitions->IsChanged() || known.size() != static_cast<size_t>(count))
+        known = {};
     // The parameter variables all live in the method's buffer: one way to
     // it serves them all.
-    DirectValueSlot way;
+    DirectValueSlot callWay;
+    DirectValueSlot& way = localsWay != nullptr ? *localsWay : callWay;
     for (int16_t n = 1; n <= count; ++n) {
         int16_t high = 0;
-        int16_t parameter = static_cast<int16_t>(definitions->FieldColumn6(n, high) & 0x7FFF);
+        int16_t column6 = 0;
+        if (!known.empty()) {
+            column6 = known[static_cast<size_t>(n - 1)].column6;
+            high = known[static_cast<size_t>(n - 1)].high;
+        } else {
+            column6 = definitions->FieldColumn6(n, high);
+        }
+        int16_t parameter = static_cast<int16_t>(column6 & 0x7FFF);
         if (parameter == 0)
             continue;
         VariableReference variable;
@@ -454,7 +483,10 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
         variable.m_group = group;
         variable.m_field = n;
         FieldType type;
-        definitions->FieldType(n, type);
+        if (!known.empty())
+            type.valueType = known[static_cast<size_t>(n - 1)].valueType;
+        else
+            definitions->FieldType(n, type);
         if (parameter == 255) {
             ValueCell value;
             int32_t given = CountSubParameters(parameters, length, position) - 1;
@@ -465,7 +497,9 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
         int32_t start = 0;
         int32_t end = 0;
         uint8_t kind = 0;
-        bool found = LocateSubParameter(parameters, length, position, parameter + 1, start, end, kind);
+        bool found = false;
+        if (kept == nullptr || !kept->LocateItem(parameter + 1, found, start, end, kind))
+            found = LocateSubParameter(parameters, length, position, parameter + 1, start, end, kind);
         if (found && type.valueType != 32) {
             ValueCell value;
             if (kept == nullptr || !kept->EvaluateItem(this, caller, parameter + 1, value))

@@ -23,6 +23,11 @@ constexpr int16_t CalculationKind = 1;
 struct KeptCallValues::Value {
     enum class Form : uint8_t { Ordinary, Variable, Prepared };
     Form form = Form::Ordinary;
+    // Where the item lies in the list.
+    bool found = false;
+    uint8_t kind = 0;
+    int32_t start = 0;
+    int32_t end = 0;
     // Variable: the group and field of the token, read in the caller's
     // address through the way.
     int32_t group = 0;
@@ -51,7 +56,11 @@ KeptCallValues::KeptCallValues(const uint8_t* list, int32_t length) {
         int32_t start = 0;
         int32_t end = 0;
         uint8_t kind = 0;
-        if (LocateSubParameter(m_list.data(), length, 0, item, start, end, kind) && end > start) {
+        value->found = LocateSubParameter(m_list.data(), length, 0, item, start, end, kind);
+        value->start = start;
+        value->end = end;
+        value->kind = kind;
+        if (value->found && end > start) {
             const uint8_t* bytes = m_list.data() + start;
             int32_t size = end - start;
             if (size == ShortReferenceLength && bytes[0] >= TokenShortReference) {
@@ -81,6 +90,18 @@ KeptCallValues::~KeptCallValues() = default;
 bool KeptCallValues::IsOf(const uint8_t* list, int32_t length) const {
     return list != nullptr && length == static_cast<int32_t>(m_list.size()) &&
            std::memcmp(list, m_list.data(), m_list.size()) == 0;
+}
+
+bool KeptCallValues::LocateItem(int32_t item, bool& found, int32_t& start, int32_t& end,
+                                uint8_t& kind) const {
+    if (item < 2 || item - 2 >= static_cast<int32_t>(m_values.size()))
+        return false;
+    const Value& value = *m_values[static_cast<size_t>(item - 2)];
+    found = value.found;
+    start = value.start;
+    end = value.end;
+    kind = value.kind;
+    return true;
 }
 
 bool KeptCallValues::EvaluateItem(DataSession* session, const ItemAddress& caller, int32_t item,

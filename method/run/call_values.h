@@ -27,6 +27,7 @@ public:
     // Whether these are the values of that list.
     bool IsOf(const uint8_t* list, int32_t length) const;
     bool EvaluateItem(DataSession* session, const ItemAddress& caller, int32_t item, ValueCell& out) override;
+    bool LocateItem(int32_t item, bool& found, int32_t& start, int32_t& end, uint8_t& kind) const override;
 
 private:
     struct Value;

@@ -323,7 +323,15 @@ int16_t ExecutionContext::AssignCallParameters(const ItemAddress& caller, const 
     DataSession* session = CurrentDataSession();
     if (session == nullptr)
         return 0;
-    return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0, kept);
+    if (m_cached == nullptr)
+        return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0, kept);
+    // Locals registered as a copy of the cached code's definitions have
+    // what the cached code read of those, while neither is marked changed.
+    std::span<const ParameterDefinition> known;
+    if (m_localsCodeSerial == m_cached->Serial())
+        known = m_cached->ParameterDefinitions();
+    return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0, kept,
+                                     &m_cached->LocalsWay(), known);
 }
 
 int16_t ExecutionContext::AssignParameters(std::span<ValueCell> values) {

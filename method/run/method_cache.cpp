@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/memory/fatal_error.h"
+#include "core/rows/field_types.h"
+#include "core/rows/record_definition.h"
 #include "method/store/class_method_table.h"
 
 namespace {
@@ -57,6 +59,25 @@ int16_t CachedMethod::LineForOffset(int32_t offset) const {
     return past;
 }
 
+std::span<const ParameterDefinition> CachedMethod::ParameterDefinitions() {
+    RecordDefinition* locals = m_code.GetLocalVariables(false);
+    if (locals == nullptr || locals->IsChanged())
+        return {};
+    if (!m_parameterDefinitionsRead) {
+        m_parameterDefinitionsRead = true;
+        int16_t count = locals->FieldCount();
+        m_parameterDefinitions.resize(static_cast<size_t>(count > 0 ? count : 0));
+        for (int16_t n = 1; n <= count; ++n) {
+            ParameterDefinition& field = m_parameterDefinitions[static_cast<size_t>(n - 1)];
+            field.column6 = locals->FieldColumn6(n, field.high);
+            FieldType type;
+            locals->FieldType(n, type);
+            field.valueType = type.valueType;
+        }
+    }
+    return m_parameterDefinitions;
+}
+
 void CachedMethod::Build() {
     m_code.Clear();
     int16_t error = 0;
@@ -93,12 +114,17 @@ void MethodCache::Destroy() {
 }
 
 CachedMethod* MethodCache::Find(const Key& key, int32_t& index) const {
+    if (m_lastFound < Count() && KeyOf(*m_entries[static_cast<size_t>(m_lastFound)]) == key) {
+        index = m_lastFound;
+        return m_entries[static_cast<size_t>(index)].get();
+    }
     auto it =
         std::lower_bound(m_entries.begin(), m_entries.end(), key,
                          [](const std::unique_ptr<CachedMethod>& e, const Key& k) { return KeyOf(*e) < k; });
     index = static_cast<int32_t>(it - m_entries.begin());
     if (it == m_entries.end() || KeyOf(**it) != key)
         return nullptr;
+    m_lastFound = index;
     return it->get();
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "data/context/data_session.h"
@@ -52,6 +53,13 @@ public:
     // The way to the variable the last run returned its value to: the
     // return value is emptied through it as each run starts.
     DirectValueSlot& ReturnWay() { return m_returnWay; }
+    // The way to the locals of the last context that ran the code: a call
+    // gives its parameter variables their values through it.
+    DirectValueSlot& LocalsWay() { return m_localsWay; }
+    // What the parameter code reads of the definitions of the code's
+    // locals, field by field, read on first use; empty while those are
+    // marked changed (and for code without locals).
+    std::span<const ParameterDefinition> ParameterDefinitions();
 
 private:
     friend class MethodCache;
@@ -68,6 +76,9 @@ private:
     bool m_stale = false;
     uint64_t m_serial;
     DirectValueSlot m_returnWay;
+    DirectValueSlot m_localsWay;
+    std::vector<ParameterDefinition> m_parameterDefinitions;
+    bool m_parameterDefinitionsRead = false;
 };
 
 class MethodCache {
@@ -94,6 +105,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<CachedMethod>> m_entries; // by key
+    // Where the last entry found stood: a method called again and again is
+    // found there again, its key compared, without the search.
+    mutable int32_t m_lastFound = 0;
 };
 
 // The entry of the method with a new use, or null (no cache and may not

@@ -37,8 +37,9 @@ protected:
         MakeLocals();
     }
     // The locals of a method: a number of 2 places and a text of 5.
-    void MakeLocals() {
-        FileClassEntry* entry = CurrentDataContext()->FindFileClassEntry(m_address, GroupMethodLocals);
+    void MakeLocals() { MakeLocalsAt(m_address); }
+    void MakeLocalsAt(const ItemAddress& address) {
+        FileClassEntry* entry = CurrentDataContext()->FindFileClassEntry(address, GroupMethodLocals);
         ASSERT_NE(entry, nullptr);
         int16_t error = 0;
         auto* definition = new RecordDefinition(error);
@@ -52,12 +53,14 @@ protected:
         text.length = 5;
         definition->SetFieldType(2, text);
         definition->SetFieldName(2, String255("T"));
+        definition->ClearChanged();
         entry->SetDefinitions(definition);
     }
-    VariableReference Local(int16_t field) const {
+    VariableReference Local(int16_t field) const { return LocalAt(m_address, field); }
+    static VariableReference LocalAt(const ItemAddress& address, int16_t field) {
         VariableReference reference;
         reference.Init();
-        reference.SetAddress(m_address);
+        reference.SetAddress(address);
         reference.m_group = GroupMethodLocals;
         reference.m_field = field;
         return reference;
@@ -67,20 +70,25 @@ protected:
         value.FormatText(text, false);
         return std::string(reinterpret_cast<const char*>(text.Text()), static_cast<size_t>(text.Length()));
     }
-    std::string Ordinary(int16_t field) {
-        VariableReference reference = Local(field);
+    std::string Ordinary(int16_t field) { return OrdinaryAt(m_address, field); }
+    std::string OrdinaryAt(const ItemAddress& address, int16_t field) {
+        VariableReference reference = LocalAt(address, field);
         FullValueCell value;
         m_session->GetValue(reference, TypeAsStored, 255, value);
         return Shown(value);
     }
-    std::string Through(DirectValueSlot& way, int16_t field) {
-        VariableReference reference = Local(field);
+    std::string Through(DirectValueSlot& way, int16_t field) { return ThroughAt(way, m_address, field); }
+    std::string ThroughAt(DirectValueSlot& way, const ItemAddress& address, int16_t field) {
+        VariableReference reference = LocalAt(address, field);
         FullValueCell value;
         m_session->GetValue(reference, way, value);
         return Shown(value);
     }
     void SetThrough(DirectValueSlot& way, int16_t field, const char* text) {
-        VariableReference reference = Local(field);
+        SetThroughAt(way, m_address, field, text);
+    }
+    void SetThroughAt(DirectValueSlot& way, const ItemAddress& address, int16_t field, const char* text) {
+        VariableReference reference = LocalAt(address, field);
         FullValueCell value;
         value.SetData(TypeCharacter, text, static_cast<int32_t>(std::char_traits<char>::length(text)), 0);
         m_session->SetValue(reference, way, value);
@@ -90,6 +98,12 @@ protected:
         FullValueCell value;
         value.SetNumber(number, SubtypeFloating);
         m_session->SetValue(reference, value);
+    }
+
+    ItemAddress ContextAddress(uint32_t id) const {
+        ItemAddress address = m_address;
+        address.m_word1 = id;
+        return address;
     }
 
     DataSession* m_session = nullptr;
@@ -140,6 +154,68 @@ TEST_F(DirectValueTest, AWayWhoseBufferWentFindsTheNewOne) {
     SetThrough(way, 1, "8");
     EXPECT_EQ(Ordinary(1), "8.00");
     delete taken;
+}
+
+// The locals of a method that ended are kept and given to the next
+// context of the same code: a way found for the ended context's locals
+// serves the next context when it was given that very buffer, and never
+// when it was given other kept locals, nor for a reference that still names
+// the ended context.
+TEST_F(DirectValueTest, AWayToKeptLocalsServesOnlyTheContextGivenThem) {
+    struct Case {
+        const char* what;
+        uint64_t givenKey; // the key under which the next context asks
+        bool readAsEnded;  // read with the ended context's address
+        bool sameBuffer;   // the way leads to the buffer it found
+    };
+    const Case cases[] = {
+        {"the same kept locals", 5, false, true},
+        {"other kept locals", 6, false, false},
+        {"the ended context named", 5, true, false},
+    };
+    DataContext* context = CurrentDataContext();
+    uint32_t id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Other locals kept under key 6, before the way is found.
+        ItemAddress other = ContextAddress(++id);
+        MakeLocalsAt(other);
+        DirectValueSlot otherWay;
+        SetThroughAt(otherWay, other, 1, "4");
+        context->ParkMethodLocals(other, 6);
+
+        ItemAddress ended = ContextAddress(++id);
+        MakeLocalsAt(ended);
+        DirectValueSlot way;
+        SetThroughAt(way, ended, 1, "3");
+        ASSERT_EQ(ThroughAt(way, ended, 1), "3.00");
+        ListObject* found = way.buffer;
+        ASSERT_NE(found, nullptr);
+        context->ParkMethodLocals(ended, 5);
+
+        ItemAddress next = ContextAddress(++id);
+        ASSERT_TRUE(context->ReuseMethodLocals(next, c.givenKey));
+        ItemAddress read = c.readAsEnded ? ended : next;
+        VariableReference reference = LocalAt(read, 1);
+        ListObject* reached = m_session->DirectBuffer(reference, way);
+        EXPECT_EQ(reached == found, c.sameBuffer);
+        // Kept locals come back emptied; set through the way, the value is
+        // the one the ordinary way reads (an ended context has no locals to
+        // hold it), and the other context's stays.
+        EXPECT_EQ(ThroughAt(way, read, 1), OrdinaryAt(read, 1));
+        SetThroughAt(way, read, 1, "8");
+        EXPECT_EQ(ThroughAt(way, read, 1), OrdinaryAt(read, 1));
+        if (!c.readAsEnded) {
+            EXPECT_EQ(OrdinaryAt(read, 1), "8.00");
+        }
+        ItemAddress unread = c.readAsEnded ? next : ended;
+        if (context->FindEntry(MethodLocalsOwner(), unread.m_word1) != nullptr) {
+            EXPECT_EQ(OrdinaryAt(unread, 1), "0.00");
+        }
+        context->RemoveFileClassEntry(next, GroupMethodLocals);
+        context->RemoveFileClassEntry(ended, GroupMethodLocals);
+        context->DropParkedMethodLocals();
+    }
 }
 
 // While a list line is in use, or in another session, the way is not

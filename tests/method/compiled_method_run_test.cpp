@@ -251,6 +251,46 @@ TEST_F(CompiledMethodRunTest, AMethodCallingItselfKeepsALevelsLocalsApart) {
     }
 }
 
+// A method stored anew with its locals declared otherwise, between runs of
+// a caller that calls it again and again: each run gives what the ordinary
+// way gives, the locals of the earlier code never serving the new one.
+TEST_F(CompiledMethodRunTest, AMethodWhoseLocalsAreRedeclaredGivesWhatTheOrdinaryWayGives) {
+    const char* declarations[] = {
+        "Parameter P (Number 0dp)\r\nEnd of parameters\r\nLocal variable L (Character 5)",
+        "Parameter P (Character 5)\r\nEnd of parameters\r\nLocal variable L (Number 2dp)",
+        "Parameter L (Number 2dp)\r\nParameter P (Number 0dp)\r\nEnd of parameters",
+        "Parameter P (Long integer)\r\nEnd of parameters\r\nLocal variable M (Number 0dp)\r\n"
+        "Local variable L (Character 5)",
+    };
+    auto run = [this, &declarations](bool cached) {
+        std::string cache = cached ? "Cache this method\r\n" : "";
+        Store(
+            41, "Caller",
+            cache +
+                "Class variable R (Character 40)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+                "Local variable V (Character 10)\r\nCalculate R as {''}\r\n"
+                "For I from 1 to 3 step 1\r\nCall method Callee (I*1.5) returning V\r\n"
+                "Calculate R as {con(R;V;'/')}\r\nEnd for");
+        std::vector<std::string> results;
+        for (const char* declared : declarations) {
+            Store(40, "Callee",
+                  cache + declared + "\r\nCalculate L as {con(L;P)}\r\nSet return value {con(L;'.')}");
+            m_shown.clear();
+            RunShowing(41);
+            m_queue.DeleteAll();
+            results.push_back(ClassText(1));
+            for (const std::string& shown : m_shown)
+                results.push_back("shown " + shown);
+        }
+        return results;
+    };
+    std::vector<std::string> ordinary = run(false);
+    EXPECT_EQ(run(true), ordinary);
+    // By hand: the values rounded to the parameter's places, the local
+    // empty at each call's start.
+    EXPECT_EQ(ordinary[0].substr(0, 6), "2./3./");
+}
+
 // One cached line calls a method by its name, run again after each change
 // of the class's methods: it reaches the method the class has under that
 // name now (the first row that has lines), or fails when there is none.

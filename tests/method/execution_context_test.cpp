@@ -10,6 +10,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "method/method_errors.h"
+#include "method/run/method_cache.h"
 #include "method/run/reversal_block.h"
 #include "method/run/run_services.h"
 #include "shell/app/application_record.h"
@@ -390,6 +391,50 @@ TEST_F(ExecutionContextTest, PostActionRunsTheActionThenWaitsForItsWindows) {
     loose.PostAction(std::make_unique<CommandAction>(901), false);
     SetQueueEntry(QueueEntryMain, nullptr);
     EXPECT_EQ(main.Count(), 1u);
+}
+
+// The cache finds an entry by its key, however entries were added before
+// it and dropped around it since the entry found last.
+TEST(MethodCacheTest, FindsEachEntryByItsKeyAsOthersComeAndGo) {
+    static char libraries[2];
+    Library* first = reinterpret_cast<Library*>(&libraries[0]);
+    Library* second = reinterpret_cast<Library*>(&libraries[1]);
+    struct Step {
+        char action; // i: insert, d: drop, f: find
+        Library* library;
+        int16_t method;
+        bool present; // for a find
+    };
+    const Step steps[] = {
+        {'i', first, 5, false},  {'f', first, 5, true},  {'i', first, 2, false},  {'f', first, 5, true},
+        {'f', first, 2, true},   {'i', first, 3, false}, {'f', first, 2, true},   {'f', first, 3, true},
+        {'d', first, 2, false},  {'f', first, 2, false}, {'f', first, 3, true},   {'f', first, 5, true},
+        {'i', second, 5, false}, {'f', second, 5, true}, {'d', first, 3, false},  {'f', second, 5, true},
+        {'f', first, 5, true},   {'f', first, 3, false}, {'d', second, 5, false}, {'f', second, 5, false},
+        {'f', first, 5, true},
+    };
+    MethodCache cache;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(1, step.action) + " " + std::to_string(step.method) +
+                     (step.library == first ? " of the first" : " of the second"));
+        MethodCache::Key key{step.library, 7, step.method};
+        int32_t index = -1;
+        CachedMethod* found = cache.Find(key, index);
+        if (step.action == 'i') {
+            ASSERT_EQ(found, nullptr);
+            cache.Insert(std::make_unique<CachedMethod>(step.library, 7, step.method));
+        } else if (step.action == 'd') {
+            ASSERT_NE(found, nullptr);
+            ASSERT_TRUE(cache.DropCachedMethod(index, found));
+        } else {
+            ASSERT_EQ(found != nullptr, step.present);
+            if (found != nullptr) {
+                EXPECT_EQ(found->GetLibrary(), step.library);
+                EXPECT_EQ(found->MethodNumber(), step.method);
+                EXPECT_EQ(cache.EntryAt(index), found);
+            }
+        }
+    }
 }
 
 } // namespace
