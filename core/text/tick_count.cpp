@@ -6,9 +6,13 @@
 
 namespace {
 
+// The coarse monotonic clock moves in steps of the kernel's timer tick (a
+// few milliseconds), far finer than a sixtieth of a second, and is read
+// without asking the hardware: loops that test for the break key read it
+// at every turn.
 int64_t MonotonicMilliseconds() {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 

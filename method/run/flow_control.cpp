@@ -199,7 +199,10 @@ bool LoopRangeTest(double value, double end, double step) {
 }
 
 bool LoopBreakTest(int16_t& answer) {
-    MethodRunState& state = RunState();
+    return LoopBreakTest(RunState(), answer);
+}
+
+bool LoopBreakTest(MethodRunState& state, int16_t& answer) {
     if (!IdleWait(state.stopOnBreak != 0, BreakTestInterval))
         return false;
     if (state.stopOnBreak) {
