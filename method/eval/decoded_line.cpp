@@ -79,8 +79,8 @@ bool StepNumberInCell(VariableReference& reference, DirectValueSlot& way, ListOb
         (cell.Type() == TypeInteger ? static_cast<double>(cell.InlineInteger()) : cell.InlineNumber()) + step;
     ValueCell next;
     MakeStoredNumber(&buffer, reference.m_field, value, cell.Subtype(), next);
-    // The store through the way.
-    session->MakeCurrentForRows();
+    // The store through the way (the session made current for the read
+    // still is).
     if (!buffer.SetPlainColumnFigure(reference.m_field, next)) {
         session->SetValue(reference, way, next);
         return true;

@@ -106,8 +106,8 @@ int16_t RunBodyLine(BodyLine& line, DataSession* session, const ItemAddress& add
         EvaluateAndAssignDecoded(session, address, line.target, *line.decoded, line.kind, line.bytes,
                                  line.length);
     } else {
-        // The figures' result stored as SetValue stores it through the way.
-        session->MakeCurrentForRows();
+        // The figures' result stored as SetValue stores it through the way;
+        // working out the figures has made the session current.
         if (line.targetBuffer->SetPlainColumnFigure(line.target.m_field, *result)) {
             if (VariableChangeNotification())
                 NotifyVariableChanged(line.target);
