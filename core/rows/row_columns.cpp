@@ -234,6 +234,22 @@ void PrepareStoredInteger(ValueCell& value, uint8_t subtype, bool keepSubtype) {
         value.SetSubtype(subtype & SubtypeDecimalsMask);
 }
 
+// PrepareStoredNumber (not keeping the subtype) of a number held inline:
+// a number already at the column's places and of its subtype is left as it
+// is, which is what the rounding would make of it.
+void PrepareStoredFigure(ValueCell& value, uint8_t subtype) {
+    if ((subtype & SubtypeDecimalsMask) == SubtypeFloating)
+        return;
+    double held = value.InlineNumber();
+    double scale = DecimalScale(subtype & SubtypeDecimalsMask);
+    double rounded = RoundNumber(held * scale) / scale;
+    // Compared bit for bit: -0 and 0 differ, as do the bits of NaNs.
+    if (value.Subtype() == subtype && std::memcmp(&rounded, &held, sizeof held) == 0)
+        return;
+    value.SetNumber(rounded, subtype);
+    value.SetSubtype(subtype);
+}
+
 } // namespace
 
 // Brings the caller's value to the column's declared type and subtype; false
@@ -337,7 +353,7 @@ bool ListObject::SetPlainColumnFigure(int16_t column, ValueCell& value) {
     // What SetColumnValue does once it has found the cell usable: an
     // integer counts as a number for a column of numbers.
     if (definition.valueType == TypeNumber && value.Type() == TypeNumber)
-        PrepareStoredNumber(value, definition.subtype, false);
+        PrepareStoredFigure(value, definition.subtype);
     else if (definition.valueType == TypeInteger && value.Type() == TypeInteger)
         PrepareStoredInteger(value, definition.subtype, false);
     else if (definition.valueType != TypeNumber || value.Type() != TypeInteger)

@@ -6,9 +6,13 @@
 
 namespace {
 
+// The coarse monotonic clock moves in steps of the kernel's timer tick (a
+// few milliseconds), far finer than a sixtieth of a second, and is read
+// without asking the hardware: loops that test for the break key read it
+// at every turn.
 int64_t MonotonicMilliseconds() {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
@@ -29,6 +33,22 @@ const TimeSource* g_source = &StandIn;
 int32_t g_lastIdlePoll = 0;
 uint32_t g_idlePolls = 0;
 
+// TickCount and TicksSince, which the break test of loops reaches here
+// without a call.
+int32_t Ticks() {
+    // Sixtieths of a second in 64 bits; the 32-bit count keeps the low bits.
+    int64_t ticks = g_source->milliseconds() * 6 / 100;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ticks)));
+}
+
+int32_t TicksFrom(int32_t start) {
+    uint32_t now = static_cast<uint32_t>(Ticks());
+    uint32_t since = now - static_cast<uint32_t>(start);
+    if (now < static_cast<uint32_t>(start))
+        --since;
+    return static_cast<int32_t>(since);
+}
+
 } // namespace
 
 const TimeSource* SetTimeSource(const TimeSource* source) {
@@ -38,17 +58,11 @@ const TimeSource* SetTimeSource(const TimeSource* source) {
 }
 
 int32_t TickCount() {
-    // Sixtieths of a second in 64 bits; the 32-bit count keeps the low bits.
-    int64_t ticks = g_source->milliseconds() * 6 / 100;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ticks)));
+    return Ticks();
 }
 
 int32_t TicksSince(int32_t start) {
-    uint32_t now = static_cast<uint32_t>(TickCount());
-    uint32_t since = now - static_cast<uint32_t>(start);
-    if (now < static_cast<uint32_t>(start))
-        --since;
-    return static_cast<int32_t>(since);
+    return TicksFrom(start);
 }
 
 int32_t DoubleClickTicks() {
@@ -60,8 +74,8 @@ bool IdleWait(bool allowPoll, int32_t interval) {
         ++g_idlePolls;
         return g_source->pollForCancel(allowPoll);
     }
-    if (interval >= 0 && TicksSince(g_lastIdlePoll) > interval) {
-        g_lastIdlePoll = TickCount();
+    if (interval >= 0 && TicksFrom(g_lastIdlePoll) > interval) {
+        g_lastIdlePoll = Ticks();
         ++g_idlePolls;
         return g_source->pollForCancel(allowPoll);
     }

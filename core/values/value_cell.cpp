@@ -117,13 +117,6 @@ void ValueCell::InitCompact() {
     m_payload = {};
 }
 
-void ValueCell::ClearTextFlags() {
-    if (FullValueCell* full = Full()) {
-        full->m_textValid = 0;
-        full->m_hasDateFormat = 0;
-    }
-}
-
 void ValueCell::SetEmpty() {
     if (m_type == TypeUntouchable)
         return;
@@ -135,14 +128,7 @@ void ValueCell::SetEmpty() {
     ClearTextFlags();
 }
 
-void ValueCell::Release() {
-    if (m_kind >= KindBlock && m_type != TypeNoRelease)
-        ReleaseStorage();
-}
-
-void ValueCell::ReleaseStorage() {
-    if (m_kind < KindBlock)
-        return;
+void ValueCell::ReleaseOwnedStorage() {
     void* pointer = m_payload.ref.pointer;
     if (m_owns && pointer != nullptr) {
         ValueContainerOperations& ops = ValueContainers();
@@ -603,25 +589,6 @@ void ValueCell::UnpackNumber() {
 // ---------------------------------------------------------------------------
 // Typed setters
 
-void ValueCell::SetInline(int32_t type, uint8_t subtype) {
-    ReleaseStorage();
-    ClearTextFlags();
-    m_type = type;
-    m_subtype = subtype;
-    m_kind = KindInline;
-    m_payload = {};
-}
-
-void ValueCell::SetInteger(int32_t value) {
-    SetInline(TypeInteger, 0);
-    m_payload.integer = value;
-}
-
-void ValueCell::SetNumber(double value, uint8_t decimals) {
-    SetInline(TypeNumber, decimals == SubtypeNotGiven ? SubtypeFloating : (decimals & SubtypeDecimalsMask));
-    m_payload.number = value;
-}
-
 void ValueCell::SetBoolean(int16_t value, uint8_t subtype) {
     SetInline(TypeBoolean, SubtypeOr(subtype, 0));
     m_payload.boolean = value;
@@ -700,14 +667,6 @@ bool ValueCell::SamePayload(const ValueCell& other) const {
     return m_kind > KindRowColumnAlternate || m_payload.ref.column == other.m_payload.ref.column;
 }
 
-void ValueCell::CopyCompactPart(const ValueCell& source) {
-    m_type = source.m_type;
-    m_subtype = source.m_subtype;
-    m_kind = source.m_kind;
-    m_owns = source.m_owns;
-    m_payload = source.m_payload;
-}
-
 void ValueCell::AssignShared(ValueCell& source) {
     if (&source == this || SamePayload(source))
         return;
@@ -735,7 +694,7 @@ void ValueCell::AssignShared(ValueCell& source) {
     }
 }
 
-void ValueCell::Assign(ValueCell& source) {
+void ValueCell::AssignOther(ValueCell& source) {
     if (&source == this)
         return;
     FullValueCell* full = Full();

@@ -39,6 +39,7 @@
 
 #include "core/memory/counted_string.h"
 #include "core/text/date_time.h"
+#include "core/values/value_types.h"
 
 class MemoryBlock;
 class FullValueCell;
@@ -69,8 +70,14 @@ public:
     // Life cycle.
     void InitCompact();
     void SetEmpty();
-    void Release();
-    void ReleaseStorage();
+    void Release() {
+        if (m_kind >= KindBlock && m_type != TypeNoRelease)
+            ReleaseOwnedStorage();
+    }
+    void ReleaseStorage() {
+        if (m_kind >= KindBlock)
+            ReleaseOwnedStorage();
+    }
     void SetEmptyOfType(int32_t type, uint8_t subtype);
     void SetNullOfType(int32_t type, uint8_t subtype);
     void SetEmptyOrNull(int32_t type, uint8_t subtype, int32_t flags);
@@ -239,8 +246,19 @@ private:
 
     void ClearTextFlags();
     bool SamePayload(const ValueCell& other) const;
-    void CopyCompactPart(const ValueCell& source);
+    void CopyCompactPart(const ValueCell& source) {
+        m_type = source.m_type;
+        m_subtype = source.m_subtype;
+        m_kind = source.m_kind;
+        m_owns = source.m_owns;
+        m_payload = source.m_payload;
+    }
     void SetInline(int32_t type, uint8_t subtype);
+    // What ReleaseStorage frees of a pointer kind (kinds 6 to 12).
+    void ReleaseOwnedStorage();
+    // Assign of a source of a pointer or row kind, or of any into a full
+    // cell: what the inline part leaves.
+    void AssignOther(ValueCell& source);
     void TakeContainer(int32_t type, int32_t kind, void* pointer, bool owns);
     void* BuildContainer(int32_t type, int32_t kind, bool copy, void* built);
     bool IsCharacterSide() const;
@@ -284,6 +302,44 @@ inline FullValueCell* ValueCell::Full() {
 }
 inline const FullValueCell* ValueCell::Full() const {
     return IsFull() ? static_cast<const FullValueCell*>(this) : nullptr;
+}
+
+// The setters and copies that calculations make at every step are defined
+// here, so that their callers make them without a call.
+inline void ValueCell::ClearTextFlags() {
+    if (FullValueCell* full = Full()) {
+        full->m_textValid = 0;
+        full->m_hasDateFormat = 0;
+    }
+}
+
+inline void ValueCell::SetInline(int32_t type, uint8_t subtype) {
+    ReleaseStorage();
+    ClearTextFlags();
+    m_type = type;
+    m_subtype = subtype;
+    m_kind = KindInline;
+    m_payload = {};
+}
+
+inline void ValueCell::SetInteger(int32_t value) {
+    SetInline(TypeInteger, 0);
+    m_payload.integer = value;
+}
+
+inline void ValueCell::SetNumber(double value, uint8_t decimals) {
+    SetInline(TypeNumber, decimals == SubtypeNotGiven ? SubtypeFloating : (decimals & SubtypeDecimalsMask));
+    m_payload.number = value;
+}
+
+inline void ValueCell::Assign(ValueCell& source) {
+    if (source.m_kind <= KindInline && m_full == 0 && &source != this) {
+        ReleaseStorage();
+        CopyCompactPart(source);
+        m_owns = 0;
+        return;
+    }
+    AssignOther(source);
 }
 
 // The default date format of a subtype in coded form: subtypes whose low 3

@@ -1,7 +1,5 @@
 #include "method/eval/decoded_line.h"
 
-#include <cmath>
-
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -38,10 +36,12 @@ namespace {
 // The value SetNumberThrough stores: for a column of integers of the buffer
 // (given), an integral number as the integer (of the column's subtype) that
 // the column's conversion would make of it, otherwise the number.
+// Within the range the truncated integer is exact, and equal to the number
+// only when it is integral.
 void MakeStoredNumber(ListObject* buffer, int16_t field, double value, uint8_t subtype, ValueCell& cell) {
     if (buffer != nullptr && field >= 1 && field <= buffer->RowColumnCount() &&
         buffer->ColumnDefinitionOf(field).valueType == TypeInteger && value >= -2147483647.0 &&
-        value <= 2147483647.0 && std::floor(value) == value) {
+        value <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(value)) == value) {
         // What ValueCell::ConvertToInteger makes of the number.
         uint8_t declared = buffer->ColumnDefinitionOf(field).subtype;
         cell.SetInteger(static_cast<int32_t>(value));
@@ -79,8 +79,8 @@ bool StepNumberInCell(VariableReference& reference, DirectValueSlot& way, ListOb
         (cell.Type() == TypeInteger ? static_cast<double>(cell.InlineInteger()) : cell.InlineNumber()) + step;
     ValueCell next;
     MakeStoredNumber(&buffer, reference.m_field, value, cell.Subtype(), next);
-    // The store through the way.
-    session->MakeCurrentForRows();
+    // The store through the way (the session made current for the read
+    // still is).
     if (!buffer.SetPlainColumnFigure(reference.m_field, next)) {
         session->SetValue(reference, way, next);
         return true;

@@ -17,6 +17,7 @@
 #include "method/run/execution_context.h"
 #include "method/run/flow_control.h"
 #include "method/run/method_cache.h"
+#include "method/run/run_state.h"
 #include "method/stored_method_line.h"
 #include "windows/action_queue.h"
 
@@ -105,8 +106,8 @@ int16_t RunBodyLine(BodyLine& line, DataSession* session, const ItemAddress& add
         EvaluateAndAssignDecoded(session, address, line.target, *line.decoded, line.kind, line.bytes,
                                  line.length);
     } else {
-        // The figures' result stored as SetValue stores it through the way.
-        session->MakeCurrentForRows();
+        // The figures' result stored as SetValue stores it through the way;
+        // working out the figures has made the session current.
         if (line.targetBuffer->SetPlainColumnFigure(line.target.m_field, *result)) {
             if (VariableChangeNotification())
                 NotifyVariableChanged(line.target);
@@ -172,6 +173,9 @@ int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, cons
         loopBuffer != nullptr ? loopBuffer->PlainColumnCell(loopReference.m_field) : nullptr;
 
     InterpreterState& state = Interpreter();
+    // The run state stays the one it is until a poll has dispatched
+    // something, and the run ends after any such poll.
+    MethodRunState& runState = RunState();
     const int32_t afterEndOffset = cached->LineOffset(static_cast<int16_t>(endNumber + 1));
     for (;;) {
         for (int32_t k = 0; k < count; ++k) {
@@ -195,7 +199,7 @@ int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, cons
         EnterLine(context, endNumber, afterEndOffset);
         uint32_t polls = IdlePollCount();
         int16_t answer = 0;
-        if (LoopBreakTest(answer))
+        if (LoopBreakTest(runState, answer))
             return answer;
         // A poll may have dispatched messages, which may have moved
         // anything: the ordinary way takes this turn's end, and the

@@ -192,14 +192,8 @@ bool FlagOrCalculation(uint16_t command, uint16_t flagTrue, uint16_t flagFalse, 
     return calculation();
 }
 
-} // namespace
-
-bool LoopRangeTest(double value, double end, double step) {
-    return step > 0 ? value <= end : value >= end;
-}
-
-bool LoopBreakTest(int16_t& answer) {
-    MethodRunState& state = RunState();
+// The break test of both LoopBreakTest forms.
+bool BreakTestWith(MethodRunState& state, int16_t& answer) {
     if (!IdleWait(state.stopOnBreak != 0, BreakTestInterval))
         return false;
     if (state.stopOnBreak) {
@@ -208,6 +202,20 @@ bool LoopBreakTest(int16_t& answer) {
     }
     Interpreter().breakSeen = 1;
     return false;
+}
+
+} // namespace
+
+bool LoopRangeTest(double value, double end, double step) {
+    return step > 0 ? value <= end : value >= end;
+}
+
+bool LoopBreakTest(int16_t& answer) {
+    return BreakTestWith(RunState(), answer);
+}
+
+bool LoopBreakTest(MethodRunState& state, int16_t& answer) {
+    return BreakTestWith(state, answer);
 }
 
 bool EndNumberLoopTurn(ExecutionContext& context, int16_t level, CommandLine& endLine) {

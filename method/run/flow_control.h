@@ -20,6 +20,7 @@
 #include "method/command_table.h"
 
 class ExecutionContext;
+class MethodRunState;
 
 int16_t ExecuteBeginReversalCommand(CommandLine& line, const ItemAddress& address);
 int16_t ExecuteEndReversalCommand(CommandLine& line, const ItemAddress& address);
@@ -58,6 +59,9 @@ bool LoopRangeTest(double value, double end, double step);
 // The break test that loops make first (the break key polled at most every
 // few ticks): true with the answer when the handler must end at once.
 bool LoopBreakTest(int16_t& answer);
+// The same test made with the run state that RunState gives, for a caller
+// that keeps it while nothing has been dispatched.
+bool LoopBreakTest(MethodRunState& state, int16_t& answer);
 // The end of a turn of the number loop at the level, as End for makes it
 // after its break test: the loop variable stepped (through the end line's
 // way when it keeps one), then the context moved back to the loop's first

@@ -643,6 +643,12 @@ TEST_F(CachedLoopTest, ACachedLoopRunsItsTurnsAsTheDecodedLoop) {
         {"a number rounded", "Long integer", "1 to 12 step 1", "Calculate R as {R+I/3}", "Number 2dp", "0"},
         {"an integer past its range", "Long integer", "1 to 30 step 1", "Calculate R as {R*7+I}",
          "Long integer", "1"},
+        // Sums that are already at the places of the variable they go to.
+        {"a sum past the integers", "Long integer", "1 to 30 step 1", "Calculate R as {R+I}", "Number 0dp",
+         "2147483000"},
+        {"quarters at two places", "Long integer", "1 to 30 step 1", "Calculate R as {R+0.25-I*0.01}",
+         "Number 2dp", "0"},
+        {"a sign turned", "Long integer", "1 to 9 step 1", "Calculate R as {R*-1-0}", "Number 0dp", "0"},
         {"a short integer cut", "Long integer", "1 to 9 step 1", "Calculate R as {R+I*20}",
          "Short integer (0 to 255)", "0"},
         {"a floating number", "Long integer", "1 to 15 step 1", "Calculate R as {R*1.1+I}",
