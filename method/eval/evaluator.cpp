@@ -16,6 +16,12 @@
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_token.h"
 
+ValueCell* PreparedLiteralAt(const uint8_t* bytes, int32_t p) {
+    ValueCell* literal = nullptr;
+    std::memcpy(&literal, bytes + p + 1, sizeof(literal));
+    return literal != nullptr && EvaluatorStack::Instance().IsLiteral(literal) ? literal : nullptr;
+}
+
 namespace {
 
 // Resource text of the letters of format texts.
@@ -276,9 +282,7 @@ void ReadPreparedOperand(EvaluationFrame& frame, EvaluatorStack& stack, int16_t 
             p += PreparedReferenceSize;
             found = true;
         } else if (b == PreparedLiteral && p + PreparedLiteralSize <= end) {
-            ValueCell* literal = nullptr;
-            std::memcpy(&literal, bytes + p + 1, sizeof(literal));
-            if (literal != nullptr && stack.IsLiteral(literal)) {
+            if (ValueCell* literal = PreparedLiteralAt(bytes, p)) {
                 cell.AssignShared(*literal);
                 if (cell.Kind() > 3)
                     cell.MakeIndependent();

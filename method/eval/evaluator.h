@@ -77,6 +77,9 @@ constexpr uint8_t PreparedLiteral = '2';
 constexpr int32_t PreparedNotationHeader = 1 + 4;
 constexpr int32_t PreparedReferenceSize = 1 + 4 + 2;
 constexpr int32_t PreparedLiteralSize = 1 + static_cast<int32_t>(sizeof(void*));
+// The literal cell the prepared literal marker at bytes[p] names, when the
+// evaluator holds it as a literal; null otherwise.
+ValueCell* PreparedLiteralAt(const uint8_t* bytes, int32_t p);
 
 // Whether a code of a calculation calls a built-in function.
 bool IsFunctionCode(uint8_t code);

@@ -362,13 +362,11 @@ bool IsJoinOfOperands(const uint8_t* bytes, int32_t length) {
     int32_t p = 1 + PreparedReferenceSize;
     if (length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference || bytes[p] != CodeSeparator)
         return false;
-    EvaluatorStack& stack = EvaluatorStack::Instance();
     while (p < length && bytes[p] == CodeSeparator) {
         ++p;
         if (p + PreparedLiteralSize < length && bytes[p] == PreparedLiteral) {
-            ValueCell* literal = nullptr;
-            std::memcpy(&literal, bytes + p + 1, sizeof(literal));
-            if (literal == nullptr || !stack.IsLiteral(literal))
+            ValueCell* literal = PreparedLiteralAt(bytes, p);
+            if (literal == nullptr)
                 return false;
             p += PreparedLiteralSize;
         } else if (p + PreparedReferenceSize < length && bytes[p] == PreparedReference) {
@@ -398,15 +396,13 @@ bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableRefer
         first.m_library != target.m_library || first.m_word1 != target.m_word1 ||
         first.m_word2 != target.m_word2)
         return false;
-    EvaluatorStack& stack = EvaluatorStack::Instance();
     // One text literal, the usual append, goes from where the line holds
     // it with nothing gathered.
     if (int32_t q = p + 1 + PreparedLiteralSize; q < length && bytes[p + 1] == PreparedLiteral &&
                                                  bytes[q] == CodeCloseBracket &&
                                                  (q + 1 >= length || bytes[q + 1] == CodeEnd)) {
-        ValueCell* literal = nullptr;
-        std::memcpy(&literal, bytes + p + 2, sizeof(literal));
-        if (literal == nullptr || !stack.IsLiteral(literal))
+        ValueCell* literal = PreparedLiteralAt(bytes, p + 1);
+        if (literal == nullptr)
             return false;
         if (literal->Type() == TypeCharacter) {
             static const uint8_t nothing = 0;
@@ -427,9 +423,8 @@ bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableRefer
         ++p;
         value.SetEmpty();
         if (p + PreparedLiteralSize < length && bytes[p] == PreparedLiteral) {
-            ValueCell* literal = nullptr;
-            std::memcpy(&literal, bytes + p + 1, sizeof(literal));
-            if (literal == nullptr || !stack.IsLiteral(literal))
+            ValueCell* literal = PreparedLiteralAt(bytes, p);
+            if (literal == nullptr)
                 return false;
             p += PreparedLiteralSize;
             // A text literal is read where the line holds it.
