@@ -467,6 +467,17 @@ void BlockCache::SpillOrDrop(CacheEntry* entry) {
 // straight to the newest end of the recency list, and it stays in the
 // chain of its holder (HoldForSession moves it when another session holds
 // the block coming back).
+// The entry, in use, now holds the block of the file: newest, and found
+// through its bucket.
+void BlockCache::PlaceEntry(CacheEntry* entry, DiskFile& file, int32_t block) {
+    entry->file = &file;
+    entry->handle = file.Handle();
+    entry->port = file.IsPort();
+    entry->block = block;
+    MakeNewest(entry);
+    InsertInBucket(entry);
+}
+
 void BlockCache::TakeSpilledEntry(CacheEntry* entry, DiskFile& file, int32_t block) {
     Unlink(entry);
     RemoveFromBucket(entry);
@@ -477,12 +488,7 @@ void BlockCache::TakeSpilledEntry(CacheEntry* entry, DiskFile& file, int32_t blo
     entry->rangeStart = entry->rangeLength = 0;
     entry->headerOwner = nullptr;
     entry->generation = 0;
-    entry->file = &file;
-    entry->handle = file.Handle();
-    entry->port = file.IsPort();
-    entry->block = block;
-    MakeNewest(entry);
-    InsertInBucket(entry);
+    PlaceEntry(entry, file, block);
 }
 
 bool BlockCache::SpillEntry(CacheEntry* entry) {
@@ -559,12 +565,7 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& f
     Evict(entry);
     entry->inUse = true;
     entry->dirty = false;
-    entry->file = &file;
-    entry->handle = file.Handle();
-    entry->port = file.IsPort();
-    entry->block = block;
-    MakeNewest(entry);
-    InsertInBucket(entry);
+    PlaceEntry(entry, file, block);
     return true;
 }
 

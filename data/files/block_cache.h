@@ -173,6 +173,7 @@ private:
     CacheEntry* OldestSpillable();
     void SpillOrDrop(CacheEntry* entry);
     void TakeSpilledEntry(CacheEntry* entry, DiskFile& file, int32_t block);
+    void PlaceEntry(CacheEntry* entry, DiskFile& file, int32_t block);
     // Whether the extra entries for held blocks have used their memory.
     bool HeldMemorySpent() const {
         return m_overflowBytes + static_cast<int64_t>(sizeof(CacheEntry)) > m_heldBlockMemory;
