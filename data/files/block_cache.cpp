@@ -462,11 +462,6 @@ void BlockCache::SpillOrDrop(CacheEntry* entry) {
     }
 }
 
-// The entry of a changed block just spilled, taken for a block coming back
-// from the spill file: left as Evict and TakeEntry leave it, but it goes
-// straight to the newest end of the recency list, and it stays in the
-// chain of its holder (HoldForSession moves it when another session holds
-// the block coming back).
 // The entry, in use, now holds the block of the file: newest, and found
 // through its bucket.
 void BlockCache::PlaceEntry(CacheEntry* entry, DiskFile& file, int32_t block) {
@@ -478,6 +473,11 @@ void BlockCache::PlaceEntry(CacheEntry* entry, DiskFile& file, int32_t block) {
     InsertInBucket(entry);
 }
 
+// The entry of a changed block just spilled, taken for a block coming back
+// from the spill file: left as Evict and TakeEntry leave it, but it goes
+// straight to the newest end of the recency list, and it stays in the
+// chain of its holder (HoldForSession moves it when another session holds
+// the block coming back).
 void BlockCache::TakeSpilledEntry(CacheEntry* entry, DiskFile& file, int32_t block) {
     Unlink(entry);
     RemoveFromBucket(entry);
