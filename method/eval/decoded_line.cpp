@@ -81,10 +81,14 @@ bool StepNumberInCell(VariableReference& reference, DirectValueSlot& way, ListOb
     MakeStoredNumber(&buffer, reference.m_field, value, cell.Subtype(), next);
     // The store through the way (the session made current for the read
     // still is).
-    if (!buffer.SetPlainColumnFigure(reference.m_field, next)) {
+    if (!StoreFigureInPlace(buffer, reference, next))
         session->SetValue(reference, way, next);
-        return true;
-    }
+    return true;
+}
+
+bool StoreFigureInPlace(ListObject& buffer, const VariableReference& reference, ValueCell& figure) {
+    if (!buffer.SetPlainColumnFigure(reference.m_field, figure))
+        return false;
     if (VariableChangeNotification())
         NotifyVariableChanged(reference);
     return true;

@@ -41,6 +41,10 @@ DecodedLine* MakeDecodedLine();
 // Null is none.
 void DeleteDecodedLine(DecodedLine* line);
 
+// A figure stored into its variable's cell in place, with the change notice
+// SetValue gives; false, nothing done, when the column does not take it so.
+bool StoreFigureInPlace(ListObject& buffer, const VariableReference& reference, ValueCell& figure);
+
 // GetVariableValue as stored and SetVariableValue without conversion, in
 // the current session, through the way when one is given.
 void GetVariableValueThrough(VariableReference& reference, DirectValueSlot* way, ValueCell& out);

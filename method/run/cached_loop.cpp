@@ -108,10 +108,7 @@ int16_t RunBodyLine(BodyLine& line, DataSession* session, const ItemAddress& add
     } else {
         // The figures' result stored as SetValue stores it through the way;
         // working out the figures has made the session current.
-        if (line.targetBuffer->SetPlainColumnFigure(line.target.m_field, *result)) {
-            if (VariableChangeNotification())
-                NotifyVariableChanged(line.target);
-        } else {
+        if (!StoreFigureInPlace(*line.targetBuffer, line.target, *result)) {
             EvaluatorStack& stack = EvaluatorStack::Instance();
             ScopedDepth keep(stack, stack.resultDepth);
             session->SetValue(line.target, line.decoded->target, *result);
