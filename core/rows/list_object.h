@@ -216,6 +216,17 @@ public:
     // value stored in the cell. False, nothing changed, for any other value
     // or column.
     bool SetPlainColumnFigure(int16_t column, ValueCell& value);
+    // SetPlainColumnFigure in its parts, for a caller that keeps a column's
+    // value outside its cell across stores that nothing else sees, and
+    // stores it back into the cell (Assign) before anything could look:
+    // PlainFigureColumn gives the cell (PlainColumnCell's, of a column of
+    // numbers or integers) with the column's type and subtype, or null;
+    // PreparePlainFigure brings an inline number or integer to what such a
+    // column stores of it (false, nothing done, when it does not take it
+    // so); MarkPlainColumnChanged makes the marks of a change.
+    ValueCell* PlainFigureColumn(int16_t column, int32_t& type, uint8_t& subtype);
+    static bool PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& value);
+    void MarkPlainColumnChanged(int16_t column);
     // Appends text to a character column where its value is held, as
     // SetColumnValue would store the longer text (cut to the field's
     // length); false, nothing changed, when the column's value cannot grow

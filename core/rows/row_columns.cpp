@@ -341,26 +341,43 @@ void ListObject::SetColumnValue(int16_t column, ValueCell& value, bool raw, bool
     m_columnState.cells[column].Assign(value);
 }
 
-bool ListObject::SetPlainColumnFigure(int16_t column, ValueCell& value) {
-    // The column as PlainColumnCell takes it, of numbers or integers.
-    if (value.Kind() != KindInline || column < 1 || column > m_columnState.count ||
-        m_columnState.calculated || (m_record.slot != nullptr && !m_status.current))
-        return false;
-    ColumnDefinition& definition = m_columnState.columns[column];
-    ValueCell& cell = m_columnState.cells[column];
-    if (definition.reload || cell.Kind() != KindInline)
-        return false;
+ValueCell* ListObject::PlainFigureColumn(int16_t column, int32_t& type, uint8_t& subtype) {
+    ValueCell* cell = PlainColumnCell(column);
+    if (cell == nullptr)
+        return nullptr;
+    const ColumnDefinition& definition = m_columnState.columns[column];
+    if (definition.valueType != TypeNumber && definition.valueType != TypeInteger)
+        return nullptr;
+    type = definition.valueType;
+    subtype = definition.subtype;
+    return cell;
+}
+
+bool ListObject::PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& value) {
     // What SetColumnValue does once it has found the cell usable: an
     // integer counts as a number for a column of numbers.
-    if (definition.valueType == TypeNumber && value.Type() == TypeNumber)
-        PrepareStoredFigure(value, definition.subtype);
-    else if (definition.valueType == TypeInteger && value.Type() == TypeInteger)
-        PrepareStoredInteger(value, definition.subtype, false);
-    else if (definition.valueType != TypeNumber || value.Type() != TypeInteger)
+    if (type == TypeNumber && value.Type() == TypeNumber)
+        PrepareStoredFigure(value, subtype);
+    else if (type == TypeInteger && value.Type() == TypeInteger)
+        PrepareStoredInteger(value, subtype, false);
+    else if (type != TypeNumber || value.Type() != TypeInteger)
         return false;
+    return true;
+}
+
+void ListObject::MarkPlainColumnChanged(int16_t column) {
     m_status.changed = 1;
-    definition.state |= ColumnChanged | ColumnNeedsPacking;
-    cell.Assign(value);
+    m_columnState.columns[column].state |= ColumnChanged | ColumnNeedsPacking;
+}
+
+bool ListObject::SetPlainColumnFigure(int16_t column, ValueCell& value) {
+    int32_t type = 0;
+    uint8_t subtype = 0;
+    ValueCell* cell = value.Kind() == KindInline ? PlainFigureColumn(column, type, subtype) : nullptr;
+    if (cell == nullptr || !PreparePlainFigure(type, subtype, value))
+        return false;
+    MarkPlainColumnChanged(column);
+    cell->Assign(value);
     return true;
 }
 

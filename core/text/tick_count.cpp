@@ -69,17 +69,25 @@ int32_t DoubleClickTicks() {
     return static_cast<int32_t>(g_source->doubleClickTime() * 60 / 1000);
 }
 
-bool IdleWait(bool allowPoll, int32_t interval) {
-    if (g_source->methodRanSincePump() && allowPoll) {
-        ++g_idlePolls;
-        return g_source->pollForCancel(allowPoll);
-    }
-    if (interval >= 0 && TicksFrom(g_lastIdlePoll) > interval) {
+IdleWaitDue IdleWaitTest(bool allowPoll, int32_t interval) {
+    if (g_source->methodRanSincePump() && allowPoll)
+        return IdleWaitDue::Busy;
+    if (interval >= 0 && TicksFrom(g_lastIdlePoll) > interval)
+        return IdleWaitDue::ByTime;
+    return IdleWaitDue::No;
+}
+
+bool IdleWaitPoll(IdleWaitDue due, bool allowPoll) {
+    if (due == IdleWaitDue::No)
+        return false;
+    if (due == IdleWaitDue::ByTime)
         g_lastIdlePoll = Ticks();
-        ++g_idlePolls;
-        return g_source->pollForCancel(allowPoll);
-    }
-    return false;
+    ++g_idlePolls;
+    return g_source->pollForCancel(allowPoll);
+}
+
+bool IdleWait(bool allowPoll, int32_t interval) {
+    return IdleWaitPoll(IdleWaitTest(allowPoll, interval), allowPoll);
 }
 
 uint32_t IdlePollCount() {

@@ -30,6 +30,16 @@ int32_t DoubleClickTicks();
 // The cancel poll of long operations, at most once per interval ticks (a
 // negative interval never polls by time); true when the user stops them.
 bool IdleWait(bool allowPoll, int32_t interval);
+// IdleWait in its two halves, for a loop that makes it at every turn and
+// skips the turns where it does nothing. IdleWaitTest makes what IdleWait
+// tests first (the busy flag, then the clock read once) and answers whether
+// it would poll, and how; while it answers IdleWaitDue::No, IdleWait would
+// have done no more. Otherwise IdleWaitPoll makes the rest (the clock read
+// again for the time of a poll by time, and the poll) and answers as
+// IdleWait.
+enum class IdleWaitDue : uint8_t { No, Busy, ByTime };
+IdleWaitDue IdleWaitTest(bool allowPoll, int32_t interval);
+bool IdleWaitPoll(IdleWaitDue due, bool allowPoll);
 // How many polls IdleWait has made: while the count stays, none of its
 // polls has dispatched anything.
 uint32_t IdlePollCount();

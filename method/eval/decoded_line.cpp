@@ -31,22 +31,28 @@ void SetVariableValueThrough(VariableReference& reference, DirectValueSlot* way,
     session->SetValue(reference, *way, value);
 }
 
-namespace {
-
-// The value SetNumberThrough stores: for a column of integers of the buffer
-// (given), an integral number as the integer (of the column's subtype) that
-// the column's conversion would make of it, otherwise the number.
-// Within the range the truncated integer is exact, and equal to the number
-// only when it is integral.
-void MakeStoredNumber(ListObject* buffer, int16_t field, double value, uint8_t subtype, ValueCell& cell) {
-    if (buffer != nullptr && field >= 1 && field <= buffer->RowColumnCount() &&
-        buffer->ColumnDefinitionOf(field).valueType == TypeInteger && value >= -2147483647.0 &&
-        value <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(value)) == value) {
+void MakeNumberForColumn(int32_t columnType, uint8_t declared, double value, uint8_t subtype, ValueCell& cell) {
+    // Within the range the truncated integer is exact, and equal to the
+    // number only when it is integral.
+    if (columnType == TypeInteger && value >= -2147483647.0 && value <= 2147483647.0 &&
+        static_cast<double>(static_cast<int32_t>(value)) == value) {
         // What ValueCell::ConvertToInteger makes of the number.
-        uint8_t declared = buffer->ColumnDefinitionOf(field).subtype;
         cell.SetInteger(static_cast<int32_t>(value));
         if (declared != SubtypeNotGiven)
             cell.SetSubtype(declared);
+        return;
+    }
+    cell.SetNumber(value, subtype);
+}
+
+namespace {
+
+// The value SetNumberThrough stores: MakeNumberForColumn for a column of
+// the buffer (given), otherwise the number.
+void MakeStoredNumber(ListObject* buffer, int16_t field, double value, uint8_t subtype, ValueCell& cell) {
+    if (buffer != nullptr && field >= 1 && field <= buffer->RowColumnCount()) {
+        const ColumnDefinition& definition = buffer->ColumnDefinitionOf(field);
+        MakeNumberForColumn(definition.valueType, definition.subtype, value, subtype, cell);
         return;
     }
     cell.SetNumber(value, subtype);

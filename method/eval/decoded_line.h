@@ -53,6 +53,11 @@ void SetVariableValueThrough(VariableReference& reference, DirectValueSlot* way,
 // column of integers is given as the integer (of the column's subtype) that
 // the column's conversion would make of it.
 void SetNumberThrough(VariableReference& reference, DirectValueSlot* way, double value, uint8_t subtype);
+// The value SetNumberThrough stores of a number (of the subtype) into a
+// column of the type and declared subtype: for a column of integers an
+// integral number within the range as the integer the column's conversion
+// would make of it, otherwise the number.
+void MakeNumberForColumn(int32_t columnType, uint8_t declared, double value, uint8_t subtype, ValueCell& cell);
 // For a caller that found, through the way, the buffer that holds the
 // variable and its cell there (ListObject::PlainColumnCell), and knows that
 // nothing has moved them since: the variable's number read, the step added

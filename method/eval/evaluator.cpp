@@ -9,6 +9,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_session.h"
 #include "data/search/search_calculations.h"
+#include "method/eval/calculation_figure.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/method_errors.h"
 #include "method/method_services.h"
@@ -660,80 +661,9 @@ bool DecodedCalculation::Decode(const uint8_t* bytes, int32_t length) {
     return decoded;
 }
 
-namespace {
-
-// A number as the arithmetic reads it from a cell (GetInteger, GetNumber):
-// an integer, or a double with the cell's subtype.
-// Set only by Read and Apply (an array of them is made for every
-// evaluation, so they start unset).
-struct Figure {
-    bool integer;
-    int32_t whole;
-    double value;
-    uint8_t subtype;
-
-    // False for a cell that is not an integer or a number held inline.
-    bool Read(ValueCell& cell) {
-        if (cell.Kind() != KindInline)
-            return false;
-        // The inline payload is what GetInteger and GetNumber read.
-        if (cell.Type() == TypeInteger) {
-            integer = true;
-            whole = cell.InlineInteger();
-            value = 0;
-            subtype = 0;
-            return true;
-        }
-        if (cell.Type() != TypeNumber)
-            return false;
-        integer = false;
-        whole = 0;
-        value = cell.InlineNumber();
-        subtype = cell.Subtype();
-        return true;
-    }
-    double Number(int16_t& decimals) const {
-        decimals = integer ? 0 : static_cast<int16_t>(subtype & SubtypeDecimalsMask);
-        return integer ? static_cast<double>(whole) : value;
-    }
-    // What ApplyBinaryOperator leaves in the left cell for the two.
-    void Apply(uint8_t code, const Figure& right) {
-        if ((code == CodeAdd || code == CodeSubtract) && integer && right.integer) {
-            int64_t sum = code == CodeAdd ? int64_t{whole} + right.whole : int64_t{whole} - right.whole;
-            if (sum >= INT32_MIN && sum <= INT32_MAX) {
-                whole = static_cast<int32_t>(sum);
-                return;
-            }
-        }
-        int16_t decimalsA = 0, decimalsB = 0;
-        double a = Number(decimalsA);
-        double b = right.Number(decimalsB);
-        integer = false;
-        uint8_t decimals = SubtypeFloating;
-        switch (code) {
-        case CodeAdd:
-            value = a + b;
-            decimals = static_cast<uint8_t>(decimalsA > decimalsB ? decimalsA : decimalsB);
-            break;
-        case CodeSubtract:
-            value = a - b;
-            decimals = static_cast<uint8_t>(decimalsA > decimalsB ? decimalsA : decimalsB);
-            break;
-        case CodeMultiply:
-            value = ClampProduct(a * b);
-            break;
-        default:
-            value = b == 0 ? ProductBound : ClampProduct(a / b);
-            break;
-        }
-        subtype = decimals & SubtypeDecimalsMask;
-    }
-};
-
-} // namespace
 
 template <typename CellOf> bool DecodedCalculation::WorkOutFigures(DataSession* session, CellOf cellOf) {
-    Figure figures[EvaluatorCellCount + 1];
+    CalculationFigure figures[EvaluatorCellCount + 1];
     for (const Step& step : m_steps) {
         if (step.kind == StepKind::Binary) {
             figures[step.cell].Apply(step.code, figures[step.cell + 1]);
@@ -743,7 +673,7 @@ template <typename CellOf> bool DecodedCalculation::WorkOutFigures(DataSession* 
         if (cell == nullptr || !figures[step.cell].Read(*cell))
             return false;
     }
-    const Figure& result = figures[1];
+    const CalculationFigure& result = figures[1];
     if (result.integer)
         m_figure.SetInteger(result.whole);
     else
@@ -779,6 +709,17 @@ bool DecodedCalculation::EvaluateFromCells(DataSession* session, ValueCell* cons
     result = &m_figure;
     stack.resultDepth = static_cast<int16_t>(stack.depth + 1);
     return true;
+}
+
+int16_t DecodedCalculation::GetFigureSteps(FigureStep* out, int16_t most) const {
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    if (!stack.IsMade() || m_steps.empty() || stack.depth + m_room >= EvaluatorCellCount || !m_arithmetic ||
+        m_steps.size() > static_cast<size_t>(most))
+        return 0;
+    int16_t count = 0;
+    for (const Step& step : m_steps)
+        out[count++] = {step.kind == StepKind::Binary ? step.code : uint8_t{0}, step.cell, step.operand};
+    return count;
 }
 
 bool DecodedCalculation::Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result) {

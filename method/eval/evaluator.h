@@ -281,6 +281,21 @@ public:
     // only + - * / and operands, a cell that holds no inline number, no
     // room on the stack.
     bool EvaluateFromCells(DataSession* session, ValueCell* const* cells, ValueCell*& result);
+    // The steps of the figures, for a caller that works them out itself
+    // from figures it keeps, as EvaluateFromCells would work them out from
+    // cells that hold them: in order, operand read into figure cell (code
+    // 0), or operator code applied to figure cells cell and cell + 1, the
+    // result in cell; the figures' result is in cell 1 and every cell is
+    // below EvaluatorCellCount. At most most steps are given; the count,
+    // or 0 (none given) where EvaluateFromCells would not take the figures
+    // whatever the cells hold: not only + - * / and operands, no room on
+    // the stack now, more steps.
+    struct FigureStep {
+        uint8_t code;
+        int16_t cell;
+        int16_t operand;
+    };
+    int16_t GetFigureSteps(FigureStep* out, int16_t most) const;
 
 private:
     struct Operand;

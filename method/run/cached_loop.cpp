@@ -8,6 +8,7 @@
 #include "data/context/variable_reference.h"
 #include "method/command_table.h"
 #include "method/debugger.h"
+#include "method/eval/calculation_figure.h"
 #include "method/eval/decoded_line.h"
 #include "method/eval/evaluator.h"
 #include "method/eval/parameter_evaluation.h"
@@ -138,6 +139,237 @@ bool WorldAsFound(ExecutionContext& context, const ItemAddress& address, CachedM
            context.BlockDepth() == level;
 }
 
+// ---- Turns worked out in figures ----
+//
+// A body of calculations of numbers into plain variables of numbers or
+// integers (and the loop variable's step) is worked out on copies of the
+// variables' cells, kept here across turns: each turn's figures as the
+// decoded calculation works them out, each store prepared as the column
+// prepares it (SetPlainColumnFigure's steps), the step as StepNumberInCell
+// takes it. Nothing else runs between the turns, so nothing can see the
+// cells until the copies go back: before the break key is polled, when a
+// turn takes a step the figures do not (a number for a column of
+// integers), and when the loop ends. Then the ordinary turns go on from
+// where the figures stopped, with the context placed as they leave it.
+
+constexpr int16_t MostFigureSlots = 32;
+constexpr int16_t MostFigureSteps = 4 * MostOperands;
+
+// Where the figures handed back.
+struct FigureStop {
+    // The body line (counted from 0) the ordinary way goes on at; the line
+    // count for the End for.
+    int32_t line = 0;
+    // At the End for: whether its break test has been found due (and how),
+    // or not made.
+    bool dueKnown = false;
+    IdleWaitDue due = IdleWaitDue::No;
+    // The loop ended in figures; value the loop variable's last number.
+    bool over = false;
+    double value = 0;
+    // Turns made whole in figures.
+    int64_t turns = 0;
+};
+
+class FigureTurns {
+public:
+    // False when the body cannot be worked out in figures: a line other
+    // than a calculation of figures from cells, a target or loop variable
+    // whose column does not take figures, too many of anything.
+    bool Plan(BodyLine* body, int32_t count, ListObject* loopBuffer, VariableReference& loopReference) {
+        m_lineCount = 0;
+        m_slotCount = 0;
+        m_stepCount = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            BodyLine& line = body[k];
+            if (line.passedOver)
+                continue;
+            if (!line.fromCells || line.targetBuffer == nullptr)
+                return false;
+            FigureLine& figured = m_lines[m_lineCount++];
+            figured.body = k;
+            figured.reference = &line.target;
+            figured.buffer = line.targetBuffer;
+            figured.field = line.target.m_field;
+            DecodedCalculation::FigureStep steps[MostFigureSteps];
+            int16_t stepCount = line.decoded->calculation.GetFigureSteps(steps, MostFigureSteps);
+            if (stepCount == 0 || m_stepCount + stepCount > MostFigureSteps * 2)
+                return false;
+            figured.firstStep = m_stepCount;
+            figured.stepCount = stepCount;
+            for (int16_t n = 0; n < stepCount; ++n) {
+                Step& step = m_steps[m_stepCount++];
+                step.code = steps[n].code;
+                step.cell = steps[n].cell;
+                step.slot = -1;
+                if (step.code == 0 && (step.slot = SlotOf(line.cells[steps[n].operand])) < 0)
+                    return false;
+            }
+            ValueCell* target =
+                line.targetBuffer->PlainFigureColumn(line.target.m_field, figured.type, figured.subtype);
+            if (target == nullptr || (figured.target = SlotOf(target)) < 0)
+                return false;
+        }
+        ValueCell* loop = loopBuffer != nullptr
+                              ? loopBuffer->PlainFigureColumn(loopReference.m_field, m_loopType, m_loopSubtype)
+                              : nullptr;
+        if (loop == nullptr || (m_loopSlot = SlotOf(loop)) < 0)
+            return false;
+        m_loopBuffer = loopBuffer;
+        m_loopReference = &loopReference;
+        return true;
+    }
+
+    bool HasCalculations() const { return m_lineCount > 0; }
+
+    // Copies the cells, false when one holds anything but an inline number
+    // or integer.
+    bool Load() {
+        for (int16_t n = 0; n < m_slotCount; ++n) {
+            CalculationFigure figure;
+            if (!figure.Read(*m_cells[n]))
+                return false;
+            m_slots[n].Assign(*m_cells[n]);
+            m_written[n] = false;
+        }
+        for (int16_t n = 0; n < m_lineCount; ++n)
+            m_lines[n].stored = false;
+        m_loopStepped = false;
+        return true;
+    }
+
+    // Turns from the first body line on, until one of them hands back.
+    FigureStop Run(MethodRunState& runState, double end, double step) {
+        FigureStop stop;
+        CalculationFigure figures[EvaluatorCellCount + 1];
+        ValueCell next;
+        ValueCell& loop = m_slots[m_loopSlot];
+        for (;; ++stop.turns) {
+            for (int16_t n = 0; n < m_lineCount; ++n) {
+                FigureLine& line = m_lines[n];
+                const Step* steps = m_steps + line.firstStep;
+                for (int16_t k = 0; k < line.stepCount; ++k) {
+                    const Step& s = steps[k];
+                    if (s.code != 0)
+                        figures[s.cell].Apply(s.code, figures[s.cell + 1]);
+                    else
+                        figures[s.cell].Read(m_slots[s.slot]);
+                }
+                const CalculationFigure& result = figures[1];
+                // A number for a column of integers takes the conversion.
+                if (line.type == TypeInteger && !result.integer) {
+                    stop.line = line.body;
+                    return stop;
+                }
+                ValueCell& target = m_slots[line.target];
+                if (result.integer)
+                    target.SetInteger(result.whole);
+                else
+                    target.SetNumber(result.value, result.subtype);
+                ListObject::PreparePlainFigure(line.type, line.subtype, target);
+                m_written[line.target] = true;
+                line.stored = true;
+            }
+            stop.line = m_bodyCount;
+            // The step, as StepNumberInCell takes it.
+            double value =
+                (loop.Type() == TypeInteger ? static_cast<double>(loop.InlineInteger()) : loop.InlineNumber()) +
+                step;
+            MakeNumberForColumn(m_loopType, m_loopSubtype, value, loop.Subtype(), next);
+            if (m_loopType == TypeInteger && next.Type() != TypeInteger)
+                return stop;
+            // The End for's break test comes before its step.
+            stop.due = LoopBreakTestDue(runState);
+            if (stop.due != IdleWaitDue::No) {
+                stop.dueKnown = true;
+                return stop;
+            }
+            ListObject::PreparePlainFigure(m_loopType, m_loopSubtype, next);
+            loop.Assign(next);
+            m_written[m_loopSlot] = true;
+            m_loopStepped = true;
+            if (!LoopRangeTest(value, end, step)) {
+                stop.over = true;
+                stop.value = value;
+                return stop;
+            }
+        }
+    }
+
+    // The copies back into their cells, with the marks and notices of
+    // their stores.
+    void StoreBack() {
+        for (int16_t n = 0; n < m_slotCount; ++n)
+            if (m_written[n])
+                m_cells[n]->Assign(m_slots[n]);
+        bool notify = VariableChangeNotification();
+        for (int16_t n = 0; n < m_lineCount; ++n) {
+            FigureLine& line = m_lines[n];
+            if (!line.stored)
+                continue;
+            line.buffer->MarkPlainColumnChanged(line.field);
+            if (notify)
+                NotifyVariableChanged(*line.reference);
+        }
+        if (m_loopStepped) {
+            m_loopBuffer->MarkPlainColumnChanged(m_loopReference->m_field);
+            if (notify)
+                NotifyVariableChanged(*m_loopReference);
+        }
+    }
+
+    void SetBodyCount(int32_t count) { m_bodyCount = count; }
+
+private:
+    struct Step {
+        uint8_t code; // 0 a read of the slot into the cell, else the operator
+        int16_t cell;
+        int16_t slot;
+    };
+    struct FigureLine {
+        int32_t body = 0;
+        int16_t firstStep = 0;
+        int16_t stepCount = 0;
+        int16_t target = 0;
+        int32_t type = 0;
+        uint8_t subtype = 0;
+        bool stored = false;
+        ListObject* buffer = nullptr;
+        int16_t field = 0;
+        VariableReference* reference = nullptr;
+    };
+
+    // The slot of a cell (one for each cell, however many lines read or
+    // write it), -1 when there is no room.
+    int16_t SlotOf(ValueCell* cell) {
+        if (cell == nullptr)
+            return -1;
+        for (int16_t n = 0; n < m_slotCount; ++n)
+            if (m_cells[n] == cell)
+                return n;
+        if (m_slotCount >= MostFigureSlots)
+            return -1;
+        m_cells[m_slotCount] = cell;
+        return m_slotCount++;
+    }
+
+    FigureLine m_lines[MostBodyLines];
+    int16_t m_lineCount = 0;
+    int32_t m_bodyCount = 0;
+    Step m_steps[MostFigureSteps * 2];
+    int16_t m_stepCount = 0;
+    ValueCell m_slots[MostFigureSlots];
+    ValueCell* m_cells[MostFigureSlots] = {};
+    bool m_written[MostFigureSlots] = {};
+    int16_t m_slotCount = 0;
+    int16_t m_loopSlot = 0;
+    int32_t m_loopType = 0;
+    uint8_t m_loopSubtype = 0;
+    bool m_loopStepped = false;
+    ListObject* m_loopBuffer = nullptr;
+    VariableReference* m_loopReference = nullptr;
+};
+
 } // namespace
 
 int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, const ItemAddress& address,
@@ -146,10 +378,10 @@ int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, cons
     DecodedLine* endDecoded = endLine.GetDecodedLine();
     int32_t first = context.LineNumber();
     DataSession* session = CurrentDataSession();
-    if (cached == nullptr || endDecoded == nullptr || session == nullptr || first < 1 || first >= endNumber ||
-        endNumber > cached->LineCount() || !WorldAsFound(context, address, cached, session, level))
+    if (cached == nullptr || endDecoded == nullptr || (endDecoded->loopFirst == first && endDecoded->loopState < 0))
         return CommandContinue;
-    if (endDecoded->loopFirst == first && endDecoded->loopState < 0)
+    if (session == nullptr || first < 1 || first >= endNumber || endNumber > cached->LineCount() ||
+        !WorldAsFound(context, address, cached, session, level))
         return CommandContinue;
     int32_t count = endNumber - first;
     Taken taken = count <= MostBodyLines ? Taken::Yes : Taken::Never;
@@ -174,8 +406,45 @@ int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, cons
     // something, and the run ends after any such poll.
     MethodRunState& runState = RunState();
     const int32_t afterEndOffset = cached->LineOffset(static_cast<int16_t>(endNumber + 1));
+    const double loopEnd = context.LoopEnd(level);
+    const double loopStep = context.LoopStep(level);
+    FigureTurns figures;
+    figures.SetBodyCount(count);
+    bool figured = figures.Plan(body, count, loopBuffer, loopReference);
+    // Where this turn goes on the ordinary way, and its End for's break
+    // test when the figures have begun it.
+    int32_t from = 0;
+    bool dueKnown = false;
+    IdleWaitDue due = IdleWaitDue::No;
     for (;;) {
-        for (int32_t k = 0; k < count; ++k) {
+        if (from == 0 && figured && figures.Load()) {
+            // What the lines and the End for would each set, set once.
+            state.currentItemAddress = address;
+            state.pendingErrorCode = 0;
+            session->MakeCurrentForRows();
+            if (figures.HasCalculations()) {
+                AssignmentRefused = false;
+                EvaluatorStack& stack = EvaluatorStack::Instance();
+                stack.resultDepth = static_cast<int16_t>(stack.depth + 1);
+            }
+            FigureStop stop = figures.Run(runState, loopEnd, loopStep);
+            figures.StoreBack();
+            // The context as the ordinary turns would have left it: at the
+            // start of a turn it is as the End for left it.
+            for (int32_t k = 0; k < stop.line; ++k)
+                EnterLine(context, first + k, body[k].nextOffset);
+            if (stop.over) {
+                EnterLine(context, endNumber, afterEndOffset);
+                FinishNumberLoopTurn(context, level, stop.value);
+                return CommandContinue;
+            }
+            // Figures that made no turn are not tried again in this run.
+            figured = stop.turns > 0 || stop.dueKnown;
+            from = stop.line;
+            dueKnown = stop.dueKnown;
+            due = stop.due;
+        }
+        for (int32_t k = from; k < count; ++k) {
             BodyLine& line = body[k];
             EnterLine(context, first + k, line.nextOffset);
             if (line.passedOver)
@@ -190,13 +459,17 @@ int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, cons
             if (state.pendingErrorCode != 0 || session->PendingError() != 0)
                 return CommandContinue;
         }
+        from = 0;
         // The End for, its count taken back as its handler does.
         state.currentItemAddress = address;
         state.pendingErrorCode = 0;
         EnterLine(context, endNumber, afterEndOffset);
         uint32_t polls = IdlePollCount();
         int16_t answer = 0;
-        if (LoopBreakTest(runState, answer))
+        if (!dueKnown)
+            due = LoopBreakTestDue(runState);
+        dueKnown = false;
+        if (FinishLoopBreakTest(runState, due, answer))
             return answer;
         // A poll may have dispatched messages, which may have moved
         // anything: the ordinary way takes this turn's end, and the
@@ -205,7 +478,7 @@ int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, cons
         double value = 0;
         bool goOn = loopCell != nullptr && !polled &&
                             StepNumberInCell(loopReference, endDecoded->target, *loopBuffer, *loopCell,
-                                             context.LoopStep(level), value)
+                                             loopStep, value)
                         ? FinishNumberLoopTurn(context, level, value)
                         : EndNumberLoopTurn(context, level, endLine);
         if (!goOn || polled || state.pendingErrorCode != 0 || session->PendingError() != 0)

@@ -192,9 +192,10 @@ bool FlagOrCalculation(uint16_t command, uint16_t flagTrue, uint16_t flagFalse, 
     return calculation();
 }
 
-// The break test of both LoopBreakTest forms.
-bool BreakTestWith(MethodRunState& state, int16_t& answer) {
-    if (!IdleWait(state.stopOnBreak != 0, BreakTestInterval))
+// The break test of every LoopBreakTest form, once the wait is known to
+// be due or not.
+bool BreakTestWith(MethodRunState& state, IdleWaitDue due, int16_t& answer) {
+    if (!IdleWaitPoll(due, state.stopOnBreak != 0))
         return false;
     if (state.stopOnBreak) {
         answer = CommandQuitAll;
@@ -211,11 +212,19 @@ bool LoopRangeTest(double value, double end, double step) {
 }
 
 bool LoopBreakTest(int16_t& answer) {
-    return BreakTestWith(RunState(), answer);
+    return LoopBreakTest(RunState(), answer);
 }
 
 bool LoopBreakTest(MethodRunState& state, int16_t& answer) {
-    return BreakTestWith(state, answer);
+    return BreakTestWith(state, LoopBreakTestDue(state), answer);
+}
+
+IdleWaitDue LoopBreakTestDue(MethodRunState& state) {
+    return IdleWaitTest(state.stopOnBreak != 0, BreakTestInterval);
+}
+
+bool FinishLoopBreakTest(MethodRunState& state, IdleWaitDue due, int16_t& answer) {
+    return BreakTestWith(state, due, answer);
 }
 
 bool EndNumberLoopTurn(ExecutionContext& context, int16_t level, CommandLine& endLine) {
@@ -224,6 +233,15 @@ bool EndNumberLoopTurn(ExecutionContext& context, int16_t level, CommandLine& en
     DecodedLine* decoded = endLine.GetDecodedLine();
     DirectValueSlot* way = decoded != nullptr ? &decoded->target : nullptr;
     double step = context.LoopStep(level);
+    // A variable held in its cell as a number or an integer is stepped in
+    // the cell, found afresh through the way: the body may have moved it.
+    DataSession* session = way != nullptr ? CurrentDataSession() : nullptr;
+    if (ListObject* buffer = session != nullptr ? session->DirectBuffer(loopReference, *way) : nullptr) {
+        double value = 0;
+        ValueCell* cell = buffer->PlainColumnCell(loopReference.m_field);
+        if (cell != nullptr && StepNumberInCell(loopReference, *way, *buffer, *cell, step, value))
+            return FinishNumberLoopTurn(context, level, value);
+    }
     FullValueCell current;
     GetVariableValueThrough(loopReference, way, current);
     double value = AsNumber(current) + step;

@@ -21,6 +21,7 @@
 
 class ExecutionContext;
 class MethodRunState;
+enum class IdleWaitDue : uint8_t;
 
 int16_t ExecuteBeginReversalCommand(CommandLine& line, const ItemAddress& address);
 int16_t ExecuteEndReversalCommand(CommandLine& line, const ItemAddress& address);
@@ -62,6 +63,14 @@ bool LoopBreakTest(int16_t& answer);
 // The same test made with the run state that RunState gives, for a caller
 // that keeps it while nothing has been dispatched.
 bool LoopBreakTest(MethodRunState& state, int16_t& answer);
+// The same test in its two halves (IdleWaitTest and IdleWaitPoll), for a
+// caller that skips the turns where it does nothing: LoopBreakTestDue
+// reads what the test reads first and answers whether the break key would
+// be polled; while it answers IdleWaitDue::No the test would have done no
+// more. Otherwise FinishLoopBreakTest makes the rest and answers as
+// LoopBreakTest.
+IdleWaitDue LoopBreakTestDue(MethodRunState& state);
+bool FinishLoopBreakTest(MethodRunState& state, IdleWaitDue due, int16_t& answer);
 // The end of a turn of the number loop at the level, as End for makes it
 // after its break test: the loop variable stepped (through the end line's
 // way when it keeps one), then the context moved back to the loop's first

@@ -3,6 +3,8 @@
 // returned value, and texts grown by con().
 #include "tests/method/method_text_compiler_fixture.h"
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "core/memory/fatal_error.h"
@@ -556,6 +558,8 @@ TEST_F(CompiledMethodRunTest, ACachedCallGivesAndReturnsWhatAnOrdinaryCallDoes) 
 
 // What a loop left: whether the method ran to its end, what it showed, and
 // its class variables as shown.
+std::string HeldValue(FullValueCell& value);
+
 struct LoopOutcome {
     bool ran = false;
     std::vector<std::string> shown;
@@ -610,6 +614,17 @@ protected:
             FullValueCell value;
             ClassValue(field, value);
             outcome.values.push_back(std::to_string(value.Type()) + ":" + Shown(value));
+        }
+        return outcome;
+    }
+
+    // RunOneWay with the class variables as they are held (HeldValue).
+    LoopOutcome RunExactly(int16_t row, const std::string& text) {
+        LoopOutcome outcome = RunOneWay(row, text);
+        for (int16_t field = 1; field <= 4; ++field) {
+            FullValueCell value;
+            ClassValue(field, value);
+            outcome.values[static_cast<size_t>(field - 1)] = HeldValue(value);
         }
         return outcome;
     }
@@ -691,6 +706,156 @@ TEST_F(CachedLoopTest, ACachedLoopRunsItsTurnsAsTheDecodedLoop) {
         EXPECT_EQ(cached.ran, decoded.ran);
         EXPECT_EQ(cached.shown, decoded.shown);
         EXPECT_EQ(cached.values, decoded.values);
+    }
+}
+
+// The class variable of the field as it is held: its type, subtype and
+// kind, and the bits of an inline number or integer (its shown form for
+// any other value).
+std::string HeldValue(FullValueCell& value) {
+    std::string held = std::to_string(value.Type()) + "/" + std::to_string(value.Subtype()) + "/" +
+                       std::to_string(value.Kind()) + ":";
+    if (value.Kind() == KindInline && value.Type() == TypeInteger)
+        return held + std::to_string(value.InlineInteger());
+    if (value.Kind() == KindInline && value.Type() == TypeNumber) {
+        double number = value.InlineNumber();
+        uint64_t bits = 0;
+        std::memcpy(&bits, &number, sizeof bits);
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(bits));
+        return held + hex;
+    }
+    String255 text;
+    value.FormatText(text, false);
+    return held + Str(text);
+}
+
+// A cached loop whose body is only calculations of numbers keeps its
+// variables' values outside their cells between its turns; any other
+// cached loop steps its variable in its cell at each End for. Both leave
+// the values the decoded loop leaves, bit for bit: the rounding of every
+// kind of number at each store, integers at and past their limits, whole
+// and fractional steps either way, a loop variable changed by the body,
+// an end met exactly or missed by the figures, a loop without lines, and
+// loops that end by a break, a quit or an error.
+TEST_F(CachedLoopTest, ALoopOfCalculationsLeavesTheDecodedLoopsValuesBitForBit) {
+    struct Case {
+        const char* name;
+        const char* loopType;
+        const char* range;
+        const char* body;
+        const char* resultType;
+        const char* resultStart;
+    };
+    const char* const numberTypes[] = {"Number 0dp",  "Number 1dp",  "Number 2dp",        "Number 3dp",
+                                       "Number 4dp",  "Number 5dp",  "Number 6dp",        "Number 8dp",
+                                       "Number 10dp", "Number 12dp", "Number 14dp",       "Short number 0dp",
+                                       "Short number 2dp", "Number floating dp", "Long integer"};
+    std::vector<Case> cases = {
+        {"a sum", "Long integer", "1 to 50 step 1", "Calculate S as {S+I}\r\nCalculate R as {R+I}", "Number 0dp",
+         "0"},
+        {"a local total", "Long integer", "1 to 30 step 1", "Calculate T as {T+I/8}\r\nCalculate R as {T}",
+         "Number 2dp", "0"},
+        {"past the greatest integer", "Long integer", "1 to 40 step 1", "Calculate R as {R+I}", "Long integer",
+         "2147483600"},
+        {"past the least integer", "Long integer", "1 to 40 step 1", "Calculate R as {R-I}", "Long integer",
+         "-2147483600"},
+        {"an integer product", "Long integer", "1 to 20 step 1", "Calculate R as {R*3-I}", "Long integer",
+         "1"},
+        {"a short integer at both ends", "Long integer", "1 to 30 step 1",
+         "Calculate R as {R+I*20}\r\nCalculate S as {S+R}\r\nCalculate R as {R-I*30}", "Short integer (0 to 255)",
+         "0"},
+        {"a loop variable at the greatest integer", "Long integer", "2147483640 to 2147483647 step 1",
+         "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"a loop variable at the least integer", "Long integer", "-2147483640 to -2147483647 step -2",
+         "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"a fractional step down", "Number 2dp", "2 to -2 step -0.25", "Calculate S as {S+I}",
+         "Number 0dp", "0"},
+        {"a step rounded at each turn", "Number 1dp", "0 to 3 step 0.15", "Calculate S as {S+I}",
+         "Number 0dp", "0"},
+        {"half steps of a whole number", "Number 0dp", "0 to 6 step 0.5", "Calculate S as {S+I}",
+         "Number 0dp", "0"},
+        {"half steps of an integer", "Long integer", "1 to 6 step 0.5", "Calculate S as {S+I}", "Number 0dp",
+         "0"},
+        {"tenths that miss their end", "Number floating dp", "0 to 1 step 0.1", "Calculate S as {S+I}",
+         "Number 0dp", "0"},
+        {"an end met exactly", "Long integer", "3 to 21 step 3", "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"the loop variable doubled", "Long integer", "1 to 100 step 1", "Calculate I as {I*2}",
+         "Number 0dp", "0"},
+        {"the loop variable made a number", "Number 2dp", "1 to 30 step 1",
+         "Calculate I as {I+1/3}\r\nCalculate S as {S+I}", "Number 0dp", "0"},
+        {"the loop variable made whole", "Number 2dp", "0.5 to 30 step 1.25",
+         "Calculate I as {I-0.5+1}\r\nCalculate S as {S+I}", "Number 0dp", "0"},
+        {"the loop variable stored elsewhere", "Long integer", "1 to 12 step 2",
+         "Calculate R as {I*I}\r\nCalculate I as {I-1}", "Long integer", "0"},
+        {"lines that read what the last one wrote", "Long integer", "1 to 25 step 2",
+         "Calculate S as {S+I}\r\nCalculate R as {S-I*2.5}\r\nCalculate S as {S+R}\r\nCalculate T as {R/S}",
+         "Number 3dp", "0"},
+        {"an empty loop", "Long integer", "1 to 10 step 1", "", "Number 0dp", "0"},
+        {"a loop of blank lines", "Long integer", "1 to 10 step 1", "\r\n\r\n", "Number 0dp", "0"},
+        {"a loop without a turn", "Long integer", "10 to 1 step 1", "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"a break", "Long integer", "1 to 20 step 1",
+         "Calculate S as {S+I}\r\nIf calculation {I=7}\r\nBreak to end of loop\r\nEnd if", "Number 0dp", "0"},
+        {"a quit", "Long integer", "1 to 20 step 1",
+         "Calculate S as {S+I/3}\r\nIf calculation {I=9}\r\nQuit method\r\nEnd if\r\nCalculate R as {R+S}",
+         "Number 2dp", "0"},
+    };
+    for (const char* type : numberTypes) {
+        cases.push_back({"rounded at each store", "Long integer", "1 to 40 step 1",
+                         "Calculate R as {R*1.01+I/7}\r\nCalculate S as {S+R}", type, "0"});
+        cases.push_back({"halves at each store", "Long integer", "1 to 40 step 1",
+                         "Calculate R as {R+I*0.005-0.0000005}\r\nCalculate S as {S-R}", type, "0"});
+    }
+    // Last: the class variable made an object stays one for the next run.
+    cases.push_back({"an error", "Long integer", "1 to 5 step 1", "Calculate S as {S+I}\r\nCalculate R as {I}",
+                     "Object", nullptr});
+    // Two rows for each case: more than the rows above the fixture's first.
+    m_row = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.resultType);
+        std::string text =
+            std::string("Class variable S (Number floating dp)\r\n") +
+            "Class variable LAST (Number floating dp)\r\nClass variable R (" + c.resultType +
+            ")\r\nClass variable N (Long integer)\r\nEnd of parameters\r\n"
+            "Local variable I (" +
+            c.loopType + ")\r\nLocal variable T (Number 2dp)\r\n"
+            "Calculate S as {0}\r\nCalculate N as {0}\r\nCalculate LAST as {0}\r\nCalculate T as {0}\r\n" +
+            (c.resultStart != nullptr ? std::string("Calculate R as {") + c.resultStart + "}\r\n"
+                                      : std::string()) +
+            "For I from " + c.range + "\r\n" + (*c.body != 0 ? std::string(c.body) + "\r\n" : std::string()) +
+            "End for\r\nCalculate LAST as {I}\r\nCalculate N as {T*100}";
+        LoopOutcome decoded = RunExactly(m_row, text);
+        LoopOutcome cached = RunExactly(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + text);
+        m_row = static_cast<int16_t>(m_row + 2);
+        EXPECT_EQ(cached.ran, decoded.ran);
+        EXPECT_EQ(cached.shown, decoded.shown);
+        EXPECT_EQ(cached.values, decoded.values);
+    }
+}
+
+// A loop of calculations on a parameter that refers to the caller's
+// variable, in a cached method and an ordinary one: the caller's variable
+// ends as the same value.
+TEST_F(CachedLoopTest, ALoopOnAReferenceParameterLeavesTheCallersVariableAsTheOrdinaryLoop) {
+    const char* const types[] = {"Number 2dp", "Long integer", "Number floating dp"};
+    for (const char* type : types) {
+        SCOPED_TRACE(type);
+        std::vector<std::string> held;
+        for (bool cached : {false, true}) {
+            std::string cache = cached ? "Cache this method\r\n" : "";
+            Store(m_row, "Callee",
+                  cache + "Parameter P (Item reference)\r\nEnd of parameters\r\nLocal variable K (Long integer)\r\n"
+                          "For K from 1 to 25 step 1\r\nCalculate P as {P+K/4}\r\nEnd for");
+            Store(static_cast<int16_t>(m_row + 1), "Caller",
+                  cache + "Class variable S (" + type +
+                      ")\r\nEnd of parameters\r\nCalculate S as {1}\r\nCall method Callee (S)");
+            ASSERT_TRUE(Run(static_cast<int16_t>(m_row + 1)));
+            FullValueCell value;
+            ClassValue(1, value);
+            held.push_back(HeldValue(value));
+            m_row = static_cast<int16_t>(m_row + 2);
+        }
+        EXPECT_EQ(held[1], held[0]);
     }
 }
 
