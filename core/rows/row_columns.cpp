@@ -14,6 +14,7 @@
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
+#include "core/rows/plain_figure.h"
 #include "core/text/number_text.h"
 #include "core/values/date_format.h"
 #include "core/values/value_cell.h"
@@ -80,8 +81,8 @@ bool HoldsData(const ValueCell& value) {
     return value.Kind() >= KindInline;
 }
 
-// 10 to the power of the places: the powers that a double holds exactly
-// from a table, the others as pow gives them.
+} // namespace
+
 double DecimalScale(int places) {
     static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -90,8 +91,6 @@ double DecimalScale(int places) {
         return Powers[places];
     return std::pow(10.0, places);
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Cells
@@ -234,22 +233,6 @@ void PrepareStoredInteger(ValueCell& value, uint8_t subtype, bool keepSubtype) {
         value.SetSubtype(subtype & SubtypeDecimalsMask);
 }
 
-// PrepareStoredNumber (not keeping the subtype) of a number held inline:
-// a number already at the column's places and of its subtype is left as it
-// is, which is what the rounding would make of it.
-void PrepareStoredFigure(ValueCell& value, uint8_t subtype) {
-    if ((subtype & SubtypeDecimalsMask) == SubtypeFloating)
-        return;
-    double held = value.InlineNumber();
-    double scale = DecimalScale(subtype & SubtypeDecimalsMask);
-    double rounded = RoundNumber(held * scale) / scale;
-    // Compared bit for bit: -0 and 0 differ, as do the bits of NaNs.
-    if (value.Subtype() == subtype && std::memcmp(&rounded, &held, sizeof held) == 0)
-        return;
-    value.SetNumber(rounded, subtype);
-    value.SetSubtype(subtype);
-}
-
 } // namespace
 
 // Brings the caller's value to the column's declared type and subtype; false
@@ -356,12 +339,12 @@ ValueCell* ListObject::PlainFigureColumn(int16_t column, int32_t& type, uint8_t&
 bool ListObject::PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& value) {
     // What SetColumnValue does once it has found the cell usable: an
     // integer counts as a number for a column of numbers.
-    if (type == TypeNumber && value.Type() == TypeNumber)
-        PrepareStoredFigure(value, subtype);
-    else if (type == TypeInteger && value.Type() == TypeInteger)
-        PrepareStoredInteger(value, subtype, false);
-    else if (type != TypeNumber || value.Type() != TypeInteger)
+    CellFigure figure;
+    PlainFigureRule rule(type, subtype);
+    if (!figure.Read(value) || !(figure.integer ? rule.StoreInteger(figure.whole, figure.subtype, figure)
+                                                : rule.StoreNumber(figure.number, figure.subtype, figure)))
         return false;
+    figure.Write(value);
     return true;
 }
 

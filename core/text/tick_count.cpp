@@ -35,18 +35,26 @@ uint32_t g_idlePolls = 0;
 
 // TickCount and TicksSince, which the break test of loops reaches here
 // without a call.
-int32_t Ticks() {
-    // Sixtieths of a second in 64 bits; the 32-bit count keeps the low bits.
-    int64_t ticks = g_source->milliseconds() * 6 / 100;
+// Sixtieths of a second in 64 bits; the 32-bit count keeps the low bits.
+int32_t TicksOf(int64_t milliseconds) {
+    int64_t ticks = milliseconds * 6 / 100;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ticks)));
 }
 
-int32_t TicksFrom(int32_t start) {
-    uint32_t now = static_cast<uint32_t>(Ticks());
+int32_t Ticks() {
+    return TicksOf(g_source->milliseconds());
+}
+
+int32_t TicksBetween(int32_t start, int32_t end) {
+    uint32_t now = static_cast<uint32_t>(end);
     uint32_t since = now - static_cast<uint32_t>(start);
     if (now < static_cast<uint32_t>(start))
         --since;
     return static_cast<int32_t>(since);
+}
+
+int32_t TicksFrom(int32_t start) {
+    return TicksBetween(start, Ticks());
 }
 
 } // namespace
@@ -70,11 +78,15 @@ int32_t DoubleClickTicks() {
 }
 
 IdleWaitDue IdleWaitTest(bool allowPoll, int32_t interval) {
-    if (g_source->methodRanSincePump() && allowPoll)
+    // The stand-in is never busy and reads its clock without a call
+    // through the source.
+    bool standIn = g_source == &StandIn;
+    if (!standIn && g_source->methodRanSincePump() && allowPoll)
         return IdleWaitDue::Busy;
-    if (interval >= 0 && TicksFrom(g_lastIdlePoll) > interval)
-        return IdleWaitDue::ByTime;
-    return IdleWaitDue::No;
+    if (interval < 0)
+        return IdleWaitDue::No;
+    int32_t now = standIn ? TicksOf(MonotonicMilliseconds()) : Ticks();
+    return TicksBetween(g_lastIdlePoll, now) > interval ? IdleWaitDue::ByTime : IdleWaitDue::No;
 }
 
 bool IdleWaitPoll(IdleWaitDue due, bool allowPoll) {

@@ -342,6 +342,38 @@ inline void ValueCell::Assign(ValueCell& source) {
     AssignOther(source);
 }
 
+// The value of a cell that holds an integer or a number inline, kept
+// outside the cell: its type, subtype and payload. A caller that keeps a
+// variable's value so across stores that nothing else sees (the turns of a
+// cached loop) writes it back before anything could look. Set only by
+// Read and by those who make a figure whole (arrays of them are made where
+// every turn counts, so they start unset).
+struct CellFigure {
+    bool integer;
+    int32_t whole;
+    double number;
+    uint8_t subtype;
+
+    // False, nothing read, for any other cell.
+    bool Read(const ValueCell& cell) {
+        if (cell.Kind() != KindInline || (cell.Type() != TypeInteger && cell.Type() != TypeNumber))
+            return false;
+        integer = cell.Type() == TypeInteger;
+        whole = integer ? cell.InlineInteger() : 0;
+        number = integer ? 0 : cell.InlineNumber();
+        subtype = cell.Subtype();
+        return true;
+    }
+    // The cell as SetInteger or SetNumber and then SetSubtype leave it.
+    void Write(ValueCell& cell) const {
+        if (integer)
+            cell.SetInteger(whole);
+        else
+            cell.SetNumber(number, 0);
+        cell.SetSubtype(subtype);
+    }
+};
+
 // The default date format of a subtype in coded form: subtypes whose low 3
 // bits are 0 to 2 take the first default of the current data context, 6 the
 // second, the others entry (subtype >> 3) of the current library's table

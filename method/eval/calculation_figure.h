@@ -12,38 +12,14 @@
 #include "method/eval/evaluator.h"
 
 // A number as the arithmetic reads it from a cell (GetInteger, GetNumber):
-// an integer, or a double with the cell's subtype.
+// an integer, or a double with the cell's subtype, read by CellFigure::Read
+// (an integer's subtype and number play no part in the arithmetic).
 // Set only by Read and Apply (an array of them is made for every
 // evaluation, so they start unset).
-struct CalculationFigure {
-    bool integer;
-    int32_t whole;
-    double value;
-    uint8_t subtype;
-
-    // False for a cell that is not an integer or a number held inline.
-    bool Read(ValueCell& cell) {
-        if (cell.Kind() != KindInline)
-            return false;
-        // The inline payload is what GetInteger and GetNumber read.
-        if (cell.Type() == TypeInteger) {
-            integer = true;
-            whole = cell.InlineInteger();
-            value = 0;
-            subtype = 0;
-            return true;
-        }
-        if (cell.Type() != TypeNumber)
-            return false;
-        integer = false;
-        whole = 0;
-        value = cell.InlineNumber();
-        subtype = cell.Subtype();
-        return true;
-    }
+struct CalculationFigure : CellFigure {
     double Number(int16_t& decimals) const {
         decimals = integer ? 0 : static_cast<int16_t>(subtype & SubtypeDecimalsMask);
-        return integer ? static_cast<double>(whole) : value;
+        return integer ? static_cast<double>(whole) : number;
     }
     // What ApplyBinaryOperator leaves in the left cell for the two.
     void Apply(uint8_t code, const CalculationFigure& right) {
@@ -61,18 +37,18 @@ struct CalculationFigure {
         uint8_t decimals = SubtypeFloating;
         switch (code) {
         case CodeAdd:
-            value = a + b;
+            number = a + b;
             decimals = static_cast<uint8_t>(decimalsA > decimalsB ? decimalsA : decimalsB);
             break;
         case CodeSubtract:
-            value = a - b;
+            number = a - b;
             decimals = static_cast<uint8_t>(decimalsA > decimalsB ? decimalsA : decimalsB);
             break;
         case CodeMultiply:
-            value = ClampProduct(a * b);
+            number = ClampProduct(a * b);
             break;
         default:
-            value = b == 0 ? ProductBound : ClampProduct(a / b);
+            number = b == 0 ? ProductBound : ClampProduct(a / b);
             break;
         }
         subtype = decimals & SubtypeDecimalsMask;

@@ -32,17 +32,9 @@ void SetVariableValueThrough(VariableReference& reference, DirectValueSlot* way,
 }
 
 void MakeNumberForColumn(int32_t columnType, uint8_t declared, double value, uint8_t subtype, ValueCell& cell) {
-    // Within the range the truncated integer is exact, and equal to the
-    // number only when it is integral.
-    if (columnType == TypeInteger && value >= -2147483647.0 && value <= 2147483647.0 &&
-        static_cast<double>(static_cast<int32_t>(value)) == value) {
-        // What ValueCell::ConvertToInteger makes of the number.
-        cell.SetInteger(static_cast<int32_t>(value));
-        if (declared != SubtypeNotGiven)
-            cell.SetSubtype(declared);
-        return;
-    }
-    cell.SetNumber(value, subtype);
+    CellFigure figure;
+    MakeNumberForColumn(columnType, declared, value, subtype, figure);
+    figure.Write(cell);
 }
 
 namespace {

@@ -58,6 +58,25 @@ void SetNumberThrough(VariableReference& reference, DirectValueSlot* way, double
 // integral number within the range as the integer the column's conversion
 // would make of it, otherwise the number.
 void MakeNumberForColumn(int32_t columnType, uint8_t declared, double value, uint8_t subtype, ValueCell& cell);
+// The same value as a figure (the cell as MakeNumberForColumn sets it).
+inline void MakeNumberForColumn(int32_t columnType, uint8_t declared, double value, uint8_t subtype,
+                                CellFigure& out) {
+    // Within the range the truncated integer is exact, and equal to the
+    // number only when it is integral.
+    if (columnType == TypeInteger && value >= -2147483647.0 && value <= 2147483647.0 &&
+        static_cast<double>(static_cast<int32_t>(value)) == value) {
+        // What ValueCell::ConvertToInteger makes of the number.
+        out.integer = true;
+        out.whole = static_cast<int32_t>(value);
+        out.number = 0;
+        out.subtype = declared != SubtypeNotGiven ? declared : 0;
+        return;
+    }
+    out.integer = false;
+    out.whole = 0;
+    out.number = value;
+    out.subtype = subtype == SubtypeNotGiven ? SubtypeFloating : (subtype & SubtypeDecimalsMask);
+}
 // For a caller that found, through the way, the buffer that holds the
 // variable and its cell there (ListObject::PlainColumnCell), and knows that
 // nothing has moved them since: the variable's number read, the step added

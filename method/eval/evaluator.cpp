@@ -677,7 +677,7 @@ template <typename CellOf> bool DecodedCalculation::WorkOutFigures(DataSession* 
     if (result.integer)
         m_figure.SetInteger(result.whole);
     else
-        m_figure.SetNumber(result.value, result.subtype);
+        m_figure.SetNumber(result.number, result.subtype);
     session->MakeCurrentForRows();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "method/run/cached_loop.h"
 
 #include "core/rows/list_object.h"
+#include "core/rows/plain_figure.h"
 #include "core/rows/row_services.h"
 #include "core/text/tick_count.h"
 #include "data/context/data_facade.h"
@@ -177,6 +178,7 @@ public:
     // than a calculation of figures from cells, a target or loop variable
     // whose column does not take figures, too many of anything.
     bool Plan(BodyLine* body, int32_t count, ListObject* loopBuffer, VariableReference& loopReference) {
+        m_bodyCount = count;
         m_lineCount = 0;
         m_slotCount = 0;
         m_stepCount = 0;
@@ -197,6 +199,9 @@ public:
                 return false;
             figured.firstStep = m_stepCount;
             figured.stepCount = stepCount;
+            // One operator on two operands, the form most lines take.
+            figured.binary = stepCount == 3 && steps[0].code == 0 && steps[0].cell == 1 && steps[1].code == 0 &&
+                             steps[1].cell == 2 && steps[2].code != 0 && steps[2].cell == 1;
             for (int16_t n = 0; n < stepCount; ++n) {
                 Step& step = m_steps[m_stepCount++];
                 step.code = steps[n].code;
@@ -205,16 +210,22 @@ public:
                 if (step.code == 0 && (step.slot = SlotOf(line.cells[steps[n].operand])) < 0)
                     return false;
             }
-            ValueCell* target =
-                line.targetBuffer->PlainFigureColumn(line.target.m_field, figured.type, figured.subtype);
+            int32_t type = 0;
+            uint8_t subtype = 0;
+            ValueCell* target = line.targetBuffer->PlainFigureColumn(line.target.m_field, type, subtype);
             if (target == nullptr || (figured.target = SlotOf(target)) < 0)
                 return false;
+            figured.rule = PlainFigureRule(type, subtype);
         }
-        ValueCell* loop = loopBuffer != nullptr
-                              ? loopBuffer->PlainFigureColumn(loopReference.m_field, m_loopType, m_loopSubtype)
-                              : nullptr;
+        int32_t type = 0;
+        uint8_t subtype = 0;
+        ValueCell* loop =
+            loopBuffer != nullptr ? loopBuffer->PlainFigureColumn(loopReference.m_field, type, subtype) : nullptr;
         if (loop == nullptr || (m_loopSlot = SlotOf(loop)) < 0)
             return false;
+        m_loopType = type;
+        m_loopSubtype = subtype;
+        m_loopRule = PlainFigureRule(type, subtype);
         m_loopBuffer = loopBuffer;
         m_loopReference = &loopReference;
         return true;
@@ -222,19 +233,12 @@ public:
 
     bool HasCalculations() const { return m_lineCount > 0; }
 
-    // Copies the cells, false when one holds anything but an inline number
+    // Reads the cells, false when one holds anything but an inline number
     // or integer.
     bool Load() {
-        for (int16_t n = 0; n < m_slotCount; ++n) {
-            CalculationFigure figure;
-            if (!figure.Read(*m_cells[n]))
+        for (int16_t n = 0; n < m_slotCount; ++n)
+            if (!m_slots[n].Read(*m_cells[n]))
                 return false;
-            m_slots[n].Assign(*m_cells[n]);
-            m_written[n] = false;
-        }
-        for (int16_t n = 0; n < m_lineCount; ++n)
-            m_lines[n].stored = false;
-        m_loopStepped = false;
         return true;
     }
 
@@ -242,41 +246,45 @@ public:
     FigureStop Run(MethodRunState& runState, double end, double step) {
         FigureStop stop;
         CalculationFigure figures[EvaluatorCellCount + 1];
-        ValueCell next;
-        ValueCell& loop = m_slots[m_loopSlot];
+        // The slots are the figures (CalculationFigure's note).
+        CalculationFigure* slots = m_slots;
+        const FigureLine* lines = m_lines;
+        const int16_t lineCount = m_lineCount;
+        CalculationFigure& loop = slots[m_loopSlot];
         for (;; ++stop.turns) {
-            for (int16_t n = 0; n < m_lineCount; ++n) {
-                FigureLine& line = m_lines[n];
+            for (int16_t n = 0; n < lineCount; ++n) {
+                const FigureLine& line = lines[n];
                 const Step* steps = m_steps + line.firstStep;
-                for (int16_t k = 0; k < line.stepCount; ++k) {
-                    const Step& s = steps[k];
-                    if (s.code != 0)
-                        figures[s.cell].Apply(s.code, figures[s.cell + 1]);
-                    else
-                        figures[s.cell].Read(m_slots[s.slot]);
+                if (line.binary) {
+                    figures[1] = slots[steps[0].slot];
+                    figures[1].Apply(steps[2].code, slots[steps[1].slot]);
+                } else {
+                    for (int16_t k = 0; k < line.stepCount; ++k) {
+                        const Step& s = steps[k];
+                        if (s.code != 0)
+                            figures[s.cell].Apply(s.code, figures[s.cell + 1]);
+                        else
+                            figures[s.cell] = slots[s.slot];
+                    }
                 }
+                // The result's cell as the figures set it, stored as the
+                // column stores it; a number for a column of integers takes
+                // the conversion.
                 const CalculationFigure& result = figures[1];
-                // A number for a column of integers takes the conversion.
-                if (line.type == TypeInteger && !result.integer) {
+                CellFigure& target = slots[line.target];
+                if (!(result.integer ? line.rule.StoreInteger(result.whole, 0, target)
+                                     : line.rule.StoreNumber(result.number, result.subtype, target))) {
                     stop.line = line.body;
                     return stop;
                 }
-                ValueCell& target = m_slots[line.target];
-                if (result.integer)
-                    target.SetInteger(result.whole);
-                else
-                    target.SetNumber(result.value, result.subtype);
-                ListObject::PreparePlainFigure(line.type, line.subtype, target);
-                m_written[line.target] = true;
-                line.stored = true;
             }
             stop.line = m_bodyCount;
             // The step, as StepNumberInCell takes it.
-            double value =
-                (loop.Type() == TypeInteger ? static_cast<double>(loop.InlineInteger()) : loop.InlineNumber()) +
-                step;
-            MakeNumberForColumn(m_loopType, m_loopSubtype, value, loop.Subtype(), next);
-            if (m_loopType == TypeInteger && next.Type() != TypeInteger)
+            double value = (loop.integer ? static_cast<double>(loop.whole) : loop.number) + step;
+            CellFigure next;
+            MakeNumberForColumn(m_loopType, m_loopSubtype, value, loop.subtype, next);
+            if (!(next.integer ? m_loopRule.StoreInteger(next.whole, next.subtype, next)
+                               : m_loopRule.StoreNumber(next.number, next.subtype, next)))
                 return stop;
             // The End for's break test comes before its step.
             stop.due = LoopBreakTestDue(runState);
@@ -284,10 +292,10 @@ public:
                 stop.dueKnown = true;
                 return stop;
             }
-            ListObject::PreparePlainFigure(m_loopType, m_loopSubtype, next);
-            loop.Assign(next);
-            m_written[m_loopSlot] = true;
-            m_loopStepped = true;
+            loop.integer = next.integer;
+            loop.whole = next.whole;
+            loop.number = next.number;
+            loop.subtype = next.subtype;
             if (!LoopRangeTest(value, end, step)) {
                 stop.over = true;
                 stop.value = value;
@@ -296,29 +304,35 @@ public:
         }
     }
 
-    // The copies back into their cells, with the marks and notices of
-    // their stores.
-    void StoreBack() {
-        for (int16_t n = 0; n < m_slotCount; ++n)
-            if (m_written[n])
-                m_cells[n]->Assign(m_slots[n]);
+    // The figures back into their cells, with the marks and notices of
+    // the stores the turns up to the stop have made.
+    void StoreBack(const FigureStop& stop) {
+        bool whole = stop.turns > 0 || stop.over;
+        bool written[MostFigureSlots] = {};
         bool notify = VariableChangeNotification();
         for (int16_t n = 0; n < m_lineCount; ++n) {
             FigureLine& line = m_lines[n];
-            if (!line.stored)
+            if (!whole && line.body >= stop.line)
                 continue;
+            written[line.target] = true;
             line.buffer->MarkPlainColumnChanged(line.field);
             if (notify)
                 NotifyVariableChanged(*line.reference);
         }
-        if (m_loopStepped) {
+        if (whole) {
+            written[m_loopSlot] = true;
             m_loopBuffer->MarkPlainColumnChanged(m_loopReference->m_field);
             if (notify)
                 NotifyVariableChanged(*m_loopReference);
         }
+        for (int16_t n = 0; n < m_slotCount; ++n) {
+            if (!written[n])
+                continue;
+            ValueCell stored;
+            m_slots[n].Write(stored);
+            m_cells[n]->Assign(stored);
+        }
     }
-
-    void SetBodyCount(int32_t count) { m_bodyCount = count; }
 
 private:
     struct Step {
@@ -330,10 +344,9 @@ private:
         int32_t body = 0;
         int16_t firstStep = 0;
         int16_t stepCount = 0;
+        bool binary = false;
         int16_t target = 0;
-        int32_t type = 0;
-        uint8_t subtype = 0;
-        bool stored = false;
+        PlainFigureRule rule;
         ListObject* buffer = nullptr;
         int16_t field = 0;
         VariableReference* reference = nullptr;
@@ -358,14 +371,13 @@ private:
     int32_t m_bodyCount = 0;
     Step m_steps[MostFigureSteps * 2];
     int16_t m_stepCount = 0;
-    ValueCell m_slots[MostFigureSlots];
+    CalculationFigure m_slots[MostFigureSlots];
     ValueCell* m_cells[MostFigureSlots] = {};
-    bool m_written[MostFigureSlots] = {};
     int16_t m_slotCount = 0;
     int16_t m_loopSlot = 0;
     int32_t m_loopType = 0;
     uint8_t m_loopSubtype = 0;
-    bool m_loopStepped = false;
+    PlainFigureRule m_loopRule;
     ListObject* m_loopBuffer = nullptr;
     VariableReference* m_loopReference = nullptr;
 };
@@ -409,7 +421,6 @@ int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, cons
     const double loopEnd = context.LoopEnd(level);
     const double loopStep = context.LoopStep(level);
     FigureTurns figures;
-    figures.SetBodyCount(count);
     bool figured = figures.Plan(body, count, loopBuffer, loopReference);
     // Where this turn goes on the ordinary way, and its End for's break
     // test when the figures have begun it.
@@ -428,7 +439,7 @@ int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, cons
                 stack.resultDepth = static_cast<int16_t>(stack.depth + 1);
             }
             FigureStop stop = figures.Run(runState, loopEnd, loopStep);
-            figures.StoreBack();
+            figures.StoreBack(stop);
             // The context as the ordinary turns would have left it: at the
             // start of a turn it is as the End for left it.
             for (int32_t k = 0; k < stop.line; ++k)

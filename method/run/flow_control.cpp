@@ -207,10 +207,6 @@ bool BreakTestWith(MethodRunState& state, IdleWaitDue due, int16_t& answer) {
 
 } // namespace
 
-bool LoopRangeTest(double value, double end, double step) {
-    return step > 0 ? value <= end : value >= end;
-}
-
 bool LoopBreakTest(int16_t& answer) {
     return LoopBreakTest(RunState(), answer);
 }

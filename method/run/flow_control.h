@@ -55,7 +55,9 @@ uint16_t FindBlockEnd(ExecutionContext& context, BlockCommandSet targets, FoundB
 
 // Whether a loop at value goes on towards end: a positive step while value
 // is at most end, any other step while value is at least end.
-bool LoopRangeTest(double value, double end, double step);
+inline bool LoopRangeTest(double value, double end, double step) {
+    return step > 0 ? value <= end : value >= end;
+}
 
 // The break test that loops make first (the break key polled at most every
 // few ticks): true with the answer when the handler must end at once.
