@@ -1,6 +1,7 @@
 #include "method/eval/decoded_line.h"
 
 #include "core/rows/list_object.h"
+#include "core/rows/plain_figure.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
@@ -68,17 +69,34 @@ void SetNumberThrough(VariableReference& reference, DirectValueSlot* way, double
 bool StepNumberInCell(VariableReference& reference, DirectValueSlot& way, ListObject& buffer, ValueCell& cell,
                       double step, double& value) {
     DataSession* session = CurrentDataSession();
-    if (session == nullptr || cell.Kind() != KindInline ||
-        (cell.Type() != TypeInteger && cell.Type() != TypeNumber))
+    CellFigure held;
+    if (session == nullptr || !held.Read(cell))
         return false;
     // The read through the way, and its number.
     session->MakeCurrentForRows();
-    value =
-        (cell.Type() == TypeInteger ? static_cast<double>(cell.InlineInteger()) : cell.InlineNumber()) + step;
-    ValueCell next;
-    MakeStoredNumber(&buffer, reference.m_field, value, cell.Subtype(), next);
+    value = (held.integer ? static_cast<double>(held.whole) : held.number) + step;
     // The store through the way (the session made current for the read
-    // still is).
+    // still is): into a column of numbers or integers as its rule has it,
+    // which is what SetPlainColumnFigure does.
+    int32_t type = 0;
+    uint8_t subtype = 0;
+    if (buffer.PlainFigureColumn(reference.m_field, type, subtype) == &cell) {
+        CellFigure next;
+        MakeNumberForColumn(type, subtype, value, held.subtype, next);
+        PlainFigureRule rule(type, subtype);
+        if (next.integer ? rule.StoreInteger(next.whole, next.subtype, next)
+                         : rule.StoreNumber(next.number, next.subtype, next)) {
+            buffer.MarkPlainColumnChanged(reference.m_field);
+            ValueCell stored;
+            next.Write(stored);
+            cell.Assign(stored);
+            if (VariableChangeNotification())
+                NotifyVariableChanged(reference);
+            return true;
+        }
+    }
+    ValueCell next;
+    MakeStoredNumber(&buffer, reference.m_field, value, held.subtype, next);
     if (!StoreFigureInPlace(buffer, reference, next))
         session->SetValue(reference, way, next);
     return true;
