@@ -215,6 +215,8 @@ public:
             ValueCell* target = line.targetBuffer->PlainFigureColumn(line.target.m_field, type, subtype);
             if (target == nullptr || (figured.target = SlotOf(target)) < 0)
                 return false;
+            figured.type = type;
+            figured.subtype = subtype;
             figured.rule = PlainFigureRule(type, subtype);
         }
         int32_t type = 0;
@@ -234,8 +236,20 @@ public:
     bool HasCalculations() const { return m_lineCount > 0; }
 
     // Reads the cells, false when one holds anything but an inline number
-    // or integer.
+    // or integer, or when a column stored into no longer takes figures as
+    // planned (an ordinary turn may have changed its buffer).
     bool Load() {
+        int32_t type = 0;
+        uint8_t subtype = 0;
+        for (int16_t n = 0; n < m_lineCount; ++n) {
+            const FigureLine& line = m_lines[n];
+            if (line.buffer->PlainFigureColumn(line.field, type, subtype) != m_cells[line.target] ||
+                type != line.type || subtype != line.subtype)
+                return false;
+        }
+        if (m_loopBuffer->PlainFigureColumn(m_loopReference->m_field, type, subtype) != m_cells[m_loopSlot] ||
+            type != m_loopType || subtype != m_loopSubtype)
+            return false;
         for (int16_t n = 0; n < m_slotCount; ++n)
             if (!m_slots[n].Read(*m_cells[n]))
                 return false;
@@ -346,6 +360,8 @@ private:
         int16_t stepCount = 0;
         bool binary = false;
         int16_t target = 0;
+        int32_t type = 0;
+        uint8_t subtype = 0;
         PlainFigureRule rule;
         ListObject* buffer = nullptr;
         int16_t field = 0;

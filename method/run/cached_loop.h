@@ -11,7 +11,11 @@
 // Whenever something may have changed that the interpreter would see (a
 // poll of the break key, an error recorded, the debugger), the run hands
 // back to the interpreter at the line it has reached, so the answers,
-// errors and values are those of the ordinary run.
+// errors and values are those of the ordinary run. A body of calculations
+// of numbers only is worked out on its variables' figures, kept out of
+// their cells between turns and stored back before anything could see
+// them (the break key's poll, a step the figures do not take, the loop's
+// end).
 #pragma once
 
 #include <cstdint>
