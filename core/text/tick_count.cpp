@@ -98,6 +98,11 @@ bool IdleWaitPoll(IdleWaitDue due, bool allowPoll) {
     return g_source->pollForCancel(allowPoll);
 }
 
+int32_t IdleWaitTestsSkipped() {
+    // Sixteen short turns take far less than a step of the coarse clock.
+    return g_source == &StandIn ? 15 : 0;
+}
+
 bool IdleWait(bool allowPoll, int32_t interval) {
     return IdleWaitPoll(IdleWaitTest(allowPoll, interval), allowPoll);
 }

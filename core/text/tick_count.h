@@ -40,6 +40,12 @@ bool IdleWait(bool allowPoll, int32_t interval);
 enum class IdleWaitDue : uint8_t { No, Busy, ByTime };
 IdleWaitDue IdleWaitTest(bool allowPoll, int32_t interval);
 bool IdleWaitPoll(IdleWaitDue due, bool allowPoll);
+// For such a loop whose turns take a few microseconds at most and run
+// nothing else: how many turns in a row may skip IdleWaitTest. The
+// stand-in clock moves in steps of milliseconds and has no busy flag, so
+// it cannot tell a test made a few turns later; any other source is asked
+// at every turn (0).
+int32_t IdleWaitTestsSkipped();
 // How many polls IdleWait has made: while the count stays, none of its
 // polls has dispatched anything.
 uint32_t IdlePollCount();

@@ -265,6 +265,8 @@ public:
         const FigureLine* lines = m_lines;
         const int16_t lineCount = m_lineCount;
         CalculationFigure& loop = slots[m_loopSlot];
+        const int32_t skipped = IdleWaitTestsSkipped();
+        int32_t unread = 0;
         for (;; ++stop.turns) {
             for (int16_t n = 0; n < lineCount; ++n) {
                 const FigureLine& line = lines[n];
@@ -300,11 +302,17 @@ public:
             if (!(next.integer ? m_loopRule.StoreInteger(next.whole, next.subtype, next)
                                : m_loopRule.StoreNumber(next.number, next.subtype, next)))
                 return stop;
-            // The End for's break test comes before its step.
-            stop.due = LoopBreakTestDue(runState);
-            if (stop.due != IdleWaitDue::No) {
-                stop.dueKnown = true;
-                return stop;
+            // The End for's break test comes before its step; turns that
+            // the clock cannot tell apart share one.
+            if (unread > 0) {
+                --unread;
+            } else {
+                unread = skipped;
+                stop.due = LoopBreakTestDue(runState);
+                if (stop.due != IdleWaitDue::No) {
+                    stop.dueKnown = true;
+                    return stop;
+                }
             }
             loop.integer = next.integer;
             loop.whole = next.whole;
