@@ -11,10 +11,10 @@
 
 #include "core/memory/byte_order.h"
 #include "core/rows/list_object.h"
+#include "core/rows/plain_figure.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
-#include "core/rows/plain_figure.h"
 #include "core/text/number_text.h"
 #include "core/values/date_format.h"
 #include "core/values/value_cell.h"

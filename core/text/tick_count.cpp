@@ -33,14 +33,14 @@ const TimeSource* g_source = &StandIn;
 int32_t g_lastIdlePoll = 0;
 uint32_t g_idlePolls = 0;
 
-// TickCount and TicksSince, which the break test of loops reaches here
-// without a call.
 // Sixtieths of a second in 64 bits; the 32-bit count keeps the low bits.
 int32_t TicksOf(int64_t milliseconds) {
     int64_t ticks = milliseconds * 6 / 100;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ticks)));
 }
 
+// TickCount and TicksSince, which the break test of loops reaches here
+// without a call.
 int32_t Ticks() {
     return TicksOf(g_source->milliseconds());
 }

@@ -32,7 +32,8 @@ void SetVariableValueThrough(VariableReference& reference, DirectValueSlot* way,
     session->SetValue(reference, *way, value);
 }
 
-void MakeNumberForColumn(int32_t columnType, uint8_t declared, double value, uint8_t subtype, ValueCell& cell) {
+void MakeNumberForColumn(int32_t columnType, uint8_t declared, double value, uint8_t subtype,
+                         ValueCell& cell) {
     CellFigure figure;
     MakeNumberForColumn(columnType, declared, value, subtype, figure);
     figure.Write(cell);

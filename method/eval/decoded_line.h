@@ -57,7 +57,8 @@ void SetNumberThrough(VariableReference& reference, DirectValueSlot* way, double
 // column of the type and declared subtype: for a column of integers an
 // integral number within the range as the integer the column's conversion
 // would make of it, otherwise the number.
-void MakeNumberForColumn(int32_t columnType, uint8_t declared, double value, uint8_t subtype, ValueCell& cell);
+void MakeNumberForColumn(int32_t columnType, uint8_t declared, double value, uint8_t subtype,
+                         ValueCell& cell);
 // The same value as a figure (the cell as MakeNumberForColumn sets it).
 inline void MakeNumberForColumn(int32_t columnType, uint8_t declared, double value, uint8_t subtype,
                                 CellFigure& out) {

@@ -661,7 +661,6 @@ bool DecodedCalculation::Decode(const uint8_t* bytes, int32_t length) {
     return decoded;
 }
 
-
 template <typename CellOf> bool DecodedCalculation::WorkOutFigures(DataSession* session, CellOf cellOf) {
     CalculationFigure figures[EvaluatorCellCount + 1];
     for (const Step& step : m_steps) {

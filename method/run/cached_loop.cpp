@@ -200,8 +200,9 @@ public:
             figured.firstStep = m_stepCount;
             figured.stepCount = stepCount;
             // One operator on two operands, the form most lines take.
-            figured.binary = stepCount == 3 && steps[0].code == 0 && steps[0].cell == 1 && steps[1].code == 0 &&
-                             steps[1].cell == 2 && steps[2].code != 0 && steps[2].cell == 1;
+            figured.binary = stepCount == 3 && steps[0].code == 0 && steps[0].cell == 1 &&
+                             steps[1].code == 0 && steps[1].cell == 2 && steps[2].code != 0 &&
+                             steps[2].cell == 1;
             for (int16_t n = 0; n < stepCount; ++n) {
                 Step& step = m_steps[m_stepCount++];
                 step.code = steps[n].code;
@@ -221,8 +222,9 @@ public:
         }
         int32_t type = 0;
         uint8_t subtype = 0;
-        ValueCell* loop =
-            loopBuffer != nullptr ? loopBuffer->PlainFigureColumn(loopReference.m_field, type, subtype) : nullptr;
+        ValueCell* loop = loopBuffer != nullptr
+                              ? loopBuffer->PlainFigureColumn(loopReference.m_field, type, subtype)
+                              : nullptr;
         if (loop == nullptr || (m_loopSlot = SlotOf(loop)) < 0)
             return false;
         m_loopType = type;
@@ -414,7 +416,8 @@ int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, cons
     DecodedLine* endDecoded = endLine.GetDecodedLine();
     int32_t first = context.LineNumber();
     DataSession* session = CurrentDataSession();
-    if (cached == nullptr || endDecoded == nullptr || (endDecoded->loopFirst == first && endDecoded->loopState < 0))
+    if (cached == nullptr || endDecoded == nullptr ||
+        (endDecoded->loopFirst == first && endDecoded->loopState < 0))
         return CommandContinue;
     if (session == nullptr || first < 1 || first >= endNumber || endNumber > cached->LineCount() ||
         !WorldAsFound(context, address, cached, session, level))

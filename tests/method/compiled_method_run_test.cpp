@@ -747,30 +747,30 @@ TEST_F(CachedLoopTest, ALoopOfCalculationsLeavesTheDecodedLoopsValuesBitForBit) 
         const char* resultType;
         const char* resultStart;
     };
-    const char* const numberTypes[] = {"Number 0dp",  "Number 1dp",  "Number 2dp",        "Number 3dp",
-                                       "Number 4dp",  "Number 5dp",  "Number 6dp",        "Number 8dp",
-                                       "Number 10dp", "Number 12dp", "Number 14dp",       "Short number 0dp",
-                                       "Short number 2dp", "Number floating dp", "Long integer"};
+    const char* const numberTypes[] = {
+        "Number 0dp",  "Number 1dp",       "Number 2dp",       "Number 3dp",         "Number 4dp",
+        "Number 5dp",  "Number 6dp",       "Number 8dp",       "Number 10dp",        "Number 12dp",
+        "Number 14dp", "Short number 0dp", "Short number 2dp", "Number floating dp", "Long integer"};
     std::vector<Case> cases = {
-        {"a sum", "Long integer", "1 to 50 step 1", "Calculate S as {S+I}\r\nCalculate R as {R+I}", "Number 0dp",
-         "0"},
+        {"a sum", "Long integer", "1 to 50 step 1", "Calculate S as {S+I}\r\nCalculate R as {R+I}",
+         "Number 0dp", "0"},
         {"a local total", "Long integer", "1 to 30 step 1", "Calculate T as {T+I/8}\r\nCalculate R as {T}",
          "Number 2dp", "0"},
-        {"past the greatest integer", "Long integer", "1 to 40 step 1", "Calculate R as {R+I}", "Long integer",
-         "2147483600"},
+        {"past the greatest integer", "Long integer", "1 to 40 step 1", "Calculate R as {R+I}",
+         "Long integer", "2147483600"},
         {"past the least integer", "Long integer", "1 to 40 step 1", "Calculate R as {R-I}", "Long integer",
          "-2147483600"},
         {"an integer product", "Long integer", "1 to 20 step 1", "Calculate R as {R*3-I}", "Long integer",
          "1"},
         {"a short integer at both ends", "Long integer", "1 to 30 step 1",
-         "Calculate R as {R+I*20}\r\nCalculate S as {S+R}\r\nCalculate R as {R-I*30}", "Short integer (0 to 255)",
-         "0"},
+         "Calculate R as {R+I*20}\r\nCalculate S as {S+R}\r\nCalculate R as {R-I*30}",
+         "Short integer (0 to 255)", "0"},
         {"a loop variable at the greatest integer", "Long integer", "2147483640 to 2147483647 step 1",
          "Calculate S as {S+I}", "Number 0dp", "0"},
         {"a loop variable at the least integer", "Long integer", "-2147483640 to -2147483647 step -2",
          "Calculate S as {S+I}", "Number 0dp", "0"},
-        {"a fractional step down", "Number 2dp", "2 to -2 step -0.25", "Calculate S as {S+I}",
-         "Number 0dp", "0"},
+        {"a fractional step down", "Number 2dp", "2 to -2 step -0.25", "Calculate S as {S+I}", "Number 0dp",
+         "0"},
         {"a step rounded at each turn", "Number 1dp", "0 to 3 step 0.15", "Calculate S as {S+I}",
          "Number 0dp", "0"},
         {"half steps of a whole number", "Number 0dp", "0 to 6 step 0.5", "Calculate S as {S+I}",
@@ -780,8 +780,8 @@ TEST_F(CachedLoopTest, ALoopOfCalculationsLeavesTheDecodedLoopsValuesBitForBit) 
         {"tenths that miss their end", "Number floating dp", "0 to 1 step 0.1", "Calculate S as {S+I}",
          "Number 0dp", "0"},
         {"an end met exactly", "Long integer", "3 to 21 step 3", "Calculate S as {S+I}", "Number 0dp", "0"},
-        {"the loop variable doubled", "Long integer", "1 to 100 step 1", "Calculate I as {I*2}",
-         "Number 0dp", "0"},
+        {"the loop variable doubled", "Long integer", "1 to 100 step 1", "Calculate I as {I*2}", "Number 0dp",
+         "0"},
         {"the loop variable made a number", "Number 2dp", "1 to 30 step 1",
          "Calculate I as {I+1/3}\r\nCalculate S as {S+I}", "Number 0dp", "0"},
         {"the loop variable made whole", "Number 2dp", "0.5 to 30 step 1.25",
@@ -793,7 +793,8 @@ TEST_F(CachedLoopTest, ALoopOfCalculationsLeavesTheDecodedLoopsValuesBitForBit) 
          "Number 3dp", "0"},
         {"an empty loop", "Long integer", "1 to 10 step 1", "", "Number 0dp", "0"},
         {"a loop of blank lines", "Long integer", "1 to 10 step 1", "\r\n\r\n", "Number 0dp", "0"},
-        {"a loop without a turn", "Long integer", "10 to 1 step 1", "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"a loop without a turn", "Long integer", "10 to 1 step 1", "Calculate S as {S+I}", "Number 0dp",
+         "0"},
         {"a break", "Long integer", "1 to 20 step 1",
          "Calculate S as {S+I}\r\nIf calculation {I=7}\r\nBreak to end of loop\r\nEnd if", "Number 0dp", "0"},
         {"a quit", "Long integer", "1 to 20 step 1",
@@ -807,8 +808,8 @@ TEST_F(CachedLoopTest, ALoopOfCalculationsLeavesTheDecodedLoopsValuesBitForBit) 
                          "Calculate R as {R+I*0.005-0.0000005}\r\nCalculate S as {S-R}", type, "0"});
     }
     // Last: the class variable made an object stays one for the next run.
-    cases.push_back({"an error", "Long integer", "1 to 5 step 1", "Calculate S as {S+I}\r\nCalculate R as {I}",
-                     "Object", nullptr});
+    cases.push_back({"an error", "Long integer", "1 to 5 step 1",
+                     "Calculate S as {S+I}\r\nCalculate R as {I}", "Object", nullptr});
     // Two rows for each case: more than the rows above the fixture's first.
     m_row = 10;
     for (const Case& c : cases) {
@@ -818,7 +819,8 @@ TEST_F(CachedLoopTest, ALoopOfCalculationsLeavesTheDecodedLoopsValuesBitForBit) 
             "Class variable LAST (Number floating dp)\r\nClass variable R (" + c.resultType +
             ")\r\nClass variable N (Long integer)\r\nEnd of parameters\r\n"
             "Local variable I (" +
-            c.loopType + ")\r\nLocal variable T (Number 2dp)\r\n"
+            c.loopType +
+            ")\r\nLocal variable T (Number 2dp)\r\n"
             "Calculate S as {0}\r\nCalculate N as {0}\r\nCalculate LAST as {0}\r\nCalculate T as {0}\r\n" +
             (c.resultStart != nullptr ? std::string("Calculate R as {") + c.resultStart + "}\r\n"
                                       : std::string()) +
@@ -843,9 +845,11 @@ TEST_F(CachedLoopTest, ALoopOnAReferenceParameterLeavesTheCallersVariableAsTheOr
         std::vector<std::string> held;
         for (bool cached : {false, true}) {
             std::string cache = cached ? "Cache this method\r\n" : "";
-            Store(m_row, "Callee",
-                  cache + "Parameter P (Item reference)\r\nEnd of parameters\r\nLocal variable K (Long integer)\r\n"
-                          "For K from 1 to 25 step 1\r\nCalculate P as {P+K/4}\r\nEnd for");
+            Store(
+                m_row, "Callee",
+                cache +
+                    "Parameter P (Item reference)\r\nEnd of parameters\r\nLocal variable K (Long integer)\r\n"
+                    "For K from 1 to 25 step 1\r\nCalculate P as {P+K/4}\r\nEnd for");
             Store(static_cast<int16_t>(m_row + 1), "Caller",
                   cache + "Class variable S (" + type +
                       ")\r\nEnd of parameters\r\nCalculate S as {1}\r\nCall method Callee (S)");
