@@ -580,7 +580,6 @@ int16_t ExecuteEndForCommand(CommandLine& line, const ItemAddress& address) {
     double end = context->LoopEnd(top);
     double step = context->LoopStep(top);
     if (top <= context->AllocatedLevels()) {
-        VariableReference& loopReference = context->LoopReference(top);
         uint16_t opener = context->BlockCommand(top);
         if (opener == CommandForNumber) {
             // A cached loop runs its next turns here while it can.
@@ -595,7 +594,7 @@ int16_t ExecuteEndForCommand(CommandLine& line, const ItemAddress& address) {
             int32_t count = list.LineCount();
             double value = list.CurrentLine() + step;
             bool met = true;
-            if (loopReference.m_field == 1) {
+            if (context->LoopReference(top).m_field == 1) {
                 met = false;
                 while (LoopRangeTest(value, end, step) && value >= 1 && value <= count) {
                     if (LineSelected(list, static_cast<int32_t>(value))) {
