@@ -408,17 +408,13 @@ private:
     VariableReference* m_loopReference = nullptr;
 };
 
-} // namespace
-
-int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, const ItemAddress& address,
-                           int16_t level, int32_t endNumber) {
-    CachedMethod* cached = context.HeldCachedMethod();
-    DecodedLine* endDecoded = endLine.GetDecodedLine();
-    int32_t first = context.LineNumber();
+// The run of RunCachedLoopTurns for a loop not yet known to be left to the
+// interpreter, apart (and not inlined) so that the End for of a loop left
+// to it (its body calls a method, say) makes only the test.
+[[gnu::noinline]] int16_t RunTurns(ExecutionContext& context, CommandLine& endLine,
+                                   const ItemAddress& address, int16_t level, int32_t endNumber,
+                                   CachedMethod* cached, DecodedLine* endDecoded, int32_t first) {
     DataSession* session = CurrentDataSession();
-    if (cached == nullptr || endDecoded == nullptr ||
-        (endDecoded->loopFirst == first && endDecoded->loopState < 0))
-        return CommandContinue;
     if (session == nullptr || first < 1 || first >= endNumber || endNumber > cached->LineCount() ||
         !WorldAsFound(context, address, cached, session, level))
         return CommandContinue;
@@ -522,4 +518,17 @@ int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, cons
         if (!goOn || polled || state.pendingErrorCode != 0 || session->PendingError() != 0)
             return CommandContinue;
     }
+}
+
+} // namespace
+
+int16_t RunCachedLoopTurns(ExecutionContext& context, CommandLine& endLine, const ItemAddress& address,
+                           int16_t level, int32_t endNumber) {
+    CachedMethod* cached = context.HeldCachedMethod();
+    DecodedLine* endDecoded = endLine.GetDecodedLine();
+    int32_t first = context.LineNumber();
+    if (cached == nullptr || endDecoded == nullptr ||
+        (endDecoded->loopFirst == first && endDecoded->loopState < 0))
+        return CommandContinue;
+    return RunTurns(context, endLine, address, level, endNumber, cached, endDecoded, first);
 }
