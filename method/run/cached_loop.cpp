@@ -143,18 +143,23 @@ bool WorldAsFound(ExecutionContext& context, const ItemAddress& address, CachedM
 // ---- Turns worked out in figures ----
 //
 // A body of calculations of numbers into plain variables of numbers or
-// integers (and the loop variable's step) is worked out on copies of the
-// variables' cells, kept here across turns: each turn's figures as the
-// decoded calculation works them out, each store prepared as the column
-// prepares it (SetPlainColumnFigure's steps), the step as StepNumberInCell
-// takes it. Nothing else runs between the turns, so nothing can see the
-// cells until the copies go back: before the break key is polled, when a
-// turn takes a step the figures do not (a number for a column of
-// integers), and when the loop ends. Then the ordinary turns go on from
-// where the figures stopped, with the context placed as they leave it.
+// integers (and the loop variable's step) is worked out on the figures of
+// the variables' cells (CellFigure), kept here across turns: each turn's
+// arithmetic as the decoded calculation works it out, each store as the
+// column's rule has it (PlainFigureRule, SetPlainColumnFigure's), the step
+// as StepNumberInCell takes it. Nothing else runs between the turns, so
+// nothing can see the cells until the figures go back: before the break
+// key is polled, when a turn takes a step the figures do not (a number for
+// a column of integers), and when the loop ends. Then the ordinary turns
+// go on from where the figures stopped, with the context placed as they
+// leave it. The break test is made at the turns the clock can tell apart
+// (IdleWaitTestsSkipped).
 
+// The cells a body's figures come from and go to, and the steps of one
+// line (a read and an operator for each operand at most) and of the body.
 constexpr int16_t MostFigureSlots = 32;
 constexpr int16_t MostFigureSteps = 4 * MostOperands;
+constexpr int16_t MostBodySteps = 2 * MostFigureSteps;
 
 // Where the figures handed back.
 struct FigureStop {
@@ -195,7 +200,7 @@ public:
             figured.field = line.target.m_field;
             DecodedCalculation::FigureStep steps[MostFigureSteps];
             int16_t stepCount = line.decoded->calculation.GetFigureSteps(steps, MostFigureSteps);
-            if (stepCount == 0 || m_stepCount + stepCount > MostFigureSteps * 2)
+            if (stepCount == 0 || m_stepCount + stepCount > MostBodySteps)
                 return false;
             figured.firstStep = m_stepCount;
             figured.stepCount = stepCount;
@@ -395,7 +400,7 @@ private:
     FigureLine m_lines[MostBodyLines];
     int16_t m_lineCount = 0;
     int32_t m_bodyCount = 0;
-    Step m_steps[MostFigureSteps * 2];
+    Step m_steps[MostBodySteps];
     int16_t m_stepCount = 0;
     CalculationFigure m_slots[MostFigureSlots];
     ValueCell* m_cells[MostFigureSlots] = {};
