@@ -368,11 +368,18 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
                                   int32_t* knownLength) {
     if (column < 1 || m_columnState.calculated)
         return false;
-    MakeCellUsable(column);
-    if (column > m_columnState.count || !IsCellLoaded(column))
+    // MakeCellUsable, called only when it has something to do; a cell it
+    // has made usable is loaded unless it refers to this row's packed
+    // bytes, which the kinds taken below exclude.
+    if ((m_record.slot != nullptr && !m_status.current) || column > m_columnState.count ||
+        m_columnState.columns[column].reload)
+        MakeCellUsable(column);
+    if (column > m_columnState.count)
         return false;
     ColumnDefinition& definition = m_columnState.columns[column];
-    if (definition.valueType != TypeCharacter || m_columnState.definition == nullptr)
+    ValueCell& cell = m_columnState.cells[column];
+    if (definition.reload || definition.valueType != TypeCharacter || m_columnState.definition == nullptr ||
+        cell.Type() != TypeCharacter || !cell.Owns() || (cell.Kind() != KindBlock && cell.Kind() != KindHeapText))
         return false;
     int32_t maximum = knownLength != nullptr ? *knownLength : -1;
     if (maximum < 0) {
@@ -386,13 +393,15 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
     // ordinary way.
     if (maximum > 0 && maximum <= 255)
         return false;
-    ValueCell& cell = m_columnState.cells[column];
-    if (cell.Type() != TypeCharacter || !cell.Owns() ||
-        (cell.Kind() != KindBlock && cell.Kind() != KindHeapText))
-        return false;
     cell.AppendText(bytes, length);
-    if (maximum > 0 && cell.DataLength() > maximum)
-        cell.SetTextLength(maximum);
+    // The cut of the longer text, as SetTextLength makes it (the appended
+    // text is held in a block or a counted string, as it was).
+    if (maximum > 0) {
+        auto* block = cell.Kind() == KindBlock ? static_cast<MemoryBlock*>(cell.Pointer()) : nullptr;
+        int32_t now = block != nullptr ? block->Length() : cell.DataLength();
+        if (now > maximum)
+            cell.SetTextLength(maximum);
+    }
     m_status.changed = 1;
     definition.state |= ColumnChanged | ColumnNeedsPacking;
     return true;
