@@ -379,7 +379,8 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
     ColumnDefinition& definition = m_columnState.columns[column];
     ValueCell& cell = m_columnState.cells[column];
     if (definition.reload || definition.valueType != TypeCharacter || m_columnState.definition == nullptr ||
-        cell.Type() != TypeCharacter || !cell.Owns() || (cell.Kind() != KindBlock && cell.Kind() != KindHeapText))
+        cell.Type() != TypeCharacter || !cell.Owns() ||
+        (cell.Kind() != KindBlock && cell.Kind() != KindHeapText))
         return false;
     int32_t maximum = knownLength != nullptr ? *knownLength : -1;
     if (maximum < 0) {

@@ -383,8 +383,8 @@ bool IsJoinOfOperands(const uint8_t* bytes, int32_t length) {
 bool JoinsOntoTarget(const ItemAddress& scope, const VariableReference& target, const uint8_t* bytes,
                      int32_t length) {
     int32_t p = 1 + PreparedReferenceSize;
-    if (length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference || bytes[p] != CodeSeparator ||
-        target.m_ownerObject != nullptr || target.m_dataFile != nullptr)
+    if (length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference ||
+        bytes[p] != CodeSeparator || target.m_ownerObject != nullptr || target.m_dataFile != nullptr)
         return false;
     VariableReference first;
     ReadPreparedReference(scope, bytes, 1, first);
@@ -602,8 +602,9 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
     return 0;
 }
 
-bool PrepareLiteralAppend(const ItemAddress& scope, const VariableReference& target, const DecodedLine& decoded,
-                          const uint8_t* bytes, int32_t length, ListObject* buffer, LiteralAppend& append) {
+bool PrepareLiteralAppend(const ItemAddress& scope, const VariableReference& target,
+                          const DecodedLine& decoded, const uint8_t* bytes, int32_t length,
+                          ListObject* buffer, LiteralAppend& append) {
     append = LiteralAppend();
     if (buffer == nullptr || decoded.state != DecodedAppend || bytes == nullptr ||
         !JoinsOntoTarget(scope, target, bytes, length))
@@ -619,7 +620,8 @@ bool PrepareLiteralAppend(const ItemAddress& scope, const VariableReference& tar
 bool RunLiteralAppend(DataSession& session, const ItemAddress& scope, VariableReference& target,
                       LiteralAppend& append) {
     Interpreter().currentItemAddress.SetAddress(scope);
-    return session.AppendToHeldCharacterValue(*append.buffer, target, append.text, append.count, &append.limit);
+    return session.AppendToHeldCharacterValue(*append.buffer, target, append.text, append.count,
+                                              &append.limit);
 }
 
 int16_t EvaluateCalculationAt(DataSession* session, const ItemAddress& scope, const uint8_t* bytes,

@@ -63,8 +63,9 @@ struct LiteralAppend {
 // Fills append for a line whose decoded form appends a text literal to its
 // target, which the line's way has led to in buffer; false, the line left
 // to EvaluateAndAssignDecoded, for any other line.
-bool PrepareLiteralAppend(const ItemAddress& scope, const VariableReference& target, const DecodedLine& decoded,
-                          const uint8_t* bytes, int32_t length, ListObject* buffer, LiteralAppend& append);
+bool PrepareLiteralAppend(const ItemAddress& scope, const VariableReference& target,
+                          const DecodedLine& decoded, const uint8_t* bytes, int32_t length,
+                          ListObject* buffer, LiteralAppend& append);
 // The append as EvaluateAndAssignDecoded makes it, for a caller that knows
 // that the buffer and the line are as they were when append was prepared;
 // false, nothing changed, when the target's value cannot grow in place now
