@@ -16,6 +16,7 @@
 #include "core/text/character_table.h"
 #include "core/text/number_text.h"
 #include "core/values/date_format.h"
+#include "core/values/text_block_append.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
@@ -394,7 +395,8 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
     // ordinary way.
     if (maximum > 0 && maximum <= 255)
         return false;
-    cell.AppendText(bytes, length);
+    if (!AppendToOwnTextBlock(cell, bytes, length))
+        cell.AppendText(bytes, length);
     // The cut of the longer text, as SetTextLength makes it (the appended
     // text is held in a block or a counted string, as it was).
     if (maximum > 0) {

@@ -10,6 +10,7 @@
 #include "core/memory/memory_block.h"
 #include "core/text/named_constants.h"
 #include "core/values/date_format.h"
+#include "core/values/text_block_append.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
@@ -48,20 +49,6 @@ bool IsNumeric(int32_t type) {
 // Appends up to this long are copied without the heap.
 constexpr int32_t ShortAppendLength = 256;
 
-// Whether the bytes lie inside the block's memory.
-bool InsideBlock(const MemoryBlock& block, const uint8_t* bytes) {
-    auto at = reinterpret_cast<uintptr_t>(bytes);
-    auto data = reinterpret_cast<uintptr_t>(block.Data());
-    return block.Data() != nullptr && at >= data && at - data < static_cast<uintptr_t>(block.Capacity());
-}
-
-// The room a text of total bytes, now current, is given when it must grow:
-// a text that keeps growing gets room ahead, so that a run of appends costs
-// in proportion to what is appended.
-int32_t GrownTextRoom(int32_t current, int32_t total) {
-    return current > 255 && total <= INT32_MAX - total / 2 ? total + total / 2 : total;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -72,22 +59,9 @@ void ValueCell::AppendText(const void* bytes, int32_t length) {
         return;
     const uint8_t* from = static_cast<const uint8_t*>(bytes);
     // A text held in a block of its own takes bytes from elsewhere straight
-    // into the block, with the steps of the general way below.
-    if (m_type == TypeCharacter && m_kind == KindBlock && m_owns && m_payload.ref.pointer != nullptr) {
-        auto* block = static_cast<MemoryBlock*>(m_payload.ref.pointer);
-        if (!InsideBlock(*block, from)) {
-            ClearTextValid();
-            int32_t current = block->Length();
-            int32_t total = current + length;
-            if (block->Capacity() < total && !block->Resize(GrownTextRoom(current, total))) {
-                FatalOutOfMemory();
-                return;
-            }
-            std::memcpy(block->Data() + current, from, static_cast<size_t>(length));
-            block->SetLength(total);
-            return;
-        }
-    }
+    // into the block.
+    if (AppendToOwnTextBlock(*this, from, length))
+        return;
     // The bytes are copied first: they may be the cell's own text, which
     // the changes below may move. A short text is copied on the stack.
     uint8_t shortCopy[ShortAppendLength];
