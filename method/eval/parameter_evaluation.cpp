@@ -617,9 +617,7 @@ bool PrepareLiteralAppend(const ItemAddress& scope, const VariableReference& tar
     return true;
 }
 
-bool RunLiteralAppend(DataSession& session, const ItemAddress& scope, VariableReference& target,
-                      LiteralAppend& append) {
-    Interpreter().currentItemAddress.SetAddress(scope);
+bool RunLiteralAppend(DataSession& session, VariableReference& target, LiteralAppend& append) {
     return session.AppendToHeldCharacterValue(*append.buffer, target, append.text, append.count,
                                               &append.limit);
 }

@@ -67,11 +67,12 @@ bool PrepareLiteralAppend(const ItemAddress& scope, const VariableReference& tar
                           const DecodedLine& decoded, const uint8_t* bytes, int32_t length,
                           ListObject* buffer, LiteralAppend& append);
 // The append as EvaluateAndAssignDecoded makes it, for a caller that knows
-// that the buffer and the line are as they were when append was prepared;
-// false, nothing changed, when the target's value cannot grow in place now
-// (the caller takes the ordinary way).
-bool RunLiteralAppend(DataSession& session, const ItemAddress& scope, VariableReference& target,
-                      LiteralAppend& append);
+// that the buffer and the line are as they were when append was prepared
+// and has made the line's scope the interpreter's current item (as a
+// cached loop's turn does before each line); false, nothing changed, when
+// the target's value cannot grow in place now (the caller takes the
+// ordinary way).
+bool RunLiteralAppend(DataSession& session, VariableReference& target, LiteralAppend& append);
 // The calculation text from start (inside a notation element) into out;
 // end receives where it stopped. 0 or an error.
 int16_t EvaluateCalculationAt(DataSession* session, const ItemAddress& scope, const uint8_t* bytes,

@@ -106,7 +106,7 @@ Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddr
 int16_t RunBodyLine(BodyLine& line, DataSession* session, const ItemAddress& address) {
     AssignmentRefused = false;
     ValueCell* result = nullptr;
-    if (line.append.buffer != nullptr && RunLiteralAppend(*session, address, line.target, line.append)) {
+    if (line.append.buffer != nullptr && RunLiteralAppend(*session, line.target, line.append)) {
         // Appended where the target is held.
     } else if (!line.fromCells || !line.decoded->calculation.EvaluateFromCells(session, line.cells, result)) {
         EvaluateAndAssignDecoded(session, address, line.target, *line.decoded, line.kind, line.bytes,
