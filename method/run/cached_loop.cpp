@@ -106,11 +106,11 @@ Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddr
 int16_t RunBodyLine(BodyLine& line, DataSession* session, const ItemAddress& address) {
     AssignmentRefused = false;
     ValueCell* result = nullptr;
-    if (line.append.buffer != nullptr && RunLiteralAppend(*session, line.target, line.append)) {
-        // Appended where the target is held.
-    } else if (!line.fromCells || !line.decoded->calculation.EvaluateFromCells(session, line.cells, result)) {
-        EvaluateAndAssignDecoded(session, address, line.target, *line.decoded, line.kind, line.bytes,
-                                 line.length);
+    if (!line.fromCells || !line.decoded->calculation.EvaluateFromCells(session, line.cells, result)) {
+        // An append prepared for the run is made where the target is held.
+        if (line.append.buffer == nullptr || !RunLiteralAppend(*session, line.target, line.append))
+            EvaluateAndAssignDecoded(session, address, line.target, *line.decoded, line.kind, line.bytes,
+                                     line.length);
     } else {
         // The figures' result stored as SetValue stores it through the way;
         // working out the figures has made the session current.
