@@ -395,16 +395,12 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
     // ordinary way.
     if (maximum > 0 && maximum <= 255)
         return false;
-    if (!AppendToOwnTextBlock(cell, bytes, length))
+    MemoryBlock* block = AppendToOwnTextBlock(cell, bytes, length);
+    if (block == nullptr)
         cell.AppendText(bytes, length);
-    // The cut of the longer text, as SetTextLength makes it (the appended
-    // text is held in a block or a counted string, as it was).
-    if (maximum > 0) {
-        auto* block = cell.Kind() == KindBlock ? static_cast<MemoryBlock*>(cell.Pointer()) : nullptr;
-        int32_t now = block != nullptr ? block->Length() : cell.DataLength();
-        if (now > maximum)
-            cell.SetTextLength(maximum);
-    }
+    // The cut of the longer text, as SetTextLength makes it.
+    if (maximum > 0 && (block != nullptr ? block->Length() : cell.DataLength()) > maximum)
+        cell.SetTextLength(maximum);
     m_status.changed = 1;
     definition.state |= ColumnChanged | ColumnNeedsPacking;
     return true;

@@ -24,26 +24,26 @@ inline int32_t GrownTextRoom(int32_t current, int32_t total) {
 
 // Appends the bytes to the cell's text when the cell holds a text in a
 // block it owns and the bytes lie outside that block (they may be anywhere
-// else); false, nothing changed, for any other cell or bytes. A block that
-// cannot grow is fatal.
-inline bool AppendToOwnTextBlock(ValueCell& cell, const uint8_t* bytes, int32_t length) {
+// else), and answers the block; null, nothing changed, for any other cell
+// or bytes. A block that cannot grow is fatal.
+inline MemoryBlock* AppendToOwnTextBlock(ValueCell& cell, const uint8_t* bytes, int32_t length) {
     if (length <= 0 || bytes == nullptr || cell.Type() != TypeCharacter || cell.Kind() != KindBlock ||
         !cell.Owns() || cell.Pointer() == nullptr)
-        return false;
+        return nullptr;
     MemoryBlock& block = *static_cast<MemoryBlock*>(cell.Pointer());
     auto at = reinterpret_cast<uintptr_t>(bytes);
     auto data = reinterpret_cast<uintptr_t>(block.Data());
     if (block.Data() != nullptr && at >= data && at - data < static_cast<uintptr_t>(block.Capacity()))
-        return false;
+        return nullptr;
     if (cell.IsFull())
         cell.ClearTextValid();
     int32_t current = block.Length();
     int32_t total = current + length;
     if (block.Capacity() < total && !block.Resize(GrownTextRoom(current, total))) {
         FatalOutOfMemory();
-        return true;
+        return &block;
     }
     std::memcpy(block.Data() + current, bytes, static_cast<size_t>(length));
     block.SetLength(total);
-    return true;
+    return &block;
 }

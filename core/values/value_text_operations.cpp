@@ -60,7 +60,7 @@ void ValueCell::AppendText(const void* bytes, int32_t length) {
     const uint8_t* from = static_cast<const uint8_t*>(bytes);
     // A text held in a block of its own takes bytes from elsewhere straight
     // into the block.
-    if (AppendToOwnTextBlock(*this, from, length))
+    if (AppendToOwnTextBlock(*this, from, length) != nullptr)
         return;
     // The bytes are copied first: they may be the cell's own text, which
     // the changes below may move. A short text is copied on the stack.
