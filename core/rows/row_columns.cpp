@@ -385,9 +385,7 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
         return false;
     int32_t maximum = knownLength != nullptr ? *knownLength : -1;
     if (maximum < 0) {
-        FieldType field;
-        RowServices().definitions.fieldType(m_columnState.definition, column, field);
-        maximum = field.valueType == TypeCharacter ? field.length : 0;
+        maximum = CharacterFieldLength(column);
         if (knownLength != nullptr)
             *knownLength = maximum;
     }
@@ -404,6 +402,14 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
     m_status.changed = 1;
     definition.state |= ColumnChanged | ColumnNeedsPacking;
     return true;
+}
+
+int32_t ListObject::CharacterFieldLength(int16_t column) {
+    if (m_columnState.definition == nullptr)
+        return 0;
+    FieldType field;
+    RowServices().definitions.fieldType(m_columnState.definition, column, field);
+    return field.valueType == TypeCharacter ? field.length : 0;
 }
 
 int32_t ListObject::GetColumnInteger(int16_t column) {

@@ -610,10 +610,15 @@ bool PrepareLiteralAppend(const ItemAddress& scope, const VariableReference& tar
         !JoinsOntoTarget(scope, target, bytes, length))
         return false;
     ValueCell* literal = SoleJoinedTextLiteral(bytes, length);
-    if (literal == nullptr)
+    if (literal == nullptr || target.m_field < 1 || target.m_field > buffer->RowColumnCount())
+        return false;
+    // A short field is stored the ordinary way at every turn.
+    int32_t limit = buffer->CharacterFieldLength(target.m_field);
+    if (limit > 0 && limit <= 255)
         return false;
     LiteralText(*literal, append.text, append.count);
     append.buffer = buffer;
+    append.limit = limit;
     return true;
 }
 

@@ -52,17 +52,18 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
 // its own target, as a run that moves no buffer makes it turn after turn
 // (a cached loop's, method/run/cached_loop.h): what stays the same through
 // the run is found once, the literal's bytes where the line holds them,
-// the buffer that holds V, and the field's length at the first append.
+// the buffer that holds V, and the length of V's field.
 struct LiteralAppend {
     ListObject* buffer = nullptr;
     const uint8_t* text = nullptr;
     int32_t count = 0;
-    // The field's length, -1 until the first append has found it.
-    int32_t limit = -1;
+    // The field's length (ListObject::CharacterFieldLength).
+    int32_t limit = 0;
 };
 // Fills append for a line whose decoded form appends a text literal to its
 // target, which the line's way has led to in buffer; false, the line left
-// to EvaluateAndAssignDecoded, for any other line.
+// to EvaluateAndAssignDecoded, for any other line and for a target whose
+// field is too short to grow in place.
 bool PrepareLiteralAppend(const ItemAddress& scope, const VariableReference& target,
                           const DecodedLine& decoded, const uint8_t* bytes, int32_t length,
                           ListObject* buffer, LiteralAppend& append);
