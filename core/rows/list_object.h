@@ -236,6 +236,10 @@ public:
     // negative one is set to the length found, any other is taken as it.
     bool AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length,
                           int32_t* knownLength = nullptr);
+    // The length of a character column's field, to which AppendColumnText
+    // cuts an append: 0 for a field of another type or without a
+    // definition. Fields of 1 to 255 characters do not grow in place.
+    int32_t CharacterFieldLength(int16_t column);
     int32_t GetColumnInteger(int16_t column);
     void SetColumnInteger(int16_t column, int32_t value);
     int32_t GetColumnAsInteger(int16_t column);

@@ -17,6 +17,7 @@
 #include "core/text/character_table.h"
 #include "core/text/number_text.h"
 #include "core/values/date_format.h"
+#include "core/values/text_block_append.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
@@ -368,17 +369,23 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
                                   int32_t* knownLength) {
     if (column < 1 || m_columnState.calculated)
         return false;
-    MakeCellUsable(column);
-    if (column > m_columnState.count || !IsCellLoaded(column))
+    // MakeCellUsable, called only when it has something to do; a cell it
+    // has made usable is loaded unless it refers to this row's packed
+    // bytes, which the kinds taken below exclude.
+    if ((m_record.slot != nullptr && !m_status.current) || column > m_columnState.count ||
+        m_columnState.columns[column].reload)
+        MakeCellUsable(column);
+    if (column > m_columnState.count)
         return false;
     ColumnDefinition& definition = m_columnState.columns[column];
-    if (definition.valueType != TypeCharacter || m_columnState.definition == nullptr)
+    ValueCell& cell = m_columnState.cells[column];
+    if (definition.reload || definition.valueType != TypeCharacter || m_columnState.definition == nullptr ||
+        cell.Type() != TypeCharacter || !cell.Owns() ||
+        (cell.Kind() != KindBlock && cell.Kind() != KindHeapText))
         return false;
     int32_t maximum = knownLength != nullptr ? *knownLength : -1;
     if (maximum < 0) {
-        FieldType field;
-        RowServices().definitions.fieldType(m_columnState.definition, column, field);
-        maximum = field.valueType == TypeCharacter ? field.length : 0;
+        maximum = CharacterFieldLength(column);
         if (knownLength != nullptr)
             *knownLength = maximum;
     }
@@ -386,16 +393,23 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
     // ordinary way.
     if (maximum > 0 && maximum <= 255)
         return false;
-    ValueCell& cell = m_columnState.cells[column];
-    if (cell.Type() != TypeCharacter || !cell.Owns() ||
-        (cell.Kind() != KindBlock && cell.Kind() != KindHeapText))
-        return false;
-    cell.AppendText(bytes, length);
-    if (maximum > 0 && cell.DataLength() > maximum)
+    MemoryBlock* block = AppendToOwnTextBlock(cell, bytes, length);
+    if (block == nullptr)
+        cell.AppendText(bytes, length);
+    // The cut of the longer text, as SetTextLength makes it.
+    if (maximum > 0 && (block != nullptr ? block->Length() : cell.DataLength()) > maximum)
         cell.SetTextLength(maximum);
     m_status.changed = 1;
     definition.state |= ColumnChanged | ColumnNeedsPacking;
     return true;
+}
+
+int32_t ListObject::CharacterFieldLength(int16_t column) {
+    if (m_columnState.definition == nullptr)
+        return 0;
+    FieldType field;
+    RowServices().definitions.fieldType(m_columnState.definition, column, field);
+    return field.valueType == TypeCharacter ? field.length : 0;
 }
 
 int32_t ListObject::GetColumnInteger(int16_t column) {

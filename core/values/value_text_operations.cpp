@@ -10,6 +10,7 @@
 #include "core/memory/memory_block.h"
 #include "core/text/named_constants.h"
 #include "core/values/date_format.h"
+#include "core/values/text_block_append.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
@@ -56,9 +57,13 @@ constexpr int32_t ShortAppendLength = 256;
 void ValueCell::AppendText(const void* bytes, int32_t length) {
     if (length <= 0 || bytes == nullptr)
         return;
+    const uint8_t* from = static_cast<const uint8_t*>(bytes);
+    // A text held in a block of its own takes bytes from elsewhere straight
+    // into the block.
+    if (AppendToOwnTextBlock(*this, from, length) != nullptr)
+        return;
     // The bytes are copied first: they may be the cell's own text, which
     // the changes below may move. A short text is copied on the stack.
-    const uint8_t* from = static_cast<const uint8_t*>(bytes);
     uint8_t shortCopy[ShortAppendLength];
     Bytes longCopy;
     uint8_t* copy = shortCopy;
@@ -97,10 +102,7 @@ void ValueCell::AppendText(const void* bytes, int32_t length) {
     ClearTextValid();
     if (block == nullptr)
         return;
-    // A text that keeps growing gets room ahead, so that a run of appends
-    // costs in proportion to what is appended.
-    if (block->Capacity() < total &&
-        !block->Resize(current > 255 && total <= INT32_MAX - total / 2 ? total + total / 2 : total)) {
+    if (block->Capacity() < total && !block->Resize(GrownTextRoom(current, total))) {
         FatalOutOfMemory();
         return;
     }

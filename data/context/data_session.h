@@ -225,6 +225,10 @@ public:
     // field's length may be kept as AppendColumnText keeps it.
     bool AppendToCharacterValue(VariableReference& reference, const uint8_t* bytes, int32_t length,
                                 DirectValueSlot* way = nullptr, int32_t* knownLength = nullptr);
+    // The same in the buffer that holds the value, found already (through
+    // a way that holds).
+    bool AppendToHeldCharacterValue(ListObject& buffer, VariableReference& reference, const uint8_t* bytes,
+                                    int32_t length, int32_t* knownLength);
     void GetFieldType(VariableReference& reference, FieldType& out);
     int32_t GetFieldDataLength(VariableReference& reference);
     // Reads (9) or measures (10) part of the field's packed value; 0

@@ -324,13 +324,8 @@ bool DataSession::AppendToCharacterValue(VariableReference& reference, const uin
     if (reference.m_ownerObject != nullptr)
         return false;
     MakeCurrentForRows();
-    if (ListObject* buffer = way != nullptr ? DirectBuffer(reference, *way) : nullptr) {
-        if (!buffer->AppendColumnText(reference.m_field, bytes, length, knownLength))
-            return false;
-        if (VariableChangeNotification())
-            NotifyVariableChanged(reference);
-        return true;
-    }
+    if (ListObject* buffer = way != nullptr ? DirectBuffer(reference, *way) : nullptr)
+        return AppendToHeldCharacterValue(*buffer, reference, bytes, length, knownLength);
     ListObject* list = nullptr;
     int32_t line = 0;
     int16_t column = 0;
@@ -344,6 +339,16 @@ bool DataSession::AppendToCharacterValue(VariableReference& reference, const uin
     if (!GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, true, false) ||
         buffer->m_record.bufferKind == StorageModeUnavailable ||
         !buffer->AppendColumnText(field, bytes, length))
+        return false;
+    if (VariableChangeNotification())
+        NotifyVariableChanged(reference);
+    return true;
+}
+
+bool DataSession::AppendToHeldCharacterValue(ListObject& buffer, VariableReference& reference,
+                                             const uint8_t* bytes, int32_t length, int32_t* knownLength) {
+    MakeCurrentForRows();
+    if (!buffer.AppendColumnText(reference.m_field, bytes, length, knownLength))
         return false;
     if (VariableChangeNotification())
         NotifyVariableChanged(reference);

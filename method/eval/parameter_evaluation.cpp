@@ -378,6 +378,47 @@ bool IsJoinOfOperands(const uint8_t* bytes, int32_t length) {
     return p < length && bytes[p] == CodeCloseBracket && (p + 1 >= length || bytes[p + 1] == CodeEnd);
 }
 
+// Whether the prepared calculation is con() whose first argument is the
+// plain variable target itself.
+bool JoinsOntoTarget(const ItemAddress& scope, const VariableReference& target, const uint8_t* bytes,
+                     int32_t length) {
+    int32_t p = 1 + PreparedReferenceSize;
+    if (length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference ||
+        bytes[p] != CodeSeparator || target.m_ownerObject != nullptr || target.m_dataFile != nullptr)
+        return false;
+    VariableReference first;
+    ReadPreparedReference(scope, bytes, 1, first);
+    return first.m_group == target.m_group && first.m_field == target.m_field &&
+           first.m_library == target.m_library && first.m_word1 == target.m_word1 &&
+           first.m_word2 == target.m_word2;
+}
+
+// The text literal of con(V;'text') in the prepared form: null when the
+// join has other arguments, its second is no text literal, or the line's
+// literal is gone.
+ValueCell* SoleJoinedTextLiteral(const uint8_t* bytes, int32_t length) {
+    int32_t p = 1 + PreparedReferenceSize;
+    int32_t q = p + 1 + PreparedLiteralSize;
+    if (q >= length || bytes[p + 1] != PreparedLiteral || bytes[q] != CodeCloseBracket ||
+        (q + 1 < length && bytes[q + 1] != CodeEnd))
+        return nullptr;
+    ValueCell* literal = PreparedLiteralAt(bytes, p + 1);
+    return literal != nullptr && literal->Type() == TypeCharacter ? literal : nullptr;
+}
+
+// The bytes of a text literal where the line holds it; an empty text as no
+// bytes at a valid address.
+void LiteralText(ValueCell& literal, const uint8_t*& text, int32_t& count) {
+    static const uint8_t nothing = 0;
+    text = nullptr;
+    count = 0;
+    literal.GetText(text, count, false);
+    if (text == nullptr || count <= 0) {
+        text = &nothing;
+        count = 0;
+    }
+}
+
 // The assignment of con(V;...) to V itself in the prepared form: the texts
 // of the other arguments are appended to V where it is held, in place of
 // joining them to a copy of V and storing that again, so that a loop of
@@ -386,37 +427,18 @@ bool IsJoinOfOperands(const uint8_t* bytes, int32_t length) {
 // the evaluator, nothing changed.
 bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableReference& target,
                    const uint8_t* bytes, int32_t length, DirectValueSlot* way, int32_t* knownLength) {
-    int32_t p = 1 + PreparedReferenceSize;
-    if (session == nullptr || length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference ||
-        bytes[p] != CodeSeparator || target.m_ownerObject != nullptr || target.m_dataFile != nullptr)
-        return false;
-    VariableReference first;
-    ReadPreparedReference(scope, bytes, 1, first);
-    if (first.m_group != target.m_group || first.m_field != target.m_field ||
-        first.m_library != target.m_library || first.m_word1 != target.m_word1 ||
-        first.m_word2 != target.m_word2)
+    if (session == nullptr || !JoinsOntoTarget(scope, target, bytes, length))
         return false;
     // One text literal, the usual append, goes from where the line holds
     // it with nothing gathered.
-    if (int32_t q = p + 1 + PreparedLiteralSize; q < length && bytes[p + 1] == PreparedLiteral &&
-                                                 bytes[q] == CodeCloseBracket &&
-                                                 (q + 1 >= length || bytes[q + 1] == CodeEnd)) {
-        ValueCell* literal = PreparedLiteralAt(bytes, p + 1);
-        if (literal == nullptr)
-            return false;
-        if (literal->Type() == TypeCharacter) {
-            static const uint8_t nothing = 0;
-            const uint8_t* text = nullptr;
-            int32_t count = 0;
-            literal->GetText(text, count, false);
-            if (text == nullptr || count <= 0) {
-                text = &nothing;
-                count = 0;
-            }
-            Interpreter().currentItemAddress.SetAddress(scope);
-            return session->AppendToCharacterValue(target, text, count, way, knownLength);
-        }
+    if (ValueCell* literal = SoleJoinedTextLiteral(bytes, length)) {
+        const uint8_t* text = nullptr;
+        int32_t count = 0;
+        LiteralText(*literal, text, count);
+        Interpreter().currentItemAddress.SetAddress(scope);
+        return session->AppendToCharacterValue(target, text, count, way, knownLength);
     }
+    int32_t p = 1 + PreparedReferenceSize;
     std::string added;
     FullValueCell value;
     while (p < length && bytes[p] == CodeSeparator) {
@@ -554,12 +576,12 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
         else
             decoded.state = IsJoinOfOperands(bytes, length) ? DecodedAppend : DecodedLeft;
     }
-    EvaluatorStack& stack = EvaluatorStack::Instance();
-    ValueCell* result = nullptr;
     if (decoded.state == DecodedAppend &&
         AppendInPlace(session, scope, target, bytes, length, &decoded.target,
                       decoded.targetLength != DecodedLengthNotKept ? &decoded.targetLength : nullptr))
         return 0;
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    ValueCell* result = nullptr;
     if (decoded.state != DecodedCalculated || bytes == nullptr || length < 1 ||
         target.m_ownerObject != nullptr)
         return EvaluateAndAssign(session, scope, target, kind, bytes, length);
@@ -578,6 +600,31 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
     if (session != nullptr)
         session->SetValue(target, decoded.target, *result);
     return 0;
+}
+
+bool PrepareLiteralAppend(const ItemAddress& scope, const VariableReference& target,
+                          const DecodedLine& decoded, const uint8_t* bytes, int32_t length,
+                          ListObject* buffer, LiteralAppend& append) {
+    append = LiteralAppend();
+    if (buffer == nullptr || decoded.state != DecodedAppend || bytes == nullptr ||
+        !JoinsOntoTarget(scope, target, bytes, length))
+        return false;
+    ValueCell* literal = SoleJoinedTextLiteral(bytes, length);
+    if (literal == nullptr || target.m_field < 1 || target.m_field > buffer->RowColumnCount())
+        return false;
+    // A short field is stored the ordinary way at every turn.
+    int32_t limit = buffer->CharacterFieldLength(target.m_field);
+    if (limit > 0 && limit <= 255)
+        return false;
+    LiteralText(*literal, append.text, append.count);
+    append.buffer = buffer;
+    append.limit = limit;
+    return true;
+}
+
+bool RunLiteralAppend(DataSession& session, VariableReference& target, LiteralAppend& append) {
+    return session.AppendToHeldCharacterValue(*append.buffer, target, append.text, append.count,
+                                              &append.limit);
 }
 
 int16_t EvaluateCalculationAt(DataSession* session, const ItemAddress& scope, const uint8_t* bytes,

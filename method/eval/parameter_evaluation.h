@@ -16,6 +16,7 @@
 
 class DataSession;
 struct DecodedLine;
+class ListObject;
 class MemoryBlock;
 class ValueCell;
 class VariableReference;
@@ -47,6 +48,32 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
 // EvaluateAndAssign, which takes whatever is not decoded.
 int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope, VariableReference& target,
                                  DecodedLine& decoded, int16_t kind, const uint8_t* bytes, int32_t length);
+// An assignment of con(V;'text') to V itself, one text literal appended to
+// its own target, as a run that moves no buffer makes it turn after turn
+// (a cached loop's, method/run/cached_loop.h): what stays the same through
+// the run is found once, the literal's bytes where the line holds them,
+// the buffer that holds V, and the length of V's field.
+struct LiteralAppend {
+    ListObject* buffer = nullptr;
+    const uint8_t* text = nullptr;
+    int32_t count = 0;
+    // The field's length (ListObject::CharacterFieldLength).
+    int32_t limit = 0;
+};
+// Fills append for a line whose decoded form appends a text literal to its
+// target, which the line's way has led to in buffer; false, the line left
+// to EvaluateAndAssignDecoded, for any other line and for a target whose
+// field is too short to grow in place.
+bool PrepareLiteralAppend(const ItemAddress& scope, const VariableReference& target,
+                          const DecodedLine& decoded, const uint8_t* bytes, int32_t length,
+                          ListObject* buffer, LiteralAppend& append);
+// The append as EvaluateAndAssignDecoded makes it, for a caller that knows
+// that the buffer and the line are as they were when append was prepared
+// and has made the line's scope the interpreter's current item (as a
+// cached loop's turn does before each line); false, nothing changed, when
+// the target's value cannot grow in place now (the caller takes the
+// ordinary way).
+bool RunLiteralAppend(DataSession& session, VariableReference& target, LiteralAppend& append);
 // The calculation text from start (inside a notation element) into out;
 // end receives where it stopped. 0 or an error.
 int16_t EvaluateCalculationAt(DataSession* session, const ItemAddress& scope, const uint8_t* bytes,

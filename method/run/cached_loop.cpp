@@ -45,6 +45,8 @@ struct BodyLine {
     // The figures are worked out from the operands' cells, found once.
     bool fromCells = false;
     ValueCell* cells[MostOperands] = {};
+    // An append of a text literal to the target, prepared once.
+    LiteralAppend append;
 
     BodyLine() { target.Init(); }
     // The line keeps its field's length for this run only.
@@ -88,6 +90,8 @@ Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddr
     if (body.targetBuffer == nullptr)
         return Taken::NotNow;
     body.decoded->targetLength = -1;
+    PrepareLiteralAppend(address, body.target, *body.decoded, body.bytes, body.length, body.targetBuffer,
+                         body.append);
     // Nothing in the body moves a buffer or a cell: the operands' cells
     // found now serve every turn until a poll.
     DecodedCalculation& calculation = body.decoded->calculation;
@@ -105,8 +109,10 @@ int16_t RunBodyLine(BodyLine& line, DataSession* session, const ItemAddress& add
     AssignmentRefused = false;
     ValueCell* result = nullptr;
     if (!line.fromCells || !line.decoded->calculation.EvaluateFromCells(session, line.cells, result)) {
-        EvaluateAndAssignDecoded(session, address, line.target, *line.decoded, line.kind, line.bytes,
-                                 line.length);
+        // An append prepared for the run is made where the target is held.
+        if (line.append.buffer == nullptr || !RunLiteralAppend(*session, line.target, line.append))
+            EvaluateAndAssignDecoded(session, address, line.target, *line.decoded, line.kind, line.bytes,
+                                     line.length);
     } else {
         // The figures' result stored as SetValue stores it through the way;
         // working out the figures has made the session current.

@@ -98,6 +98,39 @@ TEST_F(TextOperations, AppendOfTheCellsOwnTextAppendsItAsItWas) {
     }
 }
 
+// A long text appended to again and again, in a compact and a full cell,
+// grows its block with room ahead: the appended bytes land after the text
+// each time, and the block is sized afresh a few times only, not at every
+// append.
+TEST_F(TextOperations, ALongTextAppendedToAgainAndAgainGrowsItsBlockAFewTimes) {
+    ValueCell compact;
+    FullValueCell full;
+    for (ValueCell* cell : {&compact, static_cast<ValueCell*>(&full)}) {
+        std::string expected(300, 'a');
+        SetText(*cell, expected.substr(0, 255));
+        cell->AppendText(expected.data() + 255, 45);
+        ASSERT_EQ(cell->Kind(), KindBlock);
+        int resized = 0;
+        int32_t capacity = static_cast<MemoryBlock*>(cell->Pointer())->Capacity();
+        for (int n = 0; n < 20000; ++n) {
+            const char* part = n % 2 == 0 ? "abcde" : "\xe9\xff\x80";
+            int32_t length = n % 2 == 0 ? 5 : 3;
+            cell->AppendText(part, length);
+            expected.append(part, static_cast<size_t>(length));
+            auto* block = static_cast<MemoryBlock*>(cell->Pointer());
+            if (block->Capacity() != capacity) {
+                ++resized;
+                capacity = block->Capacity();
+            }
+            ASSERT_GE(capacity, block->Length());
+        }
+        EXPECT_EQ(TextOf(*cell), expected);
+        EXPECT_LT(resized, 30);
+        if (cell == &full)
+            EXPECT_FALSE(full.TextValid());
+    }
+}
+
 TEST_F(TextOperations, AppendNeverWritesIntoABorrowedText) {
     String255 owned("owner's");
     ValueCell cell;

@@ -863,6 +863,110 @@ TEST_F(CachedLoopTest, ALoopOnAReferenceParameterLeavesTheCallersVariableAsTheOr
     }
 }
 
+// A cached loop that appends to a text gives the text the decoded loop
+// gives, where the append of a text literal to its own target is made in
+// place and where it is not: the field's length reached in the middle of
+// an append and passed, empty literals, bytes above 127, a class variable,
+// a variable reached through a reference parameter, joins of other shapes,
+// short fields, and a body that changes the text between appends. R is
+// the text, N its length, C a class variable appended to.
+TEST_F(CachedLoopTest, ACachedLoopAppendsTheTextsOfTheDecodedLoop) {
+    struct Case {
+        const char* name;
+        const char* declared; // V's declaration among the locals
+        const char* start;    // V's value before the loop
+        int turns;
+        const char* body;
+        const char* callee; // a method Appender the body calls, or null
+    };
+    const char* appender =
+        "Parameter P (Item reference)\r\nEnd of parameters\r\nLocal variable K (Long integer)\r\n"
+        "For K from 1 to 40 step 1\r\nCalculate P as {con(P;'abc')}\r\nEnd for";
+    const Case cases[] = {
+        {"the length reached inside an append and passed", "Character 1000", "''", 200,
+         "Calculate V as {con(V;'abcdefg')}", nullptr},
+        {"the length reached by the last turn", "Character 1000", "''", 200,
+         "Calculate V as {con(V;'abcde')}", nullptr},
+        {"the length passed by one at the last turn", "Character 1000", "''", 143,
+         "Calculate V as {con(V;'abcdefg')}", nullptr},
+        {"a long text from the start", "Character 10000000", "'start'", 3000,
+         "Calculate V as {con(V;'abcde')}", nullptr},
+        {"an empty literal", "Character 1000", "'ab'", 20, "Calculate V as {con(V;'')}", nullptr},
+        {"an empty literal to an empty text", "Character 1000", "''", 20, "Calculate V as {con(V;'')}",
+         nullptr},
+        {"an empty literal to a long text", "Character 1000", "''", 100,
+         "Calculate V as {con(V;'abcdefgh')}\r\nCalculate V as {con(V;'')}", nullptr},
+        {"bytes above 127", "Character 100000", "'\xe9'", 120, "Calculate V as {con(V;'\xe0\xfc\x80\xff-')}",
+         nullptr},
+        {"a class variable", "Character 10", "''", 150, "Calculate C as {con(C;'xyz')}\r\nCalculate V as {C}",
+         nullptr},
+        {"through a reference parameter", "Character 100000", "'r'", 3, "Call method Appender (V)", appender},
+        {"more arguments", "Character 100000", "''", 120, "Calculate V as {con(V;'ab';'cd')}", nullptr},
+        {"the target not first", "Character 100000", "''", 120, "Calculate V as {con('ab';V)}", nullptr},
+        {"another variable first", "Character 100000", "'v'", 120, "Calculate V as {con(W;'ab')}", nullptr},
+        {"a variable appended", "Character 100000", "''", 120, "Calculate V as {con(V;W)}", nullptr},
+        {"a number appended", "Character 100000", "''", 120, "Calculate V as {con(V;I)}", nullptr},
+        {"a number literal appended", "Character 100000", "''", 120, "Calculate V as {con(V;5)}", nullptr},
+        {"a field of 255", "Character 255", "''", 100, "Calculate V as {con(V;'abc')}", nullptr},
+        {"a field of 256", "Character 256", "''", 100, "Calculate V as {con(V;'abc')}", nullptr},
+        {"two appends a turn", "Character 5000", "''", 400,
+         "Calculate V as {con(V;'ab')}\r\nCalculate V as {con(V;'c')}", nullptr},
+        {"the text stored anew each turn", "Character 5000", "'x'", 300,
+         "Calculate V as {con(V;'abcdef')}\r\nCalculate V as {mid(V;3;400)}", nullptr},
+        {"the text emptied each turn", "Character 5000", "''", 50,
+         "Calculate V as {con(V;'abcdef')}\r\nCalculate W as {V}\r\nCalculate V as {''}", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text =
+            std::string("Class variable R (Character 10000000)\r\nClass variable N (Long integer)\r\n") +
+            "Class variable C (Character 1000)\r\nEnd of parameters\r\n"
+            "Local variable I (Long integer)\r\nLocal variable V (" +
+            c.declared +
+            ")\r\nLocal variable W (Character 10)\r\nCalculate W as {'w\xe9'}\r\n"
+            "Calculate C as {''}\r\nCalculate V as {" +
+            c.start + "}\r\nFor I from 1 to " + std::to_string(c.turns) + " step 1\r\n" + c.body +
+            "\r\nEnd for\r\nCalculate R as {V}\r\nCalculate N as {len(V)}";
+        std::string outcomes[2];
+        for (int cached = 0; cached < 2; ++cached) {
+            std::string cache = cached != 0 ? "Cache this method\r\n" : "";
+            if (c.callee != nullptr)
+                Store(static_cast<int16_t>(m_row + 1), "Appender", cache + c.callee);
+            LoopOutcome outcome = RunOneWay(m_row, cache + text);
+            EXPECT_TRUE(outcome.ran) << cached;
+            EXPECT_EQ(outcome.shown, std::vector<std::string>()) << cached;
+            outcomes[cached] = ClassText(1) + "|" + std::to_string(static_cast<int64_t>(ClassNumber(2)));
+        }
+        m_row = static_cast<int16_t>(m_row + 2);
+        EXPECT_EQ(outcomes[1], outcomes[0]);
+    }
+    // By hand: the last append cut to the field's length, the bytes
+    // appended as they are, the reference parameter's variable grown.
+    auto repeated = [](const std::string& part, size_t length) {
+        std::string out;
+        while (out.size() < length)
+            out += part;
+        return out.substr(0, length);
+    };
+    auto cachedText = [&](const Case& c) {
+        std::string text =
+            std::string("Cache this method\r\nClass variable R (Character 10000000)\r\n"
+                        "Class variable N (Long integer)\r\nClass variable C (Character 1000)\r\n"
+                        "End of parameters\r\nLocal variable I (Long integer)\r\nLocal variable V (") +
+            c.declared + ")\r\nCalculate V as {" + c.start + "}\r\nFor I from 1 to " +
+            std::to_string(c.turns) + " step 1\r\n" + c.body + "\r\nEnd for\r\nCalculate R as {V}";
+        if (c.callee != nullptr)
+            Store(static_cast<int16_t>(m_row + 1), "Appender",
+                  std::string("Cache this method\r\n") + c.callee);
+        EXPECT_TRUE(RunOneWay(m_row, text).ran);
+        m_row = static_cast<int16_t>(m_row + 2);
+        return ClassText(1);
+    };
+    EXPECT_EQ(cachedText(cases[0]), repeated("abcdefg", 1000));
+    EXPECT_EQ(cachedText(cases[7]), "\xe9" + repeated("\xe0\xfc\x80\xff-", 600));
+    EXPECT_EQ(cachedText(cases[9]), "r" + repeated("abc", 360));
+}
+
 // The break key is polled by a cached loop at every turn as by the decoded
 // loop: a stop asked at the nth poll ends both after the same turns, and
 // polls that stop nothing leave both to run to their end.
