@@ -20,6 +20,24 @@ InterpreterState& Interpreter() {
     return state;
 }
 
+CalleeRunner::CalleeRunner(ExecutionContext* context) : m_saved(Interpreter().callsInPlaceFor) {
+    Interpreter().callsInPlaceFor = context;
+}
+
+CalleeRunner::~CalleeRunner() {
+    Interpreter().callsInPlaceFor = m_saved;
+}
+
+void CalleeRunner::Take(ExecutionContext*& context, int16_t& answer) {
+    InterpreterState& state = Interpreter();
+    if (state.calleeAnswerContext == nullptr)
+        return;
+    context = state.calleeAnswerContext;
+    answer = state.calleeAnswer;
+    state.calleeAnswerContext = nullptr;
+    state.calleeAnswer = 0;
+}
+
 namespace {
 
 // The first run of a context: its parameters, its return value, the first
@@ -74,6 +92,19 @@ QueuePlace PlaceInQueue(const ActionQueue* queue, const ExecutionContext* contex
 bool EndsAfterLine(ExecutionContext* context, const ItemAddress& address, ActionQueue* queue, uint32_t serial,
                    int16_t& result) {
     InterpreterState& state = Interpreter();
+    // A callee run in place that did not end: the runner acts on its
+    // answer, as it would have after running it from the queue; the caller
+    // (perhaps gone) is not looked at again.
+    if (result == CommandCalleeAnswered) {
+        result = CommandContinue;
+        return true;
+    }
+    // A callee run in place that ended: where the caller stands decides, as
+    // when the runner takes up the queue's head again, but the caller's
+    // line is not checked further.
+    bool calleeEnded = result == CommandCalleeEnded;
+    if (calleeEnded)
+        result = CommandContinue;
     if (queue != nullptr) {
         QueuePlace place = PlaceInQueue(queue, context, serial);
         if (place == QueuePlace::Behind)
@@ -89,6 +120,8 @@ bool EndsAfterLine(ExecutionContext* context, const ItemAddress& address, Action
         result = CommandContextLeftQueue;
         return true;
     }
+    if (calleeEnded)
+        return false;
     if (result != 0) {
         if (result != CommandBreakNoticed)
             return true;
