@@ -6,6 +6,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
+#include "method/command_numbers.h"
 #include "method/command_table.h"
 #include "method/debugger.h"
 #include "method/execution_context.h"
@@ -115,8 +116,9 @@ bool EndsAfterLine(ExecutionContext* context, const ItemAddress& address, Action
         }
     }
     // A context that no queue held and that a command deleted is told by
-    // its id; its memory is not read again.
-    if (ExecutionContext::FromId(address.m_word1) != context) {
+    // its id; its memory is not read again. (One still at the head of its
+    // queue with its serial is the same context.)
+    if (queue == nullptr && ExecutionContext::FromId(address.m_word1) != context) {
         result = CommandContextLeftQueue;
         return true;
     }
@@ -179,7 +181,8 @@ int16_t RunCachedMethodLines(CachedMethod& cached, ExecutionContext* context, Ac
         context->SetCurrentLineOffset(context->NextLineOffset());
         context->SetLineNumber(n + 1);
         context->SetNextLineOffset(cached.LineOffset(static_cast<int16_t>(n + 1)));
-        int16_t result = handler(line, address);
+        // Asking to be cached does nothing in a method that runs cached.
+        int16_t result = line.Command() == CommandAllowCaching ? CommandContinue : handler(line, address);
         if (EndsAfterLine(context, address, queue, serial, result))
             return result;
         if (!context->IsPrepared())
