@@ -242,7 +242,8 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
         KeptCallValues* values = nullptr;
         if (KeptCallee* kept = line.KeptCalleeSlot()) {
             auto size = static_cast<int32_t>(parameter.size());
-            if (kept->values == nullptr || !kept->values->IsOf(parameter.data(), size))
+            if (kept->values == nullptr ||
+                !kept->values->IsOf(parameter.data(), size, line.KeepsParameterBytes(0)))
                 kept->values.reset(new KeptCallValues(parameter.data(), size));
             values = kept->values.get();
         }
@@ -250,11 +251,10 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
         if (error != 0)
             return error; // the new context goes with its holder
     }
-    if (line.Command() == CommandCallReturning) {
-        HeldReference returned;
-        line.GetFirstReference(address, returned.reference);
-        context->ReturnReference().Assign(returned.reference);
-    }
+    // The new context's return reference stands as a new reference does:
+    // the line's reference goes straight into it.
+    if (line.Command() == CommandCallReturning)
+        line.GetFirstReference(address, context->ReturnReference());
     ActionQueue* queue = caller != nullptr ? caller->OwningQueue() : nullptr;
     if (queue == nullptr)
         queue = TheMethodQueue();
