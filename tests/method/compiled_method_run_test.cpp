@@ -649,6 +649,44 @@ TEST_F(CompiledMethodRunTest, ACalleeRunAtOnceGivesWhatTheQueueGives) {
     EXPECT_EQ(deep.values[0].substr(deep.values[0].find(':')), ":148");
 }
 
+// A runner that waits for one context (RunActionQueue) acts on a callee's
+// answer as the queue's runner does: run cached, the caller that it waits
+// for calls a callee that ends, fails or quits everything, and the runner
+// answers and leaves what the ordinary way does.
+TEST_F(CompiledMethodRunTest, ARunnerWaitingForACallerActsOnItsCalleesAnswer) {
+    const char* callees[] = {
+        "Set return value {P+1}",
+        "If calculation {P=2}\r\nCall method Missing\r\nEnd if\r\nSet return value {P+1}",
+        "If calculation {P=2}\r\nQuit all methods\r\nEnd if\r\nSet return value {P+1}",
+    };
+    auto run = [this](const char* callee, bool cached) {
+        std::string cache = cached ? "Cache this method\r\n" : "";
+        Store(320, "Callee", cache + "Parameter P (Number 0dp)\r\nEnd of parameters\r\n" + callee);
+        Store(321, "Caller",
+              cache +
+                  "Class variable RN (Number 0dp)\r\nClass variable S (Number 0dp)\r\nEnd of parameters\r\n"
+                  "Local variable K (Long integer)\r\nCalculate S as {0}\r\n"
+                  "For K from 1 to 3 step 1\r\nCall method Callee (K) returning RN\r\n"
+                  "Calculate S as {S*10+RN}\r\nEnd for");
+        auto owned = std::make_unique<ExecutionContext>(m_library, m_class, 321);
+        ExecutionContext* caller = owned.get();
+        m_queue.ActionQueue::PushFront(std::move(owned));
+        std::vector<std::string> outcome{std::to_string(RunActionQueue(&m_queue, caller, nullptr))};
+        m_queue.DeleteAll();
+        for (int16_t field = 1; field <= 2; ++field) {
+            FullValueCell value;
+            ClassValue(field, value);
+            outcome.push_back(Shown(value));
+        }
+        return outcome;
+    };
+    for (const char* callee : callees) {
+        SCOPED_TRACE(callee);
+        EXPECT_EQ(run(callee, true), run(callee, false));
+    }
+    EXPECT_EQ(run(callees[0], true), (std::vector<std::string>{"0", "4", "234"}));
+}
+
 // What a loop left: whether the method ran to its end, what it showed, and
 // its class variables as shown.
 struct LoopOutcome {
