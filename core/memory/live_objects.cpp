@@ -129,7 +129,9 @@ struct Registry {
     LiveEntry lastEntry{};
 };
 
-Registry& TheRegistry() {
+// Inline: the interpreter asks for its running context several times a
+// line.
+[[gnu::always_inline]] inline Registry& TheRegistry() {
     static Registry* registry = new Registry; // lives to the end of the process
     return *registry;
 }
