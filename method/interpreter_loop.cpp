@@ -6,6 +6,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
+#include "method/command_numbers.h"
 #include "method/command_table.h"
 #include "method/debugger.h"
 #include "method/execution_context.h"
@@ -18,6 +19,24 @@
 InterpreterState& Interpreter() {
     static InterpreterState state;
     return state;
+}
+
+CalleeRunner::CalleeRunner(ExecutionContext* context) : m_saved(Interpreter().callsInPlaceFor) {
+    Interpreter().callsInPlaceFor = context;
+}
+
+CalleeRunner::~CalleeRunner() {
+    Interpreter().callsInPlaceFor = m_saved;
+}
+
+void CalleeRunner::Take(ExecutionContext*& context, int16_t& answer) {
+    InterpreterState& state = Interpreter();
+    if (state.calleeAnswerContext == nullptr)
+        return;
+    context = state.calleeAnswerContext;
+    answer = state.calleeAnswer;
+    state.calleeAnswerContext = nullptr;
+    state.calleeAnswer = 0;
 }
 
 namespace {
@@ -74,6 +93,19 @@ QueuePlace PlaceInQueue(const ActionQueue* queue, const ExecutionContext* contex
 bool EndsAfterLine(ExecutionContext* context, const ItemAddress& address, ActionQueue* queue, uint32_t serial,
                    int16_t& result) {
     InterpreterState& state = Interpreter();
+    // A callee run in place that did not end: the runner acts on its
+    // answer, as it would have after running it from the queue; the caller
+    // (perhaps gone) is not looked at again.
+    if (result == CommandCalleeAnswered) {
+        result = CommandContinue;
+        return true;
+    }
+    // A callee run in place that ended: where the caller stands decides, as
+    // when the runner takes up the queue's head again, but the caller's
+    // line is not checked further.
+    bool calleeEnded = result == CommandCalleeEnded;
+    if (calleeEnded)
+        result = CommandContinue;
     if (queue != nullptr) {
         QueuePlace place = PlaceInQueue(queue, context, serial);
         if (place == QueuePlace::Behind)
@@ -84,11 +116,14 @@ bool EndsAfterLine(ExecutionContext* context, const ItemAddress& address, Action
         }
     }
     // A context that no queue held and that a command deleted is told by
-    // its id; its memory is not read again.
-    if (ExecutionContext::FromId(address.m_word1) != context) {
+    // its id; its memory is not read again. (One still at the head of its
+    // queue with its serial is the same context.)
+    if (queue == nullptr && ExecutionContext::FromId(address.m_word1) != context) {
         result = CommandContextLeftQueue;
         return true;
     }
+    if (calleeEnded)
+        return false;
     if (result != 0) {
         if (result != CommandBreakNoticed)
             return true;
@@ -146,7 +181,8 @@ int16_t RunCachedMethodLines(CachedMethod& cached, ExecutionContext* context, Ac
         context->SetCurrentLineOffset(context->NextLineOffset());
         context->SetLineNumber(n + 1);
         context->SetNextLineOffset(cached.LineOffset(static_cast<int16_t>(n + 1)));
-        int16_t result = handler(line, address);
+        // Asking to be cached does nothing in a method that runs cached.
+        int16_t result = line.Command() == CommandAllowCaching ? CommandContinue : handler(line, address);
         if (EndsAfterLine(context, address, queue, serial, result))
             return result;
         if (!context->IsPrepared())

@@ -33,9 +33,36 @@ struct InterpreterState {
     uint8_t breakSeen = 0;
     // While set, the decoding path writes a trace record before every line.
     uint8_t traceEnabled = 0;
+    // The context whose calls may run their callees in place: the one a
+    // queue's runner runs now (CalleeRunner), or the callee a call runs in
+    // place while it runs; null for a context run any other way.
+    ExecutionContext* callsInPlaceFor = nullptr;
+    // How many callees run in place now, one inside another's line.
+    int32_t callsInPlaceDepth = 0;
+    // The answer of a callee run in place that did not end there, and its
+    // context: the runner takes them in place of the caller's answer.
+    ExecutionContext* calleeAnswerContext = nullptr;
+    int16_t calleeAnswer = 0;
 };
 
 InterpreterState& Interpreter();
+
+// What a queue's runner sets around its run of a context: the context's
+// calls may run their callees in place, and an answer such a callee gave
+// replaces the context's own (Take).
+class CalleeRunner {
+public:
+    explicit CalleeRunner(ExecutionContext* context);
+    ~CalleeRunner();
+    CalleeRunner(const CalleeRunner&) = delete;
+    CalleeRunner& operator=(const CalleeRunner&) = delete;
+    // The context and answer the runner acts on: a callee's kept answer
+    // when there is one (it is taken), else the given ones.
+    static void Take(ExecutionContext*& context, int16_t& answer);
+
+private:
+    ExecutionContext* m_saved;
+};
 
 // Runs the context's method from its current position until a line gives
 // an answer other than 0 (method_errors.h). The run data replaces that of

@@ -27,6 +27,14 @@ constexpr int16_t CommandEndQuietly = 15;
 constexpr int16_t CommandEndAsFatal = 16;
 constexpr int16_t CommandRetryFailedLine = 17;
 constexpr int16_t CommandOfferError = 18;
+// A call line ran its callee in place and the callee ended: the caller goes
+// on at its next line as it would when the queue's runner took it up again
+// (the checks that follow a line are not made for this one).
+constexpr int16_t CommandCalleeEnded = 19;
+// A call line ran its callee in place and the callee gave an answer other
+// than its end: the caller leaves the run, and the runner acts on the
+// callee's answer (InterpreterState::calleeAnswer) as if it had run it.
+constexpr int16_t CommandCalleeAnswered = 20;
 // A command recorded an error without failing; offer it to the error handlers.
 constexpr int16_t CommandErrorRecorded = 99;
 // Answers from this number up are run-time errors (resource text numbers).

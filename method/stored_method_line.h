@@ -92,6 +92,17 @@ struct KeptCallee {
     uint8_t separator = 0;
     // -1 while nothing is kept.
     int16_t method = -1;
+    // Where the designator lies in the line's parameter bytes, read once:
+    // the bytes it was read from (the line's own copy, kept as long as the
+    // line), whether the call gives values, the designator's kind, place and
+    // length, and whether it is a plain name. Null bytes while not read.
+    const uint8_t* listBytes = nullptr;
+    int32_t listLength = 0;
+    bool givesValues = false;
+    bool plainName = false;
+    uint8_t designatorKind = 0;
+    int32_t designatorOffset = 0;
+    int32_t designatorLength = 0;
     // The values of the call, kept from the line's first call with values
     // (method/run/call_values.h), whatever the callee.
     std::unique_ptr<KeptCallValues, KeptCallValuesDeleter> values;

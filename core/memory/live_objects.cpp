@@ -37,16 +37,23 @@ size_t HashOf(const AddressKey& key) {
 // that follow back into the gap, so a lookup stops at the first free slot.
 template <typename Key, typename Value> class FlatTable {
 public:
-    Value* Find(const Key& key) {
+    static constexpr size_t None = static_cast<size_t>(-1);
+    // The place of the key's entry, or None.
+    size_t IndexOf(const Key& key) const {
         if (m_count == 0)
-            return nullptr;
+            return None;
         for (size_t i = HashOf(key) & Mask();; i = (i + 1) & Mask()) {
-            Slot& slot = m_slots[i];
+            const Slot& slot = m_slots[i];
             if (!slot.used)
-                return nullptr;
+                return None;
             if (slot.key == key)
-                return &slot.value;
+                return i;
         }
+    }
+    Value& ValueAt(size_t index) { return m_slots[index].value; }
+    Value* Find(const Key& key) {
+        size_t i = IndexOf(key);
+        return i == None ? nullptr : &m_slots[i].value;
     }
     void Set(const Key& key, const Value& value) {
         if ((m_count + 1) * 2 > m_slots.size())
@@ -59,16 +66,13 @@ public:
         m_slots[i] = {key, value, true};
     }
     void Erase(const Key& key) {
-        if (m_count == 0)
-            return;
-        size_t i = HashOf(key) & Mask();
-        while (true) {
-            if (!m_slots[i].used)
-                return;
-            if (m_slots[i].key == key)
-                break;
-            i = (i + 1) & Mask();
-        }
+        size_t i = IndexOf(key);
+        if (i != None)
+            EraseAt(i);
+    }
+    // Removes the entry at a place IndexOf gave (nothing was set or erased
+    // since).
+    void EraseAt(size_t i) {
         m_slots[i].used = false;
         --m_count;
         // Entries after the gap that may not stay beyond it move into it.
@@ -125,7 +129,9 @@ struct Registry {
     LiveEntry lastEntry{};
 };
 
-Registry& TheRegistry() {
+// Inline: the interpreter asks for its running context several times a
+// line.
+[[gnu::always_inline]] inline Registry& TheRegistry() {
     static Registry* registry = new Registry; // lives to the end of the process
     return *registry;
 }
@@ -152,13 +158,16 @@ LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind) {
 
 void UnregisterLiveObject(LiveObjectId id) {
     Registry& registry = TheRegistry();
-    LiveEntry* found = registry.byId.Find(id);
-    if (found == nullptr)
+    size_t at = registry.byId.IndexOf(id);
+    if (at == FlatTable<LiveObjectId, LiveEntry>::None)
         return;
-    AddressKey key{found->object, found->kind};
-    if (LiveObjectId* address = registry.byAddress.Find(key); address != nullptr && *address == id)
-        registry.byAddress.Erase(key);
-    registry.byId.Erase(id);
+    const LiveEntry& found = registry.byId.ValueAt(at);
+    AddressKey key{found.object, found.kind};
+    if (size_t address = registry.byAddress.IndexOf(key);
+        address != FlatTable<AddressKey, LiveObjectId>::None && registry.byAddress.ValueAt(address) == id)
+        registry.byAddress.EraseAt(address);
+    // The other table's removal leaves this one's places as they were.
+    registry.byId.EraseAt(at);
     if (registry.lastFound == id)
         registry.lastFound = 0;
 }

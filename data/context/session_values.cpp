@@ -459,9 +459,19 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
     if (position != 0)
         kept = nullptr;
     DataContext* context = Context();
-    RecordDefinition* definitions = nullptr;
-    if (context == nullptr || !context->GetFieldDefinitions(method, group, definitions))
+    if (context == nullptr)
         return 0;
+    // A way to the locals that holds for the method's context reaches the
+    // entry the registry's search would find.
+    RecordDefinition* definitions = nullptr;
+    if (localsWay != nullptr && group == GroupMethodLocals && localsWay->session == this &&
+        localsWay->generation == ListObject::BufferGeneration() && localsWay->group == group &&
+        HoldsLocalsOf(*localsWay, method)) {
+        if (!localsWay->entry->GetFieldDefinitions(definitions))
+            return 0;
+    } else if (!context->GetFieldDefinitions(method, group, definitions)) {
+        return 0;
+    }
     int16_t error = 0;
     int16_t count = definitions->FieldCount();
     if (definitions->IsChanged() || known.size() != static_cast<size_t>(count))

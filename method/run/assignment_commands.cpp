@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
@@ -16,6 +17,7 @@
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 #include "method/command_numbers.h"
+#include "method/debugger.h"
 #include "method/eval/decoded_line.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/interpreter_loop.h"
@@ -23,6 +25,7 @@
 #include "method/method_services.h"
 #include "method/run/call_values.h"
 #include "method/run/execution_context.h"
+#include "method/run/method_cache.h"
 #include "method/run/method_names.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
@@ -154,6 +157,46 @@ int16_t AssignCallValues(ExecutionContext& callee, const CallParameterBytes& par
                                        static_cast<int32_t>(parameter.size()), kept);
 }
 
+// Callees run in place one inside another's line at most: a deeper call
+// waits in the queue, as every call did, and its runner starts the count
+// again only as far as the stack allows.
+constexpr int32_t CallsInPlaceLimit = 64;
+
+// Runs the callee at the head of the queue as its runner would, and acts
+// as the runner would on its end; any other answer is kept for the runner
+// (CalleeRunner::Take). The caller and its line may have gone meanwhile:
+// the line is not read again, the caller only once its id tells it is
+// still there.
+int16_t RunCalleeInPlace(ExecutionContext* caller, LiveObjectId callerId, ExecutionContext* callee,
+                         LiveObjectId calleeId, ActionQueue& queue) {
+    InterpreterState& state = Interpreter();
+    int16_t answer = 0;
+    {
+        ScopedValue<ExecutionContext*> runner(state.callsInPlaceFor, callee);
+        ScopedValue<int32_t> depth(state.callsInPlaceDepth, state.callsInPlaceDepth + 1);
+        answer = RunMethodLines(callee, nullptr);
+    }
+    // A callee of the callee that did not end has its answer kept already.
+    if (state.calleeAnswerContext != nullptr)
+        return CommandCalleeAnswered;
+    // Both runners unlink and delete a callee that ended at the head, when
+    // it is no error handler.
+    bool ended = answer == CommandMethodEnds && ExecutionContext::FromId(calleeId) == callee &&
+                 queue.Front() == callee && callee->ErrorHandlerDepth() == 0;
+    if (!ended) {
+        state.calleeAnswerContext = callee;
+        state.calleeAnswer = answer;
+        return CommandCalleeAnswered;
+    }
+    queue.Unlink(callee).reset();
+    // Taken up again at the head, a caller whose cached code was stored
+    // anew meanwhile continues in the new code.
+    if (queue.Front() == caller && ExecutionContext::FromId(callerId) == caller)
+        if (CachedMethod* cached = caller->HeldCachedMethod(); cached != nullptr && cached->IsStale())
+            caller->ReleaseMethodCode();
+    return CommandCalleeEnded;
+}
+
 } // namespace
 
 int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address) {
@@ -199,7 +242,8 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
         KeptCallValues* values = nullptr;
         if (KeptCallee* kept = line.KeptCalleeSlot()) {
             auto size = static_cast<int32_t>(parameter.size());
-            if (kept->values == nullptr || !kept->values->IsOf(parameter.data(), size))
+            if (kept->values == nullptr ||
+                !kept->values->IsOf(parameter.data(), size, line.KeepsParameterBytes(0)))
                 kept->values.reset(new KeptCallValues(parameter.data(), size));
             values = kept->values.get();
         }
@@ -207,18 +251,30 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
         if (error != 0)
             return error; // the new context goes with its holder
     }
-    if (line.Command() == CommandCallReturning) {
-        HeldReference returned;
-        line.GetFirstReference(address, returned.reference);
-        context->ReturnReference().Assign(returned.reference);
-    }
+    // The new context's return reference stands as a new reference does:
+    // the line's reference goes straight into it.
+    if (line.Command() == CommandCallReturning)
+        line.GetFirstReference(address, context->ReturnReference());
     ActionQueue* queue = caller != nullptr ? caller->OwningQueue() : nullptr;
     if (queue == nullptr)
         queue = TheMethodQueue();
     if (queue == nullptr)
         return ErrorNoMethodToCall;
+    // The runner would take the callee up as soon as this line is done:
+    // a cached caller that a runner runs at the head of its queue runs it
+    // here instead, with the same effects in the same order.
+    InterpreterState& state = Interpreter();
+    bool inPlace = caller != nullptr && line.KeptCalleeSlot() != nullptr && state.callsInPlaceFor == caller &&
+                   queue == caller->OwningQueue() && queue->Front() == caller &&
+                   state.callsInPlaceDepth < CallsInPlaceLimit && !DebuggerActive();
+    ExecutionContext* queued = context.get();
+    LiveObjectId queuedId = queued->Id();
     queue->PushFront(std::move(context));
-    return CommandContinue;
+    // A paused application takes no new item: the callee went, and the
+    // caller is still at the head.
+    if (!inPlace || queue->Front() != queued)
+        return CommandContinue;
+    return RunCalleeInPlace(caller, caller->Id(), queued, queuedId, *queue);
 }
 
 namespace {

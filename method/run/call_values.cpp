@@ -50,6 +50,7 @@ KeptCallValues::KeptCallValues(const uint8_t* list, int32_t length) {
     if (list == nullptr || length <= 0)
         return;
     m_list.assign(list, list + length);
+    m_source = list;
     int32_t count = CountSubParameters(list, length, 0);
     for (int32_t item = 2; item <= count; ++item) {
         auto value = std::make_unique<Value>();
@@ -87,9 +88,9 @@ KeptCallValues::KeptCallValues(const uint8_t* list, int32_t length) {
 
 KeptCallValues::~KeptCallValues() = default;
 
-bool KeptCallValues::IsOf(const uint8_t* list, int32_t length) const {
+bool KeptCallValues::IsOf(const uint8_t* list, int32_t length, bool inPlace) const {
     return list != nullptr && length == static_cast<int32_t>(m_list.size()) &&
-           std::memcmp(list, m_list.data(), m_list.size()) == 0;
+           ((inPlace && list == m_source) || std::memcmp(list, m_list.data(), m_list.size()) == 0);
 }
 
 bool KeptCallValues::LocateItem(int32_t item, bool& found, int32_t& start, int32_t& end,

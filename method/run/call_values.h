@@ -24,14 +24,18 @@ public:
     KeptCallValues(const KeptCallValues&) = delete;
     KeptCallValues& operator=(const KeptCallValues&) = delete;
 
-    // Whether these are the values of that list.
-    bool IsOf(const uint8_t* list, int32_t length) const;
+    // Whether these are the values of that list. A list the line keeps in
+    // place (inPlace) for as long as it keeps these values is theirs when it
+    // lies where theirs was read.
+    bool IsOf(const uint8_t* list, int32_t length, bool inPlace) const;
     bool EvaluateItem(DataSession* session, const ItemAddress& caller, int32_t item, ValueCell& out) override;
     bool LocateItem(int32_t item, bool& found, int32_t& start, int32_t& end, uint8_t& kind) const override;
 
 private:
     struct Value;
     std::vector<uint8_t> m_list;
+    // Where the list was read from.
+    const uint8_t* m_source = nullptr;
     // By item number less 2: the first value is item 2.
     std::vector<std::unique_ptr<Value>> m_values;
 };

@@ -136,14 +136,6 @@ ExecutionContext* ExecutionContext::FromId(uint32_t id) {
     return static_cast<ExecutionContext*>(FindLiveObject(id, LiveObjectKind::ExecutionContext));
 }
 
-ItemAddress ExecutionContext::Address() const {
-    ItemAddress address;
-    address.m_library = m_library;
-    address.m_word1 = Id();
-    address.m_word2 = static_cast<uint32_t>(m_classItem) + LibraryItemBias;
-    return address;
-}
-
 RecordDefinition* ExecutionContext::GetLocalVariableDefinitions() {
     // The caller registers the method's locals under the context's address;
     // the context removes that registration when it goes.

@@ -75,7 +75,13 @@ public:
     int32_t MethodNumber() const { return m_methodNumber; }
     MethodAddress Method() const { return {m_library, m_classItem, m_methodNumber}; }
     // Library, the context's id, class item + 0x40000000.
-    ItemAddress Address() const;
+    ItemAddress Address() const {
+        ItemAddress address;
+        address.m_library = m_library;
+        address.m_word1 = Id();
+        address.m_word2 = static_cast<uint32_t>(m_classItem) + LibraryItemBias;
+        return address;
+    }
 
     // The definitions of the method's local variables: the editing code's
     // while the context is not prepared and has one, else the code's (the

@@ -28,12 +28,6 @@ MethodCache::Key KeyOf(const CachedMethod& entry) {
 CachedMethod::CachedMethod(Library* library, int32_t classItem, int16_t methodNumber)
     : m_library(library), m_classItem(classItem), m_methodNumber(methodNumber), m_serial(NextEntrySerial()) {}
 
-int32_t CachedMethod::LineOffset(int16_t n) const {
-    if (n < 0 || n > m_lineCount + 1 || m_offsets.empty())
-        return 0;
-    return m_offsets[static_cast<size_t>(n)];
-}
-
 int16_t CachedMethod::LineForOffset(int32_t offset) const {
     if (offset <= 1)
         return 1;

@@ -37,7 +37,9 @@ public:
     CachedCommandLine& Line(int16_t n) { return m_lines[n]; }
     // Entry n: the offset of line n; entry line count + 1 the code length
     // + 1; entry 0 is 0.
-    int32_t LineOffset(int16_t n) const;
+    int32_t LineOffset(int16_t n) const {
+        return n < 0 || n > m_lineCount + 1 || m_offsets.empty() ? 0 : m_offsets[static_cast<size_t>(n)];
+    }
     // The line whose line starts at the offset: 1 for an offset of 1 or
     // less, line count + 1 above the code or inside a line.
     int16_t LineForOffset(int32_t offset) const;

@@ -236,7 +236,12 @@ void MethodQueueRun::Run() {
                 going = RunPlainItem(m_queue, head);
                 continue;
             }
-            int16_t answer = RunMethodLines(context, nullptr);
+            int16_t answer = 0;
+            {
+                CalleeRunner runner(context);
+                answer = RunMethodLines(context, nullptr);
+            }
+            CalleeRunner::Take(context, answer);
             switch (answer) {
             case CommandContinue:
             case CommandContextLeftQueue:
@@ -323,7 +328,13 @@ int16_t RunActionQueue(ActionQueue* queue, ExecutionContext* target, ValueCell* 
                 continue;
             }
             bool isTarget = context == target;
-            int16_t answer = RunMethodLines(context, isTarget ? value : nullptr);
+            int16_t answer = 0;
+            {
+                CalleeRunner runner(context);
+                answer = RunMethodLines(context, isTarget ? value : nullptr);
+            }
+            CalleeRunner::Take(context, answer);
+            isTarget = context == target;
             switch (answer) {
             case CommandContinue:
                 break;

@@ -194,29 +194,51 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
     parameter.clear();
     if (bytes == nullptr || length <= 0 || kind == AbsentParameterKind)
         return 1;
-    // The call's values are the whole list (copied unless the line keeps
-    // its bytes); the designator is read where it stands and copied only to
-    // be evaluated.
-    if (kind == ListKind && GetSubParameterCount(bytes, length) > 1) {
-        if (line.KeepsParameterBytes(0))
-            parameter.Keep(bytes, length);
-        else
-            parameter.Copy(bytes, length);
-    }
+    // A line that keeps its bytes keeps where its designator lies in them.
+    KeptCallee* slot = line.KeepsParameterBytes(0) ? line.KeptCalleeSlot() : nullptr;
     uint8_t designatorKind = static_cast<uint8_t>(kind);
     const uint8_t* designator = bytes;
     int32_t designatorLength = length;
-    if (kind == ListKind) {
-        int32_t offset = 0;
-        if (!LocateSubParameter(1, bytes, length, designatorKind, offset, designatorLength, false)) {
-            parameter.clear();
-            return 1;
+    bool plainName = false;
+    if (slot != nullptr && slot->listBytes == bytes && slot->listLength == length) {
+        if (slot->givesValues)
+            parameter.Keep(bytes, length);
+        designatorKind = slot->designatorKind;
+        designator = bytes + slot->designatorOffset;
+        designatorLength = slot->designatorLength;
+        plainName = slot->plainName;
+    } else {
+        // The call's values are the whole list (copied unless the line
+        // keeps its bytes); the designator is read where it stands and
+        // copied only to be evaluated.
+        bool givesValues = kind == ListKind && GetSubParameterCount(bytes, length) > 1;
+        if (givesValues) {
+            if (line.KeepsParameterBytes(0))
+                parameter.Keep(bytes, length);
+            else
+                parameter.Copy(bytes, length);
         }
-        designator = bytes + offset;
+        if (kind == ListKind) {
+            int32_t offset = 0;
+            if (!LocateSubParameter(1, bytes, length, designatorKind, offset, designatorLength, false)) {
+                parameter.clear();
+                return 1;
+            }
+            designator = bytes + offset;
+        }
+        plainName =
+            designatorKind == NameKind &&
+            std::memchr(designator, '[', static_cast<size_t>(std::max(designatorLength, 0))) == nullptr;
+        if (slot != nullptr) {
+            slot->listBytes = bytes;
+            slot->listLength = length;
+            slot->givesValues = givesValues;
+            slot->plainName = plainName;
+            slot->designatorKind = designatorKind;
+            slot->designatorOffset = static_cast<int32_t>(designator - bytes);
+            slot->designatorLength = designatorLength;
+        }
     }
-    bool plainName =
-        designatorKind == NameKind &&
-        std::memchr(designator, '[', static_cast<size_t>(std::max(designatorLength, 0))) == nullptr;
     // A name that is not evaluated finds the same method of the caller's
     // class for as long as no class or method list changed.
     KeptCallee* kept = designatorKind == RawTextKind || plainName ? line.KeptCalleeSlot() : nullptr;

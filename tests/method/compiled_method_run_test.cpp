@@ -556,6 +556,139 @@ TEST_F(CompiledMethodRunTest, ACachedCallGivesAndReturnsWhatAnOrdinaryCallDoes) 
     EXPECT_EQ(run(cases[12], true).values[3], "10");
 }
 
+// A cached caller runs its callee at once, inside its call line, where the
+// queue would run it next: whatever the callee does, the ways give the same
+// outcome. The callee ends or quits (with and without a value), quits every
+// method, clears the queue or quits with its callers, fails or has a callee
+// of its own fail, reads and changes the caller's class variables, calls a
+// callee of its own, or calls itself more deeply than calls nest in place.
+// The caller calls it three times and counts the calls that came back in S;
+// DONE tells whether the caller ran to its end. Each case runs decoded,
+// cached, and with a cached caller of a decoded callee.
+TEST_F(CompiledMethodRunTest, ACalleeRunAtOnceGivesWhatTheQueueGives) {
+    struct Case {
+        const char* name;
+        const char* callee;
+        const char* inner;
+    };
+    const Case cases[] = {
+        {"ends", "Set return value {P+1}", ""},
+        {"quits at the second call", "If calculation {P=2}\r\nQuit method\r\nEnd if\r\nSet return value {P}",
+         ""},
+        {"quits with a value", "Set return value {P*3}\r\nQuit method\r\nSet return value {0}", ""},
+        {"quits every method", "If calculation {P=2}\r\nQuit all methods\r\nEnd if\r\nSet return value {P}",
+         ""},
+        {"clears the queue", "If calculation {P=2}\r\nClear method queue\r\nEnd if\r\nSet return value {P}",
+         ""},
+        {"quits with its callers",
+         "If calculation {P=2}\r\nQuit with waiting methods\r\nEnd if\r\nSet return value {P}", ""},
+        {"fails", "If calculation {P=2}\r\nCall method Missing\r\nEnd if\r\nSet return value {P}", ""},
+        {"reads and changes the caller's variables", "Calculate S as {S+100}\r\nSet return value {RN+P}", ""},
+        {"calls another", "Call method Inner (P) returning RN\r\nSet return value {RN*2}",
+         "Set return value {P+1}"},
+        {"has its callee fail", "Call method Inner (P) returning RN\r\nSet return value {RN*2}",
+         "If calculation {P=2}\r\nCall method Missing\r\nEnd if\r\nSet return value {P+1}"},
+        {"has its callee quit every method", "Call method Inner (P) returning RN\r\nSet return value {RN*2}",
+         "If calculation {P=2}\r\nQuit all methods\r\nEnd if\r\nSet return value {P+1}"},
+        {"calls itself deeply",
+         "If calculation {P<150}\r\nCall method Callee (P+1) returning RN\r\nEnd if\r\nSet return value "
+         "{RN+1}",
+         ""},
+        {"calls itself deeply and fails at the bottom",
+         "If calculation {P<150}\r\nCall method Callee (P+1) returning RN\r\nElse\r\nCall method Missing\r\n"
+         "End if\r\nSet return value {RN+1}",
+         ""},
+    };
+    struct Outcome {
+        std::vector<std::string> values;
+        std::vector<std::string> shown;
+    };
+    auto run = [this](const Case& c, bool callerCached, bool calleeCached) {
+        std::string callerCache = callerCached ? "Cache this method\r\n" : "";
+        std::string calleeCache = calleeCached ? "Cache this method\r\n" : "";
+        Store(310, "Callee", calleeCache + "Parameter P (Number 0dp)\r\nEnd of parameters\r\n" + c.callee);
+        Store(311, "Inner", calleeCache + "Parameter P (Number 0dp)\r\nEnd of parameters\r\n" + c.inner);
+        Store(
+            312, "Caller",
+            callerCache +
+                "Class variable RN (Number 0dp)\r\nClass variable S (Number 0dp)\r\n"
+                "Class variable DONE (Number 0dp)\r\nEnd of parameters\r\nLocal variable K (Long integer)\r\n"
+                "Calculate S as {0}\r\nCalculate DONE as {0}\r\nCalculate RN as {-1}\r\n"
+                "For K from 1 to 3 step 1\r\nCall method Callee (K) returning RN\r\n"
+                "Calculate S as {S*10+RN}\r\nEnd for\r\nCalculate DONE as {1}");
+        m_shown.clear();
+        RunShowing(312);
+        // A failed call leaves its callers waiting: they go before the next.
+        m_queue.DeleteAll();
+        Outcome outcome;
+        for (int16_t field = 1; field <= 3; ++field) {
+            FullValueCell value;
+            ClassValue(field, value);
+            outcome.values.push_back(std::to_string(value.Type()) + ":" + Shown(value));
+        }
+        outcome.shown = m_shown;
+        m_shown.clear();
+        return outcome;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome queued = run(c, false, false);
+        Outcome cached = run(c, true, true);
+        Outcome mixed = run(c, true, false);
+        EXPECT_EQ(cached.values, queued.values);
+        EXPECT_EQ(cached.shown, queued.shown);
+        EXPECT_EQ(mixed.values, queued.values);
+        EXPECT_EQ(mixed.shown, queued.shown);
+    }
+    // By hand, cached: three calls that came back, and the levels of the
+    // deep calls below the last call of the loop (its return target emptied
+    // as each level starts, the deepest level returns 1).
+    Outcome ends = run(cases[0], true, true);
+    EXPECT_EQ(ends.values[0].substr(ends.values[0].find(':')), ":4");
+    EXPECT_EQ(ends.values[1].substr(ends.values[1].find(':')), ":234");
+    EXPECT_EQ(ends.values[2].substr(ends.values[2].find(':')), ":1");
+    Outcome deep = run(cases[11], true, true);
+    EXPECT_EQ(deep.values[0].substr(deep.values[0].find(':')), ":148");
+}
+
+// A runner that waits for one context (RunActionQueue) acts on a callee's
+// answer as the queue's runner does: run cached, the caller that it waits
+// for calls a callee that ends, fails or quits everything, and the runner
+// answers and leaves what the ordinary way does.
+TEST_F(CompiledMethodRunTest, ARunnerWaitingForACallerActsOnItsCalleesAnswer) {
+    const char* callees[] = {
+        "Set return value {P+1}",
+        "If calculation {P=2}\r\nCall method Missing\r\nEnd if\r\nSet return value {P+1}",
+        "If calculation {P=2}\r\nQuit all methods\r\nEnd if\r\nSet return value {P+1}",
+    };
+    auto run = [this](const char* callee, bool cached) {
+        std::string cache = cached ? "Cache this method\r\n" : "";
+        Store(320, "Callee", cache + "Parameter P (Number 0dp)\r\nEnd of parameters\r\n" + callee);
+        Store(321, "Caller",
+              cache +
+                  "Class variable RN (Number 0dp)\r\nClass variable S (Number 0dp)\r\nEnd of parameters\r\n"
+                  "Local variable K (Long integer)\r\nCalculate S as {0}\r\n"
+                  "For K from 1 to 3 step 1\r\nCall method Callee (K) returning RN\r\n"
+                  "Calculate S as {S*10+RN}\r\nEnd for");
+        auto owned = std::make_unique<ExecutionContext>(m_library, m_class, 321);
+        ExecutionContext* caller = owned.get();
+        m_queue.ActionQueue::PushFront(std::move(owned));
+        std::vector<std::string> outcome{std::to_string(RunActionQueue(&m_queue, caller, nullptr))};
+        m_queue.DeleteAll();
+        for (int16_t field = 1; field <= 2; ++field) {
+            FullValueCell value;
+            ClassValue(field, value);
+            outcome.push_back(Shown(value));
+        }
+        return outcome;
+    };
+    for (const char* callee : callees) {
+        SCOPED_TRACE(callee);
+        EXPECT_EQ(run(callee, true), run(callee, false));
+    }
+    EXPECT_EQ(run(callees[0], true), (std::vector<std::string>{"0", "4", "234"}));
+}
+
 // What a loop left: whether the method ran to its end, what it showed, and
 // its class variables as shown.
 std::string HeldValue(FullValueCell& value);
