@@ -62,6 +62,10 @@ int32_t TicksFrom(int32_t start) {
 const TimeSource* SetTimeSource(const TimeSource* source) {
     const TimeSource* previous = g_source;
     g_source = source != nullptr ? source : &StandIn;
+    // The last poll was timed by the clock given up: the new one may stand
+    // anywhere, so the next idle wait polls as the first one did.
+    if (g_source != previous)
+        g_lastIdlePoll = 0;
     return previous;
 }
 
