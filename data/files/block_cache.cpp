@@ -426,9 +426,11 @@ bool BlockCache::AnyUnheldDirty() {
 // Room for one more block when every entry is taken and the blocker is a
 // changed block of a running update: an extra entry while the memory figure
 // allows, else that block goes to the spill file and its entry is reused.
-CacheEntry* BlockCache::MakeRoomForHeldBlock() {
-    // Called after a search that found nothing to take, so every changed
-    // block of an update is on the held list, in recency order.
+// With mayDrop false (a clean entry could be taken instead), a block the
+// spill file cannot keep stays where it is and nothing is made.
+CacheEntry* BlockCache::MakeRoomForHeldBlock(bool mayDrop) {
+    // Called after a search for an entry to take, which parked the changed
+    // blocks of updates it passed: the held list has them in recency order.
     CacheEntry* candidate = OldestSpillable();
     if (candidate == nullptr)
         return nullptr;
@@ -445,7 +447,10 @@ CacheEntry* BlockCache::MakeRoomForHeldBlock() {
             return entry;
         }
     }
-    SpillOrDrop(candidate);
+    if (mayDrop)
+        SpillOrDrop(candidate);
+    else if (!SpillEntry(candidate))
+        return nullptr;
     Evict(candidate);
     return candidate;
 }
@@ -554,7 +559,7 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& f
         // search passes through (the inner pages of the indexes) cached.
         if (entry != nullptr && m_held.count >= static_cast<size_t>(m_budget) &&
             m_recent.count < ReadingEntriesPerBudget * m_budget)
-            if (CacheEntry* room = MakeRoomForHeldBlock())
+            if (CacheEntry* room = MakeRoomForHeldBlock(false))
                 entry = room;
     }
     if (entry == nullptr) {
@@ -726,9 +731,11 @@ bool BlockCache::SpilledCopy(DataSession* session, DataFile* dataFile, int segme
 bool BlockCache::StoreSpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block,
                                   const uint8_t* copy) {
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(dataFile->Segment(segment), block);
-    HeldBlockSpill::Record description = *m_spill.Find(key);
-    if (m_spill.Store(key, copy, description) == 0)
-        return true;
+    if (const HeldBlockSpill::Record* record = m_spill.Find(key)) {
+        HeldBlockSpill::Record description = *record;
+        if (m_spill.Store(key, copy, description) == 0)
+            return true;
+    }
     uint8_t* data = nullptr;
     if (!GetBlock(session, dataFile, segment, block, data, false))
         return false;

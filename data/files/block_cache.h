@@ -137,8 +137,8 @@ public:
     // in the spill file is changed there, through a copy, rather than
     // brought back into an entry of its own, which would send another
     // changed block to the spill file for the one being changed; any other
-    // block is had as GetBlock has it. False, with the error recorded, when
-    // the block could not be had.
+    // block is had as GetBlock has it. `change` must not use the cache.
+    // False, with the error recorded, when the block could not be had.
     template <typename Change>
     bool ChangeBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block, Change change) {
         uint8_t copy[sizeof(CacheEntry::data)];
@@ -200,7 +200,7 @@ private:
 
     CacheEntry* FindReusable();
     bool AnyUnheldDirty();
-    CacheEntry* MakeRoomForHeldBlock();
+    CacheEntry* MakeRoomForHeldBlock(bool mayDrop = true);
     CacheEntry* OldestSpillable();
     void SpillOrDrop(CacheEntry* entry);
     void TakeSpilledEntry(CacheEntry* entry, DiskFile& file, int32_t block);

@@ -1050,3 +1050,83 @@ TEST_F(ManyBlocksTest, ChangeBlockChangesHeldBlocksWhereverTheyAreKept) {
 }
 
 } // namespace
+
+namespace {
+
+// While a clean entry could be taken, a changed block is sent to the spill
+// file only if the file takes it: when no spill file can be made, the block
+// stays in its entry and the clean entry is taken instead, so the update
+// loses nothing and can commit.
+TEST_F(ManyBlocksTest, AChangedBlockTheSpillCannotTakeStaysWhileACleanEntryCanBeTaken) {
+    // Neither the temporary folder nor the current one can take a file: the
+    // folder's name is too long for a file in it, and the current folder is
+    // gone.
+    std::string deep = m_folder;
+    while (deep.size() < 250)
+        deep += "/nested-folder";
+    std::filesystem::create_directories(deep);
+    const char* oldTemporary = std::getenv("TMPDIR");
+    std::string savedTemporary = oldTemporary != nullptr ? oldTemporary : "";
+    std::filesystem::path savedCurrent = std::filesystem::current_path();
+    ::setenv("TMPDIR", deep.c_str(), 1);
+    std::string gone = m_folder + "/gone";
+    std::filesystem::create_directory(gone);
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    std::filesystem::remove(gone);
+    struct Restore {
+        std::string temporary;
+        bool hadTemporary;
+        std::filesystem::path current;
+        ~Restore() {
+            if (hadTemporary)
+                ::setenv("TMPDIR", temporary.c_str(), 1);
+            else
+                ::unsetenv("TMPDIR");
+            std::filesystem::current_path(current);
+        }
+    } restore{savedTemporary, oldTemporary != nullptr, savedCurrent};
+
+    constexpr int Extra = 8;
+    StartWithManyBlocks(Extra * sizeof(CacheEntry));
+    DataSession* session = NewSession();
+    ASSERT_EQ(session->BeginUpdate(false), 0);
+    std::map<int32_t, uint8_t> model;
+    auto change = [&](int32_t block) {
+        uint8_t* data = Get(session, block);
+        ASSERT_NE(data, nullptr) << block;
+        Fill(data, block, static_cast<uint8_t>(block % 250 + 1));
+        BlockCache::MarkDirty(data);
+        model[block] = static_cast<uint8_t>(block % 250 + 1);
+    };
+    // The budget's and the extra entries full of changed blocks, then a
+    // block read before each change (the first read sends a changed block
+    // to the spill file, in memory) until the spill's chunk in memory is
+    // full: every changed block takes the entry of one sent to the spill,
+    // and the block read stays.
+    int32_t next = First;
+    for (int n = 0; n < 5 + Extra; ++n)
+        change(next++);
+    while (Cache().SpilledBlockCount() < HeldBlockSpill::ChunkBlocks) {
+        ASSERT_EQ(Get(session, 1)[0], 1);
+        change(next++);
+    }
+    ASSERT_NE(Cache().Lookup(m_file->Segment(1), 1), nullptr);
+    ASSERT_EQ(session->PendingError(), 0);
+    // The next block would send one more to the spill file, which cannot be
+    // made: it takes the clean entry.
+    change(next++);
+    EXPECT_EQ(session->PendingError(), 0);
+    EXPECT_EQ(Cache().Lookup(m_file->Segment(1), 1), nullptr);
+    EXPECT_EQ(Cache().SpilledBlockCount(), HeldBlockSpill::ChunkBlocks);
+    EXPECT_TRUE(Cache().ListsAreConsistent());
+    ASSERT_EQ(session->EndUpdate(true, false, false), 0);
+    std::vector<uint8_t> bytes = FileBytes();
+    for (int32_t block = First; block < First + Count; ++block) {
+        auto it = model.find(block);
+        ASSERT_EQ(bytes[block * BlockSize], it != model.end() ? it->second : 0x5A) << block;
+        ASSERT_EQ(bytes[block * BlockSize + 1], it != model.end() ? static_cast<uint8_t>(block) : 0x5A)
+            << block;
+    }
+}
+
+} // namespace
