@@ -93,6 +93,8 @@ void BlockCache::Free() {
 // when parked, else the recency list.
 void BlockCache::Unlink(CacheEntry* entry) {
     EntryList& list = entry->parked ? m_held : m_recent;
+    if (entry->older != nullptr || entry->newer != nullptr || list.oldest == entry)
+        --list.count;
     if (entry->older != nullptr)
         entry->older->newer = entry->newer;
     else if (list.oldest == entry)
@@ -124,6 +126,7 @@ void BlockCache::InsertByRecency(EntryList& list, CacheEntry* entry) {
         before->newer = entry;
     else
         list.oldest = entry;
+    ++list.count;
 }
 
 void BlockCache::MakeNewest(CacheEntry* entry) {
@@ -141,6 +144,7 @@ void BlockCache::MakeNewest(CacheEntry* entry) {
     m_recent.newest = entry;
     if (m_recent.oldest == nullptr)
         m_recent.oldest = entry;
+    ++m_recent.count;
 }
 
 void BlockCache::MakeOldest(CacheEntry* entry) {
@@ -152,6 +156,7 @@ void BlockCache::MakeOldest(CacheEntry* entry) {
     m_recent.oldest = entry;
     if (m_recent.newest == nullptr)
         m_recent.newest = entry;
+    ++m_recent.count;
 }
 
 // A changed block of an update moves to the held list once the search for a
@@ -206,6 +211,7 @@ void BlockCache::UnparkWritten() {
             at->older = entry;
         else
             m_recent.newest = entry;
+        ++m_recent.count;
         entry = next;
     }
 }
@@ -259,7 +265,9 @@ bool BlockCache::ListsAreConsistent() const {
     for (const EntryList* list : {&m_recent, &m_held}) {
         bool held = list == &m_held;
         const CacheEntry* previous = nullptr;
+        size_t counted = 0;
         for (const CacheEntry* entry = list->oldest; entry != nullptr; entry = entry->newer) {
+            ++counted;
             if (++linked > m_entries.size() || entry->older != previous || entry->parked != held)
                 return false;
             if (previous != nullptr && previous->recency >= entry->recency)
@@ -268,7 +276,7 @@ bool BlockCache::ListsAreConsistent() const {
                 return false;
             previous = entry;
         }
-        if (list->newest != previous)
+        if (list->newest != previous || list->count != counted)
             return false;
     }
     if (linked != m_entries.size())
@@ -418,9 +426,11 @@ bool BlockCache::AnyUnheldDirty() {
 // Room for one more block when every entry is taken and the blocker is a
 // changed block of a running update: an extra entry while the memory figure
 // allows, else that block goes to the spill file and its entry is reused.
-CacheEntry* BlockCache::MakeRoomForHeldBlock() {
-    // Called after a search that found nothing to take, so every changed
-    // block of an update is on the held list, in recency order.
+// With mayDrop false (a clean entry could be taken instead), a block the
+// spill file cannot keep stays where it is and nothing is made.
+CacheEntry* BlockCache::MakeRoomForHeldBlock(bool mayDrop) {
+    // Called after a search for an entry to take, which parked the changed
+    // blocks of updates it passed: the held list has them in recency order.
     CacheEntry* candidate = OldestSpillable();
     if (candidate == nullptr)
         return nullptr;
@@ -437,7 +447,10 @@ CacheEntry* BlockCache::MakeRoomForHeldBlock() {
             return entry;
         }
     }
-    SpillOrDrop(candidate);
+    if (mayDrop)
+        SpillOrDrop(candidate);
+    else if (!SpillEntry(candidate))
+        return nullptr;
     Evict(candidate);
     return candidate;
 }
@@ -538,8 +551,17 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& f
     // have used their memory, takes the place of another changed block
     // rather than of a clean one.
     entry = m_restoring && HeldMemorySpent() ? MakeRoomForHeldBlock() : nullptr;
-    if (entry == nullptr)
+    if (entry == nullptr) {
         entry = FindReusable();
+        // So does any block while updates hold more changed blocks than the
+        // budget has entries and the recency list is short of the entries
+        // kept for reading: the changed blocks then leave the blocks every
+        // search passes through (the inner pages of the indexes) cached.
+        if (entry != nullptr && m_held.count >= static_cast<size_t>(m_budget) &&
+            m_recent.count < ReadingEntriesPerBudget * m_budget)
+            if (CacheEntry* room = MakeRoomForHeldBlock(false))
+                entry = room;
+    }
     if (entry == nullptr) {
         // Commit rule 2: write what no update holds; blocks of running
         // updates stay as they are.
@@ -684,6 +706,42 @@ bool BlockCache::FindEntry(DataSession* session, DiskFile& file, int32_t block, 
     if (!ok && entry != nullptr)
         data = entry->data;
     return ok;
+}
+
+// The bytes of a whole block the session's update keeps in the spill file,
+// for ChangeBlock; false (nothing done) for any other block, and when the
+// copy cannot be read (GetBlock then reports the failure as it reads the
+// block back).
+bool BlockCache::SpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+                             uint8_t* copy) {
+    if (m_spill.Count() == 0 || session == nullptr || block < 0 || block >= MaxSegmentBlocks || segment < 1 ||
+        segment > MaxSegments)
+        return false;
+    DiskFile& file = dataFile->Segment(segment);
+    HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(file, block);
+    const HeldBlockSpill::Record* record = m_spill.Find(key);
+    return record != nullptr && record->holder == session && !record->partial &&
+           record->dataFile == dataFile && m_spill.Load(key, copy) == 0;
+}
+
+// Puts a changed copy of a spilled block in the place of the one spilled.
+// When the spill cannot keep it (its file could not be written, which
+// leaves the spilled block as it was), the block comes back into an entry,
+// as GetBlock brings it, and takes the copy's bytes there.
+bool BlockCache::StoreSpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+                                  const uint8_t* copy) {
+    HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(dataFile->Segment(segment), block);
+    if (const HeldBlockSpill::Record* record = m_spill.Find(key)) {
+        HeldBlockSpill::Record description = *record;
+        if (m_spill.Store(key, copy, description) == 0)
+            return true;
+    }
+    uint8_t* data = nullptr;
+    if (!GetBlock(session, dataFile, segment, block, data, false))
+        return false;
+    std::memcpy(data, copy, BlockSize);
+    MarkDirty(data);
+    return true;
 }
 
 bool BlockCache::GetBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block,

@@ -11,7 +11,10 @@
 // figure). When every entry is dirty, pinned or a header block, blocks not
 // held by any update are written back first; blocks held by an update grow
 // the cache and then spill (commit rule 2). Imports and conversions run as
-// one update and may touch any number of blocks.
+// one update and may touch any number of blocks. Once updates hold more
+// changed blocks than the budget, the recency list keeps twice the budget
+// of entries for the blocks being read, so that the changed blocks do not
+// push out the pages every search passes through.
 //
 // An update may hold thousands of changed blocks, none of which can be taken
 // for another block, so they are kept off the recency list that the search
@@ -82,6 +85,11 @@ public:
     // the changed blocks it must have to gather any.
     static constexpr size_t WriteRunBlocks = 64;
     static constexpr size_t WriteRunMinimum = 256;
+    // Entries, per entry of the budget, that the recency list keeps while
+    // updates hold more changed blocks than the budget: below that, a new
+    // block takes an extra entry or the entry of a held block sent to the
+    // spill file, rather than the entry of a clean block.
+    static constexpr size_t ReadingEntriesPerBudget = 2;
 
     explicit BlockCache(StorageManager& manager);
     ~BlockCache();
@@ -123,6 +131,27 @@ public:
     // it; a cached or spilled copy is taken as GetBlock takes it.
     bool GetZeroedBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t*& data);
 
+    // Changes a block in place for a session inside its update: `change`
+    // is given the block's 512 bytes and answers whether it changed them
+    // (the block is then marked changed). A changed block the update keeps
+    // in the spill file is changed there, through a copy, rather than
+    // brought back into an entry of its own, which would send another
+    // changed block to the spill file for the one being changed; any other
+    // block is had as GetBlock has it. `change` must not use the cache.
+    // False, with the error recorded, when the block could not be had.
+    template <typename Change>
+    bool ChangeBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block, Change change) {
+        uint8_t copy[sizeof(CacheEntry::data)];
+        if (SpilledCopy(session, dataFile, segment, block, copy))
+            return !change(copy) || StoreSpilledCopy(session, dataFile, segment, block, copy);
+        uint8_t* data = nullptr;
+        if (!GetBlock(session, dataFile, segment, block, data, false))
+            return false;
+        if (change(data))
+            MarkDirty(data);
+        return true;
+    }
+
     // The in-use entry of a block, made the most recently used; null when
     // none.
     CacheEntry* Lookup(const DiskFile& file, int32_t block);
@@ -161,15 +190,17 @@ public:
     void Free();
 
 private:
-    // One of the two lists, oldest to newest by recency stamp.
+    // One of the two lists, oldest to newest by recency stamp, and the
+    // entries on it.
     struct EntryList {
         CacheEntry* oldest = nullptr;
         CacheEntry* newest = nullptr;
+        size_t count = 0;
     };
 
     CacheEntry* FindReusable();
     bool AnyUnheldDirty();
-    CacheEntry* MakeRoomForHeldBlock();
+    CacheEntry* MakeRoomForHeldBlock(bool mayDrop = true);
     CacheEntry* OldestSpillable();
     void SpillOrDrop(CacheEntry* entry);
     void TakeSpilledEntry(CacheEntry* entry, DiskFile& file, int32_t block);
@@ -193,6 +224,9 @@ private:
     void Unpark(CacheEntry* entry);
     void UnparkWritten();
     bool WriteInPlace(CacheEntry* entry);
+    bool SpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t* copy);
+    bool StoreSpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+                          const uint8_t* copy);
     // A place of the hash table: the entry, and its block and file as the
     // probe compares them.
     struct HashPlace {

@@ -931,6 +931,14 @@ bool DataFile::TakeBackBlock(DataSession* session, int segment, int32_t block, u
 // The block is free (zeroed) already: it ends the segment's use or heads
 // its free chain.
 void DataFile::PutOnFreeChain(DataSession* session, int segment, int32_t block, uint8_t* data) {
+    LinkFreeBlock(segment, block, data);
+    BlockCache::MarkDirty(data);
+    CountFreeBlock(session);
+}
+
+// The segment's use or free chain taking a free block, and the block's
+// bytes the link to the chain's next block.
+void DataFile::LinkFreeBlock(int segment, int32_t block, uint8_t* data) {
     SegmentState& state = m_segmentTable[segment];
     if (block == state.used - 1) {
         state.used = block;
@@ -938,7 +946,9 @@ void DataFile::PutOnFreeChain(DataSession* session, int segment, int32_t block, 
         Pack(state.freeChain, data + NextBlockOffset);
         state.freeChain = RecordAddress{static_cast<int16_t>(segment), 0, block};
     }
-    BlockCache::MarkDirty(data);
+}
+
+void DataFile::CountFreeBlock(DataSession* session) {
     ++m_freeCount;
     m_headerChanged = true;
     WriteHeaderBlock(session);
@@ -968,13 +978,22 @@ void DataFile::ChainFreedBlocks(DataSession* session) {
         ForgetFreedEntries(session);
     }
     for (const FreedBlock& item : freed) {
-        uint8_t* data = nullptr;
         DataSession* owner = sessions[item.session];
+        if (item.block >= m_segmentTable[item.segment].used)
+            continue;
         // Still free: nothing takes a block of this list while it waits.
-        if (item.block < m_segmentTable[item.segment].used &&
-            m_manager->Cache().GetBlock(owner, this, item.segment, item.block, data, false) &&
-            data[MarkerOffset] == MarkerFree)
-            PutOnFreeChain(owner, item.segment, item.block, data);
+        // Most of a large update's freed blocks wait in the spill file, and
+        // take their link there.
+        bool linked = false;
+        m_manager->Cache().ChangeBlock(owner, this, item.segment, item.block, [&](uint8_t* data) {
+            if (data[MarkerOffset] != MarkerFree)
+                return false;
+            LinkFreeBlock(item.segment, item.block, data);
+            linked = true;
+            return true;
+        });
+        if (linked)
+            CountFreeBlock(owner);
     }
 }
 

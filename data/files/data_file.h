@@ -506,6 +506,8 @@ private:
     bool GrowSegment1(DataSession* session, RecordAddress& result);
     bool TakeBackBlock(DataSession* session, int segment, int32_t block, uint8_t*& data);
     void PutOnFreeChain(DataSession* session, int segment, int32_t block, uint8_t* data);
+    void LinkFreeBlock(int segment, int32_t block, uint8_t* data);
+    void CountFreeBlock(DataSession* session);
     void CloseSegmentsFrom(int first);
     // Closes the segments from first on that the segment table no longer
     // lists; the file of one this holder of the update lock made goes too.

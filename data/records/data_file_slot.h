@@ -176,6 +176,14 @@ public:
     // inconsistent.
     bool GetRecordBlock(DataSession* session, const RecordAddress& address, int& lowest, int& count,
                         uint8_t*& block);
+    // The checks of GetRecordBlock on a block's bytes.
+    bool CheckRecordBlock(const uint8_t* block, int& lowest, int& count);
+    // Changes a record block of this slot, checked as GetRecordBlock checks
+    // it, where the cache keeps it (a changed block of the session's update
+    // waiting in the spill file is changed there); false as GetRecordBlock
+    // answers false, and nothing changed.
+    template <typename Change>
+    bool ChangeRecordBlock(DataSession* session, const RecordAddress& address, Change change);
     static int EntryCount(const uint8_t* block);
     static int EntryStart(const uint8_t* block, int entry);
     static int EntrySize(const uint8_t* block, int entry);

@@ -129,6 +129,27 @@ bool DataFileSlot::GetRecordBlock(DataSession* session, const RecordAddress& add
         session->SetError(0, true);
         return false;
     }
+    return CheckRecordBlock(block, lowest, count);
+}
+
+template <typename Change>
+bool DataFileSlot::ChangeRecordBlock(DataSession* session, const RecordAddress& address, Change change) {
+    bool sound = false;
+    if (address.segment == 0 ||
+        !Cache(session).ChangeBlock(session, m_file, address.segment, address.block, [&](uint8_t* block) {
+            int lowest = 0, count = 0;
+            sound = CheckRecordBlock(block, lowest, count);
+            if (sound)
+                change(block);
+            return sound;
+        })) {
+        session->SetError(0, true);
+        return false;
+    }
+    return sound;
+}
+
+bool DataFileSlot::CheckRecordBlock(const uint8_t* block, int& lowest, int& count) {
     if (block[MarkerOffset] != MarkerRecordBlock) {
         // While the slot keeps records in older storage, a block of another
         // kind may hold them: it is no record block, but no damage either.
@@ -178,16 +199,11 @@ void DataFileSlot::LinkBlock(DataSession* session, uint8_t* block, const RecordA
     RecordAddress self = address; // chains name blocks, not entries
     self.offset = 0;
     RecordAddress head = m_freeChains[freeClass];
-    uint8_t* headBlock = nullptr;
-    int lowest = 0, count = 0;
-    if (head.segment != 0) {
-        if (GetRecordBlock(session, head, lowest, count, headBlock)) {
+    if (head.segment != 0 && !ChangeRecordBlock(session, head, [&](uint8_t* headBlock) {
             Pack(self, headBlock + RecordBlockPrevious);
-            BlockCache::MarkDirty(headBlock);
-        } else {
-            MarkDamaged(SlotDamagedA);
-            head = RecordAddress();
-        }
+        })) {
+        MarkDamaged(SlotDamagedA);
+        head = RecordAddress();
     }
     Pack(head, block + RecordBlockNext);
     std::memset(block + RecordBlockPrevious, 0, 4);
@@ -204,28 +220,19 @@ void DataFileSlot::UnlinkBlock(DataSession* session, uint8_t* block, const Recor
     RecordAddress next, previous;
     Unpack(block + RecordBlockNext, next);
     Unpack(block + RecordBlockPrevious, previous);
-    int lowest = 0, count = 0;
-    uint8_t* other = nullptr;
     if (SameBlock(m_freeChains[freeClass], address)) {
         m_freeChains[freeClass] = next;
         m_freeChains[freeClass].offset = 0;
         previous = RecordAddress();
-    } else if (previous.segment != 0) {
-        if (GetRecordBlock(session, previous, lowest, count, other)) {
-            std::memcpy(other + RecordBlockNext, block + RecordBlockNext, 4);
-            BlockCache::MarkDirty(other);
-        } else {
-            MarkDamaged(SlotDamagedA);
-        }
+    } else if (previous.segment != 0 && !ChangeRecordBlock(session, previous, [&](uint8_t* other) {
+                   std::memcpy(other + RecordBlockNext, block + RecordBlockNext, 4);
+               })) {
+        MarkDamaged(SlotDamagedA);
     }
-    if (next.segment != 0) {
-        if (GetRecordBlock(session, next, lowest, count, other)) {
+    if (next.segment != 0 && !ChangeRecordBlock(session, next, [&](uint8_t* other) {
             Pack(previous, other + RecordBlockPrevious);
-            BlockCache::MarkDirty(other);
-        } else {
-            MarkDamaged(SlotDamagedA);
-        }
-    }
+        }))
+        MarkDamaged(SlotDamagedA);
     std::memset(block + RecordBlockNext, 0, 8);
     BlockCache::MarkDirty(block);
     MarkChanged();

@@ -850,3 +850,283 @@ TEST_F(BlockCacheTest, SpilledBlocksOfTwoUpdatesComeBackAsTheirUpdateLeftThem) {
 }
 
 } // namespace
+
+namespace {
+
+// Blocks First .. First + Count - 1 of a file that holds the byte 0x5A in
+// each, past the pattern blocks.
+class ManyBlocksTest : public BlockCacheTest {
+protected:
+    static constexpr int32_t First = 100;
+    static constexpr int32_t Count = 200;
+
+    void StartWithManyBlocks(int64_t heldBlockMemory) {
+        Start(FigureFor5, false);
+        std::filesystem::resize_file(m_path, First * BlockSize);
+        std::fstream file(m_path, std::ios::binary | std::ios::in | std::ios::out);
+        std::vector<char> old(Count * BlockSize, 0x5A);
+        file.seekp(First * BlockSize);
+        file.write(old.data(), static_cast<std::streamsize>(old.size()));
+        file.close();
+        Cache().SetHeldBlockMemory(heldBlockMemory);
+    }
+
+    // Block b's bytes as an update changed them: the byte b throughout and
+    // the value first.
+    static void Fill(uint8_t* data, int32_t block, uint8_t value) {
+        std::memset(data, static_cast<uint8_t>(block), BlockSize);
+        data[0] = value;
+    }
+};
+
+// An update that holds far more changed blocks than the budget keeps the
+// blocks it reads between its changes (as a search passes through the inner
+// pages of an index) cached, whether its changed blocks sit in extra
+// entries or go to the spill file; every changed block still comes back and
+// is written as the update left it.
+TEST_F(ManyBlocksTest, ChangedBlocksLeaveTheBlocksReadBetweenThemCached) {
+    struct {
+        const char* name;
+        int64_t heldBlockMemory;
+    } cases[] = {{"extra entries", BlockCache::DefaultHeldBlockMemory}, {"spilled", 20 * sizeof(CacheEntry)}};
+    for (const auto& item : cases) {
+        StartWithManyBlocks(item.heldBlockMemory);
+        DataSession* session = NewSession();
+        ASSERT_EQ(session->BeginUpdate(false), 0);
+        // Blocks 1 to 4 are read over and over, as the pages above the
+        // changed ones.
+        constexpr int32_t Read = 4;
+        int missed = 0;
+        for (int32_t block = First; block < First + Count; ++block) {
+            for (int32_t page = 1; page <= Read; ++page) {
+                if (block > First + 10 && Cache().Lookup(m_file->Segment(1), page) == nullptr)
+                    ++missed;
+                ASSERT_EQ(Get(session, page)[0], page) << item.name;
+            }
+            uint8_t* data = Get(session, block);
+            ASSERT_NE(data, nullptr) << item.name;
+            ASSERT_EQ(data[0], 0x5A) << item.name << " " << block;
+            Fill(data, block, static_cast<uint8_t>(1 + block % 200));
+            BlockCache::MarkDirty(data);
+            ASSERT_TRUE(Cache().ListsAreConsistent()) << item.name << " " << block;
+        }
+        EXPECT_EQ(missed, 0) << item.name;
+        if (item.heldBlockMemory != BlockCache::DefaultHeldBlockMemory) {
+            EXPECT_GT(Cache().SpilledBlockCount(), Count / 2) << item.name;
+        }
+        for (int32_t block = First; block < First + Count; ++block)
+            ASSERT_EQ(Get(session, block)[0], 1 + block % 200) << item.name << " " << block;
+        ASSERT_EQ(session->EndUpdate(true, false, false), 0) << item.name;
+        EXPECT_EQ(Cache().EntryCount(), 5) << item.name;
+        EXPECT_EQ(Cache().SpilledBlockCount(), 0) << item.name;
+        std::vector<uint8_t> bytes = FileBytes();
+        for (int32_t block = First; block < First + Count; ++block) {
+            ASSERT_EQ(bytes[block * BlockSize], 1 + block % 200) << item.name << " " << block;
+            ASSERT_EQ(bytes[block * BlockSize + BlockSize - 1], static_cast<uint8_t>(block)) << item.name;
+        }
+        for (DataSession* session : m_sessions)
+            delete session;
+        m_sessions.clear();
+        CloseDataEnvironment(m_context);
+        m_context = nullptr;
+    }
+}
+
+// ChangeBlock on the blocks an update holds, wherever they are kept, checked
+// against a model of every block: a spilled block is changed where it is and
+// stays spilled, a cached or unchanged block is changed in its entry, a
+// change that answers false changes nothing, and a block another update
+// holds is refused. What comes back and what the commit writes is what the
+// model has.
+TEST_F(ManyBlocksTest, ChangeBlockChangesHeldBlocksWhereverTheyAreKept) {
+    StartWithManyBlocks(6 * sizeof(CacheEntry));
+    DataSession* session = NewSession();
+    DataSession* other = NewSession();
+    ASSERT_EQ(session->BeginUpdate(false), 0);
+    ASSERT_EQ(other->BeginUpdate(false), 0);
+    std::map<int32_t, std::vector<uint8_t>> model;
+    // The first 120 blocks changed by the update, most of them spilled; the
+    // other's last block, spilled too, comes after.
+    constexpr int32_t Changed = 120;
+    constexpr int32_t OthersBlock = First + Count - 1;
+    for (int32_t block = First; block < First + Changed; ++block) {
+        uint8_t* data = Get(session, block);
+        ASSERT_NE(data, nullptr);
+        Fill(data, block, 0x11);
+        BlockCache::MarkDirty(data);
+        model[block].assign(data, data + BlockSize);
+    }
+    uint8_t* others = Get(other, OthersBlock);
+    ASSERT_NE(others, nullptr);
+    Fill(others, OthersBlock, 0x22);
+    BlockCache::MarkDirty(others);
+    for (int32_t block = First + Changed; block < First + Changed + 20; ++block) {
+        uint8_t* data = Get(other, block);
+        ASSERT_NE(data, nullptr);
+        Fill(data, block, 0x22);
+        BlockCache::MarkDirty(data);
+    }
+    ASSERT_GT(Cache().SpilledBlockCount(), Changed / 2);
+
+    struct {
+        const char* name;
+        int32_t block;
+        bool cached;   // brought into an entry first
+        bool change;   // the change answers true
+        bool expected; // ChangeBlock answers
+    } cases[] = {
+        {"spilled", First, false, true, true},
+        {"spilled again", First, false, true, true},
+        {"spilled, not changed", First + 1, false, false, true},
+        {"cached", First + 2, true, true, true},
+        {"unchanged in the file", First + Changed + 30, false, true, true},
+        {"another update's", OthersBlock, false, true, false},
+    };
+    uint8_t next = 0x40;
+    for (const auto& item : cases) {
+        if (item.cached) {
+            ASSERT_NE(Get(session, item.block), nullptr) << item.name;
+        }
+        // A block of either update that is not in an entry is in the spill
+        // file.
+        const bool spilled = Cache().Lookup(m_file->Segment(1), item.block) == nullptr &&
+                             (model.count(item.block) != 0 || item.block == OthersBlock);
+        EXPECT_EQ(spilled, !item.cached && item.block != First + Changed + 30) << item.name;
+        int spilledBefore = Cache().SpilledBlockCount();
+        uint8_t value = next++;
+        bool called = false;
+        bool answer = Cache().ChangeBlock(session, m_file, 1, item.block, [&](uint8_t* data) {
+            called = true;
+            // The block's bytes as the update left them (or as the file has
+            // them), never a stale copy.
+            auto it = model.find(item.block);
+            EXPECT_EQ(data[0], it != model.end() ? it->second[0] : 0x5A) << item.name;
+            EXPECT_EQ(data[BlockSize - 1], it != model.end() ? static_cast<uint8_t>(item.block) : 0x5A)
+                << item.name;
+            if (!item.change)
+                return false;
+            data[0] = value;
+            data[200] = static_cast<uint8_t>(value + 1);
+            return true;
+        });
+        EXPECT_EQ(answer, item.expected) << item.name;
+        if (item.expected) {
+            EXPECT_TRUE(called) << item.name;
+            if (item.change) {
+                if (model.count(item.block) == 0)
+                    model[item.block].assign(BlockSize, 0x5A);
+                model[item.block][0] = value;
+                model[item.block][200] = static_cast<uint8_t>(value + 1);
+            }
+        } else {
+            EXPECT_FALSE(called) << item.name;
+            EXPECT_EQ(session->PendingError(), BlockHeldByOtherSession) << item.name;
+            session->SetError(0, true);
+        }
+        if (spilled && item.expected) {
+            // Changed where it is: it stays spilled.
+            EXPECT_EQ(Cache().Lookup(m_file->Segment(1), item.block), nullptr) << item.name;
+            EXPECT_EQ(Cache().SpilledBlockCount(), spilledBefore) << item.name;
+        }
+        EXPECT_TRUE(Cache().ListsAreConsistent()) << item.name;
+    }
+    // Every block the update holds reads as the model has it.
+    for (const auto& [block, bytes] : model) {
+        const uint8_t* data = Get(session, block);
+        ASSERT_NE(data, nullptr);
+        ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), data)) << "block " << block;
+    }
+    EXPECT_EQ(session->PendingError(), 0);
+    ASSERT_EQ(session->EndUpdate(true, false, false), 0);
+    ASSERT_EQ(other->EndUpdate(false, false, false), 0);
+    std::vector<uint8_t> file = FileBytes();
+    for (int32_t block = First; block < First + Count; ++block) {
+        auto it = model.find(block);
+        for (int offset : {0, 1, 200, BlockSize - 1})
+            ASSERT_EQ(file[block * BlockSize + offset], it != model.end() ? it->second[offset] : 0x5A)
+                << "block " << block << " at " << offset;
+    }
+    EXPECT_EQ(Cache().SpilledBlockCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// While a clean entry could be taken, a changed block is sent to the spill
+// file only if the file takes it: when no spill file can be made, the block
+// stays in its entry and the clean entry is taken instead, so the update
+// loses nothing and can commit.
+TEST_F(ManyBlocksTest, AChangedBlockTheSpillCannotTakeStaysWhileACleanEntryCanBeTaken) {
+    // Neither the temporary folder nor the current one can take a file: the
+    // folder's name is too long for a file in it, and the current folder is
+    // gone.
+    std::string deep = m_folder;
+    while (deep.size() < 250)
+        deep += "/nested-folder";
+    std::filesystem::create_directories(deep);
+    const char* oldTemporary = std::getenv("TMPDIR");
+    std::string savedTemporary = oldTemporary != nullptr ? oldTemporary : "";
+    std::filesystem::path savedCurrent = std::filesystem::current_path();
+    ::setenv("TMPDIR", deep.c_str(), 1);
+    std::string gone = m_folder + "/gone";
+    std::filesystem::create_directory(gone);
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    std::filesystem::remove(gone);
+    struct Restore {
+        std::string temporary;
+        bool hadTemporary;
+        std::filesystem::path current;
+        ~Restore() {
+            if (hadTemporary)
+                ::setenv("TMPDIR", temporary.c_str(), 1);
+            else
+                ::unsetenv("TMPDIR");
+            std::filesystem::current_path(current);
+        }
+    } restore{savedTemporary, oldTemporary != nullptr, savedCurrent};
+
+    constexpr int Extra = 8;
+    StartWithManyBlocks(Extra * sizeof(CacheEntry));
+    DataSession* session = NewSession();
+    ASSERT_EQ(session->BeginUpdate(false), 0);
+    std::map<int32_t, uint8_t> model;
+    auto change = [&](int32_t block) {
+        uint8_t* data = Get(session, block);
+        ASSERT_NE(data, nullptr) << block;
+        Fill(data, block, static_cast<uint8_t>(block % 250 + 1));
+        BlockCache::MarkDirty(data);
+        model[block] = static_cast<uint8_t>(block % 250 + 1);
+    };
+    // The budget's and the extra entries full of changed blocks, then a
+    // block read before each change (the first read sends a changed block
+    // to the spill file, in memory) until the spill's chunk in memory is
+    // full: every changed block takes the entry of one sent to the spill,
+    // and the block read stays.
+    int32_t next = First;
+    for (int n = 0; n < 5 + Extra; ++n)
+        change(next++);
+    while (Cache().SpilledBlockCount() < HeldBlockSpill::ChunkBlocks) {
+        ASSERT_EQ(Get(session, 1)[0], 1);
+        change(next++);
+    }
+    ASSERT_NE(Cache().Lookup(m_file->Segment(1), 1), nullptr);
+    ASSERT_EQ(session->PendingError(), 0);
+    // The next block would send one more to the spill file, which cannot be
+    // made: it takes the clean entry.
+    change(next++);
+    EXPECT_EQ(session->PendingError(), 0);
+    EXPECT_EQ(Cache().Lookup(m_file->Segment(1), 1), nullptr);
+    EXPECT_EQ(Cache().SpilledBlockCount(), HeldBlockSpill::ChunkBlocks);
+    EXPECT_TRUE(Cache().ListsAreConsistent());
+    ASSERT_EQ(session->EndUpdate(true, false, false), 0);
+    std::vector<uint8_t> bytes = FileBytes();
+    for (int32_t block = First; block < First + Count; ++block) {
+        auto it = model.find(block);
+        ASSERT_EQ(bytes[block * BlockSize], it != model.end() ? it->second : 0x5A) << block;
+        ASSERT_EQ(bytes[block * BlockSize + 1], it != model.end() ? static_cast<uint8_t>(block) : 0x5A)
+            << block;
+    }
+}
+
+} // namespace

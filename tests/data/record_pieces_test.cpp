@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/memory/byte_order.h"
@@ -227,6 +230,96 @@ TEST_F(RecordPiecesTest, ManyBlocksGivenBackInOneUpdateWaitAndAreChainedTogether
         Commit();
         EXPECT_EQ(Read(records.back()), Pattern(480, round + 2));
     }
+}
+
+// A large removal in one update writes the same file whether the blocks it
+// changes stay in memory or wait in the spill file (where the links of the
+// free-space chains and of the blocks given back are written into them):
+// two files built alike, their records removed alike, one with room for
+// every changed block and one with room for four.
+TEST_F(RecordPiecesTest, ALargeRemovalWritesTheSameFileWithItsBlocksSpilledOrNot) {
+    String255 folder((m_folder + "/").c_str());
+    ASSERT_EQ(
+        m_manager->CreateDataFile(m_context, String255("SPILLED.DF1"), &folder, 0, false, false, nullptr), 0);
+    std::string spilledPath = m_folder + "/SPILLED.DF1";
+    DataFile* spilledFile = nullptr;
+    ASSERT_EQ(m_manager->OpenDataFile(m_context, spilledFile, String255(spilledPath.c_str()), nullptr, false,
+                                      false, false, nullptr),
+              0);
+    DataFileSlot spilledSlot(spilledFile, 300);
+    struct Side {
+        DataFileSlot* slot;
+        int64_t heldBlockMemory;
+        std::vector<RecordAddress> records;
+    } sides[] = {{m_slot.get(), BlockCache::DefaultHeldBlockMemory, {}},
+                 {&spilledSlot, 4 * sizeof(CacheEntry), {}}};
+    constexpr int Count = 1500;
+    auto sizeOf = [](int n) { return 20 + (n * 37) % 180; };
+    for (Side& side : sides) {
+        side.records.resize(Count);
+        for (int n = 0; n < Count; ++n) {
+            MemoryBlock data;
+            std::vector<uint8_t> bytes = Pattern(sizeOf(n), n);
+            data.Resize(static_cast<int32_t>(bytes.size()) + 1);
+            std::memcpy(data.Data(), bytes.data(), bytes.size());
+            data.SetLength(static_cast<int32_t>(bytes.size()));
+            ASSERT_EQ(side.slot->TransferChain(ChainWrite, m_session, data, side.records[n], PieceKindRecord,
+                                               0, true),
+                      0);
+        }
+    }
+    Commit();
+    // Every record but each fifth, in an order that wanders over the blocks.
+    std::vector<int> removed;
+    for (int n = 0; n < Count; ++n)
+        if (n % 5 != 0)
+            removed.push_back((n * 7919) % Count);
+    std::sort(removed.begin(), removed.end());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+    std::rotate(removed.begin(), removed.begin() + static_cast<std::ptrdiff_t>(removed.size() / 3),
+                removed.end());
+    MemoryBlock none;
+    int spilledMost[2] = {};
+    for (int s = 0; s < 2; ++s) {
+        m_manager->Cache().SetHeldBlockMemory(sides[s].heldBlockMemory);
+        for (size_t i = 0; i < removed.size(); ++i) {
+            int n = removed[(i * 13) % removed.size()];
+            ASSERT_EQ(sides[s].slot->TransferChain(ChainRemove, m_session, none, sides[s].records[n],
+                                                   PieceKindRecord, 0, true),
+                      0)
+                << s << " " << n;
+            spilledMost[s] = std::max(spilledMost[s], m_manager->Cache().SpilledBlockCount());
+        }
+        EXPECT_EQ(m_session->PendingError(), 0) << s;
+        Commit();
+    }
+    EXPECT_EQ(spilledMost[0], 0);
+    EXPECT_GT(spilledMost[1], 50);
+    for (int c = 0; c < FreeSpaceClassCount; ++c) {
+        EXPECT_EQ(m_slot->m_freeChains[c].segment, spilledSlot.m_freeChains[c].segment) << c;
+        EXPECT_EQ(m_slot->m_freeChains[c].block, spilledSlot.m_freeChains[c].block) << c;
+    }
+    EXPECT_EQ(m_file->FreeBlockCount(), spilledFile->FreeBlockCount());
+    EXPECT_GT(m_file->FreeBlockCount(), 0);
+    for (int n = 0; n < Count; n += 5) {
+        MemoryBlock data;
+        ASSERT_EQ(spilledSlot.TransferChain(ChainRead, m_session, data, sides[1].records[n], PieceKindRecord,
+                                            0, true),
+                  0);
+        ASSERT_EQ(std::vector<uint8_t>(data.Data(), data.Data() + data.Length()), Pattern(sizeOf(n), n)) << n;
+    }
+    ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);
+    m_manager->CloseDataFile(spilledFile, false);
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    std::vector<uint8_t> kept = bytesOf(m_folder + "/RECORDS.DF1");
+    std::vector<uint8_t> spilled = bytesOf(spilledPath);
+    ASSERT_EQ(kept.size(), spilled.size());
+    for (size_t at = 0; at < kept.size(); ++at)
+        ASSERT_EQ(kept[at], spilled[at]) << "block " << at / BlockSize << " byte " << at % BlockSize;
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
 }
 
 TEST_F(RecordPiecesTest, ARecordBlockByteForByte) {
