@@ -379,9 +379,11 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
         if (!PreparePlainFigure(type, definition.subtype, value))
             return false;
     } else if (value.Kind() == KindEmpty && value.Type() == TypeEmpty) {
-        // An empty value becomes an empty integer, which holds no figure
-        // to round or cut.
-        value.ConvertTo(type, definition.subtype);
+        // An empty value becomes the empty integer that ConvertTo makes of
+        // it for the column (of the column's subtype, when given, for a
+        // column of integers), which holds no figure to round or cut.
+        uint8_t subtype = definition.subtype;
+        value.SetEmptyOfType(TypeInteger, type == TypeInteger && subtype != SubtypeNotGiven ? subtype : 0);
     } else {
         return false;
     }

@@ -379,6 +379,8 @@ TEST_F(ColumnAccessTest, AValueStoredPlainlyIsStoredAsSetColumnValueStoresIt) {
         {TypeNumber, SubtypeFloating, Given::Empty, 0, 0, Before::Text, true},
         {TypeInteger, 0, Given::Empty, 0, 0, Before::Figure, true},
         {TypeInteger, 0x22, Given::Empty, 0, 0, Before::Text, true},
+        {TypeInteger, SubtypeNotGiven, Given::Empty, 0, 0, Before::Figure, true},
+        {TypeNumber, SubtypeNotGiven, Given::Empty, 0, 0, Before::Nothing, true},
         // Left to SetColumnValue: a row whose cells wait to be rebuilt
         // from its packed bytes, values of other kinds, other columns.
         {TypeNumber, 0, Given::Number, 2.5, SubtypeFloating, Before::Packed, false},
