@@ -13,8 +13,8 @@
 #include "method/run/execution_context.h"
 #include "method/run/flow_control.h"
 #include "method/run/lookup_tables.h"
-#include "method/run/system_commands.h"
 #include "method/run/record_commands.h"
+#include "method/run/system_commands.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
 #include "notation/core/fixed_hooks.h"
@@ -303,11 +303,6 @@ CommandTable::CommandTable() {
     }
 }
 
-CommandTable& CommandTable::Instance() {
-    BuildCommandTable();
-    return *TableHolder();
-}
-
 void CommandTable::BuildCommandTable() {
     std::unique_ptr<CommandTable>& table = TableHolder();
     if (table)
@@ -315,6 +310,7 @@ void CommandTable::BuildCommandTable() {
     table.reset(new (std::nothrow) CommandTable());
     if (!table)
         FatalOutOfMemory();
+    s_built = table.get();
     // The language is starting: the data facade may now declare variables.
     InstallMethodNameServices();
     SetClassNameParameterResolver(ResolveHandlerMethod);
@@ -322,24 +318,12 @@ void CommandTable::BuildCommandTable() {
 
 void CommandTable::FreeCommandTable() {
     SetClassNameParameterResolver(nullptr);
+    s_built = nullptr;
     TableHolder().reset();
 }
 
 bool CommandTable::IsBuilt() {
     return TableHolder() != nullptr;
-}
-
-int16_t CommandTable::EntryOf(uint16_t command) {
-    if (command <= LastDirectCommand || command == ExternalCommand)
-        return static_cast<int16_t>(command);
-    if (command >= FirstHighCommand && command <= LastHighCommand)
-        return static_cast<int16_t>(command - HighCommandShift);
-    return -1;
-}
-
-CommandHandler CommandTable::HandlerOf(uint16_t command) const {
-    int16_t entry = EntryOf(command);
-    return entry < 0 ? ExecuteUnknownCommand : m_entries[entry];
 }
 
 bool CommandTable::IsBlockCommand(BlockCommandSet set, uint16_t command) const {

@@ -58,8 +58,12 @@ enum class BlockCommandSet {
 
 class CommandTable {
 public:
-    // The table, built on first use.
-    static CommandTable& Instance();
+    // The table, built on first use. Inline: every line asks for it.
+    static CommandTable& Instance() {
+        if (s_built == nullptr)
+            BuildCommandTable();
+        return *s_built;
+    }
     // Builds the table and the sets once; later calls do nothing.
     static void BuildCommandTable();
     // Empties the table at program end; the next use builds it again.
@@ -67,13 +71,25 @@ public:
     static bool IsBuilt();
 
     // The entry of a command, or -1 when the command has none.
-    static int16_t EntryOf(uint16_t command);
-    CommandHandler HandlerOf(uint16_t command) const;
+    static int16_t EntryOf(uint16_t command) {
+        if (command <= LastDirectCommand || command == ExternalCommand)
+            return static_cast<int16_t>(command);
+        if (command >= FirstHighCommand && command <= LastHighCommand)
+            return static_cast<int16_t>(command - HighCommandShift);
+        return -1;
+    }
+    CommandHandler HandlerOf(uint16_t command) const {
+        int16_t entry = EntryOf(command);
+        return entry < 0 ? ExecuteUnknownCommand : m_entries[entry];
+    }
     bool IsBlockCommand(BlockCommandSet set, uint16_t command) const;
 
 private:
     friend class CommandTableOverride;
     CommandTable();
+    // The built table, which its holder in command_table.cpp owns; null
+    // while none is built.
+    static inline CommandTable* s_built = nullptr;
     CommandHandler m_entries[CommandTableEntries];
     BitSet m_sets[static_cast<int>(BlockCommandSet::Count)];
 };

@@ -123,10 +123,22 @@ struct Registry {
     LiveObjectId lastId = 0;
     FlatTable<LiveObjectId, LiveEntry> byId;
     FlatTable<AddressKey, LiveObjectId> byAddress;
-    // The entry found last: the interpreter asks for its running context
-    // several times a line.
-    LiveObjectId lastFound = 0;
-    LiveEntry lastEntry{};
+    // The two entries found last (id 0: none), and which of them was found
+    // less lately: the interpreter asks for its running context several
+    // times a line, and a callee that runs inside its caller's line asks
+    // for itself and the caller for itself in turn.
+    struct Found {
+        LiveObjectId id = 0;
+        LiveEntry entry{};
+    };
+    Found found[2];
+    uint8_t older = 0;
+
+    void Forget(LiveObjectId id) {
+        for (Found& entry : found)
+            if (entry.id == id)
+                entry.id = 0;
+    }
 };
 
 // Inline: the interpreter asks for its running context several times a
@@ -149,8 +161,7 @@ LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind) {
     LiveObjectId id = ++registry.lastId;
     if (id == 0) // after four thousand million objects the count wraps past 0
         id = ++registry.lastId;
-    if (registry.lastFound == id)
-        registry.lastFound = 0;
+    registry.Forget(id);
     registry.byId.Set(id, {object, kind});
     registry.byAddress.Set({object, kind}, id);
     return id;
@@ -168,22 +179,33 @@ void UnregisterLiveObject(LiveObjectId id) {
         registry.byAddress.EraseAt(address);
     // The other table's removal leaves this one's places as they were.
     registry.byId.EraseAt(at);
-    if (registry.lastFound == id)
-        registry.lastFound = 0;
+    registry.Forget(id);
 }
 
 void* FindLiveObject(LiveObjectId id, LiveObjectKind kind) {
     Registry& registry = TheRegistry();
-    if (id == 0 || id != registry.lastFound) {
+    if (id == 0)
+        return nullptr;
+    const LiveEntry* entry = nullptr;
+    if (id == registry.found[0].id) {
+        entry = &registry.found[0].entry;
+        registry.older = 1;
+    } else if (id == registry.found[1].id) {
+        entry = &registry.found[1].entry;
+        registry.older = 0;
+    } else {
         LiveEntry* found = registry.byId.Find(id);
         if (found == nullptr)
             return nullptr;
-        registry.lastFound = id;
-        registry.lastEntry = *found;
+        // The entry found less lately makes room.
+        Registry::Found& kept = registry.found[registry.older];
+        kept = {id, *found};
+        entry = &kept.entry;
+        registry.older ^= 1;
     }
-    if (!KindMatches(registry.lastEntry.kind, kind))
+    if (!KindMatches(entry->kind, kind))
         return nullptr;
-    return const_cast<void*>(registry.lastEntry.object);
+    return const_cast<void*>(entry->object);
 }
 
 bool IsLiveObject(LiveObjectId id, LiveObjectKind kind) {

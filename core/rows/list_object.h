@@ -225,6 +225,14 @@ public:
     // column stores of it (false, nothing done, when it does not take it
     // so); MarkPlainColumnChanged makes the marks of a change.
     ValueCell* PlainFigureColumn(int16_t column, int32_t& type, uint8_t& subtype);
+    // SetColumnValue (not raw, the column's subtype) of an inline number or
+    // integer, or of an empty value of no type, into a column of numbers or
+    // integers that is loaded (neither calculated nor waiting for its
+    // record or a rebuild), whatever its cell holds now: the same value in
+    // the cell and the same change marks. False, nothing changed, for any
+    // other value or column. The store of a call's values and of a returned
+    // value, which replaces what the cell held.
+    bool SetPlainColumnValue(int16_t column, ValueCell& value);
     static bool PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& value);
     void MarkPlainColumnChanged(int16_t column);
     // Appends text to a character column where its value is held, as

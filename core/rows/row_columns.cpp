@@ -182,8 +182,8 @@ void ListObject::DereferenceColumn(int16_t column, int32_t type, uint8_t subtype
         out.SetEmpty();
         return;
     }
-    if (m_columnState.columns[column].valueType == ColumnTypeReference && references.boundColumnValue.Installed() &&
-        references.boundColumnValue(reference.Get(), out)) {
+    if (m_columnState.columns[column].valueType == ColumnTypeReference &&
+        references.boundColumnValue.Installed() && references.boundColumnValue(reference.Get(), out)) {
         StoredToWindowsTable().TranslateValue(out);
         return;
     }
@@ -362,6 +362,33 @@ bool ListObject::SetPlainColumnFigure(int16_t column, ValueCell& value) {
         return false;
     MarkPlainColumnChanged(column);
     cell->Assign(value);
+    return true;
+}
+
+bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
+    // Where SetColumnValue's MakeCellUsable has nothing to do and its
+    // PrepareStoredValue takes the number or integer branch.
+    if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
+        (m_record.slot != nullptr && !m_status.current))
+        return false;
+    ColumnDefinition& definition = m_columnState.columns[column];
+    int32_t type = definition.valueType;
+    if (definition.reload || (type != TypeNumber && type != TypeInteger))
+        return false;
+    if (value.Kind() == KindInline) {
+        if (!PreparePlainFigure(type, definition.subtype, value))
+            return false;
+    } else if (value.Kind() == KindEmpty && value.Type() == TypeEmpty) {
+        // An empty value becomes the empty integer that ConvertTo makes of
+        // it for the column (of the column's subtype, when given, for a
+        // column of integers), which holds no figure to round or cut.
+        uint8_t subtype = definition.subtype;
+        value.SetEmptyOfType(TypeInteger, type == TypeInteger && subtype != SubtypeNotGiven ? subtype : 0);
+    } else {
+        return false;
+    }
+    MarkPlainColumnChanged(column);
+    m_columnState.cells[column].Assign(value);
     return true;
 }
 

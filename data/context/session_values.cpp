@@ -115,7 +115,8 @@ void DataSession::GetValue(VariableReference& reference, int32_t type, uint8_t s
     if (IsHashGroup(group)) {
         if (!IsNumericHashVariable(field)) {
             SystemVariableSettings* settings = SettingsOf(this);
-            if (settings != nullptr && GetSystemVariable(*settings, reference.m_library, field, type, subtype, out, buffer))
+            if (settings != nullptr &&
+                GetSystemVariable(*settings, reference.m_library, field, type, subtype, out, buffer))
                 return;
         } else {
             if (group > GroupHashVariables) {
@@ -136,8 +137,10 @@ void DataSession::GetValueOrKey(int16_t indexField, VariableReference& reference
     int32_t group = reference.GetGroup();
     int16_t field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
-    if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, false, true, false) && !IsLoaded(*buffer)) {
-        if (field >= 1 && field <= buffer->RowColumnCount() && buffer->ColumnDefinitionOf(field).valueType == 24) {
+    if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, false, true, false) &&
+        !IsLoaded(*buffer)) {
+        if (field >= 1 && field <= buffer->RowColumnCount() &&
+            buffer->ColumnDefinitionOf(field).valueType == 24) {
             if (NamesRecord(*buffer)) {
                 out.SetInteger(BufferRecordNumber(*buffer));
                 return;
@@ -204,7 +207,8 @@ void DataSession::SetValue(VariableReference& reference, ValueCell& value) {
     if (IsHashGroup(group)) {
         if (!IsNumericHashVariable(field)) {
             SystemVariableSettings* settings = SettingsOf(this);
-            stored = settings != nullptr && SetSystemVariable(*settings, reference.m_library, field, value, buffer);
+            stored = settings != nullptr &&
+                     SetSystemVariable(*settings, reference.m_library, field, value, buffer);
         } else {
             if (group > GroupHashVariables)
                 buffer->SetColumnSubtypeFromGroup(group, field);
@@ -314,7 +318,8 @@ void DataSession::SetValue(VariableReference& reference, DirectValueSlot& slot, 
         return;
     }
     MakeCurrentForRows();
-    buffer->SetColumnValue(reference.m_field, value, false, false);
+    if (!buffer->SetPlainColumnValue(reference.m_field, value))
+        buffer->SetColumnValue(reference.m_field, value, false, false);
     if (VariableChangeNotification())
         NotifyVariableChanged(reference);
 }
@@ -404,7 +409,8 @@ int32_t DataSession::FieldPackedOperation(int16_t operation, VariableReference& 
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false))
         return 0;
-    return buffer->AccessLongValue(operation, reference.GetFieldNumber(), offset, length, flags, block, error);
+    return buffer->AccessLongValue(operation, reference.GetFieldNumber(), offset, length, flags, block,
+                                   error);
 }
 
 bool DataSession::DereferenceVariable(VariableReference& reference, VariableReference& target, bool follow) {

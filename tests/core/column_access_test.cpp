@@ -339,6 +339,150 @@ TEST_F(ColumnAccessTest, AFigureStoredInPlaceIsStoredAsSetColumnValueStoresIt) {
     }
 }
 
+// A call's value or a returned value stored by SetPlainColumnValue is
+// stored as SetColumnValue stores it, whatever the cell held before (never
+// stored, a figure, a text, an entry still packed in the row): the same
+// value, type, subtype, packed entry and change marks. Values of another
+// kind, columns of another type or not loaded are left to SetColumnValue.
+TEST_F(ColumnAccessTest, AValueStoredPlainlyIsStoredAsSetColumnValueStoresIt) {
+    enum class Given { Number, Integer, Empty, EmptyText, Null, Boolean, Text };
+    enum class Before { Nothing, Figure, Text, Packed };
+    struct Case {
+        int32_t columnType;
+        uint8_t columnSubtype;
+        Given given;
+        double value;
+        uint8_t valueSubtype;
+        Before before;
+        bool plain;
+    };
+    const Case cases[] = {
+        // Figures of each kind into each column, over each earlier cell.
+        {TypeNumber, 0, Given::Number, 2.5, SubtypeFloating, Before::Nothing, true},
+        {TypeNumber, 0, Given::Number, 2.5, SubtypeFloating, Before::Figure, true},
+        {TypeNumber, 0, Given::Number, 2.5, SubtypeFloating, Before::Text, true},
+        {TypeNumber, 2, Given::Number, -2.345, 4, Before::Text, true},
+        {TypeNumber, 0x22, Given::Number, 2.345, 0, Before::Figure, true},
+        {TypeNumber, SubtypeFloating, Given::Number, 0.1, 3, Before::Figure, true},
+        {TypeNumber, 0, Given::Number, 1e300, 0, Before::Nothing, true},
+        {TypeNumber, 2, Given::Integer, 7, 0, Before::Figure, true},
+        {TypeNumber, 0, Given::Integer, 2147483647, 0, Before::Text, true},
+        {TypeNumber, 0, Given::Integer, -2147483647 - 1, 0, Before::Nothing, true},
+        {TypeInteger, 0, Given::Integer, 2147483647, 0, Before::Figure, true},
+        {TypeInteger, 0, Given::Integer, -2147483647 - 1, 0, Before::Text, true},
+        {TypeInteger, 0x20, Given::Integer, 300, 0, Before::Figure, true},
+        {TypeInteger, 0x20, Given::Integer, -4, 0, Before::Text, true},
+        {TypeInteger, 0x03, Given::Integer, 12, 0, Before::Nothing, true},
+        // The empty value a call's return target is given first.
+        {TypeNumber, 0, Given::Empty, 0, 0, Before::Nothing, true},
+        {TypeNumber, 2, Given::Empty, 0, 0, Before::Figure, true},
+        {TypeNumber, SubtypeFloating, Given::Empty, 0, 0, Before::Text, true},
+        {TypeInteger, 0, Given::Empty, 0, 0, Before::Figure, true},
+        {TypeInteger, 0x22, Given::Empty, 0, 0, Before::Text, true},
+        {TypeInteger, SubtypeNotGiven, Given::Empty, 0, 0, Before::Figure, true},
+        {TypeNumber, SubtypeNotGiven, Given::Empty, 0, 0, Before::Nothing, true},
+        // Left to SetColumnValue: a row whose cells wait to be rebuilt
+        // from its packed bytes, values of other kinds, other columns.
+        {TypeNumber, 0, Given::Number, 2.5, SubtypeFloating, Before::Packed, false},
+        {TypeInteger, 0, Given::Empty, 0, 0, Before::Packed, false},
+        {TypeInteger, 0, Given::Number, 2.5, 0, Before::Figure, false},
+        {TypeNumber, 0, Given::EmptyText, 0, 0, Before::Figure, false},
+        {TypeNumber, 0, Given::Null, 0, 0, Before::Figure, false},
+        {TypeNumber, 0, Given::Boolean, 1, 0, Before::Figure, false},
+        {TypeNumber, 0, Given::Text, 0, 0, Before::Figure, false},
+        {TypeCharacter, 0, Given::Number, 2.5, 0, Before::Text, false},
+        {TypeCharacter, 0, Given::Empty, 0, 0, Before::Text, false},
+    };
+    auto give = [](const Case& c, ValueCell& cell) {
+        switch (c.given) {
+        case Given::Number:
+            cell.SetNumber(c.value, c.valueSubtype);
+            break;
+        case Given::Integer:
+            cell.SetInteger(static_cast<int32_t>(c.value));
+            break;
+        case Given::Empty:
+            cell.SetEmptyOfType(TypeEmpty, SubtypeNotGiven);
+            break;
+        case Given::EmptyText:
+            cell.SetEmptyOfType(TypeCharacter, 0);
+            break;
+        case Given::Null:
+            cell.SetNullOfType(TypeEmpty, SubtypeNotGiven);
+            break;
+        case Given::Boolean:
+            cell.SetBoolean(static_cast<int16_t>(c.value), 0);
+            break;
+        case Given::Text:
+            cell.SetData(TypeCharacter, "12", 2, 0);
+            break;
+        }
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index++);
+        FakeDefinition definition;
+        definition.Add(c.columnType, c.columnSubtype).Add(TypeInteger);
+        auto prepare = [&]() {
+            ListObject* row = NewRow(definition);
+            FullValueCell start;
+            if (c.before == Before::Text)
+                start.SetData(TypeCharacter, "abc", 3, 0);
+            else
+                start.SetInteger(5);
+            if (c.before != Before::Nothing)
+                row->SetColumnValue(1, start, false, false);
+            if (c.before == Before::Packed)
+                row = RowWithBytes(definition, Packed(*row));
+            row->ClearColumnChanged(0);
+            row->ClearColumnChanged(1);
+            return row;
+        };
+        ListObject* ordinary = prepare();
+        ListObject* plain = prepare();
+        FullValueCell first;
+        give(c, first);
+        ordinary->SetColumnValue(1, first, false, false);
+        ValueCell second;
+        give(c, second);
+        ASSERT_EQ(plain->SetPlainColumnValue(1, second), c.plain);
+        if (!c.plain) {
+            EXPECT_FALSE(plain->IsColumnChanged(0));
+            continue;
+        }
+        FullValueCell expected;
+        FullValueCell stored;
+        ordinary->GetColumnValue(1, TypeAsStored, 0, expected, false);
+        plain->GetColumnValue(1, TypeAsStored, 0, stored, false);
+        EXPECT_EQ(stored.Type(), expected.Type());
+        EXPECT_EQ(stored.Subtype(), expected.Subtype());
+        EXPECT_EQ(stored.Kind(), expected.Kind());
+        if (expected.Type() == TypeNumber) {
+            double storedPayload = stored.InlineNumber();
+            double expectedPayload = expected.InlineNumber();
+            EXPECT_EQ(std::memcmp(&storedPayload, &expectedPayload, sizeof(double)), 0);
+        } else if (expected.Kind() == KindInline) {
+            EXPECT_EQ(stored.InlineInteger(), expected.InlineInteger());
+        }
+        // The value given is left as SetColumnValue leaves it.
+        EXPECT_EQ(second.Type(), first.Type());
+        EXPECT_EQ(second.Subtype(), first.Subtype());
+        EXPECT_EQ(second.Kind(), first.Kind());
+        EXPECT_EQ(plain->IsColumnChanged(0), ordinary->IsColumnChanged(0));
+        EXPECT_EQ(plain->IsColumnChanged(1), ordinary->IsColumnChanged(1));
+        EXPECT_EQ(Hex(Packed(*plain)), Hex(Packed(*ordinary)));
+    }
+    // A column the row does not have yet, or a calculated one, is left too.
+    FakeDefinition definition;
+    definition.Add(TypeNumber);
+    ListObject* row = NewRow(definition);
+    ValueCell value;
+    value.SetInteger(3);
+    EXPECT_FALSE(row->SetPlainColumnValue(2, value));
+    row->SetCalculatedColumns(true);
+    EXPECT_FALSE(row->SetPlainColumnValue(1, value));
+}
+
 TEST_F(ColumnAccessTest, CalculatedColumnsAreEvaluatedOncePerRecord) {
     FakeDefinition definition;
     definition.Add(TypeInteger).Add(TypeInteger);

@@ -96,4 +96,54 @@ TEST(LiveObjects, ManyRegistrationsAndRemovalsInAnyOrderStayFindable) {
     EXPECT_EQ(LiveObjectCount(), before);
 }
 
+// Look-ups that take turns between objects, as a callee run inside its
+// caller's line and the caller do, answer each object for its own number and
+// kind only, and an object found lately and then removed is not found again,
+// whichever look-ups came between.
+TEST(LiveObjects, LookUpsInTurnAnswerEachObjectAndNoneRemoved) {
+    int objects[3] = {};
+    LiveObjectId ids[3] = {};
+    const LiveObjectKind kinds[3] = {LiveObjectKind::ExecutionContext, LiveObjectKind::ExecutionContext,
+                                     LiveObjectKind::List};
+    for (int i = 0; i < 3; ++i)
+        ids[i] = RegisterLiveObject(&objects[i], kinds[i]);
+    enum class Step { Find, FindOtherKind, Remove };
+    struct Case {
+        Step step;
+        int object;
+    };
+    const Case steps[] = {
+        {Step::Find, 0}, {Step::Find, 1},          {Step::Find, 0},   {Step::Find, 1},
+        {Step::Find, 2}, {Step::FindOtherKind, 0}, {Step::Find, 1},   {Step::FindOtherKind, 2},
+        {Step::Find, 0}, {Step::Find, 2},          {Step::Remove, 2}, {Step::Find, 2},
+        {Step::Find, 0}, {Step::Find, 1},          {Step::Remove, 0}, {Step::Find, 1},
+        {Step::Find, 0}, {Step::Find, 1},          {Step::Find, 1},   {Step::Remove, 1},
+        {Step::Find, 1}, {Step::Find, 0},
+    };
+    bool live[3] = {true, true, true};
+    int index = 0;
+    for (const Case& c : steps) {
+        SCOPED_TRACE(index++);
+        int i = c.object;
+        switch (c.step) {
+        case Step::Find:
+            EXPECT_EQ(FindLiveObject(ids[i], kinds[i]), live[i] ? &objects[i] : nullptr);
+            EXPECT_EQ(FindLiveObject(ids[i], LiveObjectKind::Any), live[i] ? &objects[i] : nullptr);
+            break;
+        case Step::FindOtherKind:
+            EXPECT_EQ(FindLiveObject(ids[i], LiveObjectKind::OwnerObject), nullptr);
+            break;
+        case Step::Remove:
+            UnregisterLiveObject(ids[i]);
+            live[i] = false;
+            break;
+        }
+    }
+    // A new object never answers for a number found before it came.
+    LiveObjectId next = RegisterLiveObject(&objects[0], kinds[0]);
+    EXPECT_EQ(FindLiveObject(ids[0], LiveObjectKind::Any), nullptr);
+    EXPECT_EQ(FindLiveObject(next, kinds[0]), &objects[0]);
+    UnregisterLiveObject(next);
+}
+
 } // namespace

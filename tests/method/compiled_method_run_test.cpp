@@ -473,7 +473,9 @@ TEST_F(CompiledMethodRunTest, ACachedLoopStepsItsVariableAsTheOrdinaryWayDoes) {
 // to each parameter's type, optional ones not given left to their initial
 // values and required ones refused, extra ones ignored, reference
 // parameters given a variable or refused one, the returned value converted
-// to the caller's variable. Each caller calls three times; RN, RI and RC are
+// to the caller's variable: figures of each kind and places, the integer
+// limits, texts and empty values given for numbers, a callee that returns
+// nothing, a value returned through a reference parameter. Each caller calls three times; RN, RI and RC are
 // the return targets, S the caller's I after the calls (a reference
 // parameter may change it).
 TEST_F(CompiledMethodRunTest, ACachedCallGivesAndReturnsWhatAnOrdinaryCallDoes) {
@@ -501,10 +503,36 @@ TEST_F(CompiledMethodRunTest, ACachedCallGivesAndReturnsWhatAnOrdinaryCallDoes) 
         {"Parameter P (Number 0dp)\r\nEnd of parameters\r\nParameter Q (Number 0dp) = 2", "I;3", "P*Q", "RI"},
         {"Parameter P (Number 0dp)\r\nEnd of parameters\r\nParameter Q (Number 0dp) = 2", "I", "P*Q", "RI"},
         {"End of parameters\r\nLocal variable L (Number 0dp) = 4", "I", "L", "RI"},
+        // Figures of each kind and places into parameters and targets.
+        {"Parameter P (Number floating dp)", "A/3", "P", "RN"},
+        {"Parameter P (Number 4dp)", "A/3", "P*3", "RN"},
+        {"Parameter P (Number 0dp)", "A", "P/4", "RI"},
+        {"Parameter P (Short integer (0 to 255))", "I*100", "P", "RI"},
+        {"Parameter P (Short integer (0 to 255))", "-I", "P-1", "RN"},
+        {"Parameter P (Long integer)", "2147483647", "P", "RI"},
+        {"Parameter P (Long integer)", "-2147483647-1", "P", "RN"},
+        {"Parameter P (Number 2dp)", "2147483647+I", "P", "RI"},
+        // Characters into numbers, and empty values.
+        {"Parameter P (Number 0dp)", "T", "P", "RN"},
+        {"Parameter P (Long integer)", "T", "con(P;'5')", "RI"},
+        {"Parameter P (Number 2dp)", "'abc'", "P", "RN"},
+        {"Parameter P (Number 2dp)", "''", "''", "RN"},
+        {"Parameter P (Long integer)", "''", "P", "RI"},
+        {"Parameter P (Number 2dp)\r\nEnd of parameters\r\nQuit method", "A", "P", "RN"},
+        {"Parameter P (Long integer)\r\nEnd of parameters\r\nQuit method", "A", "P", "RI"},
+        // A return target reached through a reference parameter: the call
+        // inside returns into the caller's RN.
+        {"Parameter P (Item reference)\r\nParameter Q (Number 0dp)\r\nEnd of parameters\r\n"
+         "If calculation {Q<1}\r\nCall method Callee (P;Q+1) returning P\r\nEnd if",
+         "RN;0", "Q+0.125", "RI"},
+        {"Parameter P (Item reference)\r\nParameter Q (Number 0dp)\r\nEnd of parameters\r\n"
+         "If calculation {Q<1}\r\nCall method Callee (P;Q+1) returning P\r\nQuit method\r\nEnd if",
+         "RI;0", "Q*2.5", "RN"},
     };
     struct Outcome {
         std::string values[4];
         int32_t types[4] = {};
+        uint8_t subtypes[4] = {};
         std::vector<std::string> shown;
     };
     auto run = [this](const Case& c, bool cached) {
@@ -534,6 +562,7 @@ TEST_F(CompiledMethodRunTest, ACachedCallGivesAndReturnsWhatAnOrdinaryCallDoes) 
             ClassValue(field, value);
             outcome.values[field - 1] = Shown(value);
             outcome.types[field - 1] = value.Type();
+            outcome.subtypes[field - 1] = value.Subtype();
         }
         outcome.shown = m_shown;
         m_shown.clear();
@@ -546,6 +575,7 @@ TEST_F(CompiledMethodRunTest, ACachedCallGivesAndReturnsWhatAnOrdinaryCallDoes) 
         for (int k = 0; k < 4; ++k) {
             EXPECT_EQ(cached.values[k], ordinary.values[k]) << "class variable " << k + 1;
             EXPECT_EQ(cached.types[k], ordinary.types[k]) << "class variable " << k + 1;
+            EXPECT_EQ(cached.subtypes[k], ordinary.subtypes[k]) << "class variable " << k + 1;
         }
         EXPECT_EQ(cached.shown, ordinary.shown);
     }
@@ -554,6 +584,12 @@ TEST_F(CompiledMethodRunTest, ACachedCallGivesAndReturnsWhatAnOrdinaryCallDoes) 
     EXPECT_EQ(run(cases[0], true).values[0], "3.00");
     EXPECT_EQ(run(cases[15], true).values[1], "14");
     EXPECT_EQ(run(cases[12], true).values[3], "10");
+    // The cut of a short integer, a value returned through a reference
+    // parameter.
+    EXPECT_EQ(run(cases[20], true).values[1], "255");
+    Outcome throughReference = run(cases[32], true);
+    EXPECT_EQ(throughReference.values[0], "1.13");
+    EXPECT_EQ(throughReference.values[1], "0");
 }
 
 // A cached caller runs its callee at once, inside its call line, where the
