@@ -623,11 +623,8 @@ bool BlockCache::HoldOnHit(CacheEntry* entry, DataSession* session, DataFile* da
 CacheEntry* BlockCache::RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok) {
     ok = true;
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(file, block);
-    HeldBlockSpill::Record* record = m_spill.Find(key);
-    if (record == nullptr)
+    if (!m_spill.Holds(key))
         return nullptr;
-    // The record is fetched while an entry is made free for the block.
-    __builtin_prefetch(record);
     CacheEntry* entry = nullptr;
     bool taken = false;
     // Once held blocks have used their memory, the block takes the entry of
@@ -649,9 +646,8 @@ CacheEntry* BlockCache::RestoreSpilled(DataSession* session, DiskFile& file, int
         ok = false;
         return nullptr;
     }
-    // TakeEntry may have spilled another block; the record stays valid (the
-    // table's elements do not move).
-    record = m_spill.Find(key);
+    // Read after TakeEntry, which may have spilled another block.
+    std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
     DataSession* holder = record->holder;
     entry->dataFile = record->dataFile;
     entry->generation = record->dataFile->CacheGeneration();
@@ -725,7 +721,7 @@ bool BlockCache::GetZeroedBlock(DataSession* session, DataFile* dataFile, int se
         return GetBlock(session, dataFile, segment, block, data, false);
     DiskFile& file = dataFile->Segment(segment);
     if (Lookup(file, block) != nullptr ||
-        (m_spill.Count() != 0 && m_spill.Find(HeldBlockSpill::KeyOf(file, block)) != nullptr))
+        (m_spill.Count() != 0 && m_spill.Holds(HeldBlockSpill::KeyOf(file, block))))
         return GetBlock(session, dataFile, segment, block, data, false);
     CacheEntry* entry = nullptr;
     if (!TakeEntry(entry, session, file, block))
@@ -930,7 +926,7 @@ bool BlockCache::WriteRun(const std::vector<CacheEntry*>& run, uint8_t* buffer) 
 }
 
 bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
-    HeldBlockSpill::Record* record = m_spill.Find(key);
+    std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
     uint8_t bytes[BlockSize];
     int16_t code = m_spill.Load(key, bytes);
     if (code == 0) {
@@ -959,19 +955,19 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
 bool BlockCache::WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled) {
     bool ok = true;
     std::vector<uint8_t> buffer;
-    std::vector<HeldBlockSpill::Record*> run;
+    std::vector<HeldBlockSpill::Record> run;
     for (size_t first = 0; first < spilled.size();) {
-        HeldBlockSpill::Record* head = m_spill.Find(spilled[first]);
+        std::optional<HeldBlockSpill::Record> head = m_spill.Find(spilled[first]);
         size_t end = first + 1;
-        if (spilled.size() >= WriteRunMinimum && head != nullptr && !head->partial && !spilled[first].port) {
-            run.assign(1, head);
+        if (spilled.size() >= WriteRunMinimum && head && !head->partial && !spilled[first].port) {
+            run.assign(1, *head);
             while (end < spilled.size() && end - first < WriteRunBlocks) {
                 const HeldBlockSpill::Key& next = spilled[end];
-                HeldBlockSpill::Record* record = m_spill.Find(next);
-                if (record == nullptr || record->partial || next.handle != spilled[end - 1].handle ||
+                std::optional<HeldBlockSpill::Record> record = m_spill.Find(next);
+                if (!record || record->partial || next.handle != spilled[end - 1].handle ||
                     next.port || record->file != head->file || next.block != spilled[end - 1].block + 1)
                     break;
-                run.push_back(record);
+                run.push_back(*record);
                 ++end;
             }
         }
@@ -984,20 +980,20 @@ bool BlockCache::WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spil
         int16_t code = m_spill.LoadRun(&spilled[first], run.size(), buffer.data());
         if (code == 0) {
             // Commit rule 5.
-            for (HeldBlockSpill::Record* record : run)
-                if (record->dataFile != nullptr)
-                    record->dataFile->NoteWriting();
+            for (const HeldBlockSpill::Record& record : run)
+                if (record.dataFile != nullptr)
+                    record.dataFile->NoteWriting();
             code = head->file->WriteAt(buffer.data(), spilled[first].block * BlockSize,
                                        static_cast<int32_t>(run.size()) * BlockSize);
         }
         if (code != 0) {
-            for (HeldBlockSpill::Record* record : run)
-                RecordError(record->holder, code);
+            for (const HeldBlockSpill::Record& record : run)
+                RecordError(record.holder, code);
             ok = false;
         } else {
             // Written: the blocks are clean and need not be kept.
             for (size_t n = 0; n < run.size(); ++n) {
-                run[n]->dataFile->SetWritten(true);
+                run[n].dataFile->SetWritten(true);
                 m_spill.Remove(spilled[first + n]);
             }
         }
@@ -1039,7 +1035,7 @@ bool BlockCache::SaveJournals(DataSession* session) {
     for (const HeldBlockSpill::Key& key : m_spill.KeysWhere([&](const HeldBlockSpill::Record& record) {
              return session == nullptr || record.holder == session;
          })) {
-        const HeldBlockSpill::Record* record = m_spill.Find(key);
+        std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
         add(record->dataFile, *record->file, key.block);
     }
     // The change counter lives in the header block.
