@@ -1032,12 +1032,10 @@ bool BlockCache::SaveJournals(DataSession* session) {
             if (written(entry))
                 add(entry->dataFile, *entry->file, entry->block);
     }
-    for (const HeldBlockSpill::Key& key : m_spill.KeysWhere([&](const HeldBlockSpill::Record& record) {
-             return session == nullptr || record.holder == session;
-         })) {
-        std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
-        add(record->dataFile, *record->file, key.block);
-    }
+    m_spill.ForEach([&](const HeldBlockSpill::Record& record) {
+        if (session == nullptr || record.holder == session)
+            add(record.dataFile, *record.file, record.key.block);
+    });
     // The change counter lives in the header block.
     for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
         if (file->IsMultiUser() && (file->IsWritten() || blocks.count(file) != 0))
