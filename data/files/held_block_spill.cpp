@@ -1,6 +1,7 @@
 #include "data/files/held_block_spill.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -22,6 +23,9 @@ int32_t OffsetOfSlot(int64_t slot) {
 }
 
 static_assert(MaxSegmentBlocks <= (1 << 19));
+// Every slot of a file of 32-bit offsets has a place in an entry's 23 bits.
+static_assert((int64_t{INT32_MAX} / ChunkStride + 1) * HeldBlockSpill::ChunkBlocks + HeldBlockSpill::ChunkBlocks + 2 <
+              (int64_t{1} << 23));
 
 bool AllZeros(const uint8_t* data) {
     for (int32_t at = 0; at < BlockSize; ++at)
@@ -103,11 +107,11 @@ HeldBlockSpill::Record HeldBlockSpill::Decode(const FileRecords& file, size_t fi
                                               const BlockEntry& entry) const {
     Record record;
     record.key = Key{file.handle, file.port, block};
-    const Owner& owner = m_owners[entry.owner >> 1];
+    const Owner& owner = m_owners[entry.owner];
     record.dataFile = owner.dataFile;
     record.holder = owner.holder;
     record.file = owner.file;
-    record.partial = (entry.owner & 1) != 0;
+    record.partial = entry.partial != 0;
     if (record.partial) {
         const Range& range = m_ranges.at(ReferenceOf(static_cast<int>(fileIndex), block));
         record.rangeStart = range.start;
@@ -144,8 +148,11 @@ uint32_t HeldBlockSpill::OwnerOf(const Record& description) {
         if (m_owners[index].uses == 0 && free == m_owners.size())
             free = index;
     }
-    if (free == m_owners.size())
+    if (free == m_owners.size()) {
+        if (free >= MostOwners)
+            return static_cast<uint32_t>(MostOwners);
         m_owners.emplace_back();
+    }
     Owner& owner = m_owners[free];
     owner.dataFile = description.dataFile;
     owner.holder = description.holder;
@@ -186,20 +193,25 @@ int16_t HeldBlockSpill::Store(const Key& key, const uint8_t* data, const Record&
         if (code != 0)
             return code;
     }
+    const uint32_t owner = OwnerOf(description);
+    if (owner >= MostOwners)
+        return FileWriteFailed;
     uint32_t reference = 0;
     BlockEntry* entry = MakeEntry(key, reference);
-    if (entry == nullptr)
+    if (entry == nullptr) {
+        DropOwner(owner);
         return FileWriteFailed;
-    const uint32_t owner = OwnerOf(description);
+    }
     if (entry->where != NotSpilled) {
         Release(*entry);
-        DropOwner(entry->owner >> 1);
+        DropOwner(entry->owner);
     } else {
         ++m_files[reference >> BlockBits].count;
         ++m_files[reference >> BlockBits].pages[static_cast<size_t>(key.block) / PageBlocks]->used;
         ++m_count;
     }
-    entry->owner = owner << 1 | (description.partial ? 1u : 0u);
+    entry->owner = owner & 0xFF;
+    entry->partial = description.partial ? 1 : 0;
     if (description.partial)
         m_ranges[reference] = Range{description.rangeStart, description.rangeLength};
     else if (!m_ranges.empty())
@@ -233,6 +245,9 @@ int16_t HeldBlockSpill::WriteChunk() {
     if (!m_file.IsOpen() && m_file.CreateTemporary() != 0)
         return FileWriteFailed;
     const bool reuse = !m_freeChunks.empty();
+    // The file's offsets are 32-bit.
+    if (!reuse && (static_cast<int64_t>(m_chunkUse.size()) + 1) * ChunkStride > INT32_MAX)
+        return FileWriteFailed;
     const int32_t chunk = reuse ? m_freeChunks.back() : static_cast<int32_t>(m_chunkUse.size());
     ++m_fileWrites;
     std::memcpy(m_chunk.data() + ChunkBytes, m_placeBlock, sizeof m_placeBlock);
@@ -405,8 +420,8 @@ void HeldBlockSpill::Remove(const Key& key) {
         return;
     FileRecords& file = m_files[static_cast<size_t>(index)];
     Release(*entry);
-    DropOwner(entry->owner >> 1);
-    if ((entry->owner & 1) != 0)
+    DropOwner(entry->owner);
+    if (entry->partial != 0)
         m_ranges.erase(ReferenceOf(index, key.block));
     *entry = BlockEntry{};
     std::unique_ptr<Page>& page = file.pages[static_cast<size_t>(key.block) / PageBlocks];

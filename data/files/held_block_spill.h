@@ -20,9 +20,10 @@
 // An update may spill most of a large file, so what is kept in memory for a
 // spilled block is small: each segment file with spilled blocks has a table
 // by block number, in pages of PageBlocks that exist only while one of their
-// blocks is spilled, of eight-byte entries (where the bytes are, and the
-// block's owner: its data file, holder and segment record as an index into
-// a table of the few owners there are). The loaded range of a partial block
+// blocks is spilled, of four-byte entries (where the bytes are, whether the
+// block is partial, and its owner: its data file, holder and segment record
+// as an index into a table of the few owners there are, at most MostOwners
+// at a time). The loaded range of a partial block
 // is kept apart, for the few blocks that have one. Finding a block is a few
 // steps however many an update has spilled. The blocks are visited in the
 // order of segment file and block number.
@@ -83,7 +84,8 @@ public:
     // Keeps the block's 512 bytes and records them; answers the file error
     // when the chunk they would join could not be written (the block is then
     // not recorded, and every block recorded before is kept), and
-    // FileWriteFailed for a block number the cache cannot hold.
+    // FileWriteFailed for a block number the cache cannot hold or a block of
+    // a new owner when MostOwners others have blocks spilled.
     int16_t Store(const Key& key, const uint8_t* data, const Record& description);
     // Reads a recorded block's bytes back.
     int16_t Load(const Key& key, uint8_t* data);
@@ -149,9 +151,11 @@ private:
     static constexpr size_t MostFiles = (size_t{1} << (32 - BlockBits)) - 1;
 
     struct BlockEntry {
-        uint32_t where = NotSpilled;
-        uint32_t owner = 0; // the owner's index, shifted up one, and the partial bit
+        uint32_t where : 23 = NotSpilled;
+        uint32_t partial : 1 = 0;
+        uint32_t owner : 8 = 0; // the owner's index
     };
+    static constexpr size_t MostOwners = 256;
     struct Page {
         BlockEntry entries[PageBlocks];
         int used = 0;

@@ -332,7 +332,7 @@ TEST(HeldBlockSpillTest, TablesStaySmallForManySpilledBlocks) {
     constexpr int32_t Blocks = 200000;
     for (int32_t block = 0; block < Blocks; ++block)
         ASSERT_EQ(spill.Store(KeyOf(block), BytesOf(block, 1).data(), Description(0)), 0);
-    EXPECT_LE(spill.TableBytes(), static_cast<size_t>(Blocks) * 10);
+    EXPECT_LE(spill.TableBytes(), static_cast<size_t>(Blocks) * 6);
     std::vector<uint8_t> bytes = BytesOf(1, 1);
     for (int32_t block : {-1, MaxSegmentBlocks, MaxSegmentBlocks + 7}) {
         EXPECT_NE(spill.Store(KeyOf(block), bytes.data(), Description(0)), 0) << block;
@@ -340,6 +340,43 @@ TEST(HeldBlockSpillTest, TablesStaySmallForManySpilledBlocks) {
     }
     EXPECT_EQ(spill.Count(), Blocks);
     EXPECT_EQ(Loaded(spill, KeyOf(Blocks - 1)), BytesOf(Blocks - 1, 1));
+}
+
+} // namespace
+
+namespace {
+
+// Owners (data file, holder, segment record) up to the most the records can
+// name each keep their own; one more is refused until an owner's last block
+// leaves, and its place then serves the next.
+TEST(HeldBlockSpillTest, OwnersBeyondTheMostAreRefusedUntilOneLeaves) {
+    HeldBlockSpill spill;
+    static char owners[300];
+    auto description = [&](int owner) {
+        HeldBlockSpill::Record record;
+        record.holder = reinterpret_cast<DataSession*>(&owners[owner]);
+        return record;
+    };
+    const int most = 256;
+    for (int owner = 0; owner < most; ++owner)
+        for (int32_t block : {owner * 2, owner * 2 + 1})
+            ASSERT_EQ(spill.Store(KeyOf(block), BytesOf(block, owner).data(), description(owner)), 0) << owner;
+    EXPECT_NE(spill.Store(KeyOf(9000), BytesOf(9000, 1).data(), description(most)), 0);
+    EXPECT_FALSE(spill.Holds(KeyOf(9000)));
+    // Stored again by an owner it has already: no new owner is needed.
+    ASSERT_EQ(spill.Store(KeyOf(9000), BytesOf(9000, 2).data(), description(7)), 0);
+    spill.Remove(KeyOf(9000));
+    spill.Remove(KeyOf(10));
+    spill.Remove(KeyOf(11));
+    ASSERT_EQ(spill.Store(KeyOf(9000), BytesOf(9000, 3).data(), description(most)), 0);
+    for (int owner = 0; owner < most; ++owner)
+        if (owner != 5)
+            for (int32_t block : {owner * 2, owner * 2 + 1}) {
+                ASSERT_EQ(spill.Find(KeyOf(block))->holder, description(owner).holder) << owner;
+                ASSERT_EQ(Loaded(spill, KeyOf(block)), BytesOf(block, owner)) << owner;
+            }
+    EXPECT_EQ(spill.Find(KeyOf(9000))->holder, description(most).holder);
+    EXPECT_EQ(Loaded(spill, KeyOf(9000)), BytesOf(9000, 3));
 }
 
 } // namespace
