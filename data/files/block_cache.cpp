@@ -947,19 +947,19 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
     return true;
 }
 
-// Spilled blocks in the order of file and block. In a large write-back
-// neighbouring whole blocks of one file are read back into a buffer and go
+// Spilled blocks in the order of file and block. With gather (a large
+// write-back) neighbouring whole blocks of one file are read back into a buffer and go
 // out in one transfer; the others as WriteSpilled writes them. False when a
 // write failed (the blocks of that transfer stay spilled, as WriteSpilled
 // leaves a block it could not write).
-bool BlockCache::WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled) {
+bool BlockCache::WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled, bool gather) {
     bool ok = true;
     std::vector<uint8_t> buffer;
     std::vector<HeldBlockSpill::Record> run;
     for (size_t first = 0; first < spilled.size();) {
         std::optional<HeldBlockSpill::Record> head = m_spill.Find(spilled[first]);
         size_t end = first + 1;
-        if (spilled.size() >= WriteRunMinimum && head && !head->partial && !spilled[first].port) {
+        if (gather && head && !head->partial && !spilled[first].port) {
             run.assign(1, *head);
             while (end < spilled.size() && end - first < WriteRunBlocks) {
                 const HeldBlockSpill::Key& next = spilled[end];
@@ -1017,10 +1017,18 @@ void BlockCache::BumpWrittenFiles() {
 // when a journal could not be saved; the ones saved are then cleared.
 bool BlockCache::SaveJournals(DataSession* session) {
     std::map<DataFile*, std::vector<JournalBlock>> blocks;
+    // A file's list has room for every block there can be from the start,
+    // so that a large update's list is never copied as it grows (the room no
+    // block takes is never touched).
+    const size_t most = m_entries.size() + static_cast<size_t>(m_spill.Count()) + 1;
     auto add = [&](DataFile* dataFile, const DiskFile& file, int32_t block) {
         int segment = dataFile != nullptr ? dataFile->SegmentOf(file) : 0;
-        if (segment != 0)
-            blocks[dataFile].push_back(JournalBlock{segment, block});
+        if (segment == 0)
+            return;
+        auto [place, made] = blocks.try_emplace(dataFile);
+        if (made)
+            place->second.reserve(most);
+        place->second.push_back(JournalBlock{segment, block});
     };
     auto written = [](const CacheEntry* entry) { return entry->inUse && entry->dirty && entry->error == 0; };
     if (session != nullptr) {
@@ -1041,7 +1049,7 @@ bool BlockCache::SaveJournals(DataSession* session) {
         if (file->IsMultiUser() && (file->IsWritten() || blocks.count(file) != 0))
             blocks[file].push_back(JournalBlock{1, 0});
     for (auto& [file, list] : blocks) {
-        int16_t code = file->SaveJournal(list);
+        int16_t code = file->SaveJournal(std::move(list));
         if (code != 0) {
             RecordError(session, code);
             for (auto& [saved, unused] : blocks)
@@ -1075,12 +1083,21 @@ bool BlockCache::WriteBack(DataSession* session) {
     }
     bool ok = WriteInRuns(changed);
     UnparkWritten();
-    std::vector<HeldBlockSpill::Key> spilled = m_spill.KeysWhere(
-        [&](const HeldBlockSpill::Record& record) { return session == nullptr || record.holder == session; });
+    auto ours = [&](const HeldBlockSpill::Record& record) { return session == nullptr || record.holder == session; };
     // In the order of file and block, as the spill has always written them;
-    // neighbouring whole blocks of one file in one transfer.
-    std::sort(spilled.begin(), spilled.end());
-    ok = WriteSpilledInRuns(spilled) && ok;
+    // neighbouring whole blocks of one file in one transfer. The keys come a
+    // batch at a time, so that a large update's are never all listed at once.
+    size_t count = 0;
+    m_spill.ForEach([&](const HeldBlockSpill::Record& record) { count += ours(record) ? 1 : 0; });
+    std::optional<HeldBlockSpill::Key> after;
+    for (;;) {
+        std::vector<HeldBlockSpill::Key> spilled =
+            m_spill.KeysInOrderWhere(ours, after ? &*after : nullptr, SpilledWriteBatch);
+        if (spilled.empty())
+            break;
+        after = spilled.back();
+        ok = WriteSpilledInRuns(spilled, count >= WriteRunMinimum) && ok;
+    }
     BumpWrittenFiles();
     // A failed write puts every file this write-back wrote back as it was.
     const bool written = ok;

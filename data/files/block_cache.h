@@ -82,6 +82,8 @@ public:
     // the changed blocks it must have to gather any.
     static constexpr size_t WriteRunBlocks = 64;
     static constexpr size_t WriteRunMinimum = 256;
+    // Spilled blocks a write-back lists at a time.
+    static constexpr size_t SpilledWriteBatch = 4096;
 
     explicit BlockCache(StorageManager& manager);
     ~BlockCache();
@@ -217,7 +219,7 @@ private:
     CacheEntry* RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok);
     bool FindEntry(DataSession* session, DiskFile& file, int32_t block, CacheEntry*& entry, uint8_t*& data);
     bool WriteSpilled(HeldBlockSpill::Key key);
-    bool WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled);
+    bool WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled, bool gather);
     bool WriteInRuns(std::vector<CacheEntry*>& changed);
     bool WriteRun(const std::vector<CacheEntry*>& run, uint8_t* buffer);
 

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -106,6 +107,50 @@ public:
         });
         return keys;
     }
+    // At most most keys of the spilled blocks whose record passes the test,
+    // in the order of the keys, from the first after the key after (from the
+    // first of all when it is null): a caller takes a large update's keys a
+    // batch at a time, removing blocks between the batches as it likes.
+    template <typename Test> std::vector<Key> KeysInOrderWhere(Test test, const Key* after, size_t most) const {
+        std::vector<Key> keys;
+        if (m_count == 0 || most == 0)
+            return keys;
+        std::vector<size_t> order;
+        for (size_t index = 0; index < m_files.size(); ++index)
+            if (m_files[index].count > 0)
+                order.push_back(index);
+        auto keyOf = [&](size_t index, int32_t block) {
+            return Key{m_files[index].handle, m_files[index].port, block};
+        };
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keyOf(a, 0) < keyOf(b, 0); });
+        for (size_t index : order) {
+            const FileRecords& file = m_files[index];
+            int32_t from = 0;
+            if (after != nullptr) {
+                if (keyOf(index, MaxBlock) <= *after)
+                    continue;
+                if (file.handle == after->handle && file.port == after->port)
+                    from = after->block + 1;
+            }
+            for (size_t page = static_cast<size_t>(from) / PageBlocks; page < file.pages.size(); ++page) {
+                if (!file.pages[page])
+                    continue;
+                const int start = page == static_cast<size_t>(from) / PageBlocks ? from % PageBlocks : 0;
+                for (int at = start; at < PageBlocks; ++at) {
+                    const BlockEntry& entry = file.pages[page]->entries[at];
+                    if (entry.where == NotSpilled)
+                        continue;
+                    const Record record = Decode(file, index, static_cast<int32_t>(page * PageBlocks + at), entry);
+                    if (!test(record))
+                        continue;
+                    keys.push_back(record.key);
+                    if (keys.size() == most)
+                        return keys;
+                }
+            }
+        }
+        return keys;
+    }
     // Calls visit with the record of every spilled block, by segment file
     // and block number; visit must not store or remove blocks.
     template <typename Visit> void ForEach(Visit visit) const {
@@ -149,6 +194,7 @@ private:
     static constexpr int BlockBits = 19;
     static constexpr uint32_t NoBlock = 0xFFFFFFFF;
     static constexpr size_t MostFiles = (size_t{1} << (32 - BlockBits)) - 1;
+    static constexpr int32_t MaxBlock = INT32_MAX;
 
     struct BlockEntry {
         uint32_t where : 23 = NotSpilled;
