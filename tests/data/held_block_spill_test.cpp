@@ -380,3 +380,65 @@ TEST(HeldBlockSpillTest, OwnersBeyondTheMostAreRefusedUntilOneLeaves) {
 }
 
 } // namespace
+
+namespace {
+
+// Keys taken in order a batch at a time, as a write-back takes them, are
+// those of the blocks that pass the test, each once and in the order of the
+// keys, whether the blocks of a batch are removed before the next is asked
+// for or stay; batches end inside a page, at a page's end and at a file's.
+TEST(HeldBlockSpillTest, KeysInOrderComeInBatchesAsOneSortedList) {
+    struct Case {
+        const char* name;
+        size_t batch;
+        bool removeEachBatch;
+    };
+    const Case cases[] = {
+        {"one at a time, removed", 1, true},  {"seven at a time, kept", 7, false},
+        {"a page at a time, removed", HeldBlockSpill::PageBlocks, true},
+        {"a page at a time, kept", HeldBlockSpill::PageBlocks, false},
+        {"all at once", 100000, false},
+    };
+    static char holders[2];
+    for (const Case& item : cases) {
+        HeldBlockSpill spill;
+        std::vector<HeldBlockSpill::Key> expected;
+        std::mt19937 random(3);
+        // Handles stored out of their order, ports apart, blocks across pages.
+        for (platform::HANDLE handle : {9, 4, 6})
+            for (bool port : {true, false})
+                for (int n = 0; n < 900; ++n) {
+                    const int32_t block = static_cast<int32_t>(random() % (4 * HeldBlockSpill::PageBlocks));
+                    HeldBlockSpill::Key key{handle, port, block};
+                    HeldBlockSpill::Record record;
+                    const bool ours = random() % 3 != 0;
+                    record.holder = reinterpret_cast<DataSession*>(&holders[ours ? 0 : 1]);
+                    ASSERT_EQ(spill.Store(key, BytesOf(block, handle).data(), record), 0);
+                    std::erase(expected, key);
+                    if (ours)
+                        expected.push_back(key);
+                }
+        std::sort(expected.begin(), expected.end());
+        auto test = [&](const HeldBlockSpill::Record& record) {
+            return record.holder == reinterpret_cast<DataSession*>(&holders[0]);
+        };
+        std::vector<HeldBlockSpill::Key> taken;
+        std::optional<HeldBlockSpill::Key> after;
+        for (;;) {
+            std::vector<HeldBlockSpill::Key> batch =
+                spill.KeysInOrderWhere(test, after ? &*after : nullptr, item.batch);
+            ASSERT_LE(batch.size(), item.batch) << item.name;
+            if (batch.empty())
+                break;
+            after = batch.back();
+            for (const HeldBlockSpill::Key& key : batch) {
+                taken.push_back(key);
+                if (item.removeEachBatch)
+                    spill.Remove(key);
+            }
+        }
+        EXPECT_EQ(taken, expected) << item.name;
+    }
+}
+
+} // namespace
