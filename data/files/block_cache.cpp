@@ -645,11 +645,8 @@ bool BlockCache::HoldOnHit(CacheEntry* entry, DataSession* session, DataFile* da
 CacheEntry* BlockCache::RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok) {
     ok = true;
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(file, block);
-    HeldBlockSpill::Record* record = m_spill.Find(key);
-    if (record == nullptr)
+    if (!m_spill.Holds(key))
         return nullptr;
-    // The record is fetched while an entry is made free for the block.
-    __builtin_prefetch(record);
     CacheEntry* entry = nullptr;
     bool taken = false;
     // Once held blocks have used their memory, the block takes the entry of
@@ -671,9 +668,8 @@ CacheEntry* BlockCache::RestoreSpilled(DataSession* session, DiskFile& file, int
         ok = false;
         return nullptr;
     }
-    // TakeEntry may have spilled another block; the record stays valid (the
-    // table's elements do not move).
-    record = m_spill.Find(key);
+    // Read after TakeEntry, which may have spilled another block.
+    std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
     DataSession* holder = record->holder;
     entry->dataFile = record->dataFile;
     entry->generation = record->dataFile->CacheGeneration();
@@ -719,8 +715,8 @@ bool BlockCache::SpilledCopy(DataSession* session, DataFile* dataFile, int segme
         return false;
     DiskFile& file = dataFile->Segment(segment);
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(file, block);
-    const HeldBlockSpill::Record* record = m_spill.Find(key);
-    return record != nullptr && record->holder == session && !record->partial &&
+    std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
+    return record && record->holder == session && !record->partial &&
            record->dataFile == dataFile && m_spill.Load(key, copy) == 0;
 }
 
@@ -731,9 +727,8 @@ bool BlockCache::SpilledCopy(DataSession* session, DataFile* dataFile, int segme
 bool BlockCache::StoreSpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block,
                                   const uint8_t* copy) {
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(dataFile->Segment(segment), block);
-    if (const HeldBlockSpill::Record* record = m_spill.Find(key)) {
-        HeldBlockSpill::Record description = *record;
-        if (m_spill.Store(key, copy, description) == 0)
+    if (std::optional<HeldBlockSpill::Record> record = m_spill.Find(key)) {
+        if (m_spill.Store(key, copy, *record) == 0)
             return true;
     }
     uint8_t* data = nullptr;
@@ -783,7 +778,7 @@ bool BlockCache::GetZeroedBlock(DataSession* session, DataFile* dataFile, int se
         return GetBlock(session, dataFile, segment, block, data, false);
     DiskFile& file = dataFile->Segment(segment);
     if (Lookup(file, block) != nullptr ||
-        (m_spill.Count() != 0 && m_spill.Find(HeldBlockSpill::KeyOf(file, block)) != nullptr))
+        (m_spill.Count() != 0 && m_spill.Holds(HeldBlockSpill::KeyOf(file, block))))
         return GetBlock(session, dataFile, segment, block, data, false);
     CacheEntry* entry = nullptr;
     if (!TakeEntry(entry, session, file, block))
@@ -988,7 +983,7 @@ bool BlockCache::WriteRun(const std::vector<CacheEntry*>& run, uint8_t* buffer) 
 }
 
 bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
-    HeldBlockSpill::Record* record = m_spill.Find(key);
+    std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
     uint8_t bytes[BlockSize];
     int16_t code = m_spill.Load(key, bytes);
     if (code == 0) {
@@ -1009,27 +1004,27 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
     return true;
 }
 
-// Spilled blocks in the order of file and block. In a large write-back
-// neighbouring whole blocks of one file are read back into a buffer and go
+// Spilled blocks in the order of file and block. With gather (a large
+// write-back) neighbouring whole blocks of one file are read back into a buffer and go
 // out in one transfer; the others as WriteSpilled writes them. False when a
 // write failed (the blocks of that transfer stay spilled, as WriteSpilled
 // leaves a block it could not write).
-bool BlockCache::WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled) {
+bool BlockCache::WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled, bool gather) {
     bool ok = true;
     std::vector<uint8_t> buffer;
-    std::vector<HeldBlockSpill::Record*> run;
+    std::vector<HeldBlockSpill::Record> run;
     for (size_t first = 0; first < spilled.size();) {
-        HeldBlockSpill::Record* head = m_spill.Find(spilled[first]);
+        std::optional<HeldBlockSpill::Record> head = m_spill.Find(spilled[first]);
         size_t end = first + 1;
-        if (spilled.size() >= WriteRunMinimum && head != nullptr && !head->partial && !spilled[first].port) {
-            run.assign(1, head);
+        if (gather && head && !head->partial && !spilled[first].port) {
+            run.assign(1, *head);
             while (end < spilled.size() && end - first < WriteRunBlocks) {
                 const HeldBlockSpill::Key& next = spilled[end];
-                HeldBlockSpill::Record* record = m_spill.Find(next);
-                if (record == nullptr || record->partial || next.handle != spilled[end - 1].handle ||
+                std::optional<HeldBlockSpill::Record> record = m_spill.Find(next);
+                if (!record || record->partial || next.handle != spilled[end - 1].handle ||
                     next.port || record->file != head->file || next.block != spilled[end - 1].block + 1)
                     break;
-                run.push_back(record);
+                run.push_back(*record);
                 ++end;
             }
         }
@@ -1042,20 +1037,20 @@ bool BlockCache::WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spil
         int16_t code = m_spill.LoadRun(&spilled[first], run.size(), buffer.data());
         if (code == 0) {
             // Commit rule 5.
-            for (HeldBlockSpill::Record* record : run)
-                if (record->dataFile != nullptr)
-                    record->dataFile->NoteWriting();
+            for (const HeldBlockSpill::Record& record : run)
+                if (record.dataFile != nullptr)
+                    record.dataFile->NoteWriting();
             code = head->file->WriteAt(buffer.data(), spilled[first].block * BlockSize,
                                        static_cast<int32_t>(run.size()) * BlockSize);
         }
         if (code != 0) {
-            for (HeldBlockSpill::Record* record : run)
-                RecordError(record->holder, code);
+            for (const HeldBlockSpill::Record& record : run)
+                RecordError(record.holder, code);
             ok = false;
         } else {
             // Written: the blocks are clean and need not be kept.
             for (size_t n = 0; n < run.size(); ++n) {
-                run[n]->dataFile->SetWritten(true);
+                run[n].dataFile->SetWritten(true);
                 m_spill.Remove(spilled[first + n]);
             }
         }
@@ -1079,10 +1074,18 @@ void BlockCache::BumpWrittenFiles() {
 // when a journal could not be saved; the ones saved are then cleared.
 bool BlockCache::SaveJournals(DataSession* session) {
     std::map<DataFile*, std::vector<JournalBlock>> blocks;
+    // A file's list has room for every block there can be from the start,
+    // so that a large update's list is never copied as it grows (the room no
+    // block takes is never touched).
+    const size_t most = m_entries.size() + static_cast<size_t>(m_spill.Count()) + 1;
     auto add = [&](DataFile* dataFile, const DiskFile& file, int32_t block) {
         int segment = dataFile != nullptr ? dataFile->SegmentOf(file) : 0;
-        if (segment != 0)
-            blocks[dataFile].push_back(JournalBlock{segment, block});
+        if (segment == 0)
+            return;
+        auto [place, made] = blocks.try_emplace(dataFile);
+        if (made)
+            place->second.reserve(most);
+        place->second.push_back(JournalBlock{segment, block});
     };
     auto written = [](const CacheEntry* entry) { return entry->inUse && entry->dirty && entry->error == 0; };
     if (session != nullptr) {
@@ -1094,18 +1097,16 @@ bool BlockCache::SaveJournals(DataSession* session) {
             if (written(entry))
                 add(entry->dataFile, *entry->file, entry->block);
     }
-    for (const HeldBlockSpill::Key& key : m_spill.KeysWhere([&](const HeldBlockSpill::Record& record) {
-             return session == nullptr || record.holder == session;
-         })) {
-        const HeldBlockSpill::Record* record = m_spill.Find(key);
-        add(record->dataFile, *record->file, key.block);
-    }
+    m_spill.ForEach([&](const HeldBlockSpill::Record& record) {
+        if (session == nullptr || record.holder == session)
+            add(record.dataFile, *record.file, record.key.block);
+    });
     // The change counter lives in the header block.
     for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
         if (file->IsMultiUser() && (file->IsWritten() || blocks.count(file) != 0))
             blocks[file].push_back(JournalBlock{1, 0});
     for (auto& [file, list] : blocks) {
-        int16_t code = file->SaveJournal(list);
+        int16_t code = file->SaveJournal(std::move(list));
         if (code != 0) {
             RecordError(session, code);
             for (auto& [saved, unused] : blocks)
@@ -1139,12 +1140,21 @@ bool BlockCache::WriteBack(DataSession* session) {
     }
     bool ok = WriteInRuns(changed);
     UnparkWritten();
-    std::vector<HeldBlockSpill::Key> spilled = m_spill.KeysWhere(
-        [&](const HeldBlockSpill::Record& record) { return session == nullptr || record.holder == session; });
+    auto ours = [&](const HeldBlockSpill::Record& record) { return session == nullptr || record.holder == session; };
     // In the order of file and block, as the spill has always written them;
-    // neighbouring whole blocks of one file in one transfer.
-    std::sort(spilled.begin(), spilled.end());
-    ok = WriteSpilledInRuns(spilled) && ok;
+    // neighbouring whole blocks of one file in one transfer. The keys come a
+    // batch at a time, so that a large update's are never all listed at once.
+    size_t count = 0;
+    m_spill.ForEach([&](const HeldBlockSpill::Record& record) { count += ours(record) ? 1 : 0; });
+    std::optional<HeldBlockSpill::Key> after;
+    for (;;) {
+        std::vector<HeldBlockSpill::Key> spilled =
+            m_spill.KeysInOrderWhere(ours, after ? &*after : nullptr, SpilledWriteBatch);
+        if (spilled.empty())
+            break;
+        after = spilled.back();
+        ok = WriteSpilledInRuns(spilled, count >= WriteRunMinimum) && ok;
+    }
     BumpWrittenFiles();
     // A failed write puts every file this write-back wrote back as it was.
     const bool written = ok;

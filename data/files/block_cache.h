@@ -90,6 +90,8 @@ public:
     // block takes an extra entry or the entry of a held block sent to the
     // spill file, rather than the entry of a clean block.
     static constexpr size_t ReadingEntriesPerBudget = 2;
+    // Spilled blocks a write-back lists at a time.
+    static constexpr size_t SpilledWriteBatch = 4096;
 
     explicit BlockCache(StorageManager& manager);
     ~BlockCache();
@@ -251,7 +253,7 @@ private:
     CacheEntry* RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok);
     bool FindEntry(DataSession* session, DiskFile& file, int32_t block, CacheEntry*& entry, uint8_t*& data);
     bool WriteSpilled(HeldBlockSpill::Key key);
-    bool WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled);
+    bool WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled, bool gather);
     bool WriteInRuns(std::vector<CacheEntry*>& changed);
     bool WriteRun(const std::vector<CacheEntry*>& run, uint8_t* buffer);
 

@@ -526,12 +526,12 @@ int DataFile::SegmentOf(const DiskFile& file) const {
     return 0;
 }
 
-int16_t DataFile::SaveJournal(const std::vector<JournalBlock>& blocks) {
+int16_t DataFile::SaveJournal(std::vector<JournalBlock> blocks) {
     if (m_readOnly || blocks.empty())
         return 0;
     // Commit rule 5 comes first: a journal is never without its marker.
     NoteWriting();
-    return m_journal.Save(m_segments, blocks);
+    return m_journal.Save(m_segments, std::move(blocks));
 }
 
 RollbackJournal::Outcome DataFile::PlayBackJournal(int& blocks) {

@@ -1,7 +1,9 @@
 #include "data/files/held_block_spill.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <utility>
 
 #include "data/data_errors.h"
 #include "data/files/data_file_format.h"
@@ -9,6 +11,21 @@
 namespace {
 
 constexpr int32_t ChunkBytes = HeldBlockSpill::ChunkBlocks * BlockSize;
+// A chunk in the file: its blocks, then the block of each slot as the
+// tables of places name it (what a chunk read back needs to know which of
+// its slots still hold a spilled block).
+constexpr int32_t ChunkStride = ChunkBytes + HeldBlockSpill::ChunkBlocks * static_cast<int32_t>(sizeof(uint32_t));
+
+// Where a slot's bytes lie in the file.
+int32_t OffsetOfSlot(int64_t slot) {
+    const int64_t chunk = slot / HeldBlockSpill::ChunkBlocks;
+    return static_cast<int32_t>(chunk * ChunkStride + (slot - chunk * HeldBlockSpill::ChunkBlocks) * BlockSize);
+}
+
+static_assert(MaxSegmentBlocks <= (1 << 19));
+// Every slot of a file of 32-bit offsets has a place in an entry's 23 bits.
+static_assert((int64_t{INT32_MAX} / ChunkStride + 1) * HeldBlockSpill::ChunkBlocks + HeldBlockSpill::ChunkBlocks + 2 <
+              (int64_t{1} << 23));
 
 bool AllZeros(const uint8_t* data) {
     for (int32_t at = 0; at < BlockSize; ++at)
@@ -19,62 +36,155 @@ bool AllZeros(const uint8_t* data) {
 
 } // namespace
 
-HeldBlockSpill::FileRecords* HeldBlockSpill::RecordsOf(const Key& key, bool make) {
-    for (FileRecords& file : m_files)
-        if (file.handle == key.handle && file.port == key.port)
-            return &file;
-    if (!make)
-        return nullptr;
-    m_files.push_back(FileRecords{key.handle, key.port, {}});
-    return &m_files.back();
+int HeldBlockSpill::FileIndexOf(const Key& key) const {
+    for (size_t index = 0; index < m_files.size(); ++index)
+        if (m_files[index].handle == key.handle && m_files[index].port == key.port && m_files[index].count > 0)
+            return static_cast<int>(index);
+    return -1;
 }
 
-int32_t* HeldBlockSpill::RecordEntry(const Key& key, bool make) {
-    if (key.block < 0)
+const HeldBlockSpill::BlockEntry* HeldBlockSpill::Locate(const Key& key, int& index) const {
+    if (m_count == 0 || key.block < 0 || key.block >= MaxSegmentBlocks)
         return nullptr;
-    FileRecords* file = RecordsOf(key, make);
-    if (file == nullptr)
+    index = FileIndexOf(key);
+    if (index < 0)
         return nullptr;
-    size_t index = static_cast<size_t>(key.block);
-    if (index >= file->records.size()) {
-        if (!make)
-            return nullptr;
-        file->records.resize(std::max(index + 1, file->records.size() * 2), 0);
+    const FileRecords& file = m_files[static_cast<size_t>(index)];
+    size_t page = static_cast<size_t>(key.block) / PageBlocks;
+    if (page >= file.pages.size() || !file.pages[page])
+        return nullptr;
+    const BlockEntry& entry = file.pages[page]->entries[key.block % PageBlocks];
+    return entry.where == NotSpilled ? nullptr : &entry;
+}
+
+// The entry of a block about to be recorded, made where there is none (its
+// where then NotSpilled); null when no more segment files can be told apart.
+HeldBlockSpill::BlockEntry* HeldBlockSpill::MakeEntry(const Key& key, uint32_t& reference) {
+    int index = FileIndexOf(key);
+    if (index < 0) {
+        for (size_t free = 0; free < m_files.size() && index < 0; ++free)
+            if (m_files[free].count == 0)
+                index = static_cast<int>(free);
+        if (index < 0) {
+            if (m_files.size() >= MostFiles)
+                return nullptr;
+            index = static_cast<int>(m_files.size());
+            m_files.emplace_back();
+        }
+        m_files[static_cast<size_t>(index)].handle = key.handle;
+        m_files[static_cast<size_t>(index)].port = key.port;
     }
-    return &file->records[index];
+    FileRecords& file = m_files[static_cast<size_t>(index)];
+    size_t page = static_cast<size_t>(key.block) / PageBlocks;
+    if (page >= file.pages.size())
+        file.pages.resize(page + 1);
+    if (!file.pages[page])
+        file.pages[page] = std::make_unique<Page>();
+    reference = ReferenceOf(index, key.block);
+    return &file.pages[page]->entries[key.block % PageBlocks];
 }
 
-HeldBlockSpill::Record* HeldBlockSpill::Find(const Key& key) {
-    if (m_count == 0)
+HeldBlockSpill::BlockEntry* HeldBlockSpill::EntryIfAny(uint32_t reference) {
+    const size_t index = reference >> BlockBits;
+    const uint32_t block = reference & ((1u << BlockBits) - 1);
+    if (index >= m_files.size() || m_files[index].count == 0)
         return nullptr;
-    int32_t* entry = RecordEntry(key, false);
-    return entry == nullptr || *entry == 0 ? nullptr : &m_records[static_cast<size_t>(*entry - 1)];
+    FileRecords& file = m_files[index];
+    const size_t page = block / PageBlocks;
+    if (page >= file.pages.size() || !file.pages[page])
+        return nullptr;
+    BlockEntry& entry = file.pages[page]->entries[block % PageBlocks];
+    return entry.where == NotSpilled ? nullptr : &entry;
 }
 
-void HeldBlockSpill::Release(Record& record) {
-    if (record.slot == InChunk) {
-        m_placeRecord[record.place] = -1;
-        m_freePlaces.push_back(record.place);
-        --m_chunkLive;
-    } else if (record.slot >= 0) {
-        m_slotRecord[static_cast<size_t>(record.slot)] = -1;
+HeldBlockSpill::BlockEntry& HeldBlockSpill::EntryOf(uint32_t reference) {
+    FileRecords& file = m_files[reference >> BlockBits];
+    uint32_t block = reference & ((1u << BlockBits) - 1);
+    return file.pages[block / PageBlocks]->entries[block % PageBlocks];
+}
+
+HeldBlockSpill::Record HeldBlockSpill::Decode(const FileRecords& file, size_t fileIndex, int32_t block,
+                                              const BlockEntry& entry) const {
+    Record record;
+    record.key = Key{file.handle, file.port, block};
+    const Owner& owner = m_owners[entry.owner];
+    record.dataFile = owner.dataFile;
+    record.holder = owner.holder;
+    record.file = owner.file;
+    record.partial = entry.partial != 0;
+    if (record.partial) {
+        const Range& range = m_ranges.at(ReferenceOf(static_cast<int>(fileIndex), block));
+        record.rangeStart = range.start;
+        record.rangeLength = range.length;
+    }
+    return record;
+}
+
+std::optional<HeldBlockSpill::Record> HeldBlockSpill::Find(const Key& key) const {
+    int index = -1;
+    const BlockEntry* entry = Locate(key, index);
+    if (entry == nullptr)
+        return std::nullopt;
+    return Decode(m_files[static_cast<size_t>(index)], static_cast<size_t>(index), key.block, *entry);
+}
+
+// The owners are few (a data file's segments for each session that spills):
+// the last one taken is tried first, then the table.
+uint32_t HeldBlockSpill::OwnerOf(const Record& description) {
+    auto same = [&](const Owner& owner) {
+        return owner.uses > 0 && owner.dataFile == description.dataFile && owner.holder == description.holder &&
+               owner.file == description.file;
+    };
+    if (m_lastOwner < m_owners.size() && same(m_owners[m_lastOwner])) {
+        ++m_owners[m_lastOwner].uses;
+        return m_lastOwner;
+    }
+    size_t free = m_owners.size();
+    for (size_t index = 0; index < m_owners.size(); ++index) {
+        if (same(m_owners[index])) {
+            free = index;
+            break;
+        }
+        if (m_owners[index].uses == 0 && free == m_owners.size())
+            free = index;
+    }
+    if (free == m_owners.size()) {
+        if (free >= MostOwners)
+            return static_cast<uint32_t>(MostOwners);
+        m_owners.emplace_back();
+    }
+    Owner& owner = m_owners[free];
+    owner.dataFile = description.dataFile;
+    owner.holder = description.holder;
+    owner.file = description.file;
+    ++owner.uses;
+    m_lastOwner = static_cast<uint32_t>(free);
+    return m_lastOwner;
+}
+
+void HeldBlockSpill::Release(BlockEntry& entry) {
+    if (entry.where >= SlotWhere) {
+        const uint32_t slot = entry.where - SlotWhere;
         --m_slotsInUse;
-        size_t chunk = static_cast<size_t>(record.slot / ChunkBlocks);
+        size_t chunk = slot / ChunkBlocks;
         SetChunkUse(chunk, static_cast<int16_t>(m_chunkUse[chunk] - 1));
         if (m_chunkUse[chunk] == 0)
             m_freeChunks.push_back(static_cast<int32_t>(chunk));
+    } else if (entry.where >= PlaceWhere) {
+        const int16_t place = static_cast<int16_t>(entry.where - PlaceWhere);
+        m_placeBlock[place] = NoBlock;
+        m_freePlaces.push_back(place);
     }
-    record.slot = Zeros;
+    entry.where = ZerosWhere;
 }
 
 int16_t HeldBlockSpill::Store(const Key& key, const uint8_t* data, const Record& description) {
-    if (key.block < 0)
+    if (key.block < 0 || key.block >= MaxSegmentBlocks)
         return FileWriteFailed;
     // The bytes (most often of a block not used for long) are fetched while
     // the record is looked up.
     for (int32_t at = 0; at < BlockSize; at += 64)
         __builtin_prefetch(data + at);
-    Record* record = Find(key);
     const bool zeros = AllZeros(data);
     // Room in the chunk first, so that a chunk that cannot be written
     // changes nothing recorded (the record found stays where it is).
@@ -83,36 +193,35 @@ int16_t HeldBlockSpill::Store(const Key& key, const uint8_t* data, const Record&
         if (code != 0)
             return code;
     }
-    int32_t index;
-    if (record != nullptr) {
-        index = *RecordEntry(key, false) - 1;
-        Release(*record);
-    } else {
-        if (!m_freeRecords.empty()) {
-            index = m_freeRecords.back();
-            m_freeRecords.pop_back();
-        } else {
-            index = static_cast<int32_t>(m_records.size());
-            m_records.emplace_back();
-        }
-        *RecordEntry(key, true) = index + 1;
-        ++m_count;
-        record = &m_records[static_cast<size_t>(index)];
+    const uint32_t owner = OwnerOf(description);
+    if (owner >= MostOwners)
+        return FileWriteFailed;
+    uint32_t reference = 0;
+    BlockEntry* entry = MakeEntry(key, reference);
+    if (entry == nullptr) {
+        DropOwner(owner);
+        return FileWriteFailed;
     }
-    record->key = key;
-    record->used = true;
-    record->dataFile = description.dataFile;
-    record->holder = description.holder;
-    record->file = description.file;
-    record->partial = description.partial;
-    record->rangeStart = description.rangeStart;
-    record->rangeLength = description.rangeLength;
+    if (entry->where != NotSpilled) {
+        Release(*entry);
+        DropOwner(entry->owner);
+    } else {
+        ++m_files[reference >> BlockBits].count;
+        ++m_files[reference >> BlockBits].pages[static_cast<size_t>(key.block) / PageBlocks]->used;
+        ++m_count;
+    }
+    entry->owner = owner & 0xFF;
+    entry->partial = description.partial ? 1 : 0;
+    if (description.partial)
+        m_ranges[reference] = Range{description.rangeStart, description.rangeLength};
+    else if (!m_ranges.empty())
+        m_ranges.erase(reference);
     if (zeros) {
-        record->slot = Zeros;
+        entry->where = ZerosWhere;
         return 0;
     }
     if (m_chunk.empty())
-        m_chunk.resize(ChunkBytes);
+        m_chunk.resize(ChunkStride);
     int place;
     if (!m_freePlaces.empty()) {
         place = m_freePlaces.back();
@@ -121,11 +230,13 @@ int16_t HeldBlockSpill::Store(const Key& key, const uint8_t* data, const Record&
         place = m_placesUsed++;
     }
     std::memcpy(m_chunk.data() + place * BlockSize, data, BlockSize);
-    m_placeRecord[place] = index;
-    ++m_chunkLive;
-    record->slot = InChunk;
-    record->place = static_cast<int16_t>(place);
+    m_placeBlock[place] = reference;
+    entry->where = PlaceWhere + static_cast<uint32_t>(place);
     return 0;
+}
+
+void HeldBlockSpill::DropOwner(uint32_t owner) {
+    --m_owners[owner].uses;
 }
 
 // The full chunk goes to the file in one transfer; its blocks then have
@@ -134,43 +245,55 @@ int16_t HeldBlockSpill::WriteChunk() {
     if (!m_file.IsOpen() && m_file.CreateTemporary() != 0)
         return FileWriteFailed;
     const bool reuse = !m_freeChunks.empty();
+    // The file's offsets are 32-bit.
+    if (!reuse && (static_cast<int64_t>(m_chunkUse.size()) + 1) * ChunkStride > INT32_MAX)
+        return FileWriteFailed;
     const int32_t chunk = reuse ? m_freeChunks.back() : static_cast<int32_t>(m_chunkUse.size());
     ++m_fileWrites;
-    int16_t code = m_file.WriteAt(m_chunk.data(), chunk * ChunkBytes, ChunkBytes);
+    std::memcpy(m_chunk.data() + ChunkBytes, m_placeBlock, sizeof m_placeBlock);
+    int16_t code = m_file.WriteAt(m_chunk.data(), chunk * ChunkStride, ChunkStride);
     if (code != 0)
         return code;
     if (reuse) {
         m_freeChunks.pop_back();
     } else {
         m_chunkUse.push_back(0);
-        m_chunkPlace.push_back(static_cast<int32_t>(m_chunksByUse[0].size()));
-        m_chunksByUse[0].push_back(chunk);
-        m_slotRecord.resize(m_slotRecord.size() + ChunkBlocks, -1);
+        m_chunkNext.push_back(-1);
+        m_chunkPrevious.push_back(-1);
+        LinkChunk(static_cast<size_t>(chunk), 0);
     }
     for (int place = 0; place < ChunkBlocks; ++place) {
-        int32_t index = m_placeRecord[place];
-        int32_t slot = chunk * ChunkBlocks + place;
-        m_slotRecord[static_cast<size_t>(slot)] = index;
-        m_records[static_cast<size_t>(index)].slot = slot;
+        const uint32_t reference = m_placeBlock[place];
+        const uint32_t slot = static_cast<uint32_t>(chunk * ChunkBlocks + place);
+        EntryOf(reference).where = SlotWhere + slot;
     }
     SetChunkUse(static_cast<size_t>(chunk), ChunkBlocks);
     m_slotsInUse += ChunkBlocks;
     m_placesUsed = 0;
-    m_chunkLive = 0;
     if (m_freeChunks.empty() && static_cast<int64_t>(m_chunkUse.size()) * ChunkBlocks > 2 * m_slotsInUse)
         ReadBackEmptiestChunk();
     return 0;
 }
 
 void HeldBlockSpill::SetChunkUse(size_t chunk, int16_t use) {
-    std::vector<int32_t>& from = m_chunksByUse[m_chunkUse[chunk]];
-    int32_t place = m_chunkPlace[chunk];
-    from[static_cast<size_t>(place)] = from.back();
-    m_chunkPlace[static_cast<size_t>(from.back())] = place;
-    from.pop_back();
-    std::vector<int32_t>& to = m_chunksByUse[use];
-    m_chunkPlace[chunk] = static_cast<int32_t>(to.size());
-    to.push_back(static_cast<int32_t>(chunk));
+    const int32_t next = m_chunkNext[chunk];
+    const int32_t previous = m_chunkPrevious[chunk];
+    if (previous >= 0)
+        m_chunkNext[static_cast<size_t>(previous)] = next;
+    else
+        m_firstByUse[m_chunkUse[chunk]] = next;
+    if (next >= 0)
+        m_chunkPrevious[static_cast<size_t>(next)] = previous;
+    LinkChunk(chunk, use);
+}
+
+void HeldBlockSpill::LinkChunk(size_t chunk, int16_t use) {
+    const int32_t first = m_firstByUse[use];
+    m_chunkNext[chunk] = first;
+    m_chunkPrevious[chunk] = -1;
+    if (first >= 0)
+        m_chunkPrevious[static_cast<size_t>(first)] = static_cast<int32_t>(chunk);
+    m_firstByUse[use] = static_cast<int32_t>(chunk);
     m_chunkUse[chunk] = use;
 }
 
@@ -179,53 +302,51 @@ void HeldBlockSpill::SetChunkUse(size_t chunk, int16_t use) {
 // for the next chunk written. A failed read leaves the blocks in the file.
 void HeldBlockSpill::ReadBackEmptiestChunk() {
     int use = 1;
-    while (use < ChunkBlocks && m_chunksByUse[use].empty())
+    while (use < ChunkBlocks && m_firstByUse[use] < 0)
         ++use;
-    if (m_chunksByUse[use].empty())
+    if (m_firstByUse[use] < 0)
         return;
-    size_t emptiest = static_cast<size_t>(m_chunksByUse[use].back());
+    size_t emptiest = static_cast<size_t>(m_firstByUse[use]);
     ++m_fileReads;
-    if (m_file.ReadAt(m_chunk.data(), static_cast<int32_t>(emptiest) * ChunkBytes, ChunkBytes) != 0)
+    if (m_file.ReadAt(m_chunk.data(), static_cast<int32_t>(emptiest) * ChunkStride, ChunkStride) != 0)
         return;
+    uint32_t blocks[ChunkBlocks];
+    std::memcpy(blocks, m_chunk.data() + ChunkBytes, sizeof blocks);
     int place = 0;
     for (int at = 0; at < ChunkBlocks; ++at) {
-        size_t slot = emptiest * ChunkBlocks + static_cast<size_t>(at);
-        int32_t index = m_slotRecord[slot];
-        if (index < 0)
+        // A slot still holds the block named in its chunk unless that block
+        // has left it since (its bytes are now elsewhere, or nowhere).
+        const uint32_t slot = static_cast<uint32_t>(emptiest * ChunkBlocks + static_cast<size_t>(at));
+        const uint32_t reference = blocks[at];
+        BlockEntry* entry = EntryIfAny(reference);
+        if (entry == nullptr || entry->where != SlotWhere + slot)
             continue;
         if (at != place)
             std::memcpy(m_chunk.data() + place * BlockSize, m_chunk.data() + at * BlockSize, BlockSize);
-        m_slotRecord[slot] = -1;
-        m_placeRecord[place] = index;
-        Record& record = m_records[static_cast<size_t>(index)];
-        record.slot = InChunk;
-        record.place = static_cast<int16_t>(place);
+        m_placeBlock[place] = reference;
+        entry->where = PlaceWhere + static_cast<uint32_t>(place);
         ++place;
     }
     m_placesUsed = place;
-    m_chunkLive = place;
     m_slotsInUse -= place;
     SetChunkUse(emptiest, 0);
     m_freeChunks.push_back(static_cast<int32_t>(emptiest));
 }
 
 int16_t HeldBlockSpill::Load(const Key& key, uint8_t* data) {
-    Record* record = Find(key);
-    if (record == nullptr)
+    const BlockEntry* entry = Entry(key);
+    if (entry == nullptr)
         return FileReadFailed;
-    if (record->slot == Zeros) {
+    if (entry->where == ZerosWhere) {
         std::memset(data, 0, BlockSize);
         return 0;
     }
-    if (record->slot == InChunk) {
-        std::memcpy(data, m_chunk.data() + record->place * BlockSize, BlockSize);
+    if (entry->where < SlotWhere) {
+        std::memcpy(data, m_chunk.data() + (entry->where - PlaceWhere) * BlockSize, BlockSize);
         return 0;
     }
     ++m_fileReads;
-    // Its place in the table of slots, which Remove will clear, is fetched
-    // during the read.
-    __builtin_prefetch(&m_slotRecord[static_cast<size_t>(record->slot)]);
-    return m_file.ReadAt(data, record->slot * BlockSize, BlockSize);
+    return m_file.ReadAt(data, OffsetOfSlot(entry->where - SlotWhere), BlockSize);
 }
 
 // A transfer covers the blocks of the file whose slots rise in the order of
@@ -234,51 +355,58 @@ int16_t HeldBlockSpill::Load(const Key& key, uint8_t* data) {
 // among them that have no slot (zeros, or the chunk being filled) come from
 // memory without ending the transfer.
 int16_t HeldBlockSpill::LoadRun(const Key* keys, size_t count, uint8_t* data) {
-    constexpr int32_t SpanSlots = 2 * ChunkBlocks;
+    constexpr int64_t SpanSlots = 2 * ChunkBlocks;
+    // A block's slot in the file, or -1 where it has none.
+    auto slotOf = [](const BlockEntry* entry) {
+        return entry->where >= SlotWhere ? static_cast<int64_t>(entry->where - SlotWhere) : int64_t{-1};
+    };
     for (size_t first = 0; first < count;) {
-        const Record* head = Find(keys[first]);
+        const BlockEntry* head = Entry(keys[first]);
         if (head == nullptr)
             return FileReadFailed;
-        if (head->slot < 0) {
+        const int64_t headSlot = slotOf(head);
+        if (headSlot < 0) {
             Load(keys[first], data + first * BlockSize);
             ++first;
             continue;
         }
         size_t end = first + 1;
-        int32_t inFile = 1;
-        int32_t last = head->slot;
+        int64_t inFile = 1;
+        int64_t last = headSlot;
         for (; end < count; ++end) {
-            const Record* next = Find(keys[end]);
+            const BlockEntry* next = Entry(keys[end]);
             if (next == nullptr)
                 break;
-            if (next->slot < 0)
+            const int64_t slot = slotOf(next);
+            if (slot < 0)
                 continue;
-            if (next->slot <= last || next->slot - head->slot >= SpanSlots ||
-                next->slot - head->slot + 1 > 2 * (inFile + 1))
+            if (slot <= last || slot - headSlot >= SpanSlots || slot - headSlot + 1 > 2 * (inFile + 1))
                 break;
-            last = next->slot;
+            last = slot;
             ++inFile;
         }
-        const int32_t span = last - head->slot + 1;
-        const bool dense = span == inFile && inFile == static_cast<int32_t>(end - first);
+        const int64_t span = last - headSlot + 1;
+        const int32_t from = OffsetOfSlot(headSlot);
+        const int32_t bytes = OffsetOfSlot(last) + BlockSize - from;
+        // Slots in a row of one chunk go straight to where they are wanted.
+        const bool dense = span == inFile && inFile == static_cast<int64_t>(end - first) &&
+                           headSlot / ChunkBlocks == last / ChunkBlocks;
         uint8_t* target = dense ? data + first * BlockSize : nullptr;
         if (!dense) {
-            m_span.resize(static_cast<size_t>(span) * BlockSize);
+            m_span.resize(static_cast<size_t>(bytes));
             target = m_span.data();
         }
         ++m_fileReads;
-        int16_t code = m_file.ReadAt(target, head->slot * BlockSize, span * BlockSize);
+        int16_t code = m_file.ReadAt(target, from, bytes);
         if (code != 0)
             return code;
         if (!dense)
             for (size_t n = first; n < end; ++n) {
-                const Record* record = Find(keys[n]);
-                if (record->slot < 0)
+                const int64_t slot = slotOf(Entry(keys[n]));
+                if (slot < 0)
                     Load(keys[n], data + n * BlockSize);
                 else
-                    std::memcpy(data + n * BlockSize,
-                                target + static_cast<size_t>(record->slot - head->slot) * BlockSize,
-                                BlockSize);
+                    std::memcpy(data + n * BlockSize, target + (OffsetOfSlot(slot) - from), BlockSize);
             }
         first = end;
     }
@@ -286,37 +414,56 @@ int16_t HeldBlockSpill::LoadRun(const Key* keys, size_t count, uint8_t* data) {
 }
 
 void HeldBlockSpill::Remove(const Key& key) {
-    int32_t* entry = RecordEntry(key, false);
-    if (m_count == 0 || entry == nullptr || *entry == 0)
+    int index = -1;
+    BlockEntry* entry = const_cast<BlockEntry*>(Locate(key, index));
+    if (entry == nullptr)
         return;
-    int32_t index = *entry - 1;
-    *entry = 0;
-    Record& record = m_records[static_cast<size_t>(index)];
-    Release(record);
-    record.used = false;
-    record.file = nullptr;
-    record.dataFile = nullptr;
-    record.holder = nullptr;
-    m_freeRecords.push_back(index);
+    FileRecords& file = m_files[static_cast<size_t>(index)];
+    Release(*entry);
+    DropOwner(entry->owner);
+    if (entry->partial != 0)
+        m_ranges.erase(ReferenceOf(index, key.block));
+    *entry = BlockEntry{};
+    std::unique_ptr<Page>& page = file.pages[static_cast<size_t>(key.block) / PageBlocks];
+    if (--page->used == 0)
+        page.reset();
+    if (--file.count == 0) {
+        std::vector<std::unique_ptr<Page>>().swap(file.pages);
+        file.handle = platform::INVALID_HANDLE_VALUE;
+    }
     if (--m_count == 0)
         Close();
 }
 
+size_t HeldBlockSpill::TableBytes() const {
+    size_t bytes = m_files.capacity() * sizeof(FileRecords) + m_owners.capacity() * sizeof(Owner) +
+                   m_ranges.size() * (sizeof(Range) + 4 * sizeof(void*)) +
+                   m_freePlaces.capacity() * sizeof(int16_t) +
+                   m_chunkUse.capacity() * sizeof(int16_t) +
+                   (m_freeChunks.capacity() + m_chunkNext.capacity() + m_chunkPrevious.capacity()) *
+                       sizeof(int32_t);
+    for (const FileRecords& file : m_files) {
+        bytes += file.pages.capacity() * sizeof(std::unique_ptr<Page>);
+        for (const std::unique_ptr<Page>& page : file.pages)
+            bytes += page ? sizeof(Page) : 0;
+    }
+    return bytes;
+}
+
 void HeldBlockSpill::Close() {
-    m_records.clear();
-    m_freeRecords.clear();
-    m_files.clear();
+    std::vector<FileRecords>().swap(m_files);
+    std::vector<Owner>().swap(m_owners);
+    m_lastOwner = 0;
+    std::unordered_map<uint32_t, Range>().swap(m_ranges);
     m_count = 0;
     std::vector<uint8_t>().swap(m_chunk);
     m_placesUsed = 0;
-    m_freePlaces.clear();
-    m_chunkLive = 0;
-    std::vector<int32_t>().swap(m_slotRecord);
-    m_chunkUse.clear();
-    m_freeChunks.clear();
-    for (std::vector<int32_t>& row : m_chunksByUse)
-        row.clear();
-    m_chunkPlace.clear();
+    std::vector<int16_t>().swap(m_freePlaces);
+    std::vector<int16_t>().swap(m_chunkUse);
+    std::vector<int32_t>().swap(m_freeChunks);
+    std::fill(std::begin(m_firstByUse), std::end(m_firstByUse), -1);
+    std::vector<int32_t>().swap(m_chunkNext);
+    std::vector<int32_t>().swap(m_chunkPrevious);
     std::vector<uint8_t>().swap(m_span);
     m_slotsInUse = 0;
     m_fileWrites = 0;

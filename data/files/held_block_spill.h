@@ -2,8 +2,9 @@
 // when the block cache may not grow any further (commit rule 2 in
 // data/files/data_file.h).
 //
-// The file is a row of chunks of ChunkBlocks 512-byte slots, and every chunk
-// is written whole in one transfer: a spilled block first goes into the
+// The file is a row of chunks of ChunkBlocks 512-byte slots, each followed
+// by the names of the blocks in its slots, and every chunk is written whole
+// in one transfer: a spilled block first goes into the
 // chunk being filled, in memory, and the chunk goes to the file when all its
 // places are taken (into a chunk of the file that no longer holds a spilled
 // block, else at the end). A block spilled while its chunk is still in
@@ -14,16 +15,30 @@
 // blocks. A block of zeros takes no slot at all.
 //
 // The file is made when the first chunk is written and deleted when the last
-// spilled block leaves it. The records lie in a table of their own, and each
-// segment file with spilled blocks has a table by block number of its
-// record, so that finding a block is one step however many an update has
-// spilled. The records keep no order: a caller that needs one sorts the
-// keys.
+// spilled block leaves it.
+//
+// An update may spill most of a large file, so what is kept in memory for a
+// spilled block is small: each segment file with spilled blocks has a table
+// by block number, in pages of PageBlocks that exist only while one of their
+// blocks is spilled, of four-byte entries (where the bytes are, whether the
+// block is partial, and its owner: its data file, holder and segment record
+// as an index into a table of the few owners there are, at most MostOwners
+// at a time). The loaded range of a partial block
+// is kept apart, for the few blocks that have one. Finding a block is a few
+// steps however many an update has spilled. The blocks are visited in the
+// order of segment file and block number.
+//
+// The blocks are those the cache can hold: numbers 0 to MaxSegmentBlocks - 1.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <compare>
 #include <cstdint>
-#include <deque>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "data/files/disk_file.h"
@@ -35,6 +50,8 @@ class HeldBlockSpill {
 public:
     // Slots of one chunk: the blocks one transfer to the file writes.
     static constexpr int ChunkBlocks = 64;
+    // Blocks of one page of a segment file's table.
+    static constexpr int PageBlocks = 1024;
 
     struct Key {
         platform::HANDLE handle;
@@ -42,22 +59,19 @@ public:
         int32_t block;
         auto operator<=>(const Key&) const = default;
     };
+    // What is known of a spilled block besides its bytes. The range is kept
+    // for a partial block only (it reads as 0 and 0 for a whole one).
     struct Record {
         Key key{};
-        bool used = false; // the record names a spilled block
         DataFile* dataFile = nullptr;
         DataSession* holder = nullptr;
         DiskFile* file = nullptr; // the segment's record, owned by its data file
         bool partial = false;
         int16_t rangeStart = 0;
         int16_t rangeLength = 0;
-        // Where the bytes are: a slot of the file, or (slot InChunk) the
-        // place in the chunk being filled, or (slot Zeros) nowhere.
-        int32_t slot = 0;
-        int16_t place = 0;
     };
 
-    HeldBlockSpill() = default;
+    HeldBlockSpill() { std::fill(std::begin(m_firstByUse), std::end(m_firstByUse), -1); }
     ~HeldBlockSpill() { Close(); }
     HeldBlockSpill(const HeldBlockSpill&) = delete;
     HeldBlockSpill& operator=(const HeldBlockSpill&) = delete;
@@ -65,12 +79,14 @@ public:
     static Key KeyOf(const DiskFile& file, int32_t block) { return Key{file.Handle(), file.IsPort(), block}; }
 
     int Count() const { return m_count; }
-    // The record of a spilled block, or null; it stays where it is until
-    // the block is removed.
-    Record* Find(const Key& key);
+    bool Holds(const Key& key) const { return Entry(key) != nullptr; }
+    // The record of a spilled block; none when the block is not spilled.
+    std::optional<Record> Find(const Key& key) const;
     // Keeps the block's 512 bytes and records them; answers the file error
     // when the chunk they would join could not be written (the block is then
-    // not recorded, and every block recorded before is kept).
+    // not recorded, and every block recorded before is kept), and
+    // FileWriteFailed for a block number the cache cannot hold or a block of
+    // a new owner when MostOwners others have blocks spilled.
     int16_t Store(const Key& key, const uint8_t* data, const Record& description);
     // Reads a recorded block's bytes back.
     int16_t Load(const Key& key, uint8_t* data);
@@ -80,15 +96,78 @@ public:
     // transfer.
     int16_t LoadRun(const Key* keys, size_t count, uint8_t* data);
     void Remove(const Key& key);
-    // The keys of the spilled blocks whose record passes the test.
+    // The keys of the spilled blocks whose record passes the test, by
+    // segment file and block number.
     template <typename Test> std::vector<Key> KeysWhere(Test test) const {
         std::vector<Key> keys;
-        if (m_count == 0)
-            return keys;
-        for (const Record& record : m_records)
-            if (record.used && test(record))
+        keys.reserve(static_cast<size_t>(m_count));
+        ForEach([&](const Record& record) {
+            if (test(record))
                 keys.push_back(record.key);
+        });
         return keys;
+    }
+    // At most most keys of the spilled blocks whose record passes the test,
+    // in the order of the keys, from the first after the key after (from the
+    // first of all when it is null): a caller takes a large update's keys a
+    // batch at a time, removing blocks between the batches as it likes.
+    template <typename Test> std::vector<Key> KeysInOrderWhere(Test test, const Key* after, size_t most) const {
+        std::vector<Key> keys;
+        if (m_count == 0 || most == 0)
+            return keys;
+        std::vector<size_t> order;
+        for (size_t index = 0; index < m_files.size(); ++index)
+            if (m_files[index].count > 0)
+                order.push_back(index);
+        auto keyOf = [&](size_t index, int32_t block) {
+            return Key{m_files[index].handle, m_files[index].port, block};
+        };
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keyOf(a, 0) < keyOf(b, 0); });
+        for (size_t index : order) {
+            const FileRecords& file = m_files[index];
+            int32_t from = 0;
+            if (after != nullptr) {
+                if (keyOf(index, MaxBlock) <= *after)
+                    continue;
+                if (file.handle == after->handle && file.port == after->port)
+                    from = after->block + 1;
+            }
+            for (size_t page = static_cast<size_t>(from) / PageBlocks; page < file.pages.size(); ++page) {
+                if (!file.pages[page])
+                    continue;
+                const int start = page == static_cast<size_t>(from) / PageBlocks ? from % PageBlocks : 0;
+                for (int at = start; at < PageBlocks; ++at) {
+                    const BlockEntry& entry = file.pages[page]->entries[at];
+                    if (entry.where == NotSpilled)
+                        continue;
+                    const Record record = Decode(file, index, static_cast<int32_t>(page * PageBlocks + at), entry);
+                    if (!test(record))
+                        continue;
+                    keys.push_back(record.key);
+                    if (keys.size() == most)
+                        return keys;
+                }
+            }
+        }
+        return keys;
+    }
+    // Calls visit with the record of every spilled block, by segment file
+    // and block number; visit must not store or remove blocks.
+    template <typename Visit> void ForEach(Visit visit) const {
+        if (m_count == 0)
+            return;
+        for (size_t index = 0; index < m_files.size(); ++index) {
+            const FileRecords& file = m_files[index];
+            for (size_t page = 0; page < file.pages.size(); ++page) {
+                if (!file.pages[page])
+                    continue;
+                for (int at = 0; at < PageBlocks; ++at) {
+                    const BlockEntry& entry = file.pages[page]->entries[at];
+                    if (entry.where != NotSpilled)
+                        visit(Decode(file, index, static_cast<int32_t>(page * PageBlocks + at), entry));
+                }
+            }
+        }
     }
     // Forgets every record and deletes the file.
     void Close();
@@ -98,50 +177,106 @@ public:
     int ChunkCount() const { return static_cast<int>(m_chunkUse.size()); }
     int64_t FileWrites() const { return m_fileWrites; }
     int64_t FileReads() const { return m_fileReads; }
+    // Bytes held for the records and the file's tables (not the chunk being
+    // filled): what the memory of spilling grows with.
+    size_t TableBytes() const;
 
 private:
-    static constexpr int32_t InChunk = -1;
-    static constexpr int32_t Zeros = -2;
+    // Where a block's bytes are: nowhere (not spilled), nowhere because
+    // they are zeros, a place of the chunk being filled, or a slot of the
+    // file.
+    static constexpr uint32_t NotSpilled = 0;
+    static constexpr uint32_t ZerosWhere = 1;
+    static constexpr uint32_t PlaceWhere = 2;
+    static constexpr uint32_t SlotWhere = PlaceWhere + ChunkBlocks;
+    // A block as the tables of places and slots name it: its segment file's
+    // index above its block number; NoBlock for none.
+    static constexpr int BlockBits = 19;
+    static constexpr uint32_t NoBlock = 0xFFFFFFFF;
+    static constexpr size_t MostFiles = (size_t{1} << (32 - BlockBits)) - 1;
+    static constexpr int32_t MaxBlock = INT32_MAX;
 
-    // The records of one segment file's spilled blocks, by block number: the
-    // record's index plus 1, 0 for none.
-    struct FileRecords {
-        platform::HANDLE handle;
-        bool port;
-        std::vector<int32_t> records;
+    struct BlockEntry {
+        uint32_t where : 23 = NotSpilled;
+        uint32_t partial : 1 = 0;
+        uint32_t owner : 8 = 0; // the owner's index
     };
-    FileRecords* RecordsOf(const Key& key, bool make);
-    int32_t* RecordEntry(const Key& key, bool make);
-    // Frees what holds a record's bytes (a place or a slot).
-    void Release(Record& record);
+    static constexpr size_t MostOwners = 256;
+    struct Page {
+        BlockEntry entries[PageBlocks];
+        int used = 0;
+    };
+    // The pages of one segment file's spilled blocks, by block number; a
+    // file with none left keeps its place for the next (handle then
+    // INVALID_HANDLE_VALUE).
+    struct FileRecords {
+        platform::HANDLE handle = platform::INVALID_HANDLE_VALUE;
+        bool port = false;
+        int count = 0;
+        std::vector<std::unique_ptr<Page>> pages;
+    };
+    struct Owner {
+        DataFile* dataFile = nullptr;
+        DataSession* holder = nullptr;
+        DiskFile* file = nullptr;
+        int32_t uses = 0; // 0: the place is free
+    };
+    struct Range {
+        int16_t start;
+        int16_t length;
+    };
+
+    int FileIndexOf(const Key& key) const;
+    // The entry of a spilled block and its segment file's index; null when
+    // the block is not spilled.
+    const BlockEntry* Locate(const Key& key, int& fileIndex) const;
+    const BlockEntry* Entry(const Key& key) const {
+        int fileIndex;
+        return Locate(key, fileIndex);
+    }
+    BlockEntry* Entry(const Key& key) { return const_cast<BlockEntry*>(std::as_const(*this).Entry(key)); }
+    BlockEntry* MakeEntry(const Key& key, uint32_t& reference);
+    BlockEntry& EntryOf(uint32_t reference);
+    // The entry of a block still spilled; null when it is not.
+    BlockEntry* EntryIfAny(uint32_t reference);
+    static uint32_t ReferenceOf(int file, int32_t block) {
+        return static_cast<uint32_t>(file) << BlockBits | static_cast<uint32_t>(block);
+    }
+    Record Decode(const FileRecords& file, size_t fileIndex, int32_t block, const BlockEntry& entry) const;
+    uint32_t OwnerOf(const Record& description);
+    void DropOwner(uint32_t owner);
+    // Frees what holds an entry's bytes (a place or a slot).
+    void Release(BlockEntry& entry);
     int16_t WriteChunk();
     void ReadBackEmptiestChunk();
-    // Moves a chunk of the file to the row of its new use count.
+    // Moves a chunk of the file to the list of its new use count.
     void SetChunkUse(size_t chunk, int16_t use);
+    void LinkChunk(size_t chunk, int16_t use);
 
     DiskFile m_file;
-    std::deque<Record> m_records; // a record does not move
-    std::vector<int32_t> m_freeRecords;
     std::vector<FileRecords> m_files;
+    std::vector<Owner> m_owners;
+    uint32_t m_lastOwner = 0; // the owner the last store took, as an index
+    std::unordered_map<uint32_t, Range> m_ranges; // of partial blocks, by reference
     int m_count = 0;
 
-    // The chunk being filled: its bytes, the record at each place (-1 for
-    // none), the places never used and those emptied since.
+    // The chunk being filled: its bytes, the block at each place, the places
+    // never used and those emptied since.
     std::vector<uint8_t> m_chunk;
-    int32_t m_placeRecord[ChunkBlocks] = {};
+    uint32_t m_placeBlock[ChunkBlocks] = {};
     int m_placesUsed = 0;
     std::vector<int16_t> m_freePlaces;
-    int m_chunkLive = 0;
 
-    // The file: the record in each slot (-1 for none), the slots in use in
-    // each chunk, the chunks with none, and the chunks by the slots they
-    // have in use (each chunk's place in its row), so that the emptiest is
-    // found in a few steps however long the file grows.
-    std::vector<int32_t> m_slotRecord;
+    // The file: the slots in use in each chunk, the chunks with none, and
+    // the chunks by the slots they have in use (a list for each count,
+    // linked through each chunk's neighbours, -1 ending it), so that the
+    // emptiest is found in a few steps however long the file grows. Each
+    // chunk of the file names the block in each of its slots itself.
     std::vector<int16_t> m_chunkUse;
     std::vector<int32_t> m_freeChunks;
-    std::vector<int32_t> m_chunksByUse[ChunkBlocks + 1];
-    std::vector<int32_t> m_chunkPlace;
+    int32_t m_firstByUse[ChunkBlocks + 1];
+    std::vector<int32_t> m_chunkNext;
+    std::vector<int32_t> m_chunkPrevious;
     int64_t m_slotsInUse = 0;
     int64_t m_fileWrites = 0;
     int64_t m_fileReads = 0;

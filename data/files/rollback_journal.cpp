@@ -215,14 +215,13 @@ int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blo
             lengths[item.segment] = noted >= 0 ? noted : segments[item.segment].Size();
         }
     }
-    // The blocks that have a record, in segment and block order.
-    std::vector<JournalBlock> saved;
-    saved.reserve(blocks.size());
-    for (const JournalBlock& item : blocks)
-        // A block past the length needs no record: the length restores it.
-        if (static_cast<int64_t>(item.block) * BlockSize < lengths[item.segment])
-            saved.push_back(item);
-    std::vector<JournalBlock>().swap(blocks);
+    // The blocks that have a record, in segment and block order, kept in
+    // the list itself: a large commit holds one list of its blocks. A block
+    // past the length needs no record: the length restores it.
+    std::erase_if(blocks, [&](const JournalBlock& item) {
+        return static_cast<int64_t>(item.block) * BlockSize >= lengths[item.segment];
+    });
+    const std::vector<JournalBlock>& saved = blocks;
     const int32_t count = static_cast<int32_t>(saved.size());
     WriteBigEndian32(static_cast<uint32_t>(count), header + JournalBlockCountOffset);
     for (int segment = 1; segment <= MaxSegments; ++segment)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -102,7 +103,7 @@ TEST(HeldBlockSpillTest, EveryBlockComesBackAsStoredAndTheFileStaysSmall) {
     // Emptied: the file and its records went with the last block.
     EXPECT_EQ(spill.Count(), 0);
     EXPECT_EQ(spill.ChunkCount(), 0);
-    EXPECT_EQ(spill.Find(KeyOf(1)), nullptr);
+    EXPECT_FALSE(spill.Find(KeyOf(1)).has_value());
     EXPECT_GT(stores, 10000);
 }
 
@@ -117,8 +118,8 @@ TEST(HeldBlockSpillTest, RecordsKeepTheirDescriptionAndBlocksOfZerosTakeNoSlot) 
         ASSERT_EQ(spill.Store(KeyOf(block, 4), BytesOf(block, 2).data(), Description(0)), 0);
     EXPECT_EQ(spill.FileWrites(), 1);
     EXPECT_EQ(spill.Count(), 5 * Chunk);
-    HeldBlockSpill::Record* record = spill.Find(KeyOf(8, 3));
-    ASSERT_NE(record, nullptr);
+    std::optional<HeldBlockSpill::Record> record = spill.Find(KeyOf(8, 3));
+    ASSERT_TRUE(record.has_value());
     EXPECT_TRUE(record->partial);
     EXPECT_EQ(record->rangeStart, 3);
     EXPECT_EQ(Loaded(spill, KeyOf(8, 3)), zeros);
@@ -202,6 +203,241 @@ TEST(HeldBlockSpillTest, BlocksLoadedTogetherComeBackAsEachAlone) {
         // A block no longer recorded is refused.
         HeldBlockSpill::Key missing = KeyOf(item.stored + 5000);
         EXPECT_NE(spill.LoadRun(&missing, 1, together.data()), 0) << item.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What a record keeps besides the bytes, as the model holds it.
+struct ModelRecord {
+    int owner;
+    bool partial;
+    int16_t rangeStart;
+    int16_t rangeLength;
+    std::vector<uint8_t> bytes;
+};
+
+// Distinct owners (data file, holder, segment record) by number; nothing is
+// read through them.
+HeldBlockSpill::Record OwnedDescription(int owner, bool partial, int16_t rangeStart, int16_t rangeLength) {
+    static char places[3][64];
+    HeldBlockSpill::Record record;
+    record.dataFile = reinterpret_cast<DataFile*>(&places[0][owner % 4]);
+    record.holder = reinterpret_cast<DataSession*>(&places[1][owner % 3]);
+    record.file = reinterpret_cast<DiskFile*>(&places[2][owner]);
+    record.partial = partial;
+    record.rangeStart = rangeStart;
+    record.rangeLength = rangeLength;
+    return record;
+}
+
+// Against a model of every block spilled: blocks of many segment files and
+// ports, spread over the whole range of block numbers, stored again (by
+// other owners, whole or partial, zeros or not), restored and removed at
+// random. Every record and every block's bytes must come back as last
+// stored, every block not stored must be unknown, and the keys asked for
+// by holder must be those of the model.
+TEST(HeldBlockSpillTest, PackedRecordsComeBackAsStoredAgainstAModel) {
+    HeldBlockSpill spill;
+    std::map<HeldBlockSpill::Key, ModelRecord> model;
+    std::mt19937 random(11);
+    std::vector<uint8_t> zeros(BlockSize, 0);
+    auto randomKey = [&] {
+        HeldBlockSpill::Key key;
+        key.handle = static_cast<platform::HANDLE>(3 + random() % 12);
+        key.port = random() % 5 == 0;
+        // Mostly neighbouring blocks (a few pages), some anywhere.
+        key.block = random() % 4 == 0 ? static_cast<int32_t>(random() % MaxSegmentBlocks)
+                                      : static_cast<int32_t>(random() % 3000);
+        return key;
+    };
+    auto check = [&](const HeldBlockSpill::Key& key, const char* when, int step) {
+        std::optional<HeldBlockSpill::Record> record = spill.Find(key);
+        auto it = model.find(key);
+        ASSERT_EQ(record.has_value(), it != model.end()) << when << " " << step;
+        if (!record)
+            return;
+        const HeldBlockSpill::Record expected = OwnedDescription(
+            it->second.owner, it->second.partial, it->second.rangeStart, it->second.rangeLength);
+        EXPECT_EQ(record->key, key) << when << " " << step;
+        EXPECT_EQ(record->dataFile, expected.dataFile) << when << " " << step;
+        EXPECT_EQ(record->holder, expected.holder) << when << " " << step;
+        EXPECT_EQ(record->file, expected.file) << when << " " << step;
+        EXPECT_EQ(record->partial, expected.partial) << when << " " << step;
+        if (expected.partial) {
+            EXPECT_EQ(record->rangeStart, expected.rangeStart) << when << " " << step;
+            EXPECT_EQ(record->rangeLength, expected.rangeLength) << when << " " << step;
+        }
+        ASSERT_EQ(Loaded(spill, key), it->second.bytes) << when << " " << step;
+    };
+    for (int step = 0; step < 60000; ++step) {
+        const HeldBlockSpill::Key key = randomKey();
+        // Grows for most of the run, then empties.
+        const bool emptying = step >= 45000;
+        if (!emptying && random() % 3 != 0) {
+            ModelRecord stored;
+            stored.owner = static_cast<int>(random() % 30);
+            stored.partial = random() % 4 == 0;
+            stored.rangeStart = static_cast<int16_t>(random() % 256);
+            stored.rangeLength = static_cast<int16_t>(1 + random() % 256);
+            stored.bytes = random() % 5 == 0 ? zeros : BytesOf(key.block + key.handle, step);
+            ASSERT_EQ(spill.Store(key, stored.bytes.data(),
+                                  OwnedDescription(stored.owner, stored.partial, stored.rangeStart,
+                                                   stored.rangeLength)),
+                      0)
+                << step;
+            model[key] = stored;
+            check(key, "stored", step);
+        } else if (!model.empty()) {
+            auto it = model.lower_bound(key);
+            if (it == model.end())
+                it = model.begin();
+            const HeldBlockSpill::Key restored = it->first;
+            check(restored, "restored", step);
+            spill.Remove(restored);
+            model.erase(it);
+            check(restored, "removed", step);
+        }
+        ASSERT_EQ(spill.Count(), static_cast<int>(model.size())) << step;
+        if (step % 5000 == 0) {
+            for (const auto& [stored, record] : model)
+                check(stored, "all", step);
+            // Blocks never stored, or stored under another file or port, are unknown.
+            for (int n = 0; n < 200; ++n) {
+                HeldBlockSpill::Key other = randomKey();
+                check(other, "other", step);
+            }
+            const DataSession* holder = OwnedDescription(1, false, 0, 0).holder;
+            std::vector<HeldBlockSpill::Key> expected;
+            for (const auto& [stored, record] : model)
+                if (OwnedDescription(record.owner, false, 0, 0).holder == holder)
+                    expected.push_back(stored);
+            std::vector<HeldBlockSpill::Key> keys =
+                spill.KeysWhere([&](const HeldBlockSpill::Record& record) { return record.holder == holder; });
+            std::sort(keys.begin(), keys.end());
+            EXPECT_EQ(keys, expected) << step;
+        }
+    }
+    EXPECT_EQ(spill.Count(), 0);
+    EXPECT_EQ(spill.ChunkCount(), 0);
+}
+
+// What the tables keep for a spilled block stays a few bytes, however many
+// blocks a large update spills; and a block the cache could not hold is
+// refused rather than recorded.
+TEST(HeldBlockSpillTest, TablesStaySmallForManySpilledBlocks) {
+    HeldBlockSpill spill;
+    constexpr int32_t Blocks = 200000;
+    for (int32_t block = 0; block < Blocks; ++block)
+        ASSERT_EQ(spill.Store(KeyOf(block), BytesOf(block, 1).data(), Description(0)), 0);
+    EXPECT_LE(spill.TableBytes(), static_cast<size_t>(Blocks) * 6);
+    std::vector<uint8_t> bytes = BytesOf(1, 1);
+    for (int32_t block : {-1, MaxSegmentBlocks, MaxSegmentBlocks + 7}) {
+        EXPECT_NE(spill.Store(KeyOf(block), bytes.data(), Description(0)), 0) << block;
+        EXPECT_FALSE(spill.Holds(KeyOf(block))) << block;
+    }
+    EXPECT_EQ(spill.Count(), Blocks);
+    EXPECT_EQ(Loaded(spill, KeyOf(Blocks - 1)), BytesOf(Blocks - 1, 1));
+}
+
+} // namespace
+
+namespace {
+
+// Owners (data file, holder, segment record) up to the most the records can
+// name each keep their own; one more is refused until an owner's last block
+// leaves, and its place then serves the next.
+TEST(HeldBlockSpillTest, OwnersBeyondTheMostAreRefusedUntilOneLeaves) {
+    HeldBlockSpill spill;
+    static char owners[300];
+    auto description = [&](int owner) {
+        HeldBlockSpill::Record record;
+        record.holder = reinterpret_cast<DataSession*>(&owners[owner]);
+        return record;
+    };
+    const int most = 256;
+    for (int owner = 0; owner < most; ++owner)
+        for (int32_t block : {owner * 2, owner * 2 + 1})
+            ASSERT_EQ(spill.Store(KeyOf(block), BytesOf(block, owner).data(), description(owner)), 0) << owner;
+    EXPECT_NE(spill.Store(KeyOf(9000), BytesOf(9000, 1).data(), description(most)), 0);
+    EXPECT_FALSE(spill.Holds(KeyOf(9000)));
+    // Stored again by an owner it has already: no new owner is needed.
+    ASSERT_EQ(spill.Store(KeyOf(9000), BytesOf(9000, 2).data(), description(7)), 0);
+    spill.Remove(KeyOf(9000));
+    spill.Remove(KeyOf(10));
+    spill.Remove(KeyOf(11));
+    ASSERT_EQ(spill.Store(KeyOf(9000), BytesOf(9000, 3).data(), description(most)), 0);
+    for (int owner = 0; owner < most; ++owner)
+        if (owner != 5)
+            for (int32_t block : {owner * 2, owner * 2 + 1}) {
+                ASSERT_EQ(spill.Find(KeyOf(block))->holder, description(owner).holder) << owner;
+                ASSERT_EQ(Loaded(spill, KeyOf(block)), BytesOf(block, owner)) << owner;
+            }
+    EXPECT_EQ(spill.Find(KeyOf(9000))->holder, description(most).holder);
+    EXPECT_EQ(Loaded(spill, KeyOf(9000)), BytesOf(9000, 3));
+}
+
+} // namespace
+
+namespace {
+
+// Keys taken in order a batch at a time, as a write-back takes them, are
+// those of the blocks that pass the test, each once and in the order of the
+// keys, whether the blocks of a batch are removed before the next is asked
+// for or stay; batches end inside a page, at a page's end and at a file's.
+TEST(HeldBlockSpillTest, KeysInOrderComeInBatchesAsOneSortedList) {
+    struct Case {
+        const char* name;
+        size_t batch;
+        bool removeEachBatch;
+    };
+    const Case cases[] = {
+        {"one at a time, removed", 1, true},  {"seven at a time, kept", 7, false},
+        {"a page at a time, removed", HeldBlockSpill::PageBlocks, true},
+        {"a page at a time, kept", HeldBlockSpill::PageBlocks, false},
+        {"all at once", 100000, false},
+    };
+    static char holders[2];
+    for (const Case& item : cases) {
+        HeldBlockSpill spill;
+        std::vector<HeldBlockSpill::Key> expected;
+        std::mt19937 random(3);
+        // Handles stored out of their order, ports apart, blocks across pages.
+        for (platform::HANDLE handle : {9, 4, 6})
+            for (bool port : {true, false})
+                for (int n = 0; n < 900; ++n) {
+                    const int32_t block = static_cast<int32_t>(random() % (4 * HeldBlockSpill::PageBlocks));
+                    HeldBlockSpill::Key key{handle, port, block};
+                    HeldBlockSpill::Record record;
+                    const bool ours = random() % 3 != 0;
+                    record.holder = reinterpret_cast<DataSession*>(&holders[ours ? 0 : 1]);
+                    ASSERT_EQ(spill.Store(key, BytesOf(block, handle).data(), record), 0);
+                    std::erase(expected, key);
+                    if (ours)
+                        expected.push_back(key);
+                }
+        std::sort(expected.begin(), expected.end());
+        auto test = [&](const HeldBlockSpill::Record& record) {
+            return record.holder == reinterpret_cast<DataSession*>(&holders[0]);
+        };
+        std::vector<HeldBlockSpill::Key> taken;
+        std::optional<HeldBlockSpill::Key> after;
+        for (;;) {
+            std::vector<HeldBlockSpill::Key> batch =
+                spill.KeysInOrderWhere(test, after ? &*after : nullptr, item.batch);
+            ASSERT_LE(batch.size(), item.batch) << item.name;
+            if (batch.empty())
+                break;
+            after = batch.back();
+            for (const HeldBlockSpill::Key& key : batch) {
+                taken.push_back(key);
+                if (item.removeEachBatch)
+                    spill.Remove(key);
+            }
+        }
+        EXPECT_EQ(taken, expected) << item.name;
     }
 }
 
