@@ -735,6 +735,13 @@ struct LoopOutcome {
     std::vector<std::string> values;
 };
 
+// The cached run left what the decoded run left.
+void ExpectSameOutcome(const LoopOutcome& cached, const LoopOutcome& decoded) {
+    EXPECT_EQ(cached.ran, decoded.ran);
+    EXPECT_EQ(cached.shown, decoded.shown);
+    EXPECT_EQ(cached.values, decoded.values);
+}
+
 // A stand-in clock for the break test: busy, so that every loop line polls,
 // and the poll numbered stopAt answers that the user stopped the method.
 // Or not busy, with a clock that moves on 20 ms at every reading, so that
@@ -872,9 +879,7 @@ TEST_F(CachedLoopTest, ACachedLoopRunsItsTurnsAsTheDecodedLoop) {
             "For I from " + c.range + "\r\n" + c.body +
             "\r\nCalculate N as {N+1}\r\nEnd for\r\nCalculate LAST as {I}";
         auto [decoded, cached] = RunBothWays(text);
-        EXPECT_EQ(cached.ran, decoded.ran);
-        EXPECT_EQ(cached.shown, decoded.shown);
-        EXPECT_EQ(cached.values, decoded.values);
+        ExpectSameOutcome(cached, decoded);
     }
 }
 
@@ -998,9 +1003,7 @@ TEST_F(CachedLoopTest, ALoopOfCalculationsLeavesTheDecodedLoopsValuesBitForBit) 
         LoopOutcome decoded = RunExactly(m_row, text);
         LoopOutcome cached = RunExactly(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + text);
         m_row = static_cast<int16_t>(m_row + 2);
-        EXPECT_EQ(cached.ran, decoded.ran);
-        EXPECT_EQ(cached.shown, decoded.shown);
-        EXPECT_EQ(cached.values, decoded.values);
+        ExpectSameOutcome(cached, decoded);
     }
 }
 
@@ -1168,9 +1171,7 @@ TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
             restart();
             LoopOutcome cached = RunOneWay(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + text);
             m_row = static_cast<int16_t>(m_row + 2);
-            EXPECT_EQ(cached.ran, decoded.ran);
-            EXPECT_EQ(cached.shown, decoded.shown);
-            EXPECT_EQ(cached.values, decoded.values);
+            ExpectSameOutcome(cached, decoded);
             EXPECT_EQ(StoppingPolls::polls, decodedPolls);
             EXPECT_GT(decodedPolls, stopAt == 0 ? 100 : 0);
             // N counted every turn, the thousandth only when nothing stopped.
