@@ -456,6 +456,14 @@ private:
     const double loopStep = context.LoopStep(level);
     FigureTurns figures;
     bool figured = figures.Plan(body, count, loopBuffer, loopReference);
+    // A body of text appends prepared for the run (and lines passed over)
+    // makes short turns that run nothing else: turns that the clock cannot
+    // tell apart share one break test, as the figures' turns do.
+    bool appendsOnly = true;
+    for (int32_t k = 0; appendsOnly && k < count; ++k)
+        appendsOnly = body[k].passedOver || body[k].append.buffer != nullptr;
+    const int32_t sharedTests = appendsOnly ? IdleWaitTestsSkipped() : 0;
+    int32_t unread = 0;
     // Where this turn goes on the ordinary way, and its End for's break
     // test when the figures have begun it.
     int32_t from = 0;
@@ -511,8 +519,15 @@ private:
         EnterLine(context, endNumber, afterEndOffset);
         uint32_t polls = IdlePollCount();
         int16_t answer = 0;
-        if (!dueKnown)
+        if (dueKnown) {
+            unread = sharedTests;
+        } else if (unread > 0) {
+            --unread;
+            due = IdleWaitDue::No;
+        } else {
+            unread = sharedTests;
             due = LoopBreakTestDue(runState);
+        }
         dueKnown = false;
         if (FinishLoopBreakTest(runState, due, answer))
             return answer;

@@ -1141,14 +1141,24 @@ TEST_F(CachedLoopTest, ACachedLoopAppendsTheTextsOfTheDecodedLoop) {
 
 // The break key is polled by a cached loop at every turn as by the decoded
 // loop: a stop asked at the nth poll ends both after the same turns, and
-// polls that stop nothing leave both to run to their end.
+// polls that stop nothing leave both to run to their end. So for a body of
+// calculations and for one of text appends, whose turns may share a test
+// with the standard clock but not with these.
 TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
-    const std::string text =
+    const std::string calculations =
         "Class variable S (Number floating dp)\r\nClass variable LAST (Number floating dp)\r\n"
         "Class variable R (Number 0dp)\r\nClass variable N (Long integer)\r\n"
         "End of parameters\r\nLocal variable I (Long integer)\r\n"
         "Calculate S as {0}\r\nCalculate N as {0}\r\nFor I from 1 to 1000 step 1\r\n"
         "Calculate S as {S+I}\r\nCalculate LAST as {I}\r\nCalculate N as {N+1}\r\nEnd for";
+    // N, set once the loop is over, counts its turns from the text's length.
+    const std::string appends =
+        "Class variable S (Character 100000)\r\nClass variable LAST (Number floating dp)\r\n"
+        "Class variable R (Number 0dp)\r\nClass variable N (Long integer)\r\n"
+        "End of parameters\r\nLocal variable I (Long integer)\r\nLocal variable V (Character 100000)\r\n"
+        "Calculate S as {''}\r\nCalculate N as {0}\r\nFor I from 1 to 1000 step 1\r\n"
+        "Calculate S as {con(S;'ab')}\r\nCalculate V as {con(V;'c')}\r\nEnd for\r\n"
+        "Calculate N as {len(S)/2}";
     // Each run's clock starts well after the last poll of the run before,
     // so that both ways meet the same polls from their starts on.
     int64_t start = 0;
@@ -1161,23 +1171,26 @@ TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
         const TimeSource* previous = SetTimeSource(clock);
         if (start == 0)
             start = previous->milliseconds();
-        for (int stopAt : {1, 2, 3, 4, 9, 40, 0}) {
-            SCOPED_TRACE(std::string(clock == &StoppingClock ? "busy " : "by time ") +
-                         std::to_string(stopAt));
-            StoppingPolls::stopAt = stopAt;
-            restart();
-            LoopOutcome decoded = RunOneWay(m_row, text);
-            int decodedPolls = StoppingPolls::polls;
-            restart();
-            LoopOutcome cached = RunOneWay(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + text);
-            m_row = static_cast<int16_t>(m_row + 2);
-            ExpectSameOutcome(cached, decoded);
-            EXPECT_EQ(StoppingPolls::polls, decodedPolls);
-            EXPECT_GT(decodedPolls, stopAt == 0 ? 100 : 0);
-            // N counted every turn, the thousandth only when nothing stopped.
-            const std::string& turns = decoded.values[3];
-            EXPECT_EQ(turns.substr(turns.find(':') + 1) == "1000", stopAt == 0) << turns;
-        }
+        for (const std::string* body : {&calculations, &appends})
+            for (int stopAt : {1, 2, 3, 4, 9, 40, 0}) {
+                const std::string& text = *body;
+                SCOPED_TRACE(std::string(body == &appends ? "appends " : "calculations ") +
+                             (clock == &StoppingClock ? "busy " : "by time ") + std::to_string(stopAt));
+                StoppingPolls::stopAt = stopAt;
+                restart();
+                LoopOutcome decoded = RunOneWay(m_row, text);
+                int decodedPolls = StoppingPolls::polls;
+                restart();
+                LoopOutcome cached =
+                    RunOneWay(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + text);
+                m_row = static_cast<int16_t>(m_row + 2);
+                ExpectSameOutcome(cached, decoded);
+                EXPECT_EQ(StoppingPolls::polls, decodedPolls);
+                EXPECT_GT(decodedPolls, stopAt == 0 ? 100 : 0);
+                // N counted every turn, the thousandth only when nothing stopped.
+                const std::string& turns = decoded.values[3];
+                EXPECT_EQ(turns.substr(turns.find(':') + 1) == "1000", stopAt == 0) << turns;
+            }
         SetTimeSource(previous);
     }
 }
