@@ -67,6 +67,43 @@ void SetNumberThrough(VariableReference& reference, DirectValueSlot* way, double
     SetVariableValueThrough(reference, way, cell);
 }
 
+namespace {
+
+// The sum of a step stored into a column of numbers or integers held in its
+// cell, as SetPlainColumnFigure stores it; false, nothing done, when the
+// column's rule does not take it so.
+bool StoreSteppedFigure(VariableReference& reference, ListObject& buffer, ValueCell& cell, int32_t type,
+                        uint8_t subtype, const PlainFigureRule& rule, uint8_t heldSubtype, double value) {
+    CellFigure next;
+    MakeNumberForColumn(type, subtype, value, heldSubtype, next);
+    if (!(next.integer ? rule.StoreInteger(next.whole, next.subtype, next)
+                       : rule.StoreNumber(next.number, next.subtype, next)))
+        return false;
+    buffer.MarkPlainColumnChanged(reference.m_field);
+    ValueCell stored;
+    next.Write(stored);
+    cell.Assign(stored);
+    if (VariableChangeNotification())
+        NotifyVariableChanged(reference);
+    return true;
+}
+
+} // namespace
+
+bool StepNumberInKnownCell(DataSession& session, VariableReference& reference, ListObject& buffer,
+                           ValueCell& cell, int32_t type, uint8_t subtype, const PlainFigureRule& rule,
+                           double step, double& value) {
+    CellFigure held;
+    if (!held.Read(cell))
+        return false;
+    session.MakeCurrentForRows();
+    double sum = (held.integer ? static_cast<double>(held.whole) : held.number) + step;
+    if (!StoreSteppedFigure(reference, buffer, cell, type, subtype, rule, held.subtype, sum))
+        return false;
+    value = sum;
+    return true;
+}
+
 bool StepNumberInCell(VariableReference& reference, DirectValueSlot& way, ListObject& buffer, ValueCell& cell,
                       double step, double& value) {
     DataSession* session = CurrentDataSession();
@@ -81,21 +118,10 @@ bool StepNumberInCell(VariableReference& reference, DirectValueSlot& way, ListOb
     // which is what SetPlainColumnFigure does.
     int32_t type = 0;
     uint8_t subtype = 0;
-    if (buffer.PlainFigureColumn(reference.m_field, type, subtype) == &cell) {
-        CellFigure next;
-        MakeNumberForColumn(type, subtype, value, held.subtype, next);
-        PlainFigureRule rule(type, subtype);
-        if (next.integer ? rule.StoreInteger(next.whole, next.subtype, next)
-                         : rule.StoreNumber(next.number, next.subtype, next)) {
-            buffer.MarkPlainColumnChanged(reference.m_field);
-            ValueCell stored;
-            next.Write(stored);
-            cell.Assign(stored);
-            if (VariableChangeNotification())
-                NotifyVariableChanged(reference);
-            return true;
-        }
-    }
+    if (buffer.PlainFigureColumn(reference.m_field, type, subtype) == &cell &&
+        StoreSteppedFigure(reference, buffer, cell, type, subtype, PlainFigureRule(type, subtype),
+                           held.subtype, value))
+        return true;
     ValueCell next;
     MakeStoredNumber(&buffer, reference.m_field, value, held.subtype, next);
     if (!StoreFigureInPlace(buffer, reference, next))

@@ -12,6 +12,7 @@
 #include "method/eval/evaluator.h"
 
 class ListObject;
+class PlainFigureRule;
 
 // What the fast path of an assignment makes of its calculation.
 constexpr int8_t DecodedUnknown = 0;    // not looked at yet
@@ -86,3 +87,14 @@ inline void MakeNumberForColumn(int32_t columnType, uint8_t declared, double val
 // when the cell holds no inline number or integer.
 bool StepNumberInCell(VariableReference& reference, DirectValueSlot& way, ListObject& buffer, ValueCell& cell,
                       double step, double& value);
+// StepNumberInCell for a caller that has found the variable's column to be
+// one of numbers or integers held in its cell (ListObject::PlainFigureColumn
+// gave the cell, the type and the subtype; rule is PlainFigureRule's for
+// them) and knows that nothing since has changed the column's definition or
+// the row's state: the column is not looked at again. The same value, cell
+// and marks; false, nothing done, when the cell holds no inline number or
+// integer or the column's rule does not take the sum in place (the caller
+// takes the ordinary step).
+bool StepNumberInKnownCell(DataSession& session, VariableReference& reference, ListObject& buffer,
+                           ValueCell& cell, int32_t type, uint8_t subtype, const PlainFigureRule& rule,
+                           double step, double& value);

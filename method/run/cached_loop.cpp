@@ -104,13 +104,16 @@ Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddr
     return Taken::Yes;
 }
 
-// The line run as its handler runs it; the handler's answer.
-int16_t RunBodyLine(BodyLine& line, DataSession* session, const ItemAddress& address) {
+// The line run as its handler runs it; the handler's answer. appended
+// tells whether the line was a prepared append made where the target is held.
+int16_t RunBodyLine(BodyLine& line, DataSession* session, const ItemAddress& address, bool& appended) {
     AssignmentRefused = false;
     ValueCell* result = nullptr;
+    appended = false;
     if (!line.fromCells || !line.decoded->calculation.EvaluateFromCells(session, line.cells, result)) {
         // An append prepared for the run is made where the target is held.
-        if (line.append.buffer == nullptr || !RunLiteralAppend(*session, line.target, line.append))
+        appended = line.append.buffer != nullptr && RunLiteralAppend(*session, line.target, line.append);
+        if (!appended)
             EvaluateAndAssignDecoded(session, address, line.target, *line.decoded, line.kind, line.bytes,
                                      line.length);
     } else {
@@ -464,6 +467,19 @@ private:
         appendsOnly = body[k].passedOver || body[k].append.buffer != nullptr;
     const int32_t sharedTests = appendsOnly ? IdleWaitTestsSkipped() : 0;
     int32_t unread = 0;
+    // Such appends made in place change no column's definition nor the
+    // row's state: the loop variable's column, when none of them appends to
+    // it, is found to take its steps in the cell once for the run, and so
+    // taken after the turns whose lines all appended in place.
+    int32_t loopType = 0;
+    uint8_t loopSubtype = 0;
+    bool loopColumnKnown =
+        appendsOnly && loopCell != nullptr &&
+        loopBuffer->PlainFigureColumn(loopReference.m_field, loopType, loopSubtype) == loopCell;
+    for (int32_t k = 0; loopColumnKnown && k < count; ++k)
+        loopColumnKnown = body[k].passedOver || body[k].append.buffer != loopBuffer ||
+                          body[k].target.m_field != loopReference.m_field;
+    const PlainFigureRule loopRule(loopType, loopSubtype);
     // Where this turn goes on the ordinary way, and its End for's break
     // test when the figures have begun it.
     int32_t from = 0;
@@ -497,6 +513,8 @@ private:
             dueKnown = stop.dueKnown;
             due = stop.due;
         }
+        // Whether every line of this turn appended in place.
+        bool allAppended = true;
         for (int32_t k = from; k < count; ++k) {
             BodyLine& line = body[k];
             EnterLine(context, first + k, line.nextOffset);
@@ -505,7 +523,9 @@ private:
             // The line's count is raised and taken back by its handler.
             state.currentItemAddress = address;
             state.pendingErrorCode = 0;
-            int16_t answer = RunBodyLine(line, session, address);
+            bool appended = false;
+            int16_t answer = RunBodyLine(line, session, address, appended);
+            allAppended = allAppended && appended;
             if (answer != CommandContinue)
                 return answer;
             // A recorded error or a session error: the interpreter reports it.
@@ -536,11 +556,14 @@ private:
         // interpreter its checks.
         bool polled = IdlePollCount() != polls;
         double value = 0;
-        bool goOn = loopCell != nullptr && !polled &&
-                            StepNumberInCell(loopReference, endDecoded->target, *loopBuffer, *loopCell,
-                                             loopStep, value)
-                        ? FinishNumberLoopTurn(context, level, value)
-                        : EndNumberLoopTurn(context, level, endLine);
+        bool stepped = loopCell != nullptr && !polled &&
+                       (loopColumnKnown && allAppended
+                            ? StepNumberInKnownCell(*session, loopReference, *loopBuffer, *loopCell, loopType,
+                                                    loopSubtype, loopRule, loopStep, value)
+                            : StepNumberInCell(loopReference, endDecoded->target, *loopBuffer, *loopCell,
+                                               loopStep, value));
+        bool goOn = stepped ? FinishNumberLoopTurn(context, level, value)
+                            : EndNumberLoopTurn(context, level, endLine);
         if (!goOn || polled || state.pendingErrorCode != 0 || session->PendingError() != 0)
             return CommandContinue;
     }

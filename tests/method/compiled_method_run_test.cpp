@@ -981,6 +981,18 @@ TEST_F(CachedLoopTest, ALoopOfCalculationsLeavesTheDecodedLoopsValuesBitForBit) 
         cases.push_back({"halves at each store", "Long integer", "1 to 40 step 1",
                          "Calculate R as {R+I*0.005-0.0000005}\r\nCalculate S as {S-R}", type, "0"});
     }
+    // Bodies of text appends: the loop variable stepped in its cell by the
+    // column's rule found once for the run, whole and fractional steps
+    // either way, rounded, and taken by a column of integers or not.
+    const char* const appendLoops[][2] = {
+        {"Long integer", "1 to 40 step 1"},        {"Long integer", "1 to 6 step 0.5"},
+        {"Number 1dp", "0 to 3 step 0.15"},        {"Number 2dp", "2 to -2 step -0.25"},
+        {"Number floating dp", "0 to 1 step 0.1"}, {"Number 0dp", "0 to 6 step 0.5"},
+        {"Short number 2dp", "0 to 2 step 0.125"}, {"Long integer", "2147483640 to 2147483647 step 1"}};
+    for (const auto& loop : appendLoops)
+        cases.push_back({"texts appended", loop[0], loop[1],
+                         "Calculate R as {con(R;'ab')}\r\n\r\nCalculate R as {con(R;'c')}", "Character 1000",
+                         "''"});
     // Last: the class variable made an object stays one for the next run.
     cases.push_back({"an error", "Long integer", "1 to 5 step 1",
                      "Calculate S as {S+I}\r\nCalculate R as {I}", "Object", nullptr});
