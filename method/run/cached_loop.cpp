@@ -537,8 +537,6 @@ private:
         state.currentItemAddress = address;
         state.pendingErrorCode = 0;
         EnterLine(context, endNumber, afterEndOffset);
-        uint32_t polls = IdlePollCount();
-        int16_t answer = 0;
         if (dueKnown) {
             unread = sharedTests;
         } else if (unread > 0) {
@@ -549,12 +547,17 @@ private:
             due = LoopBreakTestDue(runState);
         }
         dueKnown = false;
-        if (FinishLoopBreakTest(runState, due, answer))
-            return answer;
         // A poll may have dispatched messages, which may have moved
         // anything: the ordinary way takes this turn's end, and the
-        // interpreter its checks.
-        bool polled = IdlePollCount() != polls;
+        // interpreter its checks. A test found not due polls nothing.
+        bool polled = false;
+        if (due != IdleWaitDue::No) {
+            uint32_t polls = IdlePollCount();
+            int16_t answer = 0;
+            if (FinishLoopBreakTest(runState, due, answer))
+                return answer;
+            polled = IdlePollCount() != polls;
+        }
         double value = 0;
         bool stepped = loopCell != nullptr && !polled &&
                        (loopColumnKnown && allAppended
