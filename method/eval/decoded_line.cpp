@@ -72,8 +72,10 @@ namespace {
 // The sum of a step stored into a column of numbers or integers held in its
 // cell, as SetPlainColumnFigure stores it; false, nothing done, when the
 // column's rule does not take it so.
-bool StoreSteppedFigure(VariableReference& reference, ListObject& buffer, ValueCell& cell, int32_t type,
-                        uint8_t subtype, const PlainFigureRule& rule, uint8_t heldSubtype, double value) {
+[[gnu::always_inline]] inline bool StoreSteppedFigure(VariableReference& reference, ListObject& buffer,
+                                                      ValueCell& cell, int32_t type, uint8_t subtype,
+                                                      const PlainFigureRule& rule, uint8_t heldSubtype,
+                                                      double value) {
     CellFigure next;
     MakeNumberForColumn(type, subtype, value, heldSubtype, next);
     if (!(next.integer ? rule.StoreInteger(next.whole, next.subtype, next)
