@@ -957,7 +957,7 @@ void DataFile::CountFreeBlock(DataSession* session) {
 // Commit rule 3: the blocks an update kept back join their free chains as
 // its write-back begins (commit rule 4).
 void DataFile::ChainFreedBlocks(DataSession* session) {
-    std::vector<FreedBlock> freed;
+    std::deque<FreedBlock> freed;
     std::vector<DataSession*> sessions = m_freedSessions;
     // Nearly always every block waiting is the session's: the list is taken
     // whole rather than copied.
@@ -965,7 +965,7 @@ void DataFile::ChainFreedBlocks(DataSession* session) {
     if (session == nullptr || std::none_of(m_freedBlocks.begin(), m_freedBlocks.end(), others)) {
         freed.swap(m_freedBlocks);
     } else {
-        std::vector<FreedBlock> kept;
+        std::deque<FreedBlock> kept;
         for (const FreedBlock& item : m_freedBlocks)
             (others(item) ? kept : freed).push_back(item);
         m_freedBlocks.swap(kept);

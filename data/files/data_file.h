@@ -129,6 +129,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -554,13 +555,14 @@ private:
     // Record blocks and entries given back by running updates, waiting for
     // their write-back (see FreeRecordBlockWhenWritten).
     // A large delete gives back hundreds of thousands of blocks, so an item
-    // names its session by its place in m_freedSessions.
+    // names its session by its place in m_freedSessions, and the list grows
+    // by small pieces rather than by copies to twice its room.
     struct FreedBlock {
         int32_t block;
         int16_t segment;
         uint16_t session; // index into m_freedSessions
     };
-    std::vector<FreedBlock> m_freedBlocks;
+    std::deque<FreedBlock> m_freedBlocks;
     // The sessions of the waiting blocks; a place whose session has none
     // waiting any more is null and taken by the next session that frees one.
     std::vector<DataSession*> m_freedSessions;

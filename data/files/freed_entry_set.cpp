@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr size_t FirstCapacity = 64;
+constexpr size_t FirstCapacity = 16; // places of a part
 // A place: the group in bits 16 to 45 (segment, block, entry number / 16),
 // the group's entries in bits 0 to 15.
 constexpr int GroupShift = 16;
@@ -28,30 +28,47 @@ uint64_t FreedEntrySet::BitOf(const RecordAddress& address) {
     return uint64_t{1} << (static_cast<uint16_t>(address.offset) & 15);
 }
 
-// The first place to look at: the group's bits mixed, then cut to the table.
-size_t FreedEntrySet::PlaceOf(const Table& table, uint64_t group) {
-    uint64_t mixed = group * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(mixed ^ (mixed >> 29)) & (table.places.size() - 1);
+// The group's bits mixed: the top ones choose the part, the low ones the
+// first place to look at in it.
+uint64_t FreedEntrySet::Mix(uint64_t group) {
+    return group * 0x9E3779B97F4A7C15ull;
 }
 
-size_t FreedEntrySet::Probe(const Table& table, uint64_t group) {
-    size_t place = PlaceOf(table, group);
-    while (table.places[place] != 0 && table.places[place] >> GroupShift != group)
-        place = (place + 1) & (table.places.size() - 1);
+FreedEntrySet::Part& FreedEntrySet::PartOf(Table& table, uint64_t mixed) {
+    return table.parts[mixed >> (64 - PartBits)];
+}
+
+const FreedEntrySet::Part& FreedEntrySet::PartOf(const Table& table, uint64_t mixed) {
+    return table.parts[mixed >> (64 - PartBits)];
+}
+
+size_t FreedEntrySet::Probe(const Part& part, uint64_t group, uint64_t mixed) {
+    const size_t mask = part.places.size() - 1;
+    size_t place = static_cast<size_t>(mixed ^ (mixed >> 29)) & mask;
+    while (part.places[place] != 0 && part.places[place] >> GroupShift != group)
+        place = (place + 1) & mask;
     return place;
 }
 
-void FreedEntrySet::Grow(Table& table) {
+uint64_t FreedEntrySet::Find(const Table& table, uint64_t group, uint64_t mixed) {
+    const Part& part = PartOf(table, mixed);
+    return part.places.empty() ? 0 : part.places[Probe(part, group, mixed)];
+}
+
+void FreedEntrySet::Grow(Part& part) {
     std::vector<uint64_t> old;
-    old.swap(table.places);
-    table.places.assign(old.empty() ? FirstCapacity : old.size() * 2, 0);
+    old.swap(part.places);
+    part.places.assign(old.empty() ? FirstCapacity : old.size() * 2, 0);
     for (uint64_t word : old)
-        if (word != 0)
-            table.places[Probe(table, word >> GroupShift)] = word;
+        if (word != 0) {
+            const uint64_t group = word >> GroupShift;
+            part.places[Probe(part, group, Mix(group))] = word;
+        }
 }
 
 void FreedEntrySet::Add(const RecordAddress& address, DataSession* session) {
     const uint64_t group = GroupOf(address);
+    const uint64_t mixed = Mix(group);
     const uint64_t bit = BitOf(address);
     Table* own = nullptr;
     for (Table& table : m_tables) {
@@ -59,7 +76,7 @@ void FreedEntrySet::Add(const RecordAddress& address, DataSession* session) {
             own = &table;
             continue;
         }
-        if ((table.places[Probe(table, group)] & bit) != 0)
+        if ((Find(table, group, mixed) & bit) != 0)
             return; // noted by another session, which keeps it
     }
     if (own == nullptr) {
@@ -67,14 +84,15 @@ void FreedEntrySet::Add(const RecordAddress& address, DataSession* session) {
         own = &m_tables.back();
         own->session = session;
     }
-    if ((own->used + 1) * 2 > own->places.size())
-        Grow(*own);
-    uint64_t& word = own->places[Probe(*own, group)];
+    Part& part = PartOf(*own, mixed);
+    if ((part.used + 1) * 2 > part.places.size())
+        Grow(part);
+    uint64_t& word = part.places[Probe(part, group, mixed)];
     if ((word & bit) != 0)
         return;
     if (word == 0) {
         word = group << GroupShift;
-        ++own->used;
+        ++part.used;
     }
     word |= bit;
     ++own->count;
@@ -86,8 +104,9 @@ bool FreedEntrySet::Contains(const RecordAddress& address) const {
         return false;
     const uint64_t group = GroupOf(address);
     const uint64_t bit = BitOf(address);
+    const uint64_t mixed = Mix(group);
     for (const Table& table : m_tables)
-        if ((table.places[Probe(table, group)] & bit) != 0)
+        if ((Find(table, group, mixed) & bit) != 0)
             return true;
     return false;
 }

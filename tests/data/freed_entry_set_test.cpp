@@ -5,6 +5,11 @@
 
 #include "data/files/freed_entry_set.h"
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <tuple>
+
 namespace {
 
 RecordAddress Entry(int16_t segment, int32_t block, int16_t entry) {
@@ -93,6 +98,50 @@ TEST(FreedEntrySetTest, AnEntryKeepsTheSessionThatNotedItFirst) {
     EXPECT_FALSE(set.Contains(Entry(1, 9, 3)));
     EXPECT_TRUE(set.Contains(Entry(1, 9, 4)));
     EXPECT_EQ(set.Count(), 1u);
+}
+
+
+// Many entries of two sessions, spread over blocks and segments, noted in a
+// shuffled order and each asked about against a plain map of what was noted:
+// the set's parts grow one at a time, and each must keep every entry it had,
+// and the entry's session, through its growth.
+TEST(FreedEntrySetTest, AgreesWithAMapThroughManyGrowths) {
+    using Key = std::tuple<int16_t, int32_t, int16_t>;
+    std::vector<Key> keys;
+    for (int32_t block = 0; block < 6000; ++block)
+        for (int16_t entry = 0; entry < 40; entry += 1 + block % 3)
+            keys.emplace_back(static_cast<int16_t>(1 + block % 15), block * 37 % 524288, entry);
+    std::mt19937 random(7);
+    std::shuffle(keys.begin(), keys.end(), random);
+    FreedEntrySet set;
+    std::map<Key, int> model; // entry -> the session that noted it first
+    for (size_t n = 0; n < keys.size(); ++n) {
+        const int session = static_cast<int>(random() % 2);
+        const auto& [segment, block, entry] = keys[n];
+        set.Add(Entry(segment, block, entry), Session(session));
+        model.emplace(keys[n], session);
+        if (n % 5 == 0) { // noted again by the other session: kept as it was
+            set.Add(Entry(segment, block, entry), Session(1 - session));
+        }
+    }
+    EXPECT_EQ(set.Count(), model.size());
+    auto agrees = [&](int forgotten) {
+        for (int32_t block = 0; block < 6000; ++block)
+            for (int16_t entry = 0; entry < 41; ++entry) {
+                const Key key{static_cast<int16_t>(1 + block % 15), block * 37 % 524288, entry};
+                auto found = model.find(key);
+                const bool noted = found != model.end() && found->second != forgotten;
+                ASSERT_EQ(set.Contains(Entry(std::get<0>(key), std::get<1>(key), entry)), noted)
+                    << block << "/" << entry << " forgotten " << forgotten;
+            }
+    };
+    agrees(-1);
+    size_t second = 0;
+    for (const auto& item : model)
+        second += item.second == 1 ? 1 : 0;
+    set.ForgetSession(Session(1));
+    EXPECT_EQ(set.Count(), model.size() - second);
+    agrees(1);
 }
 
 } // namespace
