@@ -21,12 +21,34 @@ InterpreterState& Interpreter() {
     return state;
 }
 
-CalleeRunner::CalleeRunner(ExecutionContext* context) : m_saved(Interpreter().callsInPlaceFor) {
+KeptContexts::~KeptContexts() {
+    while (m_count > 0)
+        delete m_contexts[--m_count];
+}
+
+std::unique_ptr<ExecutionContext> KeptContexts::Take(Library* library, int32_t classItem,
+                                                     int32_t methodNumber) {
+    if (m_count == 0)
+        return nullptr;
+    std::unique_ptr<ExecutionContext> context(m_contexts[--m_count]);
+    context->Restart(library, classItem, methodNumber);
+    return context;
+}
+
+void KeptContexts::Keep(std::unique_ptr<ExecutionContext> context) {
+    if (m_count < Limit && context->EndForNextCall())
+        m_contexts[m_count++] = context.release();
+}
+
+CalleeRunner::CalleeRunner(ExecutionContext* context)
+    : m_saved(Interpreter().callsInPlaceFor), m_savedKept(Interpreter().keptContexts) {
     Interpreter().callsInPlaceFor = context;
+    Interpreter().keptContexts = &m_kept;
 }
 
 CalleeRunner::~CalleeRunner() {
     Interpreter().callsInPlaceFor = m_saved;
+    Interpreter().keptContexts = m_savedKept;
 }
 
 void CalleeRunner::Take(ExecutionContext*& context, int16_t& answer) {

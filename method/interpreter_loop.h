@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "data/context/variable_reference.h"
 #include "method/run/run_state.h"
@@ -17,7 +18,31 @@
 class ActionQueue;
 class CachedMethod;
 class ExecutionContext;
+class Library;
 class ValueCell;
+
+// Contexts of callees that ended in place, made to stand as new ones
+// (ExecutionContext::EndForNextCall), for the calls that follow while one
+// runner runs: a call takes one up in place of making a new context, and
+// those left are deleted when the runner ends. Each holds only its id.
+class KeptContexts {
+public:
+    KeptContexts() = default;
+    ~KeptContexts();
+    KeptContexts(const KeptContexts&) = delete;
+    KeptContexts& operator=(const KeptContexts&) = delete;
+    // A kept context for the method, standing as a new one does; null when
+    // none is kept.
+    std::unique_ptr<ExecutionContext> Take(Library* library, int32_t classItem, int32_t methodNumber);
+    // Keeps a context that ended and left its queue, when it can stand as a
+    // new one and there is room; deletes it otherwise.
+    void Keep(std::unique_ptr<ExecutionContext> context);
+
+private:
+    static constexpr int Limit = 8;
+    ExecutionContext* m_contexts[Limit] = {};
+    int m_count = 0;
+};
 
 struct InterpreterState {
     // Set to the error number by ApplicationRecord::SetErrorCodeAndText and
@@ -43,13 +68,17 @@ struct InterpreterState {
     // context: the runner takes them in place of the caller's answer.
     ExecutionContext* calleeAnswerContext = nullptr;
     int16_t calleeAnswer = 0;
+    // The contexts of callees that ended in place, kept by the runner that
+    // runs now for the next calls; null while no runner keeps any.
+    KeptContexts* keptContexts = nullptr;
 };
 
 InterpreterState& Interpreter();
 
 // What a queue's runner sets around its run of a context: the context's
-// calls may run their callees in place, and an answer such a callee gave
-// replaces the context's own (Take).
+// calls may run their callees in place, the contexts of callees that ended
+// are kept for the next calls while it runs, and an answer such a callee
+// gave replaces the context's own (Take).
 class CalleeRunner {
 public:
     explicit CalleeRunner(ExecutionContext* context);
@@ -62,6 +91,8 @@ public:
 
 private:
     ExecutionContext* m_saved;
+    KeptContexts* m_savedKept;
+    KeptContexts m_kept;
 };
 
 // Runs the context's method from its current position until a line gives

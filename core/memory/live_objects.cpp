@@ -182,6 +182,29 @@ void UnregisterLiveObject(LiveObjectId id) {
     registry.Forget(id);
 }
 
+LiveObjectId RenewLiveObject(LiveObjectId id) {
+    Registry& registry = TheRegistry();
+    size_t at = id != 0 ? registry.byId.IndexOf(id) : FlatTable<LiveObjectId, LiveEntry>::None;
+    if (at == FlatTable<LiveObjectId, LiveEntry>::None)
+        return 0;
+    LiveEntry entry = registry.byId.ValueAt(at);
+    registry.byId.EraseAt(at);
+    registry.Forget(id);
+    LiveObjectId renewed = ++registry.lastId;
+    if (renewed == 0)
+        renewed = ++registry.lastId;
+    registry.Forget(renewed);
+    registry.byId.Set(renewed, entry);
+    // The address keeps its place in the other table; only its number
+    // changes.
+    if (LiveObjectId* number = registry.byAddress.Find({entry.object, entry.kind});
+        number != nullptr && *number == id)
+        *number = renewed;
+    else
+        registry.byAddress.Set({entry.object, entry.kind}, renewed);
+    return renewed;
+}
+
 void* FindLiveObject(LiveObjectId id, LiveObjectKind kind) {
     Registry& registry = TheRegistry();
     if (id == 0)

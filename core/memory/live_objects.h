@@ -34,6 +34,11 @@ LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind);
 // Removes the entry of a serial number; 0 and unknown numbers are ignored.
 void UnregisterLiveObject(LiveObjectId id);
 
+// Gives the object of a registered serial number a new number, as if it
+// were unregistered and registered again: the old number names nothing from
+// now on. 0 for a number not registered.
+LiveObjectId RenewLiveObject(LiveObjectId id);
+
 // The object of a serial number while it is registered with that kind
 // (Any matches every kind), else null.
 void* FindLiveObject(LiveObjectId id, LiveObjectKind kind);
@@ -62,6 +67,8 @@ public:
     LiveObjectEntry& operator=(const LiveObjectEntry&) = delete;
 
     LiveObjectId Id() const { return m_id; }
+    // A new number for the same object; the old one names nothing.
+    void Renew() { m_id = RenewLiveObject(m_id); }
 
 private:
     LiveObjectId m_id;

@@ -188,7 +188,13 @@ int16_t RunCalleeInPlace(ExecutionContext* caller, LiveObjectId callerId, Execut
         state.calleeAnswer = answer;
         return CommandCalleeAnswered;
     }
-    queue.Unlink(callee).reset();
+    std::unique_ptr<PendingAction> unlinked = queue.Unlink(callee);
+    // The runner keeps the context for the next call: it is then what its
+    // deletion would have left, and stands as a new one.
+    if (state.keptContexts != nullptr && unlinked != nullptr)
+        state.keptContexts->Keep(
+            std::unique_ptr<ExecutionContext>(static_cast<ExecutionContext*>(unlinked.release())));
+    unlinked.reset();
     // Taken up again at the head, a caller whose cached code was stored
     // anew meanwhile continues in the new code.
     if (queue.Front() == caller && ExecutionContext::FromId(callerId) == caller)
@@ -236,7 +242,13 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
     }
     if (callee.library == nullptr || callee.classItem == 0)
         return ErrorNoMethodToCall;
-    auto context = std::make_unique<ExecutionContext>(callee.library, callee.classItem, number);
+    // A context kept by the runner stands as a new one does.
+    InterpreterState& state = Interpreter();
+    std::unique_ptr<ExecutionContext> context =
+        state.keptContexts != nullptr ? state.keptContexts->Take(callee.library, callee.classItem, number)
+                                      : nullptr;
+    if (context == nullptr)
+        context = std::make_unique<ExecutionContext>(callee.library, callee.classItem, number);
     if (!parameter.empty()) {
         // A line read again and again keeps its values in a faster form.
         KeptCallValues* values = nullptr;
@@ -263,7 +275,6 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
     // The runner would take the callee up as soon as this line is done:
     // a cached caller that a runner runs at the head of its queue runs it
     // here instead, with the same effects in the same order.
-    InterpreterState& state = Interpreter();
     bool inPlace = caller != nullptr && line.KeptCalleeSlot() != nullptr && state.callsInPlaceFor == caller &&
                    queue == caller->OwningQueue() && queue->Front() == caller &&
                    state.callsInPlaceDepth < CallsInPlaceLimit && !DebuggerActive();

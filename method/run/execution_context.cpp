@@ -260,6 +260,48 @@ std::unique_ptr<ExecutionContext> ExecutionContext::Duplicate() {
     return copy;
 }
 
+// ---- Kept for the next call ----
+
+bool ExecutionContext::EndForNextCall() {
+    if (OwningQueue() != nullptr || m_reversals != nullptr || m_window != 0 || m_methodEditor != nullptr ||
+        m_timerForm || m_errorHandlers != nullptr || m_allocatedLevels != 0)
+        return false;
+    // What deleting the context does for such a context, in the same order.
+    ReleaseCachedMethod(m_cached);
+    m_cached = nullptr;
+    m_privateCode.reset();
+    m_code = nullptr;
+    if (m_localsRegistered) {
+        if (DataContext* data = CurrentDataContext())
+            data->ParkMethodLocals(Address(), m_localsCodeSerial);
+    }
+    m_returnReference.Clear();
+    m_entry.Renew();
+    // What a new context holds.
+    m_prepared = false;
+    m_mayBeCached = false;
+    m_editingCode = nullptr;
+    m_locals = nullptr;
+    m_nextLineOffset = 0;
+    m_currentLineOffset = 0;
+    m_lineNumber = 0;
+    m_localsRegistered = false;
+    m_localsCodeSerial = 0;
+    m_reversalRecording = false;
+    m_returnReference = VariableReference();
+    m_runData = nullptr;
+    m_parametersAssigned = false;
+    m_blockDepth = 0;
+    std::memset(m_resumeOffsets, 0, sizeof m_resumeOffsets);
+    std::memset(m_resumeLines, 0, sizeof m_resumeLines);
+    std::memset(m_caseTaken, 0, sizeof m_caseTaken);
+    std::memset(m_blockCommands, 0, sizeof m_blockCommands);
+    std::memset(m_loopEnds, 0, sizeof m_loopEnds);
+    std::memset(m_loopSteps, 0, sizeof m_loopSteps);
+    m_errorHandlerDepth = 0;
+    return true;
+}
+
 // ---- Blocks ----
 
 ValueCell& ExecutionContext::SwitchValue(int16_t level) {

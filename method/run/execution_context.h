@@ -113,6 +113,24 @@ public:
     // is.
     std::unique_ptr<ExecutionContext> Duplicate();
 
+    // ---- Kept for the next call ----
+    // A context that ended, out of every queue, made to stand as a new one
+    // stands, so that a later call may take it up (Restart) in place of a
+    // new context: what deleting it would do is done (its cached code
+    // released, its locals given up, its return reference cleared), it has
+    // a new id (the old one, and every reference that names it, finds it
+    // gone), and every field is as a new context's. False, with nothing
+    // changed, for a context that holds what only its deletion gives up
+    // (reversal records, a window, an editor, handlers, levels of blocks,
+    // the timer's mark) or that a queue holds.
+    bool EndForNextCall();
+    // A context that EndForNextCall made to stand as new, for the method.
+    void Restart(Library* library, int32_t classItem, int32_t methodNumber) {
+        m_library = library;
+        m_classItem = classItem;
+        m_methodNumber = methodNumber;
+    }
+
     // ---- Position ----
     int32_t NextLineOffset() const { return m_nextLineOffset; }
     void SetNextLineOffset(int32_t offset) { m_nextLineOffset = offset; }

@@ -99,7 +99,9 @@ TEST(LiveObjects, ManyRegistrationsAndRemovalsInAnyOrderStayFindable) {
 // Look-ups that take turns between objects, as a callee run inside its
 // caller's line and the caller do, answer each object for its own number and
 // kind only, and an object found lately and then removed is not found again,
-// whichever look-ups came between.
+// whichever look-ups came between. An object given a new number (as a
+// callee's context kept for the next call is) answers for that number only,
+// by number and by address; its earlier numbers stay stale.
 TEST(LiveObjects, LookUpsInTurnAnswerEachObjectAndNoneRemoved) {
     int objects[3] = {};
     LiveObjectId ids[3] = {};
@@ -107,7 +109,7 @@ TEST(LiveObjects, LookUpsInTurnAnswerEachObjectAndNoneRemoved) {
                                      LiveObjectKind::List};
     for (int i = 0; i < 3; ++i)
         ids[i] = RegisterLiveObject(&objects[i], kinds[i]);
-    enum class Step { Find, FindOtherKind, Remove };
+    enum class Step { Find, FindOtherKind, Remove, Renew };
     struct Case {
         Step step;
         int object;
@@ -120,9 +122,17 @@ TEST(LiveObjects, LookUpsInTurnAnswerEachObjectAndNoneRemoved) {
         {Step::Find, 0}, {Step::Find, 1},          {Step::Find, 1},   {Step::Remove, 1},
         {Step::Find, 1}, {Step::Find, 0},
     };
+    const Case renewals[] = {
+        {Step::Renew, 0}, {Step::Find, 0},   {Step::Renew, 1}, {Step::Find, 1},  {Step::Find, 0},
+        {Step::Renew, 0}, {Step::Renew, 0},  {Step::Find, 1},  {Step::Find, 0},  {Step::FindOtherKind, 0},
+        {Step::Find, 2},  {Step::Renew, 2},  {Step::Find, 0},  {Step::Find, 2},  {Step::Remove, 0},
+        {Step::Find, 0},  {Step::Renew, 0},  {Step::Find, 1},  {Step::Renew, 1}, {Step::Remove, 1},
+        {Step::Find, 1},  {Step::Remove, 2}, {Step::Find, 2},
+    };
     bool live[3] = {true, true, true};
+    std::vector<LiveObjectId> stale[3];
     int index = 0;
-    for (const Case& c : steps) {
+    auto take = [&](const Case& c) {
         SCOPED_TRACE(index++);
         int i = c.object;
         switch (c.step) {
@@ -137,8 +147,31 @@ TEST(LiveObjects, LookUpsInTurnAnswerEachObjectAndNoneRemoved) {
             UnregisterLiveObject(ids[i]);
             live[i] = false;
             break;
+        case Step::Renew: {
+            LiveObjectId renewed = RenewLiveObject(ids[i]);
+            if (!live[i]) {
+                EXPECT_EQ(renewed, 0u);
+                break;
+            }
+            EXPECT_NE(renewed, ids[i]);
+            stale[i].push_back(ids[i]);
+            ids[i] = renewed;
+            break;
         }
+        }
+        for (LiveObjectId id : stale[i])
+            EXPECT_EQ(FindLiveObject(id, LiveObjectKind::Any), nullptr);
+        EXPECT_EQ(LiveObjectIdOf(&objects[i], kinds[i]), live[i] ? ids[i] : 0u);
+    };
+    for (const Case& c : steps)
+        take(c);
+    for (int i = 0; i < 3; ++i) {
+        if (!live[i])
+            ids[i] = RegisterLiveObject(&objects[i], kinds[i]);
+        live[i] = true;
     }
+    for (const Case& c : renewals)
+        take(c);
     // A new object never answers for a number found before it came.
     LiveObjectId next = RegisterLiveObject(&objects[0], kinds[0]);
     EXPECT_EQ(FindLiveObject(ids[0], LiveObjectKind::Any), nullptr);

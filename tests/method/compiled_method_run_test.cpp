@@ -12,6 +12,7 @@
 #include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
+#include "method/debugger.h"
 #include "method/interpreter_loop.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
@@ -723,6 +724,129 @@ TEST_F(CompiledMethodRunTest, ARunnerWaitingForACallerActsOnItsCalleesAnswer) {
         EXPECT_EQ(run(callee, true), run(callee, false));
     }
     EXPECT_EQ(run(callees[0], true), (std::vector<std::string>{"0", "4", "234"}));
+}
+
+// The context of a callee that ended in place is kept for the next call,
+// of the same method or another, standing as a new one: whatever the
+// callees did, a caller that calls two methods in turn ends as the
+// ordinary way ends. The callees change their locals, fail half-way, call
+// themselves, end inside open blocks or a switch, and show messages; while
+// a message shows, every callee context named at an earlier message is
+// gone, and a reference to its local finds nothing, as a deleted context's
+// would. One case turns the debugger on at its second message. No context
+// is left registered once the caller has run.
+TEST_F(CompiledMethodRunTest, AContextKeptForTheNextCallStandsAsANewOne) {
+    struct Case {
+        const char* name;
+        const char* callee;
+        const char* other;
+        int debuggerAt;
+    };
+    const Case cases[] = {
+        {"changes its locals",
+         "Calculate L as {L+P}\r\nCalculate T as {con(T;'x')}\r\nOK message {L [L] T [T]}\r\n"
+         "Set return value {L*100+len(T)}",
+         "Calculate M as {M+len(Q)+1}\r\nSet return value {M}", 0},
+        {"fails half-way",
+         "Calculate L as {L+P}\r\nIf calculation {P=2}\r\nCall method Missing\r\nEnd if\r\nSet return value "
+         "{L}",
+         "OK message {Q [Q] M [M]}\r\nCalculate M as {M+1}\r\nSet return value {M}", 0},
+        {"calls itself",
+         "Calculate L as {L+1}\r\nIf calculation {P<5}\r\nCall method Callee (P+1) returning L\r\nEnd if\r\n"
+         "OK message {P [P] L [L]}\r\nSet return value {L+P}",
+         "Call method Callee (4) returning M\r\nSet return value {M}", 0},
+        {"ends inside open blocks",
+         "Set return value {P*10}\r\nFor L from 1 to 3 step 1\r\nIf calculation {L=P}\r\nSet return value "
+         "{L}\r\n"
+         "Quit method\r\nEnd if\r\nEnd for",
+         "While calculation {M<3}\r\nCalculate M as {M+1}\r\nIf calculation {M=2}\r\nSet return value {M}\r\n"
+         "Quit method\r\nEnd if\r\nEnd while",
+         0},
+        {"ends inside a switch",
+         "Switch {P}\r\nCase {1}\r\nSet return value {11}\r\nQuit method\r\nCase {2;3}\r\nSet return value "
+         "{23}\r\n"
+         "Default\r\nSet return value {L}\r\nEnd switch",
+         "Calculate M as {M+2}\r\nSet return value {M}", 0},
+        {"has the debugger turned on", "Calculate L as {L+P}\r\nOK message {L [L]}\r\nSet return value {L}",
+         "Call method Callee (Q) returning M\r\nSet return value {M+1}", 2},
+    };
+    struct Outcome {
+        std::vector<std::string> values;
+        std::vector<std::string> shown;
+    };
+    auto run = [this](const Case& c, bool cached) {
+        std::string cache = cached ? "Cache this method\r\n" : "";
+        Store(330, "Callee",
+              cache +
+                  "Parameter P (Number 0dp)\r\nEnd of parameters\r\nLocal variable L (Number 0dp)\r\n"
+                  "Local variable T (Character 20)\r\n" +
+                  c.callee);
+        Store(331, "Other",
+              cache +
+                  "Parameter Q (Character 10)\r\nEnd of parameters\r\nLocal variable M (Long integer)\r\n" +
+                  c.other);
+        Store(
+            332, "Caller",
+            cache +
+                "Class variable S (Character 200)\r\nClass variable RN (Number 0dp)\r\n"
+                "Class variable DONE (Number 0dp)\r\nEnd of parameters\r\nLocal variable K (Long integer)\r\n"
+                "Calculate S as {''}\r\nCalculate DONE as {0}\r\nFor K from 1 to 4 step 1\r\n"
+                "Call method Callee (K) returning RN\r\nCalculate S as {con(S;RN;'/')}\r\n"
+                "Call method Other (K) returning RN\r\nCalculate S as {con(S;RN;';')}\r\nEnd for\r\n"
+                "Calculate DONE as {1}");
+        const int32_t contextsBefore = LiveObjectCountOfKind(LiveObjectKind::ExecutionContext);
+        Outcome outcome;
+        std::vector<ItemAddress> earlier;
+        int messages = 0;
+        SetMessageBoxResponder([&](int32_t number, const CountedString& text) {
+            std::string shown = std::to_string(number) + " " + Str(text);
+            for (const ItemAddress& address : earlier) {
+                VariableReference reference;
+                reference.Init();
+                reference.SetAddress(address);
+                reference.m_group = GroupMethodLocals;
+                reference.m_field = 2;
+                FullValueCell value;
+                GetVariableValue(reference, TypeAsStored, 255, value, false);
+                shown += ExecutionContext::FromAddress(address) == nullptr ? " gone" : " live";
+                shown += "(" + Shown(value) + ")";
+            }
+            ItemAddress current = Interpreter().currentItemAddress;
+            if (ExecutionContext::FromAddress(current) != nullptr)
+                earlier.push_back(current);
+            if (++messages == c.debuggerAt)
+                SetDebuggerActive(true);
+            outcome.shown.push_back(shown);
+            return true;
+        });
+        m_queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, 332));
+        RecoveryPoint recovery;
+        recovery.Run([&] { m_queue.RunReady(); });
+        m_queue.DeleteAll();
+        SetDebuggerActive(false);
+        EXPECT_EQ(LiveObjectCountOfKind(LiveObjectKind::ExecutionContext), contextsBefore);
+        for (int16_t field = 1; field <= 3; ++field) {
+            FullValueCell value;
+            ClassValue(field, value);
+            outcome.values.push_back(std::to_string(value.Type()) + ":" + Shown(value));
+        }
+        return outcome;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome ordinary = run(c, false);
+        Outcome cached = run(c, true);
+        EXPECT_EQ(cached.values, ordinary.values);
+        EXPECT_EQ(cached.shown, ordinary.shown);
+    }
+    // By hand, cached: each call's locals start empty, the earlier callees
+    // are gone, and the methods were called in turn to the end.
+    Outcome changed = run(cases[0], true);
+    ASSERT_EQ(changed.shown.size(), 4u);
+    EXPECT_EQ(changed.shown[0].substr(changed.shown[0].find(' ')), " L 1 T x");
+    EXPECT_EQ(changed.shown[2].substr(changed.shown[2].find(' ')), " L 3 T x gone() gone()");
+    EXPECT_EQ(changed.values[0].substr(changed.values[0].find(':')), ":101/2;201/2;301/2;401/2;");
+    EXPECT_EQ(changed.values[2].substr(changed.values[2].find(':')), ":1");
 }
 
 // What a loop left: whether the method ran to its end, what it showed, and
