@@ -727,14 +727,15 @@ TEST_F(CompiledMethodRunTest, ARunnerWaitingForACallerActsOnItsCalleesAnswer) {
 }
 
 // The context of a callee that ended in place is kept for the next call,
-// of the same method or another, standing as a new one: whatever the
-// callees did, a caller that calls two methods in turn ends as the
-// ordinary way ends. The callees change their locals, fail half-way, call
-// themselves, end inside open blocks or a switch, and show messages; while
-// a message shows, every callee context named at an earlier message is
-// gone, and a reference to its local finds nothing, as a deleted context's
-// would. One case turns the debugger on at its second message. No context
-// is left registered once the caller has run.
+// of the same method (with its code and emptied locals) or another,
+// standing as a new one: whatever the callees did, a caller that calls two
+// methods in turn ends as the ordinary way ends. The callees change their
+// locals, fail half-way, call themselves, end inside open blocks or a
+// switch, call others without values, and show messages; while a message
+// shows, every callee context named at an earlier message is gone, and a
+// reference to its local finds nothing, as a deleted context's would. One
+// case turns the debugger on at its second message. No context is left
+// registered once the caller has run.
 TEST_F(CompiledMethodRunTest, AContextKeptForTheNextCallStandsAsANewOne) {
     struct Case {
         const char* name;
@@ -767,6 +768,9 @@ TEST_F(CompiledMethodRunTest, AContextKeptForTheNextCallStandsAsANewOne) {
          "{23}\r\n"
          "Default\r\nSet return value {L}\r\nEnd switch",
          "Calculate M as {M+2}\r\nSet return value {M}", 0},
+        {"calls without values",
+         "Call method Other returning L\r\nCalculate L as {L+P}\r\nOK message {L [L]}\r\nSet return value {L}",
+         "Calculate M as {M+1}\r\nSet return value {M*10}", 0},
         {"has the debugger turned on", "Calculate L as {L+P}\r\nOK message {L [L]}\r\nSet return value {L}",
          "Call method Callee (Q) returning M\r\nSet return value {M+1}", 2},
     };
