@@ -1,7 +1,5 @@
 #include "method/interpreter_loop.h"
 
-#include <algorithm>
-
 #include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -29,20 +27,11 @@ KeptContexts::~KeptContexts() {
 }
 
 std::unique_ptr<ExecutionContext> KeptContexts::Take(Library* library, int32_t classItem,
-                                                     int32_t methodNumber, bool givesValues) {
-    int found = -1;
-    for (int n = m_count; n-- > 0 && found < 0;)
-        if (givesValues && m_contexts[n]->KeepsCodeOf(library, classItem, methodNumber))
-            found = n;
-    for (int n = m_count; n-- > 0 && found < 0;)
-        if (!m_contexts[n]->IsPrepared())
-            found = n;
-    if (found < 0)
+                                                     int32_t methodNumber) {
+    if (m_count == 0)
         return nullptr;
-    std::unique_ptr<ExecutionContext> context(m_contexts[found]);
-    std::copy(m_contexts + found + 1, m_contexts + m_count, m_contexts + found);
-    m_contexts[--m_count] = nullptr;
-    context->Restart(library, classItem, methodNumber, givesValues);
+    std::unique_ptr<ExecutionContext> context(m_contexts[--m_count]);
+    context->Restart(library, classItem, methodNumber);
     return context;
 }
 

@@ -31,13 +31,9 @@ public:
     ~KeptContexts();
     KeptContexts(const KeptContexts&) = delete;
     KeptContexts& operator=(const KeptContexts&) = delete;
-    // A kept context for the method, standing as a new one does: one that
-    // kept the method's code when the call gives values (a new context is
-    // then prepared at once), else one that kept none. Null when no such
-    // context is kept: one that kept another method's code waits for a
-    // call of its own.
-    std::unique_ptr<ExecutionContext> Take(Library* library, int32_t classItem, int32_t methodNumber,
-                                           bool givesValues);
+    // A kept context for the method, standing as a new one does; null when
+    // none is kept.
+    std::unique_ptr<ExecutionContext> Take(Library* library, int32_t classItem, int32_t methodNumber);
     // Keeps a context that ended and left its queue, when it can stand as a
     // new one and there is room; deletes it otherwise.
     void Keep(std::unique_ptr<ExecutionContext> context);

@@ -521,34 +521,6 @@ bool DataContext::ReuseMethodLocals(const ItemAddress& address, uint64_t key) {
     return false;
 }
 
-bool DataContext::MoveMethodLocals(uint32_t from, uint32_t to) {
-    FileClassEntry* entry = FindEntry(MethodLocalsOwner(), from);
-    if (entry == nullptr || to == 0 || FindEntry(MethodLocalsOwner(), to) != nullptr || !StandsAsNew(*entry))
-        return false;
-    UnlinkEntry(entry);
-    entry->m_number = to;
-    LinkEntry(entry);
-    if (ListObject* buffer = entry->m_firstBuffer) {
-        buffer->SetRowPresent(false);
-        buffer->m_record.session = nullptr;
-    }
-    return true;
-}
-
-bool DataContext::ResumeMethodLocals(uint32_t id) {
-    FileClassEntry* entry = FindEntry(MethodLocalsOwner(), id);
-    if (entry == nullptr)
-        return false;
-    if (ListObject* buffer = entry->m_firstBuffer) {
-        DataSession* session = CurrentDataSession();
-        if (session == nullptr)
-            return false;
-        buffer->m_record.session = session;
-        session->MakeCurrentForRows();
-    }
-    return true;
-}
-
 void DataContext::DropParkedMethodLocals() {
     while (m_parkedLocalsCount > 0) {
         delete m_parkedLocals[--m_parkedLocalsCount].entry;

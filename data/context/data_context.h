@@ -224,17 +224,6 @@ public:
     // address has its locals already.
     bool ReuseMethodLocals(const ItemAddress& address, uint64_t key);
     void DropParkedMethodLocals();
-    // The locals of a context that took a new id (a context kept for the
-    // next call of its method) moved to that id: left as ParkMethodLocals
-    // leaves an entry it keeps, but registered under the new id, so that the
-    // old id finds none. False, with nothing changed, when the old id has no
-    // locals, the new one has, or ParkMethodLocals would not keep them.
-    bool MoveMethodLocals(uint32_t from, uint32_t to);
-    // The moved locals of an id taken up again as ReuseMethodLocals takes
-    // up a kept entry: their buffer taken by the current session. False
-    // when the id has no locals, or they have a buffer and there is no
-    // session.
-    bool ResumeMethodLocals(uint32_t id);
     void RemoveFileClassEntriesOfLibrary(Library* library);
     void SetFileClassName(const ItemAddress& address, int32_t group, const CountedString& name);
     FileClassEntry* FindFileClassEntryByName(const CountedString& name) const;

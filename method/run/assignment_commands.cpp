@@ -245,9 +245,8 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
     // A context kept by the runner stands as a new one does.
     InterpreterState& state = Interpreter();
     std::unique_ptr<ExecutionContext> context =
-        state.keptContexts != nullptr
-            ? state.keptContexts->Take(callee.library, callee.classItem, number, !parameter.empty())
-            : nullptr;
+        state.keptContexts != nullptr ? state.keptContexts->Take(callee.library, callee.classItem, number)
+                                      : nullptr;
     if (context == nullptr)
         context = std::make_unique<ExecutionContext>(callee.library, callee.classItem, number);
     if (!parameter.empty()) {

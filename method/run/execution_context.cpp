@@ -262,45 +262,31 @@ std::unique_ptr<ExecutionContext> ExecutionContext::Duplicate() {
 
 // ---- Kept for the next call ----
 
-void ExecutionContext::GiveUpCode(uint32_t localsId) {
+bool ExecutionContext::EndForNextCall() {
+    if (OwningQueue() != nullptr || m_reversals != nullptr || m_window != 0 || m_methodEditor != nullptr ||
+        m_timerForm || m_errorHandlers != nullptr || m_allocatedLevels != 0)
+        return false;
+    // What deleting the context does for such a context, in the same order.
     ReleaseCachedMethod(m_cached);
     m_cached = nullptr;
     m_privateCode.reset();
     m_code = nullptr;
     if (m_localsRegistered) {
-        ItemAddress address = Address();
-        address.m_word1 = localsId;
         if (DataContext* data = CurrentDataContext())
-            data->ParkMethodLocals(address, m_localsCodeSerial);
+            data->ParkMethodLocals(Address(), m_localsCodeSerial);
     }
-    m_prepared = false;
-    m_localsRegistered = false;
-    m_localsCodeSerial = 0;
-}
-
-bool ExecutionContext::EndForNextCall() {
-    if (OwningQueue() != nullptr || m_reversals != nullptr || m_window != 0 || m_methodEditor != nullptr ||
-        m_timerForm || m_errorHandlers != nullptr || m_allocatedLevels != 0)
-        return false;
-    LiveObjectId ended = Id();
-    m_entry.Renew();
-    // Cached code whose locals were registered as a copy of its definitions
-    // is what a new context of the method is prepared with.
-    DataContext* data = CurrentDataContext();
-    bool keepsCode = m_prepared && m_cached != nullptr && !m_cached->IsStale() && m_privateCode == nullptr &&
-                     m_code == &m_cached->Code() && m_editingCode == nullptr && m_locals == nullptr &&
-                     m_localsRegistered && m_localsCodeSerial == m_cached->Serial() && data != nullptr &&
-                     data->MoveMethodLocals(ended, Id());
-    if (!keepsCode)
-        GiveUpCode(ended);
     m_returnReference.Clear();
-    // What a new context holds besides.
+    m_entry.Renew();
+    // What a new context holds.
+    m_prepared = false;
     m_mayBeCached = false;
     m_editingCode = nullptr;
     m_locals = nullptr;
     m_nextLineOffset = 0;
     m_currentLineOffset = 0;
     m_lineNumber = 0;
+    m_localsRegistered = false;
+    m_localsCodeSerial = 0;
     m_reversalRecording = false;
     m_returnReference = VariableReference();
     m_runData = nullptr;
@@ -314,24 +300,6 @@ bool ExecutionContext::EndForNextCall() {
     std::memset(m_loopSteps, 0, sizeof m_loopSteps);
     m_errorHandlerDepth = 0;
     return true;
-}
-
-void ExecutionContext::Restart(Library* library, int32_t classItem, int32_t methodNumber, bool prepare) {
-    if (m_prepared) {
-        // The kept code serves when a new context would be given it: the
-        // cache still holds it for the method, and its locals stand as
-        // PrepareMethod would register them.
-        RecordDefinition* locals = m_code->GetLocalVariables(false);
-        DataContext* data = CurrentDataContext();
-        bool serves = prepare && KeepsCodeOf(library, classItem, methodNumber) && !m_cached->IsStale() &&
-                      CachingAllowed() && locals != nullptr && !locals->IsChanged() && data != nullptr &&
-                      data->ResumeMethodLocals(Id());
-        if (!serves)
-            GiveUpCode(Id());
-    }
-    m_library = library;
-    m_classItem = classItem;
-    m_methodNumber = methodNumber;
 }
 
 // ---- Blocks ----

@@ -116,26 +116,20 @@ public:
     // ---- Kept for the next call ----
     // A context that ended, out of every queue, made to stand as a new one
     // stands, so that a later call may take it up (Restart) in place of a
-    // new context: it has a new id (the old one, and every reference that
-    // names it, finds it gone), its return reference is cleared and every
-    // field is as a new context's. A context of cached code keeps that code
-    // and its locals (moved to the new id and emptied as parking empties
-    // them), as a new context of the method has them once prepared; any
-    // other gives them up as its deletion does. False, with nothing
+    // new context: what deleting it would do is done (its cached code
+    // released, its locals given up, its return reference cleared), it has
+    // a new id (the old one, and every reference that names it, finds it
+    // gone), and every field is as a new context's. False, with nothing
     // changed, for a context that holds what only its deletion gives up
     // (reversal records, a window, an editor, handlers, levels of blocks,
     // the timer's mark) or that a queue holds.
     bool EndForNextCall();
-    // Whether the context kept its code for the next call, and of which
-    // method.
-    bool KeepsCodeOf(Library* library, int32_t classItem, int32_t methodNumber) const {
-        return m_prepared && library == m_library && classItem == m_classItem &&
-               methodNumber == m_methodNumber;
+    // A context that EndForNextCall made to stand as new, for the method.
+    void Restart(Library* library, int32_t classItem, int32_t methodNumber) {
+        m_library = library;
+        m_classItem = classItem;
+        m_methodNumber = methodNumber;
     }
-    // A context that EndForNextCall made to stand as new, for a call of the
-    // method: prepared as a new context is prepared when asked (prepare),
-    // else as a new context before it is prepared.
-    void Restart(Library* library, int32_t classItem, int32_t methodNumber, bool prepare);
 
     // ---- Position ----
     int32_t NextLineOffset() const { return m_nextLineOffset; }
@@ -229,9 +223,6 @@ public:
 
 private:
     void EnsurePrivateCode();
-    // What deleting the context does with its code and locals, the locals
-    // being registered under the given id.
-    void GiveUpCode(uint32_t localsId);
     // Registers the locals of a cached method as it is prepared: a kept
     // entry of the cached code when there is one, else a new entry with a
     // copy of the code's definitions.

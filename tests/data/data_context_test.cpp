@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -149,10 +148,7 @@ TEST_F(DataContextTest, LocalsOfTwoMethodsAreTwoEntriesAndGoOneByOne) {
 
 // The locals of a method that ended are kept for the next run of the same
 // code only when they stand as new ones would; kept, they come back under
-// the new method's number, emptied, in the current session's buffer. Moved
-// to the new number of a context kept for the next call, they are kept on
-// the same terms, whatever the code, and are found under the old number no
-// more; taken up again, they stand as reused ones do.
+// the new method's number, emptied, in the current session's buffer.
 TEST_F(DataContextTest, KeptLocalsServeTheSameCodeOnlyAndOnlyAsNewOnes) {
     Library* library = FakeLibrary(0);
     struct Case {
@@ -171,13 +167,8 @@ TEST_F(DataContextTest, KeptLocalsServeTheSameCodeOnlyAndOnlyAsNewOnes) {
         {"a class name given", 9, 9, true, false, false},
     };
     uint32_t number = 20;
-    // Each case parked and reused, then moved and taken up again.
-    const size_t count = std::size(cases);
-    for (size_t pass = 0; pass < 2 * count; ++pass) {
-        const Case& c = cases[pass % count];
-        const bool moving = pass >= count;
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SCOPED_TRACE(moving ? "moved" : "parked");
         ItemAddress ended = Address(library, ++number);
         FileClassEntry* entry = m_context->FindFileClassEntry(ended, GroupMethodLocals);
         ASSERT_NE(entry, nullptr);
@@ -198,30 +189,13 @@ TEST_F(DataContextTest, KeptLocalsServeTheSameCodeOnlyAndOnlyAsNewOnes) {
             definitions->SetFieldName(3, String255("F3"));
         if (c.renamed)
             entry->m_name.SetText("NAMED");
+        m_context->ParkMethodLocals(ended, c.parkedKey);
+        EXPECT_EQ(m_context->FindEntry(MethodLocalsOwner(), ended.m_word1), nullptr);
+
         ItemAddress next = Address(library, ++number);
-        if (moving) {
-            bool moves = !c.redefined && !c.renamed;
-            ItemAddress taken = Address(library, ++number);
-            m_context->FindFileClassEntry(taken, GroupMethodLocals);
-            EXPECT_FALSE(m_context->MoveMethodLocals(ended.m_word1, taken.m_word1));
-            m_context->RemoveFileClassEntry(taken, GroupMethodLocals);
-            ASSERT_EQ(m_context->MoveMethodLocals(ended.m_word1, next.m_word1), moves);
-            if (!moves) {
-                EXPECT_EQ(m_context->FindEntry(MethodLocalsOwner(), ended.m_word1), entry);
-                m_context->RemoveFileClassEntry(ended, GroupMethodLocals);
-                continue;
-            }
-            EXPECT_EQ(m_context->FindEntry(MethodLocalsOwner(), ended.m_word1), nullptr);
-            EXPECT_EQ(buffer->m_record.session, nullptr);
-            EXPECT_FALSE(m_context->ResumeMethodLocals(ended.m_word1));
-            ASSERT_TRUE(m_context->ResumeMethodLocals(next.m_word1));
-        } else {
-            m_context->ParkMethodLocals(ended, c.parkedKey);
-            EXPECT_EQ(m_context->FindEntry(MethodLocalsOwner(), ended.m_word1), nullptr);
-            ASSERT_EQ(m_context->ReuseMethodLocals(next, c.askedKey), c.reused);
-            if (!c.reused)
-                continue;
-        }
+        ASSERT_EQ(m_context->ReuseMethodLocals(next, c.askedKey), c.reused);
+        if (!c.reused)
+            continue;
         EXPECT_EQ(m_context->FindEntry(MethodLocalsOwner(), next.m_word1), entry);
         EXPECT_EQ(entry->m_definitions, definitions);
         EXPECT_EQ(entry->m_firstBuffer, buffer);

@@ -727,9 +727,9 @@ TEST_F(CompiledMethodRunTest, ARunnerWaitingForACallerActsOnItsCalleesAnswer) {
 }
 
 // The context of a callee that ended in place is kept for the next call,
-// of the same method (with its code and emptied locals) or another,
-// standing as a new one: whatever the callees did, a caller that calls two
-// methods in turn ends as the ordinary way ends. The callees change their
+// of the same method or another, standing as a new one: whatever the
+// callees did, a caller that calls two methods in turn ends as the
+// ordinary way ends. The callees change their
 // locals, fail half-way, call themselves, end inside open blocks or a
 // switch, call others without values, and show messages; while a message
 // shows, every callee context named at an earlier message is gone, and a
@@ -769,7 +769,8 @@ TEST_F(CompiledMethodRunTest, AContextKeptForTheNextCallStandsAsANewOne) {
          "Default\r\nSet return value {L}\r\nEnd switch",
          "Calculate M as {M+2}\r\nSet return value {M}", 0},
         {"calls without values",
-         "Call method Other returning L\r\nCalculate L as {L+P}\r\nOK message {L [L]}\r\nSet return value {L}",
+         "Call method Other returning L\r\nCalculate L as {L+P}\r\nOK message {L [L]}\r\nSet return value "
+         "{L}",
          "Calculate M as {M+1}\r\nSet return value {M*10}", 0},
         {"has the debugger turned on", "Calculate L as {L+P}\r\nOK message {L [L]}\r\nSet return value {L}",
          "Call method Callee (Q) returning M\r\nSet return value {M+1}", 2},
