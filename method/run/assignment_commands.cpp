@@ -165,10 +165,12 @@ constexpr int32_t CallsInPlaceLimit = 64;
 // Runs the callee at the head of the queue as its runner would, and acts
 // as the runner would on its end; any other answer is kept for the runner
 // (CalleeRunner::Take). The caller and its line may have gone meanwhile:
-// the line is not read again, the caller only once its id tells it is
-// still there.
-int16_t RunCalleeInPlace(ExecutionContext* caller, LiveObjectId callerId, ExecutionContext* callee,
-                         LiveObjectId calleeId, ActionQueue& queue) {
+// the line is not read again, the caller only once it is found at the
+// queue's head with its serial, which tells it is the same context (as the
+// interpreter tells its running context after each line), without asking
+// the registry; so is the callee.
+int16_t RunCalleeInPlace(ExecutionContext* caller, uint32_t callerSerial, ExecutionContext* callee,
+                         uint32_t calleeSerial, ActionQueue& queue) {
     InterpreterState& state = Interpreter();
     int16_t answer = 0;
     {
@@ -181,8 +183,8 @@ int16_t RunCalleeInPlace(ExecutionContext* caller, LiveObjectId callerId, Execut
         return CommandCalleeAnswered;
     // Both runners unlink and delete a callee that ended at the head, when
     // it is no error handler.
-    bool ended = answer == CommandMethodEnds && ExecutionContext::FromId(calleeId) == callee &&
-                 queue.Front() == callee && callee->ErrorHandlerDepth() == 0;
+    bool ended = answer == CommandMethodEnds && queue.Front() == callee &&
+                 queue.Front()->Serial() == calleeSerial && callee->ErrorHandlerDepth() == 0;
     if (!ended) {
         state.calleeAnswerContext = callee;
         state.calleeAnswer = answer;
@@ -197,7 +199,7 @@ int16_t RunCalleeInPlace(ExecutionContext* caller, LiveObjectId callerId, Execut
     unlinked.reset();
     // Taken up again at the head, a caller whose cached code was stored
     // anew meanwhile continues in the new code.
-    if (queue.Front() == caller && ExecutionContext::FromId(callerId) == caller)
+    if (queue.Front() == caller && queue.Front()->Serial() == callerSerial)
         if (CachedMethod* cached = caller->HeldCachedMethod(); cached != nullptr && cached->IsStale())
             caller->ReleaseMethodCode();
     return CommandCalleeEnded;
@@ -279,13 +281,13 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
                    queue == caller->OwningQueue() && queue->Front() == caller &&
                    state.callsInPlaceDepth < CallsInPlaceLimit && !DebuggerActive();
     ExecutionContext* queued = context.get();
-    LiveObjectId queuedId = queued->Id();
+    uint32_t queuedSerial = queued->Serial();
     queue->PushFront(std::move(context));
     // A paused application takes no new item: the callee went, and the
     // caller is still at the head.
     if (!inPlace || queue->Front() != queued)
         return CommandContinue;
-    return RunCalleeInPlace(caller, caller->Id(), queued, queuedId, *queue);
+    return RunCalleeInPlace(caller, caller->Serial(), queued, queuedSerial, *queue);
 }
 
 namespace {
