@@ -62,6 +62,12 @@ public:
     // action's first value, the modifiers of a message or an event; 0 else.
     virtual uint32_t EventKeyWord() const { return 0; }
 
+protected:
+    // An action out of every queue made to stand as a new one takes a new
+    // serial number, so that no pair of its address and old serial held by
+    // earlier code names it any longer.
+    void TakeNewSerial() { m_serial = TakeSerial(); }
+
 private:
     friend class ActionQueue;
     static uint32_t TakeSerial();

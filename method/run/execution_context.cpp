@@ -277,6 +277,7 @@ bool ExecutionContext::EndForNextCall() {
     }
     m_returnReference.Clear();
     m_entry.Renew();
+    TakeNewSerial();
     // What a new context holds.
     m_prepared = false;
     m_mayBeCached = false;

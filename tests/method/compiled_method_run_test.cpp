@@ -802,6 +802,9 @@ TEST_F(CompiledMethodRunTest, AContextKeptForTheNextCallStandsAsANewOne) {
         const int32_t contextsBefore = LiveObjectCountOfKind(LiveObjectKind::ExecutionContext);
         Outcome outcome;
         std::vector<ItemAddress> earlier;
+        // Each message comes from a call of its own: a context kept for a
+        // later call takes a serial of its own as well as an id.
+        std::set<uint32_t> serials;
         int messages = 0;
         SetMessageBoxResponder([&](int32_t number, const CountedString& text) {
             std::string shown = std::to_string(number) + " " + Str(text);
@@ -817,8 +820,10 @@ TEST_F(CompiledMethodRunTest, AContextKeptForTheNextCallStandsAsANewOne) {
                 shown += "(" + Shown(value) + ")";
             }
             ItemAddress current = Interpreter().currentItemAddress;
-            if (ExecutionContext::FromAddress(current) != nullptr)
+            if (ExecutionContext* context = ExecutionContext::FromAddress(current)) {
                 earlier.push_back(current);
+                serials.insert(context->Serial());
+            }
             if (++messages == c.debuggerAt)
                 SetDebuggerActive(true);
             outcome.shown.push_back(shown);
@@ -830,6 +835,7 @@ TEST_F(CompiledMethodRunTest, AContextKeptForTheNextCallStandsAsANewOne) {
         m_queue.DeleteAll();
         SetDebuggerActive(false);
         EXPECT_EQ(LiveObjectCountOfKind(LiveObjectKind::ExecutionContext), contextsBefore);
+        EXPECT_EQ(serials.size(), earlier.size());
         for (int16_t field = 1; field <= 3; ++field) {
             FullValueCell value;
             ClassValue(field, value);
