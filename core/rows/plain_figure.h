@@ -7,6 +7,7 @@
 // applies it without looking at the column.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/text/number_text.h"
@@ -19,6 +20,10 @@ double DecimalScale(int places);
 
 class PlainFigureRule {
 public:
+    // 2^52: from here on a whole number plus a half is a tie that rounds
+    // to an even number, so rounding may move an odd one.
+    static constexpr double WholeRoundingBound = 4503599627370496.0;
+
     PlainFigureRule() = default;
     PlainFigureRule(int32_t type, uint8_t subtype)
         : m_numbers(type == TypeNumber), m_integers(type == TypeInteger), m_subtype(subtype),
@@ -51,7 +56,17 @@ public:
         if (!m_numbers)
             return false;
         if (m_places != SubtypeFloating) {
-            number = RoundNumber(number * m_scale) / m_scale;
+            // A whole number whose scaled form lies within WholeRoundingBound
+            // rounds to itself: the half that RoundNumber adds does not reach
+            // the next whole number there, and the scale is taken out again
+            // exactly. It is given as the integer's double, which makes -0
+            // the 0 that the rounding makes of it.
+            double scaled = number * m_scale;
+            if (std::fabs(scaled) < WholeRoundingBound &&
+                static_cast<double>(static_cast<int64_t>(number)) == number)
+                number = static_cast<double>(static_cast<int64_t>(number));
+            else
+                number = RoundNumber(scaled) / m_scale;
             subtype = m_subtype;
         }
         out.integer = false;
@@ -60,6 +75,10 @@ public:
         out.subtype = subtype;
         return true;
     }
+
+    // Whether the column cuts the integers it stores (a short integer's
+    // byte), so that what it stores depends on the integer.
+    bool CutsIntegers() const { return m_integers && (m_subtype & SubtypeStoredSmall) != 0; }
 
 private:
     bool m_numbers = false;

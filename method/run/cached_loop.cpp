@@ -1,5 +1,7 @@
 #include "method/run/cached_loop.h"
 
+#include <cmath>
+
 #include "core/rows/list_object.h"
 #include "core/rows/plain_figure.h"
 #include "core/rows/row_services.h"
@@ -213,10 +215,6 @@ public:
                 return false;
             figured.firstStep = m_stepCount;
             figured.stepCount = stepCount;
-            // One operator on two operands, the form most lines take.
-            figured.binary = stepCount == 3 && steps[0].code == 0 && steps[0].cell == 1 &&
-                             steps[1].code == 0 && steps[1].cell == 2 && steps[2].code != 0 &&
-                             steps[2].cell == 1;
             for (int16_t n = 0; n < stepCount; ++n) {
                 Step& step = m_steps[m_stepCount++];
                 step.code = steps[n].code;
@@ -225,11 +223,25 @@ public:
                 if (step.code == 0 && (step.slot = SlotOf(line.cells[steps[n].operand])) < 0)
                     return false;
             }
+            // One operator on two operands, the form most lines take, is
+            // resolved to its slots; a sum or a difference to its operator.
+            const Step* planned = m_steps + figured.firstStep;
+            figured.form = FigureForm::Steps;
+            if (stepCount == 3 && planned[0].code == 0 && planned[0].cell == 1 && planned[1].code == 0 &&
+                planned[1].cell == 2 && planned[2].code != 0 && planned[2].cell == 1) {
+                figured.left = &m_slots[planned[0].slot];
+                figured.right = &m_slots[planned[1].slot];
+                figured.code = planned[2].code;
+                figured.form = figured.code == CodeAdd        ? FigureForm::Add
+                               : figured.code == CodeSubtract ? FigureForm::Subtract
+                                                              : FigureForm::Binary;
+            }
             int32_t type = 0;
             uint8_t subtype = 0;
             ValueCell* target = line.targetBuffer->PlainFigureColumn(line.target.m_field, type, subtype);
             if (target == nullptr || (figured.target = SlotOf(target)) < 0)
                 return false;
+            figured.targetFigure = &m_slots[figured.target];
             figured.type = type;
             figured.subtype = subtype;
             figured.rule = PlainFigureRule(type, subtype);
@@ -283,14 +295,76 @@ public:
         CalculationFigure& loop = slots[m_loopSlot];
         const int32_t skipped = IdleWaitTestsSkipped();
         int32_t unread = 0;
+        // A whole step of a loop variable held as an integer, into a column
+        // of integers that does not cut it, is added as an integer: while
+        // the sum is within the integers' range and the loop's end (the
+        // last whole number the loop reaches, bounded by the range), the
+        // step below would give that integer, with the subtype the column
+        // gives every one, and the loop would go on.
+        const bool upwards = step > 0;
+        const bool wholeSteps = m_loopType == TypeInteger && !m_loopRule.CutsIntegers() &&
+                                step >= -2147483647.0 && step <= 2147483647.0 &&
+                                static_cast<double>(static_cast<int32_t>(step)) == step &&
+                                (upwards ? end >= -2147483647.0 : end <= 2147483647.0);
+        const int64_t wholeStep = wholeSteps ? static_cast<int32_t>(step) : 0;
+        // The sum goes on while its distance to the end, counted the way
+        // the loop goes, is at most 0; otherwise never, as no sum reaches
+        // this end.
+        int64_t wholeEnd = -(int64_t{1} << 40);
+        const int64_t direction = wholeSteps && !upwards ? -1 : 1;
+        if (wholeSteps && upwards)
+            wholeEnd = end >= 2147483647.0 ? 2147483647 : static_cast<int64_t>(std::floor(end));
+        else if (wholeSteps)
+            wholeEnd = end <= -2147483647.0 ? -2147483647 : static_cast<int64_t>(std::ceil(end));
+        CellFigure stepped;
+        MakeNumberForColumn(m_loopType, m_loopSubtype, 0.0, 0, stepped);
+        m_loopRule.StoreInteger(stepped.whole, stepped.subtype, stepped);
+        const uint8_t steppedSubtype = stepped.subtype;
+        // The End for's break test comes before its step; turns that the
+        // clock cannot tell apart share one. True when it hands back.
+        auto breakDue = [&] {
+            if (unread > 0) {
+                --unread;
+                return false;
+            }
+            unread = skipped;
+            stop.due = LoopBreakTestDue(runState);
+            stop.dueKnown = stop.due != IdleWaitDue::No;
+            return stop.dueKnown;
+        };
         for (;; ++stop.turns) {
             for (int16_t n = 0; n < lineCount; ++n) {
                 const FigureLine& line = lines[n];
-                const Step* steps = m_steps + line.firstStep;
-                if (line.binary) {
-                    figures[1] = slots[steps[0].slot];
-                    figures[1].Apply(steps[2].code, slots[steps[1].slot]);
-                } else {
+                // The result's cell as the figures set it, stored as the
+                // column stores it; a number for a column of integers takes
+                // the conversion (false).
+                auto store = [&line](const CalculationFigure& result) {
+                    CellFigure& target = *line.targetFigure;
+                    return result.integer ? line.rule.StoreInteger(result.whole, 0, target)
+                                          : line.rule.StoreNumber(result.number, result.subtype, target);
+                };
+                bool stored = false;
+                switch (line.form) {
+                case FigureForm::Add: {
+                    CalculationFigure result = *line.left;
+                    result.Apply(CodeAdd, *line.right);
+                    stored = store(result);
+                    break;
+                }
+                case FigureForm::Subtract: {
+                    CalculationFigure result = *line.left;
+                    result.Apply(CodeSubtract, *line.right);
+                    stored = store(result);
+                    break;
+                }
+                case FigureForm::Binary: {
+                    CalculationFigure result = *line.left;
+                    result.Apply(line.code, *line.right);
+                    stored = store(result);
+                    break;
+                }
+                default: {
+                    const Step* steps = m_steps + line.firstStep;
                     for (int16_t k = 0; k < line.stepCount; ++k) {
                         const Step& s = steps[k];
                         if (s.code != 0)
@@ -298,19 +372,26 @@ public:
                         else
                             figures[s.cell] = slots[s.slot];
                     }
+                    stored = store(figures[1]);
+                    break;
                 }
-                // The result's cell as the figures set it, stored as the
-                // column stores it; a number for a column of integers takes
-                // the conversion.
-                const CalculationFigure& result = figures[1];
-                CellFigure& target = slots[line.target];
-                if (!(result.integer ? line.rule.StoreInteger(result.whole, 0, target)
-                                     : line.rule.StoreNumber(result.number, result.subtype, target))) {
+                }
+                if (!stored) {
                     stop.line = line.body;
                     return stop;
                 }
             }
             stop.line = m_bodyCount;
+            // An integer's whole step that the loop goes on after.
+            const int64_t sum = int64_t{loop.whole} + wholeStep;
+            if ((sum - wholeEnd) * direction <= 0 && loop.integer) {
+                if (breakDue())
+                    return stop;
+                // An integer's figure has no number.
+                loop.whole = static_cast<int32_t>(sum);
+                loop.subtype = steppedSubtype;
+                continue;
+            }
             // The step, as StepNumberInCell takes it.
             double value = (loop.integer ? static_cast<double>(loop.whole) : loop.number) + step;
             CellFigure next;
@@ -318,18 +399,8 @@ public:
             if (!(next.integer ? m_loopRule.StoreInteger(next.whole, next.subtype, next)
                                : m_loopRule.StoreNumber(next.number, next.subtype, next)))
                 return stop;
-            // The End for's break test comes before its step; turns that
-            // the clock cannot tell apart share one.
-            if (unread > 0) {
-                --unread;
-            } else {
-                unread = skipped;
-                stop.due = LoopBreakTestDue(runState);
-                if (stop.due != IdleWaitDue::No) {
-                    stop.dueKnown = true;
-                    return stop;
-                }
-            }
+            if (breakDue())
+                return stop;
             loop.integer = next.integer;
             loop.whole = next.whole;
             loop.number = next.number;
@@ -373,6 +444,9 @@ public:
     }
 
 private:
+    // How a line's figures are worked out: by its steps, or as one
+    // operator on two slots.
+    enum class FigureForm : uint8_t { Steps, Binary, Add, Subtract };
     struct Step {
         uint8_t code; // 0 a read of the slot into the cell, else the operator
         int16_t cell;
@@ -382,8 +456,14 @@ private:
         int32_t body = 0;
         int16_t firstStep = 0;
         int16_t stepCount = 0;
-        bool binary = false;
+        FigureForm form = FigureForm::Steps;
+        // The figures of a line of one operator, and of the target, in
+        // m_slots.
+        const CalculationFigure* left = nullptr;
+        const CalculationFigure* right = nullptr;
+        uint8_t code = 0;
         int16_t target = 0;
+        CalculationFigure* targetFigure = nullptr;
         int32_t type = 0;
         uint8_t subtype = 0;
         PlainFigureRule rule;

@@ -1109,10 +1109,53 @@ TEST_F(CachedLoopTest, ALoopOfCalculationsLeavesTheDecodedLoopsValuesBitForBit) 
         {"a quit", "Long integer", "1 to 20 step 1",
          "Calculate S as {S+I/3}\r\nIf calculation {I=9}\r\nQuit method\r\nEnd if\r\nCalculate R as {R+S}",
          "Number 2dp", "0"},
+        // Whole sums on both sides of where rounding starts to move whole
+        // numbers (2^52 once scaled) and of 2^53, either way.
+        {"whole sums past 2^52", "Long integer", "1 to 40 step 1",
+         "Calculate R as {R+I}\r\nCalculate S as {R}", "Number 0dp", "4503599627370480"},
+        {"whole sums down past -2^52", "Long integer", "1 to 40 step 1", "Calculate R as {R-I}", "Number 0dp",
+         "-4503599627370480"},
+        {"whole sums past 2^53", "Long integer", "1 to 40 step 1", "Calculate R as {R+I}", "Number 0dp",
+         "9007199254740980"},
+        {"whole sums past 2^52 at two places", "Long integer", "1 to 40 step 1", "Calculate R as {I+R}",
+         "Number 2dp", "45035996273690"},
+        {"whole sums past 2^52 at three places", "Long integer", "1 to 40 step 1",
+         "Calculate R as {R+I}\r\nCalculate T as {R-4503599627300}", "Number 3dp", "4503599627300"},
+        // Whole steps: at and past the integers' limits, ends between whole
+        // numbers, and loop variables whose whole steps are not an
+        // integer's.
+        {"a whole step to the greatest integer", "Long integer", "-2147483647 to 2147483647 step 2147483647",
+         "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"whole steps past the greatest integer", "Long integer", "1 to 2100000000 step 1000000000",
+         "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"whole steps down past the least integer", "Long integer", "-2147483000 to -2147483640 step -100",
+         "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"an end between whole numbers", "Long integer", "1 to 20.5 step 2", "Calculate S as {S+I}",
+         "Number 0dp", "0"},
+        {"an end between whole numbers downwards", "Long integer", "20 to 0.5 step -3",
+         "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"an end far below", "Long integer", "5 to -9000000000 step -1",
+         "Calculate R as {R+1}\r\n"
+         "If calculation {R=30}\r\nBreak to end of loop\r\nEnd if",
+         "Number 0dp", "0"},
+        {"a step just past a whole number", "Long integer", "1 to 10 step 1.0000001", "Calculate S as {S+I}",
+         "Number 0dp", "0"},
+        {"whole steps of a number", "Number 0dp", "1 to 30 step 1", "Calculate S as {S+I}", "Number 0dp",
+         "0"},
+        {"whole steps of a short integer", "Short integer (0 to 255)", "0 to 250 step 100",
+         "Calculate S as {S+I}", "Number 0dp", "0"},
+        {"the loop variable made a number by the body", "Long integer", "1 to 20 step 1",
+         "Calculate S as {S+I}\r\nCalculate I as {I+0.5}", "Number 0dp", "0"},
     };
     for (const char* type : numberTypes) {
         cases.push_back({"rounded at each store", "Long integer", "1 to 40 step 1",
                          "Calculate R as {R*1.01+I/7}\r\nCalculate S as {S+R}", type, "0"});
+        // Whole sums and halves in turn, and -0.
+        cases.push_back({"halves after whole numbers", "Long integer", "1 to 21 step 1",
+                         "Calculate R as {R+I*0.5}\r\nCalculate S as {S-R}\r\nCalculate R as {R-3}", type,
+                         "-7"});
+        cases.push_back({"minus zero", "Long integer", "1 to 6 step 1",
+                         "Calculate R as {R*-1}\r\nCalculate S as {R+S}", type, "0"});
         cases.push_back({"halves at each store", "Long integer", "1 to 40 step 1",
                          "Calculate R as {R+I*0.005-0.0000005}\r\nCalculate S as {S-R}", type, "0"});
     }
@@ -1298,6 +1341,11 @@ TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
         "End of parameters\r\nLocal variable I (Long integer)\r\n"
         "Calculate S as {0}\r\nCalculate N as {0}\r\nFor I from 1 to 1000 step 1\r\n"
         "Calculate S as {S+I}\r\nCalculate LAST as {I}\r\nCalculate N as {N+1}\r\nEnd for";
+    // The same turns counted down by whole steps of two.
+    const std::string downwards = [&] {
+        std::string text = calculations;
+        return text.replace(text.find("1 to 1000 step 1"), 16, "2000 to 1 step -2");
+    }();
     // N, set once the loop is over, counts its turns from the text's length.
     const std::string appends =
         "Class variable S (Character 100000)\r\nClass variable LAST (Number floating dp)\r\n"
@@ -1318,10 +1366,12 @@ TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
         const TimeSource* previous = SetTimeSource(clock);
         if (start == 0)
             start = previous->milliseconds();
-        for (const std::string* body : {&calculations, &appends})
+        for (const std::string* body : {&calculations, &downwards, &appends})
             for (int stopAt : {1, 2, 3, 4, 9, 40, 0}) {
                 const std::string& text = *body;
-                SCOPED_TRACE(std::string(body == &appends ? "appends " : "calculations ") +
+                SCOPED_TRACE(std::string(body == &appends     ? "appends "
+                                         : body == &downwards ? "downwards "
+                                                              : "calculations ") +
                              (clock == &StoppingClock ? "busy " : "by time ") + std::to_string(stopAt));
                 StoppingPolls::stopAt = stopAt;
                 restart();
