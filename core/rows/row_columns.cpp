@@ -431,7 +431,7 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
     return true;
 }
 
-ValueCell* ListObject::OwnTextBlockColumn(int16_t column) {
+ValueCell* ListObject::InPlaceTextColumn(int16_t column) {
     // AppendColumnText's tests, where it calls nothing before the append.
     if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
         (m_record.slot != nullptr && !m_status.current) || m_columnState.definition == nullptr)
@@ -439,7 +439,7 @@ ValueCell* ListObject::OwnTextBlockColumn(int16_t column) {
     const ColumnDefinition& definition = m_columnState.columns[column];
     ValueCell& cell = m_columnState.cells[column];
     if (definition.reload || definition.valueType != TypeCharacter || cell.Type() != TypeCharacter ||
-        !cell.Owns() || cell.Kind() != KindBlock || cell.Pointer() == nullptr)
+        !cell.Owns() || (cell.Kind() != KindBlock && cell.Kind() != KindHeapText))
         return nullptr;
     return &cell;
 }

@@ -81,12 +81,17 @@ private:
         // The field's length, or the greatest length for a field without one.
         int64_t limit = 0;
         // The target's block where an append may copy into its room, null
-        // where every append is made the ordinary way.
+        // where an append is made the ordinary way.
         MemoryBlockHeader* header = nullptr;
+        // Whether the ordinary append grows the target in place now
+        // (ListObject::InPlaceTextColumn); the line is left to the ordinary
+        // turn when it does not.
+        bool inPlace = false;
     };
 
     void FindBlock(Line& line);
-    void StoreBack(const AppendStop& stop, const CellFigure& loop);
+    [[gnu::noinline]] bool AppendOrdinarily(Line& line);
+    void StoreBack(const AppendStop& stop, CellFigure loop);
 
     Line m_lines[MostLines];
     int32_t m_lineCount = 0;
@@ -100,6 +105,9 @@ private:
     int32_t m_loopType = 0;
     uint8_t m_loopSubtype = 0;
     PlainFigureRule m_loopRule;
+    // The subtype of every integer the loop variable's column stores as it
+    // is, or -1 when its integers take no one subtype.
+    int16_t m_wholeSubtype = -1;
     CellFigure m_loop = {};
     // Runs in a row that made no whole turn and found no break test due.
     int32_t m_fruitless = 0;
