@@ -983,12 +983,19 @@ TEST_F(CachedLoopTest, ALoopOfCalculationsLeavesTheDecodedLoopsValuesBitForBit) 
     }
     // Bodies of text appends: the loop variable stepped in its cell by the
     // column's rule found once for the run, whole and fractional steps
-    // either way, rounded, and taken by a column of integers or not.
-    const char* const appendLoops[][2] = {
-        {"Long integer", "1 to 40 step 1"},        {"Long integer", "1 to 6 step 0.5"},
-        {"Number 1dp", "0 to 3 step 0.15"},        {"Number 2dp", "2 to -2 step -0.25"},
-        {"Number floating dp", "0 to 1 step 0.1"}, {"Number 0dp", "0 to 6 step 0.5"},
-        {"Short number 2dp", "0 to 2 step 0.125"}, {"Long integer", "2147483640 to 2147483647 step 1"}};
+    // either way, rounded, taken by a column of integers or not, past the
+    // integers' range at either end, and cut to a byte.
+    const char* const appendLoops[][2] = {{"Long integer", "1 to 40 step 1"},
+                                          {"Long integer", "1 to 6 step 0.5"},
+                                          {"Number 1dp", "0 to 3 step 0.15"},
+                                          {"Number 2dp", "2 to -2 step -0.25"},
+                                          {"Number floating dp", "0 to 1 step 0.1"},
+                                          {"Number 0dp", "0 to 6 step 0.5"},
+                                          {"Short number 2dp", "0 to 2 step 0.125"},
+                                          {"Long integer", "2147483640 to 2147483647 step 1"},
+                                          {"Long integer", "40 to -40 step -3"},
+                                          {"Long integer", "-2147483640 to -2147483647 step -2"},
+                                          {"Short integer (0 to 255)", "240 to 255 step 2"}};
     // Each body over each loop: appends with a line passed over, a text
     // cut at its field's length inside a turn, bytes above 127 and an
     // empty literal, and an append to the loop variable, which its column
@@ -999,7 +1006,7 @@ TEST_F(CachedLoopTest, ALoopOfCalculationsLeavesTheDecodedLoopsValuesBitForBit) 
          "Calculate R as {con(R;'abcdefghijklmnopqrstuvwxyz0123456789')}"},
         {"bytes above 127 and an empty literal",
          "Calculate R as {con(R;'\xe0\xff\x80')}\r\nCalculate R as {con(R;'')}"},
-        {"the loop variable appended to", "Calculate R as {con(R;'ab')}\r\nCalculate I as {con(I;'0')}"}};
+        {"the loop variable appended to", "Calculate R as {con(R;'ab')}\r\nCalculate I as {con(I;'')}"}};
     for (const auto& body : appendBodies)
         for (const auto& loop : appendLoops)
             cases.push_back({body[0], loop[0], loop[1], body[1], "Character 1000", "''"});
