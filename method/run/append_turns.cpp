@@ -137,7 +137,7 @@ AppendStop AppendTurns::Run(MethodRunState& runState, double end, double step) {
     m_session->MakeCurrentForRows();
 
     AppendStop stop;
-    // Kept apart from stop and out of memory while the turns run.
+    // The loop variable's figure, outside its cell until the turns stop.
     CellFigure loop = m_loop;
     int64_t turns = 0;
     Line* const lines = m_lines;

@@ -13,8 +13,9 @@
 // the room or the field's length is made the ordinary way
 // (RunLiteralAppend) in the middle of the turns; one that cannot be made in
 // place, a step the column's rule does not take, a break test found due
-// and the loop's end hand back, with the loop variable, the change marks
-// and the context as the ordinary turns leave them.
+// and the loop's end hand back, with the loop variable and the change
+// marks as the ordinary turns leave them (the marks, the same at every
+// append, are made once then); the caller places the context.
 #pragma once
 
 #include <cstdint>
