@@ -244,6 +244,12 @@ public:
     // negative one is set to the length found, any other is taken as it.
     bool AppendColumnText(int16_t column, const uint8_t* bytes, int32_t length,
                           int32_t* knownLength = nullptr);
+    // The cell of a character column whose text AppendColumnText grows
+    // where it is held without any other step: the row loaded, the column
+    // neither calculated nor waiting to be reloaded, its text in a block or
+    // a heap text that the cell owns. Null for any other column. Appends
+    // made in place leave it so.
+    ValueCell* InPlaceTextColumn(int16_t column);
     // The length of a character column's field, to which AppendColumnText
     // cuts an append: 0 for a field of another type or without a
     // definition. Fields of 1 to 255 characters do not grow in place.

@@ -431,6 +431,19 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
     return true;
 }
 
+ValueCell* ListObject::InPlaceTextColumn(int16_t column) {
+    // AppendColumnText's tests, where it calls nothing before the append.
+    if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
+        (m_record.slot != nullptr && !m_status.current) || m_columnState.definition == nullptr)
+        return nullptr;
+    const ColumnDefinition& definition = m_columnState.columns[column];
+    ValueCell& cell = m_columnState.cells[column];
+    if (definition.reload || definition.valueType != TypeCharacter || cell.Type() != TypeCharacter ||
+        !cell.Owns() || (cell.Kind() != KindBlock && cell.Kind() != KindHeapText))
+        return nullptr;
+    return &cell;
+}
+
 int32_t ListObject::CharacterFieldLength(int16_t column) {
     if (m_columnState.definition == nullptr)
         return 0;

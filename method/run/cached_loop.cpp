@@ -17,6 +17,7 @@
 #include "method/eval/parameter_evaluation.h"
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
+#include "method/run/append_turns.h"
 #include "method/run/assignment_commands.h"
 #include "method/run/execution_context.h"
 #include "method/run/flow_control.h"
@@ -560,6 +561,12 @@ private:
         loopColumnKnown = body[k].passedOver || body[k].append.buffer != loopBuffer ||
                           body[k].target.m_field != loopReference.m_field;
     const PlainFigureRule loopRule(loopType, loopSubtype);
+    // Such a body runs its turns on its own (append_turns.h).
+    AppendTurns appends;
+    for (int32_t k = 0; loopColumnKnown && k < count; ++k)
+        appends.AddLine(body[k].passedOver ? nullptr : &body[k].append, body[k].target);
+    bool appending = loopColumnKnown && appends.Plan(*session, address, *loopBuffer, loopReference, *loopCell,
+                                                     loopType, loopSubtype);
     // Where this turn goes on the ordinary way, and its End for's break
     // test when the figures have begun it.
     int32_t from = 0;
@@ -589,6 +596,19 @@ private:
             }
             // Figures that made no turn are not tried again in this run.
             figured = stop.turns > 0 || stop.dueKnown;
+            from = stop.line;
+            dueKnown = stop.dueKnown;
+            due = stop.due;
+        }
+        if (from == 0 && appending && appends.Load()) {
+            AppendStop stop = appends.Run(runState, loopEnd, loopStep);
+            for (int32_t k = 0; k < stop.line; ++k)
+                EnterLine(context, first + k, body[k].nextOffset);
+            if (stop.over) {
+                EnterLine(context, endNumber, afterEndOffset);
+                FinishNumberLoopTurn(context, level, stop.value);
+                return CommandContinue;
+            }
             from = stop.line;
             dueKnown = stop.dueKnown;
             due = stop.due;

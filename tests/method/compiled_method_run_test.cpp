@@ -1161,16 +1161,33 @@ TEST_F(CachedLoopTest, ALoopOfCalculationsLeavesTheDecodedLoopsValuesBitForBit) 
     }
     // Bodies of text appends: the loop variable stepped in its cell by the
     // column's rule found once for the run, whole and fractional steps
-    // either way, rounded, and taken by a column of integers or not.
-    const char* const appendLoops[][2] = {
-        {"Long integer", "1 to 40 step 1"},        {"Long integer", "1 to 6 step 0.5"},
-        {"Number 1dp", "0 to 3 step 0.15"},        {"Number 2dp", "2 to -2 step -0.25"},
-        {"Number floating dp", "0 to 1 step 0.1"}, {"Number 0dp", "0 to 6 step 0.5"},
-        {"Short number 2dp", "0 to 2 step 0.125"}, {"Long integer", "2147483640 to 2147483647 step 1"}};
-    for (const auto& loop : appendLoops)
-        cases.push_back({"texts appended", loop[0], loop[1],
-                         "Calculate R as {con(R;'ab')}\r\n\r\nCalculate R as {con(R;'c')}", "Character 1000",
-                         "''"});
+    // either way, rounded, taken by a column of integers or not, past the
+    // integers' range at either end, and cut to a byte.
+    const char* const appendLoops[][2] = {{"Long integer", "1 to 40 step 1"},
+                                          {"Long integer", "1 to 6 step 0.5"},
+                                          {"Number 1dp", "0 to 3 step 0.15"},
+                                          {"Number 2dp", "2 to -2 step -0.25"},
+                                          {"Number floating dp", "0 to 1 step 0.1"},
+                                          {"Number 0dp", "0 to 6 step 0.5"},
+                                          {"Short number 2dp", "0 to 2 step 0.125"},
+                                          {"Long integer", "2147483640 to 2147483647 step 1"},
+                                          {"Long integer", "40 to -40 step -3"},
+                                          {"Long integer", "-2147483640 to -2147483647 step -2"},
+                                          {"Short integer (0 to 255)", "240 to 255 step 2"}};
+    // Each body over each loop: appends with a line passed over, a text
+    // cut at its field's length inside a turn, bytes above 127 and an
+    // empty literal, and an append to the loop variable, which its column
+    // does not take in place.
+    const char* const appendBodies[][2] = {
+        {"texts appended", "Calculate R as {con(R;'ab')}\r\n\r\nCalculate R as {con(R;'c')}"},
+        {"a text cut at its field's length",
+         "Calculate R as {con(R;'abcdefghijklmnopqrstuvwxyz0123456789')}"},
+        {"bytes above 127 and an empty literal",
+         "Calculate R as {con(R;'\xe0\xff\x80')}\r\nCalculate R as {con(R;'')}"},
+        {"the loop variable appended to", "Calculate R as {con(R;'ab')}\r\nCalculate I as {con(I;'')}"}};
+    for (const auto& body : appendBodies)
+        for (const auto& loop : appendLoops)
+            cases.push_back({body[0], loop[0], loop[1], body[1], "Character 1000", "''"});
     // Last: the class variable made an object stays one for the next run.
     cases.push_back({"an error", "Long integer", "1 to 5 step 1",
                      "Calculate S as {S+I}\r\nCalculate R as {I}", "Object", nullptr});
@@ -1230,8 +1247,9 @@ TEST_F(CachedLoopTest, ALoopOnAReferenceParameterLeavesTheCallersVariableAsTheOr
 // place and where it is not: the field's length reached in the middle of
 // an append and passed, empty literals, bytes above 127, a class variable,
 // a variable reached through a reference parameter, joins of other shapes,
-// short fields, and a body that changes the text between appends. R is
-// the text, N its length, C a class variable appended to.
+// short fields, a body that changes the text between appends, two targets
+// in one body and an append to the loop variable. R is the text, N its
+// length, C a class variable appended to.
 TEST_F(CachedLoopTest, ACachedLoopAppendsTheTextsOfTheDecodedLoop) {
     struct Case {
         const char* name;
@@ -1273,6 +1291,16 @@ TEST_F(CachedLoopTest, ACachedLoopAppendsTheTextsOfTheDecodedLoop) {
         {"a field of 256", "Character 256", "''", 100, "Calculate V as {con(V;'abc')}", nullptr},
         {"two appends a turn", "Character 5000", "''", 400,
          "Calculate V as {con(V;'ab')}\r\nCalculate V as {con(V;'c')}", nullptr},
+        {"two targets, one cut at its length", "Character 5000", "'v'", 400,
+         "Calculate V as {con(V;'ab')}\r\n\r\nCalculate C as {con(C;'xyz')}", nullptr},
+        {"two targets appended to in turn", "Character 5000", "''", 600,
+         "Calculate C as {con(C;'\xf0')}\r\nCalculate V as {con(V;'abcdefghij')}\r\nCalculate C as "
+         "{con(C;'')}",
+         nullptr},
+        {"the loop variable appended to", "Character 5000", "''", 300,
+         "Calculate V as {con(V;'ab')}\r\nCalculate I as {con(I;'0')}", nullptr},
+        {"a long literal cut inside a turn", "Character 1000", "'s'", 30,
+         "Calculate V as {con(V;'abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz')}", nullptr},
         {"the text stored anew each turn", "Character 5000", "'x'", 300,
          "Calculate V as {con(V;'abcdef')}\r\nCalculate V as {mid(V;3;400)}", nullptr},
         {"the text emptied each turn", "Character 5000", "''", 50,
@@ -1297,7 +1325,8 @@ TEST_F(CachedLoopTest, ACachedLoopAppendsTheTextsOfTheDecodedLoop) {
             LoopOutcome outcome = RunOneWay(m_row, cache + text);
             EXPECT_TRUE(outcome.ran) << cached;
             EXPECT_EQ(outcome.shown, std::vector<std::string>()) << cached;
-            outcomes[cached] = ClassText(1) + "|" + std::to_string(static_cast<int64_t>(ClassNumber(2)));
+            outcomes[cached] = ClassText(1) + "|" + std::to_string(static_cast<int64_t>(ClassNumber(2))) +
+                               "|" + ClassText(3);
         }
         m_row = static_cast<int16_t>(m_row + 2);
         EXPECT_EQ(outcomes[1], outcomes[0]);
@@ -1333,7 +1362,8 @@ TEST_F(CachedLoopTest, ACachedLoopAppendsTheTextsOfTheDecodedLoop) {
 // loop: a stop asked at the nth poll ends both after the same turns, and
 // polls that stop nothing leave both to run to their end. So for a body of
 // calculations and for one of text appends, whose turns may share a test
-// with the standard clock but not with these.
+// with the standard clock but not with these; the appends once more with
+// a line passed over and a text cut at its field's length.
 TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
     const std::string calculations =
         "Class variable S (Number floating dp)\r\nClass variable LAST (Number floating dp)\r\n"
@@ -1354,8 +1384,20 @@ TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
         "Calculate S as {''}\r\nCalculate N as {0}\r\nFor I from 1 to 1000 step 1\r\n"
         "Calculate S as {con(S;'ab')}\r\nCalculate V as {con(V;'c')}\r\nEnd for\r\n"
         "Calculate N as {len(S)/2}";
+    // The same with a line passed over between the appends and a local
+    // text cut at its field's length after 150 turns, its length in LAST.
+    const std::string cutAppends =
+        "Class variable S (Character 100000)\r\nClass variable LAST (Number floating dp)\r\n"
+        "Class variable R (Number 0dp)\r\nClass variable N (Long integer)\r\n"
+        "End of parameters\r\nLocal variable I (Long integer)\r\nLocal variable V (Character 300)\r\n"
+        "Calculate S as {''}\r\nCalculate N as {0}\r\nCalculate V as {'v'}\r\n"
+        "For I from 1 to 1000 step 1\r\nCalculate V as {con(V;'\xe9\xe8')}\r\n\r\n"
+        "Calculate S as {con(S;'ab')}\r\nEnd for\r\nCalculate N as {len(S)/2}\r\nCalculate LAST as {len(V)}";
     // Each run's clock starts well after the last poll of the run before,
     // so that both ways meet the same polls from their starts on.
+    // Two rows a case, from the start of the table: the cases outnumber
+    // the rows left above the fixture's first.
+    m_row = 10;
     int64_t start = 0;
     auto restart = [&] {
         start += 10000000;
@@ -1366,12 +1408,13 @@ TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
         const TimeSource* previous = SetTimeSource(clock);
         if (start == 0)
             start = previous->milliseconds();
-        for (const std::string* body : {&calculations, &downwards, &appends})
+        for (const std::string* body : {&calculations, &downwards, &appends, &cutAppends})
             for (int stopAt : {1, 2, 3, 4, 9, 40, 0}) {
                 const std::string& text = *body;
-                SCOPED_TRACE(std::string(body == &appends     ? "appends "
-                                         : body == &downwards ? "downwards "
-                                                              : "calculations ") +
+                SCOPED_TRACE(std::string(body == &appends      ? "appends "
+                                         : body == &cutAppends ? "cut appends "
+                                         : body == &downwards  ? "downwards "
+                                                               : "calculations ") +
                              (clock == &StoppingClock ? "busy " : "by time ") + std::to_string(stopAt));
                 StoppingPolls::stopAt = stopAt;
                 restart();
