@@ -253,6 +253,31 @@ bool HoldsLocalsOf(const DirectValueSlot& slot, const ItemAddress& reference) {
            entry->m_owner == MethodLocalsOwner() && entry->m_firstBuffer == slot.buffer;
 }
 
+// The search of ValueBuffer, for a way that does not hold the buffer: the
+// first buffer of the session in the class's chain, which GetRecordBuffer's
+// search meets first too, kept in the way. Out of line, so that a way that
+// holds it is followed without the search's cost.
+[[gnu::noinline]] ListObject* FindDirectBuffer(DataSession& session, const ItemAddress& reference,
+                                               int32_t group, DirectValueSlot& slot) {
+    slot.session = nullptr;
+    DataContext* context = session.Context();
+    FileClassEntry* entry = context != nullptr ? context->FindFileClassEntry(reference, group) : nullptr;
+    if (entry == nullptr || entry->m_defaultFile != nullptr)
+        return nullptr;
+    ListObject* buffer = entry->m_firstBuffer;
+    while (buffer != nullptr && buffer->m_record.session != &session)
+        buffer = buffer->m_record.nextInClass;
+    if (buffer == nullptr)
+        return nullptr;
+    slot.address.SetAddress(reference);
+    slot.group = group;
+    slot.session = &session;
+    slot.entry = entry;
+    slot.buffer = buffer;
+    slot.generation = ListObject::BufferGeneration();
+    return buffer;
+}
+
 } // namespace
 
 ListObject* DataSession::DirectBuffer(VariableReference& reference, DirectValueSlot& slot) {
@@ -270,24 +295,9 @@ ListObject* DataSession::DirectBuffer(const ItemAddress& reference, int32_t grou
                                     : SameAddress(slot.address, reference))) {
         buffer = slot.buffer;
     } else {
-        // The search of ValueBuffer: the first buffer of this session in the
-        // class's chain, which GetRecordBuffer's search meets first too.
-        slot.session = nullptr;
-        DataContext* context = Context();
-        FileClassEntry* entry = context != nullptr ? context->FindFileClassEntry(reference, group) : nullptr;
-        if (entry == nullptr || entry->m_defaultFile != nullptr)
-            return nullptr;
-        for (buffer = entry->m_firstBuffer; buffer != nullptr && buffer->m_record.session != this;
-             buffer = buffer->m_record.nextInClass) {
-        }
+        buffer = FindDirectBuffer(*this, reference, group, slot);
         if (buffer == nullptr)
             return nullptr;
-        slot.address.SetAddress(reference);
-        slot.group = group;
-        slot.session = this;
-        slot.entry = entry;
-        slot.buffer = buffer;
-        slot.generation = ListObject::BufferGeneration();
     }
     // What may change while the buffer stays: the session it serves, its
     // binding to a data file, its kind and a rebuild it waits for.

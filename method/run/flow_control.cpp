@@ -3,6 +3,7 @@
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
+#include "core/rows/plain_figure.h"
 #include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -234,6 +235,15 @@ bool EndNumberLoopTurn(ExecutionContext& context, int16_t level, CommandLine& en
     DataSession* session = way != nullptr ? CurrentDataSession() : nullptr;
     if (ListObject* buffer = session != nullptr ? session->DirectBuffer(loopReference, *way) : nullptr) {
         double value = 0;
+        // A column of numbers or integers is looked at once for the turn:
+        // its cell, type and places go straight to the step, which leaves
+        // anything its rule does not take in place to the ordinary step.
+        int32_t type = 0;
+        uint8_t subtype = 0;
+        if (ValueCell* known = buffer->PlainFigureColumn(loopReference.m_field, type, subtype);
+            known != nullptr && StepNumberInKnownCell(*session, loopReference, *buffer, *known, type, subtype,
+                                                      PlainFigureRule(type, subtype), step, value))
+            return FinishNumberLoopTurn(context, level, value);
         ValueCell* cell = buffer->PlainColumnCell(loopReference.m_field);
         if (cell != nullptr && StepNumberInCell(loopReference, *way, *buffer, *cell, step, value))
             return FinishNumberLoopTurn(context, level, value);

@@ -3,6 +3,7 @@
 // returned value, and texts grown by con().
 #include "tests/method/method_text_compiler_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -466,6 +467,95 @@ TEST_F(CompiledMethodRunTest, ACachedLoopStepsItsVariableAsTheOrdinaryWayDoes) {
         EXPECT_EQ(ClassNumber(1), last);
         EXPECT_EQ(ClassNumber(2), sum);
         row = static_cast<int16_t>(row + 2);
+    }
+}
+
+// A loop whose body is a call steps its variable at End for the way an
+// ordinary loop does, cached or not: loop variables of every numeric kind,
+// whole and fractional steps, steps at the integers' limit and downwards,
+// a callee that changes the loop variable through a reference parameter or
+// as a class variable, and one that changes the variables the loop's end
+// and step were read from. LAST is the loop variable after the loop, SUM
+// what the calls returned, TURNS the calls made.
+TEST_F(CompiledMethodRunTest, ALoopWhoseBodyCallsStepsItsVariableAsTheOrdinaryWayDoes) {
+    struct Case {
+        const char* declaration;
+        bool classVariable;
+        const char* range;
+        const char* parameters;
+        const char* values;
+        const char* returned;
+    };
+    const char* plain = "Parameter P (Number floating dp)";
+    const char* byReference = "Parameter P (Item reference)";
+    const Case cases[] = {
+        {"Long integer", false, "1 to 10 step 3", plain, "I", "SUM+P"},
+        {"Long integer", false, "2147483630 to 2147483640 step 2", plain, "I", "SUM+P"},
+        {"Long integer", false, "1 to 9 step 1.5", plain, "I", "SUM+P"},
+        {"Short integer (0 to 255)", false, "250 to 254 step 1", plain, "I", "SUM+P"},
+        {"Number 2dp", false, "0 to 1 step 0.125", plain, "I", "SUM+P"},
+        {"Number 0dp", false, "0 to 3 step 1.6", plain, "I", "SUM+P"},
+        {"Number floating dp", false, "1 to 2 step 0.25", plain, "I", "SUM+P"},
+        {"Long integer", false, "10 to 1 step -4", plain, "I", "SUM+P"},
+        {"Long integer", false, "1 to 20 step 1",
+         "Parameter P (Item reference)\r\nEnd of parameters\r\n"
+         "Calculate P as {P+2}",
+         "I", "SUM+P"},
+        {"Number 2dp", false, "0 to 5 step 0.5",
+         "Parameter P (Item reference)\r\nEnd of parameters\r\n"
+         "Calculate P as {P+0.25}",
+         "I", "SUM+P"},
+        {"Short integer (0 to 255)", false, "1 to 200 step 1",
+         "Parameter P (Item reference)\r\n"
+         "End of parameters\r\nCalculate P as {P+5}",
+         "I", "SUM+P"},
+        {"Long integer", true, "1 to 12 step 2", "End of parameters\r\nCalculate I as {I+1}", "", "SUM+I"},
+        {"Number 2dp", true, "0 to 3 step 0.75", "End of parameters\r\nCalculate I as {I-0.5}", "", "SUM+I"},
+        {"Long integer", false, "1 to E step S",
+         "Parameter P (Item reference)\r\nParameter Q (Item reference)\r\nEnd of parameters\r\n"
+         "Calculate P as {P+1}\r\nCalculate Q as {Q*2}",
+         "E;S", "SUM+1"},
+        {"Long integer", false, "1 to 5 step 1", byReference, "I", "''"},
+        {"Number 2dp", false, "1 to 3 step 1", plain, "I", "'x'"},
+    };
+    int16_t row = 330;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.declaration) + " " + c.range + " " + c.parameters);
+        std::string variable =
+            std::string(c.classVariable ? "Class" : "Local") + " variable I (" + c.declaration + ")\r\n";
+        std::string classVariables = std::string("Class variable LAST (Number floating dp)\r\n") +
+                                     "Class variable SUM (Number floating dp)\r\n"
+                                     "Class variable TURNS (Long integer)\r\n" +
+                                     (c.classVariable ? variable : std::string());
+        std::string parameters = c.parameters;
+        if (parameters.find("End of parameters") == std::string::npos)
+            parameters += "\r\nEnd of parameters";
+        std::string callee = classVariables + parameters + "\r\nCalculate TURNS as {TURNS+1}\r\n" +
+                             "Set return value {" + c.returned + "}";
+        std::string call = std::string("Call method Add") +
+                           (*c.values != 0 ? " (" + std::string(c.values) + ")" : "") + " returning SUM";
+        std::string caller = classVariables + "End of parameters\r\n" + (c.classVariable ? "" : variable) +
+                             "Local variable E (Long integer)\r\nLocal variable S (Long integer)\r\n"
+                             "Calculate E as {9}\r\nCalculate S as {2}\r\n"
+                             "Calculate SUM as {0}\r\nCalculate TURNS as {0}\r\nFor I from " +
+                             c.range + "\r\n" + call + "\r\nEnd for\r\nCalculate LAST as {I}";
+        double expected[3] = {};
+        for (int cached = 0; cached < 2; ++cached) {
+            SCOPED_TRACE(cached != 0 ? "cached" : "ordinary");
+            std::string cache = cached != 0 ? "Cache this method\r\n" : "";
+            Store(row, "Add", cache + callee);
+            Store(static_cast<int16_t>(row + 1), "Caller", cache + caller);
+            ASSERT_TRUE(Run(static_cast<int16_t>(row + 1)));
+            double got[3] = {ClassNumber(1), ClassNumber(2), ClassNumber(3)};
+            if (cached == 0) {
+                std::copy(got, got + 3, expected);
+                EXPECT_GT(expected[2], 0);
+                continue;
+            }
+            EXPECT_EQ(got[0], expected[0]);
+            EXPECT_EQ(got[1], expected[1]);
+            EXPECT_EQ(got[2], expected[2]);
+        }
     }
 }
 
