@@ -526,12 +526,19 @@ int DataFile::SegmentOf(const DiskFile& file) const {
     return 0;
 }
 
-int16_t DataFile::SaveJournal(std::vector<JournalBlock> blocks) {
-    if (m_readOnly || blocks.empty())
+int16_t DataFile::SaveJournal(const JournalBlockList& blocks) {
+    if (m_readOnly || blocks.Empty())
         return 0;
     // Commit rule 5 comes first: a journal is never without its marker.
     NoteWriting();
-    return m_journal.Save(m_segments, std::move(blocks));
+    return m_journal.Save(m_segments, blocks);
+}
+
+int16_t DataFile::SaveJournal(const std::vector<JournalBlock>& blocks) {
+    JournalBlockList list;
+    for (const JournalBlock& block : blocks)
+        list.Add(block);
+    return SaveJournal(list);
 }
 
 RollbackJournal::Outcome DataFile::PlayBackJournal(int& blocks) {
