@@ -534,12 +534,6 @@ int16_t DataFile::SaveJournal(const JournalBlockList& blocks) {
     return m_journal.Save(m_segments, blocks);
 }
 
-int16_t DataFile::SaveJournal(const std::vector<JournalBlock>& blocks) {
-    JournalBlockList list;
-    for (const JournalBlock& block : blocks)
-        list.Add(block);
-    return SaveJournal(list);
-}
 
 RollbackJournal::Outcome DataFile::PlayBackJournal(int& blocks) {
     auto openSegment = [this](int needed) {

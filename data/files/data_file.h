@@ -467,7 +467,6 @@ public:
     // Saves the blocks a write-back will overwrite; a file code when the
     // journal could not be made (nothing may then be written).
     int16_t SaveJournal(const JournalBlockList& blocks);
-    int16_t SaveJournal(const std::vector<JournalBlock>& blocks);
     // After the write-back: when it went well the touched segments are
     // synced and the journal cleared; when not, the journal is played back
     // at once. Answers ok.
