@@ -907,7 +907,8 @@ void DataFile::FreeRecordBlockWhenWritten(DataSession* session, int segment, int
     if (!TakeBackBlock(session, segment, block, data))
         return;
     if (session->IsUpdating())
-        m_freedBlocks.push_back(FreedBlock{block, static_cast<int16_t>(segment), FreedSessionIndex(session)});
+        m_freedBlocks.push_back(FreedBlock{static_cast<uint32_t>(block), static_cast<uint32_t>(segment),
+                                           FreedSessionIndex(session)});
     else
         PutOnFreeChain(session, segment, block, data);
 }
@@ -1015,7 +1016,7 @@ uint16_t DataFile::FreedSessionIndex(DataSession* session) {
     }
     // Only the holder of the update lock gives back blocks (commit rule 1),
     // and its update ends by chaining or forgetting them: the places never
-    // come near the index's limit.
+    // come near the index's limit, 1 << FreedSessionBits.
     if (free == m_freedSessions.size())
         m_freedSessions.push_back(session);
     else
