@@ -116,8 +116,6 @@ public:
     void Add(const JournalBlock& block);
     // Whether nothing was added.
     bool Empty() const { return m_count == 0 && !m_outside; }
-    // Blocks listed, each once.
-    size_t Count() const { return m_count; }
     // Whether a block no segment can have was added.
     bool HasOutside() const { return m_outside; }
     // Whether a block of the segment (1 to MaxSegments) is listed.
@@ -138,7 +136,7 @@ public:
 
 private:
     std::vector<uint64_t> m_bits[MaxSegments + 1]; // by segment: bit b of word w is block 64 w + b
-    size_t m_count = 0;
+    size_t m_count = 0; // blocks listed, each once
     bool m_outside = false;
 };
 
