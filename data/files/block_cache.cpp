@@ -1119,7 +1119,10 @@ bool BlockCache::WriteBack(DataSession* session) {
         file->ChainFreedBlocks(session);
     if (!SaveJournals(session))
         return false;
+    // Room for every entry at once: a large update's list never stands
+    // beside a copy of twice its room.
     std::vector<CacheEntry*> changed;
+    changed.reserve(m_entries.size());
     auto collect = [&](CacheEntry* entry) {
         if (entry->inUse && entry->dirty && entry->error == 0)
             changed.push_back(entry);
