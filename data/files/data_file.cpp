@@ -534,7 +534,6 @@ int16_t DataFile::SaveJournal(const JournalBlockList& blocks) {
     return m_journal.Save(m_segments, blocks);
 }
 
-
 RollbackJournal::Outcome DataFile::PlayBackJournal(int& blocks) {
     auto openSegment = [this](int needed) {
         m_segmentCount = std::max(m_segmentCount, needed);

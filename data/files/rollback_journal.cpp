@@ -127,8 +127,8 @@ int16_t ReadRecords(DiskFile& file, int segment, int32_t first, size_t count, ui
         std::fill(run.begin(), run.end(), 0);
         for (size_t i = 0; i < count; ++i) {
             int32_t read = 0;
-            code = file.ReadAvailable(run.data() + i * BlockSize, (first + static_cast<int32_t>(i)) * BlockSize,
-                                      BlockSize, read);
+            code = file.ReadAvailable(run.data() + i * BlockSize,
+                                      (first + static_cast<int32_t>(i)) * BlockSize, BlockSize, read);
             if (code != 0)
                 return code;
         }
@@ -149,7 +149,8 @@ int16_t ReadRecords(DiskFile& file, int segment, int32_t first, size_t count, ui
 } // namespace
 
 void JournalBlockList::Add(const JournalBlock& block) {
-    if (block.segment < 1 || block.segment > MaxSegments || block.block < 0 || block.block >= MaxSegmentBlocks) {
+    if (block.segment < 1 || block.segment > MaxSegments || block.block < 0 ||
+        block.block >= MaxSegmentBlocks) {
         m_outside = true;
         return;
     }
@@ -167,7 +168,8 @@ void JournalBlockList::Add(const JournalBlock& block) {
 size_t JournalBlockList::CountBelow(int segment, int64_t end) const {
     const std::vector<uint64_t>& words = m_bits[segment];
     size_t count = 0;
-    const size_t whole = static_cast<size_t>(std::clamp<int64_t>(end / 64, 0, static_cast<int64_t>(words.size())));
+    const size_t whole =
+        static_cast<size_t>(std::clamp<int64_t>(end / 64, 0, static_cast<int64_t>(words.size())));
     for (size_t word = 0; word < whole; ++word)
         count += static_cast<size_t>(std::popcount(words[word]));
     if (whole < words.size() && end % 64 != 0 && end > 0)

@@ -135,7 +135,8 @@ public:
     size_t CountBelow(int segment, int64_t end) const;
 
 private:
-    std::vector<uint64_t> m_bits[MaxSegments + 1]; // by segment: bit b of word w is block 64 w + b
+    // By segment: bit b of word w is block 64 w + b.
+    std::vector<uint64_t> m_bits[MaxSegments + 1];
     size_t m_count = 0; // blocks listed, each once
     bool m_outside = false;
 };

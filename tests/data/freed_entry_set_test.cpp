@@ -100,7 +100,6 @@ TEST(FreedEntrySetTest, AnEntryKeepsTheSessionThatNotedItFirst) {
     EXPECT_EQ(set.Count(), 1u);
 }
 
-
 // Entries either side of the edges between pages of blocks and between a
 // block's first group of entries and the others, noted by two sessions in
 // turn (each entry first by the session of its case, then by the other):

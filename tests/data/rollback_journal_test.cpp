@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
-#include <cstring>
-#include <random>
-#include <sys/stat.h>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "data/files/rollback_journal.h"
@@ -310,8 +310,8 @@ TEST(JournalBytesTest, SavedBlocksAreTheRecordsTheOffsetTableLaysOut) {
     struct Case {
         const char* name;
         std::vector<JournalBlock> blocks;
-        bool madeSegment2;   // segment 2 was made by the update
-        bool noteLengths;    // the lengths noted before segment 1 grew by 40 blocks
+        bool madeSegment2; // segment 2 was made by the update
+        bool noteLengths;  // the lengths noted before segment 1 grew by 40 blocks
     };
     auto range = [](int segment, int32_t from, int32_t to, int32_t step = 1) {
         std::vector<JournalBlock> blocks;
@@ -329,7 +329,10 @@ TEST(JournalBytesTest, SavedBlocksAreTheRecordsTheOffsetTableLaysOut) {
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
     const Case cases[] = {
         {"one block", {{1, 3}}, false, false},
-        {"word edges", {{1, 62}, {1, 63}, {1, 64}, {1, 127}, {1, 128}, {2, 0}, {2, 63}, {2, 64}}, false, false},
+        {"word edges",
+         {{1, 62}, {1, 63}, {1, 64}, {1, 127}, {1, 128}, {2, 0}, {2, 63}, {2, 64}},
+         false,
+         false},
         {"runs of more than one read and batch", range(1, 0, 300), false, false},
         {"shuffled with repeats over two segments", shuffled, false, false},
         {"past the lengths", join({range(1, 295, 340), range(2, 95, 130)}), false, false},
@@ -377,9 +380,9 @@ TEST(JournalBytesTest, SavedBlocksAreTheRecordsTheOffsetTableLaysOut) {
             ASSERT_EQ(journal.Save(segments, list), 0);
             EXPECT_TRUE(Bytes(RollbackJournal::PathFor(path1)) ==
                         ExpectedJournal(path1, lengths, made, item.blocks, contents));
-            EXPECT_EQ(journal.Touches(2), std::any_of(item.blocks.begin(), item.blocks.end(), [](auto& b) {
-                          return b.segment == 2;
-                      }) || item.madeSegment2);
+            EXPECT_EQ(journal.Touches(2), std::any_of(item.blocks.begin(), item.blocks.end(),
+                                                      [](auto& b) { return b.segment == 2; }) ||
+                                              item.madeSegment2);
         }
         std::filesystem::remove_all(folder);
     }
