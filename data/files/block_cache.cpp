@@ -1073,19 +1073,12 @@ void BlockCache::BumpWrittenFiles() {
 // into the file's journal before any is written. False (the error recorded)
 // when a journal could not be saved; the ones saved are then cleared.
 bool BlockCache::SaveJournals(DataSession* session) {
-    std::map<DataFile*, std::vector<JournalBlock>> blocks;
-    // A file's list has room for every block there can be from the start,
-    // so that a large update's list is never copied as it grows (the room no
-    // block takes is never touched).
-    const size_t most = m_entries.size() + static_cast<size_t>(m_spill.Count()) + 1;
+    std::map<DataFile*, JournalBlockList> blocks;
     auto add = [&](DataFile* dataFile, const DiskFile& file, int32_t block) {
         int segment = dataFile != nullptr ? dataFile->SegmentOf(file) : 0;
         if (segment == 0)
             return;
-        auto [place, made] = blocks.try_emplace(dataFile);
-        if (made)
-            place->second.reserve(most);
-        place->second.push_back(JournalBlock{segment, block});
+        blocks[dataFile].Add(JournalBlock{segment, block});
     };
     auto written = [](const CacheEntry* entry) { return entry->inUse && entry->dirty && entry->error == 0; };
     if (session != nullptr) {
@@ -1104,9 +1097,9 @@ bool BlockCache::SaveJournals(DataSession* session) {
     // The change counter lives in the header block.
     for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
         if (file->IsMultiUser() && (file->IsWritten() || blocks.count(file) != 0))
-            blocks[file].push_back(JournalBlock{1, 0});
+            blocks[file].Add(JournalBlock{1, 0});
     for (auto& [file, list] : blocks) {
-        int16_t code = file->SaveJournal(std::move(list));
+        int16_t code = file->SaveJournal(list);
         if (code != 0) {
             RecordError(session, code);
             for (auto& [saved, unused] : blocks)
@@ -1126,7 +1119,10 @@ bool BlockCache::WriteBack(DataSession* session) {
         file->ChainFreedBlocks(session);
     if (!SaveJournals(session))
         return false;
+    // Room for every entry at once: a large update's list never stands
+    // beside a copy of twice its room.
     std::vector<CacheEntry*> changed;
+    changed.reserve(m_entries.size());
     auto collect = [&](CacheEntry* entry) {
         if (entry->inUse && entry->dirty && entry->error == 0)
             changed.push_back(entry);

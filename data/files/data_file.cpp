@@ -526,12 +526,12 @@ int DataFile::SegmentOf(const DiskFile& file) const {
     return 0;
 }
 
-int16_t DataFile::SaveJournal(std::vector<JournalBlock> blocks) {
-    if (m_readOnly || blocks.empty())
+int16_t DataFile::SaveJournal(const JournalBlockList& blocks) {
+    if (m_readOnly || blocks.Empty())
         return 0;
     // Commit rule 5 comes first: a journal is never without its marker.
     NoteWriting();
-    return m_journal.Save(m_segments, std::move(blocks));
+    return m_journal.Save(m_segments, blocks);
 }
 
 RollbackJournal::Outcome DataFile::PlayBackJournal(int& blocks) {
@@ -906,7 +906,8 @@ void DataFile::FreeRecordBlockWhenWritten(DataSession* session, int segment, int
     if (!TakeBackBlock(session, segment, block, data))
         return;
     if (session->IsUpdating())
-        m_freedBlocks.push_back(FreedBlock{block, static_cast<int16_t>(segment), FreedSessionIndex(session)});
+        m_freedBlocks.push_back(FreedBlock{static_cast<uint32_t>(block), static_cast<uint32_t>(segment),
+                                           FreedSessionIndex(session)});
     else
         PutOnFreeChain(session, segment, block, data);
 }
@@ -1014,7 +1015,7 @@ uint16_t DataFile::FreedSessionIndex(DataSession* session) {
     }
     // Only the holder of the update lock gives back blocks (commit rule 1),
     // and its update ends by chaining or forgetting them: the places never
-    // come near the index's limit.
+    // come near the index's limit, 1 << FreedSessionBits.
     if (free == m_freedSessions.size())
         m_freedSessions.push_back(session);
     else

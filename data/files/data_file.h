@@ -466,7 +466,7 @@ public:
     int SegmentOf(const DiskFile& file) const;
     // Saves the blocks a write-back will overwrite; a file code when the
     // journal could not be made (nothing may then be written).
-    int16_t SaveJournal(std::vector<JournalBlock> blocks);
+    int16_t SaveJournal(const JournalBlockList& blocks);
     // After the write-back: when it went well the touched segments are
     // synced and the journal cleared; when not, the journal is played back
     // at once. Answers ok.
@@ -555,13 +555,19 @@ private:
     // Record blocks and entries given back by running updates, waiting for
     // their write-back (see FreeRecordBlockWhenWritten).
     // A large delete gives back hundreds of thousands of blocks, so an item
-    // names its session by its place in m_freedSessions, and the list grows
-    // by small pieces rather than by copies to twice its room.
+    // is four bytes that name its session by its place in m_freedSessions,
+    // and the list grows by small pieces rather than by copies to twice its
+    // room. The blocks are those a segment can have (below
+    // MaxSegmentBlocks, as below its use), and the places of sessions are
+    // few: only the update lock's holder gives back blocks.
+    static constexpr int FreedBlockBits = 19;
+    static constexpr int FreedSessionBits = 9;
     struct FreedBlock {
-        int32_t block;
-        int16_t segment;
-        uint16_t session; // index into m_freedSessions
+        uint32_t block : FreedBlockBits;
+        uint32_t segment : 4;
+        uint32_t session : FreedSessionBits; // index into m_freedSessions
     };
+    static_assert(MaxSegmentBlocks <= (1 << FreedBlockBits) && MaxSegments < 16);
     std::deque<FreedBlock> m_freedBlocks;
     // The sessions of the waiting blocks; a place whose session has none
     // waiting any more is null and taken by the next session that frees one.

@@ -1,6 +1,7 @@
 #include "data/files/freed_entry_set.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -12,8 +13,18 @@ constexpr uint64_t EntryBits = 0xFFFF;
 constexpr int EntryGroupBits = 7; // entry numbers below 2048
 constexpr int BlockBits = 19;     // blocks below MaxSegmentBlocks
 
+constexpr uint64_t GroupBits = (uint64_t{1} << EntryGroupBits) - 1;
+
 static_assert(MaxSegmentBlocks <= (1 << BlockBits));
 static_assert(MaxSegments < 16);
+
+// The segment and block of a group, as GroupOf takes them.
+size_t SegmentOfGroup(uint64_t group) {
+    return static_cast<size_t>(group >> (BlockBits + EntryGroupBits));
+}
+size_t BlockOfGroup(uint64_t group) {
+    return static_cast<size_t>(group >> EntryGroupBits) & ((size_t{1} << BlockBits) - 1);
+}
 
 } // namespace
 
@@ -66,17 +77,58 @@ void FreedEntrySet::Grow(Part& part) {
         }
 }
 
-void FreedEntrySet::Add(const RecordAddress& address, DataSession* session) {
+bool FreedEntrySet::Has(const Table& table, const RecordAddress& address) {
     const uint64_t group = GroupOf(address);
-    const uint64_t mixed = Mix(group);
     const uint64_t bit = BitOf(address);
+    if ((group & GroupBits) == 0) {
+        const auto& pages = table.pages[SegmentOfGroup(group)];
+        const size_t block = BlockOfGroup(group);
+        const size_t page = block / PageBlocks;
+        return page < pages.size() && pages[page] && (pages[page]->bits[block % PageBlocks] & bit) != 0;
+    }
+    return (Find(table, group, Mix(group)) & bit) != 0;
+}
+
+bool FreedEntrySet::Note(Table& table, const RecordAddress& address) {
+    const uint64_t group = GroupOf(address);
+    const uint64_t bit = BitOf(address);
+    if ((group & GroupBits) == 0) {
+        auto& pages = table.pages[SegmentOfGroup(group)];
+        const size_t block = BlockOfGroup(group);
+        const size_t page = block / PageBlocks;
+        if (page >= pages.size())
+            pages.resize(page + 1);
+        if (!pages[page])
+            pages[page] = std::make_unique<Page>();
+        uint16_t& bits = pages[page]->bits[block % PageBlocks];
+        if ((bits & bit) != 0)
+            return false;
+        bits = static_cast<uint16_t>(bits | bit);
+        return true;
+    }
+    const uint64_t mixed = Mix(group);
+    Part& part = PartOf(table, mixed);
+    if ((part.used + 1) * 2 > part.places.size())
+        Grow(part);
+    uint64_t& word = part.places[Probe(part, group, mixed)];
+    if ((word & bit) != 0)
+        return false;
+    if (word == 0) {
+        word = group << GroupShift;
+        ++part.used;
+    }
+    word |= bit;
+    return true;
+}
+
+void FreedEntrySet::Add(const RecordAddress& address, DataSession* session) {
     Table* own = nullptr;
     for (Table& table : m_tables) {
         if (table.session == session) {
             own = &table;
             continue;
         }
-        if ((Find(table, group, mixed) & bit) != 0)
+        if (Has(table, address))
             return; // noted by another session, which keeps it
     }
     if (own == nullptr) {
@@ -84,29 +136,17 @@ void FreedEntrySet::Add(const RecordAddress& address, DataSession* session) {
         own = &m_tables.back();
         own->session = session;
     }
-    Part& part = PartOf(*own, mixed);
-    if ((part.used + 1) * 2 > part.places.size())
-        Grow(part);
-    uint64_t& word = part.places[Probe(part, group, mixed)];
-    if ((word & bit) != 0)
-        return;
-    if (word == 0) {
-        word = group << GroupShift;
-        ++part.used;
+    if (Note(*own, address)) {
+        ++own->count;
+        ++m_count;
     }
-    word |= bit;
-    ++own->count;
-    ++m_count;
 }
 
 bool FreedEntrySet::Contains(const RecordAddress& address) const {
     if (m_count == 0)
         return false;
-    const uint64_t group = GroupOf(address);
-    const uint64_t bit = BitOf(address);
-    const uint64_t mixed = Mix(group);
     for (const Table& table : m_tables)
-        if ((Find(table, group, mixed) & bit) != 0)
+        if (Has(table, address))
             return true;
     return false;
 }

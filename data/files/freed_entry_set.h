@@ -2,14 +2,19 @@
 // session whose update emptied it (commit rule 3 in data/files/data_file.h).
 //
 // One table for each session that noted entries (there is nearly always
-// one), made of 64 open-addressing parts chosen by the group's mixed bits. A
-// place of a part is one 64-bit word: a group of 16
-// neighbouring entry numbers of one block of one segment in its high bits,
-// and a bit for each entry of the group in its low 16 (a word of 0 is an
-// unused place). An update that empties a block's records notes them in one
-// group, so a table holds a few bytes per block; noting an entry and asking
-// whether one is noted take one probe sequence per table and no allocation.
-// A part doubles at half load; since the parts grow one at a time, a large
+// one). Entries are taken in groups of 16 neighbouring entry numbers of one
+// block of one segment, with a bit for each entry of the group. A record
+// block holds few entries, so nearly every entry noted is in its block's
+// first group (entries 0 to 15): those bits are kept in a table by segment
+// and block number, two bytes a block, in pages of PageBlocks blocks that are
+// made when their first entry is noted. The other groups are kept in 64
+// open-addressing parts chosen by the group's mixed bits. A place of a part
+// is one 64-bit word: the group in its high bits, the group's bits in its
+// low 16 (a word of 0 is an unused place). An update that empties a block's
+// records notes them in one group, so a table holds a few bytes per block;
+// noting an entry and asking whether one is noted take one step (or one
+// probe sequence) per table and no allocation but a page's or a part's. A
+// part doubles at half load; since the parts grow one at a time, a large
 // table never holds its old places and twice as many new ones at once. A
 // session's entries leave all at once, with its table.
 //
@@ -19,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "data/files/data_file_format.h"
@@ -40,12 +46,20 @@ public:
 
 private:
     static constexpr int PartBits = 6;
+    // Blocks of one page of the first groups.
+    static constexpr int PageBlocks = 1024;
     struct Part {
         std::vector<uint64_t> places; // none, or a power of two of them
         size_t used = 0;              // places in use
     };
+    // The bits of the first group of each of PageBlocks neighbouring blocks.
+    struct Page {
+        uint16_t bits[PageBlocks] = {};
+    };
     struct Table {
         DataSession* session = nullptr;
+        // The first groups, by segment, then by block / PageBlocks.
+        std::vector<std::unique_ptr<Page>> pages[MaxSegments + 1];
         Part parts[size_t{1} << PartBits];
         size_t count = 0; // entries noted
     };
@@ -60,6 +74,10 @@ private:
     // The group's bits in the part, or 0.
     static uint64_t Find(const Table& table, uint64_t group, uint64_t mixed);
     static void Grow(Part& part);
+    // Whether the table holds the entry.
+    static bool Has(const Table& table, const RecordAddress& address);
+    // Notes the entry in the table; false when it held it already.
+    static bool Note(Table& table, const RecordAddress& address);
 
     std::vector<Table> m_tables;
     size_t m_count = 0; // entries noted, over all tables

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <fcntl.h>
@@ -115,19 +116,19 @@ constexpr size_t JournalReadRun = 64;
 // Records written at most in one transfer while the journal is saved.
 constexpr size_t JournalWriteRun = 128;
 
-// The records of count neighbouring blocks of one segment, from the block's
-// present bytes; a block the segment holds only in part keeps zeros after
-// what it has.
-int16_t ReadRecords(DiskFile& segment, const JournalBlock* items, size_t count, uint8_t* records,
+// The records of count neighbouring blocks of one segment from the block
+// first on, from the blocks' present bytes; a block the segment holds only
+// in part keeps zeros after what it has.
+int16_t ReadRecords(DiskFile& file, int segment, int32_t first, size_t count, uint8_t* records,
                     std::vector<uint8_t>& run) {
     run.resize(count * BlockSize);
-    int16_t code = segment.ReadAt(run.data(), items[0].block * BlockSize, static_cast<int32_t>(run.size()));
+    int16_t code = file.ReadAt(run.data(), first * BlockSize, static_cast<int32_t>(run.size()));
     if (code == FileShortRead) {
         std::fill(run.begin(), run.end(), 0);
         for (size_t i = 0; i < count; ++i) {
             int32_t read = 0;
-            code = segment.ReadAvailable(run.data() + i * BlockSize, items[i].block * BlockSize, BlockSize,
-                                         read);
+            code = file.ReadAvailable(run.data() + i * BlockSize,
+                                      (first + static_cast<int32_t>(i)) * BlockSize, BlockSize, read);
             if (code != 0)
                 return code;
         }
@@ -138,14 +139,43 @@ int16_t ReadRecords(DiskFile& segment, const JournalBlock* items, size_t count, 
         uint8_t* record = records + i * JournalRecordSize;
         std::memcpy(record + JournalRecordData, run.data() + i * BlockSize, BlockSize);
         record[JournalRecordSegment] = 0;
-        record[JournalRecordSegment + 1] = static_cast<uint8_t>(items[i].segment);
-        WriteBigEndian32(static_cast<uint32_t>(items[i].block), record + JournalRecordBlock);
+        record[JournalRecordSegment + 1] = static_cast<uint8_t>(segment);
+        WriteBigEndian32(static_cast<uint32_t>(first + static_cast<int32_t>(i)), record + JournalRecordBlock);
         WriteBigEndian32(RecordChecksum(record), record + JournalRecordChecksum);
     }
     return 0;
 }
 
 } // namespace
+
+void JournalBlockList::Add(const JournalBlock& block) {
+    if (block.segment < 1 || block.segment > MaxSegments || block.block < 0 ||
+        block.block >= MaxSegmentBlocks) {
+        m_outside = true;
+        return;
+    }
+    std::vector<uint64_t>& words = m_bits[block.segment];
+    const size_t word = static_cast<size_t>(block.block) / 64;
+    const uint64_t bit = uint64_t{1} << (block.block % 64);
+    if (word >= words.size())
+        words.resize(word + 1);
+    if ((words[word] & bit) == 0) {
+        words[word] |= bit;
+        ++m_count;
+    }
+}
+
+size_t JournalBlockList::CountBelow(int segment, int64_t end) const {
+    const std::vector<uint64_t>& words = m_bits[segment];
+    size_t count = 0;
+    const size_t whole =
+        static_cast<size_t>(std::clamp<int64_t>(end / 64, 0, static_cast<int64_t>(words.size())));
+    for (size_t word = 0; word < whole; ++word)
+        count += static_cast<size_t>(std::popcount(words[word]));
+    if (whole < words.size() && end % 64 != 0 && end > 0)
+        count += static_cast<size_t>(std::popcount(words[whole] & ((uint64_t{1} << (end % 64)) - 1)));
+    return count;
+}
 
 uint32_t RollbackJournal::Checksum(uint32_t crc, const uint8_t* bytes, size_t count) {
     return Crc32(crc, bytes, count);
@@ -164,8 +194,8 @@ bool RollbackJournal::IsMade(int segment) const {
                        [&](const MadeSegment& made) { return made.segment == segment; });
 }
 
-int16_t RollbackJournal::Save(DiskFile* segments, std::vector<JournalBlock> blocks) {
-    int16_t code = Store(segments, std::move(blocks));
+int16_t RollbackJournal::Save(DiskFile* segments, const JournalBlockList& blocks) {
+    int16_t code = Store(segments, blocks);
     if (code == 0)
         m_active = true;
     return code;
@@ -185,9 +215,7 @@ int16_t RollbackJournal::NoteMade(DiskFile* segments, int segment, const std::st
     return code;
 }
 
-int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blocks) {
-    std::sort(blocks.begin(), blocks.end());
-    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+int16_t RollbackJournal::Store(DiskFile* segments, const JournalBlockList& blocks) {
     std::string path = PathOf(segments[1]);
     Identity identity;
     if (!IdentityOf(path, segments[1].Handle(), identity))
@@ -206,23 +234,28 @@ int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blo
     // A made segment's file goes as a whole: no length, no records.
     for (const MadeSegment& made : m_made)
         m_touched[made.segment] = segments[made.segment].IsOpen();
-    for (const JournalBlock& item : blocks) {
-        if (item.segment < 1 || item.segment > MaxSegments || !segments[item.segment].IsOpen())
+    if (blocks.HasOutside())
+        return FileWriteFailed;
+    for (int segment = 1; segment <= MaxSegments; ++segment) {
+        if (!blocks.Lists(segment))
+            continue;
+        if (!segments[segment].IsOpen())
             return FileWriteFailed;
-        if (!m_touched[item.segment]) {
-            m_touched[item.segment] = true;
-            int64_t noted = m_lengthsNoted ? m_lengths[item.segment] : -1;
-            lengths[item.segment] = noted >= 0 ? noted : segments[item.segment].Size();
+        if (!m_touched[segment]) {
+            m_touched[segment] = true;
+            int64_t noted = m_lengthsNoted ? m_lengths[segment] : -1;
+            lengths[segment] = noted >= 0 ? noted : segments[segment].Size();
         }
     }
-    // The blocks that have a record, in segment and block order, kept in
-    // the list itself: a large commit holds one list of its blocks. A block
-    // past the length needs no record: the length restores it.
-    std::erase_if(blocks, [&](const JournalBlock& item) {
-        return static_cast<int64_t>(item.block) * BlockSize >= lengths[item.segment];
-    });
-    const std::vector<JournalBlock>& saved = blocks;
-    const int32_t count = static_cast<int32_t>(saved.size());
+    // The blocks that have a record, in segment and block order: those
+    // before the length (a block past it needs no record: the length
+    // restores it).
+    int64_t ends[MaxSegments + 1] = {};
+    size_t count = 0;
+    for (int segment = 1; segment <= MaxSegments; ++segment) {
+        ends[segment] = lengths[segment] >= 0 ? (lengths[segment] + BlockSize - 1) / BlockSize : 0;
+        count += blocks.CountBelow(segment, ends[segment]);
+    }
     WriteBigEndian32(static_cast<uint32_t>(count), header + JournalBlockCountOffset);
     for (int segment = 1; segment <= MaxSegments; ++segment)
         WriteBigEndian32(lengths[segment] >= 0 ? static_cast<uint32_t>(lengths[segment])
@@ -259,7 +292,7 @@ int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blo
     };
     int16_t code = 0;
     bool ok = true;
-    batch.assign(std::max(made, std::min(JournalWriteRun, made + saved.size())) * JournalRecordSize, 0);
+    batch.assign(std::max(made, std::min(JournalWriteRun, made + count)) * JournalRecordSize, 0);
     for (size_t j = 0; j < made; ++j) {
         uint8_t* record = batch.data() + j * JournalRecordSize;
         record[JournalRecordSegment + 1] = static_cast<uint8_t>(m_made[j].segment);
@@ -269,20 +302,37 @@ int16_t RollbackJournal::Store(DiskFile* segments, std::vector<JournalBlock> blo
     }
     batchCount = made;
     std::vector<uint8_t> run;
-    for (size_t first = 0; ok && code == 0 && first < saved.size();) {
-        size_t end = first + 1;
-        while (end < saved.size() && end - first < JournalReadRun &&
-               saved[end].segment == saved[first].segment && saved[end].block == saved[end - 1].block + 1)
-            ++end;
-        if (batchCount + (end - first) > batch.size() / JournalRecordSize)
+    // The run of neighbouring blocks gathered: its segment, first block and
+    // length.
+    int runSegment = 0;
+    int32_t runFirst = 0;
+    size_t runCount = 0;
+    auto readRun = [&] {
+        if (batchCount + runCount > batch.size() / JournalRecordSize)
             ok = writeBatch();
-        if (!ok)
-            break;
-        code = ReadRecords(segments[saved[first].segment], saved.data() + first, end - first,
-                           batch.data() + batchCount * JournalRecordSize, run);
-        batchCount += end - first;
-        first = end;
-    }
+        if (ok)
+            code = ReadRecords(segments[runSegment], runSegment, runFirst, runCount,
+                               batch.data() + batchCount * JournalRecordSize, run);
+        batchCount += runCount;
+        runCount = 0;
+        return ok && code == 0;
+    };
+    for (int segment = 1; ok && code == 0 && segment <= MaxSegments; ++segment)
+        blocks.ForEachBelow(segment, ends[segment], [&](int32_t block) {
+            if (runCount > 0 &&
+                (runSegment != segment || block != runFirst + static_cast<int32_t>(runCount) ||
+                 runCount == JournalReadRun) &&
+                !readRun())
+                return false;
+            if (runCount == 0) {
+                runSegment = segment;
+                runFirst = block;
+            }
+            ++runCount;
+            return true;
+        });
+    if (ok && code == 0 && runCount > 0)
+        readRun();
     if (ok && code == 0 && batchCount > 0)
         ok = writeBatch();
     // The data sync takes the length along.

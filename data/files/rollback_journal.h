@@ -62,7 +62,9 @@
 // beyond any segment (524288 blocks).
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,49 @@ struct JournalBlock {
     int segment = 0;
     int32_t block = 0;
     auto operator<=>(const JournalBlock&) const = default;
+};
+
+// The blocks a write-back will overwrite, each listed once however often it
+// is added, and visited in the order of segment and block: a bit for each
+// block of a segment up to its highest block listed, so that a write-back of
+// most of a large file lists each block in a bit rather than in a pair of
+// numbers. The blocks are those a segment can have, 0 to MaxSegmentBlocks - 1
+// of segments 1 to MaxSegments; a list given any other block is one no
+// journal is saved from.
+class JournalBlockList {
+public:
+    JournalBlockList() = default;
+    JournalBlockList(std::initializer_list<JournalBlock> blocks) {
+        for (const JournalBlock& block : blocks)
+            Add(block);
+    }
+
+    void Add(const JournalBlock& block);
+    // Whether nothing was added.
+    bool Empty() const { return m_count == 0 && !m_outside; }
+    // Whether a block no segment can have was added.
+    bool HasOutside() const { return m_outside; }
+    // Whether a block of the segment (1 to MaxSegments) is listed.
+    bool Lists(int segment) const { return !m_bits[segment].empty(); }
+    // Calls visit(block) for every listed block of the segment below end,
+    // in order, while it answers true.
+    template <typename Visit> void ForEachBelow(int segment, int64_t end, Visit visit) const {
+        const std::vector<uint64_t>& words = m_bits[segment];
+        for (size_t word = 0; word < words.size(); ++word)
+            for (uint64_t bits = words[word]; bits != 0; bits &= bits - 1) {
+                const int64_t block = static_cast<int64_t>(word * 64) + std::countr_zero(bits);
+                if (block >= end || !visit(static_cast<int32_t>(block)))
+                    return;
+            }
+    }
+    // Listed blocks of the segment below end.
+    size_t CountBelow(int segment, int64_t end) const;
+
+private:
+    // By segment: bit b of word w is block 64 w + b.
+    std::vector<uint64_t> m_bits[MaxSegments + 1];
+    size_t m_count = 0; // blocks listed, each once
+    bool m_outside = false;
 };
 
 class RollbackJournal {
@@ -131,7 +176,7 @@ public:
     // written and synced, with the segment files made since the last
     // commit. segments is indexed 1 to MaxSegments; a file code on failure
     // (nothing of the data file may then be written).
-    int16_t Save(DiskFile* segments, std::vector<JournalBlock> blocks);
+    int16_t Save(DiskFile* segments, const JournalBlockList& blocks);
     // Names the file of a segment about to be made (its full path) in a
     // journal of no blocks, written and synced before the file exists; a
     // file code on failure (the file must then not be made).
@@ -165,7 +210,7 @@ private:
         int segment = 0;
         std::string path;
     };
-    int16_t Store(DiskFile* segments, std::vector<JournalBlock> blocks);
+    int16_t Store(DiskFile* segments, const JournalBlockList& blocks);
     int16_t ZeroHeader(const std::string& segment1Path);
     bool IsMade(int segment) const;
     Outcome Load(const std::string& segment1Path, std::vector<uint8_t>& bytes, int& needed);

@@ -355,6 +355,56 @@ TEST_F(DataFileTest, FreeingChainsBlocksOrLowersTheUsedCount) {
     EXPECT_EQ(session.EndUpdate(true, false, true), 0);
 }
 
+// Record blocks given back inside an update wait for its commit and then
+// head the free chain, the last given back first; an update that does not
+// commit leaves the chain as it was.
+TEST_F(DataFileTest, BlocksGivenBackInAnUpdateJoinTheChainAtItsCommitInTheirOrder) {
+    CreateFile();
+    ASSERT_EQ(Open(false), 0);
+    const int32_t first = FirstOpenBlocks;
+    const int blocks = 40;
+    {
+        DataSession session(m_manager, m_context, nullptr);
+        ASSERT_EQ(session.BeginUpdate(true), 0);
+        for (int i = 0; i < blocks; ++i) {
+            RecordAddress address;
+            uint8_t* data = nullptr;
+            ASSERT_TRUE(m_file->AllocateBlock(&session, address, data));
+            ASSERT_EQ(address.block, first + i);
+            data[MarkerOffset] = MarkerRecordBlock;
+            BlockCache::MarkDirty(data);
+        }
+        ASSERT_EQ(session.EndUpdate(true, false, true), 0);
+    }
+    // Every third block but the last, in an order of their own.
+    std::vector<int32_t> freed;
+    for (int i = 0; i < blocks - 1; i += 3)
+        freed.push_back(first + (i * 7) % (blocks - 1));
+    const int32_t freeCount = m_file->FreeBlockCount();
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "abandoned");
+        DataSession session(m_manager, m_context, nullptr);
+        ASSERT_EQ(session.BeginUpdate(true), 0);
+        for (int32_t block : freed)
+            m_file->FreeRecordBlockWhenWritten(&session, 1, block);
+        EXPECT_EQ(m_file->SegmentInfo(1).freeChain.segment, 0); // nothing chained yet
+        ASSERT_EQ(session.EndUpdate(commit, false, true), 0);
+        EXPECT_EQ(m_file->FreeBlockCount(), freeCount + (commit ? static_cast<int32_t>(freed.size()) : 0));
+    }
+    DataSession session(m_manager, m_context, nullptr);
+    ASSERT_EQ(session.BeginUpdate(true), 0);
+    for (size_t n = freed.size(); n-- > 0;) {
+        RecordAddress again;
+        ASSERT_TRUE(m_file->AllocateBlockAddress(&session, again));
+        EXPECT_EQ(again.segment, 1);
+        EXPECT_EQ(again.block, freed[n]);
+    }
+    RecordAddress past;
+    ASSERT_TRUE(m_file->AllocateBlockAddress(&session, past));
+    EXPECT_EQ(past.block, first + blocks);
+    EXPECT_EQ(session.EndUpdate(true, false, true), 0);
+}
+
 TEST_F(DataFileTest, NoBlockPastTheLargestSegment) {
     CreateFile();
     ASSERT_EQ(Open(false), 0);

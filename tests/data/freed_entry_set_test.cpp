@@ -100,6 +100,47 @@ TEST(FreedEntrySetTest, AnEntryKeepsTheSessionThatNotedItFirst) {
     EXPECT_EQ(set.Count(), 1u);
 }
 
+// Entries either side of the edges between pages of blocks and between a
+// block's first group of entries and the others, noted by two sessions in
+// turn (each entry first by the session of its case, then by the other):
+// each is found, kept by the session that noted it first, and none is found
+// for a neighbour that was not noted.
+TEST(FreedEntrySetTest, EntriesAtTheEdgesOfPagesAndGroupsKeepTheirFirstSession) {
+    struct Case {
+        RecordAddress noted;
+        int session;
+        RecordAddress neighbour; // never noted
+    };
+    const Case cases[] = {
+        {Entry(1, 1023, 1), 0, Entry(1, 1022, 1)}, // the last block of a page
+        {Entry(1, 1024, 1), 1, Entry(1, 1025, 1)}, // the first of the next
+        {Entry(1, 1024, 15), 0, Entry(1, 1024, 14)},
+        {Entry(1, 1024, 16), 1, Entry(1, 1024, 17)}, // the first entry past the first group
+        {Entry(1, 0, 0), 1, Entry(2, 0, 0)},
+        {Entry(2, 1023, 31), 0, Entry(2, 1023, 32)},
+        {Entry(15, 524287, 3), 1, Entry(15, 523264, 3)}, // the last page of the last segment
+        {Entry(15, 524287, 2047), 0, Entry(15, 524287, 2046)},
+        {Entry(14, 524287, 3), 0, Entry(13, 524287, 3)},
+    };
+    FreedEntrySet set;
+    for (const Case& item : cases)
+        set.Add(item.noted, Session(item.session));
+    for (const Case& item : cases)
+        set.Add(item.noted, Session(1 - item.session));
+    EXPECT_EQ(set.Count(), std::size(cases));
+    for (int forgotten : {-1, 1, 0}) {
+        if (forgotten >= 0)
+            set.ForgetSession(Session(forgotten));
+        for (const Case& item : cases) {
+            const RecordAddress& a = item.noted;
+            const bool kept = item.session != forgotten && !(forgotten == 0 && item.session == 1);
+            EXPECT_EQ(set.Contains(item.noted), kept)
+                << a.segment << "/" << a.block << "/" << a.offset << " forgotten " << forgotten;
+            EXPECT_FALSE(set.Contains(item.neighbour)) << a.segment << "/" << a.block << "/" << a.offset;
+        }
+    }
+    EXPECT_TRUE(set.Empty());
+}
 
 // Many entries of two sessions, spread over blocks and segments, noted in a
 // shuffled order and each asked about against a plain map of what was noted:

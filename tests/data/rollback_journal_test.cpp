@@ -3,10 +3,15 @@
 // recover a file whose writer died in the middle of a write-back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "data/files/rollback_journal.h"
@@ -236,6 +241,171 @@ TEST_F(JournalFileTest, AMadeSegmentFileGoesWithThePlayBackAndStaysWithTheCommit
         m_segments[2].Close();
         std::filesystem::remove(segment2);
     }
+}
+
+// The journal's bytes laid out by hand from the offset table: the header,
+// the made-segment records, then one record for each distinct block before
+// its segment's length, in segment and block order.
+std::vector<uint8_t> ExpectedJournal(const std::string& path, const std::vector<int64_t>& lengths,
+                                     const std::vector<std::string>& made, std::vector<JournalBlock> blocks,
+                                     const std::vector<std::vector<uint8_t>>& contents) {
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    std::erase_if(blocks, [&](const JournalBlock& item) {
+        return lengths[item.segment] < 0 || int64_t{item.block} * BlockSize >= lengths[item.segment];
+    });
+    auto checksum = [](const uint8_t* record) {
+        return RollbackJournal::Checksum(RollbackJournal::Checksum(0, record, JournalRecordChecksum),
+                                         record + JournalRecordData, BlockSize);
+    };
+    std::vector<uint8_t> bytes(JournalHeaderSize + (made.size() + blocks.size()) * JournalRecordSize);
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    std::memcpy(bytes.data(), "ZJOURNL1", 8);
+    const uint64_t device = status.st_dev;
+    const uint64_t inode = status.st_ino;
+    WriteBigEndian32(static_cast<uint32_t>(device >> 32), bytes.data() + 8);
+    WriteBigEndian32(static_cast<uint32_t>(device), bytes.data() + 12);
+    WriteBigEndian32(static_cast<uint32_t>(inode >> 32), bytes.data() + 16);
+    WriteBigEndian32(static_cast<uint32_t>(inode), bytes.data() + 20);
+    uint32_t hash = 2166136261u;
+    for (char c : path.substr(path.find_last_of('/') + 1))
+        hash = (hash ^ static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(c)))) * 16777619u;
+    WriteBigEndian32(hash, bytes.data() + 24);
+    WriteBigEndian32(static_cast<uint32_t>(blocks.size()), bytes.data() + 28);
+    for (int segment = 1; segment <= MaxSegments; ++segment)
+        WriteBigEndian32(lengths[segment] < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(lengths[segment]),
+                         bytes.data() + 32 + 4 * (segment - 1));
+    WriteBigEndian32(static_cast<uint32_t>(made.size()), bytes.data() + 92);
+    WriteBigEndian32(RollbackJournal::Checksum(0, bytes.data(), 508), bytes.data() + 508);
+    uint8_t* record = bytes.data() + JournalHeaderSize;
+    for (const std::string& file : made) {
+        record[1] = 2;
+        WriteBigEndian32(static_cast<uint32_t>(file.size()), record + 4);
+        std::memcpy(record + 16, file.data(), file.size());
+        WriteBigEndian32(checksum(record), record + 8);
+        record += JournalRecordSize;
+    }
+    for (const JournalBlock& item : blocks) {
+        record[1] = static_cast<uint8_t>(item.segment);
+        WriteBigEndian32(static_cast<uint32_t>(item.block), record + 4);
+        const std::vector<uint8_t>& content = contents[item.segment];
+        const size_t from = static_cast<size_t>(item.block) * BlockSize;
+        std::copy(content.begin() + static_cast<std::ptrdiff_t>(from),
+                  content.begin() + static_cast<std::ptrdiff_t>(std::min(content.size(), from + BlockSize)),
+                  record + 16);
+        WriteBigEndian32(checksum(record), record + 8);
+        record += JournalRecordSize;
+    }
+    return bytes;
+}
+
+// Saving lists of blocks of two segments, given in any order and with
+// repeats, writes exactly the bytes the offset table lays out: runs longer
+// than one read, batches longer than one write, blocks either side of the
+// listed words' edges, a last block the file holds only in part, blocks
+// past a length, a made segment's blocks and a segment file larger than
+// its noted length.
+TEST(JournalBytesTest, SavedBlocksAreTheRecordsTheOffsetTableLaysOut) {
+    struct Case {
+        const char* name;
+        std::vector<JournalBlock> blocks;
+        bool madeSegment2; // segment 2 was made by the update
+        bool noteLengths;  // the lengths noted before segment 1 grew by 40 blocks
+    };
+    auto range = [](int segment, int32_t from, int32_t to, int32_t step = 1) {
+        std::vector<JournalBlock> blocks;
+        for (int32_t block = from; block < to; block += step)
+            blocks.push_back(JournalBlock{segment, block});
+        return blocks;
+    };
+    auto join = [](std::vector<std::vector<JournalBlock>> parts) {
+        std::vector<JournalBlock> all;
+        for (auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    std::vector<JournalBlock> shuffled = join({range(1, 0, 400), range(2, 0, 90, 2), range(1, 0, 50, 3)});
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+    const Case cases[] = {
+        {"one block", {{1, 3}}, false, false},
+        {"word edges",
+         {{1, 62}, {1, 63}, {1, 64}, {1, 127}, {1, 128}, {2, 0}, {2, 63}, {2, 64}},
+         false,
+         false},
+        {"runs of more than one read and batch", range(1, 0, 300), false, false},
+        {"shuffled with repeats over two segments", shuffled, false, false},
+        {"past the lengths", join({range(1, 295, 340), range(2, 95, 130)}), false, false},
+        {"the partly held last block", {{1, 299}, {1, 300}, {2, 99}}, false, false},
+        {"a made segment's blocks", join({range(1, 10, 20), range(2, 0, 50)}), true, false},
+        {"growth after the noted lengths", join({range(1, 290, 345)}), false, true},
+        {"segment 2 only", range(2, 30, 100), false, false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string folder = MakeTempFolder("journal-bytes");
+        const std::string path1 = folder + "/DATA.DF1";
+        const std::string path2 = folder + "/DATA.DF2";
+        // 299 whole blocks and 100 bytes of segment 1; 100 blocks of segment 2.
+        std::vector<std::vector<uint8_t>> contents(MaxSegments + 1);
+        contents[1] = Pattern(300, 3);
+        contents[1].resize(299 * BlockSize + 100);
+        contents[2] = Pattern(100, 200);
+        Store(path1, contents[1]);
+        Store(path2, contents[2]);
+        {
+            DiskFile segments[MaxSegments + 1];
+            ASSERT_EQ(segments[1].Open(String255(path1.c_str()), nullptr, false, true), 0);
+            RollbackJournal journal;
+            std::vector<std::string> made;
+            if (item.madeSegment2) {
+                ASSERT_EQ(journal.NoteMade(segments, 2, path2), 0);
+                made.push_back(path2);
+            }
+            ASSERT_EQ(segments[2].Open(String255(path2.c_str()), nullptr, false, true), 0);
+            std::vector<int64_t> lengths(MaxSegments + 1, -1);
+            if (item.noteLengths) {
+                journal.NoteLengths(segments);
+                std::vector<uint8_t> grown = Pattern(40, 7);
+                ASSERT_EQ(segments[1].Write(grown.data(), 299 * BlockSize + 100, 40 * BlockSize), 0);
+                contents[1].insert(contents[1].end(), grown.begin(), grown.end());
+            }
+            for (const JournalBlock& block : item.blocks)
+                lengths[block.segment] = block.segment == 2 && item.madeSegment2 ? -1
+                                         : block.segment == 1                    ? 299 * BlockSize + 100
+                                                                                 : 100 * BlockSize;
+            JournalBlockList list;
+            for (const JournalBlock& block : item.blocks)
+                list.Add(block);
+            ASSERT_EQ(journal.Save(segments, list), 0);
+            EXPECT_TRUE(Bytes(RollbackJournal::PathFor(path1)) ==
+                        ExpectedJournal(path1, lengths, made, item.blocks, contents));
+            EXPECT_EQ(journal.Touches(2), std::any_of(item.blocks.begin(), item.blocks.end(),
+                                                      [](auto& b) { return b.segment == 2; }) ||
+                                              item.madeSegment2);
+        }
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// A block no segment can have makes the list one no journal is saved from.
+TEST(JournalBytesTest, ABlockNoSegmentCanHaveSavesNoJournal) {
+    const JournalBlock cases[] = {{0, 1}, {MaxSegments + 1, 1}, {1, -1}, {1, MaxSegmentBlocks}};
+    const std::string folder = MakeTempFolder("journal-outside");
+    const std::string path = folder + "/DATA.DF1";
+    Store(path, Pattern(4, 10));
+    DiskFile segments[MaxSegments + 1];
+    ASSERT_EQ(segments[1].Open(String255(path.c_str()), nullptr, false, true), 0);
+    for (const JournalBlock& outside : cases) {
+        SCOPED_TRACE(std::to_string(outside.segment) + "/" + std::to_string(outside.block));
+        RollbackJournal journal;
+        JournalBlockList list{{1, 1}, outside};
+        EXPECT_FALSE(list.Empty());
+        EXPECT_NE(journal.Save(segments, list), 0);
+        EXPECT_FALSE(journal.IsActive());
+    }
+    segments[1].Close();
+    std::filesystem::remove_all(folder);
 }
 
 // The writer's marker of a single-user file lasts from its first write
