@@ -312,9 +312,7 @@ KeyByteOrder::KeyByteOrder(const KeyDescriptor& key) {
     m_serves = true;
 }
 
-// The first entry not below the key, or -1 after the last.
-int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key) const {
-    KeyByteOrder order(m_key);
+int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const {
     int low = 0, high = count;
     while (low < high) {
         int mid = (low + high) / 2;
@@ -341,6 +339,9 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         current = m_highest.leaf;
         highest = false;
     }
+    // The key's byte order holds for every page of the descent: the cache
+    // reads that ReadPage makes do not change the index's key.
+    const KeyByteOrder order(m_key);
     for (;;) {
         // A path deeper than any tree can be is a cycle of pages.
         if (m_path.depth >= IndexPathLevels)
@@ -349,7 +350,7 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         int count = 0;
         if (!ReadPage(session, current, page, count))
             return false;
-        int position = Search(page, count, key);
+        int position = Search(page, count, key, order);
         RecordAddress& level = m_path.levels[m_path.depth++];
         level = current;
         level.offset = static_cast<int16_t>(position);

@@ -273,7 +273,9 @@ private:
     bool Descend(DataSession* session, const uint8_t* key, uint8_t** leafPage = nullptr);
     bool DescendToEdge(DataSession* session, bool last);
     bool Step(DataSession* session, bool forward, uint8_t** leafPage = nullptr);
-    int Search(const uint8_t* page, int count, const uint8_t* key) const;
+    // The first entry of the page not below the key, or -1 after the last;
+    // order is the key's byte order (worked out once for a whole descent).
+    int Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const;
     bool RetryAfterConflict(DataSession* session);
     // Whether the tree can be walked with the update lock held (no other
     // program changing it meanwhile).
