@@ -312,9 +312,7 @@ KeyByteOrder::KeyByteOrder(const KeyDescriptor& key) {
     m_serves = true;
 }
 
-// The first entry not below the key, or -1 after the last.
-int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key) const {
-    KeyByteOrder order(m_key);
+int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const {
     int low = 0, high = count;
     while (low < high) {
         int mid = (low + high) / 2;
@@ -341,6 +339,9 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         current = m_highest.leaf;
         highest = false;
     }
+    // The key's byte order holds for every page of the descent: the cache
+    // reads that ReadPage makes do not change the index's key.
+    const KeyByteOrder order(m_key);
     for (;;) {
         // A path deeper than any tree can be is a cycle of pages.
         if (m_path.depth >= IndexPathLevels)
@@ -349,7 +350,7 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         int count = 0;
         if (!ReadPage(session, current, page, count))
             return false;
-        int position = Search(page, count, key);
+        int position = Search(page, count, key, order);
         RecordAddress& level = m_path.levels[m_path.depth++];
         level = current;
         level.offset = static_cast<int16_t>(position);
@@ -653,8 +654,9 @@ int16_t IndexCursor::SplitAndInsert(DataSession* session, int level, int offset,
 int16_t IndexCursor::Remove(DataSession* session, const uint8_t* key, const RecordAddress& address) {
     if (session->PendingError() != 0)
         return DataPendingError;
+    const bool found = ReuseFound(session, key, address);
     ++m_changes;
-    if (!Descend(session, key))
+    if (!found && !Descend(session, key))
         return PageUnreadable(session, false);
 
     if (m_path.depth == 0 || m_path.levels[m_path.depth - 1].offset < 0)
@@ -872,6 +874,44 @@ bool IndexCursor::ReuseDescent(DataSession* session, const uint8_t* key) {
     return true;
 }
 
+void IndexCursor::RememberFound(DataSession* session) {
+    m_found.session = session;
+    m_found.updating = session->IsUpdating();
+    m_found.generation = m_slot->File()->CacheGeneration();
+    m_found.discards = session->Manager()->Cache().DiscardCount();
+    m_found.changes = m_changes;
+    m_found.path = m_path;
+}
+
+// Takes the path of the entry last found when that entry is the one to go
+// (its key and address) and nothing has changed the pages above the leaves
+// since: an entry lies in one page, which one entry of its parent names, so
+// the path to it is the one a descent for its key finds. Entries put into
+// the leaf meanwhile may have moved it, so the entry is checked where the
+// path names it, and the one before it to be lower, as the descent's search
+// would have it.
+bool IndexCursor::ReuseFound(DataSession* session, const uint8_t* key, const RecordAddress& address) {
+    DataSession* remembered = m_found.session;
+    m_found.session = nullptr;
+    if (remembered != session || m_found.updating != session->IsUpdating() || m_found.changes != m_changes ||
+        m_found.generation != m_slot->File()->CacheGeneration() ||
+        m_found.discards != session->Manager()->Cache().DiscardCount() || m_found.path.depth == 0)
+        return false;
+    const RecordAddress& leaf = m_found.path.levels[m_found.path.depth - 1];
+    uint8_t* page = nullptr;
+    int count = 0;
+    if (leaf.offset < EntriesStart() || !ReadPage(session, leaf, page, count) ||
+        leaf.offset > LastEntryOffset(page))
+        return false;
+    const uint8_t* entry = page + leaf.offset;
+    if (IsSentinel(entry) || NamesPage(entry) || m_key.CompareKeys(entry, key, false, false) != 0 ||
+        !SameAddress(EntryAddress(entry), address) ||
+        (leaf.offset > EntriesStart() && m_key.CompareKeys(entry - m_entrySize, key, false, false) >= 0))
+        return false;
+    m_path = m_found.path;
+    return true;
+}
+
 bool IndexCursor::CurrentMatches(DataSession* session, const uint8_t* key, bool& readable) {
     const RecordAddress& at = m_path.levels[m_path.depth - 1];
     uint8_t* page = nullptr;
@@ -976,6 +1016,10 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
     address = EntryAddress(page + at.offset);
     if (foundKey != nullptr)
         std::memcpy(foundKey, page + at.offset, static_cast<size_t>(m_keyLength));
+    // A record found by key is often deleted next. Steps through the index
+    // (a scan) need not remember.
+    if (mode != FindNext && mode != FindPrevious)
+        RememberFound(session);
     if (mode == FindByKey || mode == FindLastWithKey)
         return m_key.CompareKeys(page + at.offset, search, false, true) == 0 ? DataFoundEqual : 0;
     return 0;

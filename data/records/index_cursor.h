@@ -273,7 +273,9 @@ private:
     bool Descend(DataSession* session, const uint8_t* key, uint8_t** leafPage = nullptr);
     bool DescendToEdge(DataSession* session, bool last);
     bool Step(DataSession* session, bool forward, uint8_t** leafPage = nullptr);
-    int Search(const uint8_t* page, int count, const uint8_t* key) const;
+    // The first entry of the page not below the key, or -1 after the last;
+    // order is the key's byte order (worked out once for a whole descent).
+    int Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const;
     bool RetryAfterConflict(DataSession* session);
     // Whether the tree can be walked with the update lock held (no other
     // program changing it meanwhile).
@@ -294,6 +296,8 @@ private:
     void Pack(const RecordAddress& address, uint8_t* out) const;
     void RememberDescent(DataSession* session, const uint8_t* key);
     bool ReuseDescent(DataSession* session, const uint8_t* key);
+    void RememberFound(DataSession* session);
+    bool ReuseFound(DataSession* session, const uint8_t* key, const RecordAddress& address);
     void RememberHighestPath(DataSession* session, const uint8_t* key);
     bool FollowsHighestPath(DataSession* session, const uint8_t* key) const;
 
@@ -337,6 +341,17 @@ private:
         IndexPath path;
         uint8_t key[256];
     } m_descent;
+    // The path of the entry the last find by key stood on, kept for the
+    // removal of that same entry that follows it (a record found and then
+    // deleted): the removal then need not descend again. Taken at most once.
+    struct FoundEntry {
+        DataSession* session = nullptr; // none: nothing remembered
+        bool updating = false;
+        int32_t generation = 0; // the file's cache generation then
+        int64_t discards = 0;   // the cache's discard count then
+        uint32_t changes = 0;
+        IndexPath path;
+    } m_found;
     // The pages above the leaf on the path of the last key that was above
     // every entry of each of them (a new highest key): keys added in
     // ascending order (record numbers) go that way again.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 #include <vector>
@@ -418,6 +420,172 @@ TEST_F(BTreeTest, FindAndStep) {
     Remove(entries[10].first, entries[10].second);
     ASSERT_EQ(m_cursor->Find(FindNext, m_session, current.data(), 8, at, found.data()), 0);
     EXPECT_EQ(found, MakeKey(entries[11].first, entries[11].second));
+}
+
+// A removal right after a find of its entry takes the path the find stood
+// on instead of descending again. Whatever comes between the two, the tree
+// comes out byte for byte as from removals that descend: the same entries
+// are removed from the same trees, once each right after a find of it and
+// once with no find at all, over a table of what comes between, for entries
+// anywhere in their pages (six a page, so that removals empty pages and
+// change the keys of the pages above).
+TEST_F(BTreeTest, ARemovalAfterAFindOfItsEntryLeavesTheTreeAsADescentDoes) {
+    enum Between {
+        Nothing,
+        FindOther,
+        InsertAbove,
+        InsertBelow,
+        InsertMany,
+        InsertManyAbove,
+        RemoveOther,
+        Abandoned,
+        OtherAddress
+    };
+    const struct {
+        const char* name;
+        Between between;
+    } cases[] = {{"nothing", Nothing},
+                 {"a find of another entry", FindOther},
+                 {"an entry put in just above", InsertAbove},
+                 {"an entry put in just below", InsertBelow},
+                 {"entries put in around it, splitting pages", InsertMany},
+                 {"entries put in above it, splitting its page and those above", InsertManyAbove},
+                 {"the entry before it removed", RemoveOther},
+                 {"an update abandoned after splitting its page and those above", Abandoned},
+                 {"a removal naming another record first", OtherAddress}};
+    constexpr uint32_t Count = 600;
+    struct Outcome {
+        std::vector<int16_t> removals; // the code of every removal, in turn
+        std::vector<int16_t> finds;    // of the finds of the entries removed next
+        std::vector<uint8_t> pages;    // every page of the tree in walk order
+    };
+    // The bytes of a subtree's pages, each page before those below it.
+    std::function<void(const RecordAddress&, int, std::vector<uint8_t>&)> pagesOf =
+        [&](const RecordAddress& address, int depth, std::vector<uint8_t>& out) {
+            uint8_t* page = nullptr;
+            int count = 0;
+            ASSERT_LT(depth, IndexPathLevels);
+            ASSERT_TRUE(m_cursor->ReadPage(m_session, address, page, count));
+            std::vector<uint8_t> bytes(page, page + BlockSize);
+            out.insert(out.end(), bytes.begin(), bytes.end());
+            for (int i = 0; i < count; ++i) {
+                const uint8_t* entry = bytes.data() + m_cursor->EntriesStart() + i * m_cursor->EntrySize();
+                if (m_cursor->NamesPage(entry))
+                    pagesOf(m_cursor->EntryAddress(entry), depth + 1, out);
+            }
+        };
+    auto run = [&](bool findFirst, Outcome& outcome) {
+        UseLongKeys();
+        // Values 16 apart, so that entries fit between them.
+        std::vector<uint32_t> values(Count);
+        for (uint32_t n = 0; n < Count; ++n)
+            values[n] = 16 * (1 + (n * 7919) % Count);
+        std::set<std::pair<uint32_t, uint32_t>> present;
+        for (uint32_t n = 0; n < Count; ++n) {
+            Insert(values[n], n + 1);
+            present.insert({values[n], n + 1});
+        }
+        Commit();
+        const RecordAddress root = m_cursor->Root();
+        uint32_t record = Count;
+        auto removeEntry = [&](uint32_t value, uint32_t number, const RecordAddress& address) {
+            Key key = MakeKey(value, number);
+            int16_t code = m_cursor->Remove(m_session, key.data(), address);
+            outcome.removals.push_back(code);
+            if (code == 0)
+                present.erase({value, number});
+        };
+        auto findEntry = [&](uint32_t value) {
+            // As a record is found by its value: the key without its record number.
+            Key search = MakeKey(value, 0);
+            RecordAddress address;
+            Key found(static_cast<size_t>(m_cursor->KeyLength()));
+            return m_cursor->Find(FindByKey, m_session, search.data(), m_cursor->KeyLength() - 4, address,
+                                  found.data());
+        };
+        for (uint32_t n = 0; n < Count; n += 3) {
+            const auto& item = cases[(n / 3) % std::size(cases)];
+            const uint32_t value = values[n];
+            const uint32_t number = n + 1;
+            if (findFirst)
+                outcome.finds.push_back(findEntry(value));
+            switch (item.between) {
+            case Nothing:
+                break;
+            case FindOther:
+                findEntry(values[(n + 1) % Count]);
+                break;
+            case InsertAbove:
+            case InsertBelow:
+                Insert(item.between == InsertAbove ? value + 1 : value - 1, ++record);
+                present.insert({item.between == InsertAbove ? value + 1 : value - 1, record});
+                break;
+            case InsertMany:
+                for (uint32_t offset = 1; offset <= 7; offset += 2) {
+                    for (uint32_t other : {value - offset, value + offset}) {
+                        Insert(other, ++record);
+                        present.insert({other, record});
+                    }
+                }
+                break;
+            case InsertManyAbove:
+                for (int times = 0; times < 24; ++times) {
+                    Insert(value + 1, ++record);
+                    present.insert({value + 1, record});
+                }
+                break;
+            case RemoveOther: {
+                auto at = present.find({value, number});
+                if (at != present.begin()) {
+                    auto before = *std::prev(at);
+                    removeEntry(before.first, before.second, RecordAt(before.second));
+                }
+                break;
+            }
+            case Abandoned:
+                // Found again in pages the abandoned update split, which go
+                // with it.
+                Commit();
+                for (int times = 0; times < 24; ++times)
+                    Insert(value + 1, ++record);
+                if (findFirst)
+                    outcome.finds.push_back(findEntry(value));
+                ASSERT_EQ(m_session->EndUpdate(false, false, false), 0);
+                ASSERT_EQ(m_session->BeginUpdate(true), 0);
+                break;
+            case OtherAddress:
+                removeEntry(value, number, RecordAt(number + 1));
+                break;
+            }
+            removeEntry(value, number, RecordAt(number));
+        }
+        Commit();
+        // Sound and holding what is left (the page count the cursor keeps
+        // does not come back with an abandoned update).
+        Walk walk;
+        ASSERT_EQ(m_cursor->Root().block, root.block);
+        WalkPage(m_cursor->Root(), 0, walk);
+        ASSERT_TRUE(walk.sound) << walk.fault;
+        ASSERT_EQ(walk.keys, Sorted(present));
+        pagesOf(m_cursor->Root(), 0, outcome.pages);
+    };
+    Outcome found, descended;
+    run(true, found);
+    TearDown();
+    SetUp();
+    run(false, descended);
+    ASSERT_FALSE(found.pages.empty());
+    EXPECT_EQ(found.pages, descended.pages);
+    EXPECT_EQ(found.removals, descended.removals);
+    // Every removal of an entry named by another record is refused; every
+    // entry was found before it went.
+    std::ptrdiff_t otherAddress = 0;
+    for (uint32_t n = 0; n < Count; n += 3)
+        otherAddress += cases[(n / 3) % std::size(cases)].between == OtherAddress ? 1 : 0;
+    EXPECT_EQ(std::count(found.removals.begin(), found.removals.end(), DataDamaged), otherAddress);
+    EXPECT_FALSE(found.finds.empty());
+    EXPECT_EQ(std::count(found.finds.begin(), found.finds.end(), DataFoundEqual),
+              static_cast<std::ptrdiff_t>(found.finds.size()));
 }
 
 // A tree of many more pages than the cache has entries, walked outside an
