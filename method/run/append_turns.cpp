@@ -128,7 +128,7 @@ void AppendTurns::FindBlock(Line& line) {
     line.header = header;
 }
 
-AppendStop AppendTurns::Run(MethodRunState& runState, double end, double step) {
+TurnsStop AppendTurns::Run(MethodRunState& runState, double end, double step) {
     // What the lines and the End for would each set, set once.
     InterpreterState& state = Interpreter();
     state.currentItemAddress = *m_address;
@@ -136,7 +136,7 @@ AppendStop AppendTurns::Run(MethodRunState& runState, double end, double step) {
     AssignmentRefused = false;
     m_session->MakeCurrentForRows();
 
-    AppendStop stop;
+    TurnsStop stop;
     // The loop variable's figure, outside its cell until the turns stop.
     CellFigure loop = m_loop;
     int64_t turns = 0;
@@ -232,7 +232,7 @@ bool AppendTurns::AppendOrdinarily(Line& line) {
 // The marks of the appends made up to the stop (those made the ordinary
 // way have made theirs), and the loop variable's figure back in its cell
 // with its marks when it has been stepped.
-void AppendTurns::StoreBack(const AppendStop& stop, CellFigure loop) {
+void AppendTurns::StoreBack(const TurnsStop& stop, CellFigure loop) {
     bool whole = stop.turns > 0 || stop.over;
     m_fruitless = whole || stop.dueKnown ? 0 : m_fruitless + 1;
     for (int32_t n = 0; n < m_lineCount; ++n)

@@ -22,6 +22,7 @@
 
 #include "core/rows/plain_figure.h"
 #include "core/text/tick_count.h"
+#include "method/run/turns_stop.h"
 
 class DataSession;
 class ListObject;
@@ -32,21 +33,6 @@ struct ItemAddress;
 struct LiteralAppend;
 struct MemoryBlockHeader;
 
-// Where the turns handed back.
-struct AppendStop {
-    // The body line (counted from 0) the ordinary way goes on at; the line
-    // count for the End for.
-    int32_t line = 0;
-    // At the End for: whether its break test has been found due (and how),
-    // or not made.
-    bool dueKnown = false;
-    IdleWaitDue due = IdleWaitDue::No;
-    // The loop ended here; value the loop variable's last number.
-    bool over = false;
-    double value = 0;
-    // Turns made whole.
-    int64_t turns = 0;
-};
 
 class AppendTurns {
 public:
@@ -66,7 +52,7 @@ public:
     bool Load();
     // Turns from the first body line on, until one of them hands back;
     // what they changed is stored as the ordinary turns store it.
-    AppendStop Run(MethodRunState& runState, double end, double step);
+    TurnsStop Run(MethodRunState& runState, double end, double step);
 
     static constexpr int32_t MostLines = 16;
 
@@ -92,7 +78,7 @@ private:
 
     void FindBlock(Line& line);
     [[gnu::noinline]] bool AppendOrdinarily(Line& line);
-    void StoreBack(const AppendStop& stop, CellFigure loop);
+    void StoreBack(const TurnsStop& stop, CellFigure loop);
 
     Line m_lines[MostLines];
     int32_t m_lineCount = 0;

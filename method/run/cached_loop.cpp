@@ -20,6 +20,7 @@
 #include "method/run/append_turns.h"
 #include "method/run/assignment_commands.h"
 #include "method/run/execution_context.h"
+#include "method/run/turns_stop.h"
 #include "method/run/flow_control.h"
 #include "method/run/method_cache.h"
 #include "method/run/run_state.h"
@@ -173,21 +174,6 @@ constexpr int16_t MostFigureSlots = 32;
 constexpr int16_t MostFigureSteps = 4 * MostOperands;
 constexpr int16_t MostBodySteps = 2 * MostFigureSteps;
 
-// Where the figures handed back.
-struct FigureStop {
-    // The body line (counted from 0) the ordinary way goes on at; the line
-    // count for the End for.
-    int32_t line = 0;
-    // At the End for: whether its break test has been found due (and how),
-    // or not made.
-    bool dueKnown = false;
-    IdleWaitDue due = IdleWaitDue::No;
-    // The loop ended in figures; value the loop variable's last number.
-    bool over = false;
-    double value = 0;
-    // Turns made whole in figures.
-    int64_t turns = 0;
-};
 
 class FigureTurns {
 public:
@@ -286,8 +272,8 @@ public:
     }
 
     // Turns from the first body line on, until one of them hands back.
-    FigureStop Run(MethodRunState& runState, double end, double step) {
-        FigureStop stop;
+    TurnsStop Run(MethodRunState& runState, double end, double step) {
+        TurnsStop stop;
         CalculationFigure figures[EvaluatorCellCount + 1];
         // The slots are the figures (CalculationFigure's note).
         CalculationFigure* slots = m_slots;
@@ -416,7 +402,7 @@ public:
 
     // The figures back into their cells, with the marks and notices of
     // the stores the turns up to the stop have made.
-    void StoreBack(const FigureStop& stop) {
+    void StoreBack(const TurnsStop& stop) {
         bool whole = stop.turns > 0 || stop.over;
         bool written[MostFigureSlots] = {};
         bool notify = VariableChangeNotification();
@@ -572,6 +558,18 @@ private:
     int32_t from = 0;
     bool dueKnown = false;
     IdleWaitDue due = IdleWaitDue::No;
+    // The context as the ordinary turns would have left it where a run of
+    // turns handed back: at the start of a turn it is as the End for left
+    // it. True when the loop ended in the run, its End for finished.
+    auto handBack = [&](const TurnsStop& stop) {
+        for (int32_t k = 0; k < stop.line; ++k)
+            EnterLine(context, first + k, body[k].nextOffset);
+        if (!stop.over)
+            return false;
+        EnterLine(context, endNumber, afterEndOffset);
+        FinishNumberLoopTurn(context, level, stop.value);
+        return true;
+    };
     for (;;) {
         if (from == 0 && figured && figures.Load()) {
             // What the lines and the End for would each set, set once.
@@ -583,17 +581,10 @@ private:
                 EvaluatorStack& stack = EvaluatorStack::Instance();
                 stack.resultDepth = static_cast<int16_t>(stack.depth + 1);
             }
-            FigureStop stop = figures.Run(runState, loopEnd, loopStep);
+            TurnsStop stop = figures.Run(runState, loopEnd, loopStep);
             figures.StoreBack(stop);
-            // The context as the ordinary turns would have left it: at the
-            // start of a turn it is as the End for left it.
-            for (int32_t k = 0; k < stop.line; ++k)
-                EnterLine(context, first + k, body[k].nextOffset);
-            if (stop.over) {
-                EnterLine(context, endNumber, afterEndOffset);
-                FinishNumberLoopTurn(context, level, stop.value);
+            if (handBack(stop))
                 return CommandContinue;
-            }
             // Figures that made no turn are not tried again in this run.
             figured = stop.turns > 0 || stop.dueKnown;
             from = stop.line;
@@ -601,14 +592,9 @@ private:
             due = stop.due;
         }
         if (from == 0 && appending && appends.Load()) {
-            AppendStop stop = appends.Run(runState, loopEnd, loopStep);
-            for (int32_t k = 0; k < stop.line; ++k)
-                EnterLine(context, first + k, body[k].nextOffset);
-            if (stop.over) {
-                EnterLine(context, endNumber, afterEndOffset);
-                FinishNumberLoopTurn(context, level, stop.value);
+            TurnsStop stop = appends.Run(runState, loopEnd, loopStep);
+            if (handBack(stop))
                 return CommandContinue;
-            }
             from = stop.line;
             dueKnown = stop.dueKnown;
             due = stop.due;
