@@ -13,6 +13,7 @@
 #include "method/eval/parameter_evaluation.h"
 #include "method/interpreter_loop.h"
 #include "method/run/flow_control.h"
+#include "method/run/loop_figure_step.h"
 
 namespace {
 
@@ -43,9 +44,6 @@ const uint8_t NoBytes[1] = {0};
             to[n] = from[n];
     }
 }
-
-// The greatest integer a step stored in a column of integers stays one.
-constexpr int64_t MostWhole = 2147483647;
 
 } // namespace
 
@@ -79,18 +77,6 @@ bool AppendTurns::Plan(DataSession& session, const ItemAddress& address, ListObj
     m_loopType = loopType;
     m_loopSubtype = loopSubtype;
     m_loopRule = PlainFigureRule(loopType, loopSubtype);
-    // The integers of a column of integers that neither cuts them nor
-    // gives them places of their own all take the same subtype.
-    m_wholeSubtype = -1;
-    CellFigure low = {};
-    CellFigure high = {};
-    MakeNumberForColumn(loopType, loopSubtype, 0.0, 0, low);
-    MakeNumberForColumn(loopType, loopSubtype, 256.0, 0, high);
-    if (loopType == TypeInteger && low.integer && high.integer &&
-        m_loopRule.StoreInteger(low.whole, low.subtype, low) &&
-        m_loopRule.StoreInteger(high.whole, high.subtype, high) && low.whole == 0 && high.whole == 256 &&
-        low.subtype == high.subtype)
-        m_wholeSubtype = low.subtype;
     return !m_tooMany && m_lineCount > 0 && m_bodyCount <= MostLines;
 }
 
@@ -144,13 +130,7 @@ TurnsStop AppendTurns::Run(MethodRunState& runState, double end, double step) {
     const int32_t lineCount = m_lineCount;
     const int32_t skipped = IdleWaitTestsSkipped();
     int32_t unread = 0;
-    // A whole step of a column of integers is added as an integer while
-    // the sum stays in the integers' range: the figure that the step as
-    // StepNumberInKnownCell takes it gives then.
-    const bool wholeSteps = m_wholeSubtype >= 0 && step >= -1073741824.0 && step <= 1073741824.0 &&
-                            step == static_cast<double>(static_cast<int32_t>(step));
-    const int64_t wholeStep = wholeSteps ? static_cast<int32_t>(step) : 0;
-    const auto wholeSubtype = static_cast<uint8_t>(m_wholeSubtype);
+    const LoopFigureStep loopStep(m_loopType, m_loopSubtype, m_loopRule, step, end);
     for (;; ++turns) {
         int32_t n = 0;
         for (; n < lineCount; ++n) {
@@ -173,24 +153,18 @@ TurnsStop AppendTurns::Run(MethodRunState& runState, double end, double step) {
             stop.line = lines[n].body;
             break;
         }
-        // The step, as StepNumberInKnownCell takes it.
         double value = 0;
         CellFigure next;
-        int64_t sum = static_cast<int64_t>(loop.whole) + wholeStep;
-        if (wholeSteps && loop.integer && sum >= -MostWhole && sum <= MostWhole) {
-            value = static_cast<double>(sum);
+        bool goesOn = true;
+        int32_t whole = 0;
+        if (loopStep.NextWhole(loop, whole)) {
             next.integer = true;
-            next.whole = static_cast<int32_t>(sum);
+            next.whole = whole;
             next.number = 0;
-            next.subtype = wholeSubtype;
-        } else {
-            value = (loop.integer ? static_cast<double>(loop.whole) : loop.number) + step;
-            MakeNumberForColumn(m_loopType, m_loopSubtype, value, loop.subtype, next);
-            if (!(next.integer ? m_loopRule.StoreInteger(next.whole, next.subtype, next)
-                               : m_loopRule.StoreNumber(next.number, next.subtype, next))) {
-                stop.line = m_bodyCount;
-                break;
-            }
+            next.subtype = loopStep.WholeSubtype();
+        } else if (!loopStep.Next(loop, next, value, goesOn)) {
+            stop.line = m_bodyCount;
+            break;
         }
         // The End for's break test comes before its step; turns that the
         // clock cannot tell apart share one, as the ordinary turns do.
@@ -207,7 +181,7 @@ TurnsStop AppendTurns::Run(MethodRunState& runState, double end, double step) {
             }
         }
         loop = next;
-        if (!LoopRangeTest(value, end, step)) {
+        if (!goesOn) {
             stop.line = m_bodyCount;
             stop.over = true;
             stop.value = value;

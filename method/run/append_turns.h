@@ -92,9 +92,6 @@ private:
     int32_t m_loopType = 0;
     uint8_t m_loopSubtype = 0;
     PlainFigureRule m_loopRule;
-    // The subtype of every integer the loop variable's column stores as it
-    // is, or -1 when its integers take no one subtype.
-    int16_t m_wholeSubtype = -1;
     CellFigure m_loop = {};
     // Runs in a row that made no whole turn and found no break test due.
     int32_t m_fruitless = 0;

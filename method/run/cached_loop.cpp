@@ -20,6 +20,7 @@
 #include "method/run/append_turns.h"
 #include "method/run/assignment_commands.h"
 #include "method/run/execution_context.h"
+#include "method/run/loop_figure_step.h"
 #include "method/run/turns_stop.h"
 #include "method/run/flow_control.h"
 #include "method/run/method_cache.h"
@@ -282,31 +283,7 @@ public:
         CalculationFigure& loop = slots[m_loopSlot];
         const int32_t skipped = IdleWaitTestsSkipped();
         int32_t unread = 0;
-        // A whole step of a loop variable held as an integer, into a column
-        // of integers that does not cut it, is added as an integer: while
-        // the sum is within the integers' range and the loop's end (the
-        // last whole number the loop reaches, bounded by the range), the
-        // step below would give that integer, with the subtype the column
-        // gives every one, and the loop would go on.
-        const bool upwards = step > 0;
-        const bool wholeSteps = m_loopType == TypeInteger && !m_loopRule.CutsIntegers() &&
-                                step >= -2147483647.0 && step <= 2147483647.0 &&
-                                static_cast<double>(static_cast<int32_t>(step)) == step &&
-                                (upwards ? end >= -2147483647.0 : end <= 2147483647.0);
-        const int64_t wholeStep = wholeSteps ? static_cast<int32_t>(step) : 0;
-        // The sum goes on while its distance to the end, counted the way
-        // the loop goes, is at most 0; otherwise never, as no sum reaches
-        // this end.
-        int64_t wholeEnd = -(int64_t{1} << 40);
-        const int64_t direction = wholeSteps && !upwards ? -1 : 1;
-        if (wholeSteps && upwards)
-            wholeEnd = end >= 2147483647.0 ? 2147483647 : static_cast<int64_t>(std::floor(end));
-        else if (wholeSteps)
-            wholeEnd = end <= -2147483647.0 ? -2147483647 : static_cast<int64_t>(std::ceil(end));
-        CellFigure stepped;
-        MakeNumberForColumn(m_loopType, m_loopSubtype, 0.0, 0, stepped);
-        m_loopRule.StoreInteger(stepped.whole, stepped.subtype, stepped);
-        const uint8_t steppedSubtype = stepped.subtype;
+        const LoopFigureStep loopStep(m_loopType, m_loopSubtype, m_loopRule, step, end);
         // The End for's break test comes before its step; turns that the
         // clock cannot tell apart share one. True when it hands back.
         auto breakDue = [&] {
@@ -369,30 +346,22 @@ public:
                 }
             }
             stop.line = m_bodyCount;
-            // An integer's whole step that the loop goes on after.
-            const int64_t sum = int64_t{loop.whole} + wholeStep;
-            if ((sum - wholeEnd) * direction <= 0 && loop.integer) {
+            int32_t whole = 0;
+            if (loopStep.NextWhole(loop, whole)) {
                 if (breakDue())
                     return stop;
                 // An integer's figure has no number.
-                loop.whole = static_cast<int32_t>(sum);
-                loop.subtype = steppedSubtype;
+                loop.whole = whole;
+                loop.subtype = loopStep.WholeSubtype();
                 continue;
             }
-            // The step, as StepNumberInCell takes it.
-            double value = (loop.integer ? static_cast<double>(loop.whole) : loop.number) + step;
+            double value = 0;
             CellFigure next;
-            MakeNumberForColumn(m_loopType, m_loopSubtype, value, loop.subtype, next);
-            if (!(next.integer ? m_loopRule.StoreInteger(next.whole, next.subtype, next)
-                               : m_loopRule.StoreNumber(next.number, next.subtype, next)))
+            bool goesOn = false;
+            if (!loopStep.Next(loop, next, value, goesOn) || breakDue())
                 return stop;
-            if (breakDue())
-                return stop;
-            loop.integer = next.integer;
-            loop.whole = next.whole;
-            loop.number = next.number;
-            loop.subtype = next.subtype;
-            if (!LoopRangeTest(value, end, step)) {
+            static_cast<CellFigure&>(loop) = next;
+            if (!goesOn) {
                 stop.over = true;
                 stop.value = value;
                 return stop;
