@@ -1,6 +1,7 @@
 #include "method/text/class_names.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -96,6 +97,65 @@ bool FindMethod(const ResolvedClass& owner, const std::string& text, int16_t& nu
     number = found;
     return true;
 }
+
+// The methods that call lines which keep nothing of their own (the lines
+// of a method that is not cached, read anew at every run) found by a plain
+// name in the caller's class: each holds, as a cached line's KeptCallee
+// does, for that class while the classes stamp and the library separator
+// are those it was found with. Opening or closing a library, renaming or
+// dropping a cached class and changing a method list move the stamp on,
+// which empties the table. A few names are kept, the oldest replaced.
+class NamedCallees {
+public:
+    static NamedCallees& Instance() {
+        static NamedCallees names;
+        return names;
+    }
+    bool Find(Library* library, int32_t classItem, const uint8_t* name, int32_t length, uint8_t separator,
+              int16_t& method) {
+        if (m_stamp != LibraryClassesStamp() || m_separator != separator)
+            return false;
+        for (const Entry& entry : m_entries)
+            if (entry.method >= 0 && entry.classItem == classItem && entry.library == library &&
+                entry.name.size() == static_cast<size_t>(length) &&
+                std::memcmp(entry.name.data(), name, static_cast<size_t>(length)) == 0) {
+                method = entry.method;
+                return true;
+            }
+        return false;
+    }
+    void Keep(Library* library, int32_t classItem, const uint8_t* name, int32_t length, uint8_t separator,
+              int16_t method) {
+        uint64_t stamp = LibraryClassesStamp();
+        if (m_stamp != stamp || m_separator != separator) {
+            for (Entry& entry : m_entries)
+                entry = Entry();
+            m_stamp = stamp;
+            m_separator = separator;
+            m_next = 0;
+        }
+        Entry& entry = m_entries[m_next];
+        m_next = (m_next + 1) % m_entries.size();
+        entry.library = library;
+        entry.classItem = classItem;
+        entry.name.assign(reinterpret_cast<const char*>(name), static_cast<size_t>(length));
+        entry.method = method;
+    }
+
+private:
+    NamedCallees() = default;
+    struct Entry {
+        Library* library = nullptr;
+        int32_t classItem = 0;
+        std::string name;
+        // -1 while the entry holds nothing.
+        int16_t method = -1;
+    };
+    std::array<Entry, 8> m_entries;
+    size_t m_next = 0;
+    uint64_t m_stamp = 0;
+    uint8_t m_separator = 0;
+};
 
 } // namespace
 
@@ -249,6 +309,16 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
         methodNumber = kept->method;
         return 0;
     }
+    // A line that keeps nothing finds a name looked up before in the table
+    // of names.
+    const auto separatorByte = MethodWords::Get().LibrarySeparator();
+    bool named = (designatorKind == RawTextKind || plainName) && kept == nullptr && classLibrary != nullptr &&
+                 designatorLength > 0;
+    if (named && NamedCallees::Instance().Find(classLibrary, classItem, designator, designatorLength,
+                                               separatorByte, methodNumber)) {
+        out = {classLibrary, classItem};
+        return 0;
+    }
     std::string text;
     if (designatorKind == RawTextKind || plainName) {
         text.assign(designator, designator + designatorLength);
@@ -268,7 +338,7 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
     }
     // The parts, split at the separators found from the end (the last one
     // may also be "/"): a name alone is a method of the current class.
-    const char separator = static_cast<char>(MethodWords::Get().LibrarySeparator());
+    const char separator = static_cast<char>(separatorByte);
     std::vector<std::string> parts;
     std::string rest = text;
     size_t last = rest.find_last_of(std::string(1, separator) + "/");
@@ -313,6 +383,10 @@ int16_t ResolveMethodCallParameter(CommandLine& line, Library* classLibrary, int
                 kept->separator = static_cast<uint8_t>(separator);
                 kept->method = number;
             }
+            if (named && parts.size() == 1)
+                NamedCallees::Instance().Keep(classLibrary, classItem,
+                                              reinterpret_cast<const uint8_t*>(text.data()),
+                                              static_cast<int32_t>(text.size()), separatorByte, number);
             return 0;
         }
     }

@@ -1,0 +1,172 @@
+// Method calls of methods that are not cached, and of cached methods whose
+// lines take the ordinary way: the callee a line names, the values it gives
+// and the value returned, compared with what the same call gives the first
+// time it is made.
+#include "tests/method/method_text_compiler_fixture.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/memory/fatal_error.h"
+#include "core/values/value_cell.h"
+#include "data/context/data_facade.h"
+#include "method/interpreter_loop.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
+#include "method/run/run_state.h"
+#include "windows/action_queue.h"
+
+namespace {
+
+using namespace method_compiler_test;
+
+class CallRoadTest : public MethodTextCompilerTest {
+protected:
+    void SetUp() override {
+        MethodTextCompilerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Interpreter() = InterpreterState{};
+        RunState().Init();
+        SetQueueEntry(QueueEntryMethods, &m_queue);
+        m_other = Create(m_library, "Items", ClassTypeWindow);
+        int16_t error = 0;
+        m_tables[0] = std::make_unique<ClassMethodTable>(m_library, m_class, error);
+        ASSERT_EQ(error, 0);
+        m_tables[1] = std::make_unique<ClassMethodTable>(m_library, m_other, error);
+        ASSERT_EQ(error, 0);
+    }
+    void TearDown() override {
+        m_queue.DeleteAll();
+        SetQueueEntry(QueueEntryMethods, nullptr);
+        m_tables[0].reset();
+        m_tables[1].reset();
+        RunState().Init();
+        MethodTextCompilerTest::TearDown();
+    }
+    int32_t ClassItem(int which) const { return which == 0 ? m_class : m_other; }
+    void Store(int which, int16_t row, const char* name, const std::string& text) {
+        ClassMethodTable& table = *m_tables[which];
+        table.SelectMethod(row);
+        table.SetMethodName(String255(name));
+        String255 message;
+        ASSERT_EQ(StoreMethodText(table, row, Block(text), &message), 0) << Str(message);
+    }
+    void Rename(int which, int16_t row, const char* name) {
+        m_tables[which]->SelectMethod(row);
+        m_tables[which]->SetMethodName(String255(name));
+    }
+    // Runs the method of the class; what it shows is left in m_shown.
+    bool RunShowing(int which, int16_t method) {
+        m_queue.Push(std::make_unique<ExecutionContext>(m_library, ClassItem(which), method));
+        RecoveryPoint recovery;
+        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
+            m_shown.push_back(std::to_string(number) + " " + Str(text));
+            return true;
+        });
+        bool ran = recovery.Run([&] { m_queue.RunReady(); }) == 0;
+        m_queue.DeleteAll();
+        return ran;
+    }
+    bool Run(int which, int16_t method) {
+        bool ran = RunShowing(which, method);
+        for (const std::string& shown : m_shown)
+            ADD_FAILURE() << "shown: " << shown;
+        m_shown.clear();
+        return ran;
+    }
+    std::string ClassValue(int which, int16_t field) {
+        VariableReference reference;
+        reference.Init();
+        ItemAddress scope;
+        scope.SetFromLibraryItem(m_library, ClassItem(which));
+        reference.SetAddress(scope);
+        reference.m_group = GroupClassVariables;
+        reference.m_field = field;
+        FullValueCell value;
+        GetVariableValue(reference, TypeAsStored, 255, value, false);
+        String255 text;
+        value.FormatText(text, false);
+        return Str(text);
+    }
+
+    MethodQueue m_queue;
+    std::vector<std::string> m_shown;
+    int32_t m_other = 0;
+    std::unique_ptr<ClassMethodTable> m_tables[2];
+};
+
+// A line that keeps nothing of its own (one of a method that is not cached)
+// reaches the method its class has by the name now, whatever happened to
+// the class's methods since the name was last looked up, and each class
+// its own method of the name. Both classes' callers run decoded, in turn,
+// twice at every step; each target adds its own number to what it is
+// given. The rows of the two classes differ, so that a method number found
+// for the other class reaches a method of another name.
+TEST_F(CallRoadTest, ACallByNameOfADecodedLineReachesTheMethodItsClassHasNow) {
+    auto target = [](int number) {
+        return "Parameter X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+" +
+               std::to_string(number) + "}";
+    };
+    const std::string caller = "Class variable RESULT (Number 0dp)\r\nEnd of parameters\r\n"
+                               "Calculate RESULT as {0}\r\nCall method Target (1000) returning RESULT";
+    for (int which = 0; which < 2; ++which)
+        Store(which, 1, "Caller", caller);
+    Store(0, 10, "Target", target(10));
+    Store(1, 3, "Target", target(203));
+    Store(1, 10, "Spare", target(210));
+    Store(1, 5, "Other", target(205));
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        // The results of the two classes' callers.
+        const char* results[2];
+    };
+    const Step steps[] = {
+        {"as stored", [] {}, {"1010", "1203"}},
+        {"another method stored", [&] { Store(0, 12, "Spare", target(12)); }, {"1010", "1203"}},
+        {"renamed in place",
+         [&] {
+             Rename(0, 10, "Gone");
+             Rename(0, 12, "Target");
+         },
+         {"1012", "1203"}},
+        {"renamed in the other class",
+         [&] {
+             Rename(1, 3, "Gone");
+             Rename(1, 5, "Target");
+         },
+         {"1012", "1205"}},
+        {"one of the name stored before it", [&] { Store(0, 5, "Target", target(5)); }, {"1005", "1205"}},
+        // Row 5 goes and the rows after it move up: 12 is row 11 now.
+        {"deleted", [&] { m_tables[0]->RemoveMethodRows(5, -1); }, {"1012", "1205"}},
+        {"another of the name stored before it", [&] { Store(0, 4, "Target", target(4)); }, {"1004", "1205"}},
+        {"its code emptied", [&] { Store(0, 4, "Target", ""); }, {"1012", "1205"}},
+        {"stored anew", [&] { Store(1, 5, "Target", target(305)); }, {"1012", "1305"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        for (int run = 0; run < 2; ++run)
+            for (int which = 0; which < 2; ++which) {
+                ASSERT_TRUE(Run(which, 1));
+                EXPECT_EQ(ClassValue(which, 1), step.results[which]) << "class " << which << " run " << run;
+            }
+    }
+    // No method of the name is left: the call fails, naming it, and finds
+    // the method again once there is one.
+    Rename(0, 11, "Other");
+    RunShowing(0, 1);
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_NE(m_shown[0].find("Target"), std::string::npos) << m_shown[0];
+    m_shown.clear();
+    ASSERT_TRUE(Run(1, 1));
+    EXPECT_EQ(ClassValue(1, 1), "1305");
+    Rename(0, 11, "Target");
+    ASSERT_TRUE(Run(0, 1));
+    EXPECT_EQ(ClassValue(0, 1), "1012");
+}
+
+} // namespace
