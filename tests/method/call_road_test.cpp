@@ -169,4 +169,33 @@ TEST_F(CallRoadTest, ACallByNameOfADecodedLineReachesTheMethodItsClassHasNow) {
     EXPECT_EQ(ClassValue(0, 1), "1012");
 }
 
+// A decoded caller that names more methods than are kept for lines that
+// keep nothing, names of one length that differ in one letter and names
+// that begin others: each call
+// reaches the method of its name, turn after turn, also once older names
+// have made way for newer ones.
+TEST_F(CallRoadTest, EveryNameOfADecodedCallerReachesItsOwnMethod) {
+    const char* names[] = {"Add1", "Add2", "Add3", "Add4", "Add5", "Add6",
+                           "Add7", "Add8", "Add9", "AddA", "Add",  "Add10"};
+    const int count = static_cast<int>(sizeof names / sizeof names[0]);
+    std::string calls;
+    double expected = 0;
+    for (int n = 0; n < count; ++n) {
+        int16_t row = static_cast<int16_t>(10 + n);
+        Store(0, row, names[n],
+              "Parameter X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+" +
+                  std::to_string(1 << n) + "}");
+        calls += std::string("Call method ") + names[n] + " (RESULT) returning RESULT\r\n";
+        expected += 1 << n;
+    }
+    Store(0, 1, "Caller",
+          "Class variable RESULT (Number 0dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+          "Calculate RESULT as {0}\r\nFor I from 1 to 3 step 1\r\n" +
+              calls + "End for");
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(Run(0, 1));
+        EXPECT_EQ(ClassValue(0, 1), std::to_string(static_cast<int64_t>(3 * expected))) << "run " << run;
+    }
+}
+
 } // namespace
