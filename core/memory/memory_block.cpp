@@ -15,6 +15,69 @@ namespace {
 constexpr int32_t ShrinkSlack = 256;
 // Bytes allocated beyond the capacity for a terminating 0.
 constexpr int32_t TailSlack = 4;
+
+// Rows and lists make and free small blocks all the time, and a handle
+// costs far more to make and free than its bytes. So a small block freed
+// whole (header and locked handle) is kept for the next block of exactly
+// its capacity, which then stands as a block made anew does: the same
+// capacity and handle size, locked once, not discardable, zero-filled when
+// asked. When every place is taken, the block freed takes the place of the
+// next to give up, in the order of places, so that sizes no longer asked for
+// leave. It needs no destructor, so a block freed while the program ends
+// still finds it; what it holds then is given back with the process.
+struct SpareSmallBlocks {
+    static constexpr int Limit = 64;
+    static constexpr int32_t LargestCapacity = 512;
+    MemoryBlockHeader* headers[Limit];
+    int count;
+    int nextGivenUp;
+};
+
+SpareSmallBlocks& SpareBlocks() {
+    static SpareSmallBlocks spare = {};
+    return spare;
+}
+
+// Keeps a header that is being freed when its handle stands as the one a
+// new block of its capacity gets (capacity + 4 bytes, locked once by the
+// block, not discardable); false for any other (an attached handle, a block
+// unpinned or pinned twice).
+bool KeepSpare(MemoryBlockHeader* header) {
+    if (header->data == nullptr || header->capacity < 1 ||
+        header->capacity > SpareSmallBlocks::LargestCapacity ||
+        GlobalSize(header->handle) != static_cast<size_t>(header->capacity) + TailSlack ||
+        GlobalFlags(header->handle) != 1)
+        return false;
+    SpareSmallBlocks& spare = SpareBlocks();
+    if (spare.count < SpareSmallBlocks::Limit) {
+        spare.headers[spare.count++] = header;
+        return true;
+    }
+    MemoryBlockHeader*& place = spare.headers[spare.nextGivenUp];
+    spare.nextGivenUp = (spare.nextGivenUp + 1) % SpareSmallBlocks::Limit;
+    GlobalUnlock(place->handle);
+    GlobalFree(place->handle);
+    Release(place);
+    place = header;
+    return true;
+}
+
+// A kept header of exactly that capacity, standing as a new block's does
+// (length 0, zero-filled with its slack when asked), or null.
+MemoryBlockHeader* TakeSpare(int32_t capacity, bool zeroed) {
+    SpareSmallBlocks& spare = SpareBlocks();
+    for (int n = spare.count; n-- > 0;) {
+        MemoryBlockHeader* header = spare.headers[n];
+        if (header->capacity != capacity)
+            continue;
+        spare.headers[n] = spare.headers[--spare.count];
+        header->length = 0;
+        if (zeroed)
+            std::memset(header->data, 0, static_cast<size_t>(capacity) + TailSlack);
+        return header;
+    }
+    return nullptr;
+}
 } // namespace
 
 MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
@@ -29,12 +92,15 @@ MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
 void MemoryBlock::Free() {
     if (m_header == nullptr)
         return;
-    if (m_header->handle != nullptr) {
-        GlobalUnlock(m_header->handle);
-        GlobalFree(m_header->handle);
-    }
-    Release(m_header);
+    MemoryBlockHeader* header = m_header;
     m_header = nullptr;
+    if (header->handle != nullptr) {
+        if (KeepSpare(header))
+            return;
+        GlobalUnlock(header->handle);
+        GlobalFree(header->handle);
+    }
+    Release(header);
 }
 
 bool MemoryBlock::Reallocate(int32_t size, bool zeroed) {
@@ -73,6 +139,9 @@ bool MemoryBlock::ResizeWith(int32_t size, bool zeroed) {
         return true;
     }
     if (m_header == nullptr) {
+        m_header = size <= SpareSmallBlocks::LargestCapacity ? TakeSpare(size, zeroed) : nullptr;
+        if (m_header != nullptr)
+            return true;
         m_header = static_cast<MemoryBlockHeader*>(Allocate(sizeof(MemoryBlockHeader)));
         if (m_header == nullptr)
             return false;
