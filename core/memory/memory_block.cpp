@@ -38,15 +38,60 @@ SpareSmallBlocks& SpareBlocks() {
     return spare;
 }
 
+// The headers whose handle may not stand as the one a new block of their
+// capacity gets (capacity + 4 bytes, locked once by the block, not
+// discardable): attached handles, which may be larger or locked by their
+// giver too, and blocks once unpinned, which may be pinned twice. Nothing
+// else reaches a block's handle while the block holds it, so every other
+// header's handle stands so. When more are held than the list has room
+// for, every header is asked of the handle table from then on.
+struct IrregularBlocks {
+    static constexpr int Limit = 16;
+    MemoryBlockHeader* headers[Limit];
+    int count;
+    bool overflowed;
+};
+
+IrregularBlocks& Irregular() {
+    static IrregularBlocks irregular = {};
+    return irregular;
+}
+
+void MarkIrregular(MemoryBlockHeader* header) {
+    IrregularBlocks& irregular = Irregular();
+    for (int n = 0; n < irregular.count; ++n)
+        if (irregular.headers[n] == header)
+            return;
+    if (irregular.count < IrregularBlocks::Limit)
+        irregular.headers[irregular.count++] = header;
+    else
+        irregular.overflowed = true;
+}
+
+// Whether the header's handle stands as a new block's does; the header is
+// forgotten as irregular, since it is being given up.
+bool GiveUpStandsAsNew(MemoryBlockHeader* header) {
+    IrregularBlocks& irregular = Irregular();
+    bool listed = false;
+    for (int n = 0; n < irregular.count; ++n)
+        if (irregular.headers[n] == header) {
+            irregular.headers[n] = irregular.headers[--irregular.count];
+            listed = true;
+            break;
+        }
+    if (listed)
+        return false;
+    if (!irregular.overflowed)
+        return true;
+    return GlobalSize(header->handle) == static_cast<size_t>(header->capacity) + TailSlack &&
+           GlobalFlags(header->handle) == 1;
+}
+
 // Keeps a header that is being freed when its handle stands as the one a
-// new block of its capacity gets (capacity + 4 bytes, locked once by the
-// block, not discardable); false for any other (an attached handle, a block
-// unpinned or pinned twice).
+// new block of its capacity gets; false for any other.
 bool KeepSpare(MemoryBlockHeader* header) {
-    if (header->data == nullptr || header->capacity < 1 ||
-        header->capacity > SpareSmallBlocks::LargestCapacity ||
-        GlobalSize(header->handle) != static_cast<size_t>(header->capacity) + TailSlack ||
-        GlobalFlags(header->handle) != 1)
+    if (!GiveUpStandsAsNew(header) || header->data == nullptr || header->capacity < 1 ||
+        header->capacity > SpareSmallBlocks::LargestCapacity)
         return false;
     SpareSmallBlocks& spare = SpareBlocks();
     if (spare.count < SpareSmallBlocks::Limit) {
@@ -99,6 +144,8 @@ void MemoryBlock::Free() {
             return;
         GlobalUnlock(header->handle);
         GlobalFree(header->handle);
+    } else {
+        GiveUpStandsAsNew(header);
     }
     Release(header);
 }
@@ -216,6 +263,7 @@ bool MemoryBlock::Attach(HGLOBAL handle, int32_t length) {
     m_header->capacity = length;
     m_header->length = length;
     m_header->data = static_cast<uint8_t*>(GlobalLock(handle));
+    MarkIrregular(m_header);
     return true;
 }
 
@@ -225,6 +273,7 @@ HGLOBAL MemoryBlock::DetachHandle() {
     HGLOBAL handle = m_header->handle;
     if (handle != nullptr)
         GlobalUnlock(handle);
+    GiveUpStandsAsNew(m_header);
     Release(m_header);
     m_header = nullptr;
     return handle;
@@ -235,6 +284,7 @@ void MemoryBlock::Unpin() {
         return;
     GlobalUnlock(m_header->handle);
     m_header->data = nullptr;
+    MarkIrregular(m_header);
     GlobalReAlloc(m_header->handle, 0, GMEM_MODIFY | GMEM_DISCARDABLE);
 }
 

@@ -71,7 +71,7 @@ void MakeFreedBlock(Before kind, int32_t capacity) {
     block.SetLength(capacity / 2);
 }
 
-TEST(MemoryBlockReuse, ABlockMadeAfterAFreedOneStandsAsNew) {
+void ExpectEveryBlockMadeAfterAFreedOneStandsAsNew() {
     struct Case {
         const char* name;
         Before before;
@@ -98,6 +98,10 @@ TEST(MemoryBlockReuse, ABlockMadeAfterAFreedOneStandsAsNew) {
         ASSERT_TRUE(c.zeroed ? block.ResizeZeroed(c.capacity) : block.Resize(c.capacity));
         ExpectStandsAsNew(block, c.capacity, c.zeroed, c.name);
     }
+}
+
+TEST(MemoryBlockReuse, ABlockMadeAfterAFreedOneStandsAsNew) {
+    ExpectEveryBlockMadeAfterAFreedOneStandsAsNew();
 }
 
 TEST(MemoryBlockReuse, ManyBlocksFreedAndMadeAgain) {
@@ -132,6 +136,31 @@ TEST(MemoryBlockReuse, ManyBlocksFreedAndMadeAgain) {
         // Distinct blocks never share memory.
         for (size_t n = 1; n < blocks.size(); ++n)
             EXPECT_NE(blocks[n].Header(), blocks[n - 1].Header());
+    }
+}
+
+TEST(MemoryBlockReuse, StandsAsNewWhileManyAttachedAndUnpinnedBlocksLive) {
+    // More blocks whose handles are not as a new block's than are listed
+    // as such, alive while others are freed and made.
+    std::vector<MemoryBlock> held(40);
+    for (size_t n = 0; n < held.size(); ++n) {
+        if (n % 2 == 0) {
+            HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, 100);
+            ASSERT_TRUE(held[n].Attach(handle, 60));
+        } else {
+            ASSERT_TRUE(held[n].Resize(60));
+            held[n].Unpin();
+            held[n].Pin();
+        }
+    }
+    ExpectEveryBlockMadeAfterAFreedOneStandsAsNew();
+    // Those freed now are not kept either.
+    for (MemoryBlock& block : held)
+        block.Resize(0);
+    for (int n = 0; n < 40; ++n) {
+        MemoryBlock block;
+        ASSERT_TRUE(block.ResizeZeroed(60));
+        ExpectStandsAsNew(block, 60, true, "after the held ones were freed");
     }
 }
 
