@@ -273,13 +273,14 @@ RecordDefinition* RecordDefinition::RecordDefinitionCopy(const RecordDefinition&
 }
 
 RecordDefinition* RecordDefinition::FromStored(const uint8_t* bytes, int32_t count, int16_t& error) {
-    auto* definition = new RecordDefinition(error);
+    // The read sets the definition up as Init does; an empty field list
+    // made first would only be thrown away.
+    auto* definition = new RecordDefinition(WithoutLists{});
     if (definition == nullptr) {
         FatalOutOfMemory();
         return nullptr;
     }
-    if (error == 0)
-        error = definition->ReadStored(bytes, count);
+    error = definition->ReadStored(bytes, count);
     if (error != 0) {
         delete definition;
         return nullptr;
