@@ -15,6 +15,114 @@ namespace {
 constexpr int32_t ShrinkSlack = 256;
 // Bytes allocated beyond the capacity for a terminating 0.
 constexpr int32_t TailSlack = 4;
+
+// Rows and lists make and free small blocks all the time, and a handle
+// costs far more to make and free than its bytes. So a small block freed
+// whole (header and locked handle) is kept for the next block of exactly
+// its capacity, which then stands as a block made anew does: the same
+// capacity and handle size, locked once, not discardable, zero-filled when
+// asked. When every place is taken, the block freed takes the place of the
+// next to give up, in the order of places, so that sizes no longer asked for
+// leave. It needs no destructor, so a block freed while the program ends
+// still finds it; what it holds then is given back with the process.
+struct SpareSmallBlocks {
+    static constexpr int Limit = 64;
+    static constexpr int32_t LargestCapacity = 512;
+    MemoryBlockHeader* headers[Limit];
+    int count;
+    int nextGivenUp;
+};
+
+SpareSmallBlocks& SpareBlocks() {
+    static SpareSmallBlocks spare = {};
+    return spare;
+}
+
+// The headers whose handle may not stand as the one a new block of their
+// capacity gets (capacity + 4 bytes, locked once by the block, not
+// discardable): attached handles, which may be larger or locked by their
+// giver too, and blocks once unpinned, which may be pinned twice. Nothing
+// else reaches a block's handle while the block holds it, so every other
+// header's handle stands so. When more are held than the list has room
+// for, every header is asked of the handle table from then on.
+struct IrregularBlocks {
+    static constexpr int Limit = 16;
+    MemoryBlockHeader* headers[Limit];
+    int count;
+    bool overflowed;
+};
+
+IrregularBlocks& Irregular() {
+    static IrregularBlocks irregular = {};
+    return irregular;
+}
+
+void MarkIrregular(MemoryBlockHeader* header) {
+    IrregularBlocks& irregular = Irregular();
+    for (int n = 0; n < irregular.count; ++n)
+        if (irregular.headers[n] == header)
+            return;
+    if (irregular.count < IrregularBlocks::Limit)
+        irregular.headers[irregular.count++] = header;
+    else
+        irregular.overflowed = true;
+}
+
+// Whether the header's handle stands as a new block's does; the header is
+// forgotten as irregular, since it is being given up.
+bool GiveUpStandsAsNew(MemoryBlockHeader* header) {
+    IrregularBlocks& irregular = Irregular();
+    bool listed = false;
+    for (int n = 0; n < irregular.count; ++n)
+        if (irregular.headers[n] == header) {
+            irregular.headers[n] = irregular.headers[--irregular.count];
+            listed = true;
+            break;
+        }
+    if (listed)
+        return false;
+    if (!irregular.overflowed)
+        return true;
+    return GlobalSize(header->handle) == static_cast<size_t>(header->capacity) + TailSlack &&
+           GlobalFlags(header->handle) == 1;
+}
+
+// Keeps a header that is being freed when its handle stands as the one a
+// new block of its capacity gets; false for any other.
+bool KeepSpare(MemoryBlockHeader* header) {
+    if (!GiveUpStandsAsNew(header) || header->data == nullptr || header->capacity < 1 ||
+        header->capacity > SpareSmallBlocks::LargestCapacity)
+        return false;
+    SpareSmallBlocks& spare = SpareBlocks();
+    if (spare.count < SpareSmallBlocks::Limit) {
+        spare.headers[spare.count++] = header;
+        return true;
+    }
+    MemoryBlockHeader*& place = spare.headers[spare.nextGivenUp];
+    spare.nextGivenUp = (spare.nextGivenUp + 1) % SpareSmallBlocks::Limit;
+    GlobalUnlock(place->handle);
+    GlobalFree(place->handle);
+    Release(place);
+    place = header;
+    return true;
+}
+
+// A kept header of exactly that capacity, standing as a new block's does
+// (length 0, zero-filled with its slack when asked), or null.
+MemoryBlockHeader* TakeSpare(int32_t capacity, bool zeroed) {
+    SpareSmallBlocks& spare = SpareBlocks();
+    for (int n = spare.count; n-- > 0;) {
+        MemoryBlockHeader* header = spare.headers[n];
+        if (header->capacity != capacity)
+            continue;
+        spare.headers[n] = spare.headers[--spare.count];
+        header->length = 0;
+        if (zeroed)
+            std::memset(header->data, 0, static_cast<size_t>(capacity) + TailSlack);
+        return header;
+    }
+    return nullptr;
+}
 } // namespace
 
 MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
@@ -29,12 +137,17 @@ MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
 void MemoryBlock::Free() {
     if (m_header == nullptr)
         return;
-    if (m_header->handle != nullptr) {
-        GlobalUnlock(m_header->handle);
-        GlobalFree(m_header->handle);
-    }
-    Release(m_header);
+    MemoryBlockHeader* header = m_header;
     m_header = nullptr;
+    if (header->handle != nullptr) {
+        if (KeepSpare(header))
+            return;
+        GlobalUnlock(header->handle);
+        GlobalFree(header->handle);
+    } else {
+        GiveUpStandsAsNew(header);
+    }
+    Release(header);
 }
 
 bool MemoryBlock::Reallocate(int32_t size, bool zeroed) {
@@ -73,6 +186,9 @@ bool MemoryBlock::ResizeWith(int32_t size, bool zeroed) {
         return true;
     }
     if (m_header == nullptr) {
+        m_header = size <= SpareSmallBlocks::LargestCapacity ? TakeSpare(size, zeroed) : nullptr;
+        if (m_header != nullptr)
+            return true;
         m_header = static_cast<MemoryBlockHeader*>(Allocate(sizeof(MemoryBlockHeader)));
         if (m_header == nullptr)
             return false;
@@ -147,6 +263,7 @@ bool MemoryBlock::Attach(HGLOBAL handle, int32_t length) {
     m_header->capacity = length;
     m_header->length = length;
     m_header->data = static_cast<uint8_t*>(GlobalLock(handle));
+    MarkIrregular(m_header);
     return true;
 }
 
@@ -156,6 +273,7 @@ HGLOBAL MemoryBlock::DetachHandle() {
     HGLOBAL handle = m_header->handle;
     if (handle != nullptr)
         GlobalUnlock(handle);
+    GiveUpStandsAsNew(m_header);
     Release(m_header);
     m_header = nullptr;
     return handle;
@@ -166,6 +284,7 @@ void MemoryBlock::Unpin() {
         return;
     GlobalUnlock(m_header->handle);
     m_header->data = nullptr;
+    MarkIrregular(m_header);
     GlobalReAlloc(m_header->handle, 0, GMEM_MODIFY | GMEM_DISCARDABLE);
 }
 

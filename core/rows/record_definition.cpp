@@ -273,13 +273,14 @@ RecordDefinition* RecordDefinition::RecordDefinitionCopy(const RecordDefinition&
 }
 
 RecordDefinition* RecordDefinition::FromStored(const uint8_t* bytes, int32_t count, int16_t& error) {
-    auto* definition = new RecordDefinition(error);
+    // The read sets the definition up as Init does; an empty field list
+    // made first would only be thrown away.
+    auto* definition = new RecordDefinition(WithoutLists{});
     if (definition == nullptr) {
         FatalOutOfMemory();
         return nullptr;
     }
-    if (error == 0)
-        error = definition->ReadStored(bytes, count);
+    error = definition->ReadStored(bytes, count);
     if (error != 0) {
         delete definition;
         return nullptr;
@@ -334,9 +335,16 @@ RecordDefinition* RecordDefinition::RecordDefinitionFromClass(const ClassDescrip
 }
 
 int16_t RecordDefinition::ReadStored(const uint8_t* bytes, int32_t count) {
-    int16_t error = Init(false);
-    if (error != 0)
-        return error;
+    // As Init(false) leaves the definition, but for its empty field list:
+    // that is made only when the bytes hold no field list to take its place.
+    Clear();
+    if (!RowServices().definitions.fieldCount.Installed())
+        InstallDefinitionOperations();
+    if (g_fieldListDefinition == nullptr)
+        BuildBuiltInDefinitions();
+    if (g_fieldListDefinition == nullptr)
+        return ErrorOutOfMemory;
+    int16_t error = 0;
     auto fail = [this]() {
         Init(false);
         return ErrorFailed;
@@ -369,6 +377,11 @@ int16_t RecordDefinition::ReadStored(const uint8_t* bytes, int32_t count) {
     if (outside(headerLength, fields) || outside(indexOffset, indexes) || outside(namesOffset, names) ||
         outside(lookupOffset, lookup))
         return fail();
+    if (fields == 0) {
+        m_fieldList = NewFieldList(g_fieldListDefinition, error);
+        if (error != 0)
+            return error;
+    }
 
     auto readList = [this](const uint8_t* at, int64_t length, RecordDefinition* describedBy,
                            ListObject*& slot) -> int16_t {

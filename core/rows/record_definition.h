@@ -251,6 +251,9 @@ public:
     void DropIndexList();
 
 private:
+    // A definition without lists, for FromStored, whose read sets it up.
+    struct WithoutLists {};
+    explicit RecordDefinition(WithoutLists) {}
     void Clear();
     void FreeLists();
     void EnsureFieldLines(int16_t n);
