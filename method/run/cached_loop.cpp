@@ -19,6 +19,7 @@
 #include "method/method_errors.h"
 #include "method/run/append_turns.h"
 #include "method/run/assignment_commands.h"
+#include "method/run/call_turns.h"
 #include "method/run/execution_context.h"
 #include "method/run/loop_figure_step.h"
 #include "method/run/turns_stop.h"
@@ -39,6 +40,8 @@ constexpr int16_t MostOperands = 8;
 // over, or a calculation with what its handler reads of it each time.
 struct BodyLine {
     bool passedOver = false;
+    // A method call, which only CallTurns runs.
+    bool call = false;
     DecodedLine* decoded = nullptr;
     int16_t kind = 0;
     const uint8_t* bytes = nullptr;
@@ -66,8 +69,8 @@ struct BodyLine {
 
 // Whether a line of the body keeps the loop's world as it is: a line
 // without a handler, or an assignment of a decoded calculation (or of an
-// append to the variable itself) to a plain variable. What the run needs
-// of it is filled in.
+// append to the variable itself) to a plain variable, or a method call,
+// which only the call turns run. What the run needs of it is filled in.
 enum class Taken { Yes, NotNow, Never };
 
 Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddress& address,
@@ -75,6 +78,10 @@ Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddr
     CommandHandler handler = CommandTable::Instance().HandlerOf(line.Command());
     if (handler == ExecuteUnknownCommand) {
         body.passedOver = true;
+        return Taken::Yes;
+    }
+    if (handler == ExecuteMethodCallCommands) {
+        body.call = true;
         return Taken::Yes;
     }
     // The options that make the assignment indirect or redraw fields.
@@ -458,6 +465,45 @@ private:
     VariableReference* m_loopReference = nullptr;
 };
 
+// The turns of a loop whose body is a call (line callLine of the body's
+// count, the others passed over), run by CallTurns; a loop whose call it
+// cannot work out is left to the interpreter from then on, since making
+// its callee ready at every End for would cost another call a turn.
+[[gnu::noinline]] int16_t RunCallTurns(ExecutionContext& context, const ItemAddress& address, int16_t level,
+                                       int32_t endNumber, CachedMethod* cached, DecodedLine* endDecoded,
+                                       int32_t first, const BodyLine* body, int32_t count, int32_t callLine,
+                                       DataSession& session, ListObject* loopBuffer,
+                                       VariableReference& loopReference) {
+    CallTurns calls;
+    CachedCommandLine& line = cached->Line(static_cast<int16_t>(first + callLine));
+    if (calls.Plan(line, callLine, count, session, address, context, loopBuffer, loopReference) !=
+            CallTurns::Planned::Yes ||
+        !calls.Load()) {
+        endDecoded->loopState = -1;
+        return CommandContinue;
+    }
+    // What the lines and the End for would each set, set once.
+    InterpreterState& state = Interpreter();
+    state.currentItemAddress = address;
+    state.pendingErrorCode = 0;
+    session.MakeCurrentForRows();
+    AssignmentRefused = false;
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    stack.resultDepth = static_cast<int16_t>(stack.depth + 1);
+    TurnsStop stop = calls.Run(RunState(), context.LoopEnd(level), context.LoopStep(level));
+    calls.StoreBack(stop);
+    if (calls.Refused() && stop.turns == 0)
+        endDecoded->loopState = -1;
+    // The context where the ordinary way goes on.
+    for (int32_t k = 0; k < stop.line; ++k)
+        EnterLine(context, first + k, body[k].nextOffset);
+    if (stop.over) {
+        EnterLine(context, endNumber, cached->LineOffset(static_cast<int16_t>(endNumber + 1)));
+        FinishNumberLoopTurn(context, level, stop.value);
+    }
+    return CommandContinue;
+}
+
 // The run of RunCachedLoopTurns for a loop not yet known to be left to the
 // interpreter, apart (and not inlined) so that the End for of a loop left
 // to it (its body calls a method, say) makes only the test.
@@ -476,6 +522,18 @@ private:
         taken = TakeBodyLine(cached->Line(n), *session, address, body[k]);
         body[k].nextOffset = cached->LineOffset(static_cast<int16_t>(n + 1));
     }
+    // A call is run only by the call turns, in a body of nothing else.
+    int32_t callLine = -1;
+    for (int32_t k = 0; taken == Taken::Yes && k < count; ++k) {
+        if (!body[k].call)
+            continue;
+        if (callLine >= 0)
+            taken = Taken::Never;
+        callLine = k;
+    }
+    for (int32_t k = 0; taken == Taken::Yes && callLine >= 0 && k < count; ++k)
+        if (k != callLine && !body[k].passedOver)
+            taken = Taken::Never;
     endDecoded->loopFirst = static_cast<int16_t>(first);
     endDecoded->loopState = taken == Taken::Never ? -1 : 1;
     if (taken != Taken::Yes)
@@ -483,6 +541,9 @@ private:
     // The loop variable's cell, found once as well.
     VariableReference& loopReference = context.LoopReference(level);
     ListObject* loopBuffer = session->DirectBuffer(loopReference, endDecoded->target);
+    if (callLine >= 0)
+        return RunCallTurns(context, address, level, endNumber, cached, endDecoded, first, body, count,
+                            callLine, *session, loopBuffer, loopReference);
     ValueCell* loopCell =
         loopBuffer != nullptr ? loopBuffer->PlainColumnCell(loopReference.m_field) : nullptr;
 
