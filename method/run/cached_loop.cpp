@@ -40,8 +40,6 @@ constexpr int16_t MostOperands = 8;
 // over, or a calculation with what its handler reads of it each time.
 struct BodyLine {
     bool passedOver = false;
-    // A method call, which only CallTurns runs.
-    bool call = false;
     DecodedLine* decoded = nullptr;
     int16_t kind = 0;
     const uint8_t* bytes = nullptr;
@@ -71,7 +69,7 @@ struct BodyLine {
 // without a handler, or an assignment of a decoded calculation (or of an
 // append to the variable itself) to a plain variable, or a method call,
 // which only the call turns run. What the run needs of it is filled in.
-enum class Taken { Yes, NotNow, Never };
+enum class Taken { Yes, NotNow, Never, Call };
 
 Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddress& address,
                    BodyLine& body) {
@@ -80,10 +78,8 @@ Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddr
         body.passedOver = true;
         return Taken::Yes;
     }
-    if (handler == ExecuteMethodCallCommands) {
-        body.call = true;
-        return Taken::Yes;
-    }
+    if (handler == ExecuteMethodCallCommands)
+        return Taken::Call;
     // The options that make the assignment indirect or redraw fields.
     if (handler != ExecuteAssignCommand || line.TestOption(1) || line.TestOption(3))
         return Taken::Never;
@@ -465,23 +461,37 @@ private:
     VariableReference* m_loopReference = nullptr;
 };
 
-// The turns of a loop whose body is a call (line callLine of the body's
-// count, the others passed over), run by CallTurns; a loop whose call it
-// cannot work out is left to the interpreter from then on, since making
-// its callee ready at every End for would cost another call a turn.
+// The turns of a loop whose body is a call and lines passed over, run by
+// CallTurns; a loop whose call it cannot work out is left to the
+// interpreter from then on, since making its callee ready at every End for
+// would cost another call a turn.
 [[gnu::noinline]] int16_t RunCallTurns(ExecutionContext& context, const ItemAddress& address, int16_t level,
                                        int32_t endNumber, CachedMethod* cached, DecodedLine* endDecoded,
-                                       int32_t first, const BodyLine* body, int32_t count, int32_t callLine,
-                                       DataSession& session, ListObject* loopBuffer,
-                                       VariableReference& loopReference) {
+                                       int32_t first) {
+    DataSession& session = *CurrentDataSession();
+    const int32_t count = endNumber - first;
+    CommandTable& table = CommandTable::Instance();
+    int32_t callLine = -1;
+    bool taken = true;
+    for (int32_t k = 0; taken && k < count; ++k) {
+        CommandHandler handler = table.HandlerOf(cached->Line(static_cast<int16_t>(first + k)).Command());
+        if (handler == ExecuteUnknownCommand)
+            continue;
+        taken = handler == ExecuteMethodCallCommands && callLine < 0;
+        callLine = k;
+    }
+    endDecoded->loopFirst = static_cast<int16_t>(first);
+    endDecoded->loopState = -1;
+    if (!taken)
+        return CommandContinue;
+    VariableReference& loopReference = context.LoopReference(level);
+    ListObject* loopBuffer = session.DirectBuffer(loopReference, endDecoded->target);
     CallTurns calls;
     CachedCommandLine& line = cached->Line(static_cast<int16_t>(first + callLine));
     if (calls.Plan(line, callLine, count, session, address, context, loopBuffer, loopReference) !=
             CallTurns::Planned::Yes ||
-        !calls.Load()) {
-        endDecoded->loopState = -1;
+        !calls.Load())
         return CommandContinue;
-    }
     // What the lines and the End for would each set, set once.
     InterpreterState& state = Interpreter();
     state.currentItemAddress = address;
@@ -492,11 +502,10 @@ private:
     stack.resultDepth = static_cast<int16_t>(stack.depth + 1);
     TurnsStop stop = calls.Run(RunState(), context.LoopEnd(level), context.LoopStep(level));
     calls.StoreBack(stop);
-    if (calls.Refused() && stop.turns == 0)
-        endDecoded->loopState = -1;
+    endDecoded->loopState = calls.Refused() && stop.turns == 0 ? -1 : 1;
     // The context where the ordinary way goes on.
     for (int32_t k = 0; k < stop.line; ++k)
-        EnterLine(context, first + k, body[k].nextOffset);
+        EnterLine(context, first + k, cached->LineOffset(static_cast<int16_t>(first + k + 1)));
     if (stop.over) {
         EnterLine(context, endNumber, cached->LineOffset(static_cast<int16_t>(endNumber + 1)));
         FinishNumberLoopTurn(context, level, stop.value);
@@ -522,18 +531,9 @@ private:
         taken = TakeBodyLine(cached->Line(n), *session, address, body[k]);
         body[k].nextOffset = cached->LineOffset(static_cast<int16_t>(n + 1));
     }
-    // A call is run only by the call turns, in a body of nothing else.
-    int32_t callLine = -1;
-    for (int32_t k = 0; taken == Taken::Yes && k < count; ++k) {
-        if (!body[k].call)
-            continue;
-        if (callLine >= 0)
-            taken = Taken::Never;
-        callLine = k;
-    }
-    for (int32_t k = 0; taken == Taken::Yes && callLine >= 0 && k < count; ++k)
-        if (k != callLine && !body[k].passedOver)
-            taken = Taken::Never;
+    // A body with a call is run only by the call turns.
+    if (taken == Taken::Call)
+        return RunCallTurns(context, address, level, endNumber, cached, endDecoded, first);
     endDecoded->loopFirst = static_cast<int16_t>(first);
     endDecoded->loopState = taken == Taken::Never ? -1 : 1;
     if (taken != Taken::Yes)
@@ -541,9 +541,6 @@ private:
     // The loop variable's cell, found once as well.
     VariableReference& loopReference = context.LoopReference(level);
     ListObject* loopBuffer = session->DirectBuffer(loopReference, endDecoded->target);
-    if (callLine >= 0)
-        return RunCallTurns(context, address, level, endNumber, cached, endDecoded, first, body, count,
-                            callLine, *session, loopBuffer, loopReference);
     ValueCell* loopCell =
         loopBuffer != nullptr ? loopBuffer->PlainColumnCell(loopReference.m_field) : nullptr;
 
