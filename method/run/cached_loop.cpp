@@ -19,6 +19,7 @@
 #include "method/method_errors.h"
 #include "method/run/append_turns.h"
 #include "method/run/assignment_commands.h"
+#include "method/run/call_turns.h"
 #include "method/run/execution_context.h"
 #include "method/run/loop_figure_step.h"
 #include "method/run/turns_stop.h"
@@ -66,9 +67,9 @@ struct BodyLine {
 
 // Whether a line of the body keeps the loop's world as it is: a line
 // without a handler, or an assignment of a decoded calculation (or of an
-// append to the variable itself) to a plain variable. What the run needs
-// of it is filled in.
-enum class Taken { Yes, NotNow, Never };
+// append to the variable itself) to a plain variable, or a method call,
+// which only the call turns run. What the run needs of it is filled in.
+enum class Taken { Yes, NotNow, Never, Call };
 
 Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddress& address,
                    BodyLine& body) {
@@ -77,6 +78,8 @@ Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddr
         body.passedOver = true;
         return Taken::Yes;
     }
+    if (handler == ExecuteMethodCallCommands)
+        return Taken::Call;
     // The options that make the assignment indirect or redraw fields.
     if (handler != ExecuteAssignCommand || line.TestOption(1) || line.TestOption(3))
         return Taken::Never;
@@ -458,6 +461,58 @@ private:
     VariableReference* m_loopReference = nullptr;
 };
 
+// The turns of a loop whose body is a call and lines passed over, run by
+// CallTurns; a loop whose call it cannot work out is left to the
+// interpreter from then on, since making its callee ready at every End for
+// would cost another call a turn.
+[[gnu::noinline]] int16_t RunCallTurns(ExecutionContext& context, const ItemAddress& address, int16_t level,
+                                       int32_t endNumber, CachedMethod* cached, DecodedLine* endDecoded,
+                                       int32_t first) {
+    DataSession& session = *CurrentDataSession();
+    const int32_t count = endNumber - first;
+    CommandTable& table = CommandTable::Instance();
+    int32_t callLine = -1;
+    bool taken = true;
+    for (int32_t k = 0; taken && k < count; ++k) {
+        CommandHandler handler = table.HandlerOf(cached->Line(static_cast<int16_t>(first + k)).Command());
+        if (handler == ExecuteUnknownCommand)
+            continue;
+        taken = handler == ExecuteMethodCallCommands && callLine < 0;
+        callLine = k;
+    }
+    endDecoded->loopFirst = static_cast<int16_t>(first);
+    endDecoded->loopState = -1;
+    if (!taken)
+        return CommandContinue;
+    VariableReference& loopReference = context.LoopReference(level);
+    ListObject* loopBuffer = session.DirectBuffer(loopReference, endDecoded->target);
+    CallTurns calls;
+    CachedCommandLine& line = cached->Line(static_cast<int16_t>(first + callLine));
+    if (calls.Plan(line, callLine, count, session, address, context, loopBuffer, loopReference) !=
+            CallTurns::Planned::Yes ||
+        !calls.Load())
+        return CommandContinue;
+    // What the lines and the End for would each set, set once.
+    InterpreterState& state = Interpreter();
+    state.currentItemAddress = address;
+    state.pendingErrorCode = 0;
+    session.MakeCurrentForRows();
+    AssignmentRefused = false;
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    stack.resultDepth = static_cast<int16_t>(stack.depth + 1);
+    TurnsStop stop = calls.Run(RunState(), context.LoopEnd(level), context.LoopStep(level));
+    calls.StoreBack(stop);
+    endDecoded->loopState = calls.Refused() && stop.turns == 0 ? -1 : 1;
+    // The context where the ordinary way goes on.
+    for (int32_t k = 0; k < stop.line; ++k)
+        EnterLine(context, first + k, cached->LineOffset(static_cast<int16_t>(first + k + 1)));
+    if (stop.over) {
+        EnterLine(context, endNumber, cached->LineOffset(static_cast<int16_t>(endNumber + 1)));
+        FinishNumberLoopTurn(context, level, stop.value);
+    }
+    return CommandContinue;
+}
+
 // The run of RunCachedLoopTurns for a loop not yet known to be left to the
 // interpreter, apart (and not inlined) so that the End for of a loop left
 // to it (its body calls a method, say) makes only the test.
@@ -476,6 +531,9 @@ private:
         taken = TakeBodyLine(cached->Line(n), *session, address, body[k]);
         body[k].nextOffset = cached->LineOffset(static_cast<int16_t>(n + 1));
     }
+    // A body with a call is run only by the call turns.
+    if (taken == Taken::Call)
+        return RunCallTurns(context, address, level, endNumber, cached, endDecoded, first);
     endDecoded->loopFirst = static_cast<int16_t>(first);
     endDecoded->loopState = taken == Taken::Never ? -1 : 1;
     if (taken != Taken::Yes)

@@ -15,7 +15,8 @@
 // of numbers only is worked out on its variables' figures, kept out of
 // their cells between turns and stored back before anything could see
 // them (the break key's poll, a step the figures do not take, the loop's
-// end).
+// end). A body that only calls a plain method is worked out on figures
+// with the callee's lines (call_turns.h).
 #pragma once
 
 #include <cstdint>

@@ -1525,4 +1525,240 @@ TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
     }
 }
 
+// A loop whose body calls a plain method, its turns worked out with the
+// callee's lines on figures, leaves what the decoded loop leaves, bit for
+// bit, and counts the lines the decoded loop counts: arguments of every
+// number type into parameters of every number type, roundings at places,
+// -0, integers cut to a byte or given a number, values returned into the
+// argument, the loop variable and a variable read by the callee, more
+// values than parameters, callees of several lines and locals or storing
+// into their parameters; and callees just outside those the turns work
+// out (too few values, a local read before it is set, a text, a value
+// that is not a variable, a callee that shows a message, one that fails
+// half-way, one that is not cached), which the ordinary call runs.
+TEST_F(CachedLoopTest, ALoopCallingAPlainMethodLeavesTheDecodedLoopsValuesBitForBit) {
+    struct Case {
+        const char* name;
+        const char* range;
+        const char* argumentType;
+        const char* argumentStart; // null: not set before the loop
+        const char* resultType;
+        const char* call;
+        const char* callee; // after its cache line
+    };
+    const char* const numberTypes[] = {"Number 0dp",         "Number 1dp",       "Number 2dp",
+                                       "Number 3dp",         "Number 5dp",       "Number 8dp",
+                                       "Number 14dp",        "Short number 0dp", "Short number 2dp",
+                                       "Number floating dp", "Long integer",     "Short integer (0 to 255)"};
+    const std::string plusOne = "Parameter P (Number 0dp)\r\nEnd of parameters\r\nSet return value {P+1}";
+    std::vector<Case> cases = {
+        {"one added, returned into the argument", "1 to 40 step 1", "Number 0dp", "0", "Number 0dp",
+         "Call method Callee (A) returning A", plusOne.c_str()},
+        {"one added, returned elsewhere", "1 to 40 step 1", "Number 0dp", "5", "Number 0dp",
+         "Call method Callee (A) returning R", plusOne.c_str()},
+        {"the loop variable given", "1 to 40 step 3", "Number 0dp", "0", "Number 2dp",
+         "Call method Callee (I) returning R",
+         "Parameter P (Number 2dp)\r\nEnd of parameters\r\nSet return value {P/3}"},
+        {"returned into the loop variable", "1 to 60 step 1", "Number 0dp", "0", "Number 0dp",
+         "Call method Callee (I) returning I",
+         "Parameter P (Long integer)\r\nEnd of parameters\r\nSet return value {P+2}"},
+        {"a number returned into the integer loop variable", "1 to 30 step 1", "Number 0dp", "0",
+         "Number 0dp", "Call method Callee (I) returning I",
+         "Parameter P (Number 2dp)\r\nEnd of parameters\r\nSet return value {P+1.5}"},
+        {"a number rounded into the loop variable", "1 to 60 step 2", "Number 0dp", "0", "Number 0dp",
+         "Call method Callee (I) returning I",
+         "Parameter P (Number 2dp)\r\nEnd of parameters\r\nSet return value {P+0.5}"},
+        {"more values than parameters", "1 to 30 step 1", "Number 2dp", "0.5", "Number 2dp",
+         "Call method Callee (A;R;I) returning R",
+         "Parameter P (Number 2dp)\r\nParameter Q (Number 1dp)\r\nEnd of parameters\r\n"
+         "Set return value {P*Q+0.05}"},
+        {"fewer values than parameters", "1 to 30 step 1", "Number 2dp", "0.5", "Number 2dp",
+         "Call method Callee (A) returning R",
+         "Parameter P (Number 2dp)\r\nParameter Q (Number 1dp)\r\nEnd of parameters\r\n"
+         "Set return value {P+Q+1}"},
+        {"several lines and locals", "1 to 30 step 1", "Number 2dp", "1.25", "Number 3dp",
+         "Call method Callee (A;I) returning R",
+         "Parameter P (Number 2dp)\r\nParameter Q (Long integer)\r\nEnd of parameters\r\n"
+         "Local variable T (Number 3dp)\r\nLocal variable U (Long integer)\r\n"
+         "Calculate T as {P*Q/7}\r\nCalculate U as {Q*3-1}\r\nCalculate P as {T+P-U}\r\n\r\n"
+         "Set return value {P-T*2+U}"},
+        {"a parameter stored into", "1 to 30 step 1", "Number floating dp", "0.1", "Number floating dp",
+         "Call method Callee (A) returning A",
+         "Parameter P (Number 1dp)\r\nEnd of parameters\r\nCalculate P as {P*1.7}\r\nCalculate P as "
+         "{P+0.05}\r\nSet return value {P}"},
+        {"a local read before it is set", "1 to 30 step 1", "Number 0dp", "1", "Number 0dp",
+         "Call method Callee (A) returning R",
+         "Parameter P (Number 0dp)\r\nEnd of parameters\r\nLocal variable T (Number 0dp)\r\n"
+         "Calculate T as {T+P}\r\nSet return value {T*2}"},
+        {"the call's target read by the callee", "1 to 30 step 1", "Number 0dp", "1", "Number 0dp",
+         "Call method Callee (A) returning R",
+         "Parameter P (Number 0dp)\r\nEnd of parameters\r\nSet return value {R+P}"},
+        {"a class variable read by the callee", "1 to 30 step 1", "Number 0dp", "3", "Number 0dp",
+         "Call method Callee (A) returning R",
+         "Parameter P (Number 0dp)\r\nEnd of parameters\r\nSet return value {N+P}"},
+        {"an argument not set", "1 to 30 step 1", "Number 0dp", nullptr, "Number 0dp",
+         "Call method Callee (A) returning R", plusOne.c_str()},
+        {"a calculated value", "1 to 30 step 1", "Number 0dp", "2", "Number 0dp",
+         "Call method Callee (A*2) returning R", plusOne.c_str()},
+        {"a text returned", "1 to 30 step 1", "Number 0dp", "2", "Character 100",
+         "Call method Callee (A) returning R",
+         "Parameter P (Number 0dp)\r\nEnd of parameters\r\nSet return value {con(P;'x')}"},
+        {"a text parameter", "1 to 30 step 1", "Number 0dp", "2", "Number 0dp",
+         "Call method Callee (A) returning R",
+         "Parameter P (Character 10)\r\nEnd of parameters\r\nSet return value {len(P)+R}"},
+        {"a callee that shows a message", "1 to 3 step 1", "Number 0dp", "2", "Number 0dp",
+         "Call method Callee (A) returning R",
+         "Parameter P (Number 0dp)\r\nEnd of parameters\r\nOK message {[P]}\r\nSet return value {P+1}"},
+        {"a callee that fails half-way", "1 to 5 step 1", "Number 0dp", "2", "Number 0dp",
+         "Call method Callee (A) returning R",
+         "Parameter P (Number 0dp)\r\nEnd of parameters\r\nLocal variable O (Object)\r\n"
+         "Calculate P as {P+1}\r\nCalculate O as {P}\r\nSet return value {P}"},
+        {"a callee that is not cached", "1 to 30 step 1", "Number 0dp", "2", "Number 0dp",
+         "Call method Plain (A) returning R", plusOne.c_str()},
+        {"a call without a returned value", "1 to 30 step 1", "Number 0dp", "2", "Number 0dp",
+         "Call method Callee (A)", plusOne.c_str()},
+    };
+    // Rounding at the places of the parameter, of a local and of the
+    // target, halves, -0, and integers cut or given numbers, for each type.
+    std::vector<std::string> callees;
+    callees.reserve(3 * std::size(numberTypes) * std::size(numberTypes));
+    for (const char* parameterType : numberTypes) {
+        callees.push_back(std::string("Parameter P (") + parameterType +
+                          ")\r\nEnd of parameters\r\nSet return value {P*1.01+0.005}");
+        callees.push_back(std::string("Parameter P (") + parameterType +
+                          ")\r\nEnd of parameters\r\nSet return value {P*-1}");
+        callees.push_back(std::string("Parameter P (") + parameterType +
+                          ")\r\nEnd of parameters\r\nLocal variable T (" + parameterType +
+                          ")\r\nCalculate T as {P+2.5}\r\nSet return value {T-P*0.5-1}");
+    }
+    for (size_t n = 0; n < callees.size(); ++n)
+        for (const char* type : {numberTypes[n / 3], "Long integer"}) {
+            cases.push_back({"numbers of each type", "1 to 25 step 1", type, n % 3 == 1 ? "0" : "0.5", type,
+                             "Call method Callee (A) returning A", callees[n].c_str()});
+            if (type == numberTypes[n / 3])
+                cases.push_back({"numbers of each type from another", "1 to 25 step 1", "Number floating dp",
+                                 "2.718281828", "Number floating dp", "Call method Callee (A) returning R",
+                                 callees[n].c_str()});
+        }
+    // Three rows a case, the callee's of a name of its own: the decoded
+    // and the cached loop, and the callee (and a fourth for a callee not
+    // cached).
+    m_row = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.argumentType + " " + c.resultType + " " + c.callee);
+        std::string call = c.call;
+        // Names of one length, without digits.
+        std::string callee = "Callee";
+        for (int place = 100; place > 0; place /= 10)
+            callee += static_cast<char>('a' + m_row / place % 10);
+        if (size_t at = call.find("Callee"); at != std::string::npos) {
+            call.replace(at, 6, callee);
+            Store(static_cast<int16_t>(m_row + 2), callee.c_str(),
+                  std::string("Cache this method\r\n") + c.callee);
+        } else if (size_t plain = call.find("Plain"); plain != std::string::npos) {
+            call.replace(plain, 5, callee);
+            Store(static_cast<int16_t>(m_row + 2), callee.c_str(), c.callee);
+        }
+        std::string text =
+            std::string("Class variable S (Number floating dp)\r\n") +
+            "Class variable LAST (Number floating dp)\r\nClass variable R (" + c.resultType +
+            ")\r\nClass variable N (Long integer)\r\nEnd of parameters\r\n"
+            "Local variable I (Long integer)\r\nLocal variable A (" +
+            c.argumentType +
+            ")\r\nCalculate S as {0}\r\nCalculate N as {7}\r\nCalculate LAST as {0}\r\nCalculate R as "
+            "{0}\r\n" +
+            (c.argumentStart != nullptr ? std::string("Calculate A as {") + c.argumentStart + "}\r\n"
+                                        : std::string()) +
+            "For I from " + c.range + "\r\n" + call +
+            "\r\nEnd for\r\nCalculate LAST as {I}\r\n"
+            "Calculate S as {A}";
+        // A run that reported an error may leave its contexts queued.
+        m_queue.DeleteAll();
+        Interpreter().executedLineCount = 0;
+        LoopOutcome decoded = RunExactly(m_row, text);
+        const int32_t decodedLines = Interpreter().executedLineCount;
+        m_queue.DeleteAll();
+        Interpreter().executedLineCount = 0;
+        LoopOutcome cached = RunExactly(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + text);
+        m_row = static_cast<int16_t>(m_row + 3);
+        ExpectSameOutcome(cached, decoded);
+        // The cached caller counts its cache line as well; an error
+        // reported starts the count again.
+        EXPECT_EQ(Interpreter().executedLineCount, decodedLines == 0 ? 0 : decodedLines + 1);
+    }
+}
+
+// A callee stored anew between two runs of a cached loop that calls it is
+// the one the next run calls, plain or not, as in the decoded loop.
+TEST_F(CachedLoopTest, ACachedLoopCallsTheMethodStoredAnewBetweenItsRuns) {
+    const std::string text =
+        "Class variable S (Number floating dp)\r\nClass variable LAST (Number floating dp)\r\n"
+        "Class variable R (Number 2dp)\r\nClass variable N (Long integer)\r\nEnd of parameters\r\n"
+        "Local variable I (Long integer)\r\nCalculate R as {0.5}\r\nCalculate N as {0}\r\n"
+        "For I from 1 to 50 step 1\r\nCall method Callee (R) returning R\r\nEnd for\r\nCalculate LAST as {I}";
+    const char* const callees[] = {
+        "Parameter P (Number 2dp)\r\nEnd of parameters\r\nSet return value {P*1.5+1}",
+        "Parameter P (Number 2dp)\r\nEnd of parameters\r\nSet return value {P-0.25}",
+        "Parameter P (Number 2dp)\r\nEnd of parameters\r\nCalculate N as {N+1}\r\nSet return value {P+N}",
+        "Parameter P (Number 1dp)\r\nEnd of parameters\r\nSet return value {P*1.1}",
+    };
+    Store(20, "Loop", text);
+    Store(21, "CachedLoop", "Cache this method\r\n" + text);
+    for (const char* callee : callees) {
+        SCOPED_TRACE(callee);
+        Store(22, "Callee", std::string("Cache this method\r\n") + callee);
+        std::vector<std::string> values[2];
+        for (int16_t row : {20, 21}) {
+            m_shown.clear();
+            EXPECT_TRUE(RunShowing(row));
+            EXPECT_TRUE(m_shown.empty());
+            for (int16_t field = 1; field <= 4; ++field) {
+                FullValueCell value;
+                ClassValue(field, value);
+                values[row - 20].push_back(HeldValue(value));
+            }
+        }
+        EXPECT_EQ(values[1], values[0]);
+    }
+}
+
+// Under a clock that is not the standard one, a loop whose body calls a
+// plain method stops at the same poll of the break key as the decoded loop.
+TEST_F(CachedLoopTest, ACachedLoopCallingAMethodStopsAtTheSamePollAsTheDecodedLoop) {
+    const std::string text =
+        "Class variable S (Number floating dp)\r\nClass variable LAST (Number floating dp)\r\n"
+        "Class variable R (Number 0dp)\r\nClass variable N (Long integer)\r\n"
+        "End of parameters\r\nLocal variable I (Long integer)\r\n"
+        "Calculate S as {0}\r\nCalculate N as {0}\r\nFor I from 1 to 1000 step 1\r\n"
+        "Call method Callee (I) returning N\r\nEnd for\r\nCalculate LAST as {I}";
+    Store(2, "Callee",
+          "Cache this method\r\nParameter P (Long integer)\r\nEnd of parameters\r\nSet return value {P}");
+    m_row = 10;
+    int64_t start = 0;
+    for (const TimeSource* clock : {&StoppingClock, &MovingClock}) {
+        const TimeSource* previous = SetTimeSource(clock);
+        if (start == 0)
+            start = previous->milliseconds();
+        for (int stopAt : {1, 2, 3, 9, 40, 0}) {
+            SCOPED_TRACE(std::string(clock == &StoppingClock ? "busy " : "by time ") +
+                         std::to_string(stopAt));
+            StoppingPolls::stopAt = stopAt;
+            start += 10000000;
+            StoppingPolls::now = start;
+            StoppingPolls::polls = 0;
+            LoopOutcome decoded = RunOneWay(m_row, text);
+            int decodedPolls = StoppingPolls::polls;
+            start += 10000000;
+            StoppingPolls::now = start;
+            StoppingPolls::polls = 0;
+            LoopOutcome cached = RunOneWay(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + text);
+            m_row = static_cast<int16_t>(m_row + 2);
+            ExpectSameOutcome(cached, decoded);
+            EXPECT_EQ(StoppingPolls::polls, decodedPolls);
+            EXPECT_GT(decodedPolls, 0);
+        }
+        SetTimeSource(previous);
+    }
+}
+
 } // namespace
