@@ -241,6 +241,9 @@ public:
                                int16_t& column);
     bool DereferenceVariable(VariableReference& reference, VariableReference& target, bool follow);
     bool SetFieldReference(VariableReference& reference, const VariableReference& target);
+    // The parameter position (of a parameter variable's definition) that
+    // takes the count of the call's values instead of one of them.
+    static constexpr int16_t CountParameterPosition = 255;
     // Gives the parameters of a method call to the method's parameter
     // variables; the first of 8176 and 8177 recorded, or 0. The values the
     // caller keeps (given with position 0) are taken from it. The variables

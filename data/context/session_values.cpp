@@ -518,7 +518,7 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
             type.valueType = known[static_cast<size_t>(n - 1)].valueType;
         else
             definitions->FieldType(n, type);
-        if (parameter == 255) {
+        if (parameter == CountParameterPosition) {
             ValueCell value;
             int32_t given = CountSubParameters(parameters, length, position) - 1;
             value.SetInteger(given < 0 ? 0 : given);

@@ -208,7 +208,7 @@ int16_t RunCalleeInPlace(ExecutionContext* caller, uint32_t callerSerial, Execut
 } // namespace
 
 int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address) {
-    IdleWait(false, 2);
+    IdleWait(false, CallIdleWaitInterval);
     ExecutionContext* caller = ExecutionContext::FromAddress(address);
     Library* classLibrary = caller != nullptr ? caller->GetLibrary() : address.m_library;
     int32_t classItem = caller != nullptr ? caller->ClassItem() : 0;

@@ -17,6 +17,8 @@ int16_t ExecuteAssignCommand(CommandLine& line, const ItemAddress& address);
 int16_t ExecuteNotationAssignCommand(CommandLine& line, const ItemAddress& address);
 int16_t ExecuteItemFlagCommands(CommandLine& line, const ItemAddress& address);
 int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address);
+// The interval of the idle wait a method-call line makes before it calls.
+constexpr int32_t CallIdleWaitInterval = 2;
 int16_t ExecuteQuitCommands(CommandLine& line, const ItemAddress& address);
 int16_t ExecuteCacheMethodCommand(CommandLine& line, const ItemAddress& address);
 int16_t ExecuteMessageCommands(CommandLine& line, const ItemAddress& address);

@@ -26,11 +26,6 @@
 
 namespace {
 
-// The interval of the idle wait that a method-call line makes before it
-// calls.
-constexpr int32_t CallIdleWaitInterval = 2;
-// The column6 position of a parameter given the count of the call's values.
-constexpr int16_t CountParameterPosition = 255;
 // The most locals a callee of the turns has.
 constexpr int16_t MostLocals = 32;
 
@@ -171,7 +166,7 @@ CallTurns::Planned CallTurns::Plan(CachedCommandLine& line, int32_t callLine, in
             continue;
         // A count of the values, a value not given (its initial value, or
         // an error) or given by a calculation: the ordinary call.
-        if (position == CountParameterPosition || position + 1 > items || m_parameterCount >= MostParameters)
+        if (position == DataSession::CountParameterPosition || position + 1 > items || m_parameterCount >= MostParameters)
             return Planned::Never;
         int32_t start = 0;
         int32_t end = 0;
