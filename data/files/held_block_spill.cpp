@@ -27,10 +27,20 @@ static_assert(MaxSegmentBlocks <= (1 << 19));
 static_assert((int64_t{INT32_MAX} / ChunkStride + 1) * HeldBlockSpill::ChunkBlocks + HeldBlockSpill::ChunkBlocks + 2 <
               (int64_t{1} << 23));
 
+// Sixty-four bytes at a time: a block that is not zeros nearly always shows
+// it in its first ones, and a block of zeros (a block given back) is passed
+// in a few steps rather than byte by byte.
 bool AllZeros(const uint8_t* data) {
-    for (int32_t at = 0; at < BlockSize; ++at)
-        if (data[at] != 0)
+    for (int32_t at = 0; at < BlockSize; at += 64) {
+        uint64_t any = 0;
+        for (int32_t word = 0; word < 64; word += 8) {
+            uint64_t value;
+            std::memcpy(&value, data + at + word, sizeof value);
+            any |= value;
+        }
+        if (any != 0)
             return false;
+    }
     return true;
 }
 

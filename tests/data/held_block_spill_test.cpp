@@ -136,6 +136,37 @@ TEST(HeldBlockSpillTest, RecordsKeepTheirDescriptionAndBlocksOfZerosTakeNoSlot) 
     EXPECT_EQ(spill.FileReads(), 1);
 }
 
+// A block is zeros only when every byte is: a block of zeros but one byte,
+// at any place of the block and of its words, takes a place in the chunk and
+// comes back as stored, while blocks of zeros between them take none.
+TEST(HeldBlockSpillTest, ABlockWithOneByteSetAnywhereIsNotZeros) {
+    HeldBlockSpill spill;
+    std::vector<uint8_t> zeros(BlockSize, 0);
+    auto oneByte = [](int32_t place) {
+        std::vector<uint8_t> bytes(BlockSize, 0);
+        bytes[static_cast<size_t>(place)] = static_cast<uint8_t>(1 + place % 255);
+        return bytes;
+    };
+    // Every word of the block once, at each of its eight bytes in turn.
+    std::vector<int32_t> places;
+    for (int32_t word = 0; word < BlockSize / 8; ++word)
+        places.push_back(word * 8 + word % 8);
+    ASSERT_EQ(places.size(), static_cast<size_t>(Chunk));
+    for (size_t n = 0; n < places.size(); ++n) {
+        ASSERT_EQ(spill.Store(KeyOf(static_cast<int32_t>(n)), oneByte(places[n]).data(), Description(0)), 0);
+        ASSERT_EQ(spill.Store(KeyOf(static_cast<int32_t>(1000 + n)), zeros.data(), Description(0)), 0);
+    }
+    // The chunk is full of the blocks with a byte set: one more goes out.
+    EXPECT_EQ(spill.FileWrites(), 0);
+    ASSERT_EQ(spill.Store(KeyOf(5000), oneByte(BlockSize - 1).data(), Description(0)), 0);
+    EXPECT_EQ(spill.FileWrites(), 1);
+    for (size_t n = 0; n < places.size(); ++n) {
+        EXPECT_EQ(Loaded(spill, KeyOf(static_cast<int32_t>(n))), oneByte(places[n])) << places[n];
+        EXPECT_EQ(Loaded(spill, KeyOf(static_cast<int32_t>(1000 + n))), zeros) << places[n];
+    }
+    EXPECT_EQ(Loaded(spill, KeyOf(5000)), oneByte(BlockSize - 1));
+}
+
 } // namespace
 
 namespace {
