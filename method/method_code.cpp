@@ -219,6 +219,14 @@ int16_t MethodCode::SetLocalVariables(const ItemAddress& owner, RecordDefinition
     return 0;
 }
 
+void MethodCode::TakeReconciledLocalVariables(RecordDefinition* definitions) {
+    if (definitions == nullptr || definitions == m_locals)
+        return;
+    definitions->ClearChanged();
+    delete m_locals;
+    m_locals = definitions;
+}
+
 void MethodCode::ReconcileLocalVariables(const ItemAddress& owner, RecordDefinition* definitions) {
     if (definitions == nullptr)
         return;

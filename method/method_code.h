@@ -91,6 +91,11 @@ public:
     // Brings the positions and flags of the definitions in step with the
     // command-360 lines.
     void ReconcileLocalVariables(const ItemAddress& owner, RecordDefinition* definitions);
+    // Takes definitions that ReconcileLocalVariables has already brought in
+    // step with this very code (a copy of such definitions, kept from an
+    // earlier load of the same stored method): what SetLocalVariables with
+    // adopt and force does, without walking the lines again.
+    void TakeReconciledLocalVariables(RecordDefinition* definitions);
 
     // ---- Lines of the editing form (line numbers 1 to 120) ----
 

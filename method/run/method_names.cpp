@@ -23,11 +23,11 @@ bool GetMethodNameForCall(Library* library, int32_t classItem, int32_t n, Counte
     ClassMethodTable table(library, classItem, error);
     if (error != 0 || n < 0 || n >= table.GetMethodCount())
         return false;
-    MethodCode holder;
     // A method without code answers number 0 (its stored name is not read
     // without its code yet).
-    if (table.LoadMethodCodeOnly(static_cast<int16_t>(n), holder)) {
-        name.Copy(holder.Name());
+    String255 found;
+    if (table.GetNameOfMethodWithCode(static_cast<int16_t>(n), found)) {
+        name.Copy(found);
         number = static_cast<int16_t>(n);
     }
     return true;
@@ -58,15 +58,15 @@ bool NextMethodName(Library* library, int32_t classItem, int32_t& index, Counted
         int16_t error = 0;
         ClassMethodTable table(library, classItem, error);
         if (error == 0) {
-            MethodCode holder;
+            String255 found;
             for (int32_t n = index < 0 ? 0 : index + 1; n < table.GetMethodCount(); ++n) {
                 // Methods without code are passed over: their names are not
                 // read without their code yet.
-                if (!table.LoadMethodCodeOnly(static_cast<int16_t>(n), holder))
+                if (!table.GetNameOfMethodWithCode(static_cast<int16_t>(n), found))
                     continue;
                 index = n;
-                if (holder.Name().Length() > 0) {
-                    name.Copy(holder.Name());
+                if (found.Length() > 0) {
+                    name.Copy(found);
                     number = static_cast<int16_t>(n);
                 }
                 return true;

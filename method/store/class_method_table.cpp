@@ -1,6 +1,8 @@
 #include "method/store/class_method_table.h"
 
+#include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/memory/fatal_error.h"
@@ -117,6 +119,69 @@ bool EqualIgnoringCase(const uint8_t* a, int32_t aLength, const uint8_t* b, int3
     second.SetBytes(b, bLength);
     return NamesEqual(first, second, true);
 }
+
+// The methods whose code LoadMethodCodeOnly read more than once: their
+// name, number and local variables brought in step with their lines, kept
+// for the next load of the same method, so that a method that is not cached
+// and is called again and again is not read and reconciled anew each time.
+// An entry holds for the class's cached content (library, item and method
+// list) while the classes stamp is the one it was read under: storing a
+// method, its name, number, flag or locals, inserting, moving or removing
+// rows, replacing the content, dropping the item from the cache and opening
+// or closing a library all move the stamp on. The stored locals' definition
+// and the code bytes are compared as well, so that nothing the stamp would
+// not tell is ever taken for the same. A method is kept from its second load
+// on (the first is only noted), so that loads made once (reading names, a
+// method cache filling) pay nothing for it. A few methods are kept, the
+// oldest replaced.
+class KeptMethodLoads {
+public:
+    static KeptMethodLoads& Instance() {
+        static KeptMethodLoads loads;
+        return loads;
+    }
+
+    struct Entry {
+        Library* library = nullptr;
+        int32_t item = 0;
+        const ListObject* methods = nullptr;
+        int16_t method = -1;
+        uint64_t stamp = 0;
+        // Compared for identity only, never followed.
+        const RecordDefinition* storedLocals = nullptr;
+        std::vector<uint8_t> code;
+        // Whether the load below was taken (else the method was only noted).
+        bool kept = false;
+        uint16_t number = 0;
+        std::vector<uint8_t> name;
+        std::unique_ptr<RecordDefinition> locals; // reconciled; null without
+    };
+
+    // The entry of the method; null when there is none.
+    Entry* Find(Library* library, int32_t item, const ListObject* methods, int16_t method, uint64_t stamp) {
+        for (Entry& entry : m_entries)
+            if (entry.method == method && entry.item == item && entry.library == library &&
+                entry.methods == methods && entry.stamp == stamp)
+                return &entry;
+        return nullptr;
+    }
+    static bool Holds(const Entry& entry, const RecordDefinition* storedLocals, const uint8_t* code,
+                      int32_t length) {
+        return entry.storedLocals == storedLocals && entry.code.size() == static_cast<size_t>(length) &&
+               std::memcmp(entry.code.data(), code, static_cast<size_t>(length)) == 0;
+    }
+    Entry& Next() {
+        Entry& entry = m_entries[m_next];
+        m_next = (m_next + 1) % m_entries.size();
+        return entry;
+    }
+
+private:
+    KeptMethodLoads() = default;
+
+    std::array<Entry, 4> m_entries;
+    size_t m_next = 0;
+};
 
 } // namespace
 
@@ -440,14 +505,67 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder) const {
         return false;
     if (!holder.SetCode(code, length))
         return false;
+    RecordDefinition* locals = RowLocals(*m_methods, line);
+    // Only the cached content of a library's class is kept: a content of
+    // the caller's own may go without the stamp telling.
+    bool keepable = GetLibrary() != nullptr && Item() != 0 && !OwnsContent();
+    KeptMethodLoads::Entry* entry =
+        keepable ? KeptMethodLoads::Instance().Find(GetLibrary(), Item(), m_methods, n, LibraryClassesStamp())
+                 : nullptr;
+    // An entry of the method that no longer holds is noted afresh.
+    bool holds = entry != nullptr && KeptMethodLoads::Holds(*entry, locals, code, length);
+    if (holds && entry->kept) {
+        holder.SetMethodNumber(entry->number);
+        holder.Name().SetBytes(entry->name.data(), static_cast<int32_t>(entry->name.size()));
+        if (entry->locals != nullptr)
+            holder.TakeReconciledLocalVariables(CopyOf(entry->locals.get()));
+        return true;
+    }
     // The stored number keeps the flags of its high bits.
     holder.SetMethodNumber(static_cast<uint16_t>(CellInteger(*m_methods, line, MethodColumnNumber)));
     std::vector<uint8_t> name;
     RowNameBytes(*m_methods, line, name);
     holder.Name().SetBytes(name.data(), static_cast<int32_t>(name.size()));
-    RecordDefinition* locals = RowLocals(*m_methods, line);
     if (locals != nullptr && locals->FieldCount() > 0)
         holder.SetLocalVariables(ItemAddress(), CopyOf(locals), true, true);
+    if (!keepable)
+        return true;
+    if (!holds) {
+        // A first load is noted only.
+        KeptMethodLoads::Entry& noted = entry != nullptr ? *entry : KeptMethodLoads::Instance().Next();
+        noted.library = GetLibrary();
+        noted.item = Item();
+        noted.methods = m_methods;
+        noted.method = n;
+        noted.stamp = LibraryClassesStamp();
+        noted.storedLocals = locals;
+        noted.code.assign(code, code + length);
+        noted.kept = false;
+        noted.name.clear();
+        noted.locals.reset();
+        return true;
+    }
+    entry->kept = true;
+    entry->number = holder.MethodNumber();
+    entry->name = std::move(name);
+    RecordDefinition* reconciled = holder.GetLocalVariables(false);
+    entry->locals.reset(reconciled != nullptr ? CopyOf(reconciled) : nullptr);
+    return true;
+}
+
+bool ClassMethodTable::GetNameOfMethodWithCode(int16_t n, CountedString& out) const {
+    out.SetLength(0);
+    if (m_methods == nullptr || n < 0 || n >= m_methods->LineCount())
+        return false;
+    int32_t line = n + 1;
+    const uint8_t* code = nullptr;
+    int32_t length = 0;
+    RowCodeBytes(*m_methods, line, code, length);
+    if (length <= 1)
+        return false;
+    std::vector<uint8_t> name;
+    RowNameBytes(*m_methods, line, name);
+    out.SetBytes(name.data(), static_cast<int32_t>(name.size()));
     return true;
 }
 
@@ -612,6 +730,9 @@ void ClassMethodTable::RebuildNameIndex(bool save) {
         if (locals == nullptr)
             continue;
         m_methods->MarkColumnChanged(MethodColumnLocals);
+        // The stored locals change in place: what was read of them before
+        // no longer holds.
+        NoteLibraryClassesChanged();
         locals->BuildNameIndex();
         found = true;
     }

@@ -120,6 +120,9 @@ public:
     // Method n's number, name, code and local variable definitions into the
     // holder; true when the method exists and has lines.
     bool LoadMethodCodeOnly(int16_t n, MethodCode& holder) const;
+    // Method n's name as LoadMethodCodeOnly would give it, without reading
+    // its code or locals; false (and an empty name) when it answers false.
+    bool GetNameOfMethodWithCode(int16_t n, CountedString& out) const;
     // Stores the holder into the selected method (into the row of the
     // holder's own number when none is selected; the selection stays), with its local variable definitions
     // when asked; 0, or 2864 when the code exceeds 30000 bytes (nothing is stored then). The method cache
