@@ -497,6 +497,9 @@ public:
     int64_t m_dataBytes = 0;
 
 private:
+    // The end of AddRecord: the row marked present as the record stored,
+    // its keys those SetRowPresent would build.
+    void MarkPresentAsAdded(RecordBuffer& buffer);
     struct Piece;
     bool ReadPiece(DataSession* session, const RecordAddress& address, uint8_t kind, bool mustBeFirst,
                    Piece& piece);

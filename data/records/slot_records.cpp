@@ -145,6 +145,25 @@ bool BuiltFromHeaderWords(const KeyDescriptor& key) {
     return true;
 }
 
+// Whether a key is made of the row's packed entries and header words alone:
+// no segment takes a calculation or a source of its own, whose values may
+// stand otherwise once the row's cells are read again from its packed row.
+bool BuiltFromPackedRow(const KeyDescriptor& key) {
+    for (int n = 0; n < key.SegmentCount(); ++n)
+        if (key.Segment(n).calculation != nullptr || key.Segment(n).source != nullptr)
+            return false;
+    return true;
+}
+
+// Whether every column of the row is packed: a key is then built from the
+// packed row's bytes, not from a cell.
+bool EveryColumnPacked(RecordBuffer& buffer) {
+    for (int16_t c = 1; c <= buffer.RowColumnCount(); ++c)
+        if (buffer.ColumnDefinitionOf(c).state & ColumnNeedsPacking)
+            return false;
+    return true;
+}
+
 } // namespace
 
 int16_t DataFileSlot::EnsureRecordLoaded(DataSession* session, RecordBuffer& buffer, bool addressOnly) {
@@ -244,8 +263,37 @@ int16_t DataFileSlot::AddRecord(DataSession* session, RecordBuffer& buffer, bool
             return 0;
         }
     }
-    buffer.SetRowPresent(true);
+    MarkPresentAsAdded(buffer);
     return 0;
+}
+
+void DataFileSlot::MarkPresentAsAdded(RecordBuffer& buffer) {
+    // SetRowPresent builds every key again from the packed row; the keys of
+    // the maintained indexes were built from those same bytes just now. They
+    // are kept while the row keeps its bytes, was current and packed, and
+    // the key is made of packed entries only; every other key is built as
+    // SetRowPresent builds it.
+    const bool packed = !buffer.InAlternateMode() && buffer.m_status.current && EveryColumnPacked(buffer);
+    const uint8_t* data = buffer.RowData();
+    const int32_t length = buffer.RowDataLength();
+    IndexNode* nodes = buffer.m_record.indexNodes;
+    buffer.m_record.indexNodes = nullptr;
+    buffer.SetRowPresent(true);
+    buffer.m_record.indexNodes = nodes;
+    const bool kept =
+        packed && buffer.IsPresent() && buffer.RowData() == data && buffer.RowDataLength() == length;
+    for (IndexNode* node = nodes; node != nullptr; node = node->next) {
+        if (node->cursor == nullptr)
+            continue;
+        if (!kept || !node->cursor->IsMaintained() || !BuiltFromPackedRow(node->cursor->Key()) ||
+            node->key.size() != static_cast<size_t>(node->cursor->KeyLength())) {
+            if (buffer.IsPresent())
+                BuildRowKey(node->cursor, buffer, node->key, false);
+            else
+                node->key.assign(static_cast<size_t>(node->cursor->KeyLength()), 0);
+        }
+        node->changed = false;
+    }
 }
 
 int16_t DataFileSlot::UpdateRecord(DataSession* session, RecordBuffer& buffer, bool maintainKeys) {

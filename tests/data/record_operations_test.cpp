@@ -3,12 +3,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/memory/byte_order.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_types.h"
 #include "data/data_errors.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
@@ -501,7 +503,76 @@ TEST_F(RecordOperationsTest, AFindByKeyOnASingleSegmentIndexComparesItsSegment) 
     }
     uint8_t key[4];
     WriteBigEndian32(delta + 7, key);
-    EXPECT_EQ(m_slot->FindByIndexNumber(FindByKey, m_session, buffer, NumberIndex, false, key, 4), DataNotFound);
+    EXPECT_EQ(m_slot->FindByIndexNumber(FindByKey, m_session, buffer, NumberIndex, false, key, 4),
+              DataNotFound);
+}
+
+// An added record keeps the keys of its maintained indexes that were built
+// for their entries instead of building them again as it is marked present:
+// they are compared with the keys its row builds afresh, for rows packed
+// whole and rows set through their cells, texts empty, at and past the key's
+// length, above 127 and long enough for a chain of pieces, numbers given and
+// automatic, a buffer reused and a new one, and an index not maintained.
+TEST_F(RecordOperationsTest, AnAddedRecordHasTheKeysItsRowBuildsAfresh) {
+    struct Case {
+        std::string name;
+        std::string text;
+        int32_t number;
+        bool throughCells;
+    };
+    const Case cases[] = {
+        {"plain", "x", 0, false},
+        {"", "", 0, false},
+        {std::string(254, 'n'), std::string(3000, 'L'), 0, false},
+        {std::string(300, 'o'), "past the key", 0, false},
+        {"\xC9t\xE9 \xFF\x80", "high bytes", 9000, false},
+        {"cells", "t", 0, true},
+        {"", "empty through cells", 0, true},
+        {std::string(260, 'c'), std::string(2000, 'C'), 9100, true},
+        {"\xE0la carte", "", 0, true},
+    };
+    auto check = [&](RecordBuffer& buffer, const Case& item, const char* when) {
+        if (item.throughCells) {
+            SetTestRow(buffer, 0, "before", "before");
+            ValueCell name, text;
+            name.SetData(TypeCharacter, item.name.data(), static_cast<int32_t>(item.name.size()), 0);
+            text.SetData(TypeCharacter, item.text.data(), static_cast<int32_t>(item.text.size()), 0);
+            buffer.SetColumnValue(1, name, false, false);
+            buffer.SetColumnValue(2, text, false, false);
+        } else {
+            SetTestRow(buffer, 0, item.name, item.text);
+        }
+        ASSERT_EQ(m_slot->AddRecord(m_session, buffer, false, item.number), 0) << when;
+        ASSERT_TRUE(buffer.IsPresent()) << when;
+        std::vector<std::vector<uint8_t>> kept;
+        for (IndexNode* node = FirstKey(buffer); node != nullptr; node = node->next) {
+            EXPECT_FALSE(node->changed) << when;
+            kept.push_back(node->key);
+        }
+        ASSERT_EQ(kept.size(), 2u) << when;
+        RebuildIndexKeys(buffer);
+        size_t n = 0;
+        for (IndexNode* node = FirstKey(buffer); node != nullptr; node = node->next, ++n) {
+            EXPECT_EQ(kept[n], node->key) << when << " \"" << item.name.substr(0, 12) << "\" key " << n;
+            // A maintained index has an entry of that key.
+            RecordAddress found;
+            bool equal = false;
+            EXPECT_EQ(node->cursor->FindExact(m_session, node->key.data(), found, equal, false, false) &&
+                          equal,
+                      node->cursor->IsMaintained())
+                << when << " key " << n;
+        }
+    };
+    RecordBuffer& reused = NewBuffer();
+    for (const Case& item : cases)
+        check(reused, item, "reused buffer");
+    for (const Case& item : cases)
+        check(NewBuffer(), {item.name + "+", item.text, item.number ? item.number + 1 : 0, item.throughCells},
+              "new buffer");
+    m_slot->FindCursor(NameIndex)->SetFlags(true, false, false);
+    for (const Case& item : cases)
+        check(NewBuffer(), {item.name + "-", item.text, item.number ? item.number + 2 : 0, item.throughCells},
+              "index not maintained");
 }
 
 } // namespace
