@@ -106,7 +106,20 @@ ListObject* ListObject::NewList(int16_t& error, const std::function<int16_t(List
 }
 
 ListObject* ListObject::ListObjectCopy(ListObject& source, int16_t& error) {
-    return NewList(error, [&source](ListObject& list) { return list.AssignFrom(source); });
+    // AssignFrom sets every part of both halves from the source, and frees
+    // what the list held first: a new list goes to it as it is, without
+    // the empty columns and row data that InitList would make for it to free.
+    auto* list = new ListObject();
+    if (list == nullptr) {
+        error = ErrorOutOfMemory;
+        return nullptr;
+    }
+    error = list->AssignFrom(source);
+    if (error != 0) {
+        delete list;
+        return nullptr;
+    }
+    return list;
 }
 
 bool ListObject::IsValid(const void* pointer) {
