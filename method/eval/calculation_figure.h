@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/rows/plain_figure.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "method/eval/evaluator.h"
@@ -54,3 +55,35 @@ struct CalculationFigure : CellFigure {
         subtype = decimals & SubtypeDecimalsMask;
     }
 };
+
+// A step of a calculation worked out on the figures of its operands kept
+// in slots: code 0 reads the slot's figure into the cell, any other code
+// applies that operator to the cell and the next.
+struct SlotFigureStep {
+    uint8_t code;
+    int16_t cell;
+    int16_t slot;
+};
+
+// The steps of one calculation over the slots' figures, its result left
+// in figures[1].
+[[gnu::always_inline]] inline void RunSlotFigureSteps(const SlotFigureStep* steps, int16_t count,
+                                                      const CalculationFigure* slots,
+                                                      CalculationFigure* figures) {
+    for (int16_t k = 0; k < count; ++k) {
+        const SlotFigureStep& step = steps[k];
+        if (step.code != 0)
+            figures[step.cell].Apply(step.code, figures[step.cell + 1]);
+        else
+            figures[step.cell] = slots[step.slot];
+    }
+}
+
+// A calculation's result stored into a figure as the column's rule stores
+// it; false when the rule does not take it (a number for a column of
+// integers takes the conversion).
+[[gnu::always_inline]] inline bool StoreResultFigure(const PlainFigureRule& rule, const CalculationFigure& result,
+                                                     CellFigure& target) {
+    return result.integer ? rule.StoreInteger(result.whole, 0, target)
+                          : rule.StoreNumber(result.number, result.subtype, target);
+}

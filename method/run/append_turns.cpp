@@ -153,40 +153,21 @@ TurnsStop AppendTurns::Run(MethodRunState& runState, double end, double step) {
             stop.line = lines[n].body;
             break;
         }
-        double value = 0;
-        CellFigure next;
-        bool goesOn = true;
-        int32_t whole = 0;
-        if (loopStep.NextWhole(loop, whole)) {
-            next.integer = true;
-            next.whole = whole;
-            next.number = 0;
-            next.subtype = loopStep.WholeSubtype();
-        } else if (!loopStep.Next(loop, next, value, goesOn)) {
-            stop.line = m_bodyCount;
-            break;
-        }
         // The End for's break test comes before its step; turns that the
         // clock cannot tell apart share one, as the ordinary turns do.
-        if (unread > 0) {
-            --unread;
-        } else {
-            unread = skipped;
-            IdleWaitDue due = LoopBreakTestDue(runState);
-            if (due != IdleWaitDue::No) {
-                stop.line = m_bodyCount;
-                stop.dueKnown = true;
-                stop.due = due;
-                break;
+        auto breakDue = [&] {
+            if (unread > 0) {
+                --unread;
+                return false;
             }
-        }
-        loop = next;
-        if (!goesOn) {
-            stop.line = m_bodyCount;
-            stop.over = true;
-            stop.value = value;
+            unread = skipped;
+            stop.due = LoopBreakTestDue(runState);
+            stop.dueKnown = stop.due != IdleWaitDue::No;
+            return stop.dueKnown;
+        };
+        stop.line = m_bodyCount;
+        if (!loopStep.EndTurn(loop, stop, breakDue))
             break;
-        }
     }
     stop.turns = turns;
     StoreBack(stop, loop);

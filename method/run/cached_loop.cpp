@@ -306,9 +306,7 @@ public:
                 // column stores it; a number for a column of integers takes
                 // the conversion (false).
                 auto store = [&line](const CalculationFigure& result) {
-                    CellFigure& target = *line.targetFigure;
-                    return result.integer ? line.rule.StoreInteger(result.whole, 0, target)
-                                          : line.rule.StoreNumber(result.number, result.subtype, target);
+                    return StoreResultFigure(line.rule, result, *line.targetFigure);
                 };
                 bool stored = false;
                 switch (line.form) {
@@ -331,14 +329,7 @@ public:
                     break;
                 }
                 default: {
-                    const Step* steps = m_steps + line.firstStep;
-                    for (int16_t k = 0; k < line.stepCount; ++k) {
-                        const Step& s = steps[k];
-                        if (s.code != 0)
-                            figures[s.cell].Apply(s.code, figures[s.cell + 1]);
-                        else
-                            figures[s.cell] = slots[s.slot];
-                    }
+                    RunSlotFigureSteps(m_steps + line.firstStep, line.stepCount, slots, figures);
                     stored = store(figures[1]);
                     break;
                 }
@@ -349,26 +340,8 @@ public:
                 }
             }
             stop.line = m_bodyCount;
-            int32_t whole = 0;
-            if (loopStep.NextWhole(loop, whole)) {
-                if (breakDue())
-                    return stop;
-                // An integer's figure has no number.
-                loop.whole = whole;
-                loop.subtype = loopStep.WholeSubtype();
-                continue;
-            }
-            double value = 0;
-            CellFigure next;
-            bool goesOn = false;
-            if (!loopStep.Next(loop, next, value, goesOn) || breakDue())
+            if (!loopStep.EndTurn(loop, stop, breakDue))
                 return stop;
-            static_cast<CellFigure&>(loop) = next;
-            if (!goesOn) {
-                stop.over = true;
-                stop.value = value;
-                return stop;
-            }
         }
     }
 
@@ -406,11 +379,7 @@ private:
     // How a line's figures are worked out: by its steps, or as one
     // operator on two slots.
     enum class FigureForm : uint8_t { Steps, Binary, Add, Subtract };
-    struct Step {
-        uint8_t code; // 0 a read of the slot into the cell, else the operator
-        int16_t cell;
-        int16_t slot;
-    };
+    using Step = SlotFigureStep;
     struct FigureLine {
         int32_t body = 0;
         int16_t firstStep = 0;

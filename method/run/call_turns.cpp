@@ -353,18 +353,8 @@ bool CallTurns::Call() {
     // refused leaves the caller's figures as they were).
     for (int16_t n = 0; n <= m_lineCount; ++n) {
         const Line& line = n < m_lineCount ? m_lines[n] : m_lines[MostLines];
-        const Step* steps = m_steps + line.firstStep;
-        for (int16_t k = 0; k < line.stepCount; ++k) {
-            const Step& step = steps[k];
-            if (step.code != 0)
-                figures[step.cell].Apply(step.code, figures[step.cell + 1]);
-            else
-                figures[step.cell] = slots[step.slot];
-        }
-        const CalculationFigure& result = figures[1];
-        CellFigure& target = slots[line.target];
-        if (!(result.integer ? line.rule.StoreInteger(result.whole, 0, target)
-                             : line.rule.StoreNumber(result.number, result.subtype, target)))
+        RunSlotFigureSteps(m_steps + line.firstStep, line.stepCount, slots, figures);
+        if (!StoreResultFigure(line.rule, figures[1], slots[line.target]))
             return false;
     }
     return true;
@@ -397,28 +387,15 @@ TurnsStop CallTurns::Run(MethodRunState& runState, double end, double step) {
         }
         ++m_calls;
         stop.line = m_bodyCount;
-        if (testing && (stop.due = LoopBreakTestDue(runState)) != IdleWaitDue::No) {
-            stop.dueKnown = true;
+        auto breakDue = [&] {
+            if (!testing)
+                return false;
+            stop.due = LoopBreakTestDue(runState);
+            stop.dueKnown = stop.due != IdleWaitDue::No;
+            return stop.dueKnown;
+        };
+        if (!loopStep.EndTurn(loop, stop, breakDue))
             return stop;
-        }
-        int32_t whole = 0;
-        if (loopStep.NextWhole(loop, whole)) {
-            // An integer's figure has no number.
-            loop.whole = whole;
-            loop.subtype = loopStep.WholeSubtype();
-            continue;
-        }
-        double value = 0;
-        CellFigure next;
-        bool goesOn = false;
-        if (!loopStep.Next(loop, next, value, goesOn))
-            return stop;
-        static_cast<CellFigure&>(loop) = next;
-        if (!goesOn) {
-            stop.over = true;
-            stop.value = value;
-            return stop;
-        }
     }
 }
 

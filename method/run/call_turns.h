@@ -79,11 +79,7 @@ public:
     static constexpr int16_t MostParameters = 8;
 
 private:
-    struct Step {
-        uint8_t code; // 0 a read of the slot into the cell, else the operator
-        int16_t cell;
-        int16_t slot;
-    };
+    using Step = SlotFigureStep;
     // A callee line, or the return (its target the call's).
     struct Line {
         int16_t firstStep = 0;

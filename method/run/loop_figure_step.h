@@ -1,5 +1,5 @@
 // The step of a cached loop's variable while its figure is kept outside
-// its cell: the figure turns and the append turns step it alike.
+// its cell: the figure, append and call turns step it alike.
 #pragma once
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "core/values/value_cell.h"
 #include "method/eval/decoded_line.h"
 #include "method/run/flow_control.h"
+#include "method/run/turns_stop.h"
 
 // The step as StepNumberInKnownCell takes it in the cell, for a loop of
 // the step and end given. A whole step of a variable held as an integer,
@@ -62,6 +63,36 @@ public:
             return false;
         goesOn = LoopRangeTest(value, m_end, m_step);
         return true;
+    }
+
+    // The End for of a run's turn on the loop variable's figure, in the
+    // ordinary End for's order: the next figure worked out, then the break
+    // test (breakDue, true when it is due and the run hands back), then the
+    // step. True while the loop goes on; false, stop left as the End for
+    // hands back: at a step the column refuses or a due test the figure
+    // unstepped, at the loop's end stepped, with over and the last value.
+    template <typename BreakDue>
+    [[gnu::always_inline]] bool EndTurn(CellFigure& loop, TurnsStop& stop, BreakDue&& breakDue) const {
+        int32_t whole = 0;
+        if (NextWhole(loop, whole)) {
+            if (breakDue())
+                return false;
+            // An integer's figure has no number.
+            loop.whole = whole;
+            loop.subtype = m_wholeSubtype;
+            return true;
+        }
+        double value = 0;
+        CellFigure next;
+        bool goesOn = false;
+        if (!Next(loop, next, value, goesOn) || breakDue())
+            return false;
+        loop = next;
+        if (!goesOn) {
+            stop.over = true;
+            stop.value = value;
+        }
+        return goesOn;
     }
 
 private:
