@@ -2,7 +2,7 @@
 // lines take the ordinary way: the callee a line names, the values it gives
 // and the value returned, compared with what the same call gives the first
 // time it is made.
-#include "tests/method/method_text_compiler_fixture.h"
+#include "tests/method/compiled_run_fixture.h"
 
 #include <functional>
 #include <memory>
@@ -22,15 +22,12 @@ namespace {
 
 using namespace method_compiler_test;
 
-class CallRoadTest : public MethodTextCompilerTest {
+class CallRoadTest : public CompiledRunTest {
 protected:
     void SetUp() override {
-        MethodTextCompilerTest::SetUp();
+        CompiledRunTest::SetUp();
         if (HasFatalFailure())
             return;
-        Interpreter() = InterpreterState{};
-        RunState().Init();
-        SetQueueEntry(QueueEntryMethods, &m_queue);
         m_other = Create(m_library, "Items", ClassTypeWindow);
         int16_t error = 0;
         m_tables[0] = std::make_unique<ClassMethodTable>(m_library, m_class, error);
@@ -38,21 +35,13 @@ protected:
         m_tables[1] = std::make_unique<ClassMethodTable>(m_library, m_other, error);
         ASSERT_EQ(error, 0);
     }
-    void TearDown() override {
-        m_queue.DeleteAll();
-        SetQueueEntry(QueueEntryMethods, nullptr);
+    void ReleaseTables() override {
         m_tables[0].reset();
         m_tables[1].reset();
-        RunState().Init();
-        MethodTextCompilerTest::TearDown();
     }
     int32_t ClassItem(int which) const { return which == 0 ? m_class : m_other; }
     void Store(int which, int16_t row, const char* name, const std::string& text) {
-        ClassMethodTable& table = *m_tables[which];
-        table.SelectMethod(row);
-        table.SetMethodName(String255(name));
-        String255 message;
-        ASSERT_EQ(StoreMethodText(table, row, Block(text), &message), 0) << Str(message);
+        StoreIn(*m_tables[which], row, name, text);
     }
     void Rename(int which, int16_t row, const char* name) {
         m_tables[which]->SelectMethod(row);
@@ -60,13 +49,7 @@ protected:
     }
     // Runs the method of the class; what it shows is left in m_shown.
     bool RunShowing(int which, int16_t method) {
-        m_queue.Push(std::make_unique<ExecutionContext>(m_library, ClassItem(which), method));
-        RecoveryPoint recovery;
-        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
-            m_shown.push_back(std::to_string(number) + " " + Str(text));
-            return true;
-        });
-        bool ran = recovery.Run([&] { m_queue.RunReady(); }) == 0;
+        bool ran = RunShowingIn(ClassItem(which), method);
         m_queue.DeleteAll();
         return ran;
     }
@@ -78,22 +61,13 @@ protected:
         return ran;
     }
     std::string ClassValue(int which, int16_t field) {
-        VariableReference reference;
-        reference.Init();
-        ItemAddress scope;
-        scope.SetFromLibraryItem(m_library, ClassItem(which));
-        reference.SetAddress(scope);
-        reference.m_group = GroupClassVariables;
-        reference.m_field = field;
         FullValueCell value;
-        GetVariableValue(reference, TypeAsStored, 255, value, false);
+        ClassValueIn(ClassItem(which), field, value);
         String255 text;
         value.FormatText(text, false);
         return Str(text);
     }
 
-    MethodQueue m_queue;
-    std::vector<std::string> m_shown;
     int32_t m_other = 0;
     std::unique_ptr<ClassMethodTable> m_tables[2];
 };

@@ -1,7 +1,7 @@
 // Methods compiled from text and run on the method queue with the
 // program's own commands: loops, calculations, calls with a parameter and a
 // returned value, and texts grown by con().
-#include "tests/method/method_text_compiler_fixture.h"
+#include "tests/method/compiled_run_fixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,32 +24,18 @@ namespace {
 
 using namespace method_compiler_test;
 
-class CompiledMethodRunTest : public MethodTextCompilerTest {
+class CompiledMethodRunTest : public CompiledRunTest {
 protected:
     void SetUp() override {
-        MethodTextCompilerTest::SetUp();
+        CompiledRunTest::SetUp();
         if (HasFatalFailure())
             return;
-        Interpreter() = InterpreterState{};
-        RunState().Init();
-        SetQueueEntry(QueueEntryMethods, &m_queue);
         int16_t error = 0;
         m_table = std::make_unique<ClassMethodTable>(m_library, m_class, error);
         ASSERT_EQ(error, 0);
     }
-    void TearDown() override {
-        m_queue.DeleteAll();
-        SetQueueEntry(QueueEntryMethods, nullptr);
-        m_table.reset();
-        RunState().Init();
-        MethodTextCompilerTest::TearDown();
-    }
-    void Store(int16_t row, const char* name, const std::string& text) {
-        m_table->SelectMethod(row);
-        m_table->SetMethodName(String255(name));
-        String255 message;
-        ASSERT_EQ(StoreMethodText(*m_table, row, Block(text), &message), 0) << Str(message);
-    }
+    void ReleaseTables() override { m_table.reset(); }
+    void Store(int16_t row, const char* name, const std::string& text) { StoreIn(*m_table, row, name, text); }
     bool Run(int16_t method) {
         bool ran = RunShowing(method);
         for (const std::string& shown : m_shown)
@@ -57,44 +43,13 @@ protected:
         return ran;
     }
     // Runs the method; what it shows is left in m_shown.
-    bool RunShowing(int16_t method) {
-        m_queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, method));
-        RecoveryPoint recovery;
-        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
-            m_shown.push_back(std::to_string(number) + " " + Str(text));
-            return true;
-        });
-        return recovery.Run([&] { m_queue.RunReady(); }) == 0;
-    }
+    bool RunShowing(int16_t method) { return RunShowingIn(m_class, method); }
     double ClassNumber(int16_t field) {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(ClassScope());
-        reference.m_group = GroupClassVariables;
-        reference.m_field = field;
         FullValueCell value;
-        GetVariableValue(reference, TypeAsStored, 255, value, false);
-        double number = 0;
-        int16_t decimals = 0;
-        bool ok = false;
-        value.GetNumber(number, decimals, ok);
-        return number;
+        ClassValueIn(m_class, field, value);
+        return NumberOf(value);
     }
-    void ClassValue(int16_t field, FullValueCell& value) {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(ClassScope());
-        reference.m_group = GroupClassVariables;
-        reference.m_field = field;
-        GetVariableValue(reference, TypeAsStored, 255, value, false);
-    }
-    static double NumberOf(FullValueCell& value) {
-        double number = 0;
-        int16_t decimals = 0;
-        bool ok = false;
-        value.GetNumber(number, decimals, ok);
-        return number;
-    }
+    void ClassValue(int16_t field, FullValueCell& value) { ClassValueIn(m_class, field, value); }
     static std::string Shown(FullValueCell& value) {
         String255 text;
         value.FormatText(text, false);
@@ -119,8 +74,6 @@ protected:
         return address;
     }
 
-    MethodQueue m_queue;
-    std::vector<std::string> m_shown;
     std::unique_ptr<ClassMethodTable> m_table;
 };
 

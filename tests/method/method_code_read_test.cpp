@@ -3,7 +3,7 @@
 // lines, number, name and locals brought in step with its lines), however
 // the class changed between the loads; and calls between decoded methods
 // give what their first call gives.
-#include "tests/method/method_text_compiler_fixture.h"
+#include "tests/method/compiled_run_fixture.h"
 
 #include <functional>
 #include <memory>
@@ -53,35 +53,21 @@ LoadedMethod Describe(bool found, const MethodCode& holder) {
     return out;
 }
 
-class MethodCodeReadTest : public MethodTextCompilerTest {
+class MethodCodeReadTest : public CompiledRunTest {
 protected:
     void SetUp() override {
-        MethodTextCompilerTest::SetUp();
+        CompiledRunTest::SetUp();
         if (HasFatalFailure())
             return;
-        Interpreter() = InterpreterState{};
-        RunState().Init();
-        SetQueueEntry(QueueEntryMethods, &m_queue);
         OpenTable();
     }
-    void TearDown() override {
-        m_queue.DeleteAll();
-        SetQueueEntry(QueueEntryMethods, nullptr);
-        m_table.reset();
-        RunState().Init();
-        MethodTextCompilerTest::TearDown();
-    }
+    void ReleaseTables() override { m_table.reset(); }
     void OpenTable() {
         int16_t error = 0;
         m_table = std::make_unique<ClassMethodTable>(m_library, m_class, error);
         ASSERT_EQ(error, 0);
     }
-    void Store(int16_t row, const char* name, const std::string& text) {
-        m_table->SelectMethod(row);
-        m_table->SetMethodName(String255(name));
-        String255 message;
-        ASSERT_EQ(StoreMethodText(*m_table, row, Block(text), &message), 0) << Str(message);
-    }
+    void Store(int16_t row, const char* name, const std::string& text) { StoreIn(*m_table, row, name, text); }
     // Method n as the load for a call gives it, through a table opened for
     // the load as a call opens it.
     LoadedMethod LoadForCall(int16_t n) {
@@ -138,13 +124,7 @@ protected:
         ASSERT_EQ(m_table->StoreMethod(holder, true), 0);
     }
     bool Run(int16_t method) {
-        m_queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, method));
-        RecoveryPoint recovery;
-        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
-            m_shown.push_back(std::to_string(number) + " " + Str(text));
-            return true;
-        });
-        bool ran = recovery.Run([&] { m_queue.RunReady(); }) == 0;
+        bool ran = RunShowingIn(m_class, method);
         m_queue.DeleteAll();
         for (const std::string& shown : m_shown)
             ADD_FAILURE() << "shown: " << shown;
@@ -152,24 +132,11 @@ protected:
         return ran;
     }
     double ClassNumber(int16_t field) {
-        VariableReference reference;
-        reference.Init();
-        ItemAddress scope;
-        scope.SetFromLibraryItem(m_library, m_class);
-        reference.SetAddress(scope);
-        reference.m_group = GroupClassVariables;
-        reference.m_field = field;
         FullValueCell value;
-        GetVariableValue(reference, TypeAsStored, 255, value, false);
-        double number = 0;
-        int16_t decimals = 0;
-        bool ok = false;
-        value.GetNumber(number, decimals, ok);
-        return number;
+        ClassValueIn(m_class, field, value);
+        return NumberOf(value);
     }
 
-    MethodQueue m_queue;
-    std::vector<std::string> m_shown;
     std::unique_ptr<ClassMethodTable> m_table;
 };
 
