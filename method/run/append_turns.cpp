@@ -128,8 +128,7 @@ TurnsStop AppendTurns::Run(MethodRunState& runState, double end, double step) {
     int64_t turns = 0;
     Line* const lines = m_lines;
     const int32_t lineCount = m_lineCount;
-    const int32_t skipped = IdleWaitTestsSkipped();
-    int32_t unread = 0;
+    SharedBreakTest breakTest(runState);
     const LoopFigureStep loopStep(m_loopType, m_loopSubtype, m_loopRule, step, end);
     for (;; ++turns) {
         int32_t n = 0;
@@ -153,18 +152,8 @@ TurnsStop AppendTurns::Run(MethodRunState& runState, double end, double step) {
             stop.line = lines[n].body;
             break;
         }
-        // The End for's break test comes before its step; turns that the
-        // clock cannot tell apart share one, as the ordinary turns do.
-        auto breakDue = [&] {
-            if (unread > 0) {
-                --unread;
-                return false;
-            }
-            unread = skipped;
-            stop.due = LoopBreakTestDue(runState);
-            stop.dueKnown = stop.due != IdleWaitDue::No;
-            return stop.dueKnown;
-        };
+        // The End for's break test comes before its step.
+        auto breakDue = [&] { return breakTest.Due(stop); };
         stop.line = m_bodyCount;
         if (!loopStep.EndTurn(loop, stop, breakDue))
             break;

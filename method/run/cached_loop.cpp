@@ -284,21 +284,10 @@ public:
         const FigureLine* lines = m_lines;
         const int16_t lineCount = m_lineCount;
         CalculationFigure& loop = slots[m_loopSlot];
-        const int32_t skipped = IdleWaitTestsSkipped();
-        int32_t unread = 0;
         const LoopFigureStep loopStep(m_loopType, m_loopSubtype, m_loopRule, step, end);
-        // The End for's break test comes before its step; turns that the
-        // clock cannot tell apart share one. True when it hands back.
-        auto breakDue = [&] {
-            if (unread > 0) {
-                --unread;
-                return false;
-            }
-            unread = skipped;
-            stop.due = LoopBreakTestDue(runState);
-            stop.dueKnown = stop.due != IdleWaitDue::No;
-            return stop.dueKnown;
-        };
+        // The End for's break test comes before its step.
+        SharedBreakTest breakTest(runState);
+        auto breakDue = [&] { return breakTest.Due(stop); };
         for (;; ++stop.turns) {
             for (int16_t n = 0; n < lineCount; ++n) {
                 const FigureLine& line = lines[n];

@@ -6,10 +6,36 @@
 #include <cstdint>
 
 #include "core/rows/plain_figure.h"
+#include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
 #include "method/eval/decoded_line.h"
 #include "method/run/flow_control.h"
 #include "method/run/turns_stop.h"
+
+// The End for's break test of a run of turns that the clock cannot tell
+// apart: one test shared by every IdleWaitTestsSkipped() + 1 turns, the
+// first turn's made. A due test is left in the stop for the ordinary End
+// for, which then makes no test of its own.
+class SharedBreakTest {
+public:
+    explicit SharedBreakTest(MethodRunState& runState) : m_runState(runState), m_skipped(IdleWaitTestsSkipped()) {}
+    // True when this turn's test is due, and the run hands back.
+    bool Due(TurnsStop& stop) {
+        if (m_unread > 0) {
+            --m_unread;
+            return false;
+        }
+        m_unread = m_skipped;
+        stop.due = LoopBreakTestDue(m_runState);
+        stop.dueKnown = stop.due != IdleWaitDue::No;
+        return stop.dueKnown;
+    }
+
+private:
+    MethodRunState& m_runState;
+    int32_t m_skipped;
+    int32_t m_unread = 0;
+};
 
 // The step as StepNumberInKnownCell takes it in the cell, for a loop of
 // the step and end given. A whole step of a variable held as an integer,
