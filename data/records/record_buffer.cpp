@@ -175,22 +175,25 @@ void FreeIndexNodes(ListObject& row) {
 namespace {
 
 // Whether every segment of the key reads a field or header word of the row
-// itself from its first byte, within the key: no calculation, no source of
-// its own, no start and some length. Such a key is built a segment at a
-// time by BuildReadSegment.
+// itself from its first byte (no calculation, no source of its own, no
+// start and some length), the segments following one another over the
+// whole key. Such a key is built a segment at a time by BuildReadSegment,
+// which writes every byte of it.
 bool ReadSegmentsOnly(const KeyDescriptor& key) {
+    int32_t offset = 0;
     for (int n = 0; n < key.SegmentCount(); ++n) {
         const KeySegment& segment = key.Segment(n);
         if (segment.calculation != nullptr || segment.source != nullptr || segment.start != 0 ||
-            segment.length <= 0 || segment.offset < 0 || segment.offset + segment.length > key.KeyLength())
+            segment.length <= 0 || segment.offset != offset)
             return false;
+        offset += segment.length;
     }
-    return true;
+    return offset == key.KeyLength();
 }
 
 // The bytes of one segment (as ReadSegmentsOnly takes it) of a present
-// row into its place in a key of zeros, as KeyDescriptor::BuildKey makes
-// them through RowKeySource. The record number or a connection word as an
+// row, every byte of its place in the key, as KeyDescriptor::BuildKey
+// makes them through RowKeySource. The record number or a connection word as an
 // integer, and a column of a current row whose packed entry holds its
 // value in the segment's own field type, are copied straight from the
 // packed row; any other value is
@@ -238,6 +241,7 @@ void BuildReadSegment(const KeyDescriptor& key, const KeySegment& segment, ListO
         std::memcpy(out + written, bytes, static_cast<size_t>(take));
         written += take;
     } else {
+        std::memset(out, 0, static_cast<size_t>(length));
         written = std::min(row.GetColumnFieldBytes(field, segment.fieldType, lead != 0, length, out), length);
     }
     if (written > lead) {
@@ -269,12 +273,14 @@ void RebuildIndexKeys(ListObject& row) {
 }
 
 void BuildReadKey(const KeyDescriptor& descriptor, ListObject& row, std::vector<uint8_t>& key) {
-    key.assign(static_cast<size_t>(descriptor.KeyLength()), 0);
     if (!ReadSegmentsOnly(descriptor)) {
+        key.assign(static_cast<size_t>(descriptor.KeyLength()), 0);
         RowKeySource source(row);
         descriptor.BuildKey(&source, key.data(), false, false);
         return;
     }
+    // The key a read replaces has the length already; every byte is written.
+    key.resize(static_cast<size_t>(descriptor.KeyLength()));
     for (int n = 0; n < descriptor.SegmentCount(); ++n) {
         const KeySegment& segment = descriptor.Segment(n);
         BuildReadSegment(descriptor, segment, row, key.data() + segment.offset);

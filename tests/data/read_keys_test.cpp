@@ -445,8 +445,9 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 }
 
 // The keys of each row under each key, the row as read and the row with
-// one cell changed after its read, compared whole with the general build
-// on a twin row; the rows' packed bytes stay alike too.
+// one cell changed after its read, built over keys of other bytes and
+// compared whole with the general build on a twin row; the rows' packed
+// bytes stay alike too.
 TEST(ReadKeysTest, AReadBuildsTheKeysTheGeneralBuildMakes) {
     int built = 0;
     for (const RowCase& row : RowCases) {
@@ -465,11 +466,17 @@ TEST(ReadKeysTest, AReadBuildsTheKeysTheGeneralBuildMakes) {
                     SetInteger(*fast, Count, 99);
                     SetInteger(*general, Count, 99);
                 }
+                // The key a read replaces: of another length, or of the
+                // key's length and other bytes.
                 std::vector<uint8_t> read(3, 0xEE);
                 BuildReadKey(key, *fast, read);
                 const std::vector<uint8_t> expected = GeneralKey(key, *general);
                 EXPECT_EQ(Hex(read), Hex(expected))
                     << row.what << " / " << keyCase.what << (changed ? " / changed" : "");
+                std::vector<uint8_t> again(expected.size(), 0xA5);
+                BuildReadKey(key, *fast, again);
+                EXPECT_EQ(Hex(again), Hex(expected))
+                    << row.what << " / " << keyCase.what << (changed ? " / changed" : "") << " / again";
                 ASSERT_EQ(fast->RowDataLength(), general->RowDataLength())
                     << row.what << " / " << keyCase.what;
                 EXPECT_EQ(std::memcmp(fast->RowData(), general->RowData(),
