@@ -172,15 +172,118 @@ void FreeIndexNodes(ListObject& row) {
     }
 }
 
+namespace {
+
+// Whether every segment of the key reads a field or header word of the row
+// itself from its first byte (no calculation, no source of its own, no
+// start and some length), the segments following one another over the
+// whole key. Such a key is built a segment at a time by BuildReadSegment,
+// which writes every byte of it.
+bool ReadSegmentsOnly(const KeyDescriptor& key) {
+    int32_t offset = 0;
+    for (int n = 0; n < key.SegmentCount(); ++n) {
+        const KeySegment& segment = key.Segment(n);
+        if (segment.calculation != nullptr || segment.source != nullptr || segment.start != 0 ||
+            segment.length <= 0 || segment.offset != offset)
+            return false;
+        offset += segment.length;
+    }
+    return offset == key.KeyLength();
+}
+
+// The bytes of one segment (as ReadSegmentsOnly takes it) of a present
+// row, every byte of its place in the key, as KeyDescriptor::BuildKey
+// makes them through RowKeySource. The record number or a connection word as an
+// integer, and a column of a current row whose packed entry holds its
+// value in the segment's own field type, are copied straight from the
+// packed row; any other value is
+// asked of GetColumnFieldBytes, as the general build asks it. Either way
+// the value is then folded, translated and padded as the general build
+// does it.
+void BuildReadSegment(const KeyDescriptor& key, const KeySegment& segment, ListObject& row, uint8_t* out) {
+    static constexpr uint8_t NoWord[4] = {0, 0, 0, 0};
+    const int32_t length = segment.length;
+    const int32_t lead = segment.noLeadByte ? 0 : 1;
+    const int16_t field = segment.fieldNumber;
+    const uint8_t* bytes = nullptr;
+    int32_t count = 0;
+    if (field < 0) {
+        if (segment.fieldType == FieldTypeInteger || segment.fieldType == FieldTypeInteger2) {
+            // The word as the row holds it, zeros past its header.
+            const uint8_t* data = row.RowData();
+            const int32_t n = -static_cast<int32_t>(field);
+            bytes = NoWord;
+            count = 4;
+            if (data != nullptr && row.RowDataLength() >= 1 && 4 * n <= data[0] &&
+                4 * n < row.RowDataLength())
+                bytes = data + 4 * n - 3;
+        }
+    } else if (field >= 1 && field <= row.RowColumnCount() && row.m_status.current &&
+               !row.InAlternateMode() && row.RowData() != nullptr) {
+        const ColumnDefinition& definition = row.ColumnDefinitionOf(field);
+        if (definition.valueType != TypeInteger2 && !(definition.state & ColumnNeedsPacking)) {
+            int16_t type = 0;
+            const uint8_t* located = nullptr;
+            int32_t locatedLength = 0;
+            row.LocateColumnData(field, type, located, locatedLength);
+            // A one entry (given as a byte) takes the general build.
+            if (located != nullptr && type == segment.fieldType && type != FieldTypeByte) {
+                bytes = located;
+                count = locatedLength;
+            }
+        }
+    }
+    int32_t written = 0;
+    if (bytes != nullptr) {
+        if (lead != 0)
+            out[written++] = 1;
+        const int32_t take = std::max<int32_t>(0, std::min(count, length - written));
+        std::memcpy(out + written, bytes, static_cast<size_t>(take));
+        written += take;
+    } else {
+        std::memset(out, 0, static_cast<size_t>(length));
+        written = std::min(row.GetColumnFieldBytes(field, segment.fieldType, lead != 0, length, out), length);
+    }
+    if (written > lead) {
+        if (segment.fold)
+            FoldTextCase(out + lead, written - lead);
+        const uint8_t* table = key.OrderingTable();
+        if ((segment.fieldType == 33 || segment.fieldType == 35) && table != nullptr)
+            for (int32_t i = lead; i < written; ++i)
+                out[i] = table[out[i]];
+    }
+    if (written < length)
+        std::memset(out + std::max(0, written), 0, static_cast<size_t>(length - std::max(0, written)));
+}
+
+} // namespace
+
 void RebuildIndexKeys(ListObject& row) {
     for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next) {
         if (node->cursor == nullptr)
             continue;
-        if (row.IsPresent())
+        if (row.IsPresent() && node->cursor->KeyLength() == node->cursor->Key().KeyLength())
+            BuildReadKey(node->cursor->Key(), row, node->key);
+        else if (row.IsPresent())
             BuildRowKey(node->cursor, row, node->key, false);
         else
             node->key.assign(static_cast<size_t>(node->cursor->KeyLength()), 0);
         node->changed = false;
+    }
+}
+
+void BuildReadKey(const KeyDescriptor& descriptor, ListObject& row, std::vector<uint8_t>& key) {
+    if (!ReadSegmentsOnly(descriptor)) {
+        key.assign(static_cast<size_t>(descriptor.KeyLength()), 0);
+        RowKeySource source(row);
+        descriptor.BuildKey(&source, key.data(), false, false);
+        return;
+    }
+    // The key a read replaces has the length already; every byte is written.
+    key.resize(static_cast<size_t>(descriptor.KeyLength()));
+    for (int n = 0; n < descriptor.SegmentCount(); ++n) {
+        const KeySegment& segment = descriptor.Segment(n);
+        BuildReadSegment(descriptor, segment, row, key.data() + segment.offset);
     }
 }
 

@@ -88,6 +88,13 @@ void RebuildIndexKeys(ListObject& row);
 // length); with allButLast the last segment stays zero.
 void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key, bool allButLast);
 
+// The key of the row's values under the descriptor into key (resized to
+// the key length): the bytes KeyDescriptor::BuildKey makes through a
+// RowKeySource of the row. A key of fields and header words of the row is
+// built a segment at a time, copied from the packed entries that hold a
+// value as the key has it; a row's read keeps its keys so.
+void BuildReadKey(const KeyDescriptor& descriptor, ListObject& row, std::vector<uint8_t>& key);
+
 // Installs the slot's operations into the rows' service table; done by the
 // first slot made.
 void InstallRecordBufferOperations();
