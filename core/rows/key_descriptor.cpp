@@ -416,7 +416,11 @@ void KeyDescriptor::BuildSegment(const KeySegment& segment, KeySource* source, u
     } else {
         written = ProduceValue(segment, source, out, segment.length);
     }
-    written = std::min<int32_t>(written, segment.length);
+    FinishSegment(segment, out, std::min<int32_t>(written, segment.length));
+}
+
+void KeyDescriptor::FinishSegment(const KeySegment& segment, uint8_t* out, int32_t written) const {
+    const int32_t lead = segment.noLeadByte ? 0 : 1;
     if (written > lead) {
         if (segment.fold)
             FoldTextCase(out + lead, written - lead);

@@ -217,6 +217,12 @@ public:
     // direction and types that read back alike.
     bool Matches(const KeyDescriptor& other, bool loose) const;
 
+    // The last steps of a segment's bytes once written of its value were
+    // put at out (the lead byte included): the value folded and translated
+    // by the ordering table as the segment asks, the rest of the segment
+    // zeros.
+    void FinishSegment(const KeySegment& segment, uint8_t* out, int32_t written) const;
+
     // Range helpers on segment n of a key.
     void SetSegmentLowest(uint8_t* key, int n) const;
     void SetSegmentNull(uint8_t* key, int n) const;

@@ -244,16 +244,7 @@ void BuildReadSegment(const KeyDescriptor& key, const KeySegment& segment, ListO
         std::memset(out, 0, static_cast<size_t>(length));
         written = std::min(row.GetColumnFieldBytes(field, segment.fieldType, lead != 0, length, out), length);
     }
-    if (written > lead) {
-        if (segment.fold)
-            FoldTextCase(out + lead, written - lead);
-        const uint8_t* table = key.OrderingTable();
-        if ((segment.fieldType == 33 || segment.fieldType == 35) && table != nullptr)
-            for (int32_t i = lead; i < written; ++i)
-                out[i] = table[out[i]];
-    }
-    if (written < length)
-        std::memset(out + std::max(0, written), 0, static_cast<size_t>(length - std::max(0, written)));
+    key.FinishSegment(segment, out, written);
 }
 
 } // namespace
