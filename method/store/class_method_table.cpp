@@ -493,16 +493,22 @@ void ClassMethodTable::LoadMethodWithOffsets(MethodCode& holder, bool withLocals
     holder.ClearChanged();
 }
 
-bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder) const {
-    holder.Clear();
+bool ClassMethodTable::CodeOfMethodWithLines(int16_t n, const uint8_t*& code, int32_t& length) const {
+    code = nullptr;
+    length = 0;
     if (m_methods == nullptr || n < 0 || n >= m_methods->LineCount())
         return false;
-    int32_t line = n + 1;
+    RowCodeBytes(*m_methods, n + 1, code, length);
+    return length > 1;
+}
+
+bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder) const {
+    holder.Clear();
     const uint8_t* code = nullptr;
     int32_t length = 0;
-    RowCodeBytes(*m_methods, line, code, length);
-    if (length <= 1)
+    if (!CodeOfMethodWithLines(n, code, length))
         return false;
+    int32_t line = n + 1;
     if (!holder.SetCode(code, length))
         return false;
     RecordDefinition* locals = RowLocals(*m_methods, line);
@@ -555,16 +561,12 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder) const {
 
 bool ClassMethodTable::GetNameOfMethodWithCode(int16_t n, CountedString& out) const {
     out.SetLength(0);
-    if (m_methods == nullptr || n < 0 || n >= m_methods->LineCount())
-        return false;
-    int32_t line = n + 1;
     const uint8_t* code = nullptr;
     int32_t length = 0;
-    RowCodeBytes(*m_methods, line, code, length);
-    if (length <= 1)
+    if (!CodeOfMethodWithLines(n, code, length))
         return false;
     std::vector<uint8_t> name;
-    RowNameBytes(*m_methods, line, name);
+    RowNameBytes(*m_methods, n + 1, name);
     out.SetBytes(name.data(), static_cast<int32_t>(name.size()));
     return true;
 }

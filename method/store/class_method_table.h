@@ -167,6 +167,9 @@ private:
     // method's name finds may differ from now on, saved or not.
     void MarkMethodsChanged();
     ItemAddress ClassScope() const;
+    // The code of method n (row n + 1) when it has lines; false for a row
+    // past the list or of no lines.
+    bool CodeOfMethodWithLines(int16_t n, const uint8_t*& code, int32_t& length) const;
 
     int16_t m_selected = -1;
     ListObject* m_methods = nullptr;
