@@ -21,11 +21,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-String255 Text(const std::string& text) {
-    String255 out;
-    out.SetBytes(text.data(), static_cast<int32_t>(text.size()));
-    return out;
-}
+using row_test::HandField;
+using row_test::NameText;
 
 Bytes Stored(ListObject& list, bool withoutDefinition) {
     Bytes bytes(static_cast<size_t>(list.StoredSize(withoutDefinition)), 0xEE);
@@ -34,9 +31,7 @@ Bytes Stored(ListObject& list, bool withoutDefinition) {
 }
 
 Bytes Stored(const RecordDefinition& definition) {
-    Bytes bytes(static_cast<size_t>(definition.StoredSize()), 0xEE);
-    definition.WriteStored(bytes.data());
-    return bytes;
+    return row_test::StoredDefinition(definition);
 }
 
 Bytes RowBytes(const ListObject& list) {
@@ -101,15 +96,9 @@ void ExpectCopyAsOrdinary(ListObject& source) {
     ExpectAlike(*copy, *ordinary);
 }
 
-struct Field {
-    int32_t valueType;
-    uint8_t subtype;
-    int32_t length;
-};
-
 struct DefinitionCase {
     const char* name;
-    std::vector<Field> fields;
+    std::vector<HandField> fields;
     bool named;      // the fields have names
     bool indexed;    // an index on field 1
     bool listName;   // a name in the definition's name list
@@ -136,21 +125,7 @@ const DefinitionCase kDefinitions[] = {
 };
 
 void Fill(RecordDefinition& definition, const DefinitionCase& c) {
-    int16_t n = 0;
-    for (const Field& field : c.fields) {
-        ++n;
-        if (c.named)
-            definition.SetFieldName(n, Text("Field" + std::to_string(n)));
-        FieldType type;
-        type.valueType = field.valueType;
-        type.subtype = field.subtype;
-        type.length = field.length;
-        definition.SetFieldType(n, type);
-    }
-    if (c.indexed)
-        definition.SetIndexInfo(1, IndexSegment{1, 0, 0, 0, 0}, 1);
-    if (c.listName)
-        definition.AddNameToBlock(Text("Orders"), true, false);
+    row_test::FillByHand(definition, c.fields, c.named, c.indexed, c.listName);
 }
 
 using ListCopyTest = row_test::RealDefinitionsTest;
@@ -187,13 +162,13 @@ TEST_F(ListCopyTest, DefinitionListsCopyAsTheOrdinaryRoad) {
         EXPECT_EQ(copy->IndexCount(), definition.IndexCount());
         EXPECT_EQ(copy->FieldList()->Definition(), FieldListDefinition());
         int16_t added = static_cast<int16_t>(copy->FieldCount() + 1);
-        copy->SetFieldName(added, Text("Added"));
+        copy->SetFieldName(added, NameText("Added"));
         FieldType type;
         type.valueType = TypeNumber;
         type.subtype = 4;
         copy->SetFieldType(added, type);
         EXPECT_EQ(Stored(definition), bytes);
-        definition.SetFieldName(added, Text("Added"));
+        definition.SetFieldName(added, NameText("Added"));
         definition.SetFieldType(added, type);
         EXPECT_EQ(Stored(*copy), Stored(definition));
     }

@@ -18,16 +18,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-String255 Text(const char* text) {
-    String255 out;
-    out.SetBytes(text, static_cast<int32_t>(std::char_traits<char>::length(text)));
-    return out;
-}
+using row_test::NameText;
 
 Bytes Stored(const RecordDefinition& definition) {
-    Bytes bytes(static_cast<size_t>(definition.StoredSize()), 0xEE);
-    definition.WriteStored(bytes.data());
-    return bytes;
+    return row_test::StoredDefinition(definition);
 }
 
 struct Content {
@@ -39,17 +33,8 @@ struct Content {
 // A definition with that many integer fields, an index on field 1 (given
 // one field at least, else none), and a name in its name list.
 void Fill(RecordDefinition& definition, const Content& content) {
-    for (int16_t n = 1; n <= content.fields; ++n) {
-        std::string name = "F" + std::to_string(n);
-        definition.SetFieldName(n, Text(name.c_str()));
-        FieldType type;
-        type.valueType = TypeInteger;
-        definition.SetFieldType(n, type);
-    }
-    if (content.index)
-        definition.SetIndexInfo(1, IndexSegment{1, 0, 0, 0, 0}, 1);
-    if (content.name)
-        definition.AddNameToBlock(Text("Orders"), true, false);
+    const std::vector<row_test::HandField> fields(static_cast<size_t>(content.fields), {TypeInteger, 0, 0});
+    row_test::FillByHand(definition, fields, true, content.index, content.name);
 }
 
 using RecordDefinitionReadTest = row_test::RealDefinitionsTest;
@@ -92,13 +77,13 @@ TEST_F(RecordDefinitionReadTest, ReadFormsStandAsDefinitionsMadeByHand) {
             EXPECT_FALSE(definition->IsChanged());
             // A field added after the read is stored as one added by hand.
             int16_t added = static_cast<int16_t>(made.FieldCount() + 1);
-            definition->SetFieldName(added, Text("Added"));
+            definition->SetFieldName(added, NameText("Added"));
             FieldType type;
             type.valueType = TypeCharacter;
             type.length = 12;
             definition->SetFieldType(added, type);
         }
-        made.SetFieldName(static_cast<int16_t>(made.FieldCount() + 1), Text("Added"));
+        made.SetFieldName(static_cast<int16_t>(made.FieldCount() + 1), NameText("Added"));
         FieldType type;
         type.valueType = TypeCharacter;
         type.length = 12;

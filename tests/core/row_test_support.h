@@ -357,6 +357,48 @@ inline std::string Hex(const Bytes& bytes) {
     return text;
 }
 
+inline String255 NameText(const std::string& text) {
+    String255 out;
+    out.SetBytes(text.data(), static_cast<int32_t>(text.size()));
+    return out;
+}
+
+// A definition's stored bytes, written over bytes that are not zeros.
+inline std::vector<uint8_t> StoredDefinition(const RecordDefinition& definition) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(definition.StoredSize()), 0xEE);
+    definition.WriteStored(bytes.data());
+    return bytes;
+}
+
+// A field of a definition filled in by hand.
+struct HandField {
+    int32_t valueType;
+    uint8_t subtype;
+    int32_t length;
+};
+
+// The fields in their order (named "Field1", "Field2" ... when asked), an
+// index on field 1 when asked and a name in the definition's name list
+// when asked.
+inline void FillByHand(RecordDefinition& definition, const std::vector<HandField>& fields, bool named,
+                       bool indexed, bool listName) {
+    int16_t n = 0;
+    for (const HandField& field : fields) {
+        ++n;
+        if (named)
+            definition.SetFieldName(n, NameText("Field" + std::to_string(n)));
+        FieldType type;
+        type.valueType = field.valueType;
+        type.subtype = field.subtype;
+        type.length = field.length;
+        definition.SetFieldType(n, type);
+    }
+    if (indexed)
+        definition.SetIndexInfo(1, IndexSegment{1, 0, 0, 0, 0}, 1);
+    if (listName)
+        definition.AddNameToBlock(NameText("Orders"), true, false);
+}
+
 inline void SetInteger(ListObject& row, int16_t column, int32_t value) {
     FullValueCell cell;
     cell.SetInteger(value);
