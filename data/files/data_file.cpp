@@ -823,29 +823,17 @@ bool DataFile::TakeNeverUsed(DataSession* session, RecordAddress& result) {
 }
 
 // Segment 1 grows by 40 blocks (fewer at its limit), written directly and
-// flushed, never through the cache.
+// flushed, never through the cache. The zeros are a constant, so a growth
+// asks for no memory.
 bool DataFile::GrowSegment1(DataSession* session, RecordAddress& result) {
+    static constexpr uint8_t Zeros[GrowthBlocks * BlockSize] = {};
     SegmentState& state = m_segmentTable[1];
-    int32_t wanted = std::min(GrowthBlocks, MaxSegmentBlocks - state.size);
-    if (wanted <= 0)
+    int32_t added = std::min(GrowthBlocks, MaxSegmentBlocks - state.size);
+    if (added <= 0)
         return false;
-    std::vector<uint8_t> zeros;
-    for (int32_t attempt : {wanted, std::min(wanted, 10), 1}) {
-        try {
-            zeros.assign(static_cast<size_t>(attempt) * BlockSize, 0);
-            wanted = attempt;
-            break;
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    if (zeros.empty()) {
-        session->SetError(ErrorOutOfMemory);
-        return false;
-    }
-    int32_t added = wanted;
     // Commit rule 5.
     NoteWriting();
-    while (added > 0 && m_segments[1].Write(zeros.data(), state.size * BlockSize, added * BlockSize) != 0)
+    while (added > 0 && m_segments[1].WriteAt(Zeros, state.size * BlockSize, added * BlockSize) != 0)
         --added;
     if (added == 0)
         return false;
