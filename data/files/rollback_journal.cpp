@@ -170,8 +170,11 @@ size_t JournalBlockList::CountBelow(int segment, int64_t end) const {
     size_t count = 0;
     const size_t whole =
         static_cast<size_t>(std::clamp<int64_t>(end / 64, 0, static_cast<int64_t>(words.size())));
+    // A commit lists a few blocks of a large file: most words are zero, and
+    // a word's count is a call where the processor has no instruction for it.
     for (size_t word = 0; word < whole; ++word)
-        count += static_cast<size_t>(std::popcount(words[word]));
+        if (words[word] != 0)
+            count += static_cast<size_t>(std::popcount(words[word]));
     if (whole < words.size() && end % 64 != 0 && end > 0)
         count += static_cast<size_t>(std::popcount(words[whole] & ((uint64_t{1} << (end % 64)) - 1)));
     return count;
