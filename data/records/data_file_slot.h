@@ -512,8 +512,11 @@ private:
                            int32_t startOffset, bool first);
     int16_t PlaceLastPiece(DataSession* session, const RecordAddress& address, uint8_t kind, uint8_t flags,
                            const uint8_t* data, int32_t count);
+    // A block of the free-space chains with room for an entry of room bytes
+    // (its table word included): its address, the entry to take and the
+    // block's bytes as the cache holds them.
     bool FindRoom(DataSession* session, uint8_t kind, int room, const RecordAddress* skip,
-                  RecordAddress& address, int& entry);
+                  RecordAddress& address, int& entry, uint8_t*& block);
     void Pack(const RecordAddress& address, uint8_t* out) const;
     void Unpack(const uint8_t* bytes, RecordAddress& out) const;
 

@@ -309,14 +309,13 @@ int64_t DataFileSlot::LongestValue() const {
 }
 
 bool DataFileSlot::FindRoom(DataSession* session, uint8_t kind, int room, const RecordAddress* skip,
-                            RecordAddress& address, int& entry) {
+                            RecordAddress& address, int& entry, uint8_t*& block) {
     int base = kind == PieceKindLongValue ? LongValueClassBase : 0;
     int32_t limit = WalkLimit() / MaxEntriesPerBlock + 1;
     for (int freeClass = (room + 31) / 32; freeClass <= 15; ++freeClass) {
         RecordAddress current = m_freeChains[base + freeClass];
         // A chain visits each block once; a longer walk is a cycle.
         for (int32_t steps = 0; current.segment != 0 && steps < limit; ++steps) {
-            uint8_t* block = nullptr;
             int lowest = 0, count = 0;
             if (!GetRecordBlock(session, current, lowest, count, block) ||
                 (ReadBigEndian16(block + RecordBlockWord) >> 11) != base + freeClass) {
@@ -395,9 +394,9 @@ int16_t DataFileSlot::WritePieces(DataSession* session, const uint8_t* source, i
         bool fresh = false;
         uint8_t* block = nullptr;
         int lowest = 0, count = 0;
-        if (last && FindRoom(session, kind, room, skip, where, entry)) {
-            GetRecordBlock(session, where, lowest, count, block);
-        } else {
+        // The block FindRoom found and checked is taken as it gave it:
+        // nothing reaches the cache in between.
+        if (!last || !FindRoom(session, kind, room, skip, where, entry, block)) {
             if (!AllocateRecordBlock(session, where, block)) {
                 int16_t code = session->PendingError();
                 session->SetError(0, true);
