@@ -274,6 +274,12 @@ TEST_F(DataFileTest, BlocksComeFromChainsThenUnusedBlocksThenGrowth) {
     EXPECT_EQ(ReadBigEndian32(&header[SegmentEntryOffset(1) + SegmentEntryUsed]), 18u);
     EXPECT_EQ(ReadBigEndian32(&header[HeaderFreeCount]), 39u);
     EXPECT_EQ(ReadBigEndian32(&header[HeaderFreeChain]), 0u);
+    // The growth's blocks no allocation took are zeros on the disk: free
+    // blocks a later update takes without reading them.
+    for (int32_t block = 18; block < 57; ++block) {
+        std::vector<uint8_t> bytes = Block(block);
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; })) << block;
+    }
 }
 
 TEST_F(DataFileTest, ADamagedChainHeadIsDroppedAndAllocationGoesOn) {
