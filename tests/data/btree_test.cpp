@@ -666,6 +666,11 @@ TEST(KeyByteOrderTest, OrdersAsTheDescriptorForEveryShapeItServes) {
         {"integer cut to three bytes", {{4, 3, true}}, true},
         {"integer with bytes after it", {{4, 9, false}}, true},
         {"record number alone", {{6, 4, true}}, true},
+        // Lengths whose bytes after the last eight take every smaller step.
+        {"integer cut to two bytes", {{4, 2, true}}, true},
+        {"text of six bytes", {{1, 6, false}}, true},
+        {"text of seven bytes", {{1, 7, false}}, true},
+        {"text of fifteen bytes", {{1, 15, false}}, true},
         {"text through the ordering table", {{2, 11, false}}, false},
         {"number", {{3, 9, false}, {6, 4, true}}, false},
     };
