@@ -29,13 +29,34 @@
 
 #include <cstdint>
 
+// These four and the address codec below run for nearly every byte of
+// every block the data engine reads, so they are defined here, where every
+// caller can inline them.
+
 // Stores the low 16 bits of value, most significant byte first.
-void WriteBigEndian16(int32_t value, void* destination);
+inline void WriteBigEndian16(int32_t value, void* destination) {
+    auto* bytes = static_cast<uint8_t*>(destination);
+    bytes[0] = static_cast<uint8_t>(value >> 8);
+    bytes[1] = static_cast<uint8_t>(value);
+}
 // Stores value, most significant byte first.
-void WriteBigEndian32(int32_t value, void* destination);
+inline void WriteBigEndian32(int32_t value, void* destination) {
+    auto* bytes = static_cast<uint8_t*>(destination);
+    auto v = static_cast<uint32_t>(value);
+    bytes[0] = static_cast<uint8_t>(v >> 24);
+    bytes[1] = static_cast<uint8_t>(v >> 16);
+    bytes[2] = static_cast<uint8_t>(v >> 8);
+    bytes[3] = static_cast<uint8_t>(v);
+}
 // Reads the stored numbers back.
-uint16_t ReadBigEndian16(const void* source);
-uint32_t ReadBigEndian32(const void* source);
+inline uint16_t ReadBigEndian16(const void* source) {
+    auto* bytes = static_cast<const uint8_t*>(source);
+    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+inline uint32_t ReadBigEndian32(const void* source) {
+    auto* bytes = static_cast<const uint8_t*>(source);
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
 
 // Exchange the two bytes at the pointer; both answer the pointer.
 void* SwapBytes16(void* pointer);
@@ -59,5 +80,35 @@ struct BlockAddress {
     int32_t block = 0;
 };
 
-void UnpackBlockAddress(bool layoutFlag, const uint8_t stored[4], BlockAddress& out);
-void PackBlockAddress(bool layoutFlag, int16_t segment, int16_t offset, int32_t block, uint8_t out[4]);
+inline void UnpackBlockAddress(bool layoutFlag, const uint8_t stored[4], BlockAddress& out) {
+    if (!layoutFlag) {
+        uint32_t low = static_cast<uint32_t>(stored[0] | stored[1] << 8);
+        uint32_t word = static_cast<uint32_t>(stored[2] | stored[3] << 8);
+        out.offset = static_cast<int16_t>(word & 0x1FF);
+        out.segment = static_cast<int16_t>((word & 0x1E00) >> 9);
+        out.block = static_cast<int32_t>(low + ((word >> 13) << 16));
+    } else {
+        uint32_t low = ReadBigEndian16(stored);
+        uint32_t word = ReadBigEndian16(stored + 2);
+        out.offset = static_cast<int16_t>(word >> 7);
+        out.segment = static_cast<int16_t>(word & 0xF);
+        out.block = static_cast<int32_t>(low + (((word & 0x70) >> 4) << 16));
+    }
+}
+
+inline void PackBlockAddress(bool layoutFlag, int16_t segment, int16_t offset, int32_t block, uint8_t out[4]) {
+    auto high = static_cast<uint32_t>(block) >> 16;
+    auto seg = static_cast<uint32_t>(segment) & 0xF;
+    if (!layoutFlag) {
+        uint32_t low = static_cast<uint32_t>(block) & 0xFFFF;
+        uint32_t word = (static_cast<uint32_t>(offset) & 0x1FF) | seg << 9 | high << 13;
+        out[0] = static_cast<uint8_t>(low);
+        out[1] = static_cast<uint8_t>(low >> 8);
+        out[2] = static_cast<uint8_t>(word);
+        out[3] = static_cast<uint8_t>(word >> 8);
+    } else {
+        WriteBigEndian16(static_cast<int32_t>(block & 0xFFFF), out);
+        uint32_t word = static_cast<uint32_t>(offset) << 7 | (high & 7) << 4 | seg;
+        WriteBigEndian16(static_cast<int32_t>(word & 0xFFFF), out + 2);
+    }
+}

@@ -55,14 +55,16 @@ bool BlockCache::Allocate(int count) {
         return false;
     m_array = static_cast<CacheEntry*>(storage);
     m_entries.reserve(count);
+    m_links.assign(count, RecencyLink{});
     m_buckets.assign(BucketsFor(count), HashPlace{});
     for (int index = 0; index < count; ++index) {
         CacheEntry* entry = new (&m_array[index]) CacheEntry();
         entry->cache = this;
+        entry->index = static_cast<uint32_t>(index);
         m_entries.push_back(entry);
         // Appending at the newest end keeps array order: the first entry is
         // the least recently used.
-        MakeNewest(entry);
+        MakeNewest(entry->index);
     }
     m_budget = count;
     return true;
@@ -78,6 +80,7 @@ void BlockCache::Free() {
             Release(entry);
     }
     m_entries.clear();
+    m_links.clear();
     Release(m_array);
     m_array = nullptr;
     m_budget = 0;
@@ -91,71 +94,78 @@ void BlockCache::Free() {
 // Each list runs from its oldest entry (least recently used) through the
 // newer links to its newest. An entry is on one list at most: the held list
 // when parked, else the recency list.
-void BlockCache::Unlink(CacheEntry* entry) {
-    EntryList& list = entry->parked ? m_held : m_recent;
-    if (entry->older != nullptr || entry->newer != nullptr || list.oldest == entry)
+void BlockCache::Unlink(uint32_t index) {
+    RecencyLink& link = m_links[index];
+    EntryList& list = link.parked ? m_held : m_recent;
+    if (link.older != NoEntry || link.newer != NoEntry || list.oldest == index)
         --list.count;
-    if (entry->older != nullptr)
-        entry->older->newer = entry->newer;
-    else if (list.oldest == entry)
-        list.oldest = entry->newer;
-    if (entry->newer != nullptr)
-        entry->newer->older = entry->older;
-    else if (list.newest == entry)
-        list.newest = entry->older;
-    entry->older = entry->newer = nullptr;
-    entry->parked = false;
+    if (link.older != NoEntry)
+        m_links[link.older].newer = link.newer;
+    else if (list.oldest == index)
+        list.oldest = link.newer;
+    if (link.newer != NoEntry)
+        m_links[link.newer].older = link.older;
+    else if (list.newest == index)
+        list.newest = link.older;
+    link.older = link.newer = NoEntry;
+    link.parked = false;
 }
 
 // Puts an unlinked entry into a list at the place its stamp gives, searching
 // from the newest end: an entry moving between the lists is nearly always
 // newer than most of the list it joins.
 void BlockCache::InsertByRecency(EntryList& list, CacheEntry* entry) {
-    CacheEntry* before = list.newest;
-    while (before != nullptr && before->recency > entry->recency) {
+    uint32_t index = entry->index;
+    int64_t recency = m_links[index].recency;
+    uint32_t before = list.newest;
+    while (before != NoEntry && m_links[before].recency > recency) {
         ++m_entriesVisited;
-        before = before->older;
+        before = m_links[before].older;
     }
-    entry->older = before;
-    entry->newer = before != nullptr ? before->newer : list.oldest;
-    if (entry->newer != nullptr)
-        entry->newer->older = entry;
+    RecencyLink& link = m_links[index];
+    link.older = before;
+    link.newer = before != NoEntry ? m_links[before].newer : list.oldest;
+    if (link.newer != NoEntry)
+        m_links[link.newer].older = index;
     else
-        list.newest = entry;
-    if (before != nullptr)
-        before->newer = entry;
+        list.newest = index;
+    if (before != NoEntry)
+        m_links[before].newer = index;
     else
-        list.oldest = entry;
+        list.oldest = index;
     ++list.count;
 }
 
-void BlockCache::MakeNewest(CacheEntry* entry) {
+void BlockCache::MakeNewest(uint32_t index) {
     // A block used again before any other (the page a search has just read)
     // only takes the new stamp: its neighbours need not be touched.
-    if (entry == m_recent.newest && !entry->parked) {
-        entry->recency = ++m_newestStamp;
+    if (index == m_recent.newest) {
+        m_links[index].recency = ++m_newestStamp;
         return;
     }
-    Unlink(entry);
-    entry->recency = ++m_newestStamp;
-    entry->older = m_recent.newest;
-    if (m_recent.newest != nullptr)
-        m_recent.newest->newer = entry;
-    m_recent.newest = entry;
-    if (m_recent.oldest == nullptr)
-        m_recent.oldest = entry;
+    Unlink(index);
+    RecencyLink& link = m_links[index];
+    link.recency = ++m_newestStamp;
+    link.older = m_recent.newest;
+    if (m_recent.newest != NoEntry)
+        m_links[m_recent.newest].newer = index;
+    m_recent.newest = index;
+    if (m_recent.oldest == NoEntry)
+        m_recent.oldest = index;
     ++m_recent.count;
 }
 
 void BlockCache::MakeOldest(CacheEntry* entry) {
-    Unlink(entry);
-    entry->recency = --m_oldestStamp;
-    entry->newer = m_recent.oldest;
-    if (m_recent.oldest != nullptr)
-        m_recent.oldest->older = entry;
-    m_recent.oldest = entry;
-    if (m_recent.newest == nullptr)
-        m_recent.newest = entry;
+    uint32_t index = entry->index;
+    Unlink(entry->index);
+    RecencyLink& link = m_links[index];
+    link.recency = --m_oldestStamp;
+    link.newer = m_recent.oldest;
+    if (m_recent.oldest != NoEntry)
+        m_links[m_recent.oldest].older = index;
+    m_recent.oldest = index;
+    if (m_recent.newest == NoEntry)
+        m_recent.newest = index;
     ++m_recent.count;
 }
 
@@ -163,15 +173,15 @@ void BlockCache::MakeOldest(CacheEntry* entry) {
 // reusable entry has passed it, so that later searches need not pass it
 // again.
 void BlockCache::Park(CacheEntry* entry) {
-    Unlink(entry);
+    Unlink(entry->index);
     InsertByRecency(m_held, entry);
-    entry->parked = true;
+    m_links[entry->index].parked = true;
 }
 
 // A parked block that may be taken again (written, or no longer held) goes
 // back to its place on the recency list.
 void BlockCache::Unpark(CacheEntry* entry) {
-    Unlink(entry);
+    Unlink(entry->index);
     InsertByRecency(m_recent, entry);
 }
 
@@ -182,62 +192,69 @@ void BlockCache::UnparkWritten() {
         return;
     m_heldWritten = false;
     EntryList leaving;
-    for (CacheEntry* entry = m_held.oldest; entry != nullptr;) {
-        CacheEntry* next = entry->newer;
+    for (uint32_t index = m_held.oldest; index != NoEntry;) {
+        uint32_t next = m_links[index].newer;
+        CacheEntry* entry = m_entries[index];
         if (!HeldAndChanged(entry)) {
-            Unlink(entry);
-            entry->older = leaving.newest;
-            if (leaving.newest != nullptr)
-                leaving.newest->newer = entry;
+            Unlink(entry->index);
+            m_links[index].older = leaving.newest;
+            if (leaving.newest != NoEntry)
+                m_links[leaving.newest].newer = index;
             else
-                leaving.oldest = entry;
-            leaving.newest = entry;
+                leaving.oldest = index;
+            leaving.newest = index;
         }
-        entry = next;
+        index = next;
     }
-    CacheEntry* at = m_recent.oldest;
-    for (CacheEntry* entry = leaving.oldest; entry != nullptr;) {
-        CacheEntry* next = entry->newer;
-        while (at != nullptr && at->recency < entry->recency)
-            at = at->newer;
-        // entry goes just before at (at the newest end when at is null).
-        entry->newer = at;
-        entry->older = at != nullptr ? at->older : m_recent.newest;
-        if (entry->older != nullptr)
-            entry->older->newer = entry;
+    uint32_t at = m_recent.oldest;
+    for (uint32_t index = leaving.oldest; index != NoEntry;) {
+        RecencyLink& link = m_links[index];
+        uint32_t next = link.newer;
+        while (at != NoEntry && m_links[at].recency < link.recency)
+            at = m_links[at].newer;
+        // index goes just before at (at the newest end when at is none).
+        link.newer = at;
+        link.older = at != NoEntry ? m_links[at].older : m_recent.newest;
+        if (link.older != NoEntry)
+            m_links[link.older].newer = index;
         else
-            m_recent.oldest = entry;
-        if (at != nullptr)
-            at->older = entry;
+            m_recent.oldest = index;
+        if (at != NoEntry)
+            m_links[at].older = index;
         else
-            m_recent.newest = entry;
+            m_recent.newest = index;
         ++m_recent.count;
-        entry = next;
+        index = next;
     }
 }
 
 void BlockCache::InsertInBucket(CacheEntry* entry) {
-    uint32_t file = FileTag(entry->handle, entry->port);
+    uint32_t hash = HashOf(entry);
     size_t mask = m_buckets.size() - 1;
-    size_t place = HomeOf(file, entry->block);
+    size_t place = HomeOf(hash);
     while (m_buckets[place].entry != nullptr)
         place = (place + 1) & mask;
-    m_buckets[place] = HashPlace{entry, entry->block, file};
+    m_buckets[place] = HashPlace{entry, entry->index, hash};
+}
+
+// The place of an entry in use; past the table when it has none.
+size_t BlockCache::PlaceOf(const CacheEntry* entry) const {
+    size_t mask = m_buckets.size() - 1;
+    for (size_t place = HomeOf(HashOf(entry)); m_buckets[place].entry != nullptr; place = (place + 1) & mask)
+        if (m_buckets[place].entry == entry)
+            return place;
+    return m_buckets.size();
 }
 
 // Empties the entry's place and moves later places of its run back into the
 // gap where their probe would otherwise stop at it.
 void BlockCache::RemoveFromBucket(CacheEntry* entry) {
+    size_t gap = PlaceOf(entry);
+    if (gap == m_buckets.size())
+        return;
     size_t mask = m_buckets.size() - 1;
-    size_t place = HomeOf(FileTag(entry->handle, entry->port), entry->block);
-    while (m_buckets[place].entry != entry) {
-        if (m_buckets[place].entry == nullptr)
-            return;
-        place = (place + 1) & mask;
-    }
-    size_t gap = place;
     for (size_t next = (gap + 1) & mask; m_buckets[next].entry != nullptr; next = (next + 1) & mask) {
-        size_t home = HomeOf(m_buckets[next].file, m_buckets[next].block);
+        size_t home = HomeOf(m_buckets[next].hash);
         // The place at next may fill the gap when its home does not lie in
         // the cyclic range after the gap up to next.
         if (((next - home) & mask) >= ((next - gap) & mask)) {
@@ -260,21 +277,55 @@ void BlockCache::GrowBuckets() {
             InsertInBucket(entry);
 }
 
+// Gives an entry another index, its place on its list and in the hash table
+// going with it. The entry that had the index must be gone from both.
+void BlockCache::MoveEntry(CacheEntry* entry, uint32_t index) {
+    uint32_t from = entry->index;
+    if (from == index)
+        return;
+    if (entry->inUse) {
+        size_t place = PlaceOf(entry);
+        if (place != m_buckets.size())
+            m_buckets[place].index = index;
+    }
+    RecencyLink& link = m_links[index];
+    link = m_links[from];
+    EntryList& list = link.parked ? m_held : m_recent;
+    if (link.older != NoEntry)
+        m_links[link.older].newer = index;
+    else if (list.oldest == from)
+        list.oldest = index;
+    if (link.newer != NoEntry)
+        m_links[link.newer].older = index;
+    else if (list.newest == from)
+        list.newest = index;
+    entry->index = index;
+    m_entries[index] = entry;
+}
+
 bool BlockCache::ListsAreConsistent() const {
+    for (size_t index = 0; index < m_entries.size(); ++index)
+        if (m_entries[index]->index != index)
+            return false;
+    if (m_links.size() != m_entries.size())
+        return false;
     size_t linked = 0;
     for (const EntryList* list : {&m_recent, &m_held}) {
         bool held = list == &m_held;
-        const CacheEntry* previous = nullptr;
+        uint32_t previous = NoEntry;
         size_t counted = 0;
-        for (const CacheEntry* entry = list->oldest; entry != nullptr; entry = entry->newer) {
+        for (uint32_t index = list->oldest; index != NoEntry; index = m_links[index].newer) {
             ++counted;
-            if (++linked > m_entries.size() || entry->older != previous || entry->parked != held)
+            if (++linked > m_entries.size() || index >= m_links.size())
                 return false;
-            if (previous != nullptr && previous->recency >= entry->recency)
+            const RecencyLink& link = m_links[index];
+            if (link.older != previous || link.parked != held)
                 return false;
-            if (held && !HeldAndChanged(entry))
+            if (previous != NoEntry && m_links[previous].recency >= link.recency)
                 return false;
-            previous = entry;
+            if (held && !HeldAndChanged(m_entries[index]))
+                return false;
+            previous = index;
         }
         if (list->newest != previous || list->count != counted)
             return false;
@@ -284,8 +335,9 @@ bool BlockCache::ListsAreConsistent() const {
     size_t inUse = 0;
     for (const CacheEntry* entry : m_entries)
         inUse += entry->inUse ? 1 : 0;
-    // Every place names an entry in use by its own block and file, reached
-    // from its home without passing an empty place; each entry once.
+    // Every place names an entry in use by the hash of its own block and
+    // file, reached from its home without passing an empty place; each entry
+    // once.
     size_t hashed = 0;
     size_t mask = m_buckets.size() - 1;
     for (size_t index = 0; index < m_buckets.size(); ++index) {
@@ -293,10 +345,10 @@ bool BlockCache::ListsAreConsistent() const {
         if (place.entry == nullptr)
             continue;
         const CacheEntry* entry = place.entry;
-        if (++hashed > inUse || !entry->inUse || place.block != entry->block ||
-            place.file != FileTag(entry->handle, entry->port))
+        if (++hashed > inUse || place.index >= m_entries.size() || m_entries[place.index] != entry ||
+            !entry->inUse || place.hash != HashOf(entry))
             return false;
-        for (size_t at = HomeOf(place.file, place.block); at != index; at = (at + 1) & mask)
+        for (size_t at = HomeOf(place.hash); at != index; at = (at + 1) & mask)
             if (m_buckets[at].entry == nullptr || m_buckets[at].entry == entry)
                 return false;
     }
@@ -304,14 +356,21 @@ bool BlockCache::ListsAreConsistent() const {
 }
 
 CacheEntry* BlockCache::Lookup(const DiskFile& file, int32_t block) {
-    uint32_t tag = FileTag(file.Handle(), file.IsPort());
+    platform::HANDLE handle = file.Handle();
+    bool port = file.IsPort();
+    uint32_t hash = HashOf(handle, port, block);
     size_t mask = m_buckets.size() - 1;
-    for (size_t place = HomeOf(tag, block); m_buckets[place].entry != nullptr; place = (place + 1) & mask) {
+    for (size_t place = HomeOf(hash); m_buckets[place].entry != nullptr; place = (place + 1) & mask) {
         ++m_entriesVisited;
         const HashPlace& at = m_buckets[place];
-        if (at.block == block && at.file == tag) {
-            MakeNewest(at.entry);
-            return at.entry;
+        if (at.hash != hash)
+            continue;
+        // The entry and its list place, from the index kept here, are
+        // reached at once rather than one through the other.
+        CacheEntry* entry = at.entry;
+        if (entry->block == block && entry->handle == handle && entry->port == port) {
+            MakeNewest(at.index);
+            return entry;
         }
     }
     return nullptr;
@@ -329,7 +388,7 @@ void BlockCache::Unhold(CacheEntry* entry) {
         entry->sessionNext->sessionPrevious = entry->sessionPrevious;
     entry->sessionNext = entry->sessionPrevious = nullptr;
     entry->holder = nullptr;
-    if (entry->parked)
+    if (Parked(entry))
         Unpark(entry);
 }
 
@@ -349,7 +408,7 @@ void BlockCache::HoldForSession(CacheEntry* entry, DataSession* session) {
 void BlockCache::Evict(CacheEntry* entry) {
     if (!entry->inUse)
         return;
-    Unlink(entry);
+    Unlink(entry->index);
     RemoveFromBucket(entry);
     Unhold(entry);
     entry->inUse = entry->dirty = entry->partial = false;
@@ -400,14 +459,15 @@ bool BlockCache::HoldsBlocksOf(const DiskFile& file) const {
 // blocks of updates it passes are parked on the held list on the way; the
 // order of the entries it does not park is not changed.
 CacheEntry* BlockCache::FindReusable() {
-    for (CacheEntry* entry = m_recent.oldest; entry != nullptr;) {
+    for (uint32_t index = m_recent.oldest; index != NoEntry;) {
         ++m_entriesVisited;
-        CacheEntry* next = entry->newer;
+        uint32_t next = m_links[index].newer;
+        CacheEntry* entry = m_entries[index];
         if (entry->holdCount == 0 && (!entry->inUse || (!entry->dirty && entry->headerOwner == nullptr)))
             return entry;
         if (HeldAndChanged(entry))
             Park(entry);
-        entry = next;
+        index = next;
     }
     return nullptr;
 }
@@ -415,8 +475,9 @@ CacheEntry* BlockCache::FindReusable() {
 // Whether a changed block that no update holds is cached. Such blocks are
 // never parked.
 bool BlockCache::AnyUnheldDirty() {
-    for (CacheEntry* entry = m_recent.oldest; entry != nullptr; entry = entry->newer) {
+    for (uint32_t index = m_recent.oldest; index != NoEntry; index = m_links[index].newer) {
         ++m_entriesVisited;
+        const CacheEntry* entry = m_entries[index];
         if (entry->inUse && entry->dirty && entry->holder == nullptr)
             return true;
     }
@@ -440,7 +501,9 @@ CacheEntry* BlockCache::MakeRoomForHeldBlock(bool mayDrop) {
             CacheEntry* entry = new (storage) CacheEntry();
             entry->overflow = true;
             entry->cache = this;
+            entry->index = static_cast<uint32_t>(m_entries.size());
             m_entries.push_back(entry);
+            m_links.push_back(RecencyLink{});
             m_overflowBytes += sizeof(CacheEntry);
             GrowBuckets();
             MakeOldest(entry);
@@ -458,8 +521,9 @@ CacheEntry* BlockCache::MakeRoomForHeldBlock(bool mayDrop) {
 // The least recently used changed block of the held list that may go to the
 // spill file: not pinned, no header block, no failed write.
 CacheEntry* BlockCache::OldestSpillable() {
-    for (CacheEntry* entry = m_held.oldest; entry != nullptr; entry = entry->newer) {
+    for (uint32_t index = m_held.oldest; index != NoEntry; index = m_links[index].newer) {
         ++m_entriesVisited;
+        CacheEntry* entry = m_entries[index];
         if (entry->holdCount == 0 && entry->headerOwner == nullptr && entry->error == 0)
             return entry;
     }
@@ -482,7 +546,7 @@ void BlockCache::PlaceEntry(CacheEntry* entry, DiskFile& file, int32_t block) {
     entry->handle = file.Handle();
     entry->port = file.IsPort();
     entry->block = block;
-    MakeNewest(entry);
+    MakeNewest(entry->index);
     InsertInBucket(entry);
 }
 
@@ -492,7 +556,7 @@ void BlockCache::PlaceEntry(CacheEntry* entry, DiskFile& file, int32_t block) {
 // chain of its holder (HoldForSession moves it when another session holds
 // the block coming back).
 void BlockCache::TakeSpilledEntry(CacheEntry* entry, DiskFile& file, int32_t block) {
-    Unlink(entry);
+    Unlink(entry->index);
     RemoveFromBucket(entry);
     entry->inUse = true;
     entry->dirty = entry->partial = false;
@@ -525,16 +589,17 @@ void BlockCache::FreeOverflowEntries() {
             entry->holdCount > 0 ||
             (entry->inUse && (entry->dirty || entry->headerOwner != nullptr || entry->holder != nullptr));
         if (busy) {
-            m_entries[kept++] = entry;
+            MoveEntry(entry, static_cast<uint32_t>(kept++));
             continue;
         }
         Evict(entry);
-        Unlink(entry);
+        Unlink(entry->index);
         entry->~CacheEntry();
         Release(entry);
         m_overflowBytes -= sizeof(CacheEntry);
     }
     m_entries.resize(kept);
+    m_links.resize(kept);
 }
 
 bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& file, int32_t block) {
@@ -870,7 +935,7 @@ bool BlockCache::GetBlockPart(DataSession* session, DataFile* dataFile, int segm
 
 bool BlockCache::WriteEntry(CacheEntry* entry) {
     bool ok = WriteInPlace(entry);
-    if (entry->parked && !HeldAndChanged(entry))
+    if (Parked(entry) && !HeldAndChanged(entry))
         Unpark(entry);
     return ok;
 }
@@ -894,7 +959,7 @@ bool BlockCache::WriteInPlace(CacheEntry* entry) {
         return false;
     }
     entry->dirty = false;
-    if (entry->parked)
+    if (Parked(entry))
         m_heldWritten = true;
     if (entry->dataFile != nullptr)
         entry->dataFile->SetWritten(true);
@@ -974,7 +1039,7 @@ bool BlockCache::WriteRun(const std::vector<CacheEntry*>& run, uint8_t* buffer) 
             continue;
         }
         entry->dirty = false;
-        if (entry->parked)
+        if (Parked(entry))
             m_heldWritten = true;
         if (entry->dataFile != nullptr)
             entry->dataFile->SetWritten(true);
@@ -1196,7 +1261,7 @@ void BlockCache::MarkDirty(uint8_t* data) {
 void BlockCache::MarkClean(uint8_t* data) {
     CacheEntry* entry = EntryOf(data);
     entry->dirty = false;
-    if (entry->parked)
+    if (entry->cache->Parked(entry))
         entry->cache->Unpark(entry);
 }
 

@@ -23,9 +23,13 @@
 // when it is used again, written, marked clean or dropped. Every entry
 // carries a recency stamp, and both lists keep stamp order, so the entry the
 // search finds and the held block chosen to spill are the ones a single
-// recency list would give. The entries in use are found through an open
-// hash table of their block, file and entry (probed without touching the
-// entries), kept at most three quarters full as the entries grow.
+// recency list would give. The links of both lists, the stamps and the
+// parked flags are kept in a table of 16 bytes per entry, indexed by entry,
+// so that moving an entry on a list touches that table only. The entries in
+// use are found through an open hash table of their entry, index and the
+// hash of their block and file (only an entry whose hash matches is looked
+// at, and its list place is reached through the index without waiting for
+// the entry), kept at most three quarters full as the entries grow.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +44,10 @@ class DataSession;
 class StorageManager;
 
 // One cached block: the 512 bytes first, so that the data pointer handed to
-// callers is the entry's own address, then the entry's state. The flags,
-// block, segment handle and the recency links come first, in one cache line.
+// callers is the entry's own address, then the entry's state. What a hit
+// reads (the flags, block, segment handle, generation and error) comes
+// first, in one cache line. The recency links live in the cache's table of
+// links, at the entry's index, not here.
 struct CacheEntry {
     uint8_t data[512];
 
@@ -49,24 +55,21 @@ struct CacheEntry {
     bool dirty = false;    // changed and not yet written
     bool partial = false;  // only rangeStart .. rangeStart + rangeLength is loaded
     bool overflow = false; // made beyond the budget for blocks of updates
-    bool parked = false;   // on the held list rather than the recency list
     bool port = false;     // file.IsPort(), kept here for lookups
+    int16_t error = 0;     // file error of the last read or write
     int32_t block = 0;
     platform::HANDLE handle = platform::INVALID_HANDLE_VALUE; // file.Handle(), kept here for lookups
-    CacheEntry* older = nullptr; // recency or held list, toward the least recently used end
-    CacheEntry* newer = nullptr;
-    int64_t recency = 0;               // orders both lists: higher is more recently used
-    CacheEntry* sessionNext = nullptr; // the chain of entries held by one session
-    CacheEntry* sessionPrevious = nullptr;
-    DataFile* dataFile = nullptr; // the file that read the block
-    DiskFile* file = nullptr;     // the segment's record, owned by its data file
-    int16_t error = 0;            // file error of the last read or write
-    int16_t holdCount = 0;        // pinned while above 0
+    int32_t generation = 0;                                   // the file's cache generation when read
+    uint32_t index = 0;    // the entry's place in the cache's entries and links
+    int16_t holdCount = 0; // pinned while above 0
     int16_t rangeStart = 0;
     int16_t rangeLength = 0;
-    DataSession* holder = nullptr;   // the session whose update holds the block
+    DataSession* holder = nullptr;     // the session whose update holds the block
+    DataFile* dataFile = nullptr;      // the file that read the block
+    DiskFile* file = nullptr;          // the segment's record, owned by its data file
+    CacheEntry* sessionNext = nullptr; // the chain of entries held by one session
+    CacheEntry* sessionPrevious = nullptr;
     DataFile* headerOwner = nullptr; // stores its header fields before a write
-    int32_t generation = 0;          // the file's cache generation when read
     BlockCache* cache = nullptr;     // the cache the entry belongs to
 };
 
@@ -192,11 +195,24 @@ public:
     void Free();
 
 private:
+    // No entry: the end of a list.
+    static constexpr uint32_t NoEntry = UINT32_MAX;
+    // An entry's place on its list, at its index in m_links: the neighbours
+    // toward the least and the most recently used end, its recency stamp
+    // (higher is more recently used) and whether it is on the held list
+    // rather than the recency list.
+    struct RecencyLink {
+        uint32_t older = NoEntry;
+        uint32_t newer = NoEntry;
+        int64_t recency : 63 = 0;
+        bool parked : 1 = false;
+    };
+    static_assert(sizeof(RecencyLink) == 16);
     // One of the two lists, oldest to newest by recency stamp, and the
     // entries on it.
     struct EntryList {
-        CacheEntry* oldest = nullptr;
-        CacheEntry* newest = nullptr;
+        uint32_t oldest = NoEntry;
+        uint32_t newest = NoEntry;
         size_t count = 0;
     };
 
@@ -218,9 +234,9 @@ private:
     bool ReadRange(CacheEntry* entry, DataSession* session, int offset, int length);
     void BumpWrittenFiles();
     bool SaveJournals(DataSession* session);
-    void MakeNewest(CacheEntry* entry);
+    void MakeNewest(uint32_t index);
     void MakeOldest(CacheEntry* entry);
-    void Unlink(CacheEntry* entry);
+    void Unlink(uint32_t index);
     void InsertByRecency(EntryList& list, CacheEntry* entry);
     void Park(CacheEntry* entry);
     void Unpark(CacheEntry* entry);
@@ -229,21 +245,29 @@ private:
     bool SpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t* copy);
     bool StoreSpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block,
                           const uint8_t* copy);
-    // A place of the hash table: the entry, and its block and file as the
-    // probe compares them.
+    // A place of the hash table: its entry and the entry's index, and the
+    // hash of the entry's block and file, whose low bits give the place's
+    // home.
     struct HashPlace {
         CacheEntry* entry = nullptr; // none: the place is empty
-        int32_t block = 0;
-        uint32_t file = 0;
+        uint32_t index = 0;
+        uint32_t hash = 0;
     };
-    static uint32_t FileTag(platform::HANDLE handle, bool port) {
-        return (static_cast<uint32_t>(handle) << 1) | (port ? 1u : 0u);
-    }
-    size_t HomeOf(uint32_t file, int32_t block) const {
+    static_assert(sizeof(HashPlace) == 16);
+    // Blocks of one file never share a hash; blocks of two files may.
+    static uint32_t HashOf(platform::HANDLE handle, bool port, int32_t block) {
+        uint32_t file = (static_cast<uint32_t>(handle) << 1) | (port ? 1u : 0u);
         uint64_t mixed =
             (static_cast<uint64_t>(static_cast<uint32_t>(block)) << 32 | file) * 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(mixed >> 32) & (m_buckets.size() - 1);
+        return static_cast<uint32_t>(mixed >> 32);
     }
+    static uint32_t HashOf(const CacheEntry* entry) {
+        return HashOf(entry->handle, entry->port, entry->block);
+    }
+    size_t HomeOf(uint32_t hash) const { return hash & (m_buckets.size() - 1); }
+    size_t PlaceOf(const CacheEntry* entry) const;
+    bool Parked(const CacheEntry* entry) const { return m_links[entry->index].parked; }
+    void MoveEntry(CacheEntry* entry, uint32_t index);
     void InsertInBucket(CacheEntry* entry);
     void RemoveFromBucket(CacheEntry* entry);
     void GrowBuckets();
@@ -259,6 +283,7 @@ private:
 
     StorageManager& m_manager;
     std::vector<CacheEntry*> m_entries; // the budget's entries in array order, then extra ones
+    std::vector<RecencyLink> m_links;   // the list places of m_entries, by index
     CacheEntry* m_array = nullptr;
     int m_budget = 0;
     EntryList m_recent; // entries that may be taken, and those the search has not passed yet

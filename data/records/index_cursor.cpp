@@ -313,15 +313,27 @@ KeyByteOrder::KeyByteOrder(const KeyDescriptor& key) {
 }
 
 int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const {
+    const uint8_t* entries = page + EntriesStart();
     int low = 0, high = count;
-    while (low < high) {
-        int mid = (low + high) / 2;
-        const uint8_t* entry = page + EntriesStart() + mid * m_entrySize;
-        if (!IsSentinel(entry) &&
-            (order.Serves() ? order.Compare(entry, key) : m_key.CompareKeys(entry, key, false, false)) < 0)
-            low = mid + 1;
-        else
-            high = mid;
+    if (m_form == IndexFormPlain && order.Serves()) {
+        // A plain page has no sentinel: the byte order alone decides.
+        while (low < high) {
+            int mid = (low + high) / 2;
+            if (order.Compare(entries + mid * m_entrySize, key) < 0)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+    } else {
+        while (low < high) {
+            int mid = (low + high) / 2;
+            const uint8_t* entry = entries + mid * m_entrySize;
+            if (!IsSentinel(entry) && (order.Serves() ? order.Compare(entry, key)
+                                                      : m_key.CompareKeys(entry, key, false, false)) < 0)
+                low = mid + 1;
+            else
+                high = mid;
+        }
     }
     return low == count ? -1 : EntriesStart() + low * m_entrySize;
 }
@@ -447,7 +459,7 @@ bool IndexCursor::Step(DataSession* session, bool forward, uint8_t** leafPage) {
             count = PageCount(page);
         else if (!ReadPage(session, level, page, count))
             return false;
-        int last = LastEntryOffset(page);
+        int last = count == 0 ? -1 : EntriesStart() + (count - 1) * m_entrySize;
         int position = level.offset;
         int next;
         if (forward)
@@ -517,8 +529,8 @@ bool IndexCursor::StandsUnderUpdateLock(DataSession* session) {
         m_path.depth = 0;
         uint8_t* page = nullptr;
         int count = 0;
-        sound = m_root.segment == 0 || (ReadPage(&check, m_root, page, count) && DescendToEdge(&check, false) &&
-                                        check.PendingError() == 0);
+        sound = m_root.segment == 0 || (ReadPage(&check, m_root, page, count) &&
+                                        DescendToEdge(&check, false) && check.PendingError() == 0);
         m_path.depth = 0;
     }
     check.EndUpdate(false, false, false);
@@ -927,9 +939,22 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
     // The caller's key buffers have the length the definition had when it
     // called; a definition read again on the way may have another.
     const int32_t lengthAtCall = m_keyLength;
-    uint8_t search[MaxEntryBytes] = {};
-    if (key != nullptr)
-        std::memcpy(search, key, static_cast<size_t>(std::clamp(keyLength, 0, m_keyLength)));
+    // The search key: the given one, zeros after it. A step from the current
+    // entry needs none, so it is made at its first use (before the found key
+    // is written, which may be the given key's buffer).
+    uint8_t search[MaxEntryBytes];
+    bool searchMade = false;
+    auto searchKey = [&]() -> const uint8_t* {
+        if (!searchMade) {
+            std::memset(search, 0, sizeof search);
+            if (key != nullptr)
+                std::memcpy(search, key, static_cast<size_t>(std::clamp(keyLength, 0, lengthAtCall)));
+            searchMade = true;
+        }
+        return search;
+    };
+    if (mode != FindNext && mode != FindPrevious)
+        searchKey();
     DataFile* file = m_slot->File();
     // Another program committed: its pages and definition are read again.
     if (mode != FindNext && mode != FindPrevious && file->IsMultiUser() && file->CheckChangeCounter()) {
@@ -960,14 +985,14 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
                 ok = Step(session, mode == FindNext, &leaf) || m_path.depth == 0;
                 if (ok && m_path.depth > 0)
                     steppedPage = leaf;
-            } else if ((ok = Descend(session, search))) {
+            } else if ((ok = Descend(session, searchKey()))) {
                 bool stepOnce = true;
                 if (mode == FindNext && m_path.depth > 0 && m_path.levels[m_path.depth - 1].offset >= 0) {
                     const RecordAddress& at = m_path.levels[m_path.depth - 1];
                     uint8_t* page = nullptr;
                     int count = 0;
                     ok = ReadPage(session, at, page, count);
-                    stepOnce = ok && m_key.CompareKeys(page + at.offset, search, false, false) == 0;
+                    stepOnce = ok && m_key.CompareKeys(page + at.offset, searchKey(), false, false) == 0;
                 }
                 if (ok && m_path.depth > 0 && stepOnce)
                     ok = Step(session, mode == FindNext) || m_path.depth == 0;

@@ -124,21 +124,36 @@ public:
             uint64_t x, y;
             std::memcpy(&x, a + i, 8);
             std::memcpy(&y, b + i, 8);
-            if (x != y) {
-                i += __builtin_ctzll(x ^ y) / 8;
-                return Differ(a[i], b[i], i);
-            }
+            if (x != y)
+                return Differ(a, b, i + __builtin_ctzll(x ^ y) / 8);
         }
-        for (; i < m_length; ++i)
-            if (a[i] != b[i])
-                return Differ(a[i], b[i], i);
+        // The rest four, two and one bytes at a time, never past the key.
+        if (i + 4 <= m_length) {
+            uint32_t x, y;
+            std::memcpy(&x, a + i, 4);
+            std::memcpy(&y, b + i, 4);
+            if (x != y)
+                return Differ(a, b, i + __builtin_ctz(x ^ y) / 8);
+            i += 4;
+        }
+        if (i + 2 <= m_length) {
+            uint16_t x, y;
+            std::memcpy(&x, a + i, 2);
+            std::memcpy(&y, b + i, 2);
+            if (x != y)
+                return Differ(a, b, i + (static_cast<uint8_t>(x) == static_cast<uint8_t>(y) ? 1 : 0));
+            i += 2;
+        }
+        if (i < m_length && a[i] != b[i])
+            return Differ(a, b, i);
         return 0;
     }
 
 private:
-    int Differ(uint8_t x, uint8_t y, int at) const {
+    // The order at the first byte where the keys differ.
+    int Differ(const uint8_t* a, const uint8_t* b, int at) const {
         uint8_t turn = (m_signBytes[at / 64] >> (at % 64)) & 1 ? 0x80 : 0;
-        return (x ^ turn) < (y ^ turn) ? -1 : 1;
+        return (a[at] ^ turn) < (b[at] ^ turn) ? -1 : 1;
     }
 
     bool m_serves = false;

@@ -420,6 +420,21 @@ TEST_F(BTreeTest, FindAndStep) {
     Remove(entries[10].first, entries[10].second);
     ASSERT_EQ(m_cursor->Find(FindNext, m_session, current.data(), 8, at, found.data()), 0);
     EXPECT_EQ(found, MakeKey(entries[11].first, entries[11].second));
+
+    // So do next and previous given the key and taking the found one in the
+    // same buffer, as a step through FindWithFilter does: the descent goes
+    // by the key given.
+    for (int step : {FindNext, FindPrevious}) {
+        size_t gone = step == FindNext ? 20 : 30;
+        Key shared = MakeKey(entries[gone].first, entries[gone].second);
+        at = RecordAt(entries[gone].second);
+        ASSERT_EQ(m_cursor->Find(FindByKey, m_session, shared.data(), 8, address, found.data()),
+                  DataFoundEqual);
+        Remove(entries[gone].first, entries[gone].second);
+        ASSERT_EQ(m_cursor->Find(step, m_session, shared.data(), 8, at, shared.data()), 0) << step;
+        size_t expected = step == FindNext ? gone + 1 : gone - 1;
+        EXPECT_EQ(shared, MakeKey(entries[expected].first, entries[expected].second)) << step;
+    }
 }
 
 // A removal right after a find of its entry takes the path the find stood
@@ -666,6 +681,11 @@ TEST(KeyByteOrderTest, OrdersAsTheDescriptorForEveryShapeItServes) {
         {"integer cut to three bytes", {{4, 3, true}}, true},
         {"integer with bytes after it", {{4, 9, false}}, true},
         {"record number alone", {{6, 4, true}}, true},
+        // Lengths whose bytes after the last eight take every smaller step.
+        {"integer cut to two bytes", {{4, 2, true}}, true},
+        {"text of six bytes", {{1, 6, false}}, true},
+        {"text of seven bytes", {{1, 7, false}}, true},
+        {"text of fifteen bytes", {{1, 15, false}}, true},
         {"text through the ordering table", {{2, 11, false}}, false},
         {"number", {{3, 9, false}, {6, 4, true}}, false},
     };
