@@ -144,28 +144,29 @@ void BlockCache::MakeNewest(uint32_t index) {
         return;
     }
     Unlink(index);
-    RecencyLink& link = m_links[index];
-    link.recency = ++m_newestStamp;
-    link.older = m_recent.newest;
-    if (m_recent.newest != NoEntry)
-        m_links[m_recent.newest].newer = index;
-    m_recent.newest = index;
-    if (m_recent.oldest == NoEntry)
-        m_recent.oldest = index;
-    ++m_recent.count;
+    m_links[index].recency = ++m_newestStamp;
+    LinkAtEnd(index, true);
 }
 
 void BlockCache::MakeOldest(CacheEntry* entry) {
     uint32_t index = entry->index;
-    Unlink(entry->index);
+    Unlink(index);
+    m_links[index].recency = --m_oldestStamp;
+    LinkAtEnd(index, false);
+}
+
+// Links an unlinked entry at the newest or the oldest end of the recency
+// list (its stamp already set for that end).
+void BlockCache::LinkAtEnd(uint32_t index, bool newestEnd) {
     RecencyLink& link = m_links[index];
-    link.recency = --m_oldestStamp;
-    link.newer = m_recent.oldest;
-    if (m_recent.oldest != NoEntry)
-        m_links[m_recent.oldest].older = index;
-    m_recent.oldest = index;
-    if (m_recent.newest == NoEntry)
-        m_recent.newest = index;
+    uint32_t& end = newestEnd ? m_recent.newest : m_recent.oldest;
+    uint32_t& otherEnd = newestEnd ? m_recent.oldest : m_recent.newest;
+    (newestEnd ? link.older : link.newer) = end;
+    if (end != NoEntry)
+        (newestEnd ? m_links[end].newer : m_links[end].older) = index;
+    end = index;
+    if (otherEnd == NoEntry)
+        otherEnd = index;
     ++m_recent.count;
 }
 

@@ -236,6 +236,7 @@ private:
     bool SaveJournals(DataSession* session);
     void MakeNewest(uint32_t index);
     void MakeOldest(CacheEntry* entry);
+    void LinkAtEnd(uint32_t index, bool newestEnd);
     void Unlink(uint32_t index);
     void InsertByRecency(EntryList& list, CacheEntry* entry);
     void Park(CacheEntry* entry);
