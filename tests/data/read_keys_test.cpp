@@ -490,4 +490,41 @@ TEST(ReadKeysTest, AReadBuildsTheKeysTheGeneralBuildMakes) {
     EXPECT_GT(built, 0);
 }
 
+// A row with calculated columns: the integer column calculated, its stored
+// value narrowed or whole, null or absent. Every key is the general build's
+// on a twin row (a narrowed integer computed, not widened from its entry).
+TEST(ReadKeysTest, ARowWithCalculatedColumnsBuildsTheKeysTheGeneralBuildMakes) {
+    EvaluatorOperations saved = RowServices().evaluator;
+    RowServices().evaluator.evaluateToCell = [](DataSession*, const uint8_t*, int32_t, ValueCell& out) {
+        out.SetInteger(424242);
+    };
+    static const uint8_t calculation[] = {'c'};
+    int built = 0;
+    for (const RowCase& row : RowCases) {
+        const std::vector<uint8_t> bytes = PackedBytes(row);
+        ASSERT_FALSE(bytes.empty()) << row.what;
+        for (const KeyCase& keyCase : KeyCases) {
+            KeyDescriptor key;
+            keyCase.build(key);
+            std::unique_ptr<ListObject> fast = ReadRow(bytes);
+            std::unique_ptr<ListObject> general = ReadRow(bytes);
+            for (ListObject* twin : {fast.get(), general.get()}) {
+                twin->SetColumnCalculation(Count, calculation, 1, 1);
+                twin->SetCalculatedColumns(true);
+            }
+            std::vector<uint8_t> read(static_cast<size_t>(key.KeyLength()), 0xEE);
+            BuildReadKey(key, *fast, read);
+            EXPECT_EQ(Hex(read), Hex(GeneralKey(key, *general))) << row.what << " / " << keyCase.what;
+            ASSERT_EQ(fast->RowDataLength(), general->RowDataLength()) << row.what << " / " << keyCase.what;
+            EXPECT_EQ(
+                std::memcmp(fast->RowData(), general->RowData(), static_cast<size_t>(fast->RowDataLength())),
+                0)
+                << row.what << " / " << keyCase.what;
+            ++built;
+        }
+    }
+    RowServices().evaluator = saved;
+    EXPECT_GT(built, 0);
+}
+
 } // namespace
