@@ -85,8 +85,7 @@ int16_t DataSession::FindByIndex(VariableReference& reference, bool wait, ValueC
         // The key is built from the packed row.
         buffer->PackRow(false, false);
         uint8_t key[KeyBufferSize] = {};
-        RowKeySource source(*buffer);
-        node->cursor->Key().BuildKey(&source, key, true, false);
+        BuildReadFirstSegment(node->cursor->Key(), *buffer, key);
         code = buffer->Slot()->FindWithBufferKey(FindByKey, this, *buffer, *node, wait, key, FindKeyLength,
                                                  keyOnly);
     } else {

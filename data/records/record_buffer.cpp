@@ -202,7 +202,8 @@ bool ReadSegmentsOnly(const KeyDescriptor& key) {
 // asks it. Either way
 // the value is then folded, translated and padded as the general build
 // does it.
-void BuildReadSegment(const KeyDescriptor& key, const KeySegment& segment, ListObject& row, uint8_t* out) {
+[[gnu::always_inline]] inline void BuildReadSegment(const KeyDescriptor& key, const KeySegment& segment,
+                                                    ListObject& row, uint8_t* out) {
     static constexpr uint8_t NoWord[4] = {0, 0, 0, 0};
     uint8_t word[4];
     const int32_t length = segment.length;
@@ -292,6 +293,21 @@ void BuildReadKey(const KeyDescriptor& descriptor, ListObject& row, std::vector<
         const KeySegment& segment = descriptor.Segment(n);
         BuildReadSegment(descriptor, segment, row, key.data() + segment.offset);
     }
+}
+
+void BuildReadFirstSegment(const KeyDescriptor& descriptor, ListObject& row, uint8_t* key) {
+    std::memset(key, 0, static_cast<size_t>(std::max<int32_t>(0, descriptor.KeyLength())));
+    if (descriptor.SegmentCount() == 0)
+        return;
+    const KeySegment& segment = descriptor.Segment(0);
+    if (segment.calculation != nullptr || segment.source != nullptr || segment.start != 0 ||
+        segment.length <= 0 || segment.offset < 0 ||
+        segment.offset + segment.length > descriptor.KeyLength()) {
+        RowKeySource source(row);
+        descriptor.BuildKey(&source, key, true, false);
+        return;
+    }
+    BuildReadSegment(descriptor, segment, row, key + segment.offset);
 }
 
 void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key, bool allButLast) {

@@ -434,6 +434,13 @@ std::vector<uint8_t> GeneralKey(const KeyDescriptor& key, ListObject& row) {
     return bytes;
 }
 
+std::vector<uint8_t> GeneralFirstSegment(const KeyDescriptor& key, ListObject& row) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(key.KeyLength()), 0xA5);
+    RowKeySource source(row);
+    key.BuildKey(&source, bytes.data(), true, false);
+    return bytes;
+}
+
 std::string Hex(const std::vector<uint8_t>& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
@@ -446,8 +453,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 
 // The keys of each row under each key, the row as read and the row with
 // one cell changed after its read, built over keys of other bytes and
-// compared whole with the general build on a twin row; the rows' packed
-// bytes stay alike too.
+// compared whole with the general build on a twin row, the first segment
+// alone too; the rows' packed bytes stay alike.
 TEST(ReadKeysTest, AReadBuildsTheKeysTheGeneralBuildMakes) {
     int built = 0;
     for (const RowCase& row : RowCases) {
@@ -477,6 +484,12 @@ TEST(ReadKeysTest, AReadBuildsTheKeysTheGeneralBuildMakes) {
                 BuildReadKey(key, *fast, again);
                 EXPECT_EQ(Hex(again), Hex(expected))
                     << row.what << " / " << keyCase.what << (changed ? " / changed" : "") << " / again";
+                // The first segment alone, as a find by key builds it.
+                std::vector<uint8_t> first(expected.size(), 0x5A);
+                BuildReadFirstSegment(key, *fast, first.data());
+                EXPECT_EQ(Hex(first), Hex(GeneralFirstSegment(key, *general)))
+                    << row.what << " / " << keyCase.what << (changed ? " / changed" : "")
+                    << " / first segment";
                 ASSERT_EQ(fast->RowDataLength(), general->RowDataLength())
                     << row.what << " / " << keyCase.what;
                 EXPECT_EQ(std::memcmp(fast->RowData(), general->RowData(),
