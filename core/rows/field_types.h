@@ -93,8 +93,39 @@ struct FieldType {
 };
 
 // Width in bytes of a fixed-width field type; 0 for every variable type and
-// for every number that names no type.
-int16_t FieldTypeStorageSize(int32_t fieldType);
+// for every number that names no type. Inline: every packed entry read
+// asks it.
+inline int16_t FieldTypeStorageSize(int32_t fieldType) {
+    switch (fieldType) {
+    case FieldTypeNumber:
+    case FieldTypeDateTime:
+        return 8;
+    case FieldTypeInteger:
+    case FieldTypeHundredths:
+    case FieldTypeInteger2:
+    case FieldTypeDate:
+        return 4;
+    case FieldTypeByte:
+    case FieldTypeBoolean:
+        return 1;
+    case FieldTypeTime:
+    case FieldTypeShort:
+    case FieldTypeReference:
+    case FieldTypeConstant:
+    case FieldTypeDate1900:
+    case FieldTypeDate1980:
+        return 2;
+    case FieldTypeNumber10:
+        return 10;
+    default:
+        break;
+    }
+    if (fieldType >= 40 && fieldType <= 59)
+        return 6;
+    if (fieldType >= 60 && fieldType <= 79)
+        return 4;
+    return 0;
+}
 
 // The value type a value stored in the field type reads back as.
 int32_t FieldTypeToValueType(int32_t fieldType);

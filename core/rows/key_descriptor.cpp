@@ -419,12 +419,12 @@ void KeyDescriptor::BuildSegment(const KeySegment& segment, KeySource* source, u
     FinishSegment(segment, out, std::min<int32_t>(written, segment.length));
 }
 
-void KeyDescriptor::FinishSegment(const KeySegment& segment, uint8_t* out, int32_t written) const {
+void KeyDescriptor::FinishSegmentBytes(const KeySegment& segment, uint8_t* out, int32_t written) const {
     const int32_t lead = segment.noLeadByte ? 0 : 1;
     if (written > lead) {
         if (segment.fold)
             FoldTextCase(out + lead, written - lead);
-        if ((segment.fieldType == 33 || segment.fieldType == 35) && m_orderingTable != nullptr)
+        if (TranslatesSegment(segment))
             for (int32_t i = lead; i < written; ++i)
                 out[i] = m_orderingTable[out[i]];
     }

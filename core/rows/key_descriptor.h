@@ -221,7 +221,10 @@ public:
     // put at out (the lead byte included): the value folded and translated
     // by the ordering table as the segment asks, the rest of the segment
     // zeros.
-    void FinishSegment(const KeySegment& segment, uint8_t* out, int32_t written) const;
+    void FinishSegment(const KeySegment& segment, uint8_t* out, int32_t written) const {
+        if (written < segment.length || segment.fold || TranslatesSegment(segment))
+            FinishSegmentBytes(segment, out, written);
+    }
 
     // Range helpers on segment n of a key.
     void SetSegmentLowest(uint8_t* key, int n) const;
@@ -231,6 +234,12 @@ public:
     bool DecrementSegment(uint8_t* key, int n) const;
 
 private:
+    // Whether the ordering table translates the segment's bytes.
+    bool TranslatesSegment(const KeySegment& segment) const {
+        return (segment.fieldType == 33 || segment.fieldType == 35) && m_orderingTable != nullptr;
+    }
+    // FinishSegment's folding, translation and zeros.
+    void FinishSegmentBytes(const KeySegment& segment, uint8_t* out, int32_t written) const;
     void BuildSegment(const KeySegment& segment, KeySource* source, uint8_t* out) const;
     int32_t ProduceValue(const KeySegment& segment, KeySource* source, uint8_t* out, int32_t length) const;
     int AppendSegment(KeySource* source, int16_t fieldNumber, int32_t fieldType, int32_t length,

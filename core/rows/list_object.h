@@ -193,6 +193,12 @@ public:
     uint8_t* WriteVariableEntry(int16_t column, int16_t fieldType, const uint8_t* bytes, int32_t length);
     bool WriteLongValueEntry(int16_t column, int16_t fieldType, MemoryBlock& block);
     void LocateColumnData(int16_t column, int16_t& fieldType, const uint8_t*& bytes, int32_t& length);
+    // The column's stored entry as it is packed: its kind (PackedKind...)
+    // and field type, and the data of a fixed or variable entry (null for
+    // any other kind); kind -1 and type 0 for a column without a typed
+    // entry, or whose entry is damaged.
+    void LocateColumnEntry(int16_t column, int& kind, int16_t& fieldType, const uint8_t*& bytes,
+                           int32_t& length);
     int32_t ColumnStoredLength(int16_t column, int16_t& error);
     // The field type of a column's stored entry (its type byte; a long
     // value's type too); 0 for a column without an entry.
@@ -283,6 +289,8 @@ public:
     void SetColumnCalculation(int16_t column, const uint8_t* bytes, int32_t length, uint8_t kind);
     void SetColumnSubtypeFromGroup(int32_t groupCode, int16_t column);
     void SetCalculatedColumns(bool on) { m_columnState.calculated = on ? 1 : 0; }
+    // Whether the row has calculated columns, computed on access.
+    bool HasCalculatedColumns() const { return m_columnState.calculated != 0; }
 
     // ---- Built-in values of the data context (context_values.cpp) ----
     // Hash-variable numbers outside the row's columns that name built-in

@@ -952,8 +952,9 @@ void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definit
     cell.AdoptBlock(valueType, block, true, subtype);
 }
 
-void ListObject::LocateColumnData(int16_t column, int16_t& fieldType, const uint8_t*& bytes,
-                                  int32_t& length) {
+void ListObject::LocateColumnEntry(int16_t column, int& kind, int16_t& fieldType, const uint8_t*& bytes,
+                                   int32_t& length) {
+    kind = -1;
     fieldType = 0;
     bytes = nullptr;
     length = 0;
@@ -967,19 +968,21 @@ void ListObject::LocateColumnData(int16_t column, int16_t& fieldType, const uint
     fieldType = PackedEntryFieldType(entry.lead);
     if (fieldType == 0)
         return;
-    switch (PackedEntryKind(entry.lead)) {
-    case PackedKindFixed:
-    case PackedKindVariable:
+    kind = PackedEntryKind(entry.lead);
+    if (kind == PackedKindFixed || kind == PackedKindVariable) {
         bytes = RowData() + entry.data;
         length = entry.dataLength;
-        return;
-    case PackedKindOne:
+    }
+}
+
+void ListObject::LocateColumnData(int16_t column, int16_t& fieldType, const uint8_t*& bytes,
+                                  int32_t& length) {
+    int kind = -1;
+    LocateColumnEntry(column, kind, fieldType, bytes, length);
+    if (kind == PackedKindOne) {
         fieldType = FieldTypeByte;
         bytes = &ConstantOne;
         length = 1;
-        return;
-    default:
-        return;
     }
 }
 

@@ -85,8 +85,7 @@ int16_t DataSession::FindByIndex(VariableReference& reference, bool wait, ValueC
         // The key is built from the packed row.
         buffer->PackRow(false, false);
         uint8_t key[KeyBufferSize] = {};
-        RowKeySource source(*buffer);
-        node->cursor->Key().BuildKey(&source, key, true, false);
+        BuildReadFirstSegment(node->cursor->Key(), *buffer, key);
         code = buffer->Slot()->FindWithBufferKey(FindByKey, this, *buffer, *node, wait, key, FindKeyLength,
                                                  keyOnly);
     } else {
@@ -108,17 +107,30 @@ int16_t DataSession::StepIndex(VariableReference& reference, bool wait, int dire
     if (node == nullptr)
         return NoSuchIndex;
     IndexCursor* cursor = node->cursor;
-    // From the entry the buffer stands on: its address and its key.
-    std::vector<uint8_t> key(static_cast<size_t>(cursor->KeyLength()), 0);
-    std::memcpy(key.data(), node->key.data(), std::min(key.size(), node->key.size()));
+    // From the entry the buffer stands on: its address and its key, in a
+    // buffer on the stack unless the key is longer.
+    constexpr size_t StepKeyBufferSize = 256;
+    const size_t keyLength = static_cast<size_t>(std::max(0, cursor->KeyLength()));
+    uint8_t nearKey[StepKeyBufferSize];
+    std::vector<uint8_t> farKey;
+    uint8_t* key = nearKey;
+    if (keyLength > sizeof(nearKey)) {
+        farKey.resize(keyLength);
+        key = farKey.data();
+    }
+    const size_t held = std::min(keyLength, node->key.size());
+    std::memcpy(key, node->key.data(), held);
+    std::memset(key + held, 0, keyLength - held);
     RecordAddress address = buffer->m_record.address;
-    auto acceptAll = [](const KeyDescriptor&, const uint8_t*) { return true; };
-    int16_t code = filter != nullptr && *filter ? cursor->FindWithFilter(direction, this, address, key.data(), *filter)
-                                                : cursor->FindWithFilter(direction, this, address, key.data(), acceptAll);
+    static const std::function<bool(const KeyDescriptor&, const uint8_t*)> acceptAll =
+        [](const KeyDescriptor&, const uint8_t*) { return true; };
+    int16_t code = filter != nullptr && *filter
+                       ? cursor->FindWithFilter(direction, this, address, key, *filter)
+                       : cursor->FindWithFilter(direction, this, address, key, acceptAll);
     if (code != 0 && code != DataFoundEqual)
         return Resolved(this, code);
     if (keyOnly) {
-        DataFileSlot::StandOnEntry(*buffer, *node, address, key);
+        DataFileSlot::StandOnEntry(*buffer, *node, address, std::vector<uint8_t>(key, key + keyLength));
         return code;
     }
     int16_t read = Resolved(this, buffer->Slot()->ReadRecordAt(this, *buffer, &address, wait));

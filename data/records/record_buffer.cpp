@@ -193,15 +193,19 @@ bool ReadSegmentsOnly(const KeyDescriptor& key) {
 
 // The bytes of one segment (as ReadSegmentsOnly takes it) of a present
 // row, every byte of its place in the key, as KeyDescriptor::BuildKey
-// makes them through RowKeySource. The record number or a connection word as an
-// integer, and a column of a current row whose packed entry holds its
-// value in the segment's own field type, are copied straight from the
-// packed row; any other value is
-// asked of GetColumnFieldBytes, as the general build asks it. Either way
+// makes them through RowKeySource. The record number or a connection word
+// as an integer, and a column of a current row whose packed entry holds
+// its value in the segment's own field type, are copied straight from the
+// packed row; an integer stored narrowed is widened as
+// GetColumnFieldBytes widens it (not in a row with calculated columns);
+// any other value is asked of GetColumnFieldBytes, as the general build
+// asks it. Either way
 // the value is then folded, translated and padded as the general build
 // does it.
-void BuildReadSegment(const KeyDescriptor& key, const KeySegment& segment, ListObject& row, uint8_t* out) {
+[[gnu::always_inline]] inline void BuildReadSegment(const KeyDescriptor& key, const KeySegment& segment,
+                                                    ListObject& row, uint8_t* out) {
     static constexpr uint8_t NoWord[4] = {0, 0, 0, 0};
+    uint8_t word[4];
     const int32_t length = segment.length;
     const int32_t lead = segment.noLeadByte ? 0 : 1;
     const int16_t field = segment.fieldNumber;
@@ -222,14 +226,27 @@ void BuildReadSegment(const KeyDescriptor& key, const KeySegment& segment, ListO
                !row.InAlternateMode() && row.RowData() != nullptr) {
         const ColumnDefinition& definition = row.ColumnDefinitionOf(field);
         if (definition.valueType != TypeInteger2 && !(definition.state & ColumnNeedsPacking)) {
+            int kind = -1;
             int16_t type = 0;
             const uint8_t* located = nullptr;
             int32_t locatedLength = 0;
-            row.LocateColumnData(field, type, located, locatedLength);
-            // A one entry (given as a byte) takes the general build.
-            if (located != nullptr && type == segment.fieldType && type != FieldTypeByte) {
+            row.LocateColumnEntry(field, kind, type, located, locatedLength);
+            if (located != nullptr && type == segment.fieldType) {
                 bytes = located;
                 count = locatedLength;
+            } else if ((segment.fieldType == FieldTypeInteger || segment.fieldType == FieldTypeInteger2) &&
+                       !row.HasCalculatedColumns() &&
+                       (kind == PackedKindOne ||
+                        (kind == PackedKindFixed && (type == FieldTypeByte || type == FieldTypeShort)))) {
+                // An integer stored narrowed (the 1, a byte or 16 bits) as
+                // the 32 bits its value packs to.
+                const int32_t value = kind == PackedKindOne ? 1
+                                      : type == FieldTypeByte
+                                          ? located[0]
+                                          : static_cast<int16_t>(ReadBigEndian16(located));
+                WriteBigEndian32(value, word);
+                bytes = word;
+                count = 4;
             }
         }
     }
@@ -276,6 +293,21 @@ void BuildReadKey(const KeyDescriptor& descriptor, ListObject& row, std::vector<
         const KeySegment& segment = descriptor.Segment(n);
         BuildReadSegment(descriptor, segment, row, key.data() + segment.offset);
     }
+}
+
+void BuildReadFirstSegment(const KeyDescriptor& descriptor, ListObject& row, uint8_t* key) {
+    std::memset(key, 0, static_cast<size_t>(std::max<int32_t>(0, descriptor.KeyLength())));
+    if (descriptor.SegmentCount() == 0)
+        return;
+    const KeySegment& segment = descriptor.Segment(0);
+    if (segment.calculation != nullptr || segment.source != nullptr || segment.start != 0 ||
+        segment.length <= 0 || segment.offset < 0 ||
+        segment.offset + segment.length > descriptor.KeyLength()) {
+        RowKeySource source(row);
+        descriptor.BuildKey(&source, key, true, false);
+        return;
+    }
+    BuildReadSegment(descriptor, segment, row, key + segment.offset);
 }
 
 void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key, bool allButLast) {

@@ -94,6 +94,11 @@ void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key
 // built a segment at a time, copied from the packed entries that hold a
 // value as the key has it; a row's read keeps its keys so.
 void BuildReadKey(const KeyDescriptor& descriptor, ListObject& row, std::vector<uint8_t>& key);
+// The descriptor's first segment alone of the row's values into key (the
+// descriptor's key length, the rest zeros): the bytes KeyDescriptor::BuildKey
+// makes of the first segment only through a RowKeySource of the row, a
+// segment of a field or header word built as BuildReadKey builds it.
+void BuildReadFirstSegment(const KeyDescriptor& descriptor, ListObject& row, uint8_t* key);
 
 // Installs the slot's operations into the rows' service table; done by the
 // first slot made.

@@ -434,6 +434,13 @@ std::vector<uint8_t> GeneralKey(const KeyDescriptor& key, ListObject& row) {
     return bytes;
 }
 
+std::vector<uint8_t> GeneralFirstSegment(const KeyDescriptor& key, ListObject& row) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(key.KeyLength()), 0xA5);
+    RowKeySource source(row);
+    key.BuildKey(&source, bytes.data(), true, false);
+    return bytes;
+}
+
 std::string Hex(const std::vector<uint8_t>& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
@@ -446,8 +453,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 
 // The keys of each row under each key, the row as read and the row with
 // one cell changed after its read, built over keys of other bytes and
-// compared whole with the general build on a twin row; the rows' packed
-// bytes stay alike too.
+// compared whole with the general build on a twin row, the first segment
+// alone too; the rows' packed bytes stay alike.
 TEST(ReadKeysTest, AReadBuildsTheKeysTheGeneralBuildMakes) {
     int built = 0;
     for (const RowCase& row : RowCases) {
@@ -477,6 +484,12 @@ TEST(ReadKeysTest, AReadBuildsTheKeysTheGeneralBuildMakes) {
                 BuildReadKey(key, *fast, again);
                 EXPECT_EQ(Hex(again), Hex(expected))
                     << row.what << " / " << keyCase.what << (changed ? " / changed" : "") << " / again";
+                // The first segment alone, as a find by key builds it.
+                std::vector<uint8_t> first(expected.size(), 0x5A);
+                BuildReadFirstSegment(key, *fast, first.data());
+                EXPECT_EQ(Hex(first), Hex(GeneralFirstSegment(key, *general)))
+                    << row.what << " / " << keyCase.what << (changed ? " / changed" : "")
+                    << " / first segment";
                 ASSERT_EQ(fast->RowDataLength(), general->RowDataLength())
                     << row.what << " / " << keyCase.what;
                 EXPECT_EQ(std::memcmp(fast->RowData(), general->RowData(),
@@ -487,6 +500,43 @@ TEST(ReadKeysTest, AReadBuildsTheKeysTheGeneralBuildMakes) {
             }
         }
     }
+    EXPECT_GT(built, 0);
+}
+
+// A row with calculated columns: the integer column calculated, its stored
+// value narrowed or whole, null or absent. Every key is the general build's
+// on a twin row (a narrowed integer computed, not widened from its entry).
+TEST(ReadKeysTest, ARowWithCalculatedColumnsBuildsTheKeysTheGeneralBuildMakes) {
+    EvaluatorOperations saved = RowServices().evaluator;
+    RowServices().evaluator.evaluateToCell = [](DataSession*, const uint8_t*, int32_t, ValueCell& out) {
+        out.SetInteger(424242);
+    };
+    static const uint8_t calculation[] = {'c'};
+    int built = 0;
+    for (const RowCase& row : RowCases) {
+        const std::vector<uint8_t> bytes = PackedBytes(row);
+        ASSERT_FALSE(bytes.empty()) << row.what;
+        for (const KeyCase& keyCase : KeyCases) {
+            KeyDescriptor key;
+            keyCase.build(key);
+            std::unique_ptr<ListObject> fast = ReadRow(bytes);
+            std::unique_ptr<ListObject> general = ReadRow(bytes);
+            for (ListObject* twin : {fast.get(), general.get()}) {
+                twin->SetColumnCalculation(Count, calculation, 1, 1);
+                twin->SetCalculatedColumns(true);
+            }
+            std::vector<uint8_t> read(static_cast<size_t>(key.KeyLength()), 0xEE);
+            BuildReadKey(key, *fast, read);
+            EXPECT_EQ(Hex(read), Hex(GeneralKey(key, *general))) << row.what << " / " << keyCase.what;
+            ASSERT_EQ(fast->RowDataLength(), general->RowDataLength()) << row.what << " / " << keyCase.what;
+            EXPECT_EQ(
+                std::memcmp(fast->RowData(), general->RowData(), static_cast<size_t>(fast->RowDataLength())),
+                0)
+                << row.what << " / " << keyCase.what;
+            ++built;
+        }
+    }
+    RowServices().evaluator = saved;
     EXPECT_GT(built, 0);
 }
 
