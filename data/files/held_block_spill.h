@@ -21,12 +21,21 @@
 // spilled block is small: each segment file with spilled blocks has a table
 // by block number, in pages of PageBlocks that exist only while one of their
 // blocks is spilled, of four-byte entries (where the bytes are, whether the
-// block is partial, and its owner: its data file, holder and segment record
-// as an index into a table of the few owners there are, at most MostOwners
-// at a time). The loaded range of a partial block
-// is kept apart, for the few blocks that have one. Finding a block is a few
-// steps however many an update has spilled. The blocks are visited in the
-// order of segment file and block number.
+// block is partial, and its owner: its data file, holder, segment record and
+// the mark its caller gave for its bytes, as an index into a table of the
+// few owners there are, at most MostOwners at a time). The loaded range of a
+// partial block is kept apart, for the few blocks that have one. Finding a
+// block is a few steps however many an update has spilled. The blocks are
+// visited in the order of segment file and block number.
+//
+// A few bytes of a block in a slot of the file can be changed without the
+// block being read (Patch): they wait in a table beside, at most
+// PatchesPerBlock of PatchBytes bytes for a block, and are laid over the
+// block wherever its bytes are read (Load, LoadRun, the read-back of its
+// chunk, which puts them into the chunk being filled) until it is stored
+// again or removed. The table holds at most a share of the spilled blocks
+// (PatchedShare); a change beyond is refused, and its caller changes the
+// block as it would without the table.
 //
 // The blocks are those the cache can hold: numbers 0 to MaxSegmentBlocks - 1.
 #pragma once
@@ -59,8 +68,18 @@ public:
         int32_t block;
         auto operator<=>(const Key&) const = default;
     };
+    // Bytes of one change Patch keeps, and changes it keeps for one block.
+    static constexpr int PatchBytes = 4;
+    static constexpr int PatchesPerBlock = 2;
+    // The blocks with changes kept are at most the spilled blocks divided
+    // by this, or PatchedLeast.
+    static constexpr int PatchedShare = 2;
+    static constexpr int PatchedLeast = 1024;
+
     // What is known of a spilled block besides its bytes. The range is kept
-    // for a partial block only (it reads as 0 and 0 for a whole one).
+    // for a partial block only (it reads as 0 and 0 for a whole one). The
+    // mark is the caller's, for the bytes stored (0: none); it may be lost
+    // (read as 0) when the table of owners is full.
     struct Record {
         Key key{};
         DataFile* dataFile = nullptr;
@@ -69,6 +88,7 @@ public:
         bool partial = false;
         int16_t rangeStart = 0;
         int16_t rangeLength = 0;
+        uint32_t mark = 0;
     };
 
     HeldBlockSpill() { std::fill(std::begin(m_firstByUse), std::end(m_firstByUse), -1); }
@@ -95,6 +115,14 @@ public:
     // that order (most often blocks spilled one after another) come in one
     // transfer.
     int16_t LoadRun(const Key* keys, size_t count, uint8_t* data);
+    // Puts PatchBytes bytes at offset into a recorded block without reading
+    // it: into the chunk being filled where the block is there, else beside
+    // it until its bytes are read. False, nothing changed, for a block not
+    // recorded or of zeros, an offset the bytes do not fit at, a change that
+    // overlaps one kept at another offset or would be one too many for the
+    // block, and when the table of changes holds its most.
+    bool Patch(const Key& key, int offset, const uint8_t* bytes);
+    int PatchedCount() const { return m_patchCount; }
     void Remove(const Key& key);
     // The keys of the spilled blocks whose record passes the test, by
     // segment file and block number.
@@ -219,7 +247,16 @@ private:
         DataFile* dataFile = nullptr;
         DataSession* holder = nullptr;
         DiskFile* file = nullptr;
+        uint32_t mark = 0;
         int32_t uses = 0; // 0: the place is free
+    };
+    // The changes kept for one block in a slot of the file, by its
+    // reference (NoBlock: the place of the table is empty); an offset of
+    // -1 is a change not used.
+    struct Patched {
+        uint32_t reference = NoBlock;
+        int16_t offset[PatchesPerBlock] = {-1, -1};
+        uint8_t bytes[PatchesPerBlock][PatchBytes] = {};
     };
     struct Range {
         int16_t start;
@@ -244,9 +281,20 @@ private:
     }
     Record Decode(const FileRecords& file, size_t fileIndex, int32_t block, const BlockEntry& entry) const;
     uint32_t OwnerOf(const Record& description);
+    uint32_t OwnerOf(const Record& description, uint32_t mark);
+    bool MergeMarkedOwners();
     void DropOwner(uint32_t owner);
     // Frees what holds an entry's bytes (a place or a slot).
     void Release(BlockEntry& entry);
+    // The place of a block's changes in the table; -1 when it has none.
+    int64_t PatchedPlace(uint32_t reference) const;
+    // Lays a block's changes over its bytes, and forgets them with forget.
+    void LayPatches(uint32_t reference, uint8_t* data, bool forget);
+    void ForgetPatches(uint32_t reference);
+    void GrowPatchTable();
+    size_t PatchHome(uint32_t reference) const {
+        return static_cast<size_t>((reference * 0x9E3779B97F4A7C15ull) >> 32) & (m_patches.size() - 1);
+    }
     int16_t WriteChunk();
     void ReadBackEmptiestChunk();
     // Moves a chunk of the file to the list of its new use count.
@@ -259,6 +307,10 @@ private:
     uint32_t m_lastOwner = 0; // the owner the last store took, as an index
     std::unordered_map<uint32_t, Range> m_ranges; // of partial blocks, by reference
     int m_count = 0;
+    // Changes kept beside blocks of the file: an open table, a power of two
+    // of places at most three quarters in use, or none.
+    std::vector<Patched> m_patches;
+    int m_patchCount = 0;
 
     // The chunk being filled: its bytes, the block at each place, the places
     // never used and those emptied since.
