@@ -501,8 +501,11 @@ bool HeldBlockSpill::Patch(const Key& key, int offset, const uint8_t* bytes) {
     const uint32_t reference = ReferenceOf(index, key.block);
     int64_t place = m_patchCount != 0 ? PatchedPlace(reference) : -1;
     if (place < 0) {
-        if (m_patchCount >= std::max(PatchedLeast, m_count / PatchedShare))
-            return false;
+        // Beyond the table's most, the bytes go into the block's slot.
+        if (m_patchCount >= std::max(PatchedLeast, m_count / PatchedShare)) {
+            ++m_fileWrites;
+            return m_file.WriteAt(bytes, OffsetOfSlot(entry->where - SlotWhere) + offset, PatchBytes) == 0;
+        }
         if (4 * (static_cast<size_t>(m_patchCount) + 1) > 3 * m_patches.size())
             GrowPatchTable();
         const size_t mask = m_patches.size() - 1;

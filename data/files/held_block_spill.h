@@ -34,8 +34,8 @@
 // block wherever its bytes are read (Load, LoadRun, the read-back of its
 // chunk, which puts them into the chunk being filled) until it is stored
 // again or removed. The table holds at most a share of the spilled blocks
-// (PatchedShare); a change beyond is refused, and its caller changes the
-// block as it would without the table.
+// (PatchedShare), so that it stays a few bytes for each; a change beyond
+// goes into the block's slot in one small transfer.
 //
 // The blocks are those the cache can hold: numbers 0 to MaxSegmentBlocks - 1.
 #pragma once
@@ -71,9 +71,9 @@ public:
     // Bytes of one change Patch keeps, and changes it keeps for one block.
     static constexpr int PatchBytes = 4;
     static constexpr int PatchesPerBlock = 2;
-    // The blocks with changes kept are at most the spilled blocks divided
-    // by this, or PatchedLeast.
-    static constexpr int PatchedShare = 2;
+    // The blocks with changes kept beside are at most the spilled blocks
+    // divided by this, or PatchedLeast.
+    static constexpr int PatchedShare = 8;
     static constexpr int PatchedLeast = 1024;
 
     // What is known of a spilled block besides its bytes. The range is kept
@@ -117,10 +117,11 @@ public:
     int16_t LoadRun(const Key* keys, size_t count, uint8_t* data);
     // Puts PatchBytes bytes at offset into a recorded block without reading
     // it: into the chunk being filled where the block is there, else beside
-    // it until its bytes are read. False, nothing changed, for a block not
-    // recorded or of zeros, an offset the bytes do not fit at, a change that
-    // overlaps one kept at another offset or would be one too many for the
-    // block, and when the table of changes holds its most.
+    // it until its bytes are read (into its slot when the table of changes
+    // holds its most). False, nothing changed, for a block not recorded or
+    // of zeros, an offset the bytes do not fit at, a change that overlaps
+    // one kept at another offset or would be one too many for the block; and
+    // when the slot could not be written.
     bool Patch(const Key& key, int offset, const uint8_t* bytes);
     int PatchedCount() const { return m_patchCount; }
     void Remove(const Key& key);

@@ -479,7 +479,8 @@ namespace {
 // Changes kept beside blocks of the file, against a model: blocks stored,
 // changed a few bytes at a time, stored again, restored (loaded and removed)
 // and loaded in runs at random, as a large update's free-space links change.
-// Every block's bytes must come back with its own changes laid over, those
+// Every block's bytes must come back with its own changes laid over (kept
+// beside or, beyond the table's most, written into its slot), those
 // refused not, a change never outliving the block (a block restored and
 // stored again comes back as stored), and the chunks read back from a file
 // mostly empty take the changes with them.
@@ -499,9 +500,9 @@ TEST(HeldBlockSpillTest, ChangedBytesComeBackWithTheirBlockWhereverItIsRead) {
     auto check = [&](int32_t block, const char* when, int step) {
         ASSERT_EQ(Loaded(spill, KeyOf(block)), model.at(block)) << when << " " << block << " " << step;
     };
-    for (int step = 0; step < 60000; ++step) {
+    for (int step = 0; step < 70000; ++step) {
         const int32_t block = static_cast<int32_t>(random() % 4000);
-        const bool emptying = step >= 50000;
+        const bool emptying = step >= 55000;
         const int choice = static_cast<int>(random() % 10);
         auto it = model.lower_bound(block);
         if (it == model.end() && !model.empty())
@@ -510,7 +511,7 @@ TEST(HeldBlockSpillTest, ChangedBytesComeBackWithTheirBlockWhereverItIsRead) {
             std::vector<uint8_t> bytes = random() % 8 == 0 ? zeros : BytesOf(block, step);
             ASSERT_EQ(spill.Store(KeyOf(block), bytes.data(), Description(0)), 0) << step;
             model[block] = bytes;
-        } else if (choice < 7 && it != model.end()) {
+        } else if (!emptying && choice < 8 && it != model.end()) {
             const int offset = offsets[random() % std::size(offsets)];
             uint8_t bytes[HeldBlockSpill::PatchBytes];
             for (uint8_t& byte : bytes)
@@ -524,7 +525,7 @@ TEST(HeldBlockSpillTest, ChangedBytesComeBackWithTheirBlockWhereverItIsRead) {
                 ++refused;
             }
             mostPatched = std::max(mostPatched, spill.PatchedCount());
-        } else if (choice < 9 && it != model.end()) {
+        } else if ((choice == 8 || emptying) && it != model.end()) {
             check(it->first, "restored", step);
             spill.Remove(KeyOf(it->first));
             model.erase(it);
@@ -547,12 +548,13 @@ TEST(HeldBlockSpillTest, ChangedBytesComeBackWithTheirBlockWhereverItIsRead) {
                 check(stored, "all", step);
         if (step == 10000)
             readsBefore = spill.FileReads();
-        if (step == 49999)
+        if (step == 54999)
             readsAfter = spill.FileReads();
     }
     EXPECT_GT(kept, 10000);
     EXPECT_GT(refused, 1000);
-    EXPECT_GT(mostPatched, 200);
+    // The table held its most, and changes beyond went into their slots.
+    EXPECT_EQ(mostPatched, HeldBlockSpill::PatchedLeast);
     EXPECT_GT(readsAfter, readsBefore);
     EXPECT_EQ(spill.Count(), 0);
     EXPECT_EQ(spill.PatchedCount(), 0);

@@ -359,6 +359,8 @@ TEST_F(RecordPiecesTest, ALinkReachesASpilledBlockUnreadOnlyWhereTheBlockIsSound
              WriteBigEndian16(DataFileSlot::EntryStart(block, 1) + 10, block + RecordBlockWord + 4);
          },
          false},
+        {"data past its end",
+         [](uint8_t* block) { WriteBigEndian16(RecordBlockEnd + 1, block + RecordBlockWord + 2); }, false},
         {"data over its table",
          [](uint8_t* block) { WriteBigEndian16(RecordBlockTable, block + RecordBlockWord + 2); }, false},
     };
