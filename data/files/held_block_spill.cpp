@@ -262,8 +262,8 @@ int16_t HeldBlockSpill::Store(const Key& key, const uint8_t* data, const Record&
     if (entry->where != NotSpilled) {
         // The bytes stored take the place of the block and of any change
         // kept beside it.
-        if (m_patchCount != 0)
-            ForgetPatches(reference);
+        if (m_patchCount != 0 && entry->where >= SlotWhere)
+            ForgetPatches(entry->where - SlotWhere);
         Release(*entry);
         DropOwner(entry->owner);
     } else {
@@ -385,7 +385,7 @@ void HeldBlockSpill::ReadBackEmptiestChunk() {
         if (at != place)
             std::memcpy(m_chunk.data() + place * BlockSize, m_chunk.data() + at * BlockSize, BlockSize);
         if (m_patchCount != 0)
-            LayPatches(reference, m_chunk.data() + place * BlockSize, true);
+            LayPatches(slot, m_chunk.data() + place * BlockSize, true);
         m_placeBlock[place] = reference;
         entry->where = PlaceWhere + static_cast<uint32_t>(place);
         ++place;
@@ -397,8 +397,7 @@ void HeldBlockSpill::ReadBackEmptiestChunk() {
 }
 
 int16_t HeldBlockSpill::Load(const Key& key, uint8_t* data) {
-    int index = -1;
-    const BlockEntry* entry = Locate(key, index);
+    const BlockEntry* entry = Entry(key);
     if (entry == nullptr)
         return FileReadFailed;
     if (entry->where == ZerosWhere) {
@@ -412,7 +411,7 @@ int16_t HeldBlockSpill::Load(const Key& key, uint8_t* data) {
     ++m_fileReads;
     const int16_t code = m_file.ReadAt(data, OffsetOfSlot(entry->where - SlotWhere), BlockSize);
     if (code == 0 && m_patchCount != 0)
-        LayPatches(ReferenceOf(index, key.block), data, false);
+        LayPatches(entry->where - SlotWhere, data, false);
     return code;
 }
 
@@ -479,10 +478,9 @@ int16_t HeldBlockSpill::LoadRun(const Key* keys, size_t count, uint8_t* data) {
         // laid those of the others).
         if (m_patchCount != 0)
             for (size_t n = first; n < end; ++n) {
-                int index = -1;
-                const BlockEntry* entry = Locate(keys[n], index);
-                if (entry != nullptr && slotOf(entry) >= 0)
-                    LayPatches(ReferenceOf(index, keys[n].block), data + n * BlockSize, false);
+                const int64_t slot = slotOf(Entry(keys[n]));
+                if (slot >= 0)
+                    LayPatches(static_cast<uint32_t>(slot), data + n * BlockSize, false);
             }
         first = end;
     }
@@ -490,88 +488,72 @@ int16_t HeldBlockSpill::LoadRun(const Key* keys, size_t count, uint8_t* data) {
 }
 
 bool HeldBlockSpill::Patch(const Key& key, int offset, const uint8_t* bytes) {
-    int index = -1;
-    const BlockEntry* entry = Locate(key, index);
-    if (entry == nullptr || entry->where == ZerosWhere || offset < 0 || offset > BlockSize - PatchBytes)
+    const BlockEntry* entry = Entry(key);
+    if (entry == nullptr || entry->where == ZerosWhere || offset < 0 || offset > BlockSize - PatchBytes ||
+        offset % PatchBytes != 0)
         return false;
     if (entry->where < SlotWhere) {
         std::memcpy(m_chunk.data() + (entry->where - PlaceWhere) * BlockSize + offset, bytes, PatchBytes);
         return true;
     }
-    const uint32_t reference = ReferenceOf(index, key.block);
-    int64_t place = m_patchCount != 0 ? PatchedPlace(reference) : -1;
-    if (place < 0) {
-        // Beyond the table's most, the bytes go into the block's slot.
-        if (m_patchCount >= std::max(PatchedLeast, m_count / PatchedShare)) {
-            ++m_fileWrites;
-            return m_file.WriteAt(bytes, OffsetOfSlot(entry->where - SlotWhere) + offset, PatchBytes) == 0;
-        }
-        if (4 * (static_cast<size_t>(m_patchCount) + 1) > 3 * m_patches.size())
-            GrowPatchTable();
-        const size_t mask = m_patches.size() - 1;
-        size_t at = PatchHome(reference);
-        while (m_patches[at].reference != NoBlock)
-            at = (at + 1) & mask;
-        m_patches[at] = Patched{};
-        m_patches[at].reference = reference;
-        ++m_patchCount;
-        place = static_cast<int64_t>(at);
+    // Slots have fewer than 23 bits: a slot and an offset's multiple fit in
+    // a place, and NoPatch is none.
+    static_assert(BlockSize / PatchBytes <= 1 << PatchOffsetBits && 23 + PatchOffsetBits < 32);
+    const uint32_t slot = entry->where - SlotWhere;
+    const uint32_t place = slot << PatchOffsetBits | static_cast<uint32_t>(offset / PatchBytes);
+    if (m_patchCount != 0)
+        for (size_t at = PatchHome(slot); m_patches[at].place != NoPatch; at = NextPatchPlace(at))
+            if (m_patches[at].place == place) {
+                std::memcpy(m_patches[at].bytes, bytes, PatchBytes);
+                return true;
+            }
+    // Beyond the table's most, the bytes go into the block's slot.
+    if (m_patchCount >= std::max(PatchedLeast, m_count / PatchedShare)) {
+        ++m_fileWrites;
+        return m_file.WriteAt(bytes, OffsetOfSlot(slot) + offset, PatchBytes) == 0;
     }
-    Patched& patched = m_patches[static_cast<size_t>(place)];
-    int use = -1;
-    for (int n = 0; n < PatchesPerBlock; ++n) {
-        if (patched.offset[n] == offset) {
-            use = n;
-            break;
-        }
-        // Changes kept apart never overlap, so the order they are laid in
-        // does not matter.
-        if (patched.offset[n] >= 0 && offset < patched.offset[n] + PatchBytes &&
-            patched.offset[n] < offset + PatchBytes)
-            return false;
-        if (patched.offset[n] < 0 && use < 0)
-            use = n;
-    }
-    if (use < 0)
-        return false;
-    patched.offset[use] = static_cast<int16_t>(offset);
-    std::memcpy(patched.bytes[use], bytes, PatchBytes);
+    if (static_cast<double>(m_patchCount + 1) > PatchLoad * static_cast<double>(m_patches.size()))
+        GrowPatchTable();
+    size_t at = PatchHome(slot);
+    while (m_patches[at].place != NoPatch)
+        at = NextPatchPlace(at);
+    m_patches[at].place = place;
+    std::memcpy(m_patches[at].bytes, bytes, PatchBytes);
+    ++m_patchCount;
     return true;
 }
 
-int64_t HeldBlockSpill::PatchedPlace(uint32_t reference) const {
-    if (m_patches.empty())
-        return -1;
-    const size_t mask = m_patches.size() - 1;
-    for (size_t at = PatchHome(reference); m_patches[at].reference != NoBlock; at = (at + 1) & mask)
-        if (m_patches[at].reference == reference)
-            return static_cast<int64_t>(at);
-    return -1;
+void HeldBlockSpill::LayPatches(uint32_t slot, uint8_t* data, bool forget) {
+    bool any = false;
+    for (size_t at = PatchHome(slot); m_patches[at].place != NoPatch; at = NextPatchPlace(at))
+        if (m_patches[at].place >> PatchOffsetBits == slot) {
+            const uint32_t offset = (m_patches[at].place & ((1u << PatchOffsetBits) - 1)) * PatchBytes;
+            std::memcpy(data + offset, m_patches[at].bytes, PatchBytes);
+            any = true;
+        }
+    if (any && forget)
+        ForgetPatches(slot);
 }
 
-void HeldBlockSpill::LayPatches(uint32_t reference, uint8_t* data, bool forget) {
-    const int64_t place = PatchedPlace(reference);
-    if (place < 0)
-        return;
-    const Patched& patched = m_patches[static_cast<size_t>(place)];
-    for (int n = 0; n < PatchesPerBlock; ++n)
-        if (patched.offset[n] >= 0)
-            std::memcpy(data + patched.offset[n], patched.bytes[n], PatchBytes);
-    if (forget)
-        ForgetPatches(reference);
+void HeldBlockSpill::ForgetPatches(uint32_t slot) {
+    for (size_t at = PatchHome(slot); m_patchCount != 0 && m_patches[at].place != NoPatch;) {
+        if (m_patches[at].place >> PatchOffsetBits == slot)
+            RemovePatchAt(at); // a later place of the run may have moved into this one
+        else
+            at = NextPatchPlace(at);
+    }
 }
 
-// Empties the block's place and moves later places of its run back into the
-// gap where their probe would otherwise stop at it.
-void HeldBlockSpill::ForgetPatches(uint32_t reference) {
-    const int64_t place = PatchedPlace(reference);
-    if (place < 0)
-        return;
-    const size_t mask = m_patches.size() - 1;
-    size_t gap = static_cast<size_t>(place);
-    for (size_t next = (gap + 1) & mask; m_patches[next].reference != NoBlock; next = (next + 1) & mask) {
-        const size_t home = PatchHome(m_patches[next].reference);
-        if (((next - home) & mask) >= ((next - gap) & mask)) {
+// Empties a place and moves later places of its run back into the gap where
+// their probe would otherwise stop at it.
+void HeldBlockSpill::RemovePatchAt(size_t at) {
+    const size_t size = m_patches.size();
+    size_t gap = at;
+    for (size_t next = NextPatchPlace(gap); m_patches[next].place != NoPatch; next = NextPatchPlace(next)) {
+        const size_t home = PatchHome(m_patches[next].place >> PatchOffsetBits);
+        // The place at next may fill the gap when its home does not lie in
+        // the cyclic range after the gap up to next.
+        if ((next + size - home) % size >= (next + size - gap) % size) {
             m_patches[gap] = m_patches[next];
             gap = next;
         }
@@ -581,17 +563,17 @@ void HeldBlockSpill::ForgetPatches(uint32_t reference) {
         std::vector<Patched>().swap(m_patches);
 }
 
+// Half as many places again: the table keeps close to the changes it holds.
 void HeldBlockSpill::GrowPatchTable() {
     std::vector<Patched> old;
     old.swap(m_patches);
-    m_patches.assign(old.empty() ? 64 : 2 * old.size(), Patched{});
-    const size_t mask = m_patches.size() - 1;
+    m_patches.assign(old.empty() ? 64 : old.size() + old.size() / 2, Patched{});
     for (const Patched& patched : old) {
-        if (patched.reference == NoBlock)
+        if (patched.place == NoPatch)
             continue;
-        size_t at = PatchHome(patched.reference);
-        while (m_patches[at].reference != NoBlock)
-            at = (at + 1) & mask;
+        size_t at = PatchHome(patched.place >> PatchOffsetBits);
+        while (m_patches[at].place != NoPatch)
+            at = NextPatchPlace(at);
         m_patches[at] = patched;
     }
 }
@@ -602,8 +584,8 @@ void HeldBlockSpill::Remove(const Key& key) {
     if (entry == nullptr)
         return;
     FileRecords& file = m_files[static_cast<size_t>(index)];
-    if (m_patchCount != 0)
-        ForgetPatches(ReferenceOf(index, key.block));
+    if (m_patchCount != 0 && entry->where >= SlotWhere)
+        ForgetPatches(entry->where - SlotWhere);
     Release(*entry);
     DropOwner(entry->owner);
     if (entry->partial != 0)

@@ -29,13 +29,15 @@
 // visited in the order of segment file and block number.
 //
 // A few bytes of a block in a slot of the file can be changed without the
-// block being read (Patch): they wait in a table beside, at most
-// PatchesPerBlock of PatchBytes bytes for a block, and are laid over the
-// block wherever its bytes are read (Load, LoadRun, the read-back of its
-// chunk, which puts them into the chunk being filled) until it is stored
-// again or removed. The table holds at most a share of the spilled blocks
-// (PatchedShare), so that it stays a few bytes for each; a change beyond
-// goes into the block's slot in one small transfer.
+// block being read (Patch): they wait in a table beside, by slot, in
+// changes of PatchBytes bytes at offsets that are multiples of PatchBytes
+// (so that two changes are of the same bytes or apart), and are laid over
+// the block wherever its bytes are read (Load, LoadRun, the read-back of
+// its chunk, which puts them into the chunk being filled) until it is
+// stored again or removed. The table holds at most a share of as many
+// changes as there are spilled blocks (PatchedShare), eight bytes each, so
+// that it stays a few bytes for a spilled block; a change beyond goes into
+// the block's slot in one small transfer.
 //
 // The blocks are those the cache can hold: numbers 0 to MaxSegmentBlocks - 1.
 #pragma once
@@ -68,12 +70,11 @@ public:
         int32_t block;
         auto operator<=>(const Key&) const = default;
     };
-    // Bytes of one change Patch keeps, and changes it keeps for one block.
+    // Bytes of one change Patch keeps.
     static constexpr int PatchBytes = 4;
-    static constexpr int PatchesPerBlock = 2;
-    // The blocks with changes kept beside are at most the spilled blocks
-    // divided by this, or PatchedLeast.
-    static constexpr int PatchedShare = 8;
+    // The changes kept beside are at most the spilled blocks divided by
+    // this, or PatchedLeast.
+    static constexpr int PatchedShare = 4;
     static constexpr int PatchedLeast = 1024;
 
     // What is known of a spilled block besides its bytes. The range is kept
@@ -119,10 +120,10 @@ public:
     // it: into the chunk being filled where the block is there, else beside
     // it until its bytes are read (into its slot when the table of changes
     // holds its most). False, nothing changed, for a block not recorded or
-    // of zeros, an offset the bytes do not fit at, a change that overlaps
-    // one kept at another offset or would be one too many for the block; and
-    // when the slot could not be written.
+    // of zeros, an offset not a multiple of PatchBytes or past the block,
+    // and when the slot could not be written.
     bool Patch(const Key& key, int offset, const uint8_t* bytes);
+    // The changes kept beside blocks.
     int PatchedCount() const { return m_patchCount; }
     void Remove(const Key& key);
     // The keys of the spilled blocks whose record passes the test, by
@@ -251,13 +252,14 @@ private:
         uint32_t mark = 0;
         int32_t uses = 0; // 0: the place is free
     };
-    // The changes kept for one block in a slot of the file, by its
-    // reference (NoBlock: the place of the table is empty); an offset of
-    // -1 is a change not used.
+    // A change kept for a block in a slot of the file: the slot above the
+    // offset's multiple of PatchBytes (NoPatch: the place of the table is
+    // empty), and the bytes.
+    static constexpr int PatchOffsetBits = 7;
+    static constexpr uint32_t NoPatch = 0xFFFFFFFF;
     struct Patched {
-        uint32_t reference = NoBlock;
-        int16_t offset[PatchesPerBlock] = {-1, -1};
-        uint8_t bytes[PatchesPerBlock][PatchBytes] = {};
+        uint32_t place = NoPatch;
+        uint8_t bytes[PatchBytes] = {};
     };
     struct Range {
         int16_t start;
@@ -287,15 +289,17 @@ private:
     void DropOwner(uint32_t owner);
     // Frees what holds an entry's bytes (a place or a slot).
     void Release(BlockEntry& entry);
-    // The place of a block's changes in the table; -1 when it has none.
-    int64_t PatchedPlace(uint32_t reference) const;
-    // Lays a block's changes over its bytes, and forgets them with forget.
-    void LayPatches(uint32_t reference, uint8_t* data, bool forget);
-    void ForgetPatches(uint32_t reference);
+    // Lays the changes of the block in a slot over its bytes, and forgets
+    // them with forget.
+    void LayPatches(uint32_t slot, uint8_t* data, bool forget);
+    void ForgetPatches(uint32_t slot);
+    void RemovePatchAt(size_t at);
     void GrowPatchTable();
-    size_t PatchHome(uint32_t reference) const {
-        return static_cast<size_t>((reference * 0x9E3779B97F4A7C15ull) >> 32) & (m_patches.size() - 1);
+    // Every change of a slot is in the run of places from its home.
+    size_t PatchHome(uint32_t slot) const {
+        return static_cast<size_t>((static_cast<uint64_t>(slot * 0x9E3779B1u) * m_patches.size()) >> 32);
     }
+    size_t NextPatchPlace(size_t at) const { return at + 1 == m_patches.size() ? 0 : at + 1; }
     int16_t WriteChunk();
     void ReadBackEmptiestChunk();
     // Moves a chunk of the file to the list of its new use count.
@@ -308,10 +312,11 @@ private:
     uint32_t m_lastOwner = 0; // the owner the last store took, as an index
     std::unordered_map<uint32_t, Range> m_ranges; // of partial blocks, by reference
     int m_count = 0;
-    // Changes kept beside blocks of the file: an open table, a power of two
-    // of places at most three quarters in use, or none.
+    // Changes kept beside blocks of the file: an open table, at most
+    // PatchLoad of it in use, or none.
     std::vector<Patched> m_patches;
     int m_patchCount = 0;
+    static constexpr double PatchLoad = 0.8;
 
     // The chunk being filled: its bytes, the block at each place, the places
     // never used and those emptied since.

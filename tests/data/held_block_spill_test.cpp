@@ -489,8 +489,9 @@ TEST(HeldBlockSpillTest, ChangedBytesComeBackWithTheirBlockWhereverItIsRead) {
     std::map<int32_t, std::vector<uint8_t>> model;
     std::mt19937 random(17);
     const std::vector<uint8_t> zeros(BlockSize, 0);
-    // Offsets apart and one that overlaps the first, which is refused while
-    // a change at the first is kept; and one past the end.
+    // Offsets of neighbouring changes, one far from them, one at the last
+    // bytes; and two that are refused, one between (not a multiple of the
+    // change's bytes) and one past the end.
     const int offsets[] = {4, 8, 300, 6, BlockSize - HeldBlockSpill::PatchBytes, BlockSize - 2};
     int64_t kept = 0;
     int64_t refused = 0;
