@@ -74,7 +74,7 @@ public:
     static constexpr int PatchBytes = 4;
     // The changes kept beside are at most the spilled blocks divided by
     // this, or PatchedLeast.
-    static constexpr int PatchedShare = 4;
+    static constexpr int PatchedShare = 2;
     static constexpr int PatchedLeast = 1024;
 
     // What is known of a spilled block besides its bytes. The range is kept

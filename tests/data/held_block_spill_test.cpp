@@ -496,6 +496,7 @@ TEST(HeldBlockSpillTest, ChangedBytesComeBackWithTheirBlockWhereverItIsRead) {
     int64_t kept = 0;
     int64_t refused = 0;
     int mostPatched = 0;
+    bool full = false;
     int64_t readsBefore = 0;
     int64_t readsAfter = 0;
     auto check = [&](int32_t block, const char* when, int step) {
@@ -526,6 +527,8 @@ TEST(HeldBlockSpillTest, ChangedBytesComeBackWithTheirBlockWhereverItIsRead) {
                 ++refused;
             }
             mostPatched = std::max(mostPatched, spill.PatchedCount());
+            full = full || spill.PatchedCount() >= std::max(HeldBlockSpill::PatchedLeast,
+                                                            spill.Count() / HeldBlockSpill::PatchedShare);
         } else if ((choice == 8 || emptying) && it != model.end()) {
             check(it->first, "restored", step);
             spill.Remove(KeyOf(it->first));
@@ -555,7 +558,8 @@ TEST(HeldBlockSpillTest, ChangedBytesComeBackWithTheirBlockWhereverItIsRead) {
     EXPECT_GT(kept, 10000);
     EXPECT_GT(refused, 1000);
     // The table held its most, and changes beyond went into their slots.
-    EXPECT_EQ(mostPatched, HeldBlockSpill::PatchedLeast);
+    EXPECT_TRUE(full);
+    EXPECT_GE(mostPatched, HeldBlockSpill::PatchedLeast);
     EXPECT_GT(readsAfter, readsBefore);
     EXPECT_EQ(spill.Count(), 0);
     EXPECT_EQ(spill.PatchedCount(), 0);
