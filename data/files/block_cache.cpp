@@ -577,6 +577,7 @@ bool BlockCache::SpillEntry(CacheEntry* entry) {
     description.partial = entry->partial;
     description.rangeStart = entry->rangeStart;
     description.rangeLength = entry->rangeLength;
+    description.mark = SpillMarkOf(entry->data);
     return m_spill.Store(HeldBlockSpill::Key{entry->handle, entry->port, entry->block}, entry->data,
                          description) == 0;
 }
@@ -786,6 +787,17 @@ bool BlockCache::SpilledCopy(DataSession* session, DataFile* dataFile, int segme
            record->dataFile == dataFile && m_spill.Load(key, copy) == 0;
 }
 
+bool BlockCache::ChangeSpilledBytes(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+                                    uint32_t mark, int offset, const uint8_t* bytes) {
+    if (m_spill.Count() == 0 || mark == 0 || session == nullptr || block < 0 || block >= MaxSegmentBlocks ||
+        segment < 1 || segment > MaxSegments)
+        return false;
+    HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(dataFile->Segment(segment), block);
+    std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
+    return record && record->holder == session && !record->partial && record->dataFile == dataFile &&
+           record->mark == mark && m_spill.Patch(key, offset, bytes);
+}
+
 // Puts a changed copy of a spilled block in the place of the one spilled.
 // When the spill cannot keep it (its file could not be written, which
 // leaves the spilled block as it was), the block comes back into an entry,
@@ -794,6 +806,7 @@ bool BlockCache::StoreSpilledCopy(DataSession* session, DataFile* dataFile, int 
                                   const uint8_t* copy) {
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(dataFile->Segment(segment), block);
     if (std::optional<HeldBlockSpill::Record> record = m_spill.Find(key)) {
+        record->mark = SpillMarkOf(copy);
         if (m_spill.Store(key, copy, *record) == 0)
             return true;
     }

@@ -108,6 +108,7 @@ public:
     int Budget() const { return m_budget; }
     void SetHeldBlockMemory(int64_t bytes) { m_heldBlockMemory = bytes; }
     int SpilledBlockCount() const { return m_spill.Count(); }
+    const HeldBlockSpill& Spill() const { return m_spill; }
     int BucketsInUse() const { return static_cast<int>(m_buckets.size()); }
     // Entries looked at by lookups and by the searches for an entry to take,
     // since the cache was allocated: what the cost of a block access grows
@@ -156,6 +157,22 @@ public:
             MarkDirty(data);
         return true;
     }
+
+    // A mark for the bytes of a block going to the spill file, kept with it
+    // there (0: nothing to keep): given by the layer that knows what the
+    // blocks hold, for ChangeSpilledBytes.
+    using SpillMark = uint32_t (*)(const uint8_t* data);
+    void SetSpillMark(SpillMark mark) { m_spillMark = mark; }
+    // Puts HeldBlockSpill::PatchBytes bytes at offset into a changed whole
+    // block the session's update keeps in the spill file, without reading
+    // it, when the mark the spill mark gave for its bytes as they went there
+    // is mark (not 0): for a change the caller would make only after a
+    // check of the block that the mark answers. The mark must not depend on
+    // the bytes changed so. False, nothing done, for any other block or when
+    // the spill does not keep the change (the caller then changes the block
+    // through ChangeBlock).
+    bool ChangeSpilledBytes(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+                            uint32_t mark, int offset, const uint8_t* bytes);
 
     // The in-use entry of a block, made the most recently used; null when
     // none.
@@ -246,6 +263,7 @@ private:
     bool SpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t* copy);
     bool StoreSpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block,
                           const uint8_t* copy);
+    uint32_t SpillMarkOf(const uint8_t* data) const { return m_spillMark != nullptr ? m_spillMark(data) : 0; }
     // A place of the hash table: its entry and the entry's index, and the
     // hash of the entry's block and file, whose low bits give the place's
     // home.
@@ -299,5 +317,6 @@ private:
     int64_t m_overflowBytes = 0;
     bool m_takingEntry = false; // a write-back started by TakeEntry is running
     HeldBlockSpill m_spill;
+    SpillMark m_spillMark = nullptr;
     bool m_restoring = false; // RestoreSpilled is taking an entry
 };

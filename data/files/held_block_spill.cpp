@@ -121,6 +121,7 @@ HeldBlockSpill::Record HeldBlockSpill::Decode(const FileRecords& file, size_t fi
     record.dataFile = owner.dataFile;
     record.holder = owner.holder;
     record.file = owner.file;
+    record.mark = owner.mark;
     record.partial = entry.partial != 0;
     if (record.partial) {
         const Range& range = m_ranges.at(ReferenceOf(static_cast<int>(fileIndex), block));
@@ -138,22 +139,38 @@ std::optional<HeldBlockSpill::Record> HeldBlockSpill::Find(const Key& key) const
     return Decode(m_files[static_cast<size_t>(index)], static_cast<size_t>(index), key.block, *entry);
 }
 
-// The owners are few (a data file's segments for each session that spills):
-// the last one taken is tried first, then the table.
+// The owners are few (a data file's segments for each session that spills,
+// a mark or two for each): the last one taken is tried first, then the
+// table. Marks never take the room of an owner: with the table full, two
+// owners that differ by their mark alone become one, unmarked.
 uint32_t HeldBlockSpill::OwnerOf(const Record& description) {
-    auto same = [&](const Owner& owner) {
-        return owner.uses > 0 && owner.dataFile == description.dataFile && owner.holder == description.holder &&
-               owner.file == description.file;
-    };
-    if (m_lastOwner < m_owners.size() && same(m_owners[m_lastOwner])) {
-        ++m_owners[m_lastOwner].uses;
-        return m_lastOwner;
+    if (m_lastOwner < m_owners.size()) {
+        Owner& last = m_owners[m_lastOwner];
+        if (last.uses > 0 && last.dataFile == description.dataFile && last.holder == description.holder &&
+            last.file == description.file && last.mark == description.mark) {
+            ++last.uses;
+            return m_lastOwner;
+        }
     }
+    uint32_t owner = OwnerOf(description, description.mark);
+    if (owner >= MostOwners && MergeMarkedOwners())
+        owner = OwnerOf(description, description.mark);
+    if (owner >= MostOwners && description.mark != 0)
+        owner = OwnerOf(description, 0);
+    return owner;
+}
+
+uint32_t HeldBlockSpill::OwnerOf(const Record& description, uint32_t mark) {
+    auto same = [&](const Owner& owner) {
+        return owner.uses > 0 && owner.dataFile == description.dataFile &&
+               owner.holder == description.holder && owner.file == description.file && owner.mark == mark;
+    };
     size_t free = m_owners.size();
     for (size_t index = 0; index < m_owners.size(); ++index) {
         if (same(m_owners[index])) {
-            free = index;
-            break;
+            ++m_owners[index].uses;
+            m_lastOwner = static_cast<uint32_t>(index);
+            return m_lastOwner;
         }
         if (m_owners[index].uses == 0 && free == m_owners.size())
             free = index;
@@ -167,9 +184,39 @@ uint32_t HeldBlockSpill::OwnerOf(const Record& description) {
     owner.dataFile = description.dataFile;
     owner.holder = description.holder;
     owner.file = description.file;
+    owner.mark = mark;
     ++owner.uses;
     m_lastOwner = static_cast<uint32_t>(free);
     return m_lastOwner;
+}
+
+// Frees a place of the full table of owners: the blocks of an owner go to
+// another that differs from it by its mark alone, which loses its mark. A
+// walk over every spilled block, made only when the table is full; false
+// when no two owners differ so.
+bool HeldBlockSpill::MergeMarkedOwners() {
+    for (size_t from = 0; from < m_owners.size(); ++from) {
+        const Owner& leaving = m_owners[from];
+        if (leaving.uses == 0 || leaving.mark == 0)
+            continue;
+        for (size_t to = 0; to < m_owners.size(); ++to) {
+            Owner& kept = m_owners[to];
+            if (to == from || kept.uses == 0 || kept.dataFile != leaving.dataFile ||
+                kept.holder != leaving.holder || kept.file != leaving.file)
+                continue;
+            for (FileRecords& file : m_files)
+                for (std::unique_ptr<Page>& page : file.pages)
+                    if (page)
+                        for (BlockEntry& entry : page->entries)
+                            if (entry.where != NotSpilled && entry.owner == from)
+                                entry.owner = to & 0xFF;
+            kept.mark = 0;
+            kept.uses += leaving.uses;
+            m_owners[from].uses = 0;
+            return true;
+        }
+    }
+    return false;
 }
 
 void HeldBlockSpill::Release(BlockEntry& entry) {
@@ -213,6 +260,10 @@ int16_t HeldBlockSpill::Store(const Key& key, const uint8_t* data, const Record&
         return FileWriteFailed;
     }
     if (entry->where != NotSpilled) {
+        // The bytes stored take the place of the block and of any change
+        // kept beside it.
+        if (m_patchCount != 0 && entry->where >= SlotWhere)
+            ForgetPatches(entry->where - SlotWhere);
         Release(*entry);
         DropOwner(entry->owner);
     } else {
@@ -333,6 +384,8 @@ void HeldBlockSpill::ReadBackEmptiestChunk() {
             continue;
         if (at != place)
             std::memcpy(m_chunk.data() + place * BlockSize, m_chunk.data() + at * BlockSize, BlockSize);
+        if (m_patchCount != 0)
+            LayPatches(slot, m_chunk.data() + place * BlockSize, true);
         m_placeBlock[place] = reference;
         entry->where = PlaceWhere + static_cast<uint32_t>(place);
         ++place;
@@ -356,7 +409,10 @@ int16_t HeldBlockSpill::Load(const Key& key, uint8_t* data) {
         return 0;
     }
     ++m_fileReads;
-    return m_file.ReadAt(data, OffsetOfSlot(entry->where - SlotWhere), BlockSize);
+    const int16_t code = m_file.ReadAt(data, OffsetOfSlot(entry->where - SlotWhere), BlockSize);
+    if (code == 0 && m_patchCount != 0)
+        LayPatches(entry->where - SlotWhere, data, false);
+    return code;
 }
 
 // A transfer covers the blocks of the file whose slots rise in the order of
@@ -418,9 +474,108 @@ int16_t HeldBlockSpill::LoadRun(const Key* keys, size_t count, uint8_t* data) {
                 else
                     std::memcpy(data + n * BlockSize, target + (OffsetOfSlot(slot) - from), BlockSize);
             }
+        // The changes kept beside the blocks read from the file (Load has
+        // laid those of the others).
+        if (m_patchCount != 0)
+            for (size_t n = first; n < end; ++n) {
+                const int64_t slot = slotOf(Entry(keys[n]));
+                if (slot >= 0)
+                    LayPatches(static_cast<uint32_t>(slot), data + n * BlockSize, false);
+            }
         first = end;
     }
     return 0;
+}
+
+bool HeldBlockSpill::Patch(const Key& key, int offset, const uint8_t* bytes) {
+    const BlockEntry* entry = Entry(key);
+    if (entry == nullptr || entry->where == ZerosWhere || offset < 0 || offset > BlockSize - PatchBytes ||
+        offset % PatchBytes != 0)
+        return false;
+    if (entry->where < SlotWhere) {
+        std::memcpy(m_chunk.data() + (entry->where - PlaceWhere) * BlockSize + offset, bytes, PatchBytes);
+        return true;
+    }
+    // Slots have fewer than 23 bits: a slot and an offset's multiple fit in
+    // a place, and NoPatch is none.
+    static_assert(BlockSize / PatchBytes <= 1 << PatchOffsetBits && 23 + PatchOffsetBits < 32);
+    const uint32_t slot = entry->where - SlotWhere;
+    const uint32_t place = slot << PatchOffsetBits | static_cast<uint32_t>(offset / PatchBytes);
+    if (m_patchCount != 0)
+        for (size_t at = PatchHome(slot); m_patches[at].place != NoPatch; at = NextPatchPlace(at))
+            if (m_patches[at].place == place) {
+                std::memcpy(m_patches[at].bytes, bytes, PatchBytes);
+                return true;
+            }
+    // Beyond the table's most, the bytes go into the block's slot.
+    if (m_patchCount >= std::max(PatchedLeast, m_count / PatchedShare)) {
+        ++m_fileWrites;
+        return m_file.WriteAt(bytes, OffsetOfSlot(slot) + offset, PatchBytes) == 0;
+    }
+    if (static_cast<double>(m_patchCount + 1) > PatchLoad * static_cast<double>(m_patches.size()))
+        GrowPatchTable();
+    size_t at = PatchHome(slot);
+    while (m_patches[at].place != NoPatch)
+        at = NextPatchPlace(at);
+    m_patches[at].place = place;
+    std::memcpy(m_patches[at].bytes, bytes, PatchBytes);
+    ++m_patchCount;
+    return true;
+}
+
+void HeldBlockSpill::LayPatches(uint32_t slot, uint8_t* data, bool forget) {
+    bool any = false;
+    for (size_t at = PatchHome(slot); m_patches[at].place != NoPatch; at = NextPatchPlace(at))
+        if (m_patches[at].place >> PatchOffsetBits == slot) {
+            const uint32_t offset = (m_patches[at].place & ((1u << PatchOffsetBits) - 1)) * PatchBytes;
+            std::memcpy(data + offset, m_patches[at].bytes, PatchBytes);
+            any = true;
+        }
+    if (any && forget)
+        ForgetPatches(slot);
+}
+
+void HeldBlockSpill::ForgetPatches(uint32_t slot) {
+    for (size_t at = PatchHome(slot); m_patchCount != 0 && m_patches[at].place != NoPatch;) {
+        if (m_patches[at].place >> PatchOffsetBits == slot)
+            RemovePatchAt(at); // a later place of the run may have moved into this one
+        else
+            at = NextPatchPlace(at);
+    }
+}
+
+// Empties a place and moves later places of its run back into the gap where
+// their probe would otherwise stop at it.
+void HeldBlockSpill::RemovePatchAt(size_t at) {
+    const size_t size = m_patches.size();
+    size_t gap = at;
+    for (size_t next = NextPatchPlace(gap); m_patches[next].place != NoPatch; next = NextPatchPlace(next)) {
+        const size_t home = PatchHome(m_patches[next].place >> PatchOffsetBits);
+        // The place at next may fill the gap when its home does not lie in
+        // the cyclic range after the gap up to next.
+        if ((next + size - home) % size >= (next + size - gap) % size) {
+            m_patches[gap] = m_patches[next];
+            gap = next;
+        }
+    }
+    m_patches[gap] = Patched{};
+    if (--m_patchCount == 0)
+        std::vector<Patched>().swap(m_patches);
+}
+
+// Half as many places again: the table keeps close to the changes it holds.
+void HeldBlockSpill::GrowPatchTable() {
+    std::vector<Patched> old;
+    old.swap(m_patches);
+    m_patches.assign(old.empty() ? 64 : old.size() + old.size() / 2, Patched{});
+    for (const Patched& patched : old) {
+        if (patched.place == NoPatch)
+            continue;
+        size_t at = PatchHome(patched.place >> PatchOffsetBits);
+        while (m_patches[at].place != NoPatch)
+            at = NextPatchPlace(at);
+        m_patches[at] = patched;
+    }
 }
 
 void HeldBlockSpill::Remove(const Key& key) {
@@ -429,6 +584,8 @@ void HeldBlockSpill::Remove(const Key& key) {
     if (entry == nullptr)
         return;
     FileRecords& file = m_files[static_cast<size_t>(index)];
+    if (m_patchCount != 0 && entry->where >= SlotWhere)
+        ForgetPatches(entry->where - SlotWhere);
     Release(*entry);
     DropOwner(entry->owner);
     if (entry->partial != 0)
@@ -446,12 +603,11 @@ void HeldBlockSpill::Remove(const Key& key) {
 }
 
 size_t HeldBlockSpill::TableBytes() const {
-    size_t bytes = m_files.capacity() * sizeof(FileRecords) + m_owners.capacity() * sizeof(Owner) +
-                   m_ranges.size() * (sizeof(Range) + 4 * sizeof(void*)) +
-                   m_freePlaces.capacity() * sizeof(int16_t) +
-                   m_chunkUse.capacity() * sizeof(int16_t) +
-                   (m_freeChunks.capacity() + m_chunkNext.capacity() + m_chunkPrevious.capacity()) *
-                       sizeof(int32_t);
+    size_t bytes =
+        m_files.capacity() * sizeof(FileRecords) + m_owners.capacity() * sizeof(Owner) +
+        m_ranges.size() * (sizeof(Range) + 4 * sizeof(void*)) + m_freePlaces.capacity() * sizeof(int16_t) +
+        m_patches.capacity() * sizeof(Patched) + m_chunkUse.capacity() * sizeof(int16_t) +
+        (m_freeChunks.capacity() + m_chunkNext.capacity() + m_chunkPrevious.capacity()) * sizeof(int32_t);
     for (const FileRecords& file : m_files) {
         bytes += file.pages.capacity() * sizeof(std::unique_ptr<Page>);
         for (const std::unique_ptr<Page>& page : file.pages)
@@ -466,6 +622,8 @@ void HeldBlockSpill::Close() {
     m_lastOwner = 0;
     std::unordered_map<uint32_t, Range>().swap(m_ranges);
     m_count = 0;
+    std::vector<Patched>().swap(m_patches);
+    m_patchCount = 0;
     std::vector<uint8_t>().swap(m_chunk);
     m_placesUsed = 0;
     std::vector<int16_t>().swap(m_freePlaces);

@@ -21,12 +21,23 @@
 // spilled block is small: each segment file with spilled blocks has a table
 // by block number, in pages of PageBlocks that exist only while one of their
 // blocks is spilled, of four-byte entries (where the bytes are, whether the
-// block is partial, and its owner: its data file, holder and segment record
-// as an index into a table of the few owners there are, at most MostOwners
-// at a time). The loaded range of a partial block
-// is kept apart, for the few blocks that have one. Finding a block is a few
-// steps however many an update has spilled. The blocks are visited in the
-// order of segment file and block number.
+// block is partial, and its owner: its data file, holder, segment record and
+// the mark its caller gave for its bytes, as an index into a table of the
+// few owners there are, at most MostOwners at a time). The loaded range of a
+// partial block is kept apart, for the few blocks that have one. Finding a
+// block is a few steps however many an update has spilled. The blocks are
+// visited in the order of segment file and block number.
+//
+// A few bytes of a block in a slot of the file can be changed without the
+// block being read (Patch): they wait in a table beside, by slot, in
+// changes of PatchBytes bytes at offsets that are multiples of PatchBytes
+// (so that two changes are of the same bytes or apart), and are laid over
+// the block wherever its bytes are read (Load, LoadRun, the read-back of
+// its chunk, which puts them into the chunk being filled) until it is
+// stored again or removed. The table holds at most a share of as many
+// changes as there are spilled blocks (PatchedShare), eight bytes each, so
+// that it stays a few bytes for a spilled block; a change beyond goes into
+// the block's slot in one small transfer.
 //
 // The blocks are those the cache can hold: numbers 0 to MaxSegmentBlocks - 1.
 #pragma once
@@ -59,8 +70,17 @@ public:
         int32_t block;
         auto operator<=>(const Key&) const = default;
     };
+    // Bytes of one change Patch keeps.
+    static constexpr int PatchBytes = 4;
+    // The changes kept beside are at most the spilled blocks divided by
+    // this, or PatchedLeast.
+    static constexpr int PatchedShare = 2;
+    static constexpr int PatchedLeast = 1024;
+
     // What is known of a spilled block besides its bytes. The range is kept
-    // for a partial block only (it reads as 0 and 0 for a whole one).
+    // for a partial block only (it reads as 0 and 0 for a whole one). The
+    // mark is the caller's, for the bytes stored (0: none); it may be lost
+    // (read as 0) when the table of owners is full.
     struct Record {
         Key key{};
         DataFile* dataFile = nullptr;
@@ -69,6 +89,7 @@ public:
         bool partial = false;
         int16_t rangeStart = 0;
         int16_t rangeLength = 0;
+        uint32_t mark = 0;
     };
 
     HeldBlockSpill() { std::fill(std::begin(m_firstByUse), std::end(m_firstByUse), -1); }
@@ -95,6 +116,15 @@ public:
     // that order (most often blocks spilled one after another) come in one
     // transfer.
     int16_t LoadRun(const Key* keys, size_t count, uint8_t* data);
+    // Puts PatchBytes bytes at offset into a recorded block without reading
+    // it: into the chunk being filled where the block is there, else beside
+    // it until its bytes are read (into its slot when the table of changes
+    // holds its most). False, nothing changed, for a block not recorded or
+    // of zeros, an offset not a multiple of PatchBytes or past the block,
+    // and when the slot could not be written.
+    bool Patch(const Key& key, int offset, const uint8_t* bytes);
+    // The changes kept beside blocks.
+    int PatchedCount() const { return m_patchCount; }
     void Remove(const Key& key);
     // The keys of the spilled blocks whose record passes the test, by
     // segment file and block number.
@@ -219,7 +249,17 @@ private:
         DataFile* dataFile = nullptr;
         DataSession* holder = nullptr;
         DiskFile* file = nullptr;
+        uint32_t mark = 0;
         int32_t uses = 0; // 0: the place is free
+    };
+    // A change kept for a block in a slot of the file: the slot above the
+    // offset's multiple of PatchBytes (NoPatch: the place of the table is
+    // empty), and the bytes.
+    static constexpr int PatchOffsetBits = 7;
+    static constexpr uint32_t NoPatch = 0xFFFFFFFF;
+    struct Patched {
+        uint32_t place = NoPatch;
+        uint8_t bytes[PatchBytes] = {};
     };
     struct Range {
         int16_t start;
@@ -244,9 +284,22 @@ private:
     }
     Record Decode(const FileRecords& file, size_t fileIndex, int32_t block, const BlockEntry& entry) const;
     uint32_t OwnerOf(const Record& description);
+    uint32_t OwnerOf(const Record& description, uint32_t mark);
+    bool MergeMarkedOwners();
     void DropOwner(uint32_t owner);
     // Frees what holds an entry's bytes (a place or a slot).
     void Release(BlockEntry& entry);
+    // Lays the changes of the block in a slot over its bytes, and forgets
+    // them with forget.
+    void LayPatches(uint32_t slot, uint8_t* data, bool forget);
+    void ForgetPatches(uint32_t slot);
+    void RemovePatchAt(size_t at);
+    void GrowPatchTable();
+    // Every change of a slot is in the run of places from its home.
+    size_t PatchHome(uint32_t slot) const {
+        return static_cast<size_t>((static_cast<uint64_t>(slot * 0x9E3779B1u) * m_patches.size()) >> 32);
+    }
+    size_t NextPatchPlace(size_t at) const { return at + 1 == m_patches.size() ? 0 : at + 1; }
     int16_t WriteChunk();
     void ReadBackEmptiestChunk();
     // Moves a chunk of the file to the list of its new use count.
@@ -259,6 +312,11 @@ private:
     uint32_t m_lastOwner = 0; // the owner the last store took, as an index
     std::unordered_map<uint32_t, Range> m_ranges; // of partial blocks, by reference
     int m_count = 0;
+    // Changes kept beside blocks of the file: an open table, at most
+    // PatchLoad of it in use, or none.
+    std::vector<Patched> m_patches;
+    int m_patchCount = 0;
+    static constexpr double PatchLoad = 0.8;
 
     // The chunk being filled: its bytes, the block at each place, the places
     // never used and those emptied since.

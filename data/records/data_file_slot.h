@@ -178,12 +178,13 @@ public:
                         uint8_t*& block);
     // The checks of GetRecordBlock on a block's bytes.
     bool CheckRecordBlock(const uint8_t* block, int& lowest, int& count);
-    // Changes a record block of this slot, checked as GetRecordBlock checks
-    // it, where the cache keeps it (a changed block of the session's update
-    // waiting in the spill file is changed there); false as GetRecordBlock
-    // answers false, and nothing changed.
-    template <typename Change>
-    bool ChangeRecordBlock(DataSession* session, const RecordAddress& address, Change change);
+    // Puts four bytes of a link at offset into a record block of this slot,
+    // checked as GetRecordBlock checks it, where the cache keeps it (a
+    // changed block of the session's update waiting in the spill file is
+    // changed there, unread when the check was passed as it went there);
+    // false as GetRecordBlock answers false, and nothing changed.
+    bool ChangeRecordBlock(DataSession* session, const RecordAddress& address, int offset,
+                           const uint8_t* link);
     static int EntryCount(const uint8_t* block);
     static int EntryStart(const uint8_t* block, int entry);
     static int EntrySize(const uint8_t* block, int entry);

@@ -132,15 +132,49 @@ bool DataFileSlot::GetRecordBlock(DataSession* session, const RecordAddress& add
     return CheckRecordBlock(block, lowest, count);
 }
 
-template <typename Change>
-bool DataFileSlot::ChangeRecordBlock(DataSession* session, const RecordAddress& address, Change change) {
+namespace {
+
+// What the cache keeps with a block it sends to the spill file: for a block
+// that passes the checks of CheckRecordBlock but the slot's, one more than
+// the number of the slot it names (0, nothing, for any other block). It
+// reads no byte of the links, which ChangeRecordBlock puts into a spilled
+// block without reading it when the mark names the slot.
+uint32_t RecordBlockSpillMark(const uint8_t* block) {
+    if (block[MarkerOffset] != MarkerRecordBlock)
+        return 0;
+    const int count = DataFileSlot::EntryCount(block);
+    if (count > MaxBlockEntries)
+        return 0;
+    const int lowest = DataFileSlot::LowestDataOffset(block);
+    if (lowest < RecordBlockTable + 2 * count || lowest > RecordBlockEnd)
+        return 0;
+    for (int i = 1, previous = RecordBlockEnd; i <= count; previous = DataFileSlot::EntryStart(block, i), ++i)
+        if (DataFileSlot::EntryStart(block, i) > previous)
+            return 0;
+    return ReadBigEndian32(block + RecordBlockSlot) + 1;
+}
+
+} // namespace
+
+bool DataFileSlot::ChangeRecordBlock(DataSession* session, const RecordAddress& address, int offset,
+                                     const uint8_t* link) {
+    static_assert(HeldBlockSpill::PatchBytes == 4);
+    if (address.segment == 0) {
+        session->SetError(0, true);
+        return false;
+    }
+    BlockCache& cache = Cache(session);
+    // The blocks the cache spills from now on carry their mark.
+    cache.SetSpillMark(&RecordBlockSpillMark);
+    if (cache.ChangeSpilledBytes(session, m_file, address.segment, address.block,
+                                 static_cast<uint32_t>(m_slotNumber) + 1, offset, link))
+        return true;
     bool sound = false;
-    if (address.segment == 0 ||
-        !Cache(session).ChangeBlock(session, m_file, address.segment, address.block, [&](uint8_t* block) {
+    if (!cache.ChangeBlock(session, m_file, address.segment, address.block, [&](uint8_t* block) {
             int lowest = 0, count = 0;
             sound = CheckRecordBlock(block, lowest, count);
             if (sound)
-                change(block);
+                std::memcpy(block + offset, link, 4);
             return sound;
         })) {
         session->SetError(0, true);
@@ -199,9 +233,9 @@ void DataFileSlot::LinkBlock(DataSession* session, uint8_t* block, const RecordA
     RecordAddress self = address; // chains name blocks, not entries
     self.offset = 0;
     RecordAddress head = m_freeChains[freeClass];
-    if (head.segment != 0 && !ChangeRecordBlock(session, head, [&](uint8_t* headBlock) {
-            Pack(self, headBlock + RecordBlockPrevious);
-        })) {
+    uint8_t selfLink[4];
+    Pack(self, selfLink);
+    if (head.segment != 0 && !ChangeRecordBlock(session, head, RecordBlockPrevious, selfLink)) {
         MarkDamaged(SlotDamagedA);
         head = RecordAddress();
     }
@@ -224,14 +258,13 @@ void DataFileSlot::UnlinkBlock(DataSession* session, uint8_t* block, const Recor
         m_freeChains[freeClass] = next;
         m_freeChains[freeClass].offset = 0;
         previous = RecordAddress();
-    } else if (previous.segment != 0 && !ChangeRecordBlock(session, previous, [&](uint8_t* other) {
-                   std::memcpy(other + RecordBlockNext, block + RecordBlockNext, 4);
-               })) {
+    } else if (previous.segment != 0 &&
+               !ChangeRecordBlock(session, previous, RecordBlockNext, block + RecordBlockNext)) {
         MarkDamaged(SlotDamagedA);
     }
-    if (next.segment != 0 && !ChangeRecordBlock(session, next, [&](uint8_t* other) {
-            Pack(previous, other + RecordBlockPrevious);
-        }))
+    uint8_t previousLink[4];
+    Pack(previous, previousLink);
+    if (next.segment != 0 && !ChangeRecordBlock(session, next, RecordBlockPrevious, previousLink))
         MarkDamaged(SlotDamagedA);
     std::memset(block + RecordBlockNext, 0, 8);
     BlockCache::MarkDirty(block);

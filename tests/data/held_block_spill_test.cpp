@@ -473,3 +473,195 @@ TEST(HeldBlockSpillTest, KeysInOrderComeInBatchesAsOneSortedList) {
 }
 
 } // namespace
+
+namespace {
+
+// Changes kept beside blocks of the file, against a model: blocks stored,
+// changed a few bytes at a time, stored again, restored (loaded and removed)
+// and loaded in runs at random, as a large update's free-space links change.
+// Every block's bytes must come back with its own changes laid over (kept
+// beside or, beyond the table's most, written into its slot), those
+// refused not, a change never outliving the block (a block restored and
+// stored again comes back as stored), and the chunks read back from a file
+// mostly empty take the changes with them.
+TEST(HeldBlockSpillTest, ChangedBytesComeBackWithTheirBlockWhereverItIsRead) {
+    HeldBlockSpill spill;
+    std::map<int32_t, std::vector<uint8_t>> model;
+    std::mt19937 random(17);
+    const std::vector<uint8_t> zeros(BlockSize, 0);
+    // Offsets of neighbouring changes, one far from them, one at the last
+    // bytes; and two that are refused, one between (not a multiple of the
+    // change's bytes) and one past the end.
+    const int offsets[] = {4, 8, 300, 6, BlockSize - HeldBlockSpill::PatchBytes, BlockSize - 2};
+    int64_t kept = 0;
+    int64_t refused = 0;
+    int mostPatched = 0;
+    bool full = false;
+    int64_t readsBefore = 0;
+    int64_t readsAfter = 0;
+    auto check = [&](int32_t block, const char* when, int step) {
+        ASSERT_EQ(Loaded(spill, KeyOf(block)), model.at(block)) << when << " " << block << " " << step;
+    };
+    for (int step = 0; step < 70000; ++step) {
+        const int32_t block = static_cast<int32_t>(random() % 4000);
+        const bool emptying = step >= 55000;
+        const int choice = static_cast<int>(random() % 10);
+        auto it = model.lower_bound(block);
+        if (it == model.end() && !model.empty())
+            it = model.begin();
+        if (!emptying && choice < 3) {
+            std::vector<uint8_t> bytes = random() % 8 == 0 ? zeros : BytesOf(block, step);
+            ASSERT_EQ(spill.Store(KeyOf(block), bytes.data(), Description(0)), 0) << step;
+            model[block] = bytes;
+        } else if (!emptying && choice < 8 && it != model.end()) {
+            const int offset = offsets[random() % std::size(offsets)];
+            uint8_t bytes[HeldBlockSpill::PatchBytes];
+            for (uint8_t& byte : bytes)
+                byte = static_cast<uint8_t>(random());
+            if (spill.Patch(KeyOf(it->first), offset, bytes)) {
+                ASSERT_LE(offset, BlockSize - HeldBlockSpill::PatchBytes) << step;
+                ASSERT_NE(it->second, zeros) << step;
+                std::memcpy(it->second.data() + offset, bytes, sizeof bytes);
+                ++kept;
+            } else {
+                ++refused;
+            }
+            mostPatched = std::max(mostPatched, spill.PatchedCount());
+            full = full || spill.PatchedCount() >= std::max(HeldBlockSpill::PatchedLeast,
+                                                            spill.Count() / HeldBlockSpill::PatchedShare);
+        } else if ((choice == 8 || emptying) && it != model.end()) {
+            check(it->first, "restored", step);
+            spill.Remove(KeyOf(it->first));
+            model.erase(it);
+        } else if (it != model.end()) {
+            std::vector<HeldBlockSpill::Key> keys;
+            for (auto run = it; run != model.end() && keys.size() < 40; ++run)
+                keys.push_back(KeyOf(run->first));
+            std::vector<uint8_t> data(keys.size() * BlockSize, 0xEE);
+            ASSERT_EQ(spill.LoadRun(keys.data(), keys.size(), data.data()), 0) << step;
+            for (size_t n = 0; n < keys.size(); ++n)
+                ASSERT_EQ(
+                    std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(n * BlockSize),
+                                         data.begin() + static_cast<std::ptrdiff_t>((n + 1) * BlockSize)),
+                    model.at(keys[n].block))
+                    << "run " << keys[n].block << " " << step;
+        }
+        ASSERT_EQ(spill.Count(), static_cast<int>(model.size())) << step;
+        if (step % 7000 == 0)
+            for (const auto& [stored, bytes] : model)
+                check(stored, "all", step);
+        if (step == 10000)
+            readsBefore = spill.FileReads();
+        if (step == 54999)
+            readsAfter = spill.FileReads();
+    }
+    EXPECT_GT(kept, 10000);
+    EXPECT_GT(refused, 1000);
+    // The table held its most, and changes beyond went into their slots.
+    EXPECT_TRUE(full);
+    EXPECT_GE(mostPatched, HeldBlockSpill::PatchedLeast);
+    EXPECT_GT(readsAfter, readsBefore);
+    EXPECT_EQ(spill.Count(), 0);
+    EXPECT_EQ(spill.PatchedCount(), 0);
+}
+
+// A change kept beside a block goes with it into the chunk being filled
+// when its chunk is read back, and a block restored and stored again does
+// not take the change it had: the two ways a change could be laid over the
+// wrong bytes, made certain.
+TEST(HeldBlockSpillTest, AChangeGoesWithItsChunkAndNotIntoTheBlockStoredAgain) {
+    HeldBlockSpill spill;
+    const uint8_t link[HeldBlockSpill::PatchBytes] = {1, 2, 3, 4};
+    // Two chunks in the file, one more being filled.
+    for (int32_t block = 0; block < 2 * Chunk + 1; ++block)
+        ASSERT_EQ(spill.Store(KeyOf(block), BytesOf(block, 1).data(), Description(0)), 0);
+    ASSERT_EQ(spill.ChunkCount(), 2);
+    ASSERT_TRUE(spill.Patch(KeyOf(3), 4, link));
+    ASSERT_TRUE(spill.Patch(KeyOf(5), 8, link));
+    EXPECT_EQ(spill.PatchedCount(), 2);
+    std::vector<uint8_t> three = BytesOf(3, 1);
+    std::memcpy(three.data() + 4, link, sizeof link);
+    EXPECT_EQ(Loaded(spill, KeyOf(3)), three);
+    // Restored, then stored again with other bytes: nothing of the change.
+    spill.Remove(KeyOf(5));
+    EXPECT_EQ(spill.PatchedCount(), 1);
+    ASSERT_EQ(spill.Store(KeyOf(5), BytesOf(5, 2).data(), Description(0)), 0);
+    EXPECT_EQ(Loaded(spill, KeyOf(5)), BytesOf(5, 2));
+    // Stored over while changed: the bytes stored take the change's place.
+    ASSERT_TRUE(spill.Patch(KeyOf(Chunk + 1), 4, link));
+    ASSERT_EQ(spill.Store(KeyOf(Chunk + 1), BytesOf(Chunk + 1, 3).data(), Description(0)), 0);
+    EXPECT_EQ(Loaded(spill, KeyOf(Chunk + 1)), BytesOf(Chunk + 1, 3));
+    // The first chunk emptied but for block 3, the second but for a few:
+    // the next chunk written leaves the file more than half empty, and the
+    // first chunk, the emptiest, comes back into memory with block 3 and
+    // its change.
+    for (int32_t block = 0; block < Chunk; ++block)
+        if (block != 3 && block != 5)
+            spill.Remove(KeyOf(block));
+    for (int32_t block = Chunk + 10; block < 2 * Chunk; ++block)
+        spill.Remove(KeyOf(block));
+    const int64_t reads = spill.FileReads();
+    for (int32_t block = 0; spill.FileWrites() < 3; ++block)
+        ASSERT_EQ(spill.Store(KeyOf(1000 + block), BytesOf(1000 + block, 1).data(), Description(0)), 0);
+    EXPECT_EQ(spill.FileReads(), reads + 1);
+    EXPECT_EQ(spill.PatchedCount(), 0);
+    EXPECT_EQ(Loaded(spill, KeyOf(3)), three);
+    EXPECT_EQ(spill.FileReads(), reads + 1);
+    // In the chunk being filled, a change goes straight into the bytes.
+    ASSERT_TRUE(spill.Patch(KeyOf(3), 300, link));
+    EXPECT_EQ(spill.PatchedCount(), 0);
+    std::memcpy(three.data() + 300, link, sizeof link);
+    EXPECT_EQ(Loaded(spill, KeyOf(3)), three);
+}
+
+// Marks come back with their blocks, and never take the room of an owner:
+// with the table full of owners that differ by their mark, owners still
+// come in up to the most there could be without marks, those merged losing
+// their marks but not their blocks.
+TEST(HeldBlockSpillTest, MarksComeBackAndNeverTakeTheRoomOfAnOwner) {
+    HeldBlockSpill spill;
+    static char owners[300];
+    auto description = [&](int owner, uint32_t mark) {
+        HeldBlockSpill::Record record;
+        record.holder = reinterpret_cast<DataSession*>(&owners[owner]);
+        record.mark = mark;
+        return record;
+    };
+    const int most = 256;
+    // Half the owners, two marks each: the table is full.
+    for (int owner = 0; owner < most / 2; ++owner)
+        for (uint32_t mark : {1u, 2u}) {
+            const int32_t block = owner * 2 + static_cast<int32_t>(mark) - 1;
+            ASSERT_EQ(spill.Store(KeyOf(block), BytesOf(block, owner).data(), description(owner, mark)), 0);
+            ASSERT_EQ(spill.Find(KeyOf(block))->mark, mark);
+        }
+    auto marked = [&] {
+        int count = 0;
+        for (int owner = 0; owner < most / 2; ++owner)
+            for (int32_t block : {owner * 2, owner * 2 + 1}) {
+                std::optional<HeldBlockSpill::Record> record = spill.Find(KeyOf(block));
+                EXPECT_EQ(record->holder, description(owner, 0).holder) << owner;
+                EXPECT_TRUE(record->mark == 0 ||
+                            record->mark == static_cast<uint32_t>(block - owner * 2 + 1));
+                count += record->mark != 0 ? 1 : 0;
+                EXPECT_EQ(Loaded(spill, KeyOf(block)), BytesOf(block, owner)) << owner;
+            }
+        return count;
+    };
+    // Each new owner takes the place of one marked owner merged into its
+    // sibling, the two losing their marks.
+    for (int owner = most / 2; owner < most; ++owner) {
+        const int32_t block = 1000 + owner;
+        ASSERT_EQ(spill.Store(KeyOf(block), BytesOf(block, owner).data(), description(owner, 0)), 0) << owner;
+        if (owner == most - 2)
+            EXPECT_EQ(marked(), 2);
+    }
+    EXPECT_EQ(marked(), 0);
+    // As many owners as the table has without marks: one more is refused.
+    EXPECT_NE(spill.Store(KeyOf(9000), BytesOf(9000, 1).data(), description(most, 0)), 0);
+    EXPECT_NE(spill.Store(KeyOf(9000), BytesOf(9000, 1).data(), description(most, 5)), 0);
+    for (int owner = most / 2; owner < most; ++owner)
+        EXPECT_EQ(Loaded(spill, KeyOf(1000 + owner)), BytesOf(1000 + owner, owner)) << owner;
+}
+
+} // namespace

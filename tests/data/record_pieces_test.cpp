@@ -322,6 +322,188 @@ TEST_F(RecordPiecesTest, ALargeRemovalWritesTheSameFileWithItsBlocksSpilledOrNot
     ASSERT_EQ(m_session->BeginUpdate(true), 0);
 }
 
+// A link put into a changed record block that the update keeps in the spill
+// file reaches it unread where the block passed the checks of
+// CheckRecordBlock as it went there, and only there: a chain naming a block
+// of another kind, of another slot or with a damaged table still finds it
+// so, through the block's bytes, and changes nothing in it. A sound block
+// changed so, brought back, changed and spilled again takes the next link
+// over its new bytes, nothing of the first.
+TEST_F(RecordPiecesTest, ALinkReachesASpilledBlockUnreadOnlyWhereTheBlockIsSound) {
+    // Records of a block each, and a chain link apart from every other byte.
+    std::vector<RecordAddress> records(200);
+    for (size_t n = 0; n < records.size(); ++n) {
+        ASSERT_EQ(Write(Pattern(400, static_cast<int>(n)), records[n]), 0);
+        records[n].offset = 0;
+    }
+    Commit();
+    // The entry count, keeping the free-space class beside it.
+    static constexpr auto setCount = [](uint8_t* block, int count) {
+        WriteBigEndian16((ReadBigEndian16(block + RecordBlockWord) & 0xF800) | count,
+                         block + RecordBlockWord);
+    };
+    struct Case {
+        const char* name;
+        void (*damage)(uint8_t* block);
+        bool sound;
+    };
+    const Case cases[] = {
+        {"sound", [](uint8_t*) {}, true},
+        {"a block of another kind", [](uint8_t* block) { block[MarkerOffset] = 7; }, false},
+        {"of another slot", [](uint8_t* block) { WriteBigEndian32(301, block + RecordBlockSlot); }, false},
+        {"more entries than a block has", [](uint8_t* block) { setCount(block, MaxBlockEntries + 1); },
+         false},
+        {"starts out of order",
+         [](uint8_t* block) {
+             setCount(block, 2);
+             WriteBigEndian16(DataFileSlot::EntryStart(block, 1) + 10, block + RecordBlockWord + 4);
+         },
+         false},
+        {"data past its end",
+         [](uint8_t* block) { WriteBigEndian16(RecordBlockEnd + 1, block + RecordBlockWord + 2); }, false},
+        {"data over its table",
+         [](uint8_t* block) { WriteBigEndian16(RecordBlockTable, block + RecordBlockWord + 2); }, false},
+    };
+    const BlockCache& cache = m_manager->Cache();
+    auto spillAllBut = [&](size_t kept) {
+        for (size_t n = 0; n < records.size(); ++n)
+            if (n != kept)
+                BlockCache::MarkDirty(Block(records[n]));
+    };
+    auto link = [&](int32_t block, uint8_t* out) {
+        PackBlockAddress(m_file->LayoutFlag(), 1, 0, block, out);
+    };
+    for (const Case& item : cases) {
+        m_manager->Cache().SetHeldBlockMemory(4 * sizeof(CacheEntry));
+        DataFileSlot slot(m_file, 300);
+        const RecordAddress target = records[0];
+        const HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(m_file->Segment(target.segment), target.block);
+        uint8_t* block = Block(target);
+        item.damage(block);
+        std::memset(block + RecordBlockNext, 0xAB, 8);
+        BlockCache::MarkDirty(block);
+        std::vector<uint8_t> expected(block, block + BlockSize);
+        DataFileSlot checker(m_file, 300);
+        int lowest = 0, count = 0;
+        ASSERT_EQ(checker.CheckRecordBlock(expected.data(), lowest, count), item.sound) << item.name;
+        spillAllBut(0);
+        ASSERT_TRUE(cache.Spill().Holds(key)) << item.name;
+        ASSERT_GT(cache.Spill().FileWrites(), 0) << item.name;
+        // A block that leaves its chain names the target next: the target's
+        // previous link goes.
+        uint8_t* leaving = Block(records[1]);
+        link(target.block, leaving + RecordBlockNext);
+        std::memset(leaving + RecordBlockPrevious, 0, 4);
+        const int64_t reads = cache.Spill().FileReads();
+        slot.UnlinkBlock(m_session, leaving, records[1], 3);
+        EXPECT_EQ((slot.Damaged() & SlotDamagedA) != 0, !item.sound) << item.name;
+        if (item.sound) {
+            EXPECT_EQ(cache.Spill().FileReads(), reads) << item.name;
+            std::memset(expected.data() + RecordBlockPrevious, 0, 4);
+        }
+        block = Block(target);
+        EXPECT_EQ(std::vector<uint8_t>(block, block + BlockSize), expected) << item.name;
+        if (item.sound) {
+            // Changed where it came back, spilled again, linked again.
+            std::memset(block + RecordBlockPrevious, 0xCD, 4);
+            BlockCache::MarkDirty(block);
+            std::memcpy(expected.data() + RecordBlockPrevious, block + RecordBlockPrevious, 4);
+            spillAllBut(0);
+            ASSERT_TRUE(cache.Spill().Holds(key));
+            uint8_t next[4];
+            link(records[7].block, next);
+            const int64_t again = cache.Spill().FileReads();
+            EXPECT_TRUE(slot.ChangeRecordBlock(m_session, target, RecordBlockNext, next));
+            EXPECT_EQ(cache.Spill().FileReads(), again);
+            std::memcpy(expected.data() + RecordBlockNext, next, 4);
+            block = Block(target);
+            EXPECT_EQ(std::vector<uint8_t>(block, block + BlockSize), expected);
+        }
+        ASSERT_EQ(m_session->EndUpdate(false, false, false), 0);
+        EXPECT_EQ(cache.SpilledBlockCount(), 0);
+        EXPECT_EQ(cache.Spill().PatchedCount(), 0);
+        ASSERT_EQ(m_session->BeginUpdate(true), 0);
+    }
+    m_manager->Cache().SetHeldBlockMemory(BlockCache::DefaultHeldBlockMemory);
+}
+
+// An update whose removals changed the links of blocks waiting in the spill
+// file, abandoned, leaves nothing of them: the next update, removing other
+// records with its blocks spilled the same, writes the file a file never
+// changed by the first writes with its blocks in memory.
+TEST_F(RecordPiecesTest, AnAbandonedUpdateLeavesNoLinkOfItsSpilledBlocks) {
+    String255 folder((m_folder + "/").c_str());
+    ASSERT_EQ(
+        m_manager->CreateDataFile(m_context, String255("SPILLED.DF1"), &folder, 0, false, false, nullptr), 0);
+    std::string spilledPath = m_folder + "/SPILLED.DF1";
+    DataFile* spilledFile = nullptr;
+    ASSERT_EQ(m_manager->OpenDataFile(m_context, spilledFile, String255(spilledPath.c_str()), nullptr, false,
+                                      false, false, nullptr),
+              0);
+    DataFileSlot spilledSlot(spilledFile, 300);
+    constexpr int Count = 1200;
+    auto sizeOf = [](int n) { return 20 + (n * 53) % 200; };
+    std::vector<RecordAddress> records[2];
+    DataFileSlot* slots[2] = {m_slot.get(), &spilledSlot};
+    for (int s = 0; s < 2; ++s) {
+        records[s].resize(Count);
+        for (int n = 0; n < Count; ++n) {
+            MemoryBlock data;
+            std::vector<uint8_t> bytes = Pattern(sizeOf(n), n);
+            data.Resize(static_cast<int32_t>(bytes.size()) + 1);
+            std::memcpy(data.Data(), bytes.data(), bytes.size());
+            data.SetLength(static_cast<int32_t>(bytes.size()));
+            ASSERT_EQ(
+                slots[s]->TransferChain(ChainWrite, m_session, data, records[s][n], PieceKindRecord, 0, true),
+                0);
+        }
+    }
+    Commit();
+    MemoryBlock none;
+    auto remove = [&](int s, int first) {
+        for (int i = 0; i < Count / 2; ++i) {
+            const int n = (first + i * 7) % Count;
+            RecordAddress address = records[s][n];
+            ASSERT_EQ(
+                slots[s]->TransferChain(ChainRemove, m_session, none, address, PieceKindRecord, 0, true), 0)
+                << s << " " << n;
+        }
+    };
+    // Abandoned on the spilled side: other records than the next update's.
+    // The chain heads the slot keeps in memory go back by hand (the file's
+    // slot records would give them back).
+    RecordAddress heads[FreeSpaceClassCount];
+    std::copy(std::begin(spilledSlot.m_freeChains), std::end(spilledSlot.m_freeChains), heads);
+    m_manager->Cache().SetHeldBlockMemory(4 * sizeof(CacheEntry));
+    remove(1, 1);
+    EXPECT_GT(m_manager->Cache().SpilledBlockCount(), 50);
+    EXPECT_GT(m_manager->Cache().Spill().PatchedCount(), 0);
+    ASSERT_EQ(m_session->EndUpdate(false, false, false), 0);
+    std::copy(std::begin(heads), std::end(heads), spilledSlot.m_freeChains);
+    EXPECT_EQ(m_manager->Cache().SpilledBlockCount(), 0);
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+    for (int s = 0; s < 2; ++s) {
+        m_manager->Cache().SetHeldBlockMemory(s == 0 ? BlockCache::DefaultHeldBlockMemory
+                                                     : 4 * sizeof(CacheEntry));
+        remove(s, 0);
+        EXPECT_EQ(m_session->PendingError(), 0) << s;
+        Commit();
+    }
+    m_manager->Cache().SetHeldBlockMemory(BlockCache::DefaultHeldBlockMemory);
+    ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);
+    m_manager->CloseDataFile(spilledFile, false);
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    std::vector<uint8_t> kept = bytesOf(m_folder + "/RECORDS.DF1");
+    std::vector<uint8_t> spilled = bytesOf(spilledPath);
+    ASSERT_EQ(kept.size(), spilled.size());
+    for (size_t at = 0; at < kept.size(); ++at)
+        ASSERT_EQ(kept[at], spilled[at]) << "block " << at / BlockSize << " byte " << at % BlockSize;
+    ASSERT_EQ(m_session->BeginUpdate(true), 0);
+}
+
 TEST_F(RecordPiecesTest, ARecordBlockByteForByte) {
     RecordAddress a, b;
     ASSERT_EQ(Write(Pattern(10), a), 0);
