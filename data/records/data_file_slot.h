@@ -178,6 +178,10 @@ public:
                         uint8_t*& block);
     // The checks of GetRecordBlock on a block's bytes.
     bool CheckRecordBlock(const uint8_t* block, int& lowest, int& count);
+    // The checks of CheckRecordBlock that read the entry table alone (not
+    // the marker, the slot or the chain links): the count, the lowest data
+    // offset and the order of the entries' starts.
+    static bool EntryTableSound(const uint8_t* block, int& lowest, int& count);
     // Puts four bytes of a link at offset into a record block of this slot,
     // checked as GetRecordBlock checks it, where the cache keeps it (a
     // changed block of the session's update waiting in the spill file is

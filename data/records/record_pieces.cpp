@@ -140,17 +140,9 @@ namespace {
 // reads no byte of the links, which ChangeRecordBlock puts into a spilled
 // block without reading it when the mark names the slot.
 uint32_t RecordBlockSpillMark(const uint8_t* block) {
-    if (block[MarkerOffset] != MarkerRecordBlock)
+    int lowest = 0, count = 0;
+    if (block[MarkerOffset] != MarkerRecordBlock || !DataFileSlot::EntryTableSound(block, lowest, count))
         return 0;
-    const int count = DataFileSlot::EntryCount(block);
-    if (count > MaxBlockEntries)
-        return 0;
-    const int lowest = DataFileSlot::LowestDataOffset(block);
-    if (lowest < RecordBlockTable + 2 * count || lowest > RecordBlockEnd)
-        return 0;
-    for (int i = 1, previous = RecordBlockEnd; i <= count; previous = DataFileSlot::EntryStart(block, i), ++i)
-        if (DataFileSlot::EntryStart(block, i) > previous)
-            return 0;
     return ReadBigEndian32(block + RecordBlockSlot) + 1;
 }
 
@@ -193,6 +185,10 @@ bool DataFileSlot::CheckRecordBlock(const uint8_t* block, int& lowest, int& coun
     }
     if (static_cast<int32_t>(ReadBigEndian32(block + RecordBlockSlot)) != m_slotNumber)
         return false;
+    return EntryTableSound(block, lowest, count);
+}
+
+bool DataFileSlot::EntryTableSound(const uint8_t* block, int& lowest, int& count) {
     count = EntryCount(block);
     if (count > MaxBlockEntries)
         return false;

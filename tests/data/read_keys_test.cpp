@@ -507,7 +507,11 @@ TEST(ReadKeysTest, AReadBuildsTheKeysTheGeneralBuildMakes) {
 // value narrowed or whole, null or absent. Every key is the general build's
 // on a twin row (a narrowed integer computed, not widened from its entry).
 TEST(ReadKeysTest, ARowWithCalculatedColumnsBuildsTheKeysTheGeneralBuildMakes) {
-    EvaluatorOperations saved = RowServices().evaluator;
+    // The stand-in evaluator is put back however the test ends.
+    struct EvaluatorRestore {
+        EvaluatorOperations saved = RowServices().evaluator;
+        ~EvaluatorRestore() { RowServices().evaluator = saved; }
+    } restore;
     RowServices().evaluator.evaluateToCell = [](DataSession*, const uint8_t*, int32_t, ValueCell& out) {
         out.SetInteger(424242);
     };
@@ -536,7 +540,6 @@ TEST(ReadKeysTest, ARowWithCalculatedColumnsBuildsTheKeysTheGeneralBuildMakes) {
             ++built;
         }
     }
-    RowServices().evaluator = saved;
     EXPECT_GT(built, 0);
 }
 

@@ -62,6 +62,19 @@ protected:
         return sizes;
     }
 
+    // The file at path holds byte for byte what the fixture's data file holds.
+    void ExpectSameBytesAsTheFixtureFile(const std::string& path) {
+        auto bytesOf = [](const std::string& name) {
+            std::ifstream in(name, std::ios::binary);
+            return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        };
+        std::vector<uint8_t> kept = bytesOf(m_folder + "/RECORDS.DF1");
+        std::vector<uint8_t> other = bytesOf(path);
+        ASSERT_EQ(kept.size(), other.size());
+        for (size_t at = 0; at < kept.size(); ++at)
+            ASSERT_EQ(kept[at], other[at]) << "block " << at / BlockSize << " byte " << at % BlockSize;
+    }
+
     std::unique_ptr<DataFileSlot> m_slot;
 };
 
@@ -310,15 +323,7 @@ TEST_F(RecordPiecesTest, ALargeRemovalWritesTheSameFileWithItsBlocksSpilledOrNot
     }
     ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);
     m_manager->CloseDataFile(spilledFile, false);
-    auto bytesOf = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    };
-    std::vector<uint8_t> kept = bytesOf(m_folder + "/RECORDS.DF1");
-    std::vector<uint8_t> spilled = bytesOf(spilledPath);
-    ASSERT_EQ(kept.size(), spilled.size());
-    for (size_t at = 0; at < kept.size(); ++at)
-        ASSERT_EQ(kept[at], spilled[at]) << "block " << at / BlockSize << " byte " << at % BlockSize;
+    ExpectSameBytesAsTheFixtureFile(spilledPath);
     ASSERT_EQ(m_session->BeginUpdate(true), 0);
 }
 
@@ -492,15 +497,7 @@ TEST_F(RecordPiecesTest, AnAbandonedUpdateLeavesNoLinkOfItsSpilledBlocks) {
     m_manager->Cache().SetHeldBlockMemory(BlockCache::DefaultHeldBlockMemory);
     ASSERT_EQ(m_session->EndUpdate(true, false, true), 0);
     m_manager->CloseDataFile(spilledFile, false);
-    auto bytesOf = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    };
-    std::vector<uint8_t> kept = bytesOf(m_folder + "/RECORDS.DF1");
-    std::vector<uint8_t> spilled = bytesOf(spilledPath);
-    ASSERT_EQ(kept.size(), spilled.size());
-    for (size_t at = 0; at < kept.size(); ++at)
-        ASSERT_EQ(kept[at], spilled[at]) << "block " << at / BlockSize << " byte " << at % BlockSize;
+    ExpectSameBytesAsTheFixtureFile(spilledPath);
     ASSERT_EQ(m_session->BeginUpdate(true), 0);
 }
 
