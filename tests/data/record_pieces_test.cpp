@@ -62,6 +62,17 @@ protected:
         return sizes;
     }
 
+    // A second data file beside the fixture's, created and opened.
+    void MakeTwinFile(const std::string& path, DataFile*& file) {
+        String255 folder((m_folder + "/").c_str());
+        const std::string name = path.substr(path.rfind('/') + 1);
+        ASSERT_EQ(m_manager->CreateDataFile(m_context, String255(name.c_str()), &folder, 0, false, false, nullptr),
+                  0);
+        ASSERT_EQ(m_manager->OpenDataFile(m_context, file, String255(path.c_str()), nullptr, false, false, false,
+                                          nullptr),
+                  0);
+    }
+
     // The file at path holds byte for byte what the fixture's data file holds.
     void ExpectSameBytesAsTheFixtureFile(const std::string& path) {
         auto bytesOf = [](const std::string& name) {
@@ -251,14 +262,9 @@ TEST_F(RecordPiecesTest, ManyBlocksGivenBackInOneUpdateWaitAndAreChainedTogether
 // two files built alike, their records removed alike, one with room for
 // every changed block and one with room for four.
 TEST_F(RecordPiecesTest, ALargeRemovalWritesTheSameFileWithItsBlocksSpilledOrNot) {
-    String255 folder((m_folder + "/").c_str());
-    ASSERT_EQ(
-        m_manager->CreateDataFile(m_context, String255("SPILLED.DF1"), &folder, 0, false, false, nullptr), 0);
-    std::string spilledPath = m_folder + "/SPILLED.DF1";
+    const std::string spilledPath = m_folder + "/SPILLED.DF1";
     DataFile* spilledFile = nullptr;
-    ASSERT_EQ(m_manager->OpenDataFile(m_context, spilledFile, String255(spilledPath.c_str()), nullptr, false,
-                                      false, false, nullptr),
-              0);
+    ASSERT_NO_FATAL_FAILURE(MakeTwinFile(spilledPath, spilledFile));
     DataFileSlot spilledSlot(spilledFile, 300);
     struct Side {
         DataFileSlot* slot;
@@ -437,14 +443,9 @@ TEST_F(RecordPiecesTest, ALinkReachesASpilledBlockUnreadOnlyWhereTheBlockIsSound
 // records with its blocks spilled the same, writes the file a file never
 // changed by the first writes with its blocks in memory.
 TEST_F(RecordPiecesTest, AnAbandonedUpdateLeavesNoLinkOfItsSpilledBlocks) {
-    String255 folder((m_folder + "/").c_str());
-    ASSERT_EQ(
-        m_manager->CreateDataFile(m_context, String255("SPILLED.DF1"), &folder, 0, false, false, nullptr), 0);
-    std::string spilledPath = m_folder + "/SPILLED.DF1";
+    const std::string spilledPath = m_folder + "/SPILLED.DF1";
     DataFile* spilledFile = nullptr;
-    ASSERT_EQ(m_manager->OpenDataFile(m_context, spilledFile, String255(spilledPath.c_str()), nullptr, false,
-                                      false, false, nullptr),
-              0);
+    ASSERT_NO_FATAL_FAILURE(MakeTwinFile(spilledPath, spilledFile));
     DataFileSlot spilledSlot(spilledFile, 300);
     constexpr int Count = 1200;
     auto sizeOf = [](int n) { return 20 + (n * 53) % 200; };
