@@ -174,17 +174,21 @@ void FreeIndexNodes(ListObject& row) {
 
 namespace {
 
-// Whether every segment of the key reads a field or header word of the row
-// itself from its first byte (no calculation, no source of its own, no
-// start and some length), the segments following one another over the
-// whole key. Such a key is built a segment at a time by BuildReadSegment,
-// which writes every byte of it.
+// Whether a segment reads a field or header word of the row itself from its
+// first byte: no calculation, no source of its own, no start, some length.
+bool ReadsRowFromStart(const KeySegment& segment) {
+    return segment.calculation == nullptr && segment.source == nullptr && segment.start == 0 &&
+           segment.length > 0;
+}
+
+// Whether every segment of the key reads so, the segments following one
+// another over the whole key. Such a key is built a segment at a time by
+// BuildReadSegment, which writes every byte of it.
 bool ReadSegmentsOnly(const KeyDescriptor& key) {
     int32_t offset = 0;
     for (int n = 0; n < key.SegmentCount(); ++n) {
         const KeySegment& segment = key.Segment(n);
-        if (segment.calculation != nullptr || segment.source != nullptr || segment.start != 0 ||
-            segment.length <= 0 || segment.offset != offset)
+        if (!ReadsRowFromStart(segment) || segment.offset != offset)
             return false;
         offset += segment.length;
     }
@@ -300,8 +304,7 @@ void BuildReadFirstSegment(const KeyDescriptor& descriptor, ListObject& row, uin
     if (descriptor.SegmentCount() == 0)
         return;
     const KeySegment& segment = descriptor.Segment(0);
-    if (segment.calculation != nullptr || segment.source != nullptr || segment.start != 0 ||
-        segment.length <= 0 || segment.offset < 0 ||
+    if (!ReadsRowFromStart(segment) || segment.offset < 0 ||
         segment.offset + segment.length > descriptor.KeyLength()) {
         RowKeySource source(row);
         descriptor.BuildKey(&source, key, true, false);

@@ -80,8 +80,28 @@ struct DataFileSlot::Piece {
     int dataSize() const { return size - dataOffset(); }
 };
 
+namespace {
+
+// What the cache keeps with a block it sends to the spill file: for a block
+// that passes the checks of CheckRecordBlock but the slot's, one more than
+// the number of the slot it names (0, nothing, for any other block). It
+// reads no byte of the links, which ChangeRecordBlock puts into a spilled
+// block without reading it when the mark names the slot.
+uint32_t RecordBlockSpillMark(const uint8_t* block) {
+    int lowest = 0, count = 0;
+    if (block[MarkerOffset] != MarkerRecordBlock || !DataFileSlot::EntryTableSound(block, lowest, count))
+        return 0;
+    return ReadBigEndian32(block + RecordBlockSlot) + 1;
+}
+
+} // namespace
+
 DataFileSlot::DataFileSlot(DataFile* file, int32_t slotNumber) : m_file(file), m_slotNumber(slotNumber) {
     InstallRecordBufferOperations();
+    // The record blocks the file's cache spills from now on carry their
+    // mark, so that link changes reach them unread (ChangeRecordBlock).
+    if (m_file != nullptr && m_file->Manager() != nullptr)
+        m_file->Manager()->Cache().SetSpillMark(&RecordBlockSpillMark);
 }
 
 void DataFileSlot::Pack(const RecordAddress& address, uint8_t* out) const {
@@ -132,21 +152,6 @@ bool DataFileSlot::GetRecordBlock(DataSession* session, const RecordAddress& add
     return CheckRecordBlock(block, lowest, count);
 }
 
-namespace {
-
-// What the cache keeps with a block it sends to the spill file: for a block
-// that passes the checks of CheckRecordBlock but the slot's, one more than
-// the number of the slot it names (0, nothing, for any other block). It
-// reads no byte of the links, which ChangeRecordBlock puts into a spilled
-// block without reading it when the mark names the slot.
-uint32_t RecordBlockSpillMark(const uint8_t* block) {
-    int lowest = 0, count = 0;
-    if (block[MarkerOffset] != MarkerRecordBlock || !DataFileSlot::EntryTableSound(block, lowest, count))
-        return 0;
-    return ReadBigEndian32(block + RecordBlockSlot) + 1;
-}
-
-} // namespace
 
 bool DataFileSlot::ChangeRecordBlock(DataSession* session, const RecordAddress& address, int offset,
                                      const uint8_t* link) {
@@ -156,8 +161,6 @@ bool DataFileSlot::ChangeRecordBlock(DataSession* session, const RecordAddress& 
         return false;
     }
     BlockCache& cache = Cache(session);
-    // The blocks the cache spills from now on carry their mark.
-    cache.SetSpillMark(&RecordBlockSpillMark);
     if (cache.ChangeSpilledBytes(session, m_file, address.segment, address.block,
                                  static_cast<uint32_t>(m_slotNumber) + 1, offset, link))
         return true;

@@ -35,12 +35,16 @@ protected:
         return bytes;
     }
     int16_t Write(const std::vector<uint8_t>& bytes, RecordAddress& address, uint8_t kind = PieceKindRecord) {
+        return WriteTo(*m_slot, bytes, address, kind);
+    }
+    int16_t WriteTo(DataFileSlot& slot, const std::vector<uint8_t>& bytes, RecordAddress& address,
+                    uint8_t kind = PieceKindRecord) {
         MemoryBlock data;
         data.Resize(static_cast<int32_t>(bytes.size()) + 1);
         if (!bytes.empty())
             std::memcpy(data.Data(), bytes.data(), bytes.size());
         data.SetLength(static_cast<int32_t>(bytes.size()));
-        return m_slot->TransferChain(ChainWrite, m_session, data, address, kind, 0, true);
+        return slot.TransferChain(ChainWrite, m_session, data, address, kind, 0, true);
     }
     std::vector<uint8_t> Read(RecordAddress address, int16_t expectedCode = 0) {
         MemoryBlock data;
@@ -276,16 +280,8 @@ TEST_F(RecordPiecesTest, ALargeRemovalWritesTheSameFileWithItsBlocksSpilledOrNot
     auto sizeOf = [](int n) { return 20 + (n * 37) % 180; };
     for (Side& side : sides) {
         side.records.resize(Count);
-        for (int n = 0; n < Count; ++n) {
-            MemoryBlock data;
-            std::vector<uint8_t> bytes = Pattern(sizeOf(n), n);
-            data.Resize(static_cast<int32_t>(bytes.size()) + 1);
-            std::memcpy(data.Data(), bytes.data(), bytes.size());
-            data.SetLength(static_cast<int32_t>(bytes.size()));
-            ASSERT_EQ(side.slot->TransferChain(ChainWrite, m_session, data, side.records[n], PieceKindRecord,
-                                               0, true),
-                      0);
-        }
+        for (int n = 0; n < Count; ++n)
+            ASSERT_EQ(WriteTo(*side.slot, Pattern(sizeOf(n), n), side.records[n]), 0);
     }
     Commit();
     // Every record but each fifth, in an order that wanders over the blocks.
@@ -453,16 +449,8 @@ TEST_F(RecordPiecesTest, AnAbandonedUpdateLeavesNoLinkOfItsSpilledBlocks) {
     DataFileSlot* slots[2] = {m_slot.get(), &spilledSlot};
     for (int s = 0; s < 2; ++s) {
         records[s].resize(Count);
-        for (int n = 0; n < Count; ++n) {
-            MemoryBlock data;
-            std::vector<uint8_t> bytes = Pattern(sizeOf(n), n);
-            data.Resize(static_cast<int32_t>(bytes.size()) + 1);
-            std::memcpy(data.Data(), bytes.data(), bytes.size());
-            data.SetLength(static_cast<int32_t>(bytes.size()));
-            ASSERT_EQ(
-                slots[s]->TransferChain(ChainWrite, m_session, data, records[s][n], PieceKindRecord, 0, true),
-                0);
-        }
+        for (int n = 0; n < Count; ++n)
+            ASSERT_EQ(WriteTo(*slots[s], Pattern(sizeOf(n), n), records[s][n]), 0);
     }
     Commit();
     MemoryBlock none;
