@@ -95,6 +95,17 @@ bool HeldByAnyHandle(const std::string& path) {
     return held;
 }
 
+// Reads through a handle leave the file's access time alone, as they do on
+// the system this layer stands in for: the data engine reads a block at a
+// time, and the kernel would otherwise weigh an access-time update at every
+// read. Only the file's owner may ask that; anyone else opens it as usual.
+int OpenWithoutAccessTimes(const std::string& path, int flags) {
+    int descriptor = ::open(path.c_str(), flags | O_NOATIME, 0666);
+    if (descriptor < 0 && errno == EPERM)
+        descriptor = ::open(path.c_str(), flags, 0666);
+    return descriptor;
+}
+
 int64_t CombineOffset(uint32_t low, uint32_t high) {
     return static_cast<int64_t>((uint64_t{high} << 32) | low);
 }
@@ -138,10 +149,10 @@ HANDLE CreateFile(const char* name, uint32_t access, uint32_t shareMode, uint32_
     }
     // The descriptor is opened for writing whenever the file allows it, so
     // that a handle with read access alone can still take exclusive locks.
-    int descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC | create, 0666);
+    int descriptor = OpenWithoutAccessTimes(path, O_RDWR | O_CLOEXEC | create);
     bool canLock = descriptor >= 0;
     if (descriptor < 0 && !writes && (errno == EACCES || errno == EROFS || errno == EPERM))
-        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | create, 0666);
+        descriptor = OpenWithoutAccessTimes(path, O_RDONLY | O_CLOEXEC | create);
     if (descriptor < 0) {
         SetLastErrorFromErrno();
         return INVALID_HANDLE_VALUE;

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 
 #include "child_process.h"
@@ -238,6 +241,40 @@ TEST_F(FilesTest, ShortReadAndPositions) {
     CloseHandle(file);
     EXPECT_FALSE(ReadFile(file, buffer, 1, &transferred));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// A read through a handle leaves the access time as it was, for the owner
+// of the file (relatime would bring an access time two days old forward),
+// and a file of another owner still opens.
+TEST_F(FilesTest, ReadsLeaveTheAccessTimeAlone) {
+    std::string path = PathOf("TIMES.DF1");
+    HANDLE file = OpenShared(path);
+    uint32_t transferred = 0;
+    ASSERT_TRUE(WriteFile(file, "0123456789", 10, &transferred));
+    CloseHandle(file);
+    struct timespec times[2] = {};
+    times[0].tv_sec = ::time(nullptr) - 2 * 24 * 3600;
+    times[1].tv_nsec = UTIME_OMIT;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    file = OpenShared(path);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char buffer[10] = {};
+    ASSERT_TRUE(ReadFile(file, buffer, 10, &transferred));
+    EXPECT_EQ(transferred, 10u);
+    CloseHandle(file);
+    struct stat status = {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_atim.tv_sec, times[0].tv_sec);
+
+    // /etc/hostname belongs to root: a user that is not root opens it
+    // without the owner's choice.
+    HANDLE other = CreateFile("/etc/hostname", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL);
+    if (std::filesystem::exists("/etc/hostname"))
+        EXPECT_NE(other, INVALID_HANDLE_VALUE);
+    if (other != INVALID_HANDLE_VALUE)
+        CloseHandle(other);
 }
 
 TEST_F(FilesTest, TemporaryNamesAreNewFiles) {
