@@ -10,6 +10,7 @@
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
+#include "data/files/data_file_format.h"
 #include "data/files/storage_manager.h"
 
 namespace {
@@ -84,7 +85,7 @@ void BlockCache::Free() {
     Release(m_array);
     m_array = nullptr;
     m_budget = 0;
-    m_recent = m_held = EntryList{};
+    m_recent = m_held = m_heldPages = EntryList{};
     m_heldWritten = false;
     m_buckets.assign(BucketCount, HashPlace{});
     m_overflowBytes = 0;
@@ -92,11 +93,11 @@ void BlockCache::Free() {
 }
 
 // Each list runs from its oldest entry (least recently used) through the
-// newer links to its newest. An entry is on one list at most: the held list
+// newer links to its newest. An entry is on one list at most: a held list
 // when parked, else the recency list.
 void BlockCache::Unlink(uint32_t index) {
     RecencyLink& link = m_links[index];
-    EntryList& list = link.parked ? m_held : m_recent;
+    EntryList& list = ListOf(link);
     if (link.older != NoEntry || link.newer != NoEntry || list.oldest == index)
         --list.count;
     if (link.older != NoEntry)
@@ -108,7 +109,7 @@ void BlockCache::Unlink(uint32_t index) {
     else if (list.newest == index)
         list.newest = link.older;
     link.older = link.newer = NoEntry;
-    link.parked = false;
+    link.parked = link.indexPage = false;
 }
 
 // Puts an unlinked entry into a list at the place its stamp gives, searching
@@ -170,13 +171,16 @@ void BlockCache::LinkAtEnd(uint32_t index, bool newestEnd) {
     ++m_recent.count;
 }
 
-// A changed block of an update moves to the held list once the search for a
+// A changed block of an update moves to a held list once the search for a
 // reusable entry has passed it, so that later searches need not pass it
-// again.
+// again: an index page to the list spilled last.
 void BlockCache::Park(CacheEntry* entry) {
+    bool indexPage = entry->data[MarkerOffset] == MarkerIndexPage;
     Unlink(entry->index);
-    InsertByRecency(m_held, entry);
-    m_links[entry->index].parked = true;
+    InsertByRecency(indexPage ? m_heldPages : m_held, entry);
+    RecencyLink& link = m_links[entry->index];
+    link.parked = true;
+    link.indexPage = indexPage;
 }
 
 // A parked block that may be taken again (written, or no longer held) goes
@@ -186,14 +190,19 @@ void BlockCache::Unpark(CacheEntry* entry) {
     InsertByRecency(m_recent, entry);
 }
 
-// After a write-back: the written blocks leave the held list together, merged
-// into the recency list in one pass over both.
+// After a write-back: the written blocks leave the held lists together,
+// merged into the recency list in one pass over it for each held list.
 void BlockCache::UnparkWritten() {
     if (!m_heldWritten)
         return;
     m_heldWritten = false;
+    UnparkWrittenOf(m_held);
+    UnparkWrittenOf(m_heldPages);
+}
+
+void BlockCache::UnparkWrittenOf(EntryList& held) {
     EntryList leaving;
-    for (uint32_t index = m_held.oldest; index != NoEntry;) {
+    for (uint32_t index = held.oldest; index != NoEntry;) {
         uint32_t next = m_links[index].newer;
         CacheEntry* entry = m_entries[index];
         if (!HeldAndChanged(entry)) {
@@ -291,7 +300,7 @@ void BlockCache::MoveEntry(CacheEntry* entry, uint32_t index) {
     }
     RecencyLink& link = m_links[index];
     link = m_links[from];
-    EntryList& list = link.parked ? m_held : m_recent;
+    EntryList& list = ListOf(link);
     if (link.older != NoEntry)
         m_links[link.older].newer = index;
     else if (list.oldest == from)
@@ -311,8 +320,9 @@ bool BlockCache::ListsAreConsistent() const {
     if (m_links.size() != m_entries.size())
         return false;
     size_t linked = 0;
-    for (const EntryList* list : {&m_recent, &m_held}) {
-        bool held = list == &m_held;
+    for (const EntryList* list : {&m_recent, &m_held, &m_heldPages}) {
+        bool held = list != &m_recent;
+        bool indexPage = list == &m_heldPages;
         uint32_t previous = NoEntry;
         size_t counted = 0;
         for (uint32_t index = list->oldest; index != NoEntry; index = m_links[index].newer) {
@@ -320,7 +330,7 @@ bool BlockCache::ListsAreConsistent() const {
             if (++linked > m_entries.size() || index >= m_links.size())
                 return false;
             const RecencyLink& link = m_links[index];
-            if (link.older != previous || link.parked != held)
+            if (link.older != previous || link.parked != held || link.indexPage != indexPage)
                 return false;
             if (previous != NoEntry && m_links[previous].recency >= link.recency)
                 return false;
@@ -519,15 +529,17 @@ CacheEntry* BlockCache::MakeRoomForHeldBlock(bool mayDrop) {
     return candidate;
 }
 
-// The least recently used changed block of the held list that may go to the
-// spill file: not pinned, no header block, no failed write.
+// The least recently used changed block of the held lists that may go to the
+// spill file (not pinned, no header block, no failed write): an index page
+// only when no other block may go.
 CacheEntry* BlockCache::OldestSpillable() {
-    for (uint32_t index = m_held.oldest; index != NoEntry; index = m_links[index].newer) {
-        ++m_entriesVisited;
-        CacheEntry* entry = m_entries[index];
-        if (entry->holdCount == 0 && entry->headerOwner == nullptr && entry->error == 0)
-            return entry;
-    }
+    for (const EntryList* list : {&m_held, &m_heldPages})
+        for (uint32_t index = list->oldest; index != NoEntry; index = m_links[index].newer) {
+            ++m_entriesVisited;
+            CacheEntry* entry = m_entries[index];
+            if (entry->holdCount == 0 && entry->headerOwner == nullptr && entry->error == 0)
+                return entry;
+        }
     return nullptr;
 }
 
@@ -624,7 +636,7 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& f
         // budget has entries and the recency list is short of the entries
         // kept for reading: the changed blocks then leave the blocks every
         // search passes through (the inner pages of the indexes) cached.
-        if (entry != nullptr && m_held.count >= static_cast<size_t>(m_budget) &&
+        if (entry != nullptr && HeldCount() >= static_cast<size_t>(m_budget) &&
             m_recent.count < ReadingEntriesPerBudget * m_budget)
             if (CacheEntry* room = MakeRoomForHeldBlock(false))
                 entry = room;

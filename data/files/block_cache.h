@@ -20,10 +20,15 @@
 // for another block, so they are kept off the recency list that the search
 // for a reusable entry walks: once that search passes a changed block of an
 // update, the block moves to a second list, the held list, and comes back
-// when it is used again, written, marked clean or dropped. Every entry
-// carries a recency stamp, and both lists keep stamp order, so the entry the
-// search finds and the held block chosen to spill are the ones a single
-// recency list would give. The links of both lists, the stamps and the
+// when it is used again, written, marked clean or dropped. Index pages go to
+// a held list of their own and are spilled last: every record an update
+// reaches is reached through index pages, so it passes through a page far
+// more often than through any one record block, and a page kept in memory
+// saves more reads back than any other block would. Every entry carries a
+// recency stamp, and all three lists keep stamp order, so the entry the
+// search finds is the one a single recency list would give, and the held
+// block chosen to spill is the least recently used of the held blocks that
+// are not index pages, or of the index pages when only they are held. The links of both lists, the stamps and the
 // parked flags are kept in a table of 16 bytes per entry, indexed by entry,
 // so that moving an entry on a list touches that table only. The entries in
 // use are found through an open hash table of their entry, index and the
@@ -216,17 +221,18 @@ private:
     static constexpr uint32_t NoEntry = UINT32_MAX;
     // An entry's place on its list, at its index in m_links: the neighbours
     // toward the least and the most recently used end, its recency stamp
-    // (higher is more recently used) and whether it is on the held list
-    // rather than the recency list.
+    // (higher is more recently used), whether it is on a held list rather
+    // than the recency list, and whether that is the list of index pages.
     struct RecencyLink {
         uint32_t older = NoEntry;
         uint32_t newer = NoEntry;
-        int64_t recency : 63 = 0;
+        int64_t recency : 62 = 0;
         bool parked : 1 = false;
+        bool indexPage : 1 = false;
     };
     static_assert(sizeof(RecencyLink) == 16);
-    // One of the two lists, oldest to newest by recency stamp, and the
-    // entries on it.
+    // One of the lists, oldest to newest by recency stamp, and the entries
+    // on it.
     struct EntryList {
         uint32_t oldest = NoEntry;
         uint32_t newest = NoEntry;
@@ -286,6 +292,11 @@ private:
     size_t HomeOf(uint32_t hash) const { return hash & (m_buckets.size() - 1); }
     size_t PlaceOf(const CacheEntry* entry) const;
     bool Parked(const CacheEntry* entry) const { return m_links[entry->index].parked; }
+    EntryList& ListOf(const RecencyLink& link) {
+        return !link.parked ? m_recent : link.indexPage ? m_heldPages : m_held;
+    }
+    size_t HeldCount() const { return m_held.count + m_heldPages.count; }
+    void UnparkWrittenOf(EntryList& held);
     void MoveEntry(CacheEntry* entry, uint32_t index);
     void InsertInBucket(CacheEntry* entry);
     void RemoveFromBucket(CacheEntry* entry);
@@ -307,6 +318,7 @@ private:
     int m_budget = 0;
     EntryList m_recent; // entries that may be taken, and those the search has not passed yet
     EntryList m_held;   // changed blocks of running updates, passed by the search
+    EntryList m_heldPages; // the index pages among them, spilled last
     int64_t m_newestStamp = 0;
     int64_t m_oldestStamp = 0;
     bool m_heldWritten = false;       // a block on the held list was written and waits to leave it

@@ -932,6 +932,49 @@ TEST_F(ManyBlocksTest, ChangedBlocksLeaveTheBlocksReadBetweenThemCached) {
     }
 }
 
+// Once held blocks have used their memory, the changed blocks that are not
+// index pages go to the spill file before any index page does, the least
+// recently used first; the pages stay in memory, and the commit writes every
+// block as the update left it.
+TEST_F(ManyBlocksTest, IndexPagesStayInMemoryWhileOtherChangedBlocksSpill) {
+    StartWithManyBlocks(40 * sizeof(CacheEntry));
+    DataSession* session = NewSession();
+    ASSERT_EQ(session->BeginUpdate(false), 0);
+    auto isPage = [](int32_t n) { return n % 8 == 0; };
+    for (int32_t n = 0; n < Count; ++n) {
+        uint8_t* data = Get(session, First + n);
+        ASSERT_NE(data, nullptr);
+        Fill(data, First + n, 0xD0);
+        data[MarkerOffset] = isPage(n) ? MarkerIndexPage : MarkerRecordBlock;
+        BlockCache::MarkDirty(data);
+    }
+    EXPECT_TRUE(Cache().ListsAreConsistent());
+    ASSERT_GT(Cache().SpilledBlockCount(), Count / 2);
+    int32_t newestSpilled = -1;
+    for (int32_t n = 0; n < Count; ++n) {
+        bool spilled = Cache().Spill().Holds(HeldBlockSpill::KeyOf(m_file->Segment(1), First + n));
+        if (isPage(n)) {
+            EXPECT_FALSE(spilled) << n;
+            EXPECT_NE(Cache().Lookup(m_file->Segment(1), First + n), nullptr) << n;
+        } else if (spilled) {
+            newestSpilled = n;
+        } else {
+            // What stayed of the other blocks is the newest of them.
+            EXPECT_GT(n, newestSpilled) << n;
+        }
+    }
+    EXPECT_EQ(session->PendingError(), 0);
+    EXPECT_EQ(session->EndUpdate(true, false, false), 0);
+    std::vector<uint8_t> bytes = FileBytes();
+    for (int32_t n = 0; n < Count; ++n) {
+        const uint8_t* block = bytes.data() + static_cast<size_t>(First + n) * BlockSize;
+        EXPECT_EQ(block[0], 0xD0) << n;
+        EXPECT_EQ(block[1], static_cast<uint8_t>(First + n)) << n;
+        EXPECT_EQ(block[MarkerOffset], isPage(n) ? MarkerIndexPage : MarkerRecordBlock) << n;
+    }
+    EXPECT_EQ(Cache().SpilledBlockCount(), 0);
+}
+
 // ChangeBlock on the blocks an update holds, wherever they are kept, checked
 // against a model of every block: a spilled block is changed where it is and
 // stays spilled, a cached or unchanged block is changed in its entry, a
