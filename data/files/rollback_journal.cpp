@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "data/data_errors.h"
@@ -73,13 +74,18 @@ struct Identity {
     uint32_t nameHash = 0;
 };
 
-// The open handle when there is one, else the path.
+// The open handle when there is one, else the path. Only the file number is
+// asked for (the device comes with any query): a query of the change times
+// would make the kernel give the data file's next write a time of its own,
+// and the commit's sync would then write its inode as well.
 bool IdentityOf(const std::string& path, int handle, Identity& identity) {
-    struct stat status {};
-    if ((handle >= 0 ? ::fstat(handle, &status) : ::stat(path.c_str(), &status)) != 0)
+    struct statx status {};
+    if ((handle >= 0 ? ::statx(handle, "", AT_EMPTY_PATH, STATX_INO, &status)
+                     : ::statx(AT_FDCWD, path.c_str(), 0, STATX_INO, &status)) != 0 ||
+        (status.stx_mask & STATX_INO) == 0)
         return false;
-    identity.device = static_cast<uint64_t>(status.st_dev);
-    identity.inode = static_cast<uint64_t>(status.st_ino);
+    identity.device = static_cast<uint64_t>(makedev(status.stx_dev_major, status.stx_dev_minor));
+    identity.inode = static_cast<uint64_t>(status.stx_ino);
     uint32_t hash = 2166136261u;
     for (size_t i = path.find_last_of('/') + 1; i < path.size(); ++i) {
         hash ^= static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(path[i])));

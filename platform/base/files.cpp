@@ -295,12 +295,16 @@ bool SetFilePointerEx(HANDLE handle, int64_t distance, int64_t* newPosition, uin
 }
 
 bool GetFileSizeEx(HANDLE handle, int64_t* size) {
-    struct stat status;
-    if ((FlagsOf(handle) & HandleOpen) == 0 || ::fstat(handle, &status) != 0) {
+    // The size alone is asked for: a query that takes the file's change
+    // times along makes the kernel give the next write a new time of its
+    // own, and every sync after it then writes the file's inode as well.
+    struct statx status;
+    if ((FlagsOf(handle) & HandleOpen) == 0 || ::statx(handle, "", AT_EMPTY_PATH, STATX_SIZE, &status) != 0 ||
+        (status.stx_mask & STATX_SIZE) == 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    *size = status.st_size;
+    *size = static_cast<int64_t>(status.stx_size);
     return true;
 }
 
