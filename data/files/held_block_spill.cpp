@@ -501,10 +501,11 @@ bool HeldBlockSpill::Patch(const Key& key, int offset, const uint8_t* bytes) {
     static_assert(BlockSize / PatchBytes <= 1 << PatchOffsetBits && 23 + PatchOffsetBits < 32);
     const uint32_t slot = entry->where - SlotWhere;
     const uint32_t place = slot << PatchOffsetBits | static_cast<uint32_t>(offset / PatchBytes);
-    if (m_patchCount != 0)
-        for (size_t at = PatchHome(slot); m_patches[at].place != NoPatch; at = NextPatchPlace(at))
-            if (m_patches[at].place == place) {
-                std::memcpy(m_patches[at].bytes, bytes, PatchBytes);
+    PatchPart& part = PatchPartOf(slot);
+    if (part.count != 0)
+        for (size_t at = PatchHome(part, slot); part.places[at].place != NoPatch; at = NextPatchPlace(part, at))
+            if (part.places[at].place == place) {
+                std::memcpy(part.places[at].bytes, bytes, PatchBytes);
                 return true;
             }
     // Beyond the table's most, the bytes go into the block's slot.
@@ -512,23 +513,27 @@ bool HeldBlockSpill::Patch(const Key& key, int offset, const uint8_t* bytes) {
         ++m_fileWrites;
         return m_file.WriteAt(bytes, OffsetOfSlot(slot) + offset, PatchBytes) == 0;
     }
-    if (static_cast<double>(m_patchCount + 1) > PatchLoad * static_cast<double>(m_patches.size()))
-        GrowPatchTable();
-    size_t at = PatchHome(slot);
-    while (m_patches[at].place != NoPatch)
-        at = NextPatchPlace(at);
-    m_patches[at].place = place;
-    std::memcpy(m_patches[at].bytes, bytes, PatchBytes);
+    if (static_cast<double>(part.count + 1) > PatchLoad * static_cast<double>(part.places.size()))
+        GrowPatchPart(part);
+    size_t at = PatchHome(part, slot);
+    while (part.places[at].place != NoPatch)
+        at = NextPatchPlace(part, at);
+    part.places[at].place = place;
+    std::memcpy(part.places[at].bytes, bytes, PatchBytes);
+    ++part.count;
     ++m_patchCount;
     return true;
 }
 
 void HeldBlockSpill::LayPatches(uint32_t slot, uint8_t* data, bool forget) {
+    const PatchPart& part = PatchPartOf(slot);
+    if (part.count == 0)
+        return;
     bool any = false;
-    for (size_t at = PatchHome(slot); m_patches[at].place != NoPatch; at = NextPatchPlace(at))
-        if (m_patches[at].place >> PatchOffsetBits == slot) {
-            const uint32_t offset = (m_patches[at].place & ((1u << PatchOffsetBits) - 1)) * PatchBytes;
-            std::memcpy(data + offset, m_patches[at].bytes, PatchBytes);
+    for (size_t at = PatchHome(part, slot); part.places[at].place != NoPatch; at = NextPatchPlace(part, at))
+        if (part.places[at].place >> PatchOffsetBits == slot) {
+            const uint32_t offset = (part.places[at].place & ((1u << PatchOffsetBits) - 1)) * PatchBytes;
+            std::memcpy(data + offset, part.places[at].bytes, PatchBytes);
             any = true;
         }
     if (any && forget)
@@ -536,45 +541,49 @@ void HeldBlockSpill::LayPatches(uint32_t slot, uint8_t* data, bool forget) {
 }
 
 void HeldBlockSpill::ForgetPatches(uint32_t slot) {
-    for (size_t at = PatchHome(slot); m_patchCount != 0 && m_patches[at].place != NoPatch;) {
-        if (m_patches[at].place >> PatchOffsetBits == slot)
-            RemovePatchAt(at); // a later place of the run may have moved into this one
+    PatchPart& part = PatchPartOf(slot);
+    for (size_t at = PatchHome(part, slot); part.count != 0 && part.places[at].place != NoPatch;) {
+        if (part.places[at].place >> PatchOffsetBits == slot)
+            RemovePatchAt(part, at); // a later place of the run may have moved into this one
         else
-            at = NextPatchPlace(at);
+            at = NextPatchPlace(part, at);
     }
 }
 
 // Empties a place and moves later places of its run back into the gap where
 // their probe would otherwise stop at it.
-void HeldBlockSpill::RemovePatchAt(size_t at) {
-    const size_t size = m_patches.size();
+void HeldBlockSpill::RemovePatchAt(PatchPart& part, size_t at) {
+    std::vector<Patched>& places = part.places;
+    const size_t size = places.size();
     size_t gap = at;
-    for (size_t next = NextPatchPlace(gap); m_patches[next].place != NoPatch; next = NextPatchPlace(next)) {
-        const size_t home = PatchHome(m_patches[next].place >> PatchOffsetBits);
+    for (size_t next = NextPatchPlace(part, gap); places[next].place != NoPatch;
+         next = NextPatchPlace(part, next)) {
+        const size_t home = PatchHome(part, places[next].place >> PatchOffsetBits);
         // The place at next may fill the gap when its home does not lie in
         // the cyclic range after the gap up to next.
         if ((next + size - home) % size >= (next + size - gap) % size) {
-            m_patches[gap] = m_patches[next];
+            places[gap] = places[next];
             gap = next;
         }
     }
-    m_patches[gap] = Patched{};
-    if (--m_patchCount == 0)
-        std::vector<Patched>().swap(m_patches);
+    places[gap] = Patched{};
+    --m_patchCount;
+    if (--part.count == 0)
+        std::vector<Patched>().swap(places);
 }
 
-// Half as many places again: the table keeps close to the changes it holds.
-void HeldBlockSpill::GrowPatchTable() {
+// Half as many places again: a part keeps close to the changes it holds.
+void HeldBlockSpill::GrowPatchPart(PatchPart& part) {
     std::vector<Patched> old;
-    old.swap(m_patches);
-    m_patches.assign(old.empty() ? 64 : old.size() + old.size() / 2, Patched{});
+    old.swap(part.places);
+    part.places.assign(old.empty() ? 16 : old.size() + old.size() / 2, Patched{});
     for (const Patched& patched : old) {
         if (patched.place == NoPatch)
             continue;
-        size_t at = PatchHome(patched.place >> PatchOffsetBits);
-        while (m_patches[at].place != NoPatch)
-            at = NextPatchPlace(at);
-        m_patches[at] = patched;
+        size_t at = PatchHome(part, patched.place >> PatchOffsetBits);
+        while (part.places[at].place != NoPatch)
+            at = NextPatchPlace(part, at);
+        part.places[at] = patched;
     }
 }
 
@@ -606,8 +615,10 @@ size_t HeldBlockSpill::TableBytes() const {
     size_t bytes =
         m_files.capacity() * sizeof(FileRecords) + m_owners.capacity() * sizeof(Owner) +
         m_ranges.size() * (sizeof(Range) + 4 * sizeof(void*)) + m_freePlaces.capacity() * sizeof(int16_t) +
-        m_patches.capacity() * sizeof(Patched) + m_chunkUse.capacity() * sizeof(int16_t) +
+        m_chunkUse.capacity() * sizeof(int16_t) +
         (m_freeChunks.capacity() + m_chunkNext.capacity() + m_chunkPrevious.capacity()) * sizeof(int32_t);
+    for (const PatchPart& part : m_patchParts)
+        bytes += part.places.capacity() * sizeof(Patched);
     for (const FileRecords& file : m_files) {
         bytes += file.pages.capacity() * sizeof(std::unique_ptr<Page>);
         for (const std::unique_ptr<Page>& page : file.pages)
@@ -622,7 +633,8 @@ void HeldBlockSpill::Close() {
     m_lastOwner = 0;
     std::unordered_map<uint32_t, Range>().swap(m_ranges);
     m_count = 0;
-    std::vector<Patched>().swap(m_patches);
+    for (PatchPart& part : m_patchParts)
+        part = PatchPart{};
     m_patchCount = 0;
     std::vector<uint8_t>().swap(m_chunk);
     m_placesUsed = 0;

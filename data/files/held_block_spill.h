@@ -261,6 +261,14 @@ private:
         uint32_t place = NoPatch;
         uint8_t bytes[PatchBytes] = {};
     };
+    // The table is in parts, by the slot's hash, each an open table that
+    // grows on its own: growing copies one part, never the whole table, so
+    // a large update's changes never stand beside a copy of them all.
+    static constexpr int PatchPartBits = 4;
+    struct PatchPart {
+        std::vector<Patched> places; // none, or PatchLoad of them in use at most
+        int count = 0;
+    };
     struct Range {
         int16_t start;
         int16_t length;
@@ -293,13 +301,18 @@ private:
     // them with forget.
     void LayPatches(uint32_t slot, uint8_t* data, bool forget);
     void ForgetPatches(uint32_t slot);
-    void RemovePatchAt(size_t at);
-    void GrowPatchTable();
-    // Every change of a slot is in the run of places from its home.
-    size_t PatchHome(uint32_t slot) const {
-        return static_cast<size_t>((static_cast<uint64_t>(slot * 0x9E3779B1u) * m_patches.size()) >> 32);
+    void RemovePatchAt(PatchPart& part, size_t at);
+    static void GrowPatchPart(PatchPart& part);
+    // Every change of a slot is in its part, in the run of places from its
+    // home there.
+    PatchPart& PatchPartOf(uint32_t slot) { return m_patchParts[(slot * 0x9E3779B1u) >> (32 - PatchPartBits)]; }
+    static size_t PatchHome(const PatchPart& part, uint32_t slot) {
+        return static_cast<size_t>(
+            (static_cast<uint64_t>((slot * 0x9E3779B1u) << PatchPartBits) * part.places.size()) >> 32);
     }
-    size_t NextPatchPlace(size_t at) const { return at + 1 == m_patches.size() ? 0 : at + 1; }
+    static size_t NextPatchPlace(const PatchPart& part, size_t at) {
+        return at + 1 == part.places.size() ? 0 : at + 1;
+    }
     int16_t WriteChunk();
     void ReadBackEmptiestChunk();
     // Moves a chunk of the file to the list of its new use count.
@@ -312,9 +325,8 @@ private:
     uint32_t m_lastOwner = 0; // the owner the last store took, as an index
     std::unordered_map<uint32_t, Range> m_ranges; // of partial blocks, by reference
     int m_count = 0;
-    // Changes kept beside blocks of the file: an open table, at most
-    // PatchLoad of it in use, or none.
-    std::vector<Patched> m_patches;
+    // Changes kept beside blocks of the file, and how many in all.
+    PatchPart m_patchParts[1 << PatchPartBits];
     int m_patchCount = 0;
     static constexpr double PatchLoad = 0.8;
 
