@@ -10,6 +10,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
+#include "core/rows/packed_row_codec.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
 #include "core/values/value_cell.h"
@@ -111,6 +112,8 @@ bool ListObject::PlainCellInteger(int32_t line, int16_t column, int32_t& value) 
     if (IsAttribute(column) || line < 1 || line > m_lines.count || column < 1 || column > ColumnCount() ||
         m_lines.storageKind == 2)
         return false;
+    if (line != m_lineState.loaded && PackedLineInteger(line, column, value))
+        return true;
     if (line != m_lineState.loaded)
         LoadLine(line, false);
     ValueCell* cell = PlainColumnCell(column);
@@ -118,6 +121,52 @@ bool ListObject::PlainCellInteger(int32_t line, int16_t column, int32_t& value) 
         return false;
     value = cell->InlineInteger();
     return true;
+}
+
+// Only the loaded line can hold changes its bytes do not have yet, so any
+// other packed line is read where it lies, without unpacking it into the
+// row: a definition asks its field list for one integer of one line after
+// another, and loading each would cost the whole line's unpacking.
+bool ListObject::PackedLineInteger(int32_t line, int16_t column, int32_t& value) {
+    if (m_lines.storageKind != 1 || m_packed.fixedLayout || m_legacy.active || m_columnState.calculated ||
+        m_record.slot != nullptr || column > m_columnState.count ||
+        m_columnState.columns[column].valueType != TypeInteger)
+        return false;
+    BlockPosition at;
+    int32_t length = 0;
+    LineBytes(line, at, length);
+    if (at.block == nullptr || length < 2)
+        return false;
+    const uint8_t* row = at.Address();
+    const int32_t limit = length - 1;
+    PackedEntry entry;
+    const int32_t offset = FindPackedColumn(row, limit, 1 + row[0], column);
+    if (!ReadPackedEntry(row, limit, offset, entry))
+        return false;
+    if (entry.lead == PackedLeadZero) {
+        value = 0;
+        return true;
+    }
+    if (PackedEntryFieldType(entry.lead) != 0 && PackedEntryKind(entry.lead) == PackedKindOne) {
+        value = 1;
+        return true;
+    }
+    if (PackedEntryKind(entry.lead) != PackedKindFixed)
+        return false;
+    const uint8_t* data = row + entry.data;
+    switch (PackedEntryFieldType(entry.lead)) {
+    case FieldTypeInteger:
+        value = static_cast<int32_t>(ReadBigEndian32(data));
+        return true;
+    case FieldTypeShort:
+        value = static_cast<int16_t>(ReadBigEndian16(data));
+        return true;
+    case FieldTypeByte:
+        value = data[0];
+        return true;
+    default:
+        return false;
+    }
 }
 
 ValueCell* ListObject::CellAt(int32_t line, int16_t column, bool forChange) {

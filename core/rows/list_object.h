@@ -406,6 +406,10 @@ public:
     // holds one inline (PlainColumnCell); false, the line loaded, for any
     // other cell.
     bool PlainCellInteger(int32_t line, int16_t column, int32_t& value);
+    // The integer of an integer column of a packed line that is not loaded,
+    // read from the line's bytes when its entry holds one (0, 1, or a fixed
+    // integer of 8, 16 or 32 bits); false for any other entry or list.
+    bool PackedLineInteger(int32_t line, int16_t column, int32_t& value);
     // The length a packed line (kinds 1 and 2) holds in its header; in the
     // header because walks over all lines read it once per line.
     static int32_t ReadLineLength(const uint8_t* line) {

@@ -130,3 +130,46 @@ TEST_F(ListCellsTest, ColumnSources) {
     copy->GetColumnSource(2, *reinterpret_cast<VariableReference*>(&read));
     EXPECT_EQ(read.row, target);
 }
+
+// An integer asked of a line that is not loaded is read from the line's
+// bytes for each packed form an integer takes (0, 1, 8, 16 and 32 bits), and
+// gives what loading the line gives; a line never written reads 0 (the long
+// way, as its cell holds no integer), a cell
+// holding text goes the long way, and the loaded line's changes not yet
+// packed back are what is read of it.
+TEST_F(ListCellsTest, IntegersOfLinesNotLoadedReadAsTheirCells) {
+    const int32_t values[] = {0, 1, 2, 255, 256, -1, 32767, -32767, -32768, 40000, -100000, INT32_MAX, INT32_MIN};
+    const int32_t count = static_cast<int32_t>(std::size(values));
+    ListObject* list = ListOfLines(1, count + 2);
+    FullValueCell value;
+    for (int32_t n = 0; n < count; ++n) {
+        value.SetInteger(values[n]);
+        list->SetCellValue(n + 1, 1, value, false);
+    }
+    SetText(*list, count + 1, "text");
+    list->LoadLine(count + 1, false);
+    for (int32_t n = 0; n < count; ++n) {
+        int32_t read = -7;
+        ASSERT_TRUE(list->PlainCellInteger(n + 1, 1, read)) << values[n];
+        EXPECT_EQ(read, values[n]);
+        list->GetCellValue(n + 1, 1, TypeInteger, 0, value, false);
+        EXPECT_EQ(value.GetInteger(), values[n]);
+        list->LoadLine(count + 2, false);
+    }
+    int32_t read = -7;
+    if (!list->PlainCellInteger(count + 2, 1, read)) {
+        list->GetCellValue(count + 2, 1, TypeInteger, 0, value, false);
+        read = value.GetInteger();
+    }
+    EXPECT_EQ(read, 0);
+    EXPECT_FALSE(list->PlainCellInteger(count + 1, 2, read));
+
+    ASSERT_NE(list->CellAt(3, 1, true), nullptr);
+    value.SetInteger(77);
+    list->SetCellValue(3, 1, value, false);
+    ASSERT_TRUE(list->PlainCellInteger(3, 1, read));
+    EXPECT_EQ(read, 77);
+    list->LoadLine(1, false);
+    ASSERT_TRUE(list->PlainCellInteger(3, 1, read));
+    EXPECT_EQ(read, 77);
+}
