@@ -992,87 +992,6 @@ bool BlockCache::WriteInPlace(CacheEntry* entry) {
     return true;
 }
 
-// The changed entries of a write-back in the order of segment file and
-// block. In a large write-back neighbouring whole blocks of one file go out
-// in one transfer through a buffer; the other blocks, and every block of a
-// small one (where a few system calls are all there is to save), are
-// written as WriteInPlace writes them. False when a write failed (its
-// entries keep the error, as WriteInPlace leaves them).
-bool BlockCache::WriteInRuns(std::vector<CacheEntry*>& changed) {
-    std::sort(changed.begin(), changed.end(), [](const CacheEntry* a, const CacheEntry* b) {
-        if (a->handle != b->handle)
-            return a->handle < b->handle;
-        if (a->port != b->port)
-            return a->port < b->port;
-        return a->block < b->block;
-    });
-    auto joins = [](const CacheEntry* previous, const CacheEntry* next) {
-        return !next->partial && !next->port && next->handle == previous->handle &&
-               next->file == previous->file && next->block == previous->block + 1;
-    };
-    bool ok = true;
-    std::vector<uint8_t> buffer;
-    for (size_t first = 0; first < changed.size();) {
-        size_t end = first + 1;
-        if (changed.size() >= WriteRunMinimum && !changed[first]->partial && !changed[first]->port)
-            while (end < changed.size() && end - first < WriteRunBlocks &&
-                   joins(changed[end - 1], changed[end]))
-                ++end;
-        if (end - first == 1) {
-            ok = WriteInPlace(changed[first]) && ok;
-            first = end;
-            continue;
-        }
-        // A header block takes the header fields just before it is copied;
-        // one that cannot is left out, as WriteInPlace leaves it.
-        buffer.resize((end - first) * BlockSize);
-        std::vector<CacheEntry*> run;
-        for (size_t n = first; n < end; ++n) {
-            CacheEntry* entry = changed[n];
-            if (entry->headerOwner != nullptr &&
-                !entry->headerOwner->StoreHeader(entry->holder, entry->data)) {
-                ok = false;
-                continue;
-            }
-            if (!run.empty() && run.back()->block + 1 != entry->block) {
-                ok = WriteRun(run, buffer.data()) && ok;
-                run.clear();
-            }
-            run.push_back(entry);
-        }
-        if (!run.empty())
-            ok = WriteRun(run, buffer.data()) && ok;
-        first = end;
-    }
-    return ok;
-}
-
-// Writes entries of neighbouring whole blocks of one file at once.
-bool BlockCache::WriteRun(const std::vector<CacheEntry*>& run, uint8_t* buffer) {
-    for (size_t n = 0; n < run.size(); ++n)
-        std::memcpy(buffer + n * BlockSize, run[n]->data, BlockSize);
-    CacheEntry* first = run.front();
-    // Commit rule 5.
-    for (CacheEntry* entry : run)
-        if (entry->dataFile != nullptr)
-            entry->dataFile->NoteWriting();
-    int16_t code =
-        first->file->WriteAt(buffer, first->block * BlockSize, static_cast<int32_t>(run.size()) * BlockSize);
-    for (CacheEntry* entry : run) {
-        if (code != 0) {
-            entry->error = code;
-            RecordError(entry->holder, code);
-            continue;
-        }
-        entry->dirty = false;
-        if (Parked(entry))
-            m_heldWritten = true;
-        if (entry->dataFile != nullptr)
-            entry->dataFile->SetWritten(true);
-    }
-    return code == 0;
-}
-
 bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
     std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
     uint8_t bytes[BlockSize];
@@ -1095,59 +1014,162 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
     return true;
 }
 
-// Spilled blocks in the order of file and block. With gather (a large
-// write-back) neighbouring whole blocks of one file are read back into a buffer and go
-// out in one transfer; the others as WriteSpilled writes them. False when a
-// write failed (the blocks of that transfer stay spilled, as WriteSpilled
-// leaves a block it could not write).
-bool BlockCache::WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled, bool gather) {
+// The blocks a write-back writes, the session's changed entries and its
+// spilled blocks merged in the order of segment file and block. In a large
+// write-back neighbouring whole blocks of one file go out in one transfer
+// through a buffer, whichever of the two keeps each (an update's index pages
+// stay in memory while the record blocks beside them spill); the others,
+// and every block of a small write-back (where a few system calls are all
+// there is to save), are written as WriteInPlace and WriteSpilled write
+// them. The spilled keys come a batch at a time, so that a large update's
+// are never all listed at once. False when a write failed: its entries keep
+// the error and its spilled blocks stay spilled, as the single writes leave
+// them.
+bool BlockCache::WriteChangedInRuns(std::vector<CacheEntry*>& changed, DataSession* session) {
+    auto keyOf = [](const CacheEntry* entry) { return HeldBlockSpill::Key{entry->handle, entry->port, entry->block}; };
+    std::sort(changed.begin(), changed.end(),
+              [&](const CacheEntry* a, const CacheEntry* b) { return keyOf(a) < keyOf(b); });
+    auto ours = [&](const HeldBlockSpill::Record& record) { return session == nullptr || record.holder == session; };
+    size_t spilledCount = 0;
+    m_spill.ForEach([&](const HeldBlockSpill::Record& record) { spilledCount += ours(record) ? 1 : 0; });
+    const bool gather = changed.size() + spilledCount >= WriteRunMinimum;
+
+    std::vector<HeldBlockSpill::Key> batch;
+    size_t inBatch = 0;
+    std::optional<HeldBlockSpill::Key> after;
+    bool moreSpilled = spilledCount > 0;
+    auto spilledHead = [&]() -> const HeldBlockSpill::Key* {
+        if (inBatch == batch.size() && moreSpilled) {
+            batch = m_spill.KeysInOrderWhere(ours, after ? &*after : nullptr, SpilledWriteBatch);
+            inBatch = 0;
+            moreSpilled = !batch.empty();
+            if (moreSpilled)
+                after = batch.back();
+        }
+        return inBatch < batch.size() ? &batch[inBatch] : nullptr;
+    };
+    size_t inChanged = 0;
+    auto take = [&](RunBlock& block) {
+        const HeldBlockSpill::Key* spilled = spilledHead();
+        if (inChanged < changed.size() && (spilled == nullptr || !(*spilled < keyOf(changed[inChanged])))) {
+            CacheEntry* entry = changed[inChanged++];
+            block = RunBlock{entry, keyOf(entry), entry->file, entry->dataFile, entry->holder,
+                             !entry->partial && !entry->port};
+            return true;
+        }
+        if (spilled == nullptr)
+            return false;
+        block = RunBlock{};
+        block.key = *spilled;
+        ++inBatch;
+        if (std::optional<HeldBlockSpill::Record> record = m_spill.Find(block.key)) {
+            block.file = record->file;
+            block.dataFile = record->dataFile;
+            block.holder = record->holder;
+            block.whole = !record->partial && !block.key.port;
+        }
+        return true;
+    };
+
     bool ok = true;
     std::vector<uint8_t> buffer;
-    std::vector<HeldBlockSpill::Record> run;
-    for (size_t first = 0; first < spilled.size();) {
-        std::optional<HeldBlockSpill::Record> head = m_spill.Find(spilled[first]);
-        size_t end = first + 1;
-        if (gather && head && !head->partial && !spilled[first].port) {
-            run.assign(1, *head);
-            while (end < spilled.size() && end - first < WriteRunBlocks) {
-                const HeldBlockSpill::Key& next = spilled[end];
-                std::optional<HeldBlockSpill::Record> record = m_spill.Find(next);
-                if (!record || record->partial || next.handle != spilled[end - 1].handle ||
-                    next.port || record->file != head->file || next.block != spilled[end - 1].block + 1)
-                    break;
-                run.push_back(*record);
-                ++end;
+    std::vector<RunBlock> run;
+    RunBlock next;
+    bool more = take(next);
+    while (more) {
+        run.assign(1, next);
+        more = take(next);
+        if (gather && run.front().whole)
+            while (more && run.size() < WriteRunBlocks && next.whole && next.file == run.back().file &&
+                   next.key.handle == run.back().key.handle && next.key.block == run.back().key.block + 1) {
+                run.push_back(next);
+                more = take(next);
             }
-        }
-        if (end - first == 1) {
-            ok = WriteSpilled(spilled[first]) && ok;
-            first = end;
+        ok = WriteRun(run, buffer) && ok;
+    }
+    return ok;
+}
+
+// Writes neighbouring whole blocks of one file, in memory or spilled, at
+// once. A header block takes the header fields just before it is copied; one
+// that cannot is left out, as WriteInPlace leaves it, and the blocks either
+// side go in two transfers. When spilled bytes cannot be read back, each
+// block is written on its own.
+bool BlockCache::WriteRun(const std::vector<RunBlock>& run, std::vector<uint8_t>& buffer) {
+    auto writeAlone = [&](const RunBlock& block) {
+        return block.entry != nullptr ? WriteInPlace(block.entry) : WriteSpilled(block.key);
+    };
+    if (run.size() == 1)
+        return writeAlone(run.front());
+    buffer.resize(run.size() * BlockSize);
+    std::vector<HeldBlockSpill::Key> keys;
+    for (size_t first = 0; first < run.size();) {
+        if (run[first].entry != nullptr) {
+            ++first;
             continue;
         }
-        buffer.resize(run.size() * BlockSize);
-        int16_t code = m_spill.LoadRun(&spilled[first], run.size(), buffer.data());
-        if (code == 0) {
-            // Commit rule 5.
-            for (const HeldBlockSpill::Record& record : run)
-                if (record.dataFile != nullptr)
-                    record.dataFile->NoteWriting();
-            code = head->file->WriteAt(buffer.data(), spilled[first].block * BlockSize,
-                                       static_cast<int32_t>(run.size()) * BlockSize);
-        }
-        if (code != 0) {
-            for (const HeldBlockSpill::Record& record : run)
-                RecordError(record.holder, code);
-            ok = false;
-        } else {
-            // Written: the blocks are clean and need not be kept.
-            for (size_t n = 0; n < run.size(); ++n) {
-                run[n].dataFile->SetWritten(true);
-                m_spill.Remove(spilled[first + n]);
-            }
+        keys.clear();
+        size_t end = first;
+        for (; end < run.size() && run[end].entry == nullptr; ++end)
+            keys.push_back(run[end].key);
+        if (m_spill.LoadRun(keys.data(), keys.size(), buffer.data() + first * BlockSize) != 0) {
+            bool ok = true;
+            for (const RunBlock& block : run)
+                ok = writeAlone(block) && ok;
+            return ok;
         }
         first = end;
     }
+    bool ok = true;
+    size_t first = 0;
+    for (size_t n = 0; n <= run.size(); ++n) {
+        bool leftOut = false;
+        if (n < run.size() && run[n].entry != nullptr) {
+            CacheEntry* entry = run[n].entry;
+            if (entry->headerOwner != nullptr && !entry->headerOwner->StoreHeader(entry->holder, entry->data)) {
+                ok = false;
+                leftOut = true;
+            } else {
+                std::memcpy(buffer.data() + n * BlockSize, entry->data, BlockSize);
+            }
+        }
+        if (n == run.size() || leftOut) {
+            if (n > first)
+                ok = WriteStretch(&run[first], n - first, buffer.data() + first * BlockSize) && ok;
+            first = n + 1;
+        }
+    }
     return ok;
+}
+
+// Writes count neighbouring blocks of a run from their bytes in one transfer.
+bool BlockCache::WriteStretch(const RunBlock* blocks, size_t count, const uint8_t* bytes) {
+    // Commit rule 5.
+    for (size_t n = 0; n < count; ++n)
+        if (blocks[n].dataFile != nullptr)
+            blocks[n].dataFile->NoteWriting();
+    int16_t code = blocks[0].file->WriteAt(bytes, blocks[0].key.block * BlockSize,
+                                           static_cast<int32_t>(count) * BlockSize);
+    for (size_t n = 0; n < count; ++n) {
+        const RunBlock& block = blocks[n];
+        if (code != 0) {
+            if (block.entry != nullptr)
+                block.entry->error = code;
+            RecordError(block.holder, code);
+            continue;
+        }
+        if (block.dataFile != nullptr)
+            block.dataFile->SetWritten(true);
+        if (block.entry == nullptr) {
+            // Written: the block is clean and need not be kept.
+            m_spill.Remove(block.key);
+            continue;
+        }
+        block.entry->dirty = false;
+        if (Parked(block.entry))
+            m_heldWritten = true;
+    }
+    return code == 0;
 }
 
 void BlockCache::BumpWrittenFiles() {
@@ -1201,8 +1223,8 @@ bool BlockCache::SaveJournals(DataSession* session) {
     return true;
 }
 
-// Commit rule 4: the freed blocks chained, the held blocks, the spilled
-// blocks, then the change counters; commit rule 9 around them.
+// Commit rule 4: the freed blocks chained, the held blocks wherever kept,
+// then the change counters; commit rule 9 around them.
 bool BlockCache::WriteBack(DataSession* session) {
     // Commit rule 3: blocks the update gave back join their free chains now,
     // so that the header and their links go out with the rest.
@@ -1225,23 +1247,8 @@ bool BlockCache::WriteBack(DataSession* session) {
         for (CacheEntry* entry : m_entries)
             collect(entry);
     }
-    bool ok = WriteInRuns(changed);
+    bool ok = WriteChangedInRuns(changed, session);
     UnparkWritten();
-    auto ours = [&](const HeldBlockSpill::Record& record) { return session == nullptr || record.holder == session; };
-    // In the order of file and block, as the spill has always written them;
-    // neighbouring whole blocks of one file in one transfer. The keys come a
-    // batch at a time, so that a large update's are never all listed at once.
-    size_t count = 0;
-    m_spill.ForEach([&](const HeldBlockSpill::Record& record) { count += ours(record) ? 1 : 0; });
-    std::optional<HeldBlockSpill::Key> after;
-    for (;;) {
-        std::vector<HeldBlockSpill::Key> spilled =
-            m_spill.KeysInOrderWhere(ours, after ? &*after : nullptr, SpilledWriteBatch);
-        if (spilled.empty())
-            break;
-        after = spilled.back();
-        ok = WriteSpilledInRuns(spilled, count >= WriteRunMinimum) && ok;
-    }
     BumpWrittenFiles();
     // A failed write puts every file this write-back wrote back as it was.
     const bool written = ok;

@@ -307,9 +307,19 @@ private:
     CacheEntry* RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok);
     bool FindEntry(DataSession* session, DiskFile& file, int32_t block, CacheEntry*& entry, uint8_t*& data);
     bool WriteSpilled(HeldBlockSpill::Key key);
-    bool WriteSpilledInRuns(const std::vector<HeldBlockSpill::Key>& spilled, bool gather);
-    bool WriteInRuns(std::vector<CacheEntry*>& changed);
-    bool WriteRun(const std::vector<CacheEntry*>& run, uint8_t* buffer);
+    // A block of a write-back's run: an entry in memory, or a spilled block
+    // (entry null) as its record names it.
+    struct RunBlock {
+        CacheEntry* entry = nullptr;
+        HeldBlockSpill::Key key{};
+        DiskFile* file = nullptr;
+        DataFile* dataFile = nullptr;
+        DataSession* holder = nullptr;
+        bool whole = false; // a whole block of a file that is not a port: it may join a run
+    };
+    bool WriteChangedInRuns(std::vector<CacheEntry*>& changed, DataSession* session);
+    bool WriteRun(const std::vector<RunBlock>& run, std::vector<uint8_t>& buffer);
+    bool WriteStretch(const RunBlock* blocks, size_t count, const uint8_t* bytes);
 
     StorageManager& m_manager;
     std::vector<CacheEntry*> m_entries; // the budget's entries in array order, then extra ones

@@ -37,10 +37,10 @@
 //   definitions of the changed open slots into their directory records
 //   (blocks the write-back then takes along); the blocks rule 3 kept back,
 //   chained into their free chains with the header; every block the session
-//   holds in the cache, in the order of segment file and block, neighbouring
-//   blocks in one write (a header block takes the header fields from memory
-//   just before it is written); the
-//   session's spilled blocks; last, for every multi-user file written since
+//   holds, in the cache or spilled, in the order of segment file and block,
+//   neighbouring blocks in one write whichever keeps them (a header block
+//   takes the header fields from memory just before it is written); last,
+//   for every multi-user file written since
 //   the counters were last bumped, the change counter at offset 502 of
 //   segment 1, bumped and written directly.
 //   Nothing orders the blocks among themselves; rule 9 makes them one

@@ -401,6 +401,89 @@ TEST_F(BlockCacheTest, ALargeCommitOfSpilledBlocksWritesEachWhereItBelongs) {
     }
 }
 
+// A large commit whose changed blocks are partly in memory (the index
+// pages, and the newest of the others) and partly spilled writes the
+// neighbours of both kinds together: the header block takes its fields with
+// the pattern blocks after it, each changed block lands whole where it
+// belongs, a changed partial block only over its loaded range, and the
+// blocks between them stay as they were.
+TEST_F(BlockCacheTest, ALargeCommitOfHeldAndSpilledBlocksWritesEachWhereItBelongs) {
+    constexpr int32_t First = 100;
+    constexpr int32_t Count = 700;
+    constexpr int32_t Partial = First + 301;
+    Start(FigureFor5);
+    std::filesystem::resize_file(m_path, First * BlockSize);
+    {
+        std::fstream file(m_path, std::ios::binary | std::ios::in | std::ios::out);
+        std::vector<char> old(Count * BlockSize, 0x5A);
+        file.seekp(First * BlockSize);
+        file.write(old.data(), static_cast<std::streamsize>(old.size()));
+    }
+    const uint32_t counter = ChangeCounter();
+    const std::vector<uint8_t> before = FileBytes();
+    const std::vector<uint8_t> header(before.begin(), before.begin() + BlockSize);
+    auto skipped = [](int32_t block) { return block % 97 == 0 || (block > 450 && block < 460); };
+    auto isPage = [](int32_t block) { return block % 4 == 0; };
+    auto expected = [&](int32_t block) {
+        std::vector<uint8_t> bytes(BlockSize, 0x5A);
+        if (block < LockListBlock) {
+            std::fill(bytes.begin(), bytes.end(), static_cast<uint8_t>(block));
+            bytes[7] = 0xE7;
+        } else if (block == Partial) {
+            std::memset(bytes.data() + 100, 0xC3, 50);
+        } else if (!skipped(block)) {
+            std::fill(bytes.begin(), bytes.end(), static_cast<uint8_t>(block));
+            WriteBigEndian32(block, bytes.data());
+            bytes[MarkerOffset] = isPage(block) ? MarkerIndexPage : MarkerRecordBlock;
+        }
+        return bytes;
+    };
+    Cache().SetHeldBlockMemory(150 * sizeof(CacheEntry));
+    DataSession* session = NewSession();
+    ASSERT_EQ(session->BeginUpdate(false), 0);
+    m_file->WriteHeaderBlock(session);
+    for (int32_t block = 1; block < LockListBlock; ++block) {
+        uint8_t* data = Get(session, block);
+        ASSERT_NE(data, nullptr);
+        data[7] = 0xE7;
+        BlockCache::MarkDirty(data);
+    }
+    for (int32_t block = First; block < First + Count; ++block) {
+        if (skipped(block))
+            continue;
+        uint8_t* data = nullptr;
+        if (block == Partial) {
+            ASSERT_TRUE(Cache().GetBlockPart(session, m_file, 1, block, 100, 50, data, false));
+            std::memset(data + 100, 0xC3, 50);
+        } else {
+            data = Get(session, block);
+            ASSERT_NE(data, nullptr);
+            std::memcpy(data, expected(block).data(), BlockSize);
+        }
+        BlockCache::MarkDirty(data);
+    }
+    int inMemory = 0;
+    for (int32_t block = First; block < First + Count; ++block)
+        inMemory += !skipped(block) && Cache().Lookup(m_file->Segment(1), block) != nullptr ? 1 : 0;
+    ASSERT_GT(Cache().SpilledBlockCount(), 400);
+    ASSERT_GT(inMemory, 100);
+    ASSERT_EQ(session->EndUpdate(true, false, false), 0);
+    EXPECT_EQ(Cache().SpilledBlockCount(), 0);
+    std::vector<uint8_t> bytes = FileBytes();
+    ASSERT_EQ(bytes.size(), static_cast<size_t>((First + Count) * BlockSize));
+    EXPECT_EQ(ChangeCounter(), counter + 1);
+    for (int32_t offset = 0; offset < BlockSize; ++offset)
+        if (offset < HeaderChangeCounter || offset >= HeaderChangeCounter + 4)
+            ASSERT_EQ(bytes[offset], header[offset]) << "header byte " << offset;
+    for (int32_t block = 1; block < First + Count; ++block) {
+        if (block >= LockListBlock && block < First)
+            continue;
+        ASSERT_EQ(std::vector<uint8_t>(&bytes[block * BlockSize], &bytes[block * BlockSize] + BlockSize),
+                  expected(block))
+            << "block " << block;
+    }
+}
+
 TEST_F(BlockCacheTest, BlockHeldByAnotherUpdatingSession) {
     Start(FigureFor5);
     DataSession* first = NewSession();
