@@ -1102,23 +1102,25 @@ bool BlockCache::WriteRun(const std::vector<RunBlock>& run, std::vector<uint8_t>
     if (run.size() == 1)
         return writeAlone(run.front());
     buffer.resize(run.size() * BlockSize);
+    // The spilled blocks of the run are read back together, in as few
+    // transfers as their places in the spill file allow, and then copied to
+    // theirs between the blocks in memory.
     std::vector<HeldBlockSpill::Key> keys;
-    for (size_t first = 0; first < run.size();) {
-        if (run[first].entry != nullptr) {
-            ++first;
-            continue;
-        }
-        keys.clear();
-        size_t end = first;
-        for (; end < run.size() && run[end].entry == nullptr; ++end)
-            keys.push_back(run[end].key);
-        if (m_spill.LoadRun(keys.data(), keys.size(), buffer.data() + first * BlockSize) != 0) {
+    for (const RunBlock& block : run)
+        if (block.entry == nullptr)
+            keys.push_back(block.key);
+    if (!keys.empty()) {
+        std::vector<uint8_t> spilled(keys.size() * BlockSize);
+        if (m_spill.LoadRun(keys.data(), keys.size(), spilled.data()) != 0) {
             bool ok = true;
             for (const RunBlock& block : run)
                 ok = writeAlone(block) && ok;
             return ok;
         }
-        first = end;
+        size_t next = 0;
+        for (size_t n = 0; n < run.size(); ++n)
+            if (run[n].entry == nullptr)
+                std::memcpy(buffer.data() + n * BlockSize, spilled.data() + BlockSize * next++, BlockSize);
     }
     bool ok = true;
     size_t first = 0;

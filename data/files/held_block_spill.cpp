@@ -436,9 +436,16 @@ int16_t HeldBlockSpill::LoadRun(const Key* keys, size_t count, uint8_t* data) {
             ++first;
             continue;
         }
+        // The keys that follow join the transfer while their slots, in any
+        // order (blocks spilled one after another are not always asked in
+        // that order), lie within a span of the file of at most one slot
+        // more than twice theirs.
         size_t end = first + 1;
         int64_t inFile = 1;
+        int64_t low = headSlot;
+        int64_t high = headSlot;
         int64_t last = headSlot;
+        bool inOrder = true; // each slot the one after the one before
         for (; end < count; ++end) {
             const BlockEntry* next = Entry(keys[end]);
             if (next == nullptr)
@@ -446,17 +453,21 @@ int16_t HeldBlockSpill::LoadRun(const Key* keys, size_t count, uint8_t* data) {
             const int64_t slot = slotOf(next);
             if (slot < 0)
                 continue;
-            if (slot <= last || slot - headSlot >= SpanSlots || slot - headSlot + 1 > 2 * (inFile + 1))
+            const int64_t newLow = std::min(low, slot);
+            const int64_t newHigh = std::max(high, slot);
+            if (newHigh - newLow >= SpanSlots || newHigh - newLow + 1 > 2 * (inFile + 1) + 1)
                 break;
+            low = newLow;
+            high = newHigh;
+            inOrder = inOrder && slot == last + 1;
             last = slot;
             ++inFile;
         }
-        const int64_t span = last - headSlot + 1;
-        const int32_t from = OffsetOfSlot(headSlot);
-        const int32_t bytes = OffsetOfSlot(last) + BlockSize - from;
+        const int32_t from = OffsetOfSlot(low);
+        const int32_t bytes = OffsetOfSlot(high) + BlockSize - from;
         // Slots in a row of one chunk go straight to where they are wanted.
-        const bool dense = span == inFile && inFile == static_cast<int64_t>(end - first) &&
-                           headSlot / ChunkBlocks == last / ChunkBlocks;
+        const bool dense = inOrder && inFile == static_cast<int64_t>(end - first) &&
+                           low / ChunkBlocks == high / ChunkBlocks;
         uint8_t* target = dense ? data + first * BlockSize : nullptr;
         if (!dense) {
             m_span.resize(static_cast<size_t>(bytes));

@@ -174,7 +174,9 @@ namespace {
 // Blocks read back together give what each gives alone, wherever their bytes
 // lie: slots in a row, slots with gaps of blocks not asked for (stored in
 // between or removed), slots out of order, the chunk being filled, and no
-// slot at all for blocks of zeros; neighbouring slots come in one transfer.
+// slot at all for blocks of zeros; neighbouring slots come in one transfer,
+// also when the blocks were spilled a little out of the order they are
+// asked in.
 TEST(HeldBlockSpillTest, BlocksLoadedTogetherComeBackAsEachAlone) {
     struct Case {
         const char* name;
@@ -184,22 +186,26 @@ TEST(HeldBlockSpillTest, BlocksLoadedTogetherComeBackAsEachAlone) {
         bool reversed;     // the keys asked for run from the last block down
         int zerosEvery;    // every zerosEvery-th block is zeros (0: none)
         int64_t mostReads; // transfers at most for the file's blocks (-1: not checked)
+        bool pairsSwapped; // blocks 1, 0, 3, 2 ... are stored in that order
     };
     const Case cases[] = {
-        {"in a row", 4 * Chunk, 0, 0, false, 0, 4},
-        {"every other slot another file's", 4 * Chunk, 1, 0, false, 0, 8},
-        {"one in three another file's", 4 * Chunk, 3, 0, false, 0, 4},
-        {"gaps of removed blocks", 4 * Chunk, 0, 3, false, 0, 4},
-        {"asked in reverse", 2 * Chunk, 0, 0, true, 0, -1},
-        {"with blocks of zeros", 3 * Chunk + 7, 0, 0, false, 5, 4},
-        {"partly in the chunk being filled", 2 * Chunk + 20, 2, 0, false, 0, -1},
+        {"in a row", 4 * Chunk, 0, 0, false, 0, 4, false},
+        {"every other slot another file's", 4 * Chunk, 1, 0, false, 0, 8, false},
+        {"one in three another file's", 4 * Chunk, 3, 0, false, 0, 4, false},
+        {"gaps of removed blocks", 4 * Chunk, 0, 3, false, 0, 4, false},
+        {"asked in reverse", 2 * Chunk, 0, 0, true, 0, -1, false},
+        {"with blocks of zeros", 3 * Chunk + 7, 0, 0, false, 5, 4, false},
+        {"partly in the chunk being filled", 2 * Chunk + 20, 2, 0, false, 0, -1, false},
+        {"stored in pairs swapped", 4 * Chunk, 0, 0, false, 0, 4, true},
+        {"swapped, every other slot another file's", 4 * Chunk, 1, 0, false, 0, 8, true},
     };
     for (const Case& item : cases) {
         HeldBlockSpill spill;
         std::vector<uint8_t> zeros(BlockSize, 0);
         std::vector<HeldBlockSpill::Key> keys;
         std::map<int32_t, std::vector<uint8_t>> model;
-        for (int32_t block = 0; block < item.stored; ++block) {
+        for (int32_t n = 0; n < item.stored; ++n) {
+            const int32_t block = item.pairsSwapped ? n ^ 1 : n;
             std::vector<uint8_t> bytes =
                 item.zerosEvery != 0 && block % item.zerosEvery == 0 ? zeros : BytesOf(block, 3);
             ASSERT_EQ(spill.Store(KeyOf(block), bytes.data(), Description(0)), 0) << item.name;
