@@ -348,66 +348,20 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeUpdateCase{"SpilledToAFile", 0}, LargeUpdateCase{"Both", 3 * sizeof(CacheEntry)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A commit of hundreds of spilled blocks writes neighbouring ones together:
-// each changed block lands whole where it belongs, a changed partial block
-// only over its loaded range, and the blocks between them stay as they were.
-TEST_F(BlockCacheTest, ALargeCommitOfSpilledBlocksWritesEachWhereItBelongs) {
-    constexpr int32_t First = 100;
-    constexpr int32_t Count = 700;
-    constexpr int32_t Partial = First + 300;
-    Start(FigureFor5);
-    ASSERT_LE(std::filesystem::file_size(m_path), static_cast<uintmax_t>(First * BlockSize));
-    std::filesystem::resize_file(m_path, First * BlockSize);
-    {
-        std::fstream file(m_path, std::ios::binary | std::ios::in | std::ios::out);
-        std::vector<char> old(Count * BlockSize, 0x5A);
-        file.seekp(First * BlockSize);
-        file.write(old.data(), static_cast<std::streamsize>(old.size()));
-    }
-    auto skipped = [](int32_t block) { return block % 97 == 0 || (block > 450 && block < 460); };
-    Cache().SetHeldBlockMemory(0);
-    DataSession* session = NewSession();
-    ASSERT_EQ(session->BeginUpdate(false), 0);
-    for (int32_t block = First; block < First + Count; ++block) {
-        if (skipped(block))
-            continue;
-        uint8_t* data = nullptr;
-        if (block == Partial) {
-            ASSERT_TRUE(Cache().GetBlockPart(session, m_file, 1, block, 100, 50, data, false));
-            std::memset(data + 100, 0xC3, 50);
-        } else {
-            data = Get(session, block);
-            ASSERT_NE(data, nullptr);
-            std::memset(data, 0, BlockSize);
-            WriteBigEndian32(block, data);
-        }
-        BlockCache::MarkDirty(data);
-    }
-    ASSERT_GT(Cache().SpilledBlockCount(), 600);
-    ASSERT_EQ(session->EndUpdate(true, false, false), 0);
-    EXPECT_EQ(Cache().SpilledBlockCount(), 0);
-    std::vector<uint8_t> bytes = FileBytes();
-    ASSERT_EQ(bytes.size(), static_cast<size_t>((First + Count) * BlockSize));
-    for (int32_t block = First; block < First + Count; ++block) {
-        const uint8_t* data = &bytes[block * BlockSize];
-        std::vector<uint8_t> expected(BlockSize, 0x5A);
-        if (block == Partial) {
-            std::memset(expected.data() + 100, 0xC3, 50);
-        } else if (!skipped(block)) {
-            std::fill(expected.begin(), expected.end(), 0);
-            WriteBigEndian32(block, expected.data());
-        }
-        ASSERT_EQ(std::vector<uint8_t>(data, data + BlockSize), expected) << "block " << block;
-    }
-}
+// A commit of hundreds of changed blocks writes neighbouring ones together,
+// whether all are spilled or some stay in memory (the index pages, and the
+// newest of the others) among spilled ones: the header block takes its
+// fields with the pattern blocks after it, each changed block lands whole
+// where it belongs, a changed partial block only over its loaded range, and
+// the blocks between them stay as they were.
+struct LargeCommitCase {
+    const char* name;
+    int64_t heldBlockMemory;
+};
 
-// A large commit whose changed blocks are partly in memory (the index
-// pages, and the newest of the others) and partly spilled writes the
-// neighbours of both kinds together: the header block takes its fields with
-// the pattern blocks after it, each changed block lands whole where it
-// belongs, a changed partial block only over its loaded range, and the
-// blocks between them stay as they were.
-TEST_F(BlockCacheTest, ALargeCommitOfHeldAndSpilledBlocksWritesEachWhereItBelongs) {
+class LargeCommitTest : public BlockCacheTest, public ::testing::WithParamInterface<LargeCommitCase> {};
+
+TEST_P(LargeCommitTest, WritesEachBlockWhereItBelongs) {
     constexpr int32_t First = 100;
     constexpr int32_t Count = 700;
     constexpr int32_t Partial = First + 301;
@@ -438,7 +392,7 @@ TEST_F(BlockCacheTest, ALargeCommitOfHeldAndSpilledBlocksWritesEachWhereItBelong
         }
         return bytes;
     };
-    Cache().SetHeldBlockMemory(150 * sizeof(CacheEntry));
+    Cache().SetHeldBlockMemory(GetParam().heldBlockMemory);
     DataSession* session = NewSession();
     ASSERT_EQ(session->BeginUpdate(false), 0);
     m_file->WriteHeaderBlock(session);
@@ -466,7 +420,9 @@ TEST_F(BlockCacheTest, ALargeCommitOfHeldAndSpilledBlocksWritesEachWhereItBelong
     for (int32_t block = First; block < First + Count; ++block)
         inMemory += !skipped(block) && Cache().Lookup(m_file->Segment(1), block) != nullptr ? 1 : 0;
     ASSERT_GT(Cache().SpilledBlockCount(), 400);
-    ASSERT_GT(inMemory, 100);
+    if (GetParam().heldBlockMemory != 0) {
+        ASSERT_GT(inMemory, 100);
+    }
     ASSERT_EQ(session->EndUpdate(true, false, false), 0);
     EXPECT_EQ(Cache().SpilledBlockCount(), 0);
     std::vector<uint8_t> bytes = FileBytes();
@@ -483,6 +439,11 @@ TEST_F(BlockCacheTest, ALargeCommitOfHeldAndSpilledBlocksWritesEachWhereItBelong
             << "block " << block;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(HeldBlocks, LargeCommitTest,
+                         ::testing::Values(LargeCommitCase{"AllSpilled", 0},
+                                           LargeCommitCase{"HeldAndSpilled", 150 * sizeof(CacheEntry)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BlockCacheTest, BlockHeldByAnotherUpdatingSession) {
     Start(FigureFor5);
