@@ -1026,10 +1026,14 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
 // the error and its spilled blocks stay spilled, as the single writes leave
 // them.
 bool BlockCache::WriteChangedInRuns(std::vector<CacheEntry*>& changed, DataSession* session) {
-    auto keyOf = [](const CacheEntry* entry) { return HeldBlockSpill::Key{entry->handle, entry->port, entry->block}; };
+    auto keyOf = [](const CacheEntry* entry) {
+        return HeldBlockSpill::Key{entry->handle, entry->port, entry->block};
+    };
     std::sort(changed.begin(), changed.end(),
               [&](const CacheEntry* a, const CacheEntry* b) { return keyOf(a) < keyOf(b); });
-    auto ours = [&](const HeldBlockSpill::Record& record) { return session == nullptr || record.holder == session; };
+    auto ours = [&](const HeldBlockSpill::Record& record) {
+        return session == nullptr || record.holder == session;
+    };
     size_t spilledCount = 0;
     m_spill.ForEach([&](const HeldBlockSpill::Record& record) { spilledCount += ours(record) ? 1 : 0; });
     const bool gather = changed.size() + spilledCount >= WriteRunMinimum;
@@ -1053,8 +1057,8 @@ bool BlockCache::WriteChangedInRuns(std::vector<CacheEntry*>& changed, DataSessi
         const HeldBlockSpill::Key* spilled = spilledHead();
         if (inChanged < changed.size() && (spilled == nullptr || !(*spilled < keyOf(changed[inChanged])))) {
             CacheEntry* entry = changed[inChanged++];
-            block = RunBlock{entry, keyOf(entry), entry->file, entry->dataFile, entry->holder,
-                             !entry->partial && !entry->port};
+            block = RunBlock{entry,           keyOf(entry),  entry->file,
+                             entry->dataFile, entry->holder, !entry->partial && !entry->port};
             return true;
         }
         if (spilled == nullptr)
@@ -1128,7 +1132,8 @@ bool BlockCache::WriteRun(const std::vector<RunBlock>& run, std::vector<uint8_t>
         bool leftOut = false;
         if (n < run.size() && run[n].entry != nullptr) {
             CacheEntry* entry = run[n].entry;
-            if (entry->headerOwner != nullptr && !entry->headerOwner->StoreHeader(entry->holder, entry->data)) {
+            if (entry->headerOwner != nullptr &&
+                !entry->headerOwner->StoreHeader(entry->holder, entry->data)) {
                 ok = false;
                 leftOut = true;
             } else {

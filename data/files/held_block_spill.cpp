@@ -466,8 +466,8 @@ int16_t HeldBlockSpill::LoadRun(const Key* keys, size_t count, uint8_t* data) {
         const int32_t from = OffsetOfSlot(low);
         const int32_t bytes = OffsetOfSlot(high) + BlockSize - from;
         // Slots in a row of one chunk go straight to where they are wanted.
-        const bool dense = inOrder && inFile == static_cast<int64_t>(end - first) &&
-                           low / ChunkBlocks == high / ChunkBlocks;
+        const bool dense =
+            inOrder && inFile == static_cast<int64_t>(end - first) && low / ChunkBlocks == high / ChunkBlocks;
         uint8_t* target = dense ? data + first * BlockSize : nullptr;
         if (!dense) {
             m_span.resize(static_cast<size_t>(bytes));

@@ -138,7 +138,8 @@ TEST_F(ListCellsTest, ColumnSources) {
 // holding text goes the long way, and the loaded line's changes not yet
 // packed back are what is read of it.
 TEST_F(ListCellsTest, IntegersOfLinesNotLoadedReadAsTheirCells) {
-    const int32_t values[] = {0, 1, 2, 255, 256, -1, 32767, -32767, -32768, 40000, -100000, INT32_MAX, INT32_MIN};
+    const int32_t values[] = {0,      1,      2,     255,     256,       -1,       32767,
+                              -32767, -32768, 40000, -100000, INT32_MAX, INT32_MIN};
     const int32_t count = static_cast<int32_t>(std::size(values));
     ListObject* list = ListOfLines(1, count + 2);
     FullValueCell value;
