@@ -160,29 +160,43 @@ void JournalBlockList::Add(const JournalBlock& block) {
         m_outside = true;
         return;
     }
-    std::vector<uint64_t>& words = m_bits[block.segment];
-    const size_t word = static_cast<size_t>(block.block) / 64;
-    const uint64_t bit = uint64_t{1} << (block.block % 64);
-    if (word >= words.size())
-        words.resize(word + 1);
-    if ((words[word] & bit) == 0) {
-        words[word] |= bit;
+    std::vector<std::unique_ptr<Page>>& pages = m_pages[block.segment];
+    const size_t page = static_cast<size_t>(block.block / PageBlocks);
+    const int32_t within = block.block % PageBlocks;
+    if (page >= pages.size())
+        pages.resize(page + 1);
+    if (!pages[page])
+        pages[page] = std::make_unique<Page>();
+    uint64_t& word = pages[page]->words[within / 64];
+    const uint64_t bit = uint64_t{1} << (within % 64);
+    if ((word & bit) == 0) {
+        word |= bit;
         ++m_count;
     }
 }
 
 size_t JournalBlockList::CountBelow(int segment, int64_t end) const {
-    const std::vector<uint64_t>& words = m_bits[segment];
+    const std::vector<std::unique_ptr<Page>>& pages = m_pages[segment];
     size_t count = 0;
-    const size_t whole =
-        static_cast<size_t>(std::clamp<int64_t>(end / 64, 0, static_cast<int64_t>(words.size())));
-    // A commit lists a few blocks of a large file: most words are zero, and
-    // a word's count is a call where the processor has no instruction for it.
-    for (size_t word = 0; word < whole; ++word)
-        if (words[word] != 0)
-            count += static_cast<size_t>(std::popcount(words[word]));
-    if (whole < words.size() && end % 64 != 0 && end > 0)
-        count += static_cast<size_t>(std::popcount(words[whole] & ((uint64_t{1} << (end % 64)) - 1)));
+    for (size_t page = 0; page < pages.size(); ++page) {
+        const int64_t first = static_cast<int64_t>(page) * PageBlocks;
+        if (first >= end)
+            break;
+        if (!pages[page])
+            continue;
+        // Most words of a page are zero, and a word's count is a call where
+        // the processor has no instruction for it.
+        for (size_t word = 0; word < PageWords; ++word) {
+            const int64_t below = end - (first + static_cast<int64_t>(word) * 64);
+            if (below <= 0)
+                break;
+            uint64_t bits = pages[page]->words[word];
+            if (bits != 0 && below < 64)
+                bits &= (uint64_t{1} << below) - 1;
+            if (bits != 0)
+                count += static_cast<size_t>(std::popcount(bits));
+        }
+    }
     return count;
 }
 

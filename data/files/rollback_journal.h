@@ -65,6 +65,7 @@
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,11 +101,13 @@ struct JournalBlock {
 
 // The blocks a write-back will overwrite, each listed once however often it
 // is added, and visited in the order of segment and block: a bit for each
-// block of a segment up to its highest block listed, so that a write-back of
-// most of a large file lists each block in a bit rather than in a pair of
-// numbers. The blocks are those a segment can have, 0 to MaxSegmentBlocks - 1
-// of segments 1 to MaxSegments; a list given any other block is one no
-// journal is saved from.
+// block of a segment, in pages of PageBlocks that exist only where a block is
+// listed, so that a write-back of most of a large file lists each block in a
+// bit rather than in a pair of numbers, and one of a few blocks far apart in
+// a large file (a commit of one record) has a few pages to make and walk.
+// The blocks are those a segment can have, 0 to MaxSegmentBlocks - 1 of
+// segments 1 to MaxSegments; a list given any other block is one no journal
+// is saved from.
 class JournalBlockList {
 public:
     JournalBlockList() = default;
@@ -119,24 +122,35 @@ public:
     // Whether a block no segment can have was added.
     bool HasOutside() const { return m_outside; }
     // Whether a block of the segment (1 to MaxSegments) is listed.
-    bool Lists(int segment) const { return !m_bits[segment].empty(); }
+    bool Lists(int segment) const { return !m_pages[segment].empty(); }
     // Calls visit(block) for every listed block of the segment below end,
     // in order, while it answers true.
     template <typename Visit> void ForEachBelow(int segment, int64_t end, Visit visit) const {
-        const std::vector<uint64_t>& words = m_bits[segment];
-        for (size_t word = 0; word < words.size(); ++word)
-            for (uint64_t bits = words[word]; bits != 0; bits &= bits - 1) {
-                const int64_t block = static_cast<int64_t>(word * 64) + std::countr_zero(bits);
-                if (block >= end || !visit(static_cast<int32_t>(block)))
-                    return;
-            }
+        const std::vector<std::unique_ptr<Page>>& pages = m_pages[segment];
+        for (size_t page = 0; page < pages.size(); ++page) {
+            if (!pages[page])
+                continue;
+            for (size_t word = 0; word < PageWords; ++word)
+                for (uint64_t bits = pages[page]->words[word]; bits != 0; bits &= bits - 1) {
+                    const int64_t block = static_cast<int64_t>(page) * PageBlocks +
+                                          static_cast<int64_t>(word * 64) + std::countr_zero(bits);
+                    if (block >= end || !visit(static_cast<int32_t>(block)))
+                        return;
+                }
+        }
     }
     // Listed blocks of the segment below end.
     size_t CountBelow(int segment, int64_t end) const;
 
 private:
-    // By segment: bit b of word w is block 64 w + b.
-    std::vector<uint64_t> m_bits[MaxSegments + 1];
+    static constexpr int32_t PageBlocks = 4096;
+    static constexpr size_t PageWords = PageBlocks / 64;
+    // Bit b of word w of page p is block PageBlocks p + 64 w + b.
+    struct Page {
+        uint64_t words[PageWords] = {};
+    };
+    // By segment, by page; null where no block of the page is listed.
+    std::vector<std::unique_ptr<Page>> m_pages[MaxSegments + 1];
     size_t m_count = 0; // blocks listed, each once
     bool m_outside = false;
 };

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -385,6 +386,52 @@ TEST(JournalBytesTest, SavedBlocksAreTheRecordsTheOffsetTableLaysOut) {
                                               item.madeSegment2);
         }
         std::filesystem::remove_all(folder);
+    }
+}
+
+// The list of blocks to save gives each block once, in order, and counts
+// them below any end, whether the blocks lie close together or far apart
+// in a large segment: checked against a set at ends on and beside the
+// places where its storage divides the blocks.
+TEST(JournalBytesTest, ABlockListGivesEachBlockOnceInOrderBelowAnyEnd) {
+    std::mt19937 random(5);
+    std::set<std::pair<int, int32_t>> model;
+    JournalBlockList list;
+    auto add = [&](int segment, int32_t block) {
+        list.Add(JournalBlock{segment, block});
+        model.insert({segment, block});
+    };
+    for (int32_t block = 4000; block < 4200; ++block)
+        add(1, block);
+    for (int n = 0; n < 300; ++n)
+        add(1, static_cast<int32_t>(random() % MaxSegmentBlocks));
+    for (int32_t block : {0, 63, 64, 4095, 4096, 8191, MaxSegmentBlocks - 1})
+        add(1, block);
+    add(3, 12345);
+    add(3, 12345);
+    EXPECT_FALSE(list.Empty());
+    EXPECT_FALSE(list.Lists(2));
+    for (int segment : {1, 2, 3}) {
+        std::vector<int32_t> all;
+        list.ForEachBelow(segment, INT64_MAX, [&](int32_t block) {
+            all.push_back(block);
+            return true;
+        });
+        std::vector<int32_t> expected;
+        for (const auto& [listed, block] : model)
+            if (listed == segment)
+                expected.push_back(block);
+        ASSERT_EQ(all, expected) << segment;
+        for (int64_t end : {int64_t{0}, int64_t{1}, int64_t{63}, int64_t{64}, int64_t{65}, int64_t{4096},
+                            int64_t{4097}, int64_t{4150}, int64_t{8192}, int64_t{12345}, int64_t{12346},
+                            int64_t{300000}, int64_t{MaxSegmentBlocks}}) {
+            const size_t below = static_cast<size_t>(
+                std::count_if(expected.begin(), expected.end(), [&](int32_t block) { return block < end; }));
+            EXPECT_EQ(list.CountBelow(segment, end), below) << segment << " " << end;
+            size_t visited = 0;
+            list.ForEachBelow(segment, end, [&](int32_t) { return ++visited < 3; });
+            EXPECT_EQ(visited, std::min<size_t>(below, 3)) << segment << " " << end;
+        }
     }
 }
 
