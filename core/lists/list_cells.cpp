@@ -147,26 +147,15 @@ bool ListObject::PackedLineInteger(int32_t line, int16_t column, int32_t& value)
         value = 0;
         return true;
     }
-    if (PackedEntryFieldType(entry.lead) != 0 && PackedEntryKind(entry.lead) == PackedKindOne) {
-        value = 1;
+    const int kind = PackedEntryKind(entry.lead);
+    const int16_t fieldType = PackedEntryFieldType(entry.lead);
+    if (fieldType == 0)
+        return false;
+    if (kind == PackedKindFixed && fieldType == FieldTypeInteger) {
+        value = static_cast<int32_t>(ReadBigEndian32(row + entry.data));
         return true;
     }
-    if (PackedEntryKind(entry.lead) != PackedKindFixed)
-        return false;
-    const uint8_t* data = row + entry.data;
-    switch (PackedEntryFieldType(entry.lead)) {
-    case FieldTypeInteger:
-        value = static_cast<int32_t>(ReadBigEndian32(data));
-        return true;
-    case FieldTypeShort:
-        value = static_cast<int16_t>(ReadBigEndian16(data));
-        return true;
-    case FieldTypeByte:
-        value = data[0];
-        return true;
-    default:
-        return false;
-    }
+    return ReadNarrowedPackedInteger(kind, fieldType, row + entry.data, value);
 }
 
 ValueCell* ListObject::CellAt(int32_t line, int16_t column, bool forChange) {

@@ -1186,14 +1186,10 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
             // An integer written narrowed (the 1, a byte or 16 bits) gives the
             // 32 bits its decoded value packs to; a calculated column takes
             // the general way, where its value is computed.
-            bool narrowed = kind == PackedKindOne ||
-                            (kind == PackedKindFixed && (type == FieldTypeByte || type == FieldTypeShort));
-            if (!beyond && narrowed && !m_columnState.calculated &&
-                (fieldType == FieldTypeInteger || fieldType == FieldTypeInteger2)) {
-                const uint8_t* data = RowData() + entry.data;
-                int32_t value = kind == PackedKindOne   ? 1
-                                : type == FieldTypeByte ? data[0]
-                                                        : static_cast<int16_t>(ReadBigEndian16(data));
+            int32_t value = 0;
+            if (!beyond && !m_columnState.calculated &&
+                (fieldType == FieldTypeInteger || fieldType == FieldTypeInteger2) &&
+                ReadNarrowedPackedInteger(kind, type, RowData() + entry.data, value)) {
                 uint8_t word[4];
                 WriteBigEndian32(value, word);
                 return WriteKeyPart(presenceByte, 1, word, 4, maximum, out);

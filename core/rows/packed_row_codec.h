@@ -278,6 +278,29 @@ inline int32_t NarrowPackedInteger(int32_t value, uint8_t& lead, uint8_t bytes[4
     return 4;
 }
 
+// The value of an integer entry in one of the narrowed forms that
+// NarrowPackedInteger gives a value other than 0: the 1 (kind
+// PackedKindOne), or a fixed entry of a byte or of 16 bits whose data bytes
+// are at data. False for any other entry (the 0 is an empty entry, and 32
+// bits are a fixed entry of the integer's own type).
+inline bool ReadNarrowedPackedInteger(int kind, int16_t fieldType, const uint8_t* data, int32_t& value) {
+    if (kind == PackedKindOne) {
+        value = 1;
+        return true;
+    }
+    if (kind != PackedKindFixed)
+        return false;
+    if (fieldType == FieldTypeByte) {
+        value = data[0];
+        return true;
+    }
+    if (fieldType == FieldTypeShort) {
+        value = static_cast<int16_t>(ReadBigEndian16(data));
+        return true;
+    }
+    return false;
+}
+
 // Appends a whole packed row to a byte vector, entry by entry, columns in
 // order: BeginRow, the header words, the entries (Skip leaves columns at
 // their default by runs), then End.

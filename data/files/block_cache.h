@@ -28,8 +28,9 @@
 // recency stamp, and all three lists keep stamp order, so the entry the
 // search finds is the one a single recency list would give, and the held
 // block chosen to spill is the least recently used of the held blocks that
-// are not index pages, or of the index pages when only they are held. The links of both lists, the stamps and the
-// parked flags are kept in a table of 16 bytes per entry, indexed by entry,
+// are not index pages, or of the index pages when only they are held. The
+// links of the lists, the stamps and the parked and index-page flags are
+// kept in a table of 16 bytes per entry, indexed by entry,
 // so that moving an entry on a list touches that table only. The entries in
 // use are found through an open hash table of their entry, index and the
 // hash of their block and file (only an entry whose hash matches is looked
@@ -331,7 +332,7 @@ private:
     EntryList m_heldPages; // the index pages among them, spilled last
     int64_t m_newestStamp = 0;
     int64_t m_oldestStamp = 0;
-    bool m_heldWritten = false;       // a block on the held list was written and waits to leave it
+    bool m_heldWritten = false;       // a block on a held list was written and waits to leave it
     std::vector<HashPlace> m_buckets; // a power of two of them, at most three quarters in use
     int64_t m_entriesVisited = 0;
     int64_t m_discards = 0;

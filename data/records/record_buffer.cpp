@@ -238,16 +238,11 @@ bool ReadSegmentsOnly(const KeyDescriptor& key) {
             if (located != nullptr && type == segment.fieldType) {
                 bytes = located;
                 count = locatedLength;
-            } else if ((segment.fieldType == FieldTypeInteger || segment.fieldType == FieldTypeInteger2) &&
-                       !row.HasCalculatedColumns() &&
-                       (kind == PackedKindOne ||
-                        (kind == PackedKindFixed && (type == FieldTypeByte || type == FieldTypeShort)))) {
+            } else if (int32_t value = 0;
+                       (segment.fieldType == FieldTypeInteger || segment.fieldType == FieldTypeInteger2) &&
+                       !row.HasCalculatedColumns() && ReadNarrowedPackedInteger(kind, type, located, value)) {
                 // An integer stored narrowed (the 1, a byte or 16 bits) as
                 // the 32 bits its value packs to.
-                const int32_t value = kind == PackedKindOne ? 1
-                                      : type == FieldTypeByte
-                                          ? located[0]
-                                          : static_cast<int16_t>(ReadBigEndian16(located));
                 WriteBigEndian32(value, word);
                 bytes = word;
                 count = 4;
