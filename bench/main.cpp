@@ -1,3 +1,4 @@
+#include "shell/app/application_host.h"
 // Runs the benchmarks and prints, for each work measured twice, the ratio of
 // our time to the peer's, from CPU time and from real time. Real time swings
 // with the load of a shared machine; CPU time much less. With
@@ -63,6 +64,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -23,6 +23,7 @@
 #include "method/text/calculation_words.h"
 #include "method/text/method_line_parser.h"
 #include "platform/modules/modules.h"
+#include "shell/app/application_host.h"
 #include "shell/app/message_box.h"
 #include "tests/support/road_library.h"
 
@@ -45,6 +46,7 @@ bool ReadMethod(const std::string& path, test_support::MethodText& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     if (argc < 5) {
         std::fprintf(stderr, "usage: %s <resource library> <folder> <library file> <method text>...\n",
                      argv[0]);

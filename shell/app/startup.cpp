@@ -16,6 +16,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
+#include "shell/app/application_host.h"
 #include "shell/app/application_record.h"
 #include "shell/app/keyboard_connection.h"
 #include "shell/app/main_loop.h"
@@ -84,6 +85,7 @@ std::string StartupFailureText(int16_t status, bool haveResourceLibrary) {
 }
 
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand) {
+    InstallApplicationHost();
     SetCursorShape(CursorCode::AppStarting);
     int16_t status = 0;
     ApplicationRecord record(&status);

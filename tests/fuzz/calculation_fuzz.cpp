@@ -24,6 +24,7 @@
 #include "method/eval/evaluator.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/method_services.h"
+#include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_run.h"
 
 namespace {
@@ -109,6 +110,7 @@ void RunOne(const Bytes& calculation) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);

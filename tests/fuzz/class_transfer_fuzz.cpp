@@ -48,6 +48,7 @@
 #include "method/text/parameter_kinds.h"
 #include "output/clipboard_items.h"
 #include "platform/modules/modules.h"
+#include "shell/app/application_host.h"
 #include "shell/app/message_box.h"
 #include "shell/methods/reference_renumbering.h"
 #include "tests/fuzz/fuzz_environment.h"
@@ -337,6 +338,7 @@ void WalkOne(const ItemAddress& scope, std::mt19937& random, const std::vector<i
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fuzz_files.h"
+#include "shell/app/application_host.h"
 #include "stress_people.h"
 #include "tests/fuzz/fuzz_run.h"
 
@@ -64,6 +65,7 @@ void ReadEverything(PeopleFile& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     // A saved file (ZERVA_FUZZ_SAVE) checked, repaired and checked again,
     // with the kinds each run reported.
     if (argc > 2 && std::string(argv[1]) == "--replay") {

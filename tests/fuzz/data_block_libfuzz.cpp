@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "shell/app/application_host.h"
 #include "stress_people.h"
 
 namespace {
@@ -58,6 +59,7 @@ void Run(const uint8_t* bytes, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    InstallApplicationHost();
     // --make-seed FOLDER writes a file of people as the first seed.
     for (int i = 1; i + 1 < *argc; ++i) {
         if (std::string((*argv)[i]) != "--make-seed")

@@ -21,6 +21,7 @@
 
 #include "platform/ipc/dde.h"
 #include "platform/ipc/dde_frames.h"
+#include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_run.h"
 
 using namespace platform;
@@ -169,6 +170,7 @@ bool SoundClientServed() {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     std::mt19937 random(fuzz_run::RunSeed(argc, argv, 11));
     char pattern[] = "/tmp/zerva-fuzz-dde-XXXXXX";

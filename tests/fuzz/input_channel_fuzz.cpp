@@ -17,6 +17,7 @@
 
 #include "core/memory/counted_string.h"
 #include "output/channels.h"
+#include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_run.h"
 
 namespace {
@@ -105,6 +106,7 @@ bool ReadsAsTheModel(const std::string& path, const std::string& file, int32_t c
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     std::mt19937 random(fuzz_run::RunSeed(argc, argv, 7));
     char pattern[] = "/tmp/zerva-fuzz-channel-XXXXXX";

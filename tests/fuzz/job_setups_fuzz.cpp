@@ -18,10 +18,12 @@
 #include "core/memory/allocation.h"
 #include "platform/draw/device_context.h"
 #include "platform/print/printers.h"
+#include "shell/app/application_host.h"
 #include "shell/printer/printer_device.h"
 #include "tests/fuzz/fuzz_run.h"
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 5);
     uint32_t seed = fuzz_run::RunSeed(argc, argv, std::random_device{}());
     std::printf("fuzz_job_setups: %.0f s, seed %u\n", seconds, seed);

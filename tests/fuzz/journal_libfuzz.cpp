@@ -19,6 +19,7 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
 #include "data/files/rollback_journal.h"
+#include "shell/app/application_host.h"
 
 namespace {
 
@@ -109,6 +110,12 @@ void Run(const uint8_t* bytes, size_t size) {
 }
 
 } // namespace
+
+// The host interfaces, installed once before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    InstallApplicationHost();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Run(bytes, size);

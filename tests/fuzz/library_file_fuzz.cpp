@@ -37,6 +37,7 @@
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
 #include "platform/modules/modules.h"
+#include "shell/app/application_host.h"
 #include "shell/app/message_box.h"
 #include "tests/fuzz/fuzz_environment.h"
 #include "tests/fuzz/fuzz_run.h"
@@ -132,6 +133,7 @@ void UseLibrary(LibraryFile& library, long& classes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 20);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
 

@@ -20,6 +20,7 @@
 #include "data/context/variable_reference.h"
 #include "method/method_code.h"
 #include "method/stored_method_line.h"
+#include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_run.h"
 
 namespace {
@@ -223,6 +224,7 @@ void RunOne(const Bytes& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);

@@ -30,6 +30,7 @@
 #include "method/text/method_line_parser.h"
 #include "method/text/method_text_compiler.h"
 #include "platform/modules/modules.h"
+#include "shell/app/application_host.h"
 #include "shell/app/message_box.h"
 #include "tests/fuzz/fuzz_environment.h"
 #include "tests/fuzz/fuzz_run.h"
@@ -170,6 +171,7 @@ int16_t LineCount(Library* library, int32_t item) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);

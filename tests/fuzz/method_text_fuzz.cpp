@@ -35,6 +35,7 @@
 #include "method/text/method_line_formatter.h"
 #include "method/text/method_line_parser.h"
 #include "platform/modules/modules.h"
+#include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/method/memory_library.h"
 #include "tests/support/resource_library_fixture.h"
@@ -194,6 +195,7 @@ RecordDefinition* Fields(std::initializer_list<const char*> names) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);

@@ -27,6 +27,7 @@
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
 #include "platform/modules/modules.h"
+#include "shell/app/application_host.h"
 #include "shell/app/platform_startup.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/support/resource_library_fixture.h"
@@ -184,6 +185,7 @@ void PathRound(std::mt19937& random) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);

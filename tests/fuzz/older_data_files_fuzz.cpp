@@ -33,6 +33,7 @@
 #include "data/records/record_buffer.h"
 #include "fuzz_files.h"
 #include "older_file_writer.h"
+#include "shell/app/application_host.h"
 #include "shell/app/message_box.h"
 #include "tests/fuzz/fuzz_run.h"
 
@@ -209,6 +210,7 @@ void OpenThroughTheEngine(OlderFileWriter& writer, const std::string& folder, Da
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 5);
     unsigned seed = fuzz_run::RunSeed(argc, argv, std::random_device{}());
     std::printf("fuzz_older_data_files: %.0f s, seed %u\n", seconds, seed);

@@ -29,6 +29,7 @@
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
 #include "platform/modules/modules.h"
+#include "shell/app/application_host.h"
 #include "shell/app/message_box.h"
 #include "tests/fuzz/fuzz_environment.h"
 #include "tests/fuzz/fuzz_run.h"
@@ -128,6 +129,7 @@ void Mutate(std::vector<uint8_t>& bytes, std::mt19937& random) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);

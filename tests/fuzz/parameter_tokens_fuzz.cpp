@@ -29,6 +29,7 @@
 #include "method/text/calculation_words.h"
 #include "method/text/parameter_kinds.h"
 #include "platform/modules/modules.h"
+#include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/support/resource_library_fixture.h"
 
@@ -269,6 +270,7 @@ RecordDefinition* Fields(std::initializer_list<const char*> names) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);

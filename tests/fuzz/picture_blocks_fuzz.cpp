@@ -14,6 +14,7 @@
 #include "platform/draw/device_context.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/print/printers.h"
+#include "shell/app/application_host.h"
 #include "shell/drawing/stored_pictures.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/shell/picture_blocks.h"
@@ -95,6 +96,7 @@ void DrawEverywhere(const std::vector<uint8_t>& block, std::mt19937& random, pla
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     uint32_t seed = fuzz_run::RunSeed(argc, argv, std::random_device{}());
     std::printf("fuzz_picture_blocks: %.0f s, seed %u\n", seconds, seed);

@@ -14,6 +14,7 @@
 
 #include "method/run/picture_colour_tables.h"
 #include "platform/base/global_memory.h"
+#include "shell/app/application_host.h"
 #include "shell/app/platform_startup.h"
 #include "tests/fuzz/fuzz_run.h"
 
@@ -126,6 +127,7 @@ bool RunOne(const Bytes& block, std::mt19937& random) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 5);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);

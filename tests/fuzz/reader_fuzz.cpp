@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "row_test_support.h"
+#include "shell/app/application_host.h"
 
 #ifndef ZERVA_FUZZ_READER
 #error "ZERVA_FUZZ_READER names the reader"
@@ -121,6 +122,12 @@ void ReadDefinition(const uint8_t* bytes, size_t size) {
 #endif
 
 } // namespace
+
+// The host interfaces, installed once before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    InstallApplicationHost();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     TheEnvironment();

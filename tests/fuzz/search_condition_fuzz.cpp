@@ -29,6 +29,7 @@
 #include "data/search/search_calculations.h"
 #include "data/search/sort_fields.h"
 #include "data/search/sorted_selection.h"
+#include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_run.h"
 
 namespace {
@@ -77,6 +78,7 @@ VariableReference Field(const ItemAddress& address, int32_t group, int16_t field
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, std::random_device()());
 

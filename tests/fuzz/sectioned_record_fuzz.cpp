@@ -14,6 +14,7 @@
 
 #include "core/memory/memory_block.h"
 #include "library/content/sectioned_record.h"
+#include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_run.h"
 
 namespace {
@@ -146,6 +147,7 @@ bool Sound(SectionedRecord& record) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);

@@ -19,6 +19,7 @@
 #include "library/manage/font_tables.h"
 #include "library/manage/format_tables.h"
 #include "library/manage/system_tables.h"
+#include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_run.h"
 
 namespace {
@@ -141,6 +142,7 @@ void ReadAll(const Bytes& block) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, std::random_device{}());
     std::printf("seed %u\n", seed);

@@ -1,0 +1,3 @@
+#include "core/host/headless_host.h"
+
+void InstallHeadlessHost() {}

@@ -1,0 +1,10 @@
+// The stand-ins of the host interfaces for runs without the shell.
+//
+// A tool that runs the lower layers alone (the example builder, a test of
+// the core) installs these in one call: a question is answered with its
+// default button and its text written to standard error, no working message
+// is shown, no long operation is cancelled, a fatal error is written to
+// standard error.
+#pragma once
+
+void InstallHeadlessHost();
