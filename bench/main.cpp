@@ -1,4 +1,3 @@
-#include "shell/app/application_host.h"
 // Runs the benchmarks and prints, for each work measured twice, the ratio of
 // our time to the peer's, from CPU time and from real time. Real time swings
 // with the load of a shared machine; CPU time much less. With
@@ -10,6 +9,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "shell/app/application_host.h"
 
 namespace {
 
