@@ -1,5 +1,6 @@
 #include "method/application_error.h"
 
+#include "core/core_errors.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
@@ -11,7 +12,6 @@
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
 #include "shell/app/application_record.h"
-#include "shell/app/message_box.h"
 
 namespace {
 

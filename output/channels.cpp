@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/core_errors.h"
+#include "core/host/user_dialogs.h"
 #include "core/text/resource_text.h"
 #include "output/output_errors.h"
-#include "shell/app/poll_for_cancel.h"
 #include "shell/printer/printer_device.h"
 
 namespace {
@@ -501,7 +501,7 @@ int16_t Channels::Read(int16_t kind, int32_t count, bool wait, bool keepPosition
                     out.Resize(0);
                     return ChannelNotValidOrEnded;
                 }
-                if (PollForCancel(false)) {
+                if (UserDialogs().pollForCancel(false)) {
                     out.Resize(0);
                     return ErrorCancelled;
                 }

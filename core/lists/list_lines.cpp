@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/core_errors.h"
+#include "core/host/user_dialogs.h"
 #include "core/lists/list_attached.h"
 #include "core/lists/list_lines.h"
 #include "core/memory/counted_string.h"
@@ -15,7 +16,6 @@
 #include "core/rows/packed_row_codec.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "shell/app/poll_for_cancel.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr int32_t LargestMaximum = 1000000000;
 constexpr uint8_t LineSelected = 1;
 constexpr uint8_t LineSavedSelection = 2;
 
-bool (*g_cancelPoll)(bool) = PollForCancel;
+bool (*g_cancelPoll)(bool) = PollUserForCancel;
 
 // The two selection bits after a selection operation.
 uint8_t SelectFlags(int32_t operation, uint8_t flags) {
@@ -70,7 +70,7 @@ uint8_t SelectFlags(int32_t operation, uint8_t flags) {
 
 bool (*SetListCancelPoll(bool (*poll)(bool)))(bool) {
     bool (*previous)(bool) = g_cancelPoll;
-    g_cancelPoll = poll != nullptr ? poll : PollForCancel;
+    g_cancelPoll = poll != nullptr ? poll : PollUserForCancel;
     return previous;
 }
 

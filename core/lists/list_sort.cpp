@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "core/core_errors.h"
+#include "core/host/user_dialogs.h"
 #include "core/lists/list_attached.h"
 #include "core/lists/list_keys.h"
 #include "core/memory/allocation.h"
@@ -45,7 +46,6 @@
 #include "core/rows/packed_row_codec.h"
 #include "core/text/tick_count.h"
 #include "core/values/value_types.h"
-#include "shell/app/working_message.h"
 
 namespace {
 
@@ -67,8 +67,9 @@ public:
     bool Count() {
         if (++m_count % PollEveryCompares != 0)
             return false;
-        if (m_count > ProgressAboveCompares && IsWorkingMessageShown()) {
-            SetWorkingMessageProgress(0, static_cast<int32_t>(m_count / ComparesPerProgressStep), true);
+        if (m_count > ProgressAboveCompares && UserDialogs().isWorkingMessageShown()) {
+            UserDialogs().setWorkingMessageProgress(
+                0, static_cast<int32_t>(m_count / ComparesPerProgressStep), true);
             m_count %= ComparesPerProgressStep;
         }
         return IdleWait(m_pollArgument, PollIntervalTicks);

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
-#include "shell/app/working_message.h"
 
 namespace {
 
@@ -90,12 +90,12 @@ int16_t ListLineWalker::BuildSortOrder(ListObject& list, const SortFieldList& so
     if (size > 0x7FFFFFF0 || !m_order.Resize(static_cast<int32_t>(size)))
         return ErrorOutOfMemory;
     m_order.SetLength(static_cast<int32_t>(size));
-    bool ownMessage = !IsWorkingMessageShown();
+    bool ownMessage = !UserDialogs().isWorkingMessageShown();
     if (ownMessage)
-        ShowWorkingMessage(nullptr, true, true, pollArgument, true, TextSorting, nullptr);
+        UserDialogs().showWorkingMessage(true, true, pollArgument, true, TextSorting, nullptr);
     int16_t result = list.SortLineOrder(descriptor, reinterpret_cast<int32_t*>(m_order.Data()), pollArgument);
     if (ownMessage)
-        CloseWorkingMessage();
+        UserDialogs().closeWorkingMessage();
     descriptor.Free();
     return result;
 }

@@ -1,10 +1,10 @@
 #include "core/memory/fatal_error.h"
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/scoped_value.h"
 #include "method/debugger.h"
 #include "method/queue_runner.h"
 #include "platform/gui/message_queue.h"
-#include "shell/app/message_box.h"
 #include "windows/window_message_action.h"
 
 namespace {
@@ -24,7 +24,7 @@ void ReportFatalError(int32_t code, const CountedString* insert) {
         action->Run();
         delete action;
     }
-    ShowMessageBox(false, false, MessageBoxOk, true, code, insert);
+    UserDialogs().messageBox(false, false, MessageBoxOk, true, code, insert);
 }
 
 } // namespace

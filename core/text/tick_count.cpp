@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "shell/app/poll_for_cancel.h"
+#include "core/host/user_dialogs.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ bool NotBusy() {
     return false;
 }
 bool ShellPoll(bool allow) {
-    return PollForCancel(allow);
+    return UserDialogs().pollForCancel(allow);
 }
 
 constexpr TimeSource StandIn = {MonotonicMilliseconds, StandardDoubleClickTime, Silence, NotBusy, ShellPoll};

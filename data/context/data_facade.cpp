@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -32,7 +33,6 @@
 #include "method/application_error.h"
 #include "method/method_services.h"
 #include "shell/app/application_record.h"
-#include "shell/app/message_box.h"
 
 uint8_t FlushAfterUpdate = 0;
 
@@ -686,7 +686,7 @@ void CurrentSessionScope::Leave() {
     if (session != nullptr && session->PendingError() != 0) {
         int16_t shown = ReportDataError(DataPendingError);
         if (shown >= 100)
-            ShowMessageBox(false, false, MessageBoxOk, false, shown, nullptr);
+            UserDialogs().messageBox(false, false, MessageBoxOk, false, shown, nullptr);
     }
     SetCurrentDataSession(m_savedCurrent);
     SetRowCodeSession(m_savedRowCode);

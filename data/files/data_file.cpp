@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/cursor_shape.h"
@@ -23,7 +24,6 @@
 #include "data/records/problem_list.h"
 #include "platform/base/files.h"
 #include "platform/base/last_error.h"
-#include "shell/app/message_box.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ bool AskAboutDataFile(const DiskFile& file, int32_t message) {
     else if (question.empty())
         question = path;
     String255 insert(question.substr(0, 255).c_str());
-    return ShowMessageBox(false, false, MessageBoxYesNoDefaultNo, false, message, &insert);
+    return UserDialogs().messageBox(false, false, MessageBoxYesNoDefaultNo, false, message, &insert);
 }
 
 DataFile::DataFile() = default;

@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/allocation.h"
 #include "core/text/resource_text.h"
 #include "data/data_errors.h"
@@ -19,7 +20,6 @@
 #include "platform/base/last_error.h"
 #include "platform/base/paths.h"
 #include "platform/base/temp_files.h"
-#include "shell/app/poll_for_cancel.h"
 
 using namespace platform;
 
@@ -484,7 +484,7 @@ bool PauseForRetry() {
     // 20 ticks of a sixtieth of a second.
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(20 * 1000 / 60);
     while (std::chrono::steady_clock::now() < end) {
-        if (PollForCancel(true))
+        if (UserDialogs().pollForCancel(true))
             return false;
     }
     return true;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/host/user_dialogs.h"
 #include "data/data_errors.h"
 #include "data/files/disk_file.h"
 #include "platform/base/last_error.h"
-#include "shell/app/poll_for_cancel.h"
 #include "shell/app/settings_store.h"
 
 using namespace platform;
@@ -260,7 +260,7 @@ int16_t DiskFile::ReadPort(uint8_t* buffer, int32_t count) {
         if (!ReadComm(m_handle, buffer + done, piece, transferred))
             return PortReadFailed;
         done += static_cast<int32_t>(transferred);
-        if (PollForCancel(true))
+        if (UserDialogs().pollForCancel(true))
             return ErrorCancelled;
         if (done < count && transferred < piece &&
             WaitForComm(m_handle, false, PortWaitMilliseconds) == CommReady::HungUp)
@@ -274,7 +274,7 @@ int16_t DiskFile::DrainPort() {
     while (PendingOutput(m_handle) > 0) {
         if (WaitForComm(m_handle, true, PortWaitMilliseconds) == CommReady::HungUp)
             return PortWriteFailed;
-        if (PollForCancel(true))
+        if (UserDialogs().pollForCancel(true))
             return ErrorCancelled;
     }
     return 0;
@@ -291,7 +291,7 @@ int16_t DiskFile::WritePort(const uint8_t* buffer, int32_t count) {
         if (!WriteComm(m_handle, buffer + done, piece, transferred))
             return PortWriteFailed;
         done += static_cast<int32_t>(transferred);
-        if (PollForCancel(true))
+        if (UserDialogs().pollForCancel(true))
             return ErrorCancelled;
         if (done < count && transferred < piece &&
             WaitForComm(m_handle, true, PortWaitMilliseconds) == CommReady::HungUp)

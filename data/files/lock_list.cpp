@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/text/tick_count.h"
 #include "data/context/data_session.h"
@@ -9,7 +10,6 @@
 #include "data/files/block_cache.h"
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
-#include "shell/app/message_box.h"
 
 namespace {
 
@@ -211,7 +211,8 @@ void NumberList::RemoveRecordLock(const RecordLock& lock) {
     int32_t firstTry = TickCount();
     while (code == ErrorLocked) {
         if (!PauseForRetry() && TicksSince(firstTry) > RemoveWaitTicks &&
-            ShowMessageBox(false, false, MessageBoxYesNoDefaultNo, false, MessageLockListWait, nullptr))
+            UserDialogs().messageBox(false, false, MessageBoxYesNoDefaultNo, false, MessageLockListWait,
+                                     nullptr))
             break;
         code = Acquire();
     }

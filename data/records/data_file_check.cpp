@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/scoped_value.h"
 #include "data/context/data_session.h"
@@ -21,14 +22,13 @@
 #include "data/records/index_cursor.h"
 #include "data/records/problem_list.h"
 #include "data/records/record_buffer.h"
-#include "shell/app/poll_for_cancel.h"
 
 // --- shared by the steps -----------------------------------------------------------------------
 
 bool StepPoller::Step() {
     if (++m_steps % 10 != 0)
         return true;
-    if (PollForCancel(false) && !m_repair) {
+    if (UserDialogs().pollForCancel(false) && !m_repair) {
         m_session->SetError(ErrorCancelled);
         return false;
     }

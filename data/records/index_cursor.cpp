@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/text/tick_count.h"
 #include "data/context/data_session.h"
@@ -12,7 +13,6 @@
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
-#include "shell/app/working_message.h"
 
 namespace {
 
@@ -792,7 +792,7 @@ void IndexCursor::FreeSubtree(DataSession* session, const RecordAddress& address
     // Long clears keep the program's windows alive and the working message
     // counting.
     if (++m_freedPages % 10 == 0) {
-        SetWorkingMessageProgress(0, 10, true);
+        UserDialogs().setWorkingMessageProgress(0, 10, true);
         IdleWait(true, 20);
     }
     std::vector<RecordAddress> children;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -22,8 +23,6 @@
 #include "data/records/file_operation.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
-#include "shell/app/poll_for_cancel.h"
-#include "shell/app/working_message.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ template <typename Work> int16_t SlotAdminOperation(DataFile* file, DataSession*
     });
 }
 
-bool (*g_adminPoll)(bool) = PollForCancel;
+bool (*g_adminPoll)(bool) = PollUserForCancel;
 
 // The path against the working folder when it is not a full one.
 std::string FullPathOf(const std::string& path) {
@@ -66,7 +65,7 @@ public:
             return false;
         bool stop = g_adminPoll(false);
         if (!stop)
-            SetWorkingMessageProgress(0, m_pending, true);
+            UserDialogs().setWorkingMessageProgress(0, m_pending, true);
         m_pending = 0;
         return stop;
     }
@@ -91,7 +90,7 @@ std::vector<uint8_t> ZeroBuffer(int32_t& blocks) {
 
 bool (*SetDataAdminPoll(bool (*poll)(bool)))(bool) {
     bool (*previous)(bool) = g_adminPoll;
-    g_adminPoll = poll != nullptr ? poll : PollForCancel;
+    g_adminPoll = poll != nullptr ? poll : PollUserForCancel;
     return previous;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -28,8 +29,6 @@
 #include "data/records/directory_row.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
-#include "shell/app/poll_for_cancel.h"
-#include "shell/app/working_message.h"
 
 namespace {
 
@@ -88,7 +87,7 @@ std::string Text(const CountedString& text) {
 // the frame text with the heading, the heading with the step, the step
 // with the slot's name in the display characters.
 void ShowStep(int32_t heading, int32_t step, const std::string& slotName) {
-    if (!IsWorkingMessageShown())
+    if (!UserDialogs().isWorkingMessageShown())
         return;
     String255 name(slotName.c_str());
     StoredToWindowsTable().TranslateBytes(name.Text(), name.Length());
@@ -98,15 +97,15 @@ void ShowStep(int32_t heading, int32_t step, const std::string& slotName) {
     String255 headingText;
     LoadResourceText(heading, headingText);
     headingText.SubstituteDollar(stepText);
-    SetWorkingMessageText(TextChangeFrame, &headingText);
+    UserDialogs().setWorkingMessageText(TextChangeFrame, &headingText);
 }
 
 // One record of a long walk: the working message's count moves on and the
 // pump runs now and then. A change is not stopped by a break.
 void ProgressStep(int32_t& steps) {
-    SetWorkingMessageProgress(0, 1, true);
+    UserDialogs().setWorkingMessageProgress(0, 1, true);
     if (++steps % PollInterval == 0)
-        PollForCancel(false);
+        UserDialogs().pollForCancel(false);
 }
 
 // Steps the index from its first entry to its last, handing each entry's

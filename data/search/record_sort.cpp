@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/allocation.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
@@ -22,8 +23,6 @@
 #include "data/search/file_class_selection.h"
 #include "data/search/selection.h"
 #include "data/search/sort_fields.h"
-#include "shell/app/message_box.h"
-#include "shell/app/working_message.h"
 
 namespace {
 
@@ -215,7 +214,7 @@ int16_t QuickSortRecordIds(SortContext& context, uint8_t* entries, int32_t count
                 cancelled = true;
         }
         if (context.m_comparisons > context.m_threshold) {
-            SetWorkingMessageProgress(0, count / 100, false);
+            UserDialogs().setWorkingMessageProgress(0, count / 100, false);
             context.m_threshold = SortProgressThreshold;
             context.m_comparisons = static_cast<int16_t>(context.m_comparisons % 100);
         }
@@ -340,8 +339,8 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
 
     int32_t size = 0;
     int16_t result = context->SizeBuffer(recordCount, m_recordList, size, true);
-    if (result == 0 && IsWorkingMessageShown())
-        SetWorkingMessageText(MessageCollectingRecords, nullptr);
+    if (result == 0 && UserDialogs().isWorkingMessageShown())
+        UserDialogs().setWorkingMessageText(MessageCollectingRecords, nullptr);
 
     // Collecting: front entries from 0 up, kept keys from the end down.
     int32_t front = 0;
@@ -396,7 +395,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
                     ++m_keysGivenUp;
                 }
                 if (back - front - 8 < 0) {
-                    ShowMessageBox(false, false, MessageBoxOk, false, MessageSortListFull, nullptr);
+                    UserDialogs().messageBox(false, false, MessageBoxOk, false, MessageSortListFull, nullptr);
                     code = ErrorCancelled;
                     break;
                 }
@@ -414,7 +413,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             front += SortEntrySize;
             ++collected;
             if (collected % SortProgressInterval == 0)
-                SetWorkingMessageProgress(0, collected, false);
+                UserDialogs().setWorkingMessageProgress(0, collected, false);
             code = Step(StepNext);
         }
         if (code == 0 || code == DataNotFound)
@@ -424,8 +423,8 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
 
     if (result == 0) {
         std::memset(m_recordList.Data() + front, 0, SortEntrySize);
-        if (IsWorkingMessageShown())
-            SetWorkingMessageText(MessageSortingRecords, nullptr);
+        if (UserDialogs().isWorkingMessageShown())
+            UserDialogs().setWorkingMessageText(MessageSortingRecords, nullptr);
         SortKeyFetcher fetch = [&](int32_t, const uint8_t* entry, uint8_t* scratch) -> const uint8_t* {
             int32_t offset = ListOffsetOf(layout, entry);
             if (offset >= 0)

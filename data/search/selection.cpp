@@ -1,8 +1,8 @@
 #include "data/search/selection.h"
 
+#include "core/host/user_dialogs.h"
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
-#include "shell/app/poll_for_cancel.h"
 
 Selection::Selection(DataSession* session) : m_session(session) {
     AddSelection(session, this);
@@ -21,7 +21,7 @@ bool Selection::IdleWait() {
     if (++m_pumpCount < SelectionPumpInterval)
         return false;
     m_pumpCount = 0;
-    return PollForCancel(false);
+    return UserDialogs().pollForCancel(false);
 }
 
 int16_t MoveListedPosition(int16_t step, int32_t count, bool valuesSteps, int32_t& position) {

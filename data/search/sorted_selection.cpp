@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/allocation.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
@@ -23,8 +24,6 @@
 #include "data/search/search_block.h"
 #include "data/search/search_calculations.h"
 #include "data/search/sort_fields.h"
-#include "shell/app/message_box.h"
-#include "shell/app/working_message.h"
 
 namespace {
 
@@ -669,8 +668,8 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
     size = std::max(size, SortListMinimum);
     if (!m_rowList.Resize(size))
         return done(ErrorOutOfMemory);
-    if (IsWorkingMessageShown())
-        SetWorkingMessageText(MessageCollectingRecords, nullptr);
+    if (UserDialogs().isWorkingMessageShown())
+        UserDialogs().setWorkingMessageText(MessageCollectingRecords, nullptr);
 
     int32_t front = 0;
     int32_t back = size;
@@ -703,7 +702,7 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
             if (growOnce())
                 continue;
             if (kept.empty()) {
-                ShowMessageBox(false, false, MessageBoxOk, false, MessageSortListFull, nullptr);
+                UserDialogs().messageBox(false, false, MessageBoxOk, false, MessageSortListFull, nullptr);
                 code = ErrorCancelled;
                 break;
             }
@@ -740,7 +739,7 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
         front += m_entrySize;
         ++m_rowCount;
         if (m_rowCount % RowProgressInterval == 0)
-            SetWorkingMessageProgress(0, m_rowCount, false);
+            UserDialogs().setWorkingMessageProgress(0, m_rowCount, false);
         if (m_rowCount < m_rowLimit)
             code = StepRows(StepNext);
     }
@@ -750,8 +749,8 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
         m_rowCount = 0;
         return done(code);
     }
-    if (IsWorkingMessageShown())
-        SetWorkingMessageText(MessageSortingRecords, nullptr);
+    if (UserDialogs().isWorkingMessageShown())
+        UserDialogs().setWorkingMessageText(MessageSortingRecords, nullptr);
     SortKeyFetcher fetch = [&](int32_t, const uint8_t* entry, uint8_t* scratch) -> const uint8_t* {
         uint32_t at = 0;
         std::memcpy(&at, entry, 4);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/core_errors.h"
+#include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -29,7 +30,6 @@
 #include "library/store/library_file.h"
 #include "platform/base/files.h"
 #include "platform/base/last_error.h"
-#include "shell/app/working_message.h"
 
 namespace {
 
@@ -85,9 +85,9 @@ bool NewFontTableName(const CountedString& name, bool otherOrder, String255& out
 class WorkingMessageScope {
 public:
     WorkingMessageScope() {
-        ShowWorkingMessage(nullptr, false, false, false, true, TextConvertingLibrary, nullptr);
+        UserDialogs().showWorkingMessage(false, false, false, true, TextConvertingLibrary, nullptr);
     }
-    ~WorkingMessageScope() { CloseWorkingMessage(); }
+    ~WorkingMessageScope() { UserDialogs().closeWorkingMessage(); }
     WorkingMessageScope(const WorkingMessageScope&) = delete;
     WorkingMessageScope& operator=(const WorkingMessageScope&) = delete;
 };
@@ -289,8 +289,8 @@ int16_t CopyClasses(OldLibraryReader& reader, LibraryFile& library, bool marked,
     int32_t step = 0;
     while (reader.NextItemByName(oldItem, &name, type, true, true)) {
         Step(++step);
-        SetWorkingMessageProgress(0, 1, true);
-        RefreshWorkingMessage();
+        UserDialogs().setWorkingMessageProgress(0, 1, true);
+        UserDialogs().refreshWorkingMessage();
         String255 description;
         reader.GetDescription(oldItem, description);
         int32_t fileClass = 0;

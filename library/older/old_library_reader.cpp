@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/core_errors.h"
+#include "core/host/user_dialogs.h"
 #include "core/text/character_table.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
@@ -15,7 +16,6 @@
 #include "library/content/sectioned_record.h"
 #include "library/library_errors.h"
 #include "library/older/old_library_conversion.h"
-#include "shell/app/working_message.h"
 
 namespace {
 
@@ -482,12 +482,12 @@ int16_t OldLibraryReader::OpenOldLibrary(DiskFile* file, const CountedString& na
             code = LibraryUnknownItem;
         else {
             // The conversion around this open may show its message already.
-            bool shown = IsWorkingMessageShown();
+            bool shown = UserDialogs().isWorkingMessageShown();
             if (!shown)
-                ShowWorkingMessage(nullptr, false, false, false, true, TextConvertingLibrary, nullptr);
+                UserDialogs().showWorkingMessage(false, false, false, true, TextConvertingLibrary, nullptr);
             code = ConvertLibraryBlocks(*this);
             if (!shown)
-                CloseWorkingMessage();
+                UserDialogs().closeWorkingMessage();
             if (code == 0) {
                 *convertedInPlace = true;
                 version = 4;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/core_errors.h"
+#include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
@@ -31,7 +32,6 @@
 #include "library/store/library_variables.h"
 #include "method/integer_map.h"
 #include "output/clipboard_items.h"
-#include "shell/app/message_box.h"
 #include "shell/methods/reference_renumbering.h"
 
 int16_t CopyClassAs(const ClassLocator& source, const CountedString& name, ClassLocator& out) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
@@ -28,7 +29,6 @@
 #include "library/store/library_hooks.h"
 #include "library/store/settings_block.h"
 #include "method/application_error.h"
-#include "shell/app/working_message.h"
 
 namespace {
 
@@ -248,9 +248,9 @@ int16_t LibraryFile::ConvertClassIndexSlot() {
         return 0;
     if (check.level == ChangeLevelText && !check.textChanged)
         return 0;
-    ShowWorkingMessage(nullptr, false, false, false, false, TextUpdatingClassIndex, nullptr);
+    UserDialogs().showWorkingMessage(false, false, false, false, TextUpdatingClassIndex, nullptr);
     int16_t code = ChangeSlotDefinition(m_link, address, slot, *definition, ChangeModeRequired, false);
-    CloseWorkingMessage();
+    UserDialogs().closeWorkingMessage();
     return code;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
@@ -33,9 +34,6 @@
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
 #include "method/text/parameter_kinds.h"
-#include "shell/app/message_box.h"
-#include "shell/app/poll_for_cancel.h"
-#include "shell/app/working_message.h"
 #include "shell/windows/window_activation.h"
 #include "windows/action_queue.h"
 #include "windows/command_state.h"
@@ -373,7 +371,7 @@ int16_t ExecuteQuitCommands(CommandLine& line, const ItemAddress& address) {
     case CommandQuitAllMethods:
         return CommandQuitAll;
     case CommandQuitIfCancelled:
-        return PollForCancel(true) ? CommandQuitAll : CommandContinue;
+        return UserDialogs().pollForCancel(true) ? CommandQuitAll : CommandContinue;
     case CommandQuitProgram:
         if (ActionQueue* main = QueueEntry(QueueEntryMain))
             main->PushFront(std::make_unique<CommandAction>(CommandActionQuitProgram, 0, 0));
@@ -472,8 +470,8 @@ int16_t ExecuteMessageCommands(CommandLine& line, const ItemAddress& address) {
         int16_t buttons = command == CommandOkMessage       ? MessageBoxOk
                           : command == CommandYesNoQuestion ? MessageBoxYesNo
                                                             : MessageBoxYesNoDefaultNo;
-        bool yes =
-            ShowMessageBox(!line.TestOption(2), line.TestOption(1), buttons, line.TestOption(3), 0, &text);
+        bool yes = UserDialogs().messageBox(!line.TestOption(2), line.TestOption(1), buttons,
+                                            line.TestOption(3), 0, &text);
         if (command != CommandOkMessage)
             RunState().commandFlag = yes ? 1 : 0;
         return CommandContinue;
@@ -483,8 +481,8 @@ int16_t ExecuteMessageCommands(CommandLine& line, const ItemAddress& address) {
         uint32_t id = context != nullptr ? context->Id() : 0;
         int32_t nextLine = context != nullptr ? context->NextLineOffset() : 0;
         WorkingMessageLine& opened = WorkingMessageLine::Instance();
-        if (IsWorkingMessageShown() && opened.OpenedBy(id, nextLine)) {
-            SetWorkingMessageProgress(0, 1, true);
+        if (UserDialogs().isWorkingMessageShown() && opened.OpenedBy(id, nextLine)) {
+            UserDialogs().setWorkingMessageProgress(0, 1, true);
             return CommandContinue;
         }
         int16_t kind = 0;
@@ -494,24 +492,24 @@ int16_t ExecuteMessageCommands(CommandLine& line, const ItemAddress& address) {
         opened.Remember(kind, bytes, length, address, id, nextLine);
         String255 text;
         GetParameterText(line, address, text, true);
-        ShowWorkingMessage(nullptr, !line.TestOption(2), line.TestOption(1), line.TestOption(3),
-                           line.TestOption(4), 0, &text);
-        SetWorkingMessageProgress(0, 1, true);
+        UserDialogs().showWorkingMessage(!line.TestOption(2), line.TestOption(1), line.TestOption(3),
+                                         line.TestOption(4), 0, &text);
+        UserDialogs().setWorkingMessageProgress(0, 1, true);
         return CommandContinue;
     }
     case CommandBeep:
         Beep();
         return CommandContinue;
     case CommandCloseWorkingMessage:
-        CloseWorkingMessage();
+        UserDialogs().closeWorkingMessage();
         CloseTransientWindows();
         return CommandContinue;
     case CommandRefreshWorkingMessage: {
         WorkingMessageLine& opened = WorkingMessageLine::Instance();
-        if (IsWorkingMessageShown() && opened.OpenedByMethod()) {
+        if (UserDialogs().isWorkingMessageShown() && opened.OpenedByMethod()) {
             String255 text;
             opened.EvaluateText(text);
-            SetWorkingMessageText(0, &text);
+            UserDialogs().setWorkingMessageText(0, &text);
         }
         return CommandContinue;
     }

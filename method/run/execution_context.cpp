@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
@@ -21,7 +22,6 @@
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
 #include "shell/app/application_record.h"
-#include "shell/app/working_message.h"
 #include "shell/windows/window_activation.h"
 
 namespace {
@@ -479,7 +479,7 @@ void PushToQueueClearingFlag(ActionQueue* queue, std::unique_ptr<PendingAction> 
 int16_t ExecutionContext::PostAction(std::unique_ptr<PendingAction> action, bool closeWorkingMessage) {
     CloseTransientWindows();
     if (closeWorkingMessage)
-        CloseWorkingMessage();
+        UserDialogs().closeWorkingMessage();
     RunState().commandFlag = 0;
     ActionQueue* queue = OwningQueue();
     if (queue != nullptr)

@@ -1,5 +1,6 @@
 #include "method/run/flow_control.h"
 
+#include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
@@ -22,7 +23,6 @@
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
 #include "method/text/parameter_kinds.h"
-#include "shell/app/poll_for_cancel.h"
 
 namespace {
 
@@ -332,7 +332,7 @@ int16_t ExecuteIfCommands(CommandLine& line, const ItemAddress& address) {
         return CommandContinue;
     bool condition = FlagOrCalculation(line.Command(), CommandIfFlagTrue, CommandIfFlagFalse, [&] {
         return line.Command() == CommandIfCalculation ? EvaluateParameterAsCondition(line, address)
-                                                      : PollForCancel(true);
+                                                      : UserDialogs().pollForCancel(true);
     });
     while (!condition) {
         FoundBlockLine found;

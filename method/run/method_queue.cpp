@@ -1,5 +1,6 @@
 #include "method/run/method_queue.h"
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
 #include "method/debugger.h"
@@ -10,8 +11,6 @@
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
 #include "shell/app/application_record.h"
-#include "shell/app/message_box.h"
-#include "shell/app/working_message.h"
 
 namespace {
 
@@ -196,8 +195,8 @@ void CloseEventCycle(const ActionQueue& queue) {
         run.SetInteractionMode(InteractionModeComputed);
         if (run.interactionMode == 0)
             run.CancelPrepare();
-        if (IsWorkingMessageShown())
-            CloseWorkingMessage();
+        if (UserDialogs().isWorkingMessageShown())
+            UserDialogs().closeWorkingMessage();
         run.HandleCloseRequest(0);
         int32_t front = FrontWindowKind();
         if (front != 0)

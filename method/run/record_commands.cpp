@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
@@ -23,7 +24,6 @@
 #include "method/run/run_state.h"
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
-#include "shell/app/message_box.h"
 #include "windows/front_window.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/memory_block.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
@@ -14,7 +15,6 @@
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
 #include "method/text/method_line_formatter.h"
-#include "shell/app/message_box.h"
 
 namespace {
 

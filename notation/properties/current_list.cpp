@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
@@ -18,7 +19,6 @@
 #include "method/text/field_items.h"
 #include "method/text/parameter_kinds.h"
 #include "notation/core/notation_errors.h"
-#include "shell/app/poll_for_cancel.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ bool HasParameter(CommandLine& line) {
 }
 
 bool BreakPolled(int32_t count, int32_t interval) {
-    return count % interval == 0 && PollForCancel(true);
+    return count % interval == 0 && UserDialogs().pollForCancel(true);
 }
 
 void SetCurrentList(const VariableReference& reference) {

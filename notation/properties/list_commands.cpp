@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
 #include "core/lists/list_walker.h"
 #include "core/memory/counted_string.h"
@@ -33,7 +34,6 @@
 #include "method/text/field_items.h"
 #include "notation/core/notation_errors.h"
 #include "notation/properties/current_list.h"
-#include "shell/app/poll_for_cancel.h"
 
 namespace {
 
@@ -443,7 +443,7 @@ int16_t AddLinesOfList(CommandLine& line, const ItemAddress& address, ListHandle
     DataSession* session = CurrentDataSession();
     int32_t count = source.LineCount();
     for (int32_t n = 1; n <= count; ++n) {
-        if (n % TransferPollInterval == 0 && PollForCancel(true))
+        if (n % TransferPollInterval == 0 && UserDialogs().pollForCancel(true))
             return ErrorCancelled;
         ListLineScope scope;
         scope.Begin(source.List(), n, 0);
@@ -488,7 +488,7 @@ int16_t TakeDefinition(CommandLine& line, const ItemAddress& address, ListHandle
 int16_t SearchLines(CommandLine& line, ListHandle& list) {
     MethodRunState& run = RunState();
     run.commandFlag = 0;
-    if (PollForCancel(true))
+    if (UserDialogs().pollForCancel(true))
         return ErrorCancelled;
     MemoryBlock condition;
     int16_t answer = PrepareListSearch(list, 1, condition);
@@ -518,7 +518,7 @@ int16_t SearchLines(CommandLine& line, ListHandle& list) {
             continue;
         if (!select && !deselect && selectedOnly && !selected)
             continue;
-        if (++visited % SearchPollInterval == 0 && PollForCancel(true))
+        if (++visited % SearchPollInterval == 0 && UserDialogs().pollForCancel(true))
             return ErrorCancelled;
         int16_t tested = 0;
         if (withCondition) {

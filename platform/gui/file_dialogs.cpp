@@ -26,10 +26,6 @@
 #include "platform/modules/dialog_template.h"
 #include "platform/modules/modules.h"
 
-// The program's message boxes mark themselves as showing (its main
-// window's timer ticks wait meanwhile).
-#include "shell/app/message_box.h"
-
 namespace platform {
 
 namespace {
@@ -38,8 +34,14 @@ uint32_t& LastError() {
     return gui::WindowManager().dialogs.fileDialogError;
 }
 
+// The box the check messages show in (SetFileDialogMessageBox).
+FileDialogMessageBox& CheckMessageBox() {
+    static FileDialogMessageBox show = MessageBox;
+    return show;
+}
+
 int32_t ShowCheckMessage(HWND dialog, const std::string& text, const std::string& title, uint32_t type) {
-    return ::ShowPlatformMessageBox(dialog, text.c_str(), title.c_str(), type);
+    return CheckMessageBox()(dialog, text.c_str(), title.c_str(), type);
 }
 
 // The standard part of the dialog, in dialog units.
@@ -628,6 +630,12 @@ bool GetSaveFileName(OPENFILENAME* request) {
 
 uint32_t CommDlgExtendedError() {
     return LastError();
+}
+
+FileDialogMessageBox SetFileDialogMessageBox(FileDialogMessageBox show) {
+    FileDialogMessageBox previous = CheckMessageBox();
+    CheckMessageBox() = show != nullptr ? show : MessageBox;
+    return previous;
 }
 
 } // namespace platform

@@ -92,6 +92,13 @@ constexpr uint32_t CDERR_FINDRESFAILURE = 0x0006;
 constexpr uint32_t CDERR_LOADRESFAILURE = 0x0007;
 constexpr uint32_t FNERR_BUFFERTOOSMALL = 0x3003;
 
+// The message box of the dialogs' own checks (a path that does not exist, a
+// file not found, a file to be replaced). The program puts in its own box,
+// which marks itself as the program's box while it shows; until then, and
+// after null, MessageBox. Answers the function it replaced.
+using FileDialogMessageBox = int32_t (*)(HWND owner, const char* text, const char* caption, uint32_t type);
+FileDialogMessageBox SetFileDialogMessageBox(FileDialogMessageBox show);
+
 // Answer true when a name was chosen; false when the dialog was cancelled
 // or failed (CommDlgExtendedError tells which).
 bool GetOpenFileName(OPENFILENAME* request);

@@ -1,7 +1,9 @@
 #include "shell/app/application_host.h"
 
 #include "core/host/host.h"
+#include "shell/app/user_dialogs_installation.h"
 
 void InstallApplicationHost() {
+    InstallUserDialogs();
     RequireHostInstalled();
 }

@@ -16,14 +16,13 @@
 #include <functional>
 
 #include "core/core_errors.h"
+// The button sets and the three usual boxes (ShowOkMessage, AskYesNo,
+// AskYesNoDefaultNo), which reach ShowMessageBox through the interface that
+// InstallUserDialogs fills.
+#include "core/host/user_dialogs.h"
 #include "platform/gui/gui_types.h"
 
 class CountedString;
-
-// Button sets of ShowMessageBox.
-constexpr int16_t MessageBoxOk = 0;
-constexpr int16_t MessageBoxYesNo = 1;          // Yes is the default
-constexpr int16_t MessageBoxYesNoDefaultNo = 2; // No is the default
 
 // The text of a message: a non-empty insert replaces the whole text;
 // otherwise the message number's text.
@@ -32,16 +31,6 @@ void ComposeMessageText(int32_t number, const CountedString* insert, CountedStri
 // Shows message number with an insert; answers true when the user chose Yes.
 bool ShowMessageBox(bool withoutIcon, bool nearTop, int16_t buttons, bool beep, int32_t number,
                     const CountedString* insert);
-// The three usual boxes: without icon, not near the top, with a beep.
-inline void ShowOkMessage(int32_t number, const CountedString* insert) {
-    ShowMessageBox(true, false, MessageBoxOk, true, number, insert);
-}
-inline bool AskYesNo(int32_t number, const CountedString* insert) {
-    return ShowMessageBox(true, false, MessageBoxYesNo, true, number, insert);
-}
-inline bool AskYesNoDefaultNo(int32_t number, const CountedString* insert) {
-    return ShowMessageBox(true, false, MessageBoxYesNoDefaultNo, true, number, insert);
-}
 
 // The text a box shows: composed, a line feed after every carriage return
 // that has none (unless the start-up option turned that off), and each "//"

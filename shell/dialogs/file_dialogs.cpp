@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/host/user_dialogs.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "data/data_errors.h"
@@ -32,7 +33,6 @@
 #include "platform/gui/window_tree.h"
 #include "shell/app/application_record.h"
 #include "shell/app/caret.h"
-#include "shell/app/message_box.h"
 #include "shell/app/platform_startup.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/native_window.h"
@@ -110,7 +110,7 @@ void ShowHookBox(HWND owner, int32_t number, const char* insert, uint32_t type) 
     LoadResourceText(number, text);
     if (insert != nullptr)
         text.SubstituteDollar(String255(insert));
-    ShowPlatformMessageBox(owner, text.CText(), "", type);
+    UserDialogs().platformMessageBox(owner, text.CText(), "", type);
 }
 
 // The cursor is the arrow and the text caret is put away while a file

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/allocation.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -15,7 +16,6 @@
 #include "platform/print/printers.h"
 #include "platform/settings/profile.h"
 #include "shell/app/main_loop.h"
-#include "shell/app/poll_for_cancel.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
@@ -45,7 +45,7 @@ std::string ProfileText(const char* section, const char* key, size_t limit) {
 platform::BOOL AbortProc(platform::HDC, int) {
     PrinterDevice& device = ThePrinterDevice();
     OutputJob* output = device.CurrentOutput();
-    if (output && PollForCancel(false)) {
+    if (output && UserDialogs().pollForCancel(false)) {
         PrinterOutput::SetDocumentEnded(*output);
         return 0;
     }
