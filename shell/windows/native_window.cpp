@@ -18,10 +18,10 @@
 #include "shell/app/main_window.h"
 #include "shell/app/startup_services.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/windows/visual_object.h"
 #include "shell/windows/window_activation.h"
 #include "shell/windows/window_layers.h"
 #include "shell/windows/window_services.h"
-#include "windows/visual_object.h"
 
 using namespace platform;
 
