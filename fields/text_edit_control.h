@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/memory/counted_string.h"
-#include "windows/visual_object.h"
+#include "shell/windows/visual_object.h"
 
 class ContainerObject;
 

@@ -2,8 +2,8 @@
 
 #include "shell/app/application_record.h"
 #include "shell/windows/native_window.h"
+#include "shell/windows/visual_object.h"
 #include "windows/action_result.h"
-#include "windows/visual_object.h"
 
 namespace {
 

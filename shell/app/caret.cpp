@@ -3,7 +3,7 @@
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/caret.h"
 #include "shell/windows/native_window.h"
-#include "windows/visual_object.h"
+#include "shell/windows/visual_object.h"
 
 using namespace platform;
 

@@ -35,10 +35,10 @@
 #include "shell/windows/native_window.h"
 #include "shell/windows/scroll_bars.h"
 #include "shell/windows/toolbar_drag.h"
+#include "shell/windows/visual_object.h"
 #include "shell/windows/window_activation.h"
 #include "shell/windows/window_events.h"
 #include "shell/windows/window_services.h"
-#include "windows/visual_object.h"
 #include "windows/window_message_action.h"
 
 using namespace platform;

@@ -49,9 +49,9 @@
 #include "shell/dialogs/template_dialog.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/native_window.h"
+#include "shell/windows/visual_object.h"
 #include "shell/windows/window_events.h"
 #include "shell/windows/window_layers.h"
-#include "windows/visual_object.h"
 #include "windows/window_message_action.h"
 
 using namespace platform;

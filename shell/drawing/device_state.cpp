@@ -65,7 +65,3 @@ void DeviceStateGuard::Restore() {
     }
     m_remembered = false;
 }
-
-int GetVerticalDpi(HDC dc) {
-    return GetDeviceCaps(dc, LOGPIXELSY);
-}

@@ -64,6 +64,3 @@ private:
     DeviceState* m_saved = nullptr;
     bool m_remembered = false;
 };
-
-// The vertical resolution of a context.
-int GetVerticalDpi(platform::HDC dc);

@@ -14,7 +14,7 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_tools.h"
 #include "shell/windows/native_window.h"
-#include "windows/visual_object.h"
+#include "shell/windows/visual_object.h"
 
 using namespace platform;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/draw/device_context.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/system_metrics.h"
 #include "shell/drawing/drawing_settings.h"
@@ -112,4 +113,8 @@ void MatchPaletteColour(platform::HDC dc, ColourValue& colour) {
 
 int16_t CharacterHeight(int dotsPerInch, int points) {
     return static_cast<int16_t>((dotsPerInch * points + 36) / 72);
+}
+
+int GetVerticalDpi(platform::HDC dc) {
+    return platform::GetDeviceCaps(dc, platform::LOGPIXELSY);
 }

@@ -138,3 +138,5 @@ ColourValue HalveColour(ColourValue colour);
 void MatchPaletteColour(platform::HDC dc, ColourValue& colour);
 // The character height in pixels of a size in points at a resolution.
 int16_t CharacterHeight(int dotsPerInch, int points);
+// The vertical resolution of a context, in dots per inch.
+int GetVerticalDpi(platform::HDC dc);

@@ -6,7 +6,6 @@
 #include "platform/draw/device_context.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/text.h"
-#include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_settings.h"
 
 using namespace platform;

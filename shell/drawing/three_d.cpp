@@ -8,7 +8,7 @@
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_tools.h"
-#include "windows/icon_store.h"
+#include "shell/drawing/icon_store.h"
 
 namespace {
 

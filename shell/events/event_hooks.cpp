@@ -6,8 +6,8 @@
 #include "shell/app/program_files.h"
 #include "shell/app/startup_services.h"
 #include "shell/windows/native_window.h"
+#include "shell/windows/visual_object.h"
 #include "shell/windows/window_services.h"
-#include "windows/visual_object.h"
 
 namespace {
 

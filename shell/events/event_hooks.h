@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "core/memory/counted_string.h"
-#include "windows/event_observer.h"
+#include "shell/events/event_observer.h"
 
 class NativeWindow;
 class VisualObject;

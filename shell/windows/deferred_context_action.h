@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "core/memory/allocation.h"
+#include "shell/windows/visual_object.h"
 #include "windows/action_queue.h"
-#include "windows/visual_object.h"
 
 // Kind of the deferred method call.
 constexpr int16_t PendingActionDeferredCall = 8;

@@ -13,8 +13,8 @@
 #include "shell/drawing/drawing_tools.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/windows/native_window.h"
-#include "windows/scroll_view.h"
-#include "windows/visual_object.h"
+#include "shell/windows/scroll_view.h"
+#include "shell/windows/visual_object.h"
 
 using namespace platform;
 

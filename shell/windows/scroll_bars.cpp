@@ -19,9 +19,9 @@
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_tools.h"
 #include "shell/windows/native_window.h"
+#include "shell/windows/scroll_view.h"
+#include "shell/windows/visual_object.h"
 #include "shell/windows/window_services.h"
-#include "windows/scroll_view.h"
-#include "windows/visual_object.h"
 
 using namespace platform;
 

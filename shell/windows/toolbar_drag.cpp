@@ -17,9 +17,9 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_tools.h"
 #include "shell/windows/native_window.h"
+#include "shell/windows/toolbar_host.h"
+#include "shell/windows/visual_object.h"
 #include "shell/windows/window_geometry.h"
-#include "windows/toolbar_host.h"
-#include "windows/visual_object.h"
 
 using namespace platform;
 

@@ -11,10 +11,10 @@
 #include "shell/app/platform_startup.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/native_window.h"
+#include "shell/windows/visual_object.h"
 #include "shell/windows/window_activation.h"
 #include "shell/windows/window_layers.h"
 #include "shell/windows/window_services.h"
-#include "windows/visual_object.h"
 
 using namespace platform;
 

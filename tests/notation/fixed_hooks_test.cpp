@@ -8,7 +8,7 @@
 #include "notation/core/fixed_hooks.h"
 #include "shell/dde/dde_session.h"
 #include "shell/drawing/drawing_port.h"
-#include "windows/visual_object.h"
+#include "shell/windows/visual_object.h"
 
 namespace {
 

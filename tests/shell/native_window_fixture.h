@@ -21,10 +21,10 @@
 #include "shell/app/startup_services.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/native_window.h"
+#include "shell/windows/visual_object.h"
 #include "shell/windows/window_activation.h"
 #include "shell/windows/window_layers.h"
 #include "windows/action_result.h"
-#include "windows/visual_object.h"
 #include "windows/window_message_action.h"
 
 namespace native_test {

@@ -20,9 +20,9 @@
 #include "reference_picture.h"
 #include "shell/drawing/device_state.h"
 #include "shell/windows/scroll_bars.h"
+#include "shell/windows/scroll_view.h"
 #include "shell/windows/window_events.h"
 #include "shell/windows/window_services.h"
-#include "windows/scroll_view.h"
 
 namespace native_test {
 namespace {

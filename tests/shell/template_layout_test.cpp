@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fields/template_fields.h"
+#include "fields/template_layout.h"
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"
 #include "platform/gui/controls.h"
@@ -16,7 +17,6 @@
 #include "shell/app/platform_startup.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/windows/native_window.h"
-#include "shell/windows/template_layout.h"
 #include "shell/windows/window_geometry.h"
 #include "tests/shell/shell_scene_fixture.h"
 #include "windows/container_object.h"

@@ -20,9 +20,9 @@
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_tools.h"
+#include "shell/drawing/icon_store.h"
 #include "shell/drawing/three_d.h"
 #include "shell/windows/toolbar_drag.h"
-#include "windows/icon_store.h"
 
 using namespace platform;
 

@@ -15,8 +15,8 @@
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_tools.h"
 #include "shell/windows/toolbar_drag.h"
+#include "shell/windows/toolbar_host.h"
 #include "shell/windows/window_events.h"
-#include "windows/toolbar_host.h"
 
 namespace native_test {
 namespace {

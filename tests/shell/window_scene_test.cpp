@@ -36,9 +36,9 @@
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/native_window.h"
+#include "shell/windows/visual_object.h"
 #include "shell/windows/window_activation.h"
 #include "tests/shell/reference_picture.h"
-#include "windows/visual_object.h"
 
 namespace native_test {
 namespace {

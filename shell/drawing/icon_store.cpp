@@ -1,4 +1,4 @@
-#include "windows/icon_store.h"
+#include "shell/drawing/icon_store.h"
 
 namespace {
 

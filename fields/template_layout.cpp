@@ -1,4 +1,4 @@
-#include "shell/windows/template_layout.h"
+#include "fields/template_layout.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -18,14 +18,11 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
-#include "shell/app/application_record.h"
-#include "shell/app/main_window.h"
 #include "shell/app/platform_startup.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/windows/native_window.h"
 #include "shell/windows/window_geometry.h"
-#include "shell/windows/window_layers.h"
 #include "shell/windows/window_services.h"
 #include "windows/container_object.h"
 
@@ -447,42 +444,4 @@ NativeWindow* NativeWindowDialog(VisualObject* content, int32_t templateNumber, 
         return nullptr;
     }
     return NativeWindowDialogFromLayout(content, layout, templateNumber);
-}
-
-// ---- The native window of a template ----
-
-NativeWindow::NativeWindow(VisualObject* content, int32_t templateNumber) {
-    WindowLayers& layers = Layers();
-    layers.wrappers.insert(this);
-    m_serial = ++layers.serialCounter;
-    int16_t kind = content != nullptr ? content->m_kindCode : 0;
-    SetKindWord(FrameThinBorder,
-                content == nullptr || (kind != 0 && kind != 400 && kind != 700 && kind != 900));
-    m_overlapObject = nullptr;
-    m_excludeOverlaps = 0;
-    m_template = templateNumber;
-    m_content = content;
-    m_destroyed = 1; // no window of its own until CreateFromDialog
-}
-
-void NativeWindow::CreateFromDialog(Rect rect, const CountedString& caption) {
-    bool threeD = GraphicsSettings().threeDLook;
-    uint32_t style = WindowStyleForKind(m_kindWord, threeD);
-    uint32_t exStyle = WindowExStyleForKind(m_kindWord, threeD);
-    String255 title;
-    title.Copy(caption);
-    void* instance = Application() != nullptr ? Application()->m_instance : nullptr;
-    m_destroyed = 0;
-    HWND created = CreateWindowEx(exStyle, DocumentWindowClassName, title.CText(), style, rect.left, rect.top,
-                                  std::abs(rect.right - rect.left), std::abs(rect.bottom - rect.top),
-                                  ProgramMainWindow(), reinterpret_cast<HMENU>(this),
-                                  static_cast<HINSTANCE>(instance), this);
-    if (created == nullptr) {
-        m_destroyed = 1;
-        FatalOutOfMemory();
-        return;
-    }
-    RefreshWindowMenu();
-    if (threeD)
-        SetWindowIcon(m_content);
 }

@@ -7,7 +7,9 @@
 // native window that shows it, and the operations a window calls on its
 // content: notices, size limits, event and message handling, moving and
 // sizing, closing and painting. The base operations do nothing; the kinds
-// of window object give them their behaviour.
+// of window object give them their behaviour. It lives with the native
+// windows so that the shell's windows, drawing and events reach a window
+// object through it alone; the kinds derive from it in windows/ and fields/.
 #pragma once
 
 #include <cstdint>

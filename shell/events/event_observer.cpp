@@ -1,4 +1,4 @@
-#include "windows/event_observer.h"
+#include "shell/events/event_observer.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "windows/visual_object.h"
+#include "shell/windows/visual_object.h"
 
 #include "core/memory/counted_string.h"
 #include "shell/windows/native_window.h"

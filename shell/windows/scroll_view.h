@@ -5,7 +5,8 @@
 // belongs to a pane in each direction (1 or 2), holds the content offset it
 // shows in each direction and its area in the object's coordinates. What
 // the scroll bars ask of it is to scroll by a step command or to a place;
-// the kinds of window object give those their behaviour.
+// the kinds of window object give those their behaviour (the base lives
+// with the scroll bars that drive it).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The icon store: the images of button icons by icon number.
 //
 // One store serves the whole program; it is made at start-up and deleted at
-// shutdown. What the window layer needs of it is an image for a number, kept
-// until it is released again. Until the store itself is built, the program
+// shutdown. What the drawing of buttons and windows needs of it is an image
+// for a number, kept until it is released again. Until the store itself is built, the program
 // runs without one (no icon has an image) and tests install their own.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "windows/toolbar_host.h"
+#include "shell/windows/toolbar_host.h"
 
 #include "shell/windows/toolbar_drag.h"
 
