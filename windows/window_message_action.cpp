@@ -1,8 +1,8 @@
 #include "windows/window_message_action.h"
 
+#include "core/host/action_result.h"
 #include "shell/app/application_record.h"
 #include "shell/windows/native_window.h"
-#include "windows/action_result.h"
 #include "windows/visual_object.h"
 
 namespace {

@@ -1,3 +1,7 @@
 #include "core/host/headless_host.h"
 
-void InstallHeadlessHost() {}
+#include "core/host/action_services.h"
+
+void InstallHeadlessHost() {
+    InstallHeadlessActionServices();
+}

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/host/action_queue.h"
+#include "core/host/command_state.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
@@ -37,8 +39,6 @@
 #include "shell/app/poll_for_cancel.h"
 #include "shell/app/working_message.h"
 #include "shell/windows/window_activation.h"
-#include "windows/action_queue.h"
-#include "windows/command_state.h"
 
 namespace {
 

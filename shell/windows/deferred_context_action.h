@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/host/action_queue.h"
 #include "core/memory/allocation.h"
-#include "windows/action_queue.h"
 #include "windows/visual_object.h"
 
 // Kind of the deferred method call.
