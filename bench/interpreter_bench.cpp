@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_size.h"
+#include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
@@ -41,7 +42,6 @@
 #include "platform/modules/modules.h"
 #include "shell/app/message_box.h"
 #include "tests/support/road_library.h"
-#include "windows/action_queue.h"
 
 #ifdef ZERVA_BENCH_TCL
 #include <tcl.h>

@@ -1,6 +1,6 @@
 #include "method/queue_runner.h"
 
-#include "windows/action_queue.h"
+#include "core/host/action_queue.h"
 
 void SetRunningActionQueue(ActionQueue* queue) {
     SetQueueEntry(QueueEntryRedirect, queue);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
@@ -15,7 +16,6 @@
 #include "output/channels.h"
 #include "output/output_errors.h"
 #include "shell/app/application_record.h"
-#include "windows/action_queue.h"
 
 namespace {
 

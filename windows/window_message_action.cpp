@@ -1,9 +1,9 @@
 #include "windows/window_message_action.h"
 
+#include "core/host/action_result.h"
 #include "shell/app/application_record.h"
 #include "shell/windows/native_window.h"
 #include "shell/windows/visual_object.h"
-#include "windows/action_result.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/host/action_queue.h"
 #include "core/memory/allocation.h"
 #include "shell/drawing/geometry.h"
-#include "windows/action_queue.h"
 
 class ActionResult;
 class NativeWindow;

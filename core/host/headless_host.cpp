@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/host/action_services.h"
+#include "core/host/debugger_services.h"
+#include "core/host/fatal_error_services.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
@@ -91,4 +94,7 @@ void InstallHeadlessUserDialogs() {
 
 void InstallHeadlessHost() {
     InstallHeadlessUserDialogs();
+    InstallHeadlessActionServices();
+    InstallHeadlessDebuggerServices();
+    InstallHeadlessFatalErrorServices();
 }

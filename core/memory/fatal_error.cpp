@@ -1,51 +1,71 @@
 #include "core/memory/fatal_error.h"
 
-#include "core/host/user_dialogs.h"
+#include "core/host/action_queue.h"
+#include "core/host/debugger_services.h"
+#include "core/host/fatal_error_services.h"
 #include "core/memory/scoped_value.h"
-#include "method/debugger.h"
-#include "method/queue_runner.h"
 #include "platform/gui/message_queue.h"
-#include "windows/window_message_action.h"
 
 namespace {
 
 bool g_recoveryArmed = false;
 bool g_embedded = false;
-int16_t g_reporting = 0; // 1 while FatalError is reporting
+bool g_askingProgram = false; // while FatalError asks the program's services
+int16_t g_reporting = 0;      // 1 while FatalError is reporting
 
 void ReportFatalError(int32_t code, const CountedString* insert) {
     // The re-entry flag is cleared however the report ends, also when the
     // error box or the debugger unwinds through it.
     ScopedValue<int16_t> reporting(g_reporting, 1);
-    if (DebuggerActive() && BreakIntoDebuggerOnError(nullptr, code, insert))
+    if (DebuggerServices().active() && DebuggerServices().takeError(code, insert))
         return;
-    // Without the memory for the action the box is still shown.
-    if (auto* action = new WindowMessageAction(MessageFatalError, nullptr)) {
-        action->Run();
-        delete action;
-    }
-    UserDialogs().messageBox(false, false, MessageBoxOk, true, code, insert);
+    FatalErrorServices().tellWindows();
+    FatalErrorServices().showError(code, insert);
 }
 
 } // namespace
 
 void FatalError(int32_t code, const CountedString* insert) {
-    SetRunningActionQueue(nullptr);
-    EndTextCapture();
-    if (g_reporting == 0 && !g_embedded)
-        ReportFatalError(code, insert);
-    g_reporting = 0;
+    // The run of the running queue is abandoned.
+    SetQueueEntry(QueueEntryRedirect, nullptr);
+    // A fatal error while the program's services are asked (one that nobody
+    // installed, an error inside the box) asks nothing more and shows no box,
+    // so that a broken service cannot bring FatalError back for ever; it goes
+    // to standard error, since the means of telling the user may be what is
+    // missing.
+    if (g_askingProgram) {
+        WriteFatalErrorToStandardError(code, insert);
+    } else {
+        ScopedValue<bool> asking(g_askingProgram, true);
+        DebuggerServices().endTextCapture();
+        if (!g_embedded)
+            ReportFatalError(code, insert);
+    }
     if (g_recoveryArmed)
         throw FatalUnwind{code};
     platform::PostQuitMessage(FatalExitCode);
 }
 
-void FatalOutOfMemory() { FatalError(ErrorOutOfMemory, nullptr); }
+void FatalOutOfMemory() {
+    FatalError(ErrorOutOfMemory, nullptr);
+}
 
-void SetEmbedded(bool embedded) { g_embedded = embedded; }
-bool IsEmbedded() { return g_embedded; }
-bool IsReportingFatalError() { return g_reporting != 0; }
-bool IsRecoveryPointArmed() { return g_recoveryArmed; }
+void SetEmbedded(bool embedded) {
+    g_embedded = embedded;
+}
+bool IsEmbedded() {
+    return g_embedded;
+}
+bool IsReportingFatalError() {
+    return g_reporting != 0;
+}
+bool IsRecoveryPointArmed() {
+    return g_recoveryArmed;
+}
 
-RecoveryPoint::RecoveryPoint() : m_wasArmed(g_recoveryArmed) { g_recoveryArmed = true; }
-RecoveryPoint::~RecoveryPoint() { g_recoveryArmed = m_wasArmed; }
+RecoveryPoint::RecoveryPoint() : m_wasArmed(g_recoveryArmed) {
+    g_recoveryArmed = true;
+}
+RecoveryPoint::~RecoveryPoint() {
+    g_recoveryArmed = m_wasArmed;
+}

@@ -7,6 +7,9 @@
 // posted with exit code 4 and FatalError returns, and its caller stops at
 // once. Code between the two must not catch FatalUnwind, and state that is set
 // around work is restored by guard objects so that the unwind restores it too.
+// What the report asks of the program (the debugger, the fatal-error window
+// action, the error box) goes through the services of
+// core/host/debugger_services.h and core/host/fatal_error_services.h.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 void ServiceNotInstalled(const char* group, const char* name) {
     char text[200];
-    std::snprintf(text, sizeof text, "The service %s.%s was called but is not installed.", group, name);
+    std::snprintf(text, sizeof text, "The service %s%s%s was called but is not installed.", group, *name != 0 ? "." : "", name);
     CountedText<200> insert(text);
     FatalError(MessageUnknownError, &insert);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/host/debugger_services.h"
 #include "core/memory/counted_string.h"
 #include "core/text/bit_set.h"
 #include "core/text/resource_text.h"
@@ -17,7 +18,6 @@
 #include "library/store/class_transfer.h"
 #include "library/store/item_cache.h"
 #include "library/store/library_hooks.h"
-#include "method/debugger.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
@@ -374,7 +374,7 @@ int16_t Delete(ClassLocator& address, int16_t operation, int32_t type, bool exis
     FileLockHold hold;
     if (type == ClassTypeFile && !temporary && hold.LockObject(library) != 0)
         return ClassLibraryNotLockable;
-    if (DebuggerActive())
+    if (DebuggerServices().active())
         RemoveQueuedContextsOf(library, item);
     if (services.recentClasses.Installed())
         services.recentClasses(3, library, item);

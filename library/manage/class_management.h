@@ -18,10 +18,10 @@
 
 #include <cstdint>
 
+#include "core/host/action_queue.h"
 #include "core/memory/allocation.h"
 #include "core/memory/service.h"
 #include "library/store/library.h"
-#include "windows/action_queue.h"
 
 class CountedString;
 class NativeWindow;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_services.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
@@ -24,7 +25,6 @@
 #include "shell/app/application_record.h"
 #include "shell/app/command_line.h"
 #include "shell/app/startup_services.h"
-#include "windows/window_message_action.h"
 
 namespace {
 
@@ -38,8 +38,7 @@ ActionQueue* ActionQueueOf(ApplicationRecord* application) {
 
 // A window-message action of the application, run at once.
 void RunApplicationMessage(int32_t message) {
-    WindowMessageAction action(message, nullptr);
-    action.Run();
+    ActionServices().runSystemEvent(message);
 }
 
 bool AltKeyDown() {

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/host/action_queue.h"
+#include "core/host/command_state.h"
 #include "core/memory/counted_string.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
@@ -14,8 +16,6 @@
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
 #include "shell/app/startup_services.h"
-#include "windows/action_queue.h"
-#include "windows/command_state.h"
 
 namespace {
 

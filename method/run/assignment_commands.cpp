@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/host/action_queue.h"
+#include "core/host/command_state.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/scoped_value.h"
@@ -35,8 +37,6 @@
 #include "method/text/class_names.h"
 #include "method/text/parameter_kinds.h"
 #include "shell/windows/window_activation.h"
-#include "windows/action_queue.h"
-#include "windows/command_state.h"
 
 namespace {
 

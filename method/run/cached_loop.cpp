@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/host/action_queue.h"
 #include "core/rows/list_object.h"
 #include "core/rows/plain_figure.h"
 #include "core/rows/row_services.h"
@@ -27,7 +28,6 @@
 #include "method/run/method_cache.h"
 #include "method/run/run_state.h"
 #include "method/stored_method_line.h"
-#include "windows/action_queue.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_context.h"
@@ -29,7 +30,6 @@
 #include "shell/app/application_record.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "sql/statement_operation.h"
-#include "windows/action_queue.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/host/action_queue.h"
 #include "core/memory/allocation.h"
 #include "core/memory/counted_string.h"
 #include "data/context/variable_reference.h"
-#include "windows/action_queue.h"
 
 class VisualObject;
 

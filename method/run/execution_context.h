@@ -24,11 +24,11 @@
 #include <memory>
 #include <span>
 
+#include "core/host/action_queue.h"
 #include "core/memory/allocation.h"
 #include "core/memory/live_objects.h"
 #include "data/context/variable_reference.h"
 #include "shell/app/handler_list.h"
-#include "windows/action_queue.h"
 
 class CachedMethod;
 class CallValueSource;

@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "core/host/command_state.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "shell/app/standard_menus.h"
 #include "shell/app/startup_services.h"
-#include "windows/command_state.h"
 
 namespace {
 

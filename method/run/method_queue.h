@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "windows/action_queue.h"
+#include "core/host/action_queue.h"
 
 class ExecutionContext;
 class ValueCell;

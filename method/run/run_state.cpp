@@ -1,5 +1,6 @@
 #include "method/run/run_state.h"
 
+#include "core/host/action_services.h"
 #include "core/text/tick_count.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
@@ -12,7 +13,6 @@
 #include "platform/gui/message_box.h"
 #include "shell/app/application_record.h"
 #include "shell/windows/window_activation.h"
-#include "windows/window_message_action.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ void MethodRunState::SetStateByte(uint8_t value) {
     if (modeBytes[5] == value)
         return;
     modeBytes[5] = value;
-    WindowMessageAction(MessageStateByteChanged, nullptr).Run();
+    ActionServices().runSystemEvent(MessageStateByteChanged);
 }
 
 void MethodRunState::SetNotificationByte(uint8_t value) {

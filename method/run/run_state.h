@@ -11,13 +11,13 @@
 
 #include <cstdint>
 
+#include "core/host/action_queue.h"
 #include "core/memory/allocation.h"
 #include "data/context/variable_reference.h"
 #include "method/run/data_run_state.h"
 #include "method/run/event_info.h"
 #include "method/run/lookup_tables.h"
 #include "shell/app/handler_list.h"
-#include "windows/action_queue.h"
 
 class Library;
 class MethodQueue;

@@ -1,9 +1,11 @@
 #include "shell/app/application_host.h"
 
 #include "core/host/host.h"
+#include "shell/app/action_host_install.h"
 #include "shell/app/user_dialogs_installation.h"
 
 void InstallApplicationHost() {
     InstallUserDialogs();
+    InstallActionHost();
     RequireHostInstalled();
 }

@@ -1,5 +1,6 @@
 #include "shell/app/main_loop.h"
 
+#include "core/host/action_queue.h"
 #include "core/memory/fatal_error.h"
 #include "method/debugger.h"
 #include "method/method_queue.h"
@@ -8,7 +9,6 @@
 #include "shell/app/main_loop_state.h"
 #include "shell/app/startup_services.h"
 #include "shell/dde/dde_session.h"
-#include "windows/action_queue.h"
 #include "windows/window_message_action.h"
 
 using namespace platform;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/host/action_result.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/cursor_shape.h"
@@ -44,7 +45,6 @@
 #include "shell/windows/window_activation.h"
 #include "shell/windows/window_events.h"
 #include "shell/windows/window_services.h"
-#include "windows/action_result.h"
 #include "windows/window_message_action.h"
 
 using namespace platform;

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "core/host/debugger_services.h"
 #include "core/memory/memory_block.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "library/store/item_cache.h"
-#include "method/debugger.h"
 #include "method/name_resolution.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
@@ -236,7 +236,7 @@ bool DdeSession::ExecuteText(HDDEDATA data) {
     if (!ExecuteServices().compileMethodText(m_library, text, item, method, failingLine) || item == 0)
         return false;
     if (!failingLine.IsEmpty()) {
-        if (DebuggerActive())
+        if (DebuggerServices().active())
             ExecuteServices().showFailedMethod(m_library, item, method);
         else
             UnloadLibraryItem(m_library, item);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/host/action_queue.h"
 #include "core/host/user_dialogs.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
@@ -37,7 +38,6 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/native_window.h"
 #include "shell/windows/window_activation.h"
-#include "windows/action_queue.h"
 
 using namespace platform;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/host/debugger_services.h"
 #include "core/memory/counted_string.h"
 #include "library/manage/open_libraries.h"
-#include "method/debugger.h"
 #include "method/text_capture.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
@@ -23,6 +23,11 @@
 using namespace platform;
 
 namespace {
+
+// While the debugger's text capture is on, nothing is drawn.
+bool IsTextCaptureOn() {
+    return DebuggerServices().textCaptureOn();
+}
 
 // Rounded rectangles and ellipses made into regions are at least two
 // pixels each way.

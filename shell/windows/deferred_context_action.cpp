@@ -1,5 +1,6 @@
 #include "shell/windows/deferred_context_action.h"
 
+#include "core/host/command_state.h"
 #include "core/memory/counted_string.h"
 #include "core/text/key_code.h"
 #include "data/context/variable_reference.h"
@@ -7,7 +8,6 @@
 #include "method/run/execution_context.h"
 #include "method/store/class_method_table.h"
 #include "shell/windows/help_bar.h"
-#include "windows/command_state.h"
 
 namespace {
 

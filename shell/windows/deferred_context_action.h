@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/host/action_queue.h"
 #include "core/memory/allocation.h"
 #include "shell/windows/visual_object.h"
-#include "windows/action_queue.h"
 
 // Kind of the deferred method call.
 constexpr int16_t PendingActionDeferredCall = 8;

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/host/action_queue.h"
 #include "shell/drawing/geometry.h"
-#include "windows/action_queue.h"
 
 class NativeWindow;
 class VisualObject;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/host/action_result.h"
 #include "core/text/key_code.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
@@ -29,7 +30,6 @@
 #include "shell/windows/window_events.h"
 #include "shell/windows/window_layers.h"
 #include "shell/windows/window_services.h"
-#include "windows/action_result.h"
 #include "windows/window_message_action.h"
 
 using namespace platform;

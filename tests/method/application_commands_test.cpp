@@ -3,12 +3,12 @@
 // the availability test.
 #include <gtest/gtest.h>
 
+#include "core/host/command_state.h"
 #include "library/manage/open_libraries.h"
 #include "method/run/application_commands.h"
 #include "method/run/installed_menus.h"
 #include "shell/app/startup_services.h"
 #include "tests/method/method_lines_fixture.h"
-#include "windows/command_state.h"
 
 using namespace method_lines_test;
 

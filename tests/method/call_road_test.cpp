@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_queue.h"
 #include "core/memory/fatal_error.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
@@ -16,7 +17,6 @@
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
-#include "windows/action_queue.h"
 
 namespace {
 

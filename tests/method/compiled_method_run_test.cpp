@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/host/action_queue.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
 #include "core/text/tick_count.h"
@@ -18,7 +19,6 @@
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
-#include "windows/action_queue.h"
 
 namespace {
 

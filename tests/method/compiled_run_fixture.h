@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_queue.h"
 #include "core/memory/fatal_error.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
@@ -15,7 +16,6 @@
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
 #include "tests/method/method_text_compiler_fixture.h"
-#include "windows/action_queue.h"
 
 namespace method_compiler_test {
 

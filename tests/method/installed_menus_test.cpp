@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "core/host/command_state.h"
 #include "library/manage/open_libraries.h"
 #include "method/run/installed_menus.h"
 #include "shell/app/startup_services.h"
 #include "tests/method/method_run_fixture.h"
-#include "windows/command_state.h"
 
 using namespace method_run_test;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/command_state.h"
 #include "data/data_errors.h"
 #include "method/command_numbers.h"
 #include "method/method_errors.h"
@@ -14,7 +15,6 @@
 #include "shell/app/message_box.h"
 #include "shell/app/working_message.h"
 #include "tests/method/method_lines_fixture.h"
-#include "windows/command_state.h"
 
 using namespace method_lines_test;
 

@@ -2,11 +2,11 @@
 // and freeing the closed windows from the main loop.
 #include "native_window_fixture.h"
 
+#include "core/host/action_queue.h"
 #include "method/method_queue.h"
 #include "platform/draw/system_metrics.h"
 #include "shell/app/platform_startup.h"
 #include "shell/windows/window_services.h"
-#include "windows/action_queue.h"
 
 namespace native_test {
 namespace {

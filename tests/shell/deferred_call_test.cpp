@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 
+#include "core/host/command_state.h"
 #include "core/text/key_code.h"
 #include "method/command_numbers.h"
 #include "shell/app/application_record.h"
 #include "shell/windows/deferred_context_action.h"
 #include "shell/windows/help_bar.h"
 #include "tests/method/method_lines_fixture.h"
-#include "windows/command_state.h"
 
 namespace {
 

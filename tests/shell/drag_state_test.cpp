@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/host/action_queue.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/keyboard_queries.h"
 #include "core/text/tick_count.h"
@@ -17,7 +18,6 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/virtual_keys.h"
 #include "shell/windows/drag_state.h"
-#include "windows/action_queue.h"
 #include "windows/container_object.h"
 
 namespace native_test {

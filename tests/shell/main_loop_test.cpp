@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "method/method_queue.h"
@@ -29,7 +30,6 @@
 #include "shell/app/message_box.h"
 #include "shell/app/poll_for_cancel.h"
 #include "shell/drawing/geometry.h"
-#include "windows/action_queue.h"
 
 namespace {
 

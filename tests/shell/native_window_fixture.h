@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_result.h"
 #include "platform/display/display.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
@@ -24,7 +25,6 @@
 #include "shell/windows/visual_object.h"
 #include "shell/windows/window_activation.h"
 #include "shell/windows/window_layers.h"
-#include "windows/action_result.h"
 #include "windows/window_message_action.h"
 
 namespace native_test {

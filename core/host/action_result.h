@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "windows/action_queue.h"
+#include "core/host/action_queue.h"
 
 class ActionResult {
 public:

@@ -1,7 +1,11 @@
 // Queued actions: the program's own deferred work.
 //
 // A PendingAction is one piece of work waiting its turn: a command, a window
-// message turned into an action, a system event, an execution context. An
+// message turned into an action, a system event, an execution context. The
+// actions and their queues live here, below every layer that posts one, so
+// that the method language and the library post work without the windows;
+// what an action asks of the program when it runs goes through
+// core/host/action_services.h. An
 // ActionQueue holds them in a single-linked list and is itself a
 // PendingAction (kind 4), so a queue can wait inside another. A queued
 // action belongs to its queue; deleting it takes it out of the list, so no
@@ -182,8 +186,8 @@ private:
 // ---- Small actions ----
 
 // A built-in command to carry out later: its number and two values. It runs
-// as the shell's queued commands do (RunCommandAction): the quit command
-// ends the program; the window objects will carry out the others.
+// as the shell's queued commands do (ActionServices().runCommand): the quit
+// command ends the program; the window objects will carry out the others.
 class CommandAction : public PendingAction {
 public:
     ZERVA_ALLOCATED_CLASS

@@ -1,20 +1,19 @@
-#include "windows/action_queue.h"
+#include "core/host/action_queue.h"
 
 #include <exception>
 
-#include "method/queue_runner.h"
-#include "shell/app/application_record.h"
+#include "core/host/action_services.h"
 
 namespace {
 
-// Marks the queue whose item runs, and restores the previous mark after, even
-// when a fatal error unwinds the item.
+// Marks the queue whose item runs (the redirect entry), and restores the
+// previous mark after, even when a fatal error unwinds the item.
 class RunningQueueMark {
 public:
-    explicit RunningQueueMark(ActionQueue* queue) : m_previous(RunningActionQueue()) {
-        SetRunningActionQueue(queue);
+    explicit RunningQueueMark(ActionQueue* queue) : m_previous(QueueEntry(QueueEntryRedirect)) {
+        SetQueueEntry(QueueEntryRedirect, queue);
     }
-    ~RunningQueueMark() { SetRunningActionQueue(m_previous); }
+    ~RunningQueueMark() { SetQueueEntry(QueueEntryRedirect, m_previous); }
     RunningQueueMark(const RunningQueueMark&) = delete;
     RunningQueueMark& operator=(const RunningQueueMark&) = delete;
 
@@ -200,7 +199,7 @@ RedirectGuard::~RedirectGuard() {
 // ---- Small actions ----
 
 void CommandAction::Run() {
-    RunCommandAction(m_command);
+    ActionServices().runCommand(m_command);
 }
 
 uint32_t NativeWindowSerialCounter() {

@@ -1,4 +1,4 @@
-#include "windows/command_state.h"
+#include "core/host/command_state.h"
 
 namespace {
 

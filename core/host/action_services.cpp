@@ -1,0 +1,19 @@
+#include "core/host/action_services.h"
+
+#include "core/host/missing_service.h"
+
+ActionServiceTable& ActionServices() {
+    static ActionServiceTable table;
+    return table;
+}
+
+const char* FirstMissingActionService() {
+    const ActionServiceTable& table = ActionServices();
+    return FirstMissing(table.runCommand, table.runSystemEvent);
+}
+
+void InstallHeadlessActionServices() {
+    ActionServiceTable& table = ActionServices();
+    table.runCommand = [](int32_t) {};
+    table.runSystemEvent = [](int32_t) {};
+}

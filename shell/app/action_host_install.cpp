@@ -1,0 +1,51 @@
+#include "shell/app/action_host_install.h"
+
+#include "core/host/action_services.h"
+#include "core/host/debugger_services.h"
+#include "core/host/fatal_error_services.h"
+#include "core/memory/fatal_error.h"
+#include "method/debugger.h"
+#include "shell/app/application_record.h"
+#include "shell/app/message_box.h"
+#include "windows/window_message_action.h"
+
+namespace {
+
+void RunSystemEvent(int32_t code) {
+    WindowMessageAction action(code, nullptr);
+    action.Run();
+}
+
+void TellWindowsOfFatalError() {
+    // Without the memory for the action the box is still shown.
+    if (auto* action = new WindowMessageAction(MessageFatalError, nullptr)) {
+        action->Run();
+        delete action;
+    }
+}
+
+void ShowFatalError(int32_t code, const CountedString* insert) {
+    ShowMessageBox(false, false, MessageBoxOk, true, code, insert);
+}
+
+bool DebuggerTakesError(int32_t code, const CountedString* insert) {
+    return BreakIntoDebuggerOnError(nullptr, code, insert);
+}
+
+} // namespace
+
+void InstallActionHost() {
+    ActionServiceTable& actions = ActionServices();
+    actions.runCommand = RunCommandAction;
+    actions.runSystemEvent = RunSystemEvent;
+
+    FatalErrorServiceTable& fatal = FatalErrorServices();
+    fatal.tellWindows = TellWindowsOfFatalError;
+    fatal.showError = ShowFatalError;
+
+    DebuggerServiceTable& debugger = DebuggerServices();
+    debugger.active = DebuggerActive;
+    debugger.takeError = DebuggerTakesError;
+    debugger.textCaptureOn = IsTextCaptureOn;
+    debugger.endTextCapture = EndTextCapture;
+}
