@@ -39,6 +39,12 @@ int16_t SaveSearchForReversal(ExecutionContext* context);
 // handler answers what this answers.
 int16_t GiveWayToDataChanges(const ItemAddress& address);
 
+// The answer of command 166 to the opening of the file the user chose in
+// the dialog: an alias in use and exhausted memory are the line's errors, a
+// cancelled dialog (ErrorFailed) is none, and any other error becomes the
+// method's error number and text; 0 otherwise.
+int16_t AnswerOfDataFileDialog(int16_t answer);
+
 // Splits the text of an open-data-file command at its last ',': the part
 // after it (leading blanks dropped) is the alias, the part before it the
 // file name; without a ',' the whole text is the name.
