@@ -2,7 +2,11 @@
 // application rather than one record: opening, closing and choosing data
 // files, the main file and the modes of file classes, the current search,
 // the navigation reference list and the connected-class list of the main
-// file, data-file locks and tests of the state of records.
+// file, data-file locks and tests of the state of records. The data file
+// chosen in the open-file dialog (166) is the shell's command
+// (shell/commands/data_file_dialog_command.h), which answers through
+// AnswerOfDataFileDialog; the SQL statement (473) is the SQL layer's
+// (sql/commands/sql_statement_command.h).
 //
 // Every change a reversal block must undo adds a reversal record whose
 // callback is RestoreDataState, told by word 1 what to restore. Whatever a
