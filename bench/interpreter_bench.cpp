@@ -28,7 +28,6 @@
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
-#include "design/command_group_list.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
@@ -38,6 +37,7 @@
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
 #include "method/text/calculation_words.h"
+#include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
 #include "platform/modules/modules.h"
 #include "shell/app/message_box.h"
@@ -154,7 +154,7 @@ public:
         m_started = true;
         ClassStore().SetConvertedContent(true);
         MethodWords::Get().Reload();
-        CommandGroupList::Load(nullptr);
+        CommandGroupList::Load();
         Interpreter() = InterpreterState{};
         RunState().Init();
         SetQueueEntry(QueueEntryMethods, &m_queue);

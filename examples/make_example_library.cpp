@@ -17,10 +17,10 @@
 
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
-#include "design/command_group_list.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
 #include "method/text/calculation_words.h"
+#include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
 #include "platform/modules/modules.h"
 #include "shell/app/application_host.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     } else {
         ClassStore().SetConvertedContent(true);
         MethodWords::Get().Reload();
-        CommandGroupList::Load(nullptr);
+        CommandGroupList::Load();
         {
             LibraryFile library;
             String255 folderText((folder + "/").c_str());

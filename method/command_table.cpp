@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/memory/fatal_error.h"
 #include "library/manage/library_commands.h"
@@ -10,36 +11,25 @@
 #include "method/run/application_commands.h"
 #include "method/run/assignment_commands.h"
 #include "method/run/data_commands.h"
-#include "method/run/execution_context.h"
 #include "method/run/flow_control.h"
 #include "method/run/lookup_tables.h"
 #include "method/run/record_commands.h"
 #include "method/run/system_commands.h"
 #include "method/stored_method_line.h"
-#include "method/text/class_names.h"
 #include "notation/core/fixed_hooks.h"
 #include "notation/properties/current_list.h"
 #include "notation/properties/list_commands.h"
-#include "output/channel_commands.h"
-#include "shell/app/error_handler_commands.h"
-#include "shell/dde/dde_commands.h"
 
 namespace {
 
-// One row of the command list: commands first to last run handler.
-struct CommandRange {
-    uint16_t first;
-    uint16_t last;
-    CommandHandler handler;
-};
-
-// Handlers that other work builds stand here as ExecuteUnknownCommand, each
-// under the name of the handler that takes its place.
+// Handlers that other work builds, or that a subsystem above the method
+// language registers, stand here as ExecuteUnknownCommand, each under the
+// name of the handler that takes its place.
 constexpr CommandHandler NotBuilt = ExecuteUnknownCommand;
 
 // Every command number with a handler. Numbers not listed go to
 // ExecuteUnknownCommand.
-constexpr CommandRange CommandList[] = {
+constexpr CommandRow CommandList[] = {
     {1, 1, ExecuteAssignCommand},
     {2, 2, NotBuilt},
     {5, 5, NotBuilt},
@@ -105,10 +95,10 @@ constexpr CommandRange CommandList[] = {
     {46, 46, ExecuteLibraryOpenCloseCommands},
     {56, 56, ExecuteLibraryOpenCloseCommands},
     {425, 426, ExecuteLibraryOpenCloseCommands},
-    {50, 50, ExecuteSystemCommands},
+    {50, 50, NotBuilt}, // ExecutePrinterCommands (shell/commands)
     {59, 59, ExecuteSystemCommands},
     {71, 71, ExecuteSystemCommands},
-    {219, 219, ExecuteSystemCommands},
+    {219, 219, NotBuilt}, // ExecutePrinterCommands (shell/commands)
     {250, 252, ExecuteSystemCommands},
     {291, 291, ExecuteSystemCommands},
     {293, 293, ExecuteSystemCommands},
@@ -117,7 +107,9 @@ constexpr CommandRange CommandList[] = {
     {51, 55, ExecuteExternalFunctionCommands},
     {78, 78, ExecuteExternalFunctionCommands},
     {ExternalCommand, ExternalCommand, ExecuteExternalFunctionCommands},
-    {60, 64, ExecuteRecordNavigationCommands},
+    {60, 62, ExecuteRecordNavigationCommands},
+    {63, 63, NotBuilt}, // ExecuteEnterDataCommand (windows/commands)
+    {64, 64, ExecuteRecordNavigationCommands},
     {68, 68, ExecuteRecordNavigationCommands},
     {65, 66, ExecuteRecordNavigationByReferenceCommands},
     {67, 67, ExecuteMethodAndMenuCommands},
@@ -151,7 +143,7 @@ constexpr CommandRange CommandList[] = {
     {242, 243, ExecuteRecordStateCommands},
     {254, 254, ExecuteRecordStateCommands},
     {450, 451, ExecuteRecordStateCommands},
-    {473, 473, ExecuteRecordStateCommands},
+    {473, 473, NotBuilt}, // ExecuteSqlStatementCommand (sql/commands)
     {120, 124, ExecuteClearRecordCommands},
     {125, 136, ExecuteClearFlagCommandGroup1},
     {138, 139, ExecuteClearFlagCommandGroup2},
@@ -170,7 +162,7 @@ constexpr CommandRange CommandList[] = {
     {160, 160, ExecuteSetMainFileCommand},
     {161, 164, ExecuteFileClassModeCommands},
     {165, 165, ExecuteDataFileOpenCloseCommands},
-    {166, 166, ExecuteDataFileOpenCloseCommands},
+    {166, 166, NotBuilt}, // ExecuteOpenDataFileDialogCommand (shell/commands)
     {422, 424, ExecuteDataFileOpenCloseCommands},
     {430, 431, ExecuteDataFileOpenCloseCommands},
     {167, 168, ExecuteCommandGroup167},
@@ -193,8 +185,8 @@ constexpr CommandRange CommandList[] = {
     {260, 268, ExecuteListDefinitionCommands},
     {278, 278, ExecuteListDefinitionCommands},
     {269, 269, ExecuteBuildListFromFileCommand},
-    {300, 318, ExecuteDdeCommands},
-    {326, 327, ExecuteDdeCommands},
+    {300, 318, NotBuilt},
+    {326, 327, NotBuilt}, // ExecuteDdeCommands (shell/commands)
     {340, 348, NotBuilt}, // ExecuteWindowCommandGroup340
     {351, 355, NotBuilt}, // ExecuteClipboardCommands
     {356, 356, NotBuilt}, // ExecuteScreenReportCommand
@@ -216,15 +208,14 @@ constexpr CommandRange CommandList[] = {
     {421, 421, ExecuteNotationAssignCommand},
     {432, 443, NotBuilt},
     {445, 449, NotBuilt}, // ExecuteDataFileMaintenanceCommands
-    {468, 469, ExecuteErrorHandlerCommands},
-    {480, 483, ExecuteErrorHandlerCommands},
+    {468, 469, NotBuilt},
+    {480, 483, NotBuilt},   // ExecuteErrorHandlerCommands (shell/app)
     {1805, 1809, NotBuilt}, // ExecuteToolbarCommands
-    // The channel commands (later rows take the place of the rows above).
-    {3, 4, ExecuteReportDestinationCommands},
-    {6, 8, ExecuteReportDestinationCommands},
-    {192, 193, ExecuteReportDestinationCommands},
-    {197, 199, ExecuteReportDestinationCommands},
-    {206, 207, ExecuteChannelWriteCommands},
+    {3, 4, NotBuilt},
+    {6, 8, NotBuilt},
+    {192, 193, NotBuilt},
+    {197, 199, NotBuilt}, // ExecuteReportDestinationCommands (output/commands)
+    {206, 207, NotBuilt}, // ExecuteChannelWriteCommands (output/commands)
 };
 
 // The block-command sets: each list ends with 0.
@@ -250,27 +241,10 @@ std::unique_ptr<CommandTable>& TableHolder() {
     return table;
 }
 
-// The method an error-handler command names (a class and a method number,
-// resolved from the running method's class): 1 with the method, 0 when the
-// name gives none, else the error the resolution set.
-int16_t ResolveHandlerMethod(CommandLine& line, const ItemAddress& address, HandlerReference& reference,
-                             int16_t& key) {
-    ExecutionContext* running = ExecutionContext::FromAddress(address);
-    Library* classLibrary = running != nullptr ? running->GetLibrary() : address.m_library;
-    int32_t classItem = running != nullptr ? running->ClassItem() : 0;
-    ResolvedClass target;
-    int16_t number = 0;
-    int16_t answer = ResolveClassNameParameter(line, true, classLibrary, classItem, address, target, number,
-                                               true, false, AnyClassKind, AnyClassKind);
-    if (answer == 1)
-        return 0;
-    if (answer != 0)
-        return answer;
-    if (target.library == nullptr && target.classItem == 0)
-        return 0;
-    reference = {target.library, target.classItem};
-    key = number;
-    return 1;
+// The rows the subsystems registered, in the order of registration.
+std::vector<std::span<const CommandRow>>& RegisteredRows() {
+    static std::vector<std::span<const CommandRow>> rows;
+    return rows;
 }
 
 } // namespace
@@ -289,18 +263,24 @@ int16_t ExecuteExternalFunctionCommands(CommandLine& line, const ItemAddress& ad
 CommandTable::CommandTable() {
     for (int16_t i = 0; i < CommandTableEntries; ++i)
         m_entries[i] = ExecuteUnknownCommand;
-    for (const CommandRange& range : CommandList)
-        for (uint32_t command = range.first; command <= range.last; ++command) {
-            int16_t entry = EntryOf(static_cast<uint16_t>(command));
-            if (entry >= 0)
-                m_entries[entry] = range.handler;
-        }
+    Apply(CommandList);
     m_entries[ExternalCommand] = ExecuteExternalFunctionCommands;
+    for (std::span<const CommandRow> rows : RegisteredRows())
+        Apply(rows);
     for (int set = 0; set < static_cast<int>(BlockCommandSet::Count); ++set) {
         m_sets[set].Init(BitSet::CharacterSetWords);
         for (const uint16_t* command = BlockSets[set]; *command != 0; ++command)
             m_sets[set].Add(*command - BlockSetBase);
     }
+}
+
+void CommandTable::Apply(std::span<const CommandRow> rows) {
+    for (const CommandRow& row : rows)
+        for (uint32_t command = row.first; command <= row.last; ++command) {
+            int16_t entry = EntryOf(static_cast<uint16_t>(command));
+            if (entry >= 0)
+                m_entries[entry] = row.handler;
+        }
 }
 
 void CommandTable::BuildCommandTable() {
@@ -313,17 +293,21 @@ void CommandTable::BuildCommandTable() {
     s_built = table.get();
     // The language is starting: the data facade may now declare variables.
     InstallMethodNameServices();
-    SetClassNameParameterResolver(ResolveHandlerMethod);
 }
 
 void CommandTable::FreeCommandTable() {
-    SetClassNameParameterResolver(nullptr);
     s_built = nullptr;
     TableHolder().reset();
 }
 
 bool CommandTable::IsBuilt() {
     return TableHolder() != nullptr;
+}
+
+void CommandTable::RegisterRows(std::span<const CommandRow> rows) {
+    RegisteredRows().push_back(rows);
+    if (s_built != nullptr)
+        s_built->Apply(rows);
 }
 
 bool CommandTable::IsBlockCommand(BlockCommandSet set, uint16_t command) const {

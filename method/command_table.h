@@ -8,12 +8,18 @@
 // ExecuteUnknownCommand, never to an entry of another command.
 //
 // The handlers come from one list of (first number, last number, handler) in
-// command_table.cpp; a handler that is not built yet is ExecuteUnknownCommand.
-// Built with the table are the block-command sets that the forward search
-// for block ends uses.
+// command_table.cpp. The commands of the subsystems above the method language
+// (the channels, DDE, windows, SQL, ...) stand in that list as not built
+// (ExecuteUnknownCommand): each subsystem exports its own rows from its
+// commands/ folder, and the application registers them at start-up
+// (shell/app/command_registration.h). A registered row takes the place of the
+// list's row in the table built then and in every table built later; a
+// command whose row nobody registered stays not built. Built with the table
+// are the block-command sets that the forward search for block ends uses.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/text/bit_set.h"
 
@@ -33,6 +39,13 @@ int16_t ExecuteUnknownCommand(CommandLine& line, const ItemAddress& address);
 
 // The external-command handler that entry 510 holds.
 int16_t ExecuteExternalFunctionCommands(CommandLine& line, const ItemAddress& address);
+
+// One row of commands: the commands first to last run the handler.
+struct CommandRow {
+    uint16_t first;
+    uint16_t last;
+    CommandHandler handler;
+};
 
 constexpr int16_t CommandTableEntries = 700;
 constexpr uint16_t LastDirectCommand = 499;
@@ -69,6 +82,11 @@ public:
     // Empties the table at program end; the next use builds it again.
     static void FreeCommandTable();
     static bool IsBuilt();
+    // Registers a subsystem's rows, which stay for the rest of the run (the
+    // rows are the subsystem's constant array): they take the place of the
+    // list's rows in the built table, if any, and in every table built later,
+    // in the order of registration.
+    static void RegisterRows(std::span<const CommandRow> rows);
 
     // The entry of a command, or -1 when the command has none.
     static int16_t EntryOf(uint16_t command) {
@@ -87,6 +105,7 @@ public:
 private:
     friend class CommandTableOverride;
     CommandTable();
+    void Apply(std::span<const CommandRow> rows);
     // The built table, which its holder in command_table.cpp owns; null
     // while none is built.
     static inline CommandTable* s_built = nullptr;

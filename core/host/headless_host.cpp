@@ -6,6 +6,7 @@
 #include "core/host/action_services.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
+#include "core/host/output_channels.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
@@ -90,6 +91,11 @@ void InstallHeadlessUserDialogs() {
     dialogs.pollForCancel = NeverCancelled;
 }
 
+// No channel is open without the output subsystem.
+void NoChannelPath(int16_t, CountedString& out, bool) {
+    out.SetLength(0);
+}
+
 } // namespace
 
 void InstallHeadlessHost() {
@@ -97,4 +103,5 @@ void InstallHeadlessHost() {
     InstallHeadlessActionServices();
     InstallHeadlessDebuggerServices();
     InstallHeadlessFatalErrorServices();
+    OutputChannels().channelPath = NoChannelPath;
 }

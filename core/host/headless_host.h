@@ -3,8 +3,8 @@
 // A tool that runs the lower layers alone (the example builder, a test of
 // the core) installs these in one call: a question is answered with its
 // default button and its text written to standard error, no working message
-// is shown, no long operation is cancelled, a fatal error is written to
-// standard error.
+// is shown, no long operation is cancelled, no output channel is open (its
+// path is empty), a fatal error is written to standard error.
 #pragma once
 
 void InstallHeadlessHost();

@@ -3,6 +3,7 @@
 #include "core/host/action_services.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
+#include "core/host/output_channels.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/service.h"
 
@@ -15,6 +16,8 @@ const char* FirstMissingHostService() {
         return missing;
     if (const char* missing = FirstMissingUserDialog())
         return missing;
+    if (!OutputChannels().channelPath.Installed())
+        return "OutputChannels().channelPath";
     return nullptr;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
@@ -28,8 +27,6 @@
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
 #include "shell/app/application_record.h"
-#include "shell/dialogs/file_dialogs.h"
-#include "sql/statement_operation.h"
 
 namespace {
 
@@ -291,18 +288,6 @@ int16_t ExecuteDataFileOpenCloseCommands(CommandLine& line, const ItemAddress& a
             ApplicationRecord::SetErrorCodeAndText(answer, nullptr);
         return 0;
     }
-    case CommandOpenDataFileDialog: {
-        // The text is the alias of the file the user chooses; the dialog
-        // sets the flag, and a cancelled dialog is no error.
-        ParameterText(line, address, text);
-        OpenDataFile* opened = nullptr;
-        int16_t answer = OpenFileWithDialog(opened, false, &text);
-        if (answer == DataFileAliasInUse || answer == ErrorOutOfMemory)
-            return answer;
-        if (answer != 0 && answer != ErrorFailed)
-            ApplicationRecord::SetErrorCodeAndText(answer, nullptr);
-        return 0;
-    }
     case CommandCloseDataFile: {
         run.commandFlag = 0;
         ParameterText(line, address, text);
@@ -374,6 +359,14 @@ int16_t ExecuteDataFileOpenCloseCommands(CommandLine& line, const ItemAddress& a
     default:
         return 0;
     }
+}
+
+int16_t AnswerOfDataFileDialog(int16_t answer) {
+    if (answer == DataFileAliasInUse || answer == ErrorOutOfMemory)
+        return answer;
+    if (answer != 0 && answer != ErrorFailed)
+        ApplicationRecord::SetErrorCodeAndText(answer, nullptr);
+    return 0;
 }
 
 int16_t ExecuteSetMainFileCommand(CommandLine& line, const ItemAddress& address) {
@@ -705,16 +698,6 @@ int16_t ExecuteRecordStateCommands(CommandLine& line, const ItemAddress& address
     case CommandConnectClasses:
     case CommandDropConnectedClasses:
         return ConnectClasses(line, address, context);
-    case CommandSqlStatement: {
-        int16_t kind = 0;
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        line.GetParameter(0, kind, bytes, length, false);
-        std::vector<uint8_t> data(bytes, bytes + (length > 0 ? length : 0));
-        int16_t answer = RunSqlStatementOperation(address, data.data(), static_cast<int32_t>(data.size()));
-        run.commandFlag = answer == 0 ? 1 : 0;
-        return answer == 0 || answer == 1 ? 0 : ReportDataError(answer);
-    }
     default:
         return 0;
     }

@@ -2,7 +2,11 @@
 // application rather than one record: opening, closing and choosing data
 // files, the main file and the modes of file classes, the current search,
 // the navigation reference list and the connected-class list of the main
-// file, data-file locks and tests of the state of records.
+// file, data-file locks and tests of the state of records. The data file
+// chosen in the open-file dialog (166) is the shell's command
+// (shell/commands/data_file_dialog_command.h), which answers through
+// AnswerOfDataFileDialog; the SQL statement (473) is the SQL layer's
+// (sql/commands/sql_statement_command.h).
 //
 // Every change a reversal block must undo adds a reversal record whose
 // callback is RestoreDataState, told by word 1 what to restore. Whatever a
@@ -38,6 +42,12 @@ int16_t SaveSearchForReversal(ExecutionContext* context);
 // Makes the line run again after an action that allows data changes; the
 // handler answers what this answers.
 int16_t GiveWayToDataChanges(const ItemAddress& address);
+
+// The answer of command 166 to the opening of the file the user chose in
+// the dialog: an alias in use and exhausted memory are the line's errors, a
+// cancelled dialog (ErrorFailed) is none, and any other error becomes the
+// method's error number and text; 0 otherwise.
+int16_t AnswerOfDataFileDialog(int16_t answer);
 
 // Splits the text of an open-data-file command at its last ',': the part
 // after it (leading blanks dropped) is the alias, the part before it the

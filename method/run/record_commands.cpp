@@ -24,7 +24,6 @@
 #include "method/run/run_state.h"
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
-#include "windows/front_window.h"
 
 namespace {
 
@@ -362,12 +361,6 @@ int16_t StepMainFileSelection(NavigationRequest& request) {
 int16_t ExecuteRecordNavigationCommands(CommandLine& line, const ItemAddress& address) {
     uint16_t command = line.Command();
     ExecutionContext* context = ExecutionContext::FromAddress(address);
-    if (command == CommandEnterData) {
-        // The window steps of data entry come with the window instances.
-        if (FrontWindowObject() == nullptr)
-            return ErrorNoFrontWindow;
-        return 0;
-    }
     if (!HasMainFile())
         return ErrorNoMainFile;
     NavigationRequest request;

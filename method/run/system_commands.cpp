@@ -16,7 +16,6 @@
 #include "platform/gui/window_tree.h"
 #include "shell/app/application_record.h"
 #include "shell/app/startup_services.h"
-#include "shell/printer/printer_device.h"
 
 namespace {
 
@@ -100,22 +99,11 @@ int16_t ExecuteSystemCommands(CommandLine& line, const ItemAddress& address) {
     SetCommandFlag(false);
     uint16_t command = line.Command();
     switch (command) {
-    case CommandSelectPrinter: {
-        // Report and listing output ends before the printer changes; the
-        // report layer that runs it does not exist yet, so none is running.
-        String255 text;
-        GetParameterText(line, address, text, true);
-        SetCommandFlag(ThePrinterDevice().SelectPrinter(TextOf(text), true, line.TestOption(1)));
-        return 0;
-    }
     case CommandRunProgram:
     case CommandRunProgramNormal:
     case CommandRunProgramMaximised:
     case CommandRunProgramMinimised:
         return RunProgramCommand(line, address, command);
-    case CommandPrinterSetup:
-        SetCommandFlag(ThePrinterDevice().RunSetupDialog() == 0);
-        return 0;
     case CommandFileExists:
         return FileExists(line, address);
     case CommandProgramRunning: {

@@ -1,11 +1,12 @@
 // System commands: the commands that reach outside the application.
 //
-// Choosing and setting up the printer, running another program, testing
+// Running another program, testing
 // whether a file exists or a program runs, whether another program's window
 // is in front, the main window's title and show state, and the shell's
 // option switch. Each sets the command flag false first; the flag then
 // tells what happened, and only an empty file name is an error. The stop
-// commands have a handler of their own that only stops the line.
+// commands have a handler of their own that only stops the line. The printer
+// commands are the shell's (shell/commands/printer_commands.h).
 //
 // Running a program starts the command line that the method built as one
 // program with its arguments, directly and never through a shell
@@ -21,8 +22,7 @@ struct ItemAddress;
 // The menu line that shows the shell's option byte.
 constexpr int32_t MenuLineShellOption = 72;
 
-// The handler of commands 50, 59, 71, 219, 250 to 252, 291, 293, 299 and
-// 320 to 325.
+// The handler of commands 59, 71, 250 to 252, 291, 293, 299 and 320 to 325.
 int16_t ExecuteSystemCommands(CommandLine& line, const ItemAddress& address);
 // The handler of the stop commands 152 to 155, 157 to 159 and 170: answers
 // 1, so that the interpreter stops at the line and the context stays

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/host/output_channels.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/row_services.h"
@@ -18,7 +19,6 @@
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
-#include "output/channels.h"
 #include "shell/app/program_files.h"
 
 namespace {
@@ -434,7 +434,7 @@ bool GetSystemInformation(Library* library, int32_t number, ValueCell& out) {
     case 22:
     case 23: {
         static const int16_t kinds[] = {2, 8, 3};
-        GetChannelPath(kinds[number - 21], text, false);
+        OutputChannels().channelPath(kinds[number - 21], text, false);
         SetText(out, text);
         return true;
     }

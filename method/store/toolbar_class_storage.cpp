@@ -7,7 +7,7 @@
 #include "core/values/value_types.h"
 #include "library/store/class_content.h"
 #include "library/store/item_handle.h"
-#include "windows/toolbar_item.h"
+#include "method/store/toolbar_item.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
-#include "design/command_group_list.h"
 #include "library/content/definition_reader.h"
 #include "method/command_numbers.h"
 #include "method/store/command_templates.h"
 #include "method/stored_method_line.h"
 #include "method/text/calculation_words.h"
+#include "method/text/command_group_list.h"
 #include "method/text/method_line_formatter.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // order and form its name pattern prescribes, and optionally a comment
 // after two semicolons. The parser finds the command by its name, trying
 // the commands in the order of the method editor's command groups
-// (design/command_group_list.h), builds the command's pattern from its
+// (method/text/command_group_list.h), builds the command's pattern from its
 // template (method/store/command_templates.h), gives the remaining words to
 // the pattern's places and compiles each part by its parameter kind. A line
 // that fits no command still becomes a line: an invalid-line command (388)

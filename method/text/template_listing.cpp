@@ -5,8 +5,8 @@
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 #include "data/files/disk_file.h"
-#include "design/command_group_list.h"
 #include "method/store/command_templates.h"
+#include "method/text/command_group_list.h"
 #include "method/text/method_line_formatter.h"
 #include "method/text/method_line_parser.h"
 

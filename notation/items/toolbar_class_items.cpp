@@ -11,11 +11,11 @@
 #include "core/values/value_types.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
+#include "method/store/toolbar_item.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/member_groups.h"
 #include "notation/core/notation_token.h"
 #include "notation/items/class_child_chain.h"
-#include "windows/toolbar_item.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "method/method_services.h"
 #include "method/run/execution_context.h"
 #include "method/stored_method_line.h"
+#include "method/text/class_names.h"
 #include "shell/app/application_record.h"
 #include "shell/shell_errors.h"
 
@@ -18,8 +19,31 @@ namespace {
 constexpr int16_t LowestErrorParameter = 1, HighestErrorParameter = 2;
 constexpr int16_t ErrorNumberParameter = 0, ErrorTextParameter = 1;
 
+// The method an error-handler command names (a class and a method number,
+// resolved from the running method's class): 1 with the method, 0 when the
+// name gives none, else the error the resolution set.
+int16_t ResolveHandlerMethod(CommandLine& line, const ItemAddress& address, HandlerReference& reference,
+                             int16_t& key) {
+    ExecutionContext* running = ExecutionContext::FromAddress(address);
+    Library* classLibrary = running != nullptr ? running->GetLibrary() : address.m_library;
+    int32_t classItem = running != nullptr ? running->ClassItem() : 0;
+    ResolvedClass target;
+    int16_t number = 0;
+    int16_t answer = ResolveClassNameParameter(line, true, classLibrary, classItem, address, target, number,
+                                               true, false, AnyClassKind, AnyClassKind);
+    if (answer == 1)
+        return 0;
+    if (answer != 0)
+        return answer;
+    if (target.library == nullptr && target.classItem == 0)
+        return 0;
+    reference = {target.library, target.classItem};
+    key = number;
+    return 1;
+}
+
 struct ResolverSlot {
-    ClassNameParameterResolver resolver = nullptr;
+    ClassNameParameterResolver resolver = ResolveHandlerMethod;
 };
 
 ResolverSlot& Resolver() {
@@ -102,9 +126,6 @@ public:
         return m_context->AddReversalRecord(callback, command, value, nullptr, 0, false, nullptr);
     }
     int16_t ResolveClassNameParameter(HandlerReference& reference, int16_t& key) override {
-        // Without the method language's resolver no method can be named.
-        if (Resolver().resolver == nullptr)
-            return 0;
         return Resolver().resolver(m_line, m_address, reference, key);
     }
     bool TestOption(int16_t n) override { return m_line.TestOption(n); }
@@ -156,6 +177,14 @@ int16_t ExecuteErrorHandlerCommands(CommandLine& line, const ItemAddress& addres
     return ExecuteErrorHandlerCommands(site);
 }
 
+std::span<const CommandRow> ErrorHandlerCommandRows() {
+    static constexpr CommandRow Rows[] = {
+        {CommandInstallErrorHandler, CommandRemoveErrorHandler, ExecuteErrorHandlerCommands},
+        {CommandOfferErrorToHandlers, CommandRetryHandledLine, ExecuteErrorHandlerCommands},
+    };
+    return Rows;
+}
+
 int16_t RestoreHandlerListReversal(const ItemAddress&, int32_t, intptr_t word2, const uint8_t*, int32_t) {
     auto* snapshot = reinterpret_cast<HandlerSnapshot*>(word2);
     if (snapshot == nullptr)
@@ -173,5 +202,5 @@ int16_t RestoreHandlerListReversal(const ItemAddress&, int32_t, intptr_t word2, 
 }
 
 void SetClassNameParameterResolver(ClassNameParameterResolver resolver) {
-    Resolver().resolver = resolver;
+    Resolver().resolver = resolver != nullptr ? resolver : ResolveHandlerMethod;
 }

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "method/command_table.h"
 #include "shell/app/handler_list.h"
 
 class CommandLine;
@@ -64,14 +66,20 @@ int16_t ExecuteErrorHandlerCommands(ErrorHandlerCommandSite& site);
 // of the address.
 int16_t ExecuteErrorHandlerCommands(CommandLine& line, const ItemAddress& address);
 
+// The rows of the command table that the application registers for these
+// commands (468, 469, 480 to 483).
+std::span<const CommandRow> ErrorHandlerCommandRows();
+
 // The reversal of an install: empties the list the snapshot (word2) belongs
 // to, puts the snapshot's records back and frees the snapshot; 1109 when the
 // list has gone.
 int16_t RestoreHandlerListReversal(const ItemAddress& address, int32_t command, intptr_t snapshot,
                                    const uint8_t* data, int32_t length);
 
-// How the method language resolves the method a command's parameter names
-// (class name and method); until it installs one no method is found.
+// How the method a command's parameter names (class name and method) is
+// resolved: by the method language's class-name resolution from the running
+// method's class, unless a caller sets a resolver of its own; null puts the
+// method language's back.
 using ClassNameParameterResolver = int16_t (*)(CommandLine& line, const ItemAddress& address,
                                                HandlerReference& reference, int16_t& key);
 void SetClassNameParameterResolver(ClassNameParameterResolver resolver);

@@ -12,8 +12,8 @@
 #include "core/text/key_code.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
-#include "design/command_group_list.h"
 #include "library/manage/open_data_files.h"
+#include "method/text/command_group_list.h"
 #include "notation/core/notation_state.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/display/display.h"
@@ -210,7 +210,10 @@ void StartComponentHost() {
     Objects().externals = std::make_unique<ExternalManager>();
     ExternalManager& externals = *Objects().externals;
     externals.ScanExternalFolder();
-    CommandGroupList::Load(&externals);
+    CommandGroupList::Load(
+        externals.CountEntriesOfKind(ExternalCommandEntryKind),
+        externals.CountEntriesOfKind(ExternalEventHandlerEntryKind),
+        [&externals](int32_t number) { externals.NumberNextEntry(ExternalCommandEntryKind, number); });
 }
 
 // The data file dialogs reach the data files, and the data files' start-up

@@ -12,8 +12,8 @@
 
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
-#include "design/command_group_list.h"
 #include "data/files/storage_manager.h"
+#include "method/text/command_group_list.h"
 #include "platform/base/atoms.h"
 #include "platform/display/display.h"
 #include "platform/gui/cursors.h"

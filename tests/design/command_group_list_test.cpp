@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "design/command_group_list.h"
+#include "method/text/command_group_list.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST_F(CommandGroupListTest, AMissingOrBrokenResourceLeavesTheListEmpty) {
 }
 
 TEST_F(CommandGroupListTest, TheProgramsResourceHoldsEveryBuiltInCommandOnce) {
-    CommandGroupList::Load(nullptr);
+    CommandGroupList::Load();
     CommandGroupList* list = CommandGroupList::Instance();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->IsLoaded());

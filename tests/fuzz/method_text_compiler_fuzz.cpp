@@ -19,7 +19,6 @@
 #include "core/memory/memory_block.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
-#include "design/command_group_list.h"
 #include "library/store/class_store.h"
 #include "library/store/item_cache.h"
 #include "library/store/library_file.h"
@@ -27,6 +26,7 @@
 #include "method/method_errors.h"
 #include "method/store/class_method_table.h"
 #include "method/text/calculation_words.h"
+#include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
 #include "method/text/method_text_compiler.h"
 #include "platform/modules/modules.h"
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
         return failed;
     MethodWords::Get().Reload();
     ClassStore().SetConvertedContent(true);
-    CommandGroupList::Load(nullptr);
+    CommandGroupList::Load();
     long rounds = 0;
     {
         LibraryFile library;

@@ -26,12 +26,12 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
-#include "design/command_group_list.h"
 #include "method/run/execution_context.h"
 #include "method/store/command_templates.h"
 #include "method/stored_method_line.h"
 #include "method/text/calculation_words.h"
 #include "method/text/class_names.h"
+#include "method/text/command_group_list.h"
 #include "method/text/method_line_formatter.h"
 #include "method/text/method_line_parser.h"
 #include "platform/modules/modules.h"
@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
     MethodWords::Get().Reload();
     if (StartDataManagement() != 0)
         return 6;
-    CommandGroupList::Load(nullptr);
+    CommandGroupList::Load();
     auto* library = new MemoryLibrary();
     library->DefineClass(257, "Orders");
     ItemAddress libraryScope;

@@ -11,13 +11,13 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/record_definition.h"
-#include "design/command_group_list.h"
 #include "library/store/item_cache.h"
 #include "method/method_code.h"
 #include "method/run/method_cache.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
 #include "method/text/calculation_words.h"
+#include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
 #include "method/text/method_text_compiler.h"
 #include "tests/library/library_fixture.h"
@@ -52,7 +52,7 @@ protected:
             return;
         MethodCache::Destroy();
         MethodWords::Get().Reload();
-        CommandGroupList::Load(nullptr);
+        CommandGroupList::Load();
         FreeCommandNameTables();
         m_library = CreateLibrary();
         m_class = Create(m_library, "Orders", ClassTypeWindow);

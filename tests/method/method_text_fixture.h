@@ -13,7 +13,6 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "data/context/data_context.h"
-#include "design/command_group_list.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "method/command_numbers.h"
@@ -22,6 +21,7 @@
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
+#include "method/text/command_group_list.h"
 #include "method/text/method_line_formatter.h"
 #include "method/text/method_line_parser.h"
 #include "tests/method/parameter_text_fixture.h"
@@ -45,7 +45,7 @@ protected:
         ParameterTextTest::SetUp();
         if (HasFatalFailure())
             return;
-        CommandGroupList::Load(nullptr);
+        CommandGroupList::Load();
         FreeCommandNameTables();
         MethodTestLibrary()->DefineClass(MethodClass, "Orders");
         CurrentDataContext()->FindFileClassEntry(Address(), GroupClassVariables)->SetDefinitions(Fields({}));

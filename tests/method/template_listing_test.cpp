@@ -14,8 +14,8 @@
 #include "core/memory/counted_string.h"
 #include "core/text/keyboard_queries.h"
 #include "core/text/resource_text.h"
-#include "design/command_group_list.h"
 #include "method/store/command_templates.h"
+#include "method/text/command_group_list.h"
 #include "tests/support/resource_library_fixture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "method/run/method_cache.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
+#include "method/store/toolbar_item.h"
 #include "tests/library/library_fixture.h"
-#include "windows/toolbar_item.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/values/value_types.h"
-#include "design/command_group_list.h"
 #include "library/store/item_cache.h"
 #include "method/run/method_cache.h"
 #include "method/text/calculation_words.h"
+#include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
 #include "tests/notation/variable_fixture.h"
 
@@ -23,7 +23,7 @@ protected:
             return;
         MethodCache::Destroy();
         MethodWords::Get().Reload();
-        CommandGroupList::Load(nullptr);
+        CommandGroupList::Load();
         FreeCommandNameTables();
     }
     void TearDown() override {

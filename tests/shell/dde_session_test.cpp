@@ -17,11 +17,11 @@
 #include "library/manage/open_libraries.h"
 #include "method/command_numbers.h"
 #include "method/name_resolution.h"
-#include "platform/ipc/dde.h"
-#include "shell/dde/dde_commands.h"
-#include "shell/dde/dde_data.h"
-#include "design/command_group_list.h"
+#include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
+#include "platform/ipc/dde.h"
+#include "shell/commands/dde_commands.h"
+#include "shell/dde/dde_data.h"
 #include "shell/dde/dde_session.h"
 #include "tests/method/method_lines_fixture.h"
 
@@ -366,7 +366,7 @@ TEST_F(DdeSessionTest, ExecuteTextEndsAtItsFirstZeroAndAtItsSize) {
 
 TEST_F(DdeSessionTest, ExecuteTextIsCompiledAndRunAsAMethodOfTheLibrary) {
     // The command names the program loads at its start.
-    CommandGroupList::Load(nullptr);
+    CommandGroupList::Load();
     struct CommandNames {
         ~CommandNames() {
             FreeCommandNameTables();

@@ -1,5 +1,6 @@
 // ToolbarItem: the record of one item of a toolbar (a button or another
-// control), as toolbar classes store it and toolbars are built from it.
+// control), as toolbar classes store it and toolbars are built from it. It
+// lives with the stores of toolbar classes, below the toolbars that read it.
 //
 // What the kinds, the value, the texts and the three flags mean belongs to
 // the toolbars themselves; the stores of toolbar classes keep them as they

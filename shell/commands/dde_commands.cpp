@@ -1,4 +1,4 @@
-#include "shell/dde/dde_commands.h"
+#include "shell/commands/dde_commands.h"
 
 #include <cmath>
 

@@ -1,7 +1,8 @@
 // The command group list: which method commands the method editor's
 // command list shows, in which groups and in which order.
 //
-// It is built once at start-up, after the external component scan, from the
+// It is built once at start-up, after the external component scan (which
+// tells how many external commands and event handlers it found), from the
 // program's own "PLIST" resource (type "PLIST", name 1), a sequence of
 // signed 16-bit little-endian words:
 //
@@ -26,8 +27,6 @@
 
 #include "core/memory/memory_block.h"
 
-class ExternalManager;
-
 // Marks of the stored form.
 constexpr int16_t GroupCommandsMark = -1;
 constexpr int16_t GroupEndMark = -2;
@@ -42,9 +41,11 @@ public:
     using NumberEntry = std::function<void(int32_t number)>;
 
     // Builds the one list from the program's resource and the external
-    // commands the manager found (none without a manager). Never fails
-    // loudly: without the resource the list stays empty.
-    static void Load(ExternalManager* externals);
+    // commands and event handlers the component scan found (none by
+    // default), numbering the scan's command entries through numberEntry.
+    // Never fails loudly: without the resource the list stays empty.
+    static void Load(int32_t externalCommands = 0, int32_t externalEventHandlers = 0,
+                     const NumberEntry& numberEntry = NumberEntry());
     // The same from the resource's bytes and counts given by the caller.
     static void LoadFromResource(const uint8_t* bytes, uint32_t size, int32_t externalCommands,
                                  int32_t externalEventHandlers, const NumberEntry& numberEntry);

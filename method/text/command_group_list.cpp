@@ -1,11 +1,10 @@
-#include "design/command_group_list.h"
+#include "method/text/command_group_list.h"
 
 #include <cstring>
 #include <memory>
 
 #include "core/memory/byte_order.h"
 #include "platform/modules/modules.h"
-#include "shell/app/startup_services.h"
 
 namespace {
 
@@ -24,10 +23,8 @@ int16_t ReadWord(const uint8_t* bytes, int32_t index) {
 
 } // namespace
 
-void CommandGroupList::Load(ExternalManager* externals) {
-    int32_t commands = externals != nullptr ? externals->CountEntriesOfKind(ExternalCommandEntryKind) : 0;
-    int32_t handlers =
-        externals != nullptr ? externals->CountEntriesOfKind(ExternalEventHandlerEntryKind) : 0;
+void CommandGroupList::Load(int32_t externalCommands, int32_t externalEventHandlers,
+                            const NumberEntry& numberEntry) {
     platform::HMODULE program = platform::GetModuleHandle(nullptr);
     platform::HRSRC found = platform::FindResource(program, CommandListResourceName, CommandListResourceType);
     const uint8_t* bytes = nullptr;
@@ -36,9 +33,9 @@ void CommandGroupList::Load(ExternalManager* externals) {
         size = platform::SizeofResource(program, found);
         bytes = static_cast<const uint8_t*>(platform::LockResource(platform::LoadResource(program, found)));
     }
-    LoadFromResource(bytes, size, commands, handlers, [externals](int32_t number) {
-        if (externals != nullptr)
-            externals->NumberNextEntry(ExternalCommandEntryKind, number);
+    LoadFromResource(bytes, size, externalCommands, externalEventHandlers, [&numberEntry](int32_t number) {
+        if (numberEntry)
+            numberEntry(number);
     });
 }
 

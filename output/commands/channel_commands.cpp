@@ -1,4 +1,4 @@
-#include "output/channel_commands.h"
+#include "output/commands/channel_commands.h"
 
 #include <memory>
 

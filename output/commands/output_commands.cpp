@@ -1,0 +1,19 @@
+#include "output/commands/output_commands.h"
+
+#include "output/commands/channel_commands.h"
+
+namespace {
+
+constexpr CommandRow Rows[] = {
+    {CommandOpenPort, CommandChoosePort, ExecuteReportDestinationCommands},
+    {CommandCloseOutputFile, CommandSetPortParameters, ExecuteReportDestinationCommands},
+    {CommandOpenOutputFile, CommandChooseOutputFile, ExecuteReportDestinationCommands},
+    {CommandOpenInputFile, CommandCloseInputFile, ExecuteReportDestinationCommands},
+    {CommandWriteToOutputFile, CommandWriteToPort, ExecuteChannelWriteCommands},
+};
+
+} // namespace
+
+std::span<const CommandRow> OutputCommandRows() {
+    return Rows;
+}

@@ -1,0 +1,14 @@
+// The rows of the command table that the shell's services register: the DDE
+// commands, the printer commands and the data file chosen in the open-file
+// dialog.
+//
+// The method language's table lists these commands as not built; the
+// application registers these rows at start-up (shell/app/command_registration.h)
+// and they take those rows' place.
+#pragma once
+
+#include <span>
+
+#include "method/command_table.h"
+
+std::span<const CommandRow> ShellCommandRows();
