@@ -16,8 +16,8 @@
 #include "data/search/search_block.h"
 #include "library/content/reference_lists.h"
 #include "library/store/class_content.h"
+#include "library/store/integer_map.h"
 #include "library/store/library.h"
-#include "method/integer_map.h"
 #include "method/store/reference_renumbering.h"
 
 namespace {

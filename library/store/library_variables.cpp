@@ -9,10 +9,10 @@
 #include "library/content/definition_reader.h"
 #include "library/content/line_item_reader.h"
 #include "library/library_errors.h"
+#include "library/store/integer_map.h"
 #include "library/store/item_handle.h"
 #include "library/store/library.h"
 #include "library/store/library_hooks.h"
-#include "method/integer_map.h"
 #include "method/store/class_method_table.h"
 
 namespace {
