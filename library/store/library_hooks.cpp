@@ -5,9 +5,9 @@
 #include "core/text/resource_text.h"
 #include "data/context/data_context.h"
 #include "data/data_errors.h"
+#include "data/files/shared_error_text.h"
 #include "library/library_errors.h"
 #include "library/store/library.h"
-#include "method/application_error.h"
 #include "method/store/class_method_table.h"
 
 int16_t DeleteClassIfUnused(Library*, int32_t) {
