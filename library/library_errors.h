@@ -37,3 +37,14 @@ constexpr int32_t TextSpaceNotReserved = 13013;    // "$" the size asked: the fi
 constexpr int32_t TextSpacePartlyReserved = 13014; // "$" the size reached: the file grew less
 constexpr int32_t TextTemporaryItemName = 24016;   // the name every temporary item shows
 constexpr int32_t TextClassIndexName = 25013;      // the name of the class index and its slot
+
+// Class differences: a line names no column of the class content; an
+// argument is not a row; an argument is not a list; nothing differs.
+constexpr int16_t ErrorClassDifferenceColumn = 8092;
+constexpr int16_t ErrorClassDifferenceRow = 8093;
+constexpr int16_t ErrorClassDifferenceList = 8094;
+constexpr int16_t ErrorClassDifferenceNone = 8095;
+// Class differences: the two contents are of different class types; a list
+// line of the difference cannot be rebuilt from it and the base.
+constexpr int16_t ErrorClassDifferenceType = 8091;
+constexpr int16_t ErrorClassDifferenceLine = 8096;

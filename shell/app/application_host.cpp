@@ -4,11 +4,16 @@
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
 #include "notation/core/owner_object_installer.h"
+#include "output/clipboard_items_installer.h"
+#include "shell/methods/renumbering_installer.h"
 
 void InstallApplicationHost() {
-    // What the data engine asks of the layers above it.
+    // What the data engine and the library store ask of the layers above
+    // them.
     InstallLibraryAccess();
     InstallMethodAccess();
     InstallOwnerObjectAccess();
+    InstallReferenceRenumbering();
+    InstallClipboardItemServices();
     RequireHostInstalled();
 }

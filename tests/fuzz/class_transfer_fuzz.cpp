@@ -35,6 +35,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 #include "library/content/line_item_reader.h"
+#include "library/library_errors.h"
 #include "library/store/class_content.h"
 #include "library/store/class_difference.h"
 #include "library/store/class_store.h"
