@@ -2,14 +2,21 @@
 
 #include "core/rows/record_definition.h"
 #include "data/context/method_access.h"
+#include "library/manage/run_time_access.h"
 #include "library/store/class_store_services.h"
+#include "method/debugger.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/evaluator_setup.h"
 #include "method/method_services.h"
 #include "method/name_resolution.h"
 #include "method/run/execution_context.h"
+#include "method/run/run_services.h"
 #include "method/run/system_values.h"
 #include "method/store/class_method_table.h"
+#include "method/store/parameter_access.h"
+#include "method/stored_method_line.h"
+#include "method/text/calculation_words.h"
+#include "method/text/class_names.h"
 #include "method/text/parameter_kinds.h"
 
 namespace {
@@ -45,10 +52,72 @@ void InstallMenuClassOperations() {
     ClassStoreServices().parameters.appendSubParameter = AppendSubParameter;
 }
 
+void InstallRunTimeAccess() {
+    ExecutionContextOperations& contexts = RunTimeAccess().contexts;
+    contexts.identify = [](const PendingAction* action, Library*& library, int32_t& classItem,
+                           int32_t& line) {
+        if (!ExecutionContext::IsExecutionContext(action))
+            return false;
+        const auto* context = static_cast<const ExecutionContext*>(action);
+        library = context->GetLibrary();
+        classItem = context->ClassItem();
+        line = context->LineNumber();
+        return true;
+    };
+    contexts.running = [](const ItemAddress& address, Library*& library, int32_t& classItem) {
+        ExecutionContext* running = ExecutionContext::FromAddress(address);
+        if (running == nullptr)
+            return false;
+        library = running->GetLibrary();
+        classItem = running->ClassItem();
+        return true;
+    };
+    contexts.make = [](Library* library, int32_t classItem,
+                       int32_t method) -> std::unique_ptr<PendingAction> {
+        return std::make_unique<ExecutionContext>(library, classItem, method);
+    };
+    contexts.post = [](const ItemAddress& address, std::unique_ptr<PendingAction> action) {
+        if (ExecutionContext* running = ExecutionContext::FromAddress(address))
+            running->PostAction(std::move(action), false);
+    };
+    contexts.addReversal = [](const ItemAddress& address, ReversalCallback callback, int32_t word1,
+                              intptr_t word2) -> int16_t {
+        if (ExecutionContext* running = ExecutionContext::FromAddress(address))
+            return running->AddReversalRecord(callback, word1, word2, nullptr, 0, false, nullptr);
+        return 0;
+    };
+    contexts.debuggerActive = DebuggerActive;
+
+    CommandLineOperations& lines = RunTimeAccess().commandLines;
+    lines.command = [](CommandLine& line) -> uint16_t { return line.Command(); };
+    lines.option = [](CommandLine& line, int option) -> bool {
+        return line.TestOption(static_cast<int16_t>(option));
+    };
+    lines.parameterText = [](CommandLine& line, const ItemAddress& address, CountedString& out) {
+        GetParameterText(line, address, out, false);
+    };
+    lines.librarySeparator = []() -> uint8_t { return MethodWords::Get().LibrarySeparator(); };
+    lines.resolveClassName = [](const CountedString& name, Library* classLibrary, int32_t classItem,
+                                const ItemAddress& address, Library*& library, int32_t& item) -> int16_t {
+        ResolvedClass resolved;
+        int16_t number = 0;
+        int16_t found = ResolveClassName(name, classLibrary, classItem, address, resolved, number, false,
+                                         false, AnyClassKind, AnyClassKind);
+        library = resolved.library;
+        item = resolved.classItem;
+        return found;
+    };
+
+    LibraryWindowOperations& windows = RunTimeAccess().windows;
+    windows.notifyAllWindows = NotifyAllWindows;
+    windows.releaseExternalLibraries = ReleaseExternalLibraries;
+}
+
 } // namespace
 
 void InstallMethodAccess() {
     InstallMenuClassOperations();
+    InstallRunTimeAccess();
     MethodAccessOperations& access = MethodAccess();
     access.compileParameter = CompileParameter;
     access.parameterText = ParameterToTextRange;

@@ -1,4 +1,5 @@
 #include "library/manage/class_management.h"
+#include "library/manage/run_time_access.h"
 
 #include <iterator>
 #include <memory>
@@ -17,13 +18,10 @@
 #include "library/store/class_transfer.h"
 #include "library/store/item_cache.h"
 #include "library/store/library_hooks.h"
-#include "method/debugger.h"
-#include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
 #include "shell/app/application_record.h"
 #include "shell/app/platform_startup.h"
-#include "shell/windows/native_window.h"
 
 ClassBrowserOperations& ClassBrowsers() {
     static ClassBrowserOperations operations;
@@ -34,9 +32,7 @@ int32_t RefreshClassBrowsers(int32_t classType, Library* library, int32_t item) 
     int32_t told = 0;
     ClassBrowserOperations& browsers = ClassBrowsers();
     NativeWindow* window = nullptr;
-    while (NativeWindow::NextWindow(window)) {
-        if (window->m_windowKind != WindowKindClassBrowser)
-            continue;
+    while (RunTimeAccess().windows.nextClassBrowser(window)) {
         if (classType != 0 && classType != ClassBrowserLibraries && browsers.shownType(window) != classType)
             continue;
         if (classType != 0)
@@ -108,12 +104,13 @@ bool ClassIsQueued(Library* library, int32_t item) {
     MethodQueue* queue = TheMethodQueue();
     if (queue == nullptr)
         return false;
-    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next())
-        if (ExecutionContext::IsExecutionContext(action)) {
-            auto* context = static_cast<ExecutionContext*>(action);
-            if (context->GetLibrary() == library && context->ClassItem() == item)
-                return true;
-        }
+    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next()) {
+        Library* owner = nullptr;
+        int32_t classItem = 0, line = 0;
+        if (RunTimeAccess().contexts.identify(action, owner, classItem, line) && owner == library &&
+            classItem == item)
+            return true;
+    }
     return false;
 }
 
@@ -122,12 +119,13 @@ void RemoveQueuedContextsOf(Library* library, int32_t item) {
     if (queue == nullptr)
         return;
     std::vector<PendingAction*> found;
-    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next())
-        if (ExecutionContext::IsExecutionContext(action)) {
-            auto* context = static_cast<ExecutionContext*>(action);
-            if (context->GetLibrary() == library && context->ClassItem() == item)
-                found.push_back(action);
-        }
+    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next()) {
+        Library* owner = nullptr;
+        int32_t classItem = 0, line = 0;
+        if (RunTimeAccess().contexts.identify(action, owner, classItem, line) && owner == library &&
+            classItem == item)
+            found.push_back(action);
+    }
     for (PendingAction* action : found)
         queue->Unlink(action);
 }
@@ -374,7 +372,7 @@ int16_t Delete(ClassLocator& address, int16_t operation, int32_t type, bool exis
     FileLockHold hold;
     if (type == ClassTypeFile && !temporary && hold.LockObject(library) != 0)
         return ClassLibraryNotLockable;
-    if (DebuggerActive())
+    if (RunTimeAccess().contexts.debuggerActive())
         RemoveQueuedContextsOf(library, item);
     if (services.recentClasses.Installed())
         services.recentClasses(3, library, item);

@@ -1,4 +1,5 @@
 #include "library/manage/open_data_files.h"
+#include "library/manage/run_time_access.h"
 
 #include <string>
 #include <vector>
@@ -15,9 +16,7 @@
 #include "library/manage/class_management.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
-#include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
-#include "method/run/run_services.h"
 #include "method/run/run_state.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
@@ -90,12 +89,13 @@ void RemoveWaitingContextsOf(MethodQueue* queue, Library* library) {
     if (queue == nullptr)
         return;
     std::vector<PendingAction*> waiting;
-    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next())
-        if (ExecutionContext::IsExecutionContext(action)) {
-            auto* context = static_cast<ExecutionContext*>(action);
-            if (context->GetLibrary() == library && context->LineNumber() == 0)
-                waiting.push_back(action);
-        }
+    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next()) {
+        Library* owner = nullptr;
+        int32_t classItem = 0, line = 0;
+        if (RunTimeAccess().contexts.identify(action, owner, classItem, line) && owner == library &&
+            line == 0)
+            waiting.push_back(action);
+    }
     for (PendingAction* action : waiting)
         queue->Unlink(action);
 }
@@ -429,7 +429,7 @@ void HandleApplicationMessage(int32_t message, bool& result) {
         RebuildMenuIfInstalled(MenuOfRecords);
         break;
     case MessageLastDataFileClosed:
-        NotifyAllWindows(NotifyNoDataFile, 0);
+        RunTimeAccess().windows.notifyAllWindows(NotifyNoDataFile, 0);
         break;
     case MessageRebuildInstalledFileMenus:
         RebuildMenuIfInstalled(MenuOfDataFiles);

@@ -6,6 +6,7 @@
 #include "notation/core/owner_object_installer.h"
 #include "output/clipboard_items_installer.h"
 #include "shell/methods/renumbering_installer.h"
+#include "shell/windows/library_window_installer.h"
 
 void InstallApplicationHost() {
     // What the data engine and the library store ask of the layers above
@@ -15,5 +16,6 @@ void InstallApplicationHost() {
     InstallOwnerObjectAccess();
     InstallReferenceRenumbering();
     InstallClipboardItemServices();
+    InstallLibraryWindowServices();
     RequireHostInstalled();
 }
