@@ -1,5 +1,8 @@
 #include "method/method_access_installer.h"
 
+#include <iterator>
+#include <memory>
+
 #include "core/rows/record_definition.h"
 #include "data/context/method_access.h"
 #include "library/manage/run_time_access.h"
@@ -10,7 +13,9 @@
 #include "method/method_services.h"
 #include "method/name_resolution.h"
 #include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
 #include "method/run/run_services.h"
+#include "method/run/run_state.h"
 #include "method/run/system_values.h"
 #include "method/store/class_method_table.h"
 #include "method/store/parameter_access.h"
@@ -50,6 +55,27 @@ void InstallMenuClassOperations() {
         return table.StoreClassVariables(definition, true, true);
     };
     ClassStoreServices().parameters.appendSubParameter = AppendSubParameter;
+}
+
+bool SameClass(const ClassRef& ref, Library* library, int32_t item) {
+    return ref.library == library && ref.classItem == item;
+}
+
+// The installed menu table of the run state.
+int16_t FindInstalledMenu(Library* library, int32_t item) {
+    MethodRunState& state = RunState();
+    for (int16_t n = 0; n < state.installedMenuCount; ++n)
+        if (SameClass(state.installedMenus[n], library, item))
+            return n;
+    return -1;
+}
+
+void RemoveInstalledMenuAt(int16_t n) {
+    MethodRunState& state = RunState();
+    for (int16_t k = n; k + 1 < state.installedMenuCount; ++k)
+        state.installedMenus[k] = state.installedMenus[k + 1];
+    --state.installedMenuCount;
+    state.installedMenus[state.installedMenuCount] = ClassRef{};
 }
 
 void InstallRunTimeAccess() {
@@ -107,6 +133,37 @@ void InstallRunTimeAccess() {
         item = resolved.classItem;
         return found;
     };
+
+    RunStateOperations& run = RunTimeAccess().runState;
+    run.setCommandFlag = [](bool on) { RunState().commandFlag = on ? 1 : 0; };
+    run.installMenu = [](Library* library, int32_t item) {
+        MethodRunState& state = RunState();
+        if (state.installedMenuCount >= static_cast<int16_t>(std::size(state.installedMenus)))
+            return;
+        state.installedMenus[state.installedMenuCount++] = ClassRef{library, item};
+    };
+    run.removeMenuInstances = [](Library* library, int32_t item) {
+        for (int16_t n = FindInstalledMenu(library, item); n >= 0; n = FindInstalledMenu(library, item))
+            RemoveInstalledMenuAt(n);
+    };
+    run.removeLastMenu = []() {
+        MethodRunState& state = RunState();
+        if (state.installedMenuCount <= 0)
+            return false;
+        RemoveInstalledMenuAt(static_cast<int16_t>(state.installedMenuCount - 1));
+        return true;
+    };
+    run.setSearchClass = [](Library* library, int32_t item) {
+        RunState().searchClass = ClassRef{library, item};
+    };
+    run.isSearchClass = [](Library* library, int32_t item) {
+        return SameClass(RunState().searchClass, library, item);
+    };
+    run.currentRecord = []() { return &RunState().mainFile; };
+    run.setDebuggerPause = [](uint8_t paused, uint8_t clearQueue) {
+        RunState().SetDebuggerPauseState(paused, clearQueue);
+    };
+    run.methodQueue = []() -> ActionQueue* { return TheMethodQueue(); };
 
     LibraryWindowOperations& windows = RunTimeAccess().windows;
     windows.notifyAllWindows = NotifyAllWindows;

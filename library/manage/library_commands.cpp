@@ -20,7 +20,6 @@
 #include "library/store/class_transfer.h"
 #include "library/store/item_cache.h"
 #include "library/store/library.h"
-#include "method/run/run_state.h"
 #include "shell/app/application_record.h"
 
 namespace {
@@ -32,7 +31,7 @@ constexpr int32_t TextNoSuchClassName = 8109;
 constexpr int16_t CommandActionPendingLayout = 701;
 
 void SetFlag(bool on) {
-    RunState().commandFlag = on ? 1 : 0;
+    RunTimeAccess().runState.setCommandFlag(on);
 }
 
 void Trim(CountedString& text) {

@@ -17,7 +17,6 @@
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "method/run/method_queue.h"
-#include "method/run/run_state.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
 #include "shell/app/application_record.h"
@@ -63,7 +62,7 @@ int16_t ExplainDataFileError(int16_t code, const CountedString& name) {
 
 // Whether the application's current-record reference names the data file.
 bool CurrentRecordNames(const OpenDataFile* link) {
-    const VariableReference& record = RunState().mainFile;
+    const VariableReference& record = *RunTimeAccess().runState.currentRecord();
     return record.m_group != 0 && record.m_dataFile == link;
 }
 
@@ -208,7 +207,7 @@ void CloseDataFile(ApplicationRecord* application, OpenDataFile* link) {
         return;
     }
     if (CurrentRecordNames(link))
-        RunState().mainFile.m_dataFile = nullptr;
+        RunTimeAccess().runState.currentRecord()->m_dataFile = nullptr;
     if (link == GetCurrentDataFile()) {
         OpenDataFile* other = nullptr;
         OpenDataFile* candidate = nullptr;
@@ -240,7 +239,7 @@ void MakeCurrent(ApplicationRecord*, OpenDataFile* link, bool rebindAll) {
     while (OpenLibraries::Next(library))
         ReplaceDefaultDataFile(library, old, link, false, false, 0, rebindAll);
     RefreshClassBrowsers(ClassBrowserDataFiles, nullptr, 0);
-    VariableReference& record = RunState().mainFile;
+    VariableReference& record = *RunTimeAccess().runState.currentRecord();
     if (record.m_group != 0 && record.m_dataFile == nullptr)
         record.m_dataFile = link;
 }
@@ -306,7 +305,7 @@ void OpenStartupLibraries(ApplicationRecord* application) {
     if (!libraries.Pending().empty()) {
         PendingLibraryOpen request = libraries.Pending().front();
         libraries.Pending().erase(libraries.Pending().begin());
-        RunState().SetDebuggerPauseState(0, 0);
+        RunTimeAccess().runState.setDebuggerPause(0, 0);
         String255 fileName(request.fileName.c_str());
         Library* library = nullptr;
         OpenLibrary(application, library, fileName, nullptr, false, request.closeOthers != 0,
@@ -390,14 +389,14 @@ void SetLibraryAccessLevel(ApplicationRecord* application, Library* library, int
         RemoveWaitingContextsOf(MethodQueueOf(application), library);
         if (ActionQueue* actions = ActionQueueOf(application))
             actions->PushFront(std::make_unique<QueuedCommand>(CommandCloseLibrary));
-        RunState().commandFlag = 0;
+        RunTimeAccess().runState.setCommandFlag(false);
     } else {
         library->m_accessLevel = level;
         int16_t word = 0;
         if (level > 0)
             library->GetSettingsWord(level, word);
         library->m_designPermission = word;
-        RunState().commandFlag = 1;
+        RunTimeAccess().runState.setCommandFlag(true);
     }
     DeriveDesignAllowed(application, library);
 }

@@ -8,7 +8,7 @@
 // are told that a library opened or closed, the class browsers are walked,
 // a library's DDE session opens and closes with it. Those parts are above
 // the library store: the method language (the contexts, the command lines,
-// the notifications of the windows) and the shell's windows and DDE
+// the run state, the notifications of the windows) and the shell's windows and DDE
 // services (the class browsers, the sessions) install their entries of this
 // table when the program starts (InstallMethodAccess,
 // InstallLibraryWindowServices, both called by InstallApplicationHost); library management calls through it
@@ -20,11 +20,13 @@
 
 #include "core/memory/service.h"
 
+class ActionQueue;
 class CommandLine;
 class CountedString;
 class Library;
 class NativeWindow;
 class PendingAction;
+class VariableReference;
 struct ItemAddress;
 
 // The execution contexts of methods, as pending actions of the queues.
@@ -73,6 +75,32 @@ struct CommandLineOperations {
         resolveClassName{"RunTimeAccess().commandLines", "resolveClassName"};
 };
 
+// The run state of the application that runs.
+struct RunStateOperations {
+    // The command flag that the library commands set.
+    Service<void(bool on)> setCommandFlag{"RunTimeAccess().runState", "setCommandFlag"};
+    // The installed menus: a menu class added at the end (nothing when the
+    // table is full), every instance of a class taken out, the last one
+    // taken out (false when none is installed).
+    Service<void(Library* library, int32_t item)> installMenu{"RunTimeAccess().runState", "installMenu"};
+    Service<void(Library* library, int32_t item)> removeMenuInstances{"RunTimeAccess().runState",
+                                                                      "removeMenuInstances"};
+    Service<bool()> removeLastMenu{"RunTimeAccess().runState", "removeLastMenu"};
+    // The current search class (null library: none), and whether it is
+    // the class.
+    Service<void(Library* library, int32_t item)> setSearchClass{"RunTimeAccess().runState",
+                                                                 "setSearchClass"};
+    Service<bool(Library* library, int32_t item)> isSearchClass{"RunTimeAccess().runState", "isSearchClass"};
+    // The application's current-record reference (its main file).
+    Service<VariableReference*()> currentRecord{"RunTimeAccess().runState", "currentRecord"};
+    // Leaves or enters the debugger's pause; leaving with clearQueue empties
+    // the method queue.
+    Service<void(uint8_t paused, uint8_t clearQueue)> setDebuggerPause{"RunTimeAccess().runState",
+                                                                       "setDebuggerPause"};
+    // The method queue of the run state (null when there is none).
+    Service<ActionQueue*()> methodQueue{"RunTimeAccess().runState", "methodQueue"};
+};
+
 // The windows and services of the shell around the libraries.
 struct LibraryWindowOperations {
     // Tells every window the notification.
@@ -91,6 +119,7 @@ struct LibraryWindowOperations {
 struct RunTimeAccessTable {
     ExecutionContextOperations contexts;
     CommandLineOperations commandLines;
+    RunStateOperations runState;
     LibraryWindowOperations windows;
 };
 
