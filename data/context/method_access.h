@@ -9,7 +9,7 @@
 // by its context id, and sets up the evaluator's shared cells for the life
 // of the storage manager. The method language owns all of it and installs
 // these services when the program starts (InstallMethodAccess in
-// method/method_services.h, called by InstallApplicationHost); the data
+// method/method_access_installer.h, called by InstallApplicationHost); the data
 // engine calls through them and never includes the method language's
 // headers. A call through a service nobody installed is a fatal error
 // naming it.

@@ -6,7 +6,7 @@
 // The reference keeps the chain, copies it, deletes it, and asks it for the
 // variable it stands for. The notation owns the items and installs these
 // services when the program starts (InstallOwnerObjectAccess in
-// notation/core/notation_item.h, called by InstallApplicationHost); the
+// notation/core/owner_object_installer.h, called by InstallApplicationHost); the
 // data engine holds the items by pointer only and never includes the
 // notation's headers. A call through a service nobody installed is a fatal
 // error naming it.
