@@ -10,16 +10,16 @@
 #include <cstdint>
 
 // Results of the class store.
-constexpr int16_t LibraryUnknownItem = 1;           // no such class, or nothing to do
-constexpr int16_t LibraryDataFileDamaged = 1005;    // the data file ran out of room or lost a segment
-constexpr int16_t LibraryClassIndexDamaged = 1056;  // the class index is damaged or cannot be converted
+constexpr int16_t LibraryUnknownItem = 1;          // no such class, or nothing to do
+constexpr int16_t LibraryDataFileDamaged = 1005;   // the data file ran out of room or lost a segment
+constexpr int16_t LibraryClassIndexDamaged = 1056; // the class index is damaged or cannot be converted
 // The same number for a stored structure of a class that is damaged: a
 // sectioned record whose sizes do not fit its block, or an edit outside its
 // section or record.
 constexpr int16_t LibraryRecordDamaged = LibraryClassIndexDamaged;
-constexpr int16_t LibraryItemCacheFull = 1060;      // 80 classes are cached and none may be dropped
-constexpr int16_t LibraryNotALibrary = 1107;        // not a library file, or one that may not be converted
-constexpr int16_t LibraryNameOfOtherType = 1212;    // a system table's name belongs to a class of another type
+constexpr int16_t LibraryItemCacheFull = 1060;   // 80 classes are cached and none may be dropped
+constexpr int16_t LibraryNotALibrary = 1107;     // not a library file, or one that may not be converted
+constexpr int16_t LibraryNameOfOtherType = 1212; // a system table's name belongs to a class of another type
 constexpr int16_t LibraryItemWithoutContent = 1273; // an item handle used without content (fatal)
 constexpr int16_t LibraryFileNotLockable = 1277;    // the class index check could not lock the data file
 constexpr int16_t LibraryNewerClassData = 1286;     // class data of a newer content version (shown)
