@@ -1,6 +1,8 @@
 #include "library/class_access.h"
 
+#include "data/context/library_access.h"
 #include "data/context/variable_reference.h"
+#include "library/manage/format_tables.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/class_index.h"
 #include "library/store/library.h"
@@ -49,4 +51,31 @@ uint8_t CachedSettingByte(Library* library, int setting) {
     if (!OpenLibraries::Contains(library))
         return 0;
     return library->CachedSettingByte(setting);
+}
+
+void InstallLibraryAccess() {
+    LibraryAccessOperations& access = LibraryAccess();
+    access.loadClassDefinition = LoadClassDefinition;
+    access.fileClassMode = GetFileClassMode;
+    access.cachedSettingByte = CachedSettingByte;
+    access.isLibraryObject = IsLibraryObject;
+    access.lockFile = [](Library* library) { return library->LockFile(); };
+    access.unlockFile = [](Library* library, bool flag) { library->UnlockFile(flag); };
+    access.currentLibrary = []() { return LibraryState().Current(); };
+    access.isOpenLibrary = OpenLibraries::IsOpenLibrary;
+    access.nextOpenLibrary = OpenLibraries::Next;
+    access.dateFormatEntry = [](Library* library, int32_t entry, CountedString& out) {
+        GetDateFormatEntry(library, entry, out, false);
+    };
+    access.name = [](Library* library, CountedString& out) { out.Copy(library->Name()); };
+    access.nextClassByName = [](Library* library, int32_t& item, CountedString& name,
+                                int32_t& fileClassNumber) {
+        int32_t type = 0;
+        if (!library->NextItemByName(item, &name, type, true, true))
+            return false;
+        fileClassNumber = 0;
+        if (type == ClassTypeFile)
+            library->GetFileClassNumber(item, fileClassNumber);
+        return true;
+    };
 }

@@ -6,6 +6,11 @@
 // and keeps its file classes in storage mode 0. Cached settings are those
 // of an open library (library/manage/open_libraries.h), 0 for anything
 // else.
+//
+// The data engine reaches these, and the other library objects it needs,
+// through the services of data/context/library_access.h, which
+// InstallLibraryAccess fills; the application calls it at start-up
+// (InstallApplicationHost), and so does every test program through it.
 #pragma once
 
 #include <cstdint>
@@ -27,3 +32,7 @@ int32_t GetFileClassMode(Library* library, uint32_t number);
 // for anything that is not an open library (1 for setting 2 of an SQL query
 // document with both its options set).
 uint8_t CachedSettingByte(Library* library, int setting);
+
+// Installs the library store's functions into the data engine's library
+// access services (data/context/library_access.h).
+void InstallLibraryAccess();

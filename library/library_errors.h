@@ -10,16 +10,16 @@
 #include <cstdint>
 
 // Results of the class store.
-constexpr int16_t LibraryUnknownItem = 1;           // no such class, or nothing to do
-constexpr int16_t LibraryDataFileDamaged = 1005;    // the data file ran out of room or lost a segment
-constexpr int16_t LibraryClassIndexDamaged = 1056;  // the class index is damaged or cannot be converted
+constexpr int16_t LibraryUnknownItem = 1;          // no such class, or nothing to do
+constexpr int16_t LibraryDataFileDamaged = 1005;   // the data file ran out of room or lost a segment
+constexpr int16_t LibraryClassIndexDamaged = 1056; // the class index is damaged or cannot be converted
 // The same number for a stored structure of a class that is damaged: a
 // sectioned record whose sizes do not fit its block, or an edit outside its
 // section or record.
 constexpr int16_t LibraryRecordDamaged = LibraryClassIndexDamaged;
-constexpr int16_t LibraryItemCacheFull = 1060;      // 80 classes are cached and none may be dropped
-constexpr int16_t LibraryNotALibrary = 1107;        // not a library file, or one that may not be converted
-constexpr int16_t LibraryNameOfOtherType = 1212;    // a system table's name belongs to a class of another type
+constexpr int16_t LibraryItemCacheFull = 1060;   // 80 classes are cached and none may be dropped
+constexpr int16_t LibraryNotALibrary = 1107;     // not a library file, or one that may not be converted
+constexpr int16_t LibraryNameOfOtherType = 1212; // a system table's name belongs to a class of another type
 constexpr int16_t LibraryItemWithoutContent = 1273; // an item handle used without content (fatal)
 constexpr int16_t LibraryFileNotLockable = 1277;    // the class index check could not lock the data file
 constexpr int16_t LibraryNewerClassData = 1286;     // class data of a newer content version (shown)
@@ -37,3 +37,14 @@ constexpr int32_t TextSpaceNotReserved = 13013;    // "$" the size asked: the fi
 constexpr int32_t TextSpacePartlyReserved = 13014; // "$" the size reached: the file grew less
 constexpr int32_t TextTemporaryItemName = 24016;   // the name every temporary item shows
 constexpr int32_t TextClassIndexName = 25013;      // the name of the class index and its slot
+
+// Class differences: a line names no column of the class content; an
+// argument is not a row; an argument is not a list; nothing differs.
+constexpr int16_t ErrorClassDifferenceColumn = 8092;
+constexpr int16_t ErrorClassDifferenceRow = 8093;
+constexpr int16_t ErrorClassDifferenceList = 8094;
+constexpr int16_t ErrorClassDifferenceNone = 8095;
+// Class differences: the two contents are of different class types; a list
+// line of the difference cannot be rebuilt from it and the base.
+constexpr int16_t ErrorClassDifferenceType = 8091;
+constexpr int16_t ErrorClassDifferenceLine = 8096;

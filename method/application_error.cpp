@@ -9,22 +9,12 @@
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 #include "data/data_errors.h"
+#include "data/files/shared_error_text.h"
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
 #include "shell/app/application_record.h"
 
 namespace {
-
-// The shared error text and the file error number it explains.
-struct SharedError {
-    String255 text;
-    int32_t fileErrorNumber = 0;
-};
-
-SharedError& Shared() {
-    static SharedError shared;
-    return shared;
-}
 
 constexpr uint8_t CarriageReturn = 13;
 
@@ -53,19 +43,6 @@ void BreakLinesAtDoubleSlashes(CountedString& text) {
 }
 
 } // namespace
-
-void SetSharedErrorText(const CountedString& text, int32_t fileErrorNumber) {
-    Shared().text.Copy(text);
-    Shared().fileErrorNumber = fileErrorNumber;
-}
-
-const CountedString& SharedErrorText() {
-    return Shared().text;
-}
-
-int32_t SharedFileErrorNumber() {
-    return Shared().fileErrorNumber;
-}
 
 Library* ErrorVariablesLibrary() {
     return nullptr;

@@ -9,20 +9,14 @@
 // answer; the text always belongs to the number without it.
 //
 // Number 101 is a prepared error: the data layer has put a complete message
-// into the shared error text and remembered its own error number beside it.
+// into the shared error text (data/files/shared_error_text.h) and
+// remembered its own error number beside it.
 #pragma once
 
 #include <cstdint>
 
-class CountedString;
 class Library;
 class VariableReference;
-
-// Sets the shared error text, with the file error number it explains (0
-// when it explains none).
-void SetSharedErrorText(const CountedString& text, int32_t fileErrorNumber = 0);
-const CountedString& SharedErrorText();
-int32_t SharedFileErrorNumber();
 
 // The library whose "#" variables hold the error: the application's current
 // library, which the shell does not keep yet (null: the data context's own).

@@ -8,7 +8,7 @@
 #include "core/rows/record_definition.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
-#include "method/integer_map.h"
+#include "library/store/integer_map.h"
 #include "method/store/reference_renumbering.h"
 #include "method/stored_method_line.h"
 

@@ -177,16 +177,8 @@ constexpr int16_t ErrorLookupTableNoGroupCode = 2888;
 constexpr int16_t ErrorLookupTableKeyField = 2890;
 // The file-exists command without a file name.
 constexpr int16_t ErrorFileExistsNoName = 8136;
-// Class differences: a line names no column of the class content; an
-// argument is not a row; an argument is not a list; nothing differs.
-constexpr int16_t ErrorClassDifferenceColumn = 8092;
-constexpr int16_t ErrorClassDifferenceRow = 8093;
-constexpr int16_t ErrorClassDifferenceList = 8094;
-constexpr int16_t ErrorClassDifferenceNone = 8095;
-// Class differences: the two contents are of different class types; a list
-// line of the difference cannot be rebuilt from it and the base.
-constexpr int16_t ErrorClassDifferenceType = 8091;
-constexpr int16_t ErrorClassDifferenceLine = 8096;
+// The class differences' errors (8091-8096) are the class store's
+// (library/library_errors.h).
 
 // ---- Errors of broken blocks ----
 

@@ -1,4 +1,6 @@
 #include "data/context/data_context.h"
+#include "data/context/library_access.h"
+#include "data/context/method_access.h"
 
 #include <algorithm>
 #include <vector>
@@ -14,8 +16,6 @@
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
-#include "library/class_access.h"
-#include "method/execution_context.h"
 
 namespace {
 
@@ -30,10 +30,18 @@ Library* Token(int n) {
 
 } // namespace
 
-Library* MethodLocalsOwner() { return Token(0); }
-Library* ToolFileOwner() { return Token(1); }
-Library* HelpFileOwner() { return Token(2); }
-Library* IconFileOwner() { return Token(3); }
+Library* MethodLocalsOwner() {
+    return Token(0);
+}
+Library* ToolFileOwner() {
+    return Token(1);
+}
+Library* HelpFileOwner() {
+    return Token(2);
+}
+Library* IconFileOwner() {
+    return Token(3);
+}
 
 bool IsOwnerToken(const Library* owner) {
     for (int n = 0; n < 4; ++n)
@@ -42,10 +50,16 @@ bool IsOwnerToken(const Library* owner) {
     return false;
 }
 
-Library* CurrentFileListLibrary() { return g_fileListLibrary; }
-void SetCurrentFileListLibrary(Library* library) { g_fileListLibrary = library; }
+Library* CurrentFileListLibrary() {
+    return g_fileListLibrary;
+}
+void SetCurrentFileListLibrary(Library* library) {
+    g_fileListLibrary = library;
+}
 
-const ItemAddress& LastClassAddress() { return g_lastClassAddress; }
+const ItemAddress& LastClassAddress() {
+    return g_lastClassAddress;
+}
 
 // ---- SearchClassList ----
 
@@ -151,8 +165,7 @@ bool LoadClassFieldDefinitions(Library* owner, uint32_t number, RecordDefinition
     out = nullptr;
     if (owner == MethodLocalsOwner()) {
         // The method's own definitions stay its own: the entry caches a copy.
-        ExecutionContext* method = ExecutionContext::FromId(number);
-        RecordDefinition* locals = method != nullptr ? method->GetLocalVariableDefinitions() : nullptr;
+        RecordDefinition* locals = MethodAccess().localVariableDefinitions(number);
         if (locals == nullptr)
             return false;
         int16_t error = 0;
@@ -162,12 +175,12 @@ bool LoadClassFieldDefinitions(Library* owner, uint32_t number, RecordDefinition
     if (owner != nullptr && owner == CurrentFileListLibrary()) {
         if (number <= LibraryItemBias)
             return false;
-        return LoadClassDefinition(owner, number, out);
+        return LibraryAccess().loadClassDefinition(owner, number, out);
     }
     if (owner == nullptr || IsOwnerToken(owner))
         return false;
     // The library gives the built-in definitions of its class index too.
-    return LoadClassDefinition(owner, number, out);
+    return LibraryAccess().loadClassDefinition(owner, number, out);
 }
 
 bool GetDefaultStorageMode(Library* owner, uint32_t number, int32_t& mode) {
@@ -188,7 +201,7 @@ bool GetDefaultStorageMode(Library* owner, uint32_t number, int32_t& mode) {
              number == static_cast<uint32_t>(GroupClassIndex))
         mode = StorageModeLocked;
     else
-        mode = GetFileClassMode(owner, number);
+        mode = LibraryAccess().fileClassMode(owner, number);
     return true;
 }
 

@@ -20,18 +20,15 @@
 #include "data/context/builtin_variables.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
+#include "data/context/library_access.h"
+#include "data/context/method_access.h"
 #include "data/context/reference_operations.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
+#include "data/files/shared_error_text.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
-#include "library/class_access.h"
-#include "library/manage/format_tables.h"
-#include "library/manage/open_libraries.h"
-#include "library/store/library.h"
-#include "method/application_error.h"
-#include "method/method_services.h"
 #include "shell/app/application_record.h"
 
 uint8_t FlushAfterUpdate = 0;
@@ -233,15 +230,15 @@ void ReleaseDataGlobals() {
 // ---- Names ----
 
 bool LibraryVariableNamesIgnoreCase(Library* library) {
-    return CachedSettingByte(library, 5) == 0;
+    return LibraryAccess().cachedSettingByte(library, 5) == 0;
 }
 
 bool LibraryFileNamesIgnoreCase(Library* library) {
-    return CachedSettingByte(library, 6) == 0;
+    return LibraryAccess().cachedSettingByte(library, 6) == 0;
 }
 
 bool LibraryRequiresFileClassPrefix(Library* library) {
-    return CachedSettingByte(library, 2) == 0;
+    return LibraryAccess().cachedSettingByte(library, 2) == 0;
 }
 
 void GetVariableName(const VariableReference& reference, bool prefix, CountedString& out, bool convert) {
@@ -394,7 +391,8 @@ void NotifyVariableChanged(const VariableReference& reference) {
 int16_t TokeniseMethodText(const ItemAddress& scope, int16_t kind, const uint8_t* text, int32_t length,
                            MemoryBlock& out, int32_t& errorStart, int32_t& errorEnd, bool convert) {
     if (!convert || !WindowsToStoredTable().IsActive())
-        return CompileParameter(g_context, scope, kind, text, length, out, errorStart, errorEnd);
+        return MethodAccess().compileParameter(g_context, scope, kind, text, length, out, errorStart,
+                                               errorEnd);
     uint8_t local[256];
     MemoryBlock temporary;
     uint8_t* copy = local;
@@ -406,35 +404,35 @@ int16_t TokeniseMethodText(const ItemAddress& scope, int16_t kind, const uint8_t
     if (length > 0)
         std::memcpy(copy, text, static_cast<size_t>(length));
     WindowsToStoredTable().TranslateBytes(copy, length);
-    return CompileParameter(g_context, scope, kind, copy, length, out, errorStart, errorEnd);
+    return MethodAccess().compileParameter(g_context, scope, kind, copy, length, out, errorStart, errorEnd);
 }
 
 void DetokeniseMethodText(const ItemAddress& scope, int16_t kind, const uint8_t* bytes, int32_t length,
                           MemoryBlock& out, bool convert) {
-    ParameterToTextRange(g_context, scope, kind, bytes, length, out);
+    MethodAccess().parameterText(g_context, scope, kind, bytes, length, out);
     if (convert)
         StoredToWindowsTable().TranslateBytes(out.Data(), out.Length());
 }
 
 void EvaluateCompiledCalculation(const ItemAddress& scope, int16_t kind, const uint8_t* bytes, int32_t length,
                                  int32_t type, uint8_t subtype, ValueCell& out, bool convert) {
-    EvaluateParameter(CurrentDataSession(), scope, kind, bytes, length, type, subtype, out);
+    MethodAccess().evaluateParameter(CurrentDataSession(), scope, kind, bytes, length, type, subtype, out);
     OutputConvert(out, convert);
 }
 
 void GetSystemVariableValue(Library* library, int32_t number, ValueCell& out) {
-    GetSystemFunctionState(library, number, out);
+    MethodAccess().systemFunctionState(library, number, out);
     InputConvert(out, true);
 }
 
 int16_t SetSystemVariableValue(Library* library, int32_t number, ValueCell& value) {
     OutputConvert(value, true);
-    AssignSystemItem(library, number, value);
+    MethodAccess().assignSystemItem(library, number, value);
     return 0;
 }
 
 bool GetSystemInformationValue(Library* library, int32_t number, ValueCell& out) {
-    if (!GetSystemInformation(library, number, out))
+    if (!MethodAccess().systemInformation(library, number, out))
         return false;
     InputConvert(out, true);
     return true;
@@ -490,7 +488,7 @@ void AddMemoryUseLine(ListHandle& list, DataSession* session, const ItemAddress&
     if (packed < MemoryUseThreshold && stored < MemoryUseThreshold)
         return;
     String255 name;
-    name.Copy(library->Name());
+    LibraryAccess().name(library, name);
     uint8_t separator = FileClassSeparator();
     name.AppendChar(separator);
     if (className != nullptr) {
@@ -542,10 +540,10 @@ bool GetLibraryDateFormat(Library* library, int32_t entry, CountedString& out) {
     // No owner, the file list of an SQL connection and the owner tokens
     // stand for the current library.
     if (library == nullptr || library == CurrentFileListLibrary() || IsOwnerToken(library))
-        library = LibraryState().Current();
-    if (library == nullptr || !OpenLibraries::IsOpenLibrary(library))
+        library = LibraryAccess().currentLibrary();
+    if (library == nullptr || !LibraryAccess().isOpenLibrary(library))
         return false;
-    GetDateFormatEntry(library, entry, out, false);
+    LibraryAccess().dateFormatEntry(library, entry, out);
     return out.Length() != 0;
 }
 
@@ -571,24 +569,20 @@ void ListDataMemoryUse() {
     // in name order the class variables and, for a file class, its fields.
     DataSession* session = CurrentDataSession();
     Library* library = nullptr;
-    while (OpenLibraries::Next(library)) {
+    while (LibraryAccess().nextOpenLibrary(library)) {
         ItemAddress owner;
         owner.m_library = library;
         AddMemoryUseLine(list, session, owner, GroupLibraryVariables, library, nullptr,
                          TextMemoryLibraryVariables);
         int32_t item = 0;
-        int32_t type = 0;
+        int32_t number = 0;
         String255 className;
         int32_t guard = 0;
-        while (library->NextItemByName(item, &className, type, true, true) && ++guard < 1000000) {
+        while (LibraryAccess().nextClassByName(library, item, className, number) && ++guard < 1000000) {
             ItemAddress classAddress;
             classAddress.SetFromLibraryItem(library, item);
             AddMemoryUseLine(list, session, classAddress, GroupClassVariables, library, &className,
                              TextMemoryClassVariables);
-            if (type != ClassTypeFile)
-                continue;
-            int32_t number = 0;
-            library->GetFileClassNumber(item, number);
             if (number > 0)
                 AddMemoryUseLine(list, session, owner, number, library, &className, TextMemoryFields);
         }
@@ -695,9 +689,9 @@ void CurrentSessionScope::Leave() {
 int16_t FileLockHold::LockObject(Library* library) {
     Release();
     // The library locks its own data file; 0 when it is held.
-    if (!IsLibraryObject(library))
+    if (!LibraryAccess().isLibraryObject(library))
         return 1;
-    int16_t code = library->LockFile();
+    int16_t code = LibraryAccess().lockFile(library);
     if (code == 0)
         m_library = library;
     return code;
@@ -716,8 +710,8 @@ int16_t FileLockHold::LockDataFile(OpenDataFile* link) {
 void FileLockHold::Release() {
     if (m_link != nullptr && g_context != nullptr)
         g_context->UnlockDataFiles(m_link, false);
-    if (m_library != nullptr && IsLibraryObject(m_library))
-        m_library->UnlockFile(false);
+    if (m_library != nullptr && LibraryAccess().isLibraryObject(m_library))
+        LibraryAccess().unlockFile(m_library, false);
     m_link = nullptr;
     m_library = nullptr;
 }

@@ -5,8 +5,7 @@
 #include "core/memory/counted_string.h"
 #include "core/values/value_containers.h"
 #include "data/context/builtin_variables.h"
-#include "method/name_resolution.h"
-#include "notation/core/notation_item.h"
+#include "data/context/method_access.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ void DestroyReference(VariableReference* reference) {
 }
 
 bool ResolveInMethodScope(const CountedString& name, VariableReference* out) {
-    return out != nullptr && ResolveNameInContext(g_methodScope, name.Text(), name.Length(), *out, 0);
+    return out != nullptr && MethodAccess().resolveName(g_methodScope, name.Text(), name.Length(), *out, 0);
 }
 
 } // namespace

@@ -12,10 +12,10 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "data/context/method_access.h"
 #include "data/data_errors.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
-#include "method/method_services.h"
 
 namespace {
 
@@ -520,7 +520,7 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
             definitions->FieldType(n, type);
         if (parameter == CountParameterPosition) {
             ValueCell value;
-            int32_t given = CountSubParameters(parameters, length, position) - 1;
+            int32_t given = MethodAccess().countSubParameters(parameters, length, position) - 1;
             value.SetInteger(given < 0 ? 0 : given);
             SetValue(variable, way, value);
             continue;
@@ -530,11 +530,13 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
         uint8_t kind = 0;
         bool found = false;
         if (kept == nullptr || !kept->LocateItem(parameter + 1, found, start, end, kind))
-            found = LocateSubParameter(parameters, length, position, parameter + 1, start, end, kind);
+            found = MethodAccess().locateSubParameter(parameters, length, position, parameter + 1, start, end,
+                                                      kind);
         if (found && type.valueType != 32) {
             ValueCell value;
             if (kept == nullptr || !kept->EvaluateItem(this, caller, parameter + 1, value))
-                EvaluateParameter(this, caller, 1, parameters + start, end - start, TypeAsStored, 255, value);
+                MethodAccess().evaluateParameter(this, caller, 1, parameters + start, end - start,
+                                                 TypeAsStored, 255, value);
             SetValue(variable, way, value);
             continue;
         }
@@ -544,7 +546,7 @@ int16_t DataSession::AssignParameters(const ItemAddress& method, int32_t group, 
         int32_t initialLength = 0;
         definitions->FieldColumn8Bytes(n, initialKind, initial, initialLength, false);
         auto evaluateInitial = [&](ValueCell& value) {
-            EvaluateParameterToCell(this, method, initialKind, initial, initialLength, value);
+            MethodAccess().evaluateParameterToCell(this, method, initialKind, initial, initialLength, value);
         };
         if (found) {
             VariableReference passed;

@@ -1,4 +1,5 @@
 #include "data/context/stored_calculation.h"
+#include "data/context/method_access.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
-#include "method/method_services.h"
 
 void StoredCalculation::FreeCode() {
     Release(m_bytes);
@@ -50,7 +50,7 @@ void StoredCalculation::Evaluate(DataSession* session, ValueCell& out) const {
         out.SetEmpty();
         return;
     }
-    EvaluateParameter(session, m_scope, m_kind, m_bytes, m_count, m_valueType, m_subtype, out);
+    MethodAccess().evaluateParameter(session, m_scope, m_kind, m_bytes, m_count, m_valueType, m_subtype, out);
 }
 
 void StoredCalculation::KeyValueType(int32_t& valueType, uint8_t& subtype) const {

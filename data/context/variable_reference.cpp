@@ -5,12 +5,9 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/live_objects.h"
-#include "library/manage/open_libraries.h"
-#include "method/name_resolution.h"
-#include "notation/core/notation_item.h"
-#include "notation/core/notation_path.h"
-#include "notation/core/notation_resolve.h"
-#include "notation/core/notation_token.h"
+#include "data/context/library_access.h"
+#include "data/context/method_access.h"
+#include "data/context/owner_object_access.h"
 
 bool IsHashGroup(int32_t group) {
     return (group >= GroupHashVariables && group <= GroupHashLastDecimals) || group == GroupHashFloating;
@@ -34,7 +31,7 @@ void VariableReference::Init() {
 
 void VariableReference::DropOwnerObject() {
     if (m_owned && HasLiveOwnerObject())
-        delete m_ownerObject;
+        OwnerObjects().destroy(m_ownerObject);
     m_ownerObject = nullptr;
 }
 
@@ -78,27 +75,27 @@ void VariableReference::AttachOwnerObject(const ItemAddress& source, NotationIte
     if (m_ownerObject != object)
         DropOwnerObject();
     if (object != nullptr && !owned && copy) {
-        object = object->CloneChain();
+        object = OwnerObjects().clone(object);
         if (object == nullptr)
             FatalOutOfMemory();
-        delete ownedBefore;
+        OwnerObjects().destroy(ownedBefore);
         owned = true;
     } else if (ownedBefore != nullptr) {
         owned = true;
     }
     m_ownerObject = object;
     m_owned = owned;
-    m_ownerSerial = object != nullptr ? object->Id() : 0;
+    m_ownerSerial = object != nullptr ? OwnerObjects().id(object) : 0;
 }
 
 void VariableReference::OwnOwnerObject() {
     if (m_owned || !HasLiveOwnerObject())
         return;
-    NotationItem* copy = m_ownerObject->CloneChain();
+    NotationItem* copy = OwnerObjects().clone(m_ownerObject);
     if (copy == nullptr)
         FatalOutOfMemory();
     m_ownerObject = copy;
-    m_ownerSerial = copy->Id();
+    m_ownerSerial = OwnerObjects().id(copy);
     m_owned = true;
 }
 
@@ -115,7 +112,7 @@ NotationItem* VariableReference::GetOrMakeOwnerObject(bool& mustDelete) const {
     mustDelete = false;
     if (NotationItem* object = GetOwnerObject(); object != nullptr)
         return object;
-    NotationItem* made = MakeNotationItemForReference(*this, m_group, m_field);
+    NotationItem* made = OwnerObjects().makeForReference(*this, m_group, m_field);
     if (made == nullptr)
         FatalOutOfMemory();
     mustDelete = true;
@@ -137,7 +134,7 @@ void VariableReference::GetLibraryItem(Library*& library, int32_t& item) const {
 
 bool VariableReference::ResolveOwner(bool mode1, bool mode2, ItemAddress& address, int32_t& group,
                                      int16_t& field) const {
-    return m_ownerObject->GetAsReference(mode1, mode2, address, group, field);
+    return OwnerObjects().asReference(m_ownerObject, mode1, mode2, address, group, field);
 }
 
 int32_t VariableReference::GetGroup() {
@@ -193,9 +190,9 @@ bool VariableReference::Resolve(bool mode1, bool mode2, bool tryEnclosing) {
         return false;
     NotationItem* whole = nullptr;
     bool resolved = false;
-    if (ResolveChainWithError(m_ownerObject, *this, whole) && whole != nullptr)
-        resolved = whole->GetAsReference(mode1, mode2, *this, m_group, m_field);
-    delete whole;
+    if (OwnerObjects().resolveChain(m_ownerObject, *this, whole) && whole != nullptr)
+        resolved = OwnerObjects().asReference(whole, mode1, mode2, *this, m_group, m_field);
+    OwnerObjects().destroy(whole);
     if (resolved)
         DropOwnerObject();
     return resolved;
@@ -223,11 +220,13 @@ bool VariableReference::IsHashVariable() {
 
 bool VariableReference::IsUnset() const {
     if (HasLiveOwnerObject())
-        return IsChainEnd(m_ownerObject);
+        return OwnerObjects().isChainEnd(m_ownerObject);
     return m_group == 0;
 }
 
-bool VariableReference::OwnerIsOpenLibrary() const { return OpenLibraries::IsOpenLibrary(m_library); }
+bool VariableReference::OwnerIsOpenLibrary() const {
+    return LibraryAccess().isOpenLibrary(m_library);
+}
 
 // ---------------------------------------------------------------------------
 // Comparison
@@ -243,7 +242,7 @@ bool VariableReference::Equals(const VariableReference& other, bool strict) cons
     if (self->m_ownerObject != nullptr) {
         if (!self->HasLiveOwnerObject() || !that->HasLiveOwnerObject())
             return false;
-        return self->m_ownerObject->Equals(self, that->m_ownerObject);
+        return OwnerObjects().equals(self->m_ownerObject, self, that->m_ownerObject);
     }
     // What the other names: resolved through its owner object when it has
     // one.
@@ -315,7 +314,7 @@ bool VariableReference::EncodeToken(int32_t room, uint8_t* out, int32_t& length)
     if (HasLiveOwnerObject()) {
         ItemAddress address = *this;
         if (!ResolveOwner(true, true, address, group, field))
-            return m_ownerObject->WriteChainTokens(*this, room, out, length, true);
+            return OwnerObjects().writeTokens(m_ownerObject, *this, room, out, length);
     }
     // Negative numbers take the long form too, so that they read back as
     // they were written.
@@ -371,15 +370,15 @@ bool VariableReference::DecodeToken(const ItemAddress& scope, const uint8_t* byt
     SetAddress(scope);
     DropOwnerObject();
     NotationItem* chain = nullptr;
-    if (!BuildNotationChainFromTokens(chain, scope, bytes, position, end) || chain == nullptr) {
-        delete chain;
+    if (!OwnerObjects().buildFromTokens(chain, scope, bytes, position, end) || chain == nullptr) {
+        OwnerObjects().destroy(chain);
         Init();
         return false;
     }
     m_dataFile = nullptr;
-    if (chain->GetAsReference(false, true, *this, m_group, m_field)) {
+    if (OwnerObjects().asReference(chain, false, true, *this, m_group, m_field)) {
         // A chain that stands for a plain variable is not kept.
-        delete chain;
+        OwnerObjects().destroy(chain);
         m_ownerObject = nullptr;
     } else {
         m_group = 0;
@@ -397,34 +396,21 @@ int16_t VariableReference::ParseText(const ItemAddress& scope, const uint8_t* te
     SetAddress(scope);
     DropOwnerObject();
     bool shortText = length < PlainNameLimit;
-    if (!pathOnly && shortText && ResolveNameInContext(scope, text, length, *this, option))
+    if (!pathOnly && shortText && MethodAccess().resolveName(scope, text, length, *this, option))
         return 0;
     NotationItem* chain = nullptr;
     bool namesTried = pathOnly || shortText;
-    int32_t consumed = length;
-    int16_t error = ParseNotationPath(nullptr, chain, *this, text, 0, consumed, nullptr, errorStart, errorEnd,
-                                      namesTried, false);
-    if (error == 0 && consumed < length) {
-        error = ErrorTextLeftOver;
-        errorStart = consumed;
-        errorEnd = length;
-    }
-    if (error == 0 && chain == nullptr) {
-        error = NotationErrorNoPath;
-        errorStart = 0;
-        errorEnd = length;
-    }
+    int16_t error = OwnerObjects().parsePath(*this, text, length, namesTried, chain, errorStart, errorEnd);
     if (error != 0) {
-        delete chain;
         m_ownerObject = nullptr;
         m_group = 0;
         m_field = 0;
         m_dataFile = nullptr;
         return error;
     }
-    if (chain->GetAsReference(false, true, *this, m_group, m_field)) {
+    if (OwnerObjects().asReference(chain, false, true, *this, m_group, m_field)) {
         m_dataFile = nullptr;
-        delete chain;
+        OwnerObjects().destroy(chain);
         m_ownerObject = nullptr;
     } else {
         AttachOwnerObject(*this, chain, true, false);
@@ -432,8 +418,8 @@ int16_t VariableReference::ParseText(const ItemAddress& scope, const uint8_t* te
     return 0;
 }
 
-bool VariableReference::ResolveAsField(const VariableReference& source, const CountedString& text, int32_t option1,
-                                       int32_t option2, int32_t option3) {
+bool VariableReference::ResolveAsField(const VariableReference& source, const CountedString& text,
+                                       int32_t option1, int32_t option2, int32_t option3) {
     if (IsUnset()) {
         DropOwnerObject();
         SetAddress(source);
@@ -442,13 +428,13 @@ bool VariableReference::ResolveAsField(const VariableReference& source, const Co
         m_dataFile = nullptr;
     }
     if (!HasLiveOwnerObject()) {
-        NotationItem* made = MakeNotationItemForReference(*this, m_group, m_field);
+        NotationItem* made = OwnerObjects().makeForReference(*this, m_group, m_field);
         if (made == nullptr)
             FatalOutOfMemory();
         AttachOwnerObject(*this, made, true, false);
     }
-    if (ResolveNameAsOwnerMember(m_ownerObject, *this, text, option1, option2, option3)) {
-        m_ownerSerial = m_ownerObject->Id();
+    if (OwnerObjects().resolveMember(m_ownerObject, *this, text, option1, option2, option3)) {
+        m_ownerSerial = OwnerObjects().id(m_ownerObject);
         return true;
     }
     DropOwnerObject();

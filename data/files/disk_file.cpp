@@ -15,7 +15,7 @@
 #include "core/memory/allocation.h"
 #include "core/text/resource_text.h"
 #include "data/data_errors.h"
-#include "method/application_error.h"
+#include "data/files/shared_error_text.h"
 #include "platform/base/environment.h"
 #include "platform/base/last_error.h"
 #include "platform/base/paths.h"

@@ -1,4 +1,5 @@
 #include "data/files/storage_manager.h"
+#include "data/context/method_access.h"
 
 #include <string>
 #include <sys/sysinfo.h>
@@ -10,7 +11,6 @@
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
 #include "data/files/national_ordering.h"
-#include "method/evaluator_setup.h"
 #include "platform/base/paths.h"
 
 namespace {
@@ -60,7 +60,7 @@ StorageManager::~StorageManager() {
     while (m_firstDataFile != nullptr)
         CloseDataFile(m_firstDataFile, false);
     m_cache.Free();
-    ReleaseEvaluator();
+    MethodAccess().releaseEvaluator();
 }
 
 int16_t StorageManager::Initialize() {
@@ -69,7 +69,7 @@ int16_t StorageManager::Initialize() {
     BuildOrderingTable(m_nationalOrder, m_orderingTable);
     if (!m_cache.Allocate(CacheEntriesForMemoryFigure(CacheMemoryFigure())))
         return ErrorOutOfMemory;
-    return InitEvaluator();
+    return MethodAccess().setUpEvaluator();
 }
 
 int16_t StorageManager::CreateContext(DataContext*& out) {

@@ -1,4 +1,5 @@
 #include "data/search/search_block.h"
+#include "data/context/method_access.h"
 
 #include <cstring>
 #include <limits>
@@ -17,7 +18,6 @@
 #include "data/context/field_type_predicates.h"
 #include "data/data_errors.h"
 #include "data/search/search_calculations.h"
-#include "method/method_services.h"
 
 namespace {
 
@@ -610,9 +610,9 @@ int32_t SearchBlock::SplitCalculation(DataSession* session, int32_t code, const 
                             MemoryBlock compiled;
                             int32_t errorStart = 0;
                             int32_t errorEnd = 0;
-                            if (session != nullptr &&
-                                CompileParameter(session->Context(), scope, SearchValueCalculation, rb, rl,
-                                                 compiled, errorStart, errorEnd) == 0)
+                            if (session != nullptr && MethodAccess().compileParameter(
+                                                          session->Context(), scope, SearchValueCalculation,
+                                                          rb, rl, compiled, errorStart, errorEnd) == 0)
                                 replacement.assign(compiled.Data(), compiled.Data() + compiled.Length());
                             else
                                 replacement.assign(rb, rb + rl);

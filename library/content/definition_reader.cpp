@@ -16,9 +16,9 @@
 #include "library/content/reference_lists.h"
 #include "library/library_errors.h"
 #include "library/store/class_content.h"
+#include "library/store/integer_map.h"
 #include "library/store/library.h"
 #include "library/store/library_hooks.h"
-#include "method/integer_map.h"
 
 namespace {
 

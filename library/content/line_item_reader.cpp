@@ -1,4 +1,5 @@
 #include "library/content/line_item_reader.h"
+#include "library/store/class_store_services.h"
 
 #include <algorithm>
 #include <string>
@@ -16,9 +17,8 @@
 #include "data/search/search_block.h"
 #include "library/content/reference_lists.h"
 #include "library/store/class_content.h"
+#include "library/store/integer_map.h"
 #include "library/store/library.h"
-#include "method/integer_map.h"
-#include "method/store/reference_renumbering.h"
 
 namespace {
 
@@ -216,7 +216,7 @@ int16_t LineItemReader::RenumberReferences(void* mapPointer) {
         GetReferenceAt(line, reference);
         if (IsSet(reference)) {
             bool changed = false;
-            RenumberReference(m_address, reference, *map, changed);
+            ClassStoreServices().renumbering.renumberReference(m_address, reference, *map, changed);
             if (changed) {
                 FullValueCell cell;
                 cell.SetReferenceToken(m_address, reference);
@@ -235,7 +235,8 @@ int16_t LineItemReader::RenumberReferences(void* mapPointer) {
             bool changed = false;
             MemoryBlock rewritten;
             std::vector<uint8_t> copy(bytes, bytes + length);
-            ReplaceReferencesInParameter(m_address, kind, copy.data(), length, *map, changed, rewritten);
+            ClassStoreServices().renumbering.renumberParameter(m_address, kind, copy.data(), length, *map,
+                                                               changed, rewritten);
             if (changed) {
                 FullValueCell cell;
                 cell.SetTokenBytes(kind, rewritten.Data(), rewritten.Length());
@@ -250,7 +251,7 @@ int16_t LineItemReader::RenumberReferences(void* mapPointer) {
             if (code == 0)
                 continue;
             bool changed = false;
-            RenumberReferenceCode(code, *map, changed);
+            ClassStoreServices().renumbering.renumberCode(code, *map, changed);
             if (changed) {
                 VariableReference reference;
                 reference.Init();
@@ -281,7 +282,8 @@ int16_t LineItemReader::RenumberReferences(void* mapPointer) {
             std::vector<uint8_t> copy(bytes, bytes + length);
             bool changed = false;
             MemoryBlock rewritten;
-            ReplaceReferencesInParameter(own, kind, copy.data(), length, *map, changed, rewritten);
+            ClassStoreServices().renumbering.renumberParameter(own, kind, copy.data(), length, *map, changed,
+                                                               rewritten);
             if (changed)
                 variables->SetFieldColumn7Bytes(field, rewritten.Data(), rewritten.Length(), kind);
         }

@@ -1,4 +1,5 @@
 #include "library/content/old_search_record.h"
+#include "library/store/class_store_services.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,8 +15,6 @@
 #include "library/library_errors.h"
 #include "library/older/old_library_format.h"
 #include "library/older/old_library_reader.h"
-#include "method/store/class_method_table.h"
-#include "method/text/parameter_kinds.h"
 
 namespace {
 
@@ -447,7 +446,8 @@ public:
 
     void Flush() {
         if (!m_run.empty())
-            AppendSubParameter(NameListEntryKind, m_run.data(), static_cast<int32_t>(m_run.size()), m_out);
+            ClassStoreServices().parameters.appendSubParameter(NameListEntryKind, m_run.data(),
+                                                               static_cast<int32_t>(m_run.size()), m_out);
         m_run.clear();
     }
     void Discard() { m_run.clear(); }
@@ -602,13 +602,7 @@ int16_t ConvertOldVariables(OldSearchRecord& record, LineItemReader& reader, con
         definition->SetFieldColumn7Bytes(n, tokens.Data(), tokens.Length(), 1);
         definition->SetFieldText(n, empty);
     }
-    ClassMethodTable table;
-    error = table.OpenForItem(reader);
-    if (error != 0) {
-        delete definition;
-        return error;
-    }
-    error = table.StoreClassVariables(definition, true, true);
+    error = ClassStoreServices().menuClasses.storeClassVariables(reader, definition);
     return error == 1 ? 0 : error;
 }
 

@@ -1,4 +1,5 @@
 #include "library/manage/class_management.h"
+#include "library/manage/run_time_access.h"
 
 #include <iterator>
 #include <memory>
@@ -18,12 +19,8 @@
 #include "library/store/class_transfer.h"
 #include "library/store/item_cache.h"
 #include "library/store/library_hooks.h"
-#include "method/run/execution_context.h"
-#include "method/run/method_queue.h"
-#include "method/run/run_state.h"
 #include "shell/app/application_record.h"
 #include "shell/app/platform_startup.h"
-#include "shell/windows/native_window.h"
 
 ClassBrowserOperations& ClassBrowsers() {
     static ClassBrowserOperations operations;
@@ -34,9 +31,7 @@ int32_t RefreshClassBrowsers(int32_t classType, Library* library, int32_t item) 
     int32_t told = 0;
     ClassBrowserOperations& browsers = ClassBrowsers();
     NativeWindow* window = nullptr;
-    while (NativeWindow::NextWindow(window)) {
-        if (window->m_windowKind != WindowKindClassBrowser)
-            continue;
+    while (RunTimeAccess().windows.nextClassBrowser(window)) {
         if (classType != 0 && classType != ClassBrowserLibraries && browsers.shownType(window) != classType)
             continue;
         if (classType != 0)
@@ -76,10 +71,6 @@ bool IsProtected(Library* library, int32_t item) {
     return (library->GetItemFlags(item) & ItemFlagProtected) != 0;
 }
 
-bool SameClass(const ClassRef& ref, Library* library, int32_t item) {
-    return ref.library == library && ref.classItem == item;
-}
-
 void PushEditorRequest(int32_t kind, Library* library, int32_t item, int32_t position) {
     ApplicationRecord* application = Application();
     if (application == nullptr || application->m_actionQueue == nullptr)
@@ -105,60 +96,33 @@ void CloseIfAny(const Service<void(Library*, int32_t)>& service, Library* librar
 // Whether an execution context of one of the class's methods waits in or
 // runs from the method queue.
 bool ClassIsQueued(Library* library, int32_t item) {
-    MethodQueue* queue = TheMethodQueue();
+    ActionQueue* queue = RunTimeAccess().runState.methodQueue();
     if (queue == nullptr)
         return false;
-    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next())
-        if (ExecutionContext::IsExecutionContext(action)) {
-            auto* context = static_cast<ExecutionContext*>(action);
-            if (context->GetLibrary() == library && context->ClassItem() == item)
-                return true;
-        }
+    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next()) {
+        Library* owner = nullptr;
+        int32_t classItem = 0, line = 0;
+        if (RunTimeAccess().contexts.identify(action, owner, classItem, line) && owner == library &&
+            classItem == item)
+            return true;
+    }
     return false;
 }
 
 void RemoveQueuedContextsOf(Library* library, int32_t item) {
-    MethodQueue* queue = TheMethodQueue();
+    ActionQueue* queue = RunTimeAccess().runState.methodQueue();
     if (queue == nullptr)
         return;
     std::vector<PendingAction*> found;
-    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next())
-        if (ExecutionContext::IsExecutionContext(action)) {
-            auto* context = static_cast<ExecutionContext*>(action);
-            if (context->GetLibrary() == library && context->ClassItem() == item)
-                found.push_back(action);
-        }
+    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next()) {
+        Library* owner = nullptr;
+        int32_t classItem = 0, line = 0;
+        if (RunTimeAccess().contexts.identify(action, owner, classItem, line) && owner == library &&
+            classItem == item)
+            found.push_back(action);
+    }
     for (PendingAction* action : found)
         queue->Unlink(action);
-}
-
-// The installed menu table of the run state.
-int16_t FindInstalledMenu(Library* library, int32_t item) {
-    MethodRunState& state = RunState();
-    for (int16_t n = 0; n < state.installedMenuCount; ++n)
-        if (SameClass(state.installedMenus[n], library, item))
-            return n;
-    return -1;
-}
-
-void RemoveInstalledMenuAt(int16_t n) {
-    MethodRunState& state = RunState();
-    for (int16_t k = n; k + 1 < state.installedMenuCount; ++k)
-        state.installedMenus[k] = state.installedMenus[k + 1];
-    --state.installedMenuCount;
-    state.installedMenus[state.installedMenuCount] = ClassRef{};
-}
-
-void InstallMenu(Library* library, int32_t item) {
-    MethodRunState& state = RunState();
-    if (state.installedMenuCount >= static_cast<int16_t>(std::size(state.installedMenus)))
-        return;
-    state.installedMenus[state.installedMenuCount++] = ClassRef{library, item};
-}
-
-void RemoveMenuInstances(Library* library, int32_t item) {
-    for (int16_t n = FindInstalledMenu(library, item); n >= 0; n = FindInstalledMenu(library, item))
-        RemoveInstalledMenuAt(n);
 }
 
 // Enters a new or copied file class in the current data context's registry.
@@ -243,7 +207,7 @@ int16_t Design(ClassLocator& address, int16_t operation, intptr_t position, int3
         PushEditorRequest(EditorReport, library, item, at);
         break;
     case ClassTypeSearch:
-        RunState().searchClass = ClassRef{library, item};
+        RunTimeAccess().runState.setSearchClass(library, item);
         PushEditorRequest(EditorSearch, library, item, at);
         break;
     default:
@@ -354,15 +318,15 @@ int16_t Delete(ClassLocator& address, int16_t operation, int32_t type, bool exis
             management.currentReport.Clear();
         break;
     case ClassTypeSearch:
-        if (SameClass(RunState().searchClass, library, item))
-            RunState().searchClass = ClassRef{};
+        if (RunTimeAccess().runState.isSearchClass(library, item))
+            RunTimeAccess().runState.setSearchClass(nullptr, 0);
         break;
     case ClassTypeMenu: {
         bool onBar = services.menuOnBar.Installed() && services.menuOnBar(library, item);
         if (!forced && onBar)
             return ClassRefusedMenuInstalled;
         if (forced) {
-            RemoveMenuInstances(library, item);
+            RunTimeAccess().runState.removeMenuInstances(library, item);
             if (onBar)
                 services.takeMenuOffBar(library, item);
         }
@@ -513,10 +477,10 @@ int16_t ManageClass(ClassLocator& address, int16_t operation, CountedString* tex
             if (!exists)
                 return ClassMissing;
             if (type == ClassTypeSearch)
-                RunState().searchClass = ClassRef{library, item};
+                RunTimeAccess().runState.setSearchClass(library, item);
             break;
         case ClassClearCurrentSearch:
-            RunState().searchClass = ClassRef{};
+            RunTimeAccess().runState.setSearchClass(nullptr, 0);
             outcome.type = ClassTypeSearch;
             break;
         case ClassInstallMenu:
@@ -525,18 +489,16 @@ int16_t ManageClass(ClassLocator& address, int16_t operation, CountedString* tex
                 return ClassMissing;
             if (type == ClassTypeMenu) {
                 if (operation == ClassInstallMenu)
-                    InstallMenu(library, item);
+                    RunTimeAccess().runState.installMenu(library, item);
                 else
-                    RemoveMenuInstances(library, item);
+                    RunTimeAccess().runState.removeMenuInstances(library, item);
             }
             break;
         case ClassRemoveLastMenu:
         case ClassRemoveAllMenus:
-            while (RunState().installedMenuCount > 0) {
-                RemoveInstalledMenuAt(static_cast<int16_t>(RunState().installedMenuCount - 1));
+            while (RunTimeAccess().runState.removeLastMenu())
                 if (operation == ClassRemoveLastMenu)
                     break;
-            }
             outcome.type = ClassTypeMenu;
             break;
         case ClassDesign:

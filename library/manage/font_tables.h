@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/drawing/drawing_values.h"
+#include "library/store/drawing_specs.h"
 
 class CountedString;
 class Library;

@@ -1,4 +1,5 @@
 #include "library/manage/library_commands.h"
+#include "library/manage/run_time_access.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
 #include "data/context/variable_reference.h"
+#include "data/files/shared_error_text.h"
 #include "library/content/line_item_reader.h"
 #include "library/manage/class_management.h"
 #include "library/manage/open_data_files.h"
@@ -18,13 +20,6 @@
 #include "library/store/class_transfer.h"
 #include "library/store/item_cache.h"
 #include "library/store/library.h"
-#include "method/application_error.h"
-#include "method/run/execution_context.h"
-#include "method/run/run_state.h"
-#include "method/store/parameter_access.h"
-#include "method/stored_method_line.h"
-#include "method/text/calculation_words.h"
-#include "method/text/class_names.h"
 #include "shell/app/application_record.h"
 
 namespace {
@@ -36,7 +31,7 @@ constexpr int32_t TextNoSuchClassName = 8109;
 constexpr int16_t CommandActionPendingLayout = 701;
 
 void SetFlag(bool on) {
-    RunState().commandFlag = on ? 1 : 0;
+    RunTimeAccess().runState.setCommandFlag(on);
 }
 
 void Trim(CountedString& text) {
@@ -70,10 +65,10 @@ int16_t ExplainNoSuchClass(const CountedString& name) {
 
 Library* RunningLibrary(const ItemAddress& address, int32_t& item) {
     item = 0;
-    if (ExecutionContext* running = ExecutionContext::FromAddress(address)) {
-        item = running->ClassItem();
-        return running->GetLibrary();
-    }
+    Library* library = nullptr;
+    if (RunTimeAccess().contexts.running(address, library, item))
+        return library;
+    item = 0;
     return address.m_library;
 }
 
@@ -143,7 +138,7 @@ int16_t ClassCommand(uint16_t command, CommandLine& line, const ItemAddress& add
         if (type == 0)
             return ClassTypeNameUnknown;
         Library* library = runningLibrary;
-        uint8_t qualifier = MethodWords::Get().LibrarySeparator();
+        uint8_t qualifier = RunTimeAccess().commandLines.librarySeparator();
         int32_t at = FindChar(qualifier, right);
         if (at > 1) {
             String255 separator;
@@ -164,15 +159,15 @@ int16_t ClassCommand(uint16_t command, CommandLine& line, const ItemAddress& add
         return result;
     }
 
-    ResolvedClass resolved;
-    int16_t number = 0;
-    int16_t found = ResolveClassName(left, runningLibrary, runningItem, address, resolved, number, false,
-                                     false, AnyClassKind, AnyClassKind);
-    if (found == 1 || (found == 0 && resolved.library == nullptr))
+    Library* resolvedLibrary = nullptr;
+    int32_t resolvedItem = 0;
+    int16_t found = RunTimeAccess().commandLines.resolveClassName(left, runningLibrary, runningItem, address,
+                                                                  resolvedLibrary, resolvedItem);
+    if (found == 1 || (found == 0 && resolvedLibrary == nullptr))
         return ExplainNoSuchClass(left);
     if (found != 0)
         return found;
-    ClassLocator target{resolved.library, resolved.classItem};
+    ClassLocator target{resolvedLibrary, resolvedItem};
     Library* library = target.library;
     int32_t item = target.item;
     int32_t type = 0;
@@ -180,8 +175,9 @@ int16_t ClassCommand(uint16_t command, CommandLine& line, const ItemAddress& add
     int16_t result = 0;
     switch (command) {
     case CommandRenameClass:
-        result =
-            ManageClass(target, line.TestOption(2) ? ClassRenameEverywhere : ClassRename, &right, 0, false);
+        result = ManageClass(
+            target, RunTimeAccess().commandLines.option(line, 2) ? ClassRenameEverywhere : ClassRename,
+            &right, 0, false);
         break;
     case CommandDescribeClass:
         result = ManageClass(target, ClassDescribe, &right, 0, false);
@@ -223,15 +219,15 @@ int16_t ClassCommand(uint16_t command, CommandLine& line, const ItemAddress& add
     case CommandWriteLayout: {
         ClassLocator receiver = target;
         if (!right.IsEmpty()) {
-            ResolvedClass other;
-            int16_t otherNumber = 0;
-            int16_t otherFound = ResolveClassName(right, runningLibrary, runningItem, address, other,
-                                                  otherNumber, false, false, AnyClassKind, AnyClassKind);
-            if (otherFound == 1 || (otherFound == 0 && other.library == nullptr))
+            Library* otherLibrary = nullptr;
+            int32_t otherItem = 0;
+            int16_t otherFound = RunTimeAccess().commandLines.resolveClassName(
+                right, runningLibrary, runningItem, address, otherLibrary, otherItem);
+            if (otherFound == 1 || (otherFound == 0 && otherLibrary == nullptr))
                 return ExplainNoSuchClass(left);
             if (otherFound != 0)
                 return otherFound;
-            receiver = {other.library, other.classItem};
+            receiver = {otherLibrary, otherItem};
         }
         result = WriteWindowLayout(target, receiver);
         break;
@@ -266,8 +262,10 @@ int16_t ClassCommand(uint16_t command, CommandLine& line, const ItemAddress& add
         ReportWindowRequests(second ? 1 : 0) = ReportWindowRequest{library, item};
         auto action =
             std::make_unique<QueuedCommand>(second ? CommandActionReportWindow2 : CommandActionReportWindow);
-        if (ExecutionContext* running = ExecutionContext::FromAddress(address))
-            running->PostAction(std::move(action), false);
+        Library* contextLibrary = nullptr;
+        int32_t contextClass = 0;
+        if (RunTimeAccess().contexts.running(address, contextLibrary, contextClass))
+            RunTimeAccess().contexts.post(address, std::move(action));
         else if (ApplicationRecord* application = Application(); application && application->m_actionQueue)
             application->m_actionQueue->PushFront(std::move(action));
         SetFlag(false);
@@ -387,7 +385,7 @@ int16_t RestoreCurrentLibrary(const ItemAddress&, int32_t word1, intptr_t word2,
 }
 
 int16_t ExecuteLibraryClassCommands(CommandLine& line, const ItemAddress& address) {
-    uint16_t command = line.Command();
+    uint16_t command = RunTimeAccess().commandLines.command(line);
     int32_t runningItem = 0;
     Library* runningLibrary = RunningLibrary(address, runningItem);
     if (command == CommandCloseAllDesign) {
@@ -401,7 +399,7 @@ int16_t ExecuteLibraryClassCommands(CommandLine& line, const ItemAddress& addres
         return result;
     }
     String255 text;
-    GetParameterText(line, address, text, false);
+    RunTimeAccess().commandLines.parameterText(line, address, text);
     if (command == CommandMakeLibraryCurrent) {
         Trim(text);
         Library* library = OpenLibraries::Find(text);
@@ -409,11 +407,10 @@ int16_t ExecuteLibraryClassCommands(CommandLine& line, const ItemAddress& addres
             return LibraryNotOpen;
         Library* current = LibraryState().Current();
         if (library != current) {
-            if (ExecutionContext* running = ExecutionContext::FromAddress(address))
-                if (int16_t error = running->AddReversalRecord(
-                        RestoreCurrentLibrary, CommandMakeLibraryCurrent, reinterpret_cast<intptr_t>(current),
-                        nullptr, 0, false, nullptr))
-                    return error;
+            if (int16_t error = RunTimeAccess().contexts.addReversal(address, RestoreCurrentLibrary,
+                                                                     CommandMakeLibraryCurrent,
+                                                                     reinterpret_cast<intptr_t>(current)))
+                return error;
             SetCurrentLibrary(Application(), library, true);
         }
         return 0;
@@ -424,10 +421,10 @@ int16_t ExecuteLibraryClassCommands(CommandLine& line, const ItemAddress& addres
 }
 
 int16_t ExecuteLibraryOpenCloseCommands(CommandLine& line, const ItemAddress& address) {
-    uint16_t command = line.Command();
+    uint16_t command = RunTimeAccess().commandLines.command(line);
     ApplicationRecord* application = Application();
     String255 text;
-    GetParameterText(line, address, text, false);
+    RunTimeAccess().commandLines.parameterText(line, address, text);
     if (command == CommandCloseLibraryNamed) {
         Trim(text);
         if (text.IsEmpty()) {
@@ -444,8 +441,8 @@ int16_t ExecuteLibraryOpenCloseCommands(CommandLine& line, const ItemAddress& ad
         SetFlag(true);
         return 0;
     }
-    bool keepOthers = line.TestOption(1);
-    bool noRun = line.TestOption(3);
+    bool keepOthers = RunTimeAccess().commandLines.option(line, 1);
+    bool noRun = RunTimeAccess().commandLines.option(line, 3);
     SetFlag(false);
     int16_t error = 0;
     Library* opened = nullptr;

@@ -1,4 +1,5 @@
 #include "library/manage/open_data_files.h"
+#include "library/manage/run_time_access.h"
 
 #include <string>
 #include <vector>
@@ -12,14 +13,11 @@
 #include "data/context/variable_reference.h"
 #include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
+#include "data/files/shared_error_text.h"
 #include "library/manage/class_management.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
-#include "method/application_error.h"
-#include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
-#include "method/run/run_services.h"
-#include "method/run/run_state.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
 #include "shell/app/application_record.h"
@@ -63,7 +61,7 @@ int16_t ExplainDataFileError(int16_t code, const CountedString& name) {
 
 // Whether the application's current-record reference names the data file.
 bool CurrentRecordNames(const OpenDataFile* link) {
-    const VariableReference& record = RunState().mainFile;
+    const VariableReference& record = *RunTimeAccess().runState.currentRecord();
     return record.m_group != 0 && record.m_dataFile == link;
 }
 
@@ -89,12 +87,13 @@ void RemoveWaitingContextsOf(MethodQueue* queue, Library* library) {
     if (queue == nullptr)
         return;
     std::vector<PendingAction*> waiting;
-    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next())
-        if (ExecutionContext::IsExecutionContext(action)) {
-            auto* context = static_cast<ExecutionContext*>(action);
-            if (context->GetLibrary() == library && context->LineNumber() == 0)
-                waiting.push_back(action);
-        }
+    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next()) {
+        Library* owner = nullptr;
+        int32_t classItem = 0, line = 0;
+        if (RunTimeAccess().contexts.identify(action, owner, classItem, line) && owner == library &&
+            line == 0)
+            waiting.push_back(action);
+    }
     for (PendingAction* action : waiting)
         queue->Unlink(action);
 }
@@ -207,7 +206,7 @@ void CloseDataFile(ApplicationRecord* application, OpenDataFile* link) {
         return;
     }
     if (CurrentRecordNames(link))
-        RunState().mainFile.m_dataFile = nullptr;
+        RunTimeAccess().runState.currentRecord()->m_dataFile = nullptr;
     if (link == GetCurrentDataFile()) {
         OpenDataFile* other = nullptr;
         OpenDataFile* candidate = nullptr;
@@ -239,7 +238,7 @@ void MakeCurrent(ApplicationRecord*, OpenDataFile* link, bool rebindAll) {
     while (OpenLibraries::Next(library))
         ReplaceDefaultDataFile(library, old, link, false, false, 0, rebindAll);
     RefreshClassBrowsers(ClassBrowserDataFiles, nullptr, 0);
-    VariableReference& record = RunState().mainFile;
+    VariableReference& record = *RunTimeAccess().runState.currentRecord();
     if (record.m_group != 0 && record.m_dataFile == nullptr)
         record.m_dataFile = link;
 }
@@ -305,7 +304,7 @@ void OpenStartupLibraries(ApplicationRecord* application) {
     if (!libraries.Pending().empty()) {
         PendingLibraryOpen request = libraries.Pending().front();
         libraries.Pending().erase(libraries.Pending().begin());
-        RunState().SetDebuggerPauseState(0, 0);
+        RunTimeAccess().runState.setDebuggerPause(0, 0);
         String255 fileName(request.fileName.c_str());
         Library* library = nullptr;
         OpenLibrary(application, library, fileName, nullptr, false, request.closeOthers != 0,
@@ -389,14 +388,14 @@ void SetLibraryAccessLevel(ApplicationRecord* application, Library* library, int
         RemoveWaitingContextsOf(MethodQueueOf(application), library);
         if (ActionQueue* actions = ActionQueueOf(application))
             actions->PushFront(std::make_unique<QueuedCommand>(CommandCloseLibrary));
-        RunState().commandFlag = 0;
+        RunTimeAccess().runState.setCommandFlag(false);
     } else {
         library->m_accessLevel = level;
         int16_t word = 0;
         if (level > 0)
             library->GetSettingsWord(level, word);
         library->m_designPermission = word;
-        RunState().commandFlag = 1;
+        RunTimeAccess().runState.setCommandFlag(true);
     }
     DeriveDesignAllowed(application, library);
 }
@@ -428,7 +427,7 @@ void HandleApplicationMessage(int32_t message, bool& result) {
         RebuildMenuIfInstalled(MenuOfRecords);
         break;
     case MessageLastDataFileClosed:
-        NotifyAllWindows(NotifyNoDataFile, 0);
+        RunTimeAccess().windows.notifyAllWindows(NotifyNoDataFile, 0);
         break;
     case MessageRebuildInstalledFileMenus:
         RebuildMenuIfInstalled(MenuOfDataFiles);

@@ -1,4 +1,5 @@
 #include "library/manage/open_libraries.h"
+#include "library/manage/run_time_access.h"
 
 #include <memory>
 
@@ -12,11 +13,8 @@
 #include "library/manage/open_data_files.h"
 #include "library/store/library.h"
 #include "library/store/library_file.h"
-#include "method/run/execution_context.h"
-#include "method/run/run_services.h"
 #include "shell/app/application_record.h"
 #include "shell/app/startup_services.h"
-#include "shell/dde/dde_session.h"
 
 namespace {
 
@@ -117,10 +115,12 @@ MethodQueue* QueueOf(ApplicationRecord* application) {
 bool QueueHoldsContextOf(MethodQueue* queue, Library* library) {
     if (queue == nullptr)
         return false;
-    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next())
-        if (ExecutionContext::IsExecutionContext(action) &&
-            static_cast<ExecutionContext*>(action)->GetLibrary() == library)
+    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next()) {
+        Library* owner = nullptr;
+        int32_t classItem = 0, line = 0;
+        if (RunTimeAccess().contexts.identify(action, owner, classItem, line) && owner == library)
             return true;
+    }
     return false;
 }
 
@@ -464,7 +464,7 @@ int16_t OpenLibrary(ApplicationRecord* application, Library*& out, const Counted
     if (error == 0) {
         opened = library.release();
         out = opened;
-        OpenLibraryDdeSession(opened);
+        RunTimeAccess().windows.openDdeSession(opened);
     } else {
         // The new library object goes; nothing of the list changed.
         library->Destroy(0);
@@ -472,7 +472,7 @@ int16_t OpenLibrary(ApplicationRecord* application, Library*& out, const Counted
     }
     RefreshClassBrowsers(ClassBrowserLibraries, opened, 0);
     if (error == 0)
-        NotifyAllWindows(NotifyLibraryOpened, 0);
+        RunTimeAccess().windows.notifyAllWindows(NotifyLibraryOpened, 0);
     return error;
 }
 
@@ -577,7 +577,7 @@ void CloseLibrary(ApplicationRecord* application, Library* library, bool force) 
     if (current == nullptr || (current->m_stayOpen && current != before)) {
         state.m_libraryOpened = false;
         if (current == nullptr) {
-            ReleaseExternalLibraries();
+            RunTimeAccess().windows.releaseExternalLibraries();
             CloseDataFile(application, nullptr);
         }
     }
@@ -596,10 +596,10 @@ void CloseLibrary(ApplicationRecord* application, Library* library, bool force) 
     UnlinkOpenLibrary(library);
     if (state.m_lastRequested == library)
         state.m_lastRequested = nullptr;
-    CloseDdeSession(library);
+    RunTimeAccess().windows.closeDdeSession(library);
     library->Destroy(1);
     RefreshClassBrowsers(ClassBrowserLibraries, nullptr, 0);
-    NotifyAllWindows(NotifyLibraryClosed, 0);
+    RunTimeAccess().windows.notifyAllWindows(NotifyLibraryClosed, 0);
 }
 
 // ---- The start-up item ----
@@ -617,7 +617,7 @@ void RunStartupItem(ApplicationRecord* application, Library* library, bool insta
             // Installing menus belongs to the window objects, which keep no
             // installed menus yet.
             if (run && queue != nullptr)
-                queue->Push(std::make_unique<ExecutionContext>(library, item, 0));
+                queue->Push(RunTimeAccess().contexts.make(library, item, 0));
         }
     }
     if (library->m_accessLevel < 0 && queue != nullptr)

@@ -28,7 +28,7 @@
 
 #include <cstdint>
 
-#include "shell/drawing/drawing_values.h"
+#include "library/store/drawing_specs.h"
 
 class CountedString;
 class Library;

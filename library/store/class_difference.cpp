@@ -12,8 +12,8 @@
 #include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "library/library_errors.h"
 #include "library/store/class_content.h"
-#include "method/method_errors.h"
 
 namespace {
 

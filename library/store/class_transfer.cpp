@@ -1,4 +1,5 @@
 #include "library/store/class_transfer.h"
+#include "library/store/class_store_services.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,13 +27,11 @@
 #include "library/manage/system_tables.h"
 #include "library/store/class_content.h"
 #include "library/store/class_index.h"
+#include "library/store/integer_map.h"
 #include "library/store/item_handle.h"
 #include "library/store/library_file.h"
 #include "library/store/library_hooks.h"
 #include "library/store/library_variables.h"
-#include "method/integer_map.h"
-#include "output/clipboard_items.h"
-#include "shell/methods/reference_renumbering.h"
 
 int16_t CopyClassAs(const ClassLocator& source, const CountedString& name, ClassLocator& out) {
     out.Clear();
@@ -213,7 +212,7 @@ int16_t ResolveTransferReferences(ItemHandle& handle, bool remap) {
     Library* library = OwningLibrary(handle);
     IntegerMap map(IntegerMapRenumberGroups, 0);
     for (const TransferFileClass& entry : entries) {
-        if (!IsRenumberableGroup(entry.number))
+        if (!ClassStoreServices().renumbering.isRenumberableGroup(entry.number))
             continue;
         int32_t number = entry.number;
         int32_t item = 0, type = 0;
@@ -235,7 +234,7 @@ int16_t ResolveTransferReferences(ItemHandle& handle, bool remap) {
             ItemAddress address;
             handle.GetAddress(address);
             bool changed = false;
-            RenumberReferencesInDefinitions(address, carried, map, changed);
+            ClassStoreServices().renumbering.renumberDefinitions(address, carried, map, changed);
             if (changed)
                 handle.MarkChanged(ContentTransferVariables);
         }
@@ -343,7 +342,7 @@ int16_t ExportClassData(const ClassLocator& locator, MemoryBlock& out) {
     int16_t error = CopyPackedContent(*row, out) ? 0 : static_cast<int16_t>(ErrorOutOfMemory);
     library->ReleaseItem(locator.item);
     if (error == 0)
-        error = BuildClipboardItems(type, library, out);
+        error = ClassStoreServices().clipboard.build(type, library, out);
     if (error != 0) {
         out.Resize(0);
         out.SetLength(0);
@@ -374,7 +373,7 @@ int16_t ImportClassData(const ClassLocator& locator, const MemoryBlock* block) {
     MemoryBlock copy;
     if (!CopyBytes(block->Data(), block->Length(), copy))
         return static_cast<int16_t>(ErrorOutOfMemory);
-    if (int16_t error = InsertClipboardItems(type, library, copy, true))
+    if (int16_t error = ClassStoreServices().clipboard.insert(type, library, copy, true))
         return error;
     ListObject* row = nullptr;
     if (int16_t error = library->LoadItem(locator.item, row))
@@ -449,9 +448,9 @@ int16_t CopyClassContent(const ClassLocator& source, const ClassLocator& destina
             return static_cast<int16_t>(ErrorOutOfMemory);
         int32_t type = 0;
         source.library->GetItemType(source.item, type);
-        if ((error = BuildClipboardItems(type, source.library, block)) != 0)
+        if ((error = ClassStoreServices().clipboard.build(type, source.library, block)) != 0)
             return error;
-        if ((error = InsertClipboardItems(type, destination.library, block, true)) != 0)
+        if ((error = ClassStoreServices().clipboard.insert(type, destination.library, block, true)) != 0)
             return error;
         if ((error = destination.library->LoadItem(destination.item, row)) != 0)
             return error;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "notation/core/fixed_array_buffer.h"
+#include "library/store/fixed_array_buffer.h"
 
 ElementPool::ElementPool(int16_t elementSize, int16_t chunkHint) : m_elementSize(elementSize) {
     const int32_t least = elementSize > 0 ? 1048 / elementSize + 1 : 1;

@@ -27,7 +27,7 @@
 #include "core/memory/allocation.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
-#include "shell/drawing/drawing_values.h"
+#include "library/store/drawing_specs.h"
 
 class DiskFile;
 class ListObject;

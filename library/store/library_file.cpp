@@ -20,6 +20,7 @@
 #include "data/files/data_file.h"
 #include "data/files/data_file_format.h"
 #include "data/files/disk_file.h"
+#include "data/files/shared_error_text.h"
 #include "data/records/slot_definition_change.h"
 #include "library/library_errors.h"
 #include "library/older/old_library_conversion.h"
@@ -28,7 +29,6 @@
 #include "library/store/class_store.h"
 #include "library/store/library_hooks.h"
 #include "library/store/settings_block.h"
-#include "method/application_error.h"
 
 namespace {
 
@@ -169,7 +169,8 @@ int16_t LibraryFile::OpenSteps(DiskFile* file, const CountedString& name, const 
                     ConvertOldLibrary(this, file, name, folder, m_fileMode, openOption, conversionResult);
                 // The converted library has taken the file's place.
                 if (converted == 0)
-                    error = OpenDataFileByName(m_link, name, folder, m_fileMode != 0, openOption, true, nullptr);
+                    error =
+                        OpenDataFileByName(m_link, name, folder, m_fileMode != 0, openOption, true, nullptr);
                 else if (converted == LibraryConversionFailed)
                     error = converted;
             }

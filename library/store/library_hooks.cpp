@@ -1,14 +1,14 @@
 #include "library/store/library_hooks.h"
+#include "library/store/class_store_services.h"
 
 #include "core/memory/counted_string.h"
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_context.h"
 #include "data/data_errors.h"
+#include "data/files/shared_error_text.h"
 #include "library/library_errors.h"
 #include "library/store/library.h"
-#include "method/application_error.h"
-#include "method/store/class_method_table.h"
 
 int16_t DeleteClassIfUnused(Library*, int32_t) {
     return LibraryUnknownItem;
@@ -16,12 +16,7 @@ int16_t DeleteClassIfUnused(Library*, int32_t) {
 
 bool LoadClassVariables(Library* library, int32_t item, RecordDefinition*& out) {
     out = nullptr;
-    int16_t error = 0;
-    ClassMethodTable table(library, item, error);
-    if (error != 0)
-        return false;
-    out = table.GetClassVariables(true);
-    return out != nullptr;
+    return ClassStoreServices().menuClasses.classVariables(library, item, out);
 }
 
 int16_t ConvertOldMethodSyntax(Library*, int32_t, ListObject&) {

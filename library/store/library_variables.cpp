@@ -1,4 +1,5 @@
 #include "library/store/library_variables.h"
+#include "library/store/class_store_services.h"
 
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -9,11 +10,10 @@
 #include "library/content/definition_reader.h"
 #include "library/content/line_item_reader.h"
 #include "library/library_errors.h"
+#include "library/store/integer_map.h"
 #include "library/store/item_handle.h"
 #include "library/store/library.h"
 #include "library/store/library_hooks.h"
-#include "method/integer_map.h"
-#include "method/store/class_method_table.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ ItemHandle* OpenClassAccessor(const ClassLocator& locator) {
         break;
     }
     case ClassTypeMenu:
-        accessor = new ClassMethodTable(locator.library, locator.item, error);
+        accessor = ClassStoreServices().menuClasses.open(locator.library, locator.item, error);
         break;
     default:
         accessor = new ItemHandle();
@@ -172,9 +172,7 @@ ItemHandle* OpenClassAccessorOnBlock(int32_t type, MemoryBlock*& block, Library*
         break;
     }
     case ClassTypeMenu: {
-        auto* table = new ClassMethodTable();
-        error = table->OpenForClass(block, owner, type);
-        accessor = table;
+        accessor = ClassStoreServices().menuClasses.openNew(block, owner, type, error);
         break;
     }
     default:

@@ -22,6 +22,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "library/library_errors.h"
 #include "library/store/class_difference.h"
 #include "method/eval/calculation_functions.h"
 #include "method/eval/evaluator.h"

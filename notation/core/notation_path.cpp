@@ -11,7 +11,7 @@
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "method/application_error.h"
+#include "data/files/shared_error_text.h"
 #include "method/text/calculation_text.h"
 #include "method/text/parameter_kinds.h"
 #include "method/text/token_output.h"

@@ -7,7 +7,7 @@
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "data/data_errors.h"
-#include "method/application_error.h"
+#include "data/files/shared_error_text.h"
 #include "method/method_errors.h"
 #include "method/run/execution_context.h"
 #include "method/run/run_state.h"

@@ -1,15 +1,29 @@
 #include "shell/app/application_host.h"
 
 #include "core/host/host.h"
+#include "library/class_access.h"
+#include "method/method_access_installer.h"
+#include "notation/core/owner_object_installer.h"
 #include "output/channel_services.h"
+#include "output/clipboard_items_installer.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/command_registration.h"
 #include "shell/app/user_dialogs_installation.h"
+#include "shell/methods/renumbering_installer.h"
+#include "shell/windows/library_window_installer.h"
 
 void InstallApplicationHost() {
     InstallUserDialogs();
     InstallActionHost();
     InstallOutputChannelServices();
     RegisterApplicationCommands();
+    // What the data engine and the library store ask of the layers above
+    // them.
+    InstallLibraryAccess();
+    InstallMethodAccess();
+    InstallOwnerObjectAccess();
+    InstallReferenceRenumbering();
+    InstallClipboardItemServices();
+    InstallLibraryWindowServices();
     RequireHostInstalled();
 }

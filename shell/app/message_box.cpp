@@ -5,7 +5,7 @@
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
 #include "data/data_errors.h"
-#include "method/application_error.h"
+#include "data/files/shared_error_text.h"
 #include "method/method_errors.h"
 #include "platform/display/display.h"
 #include "platform/gui/dialogs.h"

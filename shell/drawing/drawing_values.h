@@ -8,19 +8,14 @@
 //   0xFF000000 + n         system colour n (0 to 24), read at every use
 //   0xFFFFFFFF             the default, decided by each drawing operation
 //
-// FontSpec, 32 bytes, copied and compared whole:
-//   OFFSET SIZE DESCRIPTION
-//   0      28   face name, zero-terminated, at most 27 characters
-//   28     1    size in points (1-255)
-//   29     1    pitch and family (as the Windows LOGFONT byte)
-//   30     1    character set (as the Windows LOGFONT byte)
-//   31     1    extra line spacing in points
-// The text style travels beside it as one byte: bit 0 bold, bit 1 italic,
-// bit 2 underline; 255 plain.
+// Fonts (FontSpec) and pens (PenSpec) as stored: library/store/drawing_specs.h.
+// The text style travels beside a font as one byte: bit 0 bold, bit 1
+// italic, bit 2 underline; 255 plain.
 #pragma once
 
 #include <cstdint>
 
+#include "library/store/drawing_specs.h"
 #include "platform/draw/gdi_types.h"
 
 using ColourValue = uint32_t;
@@ -81,48 +76,6 @@ constexpr int16_t PenModeNormal = 0;
 constexpr int16_t PenModeHairline = 7;
 constexpr int16_t PenModePatterned = 13;   // outline painted with fill pattern 28
 constexpr int16_t PenModePatterned39 = 14; // outline painted with fill pattern 39
-
-struct PenSpec {
-    int16_t width;   // pixels; 0 means no pen unless the pattern says otherwise
-    int16_t height;  // read only by FrameRectInside
-    int16_t pattern; // line style (PenSolid ...)
-    int16_t mode;    // PenModeNormal ...
-
-    void SetSolid(int16_t n) {
-        width = n;
-        height = n;
-        pattern = 0;
-        mode = 0;
-    }
-    void Set(int16_t w, int16_t h, int16_t p) {
-        width = w;
-        height = h;
-        pattern = p;
-        mode = 0;
-    }
-};
-static_assert(sizeof(PenSpec) == 8);
-
-struct FontSpec {
-    static constexpr int FaceCapacity = 27;
-    char face[28];
-    uint8_t size;
-    uint8_t pitchAndFamily;
-    uint8_t charSet;
-    uint8_t extraSpacing;
-
-    static void Set(FontSpec& spec, const char* face, uint8_t size, uint8_t pitchAndFamily, uint8_t charSet,
-                    uint8_t extraSpacing);
-    static void Copy(FontSpec& destination, const FontSpec& source);
-    // True when size, pitch and family, character set or face (case
-    // sensitive) differ; extra spacing is not compared.
-    static bool Differs(const FontSpec& a, const FontSpec& b);
-    // One step up or down the size ladder 1, 2, ... 60, 72; false at the ends.
-    static bool StepSize(FontSpec& spec, bool larger);
-    static void SetExtraSpacing(FontSpec& spec, int16_t points);
-    static int16_t ExtraSpacing(const FontSpec& spec);
-};
-static_assert(sizeof(FontSpec) == 32);
 
 // Colour rules.
 // A system colour (high byte set, low 24 bits 0 to 24) becomes its RGB;

@@ -7,7 +7,7 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/record_definition.h"
 #include "data/context/variable_reference.h"
-#include "method/integer_map.h"
+#include "library/store/integer_map.h"
 #include "method/text/parameter_kinds.h"
 #include "method/text/token_output.h"
 

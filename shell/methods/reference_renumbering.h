@@ -1,5 +1,5 @@
 // Rewriting the references stored in method code and in the definitions of
-// variables through an IntegerMap (method/integer_map.h), by the map's mode:
+// variables through an IntegerMap (library/store/integer_map.h), by the map's mode:
 //
 //   MODE  WHAT HAPPENS
 //   0     a group code found in the map takes its value; a reference to a

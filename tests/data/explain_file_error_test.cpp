@@ -5,7 +5,7 @@
 #include "core/text/resource_text.h"
 #include "data/data_errors.h"
 #include "data/files/disk_file.h"
-#include "method/application_error.h"
+#include "data/files/shared_error_text.h"
 #include "tests/support/resource_library_fixture.h"
 
 namespace {

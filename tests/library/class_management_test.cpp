@@ -10,11 +10,11 @@
 
 #include "core/values/value_cell.h"
 #include "data/files/data_file.h"
+#include "data/files/shared_error_text.h"
 #include "library/manage/class_management.h"
 #include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/class_transfer.h"
-#include "method/application_error.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "library/library_errors.h"
 #include "library/store/class_difference.h"
 #include "library/store/class_transfer.h"
 #include "method/method_errors.h"

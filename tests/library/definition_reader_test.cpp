@@ -10,8 +10,8 @@
 #include "core/values/value_types.h"
 #include "library/content/definition_reader.h"
 #include "library/library_errors.h"
+#include "library/store/integer_map.h"
 #include "library/store/library_hooks.h"
-#include "method/integer_map.h"
 #include "tests/library/library_fixture.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "data/context/data_file_admin.h"
 #include "data/data_errors.h"
 #include "data/files/disk_file.h"
+#include "data/files/shared_error_text.h"
 #include "library/library_errors.h"
 #include "library/store/class_index.h"
 #include "library/store/settings_block.h"
-#include "method/application_error.h"
 #include "tests/library/library_fixture.h"
 
 int16_t CopyDiskFileInPieces(DiskFile& source, DiskFile& target, std::vector<int32_t>* pieces);

@@ -10,7 +10,7 @@
 #include "core/values/value_cell.h"
 #include "data/search/search_block.h"
 #include "library/content/line_item_reader.h"
-#include "method/integer_map.h"
+#include "library/store/integer_map.h"
 #include "tests/library/library_fixture.h"
 
 namespace {

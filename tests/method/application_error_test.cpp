@@ -5,6 +5,7 @@
 
 #include "core/text/resource_text.h"
 #include "data/data_errors.h"
+#include "data/files/shared_error_text.h"
 #include "method/application_error.h"
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"

@@ -7,7 +7,7 @@
 #include "core/memory/counted_string.h"
 #include "data/context/variable_reference.h"
 #include "data/data_errors.h"
-#include "method/application_error.h"
+#include "data/files/shared_error_text.h"
 #include "method/stored_method_line.h"
 #include "method/text/calculation_words.h"
 #include "method/text/class_names.h"

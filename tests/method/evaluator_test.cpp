@@ -16,6 +16,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/search/search_calculations.h"
+#include "library/library_errors.h"
 #include "method/eval/calculation_functions.h"
 #include "method/eval/evaluator.h"
 #include "method/eval/parameter_evaluation.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/memory/fatal_error.h"
+#include "library/store/integer_map.h"
 #include "library/store/library_file.h"
-#include "method/integer_map.h"
 #include "method/run/execution_context.h"
 #include "notation/core/chain_references.h"
 #include "notation/core/value_holder_items.h"

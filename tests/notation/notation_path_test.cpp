@@ -8,7 +8,7 @@
 #include "core/memory/memory_block.h"
 #include "core/text/character_table.h"
 #include "core/values/value_types.h"
-#include "method/application_error.h"
+#include "data/files/shared_error_text.h"
 #include "method/text/calculation_text.h"
 #include "method/text/calculation_words.h"
 #include "notation/core/value_holder_items.h"

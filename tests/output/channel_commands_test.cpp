@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/data_errors.h"
-#include "method/application_error.h"
+#include "data/files/shared_error_text.h"
 #include "method/command_numbers.h"
 #include "method/method_errors.h"
 #include "output/channels.h"

@@ -10,8 +10,8 @@
 
 #include "../platform/gui_dialog_support.h"
 #include "core/text/cursor_shape.h"
+#include "data/files/shared_error_text.h"
 #include "library/manage/open_libraries.h"
-#include "method/application_error.h"
 #include "method/run/run_state.h"
 #include "native_window_fixture.h"
 #include "platform/gui/caret.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/memory/counted_string.h"
-#include "method/application_error.h"
+#include "data/files/shared_error_text.h"
 #include "platform/gui/dialogs.h"
 #include "shell/app/message_box.h"
 #include "shell/dialogs/message_box_dialog.h"

@@ -11,7 +11,7 @@
 #include "core/rows/record_definition.h"
 #include "core/values/value_types.h"
 #include "data/context/variable_reference.h"
-#include "method/integer_map.h"
+#include "library/store/integer_map.h"
 #include "method/text/parameter_kinds.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "method/integer_map.h"
+#include "library/store/integer_map.h"
 
 TEST(IntegerMap, KeysOfOneSlotSpillIntoANewPage) {
     IntegerMap map(IntegerMapCollectFields, 127);

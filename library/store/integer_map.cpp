@@ -1,4 +1,4 @@
-#include "method/integer_map.h"
+#include "library/store/integer_map.h"
 
 #include <new>
 

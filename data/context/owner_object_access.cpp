@@ -1,0 +1,6 @@
+#include "data/context/owner_object_access.h"
+
+OwnerObjectOperations& OwnerObjects() {
+    static OwnerObjectOperations operations;
+    return operations;
+}

@@ -1,0 +1,195 @@
+#include "method/method_access_installer.h"
+
+#include <iterator>
+#include <memory>
+
+#include "core/rows/record_definition.h"
+#include "data/context/method_access.h"
+#include "library/manage/run_time_access.h"
+#include "library/store/class_store_services.h"
+#include "method/debugger.h"
+#include "method/eval/parameter_evaluation.h"
+#include "method/evaluator_setup.h"
+#include "method/method_services.h"
+#include "method/name_resolution.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
+#include "method/run/run_services.h"
+#include "method/run/run_state.h"
+#include "method/run/system_values.h"
+#include "method/store/class_method_table.h"
+#include "method/store/parameter_access.h"
+#include "method/stored_method_line.h"
+#include "method/text/calculation_words.h"
+#include "method/text/class_names.h"
+#include "method/text/parameter_kinds.h"
+
+namespace {
+
+void InstallMenuClassOperations() {
+    MenuClassOperations& menus = ClassStoreServices().menuClasses;
+    menus.open = [](Library* library, int32_t item, int16_t& error) -> ItemHandle* {
+        return new ClassMethodTable(library, item, error);
+    };
+    menus.openNew = [](MemoryBlock*& block, Library* owner, int32_t classType,
+                       int16_t& error) -> ItemHandle* {
+        auto* table = new ClassMethodTable();
+        error = table->OpenForClass(block, owner, classType);
+        return table;
+    };
+    menus.classVariables = [](Library* library, int32_t item, RecordDefinition*& out) {
+        int16_t error = 0;
+        ClassMethodTable table(library, item, error);
+        if (error != 0)
+            return false;
+        out = table.GetClassVariables(true);
+        return out != nullptr;
+    };
+    menus.storeClassVariables = [](const ItemHandle& item, RecordDefinition* definition) -> int16_t {
+        ClassMethodTable table;
+        int16_t error = table.OpenForItem(item);
+        if (error != 0) {
+            delete definition;
+            return error;
+        }
+        return table.StoreClassVariables(definition, true, true);
+    };
+    ClassStoreServices().parameters.appendSubParameter = AppendSubParameter;
+}
+
+bool SameClass(const ClassRef& ref, Library* library, int32_t item) {
+    return ref.library == library && ref.classItem == item;
+}
+
+// The installed menu table of the run state.
+int16_t FindInstalledMenu(Library* library, int32_t item) {
+    MethodRunState& state = RunState();
+    for (int16_t n = 0; n < state.installedMenuCount; ++n)
+        if (SameClass(state.installedMenus[n], library, item))
+            return n;
+    return -1;
+}
+
+void RemoveInstalledMenuAt(int16_t n) {
+    MethodRunState& state = RunState();
+    for (int16_t k = n; k + 1 < state.installedMenuCount; ++k)
+        state.installedMenus[k] = state.installedMenus[k + 1];
+    --state.installedMenuCount;
+    state.installedMenus[state.installedMenuCount] = ClassRef{};
+}
+
+void InstallRunTimeAccess() {
+    ExecutionContextOperations& contexts = RunTimeAccess().contexts;
+    contexts.identify = [](const PendingAction* action, Library*& library, int32_t& classItem,
+                           int32_t& line) {
+        if (!ExecutionContext::IsExecutionContext(action))
+            return false;
+        const auto* context = static_cast<const ExecutionContext*>(action);
+        library = context->GetLibrary();
+        classItem = context->ClassItem();
+        line = context->LineNumber();
+        return true;
+    };
+    contexts.running = [](const ItemAddress& address, Library*& library, int32_t& classItem) {
+        ExecutionContext* running = ExecutionContext::FromAddress(address);
+        if (running == nullptr)
+            return false;
+        library = running->GetLibrary();
+        classItem = running->ClassItem();
+        return true;
+    };
+    contexts.make = [](Library* library, int32_t classItem,
+                       int32_t method) -> std::unique_ptr<PendingAction> {
+        return std::make_unique<ExecutionContext>(library, classItem, method);
+    };
+    contexts.post = [](const ItemAddress& address, std::unique_ptr<PendingAction> action) {
+        if (ExecutionContext* running = ExecutionContext::FromAddress(address))
+            running->PostAction(std::move(action), false);
+    };
+    contexts.addReversal = [](const ItemAddress& address, ReversalCallback callback, int32_t word1,
+                              intptr_t word2) -> int16_t {
+        if (ExecutionContext* running = ExecutionContext::FromAddress(address))
+            return running->AddReversalRecord(callback, word1, word2, nullptr, 0, false, nullptr);
+        return 0;
+    };
+    contexts.debuggerActive = DebuggerActive;
+
+    CommandLineOperations& lines = RunTimeAccess().commandLines;
+    lines.command = [](CommandLine& line) -> uint16_t { return line.Command(); };
+    lines.option = [](CommandLine& line, int option) -> bool {
+        return line.TestOption(static_cast<int16_t>(option));
+    };
+    lines.parameterText = [](CommandLine& line, const ItemAddress& address, CountedString& out) {
+        GetParameterText(line, address, out, false);
+    };
+    lines.librarySeparator = []() -> uint8_t { return MethodWords::Get().LibrarySeparator(); };
+    lines.resolveClassName = [](const CountedString& name, Library* classLibrary, int32_t classItem,
+                                const ItemAddress& address, Library*& library, int32_t& item) -> int16_t {
+        ResolvedClass resolved;
+        int16_t number = 0;
+        int16_t found = ResolveClassName(name, classLibrary, classItem, address, resolved, number, false,
+                                         false, AnyClassKind, AnyClassKind);
+        library = resolved.library;
+        item = resolved.classItem;
+        return found;
+    };
+
+    RunStateOperations& run = RunTimeAccess().runState;
+    run.setCommandFlag = [](bool on) { RunState().commandFlag = on ? 1 : 0; };
+    run.installMenu = [](Library* library, int32_t item) {
+        MethodRunState& state = RunState();
+        if (state.installedMenuCount >= static_cast<int16_t>(std::size(state.installedMenus)))
+            return;
+        state.installedMenus[state.installedMenuCount++] = ClassRef{library, item};
+    };
+    run.removeMenuInstances = [](Library* library, int32_t item) {
+        for (int16_t n = FindInstalledMenu(library, item); n >= 0; n = FindInstalledMenu(library, item))
+            RemoveInstalledMenuAt(n);
+    };
+    run.removeLastMenu = []() {
+        MethodRunState& state = RunState();
+        if (state.installedMenuCount <= 0)
+            return false;
+        RemoveInstalledMenuAt(static_cast<int16_t>(state.installedMenuCount - 1));
+        return true;
+    };
+    run.setSearchClass = [](Library* library, int32_t item) {
+        RunState().searchClass = ClassRef{library, item};
+    };
+    run.isSearchClass = [](Library* library, int32_t item) {
+        return SameClass(RunState().searchClass, library, item);
+    };
+    run.currentRecord = []() { return &RunState().mainFile; };
+    run.setDebuggerPause = [](uint8_t paused, uint8_t clearQueue) {
+        RunState().SetDebuggerPauseState(paused, clearQueue);
+    };
+    run.methodQueue = []() -> ActionQueue* { return TheMethodQueue(); };
+
+    LibraryWindowOperations& windows = RunTimeAccess().windows;
+    windows.notifyAllWindows = NotifyAllWindows;
+    windows.releaseExternalLibraries = ReleaseExternalLibraries;
+}
+
+} // namespace
+
+void InstallMethodAccess() {
+    InstallMenuClassOperations();
+    InstallRunTimeAccess();
+    MethodAccessOperations& access = MethodAccess();
+    access.compileParameter = CompileParameter;
+    access.parameterText = ParameterToTextRange;
+    access.evaluateParameter = EvaluateParameter;
+    access.evaluateParameterToCell = EvaluateParameterToCell;
+    access.locateSubParameter = LocateSubParameter;
+    access.countSubParameters = CountSubParameters;
+    access.systemFunctionState = GetSystemFunctionState;
+    access.assignSystemItem = AssignSystemItem;
+    access.systemInformation = GetSystemInformation;
+    access.resolveName = ResolveNameInContext;
+    access.localVariableDefinitions = [](uint32_t contextId) -> RecordDefinition* {
+        ExecutionContext* method = ExecutionContext::FromId(contextId);
+        return method != nullptr ? method->GetLocalVariableDefinitions() : nullptr;
+    };
+    access.setUpEvaluator = InitEvaluator;
+    access.releaseEvaluator = ReleaseEvaluator;
+}

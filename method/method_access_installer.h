@@ -1,0 +1,14 @@
+// The installation of what the data engine and the library store ask of the
+// method language.
+//
+// The data engine compiles, shows and evaluates tokenised parameters,
+// resolves names, reads the "#" system values and the locals of a running
+// method, and sets up the evaluator through the services of
+// data/context/method_access.h; the class store reaches the class method
+// table of a menu class and the compound form of a stored parameter through
+// those of library/store/class_store_services.h. InstallMethodAccess puts
+// the method language's functions into them; the application calls it at start-up
+// (InstallApplicationHost), and so does every test program through it.
+#pragma once
+
+void InstallMethodAccess();
