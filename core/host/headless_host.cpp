@@ -1,3 +1,7 @@
 #include "core/host/headless_host.h"
 
-void InstallHeadlessHost() {}
+#include "core/rows/row_stand_ins.h"
+
+void InstallHeadlessHost() {
+    InstallRowStandIns();
+}

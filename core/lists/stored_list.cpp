@@ -194,8 +194,7 @@ ListObject* ListObject::ReadStored(const uint8_t* bytes, int32_t count, int16_t&
 void ListObject::SourcesFromDefinition(bool fieldReferences) {
     const VariableReferenceOperations& references = RowServices().references;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (!references.resolveName.Installed() || !references.make.Installed() ||
-        m_columnState.definition == nullptr)
+    if (!references.resolveName.Installed() || m_columnState.definition == nullptr)
         return;
     VariableReference* reference = references.make();
     if (reference == nullptr)
@@ -203,19 +202,16 @@ void ListObject::SourcesFromDefinition(bool fieldReferences) {
     int16_t count = ColumnCount();
     for (int16_t c = 1; c <= count; ++c) {
         if (fieldReferences) {
-            if (definitions.fieldReference.Installed() &&
-                definitions.fieldReference(m_columnState.definition, c, reference))
+            if (definitions.fieldReference(m_columnState.definition, c, reference))
                 SetColumnSource(c, reference);
             continue;
         }
         String255 name;
-        if (definitions.fieldName.Installed())
-            definitions.fieldName(m_columnState.definition, c, name);
+        definitions.fieldName(m_columnState.definition, c, name);
         bool resolved = !name.IsEmpty() && references.resolveName(name, reference);
         SetColumnSource(c, resolved ? reference : nullptr);
     }
-    if (references.destroy.Installed())
-        references.destroy(reference);
+    references.destroy(reference);
 }
 
 int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
@@ -489,8 +485,7 @@ void ResolveLegacyName(const uint8_t* data, int64_t namesAt, int64_t nameSize, u
     const VariableReferenceOperations& references = RowServices().references;
     if (out.reference == nullptr || !references.resolveName.Installed())
         return;
-    if (references.clear.Installed())
-        references.clear(out.reference);
+    references.clear(out.reference);
     if (offset == 0 || offset >= nameSize || offset + 1 + int64_t{data[namesAt + offset]} > nameSize)
         return;
     String255 name;
@@ -501,7 +496,7 @@ void ResolveLegacyName(const uint8_t* data, int64_t namesAt, int64_t nameSize, u
     if (!input.IsActive())
         return;
     input.TranslateBytes(name.Text(), name.Length());
-    if (!references.resolveName(name, out.reference) && references.clear.Installed())
+    if (!references.resolveName(name, out.reference))
         references.clear(out.reference);
 }
 

@@ -110,7 +110,7 @@ bool ListObject::GetContextValue(DataContextSettings& settings, void* library, i
         break;
     }
     const MethodLanguageOperations& methods = RowServices().methods;
-    if (!methods.systemFunctionState.Installed() || !methods.systemFunctionState(library, number, out))
+    if (!methods.systemFunctionState(library, number, out))
         return false;
     StoredToWindowsTable().TranslateValue(out);
     return true;
@@ -182,7 +182,6 @@ bool ListObject::SetContextValue(DataContextSettings& settings, void* /*library*
     }
     WindowsToStoredTable().TranslateValue(taken);
     const MethodLanguageOperations& methods = RowServices().methods;
-    if (methods.assignSystemItem.Installed())
-        methods.assignSystemItem(number, taken);
+    methods.assignSystemItem(number, taken);
     return true;
 }

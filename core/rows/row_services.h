@@ -9,7 +9,8 @@
 // (core/memory/service.h): a call through one that nobody installed ends in
 // a fatal error naming it. Where a row legitimately runs without the part
 // that installs a service (a core without the data engine, no method
-// running), it asks Installed() and answers as for an absent object.
+// running), the service's stand-in answers as for an absent object
+// (core/rows/row_stand_ins.h); the program installs the stand-ins first.
 //
 // Who installs what: the definitions by InstallDefinitionOperations (the
 // first record definition made installs them when nobody has), the lists by
@@ -18,7 +19,12 @@
 // made, InstallLegacyRecordOperations, InstallDataFileOperations at the
 // start of data management); the references by InstallReferenceOperations
 // and InstallDataFileOperations. The evaluator, the method language and the
-// search conditions have no installer yet: rows ask Installed() for them.
+// search conditions have no installer here: their stand-ins answer until
+// one installs them. Name resolution exists only while a method runs
+// (MethodNameScope), and rows ask Installed() before resolving a name;
+// they ask it too of the display names and qualified names, and of the
+// evaluator where a calculated column is computed, where no answer of a
+// stand-in could leave the column as it was.
 #pragma once
 
 #include <cstdint>

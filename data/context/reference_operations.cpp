@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/memory/counted_string.h"
+#include "core/rows/row_stand_ins.h"
 #include "core/values/value_containers.h"
 #include "data/context/builtin_variables.h"
 #include "method/name_resolution.h"
@@ -108,24 +109,26 @@ void InstallReferenceOperations() {
 }
 
 void RemoveReferenceOperations() {
+    // What a core without data management answers takes their place again.
     VariableReferenceOperations& r = RowServices().references;
-    r.make = nullptr;
-    r.destroy = nullptr;
-    r.assign = nullptr;
-    r.clear = nullptr;
-    r.isUnset = nullptr;
-    r.ownsObject = nullptr;
-    r.attachOwnerObject = nullptr;
-    r.equals = nullptr;
-    r.hashVariableField = nullptr;
-    r.displayName = nullptr;
-    r.resolveName = nullptr;
-    r.resolve = nullptr;
-    r.isHashVariable = nullptr;
-    r.setGroup = nullptr;
-    r.decodeToken = nullptr;
-    r.encodeToken = nullptr;
-    r.resolvedGroupAndField = nullptr;
+    const VariableReferenceOperations& standIns = RowStandIns().references;
+    r.make = standIns.make;
+    r.destroy = standIns.destroy;
+    r.assign = standIns.assign;
+    r.clear = standIns.clear;
+    r.isUnset = standIns.isUnset;
+    r.ownsObject = standIns.ownsObject;
+    r.attachOwnerObject = standIns.attachOwnerObject;
+    r.equals = standIns.equals;
+    r.hashVariableField = standIns.hashVariableField;
+    r.displayName = standIns.displayName;
+    r.resolveName = standIns.resolveName;
+    r.resolve = standIns.resolve;
+    r.isHashVariable = standIns.isHashVariable;
+    r.setGroup = standIns.setGroup;
+    r.decodeToken = standIns.decodeToken;
+    r.encodeToken = standIns.encodeToken;
+    r.resolvedGroupAndField = standIns.resolvedGroupAndField;
     ValueContainers().references = ReferenceOperations{};
 }
 

@@ -243,7 +243,7 @@ TEST_F(ListColumnsTest, ReferencesAndNamesFindTheirColumns) {
 
     // Without the operations nothing is named.
     RowServices().references.displayName = nullptr;
-    RowServices().references.equals = nullptr;
+    RowServices().references.equals = RowStandIns().references.equals;
     name.SetText("Amount");
     EXPECT_EQ(list->FindColumnByName(name, false), 0);
     FakeReference reference{source, 2};

@@ -20,6 +20,7 @@
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
+#include "core/rows/row_stand_ins.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_environment.h"
@@ -256,6 +257,7 @@ protected:
         m_savedContainers = ValueContainers();
         RowServiceTable& table = RowServices();
         table = RowServiceTable{};
+        InstallRowStandIns(table);
         InstallDefinitions(table);
         InstallReferences(table);
         InstallLongValues(table);
