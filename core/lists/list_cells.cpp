@@ -13,6 +13,7 @@
 #include "core/rows/packed_row_codec.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
@@ -332,9 +333,9 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
     if (m_columnState.definition == nullptr) {
         int16_t error = 0;
         const ContainerOperations& make = ValueContainers().definitions;
-        void* made = make.makeEmpty.Installed() ? make.makeEmpty(&error) : nullptr;
+        void* made = make.makeEmpty(&error);
         if (made == nullptr)
-            return error != 0 ? error : ErrorOutOfMemory;
+            return error != 0 && !PartAbsent(made, error) ? error : ErrorOutOfMemory;
         SetDefinition(static_cast<RecordDefinition*>(made), true, false);
     }
     // The source is what the reference finally names; every hash variable

@@ -46,6 +46,7 @@
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/stored_types.h"
 #include "core/values/value_containers.h"
 
@@ -58,7 +59,7 @@ constexpr int32_t DefaultMaximum = 1000000000;
 
 int32_t DefinitionStoredSize(RecordDefinition* definition) {
     const ContainerOperations& definitions = ValueContainers().definitions;
-    if (definition == nullptr || !definitions.storedSize.Installed())
+    if (definition == nullptr)
         return 0;
     return std::max(definitions.storedSize(definition), 0);
 }
@@ -252,12 +253,10 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
     if (start > headerLength) {
         const ContainerOperations& definitions = ValueContainers().definitions;
         int16_t error = 0;
-        void* definition = definitions.readStored.Installed()
-                               ? definitions.readStored(bytes + headerLength,
-                                                        static_cast<int32_t>(start - headerLength), &error)
-                               : nullptr;
+        void* definition =
+            definitions.readStored(bytes + headerLength, static_cast<int32_t>(start - headerLength), &error);
         if (definition == nullptr)
-            return fail(error != 0 ? error : ErrorFailed);
+            return fail(error != 0 && !PartAbsent(definition, error) ? error : ErrorFailed);
         SetDefinition(static_cast<RecordDefinition*>(definition), true, false);
         SourcesFromDefinition(bytes[0] == StoredFormWithNames);
     }

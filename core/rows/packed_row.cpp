@@ -18,6 +18,7 @@
 #include "core/rows/packed_row_codec.h"
 #include "core/rows/row_services.h"
 #include "core/text/number_text.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
@@ -669,7 +670,7 @@ void ListObject::PackColumn(int16_t column, ColumnDefinition& definition, ValueC
         void* held = cell.Pointer();
         MemoryBlock block;
         int32_t length = 0;
-        if (held != nullptr && container.writeStored.Installed() && container.writeStored(held, block))
+        if (held != nullptr && container.writeStored(held, block))
             length = block.Length();
         WriteBytesEntry(column, isList ? FieldTypeList : FieldTypeDefinition, block.Data(), length,
                         allowLongValues, longValueLength);
@@ -700,7 +701,7 @@ void ListObject::PackColumn(int16_t column, ColumnDefinition& definition, ValueC
         const ObjectOperations& objects = containers.objects;
         std::vector<uint8_t> tokens(80);
         int32_t size = 0;
-        if (cell.Pointer() != nullptr && objects.writeTokens.Installed()) {
+        if (cell.Pointer() != nullptr) {
             size = objects.writeTokens(cell.Pointer(), tokens.data(), 80, ObjectTokenLimit);
             if (size > 80) {
                 tokens.resize(static_cast<size_t>(size));
@@ -867,10 +868,11 @@ void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, Value
     case FieldTypeDefinition: {
         ContainerOperations& container =
             fieldType == FieldTypeList ? containers.lists : containers.definitions;
-        if (!container.readStored.Installed())
-            break;
         int16_t error = 0;
-        void* built = BuiltOrFatal(container.readStored(bytes, length, &error), error);
+        void* built = container.readStored(bytes, length, &error);
+        if (PartAbsent(built, error))
+            break;
+        built = BuiltOrFatal(built, error);
         if (fieldType == FieldTypeList)
             cell.SetList(built, true);
         else
@@ -878,10 +880,11 @@ void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, Value
         return;
     }
     case FieldTypeObject: {
-        if (!containers.objects.buildFromTokens.Installed())
-            break;
         int16_t error = 0;
-        cell.SetObject(BuiltOrFatal(containers.objects.buildFromTokens(bytes, length, &error), error), true);
+        void* built = containers.objects.buildFromTokens(bytes, length, &error);
+        if (PartAbsent(built, error))
+            break;
+        cell.SetObject(BuiltOrFatal(built, error), true);
         return;
     }
     default:

@@ -157,8 +157,9 @@ struct VariableReferenceOperations {
     // Whether the reference holds an owner object.
     Service<bool(const VariableReference* reference)> ownsObject{"RowServices().references", "ownsObject"};
     // The reference that an object cell stands for: its owner object
-    // attached, or the current library's address with group 0.
-    Service<void(VariableReference* reference, void* object)> attachOwnerObject{"RowServices().references",
+    // attached, or the current library's address with group 0; false (the
+    // reference left as it was) when no reference can stand for the object.
+    Service<bool(VariableReference* reference, void* object)> attachOwnerObject{"RowServices().references",
                                                                                 "attachOwnerObject"};
     // Reads the referenced variable converted to the type and subtype (127
     // keeps the stored type); false when it names nothing readable.

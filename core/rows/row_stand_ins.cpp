@@ -65,7 +65,7 @@ void InstallReferenceStandIns(VariableReferenceOperations& r) {
     // something, as a reference does that nobody can look into.
     r.isUnset = [](const VariableReference*) { return false; };
     r.ownsObject = [](const VariableReference*) { return false; };
-    r.attachOwnerObject = [](VariableReference*, void*) {};
+    r.attachOwnerObject = [](VariableReference*, void*) { return false; };
     r.getValue = [](DataSession*, const VariableReference*, int32_t, uint8_t, ValueCell&) { return false; };
     r.setValue = [](DataSession*, const VariableReference*, ValueCell&) {};
     r.getFieldType = [](DataSession*, const VariableReference*, FieldType&) { return false; };
@@ -78,7 +78,21 @@ void InstallReferenceStandIns(VariableReferenceOperations& r) {
     r.dereference = [](DataSession*, const VariableReference*, VariableReference*, bool) { return false; };
     r.isHashVariable = [](const VariableReference*) { return false; };
     r.setGroup = [](VariableReference*, int32_t) {};
-    r.decodeToken = [](const void*, const uint8_t*, int32_t, VariableReference*) { return false; };
+    // No token is read: the reference is cleared, as a failed reading
+    // leaves it.
+    r.decodeToken = [](const void*, const uint8_t*, int32_t, VariableReference* out) {
+        RowServices().references.clear(out);
+        return false;
+    };
+    r.encodeToken = [](const VariableReference*, int32_t, uint8_t*, int32_t* length) {
+        *length = 0;
+        return false;
+    };
+    r.resolvedGroupAndField = [](const VariableReference*, int32_t* group, int16_t* field) {
+        *group = 0;
+        *field = 0;
+        return false;
+    };
 }
 
 void InstallEvaluatorStandIns(EvaluatorOperations& e) {

@@ -4,6 +4,7 @@
 
 #include "core/memory/counted_string.h"
 #include "core/rows/row_stand_ins.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/value_containers.h"
 #include "data/context/builtin_variables.h"
 #include "method/name_resolution.h"
@@ -52,6 +53,7 @@ void InstallReferenceOperations() {
         // The cell keeps its object; the reference only shares it.
         reference->Clear();
         reference->AttachOwnerObject(*reference, static_cast<NotationItem*>(object), false, false);
+        return true;
     };
     r.equals = [](const VariableReference* first, const VariableReference* second) {
         return first->Equals(*second, false);
@@ -93,7 +95,12 @@ void InstallReferenceOperations() {
     };
 
     ReferenceOperations& cells = ValueContainers().references;
-    cells.make = []() -> void* { return MakeReference(); };
+    cells.make = [](int16_t* error) -> void* {
+        VariableReference* made = MakeReference();
+        if (made == nullptr)
+            *error = 0;
+        return made;
+    };
     cells.destroy = [](void* reference) { DestroyReference(Of(reference)); };
     cells.copy = [](const void* reference, int16_t* error) -> void* {
         VariableReference* copy = MakeReference();
@@ -129,7 +136,7 @@ void RemoveReferenceOperations() {
     r.decodeToken = standIns.decodeToken;
     r.encodeToken = standIns.encodeToken;
     r.resolvedGroupAndField = standIns.resolvedGroupAndField;
-    ValueContainers().references = ReferenceOperations{};
+    ValueContainers().references = ContainerStandIns().references;
 }
 
 MethodNameScope::MethodNameScope(const ItemAddress& scope)

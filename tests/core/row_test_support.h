@@ -21,6 +21,7 @@
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/rows/row_stand_ins.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_environment.h"
@@ -266,7 +267,7 @@ protected:
         };
         InstallLists(ValueContainers(), table);
         // Definitions here are the stand-ins above, never real ones.
-        ValueContainers().definitions = ContainerOperations{};
+        ValueContainers().definitions = ContainerStandIns().definitions;
         LongValues() = FakeLongValues{};
         Evaluations() = 0;
         AssignmentRefused = false;

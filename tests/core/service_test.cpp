@@ -14,10 +14,14 @@
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
+#include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/rows/row_stand_ins.h"
+#include "core/values/container_stand_ins.h"
+#include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
+#include "core/values/value_types.h"
 #include "platform/gui/message_queue.h"
 #include "shell/app/message_box.h"
 
@@ -190,4 +194,31 @@ TEST_F(ServiceTest, AStandInAnswersAsForAnAbsentObjectUntilThePartInstallsItsOwn
     table.definitions.destroy(copy);
     EXPECT_EQ(table.references.make(), nullptr) << "the other groups keep their stand-ins";
     EXPECT_TRUE(shown.empty());
+}
+
+// Without the lists' own operations a cell builds no list and nothing is
+// wrong; once the rows install theirs over the stand-ins, the same cell
+// builds one.
+TEST_F(ServiceTest, AContainerStandInBuildsNothingUntilTheOwnerInstallsItsOwn) {
+    ValueContainerOperations saved = ValueContainers();
+    ValueContainers() = ContainerStandIns();
+    int16_t error = 0;
+    EXPECT_EQ(ValueContainers().lists.makeEmpty(&error), nullptr);
+    EXPECT_TRUE(PartAbsent(nullptr, error));
+    EXPECT_EQ(ValueContainers().objects.writeTokens(nullptr, nullptr, 0, ObjectTokenLimit), NoStoredForm);
+    {
+        FullValueCell cell;
+        cell.SetEmptyOfType(TypeList, 0);
+        EXPECT_EQ(cell.GetList(false), nullptr);
+    }
+    EXPECT_TRUE(shown.empty()) << "an absent part is no failure";
+
+    InstallRowOperations();
+    {
+        FullValueCell cell;
+        cell.SetEmptyOfType(TypeList, 0);
+        EXPECT_NE(cell.GetList(false), nullptr);
+    }
+    EXPECT_TRUE(shown.empty());
+    ValueContainers() = saved;
 }
