@@ -42,10 +42,9 @@ void ConvertUnlessAsked(ValueCell& value, int32_t type, uint8_t subtype) {
 void NameFieldAfter(RecordDefinition* definition, int16_t column, const VariableReference* reference) {
     const VariableReferenceOperations& references = RowServices().references;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (definition == nullptr || !references.qualifiedName.Installed())
-        return;
     String255 name;
-    references.qualifiedName(reference, name);
+    if (definition == nullptr || !references.qualifiedName(reference, name))
+        return;
     definitions.setFieldName(definition, column, name);
 }
 
@@ -294,14 +293,13 @@ int16_t ListObject::AttributeForReference(const VariableReference* reference) co
 
 int16_t ListObject::FindColumnByName(const CountedString& name, bool translate) const {
     const VariableReferenceOperations& references = RowServices().references;
-    if (!references.displayName.Installed())
-        return 0;
     int16_t last = std::min(m_sources.count, ColumnCount());
     for (int16_t c = 1; c <= last; ++c) {
         if (m_sources.references[c] == nullptr)
             continue;
         CountedText<255> sourceName;
-        references.displayName(m_sources.references[c], sourceName);
+        if (!references.displayName(m_sources.references[c], sourceName))
+            return 0;
         if (translate)
             StoredToWindowsTable().TranslateBytes(sourceName.Text(), sourceName.Length());
         if (sourceName.CompareNoCase(name) == 0)

@@ -773,7 +773,7 @@ bool ListObject::AnyColumnChanged() {
 
 void ListObject::ComputeColumnValue(int16_t column) {
     RowServiceTable& services = RowServices();
-    if (m_columnState.definition == nullptr || !services.evaluator.evaluateToCell.Installed())
+    if (m_columnState.definition == nullptr)
         return;
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
@@ -781,7 +781,8 @@ void ListObject::ComputeColumnValue(int16_t column) {
     if (bytes == nullptr || length <= 0)
         return;
     FullValueCell result;
-    services.evaluator.evaluateToCell(CurrentRowSession(), bytes, length, result);
+    if (!services.evaluator.evaluateToCell(CurrentRowSession(), bytes, length, result))
+        return;
     SetColumnValue(column, result, true, false);
 }
 

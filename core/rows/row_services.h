@@ -21,10 +21,8 @@
 // and InstallDataFileOperations. The evaluator, the method language and the
 // search conditions have no installer here: their stand-ins answer until
 // one installs them. Name resolution exists only while a method runs
-// (MethodNameScope), and rows ask Installed() before resolving a name;
-// they ask it too of the display names and qualified names, and of the
-// evaluator where a calculated column is computed, where no answer of a
-// stand-in could leave the column as it was.
+// (MethodNameScope installs it and takes it out again), so it has no
+// stand-in: rows ask Installed() before resolving a name.
 #pragma once
 
 #include <cstdint>
@@ -184,8 +182,9 @@ struct VariableReferenceOperations {
     // installed while methods can run, false when the name does not resolve.
     Service<bool(const CountedString& name, VariableReference* out)> resolveName{"RowServices().references",
                                                                                  "resolveName"};
-    // The display name of what the reference names, without qualification.
-    Service<void(const VariableReference* reference, CountedString& out)> displayName{
+    // The display name of what the reference names, without qualification;
+    // false when no reference can be named.
+    Service<bool(const VariableReference* reference, CountedString& out)> displayName{
         "RowServices().references", "displayName"};
     // Asks the reference's live owner object to resolve it (a reference
     // without one resolves as it is); false when it cannot.
@@ -200,8 +199,9 @@ struct VariableReferenceOperations {
     Service<bool(DataSession* session, const VariableReference* reference, VariableReference* out,
                  bool followChains)>
         dereference{"RowServices().references", "dereference"};
-    // The display name qualified by its file class, with the full path.
-    Service<void(const VariableReference* reference, CountedString& out)> qualifiedName{
+    // The display name qualified by its file class, with the full path;
+    // false when no reference can be named.
+    Service<bool(const VariableReference* reference, CountedString& out)> qualifiedName{
         "RowServices().references", "qualifiedName"};
     // Whether the reference names a hash variable (groups 100 to 117, 124).
     Service<bool(const VariableReference* reference)> isHashVariable{"RowServices().references",
@@ -226,8 +226,9 @@ struct VariableReferenceOperations {
 
 // The calculation evaluator.
 struct EvaluatorOperations {
-    // Evaluates tokenised method text into the cell in the session.
-    Service<void(DataSession* session, const uint8_t* bytes, int32_t length, ValueCell& out)> evaluateToCell{
+    // Evaluates tokenised method text into the cell in the session; false
+    // when nothing can be evaluated (the cell is then left as it was).
+    Service<bool(DataSession* session, const uint8_t* bytes, int32_t length, ValueCell& out)> evaluateToCell{
         "RowServices().evaluator", "evaluateToCell"};
     // The sub-parameters of a parameter in tokenised form: their number;
     // sub-parameter n (1-based) with its kind, false when there is none; and

@@ -80,6 +80,14 @@ void InstallReferenceStandIns(VariableReferenceOperations& r) {
     r.setGroup = [](VariableReference*, int32_t) {};
     // No token is read: the reference is cleared, as a failed reading
     // leaves it.
+    r.displayName = [](const VariableReference*, CountedString& out) {
+        out.SetLength(0);
+        return false;
+    };
+    r.qualifiedName = [](const VariableReference*, CountedString& out) {
+        out.SetLength(0);
+        return false;
+    };
     r.decodeToken = [](const void*, const uint8_t*, int32_t, VariableReference* out) {
         RowServices().references.clear(out);
         return false;
@@ -96,6 +104,7 @@ void InstallReferenceStandIns(VariableReferenceOperations& r) {
 }
 
 void InstallEvaluatorStandIns(EvaluatorOperations& e) {
+    e.evaluateToCell = [](DataSession*, const uint8_t*, int32_t, ValueCell&) { return false; };
     e.subParameterCount = [](const uint8_t*, int32_t) { return int32_t{0}; };
     e.locateSubParameter = [](const uint8_t*, int32_t, int32_t, const uint8_t**, int32_t*, uint8_t*) {
         return false;

@@ -158,6 +158,7 @@ void InstallDataFileOperations() {
         if (!out.IsEmpty() && !field.IsEmpty())
             out.AppendChar('.');
         out.Append(field);
+        return true;
     };
     SetFieldNameLookup([](const ItemAddress& address, int32_t group, int16_t field, CountedString& out) {
         out.SetLength(0);

@@ -65,6 +65,7 @@ void InstallReferenceOperations() {
     };
     r.displayName = [](const VariableReference* reference, CountedString& out) {
         ReferenceDisplayName(*reference, out);
+        return true;
     };
     r.resolve = [](VariableReference* reference) { return reference->Resolve(true, false, true); };
     r.isHashVariable = [](const VariableReference* reference) {

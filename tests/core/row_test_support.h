@@ -264,6 +264,7 @@ protected:
         InstallLongValues(table);
         table.evaluator.evaluateToCell = [](DataSession*, const uint8_t*, int32_t, ValueCell& out) {
             out.SetInteger(++Evaluations());
+            return true;
         };
         InstallLists(ValueContainers(), table);
         // Definitions here are the stand-ins above, never real ones.
