@@ -7,13 +7,13 @@
 #include "core/values/container_stand_ins.h"
 #include "core/values/value_containers.h"
 #include "data/context/builtin_variables.h"
+#include "data/context/context_services.h"
 #include "method/name_resolution.h"
 #include "notation/core/notation_item.h"
 
 namespace {
 
 ItemAddress g_methodScope;
-FieldNameLookup g_fieldNames = nullptr;
 
 VariableReference* Of(void* reference) {
     return static_cast<VariableReference*>(reference);
@@ -158,10 +158,6 @@ void ReferenceDisplayName(const VariableReference& reference, CountedString& out
         return;
     if (IsHashGroup(resolved.m_group) || resolved.m_group == GroupConstants)
         BuiltinVariableName(resolved.m_group, resolved.m_field, out);
-    else if (resolved.m_group != 0 && g_fieldNames != nullptr)
-        g_fieldNames(resolved, resolved.m_group, resolved.m_field, out);
-}
-
-void SetFieldNameLookup(FieldNameLookup lookup) {
-    g_fieldNames = lookup;
+    else if (resolved.m_group != 0)
+        DataContextServices().fieldName(resolved, resolved.m_group, resolved.m_field, out);
 }
