@@ -38,14 +38,11 @@ int FormatIndex(int16_t number) {
 }
 
 bool MethodRunning() {
-    const int32_t* counter = RowServices().methods.runCounter;
-    return counter != nullptr && *counter != 0;
+    return RowServices().methods.methodRunning();
 }
 
 void StopMethodRun() {
-    int32_t* counter = RowServices().methods.runCounter;
-    if (counter != nullptr)
-        *counter = 0;
+    RowServices().methods.stopMethodRun();
 }
 
 } // namespace

@@ -251,9 +251,10 @@ struct MethodLanguageOperations {
     // Assigns a system item by number.
     Service<void(int16_t number, ValueCell& value)> assignSystemItem{"RowServices().methods",
                                                                      "assignSystemItem"};
-    // The interpreter's run counter, raised and lowered around running
-    // lines; none while the interpreter does not exist.
-    int32_t* runCounter = nullptr;
+    // Whether the interpreter is running method lines, and the stop of its
+    // run (its run counter set to 0).
+    Service<bool()> methodRunning{"RowServices().methods", "methodRunning"};
+    Service<void()> stopMethodRun{"RowServices().methods", "stopMethodRun"};
 };
 
 // Search conditions (a compiled condition in one block).

@@ -116,6 +116,9 @@ void InstallEvaluatorStandIns(EvaluatorOperations& e) {
 void InstallMethodLanguageStandIns(MethodLanguageOperations& m) {
     m.systemFunctionState = [](void*, int16_t, ValueCell&) { return false; };
     m.assignSystemItem = [](int16_t, ValueCell&) {};
+    // No interpreter: no method runs.
+    m.methodRunning = []() { return false; };
+    m.stopMethodRun = []() {};
 }
 
 void InstallSearchStandIns(SearchOperations& s) {
