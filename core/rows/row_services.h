@@ -18,9 +18,10 @@
 // by the data engine (InstallRecordBufferOperations when its first slot is
 // made, InstallLegacyRecordOperations, InstallDataFileOperations at the
 // start of data management); the references by InstallReferenceOperations
-// and InstallDataFileOperations. The evaluator, the method language and the
-// search conditions have no installer here: their stand-ins answer until
-// one installs them. Name resolution exists only while a method runs
+// and InstallDataFileOperations; the evaluator and the system values by the
+// method language when its evaluator starts (InitEvaluator). The search
+// conditions and the method run have no installer yet: their stand-ins
+// answer. Name resolution exists only while a method runs
 // (MethodNameScope installs it and takes it out again), so it has no
 // stand-in: rows ask Installed() before resolving a name.
 #pragma once
