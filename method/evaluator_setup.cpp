@@ -2,6 +2,7 @@
 
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
+#include "core/rows/row_stand_ins.h"
 #include "core/values/value_cell.h"
 #include "data/context/variable_reference.h"
 #include "method/eval/evaluator.h"
@@ -15,8 +16,9 @@ namespace {
 
 // The evaluator as the row code reaches it: calculated columns and the
 // calculations that fill and store list lines.
-void EvaluateToCell(DataSession* session, const uint8_t* bytes, int32_t length, ValueCell& out) {
+bool EvaluateToCell(DataSession* session, const uint8_t* bytes, int32_t length, ValueCell& out) {
     EvaluateParameterToCell(session, Interpreter().currentItemAddress, 1, bytes, length, out);
+    return true;
 }
 
 int32_t SubParameterCount(const uint8_t* bytes, int32_t length) {
@@ -50,14 +52,15 @@ int16_t InitEvaluator() {
     stack.InstallForSearches();
     // Services another part installed already (a test's) are kept.
     EvaluatorOperations& services = RowServices().evaluator;
-    if (!services.evaluateToCell.Installed()) {
+    if (!InstalledByItsPart(services.evaluateToCell, RowStandIns().evaluator.evaluateToCell)) {
         services.evaluateToCell = EvaluateToCell;
         services.subParameterCount = SubParameterCount;
         services.locateSubParameter = LocateRowSubParameter;
         services.evaluateParameter = EvaluateRowParameter;
         stack.SetRowServicesInstalled(true);
     }
-    if (!RowServices().methods.systemFunctionState.Installed())
+    if (!InstalledByItsPart(RowServices().methods.systemFunctionState,
+                            RowStandIns().methods.systemFunctionState))
         InstallSystemValueServices();
     return 0;
 }
@@ -66,10 +69,12 @@ void ReleaseEvaluator() {
     EvaluatorStack& stack = EvaluatorStack::Instance();
     if (stack.RowServicesInstalled()) {
         EvaluatorOperations& services = RowServices().evaluator;
-        services.evaluateToCell = nullptr;
-        services.subParameterCount = nullptr;
-        services.locateSubParameter = nullptr;
-        services.evaluateParameter = nullptr;
+        // A core without the evaluator answers again.
+        const EvaluatorOperations& standIns = RowStandIns().evaluator;
+        services.evaluateToCell = standIns.evaluateToCell;
+        services.subParameterCount = standIns.subParameterCount;
+        services.locateSubParameter = standIns.locateSubParameter;
+        services.evaluateParameter = standIns.evaluateParameter;
         stack.SetRowServicesInstalled(false);
     }
     stack.RemoveFromSearches();

@@ -8,6 +8,7 @@
 #include "core/text/resource_text.h"
 #include "core/values/value_types.h"
 #include "data/context/builtin_variables.h"
+#include "data/context/context_services.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_file_admin.h"
@@ -391,7 +392,7 @@ Library* DesignatedLibrary() {
 }
 
 void InstallMethodNameServices() {
-    SetVariableDefinitionService(DefineVariableService);
+    DataContextServices().defineVariable = DefineVariableService;
 }
 
 bool DataContext::ResolveNameText(const ItemAddress& address, const CountedString& name,

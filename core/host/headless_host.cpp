@@ -9,7 +9,9 @@
 #include "core/host/output_channels.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/row_stand_ins.h"
 #include "core/text/resource_text.h"
+#include "core/values/container_stand_ins.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/message_box.h"
 
@@ -99,6 +101,11 @@ void NoChannelPath(int16_t, CountedString& out, bool) {
 } // namespace
 
 void InstallHeadlessHost() {
+    // The answers of absent parts of the core. The data context's stand-ins
+    // lie above this layer: a run of the data engine without the
+    // application host installs them itself (InstallContextStandIns).
+    InstallContainerStandIns();
+    InstallRowStandIns();
     InstallHeadlessUserDialogs();
     InstallHeadlessActionServices();
     InstallHeadlessDebuggerServices();

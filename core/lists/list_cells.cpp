@@ -13,6 +13,7 @@
 #include "core/rows/packed_row_codec.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
@@ -41,11 +42,9 @@ void ConvertUnlessAsked(ValueCell& value, int32_t type, uint8_t subtype) {
 void NameFieldAfter(RecordDefinition* definition, int16_t column, const VariableReference* reference) {
     const VariableReferenceOperations& references = RowServices().references;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (definition == nullptr || !references.qualifiedName.Installed() ||
-        !definitions.setFieldName.Installed())
-        return;
     String255 name;
-    references.qualifiedName(reference, name);
+    if (definition == nullptr || !references.qualifiedName(reference, name))
+        return;
     definitions.setFieldName(definition, column, name);
 }
 
@@ -220,9 +219,8 @@ int16_t ListObject::StoreCellAtLine(int32_t line, int16_t column, ValueCell& val
 void ListObject::GetColumnSource(int16_t column, VariableReference& out) const {
     const VariableReferenceOperations& references = RowServices().references;
     if (column >= 1 && column <= m_sources.count && m_sources.references[column] != nullptr) {
-        if (references.assign.Installed())
-            references.assign(&out, m_sources.references[column]);
-    } else if (references.clear.Installed()) {
+        references.assign(&out, m_sources.references[column]);
+    } else {
         references.clear(&out);
     }
 }
@@ -247,12 +245,12 @@ void ListObject::SetColumnSource(int16_t column, const VariableReference* refere
         m_sources.count = static_cast<int16_t>(count);
     }
     VariableReference*& entry = m_sources.references[column];
-    if (entry == nullptr && references.make.Installed())
+    if (entry == nullptr)
         entry = references.make();
     if (entry != nullptr) {
-        if (reference != nullptr && references.assign.Installed())
+        if (reference != nullptr)
             references.assign(entry, reference);
-        else if (reference == nullptr && references.clear.Installed())
+        else
             references.clear(entry);
     }
     if (setName && reference != nullptr)
@@ -274,22 +272,18 @@ int16_t ListObject::AttributeForReference(const VariableReference* reference) co
     const VariableReferenceOperations& references = RowServices().references;
     if (reference == nullptr)
         return 0;
-    if (references.hashVariableField.Installed()) {
-        switch (references.hashVariableField(reference)) {
-        case 102:
-            return AttributeCurrentLine;
-        case 104:
-            return AttributeLineCount;
-        case 103:
-            return AttributeMaximumLines;
-        case 120:
-            return AttributeSelected;
-        default:
-            break;
-        }
+    switch (references.hashVariableField(reference)) {
+    case 102:
+        return AttributeCurrentLine;
+    case 104:
+        return AttributeLineCount;
+    case 103:
+        return AttributeMaximumLines;
+    case 120:
+        return AttributeSelected;
+    default:
+        break;
     }
-    if (!references.equals.Installed())
-        return 0;
     int16_t last = std::min(m_sources.count, ColumnCount());
     for (int16_t c = 1; c <= last; ++c)
         if (m_sources.references[c] != nullptr && references.equals(m_sources.references[c], reference))
@@ -299,14 +293,13 @@ int16_t ListObject::AttributeForReference(const VariableReference* reference) co
 
 int16_t ListObject::FindColumnByName(const CountedString& name, bool translate) const {
     const VariableReferenceOperations& references = RowServices().references;
-    if (!references.displayName.Installed())
-        return 0;
     int16_t last = std::min(m_sources.count, ColumnCount());
     for (int16_t c = 1; c <= last; ++c) {
         if (m_sources.references[c] == nullptr)
             continue;
         CountedText<255> sourceName;
-        references.displayName(m_sources.references[c], sourceName);
+        if (!references.displayName(m_sources.references[c], sourceName))
+            return 0;
         if (translate)
             StoredToWindowsTable().TranslateBytes(sourceName.Text(), sourceName.Length());
         if (sourceName.CompareNoCase(name) == 0)
@@ -338,24 +331,19 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
     if (m_columnState.definition == nullptr) {
         int16_t error = 0;
         const ContainerOperations& make = ValueContainers().definitions;
-        void* made = make.makeEmpty.Installed() ? make.makeEmpty(&error) : nullptr;
+        void* made = make.makeEmpty(&error);
         if (made == nullptr)
-            return error != 0 ? error : ErrorOutOfMemory;
+            return error != 0 && !PartAbsent(made, error) ? error : ErrorOutOfMemory;
         SetDefinition(static_cast<RecordDefinition*>(made), true, false);
     }
     // The source is what the reference finally names; every hash variable
     // is kept under the one group 100.
     OwnReference followed;
     bool namesSomething = false;
-    if (reference != nullptr && followed.reference != nullptr &&
-        (!references.isUnset.Installed() || !references.isUnset(reference))) {
-        if (!references.dereference.Installed() ||
-            !references.dereference(CurrentRowSession(), reference, followed.reference, true)) {
-            if (references.assign.Installed())
-                references.assign(followed.reference, reference);
-        }
-        if (references.isHashVariable.Installed() && references.setGroup.Installed() &&
-            references.isHashVariable(followed.reference))
+    if (reference != nullptr && followed.reference != nullptr && !references.isUnset(reference)) {
+        if (!references.dereference(CurrentRowSession(), reference, followed.reference, true))
+            references.assign(followed.reference, reference);
+        if (references.isHashVariable(followed.reference))
             references.setGroup(followed.reference, HashVariableGroup);
         namesSomething = followed.IsSet();
         if (namesSomething) {
@@ -381,8 +369,7 @@ int16_t ListObject::DefineColumn(int16_t& column, const VariableReference* refer
         defined = FieldType{TypeInteger, 0, 0};
     if (namesSomething)
         NameFieldAfter(m_columnState.definition, column, followed.reference);
-    if (definitions.setFieldType.Installed())
-        definitions.setFieldType(m_columnState.definition, column, defined);
+    definitions.setFieldType(m_columnState.definition, column, defined);
     RebuildColumns();
     SetColumnSource(column, namesSomething ? followed.reference : nullptr);
     m_lineState.changed = 1;
@@ -395,7 +382,7 @@ int16_t ListObject::ClearDefinition() {
         RowServices().definitions.clearAll(m_columnState.definition);
     const VariableReferenceOperations& references = RowServices().references;
     for (int16_t c = 1; c <= m_sources.count; ++c)
-        if (m_sources.references[c] != nullptr && references.destroy.Installed())
+        if (m_sources.references[c] != nullptr)
             references.destroy(m_sources.references[c]);
     Release(m_sources.references);
     m_sources.references = nullptr;
@@ -433,8 +420,7 @@ constexpr uint8_t SubParameterReference = 2;
 // A calculation counts only with more than one sub-parameter.
 bool UsesCalculation(const uint8_t* calculation, int32_t length) {
     const EvaluatorOperations& evaluator = RowServices().evaluator;
-    return calculation != nullptr && length > 0 && evaluator.subParameterCount.Installed() &&
-           evaluator.locateSubParameter.Installed() && evaluator.subParameterCount(calculation, length) > 1;
+    return calculation != nullptr && length > 0 && evaluator.subParameterCount(calculation, length) > 1;
 }
 
 // Sub-parameter column + 1 of a calculation, the one that goes with the
@@ -465,7 +451,7 @@ int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line, cons
             SubParameter parameter;
             if (!parameter.Locate(calculation, calculationLength, c))
                 break;
-            if (parameter.kind == SubParameterSkipped || !evaluator.evaluateParameter.Installed())
+            if (parameter.kind == SubParameterSkipped)
                 continue;
             evaluator.evaluateParameter(session, itemAddress, parameter.at, parameter.size, value);
             if (value.Type() == TypeEmpty)
@@ -478,10 +464,9 @@ int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line, cons
         }
         VariableReference* source = c <= m_sources.count ? m_sources.references[c] : nullptr;
         if (source != nullptr) {
-            if (references.boundColumnValue.Installed() && references.boundColumnValue(source, value))
+            if (references.boundColumnValue(source, value))
                 WindowsToStoredTable().TranslateValue(value);
-            else if (!references.getValue.Installed() ||
-                     !references.getValue(session, source, TypeAsStored, 0, value))
+            else if (!references.getValue(session, source, TypeAsStored, 0, value))
                 value.SetEmptyOfType(TypeEmpty, 0);
         }
         SetColumnValue(c, value, false, false);
@@ -505,14 +490,13 @@ int16_t ListObject::StoreLineToSources(DataSession* session, int32_t line, const
             if (!parameter.Locate(calculation, calculationLength, c))
                 break;
             if (parameter.kind != SubParameterReference || target.reference == nullptr ||
-                !references.decodeToken.Installed() ||
                 !references.decodeToken(itemAddress, parameter.at, parameter.size, target.reference))
                 continue;
             destination = target.reference;
         } else {
             destination = c <= m_sources.count ? m_sources.references[c] : nullptr;
         }
-        if (destination == nullptr || !references.setValue.Installed())
+        if (destination == nullptr)
             continue;
         FullValueCell value;
         if (!outOfRange)

@@ -47,11 +47,9 @@ bool ListHandle::IsValid() const {
 void ListHandle::FromReference(VariableReference* reference) {
     Clear();
     const VariableReferenceOperations& references = RowServices().references;
-    if (reference == nullptr || (references.resolve.Installed() && !references.resolve(reference)))
+    if (reference == nullptr || !references.resolve(reference))
         return;
-    ValueCell* value = references.valuePointer.Installed()
-                           ? references.valuePointer(CurrentRowSession(), reference)
-                           : nullptr;
+    ValueCell* value = references.valuePointer(CurrentRowSession(), reference);
     if (value != nullptr && value->Type() == TypeList)
         Set(static_cast<ListObject*>(value->GetList(false)));
 }
@@ -148,9 +146,8 @@ int16_t ListHandle::ReadStored(const uint8_t* bytes, int32_t count, const Variab
     }
     Set(list);
     const VariableReferenceOperations& references = RowServices().references;
-    ValueCell* value = reference != nullptr && references.valuePointer.Installed()
-                           ? references.valuePointer(CurrentRowSession(), reference)
-                           : nullptr;
+    ValueCell* value =
+        reference != nullptr ? references.valuePointer(CurrentRowSession(), reference) : nullptr;
     if (value != nullptr)
         value->SetList(list, true);
     return result;
@@ -273,12 +270,10 @@ int16_t ListHandle::AddColumnFromReference(int16_t column, const VariableReferen
         return 0;
     const VariableReferenceOperations& references = RowServices().references;
     FieldType type;
-    if (references.getFieldType.Installed())
-        references.getFieldType(CurrentRowSession(), reference, type);
+    references.getFieldType(CurrentRowSession(), reference, type);
     if (width > 0) {
         type.length = width;
-    } else if ((m_list->StorageKind() == 0 || m_list->StorageKind() == 3) &&
-               references.hashVariableField.Installed() && reference != nullptr) {
+    } else if ((m_list->StorageKind() == 0 || m_list->StorageKind() == 3) && reference != nullptr) {
         int32_t length = HashVariableLength(references.hashVariableField(reference));
         if (length > 0)
             type.length = length;
@@ -302,8 +297,7 @@ void ListHandle::GetColumnSource(int16_t column, VariableReference& out) const {
         return;
     }
     const VariableReferenceOperations& references = RowServices().references;
-    if (references.clear.Installed())
-        references.clear(&out);
+    references.clear(&out);
 }
 
 void ListHandle::SetColumnSource(int16_t column, const VariableReference* reference) {

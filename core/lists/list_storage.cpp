@@ -142,7 +142,7 @@ void ListObject::ReleaseListHalf() {
     FreeLineStorage();
     const VariableReferenceOperations& references = RowServices().references;
     for (int16_t c = 0; m_sources.references != nullptr && c <= m_sources.count; ++c)
-        if (m_sources.references[c] != nullptr && references.destroy.Installed())
+        if (m_sources.references[c] != nullptr)
             references.destroy(m_sources.references[c]);
     Release(m_sources.references);
     m_sources.references = nullptr;
@@ -178,7 +178,7 @@ int16_t ListObject::AssignFrom(ListObject& source) {
     // The row half gets data of its own at once: no line is loaded.
     SetRowPresent(false);
     const VariableReferenceOperations& references = RowServices().references;
-    if (source.m_sources.references != nullptr && references.make.Installed() && references.assign.Installed()) {
+    if (source.m_sources.references != nullptr) {
         int32_t entries = source.m_sources.count + 1;
         m_sources.references = static_cast<VariableReference**>(
             Allocate(entries * static_cast<int32_t>(sizeof(VariableReference*))));

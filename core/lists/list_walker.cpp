@@ -34,7 +34,7 @@ void ListLineScope::Set(ListObject* list, int32_t line, uint8_t flag) {
     if (list == m_list && line == m_line)
         return;
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_entry != nullptr && files.popListLine.Installed())
+    if (m_entry != nullptr)
         files.popListLine(m_entry);
     m_entry = nullptr;
     if (m_list != nullptr)
@@ -46,8 +46,7 @@ void ListLineScope::Set(ListObject* list, int32_t line, uint8_t flag) {
         return;
     m_savedLine = list->m_lineState.current;
     list->m_lineState.current = line;
-    if (files.pushListLine.Installed())
-        m_entry = files.pushListLine(list, line, flag);
+    m_entry = files.pushListLine(list, line, flag);
 }
 
 void ListLineScope::End() {
@@ -57,7 +56,7 @@ void ListLineScope::End() {
 
 void ListLineScope::SetLine(int32_t line) {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_entry != nullptr && files.setListLine.Installed())
+    if (m_entry != nullptr)
         files.setListLine(m_entry, line);
 }
 
@@ -108,7 +107,7 @@ int32_t ListLineWalker::LineAt(int32_t position) const {
 
 int16_t ListLineWalker::TestLine(ListObject& list, int32_t line) {
     const SearchOperations& search = RowServices().search;
-    if (!m_hasCondition || !search.testCondition.Installed())
+    if (!m_hasCondition)
         return 0;
     ListLineScope scope;
     scope.Begin(&list, line, 0);

@@ -6,12 +6,9 @@
 
 struct OwnReference {
     VariableReference* reference = nullptr;
-    OwnReference() {
-        if (RowServices().references.make.Installed())
-            reference = RowServices().references.make();
-    }
+    OwnReference() { reference = RowServices().references.make(); }
     ~OwnReference() {
-        if (reference != nullptr && RowServices().references.destroy.Installed())
+        if (reference != nullptr)
             RowServices().references.destroy(reference);
     }
     OwnReference(const OwnReference&) = delete;
@@ -19,6 +16,6 @@ struct OwnReference {
     // Whether it names something.
     bool IsSet() const {
         const VariableReferenceOperations& references = RowServices().references;
-        return reference != nullptr && (!references.isUnset.Installed() || !references.isUnset(reference));
+        return reference != nullptr && !references.isUnset(reference);
     }
 };

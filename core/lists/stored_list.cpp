@@ -46,6 +46,7 @@
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/stored_types.h"
 #include "core/values/value_containers.h"
 
@@ -58,7 +59,7 @@ constexpr int32_t DefaultMaximum = 1000000000;
 
 int32_t DefinitionStoredSize(RecordDefinition* definition) {
     const ContainerOperations& definitions = ValueContainers().definitions;
-    if (definition == nullptr || !definitions.storedSize.Installed())
+    if (definition == nullptr)
         return 0;
     return std::max(definitions.storedSize(definition), 0);
 }
@@ -194,8 +195,7 @@ ListObject* ListObject::ReadStored(const uint8_t* bytes, int32_t count, int16_t&
 void ListObject::SourcesFromDefinition(bool fieldReferences) {
     const VariableReferenceOperations& references = RowServices().references;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (!references.resolveName.Installed() || !references.make.Installed() ||
-        m_columnState.definition == nullptr)
+    if (!references.resolveName.Installed() || m_columnState.definition == nullptr)
         return;
     VariableReference* reference = references.make();
     if (reference == nullptr)
@@ -203,19 +203,16 @@ void ListObject::SourcesFromDefinition(bool fieldReferences) {
     int16_t count = ColumnCount();
     for (int16_t c = 1; c <= count; ++c) {
         if (fieldReferences) {
-            if (definitions.fieldReference.Installed() &&
-                definitions.fieldReference(m_columnState.definition, c, reference))
+            if (definitions.fieldReference(m_columnState.definition, c, reference))
                 SetColumnSource(c, reference);
             continue;
         }
         String255 name;
-        if (definitions.fieldName.Installed())
-            definitions.fieldName(m_columnState.definition, c, name);
+        definitions.fieldName(m_columnState.definition, c, name);
         bool resolved = !name.IsEmpty() && references.resolveName(name, reference);
         SetColumnSource(c, resolved ? reference : nullptr);
     }
-    if (references.destroy.Installed())
-        references.destroy(reference);
+    references.destroy(reference);
 }
 
 int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
@@ -256,12 +253,10 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
     if (start > headerLength) {
         const ContainerOperations& definitions = ValueContainers().definitions;
         int16_t error = 0;
-        void* definition = definitions.readStored.Installed()
-                               ? definitions.readStored(bytes + headerLength,
-                                                        static_cast<int32_t>(start - headerLength), &error)
-                               : nullptr;
+        void* definition =
+            definitions.readStored(bytes + headerLength, static_cast<int32_t>(start - headerLength), &error);
         if (definition == nullptr)
-            return fail(error != 0 ? error : ErrorFailed);
+            return fail(error != 0 && !PartAbsent(definition, error) ? error : ErrorFailed);
         SetDefinition(static_cast<RecordDefinition*>(definition), true, false);
         SourcesFromDefinition(bytes[0] == StoredFormWithNames);
     }
@@ -489,8 +484,7 @@ void ResolveLegacyName(const uint8_t* data, int64_t namesAt, int64_t nameSize, u
     const VariableReferenceOperations& references = RowServices().references;
     if (out.reference == nullptr || !references.resolveName.Installed())
         return;
-    if (references.clear.Installed())
-        references.clear(out.reference);
+    references.clear(out.reference);
     if (offset == 0 || offset >= nameSize || offset + 1 + int64_t{data[namesAt + offset]} > nameSize)
         return;
     String255 name;
@@ -501,7 +495,7 @@ void ResolveLegacyName(const uint8_t* data, int64_t namesAt, int64_t nameSize, u
     if (!input.IsActive())
         return;
     input.TranslateBytes(name.Text(), name.Length());
-    if (!references.resolveName(name, out.reference) && references.clear.Installed())
+    if (!references.resolveName(name, out.reference))
         references.clear(out.reference);
 }
 

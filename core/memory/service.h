@@ -5,8 +5,11 @@
 // services that those parts install when they start. Each entry is a
 // Service: a function slot that carries its own name. Calling a service that
 // nobody installed is a fault of the program's start-up, never an answer:
-// it ends the current work with a fatal error that names the service. Code
-// that must run while a service may be absent asks Installed() first.
+// it ends the current work with a fatal error that names the service. Where
+// the program legitimately runs without the part behind a service, the
+// service has a stand-in that answers as that part's absence does, and the
+// program installs the stand-ins first (the part installs its own over
+// them when it starts).
 #pragma once
 
 #include <type_traits>

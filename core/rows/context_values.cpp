@@ -38,14 +38,11 @@ int FormatIndex(int16_t number) {
 }
 
 bool MethodRunning() {
-    const int32_t* counter = RowServices().methods.runCounter;
-    return counter != nullptr && *counter != 0;
+    return RowServices().methods.methodRunning();
 }
 
 void StopMethodRun() {
-    int32_t* counter = RowServices().methods.runCounter;
-    if (counter != nullptr)
-        *counter = 0;
+    RowServices().methods.stopMethodRun();
 }
 
 } // namespace
@@ -110,7 +107,7 @@ bool ListObject::GetContextValue(DataContextSettings& settings, void* library, i
         break;
     }
     const MethodLanguageOperations& methods = RowServices().methods;
-    if (!methods.systemFunctionState.Installed() || !methods.systemFunctionState(library, number, out))
+    if (!methods.systemFunctionState(library, number, out))
         return false;
     StoredToWindowsTable().TranslateValue(out);
     return true;
@@ -182,7 +179,6 @@ bool ListObject::SetContextValue(DataContextSettings& settings, void* /*library*
     }
     WindowsToStoredTable().TranslateValue(taken);
     const MethodLanguageOperations& methods = RowServices().methods;
-    if (methods.assignSystemItem.Installed())
-        methods.assignSystemItem(number, taken);
+    methods.assignSystemItem(number, taken);
     return true;
 }

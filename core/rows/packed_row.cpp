@@ -18,6 +18,7 @@
 #include "core/rows/packed_row_codec.h"
 #include "core/rows/row_services.h"
 #include "core/text/number_text.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
@@ -55,7 +56,7 @@ DataSession* SessionOf(ListObject& row) {
 
 bool AddressLayout(const ListObject& row) {
     const DataFileOperations& files = RowServices().dataFiles;
-    return files.addressLayout.Installed() && files.addressLayout(row.Slot());
+    return files.addressLayout(row.Slot());
 }
 
 // A value built from stored bytes by one of the installed readers; a failure
@@ -191,7 +192,7 @@ int32_t ListObject::GetRowHeaderWord(int16_t column) {
         return 0;
     int32_t word = -static_cast<int32_t>(column);
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_record.slot != nullptr && !m_status.current && !(word == 1 && m_status.present) && files.ensureRecordLoaded.Installed())
+    if (m_record.slot != nullptr && !m_status.current && !(word == 1 && m_status.present))
         files.ensureRecordLoaded(m_record.session, this);
     const uint8_t* row = RowData();
     if (row == nullptr || 4 * word > HeaderLength() || 4 * word >= m_packed.length)
@@ -423,7 +424,7 @@ int32_t ListObject::MakeRoomForColumn(int16_t column, int32_t size) {
 void ListObject::DeleteLongValueAt(int32_t offset) {
     uint8_t* address = RowData() + offset + 1;
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_record.slot != nullptr && files.longValue.Installed())
+    if (m_record.slot != nullptr)
         files.longValue(LongValueDelete, SessionOf(*this), this, address, nullptr);
     std::memset(address, 0, 4);
 }
@@ -473,7 +474,7 @@ uint8_t* ListObject::WriteVariableEntry(int16_t column, int16_t fieldType, const
 
 bool ListObject::WriteLongValueEntry(int16_t column, int16_t fieldType, MemoryBlock& block) {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_record.slot == nullptr || !files.longValue.Installed() || column < 1 || column > m_columnState.count)
+    if (m_record.slot == nullptr || column < 1 || column > m_columnState.count)
         return false;
     EnsureOwnData();
     ComputeColumnOffsets(column);
@@ -669,14 +670,14 @@ void ListObject::PackColumn(int16_t column, ColumnDefinition& definition, ValueC
         void* held = cell.Pointer();
         MemoryBlock block;
         int32_t length = 0;
-        if (held != nullptr && container.writeStored.Installed() && container.writeStored(held, block))
+        if (held != nullptr && container.writeStored(held, block))
             length = block.Length();
         WriteBytesEntry(column, isList ? FieldTypeList : FieldTypeDefinition, block.Data(), length,
                         allowLongValues, longValueLength);
         if (held != nullptr) {
-            if (isList && RowServices().lists.clearChanged.Installed())
+            if (isList)
                 RowServices().lists.clearChanged(static_cast<ListObject*>(held));
-            if (!isList && RowServices().definitions.clearChanged.Installed())
+            else
                 RowServices().definitions.clearChanged(static_cast<RecordDefinition*>(held));
         }
         return;
@@ -700,7 +701,7 @@ void ListObject::PackColumn(int16_t column, ColumnDefinition& definition, ValueC
         const ObjectOperations& objects = containers.objects;
         std::vector<uint8_t> tokens(80);
         int32_t size = 0;
-        if (cell.Pointer() != nullptr && objects.writeTokens.Installed()) {
+        if (cell.Pointer() != nullptr) {
             size = objects.writeTokens(cell.Pointer(), tokens.data(), 80, ObjectTokenLimit);
             if (size > 80) {
                 tokens.resize(static_cast<size_t>(size));
@@ -867,10 +868,11 @@ void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, Value
     case FieldTypeDefinition: {
         ContainerOperations& container =
             fieldType == FieldTypeList ? containers.lists : containers.definitions;
-        if (!container.readStored.Installed())
-            break;
         int16_t error = 0;
-        void* built = BuiltOrFatal(container.readStored(bytes, length, &error), error);
+        void* built = container.readStored(bytes, length, &error);
+        if (PartAbsent(built, error))
+            break;
+        built = BuiltOrFatal(built, error);
         if (fieldType == FieldTypeList)
             cell.SetList(built, true);
         else
@@ -878,10 +880,11 @@ void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, Value
         return;
     }
     case FieldTypeObject: {
-        if (!containers.objects.buildFromTokens.Installed())
-            break;
         int16_t error = 0;
-        cell.SetObject(BuiltOrFatal(containers.objects.buildFromTokens(bytes, length, &error), error), true);
+        void* built = containers.objects.buildFromTokens(bytes, length, &error);
+        if (PartAbsent(built, error))
+            break;
+        cell.SetObject(BuiltOrFatal(built, error), true);
         return;
     }
     default:
@@ -904,7 +907,7 @@ void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definit
     const DataFileOperations& files = RowServices().dataFiles;
     BlockAddress unpacked;
     UnpackBlockAddress(AddressLayout(*this), address, unpacked);
-    if (m_record.slot == nullptr || unpacked.segment == 0 || !files.longValue.Installed()) {
+    if (m_record.slot == nullptr || unpacked.segment == 0) {
         cell.SetEmptyOfType(definition.valueType, definition.subtype);
         return;
     }
@@ -919,7 +922,7 @@ void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definit
     std::memcpy(stored, address, 4);
     int32_t maximum = definition.valueType == TypeBinary ? ColumnMaximumLength(column) : 0;
     int16_t result;
-    if (maximum > 0 && files.longValuePart.Installed()) {
+    if (maximum > 0) {
         result = files.longValuePart(SessionOf(*this), this, stored, block, 0, maximum);
         // Both 0 and 1 are a success (the one value ended first, the other
         // gave all that was asked); a value cut at the maximum stays outside.
@@ -1013,7 +1016,7 @@ int32_t ListObject::ColumnStoredLength(int16_t column, int16_t& error) {
     case PackedKindLongValue: {
         const DataFileOperations& files = RowServices().dataFiles;
         int32_t length = 0;
-        if (m_record.slot == nullptr || !files.longValueLength.Installed())
+        if (m_record.slot == nullptr)
             return 0;
         error = files.longValueLength(SessionOf(*this), this, RowData() + entry.data, &length);
         return error == 0 ? length : 0;
@@ -1151,7 +1154,7 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
         return size;
     }
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_record.slot != nullptr && !m_status.current && files.ensureRecordLoaded.Installed())
+    if (m_record.slot != nullptr && !m_status.current)
         files.ensureRecordLoaded(m_record.session, this);
     // A column beyond the definition is read by its stored entry alone.
     bool beyond = column > m_columnState.count;

@@ -11,6 +11,7 @@
 #include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
+#include "core/rows/row_stand_ins.h"
 #include "core/rows/sorted_array.h"
 #include "core/text/character_table.h"
 #include "core/values/token_value.h"
@@ -133,7 +134,7 @@ RecordDefinition::RecordDefinition(const RecordDefinition& source, int16_t& erro
     // The copy takes copies of the source's lists: no empty field list is
     // made first only to be freed. The source's existence means the
     // definition operations and the built-in definitions exist.
-    if (!RowServices().definitions.fieldCount.Installed())
+    if (!InstalledByItsPart(RowServices().definitions.fieldCount, RowStandIns().definitions.fieldCount))
         InstallDefinitionOperations();
     error = AssignFrom(source);
 }
@@ -168,7 +169,7 @@ int16_t RecordDefinition::Init(bool selfDescribed) {
     // A definition's field list is a list over a definition: the rows read
     // it through the definition operations, which the first definition
     // installs when the program has not (a core without the data engine).
-    if (!RowServices().definitions.fieldCount.Installed())
+    if (!InstalledByItsPart(RowServices().definitions.fieldCount, RowStandIns().definitions.fieldCount))
         InstallDefinitionOperations();
     RecordDefinition* describedBy = this;
     if (!selfDescribed) {
@@ -338,7 +339,7 @@ int16_t RecordDefinition::ReadStored(const uint8_t* bytes, int32_t count) {
     // As Init(false) leaves the definition, but for its empty field list:
     // that is made only when the bytes hold no field list to take its place.
     Clear();
-    if (!RowServices().definitions.fieldCount.Installed())
+    if (!InstalledByItsPart(RowServices().definitions.fieldCount, RowStandIns().definitions.fieldCount))
         InstallDefinitionOperations();
     if (g_fieldListDefinition == nullptr)
         BuildBuiltInDefinitions();
@@ -574,8 +575,7 @@ bool RecordDefinition::FieldReference(int16_t n, VariableReference* out) const {
         ReadText(m_fieldList, n, FieldColumnReferenceName, name);
     if (!name.IsEmpty() && references.resolveName.Installed() && references.resolveName(name, out))
         return true;
-    if (references.clear.Installed())
-        references.clear(out);
+    references.clear(out);
     return false;
 }
 

@@ -21,7 +21,7 @@ bool AssignmentRefused = false;
 
 DataSession* CurrentRowSession() {
     const DataFileOperations& files = RowServices().dataFiles;
-    return files.currentSession.Installed() ? files.currentSession() : nullptr;
+    return files.currentSession();
 }
 
 namespace {
@@ -87,8 +87,7 @@ void ListObject::InitRowWithDefinition(RecordDefinition* definition, bool owns, 
             m_columnState.ownsDefinition = 1;
         } else if (copy) {
             int16_t copyError = 0;
-            RecordDefinition* own =
-                Definitions().copy.Installed() ? Definitions().copy(definition, &copyError) : nullptr;
+            RecordDefinition* own = Definitions().copy(definition, &copyError);
             if (own == nullptr) {
                 error = copyError != 0 ? copyError : ErrorOutOfMemory;
                 return;
@@ -157,9 +156,7 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
     m_columnState.ownsDefinition = 0;
     if (source.m_columnState.ownsDefinition && source.m_columnState.definition != nullptr) {
         int16_t error = 0;
-        m_columnState.definition = Definitions().copy.Installed()
-                                       ? Definitions().copy(source.m_columnState.definition, &error)
-                                       : nullptr;
+        m_columnState.definition = Definitions().copy(source.m_columnState.definition, &error);
         if (m_columnState.definition == nullptr)
             return error != 0 ? error : ErrorOutOfMemory;
         m_columnState.ownsDefinition = 1;
@@ -201,10 +198,8 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
         if (withValues && source.m_columnState.count >= 0)
             SetRowHeaderWord(-1, source.GetRowHeaderWord(-1));
         m_record.slot = source.m_record.slot;
-        if (files.linkBuffer.Installed())
-            files.linkBuffer(m_record.slot, this);
-        if (files.syncBufferKeys.Installed())
-            files.syncBufferKeys(m_record.slot, this);
+        files.linkBuffer(m_record.slot, this);
+        files.syncBufferKeys(m_record.slot, this);
     }
     return 0;
 }
@@ -216,11 +211,11 @@ void ListObject::DestroyRow() {
 
 void ListObject::ReleaseRowParts() {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_record.slot != nullptr && IsWritableMemory(m_record.slot, 1) && files.unlinkBuffer.Installed())
+    if (m_record.slot != nullptr && IsWritableMemory(m_record.slot, 1))
         files.unlinkBuffer(m_record.slot, this);
     m_record.slot = nullptr;
     m_record.nextInSlot = m_record.previousInSlot = nullptr;
-    if (m_record.indexNodes != nullptr && files.freeIndexNodes.Installed())
+    if (m_record.indexNodes != nullptr)
         files.freeIndexNodes(this);
     m_record.indexNodes = nullptr;
     if (m_packed.ownBlock != nullptr && m_packed.ownsBlock)
@@ -337,7 +332,7 @@ int16_t ListObject::SetDefinition(RecordDefinition* definition, bool owns, bool 
     bool takenOwned = owns;
     if (definition != nullptr && !owns && copy) {
         int16_t error = 0;
-        taken = Definitions().copy.Installed() ? Definitions().copy(definition, &error) : nullptr;
+        taken = Definitions().copy(definition, &error);
         if (taken == nullptr)
             return error != 0 ? error : ErrorOutOfMemory;
         takenOwned = true;
@@ -583,7 +578,7 @@ void ListObject::EnterAlternateMode(const void* olderLayout) {
     m_legacy.length = m_packed.length;
     m_legacy.block->SetLength(m_legacy.length);
     m_legacy.position = {m_legacy.block->Header(), 0};
-    int32_t headerLength = files.legacyHeaderLength.Installed() ? files.legacyHeaderLength(olderLayout) : 0;
+    int32_t headerLength = files.legacyHeaderLength(olderLayout);
     if (headerLength < 0 || headerLength > 255)
         headerLength = 0;
     m_packed.position = {};
@@ -610,7 +605,7 @@ void ListObject::EnterAlternateModeAt(const void* olderLayout, BlockPosition pos
 
 void ListObject::AllocateLegacyLayout(const void* olderLayout) {
     const DataFileOperations& files = RowServices().dataFiles;
-    int32_t fields = files.legacyFieldCount.Installed() ? files.legacyFieldCount(olderLayout) : 0;
+    int32_t fields = files.legacyFieldCount(olderLayout);
     m_legacy.layout = static_cast<int32_t*>(Allocate((fields + 1) * static_cast<int32_t>(sizeof(int32_t))));
     if (m_legacy.layout == nullptr) {
         FatalOutOfMemory();
@@ -657,7 +652,7 @@ void ListObject::SetRowPresent(bool present) {
         if (m_record.slot != nullptr) {
             m_record.hasAddress = m_record.address.segment != 0 ? 1 : 0;
             m_record.number = GetRowHeaderWord(-1);
-            m_record.fileStamp = files.fileStamp.Installed() ? files.fileStamp(m_record.slot) : 0;
+            m_record.fileStamp = files.fileStamp(m_record.slot);
             bool shortBlock = DataInOwnBlock() && m_packed.ownBlock->Capacity() < m_packed.length;
             if (shortBlock || HeaderLength() + 1 >= m_packed.length) {
                 m_packed.position = {};
@@ -665,11 +660,11 @@ void ListObject::SetRowPresent(bool present) {
                 InitEmptyRowData(0);
             }
         }
-        if (m_legacy.active && files.computeLegacyOffsets.Installed())
+        if (m_legacy.active)
             files.computeLegacyOffsets(this);
     } else {
         LeaveAlternateMode();
-        if (m_record.locked && files.releaseRecordLock.Installed())
+        if (m_record.locked)
             files.releaseRecordLock(this, CurrentRowSession());
         m_record.address.segment = 0;
         m_record.hasAddress = 0;
@@ -687,7 +682,7 @@ void ListObject::SetRowPresent(bool present) {
         }
     }
     m_columnState.offsetsKnown = m_packed.fixedLayout ? m_columnState.count : 0;
-    if (m_record.indexNodes != nullptr && files.rebuildIndexKeys.Installed())
+    if (m_record.indexNodes != nullptr)
         files.rebuildIndexKeys(this);
 }
 
@@ -738,7 +733,7 @@ bool ListObject::ShouldPackCell(int16_t column) {
         nested->m_status.changed = 0;
         return write;
     }
-    if (cell.Kind() == KindList && services.lists.unloadLine.Installed())
+    if (cell.Kind() == KindList)
         services.lists.unloadLine(static_cast<ListObject*>(held));
     if (HeldChanged(cell.Kind(), held)) {
         write = true;

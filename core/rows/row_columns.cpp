@@ -45,25 +45,22 @@ class OwnReference {
 public:
     OwnReference() {
         const VariableReferenceOperations& references = RowServices().references;
-        m_reference = references.make.Installed() ? references.make() : nullptr;
+        m_reference = references.make();
     }
     ~OwnReference() {
         const VariableReferenceOperations& references = RowServices().references;
         if (m_reference == nullptr)
             return;
-        if (references.ownsObject.Installed() && references.ownsObject(m_reference) &&
-            references.clear.Installed())
+        if (references.ownsObject(m_reference))
             references.clear(m_reference);
-        if (references.destroy.Installed())
-            references.destroy(m_reference);
+        references.destroy(m_reference);
     }
     OwnReference(const OwnReference&) = delete;
     OwnReference& operator=(const OwnReference&) = delete;
     VariableReference* Get() const { return m_reference; }
     bool NamesSomething() const {
         const VariableReferenceOperations& references = RowServices().references;
-        return m_reference != nullptr &&
-               (!references.isUnset.Installed() || !references.isUnset(m_reference));
+        return m_reference != nullptr && !references.isUnset(m_reference);
     }
 
 private:
@@ -98,7 +95,7 @@ double DecimalScale(int places) {
 
 void ListObject::MakeCellUsable(int16_t column) {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_record.slot != nullptr && !m_status.current && files.ensureRecordLoaded.Installed())
+    if (m_record.slot != nullptr && !m_status.current)
         files.ensureRecordLoaded(m_record.session, this);
     if (column > m_columnState.count)
         GrowColumns(column);
@@ -123,8 +120,7 @@ ValueCell* ListObject::ColumnCell(int16_t column, bool forChange) {
         }
         if (cell.Kind() == KindRowColumn && cell.Pointer() == this && cell.Column() == column)
             UnpackColumn(column, definition, cell);
-        else if (m_legacy.active && (cell.Kind() == KindRowColumnAlternate || cell.Kind() == KindEmpty) &&
-                 RowServices().dataFiles.loadLegacyColumn.Installed())
+        else if (m_legacy.active && (cell.Kind() == KindRowColumnAlternate || cell.Kind() == KindEmpty))
             RowServices().dataFiles.loadLegacyColumn(this, column);
     }
     if (forChange) {
@@ -183,13 +179,12 @@ void ListObject::DereferenceColumn(int16_t column, int32_t type, uint8_t subtype
         return;
     }
     if (m_columnState.columns[column].valueType == ColumnTypeReference &&
-        references.boundColumnValue.Installed() && references.boundColumnValue(reference.Get(), out)) {
+        references.boundColumnValue(reference.Get(), out)) {
         StoredToWindowsTable().TranslateValue(out);
         return;
     }
     DereferenceScope scope;
-    if (!references.getValue.Installed() ||
-        !references.getValue(CurrentRowSession(), reference.Get(), type, subtype, out))
+    if (!references.getValue(CurrentRowSession(), reference.Get(), type, subtype, out))
         out.SetEmpty();
 }
 
@@ -200,8 +195,7 @@ void ListObject::StoreThroughReference(int16_t column, int32_t columnType, Value
     if (reference.Get() != nullptr && GetColumnAsReference(column, *reference.Get(), fromObject) &&
         reference.NamesSomething() && g_dereferences < DereferenceLimit) {
         DereferenceScope scope;
-        if (references.setValue.Installed())
-            references.setValue(CurrentRowSession(), reference.Get(), value);
+        references.setValue(CurrentRowSession(), reference.Get(), value);
         return;
     }
     if (columnType == TypeObject)
@@ -602,8 +596,7 @@ void ListObject::ColumnInfo(int16_t column, FieldType& out, bool raw) {
         OwnReference reference;
         bool fromObject = false;
         if (reference.Get() != nullptr && GetColumnAsReference(column, *reference.Get(), fromObject) &&
-            reference.NamesSomething() && references.getFieldType.Installed() &&
-            references.getFieldType(CurrentRowSession(), reference.Get(), out))
+            reference.NamesSomething() && references.getFieldType(CurrentRowSession(), reference.Get(), out))
             return;
         out = FieldType{};
         out.valueType = TypeCharacter;
@@ -656,7 +649,7 @@ bool ListObject::GetColumnAsReference(int16_t column, VariableReference& out, bo
     ColumnDefinition& definition = m_columnState.columns[column];
     ValueCell& cell = m_columnState.cells[column];
     if (cell.Kind() == KindReference) {
-        if (cell.Pointer() != nullptr && references.assign.Installed())
+        if (cell.Pointer() != nullptr)
             references.assign(&out, static_cast<const VariableReference*>(cell.Pointer()));
         return true;
     }
@@ -667,8 +660,7 @@ bool ListObject::GetColumnAsReference(int16_t column, VariableReference& out, bo
         ComputeColumnValue(column);
     }
     void* object = cell.Kind() == KindObject ? cell.Pointer() : cell.GetObject(false);
-    if (references.attachOwnerObject.Installed())
-        references.attachOwnerObject(&out, cell.Kind() == KindObject ? object : nullptr);
+    references.attachOwnerObject(&out, cell.Kind() == KindObject ? object : nullptr);
     fromObject = true;
     return true;
 }
@@ -681,13 +673,12 @@ bool ListObject::SetColumnVariableReference(int16_t column, const VariableRefere
     ValueCell& cell = m_columnState.cells[column];
     m_columnState.columns[column].reload = 0;
     if (cell.Kind() != KindReference || cell.Pointer() == nullptr) {
-        VariableReference* own = references.make.Installed() ? references.make() : nullptr;
+        VariableReference* own = references.make();
         if (own == nullptr)
             return false;
         cell.SetReference(own, true);
     }
-    if (references.assign.Installed())
-        references.assign(static_cast<VariableReference*>(cell.Pointer()), &reference);
+    references.assign(static_cast<VariableReference*>(cell.Pointer()), &reference);
     return true;
 }
 
@@ -733,17 +724,15 @@ void* ListObject::HeldContainer(int16_t column) const {
 bool ListObject::HeldChanged(int32_t kind, void* held) {
     const RowServiceTable& services = RowServices();
     if (kind == KindList)
-        return services.lists.isChanged.Installed() &&
-               services.lists.isChanged(static_cast<ListObject*>(held));
-    return kind == KindDefinition && services.definitions.isChanged.Installed() &&
-           services.definitions.isChanged(static_cast<RecordDefinition*>(held));
+        return services.lists.isChanged(static_cast<ListObject*>(held));
+    return kind == KindDefinition && services.definitions.isChanged(static_cast<RecordDefinition*>(held));
 }
 
 void ListObject::ClearHeldChanged(int32_t kind, void* held) {
     const RowServiceTable& services = RowServices();
-    if (kind == KindList && services.lists.clearChanged.Installed())
+    if (kind == KindList)
         services.lists.clearChanged(static_cast<ListObject*>(held));
-    if (kind == KindDefinition && services.definitions.clearChanged.Installed())
+    if (kind == KindDefinition)
         services.definitions.clearChanged(static_cast<RecordDefinition*>(held));
 }
 
@@ -784,7 +773,7 @@ bool ListObject::AnyColumnChanged() {
 
 void ListObject::ComputeColumnValue(int16_t column) {
     RowServiceTable& services = RowServices();
-    if (m_columnState.definition == nullptr || !services.evaluator.evaluateToCell.Installed())
+    if (m_columnState.definition == nullptr)
         return;
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
@@ -792,7 +781,8 @@ void ListObject::ComputeColumnValue(int16_t column) {
     if (bytes == nullptr || length <= 0)
         return;
     FullValueCell result;
-    services.evaluator.evaluateToCell(CurrentRowSession(), bytes, length, result);
+    if (!services.evaluator.evaluateToCell(CurrentRowSession(), bytes, length, result))
+        return;
     SetColumnValue(column, result, true, false);
 }
 
@@ -831,7 +821,7 @@ bool RowColumnBytes(void* row, int16_t column, bool alternate, const uint8_t** b
     *length = 0;
     if (alternate) {
         const DataFileOperations& files = RowServices().dataFiles;
-        return files.legacyColumnBytes.Installed() && files.legacyColumnBytes(list, column, bytes, length);
+        return files.legacyColumnBytes(list, column, bytes, length);
     }
     if (column < 1 || column > list->RowColumnCount())
         return false;

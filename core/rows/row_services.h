@@ -9,7 +9,8 @@
 // (core/memory/service.h): a call through one that nobody installed ends in
 // a fatal error naming it. Where a row legitimately runs without the part
 // that installs a service (a core without the data engine, no method
-// running), it asks Installed() and answers as for an absent object.
+// running), the service's stand-in answers as for an absent object
+// (core/rows/row_stand_ins.h); the program installs the stand-ins first.
 //
 // Who installs what: the definitions by InstallDefinitionOperations (the
 // first record definition made installs them when nobody has), the lists by
@@ -17,8 +18,12 @@
 // by the data engine (InstallRecordBufferOperations when its first slot is
 // made, InstallLegacyRecordOperations, InstallDataFileOperations at the
 // start of data management); the references by InstallReferenceOperations
-// and InstallDataFileOperations. The evaluator, the method language and the
-// search conditions have no installer yet: rows ask Installed() for them.
+// and InstallDataFileOperations; the evaluator and the system values by the
+// method language when its evaluator starts (InitEvaluator). The search
+// conditions and the method run have no installer yet: their stand-ins
+// answer. Name resolution exists only while a method runs
+// (MethodNameScope installs it and takes it out again), so it has no
+// stand-in: rows ask Installed() before resolving a name.
 #pragma once
 
 #include <cstdint>
@@ -151,8 +156,9 @@ struct VariableReferenceOperations {
     // Whether the reference holds an owner object.
     Service<bool(const VariableReference* reference)> ownsObject{"RowServices().references", "ownsObject"};
     // The reference that an object cell stands for: its owner object
-    // attached, or the current library's address with group 0.
-    Service<void(VariableReference* reference, void* object)> attachOwnerObject{"RowServices().references",
+    // attached, or the current library's address with group 0; false (the
+    // reference left as it was) when no reference can stand for the object.
+    Service<bool(VariableReference* reference, void* object)> attachOwnerObject{"RowServices().references",
                                                                                 "attachOwnerObject"};
     // Reads the referenced variable converted to the type and subtype (127
     // keeps the stored type); false when it names nothing readable.
@@ -177,8 +183,9 @@ struct VariableReferenceOperations {
     // installed while methods can run, false when the name does not resolve.
     Service<bool(const CountedString& name, VariableReference* out)> resolveName{"RowServices().references",
                                                                                  "resolveName"};
-    // The display name of what the reference names, without qualification.
-    Service<void(const VariableReference* reference, CountedString& out)> displayName{
+    // The display name of what the reference names, without qualification;
+    // false when no reference can be named.
+    Service<bool(const VariableReference* reference, CountedString& out)> displayName{
         "RowServices().references", "displayName"};
     // Asks the reference's live owner object to resolve it (a reference
     // without one resolves as it is); false when it cannot.
@@ -193,8 +200,9 @@ struct VariableReferenceOperations {
     Service<bool(DataSession* session, const VariableReference* reference, VariableReference* out,
                  bool followChains)>
         dereference{"RowServices().references", "dereference"};
-    // The display name qualified by its file class, with the full path.
-    Service<void(const VariableReference* reference, CountedString& out)> qualifiedName{
+    // The display name qualified by its file class, with the full path;
+    // false when no reference can be named.
+    Service<bool(const VariableReference* reference, CountedString& out)> qualifiedName{
         "RowServices().references", "qualifiedName"};
     // Whether the reference names a hash variable (groups 100 to 117, 124).
     Service<bool(const VariableReference* reference)> isHashVariable{"RowServices().references",
@@ -219,8 +227,9 @@ struct VariableReferenceOperations {
 
 // The calculation evaluator.
 struct EvaluatorOperations {
-    // Evaluates tokenised method text into the cell in the session.
-    Service<void(DataSession* session, const uint8_t* bytes, int32_t length, ValueCell& out)> evaluateToCell{
+    // Evaluates tokenised method text into the cell in the session; false
+    // when nothing can be evaluated (the cell is then left as it was).
+    Service<bool(DataSession* session, const uint8_t* bytes, int32_t length, ValueCell& out)> evaluateToCell{
         "RowServices().evaluator", "evaluateToCell"};
     // The sub-parameters of a parameter in tokenised form: their number;
     // sub-parameter n (1-based) with its kind, false when there is none; and
@@ -243,9 +252,10 @@ struct MethodLanguageOperations {
     // Assigns a system item by number.
     Service<void(int16_t number, ValueCell& value)> assignSystemItem{"RowServices().methods",
                                                                      "assignSystemItem"};
-    // The interpreter's run counter, raised and lowered around running
-    // lines; none while the interpreter does not exist.
-    int32_t* runCounter = nullptr;
+    // Whether the interpreter is running method lines, and the stop of its
+    // run (its run counter set to 0).
+    Service<bool()> methodRunning{"RowServices().methods", "methodRunning"};
+    Service<void()> stopMethodRun{"RowServices().methods", "stopMethodRun"};
 };
 
 // Search conditions (a compiled condition in one block).

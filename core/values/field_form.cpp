@@ -34,6 +34,7 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 #include "core/text/number_text.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/stored_types.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
@@ -322,15 +323,17 @@ void ValueCell::PackForField(int16_t fieldType, bool withPresence, int32_t maxim
     case KindDefinition: {
         bool matches = m_kind == KindList ? fieldType == FieldTypeList : fieldType == FieldTypeDefinition;
         ContainerOperations& container = m_kind == KindList ? containers.lists : containers.definitions;
-        if (!matches || pointer == nullptr || !container.storedSize.Installed())
+        if (!matches || pointer == nullptr)
             return;
         int32_t length = container.storedSize(pointer);
+        if (length == NoStoredForm)
+            return;
         if (out == nullptr || length + (withPresence ? 1 : 0) > maximum) {
             WriteWholeForm(nullptr, length, withPresence, maximum, nullptr, size);
             return;
         }
         MemoryBlock block;
-        if (!container.writeStored.Installed() || !container.writeStored(pointer, block))
+        if (!container.writeStored(pointer, block))
             return;
         WriteWholeForm(block.Data(), block.Length(), withPresence, maximum, out, size);
         return;
@@ -338,7 +341,7 @@ void ValueCell::PackForField(int16_t fieldType, bool withPresence, int32_t maxim
     case KindRow: {
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
-        if (fieldType != FieldTypeRow || pointer == nullptr || !containers.rows.packedBytes.Installed() ||
+        if (fieldType != FieldTypeRow || pointer == nullptr ||
             !containers.rows.packedBytes(pointer, &bytes, &length))
             return;
         WriteWholeForm(bytes, length, withPresence, maximum, out, size);
@@ -346,9 +349,11 @@ void ValueCell::PackForField(int16_t fieldType, bool withPresence, int32_t maxim
     }
     case KindObject: {
         ObjectOperations& objects = containers.objects;
-        if (fieldType != FieldTypeObject || pointer == nullptr || !objects.writeTokens.Installed())
+        if (fieldType != FieldTypeObject || pointer == nullptr)
             return;
         int32_t length = objects.writeTokens(pointer, nullptr, 0, ObjectTokenLimit);
+        if (length == NoStoredForm)
+            return;
         if (length < 0)
             length = 0;
         if (out == nullptr || length + (withPresence ? 1 : 0) > maximum) {
@@ -474,25 +479,27 @@ void ValueCell::UnpackFromField(int16_t fieldType, uint8_t subtype, bool withPre
     case FieldTypeOlderList: {
         auto read =
             fieldType == FieldTypeList ? containers.lists.readStored : containers.lists.readOlderStored;
-        if (!read.Installed())
-            break;
         int16_t error = 0;
-        SetList(adoptBuilt(read(bytes, length, &error), error), true);
+        void* built = read(bytes, length, &error);
+        if (PartAbsent(built, error))
+            break;
+        SetList(adoptBuilt(built, error), true);
         return;
     }
     case FieldTypeDefinition: {
-        if (!containers.definitions.readStored.Installed())
-            break;
         int16_t error = 0;
-        SetDefinition(adoptBuilt(containers.definitions.readStored(bytes, length, &error), error), true);
+        void* built = containers.definitions.readStored(bytes, length, &error);
+        if (PartAbsent(built, error))
+            break;
+        SetDefinition(adoptBuilt(built, error), true);
         return;
     }
     case FieldTypeRow: {
-        if (!containers.rows.makeRow.Installed())
-            break;
         int16_t error = 0;
-        SetRow(adoptBuilt(containers.rows.makeRow(nullptr, bytes, length, nullptr, false, &error), error),
-               true);
+        void* built = containers.rows.makeRow(nullptr, bytes, length, nullptr, false, &error);
+        if (PartAbsent(built, error))
+            break;
+        SetRow(adoptBuilt(built, error), true);
         return;
     }
     case FieldTypeShort:
@@ -501,10 +508,11 @@ void ValueCell::UnpackFromField(int16_t fieldType, uint8_t subtype, bool withPre
         integerSubtype();
         return;
     case FieldTypeObject: {
-        if (!containers.objects.buildFromTokens.Installed())
-            break;
         int16_t error = 0;
-        SetObject(adoptBuilt(containers.objects.buildFromTokens(bytes, length, &error), error), true);
+        void* built = containers.objects.buildFromTokens(bytes, length, &error);
+        if (PartAbsent(built, error))
+            break;
+        SetObject(adoptBuilt(built, error), true);
         return;
     }
     case FieldTypeReference:

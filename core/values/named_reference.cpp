@@ -1,16 +1,16 @@
 #include "core/values/named_reference.h"
 
 #include "core/memory/fatal_error.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/value_containers.h"
 
 namespace {
 
 void* NewReference() {
     ReferenceOperations& references = ValueContainers().references;
-    if (!references.make.Installed())
-        return nullptr;
-    void* reference = references.make();
-    if (reference == nullptr)
+    int16_t error = 0;
+    void* reference = references.make(&error);
+    if (reference == nullptr && !PartAbsent(reference, error))
         FatalOutOfMemory();
     return reference;
 }
@@ -23,7 +23,7 @@ NamedReference::~NamedReference() {
 
 void NamedReference::FreeReference() {
     ReferenceOperations& references = ValueContainers().references;
-    if (m_reference != nullptr && references.destroy.Installed())
+    if (m_reference != nullptr)
         references.destroy(m_reference);
     m_reference = nullptr;
 }
@@ -47,7 +47,7 @@ void NamedReference::Assign(const NamedReference& other) {
         if (other.m_reference == nullptr) {
             FreeReference(); // the other names nothing: so does this one
             m_reference = NewReference();
-        } else if (references.assign.Installed()) {
+        } else {
             references.assign(m_reference, other.m_reference);
         }
     }

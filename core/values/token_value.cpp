@@ -25,12 +25,10 @@ constexpr int32_t LargeTokenRoom = 30000;
 // An own date format keeps at most this many characters.
 constexpr int32_t DateFormatCapacity = 80;
 
-// The reference's token as kind-2 token bytes of the cell; false when the
-// reference operations are not there.
-bool StoreEncodedReference(ValueCell& cell, const VariableReference& reference) {
+// The reference's token as kind-2 token bytes of the cell (none when it
+// has no token form).
+void StoreEncodedReference(ValueCell& cell, const VariableReference& reference) {
     const VariableReferenceOperations& references = RowServices().references;
-    if (!references.encodeToken.Installed())
-        return false;
     std::vector<uint8_t> token(TokenRoom);
     int32_t length = 0;
     if (!references.encodeToken(&reference, TokenRoom, token.data(), &length)) {
@@ -39,7 +37,6 @@ bool StoreEncodedReference(ValueCell& cell, const VariableReference& reference) 
             length = 0;
     }
     cell.SetTokenBytes(ReferenceTokenKind, token.data(), length);
-    return true;
 }
 
 // A reference made and destroyed through the reference operations.
@@ -47,10 +44,10 @@ class TemporaryReference {
 public:
     TemporaryReference() {
         const VariableReferenceOperations& references = RowServices().references;
-        m_reference = references.make.Installed() ? references.make() : nullptr;
+        m_reference = references.make();
     }
     ~TemporaryReference() {
-        if (m_reference != nullptr && RowServices().references.destroy.Installed())
+        if (m_reference != nullptr)
             RowServices().references.destroy(m_reference);
     }
     TemporaryReference(const TemporaryReference&) = delete;
@@ -77,21 +74,18 @@ void ValueCell::GetTokenBytes(uint8_t& kind, const uint8_t*& bytes, int32_t& len
         void* object = GetObject(false);
         TemporaryReference reference;
         const VariableReferenceOperations& references = RowServices().references;
-        if (object == nullptr || reference.Get() == nullptr || !references.attachOwnerObject.Installed())
+        if (object == nullptr || reference.Get() == nullptr ||
+            !references.attachOwnerObject(reference.Get(), object))
             return;
-        references.attachOwnerObject(reference.Get(), object);
         // The cell still holds the object while its token is written.
         std::vector<uint8_t> token(TokenRoom);
         int32_t size = 0;
-        if (!references.encodeToken.Installed())
-            return;
         if (!references.encodeToken(reference.Get(), TokenRoom, token.data(), &size)) {
             token.resize(LargeTokenRoom);
             if (!references.encodeToken(reference.Get(), LargeTokenRoom, token.data(), &size))
                 size = 0;
         }
-        if (references.clear.Installed())
-            references.clear(reference.Get());
+        references.clear(reference.Get());
         SetTokenBytes(ReferenceTokenKind, token.data(), size);
     }
     if (m_type != TypeReferenceToken || m_kind < KindInlineText)
@@ -121,8 +115,7 @@ void ValueCell::SetReferenceToken(const ItemAddress&, const VariableReference& r
     const VariableReferenceOperations& references = RowServices().references;
     int32_t group = 0;
     int16_t field = 0;
-    bool plain = references.resolvedGroupAndField.Installed() &&
-                 references.resolvedGroupAndField(&reference, &group, &field);
+    bool plain = references.resolvedGroupAndField(&reference, &group, &field);
     if (plain && group >= 0 && group <= ShortFormLastGroup && field >= 0 && field <= ShortFormLastField) {
         if (group == 0)
             SetEmptyOfType(TypeReferenceToken, SubtypeNotGiven);
@@ -130,25 +123,19 @@ void ValueCell::SetReferenceToken(const ItemAddress&, const VariableReference& r
             SetReferenceToken(static_cast<uint8_t>(group), static_cast<uint8_t>(field));
         return;
     }
-    if (!StoreEncodedReference(*this, reference))
-        SetEmptyOfType(TypeReferenceToken, SubtypeNotGiven);
+    StoreEncodedReference(*this, reference);
 }
 
 void ValueCell::GetReferenceFromToken(const ItemAddress& context, VariableReference& out) {
     const VariableReferenceOperations& references = RowServices().references;
-    auto clear = [&references, &out] {
-        if (references.clear.Installed())
-            references.clear(&out);
-    };
+    auto clear = [&references, &out] { references.clear(&out); };
     if (m_type == TypeObject) {
         void* object = GetObject(false);
-        if (object != nullptr && references.attachOwnerObject.Installed())
-            references.attachOwnerObject(&out, object);
-        else
+        if (object == nullptr || !references.attachOwnerObject(&out, object))
             clear();
         return;
     }
-    if (m_type != TypeReferenceToken || !references.decodeToken.Installed()) {
+    if (m_type != TypeReferenceToken) {
         clear();
         return;
     }

@@ -1,5 +1,6 @@
 #include "core/values/value_cell.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/memory/byte_primitives.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/date_format.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
@@ -140,24 +142,19 @@ void ValueCell::ReleaseOwnedStorage() {
             FreeHeapText(pointer);
             break;
         case KindReference:
-            if (ops.references.destroy.Installed())
-                ops.references.destroy(pointer);
+            ops.references.destroy(pointer);
             break;
         case KindList:
-            if (ops.lists.destroy.Installed())
-                ops.lists.destroy(pointer);
+            ops.lists.destroy(pointer);
             break;
         case KindDefinition:
-            if (ops.definitions.destroy.Installed())
-                ops.definitions.destroy(pointer);
+            ops.definitions.destroy(pointer);
             break;
         case KindRow:
-            if (ops.rows.destroy.Installed())
-                ops.rows.destroy(pointer);
+            ops.rows.destroy(pointer);
             break;
         case KindObject:
-            if (ops.objects.destroy.Installed())
-                ops.objects.destroy(pointer);
+            ops.objects.destroy(pointer);
             break;
         default:
             break;
@@ -225,15 +222,15 @@ bool ValueCell::IsEmpty() const {
     case KindBlock:
         return DataLength() == 0;
     case KindReference:
-        return pointer == nullptr || !ops.references.isUnset.Installed() || ops.references.isUnset(pointer);
+        return pointer == nullptr || ops.references.isUnset(pointer);
     case KindList:
         return pointer == nullptr;
     case KindDefinition:
-        return pointer == nullptr || !ops.definitions.isEmpty.Installed() || ops.definitions.isEmpty(pointer);
+        return pointer == nullptr || ops.definitions.isEmpty(pointer);
     case KindRow:
-        return pointer == nullptr || !ops.rows.isEmpty.Installed() || ops.rows.isEmpty(pointer);
+        return pointer == nullptr || ops.rows.isEmpty(pointer);
     case KindObject:
-        return pointer == nullptr || !ops.objects.isEmpty.Installed() || ops.objects.isEmpty(pointer);
+        return pointer == nullptr || ops.objects.isEmpty(pointer);
     default:
         return true;
     }
@@ -417,7 +414,7 @@ int32_t ValueCell::DataLength() const {
     case KindRowColumnAlternate: {
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
-        if (pointer == nullptr || !ops.rowColumns.columnBytes.Installed() ||
+        if (pointer == nullptr ||
             !ops.rowColumns.columnBytes(pointer, m_payload.ref.column, m_kind == KindRowColumnAlternate,
                                         &bytes, &length))
             return 0;
@@ -428,16 +425,14 @@ int32_t ValueCell::DataLength() const {
     case KindHeapText:
         return pointer == nullptr ? 0 : static_cast<CountedString*>(pointer)->Length();
     case KindList:
-        return pointer != nullptr && ops.lists.storedSize.Installed() ? ops.lists.storedSize(pointer) : 0;
+        return pointer != nullptr ? std::max(ops.lists.storedSize(pointer), 0) : 0;
     case KindDefinition:
-        return pointer != nullptr && ops.definitions.storedSize.Installed()
-                   ? ops.definitions.storedSize(pointer)
-                   : 0;
+        return pointer != nullptr ? std::max(ops.definitions.storedSize(pointer), 0) : 0;
     case KindRow:
-        return pointer != nullptr && ops.rows.storedSize.Installed() ? ops.rows.storedSize(pointer) : 0;
+        return pointer != nullptr ? std::max(ops.rows.storedSize(pointer), 0) : 0;
     case KindObject:
-        return pointer != nullptr && ops.objects.writeTokens.Installed()
-                   ? ops.objects.writeTokens(pointer, nullptr, 0, ObjectTokenLimit)
+        return pointer != nullptr
+                   ? std::max(ops.objects.writeTokens(pointer, nullptr, 0, ObjectTokenLimit), 0)
                    : 0;
     default:
         return 0;
@@ -460,7 +455,7 @@ void ValueCell::GetBytes(const uint8_t*& bytes, int32_t& length) {
         return;
     case KindRowColumn:
     case KindRowColumnAlternate:
-        if (pointer == nullptr || !ops.rowColumns.columnBytes.Installed() ||
+        if (pointer == nullptr ||
             !ops.rowColumns.columnBytes(pointer, m_payload.ref.column, m_kind == KindRowColumnAlternate,
                                         &bytes, &length) ||
             length <= 0) {
@@ -486,7 +481,7 @@ void ValueCell::GetBytes(const uint8_t*& bytes, int32_t& length) {
     case KindList:
     case KindDefinition: {
         ContainerOperations& container = m_kind == KindList ? ops.lists : ops.definitions;
-        if (pointer == nullptr || !container.writeStored.Installed())
+        if (pointer == nullptr)
             return;
         MemoryBlock* block = NewBlock(0);
         if (block == nullptr)
@@ -503,17 +498,18 @@ void ValueCell::GetBytes(const uint8_t*& bytes, int32_t& length) {
         return;
     }
     case KindRow:
-        if (pointer != nullptr && ops.rows.packedBytes.Installed() &&
-            !ops.rows.packedBytes(pointer, &bytes, &length)) {
+        if (pointer != nullptr && !ops.rows.packedBytes(pointer, &bytes, &length)) {
             bytes = nullptr;
             length = 0;
         }
         return;
     case KindObject: {
-        if (pointer == nullptr || !ops.objects.writeTokens.Installed())
+        if (pointer == nullptr)
             return;
         std::vector<uint8_t> tokens(80);
         int32_t size = ops.objects.writeTokens(pointer, tokens.data(), 80, ObjectTokenLimit);
+        if (size == NoStoredForm)
+            return;
         if (size > 80) {
             tokens.resize(static_cast<size_t>(size));
             size = ops.objects.writeTokens(pointer, tokens.data(), size, ObjectTokenLimit);
@@ -801,24 +797,27 @@ void ValueCell::MakeIndependent() {
         break;
     }
     case KindReference:
-        if (!ops.references.copy.Installed())
+        copy = ops.references.copy(pointer, &error);
+        if (PartAbsent(copy, error))
             return;
-        copy = CheckedContainer(ops.references.copy(pointer, &error), error);
+        copy = CheckedContainer(copy, error);
         break;
     case KindList:
     case KindDefinition:
     case KindRow: {
         ContainerOperations& container =
             m_kind == KindList ? ops.lists : (m_kind == KindDefinition ? ops.definitions : ops.rows);
-        if (!container.copy.Installed())
+        copy = container.copy(pointer, &error);
+        if (PartAbsent(copy, error))
             return;
-        copy = CheckedContainer(container.copy(pointer, &error), error);
+        copy = CheckedContainer(copy, error);
         break;
     }
     case KindObject:
-        if (!ops.objects.clone.Installed())
+        copy = ops.objects.clone(pointer, &error);
+        if (PartAbsent(copy, error))
             return;
-        copy = CheckedContainer(ops.objects.clone(pointer, &error), error);
+        copy = CheckedContainer(copy, error);
         break;
     default:
         return;

@@ -6,13 +6,15 @@
 // notation code, which install their operations here when they start; the
 // cell calls through these tables and never needs their headers. Each entry
 // is a Service (core/memory/service.h): a call through one that nobody
-// installed ends in a fatal error naming it; where a cell can meet an object
-// whose owner did not install its operations, it asks Installed() first and
-// answers as for an absent object.
+// installed ends in a fatal error naming it. Where a cell can meet an object
+// whose owner is absent, the operation's stand-in answers as for an absent
+// object (core/values/container_stand_ins.h); the program installs the
+// stand-ins first.
 //
 // Operations that build or copy answer the new object, or null with an
-// error code: 0 for memory exhausted, otherwise the failing code (a half
-// built object is destroyed by the operation itself).
+// error code: 0 for memory exhausted, ContainerPartAbsent when the part that
+// owns the objects is absent (nothing made, nothing wrong), otherwise the
+// failing code (a half built object is destroyed by the operation itself).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,12 @@
 #include "core/memory/service.h"
 
 class MemoryBlock;
+
+// The error of a build or copy whose part is absent.
+constexpr int16_t ContainerPartAbsent = -1;
+// The size of the stored form (or token form) of an object whose part is
+// absent: it has none.
+constexpr int32_t NoStoredForm = -1;
 
 struct RowColumnOperations {
     // The bytes of column (1-based) of a row's packed storage; alternate
@@ -34,8 +42,9 @@ struct ReferenceOperations {
     Service<void(void* reference)> destroy{"ValueContainers().references", "destroy"};
     Service<void*(const void* reference, int16_t* error)> copy{"ValueContainers().references", "copy"};
     Service<bool(const void* reference)> isUnset{"ValueContainers().references", "isUnset"};
-    // A new reference that names nothing; null when memory is exhausted.
-    Service<void*()> make{"ValueContainers().references", "make"};
+    // A new reference that names nothing; null with an error when none is
+    // made.
+    Service<void*(int16_t* error)> make{"ValueContainers().references", "make"};
     // Copies source into destination: through the reference copy (the owner
     // object's link included) when either side holds an owner object, else
     // field by field.
@@ -56,7 +65,7 @@ struct ContainerOperations {
     Service<void*(const void* container, int16_t* error)> copy;
     Service<bool(const void* container)> isEmpty;
     // Size of the stored form (lists, definitions) or of the packed data
-    // (rows).
+    // (rows); NoStoredForm when there is none.
     Service<int32_t(void* container)> storedSize;
     // Lists and definitions: writes the stored form into the block (its
     // length set). Rows: packs the row and points at its packed bytes.
@@ -91,7 +100,8 @@ struct ObjectOperations {
     // The 28 bytes of the head item that order two objects.
     Service<const uint8_t*(const void* object)> headBytes{"ValueContainers().objects", "headBytes"};
     // Writes the token form into buffer (at most capacity bytes) and answers
-    // its length, or the length it needs (up to limit) when it does not fit.
+    // its length, or the length it needs (up to limit) when it does not fit;
+    // NoStoredForm when the object has none.
     Service<int32_t(const void* object, uint8_t* buffer, int32_t capacity, int32_t limit)> writeTokens{
         "ValueContainers().objects", "writeTokens"};
     Service<void*(const uint8_t* bytes, int32_t length, int16_t* error)> buildFromTokens{

@@ -403,8 +403,7 @@ int32_t ValueCell::ToInteger(bool& ok) {
         if (m_kind != KindObject && DataLength() > 0)
             GetObject(false);
         void* object = m_kind == KindObject ? m_payload.ref.pointer : nullptr;
-        return object != nullptr && (!objects.isPlainTail.Installed() || !objects.isPlainTail(object)) ? 1
-                                                                                                       : 0;
+        return object != nullptr && !objects.isPlainTail(object) ? 1 : 0;
     }
     case TypeConstant:
         return ConstantValue(static_cast<int16_t>(InlineIntegerOrBlock()));
@@ -683,9 +682,7 @@ void ValueCell::DisplayText(int32_t maximum, CountedString& out, bool& changed) 
         maximum = 0;
     if (m_kind == KindList) {
         const ContainerOperations& lists = ValueContainers().lists;
-        int32_t lines = m_payload.ref.pointer != nullptr && lists.lineCount.Installed()
-                            ? lists.lineCount(m_payload.ref.pointer)
-                            : 0;
+        int32_t lines = m_payload.ref.pointer != nullptr ? lists.lineCount(m_payload.ref.pointer) : 0;
         if (lines > 0) {
             LoadResourceText(TextListLines, out);
             String255 count;

@@ -9,6 +9,7 @@
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/text/named_constants.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/date_format.h"
 #include "core/values/text_block_append.h"
 #include "core/values/value_cell.h"
@@ -238,14 +239,12 @@ int ValueCell::Compare(ValueCell& other) {
         void* y = other.GetObject(false);
         if (x == nullptr || y == nullptr)
             return x == y ? 0 : (x == nullptr ? -1 : 1); // a missing object sorts first
-        if (objects.equals.Installed() && objects.equals(x, y))
+        if (objects.equals(x, y))
             return 0;
-        bool tailX = objects.isPlainTail.Installed() && objects.isPlainTail(x);
-        bool tailY = objects.isPlainTail.Installed() && objects.isPlainTail(y);
+        bool tailX = objects.isPlainTail(x);
+        bool tailY = objects.isPlainTail(y);
         if (tailX != tailY)
             return tailX ? -1 : 1;
-        if (!objects.headBytes.Installed())
-            return 0;
         return CompareBytes(objects.headBytes(x), 28, objects.headBytes(y), 28);
     }
     double x, y;
@@ -308,8 +307,7 @@ void* ValueCell::GetList(bool copy) {
     if (m_kind == KindList && m_payload.ref.pointer != nullptr) {
         if (!copy)
             return m_payload.ref.pointer;
-        return !lists.copy.Installed() ? nullptr
-                                       : CheckedContainer(lists.copy(m_payload.ref.pointer, &error), error);
+        return BuiltOrAbsent(lists.copy(m_payload.ref.pointer, &error), error);
     }
     void* list = nullptr;
     const uint8_t* bytes = nullptr;
@@ -317,13 +315,9 @@ void* ValueCell::GetList(bool copy) {
     if (m_type == TypeList || m_type == TypeBinary)
         GetBytes(bytes, length);
     if (length > 0) {
-        if (!lists.readStored.Installed())
-            return nullptr;
-        list = CheckedContainer(lists.readStored(bytes, length, &error), error);
+        list = BuiltOrAbsent(lists.readStored(bytes, length, &error), error);
     } else {
-        if (!lists.makeEmpty.Installed())
-            return nullptr;
-        list = CheckedContainer(lists.makeEmpty(&error), error);
+        list = BuiltOrAbsent(lists.makeEmpty(&error), error);
     }
     return BuildContainer(TypeList, KindList, copy, list);
 }
@@ -334,9 +328,7 @@ void* ValueCell::GetDefinition(bool copy, bool noneWhenEmpty) {
     if (m_kind == KindDefinition && m_payload.ref.pointer != nullptr) {
         if (!copy)
             return m_payload.ref.pointer;
-        return !definitions.copy.Installed()
-                   ? nullptr
-                   : CheckedContainer(definitions.copy(m_payload.ref.pointer, &error), error);
+        return BuiltOrAbsent(definitions.copy(m_payload.ref.pointer, &error), error);
     }
     bool fromBytes = m_type == TypeDefinition || m_type == TypeBinary;
     if (noneWhenEmpty && (!fromBytes || IsEmpty() || DataLength() == 0))
@@ -347,13 +339,9 @@ void* ValueCell::GetDefinition(bool copy, bool noneWhenEmpty) {
         GetBytes(bytes, length);
     void* definition = nullptr;
     if (length > 0) {
-        if (!definitions.readStored.Installed())
-            return nullptr;
-        definition = CheckedContainer(definitions.readStored(bytes, length, &error), error);
+        definition = BuiltOrAbsent(definitions.readStored(bytes, length, &error), error);
     } else {
-        if (!definitions.makeEmpty.Installed())
-            return nullptr;
-        definition = CheckedContainer(definitions.makeEmpty(&error), error);
+        definition = BuiltOrAbsent(definitions.makeEmpty(&error), error);
     }
     return BuildContainer(TypeDefinition, KindDefinition, copy, definition);
 }
@@ -364,28 +352,28 @@ void* ValueCell::GetRowWithDefinition(bool copy, const void* definition, bool sh
     if (m_kind == KindRow && m_payload.ref.pointer != nullptr) {
         if (!copy)
             return m_payload.ref.pointer;
-        return !rows.copy.Installed() ? nullptr
-                                      : CheckedContainer(rows.copy(m_payload.ref.pointer, &error), error);
+        return BuiltOrAbsent(rows.copy(m_payload.ref.pointer, &error), error);
     }
-    if (!rows.makeRow.Installed())
-        return nullptr;
     bool shareDefinition = share && !copyDefinition;
     void* row = nullptr;
     if ((m_type == TypeRow || m_type == TypeBinary) && m_kind == KindBlock && m_owns &&
         m_payload.ref.pointer != nullptr) {
         // The owned block becomes the row's packed data as it is.
+        // Without the rows the cell keeps its block.
         auto* block = static_cast<MemoryBlock*>(m_payload.ref.pointer);
+        void* made = rows.makeRow(block, nullptr, 0, definition, shareDefinition, &error);
+        if (PartAbsent(made, error))
+            return nullptr;
         m_owns = 0;
         m_payload.ref.pointer = nullptr;
         m_kind = KindEmpty;
-        row = CheckedContainer(rows.makeRow(block, nullptr, 0, definition, shareDefinition, &error), error);
+        row = CheckedContainer(made, error);
     } else {
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         if (m_type == TypeRow || m_type == TypeBinary)
             GetBytes(bytes, length);
-        row = CheckedContainer(rows.makeRow(nullptr, bytes, length, definition, shareDefinition, &error),
-                               error);
+        row = BuiltOrAbsent(rows.makeRow(nullptr, bytes, length, definition, shareDefinition, &error), error);
     }
     return BuildContainer(TypeRow, KindRow, copy, row);
 }
@@ -400,9 +388,7 @@ void* ValueCell::GetObject(bool copy) {
     if (m_kind == KindObject && m_payload.ref.pointer != nullptr) {
         if (!copy)
             return m_payload.ref.pointer;
-        return !objects.clone.Installed()
-                   ? nullptr
-                   : CheckedContainer(objects.clone(m_payload.ref.pointer, &error), error);
+        return BuiltOrAbsent(objects.clone(m_payload.ref.pointer, &error), error);
     }
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
@@ -410,13 +396,9 @@ void* ValueCell::GetObject(bool copy) {
         GetBytes(bytes, length);
     void* object = nullptr;
     if (length > 0) {
-        if (!objects.buildFromTokens.Installed())
-            return nullptr;
-        object = CheckedContainer(objects.buildFromTokens(bytes, length, &error), error);
+        object = BuiltOrAbsent(objects.buildFromTokens(bytes, length, &error), error);
     } else {
-        if (!objects.makeEmpty.Installed())
-            return nullptr;
-        object = CheckedContainer(objects.makeEmpty(&error), error);
+        object = BuiltOrAbsent(objects.makeEmpty(&error), error);
     }
     return BuildContainer(TypeObject, KindObject, copy, object);
 }

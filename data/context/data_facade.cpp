@@ -18,6 +18,7 @@
 #include "core/values/value_environment.h"
 #include "core/values/value_types.h"
 #include "data/context/builtin_variables.h"
+#include "data/context/context_services.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
 #include "data/context/library_access.h"
@@ -155,14 +156,16 @@ void InstallDataFileOperations() {
         if (!out.IsEmpty() && !field.IsEmpty())
             out.AppendChar('.');
         out.Append(field);
+        return true;
     };
-    SetFieldNameLookup([](const ItemAddress& address, int32_t group, int16_t field, CountedString& out) {
+    DataContextServices().fieldName = [](const ItemAddress& address, int32_t group, int16_t field,
+                                         CountedString& out) {
         out.SetLength(0);
         RecordDefinition* definitions = nullptr;
         if (g_context != nullptr && g_context->GetFieldDefinitions(address, group, definitions) &&
             field >= 1 && field <= definitions->FieldCount())
             definitions->FieldName(field, out);
-    });
+    };
 }
 
 DataContext* CurrentDataContext() {

@@ -6,6 +6,7 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/text/character_table.h"
+#include "data/context/context_services.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
@@ -16,8 +17,6 @@
 #include "data/records/data_file_slot.h"
 
 namespace {
-
-VariableDefinitionService g_defineVariable = nullptr;
 
 DataFile* FileOf(OpenDataFile* link) {
     return link != nullptr ? link->File() : nullptr;
@@ -267,18 +266,12 @@ int16_t RebuildMarkedIndexes(OpenDataFile* link, int32_t slotNumber) {
 
 // ---- The current data context ----
 
-void SetVariableDefinitionService(VariableDefinitionService service) {
-    g_defineVariable = service;
-}
-
 int16_t DefineVariable(const ItemAddress& address, int32_t first, int32_t second, int32_t third,
                        const CountedString& name, void* fourth, void* fifth, void* sixth) {
-    if (g_defineVariable == nullptr)
-        return DataNotFound;
     String255 copy;
     const CountedString& stored = ConvertedName(name, true, copy);
-    return g_defineVariable(CurrentDataContext(), address, first, second, third, stored, fourth, fifth,
-                            sixth);
+    return DataContextServices().defineVariable(CurrentDataContext(), address, first, second, third, stored,
+                                                fourth, fifth, sixth);
 }
 
 bool IsFileClassReadOnly(VariableReference& fileClass) {

@@ -85,16 +85,9 @@ int16_t RebuildMarkedIndexes(OpenDataFile* link, int32_t slotNumber);
 
 // ---- The current data context ----
 
-// The method language's service that defines a variable of a name for an
-// item; the three values and the three further arguments are its own and
-// pass through unchanged, as does its code.
-using VariableDefinitionService = int16_t (*)(DataContext* context, const ItemAddress& address, int32_t first,
-                                              int32_t second, int32_t third, const CountedString& name,
-                                              void* fourth, void* fifth, void* sixth);
-// Installed by the method language when it starts (null removes it).
-void SetVariableDefinitionService(VariableDefinitionService service);
-// Hands the name (converted while the input table is active) to the
-// service with the current context; 22 while no service is installed.
+// Hands the name (converted while the input table is active) to the method
+// language's DataContextServices().defineVariable with the current context;
+// 22 while the method language is absent.
 int16_t DefineVariable(const ItemAddress& address, int32_t first, int32_t second, int32_t third,
                        const CountedString& name, void* fourth, void* fifth, void* sixth);
 // True when the file class has no record buffer in the current session

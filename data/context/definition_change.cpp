@@ -4,6 +4,9 @@
 
 #include "core/memory/fatal_error.h"
 #include "core/rows/record_definition.h"
+#include "core/rows/row_stand_ins.h"
+#include "data/context/context_services.h"
+#include "data/context/context_stand_ins.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
@@ -41,22 +44,12 @@ int16_t SlotDefinitionOperation(OpenDataFile* link, int32_t slotNumber, const Re
 
 } // namespace
 
-namespace {
-PictureConverter g_pictureConverter = nullptr;
-} // namespace
-
 bool ConvertPictureToBitmap(ValueCell& picture) {
-    return g_pictureConverter != nullptr && g_pictureConverter(picture);
+    return DataContextServices().convertPicture(picture);
 }
 
 bool HavePictureConverter() {
-    return g_pictureConverter != nullptr;
-}
-
-PictureConverter SetPictureConverter(PictureConverter converter) {
-    PictureConverter previous = g_pictureConverter;
-    g_pictureConverter = converter;
-    return previous;
+    return InstalledByItsPart(DataContextServices().convertPicture, ContextStandIns().convertPicture);
 }
 
 int16_t CheckSlotDefinitionChange(OpenDataFile* link, const ItemAddress& fileClass, int32_t slotNumber,

@@ -41,13 +41,10 @@ int16_t CheckSlotDefinitionChange(OpenDataFile* link, const ItemAddress& fileCla
 int16_t ChangeSlotDefinition(OpenDataFile* link, const ItemAddress& fileClass, int32_t slotNumber,
                              const RecordDefinition& definition, int32_t mode, bool convertPictures);
 
-// Replaces a picture value by its bitmap form; false when it cannot be
+// Replaces a picture value by its bitmap form through the installed
+// converter (DataContextServices().convertPicture); false when it cannot be
 // converted (the caller then makes it empty).
 bool ConvertPictureToBitmap(ValueCell& picture);
-// Whether a picture converter is installed. Without one, record
+// Whether the picture code installed its converter. Without one, record
 // conversion keeps picture values as they are rather than lose them.
 bool HavePictureConverter();
-// Installs the converter of the pictures (null: none); answers the
-// previous one.
-using PictureConverter = bool (*)(ValueCell& picture);
-PictureConverter SetPictureConverter(PictureConverter converter);

@@ -3,14 +3,16 @@
 #include <new>
 
 #include "core/memory/counted_string.h"
+#include "core/rows/row_stand_ins.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/value_containers.h"
 #include "data/context/builtin_variables.h"
+#include "data/context/context_services.h"
 #include "data/context/method_access.h"
 
 namespace {
 
 ItemAddress g_methodScope;
-FieldNameLookup g_fieldNames = nullptr;
 
 VariableReference* Of(void* reference) {
     return static_cast<VariableReference*>(reference);
@@ -50,6 +52,7 @@ void InstallReferenceOperations() {
         // The cell keeps its object; the reference only shares it.
         reference->Clear();
         reference->AttachOwnerObject(*reference, static_cast<NotationItem*>(object), false, false);
+        return true;
     };
     r.equals = [](const VariableReference* first, const VariableReference* second) {
         return first->Equals(*second, false);
@@ -61,6 +64,7 @@ void InstallReferenceOperations() {
     };
     r.displayName = [](const VariableReference* reference, CountedString& out) {
         ReferenceDisplayName(*reference, out);
+        return true;
     };
     r.resolve = [](VariableReference* reference) { return reference->Resolve(true, false, true); };
     r.isHashVariable = [](const VariableReference* reference) {
@@ -91,7 +95,12 @@ void InstallReferenceOperations() {
     };
 
     ReferenceOperations& cells = ValueContainers().references;
-    cells.make = []() -> void* { return MakeReference(); };
+    cells.make = [](int16_t* error) -> void* {
+        VariableReference* made = MakeReference();
+        if (made == nullptr)
+            *error = 0;
+        return made;
+    };
     cells.destroy = [](void* reference) { DestroyReference(Of(reference)); };
     cells.copy = [](const void* reference, int16_t* error) -> void* {
         VariableReference* copy = MakeReference();
@@ -107,25 +116,27 @@ void InstallReferenceOperations() {
 }
 
 void RemoveReferenceOperations() {
+    // What a core without data management answers takes their place again.
     VariableReferenceOperations& r = RowServices().references;
-    r.make = nullptr;
-    r.destroy = nullptr;
-    r.assign = nullptr;
-    r.clear = nullptr;
-    r.isUnset = nullptr;
-    r.ownsObject = nullptr;
-    r.attachOwnerObject = nullptr;
-    r.equals = nullptr;
-    r.hashVariableField = nullptr;
-    r.displayName = nullptr;
-    r.resolveName = nullptr;
-    r.resolve = nullptr;
-    r.isHashVariable = nullptr;
-    r.setGroup = nullptr;
-    r.decodeToken = nullptr;
-    r.encodeToken = nullptr;
-    r.resolvedGroupAndField = nullptr;
-    ValueContainers().references = ReferenceOperations{};
+    const VariableReferenceOperations& standIns = RowStandIns().references;
+    r.make = standIns.make;
+    r.destroy = standIns.destroy;
+    r.assign = standIns.assign;
+    r.clear = standIns.clear;
+    r.isUnset = standIns.isUnset;
+    r.ownsObject = standIns.ownsObject;
+    r.attachOwnerObject = standIns.attachOwnerObject;
+    r.equals = standIns.equals;
+    r.hashVariableField = standIns.hashVariableField;
+    r.displayName = standIns.displayName;
+    r.resolveName = standIns.resolveName;
+    r.resolve = standIns.resolve;
+    r.isHashVariable = standIns.isHashVariable;
+    r.setGroup = standIns.setGroup;
+    r.decodeToken = standIns.decodeToken;
+    r.encodeToken = standIns.encodeToken;
+    r.resolvedGroupAndField = standIns.resolvedGroupAndField;
+    ValueContainers().references = ContainerStandIns().references;
 }
 
 MethodNameScope::MethodNameScope(const ItemAddress& scope)
@@ -146,10 +157,6 @@ void ReferenceDisplayName(const VariableReference& reference, CountedString& out
         return;
     if (IsHashGroup(resolved.m_group) || resolved.m_group == GroupConstants)
         BuiltinVariableName(resolved.m_group, resolved.m_field, out);
-    else if (resolved.m_group != 0 && g_fieldNames != nullptr)
-        g_fieldNames(resolved, resolved.m_group, resolved.m_field, out);
-}
-
-void SetFieldNameLookup(FieldNameLookup lookup) {
-    g_fieldNames = lookup;
+    else if (resolved.m_group != 0)
+        DataContextServices().fieldName(resolved, resolved.m_group, resolved.m_field, out);
 }

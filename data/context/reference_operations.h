@@ -33,9 +33,6 @@ private:
 };
 
 // The display name of what a reference names (without its file class):
-// the names of "#" variables and constants; for other classes the installed
-// field-name lookup, else empty.
+// the names of "#" variables and constants; for other classes the data
+// context's field name (DataContextServices().fieldName).
 void ReferenceDisplayName(const VariableReference& reference, CountedString& out);
-// The data context's field names of a class, for ReferenceDisplayName.
-using FieldNameLookup = void (*)(const ItemAddress& address, int32_t group, int16_t field, CountedString& out);
-void SetFieldNameLookup(FieldNameLookup lookup);

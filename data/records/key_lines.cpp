@@ -19,14 +19,11 @@ int16_t ColumnNamed(const ListObject& list, const VariableReference& reference) 
 // dereferenced once; 0 when it names none.
 int16_t ColumnOfTarget(const ListObject& list, const VariableReference& reference) {
     const VariableReferenceOperations& references = RowServices().references;
-    if (!references.dereference.Installed())
-        return 0;
     VariableReference target;
     int16_t column = 0;
     if (references.dereference(CurrentRowSession(), &reference, &target, false))
         column = ColumnNamed(list, target);
-    if (references.clear.Installed())
-        references.clear(&target);
+    references.clear(&target);
     return column;
 }
 

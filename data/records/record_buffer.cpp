@@ -12,6 +12,7 @@
 #include "core/rows/packed_row_codec.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
+#include "core/rows/row_stand_ins.h"
 #include "core/text/cursor_shape.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -121,10 +122,10 @@ void SetRowBytes(ListObject& row, const uint8_t* bytes, int32_t length) {
 bool LongValueAddresses(const ListObject& row, std::vector<const uint8_t*>& addresses) {
     addresses.clear();
     return WalkPackedEntries(row.RowData(), row.RowDataLength(),
-                          [&addresses](int, uint8_t lead, const uint8_t* data, int32_t) {
-                              if (PackedEntryKind(lead) == PackedKindLongValue)
-                                  addresses.push_back(data);
-                          });
+                             [&addresses](int, uint8_t lead, const uint8_t* data, int32_t) {
+                                 if (PackedEntryKind(lead) == PackedKindLongValue)
+                                     addresses.push_back(data);
+                             });
 }
 
 // ---------------------------------------------------------------------------
@@ -901,7 +902,7 @@ int16_t LongValueLengthService(DataSession* session, ListObject* row, const uint
 
 void InstallRecordBufferOperations() {
     DataFileOperations& files = RowServices().dataFiles;
-    if (files.linkBuffer.Installed())
+    if (InstalledByItsPart(files.linkBuffer, RowStandIns().dataFiles.linkBuffer))
         return;
     // Record buffers are rows over definitions.
     InstallRowOperations();

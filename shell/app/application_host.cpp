@@ -1,6 +1,9 @@
 #include "shell/app/application_host.h"
 
 #include "core/host/host.h"
+#include "core/rows/row_stand_ins.h"
+#include "core/values/container_stand_ins.h"
+#include "data/context/context_stand_ins.h"
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
 #include "notation/core/owner_object_installer.h"
@@ -13,6 +16,11 @@
 #include "shell/windows/library_window_installer.h"
 
 void InstallApplicationHost() {
+    // The answers of the absent parts come first: each part installs its
+    // own operations over them when it starts.
+    InstallContainerStandIns();
+    InstallRowStandIns();
+    InstallContextStandIns();
     InstallUserDialogs();
     InstallActionHost();
     InstallOutputChannelServices();

@@ -48,7 +48,8 @@ protected:
             value.FormatText(text, false);
             Methods().assigned.emplace_back(number, Str(text));
         };
-        methods.runCounter = &Methods().runCounter;
+        methods.methodRunning = [] { return Methods().runCounter != 0; };
+        methods.stopMethodRun = [] { Methods().runCounter = 0; };
         int16_t error = 0;
         m_row.InitRow(error);
         ASSERT_EQ(error, 0);

@@ -188,6 +188,7 @@ void InstallNamingOperations(RowServiceTable& table) {
         static const char* const names[] = {"", "Customer", "Amount", "CUSTOMER", "Total"};
         int16_t column = FakeReference::Of(reference)->column;
         out.SetText(column >= 1 && column <= 4 ? names[column] : "");
+        return true;
     };
 }
 
@@ -242,8 +243,8 @@ TEST_F(ListColumnsTest, ReferencesAndNamesFindTheirColumns) {
     }
 
     // Without the operations nothing is named.
-    RowServices().references.displayName = nullptr;
-    RowServices().references.equals = nullptr;
+    RowServices().references.displayName = RowStandIns().references.displayName;
+    RowServices().references.equals = RowStandIns().references.equals;
     name.SetText("Amount");
     EXPECT_EQ(list->FindColumnByName(name, false), 0);
     FakeReference reference{source, 2};
@@ -340,6 +341,7 @@ void InstallFollowingOperations(RowServiceTable& table) {
     r.setGroup = [](VariableReference*, int32_t group) { g_groupSet = group; };
     r.qualifiedName = [](const VariableReference* reference, CountedString& out) {
         out.SetText(("File." + std::to_string(FakeReference::Of(reference)->column)).c_str());
+        return true;
     };
 }
 

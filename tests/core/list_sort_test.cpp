@@ -712,7 +712,7 @@ TEST_F(SortFieldsTest, ASortedWalkFollowsTheOrderItWasBuiltWith) {
     MemoryBlock condition;
     ListLineWalker filtered(*list, &condition, &fields, false, error);
     EXPECT_EQ(Walk(filtered, *list, WalkFirst, WalkNext), (Ints{4, 2}));
-    RowServices().search.testCondition = nullptr;
+    RowServices().search.testCondition = RowStandIns().search.testCondition;
     // The list shrank since: the walk ends at the first line that is gone.
     list->DeleteLine(4);
     int32_t line = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/values/container_stand_ins.h"
 #include "core/values/value_containers.h"
 
 namespace {
@@ -32,7 +33,7 @@ protected:
     void SetUp() override {
         m_saved = ValueContainers();
         ReferenceOperations& references = ValueContainers().references;
-        references.make = []() -> void* { return new FakeReference(); };
+        references.make = [](int16_t*) -> void* { return new FakeReference(); };
         references.destroy = [](void* r) { delete static_cast<FakeReference*>(r); };
         references.assign = [](void* d, const void* s) {
             auto* destination = static_cast<FakeReference*>(d);
@@ -101,7 +102,7 @@ TEST_F(NamedReferences, AssignCopiesEveryFieldAndKeepsItsOwnReference) {
 
 TEST(NamedReferencesWithoutReferenceCode, HoldNoReference) {
     ValueContainerOperations saved = ValueContainers();
-    ValueContainers().references = ReferenceOperations{};
+    ValueContainers().references = ContainerStandIns().references;
     NamedReference source;
     source.SetItemKind(2);
     source.Name().SetText("Calculation");

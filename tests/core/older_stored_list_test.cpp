@@ -219,6 +219,7 @@ TEST_F(OlderStoredListTest, ValuesAndNamesOfTheColumns) {
     RowServices().references.resolveName = ResolveTestName;
     RowServices().references.qualifiedName = [](const VariableReference* reference, CountedString& out) {
         out.Copy(String255(FakeReference::Of(reference)->column == 1 ? "File.Qty" : "File.Price"));
+        return true;
     };
     // The input table makes "price" out of "Price" and back for the retry.
     CharacterTable saved;

@@ -20,6 +20,8 @@
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
+#include "core/rows/row_stand_ins.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_environment.h"
@@ -256,15 +258,17 @@ protected:
         m_savedContainers = ValueContainers();
         RowServiceTable& table = RowServices();
         table = RowServiceTable{};
+        InstallRowStandIns(table);
         InstallDefinitions(table);
         InstallReferences(table);
         InstallLongValues(table);
         table.evaluator.evaluateToCell = [](DataSession*, const uint8_t*, int32_t, ValueCell& out) {
             out.SetInteger(++Evaluations());
+            return true;
         };
         InstallLists(ValueContainers(), table);
         // Definitions here are the stand-ins above, never real ones.
-        ValueContainers().definitions = ContainerOperations{};
+        ValueContainers().definitions = ContainerStandIns().definitions;
         LongValues() = FakeLongValues{};
         Evaluations() = 0;
         AssignmentRefused = false;

@@ -14,9 +14,14 @@
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
+#include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
+#include "core/rows/row_stand_ins.h"
+#include "core/values/container_stand_ins.h"
+#include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
+#include "core/values/value_types.h"
 #include "platform/gui/message_queue.h"
 #include "shell/app/message_box.h"
 
@@ -155,3 +160,65 @@ TEST_F(ServiceTest, AScopedValueIsRestoredAfterAFatalErrorThrownThroughTheCall) 
 }
 
 } // namespace
+
+// Without the part that owns a service its stand-in answers as for an absent
+// object; the part's own installation takes the stand-in's place, and a
+// service without a stand-in stays for its part to install.
+TEST_F(ServiceTest, AStandInAnswersAsForAnAbsentObjectUntilThePartInstallsItsOwn) {
+    RowServiceTable table;
+    ValueContainerOperations containers;
+    InstallRowStandIns(table);
+    EXPECT_EQ(table.references.make(), nullptr);
+    EXPECT_FALSE(table.references.isUnset(nullptr)) << "an absent reference is not looked into";
+    EXPECT_EQ(table.dataFiles.currentSession(), nullptr);
+    EXPECT_EQ(table.dataFiles.pushListLine(nullptr, 1, 0), nullptr);
+    EXPECT_EQ(table.search.testCondition(nullptr, MemoryBlock()), 0) << "every line meets no condition";
+    int16_t error = 0;
+    EXPECT_EQ(table.definitions.copy(nullptr, &error), nullptr);
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(table.definitions.fieldCount.Installed());
+    EXPECT_FALSE(InstalledByItsPart(table.definitions.copy, RowStandIns().definitions.copy));
+    // The process's table starts with the same stand-ins.
+    EXPECT_FALSE(InstalledByItsPart(RowServices().search.testCondition, RowStandIns().search.testCondition));
+    EXPECT_TRUE(RowServices().search.testCondition.Installed());
+
+    InstallDefinitionOperations(table, containers);
+    EXPECT_TRUE(InstalledByItsPart(table.definitions.copy, RowStandIns().definitions.copy));
+    EXPECT_TRUE(InstalledByItsPart(table.definitions.fieldCount, RowStandIns().definitions.fieldCount));
+    int16_t made = 0;
+    RecordDefinition definition(made);
+    ASSERT_EQ(made, 0);
+    RecordDefinition* copy = table.definitions.copy(&definition, &error);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(error, 0);
+    table.definitions.destroy(copy);
+    EXPECT_EQ(table.references.make(), nullptr) << "the other groups keep their stand-ins";
+    EXPECT_TRUE(shown.empty());
+}
+
+// Without the lists' own operations a cell builds no list and nothing is
+// wrong; once the rows install theirs over the stand-ins, the same cell
+// builds one.
+TEST_F(ServiceTest, AContainerStandInBuildsNothingUntilTheOwnerInstallsItsOwn) {
+    ValueContainerOperations saved = ValueContainers();
+    ValueContainers() = ContainerStandIns();
+    int16_t error = 0;
+    EXPECT_EQ(ValueContainers().lists.makeEmpty(&error), nullptr);
+    EXPECT_TRUE(PartAbsent(nullptr, error));
+    EXPECT_EQ(ValueContainers().objects.writeTokens(nullptr, nullptr, 0, ObjectTokenLimit), NoStoredForm);
+    {
+        FullValueCell cell;
+        cell.SetEmptyOfType(TypeList, 0);
+        EXPECT_EQ(cell.GetList(false), nullptr);
+    }
+    EXPECT_TRUE(shown.empty()) << "an absent part is no failure";
+
+    InstallRowOperations();
+    {
+        FullValueCell cell;
+        cell.SetEmptyOfType(TypeList, 0);
+        EXPECT_NE(cell.GetList(false), nullptr);
+    }
+    EXPECT_TRUE(shown.empty());
+    ValueContainers() = saved;
+}

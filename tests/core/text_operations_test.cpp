@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/memory/memory_block.h"
+#include "core/values/container_stand_ins.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
@@ -286,7 +287,7 @@ protected:
         TextOperations::SetUp();
         m_saved = ValueContainers();
         ObjectOperations& objects = ValueContainers().objects;
-        objects = ObjectOperations{};
+        objects = ContainerStandIns().objects;
         objects.destroy = [](void* o) { delete static_cast<FakeObject*>(o); };
         objects.isPlainTail = [](const void* o) { return static_cast<const FakeObject*>(o)->tail; };
         objects.equals = [](const void* x, const void* y) {

@@ -514,6 +514,7 @@ TEST(ReadKeysTest, ARowWithCalculatedColumnsBuildsTheKeysTheGeneralBuildMakes) {
     } restore;
     RowServices().evaluator.evaluateToCell = [](DataSession*, const uint8_t*, int32_t, ValueCell& out) {
         out.SetInteger(424242);
+        return true;
     };
     static const uint8_t calculation[] = {'c'};
     int built = 0;

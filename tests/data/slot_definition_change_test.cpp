@@ -21,6 +21,8 @@
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/context_services.h"
+#include "data/context/context_stand_ins.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
@@ -417,18 +419,18 @@ TEST_F(DefinitionChangeTest, PicturesAreConvertedOnlyWhenAsked) {
     ASSERT_EQ(ChangeSlotDefinition(m_link, m_address, m_slotNumber, *withPhoto, ChangeModeRequired, true), 0);
     EXPECT_EQ(RawRecord(1).Bytes(4), std::vector<uint8_t>(photo, photo + sizeof photo));
     // A converter's bitmap takes the picture's place.
-    SetPictureConverter([](ValueCell& picture) {
+    DataContextServices().convertPicture = [](ValueCell& picture) {
         const uint8_t bitmap[] = {'B', 'M'};
         picture.SetData(TypeBinary27, bitmap, 2, 0);
         return true;
-    });
+    };
     ASSERT_EQ(ChangeSlotDefinition(m_link, m_address, m_slotNumber, *withPhoto, ChangeModeRequired, true), 0);
     EXPECT_EQ(RawRecord(1).Bytes(4), (std::vector<uint8_t>{'B', 'M'}));
     // A picture that cannot be made a bitmap becomes empty, and the other
     // fields stay.
-    SetPictureConverter([](ValueCell&) { return false; });
+    DataContextServices().convertPicture = [](ValueCell&) { return false; };
     ASSERT_EQ(ChangeSlotDefinition(m_link, m_address, m_slotNumber, *withPhoto, ChangeModeRequired, true), 0);
-    SetPictureConverter(nullptr);
+    DataContextServices().convertPicture = ContextStandIns().convertPicture;
     EXPECT_TRUE(RawRecord(1).Bytes(4).empty());
     EXPECT_EQ(RawRecord(1).Text(Town), "Oslo");
     ExpectClean();

@@ -12,6 +12,8 @@
 #include "core/rows/record_definition.h"
 #include "core/text/character_table.h"
 #include "core/text/resource_text.h"
+#include "data/context/context_services.h"
+#include "data/context/context_stand_ins.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_file_admin.h"
@@ -423,7 +425,7 @@ protected:
         WindowsToStoredTable().SetTable(2, map);
     }
     void TearDown() override {
-        SetVariableDefinitionService(nullptr);
+        DataContextServices().defineVariable = ContextStandIns().defineVariable;
         StoredToWindowsTable().Reset();
         WindowsToStoredTable().Reset();
         StopDataManagement();
@@ -537,7 +539,7 @@ TEST_F(SlotAdminFacadeTest, DefineVariableHandsAConvertedNameToTheService) {
     ItemAddress address;
     std::string seen;
     EXPECT_EQ(DefineVariable(address, 1, 2, 3, String255("ab"), &seen, nullptr, nullptr), DataNotFound);
-    SetVariableDefinitionService(RecordingService);
+    DataContextServices().defineVariable = RecordingService;
     EXPECT_EQ(DefineVariable(address, 1, 2, 3, String255("ab"), &seen, nullptr, nullptr), 77);
     EXPECT_EQ(seen, "ba/6");
     WindowsToStoredTable().Reset();

@@ -2,6 +2,8 @@
 // automatic "%" locals, declaring variables, their types and validity.
 #include <gtest/gtest.h>
 
+#include "data/context/context_services.h"
+#include "data/context/context_stand_ins.h"
 #include "data/context/data_file_admin.h"
 #include "method/method_errors.h"
 #include "method/name_resolution.h"
@@ -131,7 +133,7 @@ TEST_F(VariableNames, TheDataFacadeDeclaresThroughTheService) {
     type.valueType = 21;
     int16_t field = 0;
     bool changed = false;
-    SetVariableDefinitionService(nullptr);
+    DataContextServices().defineVariable = ContextStandIns().defineVariable;
     EXPECT_EQ(DefineVariable(Scope(), GroupMethodLocals, 0, 0, String255("late"), &type, &field, &changed),
               DataNotFound);
     InstallMethodNameServices();
