@@ -1,8 +1,9 @@
 // The application's error number and error text.
 //
 // Every failure that a method should see ends in one place,
-// ApplicationRecord::SetErrorCodeAndText (declared with the application
-// record): it stores the number and its text into the "#" variables 124 and
+// SetApplicationErrorCodeAndText (the application record's
+// SetErrorCodeAndText, which the lower layers reach through
+// core/host/program_state.h): it stores the number and its text into the "#" variables 124 and
 // 125 of the application's current library and marks the error pending, so
 // that the interpreter answers 99 after the running line. Numbers above
 // 100000 carry the offset the queue runner adds to a line's own error
@@ -17,6 +18,12 @@
 class CountedString;
 class Library;
 class VariableReference;
+
+// Stores the number and the text (null or empty: the resource text of the
+// number) and marks the error pending for the interpreter; the other reads
+// them back from the "#" variables.
+bool SetApplicationErrorCodeAndText(int32_t number, const CountedString* text);
+void GetApplicationErrorCodeAndText(int32_t& number, CountedString& text);
 
 // Sets the shared error text, with the file error number it explains (0
 // when it explains none).

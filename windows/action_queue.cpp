@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "core/host/program_state.h"
 #include "method/queue_runner.h"
-#include "shell/app/application_record.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ RedirectGuard::~RedirectGuard() {
 // ---- Small actions ----
 
 void CommandAction::Run() {
-    RunCommandAction(m_command);
+    ProgramState().application.runCommandAction(m_command);
 }
 
 uint32_t NativeWindowSerialCounter() {

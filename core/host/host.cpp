@@ -1,8 +1,66 @@
 #include "core/host/host.h"
 
+#include <string>
+
+#include "core/host/main_loop_values.h"
+#include "core/host/program_state.h"
+#include "core/host/screen_values.h"
 #include "core/memory/service.h"
 
-const char* FirstMissingHostService() { return nullptr; }
+namespace {
+
+// "group.name" of the first service of the list that nobody installed, or
+// null.
+template <typename... Services> const char* FirstMissing(const Services&... services) {
+    static std::string missing;
+    bool found = false;
+    auto check = [&](const auto& service) {
+        if (found || service.Installed())
+            return;
+        found = true;
+        missing = std::string(service.Group()) + "." + service.Name();
+    };
+    (check(services), ...);
+    return found ? missing.c_str() : nullptr;
+}
+
+const char* FirstMissingProgramState() {
+    const ApplicationRecordServices& a = ProgramState().application;
+    const ProgramSettingsServices& s = ProgramState().settings;
+    const ProgramFileServices& f = ProgramState().files;
+    return FirstMissing(a.record, a.mainWindow, a.instance, a.embedded, a.setShellOption, a.helpBar,
+                        a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.makeCommandAction,
+                        a.commandOfAction, a.runCommandAction, a.deliverSystemEvent, a.setErrorCodeAndText,
+                        a.removeLookupTablesOfLibrary, s.customColour, s.setCustomColour, s.settingsByte,
+                        s.setSettingsByte, s.isRegistryStore, s.readSettingText, s.singleInstance,
+                        s.shellFlags, f.programFolder, f.versionNumberText, f.commandLineFileName,
+                        f.identifierCharacters, f.helpFileExists, f.showHelpContext, f.showHelpKey,
+                        f.closeHelp);
+}
+
+const char* FirstMissingScreenValue() {
+    const ScreenValueServices& v = ScreenValues();
+    return FirstMissing(v.screenMeasures, v.characterSize, v.nationalCharacters, v.threeDPen, v.windowColour,
+                        v.standardBitmap, v.fileNameAcceptedMessage, v.defaultFontSpec,
+                        v.documentWindowProcedure, v.hideCaretIfOwned, v.showCaretIfOwned, v.suspendCaret,
+                        v.resumeCaret, v.resumeCaretOfWindow);
+}
+
+const char* FirstMissingMainLoopValue() {
+    const MainLoopValueServices& m = MainLoopValues();
+    return FirstMissing(m.window, m.isMouseButtonStillDown, m.isMouseButtonDown, m.mousePoint,
+                        m.areMouseButtonsSwapped, m.flushAllPendingRedraws);
+}
+
+} // namespace
+
+const char* FirstMissingHostService() {
+    if (const char* missing = FirstMissingProgramState())
+        return missing;
+    if (const char* missing = FirstMissingScreenValue())
+        return missing;
+    return FirstMissingMainLoopValue();
+}
 
 void RequireHostInstalled() {
     if (const char* missing = FirstMissingHostService())

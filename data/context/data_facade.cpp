@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/host/program_state.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -31,7 +32,6 @@
 #include "library/store/library.h"
 #include "method/application_error.h"
 #include "method/method_services.h"
-#include "shell/app/application_record.h"
 #include "shell/app/message_box.h"
 
 uint8_t FlushAfterUpdate = 0;
@@ -869,7 +869,7 @@ int16_t ReportDataError(int16_t code) {
     case RecordHeldByAnotherBuffer:
     case DuplicateKey:
     case RequiredValueMissing:
-        ApplicationRecord::SetErrorCodeAndText(code, nullptr);
+        ProgramState().application.setErrorCodeAndText(code, nullptr);
         result = 0;
         break;
     default:

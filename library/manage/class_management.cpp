@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/text/bit_set.h"
 #include "core/text/resource_text.h"
@@ -21,8 +22,6 @@
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
-#include "shell/app/application_record.h"
-#include "shell/app/platform_startup.h"
 #include "shell/windows/native_window.h"
 
 ClassBrowserOperations& ClassBrowsers() {
@@ -81,16 +80,15 @@ bool SameClass(const ClassRef& ref, Library* library, int32_t item) {
 }
 
 void PushEditorRequest(int32_t kind, Library* library, int32_t item, int32_t position) {
-    ApplicationRecord* application = Application();
-    if (application == nullptr || application->m_actionQueue == nullptr)
+    ActionQueue* actions = ProgramState().application.actionQueue(ProgramState().application.record());
+    if (actions == nullptr)
         return;
-    application->m_actionQueue->PushFront(std::make_unique<EditorRequest>(kind, library, item, position));
+    actions->PushFront(std::make_unique<EditorRequest>(kind, library, item, position));
 }
 
 void PushCommandAction(int16_t command) {
-    ApplicationRecord* application = Application();
-    if (application != nullptr && application->m_actionQueue != nullptr)
-        application->m_actionQueue->PushFront(std::make_unique<QueuedCommand>(command));
+    if (ActionQueue* actions = ProgramState().application.actionQueue(ProgramState().application.record()))
+        actions->PushFront(MakeCommandAction(command));
 }
 
 int32_t OpenCount(const Service<int32_t(Library*, int32_t)>& service, Library* library, int32_t item) {
@@ -420,7 +418,7 @@ bool CheckFileClassName(CountedString& name) {
             name.Text()[position - 1] = '_';
     if (name.IsEmpty() || name.At(1) < 'A')
         return false;
-    const BitSet& identifiers = IdentifierCharacters();
+    const BitSet& identifiers = *ProgramState().files.identifierCharacters();
     for (int32_t position = 1; position <= name.Length(); ++position)
         if (!identifiers.Test(name.At(position)))
             return false;

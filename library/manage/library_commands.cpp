@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/program_state.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/text/resource_text.h"
@@ -25,7 +26,6 @@
 #include "method/stored_method_line.h"
 #include "method/text/calculation_words.h"
 #include "method/text/class_names.h"
-#include "shell/app/application_record.h"
 
 namespace {
 
@@ -79,16 +79,16 @@ Library* RunningLibrary(const ItemAddress& address, int32_t& item) {
 
 // Carries out the queued command actions 701 of the main queue.
 void CarryOutPendingLayouts() {
-    ApplicationRecord* application = Application();
-    if (application == nullptr || application->m_actionQueue == nullptr)
+    ActionQueue* actions = ProgramState().application.actionQueue(ProgramState().application.record());
+    if (actions == nullptr)
         return;
-    ActionQueue& queue = *application->m_actionQueue;
+    ActionQueue& queue = *actions;
     for (;;) {
         PendingAction* found = nullptr;
         for (PendingAction* action = queue.Front(); action != nullptr && found == nullptr;
              action = action->Next())
             if (action->Kind() == PendingActionCommand &&
-                static_cast<QueuedCommand*>(action)->Command() == CommandActionPendingLayout)
+                ProgramState().application.commandOfAction(action) == CommandActionPendingLayout)
                 found = action;
         if (found == nullptr)
             return;
@@ -264,12 +264,12 @@ int16_t ClassCommand(uint16_t command, CommandLine& line, const ItemAddress& add
     case CommandReportWindow2: {
         bool second = command == CommandReportWindow2;
         ReportWindowRequests(second ? 1 : 0) = ReportWindowRequest{library, item};
-        auto action =
-            std::make_unique<QueuedCommand>(second ? CommandActionReportWindow2 : CommandActionReportWindow);
+        auto action = MakeCommandAction(second ? CommandActionReportWindow2 : CommandActionReportWindow);
         if (ExecutionContext* running = ExecutionContext::FromAddress(address))
             running->PostAction(std::move(action), false);
-        else if (ApplicationRecord* application = Application(); application && application->m_actionQueue)
-            application->m_actionQueue->PushFront(std::move(action));
+        else if (ActionQueue* actions =
+                     ProgramState().application.actionQueue(ProgramState().application.record()))
+            actions->PushFront(std::move(action));
         SetFlag(false);
         return 0;
     }
@@ -382,7 +382,7 @@ int16_t RestoreCurrentLibrary(const ItemAddress&, int32_t word1, intptr_t word2,
         return 0;
     auto* library = reinterpret_cast<Library*>(word2);
     if (OpenLibraries::Contains(library) && library != LibraryState().Current())
-        SetCurrentLibrary(Application(), library, true);
+        SetCurrentLibrary(ProgramState().application.record(), library, true);
     return 0;
 }
 
@@ -414,7 +414,7 @@ int16_t ExecuteLibraryClassCommands(CommandLine& line, const ItemAddress& addres
                         RestoreCurrentLibrary, CommandMakeLibraryCurrent, reinterpret_cast<intptr_t>(current),
                         nullptr, 0, false, nullptr))
                     return error;
-            SetCurrentLibrary(Application(), library, true);
+            SetCurrentLibrary(ProgramState().application.record(), library, true);
         }
         return 0;
     }
@@ -425,7 +425,7 @@ int16_t ExecuteLibraryClassCommands(CommandLine& line, const ItemAddress& addres
 
 int16_t ExecuteLibraryOpenCloseCommands(CommandLine& line, const ItemAddress& address) {
     uint16_t command = line.Command();
-    ApplicationRecord* application = Application();
+    ApplicationRecord* application = ProgramState().application.record();
     String255 text;
     GetParameterText(line, address, text, false);
     if (command == CommandCloseLibraryNamed) {
@@ -469,6 +469,6 @@ int16_t ExecuteLibraryOpenCloseCommands(CommandLine& line, const ItemAddress& ad
     if (error == LibraryNameTaken || error == ErrorOutOfMemory)
         return error;
     if (error != 0)
-        ApplicationRecord::SetErrorCodeAndText(error, nullptr);
+        ProgramState().application.setErrorCodeAndText(error, nullptr);
     return 0;
 }

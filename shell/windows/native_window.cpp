@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "core/host/main_loop_values.h"
+#include "core/host/program_state.h"
+#include "core/host/screen_values.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
 #include "platform/draw/images.h"
@@ -12,10 +15,6 @@
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/application_record.h"
-#include "shell/app/caret.h"
-#include "shell/app/main_loop.h"
-#include "shell/app/main_window.h"
 #include "shell/app/startup_services.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/window_activation.h"
@@ -185,7 +184,7 @@ NativeWindow::NativeWindow(VisualObject* content, Rect rect, uint16_t kindWord, 
             }
         }
     }
-    void* instance = Application() != nullptr ? Application()->m_instance : nullptr;
+    void* instance = ProgramState().application.instance();
     HWND created =
         CreateWindowEx(exStyle, className, "", style, rect.left, rect.top, std::abs(rect.right - rect.left),
                        std::abs(rect.bottom - rect.top), ProgramMainWindow(), reinterpret_cast<HMENU>(this),
@@ -569,7 +568,7 @@ bool NativeWindow::OwnsFocus() const {
 
 void NativeWindow::Update() {
     UpdateWindow(m_window);
-    ResumeCaretOfWindow(this);
+    ScreenValues().resumeCaretOfWindow(this);
     if (m_content != nullptr)
         m_content->FlushPendingRedraw();
 }
@@ -597,11 +596,11 @@ void ShowAndRaise(NativeWindow* window) {
 }
 
 HWND ProgramMainWindow() {
-    return MainLoopWindow();
+    return MainLoopValues().window();
 }
 
 HWND GetActiveProgramWindow() {
-    if (Application() != nullptr && Application()->m_embedded)
+    if (ProgramState().application.embedded())
         return ProgramMainWindow();
     return GetActiveWindow();
 }
@@ -615,7 +614,7 @@ NativeWindow* NativeWindowFromHandle(HWND window, bool checked) {
         return nullptr;
     if (checked) {
         auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtr(window, GWL_WNDPROC));
-        if (procedure != DocumentWindowClassProc || GetParent(window) != ProgramMainWindow())
+        if (procedure != ScreenValues().documentWindowProcedure() || GetParent(window) != ProgramMainWindow())
             return nullptr;
     }
     auto* wrapper = reinterpret_cast<NativeWindow*>(GetWindowLongPtr(window, 0));

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/host/program_state.h"
+#include "core/host/screen_values.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
 #include "fields/template_fields.h"
@@ -18,9 +20,6 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
-#include "shell/app/application_record.h"
-#include "shell/app/main_window.h"
-#include "shell/app/platform_startup.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/windows/native_window.h"
@@ -57,7 +56,7 @@ int16_t ToolCaptionDifference() {
 // The control bitmap loaded at start-up decides whether fields take the
 // colours of the button face.
 bool ControlBitmapLoaded() {
-    return StandardBitmap() != nullptr;
+    return ScreenValues().standardBitmap() != nullptr;
 }
 
 ColourValue ButtonFace() {
@@ -471,7 +470,7 @@ void NativeWindow::CreateFromDialog(Rect rect, const CountedString& caption) {
     uint32_t exStyle = WindowExStyleForKind(m_kindWord, threeD);
     String255 title;
     title.Copy(caption);
-    void* instance = Application() != nullptr ? Application()->m_instance : nullptr;
+    void* instance = ProgramState().application.instance();
     m_destroyed = 0;
     HWND created = CreateWindowEx(exStyle, DocumentWindowClassName, title.CText(), style, rect.left, rect.top,
                                   std::abs(rect.right - rect.left), std::abs(rect.bottom - rect.top),

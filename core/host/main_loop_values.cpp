@@ -1,0 +1,6 @@
+#include "core/host/main_loop_values.h"
+
+MainLoopValueServices& MainLoopValues() {
+    static MainLoopValueServices table;
+    return table;
+}

@@ -1,0 +1,156 @@
+#include "shell/app/program_state_installer.h"
+
+#include "core/host/main_loop_values.h"
+#include "core/host/program_state.h"
+#include "core/host/screen_values.h"
+#include "method/run/run_state.h"
+#include "shell/app/application_record.h"
+#include "shell/app/caret.h"
+#include "shell/app/command_line.h"
+#include "shell/app/default_fonts.h"
+#include "shell/app/main_loop.h"
+#include "shell/app/main_window.h"
+#include "shell/app/platform_startup.h"
+#include "shell/app/program_files.h"
+#include "shell/app/settings_store.h"
+#include "shell/app/shell_flags.h"
+#include "shell/app/single_instance.h"
+
+namespace {
+
+void InstallApplicationRecord() {
+    ApplicationRecordServices& a = ProgramState().application;
+    a.record = Application;
+    a.mainWindow = [] {
+        ApplicationRecord* application = Application();
+        return application != nullptr ? application->m_mainWindow : nullptr;
+    };
+    a.instance = [] {
+        ApplicationRecord* application = Application();
+        return application != nullptr ? application->m_instance : nullptr;
+    };
+    a.embedded = [] {
+        ApplicationRecord* application = Application();
+        return application != nullptr && application->m_embedded;
+    };
+    a.setShellOption = [](uint8_t option) {
+        if (ApplicationRecord* application = Application())
+            application->m_shellOption = option;
+    };
+    a.helpBar = [] {
+        ApplicationRecord* application = Application();
+        return application != nullptr ? application->m_helpBar.get() : nullptr;
+    };
+    a.runState = [] {
+        ApplicationRecord* application = Application();
+        return application != nullptr ? &application->m_runState : nullptr;
+    };
+    a.actionQueue = [](ApplicationRecord* application) {
+        return application != nullptr ? application->m_actionQueue.get() : nullptr;
+    };
+    a.methodQueue = [](ApplicationRecord* application) {
+        return application != nullptr ? application->m_methodQueue.get() : nullptr;
+    };
+    a.commandLine = [](ApplicationRecord* application) {
+        return application != nullptr ? application->m_commandLine.c_str() : "";
+    };
+    a.makeCommandAction = [](int16_t command, std::unique_ptr<PendingAction>& out) {
+        out = std::make_unique<QueuedCommand>(command);
+    };
+    a.commandOfAction = [](const PendingAction* action) {
+        return static_cast<const QueuedCommand*>(action)->Command();
+    };
+    a.runCommandAction = RunCommandAction;
+    a.deliverSystemEvent = [](int16_t code, bool innerFirst) {
+        ApplicationRecord* application = Application();
+        return application != nullptr && application->DeliverSystemEvent(code, innerFirst);
+    };
+    a.setErrorCodeAndText = ApplicationRecord::SetErrorCodeAndText;
+    a.removeLookupTablesOfLibrary = ApplicationRecord::RemoveLookupTablesOfLibrary;
+}
+
+void InstallProgramSettings() {
+    ProgramSettingsServices& s = ProgramState().settings;
+    s.customColour = [](int32_t number) {
+        ApplicationRecord* application = Application();
+        if (application != nullptr)
+            return application->m_settings.Colour(number);
+        return DefaultCustomColours[number - 1];
+    };
+    s.setCustomColour = [](int32_t number, uint32_t colour) {
+        if (ApplicationRecord* application = Application())
+            application->m_settings.SetColour(number, colour);
+    };
+    s.settingsByte = [](int32_t offset, uint8_t* out) {
+        ApplicationRecord* application = Application();
+        if (application == nullptr)
+            return false;
+        *out = application->m_settings.Byte(offset);
+        return true;
+    };
+    s.setSettingsByte = [](int32_t offset, uint8_t value) {
+        ApplicationRecord* application = Application();
+        if (application == nullptr)
+            return false;
+        application->m_settings.SetByte(offset, value);
+        return true;
+    };
+    s.isRegistryStore = IsRegistryStore;
+    s.readSettingText = ReadSettingText;
+    s.singleInstance = IsSingleInstance;
+    s.shellFlags = [] { return &TheShellFlags(); };
+}
+
+void InstallProgramFiles() {
+    ProgramFileServices& f = ProgramState().files;
+    f.programFolder = GetProgramFolder;
+    f.versionNumberText = GetVersionNumberText;
+    f.commandLineFileName = CommandLineParser::Next;
+    f.identifierCharacters = [] { return &IdentifierCharacters(); };
+    f.helpFileExists = HelpFileExists;
+    f.showHelpContext = ShowHelpContext;
+    f.showHelpKey = ShowHelpKey;
+    f.closeHelp = CloseHelp;
+}
+
+void InstallScreenValues() {
+    ScreenValueServices& v = ScreenValues();
+    v.screenMeasures = [] { return &GetScreenMeasures(); };
+    v.characterSize = [] { return &MeasuredCharacterSize(); };
+    v.nationalCharacters = [] { return &GetNationalCharacters(); };
+    v.threeDPen = ThreeDPen;
+    v.windowColour = WindowColour;
+    v.standardBitmap = StandardBitmap;
+    v.fileNameAcceptedMessage = FileNameAcceptedMessage;
+    v.defaultFontSpec = [](FontSpec& out) { out = DefaultFontSpec(); };
+    v.documentWindowProcedure = [] { return static_cast<platform::WNDPROC>(DocumentWindowClassProc); };
+    v.hideCaretIfOwned = HideCaretIfOwned;
+    v.showCaretIfOwned = ShowCaretIfOwned;
+    v.suspendCaret = SuspendCaret;
+    v.resumeCaret = ResumeCaret;
+    v.resumeCaretOfWindow = ResumeCaretOfWindow;
+}
+
+void InstallMainLoopValues() {
+    MainLoopValueServices& m = MainLoopValues();
+    m.window = MainLoopWindow;
+    m.isMouseButtonStillDown = IsMouseButtonStillDown;
+    m.isMouseButtonDown = IsMouseButtonDown;
+    m.mousePoint = GetMousePoint;
+    m.areMouseButtonsSwapped = AreMouseButtonsSwapped;
+    // The redraws are the loop's hook, which not every run installs.
+    m.flushAllPendingRedraws = [] {
+        if (GetMainLoopHooks().flushAllPendingRedraws != nullptr)
+            GetMainLoopHooks().flushAllPendingRedraws();
+    };
+}
+
+} // namespace
+
+void InstallProgramState() {
+    InstallApplicationRecord();
+    InstallProgramSettings();
+    InstallProgramFiles();
+    InstallScreenValues();
+    InstallMainLoopValues();
+}
