@@ -7,6 +7,8 @@
 #include "core/host/screen_values.h"
 #include "core/memory/counted_string.h"
 #include "core/text/bit_set.h"
+#include "core/text/cursor_shape.h"
+#include "core/text/system_values.h"
 
 namespace {
 
@@ -114,6 +116,8 @@ void InstallMainLoopValueStandIns() {
 } // namespace
 
 void InstallHeadlessHost() {
+    InstallSystemValueDefaults();
+    InstallCursorDefaults();
     InstallProgramStateStandIns();
     InstallScreenValueStandIns();
     InstallMainLoopValueStandIns();

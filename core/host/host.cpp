@@ -5,6 +5,7 @@
 #include "core/host/main_loop_values.h"
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
+#include "core/host/system_sources.h"
 #include "core/memory/service.h"
 
 namespace {
@@ -52,9 +53,20 @@ const char* FirstMissingMainLoopValue() {
                         m.areMouseButtonsSwapped, m.flushAllPendingRedraws);
 }
 
+const char* FirstMissingSystemSource() {
+    const SystemValueSourceServices& v = SystemSources().values;
+    const CursorSourceServices& c = SystemSources().cursor;
+    return FirstMissing(v.mousePresent, v.printerName, v.screenHasColours, v.screenWidth, v.screenHeight,
+                        v.dialogBaseUnitX, v.dialogBaseUnitY, v.askHostText, c.display, c.contextHelpMode,
+                        c.frontWindowIsDocument, c.fieldHandlingEvent, c.cursorChangesOff,
+                        c.windowsVersion4Style);
+}
+
 } // namespace
 
 const char* FirstMissingHostService() {
+    if (const char* missing = FirstMissingSystemSource())
+        return missing;
     if (const char* missing = FirstMissingProgramState())
         return missing;
     if (const char* missing = FirstMissingScreenValue())

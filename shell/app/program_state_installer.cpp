@@ -3,6 +3,8 @@
 #include "core/host/main_loop_values.h"
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
+#include "core/text/cursor_shape.h"
+#include "core/text/system_values.h"
 #include "method/run/run_state.h"
 #include "shell/app/application_record.h"
 #include "shell/app/caret.h"
@@ -148,6 +150,10 @@ void InstallMainLoopValues() {
 } // namespace
 
 void InstallProgramState() {
+    // The shell adds its own answers to the system values and the cursor
+    // where it has them (the printer's name once the device is set up).
+    InstallSystemValueDefaults();
+    InstallCursorDefaults();
     InstallApplicationRecord();
     InstallProgramSettings();
     InstallProgramFiles();

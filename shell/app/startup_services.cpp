@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/host/system_sources.h"
 #include "core/text/system_values.h"
 #include "data/context/data_facade.h"
 #include "library/manage/colours.h"
@@ -307,28 +308,19 @@ int16_t RunCycleState() {
 
 void CheckDestinationMenuItem(int16_t) {}
 
-namespace {
-
-// The shell's answers to the system values: the printer's name (value
-// 101) from the printer device; the entries left null keep the core's own
-// answers.
-const SystemValueSources ShellSystemValues{
-    nullptr, PrinterNameForSystemValue, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-
-} // namespace
-
 void SetUpPrinterDevice() {
     // Banding is allowed unless the print-job setting says otherwise.
     ThePrinterDevice().SetBandingAllowed(!ReadGeneralSettings(TextPrintJobOption));
     ThePrinterDevice().SetSetupDialog(RunPrintSetupDialog);
-    SetSystemValueSources(&ShellSystemValues);
+    // The shell answers the printer's name (system value 101) while the
+    // device is set up; the core answers the other system values.
+    SystemSources().values.printerName = PrinterNameForSystemValue;
 }
 
 void ReleasePrinterDevice() {
-    // The shell's answers go with the device (another table stays).
-    const SystemValueSources* installed = SetSystemValueSources(nullptr);
-    if (installed != &ShellSystemValues)
-        SetSystemValueSources(installed);
+    // The shell's answer goes with the device (another one stays).
+    if (SystemSources().values.printerName.Installation() == PrinterNameForSystemValue)
+        SystemSources().values.printerName = SystemValueDefaults::PrinterName;
     ThePrinterDevice().Shutdown();
     ThePrinterDevice().SetSetupDialog(nullptr);
 }
@@ -361,4 +353,3 @@ uint8_t IgnoreFileErrors = 0;
 void FreeDataManagementGlobals() {
     ReleaseDataGlobals();
 }
-
