@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/host/main_loop_values.h"
+#include "core/host/program_menus.h"
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
 #include "core/memory/counted_string.h"
@@ -110,12 +111,33 @@ void InstallMainLoopValueStandIns() {
     m.isMouseButtonDown = [](bool) { return false; };
     m.mousePoint = [](Point&) {};
     m.areMouseButtonsSwapped = [] { return false; };
+    m.debuggerBreakRequested = [](platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM) {
+        return false;
+    };
     m.flushAllPendingRedraws = [] {};
+}
+
+// An empty menu bar without built-in menus.
+void InstallProgramMenuStandIns() {
+    ProgramMenuServices& menus = ProgramMenus();
+    menus.builtInExists = [](int16_t) { return false; };
+    menus.placeOnMenuBar = [](int16_t, int16_t) {};
+    menus.removeFromMenuBar = [](int16_t) {};
+    menus.isOnMenuBar = [](int16_t) { return false; };
+    menus.barPosition = [](int16_t) { return static_cast<int16_t>(0); };
+    menus.orderKey = [](int16_t) { return static_cast<int16_t>(0); };
+    menus.rebuild = [](int16_t) {};
+    menus.lineText = [](int16_t, int32_t, CountedString& out) { out.SetLength(0); };
+    menus.setTitle = [](int16_t, int32_t, const CountedString&) {};
+    menus.openNamed = [](Library*, int32_t, bool) { return static_cast<int16_t>(0); };
+    menus.findByCommand = [](int32_t) { return static_cast<int16_t>(0); };
+    menus.installedStandardMenus = [] { return std::vector<int16_t>(); };
 }
 
 } // namespace
 
 void InstallHeadlessHost() {
+    InstallProgramMenuStandIns();
     InstallSystemValueDefaults();
     InstallCursorDefaults();
     InstallProgramStateStandIns();

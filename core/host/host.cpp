@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/host/main_loop_values.h"
+#include "core/host/program_menus.h"
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
 #include "core/host/system_sources.h"
@@ -50,7 +51,7 @@ const char* FirstMissingScreenValue() {
 const char* FirstMissingMainLoopValue() {
     const MainLoopValueServices& m = MainLoopValues();
     return FirstMissing(m.window, m.isMouseButtonStillDown, m.isMouseButtonDown, m.mousePoint,
-                        m.areMouseButtonsSwapped, m.flushAllPendingRedraws);
+                        m.areMouseButtonsSwapped, m.debuggerBreakRequested, m.flushAllPendingRedraws);
 }
 
 const char* FirstMissingSystemSource() {
@@ -62,9 +63,18 @@ const char* FirstMissingSystemSource() {
                         c.windowsVersion4Style);
 }
 
+const char* FirstMissingProgramMenu() {
+    const ProgramMenuServices& m = ProgramMenus();
+    return FirstMissing(m.builtInExists, m.placeOnMenuBar, m.removeFromMenuBar, m.isOnMenuBar, m.barPosition,
+                        m.orderKey, m.rebuild, m.lineText, m.setTitle, m.openNamed, m.findByCommand,
+                        m.installedStandardMenus);
+}
+
 } // namespace
 
 const char* FirstMissingHostService() {
+    if (const char* missing = FirstMissingProgramMenu())
+        return missing;
     if (const char* missing = FirstMissingSystemSource())
         return missing;
     if (const char* missing = FirstMissingProgramState())

@@ -26,6 +26,11 @@ struct MainLoopValueServices {
     // The mouse position; the stand-in leaves point as it is.
     Service<void(Point& point)> mousePoint{"MainLoopValues()", "mousePoint"};
     Service<bool()> areMouseButtonsSwapped{"MainLoopValues()", "areMouseButtonsSwapped"};
+    // Whether the debugger is on and asks, with this message of a dialog, to
+    // break into the running method (the break keys).
+    Service<bool(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                 platform::LPARAM lParam)>
+        debuggerBreakRequested{"MainLoopValues()", "debuggerBreakRequested"};
     // Carries out the pending redraws of all live native windows, where the
     // loop has a way to.
     Service<void()> flushAllPendingRedraws{"MainLoopValues()", "flushAllPendingRedraws"};

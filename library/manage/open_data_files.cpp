@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/program_menus.h"
 #include "core/host/program_state.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
@@ -22,7 +23,6 @@
 #include "method/run/run_state.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
-#include "shell/app/startup_services.h"
 #include "windows/window_message_action.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/host/program_menus.h"
 #include "core/lists/list_handle.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
@@ -15,7 +16,6 @@
 #include "method/run/execution_context.h"
 #include "method/run/run_services.h"
 #include "shell/app/application_record.h"
-#include "shell/app/startup_services.h"
 #include "shell/dde/dde_session.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/host/program_menus.h"
 #include "core/memory/counted_string.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
@@ -13,7 +14,6 @@
 #include "method/run/run_state.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
-#include "shell/app/startup_services.h"
 #include "windows/action_queue.h"
 #include "windows/command_state.h"
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/host/program_menus.h"
 #include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "data/files/disk_file.h"
@@ -15,7 +16,6 @@
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/startup_services.h"
 #include "shell/printer/printer_device.h"
 
 namespace {
@@ -72,7 +72,7 @@ int16_t FileExists(CommandLine& line, const ItemAddress& address) {
 void SetShellOption(CommandLine& line) {
     uint8_t option = line.TestOption(1) ? 1 : 0;
     ProgramState().application.setShellOption(option);
-    for (int16_t number : InstalledStandardMenus()) {
+    for (int16_t number : ProgramMenus().installedStandardMenus()) {
         MenuRef menu;
         if (!menu.Find(number))
             continue;

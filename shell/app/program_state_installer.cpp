@@ -17,6 +17,7 @@
 #include "shell/app/settings_store.h"
 #include "shell/app/shell_flags.h"
 #include "shell/app/single_instance.h"
+#include "shell/app/startup_services.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ void InstallMainLoopValues() {
     m.isMouseButtonDown = IsMouseButtonDown;
     m.mousePoint = GetMousePoint;
     m.areMouseButtonsSwapped = AreMouseButtonsSwapped;
+    m.debuggerBreakRequested = DebuggerBreakRequested;
     // The redraws are the loop's hook, which not every run installs.
     m.flushAllPendingRedraws = [] {
         if (GetMainLoopHooks().flushAllPendingRedraws != nullptr)
@@ -159,4 +161,5 @@ void InstallProgramState() {
     InstallProgramFiles();
     InstallScreenValues();
     InstallMainLoopValues();
+    InstallProgramMenus();
 }

@@ -1,5 +1,6 @@
 #include "shell/dialogs/message_box_dialog.h"
 
+#include "core/host/main_loop_values.h"
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
 #include "platform/draw/drawing.h"
@@ -15,7 +16,6 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/startup_services.h"
 
 using namespace platform;
 
@@ -71,7 +71,7 @@ void MessageBoxDialog::DrawIcon(HWND dialog) const {
 }
 
 intptr_t MessageBoxDialog::HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!m_ended && DebuggerBreakRequested(dialog, message, wParam, lParam)) {
+    if (!m_ended && MainLoopValues().debuggerBreakRequested(dialog, message, wParam, lParam)) {
         End(dialog, DefaultButton());
         return 1;
     }

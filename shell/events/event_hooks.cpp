@@ -1,10 +1,10 @@
 #include "shell/events/event_hooks.h"
 
+#include "core/host/program_menus.h"
 #include "core/host/program_state.h"
 #include "core/text/key_code.h"
 #include "core/text/resource_text.h"
 #include "method/store/class_method_table.h"
-#include "shell/app/startup_services.h"
 #include "shell/windows/native_window.h"
 #include "shell/windows/window_services.h"
 #include "windows/visual_object.h"

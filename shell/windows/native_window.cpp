@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/host/main_loop_values.h"
+#include "core/host/program_menus.h"
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
 #include "core/memory/fatal_error.h"
@@ -15,7 +16,6 @@
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/startup_services.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/window_activation.h"
 #include "shell/windows/window_layers.h"
