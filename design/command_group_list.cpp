@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 
+#include "core/host/program_state.h"
 #include "core/memory/byte_order.h"
 #include "platform/modules/modules.h"
-#include "shell/app/startup_services.h"
 
 namespace {
 
@@ -25,9 +25,11 @@ int16_t ReadWord(const uint8_t* bytes, int32_t index) {
 } // namespace
 
 void CommandGroupList::Load(ExternalManager* externals) {
-    int32_t commands = externals != nullptr ? externals->CountEntriesOfKind(ExternalCommandEntryKind) : 0;
-    int32_t handlers =
-        externals != nullptr ? externals->CountEntriesOfKind(ExternalEventHandlerEntryKind) : 0;
+    int32_t commands =
+        externals != nullptr ? ProgramState().externals.entryCount(externals, ExternalCommandEntryKind) : 0;
+    int32_t handlers = externals != nullptr
+                           ? ProgramState().externals.entryCount(externals, ExternalEventHandlerEntryKind)
+                           : 0;
     platform::HMODULE program = platform::GetModuleHandle(nullptr);
     platform::HRSRC found = platform::FindResource(program, CommandListResourceName, CommandListResourceType);
     const uint8_t* bytes = nullptr;
@@ -38,7 +40,7 @@ void CommandGroupList::Load(ExternalManager* externals) {
     }
     LoadFromResource(bytes, size, commands, handlers, [externals](int32_t number) {
         if (externals != nullptr)
-            externals->NumberNextEntry(ExternalCommandEntryKind, number);
+            ProgramState().externals.numberNextEntry(externals, ExternalCommandEntryKind, number);
     });
 }
 

@@ -73,6 +73,10 @@ void InstallProgramStateStandIns() {
     f.showHelpContext = [](ApplicationRecord*, uint32_t, int16_t) { return false; };
     f.showHelpKey = [](ApplicationRecord*, int16_t, platform::UINT, const char*) { return false; };
     f.closeHelp = [](ApplicationRecord*, int16_t) {};
+
+    ExternalEntryServices& e = ProgramState().externals;
+    e.entryCount = [](const ExternalManager*, int16_t) { return 0; };
+    e.numberNextEntry = [](ExternalManager*, int16_t, int32_t) {};
 }
 
 // A screen not yet measured.
@@ -95,6 +99,7 @@ void InstallScreenValueStandIns() {
     v.standardBitmap = [] { return static_cast<platform::HBITMAP>(nullptr); };
     v.fileNameAcceptedMessage = [] { return 0u; };
     v.defaultFontSpec = [](FontSpec&) {};
+    v.screenFontFaces = [](std::vector<ScreenFontFace>& out) { out.clear(); };
     v.documentWindowProcedure = [] { return static_cast<platform::WNDPROC>(nullptr); };
     v.hideCaretIfOwned = [](VisualObject*) {};
     v.showCaretIfOwned = [](VisualObject*) {};

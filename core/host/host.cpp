@@ -30,6 +30,7 @@ const char* FirstMissingProgramState() {
     const ApplicationRecordServices& a = ProgramState().application;
     const ProgramSettingsServices& s = ProgramState().settings;
     const ProgramFileServices& f = ProgramState().files;
+    const ExternalEntryServices& e = ProgramState().externals;
     return FirstMissing(a.record, a.mainWindow, a.instance, a.embedded, a.setShellOption, a.helpBar,
                         a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.makeCommandAction,
                         a.commandOfAction, a.runCommandAction, a.deliverSystemEvent, a.setErrorCodeAndText,
@@ -37,13 +38,13 @@ const char* FirstMissingProgramState() {
                         s.setSettingsByte, s.isRegistryStore, s.readSettingText, s.singleInstance,
                         s.shellFlags, f.programFolder, f.versionNumberText, f.commandLineFileName,
                         f.identifierCharacters, f.helpFileExists, f.showHelpContext, f.showHelpKey,
-                        f.closeHelp);
+                        f.closeHelp, e.entryCount, e.numberNextEntry);
 }
 
 const char* FirstMissingScreenValue() {
     const ScreenValueServices& v = ScreenValues();
     return FirstMissing(v.screenMeasures, v.characterSize, v.nationalCharacters, v.threeDPen, v.windowColour,
-                        v.standardBitmap, v.fileNameAcceptedMessage, v.defaultFontSpec,
+                        v.standardBitmap, v.fileNameAcceptedMessage, v.defaultFontSpec, v.screenFontFaces,
                         v.documentWindowProcedure, v.hideCaretIfOwned, v.showCaretIfOwned, v.suspendCaret,
                         v.resumeCaret, v.resumeCaretOfWindow);
 }

@@ -23,6 +23,7 @@
 class ActionQueue;
 class ApplicationRecord;
 class BitSet;
+class ExternalManager;
 class CountedString;
 class HelpBar;
 class Library;
@@ -175,10 +176,27 @@ struct ProgramFileServices {
                                                                           "closeHelp"};
 };
 
+// The kind of entry of external commands (numbered by the method editor's
+// command groups from 2001 at start-up).
+constexpr int16_t ExternalCommandEntryKind = 2;
+// The kind of entry of external event handlers, for which the method
+// editor's command groups keep room.
+constexpr int16_t ExternalEventHandlerEntryKind = 3;
+
+// The entries of the external components that the component host found
+// (ExternalManager, shell/app/startup_services.h).
+struct ExternalEntryServices {
+    Service<int32_t(const ExternalManager* externals, int16_t kind)> entryCount{"ProgramState().externals",
+                                                                                "entryCount"};
+    Service<void(ExternalManager* externals, int16_t kind, int32_t number)> numberNextEntry{
+        "ProgramState().externals", "numberNextEntry"};
+};
+
 struct ProgramStateTable {
     ApplicationRecordServices application;
     ProgramSettingsServices settings;
     ProgramFileServices files;
+    ExternalEntryServices externals;
 };
 
 // The process-wide table; the application fills it at start-up.

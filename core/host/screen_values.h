@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/memory/service.h"
 #include "platform/draw/gdi_types.h"
@@ -59,6 +60,12 @@ constexpr const char* DialogWindowClassName = "FileDlgWClass";
 constexpr const char* ToolbarWindowClassName = "J4Toolbar";
 constexpr int32_t DialogObjectOffset = 30;
 
+// A face of the screen's fonts and its font type (the EnumFonts bits).
+struct ScreenFontFace {
+    std::string face;
+    uint16_t fontType = 0;
+};
+
 struct ScreenValueServices {
     // The measures of the screen, the dialog font and the separators.
     Service<const ScreenMeasures*()> screenMeasures{"ScreenValues()", "screenMeasures"};
@@ -74,6 +81,9 @@ struct ScreenValueServices {
     // Copies the system's default font (default font 2) into out; the
     // stand-in leaves out as it is.
     Service<void(FontSpec& out)> defaultFontSpec{"ScreenValues()", "defaultFontSpec"};
+    // The faces of the screen's fonts, each once, in the order EnumFonts
+    // reports them; none from the stand-in.
+    Service<void(std::vector<ScreenFontFace>& out)> screenFontFaces{"ScreenValues()", "screenFontFaces"};
     // The window procedure of document windows.
     Service<platform::WNDPROC()> documentWindowProcedure{"ScreenValues()", "documentWindowProcedure"};
     // The caret: shown or hidden for its owner while it draws, suspended

@@ -6,6 +6,7 @@
 #include "core/text/cursor_shape.h"
 #include "core/text/system_values.h"
 #include "method/run/run_state.h"
+#include "platform/draw/text.h"
 #include "shell/app/application_record.h"
 #include "shell/app/caret.h"
 #include "shell/app/command_line.h"
@@ -20,6 +21,18 @@
 #include "shell/app/startup_services.h"
 
 namespace {
+
+// The faces EnumFonts reports for the screen, each once.
+void ScreenFontFaces(std::vector<ScreenFontFace>& out) {
+    auto list = std::make_unique<FontEnumList>();
+    list->skipDuplicates = 1;
+    platform::EnumFonts(nullptr, nullptr, FontEnumerationProc, reinterpret_cast<intptr_t>(list.get()));
+    out.clear();
+    for (int n = 0; n < list->count; ++n)
+        out.push_back(ScreenFontFace{
+            std::string(reinterpret_cast<const char*>(list->names[n].Text()), list->names[n].Length()),
+            list->fontTypes[n]});
+}
 
 void InstallApplicationRecord() {
     ApplicationRecordServices& a = ProgramState().application;
@@ -114,6 +127,14 @@ void InstallProgramFiles() {
     f.showHelpContext = ShowHelpContext;
     f.showHelpKey = ShowHelpKey;
     f.closeHelp = CloseHelp;
+
+    ExternalEntryServices& e = ProgramState().externals;
+    e.entryCount = [](const ExternalManager* externals, int16_t kind) {
+        return externals->CountEntriesOfKind(kind);
+    };
+    e.numberNextEntry = [](ExternalManager* externals, int16_t kind, int32_t number) {
+        externals->NumberNextEntry(kind, number);
+    };
 }
 
 void InstallScreenValues() {
@@ -126,6 +147,7 @@ void InstallScreenValues() {
     v.standardBitmap = StandardBitmap;
     v.fileNameAcceptedMessage = FileNameAcceptedMessage;
     v.defaultFontSpec = [](FontSpec& out) { out = DefaultFontSpec(); };
+    v.screenFontFaces = ScreenFontFaces;
     v.documentWindowProcedure = [] { return static_cast<platform::WNDPROC>(DocumentWindowClassProc); };
     v.hideCaretIfOwned = HideCaretIfOwned;
     v.showCaretIfOwned = ShowCaretIfOwned;

@@ -139,12 +139,8 @@ public:
 private:
     bool m_scanned = false;
 };
-// The kind of entry of external commands (numbered by the method editor's
-// command groups from 2001 at start-up).
-constexpr int16_t ExternalCommandEntryKind = 2;
-// The kind of entry of external event handlers, for which the method
-// editor's command groups keep room.
-constexpr int16_t ExternalEventHandlerEntryKind = 3;
+// The kinds of entries (ExternalCommandEntryKind, ExternalEventHandlerEntryKind)
+// are in core/host/program_state.h.
 constexpr int32_t FirstExternalEntryNumber = 256;
 
 // The entry that external components call back into.
