@@ -9,6 +9,7 @@
 #include "core/memory/counted_string.h"
 #include "core/text/bit_set.h"
 #include "core/text/cursor_shape.h"
+#include "core/text/keyboard_queries.h"
 #include "core/text/system_values.h"
 
 namespace {
@@ -145,6 +146,7 @@ void InstallHeadlessHost() {
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();
     InstallCursorDefaults();
+    InstallKeyboardDefaults();
     InstallProgramStateStandIns();
     InstallScreenValueStandIns();
     InstallMainLoopValueStandIns();

@@ -58,10 +58,12 @@ const char* FirstMissingMainLoopValue() {
 const char* FirstMissingSystemSource() {
     const SystemValueSourceServices& v = SystemSources().values;
     const CursorSourceServices& c = SystemSources().cursor;
+    const KeyboardSourceServices& k = SystemSources().keyboard;
     return FirstMissing(v.mousePresent, v.printerName, v.screenHasColours, v.screenWidth, v.screenHeight,
                         v.dialogBaseUnitX, v.dialogBaseUnitY, v.askHostText, c.display, c.contextHelpMode,
                         c.frontWindowIsDocument, c.fieldHandlingEvent, c.cursorChangesOff,
-                        c.windowsVersion4Style);
+                        c.windowsVersion4Style, k.isKeyDown, k.isKeyDownNow, k.scanCodeToVirtualKey,
+                        k.characterToVirtualKey, k.characterToScanCode);
 }
 
 const char* FirstMissingProgramMenu() {

@@ -1,17 +1,21 @@
 // What the core asks of the window manager and the shell for the system
-// values and the mouse cursor's shape.
+// values, the mouse cursor's shape and the keyboard.
 //
 // The system values that methods ask for by number (core/text/
 // system_values.h) come partly from the screen, the printer and an
 // embedding host; the cursor's shape (core/text/cursor_shape.h) reaches the
 // screen through one display call and is held back by conditions of the
-// shell. Each is a service of this table. The core's own answers (a mouse,
+// shell; the key code conversions (core/text/key_code.h) ask the keyboard
+// which keys are down and how its layout maps keys. Each is a service of
+// this table. The core's own answers (a mouse,
 // no printer, a colour screen of 1024 x 768, dialog base units 8 and 16, no
-// host; a cursor shown nowhere, no condition holding it back) are installed
-// by InstallSystemValueDefaults and InstallCursorDefaults, both for runs
+// host; a cursor shown nowhere, no condition holding it back; every key up
+// and the US layout) are installed by InstallSystemValueDefaults,
+// InstallCursorDefaults and InstallKeyboardDefaults, both for runs
 // without the shell (InstallHeadlessHost) and by the application, which
 // puts its own answers in where it has them (the printer's name while the
-// printer device is set up).
+// printer device is set up, the window manager's key states once the main
+// window exists).
 #pragma once
 
 #include <cstdint>
@@ -49,9 +53,29 @@ struct CursorSourceServices {
     Service<bool()> windowsVersion4Style{"SystemSources().cursor", "windowsVersion4Style"};
 };
 
+// What the key code conversions ask of the keyboard: which keys are down and
+// how its layout maps characters, scan codes and virtual keys.
+struct KeyboardSourceServices {
+    // Whether the key is down as the current message saw it (GetKeyState).
+    Service<bool(uint16_t virtualKey)> isKeyDown{"SystemSources().keyboard", "isKeyDown"};
+    // Whether the key is down right now (GetAsyncKeyState).
+    Service<bool(uint16_t virtualKey)> isKeyDownNow{"SystemSources().keyboard", "isKeyDownNow"};
+    // The virtual key of a scan code (MapVirtualKey), 0 when none.
+    Service<uint16_t(uint8_t scanCode)> scanCodeToVirtualKey{"SystemSources().keyboard",
+                                                             "scanCodeToVirtualKey"};
+    // The virtual key of a character in the low byte, the shift state in the
+    // high byte (VkKeyScan); -1 when no key types it.
+    Service<int16_t(uint8_t character)> characterToVirtualKey{"SystemSources().keyboard",
+                                                              "characterToVirtualKey"};
+    // The scan code of a character's key (OemKeyScan), 0 when none.
+    Service<uint8_t(uint8_t character)> characterToScanCode{"SystemSources().keyboard",
+                                                            "characterToScanCode"};
+};
+
 struct SystemSourceTable {
     SystemValueSourceServices values;
     CursorSourceServices cursor;
+    KeyboardSourceServices keyboard;
 };
 
 // The process-wide table.

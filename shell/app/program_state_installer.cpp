@@ -4,6 +4,7 @@
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
 #include "core/text/cursor_shape.h"
+#include "core/text/keyboard_queries.h"
 #include "core/text/system_values.h"
 #include "method/run/run_state.h"
 #include "platform/draw/text.h"
@@ -175,9 +176,11 @@ void InstallMainLoopValues() {
 
 void InstallProgramState() {
     // The shell adds its own answers to the system values and the cursor
-    // where it has them (the printer's name once the device is set up).
+    // where it has them (the printer's name once the device is set up, the
+    // window manager's key states once the main window exists).
     InstallSystemValueDefaults();
     InstallCursorDefaults();
+    InstallKeyboardDefaults();
     InstallApplicationRecord();
     InstallProgramSettings();
     InstallProgramFiles();

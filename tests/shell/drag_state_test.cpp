@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/host/system_sources.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/keyboard_queries.h"
 #include "core/text/tick_count.h"
@@ -112,10 +113,9 @@ class DragTest : public NativeWindowTest {
 protected:
     void SetUp() override {
         shiftDown = controlDown = false;
-        queries = CurrentKeyboardQueries();
-        queries.isKeyDown = KeyDown;
-        queries.isKeyDownNow = KeyDownNow;
-        previousQueries = SetKeyboardQueries(&queries);
+        previousQueries = SystemSources().keyboard;
+        SystemSources().keyboard.isKeyDown = KeyDown;
+        SystemSources().keyboard.isKeyDownNow = KeyDownNow;
         NativeWindowTest::SetUp();
         ResetCursorShapeState();
         previousQueue = QueueEntry(QueueEntryMethods);
@@ -131,7 +131,7 @@ protected:
         SetQueueEntry(QueueEntryMethods, previousQueue);
         InjectMouseButton(MouseLeft, false, 0, 0);
         NativeWindowTest::TearDown();
-        SetKeyboardQueries(previousQueries);
+        SystemSources().keyboard = previousQueries;
         ResetCursorShapeState();
     }
     // A document window at the rectangle of the main client area.
@@ -182,8 +182,8 @@ protected:
 
     ActionQueue events;
     ActionQueue* previousQueue = nullptr;
-    KeyboardQueries queries{};
-    const KeyboardQueries* previousQueries = nullptr;
+    // The keyboard's answers before the test, put back after it.
+    KeyboardSourceServices previousQueries;
 };
 
 TEST(DragAcceptance, OnlyTheExactValue4000AcceptsEveryKind) {
