@@ -11,6 +11,7 @@
 #include "core/text/cursor_shape.h"
 #include "core/text/keyboard_queries.h"
 #include "core/text/system_values.h"
+#include "core/text/tick_count.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ void InstallHeadlessHost() {
     InstallSystemValueDefaults();
     InstallCursorDefaults();
     InstallKeyboardDefaults();
+    InstallTimeDefaults();
     InstallProgramStateStandIns();
     InstallScreenValueStandIns();
     InstallMainLoopValueStandIns();

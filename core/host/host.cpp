@@ -59,11 +59,13 @@ const char* FirstMissingSystemSource() {
     const SystemValueSourceServices& v = SystemSources().values;
     const CursorSourceServices& c = SystemSources().cursor;
     const KeyboardSourceServices& k = SystemSources().keyboard;
+    const TimeSourceServices& t = SystemSources().time;
     return FirstMissing(v.mousePresent, v.printerName, v.screenHasColours, v.screenWidth, v.screenHeight,
                         v.dialogBaseUnitX, v.dialogBaseUnitY, v.askHostText, c.display, c.contextHelpMode,
                         c.frontWindowIsDocument, c.fieldHandlingEvent, c.cursorChangesOff,
                         c.windowsVersion4Style, k.isKeyDown, k.isKeyDownNow, k.scanCodeToVirtualKey,
-                        k.characterToVirtualKey, k.characterToScanCode);
+                        k.characterToVirtualKey, k.characterToScanCode, t.milliseconds, t.doubleClickTime,
+                        t.beep, t.methodRanSincePump, t.pollForCancel);
 }
 
 const char* FirstMissingProgramMenu() {

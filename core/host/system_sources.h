@@ -1,21 +1,23 @@
 // What the core asks of the window manager and the shell for the system
-// values, the mouse cursor's shape and the keyboard.
+// values, the mouse cursor's shape, the keyboard and the clock.
 //
 // The system values that methods ask for by number (core/text/
 // system_values.h) come partly from the screen, the printer and an
 // embedding host; the cursor's shape (core/text/cursor_shape.h) reaches the
 // screen through one display call and is held back by conditions of the
 // shell; the key code conversions (core/text/key_code.h) ask the keyboard
-// which keys are down and how its layout maps keys. Each is a service of
-// this table. The core's own answers (a mouse,
+// which keys are down and how its layout maps keys; the ticks come from a
+// clock, with the busy flag and the cancel poll of long operations. Each
+// is a service of this table. The core's own answers (a mouse,
 // no printer, a colour screen of 1024 x 768, dialog base units 8 and 16, no
 // host; a cursor shown nowhere, no condition holding it back; every key up
-// and the US layout) are installed by InstallSystemValueDefaults,
-// InstallCursorDefaults and InstallKeyboardDefaults, both for runs
+// and the US layout; the monotonic clock, 500 ms double clicks, silence, no
+// busy flag and no cancel) are installed by InstallSystemValueDefaults,
+// InstallCursorDefaults, InstallKeyboardDefaults and InstallTimeDefaults, both for runs
 // without the shell (InstallHeadlessHost) and by the application, which
 // puts its own answers in where it has them (the printer's name while the
 // printer device is set up, the window manager's key states once the main
-// window exists).
+// window exists, the shell's cancel poll).
 #pragma once
 
 #include <cstdint>
@@ -72,10 +74,26 @@ struct KeyboardSourceServices {
                                                             "characterToScanCode"};
 };
 
+// The clock of ticks (core/text/tick_count.h) and the other answers of the
+// system that go with it.
+struct TimeSourceServices {
+    // A monotonic clock in milliseconds.
+    Service<int64_t()> milliseconds{"SystemSources().time", "milliseconds"};
+    // The double-click time in milliseconds.
+    Service<uint32_t()> doubleClickTime{"SystemSources().time", "doubleClickTime"};
+    // The standard system sound.
+    Service<void()> beep{"SystemSources().time", "beep"};
+    // The interpreter's busy flag: a method ran since the last pump.
+    Service<bool()> methodRanSincePump{"SystemSources().time", "methodRanSincePump"};
+    // The pump of long operations; true when the user stops them.
+    Service<bool(bool allow)> pollForCancel{"SystemSources().time", "pollForCancel"};
+};
+
 struct SystemSourceTable {
     SystemValueSourceServices values;
     CursorSourceServices cursor;
     KeyboardSourceServices keyboard;
+    TimeSourceServices time;
 };
 
 // The process-wide table.

@@ -3,9 +3,11 @@
 #include "core/host/main_loop_values.h"
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
+#include "core/host/system_sources.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/keyboard_queries.h"
 #include "core/text/system_values.h"
+#include "core/text/tick_count.h"
 #include "method/run/run_state.h"
 #include "platform/draw/text.h"
 #include "shell/app/application_record.h"
@@ -15,6 +17,7 @@
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/platform_startup.h"
+#include "shell/app/poll_for_cancel.h"
 #include "shell/app/program_files.h"
 #include "shell/app/settings_store.h"
 #include "shell/app/shell_flags.h"
@@ -177,10 +180,13 @@ void InstallMainLoopValues() {
 void InstallProgramState() {
     // The shell adds its own answers to the system values and the cursor
     // where it has them (the printer's name once the device is set up, the
-    // window manager's key states once the main window exists).
+    // window manager's key states once the main window exists, the cancel
+    // poll of long operations).
     InstallSystemValueDefaults();
     InstallCursorDefaults();
     InstallKeyboardDefaults();
+    InstallTimeDefaults();
+    SystemSources().time.pollForCancel = PollForCancel;
     InstallApplicationRecord();
     InstallProgramSettings();
     InstallProgramFiles();

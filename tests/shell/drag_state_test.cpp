@@ -471,17 +471,14 @@ class DragHoldTest : public DragTest {
 protected:
     void SetUp() override {
         DragTest::SetUp();
-        previousClock = SetTimeSource(nullptr);
-        static TimeSource clock;
-        clock = *SetTimeSource(nullptr);
-        clock.milliseconds = TickingClock;
-        SetTimeSource(&clock);
+        previousClock = SystemSources().time;
+        SystemSources().time.milliseconds = TickingClock;
         window = MakeWindow(Rect::Make(20, 20, 320, 240));
         field = window->Add(1025, Rect::Make(30, 30, 130, 60));
         field->m_dragMode = 1;
     }
     void TearDown() override {
-        SetTimeSource(previousClock);
+        SystemSources().time = previousClock;
         DragTest::TearDown();
     }
     void Press(Point inWindow) {
@@ -490,7 +487,7 @@ protected:
         InjectMouseButton(MouseLeft, true, p.x, p.y);
         Pump();
     }
-    const TimeSource* previousClock = nullptr;
+    TimeSourceServices previousClock;
     DragWindow* window = nullptr;
     DragField* field = nullptr;
 };
