@@ -121,7 +121,17 @@ void InstallMainLoopValueStandIns() {
     m.debuggerBreakRequested = [](platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM) {
         return false;
     };
-    m.flushAllPendingRedraws = [] {};
+
+    MainLoopHookServices& h = MainLoopHooks();
+    h.deleteClosedWindows = [] { return false; };
+    h.syncFocusWithActiveWindow = [] { return false; };
+    h.closeEventCycle = [] { return false; };
+    h.deliverSystemEvent = [](int16_t) {};
+    h.updateAllWindows = [] {};
+    h.flushAllPendingRedraws = [] {};
+    h.isDocumentWindow = [](platform::HWND) { return false; };
+    h.frontCancelTarget = [] { return static_cast<VisualObject*>(nullptr); };
+    h.clickOnCancelButton = [](VisualObject*, platform::POINT) { return false; };
 }
 
 // An empty menu bar without built-in menus.

@@ -52,7 +52,14 @@ const char* FirstMissingScreenValue() {
 const char* FirstMissingMainLoopValue() {
     const MainLoopValueServices& m = MainLoopValues();
     return FirstMissing(m.window, m.isMouseButtonStillDown, m.isMouseButtonDown, m.mousePoint,
-                        m.areMouseButtonsSwapped, m.debuggerBreakRequested, m.flushAllPendingRedraws);
+                        m.areMouseButtonsSwapped, m.debuggerBreakRequested);
+}
+
+const char* FirstMissingMainLoopHook() {
+    const MainLoopHookServices& h = MainLoopHooks();
+    return FirstMissing(h.deleteClosedWindows, h.syncFocusWithActiveWindow, h.closeEventCycle,
+                        h.deliverSystemEvent, h.updateAllWindows, h.flushAllPendingRedraws,
+                        h.isDocumentWindow, h.frontCancelTarget, h.clickOnCancelButton);
 }
 
 const char* FirstMissingSystemSource() {
@@ -86,7 +93,9 @@ const char* FirstMissingHostService() {
         return missing;
     if (const char* missing = FirstMissingScreenValue())
         return missing;
-    return FirstMissingMainLoopValue();
+    if (const char* missing = FirstMissingMainLoopValue())
+        return missing;
+    return FirstMissingMainLoopHook();
 }
 
 void RequireHostInstalled() {

@@ -4,3 +4,8 @@ MainLoopValueServices& MainLoopValues() {
     static MainLoopValueServices table;
     return table;
 }
+
+MainLoopHookServices& MainLoopHooks() {
+    static MainLoopHookServices table;
+    return table;
+}

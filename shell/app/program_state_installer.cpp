@@ -168,11 +168,6 @@ void InstallMainLoopValues() {
     m.mousePoint = GetMousePoint;
     m.areMouseButtonsSwapped = AreMouseButtonsSwapped;
     m.debuggerBreakRequested = DebuggerBreakRequested;
-    // The redraws are the loop's hook, which not every run installs.
-    m.flushAllPendingRedraws = [] {
-        if (GetMainLoopHooks().flushAllPendingRedraws != nullptr)
-            GetMainLoopHooks().flushAllPendingRedraws();
-    };
 }
 
 } // namespace
@@ -192,5 +187,6 @@ void InstallProgramState() {
     InstallProgramFiles();
     InstallScreenValues();
     InstallMainLoopValues();
+    InstallMainLoopHookDefaults();
     InstallProgramMenus();
 }

@@ -74,7 +74,7 @@ void LoadDialogTitle(TemplateDialog& dialog, ModuleRecord* instance, int32_t tex
 
 intptr_t RunTemplateDialog(HWND parent, ModuleRecord* instance, uint32_t templateNumber, int32_t titleText,
                            TemplateDialog& dialog) {
-    MainLoopValues().flushAllPendingRedraws();
+    MainLoopHooks().flushAllPendingRedraws();
     LoadDialogTitle(dialog, instance, titleText);
     // The templates live in the resource library, whatever module the
     // title comes from.

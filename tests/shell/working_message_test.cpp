@@ -85,10 +85,9 @@ TEST_F(WorkingMessageTest, TheBusySignMovesAfterFiftyTicks) {
 }
 
 TEST_F(WorkingMessageTest, AClickOnTheButtonStopsTheOperation) {
-    MainLoopHooks hooks = GetMainLoopHooks();
+    MainLoopHookServices& hooks = MainLoopHooks();
     hooks.frontCancelTarget = FrontWorkingMessageCancelTarget;
     hooks.clickOnCancelButton = ClickOnWorkingMessageButton;
-    SetMainLoopHooks(hooks);
     WorkingMessage* message = ShowWorkingMessage(nullptr, true, true, true, false, 0, nullptr);
     ASSERT_NE(message, nullptr);
     Pump();
