@@ -12,6 +12,7 @@
 #include "core/text/keyboard_queries.h"
 #include "core/text/system_values.h"
 #include "core/text/tick_count.h"
+#include "core/values/value_environment.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ void InstallHeadlessHost() {
     InstallCursorDefaults();
     InstallKeyboardDefaults();
     InstallTimeDefaults();
+    InstallDateDefaults();
     InstallProgramStateStandIns();
     InstallScreenValueStandIns();
     InstallMainLoopValueStandIns();

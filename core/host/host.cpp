@@ -67,12 +67,14 @@ const char* FirstMissingSystemSource() {
     const CursorSourceServices& c = SystemSources().cursor;
     const KeyboardSourceServices& k = SystemSources().keyboard;
     const TimeSourceServices& t = SystemSources().time;
+    const DateSourceServices& d = SystemSources().dates;
     return FirstMissing(v.mousePresent, v.printerName, v.screenHasColours, v.screenWidth, v.screenHeight,
                         v.dialogBaseUnitX, v.dialogBaseUnitY, v.askHostText, c.display, c.contextHelpMode,
                         c.frontWindowIsDocument, c.fieldHandlingEvent, c.cursorChangesOff,
                         c.windowsVersion4Style, k.isKeyDown, k.isKeyDownNow, k.scanCodeToVirtualKey,
                         k.characterToVirtualKey, k.characterToScanCode, t.milliseconds, t.doubleClickTime,
-                        t.beep, t.methodRanSincePump, t.pollForCancel);
+                        t.beep, t.methodRanSincePump, t.pollForCancel, d.libraryYearBase, d.libraryDateFormat,
+                        d.currentDateTime);
 }
 
 const char* FirstMissingProgramMenu() {

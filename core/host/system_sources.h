@@ -1,5 +1,6 @@
 // What the core asks of the window manager and the shell for the system
-// values, the mouse cursor's shape, the keyboard and the clock.
+// values, the mouse cursor's shape, the keyboard, the clock, and of the
+// current library for the dates of values.
 //
 // The system values that methods ask for by number (core/text/
 // system_values.h) come partly from the screen, the printer and an
@@ -8,12 +9,16 @@
 // shell; the key code conversions (core/text/key_code.h) ask the keyboard
 // which keys are down and how its layout maps keys; the ticks come from a
 // clock, with the busy flag and the cancel poll of long operations. Each
-// is a service of this table. The core's own answers (a mouse,
+// is a service of this table, and so are what the dates of values read
+// of the current library, which the data engine installs while data
+// management runs (core/values/value_environment.h). The core's own answers (a mouse,
 // no printer, a colour screen of 1024 x 768, dialog base units 8 and 16, no
 // host; a cursor shown nowhere, no condition holding it back; every key up
 // and the US layout; the monotonic clock, 500 ms double clicks, silence, no
-// busy flag and no cancel) are installed by InstallSystemValueDefaults,
-// InstallCursorDefaults, InstallKeyboardDefaults and InstallTimeDefaults, both for runs
+// busy flag and no cancel; year base 1980, no library formats, the system's
+// date and time) are installed by InstallSystemValueDefaults,
+// InstallCursorDefaults, InstallKeyboardDefaults, InstallTimeDefaults and
+// InstallDateDefaults, both for runs
 // without the shell (InstallHeadlessHost) and by the application, which
 // puts its own answers in where it has them (the printer's name while the
 // printer device is set up, the window manager's key states once the main
@@ -26,6 +31,7 @@
 
 class CountedString;
 struct CursorRequest;
+struct DateTime;
 
 struct SystemValueSourceServices {
     Service<bool()> mousePresent{"SystemSources().values", "mousePresent"};
@@ -89,11 +95,22 @@ struct TimeSourceServices {
     Service<bool(bool allow)> pollForCancel{"SystemSources().time", "pollForCancel"};
 };
 
+// What values read of the current library and the clock: its year base for
+// two-digit years, its date formats by number, and the date and time now.
+struct DateSourceServices {
+    Service<int32_t()> libraryYearBase{"SystemSources().dates", "libraryYearBase"};
+    // The current library's date format number n; false when it has none.
+    Service<bool(int32_t number, CountedString& out)> libraryDateFormat{"SystemSources().dates",
+                                                                        "libraryDateFormat"};
+    Service<void(DateTime& out)> currentDateTime{"SystemSources().dates", "currentDateTime"};
+};
+
 struct SystemSourceTable {
     SystemValueSourceServices values;
     CursorSourceServices cursor;
     KeyboardSourceServices keyboard;
     TimeSourceServices time;
+    DateSourceServices dates;
 };
 
 // The process-wide table.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/host/program_state.h"
+#include "core/host/system_sources.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -194,7 +195,7 @@ int16_t StartDataManagement() {
     }
     g_context = context;
     InstallSystemVariableSettings(&context->m_settings);
-    ValueDefaults().libraryDateFormat = CurrentLibraryDateFormat;
+    SystemSources().dates.libraryDateFormat = CurrentLibraryDateFormat;
     DataSession* session = nullptr;
     code = context->CreateSession(session, nullptr);
     if (code != 0) {
@@ -215,7 +216,7 @@ void StopDataManagement() {
     DataContext* context = g_context;
     g_context = nullptr;
     InstallSystemVariableSettings(nullptr);
-    ValueDefaults().libraryDateFormat = nullptr;
+    SystemSources().dates.libraryDateFormat = DateDefaults::NoLibraryDateFormat;
     if (context != nullptr)
         CloseDataEnvironment(context);
     SetCurrentDataSession(nullptr);

@@ -8,6 +8,7 @@
 #include "core/text/keyboard_queries.h"
 #include "core/text/system_values.h"
 #include "core/text/tick_count.h"
+#include "core/values/value_environment.h"
 #include "method/run/run_state.h"
 #include "platform/draw/text.h"
 #include "shell/app/application_record.h"
@@ -181,6 +182,7 @@ void InstallProgramState() {
     InstallCursorDefaults();
     InstallKeyboardDefaults();
     InstallTimeDefaults();
+    InstallDateDefaults();
     SystemSources().time.pollForCancel = PollForCancel;
     InstallApplicationRecord();
     InstallProgramSettings();
