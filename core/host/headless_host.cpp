@@ -30,6 +30,8 @@ void InstallProgramStateStandIns() {
     a.actionQueue = [](ApplicationRecord*) { return static_cast<ActionQueue*>(nullptr); };
     a.methodQueue = [](ApplicationRecord*) { return static_cast<MethodQueue*>(nullptr); };
     a.commandLine = [](ApplicationRecord*) { return ""; };
+    a.dropMethodsOfLibrary = [](ApplicationRecord*, Library*) {};
+    a.queueMethod = [](ApplicationRecord*, std::unique_ptr<PendingAction>&) {};
     a.makeCommandAction = [](int16_t, std::unique_ptr<PendingAction>&) {};
     a.commandOfAction = [](const PendingAction*) { return static_cast<int16_t>(0); };
     a.runCommandAction = [](int32_t) {};

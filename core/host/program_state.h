@@ -96,6 +96,14 @@ struct ApplicationRecordServices {
                                                                       "methodQueue"};
     Service<const char*(ApplicationRecord* application)> commandLine{"ProgramState().application",
                                                                      "commandLine"};
+    // Drops every method waiting in the record's method queue when one of
+    // them belongs to the library: they cannot run once it is gone.
+    Service<void(ApplicationRecord* application, Library* library)> dropMethodsOfLibrary{
+        "ProgramState().application", "dropMethodsOfLibrary"};
+    // Appends the action (an execution context or a command action) to the
+    // record's method queue, which takes it; none without a queue.
+    Service<void(ApplicationRecord* application, std::unique_ptr<PendingAction>& action)> queueMethod{
+        "ProgramState().application", "queueMethod"};
     // Makes a command action for the action or method queue into out (the
     // stand-in makes none).
     Service<void(int16_t command, std::unique_ptr<PendingAction>& out)> makeCommandAction{

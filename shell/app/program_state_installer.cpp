@@ -9,6 +9,7 @@
 #include "core/text/system_values.h"
 #include "core/text/tick_count.h"
 #include "core/values/value_environment.h"
+#include "method/run/execution_context.h"
 #include "method/run/run_state.h"
 #include "platform/draw/text.h"
 #include "shell/app/application_record.h"
@@ -74,6 +75,21 @@ void InstallApplicationRecord() {
     };
     a.commandLine = [](ApplicationRecord* application) {
         return application != nullptr ? application->m_commandLine.c_str() : "";
+    };
+    a.dropMethodsOfLibrary = [](ApplicationRecord* application, Library* library) {
+        MethodQueue* queue = application != nullptr ? application->m_methodQueue.get() : nullptr;
+        if (queue == nullptr)
+            return;
+        for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next())
+            if (ExecutionContext::IsExecutionContext(action) &&
+                static_cast<ExecutionContext*>(action)->GetLibrary() == library) {
+                queue->DeleteAll();
+                return;
+            }
+    };
+    a.queueMethod = [](ApplicationRecord* application, std::unique_ptr<PendingAction>& action) {
+        if (application != nullptr && application->m_methodQueue != nullptr)
+            application->m_methodQueue->Push(std::move(action));
     };
     a.makeCommandAction = [](int16_t command, std::unique_ptr<PendingAction>& out) {
         out = std::make_unique<QueuedCommand>(command);
