@@ -1,8 +1,9 @@
 // What the lower layers ask of the main loop of the running program.
 //
-// The main loop (shell/app/main_loop.h) knows the main window it serves, and
+// The main loop (shell/app/main_loop.h) knows the main window it serves,
 // reads the mouse for the tracking loops of the windows and for the
-// built-in functions that test the buttons. The shell's services, the
+// built-in functions that test the buttons, and lets the debugger see the
+// break keys in dialogs. The shell's services, the
 // windows and the method language ask through this table, which the
 // application installs (InstallProgramState in
 // shell/app/program_state_installer.h). Without the shell the stand-ins of

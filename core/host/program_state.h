@@ -3,8 +3,8 @@
 // The application record (shell/app/application_record.h) is the one
 // process-wide object of the program: its main window and instance, its
 // queues, its settings record, the run state of the method language, the
-// help bar. The settings store, the program's files and the shell's
-// switches sit beside it. The core, the data engine, the library store, the
+// help bar. The settings store, the program's files, the shell's switches
+// and the component host's entries sit beside it. The core, the data engine, the library store, the
 // method language, the notation, the shell's services and the windows read
 // and change them through this table, which the application installs
 // (InstallProgramState in shell/app/program_state_installer.h); without the
@@ -23,8 +23,8 @@
 class ActionQueue;
 class ApplicationRecord;
 class BitSet;
-class ExternalManager;
 class CountedString;
+class ExternalManager;
 class HelpBar;
 class Library;
 class MethodQueue;
