@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/host/program_state.h"
+#include "core/host/screen_values.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
 #include "fields/template_fields.h"
@@ -18,7 +20,6 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
-#include "shell/app/platform_startup.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/windows/native_window.h"
@@ -54,7 +55,7 @@ int16_t ToolCaptionDifference() {
 // The control bitmap loaded at start-up decides whether fields take the
 // colours of the button face.
 bool ControlBitmapLoaded() {
-    return StandardBitmap() != nullptr;
+    return ScreenValues().standardBitmap() != nullptr;
 }
 
 ColourValue ButtonFace() {

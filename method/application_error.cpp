@@ -12,7 +12,6 @@
 #include "data/files/shared_error_text.h"
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
-#include "shell/app/application_record.h"
 
 namespace {
 
@@ -54,7 +53,7 @@ int32_t ReleaseReferenceIfHeld(VariableReference& reference) {
     return 0;
 }
 
-bool ApplicationRecord::SetErrorCodeAndText(int32_t number, const CountedString* text) {
+bool SetApplicationErrorCodeAndText(int32_t number, const CountedString* text) {
     Interpreter().executedLineCount = 0;
     String255 message;
     int32_t stored = number;
@@ -89,7 +88,7 @@ bool ApplicationRecord::SetErrorCodeAndText(int32_t number, const CountedString*
     return true;
 }
 
-void ApplicationRecord::GetErrorCodeAndText(int32_t& number, CountedString& text) {
+void GetApplicationErrorCodeAndText(int32_t& number, CountedString& text) {
     VariableReference reference;
     ErrorVariable(reference, ErrorNumberVariable);
     FullValueCell value;

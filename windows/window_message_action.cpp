@@ -1,7 +1,7 @@
 #include "windows/window_message_action.h"
 
 #include "core/host/action_result.h"
-#include "shell/app/application_record.h"
+#include "core/host/program_state.h"
 #include "shell/windows/native_window.h"
 #include "shell/windows/visual_object.h"
 
@@ -77,8 +77,7 @@ void WindowMessageAction::Deliver(ActionResult& result) {
         ++Count().run;
         Count().lastCode = static_cast<int16_t>(m_code);
         DeliveryGuard delivery(this);
-        if (ApplicationRecord* application = Application())
-            application->DeliverSystemEvent(static_cast<int16_t>(m_code), false);
+        ProgramState().application.deliverSystemEvent(static_cast<int16_t>(m_code), false);
         if (std::unique_ptr<PendingAction> replacement = delivery.TakeReplacement())
             result.Replace(std::move(replacement));
         return;

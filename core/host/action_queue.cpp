@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/host/action_services.h"
+#include "core/host/program_state.h"
 
 namespace {
 

@@ -3,9 +3,77 @@
 #include "core/host/action_services.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
+#include "core/host/main_loop_values.h"
+#include "core/host/missing_service.h"
 #include "core/host/output_channels.h"
+#include "core/host/program_menus.h"
+#include "core/host/program_state.h"
+#include "core/host/screen_values.h"
+#include "core/host/system_sources.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/service.h"
+
+namespace {
+
+const char* FirstMissingProgramState() {
+    const ApplicationRecordServices& a = ProgramState().application;
+    const ProgramSettingsServices& s = ProgramState().settings;
+    const ProgramFileServices& f = ProgramState().files;
+    const ExternalEntryServices& e = ProgramState().externals;
+    return FirstMissing(a.record, a.mainWindow, a.instance, a.embedded, a.setShellOption, a.helpBar,
+                        a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary,
+                        a.queueMethod, a.makeCommandAction, a.commandOfAction, a.runCommandAction,
+                        a.deliverSystemEvent, a.setErrorCodeAndText, a.removeLookupTablesOfLibrary,
+                        s.customColour, s.setCustomColour, s.settingsByte, s.setSettingsByte,
+                        s.isRegistryStore, s.readSettingText, s.singleInstance, s.shellFlags, f.programFolder,
+                        f.versionNumberText, f.commandLineFileName, f.identifierCharacters, f.helpFileExists,
+                        f.showHelpContext, f.showHelpKey, f.closeHelp, e.entryCount, e.numberNextEntry);
+}
+
+const char* FirstMissingScreenValue() {
+    const ScreenValueServices& v = ScreenValues();
+    return FirstMissing(v.screenMeasures, v.characterSize, v.nationalCharacters, v.threeDPen, v.windowColour,
+                        v.standardBitmap, v.fileNameAcceptedMessage, v.defaultFontSpec, v.screenFontFaces,
+                        v.documentWindowProcedure, v.hideCaretIfOwned, v.showCaretIfOwned, v.suspendCaret,
+                        v.resumeCaret, v.resumeCaretOfWindow);
+}
+
+const char* FirstMissingMainLoopValue() {
+    const MainLoopValueServices& m = MainLoopValues();
+    return FirstMissing(m.window, m.isMouseButtonStillDown, m.isMouseButtonDown, m.mousePoint,
+                        m.areMouseButtonsSwapped, m.debuggerBreakRequested);
+}
+
+const char* FirstMissingMainLoopHook() {
+    const MainLoopHookServices& h = MainLoopHooks();
+    return FirstMissing(h.deleteClosedWindows, h.syncFocusWithActiveWindow, h.closeEventCycle,
+                        h.deliverSystemEvent, h.updateAllWindows, h.flushAllPendingRedraws,
+                        h.isDocumentWindow, h.frontCancelTarget, h.clickOnCancelButton);
+}
+
+const char* FirstMissingSystemSource() {
+    const SystemValueSourceServices& v = SystemSources().values;
+    const CursorSourceServices& c = SystemSources().cursor;
+    const KeyboardSourceServices& k = SystemSources().keyboard;
+    const TimeSourceServices& t = SystemSources().time;
+    const DateSourceServices& d = SystemSources().dates;
+    return FirstMissing(v.mousePresent, v.printerName, v.screenHasColours, v.screenWidth, v.screenHeight,
+                        v.dialogBaseUnitX, v.dialogBaseUnitY, v.askHostText, c.display, c.contextHelpMode,
+                        c.frontWindowIsDocument, c.fieldHandlingEvent, c.cursorChangesOff,
+                        c.windowsVersion4Style, k.isKeyDown, k.isKeyDownNow, k.scanCodeToVirtualKey,
+                        k.characterToVirtualKey, k.characterToScanCode, t.milliseconds, t.doubleClickTime,
+                        t.beep, t.methodRanSincePump, t.pollForCancel, d.libraryYearBase, d.libraryDateFormat,
+                        d.currentDateTime);
+}
+
+const char* FirstMissingProgramMenu() {
+    const ProgramMenuServices& m = ProgramMenus();
+    return FirstMissing(m.builtInExists, m.placeOnMenuBar, m.removeFromMenuBar, m.isOnMenuBar, m.barPosition,
+                        m.orderKey, m.rebuild, m.lineText, m.setTitle, m.openNamed, m.findByCommand,
+                        m.installedStandardMenus);
+}
+
+} // namespace
 
 const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingActionService())
@@ -18,7 +86,17 @@ const char* FirstMissingHostService() {
         return missing;
     if (!OutputChannels().channelPath.Installed())
         return "OutputChannels().channelPath";
-    return nullptr;
+    if (const char* missing = FirstMissingProgramMenu())
+        return missing;
+    if (const char* missing = FirstMissingSystemSource())
+        return missing;
+    if (const char* missing = FirstMissingProgramState())
+        return missing;
+    if (const char* missing = FirstMissingScreenValue())
+        return missing;
+    if (const char* missing = FirstMissingMainLoopValue())
+        return missing;
+    return FirstMissingMainLoopHook();
 }
 
 void RequireHostInstalled() {

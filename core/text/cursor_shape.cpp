@@ -1,5 +1,7 @@
 #include "core/text/cursor_shape.h"
 
+#include "core/host/system_sources.h"
+
 namespace {
 
 // The standard shapes with their Windows numbers.
@@ -14,20 +16,17 @@ struct CursorState {
 };
 
 CursorState g_cursor;
-CursorDisplay g_display = nullptr;
-const CursorConditions* g_conditions = nullptr;
-
-bool Ask(bool (*CursorConditions::*condition)()) {
-    return g_conditions != nullptr && g_conditions->*condition != nullptr && (g_conditions->*condition)();
-}
-
 void Show(int32_t code) {
     g_cursor.current = code;
-    if (Ask(&CursorConditions::cursorChangesOff) || g_display == nullptr)
+    if (SystemSources().cursor.cursorChangesOff())
         return;
     CursorRequest request;
     if (CursorRequestForCode(code, request))
-        g_display(request);
+        SystemSources().cursor.display(request);
+}
+
+bool Never() {
+    return false;
 }
 
 } // namespace
@@ -57,7 +56,7 @@ bool CursorRequestForCode(int32_t code, CursorRequest& out) {
     case CursorCode::Library4:
         return library(4);
     case CursorCode::Help:
-        return Ask(&CursorConditions::windowsVersion4Style) ? system(IdcHelp) : library(7);
+        return SystemSources().cursor.windowsVersion4Style() ? system(IdcHelp) : library(7);
     case CursorCode::AppStarting:
         return system(IdcAppStarting);
     default:
@@ -68,7 +67,7 @@ bool CursorRequestForCode(int32_t code, CursorRequest& out) {
 }
 
 void SetCursorShape(int32_t code) {
-    if (Ask(&CursorConditions::contextHelpMode))
+    if (SystemSources().cursor.contextHelpMode())
         code = CursorCode::Help;
     if (code == CursorCode::Wait && g_cursor.current == CursorCode::Busy)
         return;
@@ -91,8 +90,8 @@ void SetCursorShape(int32_t code) {
         code = g_cursor.saved;
         break;
     default:
-        if (Ask(&CursorConditions::frontWindowIsDocument) &&
-            (g_cursor.locked || Ask(&CursorConditions::fieldHandlingEvent)))
+        if (SystemSources().cursor.frontWindowIsDocument() &&
+            (g_cursor.locked || SystemSources().cursor.fieldHandlingEvent()))
             return;
     }
     Show(code);
@@ -110,16 +109,14 @@ bool IsCursorLocked() {
     return g_cursor.locked;
 }
 
-CursorDisplay SetCursorDisplay(CursorDisplay display) {
-    CursorDisplay previous = g_display;
-    g_display = display;
-    return previous;
-}
-
-const CursorConditions* SetCursorConditions(const CursorConditions* conditions) {
-    const CursorConditions* previous = g_conditions;
-    g_conditions = conditions;
-    return previous;
+void InstallCursorDefaults() {
+    CursorSourceServices& cursor = SystemSources().cursor;
+    cursor.display = [](const CursorRequest&) {};
+    cursor.contextHelpMode = Never;
+    cursor.frontWindowIsDocument = Never;
+    cursor.fieldHandlingEvent = Never;
+    cursor.cursorChangesOff = Never;
+    cursor.windowsVersion4Style = Never;
 }
 
 void ResetCursorShapeState() {

@@ -9,9 +9,9 @@
 // 13 to 20 library cursors 8 to 15, 21 arrow with hourglass. Other codes are
 // recorded without changing the cursor.
 //
-// The shape reaches the screen through one display call that the window
-// manager connects (SetCursorDisplay); the conditions that hold requests
-// back are asked of the shell through SetCursorConditions.
+// The shape reaches the screen through one display call, and the conditions
+// that hold requests back are asked of the shell, both through the services
+// of SystemSources().cursor (core/host/system_sources.h).
 #pragma once
 
 #include <cstdint>
@@ -29,15 +29,6 @@ struct CursorRequest {
     uint32_t id = 0;
 };
 
-// The shell's answers to SetCursorShape; each may be null (false).
-struct CursorConditions {
-    bool (*contextHelpMode)();       // the help bar's context-help mode is on
-    bool (*frontWindowIsDocument)(); // the front window is an application's document (kind 700)
-    bool (*fieldHandlingEvent)();    // a field is handling an event
-    bool (*cursorChangesOff)();      // the shell records shapes without showing them
-    bool (*windowsVersion4Style)();  // the program runs in the Windows version 4 look
-};
-
 void SetCursorShape(int32_t code);
 int32_t CurrentCursorShape();
 
@@ -46,12 +37,10 @@ int32_t CurrentCursorShape();
 void SetCursorLock(bool locked);
 bool IsCursorLocked();
 
-// The display call; null shows nothing. Answers the previous one.
-using CursorDisplay = void (*)(const CursorRequest& request);
-CursorDisplay SetCursorDisplay(CursorDisplay display);
-
-// Replaces the conditions (null: none hold) and answers the previous ones.
-const CursorConditions* SetCursorConditions(const CursorConditions* conditions);
+// The core's own display and conditions (SystemSources().cursor in
+// core/host/system_sources.h): the shape is shown nowhere and no condition
+// holds a request back.
+void InstallCursorDefaults();
 
 // The request that a code shows, false for codes that show nothing.
 bool CursorRequestForCode(int32_t code, CursorRequest& out);

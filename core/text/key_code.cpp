@@ -1,5 +1,6 @@
 #include "core/text/key_code.h"
 
+#include "core/host/system_sources.h"
 #include "core/memory/counted_string.h"
 #include "core/text/keyboard_queries.h"
 #include "core/text/number_text.h"
@@ -101,7 +102,7 @@ void KeyCode::FromKeyNumber(uint8_t keyNumber) {
 }
 
 void KeyCode::FromCharacterMessage(uint8_t character, uint32_t messageParameter) {
-    const KeyboardQueries& keyboard = CurrentKeyboardQueries();
+    const KeyboardSourceServices& keyboard = SystemSources().keyboard;
     uint8_t scanCode = static_cast<uint8_t>(messageParameter >> 16);
     if (character < 32) {
         uint16_t key = keyboard.scanCodeToVirtualKey(scanCode);
@@ -230,7 +231,7 @@ void CurrentModifiersWithAltKeyCode(KeyCode& out) {
 }
 
 void InitShortcutTable() {
-    const KeyboardQueries& keyboard = CurrentKeyboardQueries();
+    const KeyboardSourceServices& keyboard = SystemSources().keyboard;
     for (int i = 0; i < ShortcutEntries; ++i) {
         uint8_t character = static_cast<uint8_t>(ShortcutCharacters[i]);
         g_shortcuts[i].keyNumber = FirstShortcutKey + 1 + i;
@@ -263,17 +264,17 @@ uint16_t KeyNumberToVirtualKey(uint8_t keyNumber) {
 
 bool IsKeyNumberDown(uint8_t keyNumber) {
     uint16_t key = KeyNumberToVirtualKey(keyNumber);
-    return key != 0 && CurrentKeyboardQueries().isKeyDownNow(key);
+    return key != 0 && SystemSources().keyboard.isKeyDownNow(key);
 }
 
 bool IsModifierDown(int modifier) {
     switch (modifier) {
     case 16:
-        return CurrentKeyboardQueries().isKeyDown(VirtualKey::Shift);
+        return SystemSources().keyboard.isKeyDown(VirtualKey::Shift);
     case 17:
-        return CurrentKeyboardQueries().isKeyDown(VirtualKey::Menu);
+        return SystemSources().keyboard.isKeyDown(VirtualKey::Menu);
     case 18:
-        return CurrentKeyboardQueries().isKeyDown(VirtualKey::Control);
+        return SystemSources().keyboard.isKeyDown(VirtualKey::Control);
     default:
         return false;
     }

@@ -1,10 +1,8 @@
 #include "core/text/keyboard_queries.h"
 
-namespace {
+#include "core/host/system_sources.h"
 
-bool NoKeyDown(uint16_t) {
-    return false;
-}
+namespace {
 
 // Scan codes of the US layout: index is the scan code, value the character
 // of the key without Shift (0 for none).
@@ -92,23 +90,29 @@ uint8_t UsCharacterToScanCode(uint8_t character) {
     return 0;
 }
 
-constexpr KeyboardQueries StandIn = {NoKeyDown, NoKeyDown, UsScanCodeToVirtualKey, UsCharacterToVirtualKey,
-                                     UsCharacterToScanCode};
-
-const KeyboardQueries* g_state = &StandIn;
-
 } // namespace
 
-const KeyboardQueries& StandInKeyboardQueries() {
-    return StandIn;
+bool KeyboardDefaults::NoKeyDown(uint16_t) {
+    return false;
 }
 
-const KeyboardQueries& CurrentKeyboardQueries() {
-    return *g_state;
+uint16_t KeyboardDefaults::ScanCodeToVirtualKey(uint8_t scanCode) {
+    return UsScanCodeToVirtualKey(scanCode);
 }
 
-const KeyboardQueries* SetKeyboardQueries(const KeyboardQueries* state) {
-    const KeyboardQueries* previous = g_state;
-    g_state = state != nullptr ? state : &StandIn;
-    return previous;
+int16_t KeyboardDefaults::CharacterToVirtualKey(uint8_t character) {
+    return UsCharacterToVirtualKey(character);
+}
+
+uint8_t KeyboardDefaults::CharacterToScanCode(uint8_t character) {
+    return UsCharacterToScanCode(character);
+}
+
+void InstallKeyboardDefaults() {
+    KeyboardSourceServices& keyboard = SystemSources().keyboard;
+    keyboard.isKeyDown = KeyboardDefaults::NoKeyDown;
+    keyboard.isKeyDownNow = KeyboardDefaults::NoKeyDown;
+    keyboard.scanCodeToVirtualKey = KeyboardDefaults::ScanCodeToVirtualKey;
+    keyboard.characterToVirtualKey = KeyboardDefaults::CharacterToVirtualKey;
+    keyboard.characterToScanCode = KeyboardDefaults::CharacterToScanCode;
 }

@@ -6,6 +6,7 @@
 #include <sys/sysinfo.h>
 #include <unordered_map>
 
+#include "core/host/system_sources.h"
 #include "core/memory/allocation.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/character_table.h"
@@ -22,18 +23,11 @@ constexpr int32_t StandInBaseUnitY = 16;
 // The most a host's text gives.
 constexpr int32_t HostTextLimit = 255;
 
-const SystemValueSources* g_sources = nullptr;
 std::string g_commandLine;
 
 std::unordered_map<const void*, int32_t>& HostBlocks() {
     static std::unordered_map<const void*, int32_t> blocks;
     return blocks;
-}
-
-template <typename Result, typename Source> Result Ask(Source source, Result fallback) {
-    if (g_sources == nullptr || g_sources->*source == nullptr)
-        return fallback;
-    return (g_sources->*source)();
 }
 
 int32_t ClampToInteger(int64_t value) {
@@ -48,7 +42,7 @@ void ReadHostText(CountedString& out) {
     out.SetLength(0);
     if (!IsEmbedded())
         return;
-    void* block = Ask<void*>(&SystemValueSources::askHostText, nullptr);
+    void* block = SystemSources().values.askHostText();
     int32_t size = HostBlockSize(block);
     if (size < 0)
         return;
@@ -92,23 +86,22 @@ bool ReadSystemValue(int16_t code, SystemValue& out) {
     MemoryFigures memory;
     switch (code) {
     case 100:
-        out.number = Ask(&SystemValueSources::mousePresent, true) ? 1 : 0;
+        out.number = SystemSources().values.mousePresent() ? 1 : 0;
         return true;
     case 101:
         out.isText = true;
-        if (g_sources != nullptr && g_sources->printerName != nullptr)
-            g_sources->printerName(out.text);
+        SystemSources().values.printerName(out.text);
         if (WindowsToStoredTable().IsActive())
             WindowsToStoredTable().TranslateBytes(out.text.Text(), out.text.Length());
         return true;
     case 102:
-        out.number = Ask(&SystemValueSources::screenHasColours, true) ? 1 : 0;
+        out.number = SystemSources().values.screenHasColours() ? 1 : 0;
         return true;
     case 104:
-        out.number = Ask(&SystemValueSources::screenWidth, StandInScreenWidth);
+        out.number = SystemSources().values.screenWidth();
         return true;
     case 105:
-        out.number = Ask(&SystemValueSources::screenHeight, StandInScreenHeight);
+        out.number = SystemSources().values.screenHeight();
         return true;
     case 106:
     case 107:
@@ -133,10 +126,10 @@ bool ReadSystemValue(int16_t code, SystemValue& out) {
         return false;
 #endif
     case 120:
-        out.number = Ask(&SystemValueSources::dialogBaseUnitX, StandInBaseUnitX);
+        out.number = SystemSources().values.dialogBaseUnitX();
         return true;
     case 121:
-        out.number = Ask(&SystemValueSources::dialogBaseUnitY, StandInBaseUnitY);
+        out.number = SystemSources().values.dialogBaseUnitY();
         return true;
     case 200:
         out.number = IsEmbedded() ? 1 : 0;
@@ -165,10 +158,20 @@ bool GetSystemValue(int16_t code, ValueCell& out) {
     return true;
 }
 
-const SystemValueSources* SetSystemValueSources(const SystemValueSources* sources) {
-    const SystemValueSources* previous = g_sources;
-    g_sources = sources;
-    return previous;
+void SystemValueDefaults::PrinterName(CountedString& out) {
+    out.SetLength(0);
+}
+
+void InstallSystemValueDefaults() {
+    SystemValueSourceServices& values = SystemSources().values;
+    values.mousePresent = [] { return true; };
+    values.printerName = SystemValueDefaults::PrinterName;
+    values.screenHasColours = [] { return true; };
+    values.screenWidth = [] { return StandInScreenWidth; };
+    values.screenHeight = [] { return StandInScreenHeight; };
+    values.dialogBaseUnitX = [] { return StandInBaseUnitX; };
+    values.dialogBaseUnitY = [] { return StandInBaseUnitY; };
+    values.askHostText = [] { return static_cast<void*>(nullptr); };
 }
 
 void SetProgramCommandLine(const char* commandLine) {

@@ -39,20 +39,14 @@ bool ReadSystemValue(int16_t code, SystemValue& out);
 // without a value.
 bool GetSystemValue(int16_t code, ValueCell& out);
 
-// What the window manager and the shell answer; any entry may be null.
-struct SystemValueSources {
-    bool (*mousePresent)();
-    void (*printerName)(CountedString& out);
-    bool (*screenHasColours)();
-    int32_t (*screenWidth)();
-    int32_t (*screenHeight)();
-    int32_t (*dialogBaseUnitX)();
-    int32_t (*dialogBaseUnitY)();
-    // Asks the embedding host for its text (message 1424 with wParam 9 to
-    // the main window's parent); the answer is a block the host filled.
-    void* (*askHostText)();
-};
-const SystemValueSources* SetSystemValueSources(const SystemValueSources* sources);
+// The core's own answers to the sources of the system values
+// (SystemSources().values in core/host/system_sources.h): a mouse, no
+// printer, a colour screen of 1024 x 768, dialog base units 8 and 16, no
+// host text. InstallSystemValueDefaults installs every one.
+void InstallSystemValueDefaults();
+namespace SystemValueDefaults {
+void PrinterName(CountedString& out);
+}
 
 // The command line, kept by start-up.
 void SetProgramCommandLine(const char* commandLine);

@@ -2,34 +2,17 @@
 
 #include <ctime>
 
+#include "core/host/system_sources.h"
 #include "core/host/user_dialogs.h"
 
 namespace {
 
-// The coarse monotonic clock moves in steps of the kernel's timer tick (a
-// few milliseconds), far finer than a sixtieth of a second, and is read
-// without asking the hardware: loops that test for the break key read it
-// at every turn.
-int64_t MonotonicMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+TimeSourceServices& Time() {
+    return SystemSources().time;
 }
 
-uint32_t StandardDoubleClickTime() {
-    return 500;
-}
-void Silence() {}
-bool NotBusy() {
-    return false;
-}
-bool ShellPoll(bool allow) {
-    return UserDialogs().pollForCancel(allow);
-}
-
-constexpr TimeSource StandIn = {MonotonicMilliseconds, StandardDoubleClickTime, Silence, NotBusy, ShellPoll};
-
-const TimeSource* g_source = &StandIn;
+// The clock that timed the last poll by time.
+Service<int64_t()>::Function g_lastClock = nullptr;
 int32_t g_lastIdlePoll = 0;
 uint32_t g_idlePolls = 0;
 
@@ -42,7 +25,7 @@ int32_t TicksOf(int64_t milliseconds) {
 // TickCount and TicksSince, which the break test of loops reaches here
 // without a call.
 int32_t Ticks() {
-    return TicksOf(g_source->milliseconds());
+    return TicksOf(Time().milliseconds());
 }
 
 int32_t TicksBetween(int32_t start, int32_t end) {
@@ -57,16 +40,35 @@ int32_t TicksFrom(int32_t start) {
     return TicksBetween(start, Ticks());
 }
 
+// Whether the clock and the busy flag are the core's own.
+bool CoreTimeInstalled() {
+    return Time().milliseconds.Installation() == TimeDefaults::Milliseconds &&
+           Time().methodRanSincePump.Installation() == TimeDefaults::NotBusy;
+}
+
 } // namespace
 
-const TimeSource* SetTimeSource(const TimeSource* source) {
-    const TimeSource* previous = g_source;
-    g_source = source != nullptr ? source : &StandIn;
-    // The last poll was timed by the clock given up: the new one may stand
-    // anywhere, so the next idle wait polls as the first one did.
-    if (g_source != previous)
-        g_lastIdlePoll = 0;
-    return previous;
+// The coarse monotonic clock moves in steps of the kernel's timer tick (a
+// few milliseconds), far finer than a sixtieth of a second, and is read
+// without asking the hardware: loops that test for the break key read it
+// at every turn.
+int64_t TimeDefaults::Milliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool TimeDefaults::NotBusy() {
+    return false;
+}
+
+void InstallTimeDefaults() {
+    TimeSourceServices& time = SystemSources().time;
+    time.milliseconds = TimeDefaults::Milliseconds;
+    time.doubleClickTime = [] { return 500u; };
+    time.beep = [] {};
+    time.methodRanSincePump = TimeDefaults::NotBusy;
+    time.pollForCancel = [](bool) { return false; };
 }
 
 int32_t TickCount() {
@@ -78,18 +80,25 @@ int32_t TicksSince(int32_t start) {
 }
 
 int32_t DoubleClickTicks() {
-    return static_cast<int32_t>(g_source->doubleClickTime() * 60 / 1000);
+    return static_cast<int32_t>(Time().doubleClickTime() * 60 / 1000);
 }
 
 IdleWaitDue IdleWaitTest(bool allowPoll, int32_t interval) {
-    // The stand-in is never busy and reads its clock without a call
-    // through the source.
-    bool standIn = g_source == &StandIn;
-    if (!standIn && g_source->methodRanSincePump() && allowPoll)
+    // The last poll was timed by a clock given up: the new one may stand
+    // anywhere, so the next idle wait polls as the first one did.
+    Service<int64_t()>::Function clock = Time().milliseconds.Installation();
+    if (clock != g_lastClock) {
+        g_lastClock = clock;
+        g_lastIdlePoll = 0;
+    }
+    // The core's own answers are never busy and read the clock without a
+    // call through the service.
+    bool own = CoreTimeInstalled();
+    if (!own && Time().methodRanSincePump() && allowPoll)
         return IdleWaitDue::Busy;
     if (interval < 0)
         return IdleWaitDue::No;
-    int32_t now = standIn ? TicksOf(MonotonicMilliseconds()) : Ticks();
+    int32_t now = own ? TicksOf(TimeDefaults::Milliseconds()) : Ticks();
     return TicksBetween(g_lastIdlePoll, now) > interval ? IdleWaitDue::ByTime : IdleWaitDue::No;
 }
 
@@ -99,12 +108,12 @@ bool IdleWaitPoll(IdleWaitDue due, bool allowPoll) {
     if (due == IdleWaitDue::ByTime)
         g_lastIdlePoll = Ticks();
     ++g_idlePolls;
-    return g_source->pollForCancel(allowPoll);
+    return Time().pollForCancel(allowPoll);
 }
 
 int32_t IdleWaitTestsSkipped() {
     // Sixteen short turns take far less than a step of the coarse clock.
-    return g_source == &StandIn ? 15 : 0;
+    return CoreTimeInstalled() ? 15 : 0;
 }
 
 bool IdleWait(bool allowPoll, int32_t interval) {
@@ -116,5 +125,5 @@ uint32_t IdlePollCount() {
 }
 
 void Beep() {
-    g_source->beep();
+    Time().beep();
 }

@@ -4,24 +4,21 @@
 // Ticks count from a 64-bit monotonic clock, so they never jump; the 32-bit
 // count that callers keep wraps after about 2.3 years, and TicksSince gives
 // the ticks between two counts across a wrap. The clock and the other
-// system answers can be replaced by the display (the headless display's
-// virtual clock) through SetTimeSource.
+// system answers are services of the host (SystemSources().time), which a
+// test or the display (the headless display's virtual clock) can replace.
 #pragma once
 
 #include <cstdint>
 
-struct TimeSource {
-    int64_t (*milliseconds)();         // a monotonic clock in milliseconds
-    uint32_t (*doubleClickTime)();     // the double-click time in milliseconds
-    void (*beep)();                    // the standard system sound
-    bool (*methodRanSincePump)();      // the interpreter's busy flag
-    bool (*pollForCancel)(bool allow); // the pump of long operations
-};
-
-// Replaces the time source (null restores the stand-in: the system's
-// monotonic clock, 500 ms double clicks, silence, no busy flag and the
-// shell's PollForCancel); answers the previous one.
-const TimeSource* SetTimeSource(const TimeSource* source);
+// The core's own time answers (SystemSources().time in
+// core/host/system_sources.h): the system's coarse monotonic clock, 500 ms
+// double clicks, silence, no busy flag and no cancel. InstallTimeDefaults
+// installs every one.
+void InstallTimeDefaults();
+namespace TimeDefaults {
+int64_t Milliseconds();
+bool NotBusy();
+} // namespace TimeDefaults
 
 int32_t TickCount();
 // Ticks from start to now; one less when the count has wrapped past start.
@@ -41,10 +38,10 @@ enum class IdleWaitDue : uint8_t { No, Busy, ByTime };
 IdleWaitDue IdleWaitTest(bool allowPoll, int32_t interval);
 bool IdleWaitPoll(IdleWaitDue due, bool allowPoll);
 // For such a loop whose turns take a few microseconds at most and run
-// nothing else: how many turns in a row may skip IdleWaitTest. The
-// stand-in clock moves in steps of milliseconds and has no busy flag, so
-// it cannot tell a test made a few turns later; any other source is asked
-// at every turn (0).
+// nothing else: how many turns in a row may skip IdleWaitTest. The core's
+// own clock moves in steps of milliseconds and has no busy flag, so it
+// cannot tell a test made a few turns later; any other clock or busy flag
+// is asked at every turn (0).
 int32_t IdleWaitTestsSkipped();
 // How many polls IdleWait has made: while the count stays, none of its
 // polls has dispatched anything.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/host/system_sources.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/row_services.h"
 #include "core/values/date_format.h"
@@ -188,12 +189,11 @@ void ValueCell::ClearDateFormat() {
 void GetDefaultDateFormat(const void*, uint8_t subtype, CountedString& out) {
     uint8_t s = subtype == SubtypeNotGiven ? SubtypeDefaultDate : subtype;
     uint8_t low = s & 7;
-    ValueEnvironment& environment = ValueDefaults();
     if (low <= 2)
         DefaultDateFormat(0, out);
     else if (low == 6)
         DefaultDateFormat(1, out);
-    else if (environment.libraryDateFormat == nullptr || !environment.libraryDateFormat(s / 8, out))
+    else if (!SystemSources().dates.libraryDateFormat(s / 8, out))
         DefaultDateFormat(2, out);
     if (!IsCodedDateFormat(out))
         ConvertDateFormatWords(out, false);

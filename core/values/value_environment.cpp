@@ -1,5 +1,6 @@
 #include "core/values/value_environment.h"
 
+#include "core/host/system_sources.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/date_time.h"
 #include "core/text/resource_text.h"
@@ -87,17 +88,23 @@ void* CheckedContainer(void* container, int16_t error) {
     return nullptr;
 }
 
+bool DateDefaults::NoLibraryDateFormat(int32_t, CountedString&) {
+    return false;
+}
+
+void InstallDateDefaults() {
+    DateSourceServices& dates = SystemSources().dates;
+    dates.libraryYearBase = [] { return DefaultYearBase; };
+    dates.libraryDateFormat = DateDefaults::NoLibraryDateFormat;
+    dates.currentDateTime = GetCurrentDateTime;
+}
+
 int32_t CurrentYearBase() {
-    ValueEnvironment& environment = ValueDefaults();
-    return environment.libraryYearBase != nullptr ? environment.libraryYearBase() : DefaultYearBase;
+    return SystemSources().dates.libraryYearBase();
 }
 
 void CurrentDateTime(DateTime& out) {
-    ValueEnvironment& environment = ValueDefaults();
-    if (environment.currentDateTime != nullptr)
-        environment.currentDateTime(out);
-    else
-        GetCurrentDateTime(out);
+    SystemSources().dates.currentDateTime(out);
 }
 
 void DefaultDateFormat(int index, CountedString& out) {

@@ -6,7 +6,8 @@
 // when LoadValueTexts is called at start-up). The data context and the
 // library install their settings here when they become current; until then
 // the defaults below apply: the date formats of resource texts 707, 708 and
-// 680 or 681, 12 significant digits, year base 1980, no library formats.
+// 680 or 681, 12 significant digits. The current library's year base and
+// date formats and the clock are host services (SystemSources().dates).
 #pragma once
 
 #include <cstdint>
@@ -51,17 +52,19 @@ struct ValueEnvironment {
     bool defaultDateFormatsSet = false;
     // Significant digits of number texts in the general form.
     int16_t significantDigits = 12;
-    // The current library's year base for two-digit years; null when there is
-    // no current library.
-    int32_t (*libraryYearBase)() = nullptr;
-    // The current library's date format number n; null or false when it has
-    // none.
-    bool (*libraryDateFormat)(int32_t number, CountedString& out) = nullptr;
-    // The current date and time (GetCurrentDateTime unless replaced).
-    void (*currentDateTime)(DateTime& out) = nullptr;
 };
 
 ValueEnvironment& ValueDefaults();
+
+// The core's own answers of what values read of the current library and the
+// clock (SystemSources().dates in core/host/system_sources.h): year base
+// 1980, no library date formats, the system's date and time.
+// InstallDateDefaults installs every one; the data engine puts the current
+// library's formats in while data management runs.
+void InstallDateDefaults();
+namespace DateDefaults {
+bool NoLibraryDateFormat(int32_t number, CountedString& out);
+}
 
 // The year base for two-digit years when a format gives none.
 int32_t CurrentYearBase();

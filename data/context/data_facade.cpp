@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/host/program_state.h"
+#include "core/host/system_sources.h"
 #include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
@@ -30,7 +32,6 @@
 #include "data/files/shared_error_text.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
-#include "shell/app/application_record.h"
 
 uint8_t FlushAfterUpdate = 0;
 
@@ -194,7 +195,7 @@ int16_t StartDataManagement() {
     }
     g_context = context;
     InstallSystemVariableSettings(&context->m_settings);
-    ValueDefaults().libraryDateFormat = CurrentLibraryDateFormat;
+    SystemSources().dates.libraryDateFormat = CurrentLibraryDateFormat;
     DataSession* session = nullptr;
     code = context->CreateSession(session, nullptr);
     if (code != 0) {
@@ -215,7 +216,7 @@ void StopDataManagement() {
     DataContext* context = g_context;
     g_context = nullptr;
     InstallSystemVariableSettings(nullptr);
-    ValueDefaults().libraryDateFormat = nullptr;
+    SystemSources().dates.libraryDateFormat = DateDefaults::NoLibraryDateFormat;
     if (context != nullptr)
         CloseDataEnvironment(context);
     SetCurrentDataSession(nullptr);
@@ -866,7 +867,7 @@ int16_t ReportDataError(int16_t code) {
     case RecordHeldByAnotherBuffer:
     case DuplicateKey:
     case RequiredValueMissing:
-        ApplicationRecord::SetErrorCodeAndText(code, nullptr);
+        ProgramState().application.setErrorCodeAndText(code, nullptr);
         result = 0;
         break;
     default:

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/host/program_state.h"
 #include "core/host/user_dialogs.h"
 #include "data/data_errors.h"
 #include "data/files/disk_file.h"
 #include "platform/base/last_error.h"
-#include "shell/app/settings_store.h"
 
 using namespace platform;
 
@@ -137,7 +137,7 @@ std::string PortDevicePath(const CountedString& portName) {
     if (name.empty())
         return std::string();
     std::string device;
-    if (ReadSettingText(PortsSection, name.c_str(), device) && !device.empty())
+    if (ProgramState().settings.readSettingText(PortsSection, name.c_str(), device) && !device.empty())
         return device;
     for (const DefaultPort& port : DefaultPorts)
         if (name == port.name)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/host/debugger_services.h"
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/text/bit_set.h"
 #include "core/text/resource_text.h"
@@ -19,8 +20,6 @@
 #include "library/store/class_transfer.h"
 #include "library/store/item_cache.h"
 #include "library/store/library_hooks.h"
-#include "shell/app/application_record.h"
-#include "shell/app/platform_startup.h"
 
 ClassBrowserOperations& ClassBrowsers() {
     static ClassBrowserOperations operations;
@@ -72,16 +71,15 @@ bool IsProtected(Library* library, int32_t item) {
 }
 
 void PushEditorRequest(int32_t kind, Library* library, int32_t item, int32_t position) {
-    ApplicationRecord* application = Application();
-    if (application == nullptr || application->m_actionQueue == nullptr)
+    ActionQueue* actions = ProgramState().application.actionQueue(ProgramState().application.record());
+    if (actions == nullptr)
         return;
-    application->m_actionQueue->PushFront(std::make_unique<EditorRequest>(kind, library, item, position));
+    actions->PushFront(std::make_unique<EditorRequest>(kind, library, item, position));
 }
 
 void PushCommandAction(int16_t command) {
-    ApplicationRecord* application = Application();
-    if (application != nullptr && application->m_actionQueue != nullptr)
-        application->m_actionQueue->PushFront(std::make_unique<QueuedCommand>(command));
+    if (ActionQueue* actions = ProgramState().application.actionQueue(ProgramState().application.record()))
+        actions->PushFront(MakeCommandAction(command));
 }
 
 int32_t OpenCount(const Service<int32_t(Library*, int32_t)>& service, Library* library, int32_t item) {
@@ -384,7 +382,7 @@ bool CheckFileClassName(CountedString& name) {
             name.Text()[position - 1] = '_';
     if (name.IsEmpty() || name.At(1) < 'A')
         return false;
-    const BitSet& identifiers = IdentifierCharacters();
+    const BitSet& identifiers = *ProgramState().files.identifierCharacters();
     for (int32_t position = 1; position <= name.Length(); ++position)
         if (!identifiers.Test(name.At(position)))
             return false;

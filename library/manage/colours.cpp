@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
 #include "library/content/sectioned_record.h"
@@ -10,8 +11,6 @@
 #include "library/store/library.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/gdi_types.h"
-#include "shell/app/application_record.h"
-#include "shell/app/settings_record.h"
 
 namespace {
 
@@ -89,10 +88,7 @@ uint32_t Read32(const uint8_t* at) {
 // The default user colours of the program settings (the fresh record's
 // when the program has none).
 uint32_t SettingsUserColour(int n) {
-    ApplicationRecord* application = Application();
-    if (application != nullptr)
-        return application->m_settings.Colour(n);
-    return DefaultCustomColours[n - 1];
+    return ProgramState().settings.customColour(n);
 }
 
 const uint16_t* MapOf(Library* library) {
@@ -354,10 +350,9 @@ int16_t SaveColours(Library* library) {
         return 0;
     int16_t error =
         WriteSystemTable(library, SystemTableColours, MakeColourRecordBlock(library->m_colours + 1));
-    ApplicationRecord* application = Application();
-    if (error == 0 && application != nullptr)
+    if (error == 0)
         for (int n = 1; n <= UserColourCount; ++n)
-            application->m_settings.SetColour(n, library->m_colours[n]);
+            ProgramState().settings.setCustomColour(n, library->m_colours[n]);
     return error;
 }
 

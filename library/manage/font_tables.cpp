@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/host/screen_values.h"
 #include "core/memory/counted_string.h"
 #include "library/manage/open_libraries.h"
 #include "library/manage/system_tables.h"
@@ -12,7 +13,6 @@
 #include "platform/draw/gdi_types.h"
 #include "platform/draw/text.h"
 #include "platform/gui/menus.h"
-#include "shell/app/default_fonts.h"
 
 namespace {
 
@@ -204,9 +204,8 @@ void FillFontList(std::vector<std::string>& lines, bool printer) {
     // Printers list the faces the screen has: both render through the same
     // font engine.
     (void)printer;
-    auto list = std::make_unique<FontEnumList>();
-    list->skipDuplicates = 1;
-    platform::EnumFonts(nullptr, nullptr, FontEnumerationProc, reinterpret_cast<intptr_t>(list.get()));
+    std::vector<ScreenFontFace> faces;
+    ScreenValues().screenFontFaces(faces);
     lines.clear();
     auto line = [&](const std::string& face, uint16_t type) {
         std::string text;
@@ -219,9 +218,8 @@ void FillFontList(std::vector<std::string>& lines, bool printer) {
         lines.push_back(text);
     };
     line(SystemFixedFace, 0);
-    for (int n = 0; n < list->count; ++n)
-        line(std::string(reinterpret_cast<const char*>(list->names[n].Text()), list->names[n].Length()),
-             list->fontTypes[n]);
+    for (const ScreenFontFace& face : faces)
+        line(face.face, face.fontType);
 }
 
 void SystemFontMetrics(int16_t& width, int16_t& second, int16_t& height, int16_t& fourth) {

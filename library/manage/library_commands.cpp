@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/program_state.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/text/resource_text.h"
@@ -20,7 +21,6 @@
 #include "library/store/class_transfer.h"
 #include "library/store/item_cache.h"
 #include "library/store/library.h"
-#include "shell/app/application_record.h"
 
 namespace {
 
@@ -74,16 +74,16 @@ Library* RunningLibrary(const ItemAddress& address, int32_t& item) {
 
 // Carries out the queued command actions 701 of the main queue.
 void CarryOutPendingLayouts() {
-    ApplicationRecord* application = Application();
-    if (application == nullptr || application->m_actionQueue == nullptr)
+    ActionQueue* actions = ProgramState().application.actionQueue(ProgramState().application.record());
+    if (actions == nullptr)
         return;
-    ActionQueue& queue = *application->m_actionQueue;
+    ActionQueue& queue = *actions;
     for (;;) {
         PendingAction* found = nullptr;
         for (PendingAction* action = queue.Front(); action != nullptr && found == nullptr;
              action = action->Next())
             if (action->Kind() == PendingActionCommand &&
-                static_cast<QueuedCommand*>(action)->Command() == CommandActionPendingLayout)
+                ProgramState().application.commandOfAction(action) == CommandActionPendingLayout)
                 found = action;
         if (found == nullptr)
             return;
@@ -260,14 +260,14 @@ int16_t ClassCommand(uint16_t command, CommandLine& line, const ItemAddress& add
     case CommandReportWindow2: {
         bool second = command == CommandReportWindow2;
         ReportWindowRequests(second ? 1 : 0) = ReportWindowRequest{library, item};
-        auto action =
-            std::make_unique<QueuedCommand>(second ? CommandActionReportWindow2 : CommandActionReportWindow);
+        auto action = MakeCommandAction(second ? CommandActionReportWindow2 : CommandActionReportWindow);
         Library* contextLibrary = nullptr;
         int32_t contextClass = 0;
         if (RunTimeAccess().contexts.running(address, contextLibrary, contextClass))
             RunTimeAccess().contexts.post(address, std::move(action));
-        else if (ApplicationRecord* application = Application(); application && application->m_actionQueue)
-            application->m_actionQueue->PushFront(std::move(action));
+        else if (ActionQueue* actions =
+                     ProgramState().application.actionQueue(ProgramState().application.record()))
+            actions->PushFront(std::move(action));
         SetFlag(false);
         return 0;
     }
@@ -380,7 +380,7 @@ int16_t RestoreCurrentLibrary(const ItemAddress&, int32_t word1, intptr_t word2,
         return 0;
     auto* library = reinterpret_cast<Library*>(word2);
     if (OpenLibraries::Contains(library) && library != LibraryState().Current())
-        SetCurrentLibrary(Application(), library, true);
+        SetCurrentLibrary(ProgramState().application.record(), library, true);
     return 0;
 }
 
@@ -411,7 +411,7 @@ int16_t ExecuteLibraryClassCommands(CommandLine& line, const ItemAddress& addres
                                                                      CommandMakeLibraryCurrent,
                                                                      reinterpret_cast<intptr_t>(current)))
                 return error;
-            SetCurrentLibrary(Application(), library, true);
+            SetCurrentLibrary(ProgramState().application.record(), library, true);
         }
         return 0;
     }
@@ -422,7 +422,7 @@ int16_t ExecuteLibraryClassCommands(CommandLine& line, const ItemAddress& addres
 
 int16_t ExecuteLibraryOpenCloseCommands(CommandLine& line, const ItemAddress& address) {
     uint16_t command = RunTimeAccess().commandLines.command(line);
-    ApplicationRecord* application = Application();
+    ApplicationRecord* application = ProgramState().application.record();
     String255 text;
     RunTimeAccess().commandLines.parameterText(line, address, text);
     if (command == CommandCloseLibraryNamed) {
@@ -466,6 +466,6 @@ int16_t ExecuteLibraryOpenCloseCommands(CommandLine& line, const ItemAddress& ad
     if (error == LibraryNameTaken || error == ErrorOutOfMemory)
         return error;
     if (error != 0)
-        ApplicationRecord::SetErrorCodeAndText(error, nullptr);
+        ProgramState().application.setErrorCodeAndText(error, nullptr);
     return 0;
 }

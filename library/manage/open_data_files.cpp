@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/host/action_services.h"
+#include "core/host/program_menus.h"
+#include "core/host/program_state.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
@@ -20,18 +22,15 @@
 #include "method/run/method_queue.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
-#include "shell/app/application_record.h"
-#include "shell/app/command_line.h"
-#include "shell/app/startup_services.h"
 
 namespace {
 
 MethodQueue* MethodQueueOf(ApplicationRecord* application) {
-    return application != nullptr ? application->m_methodQueue.get() : nullptr;
+    return ProgramState().application.methodQueue(application);
 }
 
 ActionQueue* ActionQueueOf(ApplicationRecord* application) {
-    return application != nullptr ? application->m_actionQueue.get() : nullptr;
+    return ProgramState().application.actionQueue(application);
 }
 
 // A window-message action of the application, run at once.
@@ -109,7 +108,7 @@ DataFileStateRecord& DataFileState() {
 
 void MakeUniqueDataFileAlias(const CountedString& fileName, CountedString& out) {
     MakeUniqueName(fileName, out, [](const CountedString& name) {
-        return OpenDataFiles::FindByName(Application(), name) != nullptr;
+        return OpenDataFiles::FindByName(ProgramState().application.record(), name) != nullptr;
     });
 }
 
@@ -310,15 +309,16 @@ void OpenStartupLibraries(ApplicationRecord* application) {
         OpenLibrary(application, library, fileName, nullptr, false, request.closeOthers != 0,
                     request.stayOpen != 0, nullptr, nullptr, false, false);
         if (MethodQueue* methods = MethodQueueOf(application))
-            methods->Push(std::make_unique<QueuedCommand>(CommandOpenStartupLibraries));
+            methods->Push(MakeCommandAction(CommandOpenStartupLibraries));
         if (library != nullptr)
             RunStartupItem(application, library, request.install != 0 && !alt, request.run != 0 && !alt);
         return;
     }
     String255 name;
     void* second = nullptr;
-    const char* commandLine = application != nullptr ? application->m_commandLine.c_str() : "";
-    if (!DataFileState().StartupDone() && CommandLineParser::Next(commandLine, name, &second)) {
+    const char* commandLine = ProgramState().application.commandLine(application);
+    if (!DataFileState().StartupDone() &&
+        ProgramState().files.commandLineFileName(commandLine, name, &second)) {
         Library* library = nullptr;
         OpenLibrary(application, library, name, nullptr, false, false, false, nullptr, nullptr, false, false);
         if (library != nullptr)
@@ -387,7 +387,7 @@ void SetLibraryAccessLevel(ApplicationRecord* application, Library* library, int
     if (level < 0) {
         RemoveWaitingContextsOf(MethodQueueOf(application), library);
         if (ActionQueue* actions = ActionQueueOf(application))
-            actions->PushFront(std::make_unique<QueuedCommand>(CommandCloseLibrary));
+            actions->PushFront(MakeCommandAction(CommandCloseLibrary));
         RunTimeAccess().runState.setCommandFlag(false);
     } else {
         library->m_accessLevel = level;
@@ -405,7 +405,7 @@ void SetLibraryAccessLevel(ApplicationRecord* application, Library* library, int
 void HandleApplicationMessage(int32_t message, bool& result) {
     if (result)
         return;
-    ApplicationRecord* application = Application();
+    ApplicationRecord* application = ProgramState().application.record();
     DataFileStateRecord& state = DataFileState();
     switch (message) {
     case MessageCloseEverything:
@@ -442,7 +442,7 @@ void HandleApplicationMessage(int32_t message, bool& result) {
             MethodQueue* methods = MethodQueueOf(application);
             ActionQueue* actions = ActionQueueOf(application);
             if ((methods == nullptr || methods->IsEmpty()) && actions != nullptr)
-                actions->PushFront(std::make_unique<QueuedCommand>(CommandOpenStartupLibraries));
+                actions->PushFront(MakeCommandAction(CommandOpenStartupLibraries));
         }
         break;
     case MessageCloseAllWindows:

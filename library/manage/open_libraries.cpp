@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "core/host/program_menus.h"
+#include "core/host/program_state.h"
 #include "core/lists/list_handle.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
@@ -13,8 +15,6 @@
 #include "library/manage/open_data_files.h"
 #include "library/store/library.h"
 #include "library/store/library_file.h"
-#include "shell/app/application_record.h"
-#include "shell/app/startup_services.h"
 
 namespace {
 
@@ -107,21 +107,9 @@ bool IsDigitBelowNine(uint8_t c) {
     return c >= '0' && c <= '8';
 }
 
-// The method queue of the application, when there is one.
-MethodQueue* QueueOf(ApplicationRecord* application) {
-    return application != nullptr ? application->m_methodQueue.get() : nullptr;
-}
-
-bool QueueHoldsContextOf(MethodQueue* queue, Library* library) {
-    if (queue == nullptr)
-        return false;
-    for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next()) {
-        Library* owner = nullptr;
-        int32_t classItem = 0, line = 0;
-        if (RunTimeAccess().contexts.identify(action, owner, classItem, line) && owner == library)
-            return true;
-    }
-    return false;
+// Appends the action to the application's method queue, when there is one.
+void QueueMethod(ApplicationRecord* application, std::unique_ptr<PendingAction> action) {
+    ProgramState().application.queueMethod(application, action);
 }
 
 // The current list reference, when it names the library, moves to the
@@ -567,11 +555,9 @@ void CloseLibrary(ApplicationRecord* application, Library* library, bool force) 
     }
 
     // Methods of the library waiting to run cannot run once it is gone.
-    MethodQueue* queue = QueueOf(application);
-    if (QueueHoldsContextOf(queue, library))
-        queue->DeleteAll();
+    ProgramState().application.dropMethodsOfLibrary(application, library);
     // The lookup tables its lines defined go with their links.
-    ApplicationRecord::RemoveLookupTablesOfLibrary(library);
+    ProgramState().application.removeLookupTablesOfLibrary(library);
 
     Library* current = state.m_current;
     if (current == nullptr || (current->m_stayOpen && current != before)) {
@@ -607,7 +593,7 @@ void CloseLibrary(ApplicationRecord* application, Library* library, bool force) 
 void RunStartupItem(ApplicationRecord* application, Library* library, bool install, bool run) {
     if (!OpenLibraries::Contains(library))
         return;
-    MethodQueue* queue = QueueOf(application);
+    bool hasQueue = ProgramState().application.methodQueue(application) != nullptr;
     if (install || run) {
         String255 name;
         LoadResourceText(TextStartupClassName, name);
@@ -616,12 +602,12 @@ void RunStartupItem(ApplicationRecord* application, Library* library, bool insta
         if (!name.IsEmpty() && library->FindItem(name, item, type, true, true) && type == ClassTypeMenu) {
             // Installing menus belongs to the window objects, which keep no
             // installed menus yet.
-            if (run && queue != nullptr)
-                queue->Push(RunTimeAccess().contexts.make(library, item, 0));
+            if (run && hasQueue)
+                QueueMethod(application, RunTimeAccess().contexts.make(library, item, 0));
         }
     }
-    if (library->m_accessLevel < 0 && queue != nullptr)
-        queue->Push(std::make_unique<QueuedCommand>(CommandAccessWindow));
+    if (library->m_accessLevel < 0 && hasQueue)
+        QueueMethod(application, MakeCommandAction(CommandAccessWindow));
 }
 
 int16_t RequestOpenLibrary(ApplicationRecord* application, const CountedString& fileName, int16_t folderWord,

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "core/host/screen_values.h"
 #include "core/memory/counted_string.h"
 #include "core/text/number_text.h"
 #include "library/manage/colours.h"
 #include "library/manage/font_tables.h"
 #include "library/store/library.h"
-#include "shell/app/default_fonts.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ void StyleValue::GetPenSpec(PenSpec& out) const {
 
 void StyleValue::GetFontSpec(FontSpec& out, Library* library, bool report) const {
     if (kind != StyleFontSizeStyle || library == nullptr || a < 0 || a >= FontSetEntries) {
-        out = DefaultFontSpec();
+        ScreenValues().defaultFontSpec(out);
         return;
     }
     out = library->m_fonts[Set(report)][a];
@@ -134,7 +134,7 @@ void StyleValue::GetFontSpec(FontSpec& out, Library* library, bool report) const
 void StyleValue::MakeFontSpec(FontSpec& out, Library* library, bool report, int32_t size,
                               int32_t style) const {
     if (!SuppliesIndex(kind) || library == nullptr || a < 0 || a >= FontSetEntries) {
-        out = DefaultFontSpec();
+        ScreenValues().defaultFontSpec(out);
         return;
     }
     out = library->m_fonts[Set(report)][a];

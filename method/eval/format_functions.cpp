@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/host/program_state.h"
 #include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
 #include "core/rows/context_values.h"
@@ -21,7 +22,6 @@
 #include "method/eval/calculation_functions.h"
 #include "method/method_errors.h"
 #include "method/text/parameter_kinds.h"
-#include "shell/app/settings_store.h"
 
 namespace {
 
@@ -662,7 +662,7 @@ void SolveTimeValueOfMoney(EvaluationFrame& frame, uint8_t code, int16_t first) 
 const CountedString& ScrambleDefaultKey() {
     EvaluatorStack& stack = EvaluatorStack::Instance();
     std::string key;
-    if (ReadSettingText(GeneralSection, ScrambleKeySetting, key) && !key.empty()) {
+    if (ProgramState().settings.readSettingText(GeneralSection, ScrambleKeySetting, key) && !key.empty()) {
         CountedText<15> setting;
         setting.SetBytes(reinterpret_cast<const uint8_t*>(key.data()),
                          static_cast<int32_t>(std::min<size_t>(key.size(), 15)));

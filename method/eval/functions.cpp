@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/main_loop_values.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/context_values.h"
 #include "core/rows/list_object.h"
@@ -24,14 +25,13 @@
 #include "data/context/data_session.h"
 #include "library/library_errors.h"
 #include "library/store/class_difference.h"
+#include "method/application_error.h"
 #include "method/eval/calculation_functions.h"
 #include "method/eval/evaluator.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/method_errors.h"
 #include "method/method_services.h"
 #include "method/run/run_state.h"
-#include "shell/app/application_record.h"
-#include "shell/app/main_loop.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ int16_t LookupFunction(Arguments& a) {
         if (given >= 1 && given <= 400)
             column = static_cast<int16_t>(given);
     }
-    return ApplicationRecord::LookupValue(name, key, column, a.Result());
+    return RunState().lookupTables.LookupValue(name, key, column, a.Result());
 }
 
 // Functions 30 to 32, 58 to 68 and 74.
@@ -613,7 +613,7 @@ int16_t EvaluateText(Arguments& a, bool keep) {
 // Functions 85 and 86 report through the error number and never end the
 // evaluation.
 void ReportThroughErrorNumber(int16_t code) {
-    ApplicationRecord::SetErrorCodeAndText(code, nullptr);
+    SetApplicationErrorCodeAndText(code, nullptr);
 }
 
 // Compare (85: changed content, base) or apply (86: difference, base); the
@@ -907,11 +907,11 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
         break;
     case 96:
     case 98:
-        x.SetInteger(IsMouseButtonDown(code == 96) ? 0 : 1);
+        x.SetInteger(MainLoopValues().isMouseButtonDown(code == 96) ? 0 : 1);
         break;
     case 97:
     case 99:
-        x.SetInteger(IsMouseButtonDown(code == 97) ? 1 : 0);
+        x.SetInteger(MainLoopValues().isMouseButtonDown(code == 97) ? 1 : 0);
         break;
     case 101: {
         int32_t r = x.GetInteger(), g = a.Has(2) ? a.At(2).GetInteger() : 0,

@@ -12,6 +12,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "method/application_error.h"
 #include "method/eval/calculation_functions.h"
 #include "method/eval/decoded_line.h"
 #include "method/eval/evaluator.h"
@@ -20,7 +21,6 @@
 #include "method/text/parameter_kinds.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_token.h"
-#include "shell/app/application_record.h"
 
 namespace {
 
@@ -522,7 +522,7 @@ int16_t EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, 
         fixed.SetEmptyOfType(TypeCharacter, 0);
         out = &fixed;
         if (error != 0)
-            ApplicationRecord::SetErrorCodeAndText(error, nullptr);
+            SetApplicationErrorCodeAndText(error, nullptr);
         return error;
     }
     out = result;

@@ -5,6 +5,7 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/command_state.h"
+#include "core/host/program_menus.h"
 #include "core/memory/counted_string.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
@@ -15,7 +16,6 @@
 #include "method/run/run_state.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
-#include "shell/app/startup_services.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/host/action_queue.h"
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_context.h"
@@ -14,19 +15,19 @@
 #include "data/data_errors.h"
 #include "data/records/record_buffer.h"
 #include "data/search/search_block.h"
+#include "library/manage/class_management.h"
+#include "library/manage/open_data_files.h"
+#include "method/application_error.h"
 #include "method/command_numbers.h"
 #include "method/method_errors.h"
 #include "method/run/data_run_state.h"
 #include "method/run/execution_context.h"
-#include "library/manage/class_management.h"
-#include "library/manage/open_data_files.h"
 #include "method/run/record_commands.h"
 #include "method/run/reversal_block.h"
 #include "method/run/run_state.h"
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
-#include "shell/app/application_record.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ int16_t RestoreDataState(const ItemAddress&, int32_t word1, intptr_t word2, cons
     case CommandMakeDataFileCurrent: {
         auto* link = reinterpret_cast<OpenDataFile*>(word2);
         if (link != nullptr && IsOpenDataFile(link))
-            OpenDataFiles::MakeCurrent(Application(), link, false);
+            OpenDataFiles::MakeCurrent(ProgramState().application.record(), link, false);
         return 0;
     }
     case CommandSetDefaultFileOn:
@@ -279,33 +280,35 @@ int16_t ExecuteDataFileOpenCloseCommands(CommandLine& line, const ItemAddress& a
         SplitDataFileText(text, name, alias);
         OpenDataFile* opened = nullptr;
         bool create = command == CommandCreateDataFile;
-        int16_t answer = OpenDataFileCommand(Application(), opened, name, nullptr, create,
-                                                               create && !line.TestOption(1), &alias);
+        int16_t answer = OpenDataFileCommand(ProgramState().application.record(), opened, name, nullptr,
+                                             create, create && !line.TestOption(1), &alias);
         run.commandFlag = answer == 0 ? 1 : 0;
         if (answer == DataFileAliasInUse || answer == ErrorOutOfMemory)
             return answer;
         if (answer != 0)
-            ApplicationRecord::SetErrorCodeAndText(answer, nullptr);
+            SetApplicationErrorCodeAndText(answer, nullptr);
         return 0;
     }
     case CommandCloseDataFile: {
         run.commandFlag = 0;
         ParameterText(line, address, text);
         if (text.Length() == 0) {
-            CloseDataFile(Application(), nullptr);
+            CloseDataFile(ProgramState().application.record(), nullptr);
             run.commandFlag = 1;
             return 0;
         }
-        OpenDataFile* file = OpenDataFiles::FindByName(Application(), text);
+        OpenDataFile* file = OpenDataFiles::FindByName(ProgramState().application.record(), text);
         if (file == nullptr)
             return 0;
-        CloseDataFile(Application(), file);
+        CloseDataFile(ProgramState().application.record(), file);
         run.commandFlag = 1;
         return 0;
     }
     case CommandMakeDataFileCurrent: {
         ParameterText(line, address, text);
-        OpenDataFile* file = text.Length() > 0 ? OpenDataFiles::FindByName(Application(), text) : nullptr;
+        OpenDataFile* file = text.Length() > 0
+                                 ? OpenDataFiles::FindByName(ProgramState().application.record(), text)
+                                 : nullptr;
         if (file == nullptr)
             return ErrorDataFileNotOpen;
         OpenDataFile* current = GetCurrentDataFile();
@@ -318,7 +321,7 @@ int16_t ExecuteDataFileOpenCloseCommands(CommandLine& line, const ItemAddress& a
             if (answer != 0)
                 return answer;
         }
-        OpenDataFiles::MakeCurrent(Application(), file, false);
+        OpenDataFiles::MakeCurrent(ProgramState().application.record(), file, false);
         return 0;
     }
     case CommandSetDefaultFileOn:
@@ -365,7 +368,7 @@ int16_t AnswerOfDataFileDialog(int16_t answer) {
     if (answer == DataFileAliasInUse || answer == ErrorOutOfMemory)
         return answer;
     if (answer != 0 && answer != ErrorFailed)
-        ApplicationRecord::SetErrorCodeAndText(answer, nullptr);
+        SetApplicationErrorCodeAndText(answer, nullptr);
     return 0;
 }
 
@@ -457,8 +460,7 @@ int16_t ExecuteSearchCommands(CommandLine& line, const ItemAddress& address) {
         if (answer != 0)
             return answer;
         if (run.searchClass.library != nullptr || run.searchClass.classItem != 0) {
-            answer =
-                ManageSearchClass(nullptr, 0, ClassClearCurrentSearch);
+            answer = ManageSearchClass(nullptr, 0, ClassClearCurrentSearch);
             if (answer != 0)
                 return answer;
         }

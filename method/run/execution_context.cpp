@@ -10,6 +10,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "method/application_error.h"
 #include "method/command_numbers.h"
 #include "method/debugger.h"
 #include "method/interpreter_loop.h"
@@ -21,7 +22,6 @@
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
-#include "shell/app/application_record.h"
 #include "shell/windows/window_activation.h"
 
 namespace {
@@ -195,7 +195,7 @@ int16_t ExecutionContext::PrepareMethod() {
         // take it; the method still runs as an empty one. A missing or
         // empty method is no error.
         if (error != 0) {
-            ApplicationRecord::SetErrorCodeAndText(error, nullptr);
+            SetApplicationErrorCodeAndText(error, nullptr);
             answer = CommandErrorRecorded;
         }
     }

@@ -3,12 +3,11 @@
 #include <memory>
 
 #include "core/host/command_state.h"
+#include "core/host/program_menus.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
-#include "shell/app/standard_menus.h"
-#include "shell/app/startup_services.h"
 
 namespace {
 

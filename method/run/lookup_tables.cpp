@@ -20,7 +20,6 @@
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
 #include "notation/core/separator_tests.h"
-#include "shell/app/application_record.h"
 
 namespace {
 
@@ -289,26 +288,6 @@ int16_t LookupTableList::LookupValue(const CountedString& name, ValueCell& key, 
     }
     keyField.Clear();
     return 0;
-}
-
-// ---- The application record's tables ----
-
-int16_t ApplicationRecord::AddLookupTable(const ItemAddress& address, const CountedString& name,
-                                          OpenDataFile* link, int16_t keyField, int32_t& groupCode) {
-    return RunState().lookupTables.Add(address, name, link, keyField, groupCode);
-}
-
-int16_t ApplicationRecord::RemoveLookupTable(const CountedString& name) {
-    return RunState().lookupTables.Remove(name);
-}
-
-void ApplicationRecord::RemoveLookupTablesOfLibrary(Library* library) {
-    RunState().lookupTables.RemoveOfLibrary(library);
-}
-
-int16_t ApplicationRecord::LookupValue(const CountedString& name, ValueCell& key, int16_t column,
-                                       ValueCell& out) {
-    return RunState().lookupTables.LookupValue(name, key, column, out);
 }
 
 // ---- Commands ----

@@ -3,6 +3,7 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
+#include "method/application_error.h"
 #include "method/debugger.h"
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
@@ -10,7 +11,6 @@
 #include "method/run/run_services.h"
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
-#include "shell/app/application_record.h"
 
 namespace {
 
@@ -123,10 +123,10 @@ Next MethodQueueRun::ShowError(ExecutionContext* context, std::unique_ptr<Pendin
 
 Next MethodQueueRun::Dispatch(ExecutionContext* context, int16_t answer) {
     if (answer >= FirstRunTimeError)
-        ApplicationRecord::SetErrorCodeAndText(answer + LineErrorOffset, nullptr);
+        SetApplicationErrorCodeAndText(answer + LineErrorOffset, nullptr);
     int32_t number = 0;
     String255 text;
-    ApplicationRecord::GetErrorCodeAndText(number, text);
+    GetApplicationErrorCodeAndText(number, text);
     MethodRunState& run = RunState();
     MethodAddress handler;
     if (run.errorHandlersEnabled && FindHandler(*context, number, nullptr, handler) &&
@@ -151,9 +151,9 @@ Next MethodQueueRun::EndMethod(ExecutionContext* context, std::unique_ptr<Pendin
         MethodAddress self = context->Method();
         if (run.runningHandlers.TakeWithText({self.library, self.classItem},
                                              static_cast<int16_t>(self.methodNumber), number, text))
-            ApplicationRecord::SetErrorCodeAndText(number, &text);
+            SetApplicationErrorCodeAndText(number, &text);
         else
-            ApplicationRecord::GetErrorCodeAndText(number, text);
+            GetApplicationErrorCodeAndText(number, text);
         if (answer == CommandMethodEnds) {
             MethodAddress next;
             if (FindHandler(*context, number, &self, next)) {
@@ -173,7 +173,7 @@ Next MethodQueueRun::EndMethod(ExecutionContext* context, std::unique_ptr<Pendin
         }
     } else if (answer == CommandEndAsFatal) {
         // Only the error shown reads the error's number and text.
-        ApplicationRecord::GetErrorCodeAndText(number, text);
+        GetApplicationErrorCodeAndText(number, text);
     }
     if (answer == CommandEndAsFatal)
         return ShowError(context, owned, number, text);

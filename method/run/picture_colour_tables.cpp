@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "core/host/screen_values.h"
 #include "core/memory/byte_order.h"
-#include "shell/app/platform_startup.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ int32_t FindEntry(const LockedPicture& picture, const PictureColourEntry& colour
 }
 
 bool ColourFlagSet() {
-    return GetScreenMeasures().paletteDevice;
+    return ScreenValues().screenMeasures()->paletteDevice;
 }
 
 } // namespace

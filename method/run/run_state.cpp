@@ -1,6 +1,7 @@
 #include "method/run/run_state.h"
 
 #include "core/host/action_services.h"
+#include "core/host/program_state.h"
 #include "core/text/tick_count.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
@@ -11,7 +12,6 @@
 #include "method/run/method_queue.h"
 #include "method/run/run_services.h"
 #include "platform/gui/message_box.h"
-#include "shell/app/application_record.h"
 #include "shell/windows/window_activation.h"
 
 namespace {
@@ -34,8 +34,8 @@ void DeleteQueuedMethods() {
 } // namespace
 
 MethodRunState& RunState() {
-    if (ApplicationRecord* record = Application())
-        return record->m_runState;
+    if (MethodRunState* state = ProgramState().application.runState())
+        return *state;
     static MethodRunState detached;
     return detached;
 }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/host/program_menus.h"
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "data/files/disk_file.h"
 #include "method/command_numbers.h"
@@ -14,8 +16,6 @@
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/application_record.h"
-#include "shell/app/startup_services.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ std::string UpperCased(std::string text) {
 }
 
 platform::HWND MainWindow() {
-    ApplicationRecord* application = Application();
-    return application != nullptr ? application->m_mainWindow : nullptr;
+    return ProgramState().application.mainWindow();
 }
 
 void SetCommandFlag(bool value) {
@@ -71,9 +70,8 @@ int16_t FileExists(CommandLine& line, const ItemAddress& address) {
 // shows it, in the first placed menu that has that line.
 void SetShellOption(CommandLine& line) {
     uint8_t option = line.TestOption(1) ? 1 : 0;
-    if (ApplicationRecord* application = Application())
-        application->m_shellOption = option;
-    for (int16_t number : InstalledStandardMenus()) {
+    ProgramState().application.setShellOption(option);
+    for (int16_t number : ProgramMenus().installedStandardMenus()) {
         MenuRef menu;
         if (!menu.Find(number))
             continue;
@@ -114,8 +112,7 @@ int16_t ExecuteSystemCommands(CommandLine& line, const ItemAddress& address) {
         return 0;
     }
     case CommandOtherWindowInFront: {
-        ApplicationRecord* application = Application();
-        if (application == nullptr || !application->m_embedded)
+        if (!ProgramState().application.embedded())
             SetCommandFlag(platform::GetForegroundWindow() != MainWindow());
         return 0;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/host/output_channels.h"
+#include "core/host/program_state.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/row_services.h"
@@ -19,7 +20,6 @@
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
-#include "shell/app/program_files.h"
 
 namespace {
 
@@ -270,7 +270,7 @@ void AssignSystemItem(Library*, int32_t number, ValueCell& value) {
 
 int16_t GetMajorVersionDigit() {
     String255 text;
-    GetVersionNumberText(text);
+    ProgramState().files.versionNumberText(text);
     if (text.IsEmpty() || text.At(1) < '0' || text.At(1) > '9')
         return 0;
     return static_cast<int16_t>(text.At(1) - '0');
@@ -413,7 +413,7 @@ bool GetSystemInformation(Library* library, int32_t number, ValueCell& out) {
     }
     switch (number) {
     case 1:
-        GetVersionNumberText(text);
+        ProgramState().files.versionNumberText(text);
         SetText(out, text);
         return true;
     case 7:
@@ -474,7 +474,7 @@ bool GetSystemInformation(Library* library, int32_t number, ValueCell& out) {
         out.SetInteger(0);
         return true;
     case 115:
-        GetProgramFolder(text);
+        ProgramState().files.programFolder(text);
         SetText(out, text);
         return true;
     default:

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/host/program_state.h"
 #include "core/memory/byte_order.h"
 #include "platform/modules/modules.h"
 

@@ -18,10 +18,10 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "method/application_error.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/value_holder_items.h"
-#include "shell/app/application_record.h"
 
 NotationItem* NotationItem::ResolveChild(const ItemAddress& caller, NotationItem*& resolvedParent,
                                          int16_t& error, CountedString& name) {
@@ -93,7 +93,7 @@ bool ResolveChainWithError(NotationItem* item, const ItemAddress& caller, Notati
     CountedText<255> specific;
     LoadResourceText(error, specific);
     text.SubstitutePlaceholder(specific);
-    ApplicationRecord::SetErrorCodeAndText(NotationErrorUnresolved, &text);
+    SetApplicationErrorCodeAndText(NotationErrorUnresolved, &text);
     return false;
 }
 

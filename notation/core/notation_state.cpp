@@ -1,5 +1,6 @@
 #include "notation/core/notation_state.h"
 
+#include "core/host/screen_values.h"
 #include "data/context/variable_reference.h"
 #include "notation/core/chain_references.h"
 #include "notation/core/notation_item.h"
@@ -9,7 +10,6 @@
 #include "notation/items/library_item.h"
 #include "notation/items/method_item.h"
 #include "notation/items/variable_items.h"
-#include "shell/app/platform_startup.h"
 
 NotationState& Notation() {
     static NotationState state;
@@ -17,7 +17,7 @@ NotationState& Notation() {
 }
 
 void LoadNotationSeparators() {
-    const NationalCharacters& characters = GetNationalCharacters();
+    const NationalCharacters& characters = *ScreenValues().nationalCharacters();
     NotationState& state = Notation();
     if (characters.separator4 != 0)
         state.pathSeparator = characters.separator4;

@@ -2,20 +2,18 @@
 
 #include <string>
 
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "method/application_error.h"
 #include "method/text/calculation_words.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_state.h"
 #include "notation/items/root_item.h"
-#include "shell/app/application_record.h"
-#include "shell/app/settings_store.h"
-#include "shell/app/shell_flags.h"
-#include "shell/app/single_instance.h"
 #include "shell/events/event_hooks.h"
 #include "shell/windows/help_bar.h"
 
@@ -50,7 +48,7 @@ constexpr int16_t PropertySingleInstance = 934;
 
 // The switches of the shell, by property.
 uint8_t* ShellFlagOf(int16_t property) {
-    ShellFlags& flags = TheShellFlags();
+    ShellFlags& flags = *ProgramState().settings.shellFlags();
     switch (property) {
     case 640:
         return &flags.commandCheck44;
@@ -73,10 +71,21 @@ uint8_t* ShellFlagOf(int16_t property) {
     }
 }
 
-// The settings record of the running program; null before it exists.
-SettingsRecord* Settings() {
-    ApplicationRecord* application = Application();
-    return application != nullptr ? &application->m_settings : nullptr;
+// Whether the running program has its settings record yet.
+bool HasSettings() {
+    uint8_t unused = 0;
+    return ProgramState().settings.settingsByte(0, &unused);
+}
+
+// A byte of the settings record; 0 before it exists.
+uint8_t SettingsByte(int32_t offset) {
+    uint8_t value = 0;
+    ProgramState().settings.settingsByte(offset, &value);
+    return value;
+}
+
+void SetSettingsByte(int32_t offset, uint8_t value) {
+    ProgramState().settings.setSettingsByte(offset, value);
 }
 
 // The four punctuation characters. The number texts, the method language's
@@ -177,26 +186,26 @@ int16_t ApplicationItem::InvokeToolbarHosts(int16_t code1, int16_t code2, int16_
 }
 
 int16_t ApplicationItem::InvokeEventHooks(int16_t operation, NotationCallRecord& record, ValueCell& result) {
-    SettingsRecord* settings = Settings();
+    bool settings = HasSettings();
     EventHookManager* hooks = CurrentEventHookManager();
     switch (operation) {
     case OperationRead:
-        result.SetInteger(settings != nullptr && settings->Byte(SettingsEventHooksOffset) != 0 ? 1 : 0);
+        result.SetInteger(settings && SettingsByte(SettingsEventHooksOffset) != 0 ? 1 : 0);
         return 0;
     case OperationAssign: {
         uint8_t wanted = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
-        if (settings == nullptr || hooks == nullptr) {
+        if (!settings || hooks == nullptr) {
             // Nothing to connect with before the shell made its manager.
             result.SetInteger(0);
             return 0;
         }
         String255 answer;
         result.SetInteger(1);
-        if (wanted != settings->Byte(SettingsEventHooksOffset)) {
-            settings->SetByte(SettingsEventHooksOffset, wanted);
+        if (wanted != SettingsByte(SettingsEventHooksOffset)) {
+            SetSettingsByte(SettingsEventHooksOffset, wanted);
             if (wanted != 0) {
                 if (!hooks->Connect(answer)) {
-                    settings->SetByte(SettingsEventHooksOffset, 0);
+                    SetSettingsByte(SettingsEventHooksOffset, 0);
                     result.SetInteger(0);
                 }
             } else {
@@ -204,9 +213,9 @@ int16_t ApplicationItem::InvokeEventHooks(int16_t operation, NotationCallRecord&
             }
         }
         if (answer.IsEmpty())
-            ApplicationRecord::SetErrorCodeAndText(0, nullptr);
+            SetApplicationErrorCodeAndText(0, nullptr);
         else
-            ApplicationRecord::SetErrorCodeAndText(ErrorEventHooksRefused, &answer);
+            SetApplicationErrorCodeAndText(ErrorEventHooksRefused, &answer);
         return 0;
     }
     case OperationMayAssign: {
@@ -216,10 +225,10 @@ int16_t ApplicationItem::InvokeEventHooks(int16_t operation, NotationCallRecord&
         else
             LoadResourceText(TextHookNoObserver, answer);
         if (!answer.IsEmpty()) {
-            ApplicationRecord::SetErrorCodeAndText(ErrorEventHooksRefused, &answer);
+            SetApplicationErrorCodeAndText(ErrorEventHooksRefused, &answer);
             result.SetInteger(0);
         } else {
-            ApplicationRecord::SetErrorCodeAndText(0, nullptr);
+            SetApplicationErrorCodeAndText(0, nullptr);
             result.SetInteger(1);
         }
         return 0;
@@ -258,7 +267,7 @@ int16_t ApplicationItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
 
     // What the property reads as 1 or 0, and what an assignment stores.
     uint8_t* flag = ShellFlagOf(code1);
-    SettingsRecord* settings = Settings();
+    bool settings = HasSettings();
     switch (code1) {
     case PropertyReserved645:
     case PropertyReserved652:
@@ -331,33 +340,34 @@ int16_t ApplicationItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
         const int32_t offset =
             code1 == PropertyCommandOption ? SettingsCommandOptionOffset : SettingsTrackingOptionOffset;
         if (code2 == OperationRead) {
-            bool set = settings != nullptr && settings->Byte(offset) != 0;
-            if (code1 == PropertyNewShellWindows && !IsRegistryStore())
+            bool set = settings && SettingsByte(offset) != 0;
+            if (code1 == PropertyNewShellWindows && !ProgramState().settings.isRegistryStore())
                 set = true;
             result.SetInteger(set ? 1 : 0);
             return 0;
         }
         if (code2 == OperationAssign) {
             uint8_t value = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
-            if (settings == nullptr) {
+            if (!settings) {
                 result.SetInteger(0);
                 return 0;
             }
-            settings->SetByte(offset, value);
+            SetSettingsByte(offset, value);
             result.SetInteger(1);
             return 0;
         }
-        result.SetInteger(code1 == PropertyNewShellWindows ? (IsRegistryStore() ? 1 : 0) : 1);
+        result.SetInteger(
+            code1 == PropertyNewShellWindows ? (ProgramState().settings.isRegistryStore() ? 1 : 0) : 1);
         return 0;
     }
     case PropertySingleInstance:
         if (code2 == OperationRead) {
-            result.SetInteger(IsSingleInstance(nullptr) ? 1 : 0);
+            result.SetInteger(ProgramState().settings.singleInstance(nullptr) ? 1 : 0);
             return 0;
         }
         if (code2 == OperationAssign) {
             uint8_t value = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
-            IsSingleInstance(&value);
+            ProgramState().settings.singleInstance(&value);
         }
         result.SetInteger(1);
         return 0;

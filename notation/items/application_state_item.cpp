@@ -1,5 +1,6 @@
 #include "notation/items/application_state_item.h"
 
+#include "core/host/program_state.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -20,7 +21,6 @@
 #include "notation/core/call_arguments.h"
 #include "notation/items/root_item.h"
 #include "platform/gui/window_placement.h"
-#include "shell/app/application_record.h"
 
 namespace {
 
@@ -87,9 +87,8 @@ void SetText(ValueCell& result, const CountedString& text) {
 // empty before the main window exists.
 platform::RECT MainClientRectInsideToolbars() {
     platform::RECT rect{};
-    ApplicationRecord* application = Application();
-    if (application == nullptr || application->m_mainWindow == nullptr ||
-        !platform::GetClientRect(application->m_mainWindow, &rect))
+    platform::HWND mainWindow = ProgramState().application.mainWindow();
+    if (mainWindow == nullptr || !platform::GetClientRect(mainWindow, &rect))
         rect = platform::RECT{};
     return rect;
 }

@@ -12,6 +12,7 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/variable_reference.h"
+#include "method/application_error.h"
 #include "method/method_code.h"
 #include "method/run/execution_context.h"
 #include "method/store/class_method_table.h"
@@ -23,7 +24,6 @@
 #include "notation/core/notation_token.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/variable_groups.h"
-#include "shell/app/application_record.h"
 
 namespace {
 
@@ -371,7 +371,7 @@ void MethodItem::ReplaceMethodText(MethodItemTable& open, NotationCallRecord& re
         LoadResourceText(NotationErrorMethodTextNotCompiled, errorText);
         errorText.MarkPlaceholders();
         errorText.SubstitutePlaceholder(message);
-        ApplicationRecord::SetErrorCodeAndText(NotationErrorMethodTextNotCompiled, &errorText);
+        SetApplicationErrorCodeAndText(NotationErrorMethodTextNotCompiled, &errorText);
         result.SetInteger(0);
         return;
     }

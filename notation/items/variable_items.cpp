@@ -15,13 +15,13 @@
 #include "data/context/variable_reference.h"
 #include "data/data_errors.h"
 #include "library/store/library.h"
+#include "method/application_error.h"
 #include "method/run/execution_context.h"
 #include "notation/core/call_arguments.h"
 #include "notation/items/class_items.h"
 #include "notation/items/list_items.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
-#include "shell/app/application_record.h"
 
 namespace {
 
@@ -222,7 +222,7 @@ void AnswerRecordBufferField(VariableReference& reference, int16_t property, int
         }
     }
     if (error != 0)
-        ApplicationRecord::SetErrorCodeAndText(error, nullptr);
+        SetApplicationErrorCodeAndText(error, nullptr);
 }
 
 // Properties 18, 20 and 21: the method, class or library that holds the

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/host/action_queue.h"
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
@@ -15,7 +16,6 @@
 #include "method/stored_method_line.h"
 #include "output/channels.h"
 #include "output/output_errors.h"
-#include "shell/app/application_record.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ void ExplainWithName(int16_t error, const CountedString& name, String255& text) 
 void RecordFileError(int16_t error, const CountedString& name) {
     String255 text;
     ExplainWithName(error, name, text);
-    ApplicationRecord::SetErrorCodeAndText(error, &text);
+    ProgramState().application.setErrorCodeAndText(error, &text);
 }
 
 // Closes the channel; a failed last write of the output file clears the flag
@@ -143,7 +143,7 @@ int16_t ExecuteReportDestinationCommands(CommandLine& line, const ItemAddress& a
         int16_t error = ChannelFile(ChannelPort).ConfigurePort(nullptr, unused, &settings);
         SetFlag(error == 0);
         if (error != 0)
-            ApplicationRecord::SetErrorCodeAndText(error, nullptr);
+            ProgramState().application.setErrorCodeAndText(error, nullptr);
         return 0;
     }
     default:

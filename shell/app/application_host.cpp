@@ -11,6 +11,7 @@
 #include "output/clipboard_items_installer.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/command_registration.h"
+#include "shell/app/program_state_installer.h"
 #include "shell/app/user_dialogs_installation.h"
 #include "shell/methods/renumbering_installer.h"
 #include "shell/windows/library_window_installer.h"
@@ -21,6 +22,7 @@ void InstallApplicationHost() {
     InstallContainerStandIns();
     InstallRowStandIns();
     InstallContextStandIns();
+    InstallProgramState();
     InstallUserDialogs();
     InstallActionHost();
     InstallOutputChannelServices();

@@ -10,6 +10,8 @@
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
 #include "library/manage/open_data_files.h"
+#include "method/application_error.h"
+#include "method/run/lookup_tables.h"
 #include "platform/base/environment.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/platform_startup.h"
@@ -55,6 +57,34 @@ const std::vector<int16_t>& QueuedCommandsRun() {
 
 ApplicationRecord* Application() {
     return theApplication;
+}
+
+// The error and the lookup tables belong to the method language, which
+// keeps them in the application's current library and in the run state.
+bool ApplicationRecord::SetErrorCodeAndText(int32_t number, const CountedString* text) {
+    return SetApplicationErrorCodeAndText(number, text);
+}
+
+void ApplicationRecord::GetErrorCodeAndText(int32_t& number, CountedString& text) {
+    GetApplicationErrorCodeAndText(number, text);
+}
+
+int16_t ApplicationRecord::AddLookupTable(const ItemAddress& address, const CountedString& name,
+                                          OpenDataFile* link, int16_t keyField, int32_t& groupCode) {
+    return RunState().lookupTables.Add(address, name, link, keyField, groupCode);
+}
+
+int16_t ApplicationRecord::RemoveLookupTable(const CountedString& name) {
+    return RunState().lookupTables.Remove(name);
+}
+
+void ApplicationRecord::RemoveLookupTablesOfLibrary(Library* library) {
+    RunState().lookupTables.RemoveOfLibrary(library);
+}
+
+int16_t ApplicationRecord::LookupValue(const CountedString& name, ValueCell& key, int16_t column,
+                                       ValueCell& out) {
+    return RunState().lookupTables.LookupValue(name, key, column, out);
 }
 
 // --- Platform layer ---

@@ -1,5 +1,6 @@
 #include "shell/app/keyboard_connection.h"
 
+#include "core/host/system_sources.h"
 #include "core/text/keyboard_queries.h"
 #include "platform/gui/keyboard.h"
 
@@ -14,16 +15,10 @@ bool KeyDownNow(uint16_t virtualKey) {
     return platform::GetAsyncKeyState(virtualKey) < 0;
 }
 
-KeyboardQueries WindowManagerQueries() {
-    KeyboardQueries queries = StandInKeyboardQueries();
-    queries.isKeyDown = KeyDownAsSeen;
-    queries.isKeyDownNow = KeyDownNow;
-    return queries;
-}
-
 } // namespace
 
 void ConnectKeyboardQueries() {
-    static const KeyboardQueries queries = WindowManagerQueries();
-    SetKeyboardQueries(&queries);
+    InstallKeyboardDefaults();
+    SystemSources().keyboard.isKeyDown = KeyDownAsSeen;
+    SystemSources().keyboard.isKeyDownNow = KeyDownNow;
 }

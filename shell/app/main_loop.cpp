@@ -35,7 +35,7 @@ bool EndsBeforeWork(const LoopState& s, const PendingAction* awaited, int32_t& r
 // instead, with ended set), focus and activation, the event cycle. False
 // when none was due.
 bool RunDueWork(LoopState& s, const PendingAction* awaited, bool& ended, int32_t& result) {
-    if (s.hooks.deleteClosedWindows && s.hooks.deleteClosedWindows())
+    if (MainLoopHooks().deleteClosedWindows())
         return true;
     if (s.actions && s.actions->HasReadyItem()) {
         s.actions->RunReady();
@@ -50,9 +50,9 @@ bool RunDueWork(LoopState& s, const PendingAction* awaited, bool& ended, int32_t
         s.methods->RunReady();
         return true;
     }
-    if (s.hooks.syncFocusWithActiveWindow && s.hooks.syncFocusWithActiveWindow())
+    if (MainLoopHooks().syncFocusWithActiveWindow())
         return true;
-    if (s.hooks.closeEventCycle && s.hooks.closeEventCycle())
+    if (MainLoopHooks().closeEventCycle())
         return true;
     return false;
 }
@@ -97,12 +97,20 @@ LoopState& main_loop_state::State() {
     return state;
 }
 
-void SetMainLoopHooks(const MainLoopHooks& hooks) {
-    State().hooks = hooks;
-}
-
-const MainLoopHooks& GetMainLoopHooks() {
-    return State().hooks;
+void InstallMainLoopHookDefaults() {
+    MainLoopHookServices& hooks = MainLoopHooks();
+    hooks.deleteClosedWindows = [] { return false; };
+    hooks.syncFocusWithActiveWindow = [] { return false; };
+    hooks.closeEventCycle = [] { return false; };
+    hooks.deliverSystemEvent = [](int16_t code) {
+        WindowMessageAction action(code, nullptr);
+        action.Run();
+    };
+    hooks.updateAllWindows = [] {};
+    hooks.flushAllPendingRedraws = [] {};
+    hooks.isDocumentWindow = [](HWND) { return false; };
+    hooks.frontCancelTarget = [] { return static_cast<VisualObject*>(nullptr); };
+    hooks.clickOnCancelButton = [](VisualObject*, POINT) { return false; };
 }
 
 void SetMainLoopQueues(ActionQueue* actions, MethodQueue* methods) {
@@ -158,12 +166,7 @@ bool IsApplicationInactive() {
 }
 
 void DeliverSystemEvent(int16_t code) {
-    if (State().hooks.deliverSystemEvent) {
-        State().hooks.deliverSystemEvent(code);
-        return;
-    }
-    WindowMessageAction action(code, nullptr);
-    action.Run();
+    MainLoopHooks().deliverSystemEvent(code);
 }
 
 void ResetMainLoopState() {
@@ -171,4 +174,5 @@ void ResetMainLoopState() {
     if (s.mainTimer != 0)
         KillTimer(s.mainWindow, s.mainTimer);
     s = LoopState();
+    InstallMainLoopHookDefaults();
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/host/main_loop_values.h"
 #include "platform/gui/gui_types.h"
 
 class ActionQueue;
@@ -37,34 +38,11 @@ constexpr int32_t TypeAheadCapacity = 32;
 constexpr int32_t MainLoopQuit = 0;
 constexpr int32_t MainLoopReturned = -1;
 
-// Services of other parts of the program that the loop calls; each may be
-// null, meaning nothing to do.
-struct MainLoopHooks {
-    // Destroys the native windows that were closed and wait for deletion;
-    // true when there were any.
-    bool (*deleteClosedWindows)() = nullptr;
-    // Pending focus and activation work; true when it did any.
-    bool (*syncFocusWithActiveWindow)() = nullptr;
-    // Closes the run layer's event cycle when it is due; true when it did.
-    bool (*closeEventCycle)() = nullptr;
-    // Delivers a system event at once, outer layers first. Null: the event
-    // runs as a window message action without a target.
-    void (*deliverSystemEvent)(int16_t code) = nullptr;
-    // Updates every window that needs it (after a poll).
-    void (*updateAllWindows)() = nullptr;
-    // Carries out the pending redraws of all live native windows.
-    void (*flushAllPendingRedraws)() = nullptr;
-    // Whether the window's procedure is the one of document windows and
-    // toolbars, whose messages a poll keeps from them.
-    bool (*isDocumentWindow)(platform::HWND window) = nullptr;
-    // The cancel target of the working-message window when it is in front.
-    VisualObject* (*frontCancelTarget)() = nullptr;
-    // Whether a click at the point (client coordinates of the main window)
-    // lies on the target's cancel button.
-    bool (*clickOnCancelButton)(VisualObject* target, platform::POINT point) = nullptr;
-};
-void SetMainLoopHooks(const MainLoopHooks& hooks);
-const MainLoopHooks& GetMainLoopHooks();
+// The services of other parts of the program that the loop calls are
+// MainLoopHooks() (core/host/main_loop_values.h). Installs the loop's own
+// answers: nothing to do, and a system event delivered as a window message
+// action without a target. Every reset of the loop installs them again.
+void InstallMainLoopHookDefaults();
 
 // The two queues the loop serves (the fourth and fifth entries of the
 // global queue table) and the main window.
@@ -146,7 +124,7 @@ bool IsMessageBoxShowing();
 // Discards one waiting keyboard and/or mouse message.
 void FlushInputMessages(bool keys, bool mouse);
 
-// Delivers a system event through the hook (see MainLoopHooks).
+// Delivers a system event through the hook (MainLoopHooks().deliverSystemEvent).
 void DeliverSystemEvent(int16_t code);
 
 // Back to the state of a fresh start (tests).

@@ -19,7 +19,6 @@ struct TypedCharacter {
 };
 
 struct LoopState {
-    MainLoopHooks hooks;
     ActionQueue* actions = nullptr;
     MethodQueue* methods = nullptr;
     platform::HWND mainWindow = nullptr;

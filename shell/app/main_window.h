@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/screen_values.h"
 #include "platform/gui/gui_types.h"
 
 class NativeWindow;
@@ -47,14 +48,8 @@ constexpr platform::UINT MessageEventHookQuery = 1124;
 constexpr int32_t TextSessionEndBusy = 19004;
 constexpr int32_t TextSessionEndRefused = 19005;
 
-// The other window classes of the program.
-constexpr const char* ScrollWindowClassName = "ScrollWindow";
-constexpr const char* DocumentWindowClassName = "JChild";
-constexpr const char* DialogWindowClassName = "FileDlgWClass";
-constexpr const char* ToolbarWindowClassName = "J4Toolbar";
-// The word of a dialog of class "FileDlgWClass" that holds its dialog
-// object: right after the standard dialog words, pointer-sized.
-constexpr int32_t DialogObjectOffset = 30;
+// The other window classes of the program and the dialog object's window
+// long (DialogObjectOffset) are in core/host/screen_values.h.
 
 // Registers the window classes; false when one of them failed.
 bool RegisterWindowClasses(platform::HINSTANCE instance);

@@ -23,8 +23,7 @@ bool GetNextMessage(MSG& message, bool wait) {
             return false;
         }
     } else if (!PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (s.hooks.flushAllPendingRedraws)
-            s.hooks.flushAllPendingRedraws();
+        MainLoopHooks().flushAllPendingRedraws();
         return false;
     } else if (message.message == WM_QUIT) {
         s.exitCode = static_cast<int>(message.wParam);

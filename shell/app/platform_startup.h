@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/host/screen_values.h"
 #include "core/memory/memory_block.h"
 #include "platform/draw/gdi_types.h"
 #include "shell/shell_errors.h"
@@ -35,21 +36,10 @@ const BitSet& IdentifierCharacters();
 // Builds both sets (the platform layer's start does it once).
 void BuildCharacterSets();
 
-// The size in pixels of 4 by 8 dialog units of the dialog font, and both
-// times 16, as measured at start-up.
-struct DialogCharacterSize {
-    int16_t width = 0, height = 0, width16 = 0, height16 = 0;
-};
+// DialogCharacterSize: core/host/screen_values.h.
 const DialogCharacterSize& MeasuredCharacterSize();
 
-// The separators of numbers and method lines (resource text 712: decimal,
-// thousands and two more, then a text of its own) and the standard decimal
-// point and field delimiter of reports and exported files (resource text 660).
-struct NationalCharacters {
-    uint8_t decimalSeparator = '.', thousandsSeparator = ',', separator3 = 0, separator4 = 0;
-    std::string rest;
-    uint8_t exportDecimalPoint = 0, exportFieldDelimiter = 0;
-};
+// NationalCharacters: core/host/screen_values.h.
 const NationalCharacters& GetNationalCharacters();
 // Reads them from the resource library; also sets the number separators.
 void LoadNationalCharacters();
@@ -77,17 +67,7 @@ constexpr int32_t TextReportSeparators = 660;
 // is there; answers whether it was written.
 bool RegisterLibraryExtension();
 
-// Screen measures and system colours, taken at start-up and when the system
-// settings or colours change.
-struct ScreenMeasures {
-    bool paletteDevice = false;
-    int16_t resolutionX = 0, resolutionY = 0, halfResolutionX = 0, halfResolutionY = 0;
-    int16_t captionHeight = 0, menuBarHeight = 0, frameWidth = 0, frameHeight = 0;
-    int16_t smallCaptionHeight = 0, scrollBarSize = 0;
-    // Highlight, face, shadow, button text, window, window text, grey text
-    // and window frame.
-    platform::COLORREF colours[8] = {};
-};
+// ScreenMeasures: core/host/screen_values.h.
 const ScreenMeasures& GetScreenMeasures();
 // Start-up measures whether the screen is a palette device; drawing that
 // must also work on other screens is tested by setting the flag.

@@ -62,8 +62,7 @@ void HandleTakenMessage(const MSG& message) {
         DispatchMessage(&message);
         return;
     }
-    const MainLoopHooks& hooks = GetMainLoopHooks();
-    if (message.hwnd && hooks.isDocumentWindow && hooks.isDocumentWindow(message.hwnd)) {
+    if (message.hwnd && MainLoopHooks().isDocumentWindow(message.hwnd)) {
         // Document windows get nothing now: keys only make their characters,
         // which are kept for later.
         if (m == WM_KEYDOWN || m == WM_KEYUP)
@@ -96,8 +95,7 @@ bool PollForCancel(bool quiet) {
     bool answer = false;
     if (s.reportOutput && s.reportOutput(quiet, answer))
         return answer;
-    const MainLoopHooks& hooks = GetMainLoopHooks();
-    VisualObject* target = hooks.frontCancelTarget ? hooks.frontCancelTarget() : nullptr;
+    VisualObject* target = MainLoopHooks().frontCancelTarget();
     if (!target && !IsApplicationInactive() && CursorInMainWindow())
         SetCursorShape(CursorCode::Wait);
     if (!IsKeyboardEchoOn())
@@ -121,7 +119,6 @@ bool PollForCancel(bool quiet) {
             HandleTakenMessage(message);
         }
     }
-    if (hooks.updateAllWindows)
-        hooks.updateAllWindows();
+    MainLoopHooks().updateAllWindows();
     return false;
 }

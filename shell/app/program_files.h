@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "platform/gui/gui_types.h"
 
@@ -26,12 +27,9 @@ constexpr int32_t TextFallbackReleaseText = 2;
 constexpr int32_t TextMainHelpFile = 29001;
 constexpr int32_t TextSecondHelpFile = 29002;
 
-constexpr int16_t HelpFileMain = 0;
-constexpr int16_t HelpFileSecond = 1;
-constexpr int16_t HelpFileApplication = 2;
-
+// HelpFileMain, HelpFileSecond, HelpFileApplication and
+// ShortVersionTextLength: core/host/program_state.h.
 constexpr int32_t LongVersionTextLength = 80;
-constexpr int32_t ShortVersionTextLength = 15;
 
 // The program file's full name; true when it is not empty.
 bool GetProgramFileName(CountedString& out);

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 
+#include "core/host/program_state.h"
 #include "shell/shell_errors.h"
 
 constexpr int32_t SettingsRecordSize = 512;
@@ -52,22 +53,15 @@ constexpr int32_t SettingsStoredCharsPerInchOffset = 174;
 constexpr int32_t SettingsStoredLinesPerInchOffset = 175;
 constexpr int32_t SettingsCharsPerInchOffset = 176;
 constexpr int32_t SettingsLinesPerInchOffset = 177;
-constexpr int32_t SettingsCommandOptionOffset = 178;
 constexpr int32_t SettingsHelpBarOffset = 180;
 constexpr int32_t SettingsLoadedMarkOffset = 181;
-constexpr int32_t SettingsEventHooksOffset = 184;
 constexpr int32_t SettingsCommandStateOptionOffset = 185;
-constexpr int32_t SettingsTrackingOptionOffset = 186;
 constexpr int32_t SettingsMenuListOffset = 190;
 constexpr int32_t SettingsMenuListCount = 20;
 
-constexpr int32_t CustomColourCount = 15;
-
-// The colours of a fresh record, colour 1 first; with a 16-bit count of 15
-// in front they are also the colour record of the library's colour list.
-constexpr uint32_t DefaultCustomColours[CustomColourCount] = {
-    0x800000, 0x8000, 0x808000, 0x80, 0x800080, 0x8080, 0x808080, 0xC0C0C0,
-    0xFF0000, 0xFF00, 0xFFFF00, 0xFF, 0xFF00FF, 0xFFFF, 0xFFFFFF};
+// The offsets 178, 184 and 186, the custom colour count and the fresh
+// record's colours (DefaultCustomColours) are in core/host/program_state.h,
+// where the lower layers read them.
 
 struct SettingsRecord {
     uint8_t bytes[SettingsRecordSize];

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/host/program_state.h"
 #include "platform/gui/gui_types.h"
 
 class CountedString;
@@ -37,8 +38,8 @@ constexpr int32_t TextPrintJobOption = 22094;
 constexpr int32_t TextRunTimeOption = 22095;
 constexpr int32_t TextLineFeedOption = 22096;
 
-// The section of the general values.
-constexpr const char* GeneralSection = "General";
+// The section of the general values (GeneralSection) is in
+// core/host/program_state.h.
 // The section of the font cache size.
 constexpr const char* FontsSection = "Fonts";
 

@@ -5,25 +5,7 @@
 // holds them for the process.
 #pragma once
 
-#include <cstdint>
+#include "core/host/program_state.h"
 
-struct ShellFlags {
-    // Shown as the check mark of built-in command 44.
-    uint8_t commandCheck44 = 0;
-    // Shown as the check mark of built-in command 4001.
-    uint8_t commandCheck4001 = 0;
-    // Measurements are shown and taken in centimetres instead of inches.
-    uint8_t metricOption = 0;
-    // Read by the help bar.
-    uint8_t helpBarOption = 0;
-    // Set at start-up; read by the built-in functions.
-    uint8_t functionOption = 0;
-    // Read by the field classes.
-    uint8_t fieldOption = 0;
-    // An option byte of the SQL access settings.
-    uint8_t sqlOptionByte = 0;
-    // An option byte read by the import and export formats.
-    uint8_t importExportOptionByte = 0;
-};
-
+// The switches themselves (ShellFlags) are in core/host/program_state.h.
 ShellFlags& TheShellFlags();

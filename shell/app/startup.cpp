@@ -122,7 +122,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
         StoreRunningInstance(record.m_mainWindow);
     SetMainLoopWindow(record.m_mainWindow);
     ConnectKeyboardQueries();
-    MainLoopHooks hooks = GetMainLoopHooks();
+    MainLoopHookServices& hooks = MainLoopHooks();
     hooks.deliverSystemEvent = [](int16_t code) {
         if (Application() != nullptr)
             Application()->DeliverSystemEvent(code, false);
@@ -130,7 +130,6 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     hooks.deleteClosedWindows = DeleteClosedWindows;
     hooks.frontCancelTarget = FrontWorkingMessageCancelTarget;
     hooks.clickOnCancelButton = ClickOnWorkingMessageButton;
-    SetMainLoopHooks(hooks);
     record.DeliverSystemEvent(SystemEventStartup, true);
     SetCursorShape(CursorCode::Arrow);
     int32_t result = RunMainLoop(nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/host/system_sources.h"
 #include "core/text/system_values.h"
 #include "data/context/data_facade.h"
 #include "library/manage/colours.h"
@@ -38,7 +39,6 @@ std::vector<PlacedMenu>& BarMenus() {
 }
 
 int32_t menuRebuilds = 0;
-int32_t heldMenuReferences = 0;
 int32_t windowLayoutWidth = 0;
 
 // The standard menus that exist as built-in menus.
@@ -111,73 +111,102 @@ bool CloseLibraryNamed(const char* fileName) {
     return false;
 }
 
-void MenuRef::Hold(int16_t menuNumber) {
-    if (m_menuNumber == 0 && menuNumber != 0)
-        ++heldMenuReferences;
-    else if (m_menuNumber != 0 && menuNumber == 0)
-        --heldMenuReferences;
-    m_menuNumber = menuNumber;
-}
+namespace {
 
-void MenuRef::Release() {
-    Hold(0);
-}
+// The operations of ProgramMenus() on the stand-in menus.
 
-int32_t MenuRef::HeldReferences() {
-    return heldMenuReferences;
-}
-
-void MenuRef::RemoveFromMenuBar() {
+void RemoveMenuFromBar(int16_t menuNumber) {
     std::vector<PlacedMenu>& menus = BarMenus();
     menus.erase(std::remove_if(menus.begin(), menus.end(),
-                               [this](const PlacedMenu& m) { return m.number == m_menuNumber; }),
+                               [menuNumber](const PlacedMenu& m) { return m.number == menuNumber; }),
                 menus.end());
 }
 
-bool MenuRef::OpenBuiltIn(int16_t menuNumber) {
-    if (menuNumber < FirstStandardMenu || menuNumber > LastStandardMenu)
-        return false;
-    Hold(menuNumber);
-    return true;
+bool BuiltInMenuExists(int16_t menuNumber) {
+    return menuNumber >= FirstStandardMenu && menuNumber <= LastStandardMenu;
 }
 
-void MenuRef::PlaceOnMenuBar(int16_t orderKey) {
-    std::vector<PlacedMenu>& menus = BarMenus();
-    menus.erase(std::remove_if(menus.begin(), menus.end(),
-                               [this](const PlacedMenu& m) { return m.number == m_menuNumber; }),
-                menus.end());
-    if (orderKey == 0 || m_menuNumber == 0)
+void PlaceMenuOnBar(int16_t menuNumber, int16_t orderKey) {
+    RemoveMenuFromBar(menuNumber);
+    if (orderKey == 0 || menuNumber == 0)
         return;
+    std::vector<PlacedMenu>& menus = BarMenus();
     auto at = std::find_if(menus.begin(), menus.end(),
                            [orderKey](const PlacedMenu& m) { return m.orderKey > orderKey; });
-    menus.insert(at, PlacedMenu{m_menuNumber, orderKey});
+    menus.insert(at, PlacedMenu{menuNumber, orderKey});
 }
 
-bool MenuRef::Find(int16_t menuNumber) {
+bool IsMenuOnBar(int16_t menuNumber) {
     for (const PlacedMenu& m : BarMenus())
-        if (m.number == menuNumber) {
-            Hold(menuNumber);
+        if (m.number == menuNumber)
             return true;
-        }
-    Hold(0);
     return false;
 }
 
-int16_t MenuRef::BarPosition() const {
+int16_t MenuBarPosition(int16_t menuNumber) {
     const std::vector<PlacedMenu>& menus = BarMenus();
     for (size_t i = 0; i < menus.size(); ++i)
-        if (menus[i].number == m_menuNumber)
+        if (menus[i].number == menuNumber)
             return static_cast<int16_t>(i + 1);
     return 0;
 }
 
-void MenuRef::GetLineText(int32_t, CountedString& out) const {
+void MenuLineText(int16_t, int32_t, CountedString& out) {
     // The standard menus have no lines of their own yet.
     out.SetLength(0);
 }
 
-void MenuRef::Rebuild() {
+void RebuildMenu(int16_t) {
     ++menuRebuilds;
+}
+
+int16_t OpenClassMenu(Library* library, int32_t classItem, bool create) {
+    std::vector<ClassMenu>& menus = ClassMenus();
+    for (const ClassMenu& m : menus)
+        if (m.library == library && m.classItem == classItem)
+            return m.number;
+    if (!create || (library == nullptr && classItem == 0))
+        return 0;
+    int16_t number = FirstClassMenuNumber;
+    for (const ClassMenu& m : menus)
+        number = std::max<int16_t>(number, static_cast<int16_t>(m.number + 1));
+    menus.push_back(ClassMenu{number, library, classItem, std::string()});
+    return number;
+}
+
+int16_t MenuWithCommand(int32_t) {
+    return 0;
+}
+
+void SetMenuTitle(int16_t menuNumber, int32_t, const CountedString& text) {
+    for (ClassMenu& m : ClassMenus())
+        if (m.number == menuNumber)
+            m.title.assign(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
+int16_t MenuOrderKey(int16_t menuNumber) {
+    for (const PlacedMenu& m : BarMenus())
+        if (m.number == menuNumber)
+            return m.orderKey;
+    return 0;
+}
+
+} // namespace
+
+void InstallProgramMenus() {
+    ProgramMenuServices& menus = ProgramMenus();
+    menus.builtInExists = BuiltInMenuExists;
+    menus.placeOnMenuBar = PlaceMenuOnBar;
+    menus.removeFromMenuBar = RemoveMenuFromBar;
+    menus.isOnMenuBar = IsMenuOnBar;
+    menus.barPosition = MenuBarPosition;
+    menus.orderKey = MenuOrderKey;
+    menus.rebuild = RebuildMenu;
+    menus.lineText = MenuLineText;
+    menus.setTitle = SetMenuTitle;
+    menus.openNamed = OpenClassMenu;
+    menus.findByCommand = MenuWithCommand;
+    menus.installedStandardMenus = InstalledStandardMenus;
 }
 
 std::vector<int16_t> InstalledStandardMenus() {
@@ -186,43 +215,6 @@ std::vector<int16_t> InstalledStandardMenus() {
         if (m.number < FirstClassMenuNumber)
             numbers.push_back(m.number);
     return numbers;
-}
-
-bool MenuRef::OpenNamed(Library* library, int32_t classItem, bool create) {
-    std::vector<ClassMenu>& menus = ClassMenus();
-    for (const ClassMenu& m : menus)
-        if (m.library == library && m.classItem == classItem) {
-            Hold(m.number);
-            return true;
-        }
-    if (!create || (library == nullptr && classItem == 0)) {
-        Hold(0);
-        return false;
-    }
-    int16_t number = FirstClassMenuNumber;
-    for (const ClassMenu& m : menus)
-        number = std::max<int16_t>(number, static_cast<int16_t>(m.number + 1));
-    menus.push_back(ClassMenu{number, library, classItem, std::string()});
-    Hold(number);
-    return true;
-}
-
-bool MenuRef::FindByCommand(int32_t) {
-    Hold(0);
-    return false;
-}
-
-void MenuRef::SetTitle(int32_t, const CountedString& text) {
-    for (ClassMenu& m : ClassMenus())
-        if (m.number == m_menuNumber)
-            m.title.assign(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-int16_t MenuRef::OrderKey() const {
-    for (const PlacedMenu& m : BarMenus())
-        if (m.number == m_menuNumber)
-            return m.orderKey;
-    return 0;
 }
 
 std::vector<int16_t> PlacedMenuClassKeys() {
@@ -307,28 +299,19 @@ int16_t RunCycleState() {
 
 void CheckDestinationMenuItem(int16_t) {}
 
-namespace {
-
-// The shell's answers to the system values: the printer's name (value
-// 101) from the printer device; the entries left null keep the core's own
-// answers.
-const SystemValueSources ShellSystemValues{
-    nullptr, PrinterNameForSystemValue, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-
-} // namespace
-
 void SetUpPrinterDevice() {
     // Banding is allowed unless the print-job setting says otherwise.
     ThePrinterDevice().SetBandingAllowed(!ReadGeneralSettings(TextPrintJobOption));
     ThePrinterDevice().SetSetupDialog(RunPrintSetupDialog);
-    SetSystemValueSources(&ShellSystemValues);
+    // The shell answers the printer's name (system value 101) while the
+    // device is set up; the core answers the other system values.
+    SystemSources().values.printerName = PrinterNameForSystemValue;
 }
 
 void ReleasePrinterDevice() {
-    // The shell's answers go with the device (another table stays).
-    const SystemValueSources* installed = SetSystemValueSources(nullptr);
-    if (installed != &ShellSystemValues)
-        SetSystemValueSources(installed);
+    // The shell's answer goes with the device (another one stays).
+    if (SystemSources().values.printerName.Installation() == PrinterNameForSystemValue)
+        SystemSources().values.printerName = SystemValueDefaults::PrinterName;
     ThePrinterDevice().Shutdown();
     ThePrinterDevice().SetSetupDialog(nullptr);
 }
@@ -361,4 +344,3 @@ uint8_t IgnoreFileErrors = 0;
 void FreeDataManagementGlobals() {
     ReleaseDataGlobals();
 }
-

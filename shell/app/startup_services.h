@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/program_menus.h"
 #include "core/memory/memory_block.h"
 #include "platform/gui/gui_types.h"
 #include "shell/events/event_hooks.h"
@@ -45,49 +46,11 @@ void FillLibraryColourMap(uint32_t* colours, int count);
 
 // --- Window objects, containers, toolbars and menus ---
 
-// The standard menus the menu bar holds, as menu references reach them.
-// Opening a built-in menu and placing it is noted by its number and order
-// key, which is all the saved menu list and the tests read.
-class MenuRef {
-public:
-    // The built-in menu of the number; false when there is none.
-    bool OpenBuiltIn(int16_t menuNumber);
-    // Places it on the menu bar at the order key; 0 takes it off.
-    void PlaceOnMenuBar(int16_t orderKey);
-    // Finds an installed standard menu.
-    bool Find(int16_t menuNumber);
-    // Its position on the menu bar (1-based), 0 when not on it.
-    int16_t BarPosition() const;
-    // Builds the menu's lines again (the system settings changed).
-    void Rebuild();
-    void Release();
-    // Takes the menu off the menu bar.
-    void RemoveFromMenuBar();
-    // How many references hold a menu now (taken and not released).
-    static int32_t HeldReferences();
-    // The text of the menu line of a command (empty: no such line).
-    void GetLineText(int32_t command, CountedString& out) const;
-    // Sets the check mark of a command's line (the menus have no lines yet).
-    void CheckLine(int32_t, bool) {}
-    // The instance of a menu class; a new one when there is none and create
-    // is set. False (and no instance) otherwise.
-    bool OpenNamed(Library* library, int32_t classItem, bool create);
-    // The existing instance of a menu class.
-    bool FindByClass(Library* library, int32_t classItem) { return OpenNamed(library, classItem, false); }
-    // The first placed instance that holds a line of the command; the menus
-    // hold no lines yet, so none is found.
-    bool FindByCommand(int32_t command);
-    // Sets the text of the command's line (the title line).
-    void SetTitle(int32_t command, const CountedString& text);
-    // The order key the instance is placed at; 0 when it is not on the bar.
-    int16_t OrderKey() const;
-    // Whether the reference names an instance.
-    bool IsSet() const { return m_menuNumber != 0; }
-
-private:
-    void Hold(int16_t menuNumber);
-    int16_t m_menuNumber = 0;
-};
+// The standard menus the menu bar holds, as menu references reach them
+// (MenuRef, core/host/program_menus.h). Opening a built-in menu and placing
+// it is noted by its number and order key, which is all the saved menu list
+// and the tests read. InstallProgramMenus installs these operations.
+void InstallProgramMenus();
 // The order keys of the menu-class instances on the bar, in bar order.
 std::vector<int16_t> PlacedMenuClassKeys();
 // Forgets every menu-class instance (tests, and the stop of the menus).
@@ -176,12 +139,8 @@ public:
 private:
     bool m_scanned = false;
 };
-// The kind of entry of external commands (numbered by the method editor's
-// command groups from 2001 at start-up).
-constexpr int16_t ExternalCommandEntryKind = 2;
-// The kind of entry of external event handlers, for which the method
-// editor's command groups keep room.
-constexpr int16_t ExternalEventHandlerEntryKind = 3;
+// The kinds of entries (ExternalCommandEntryKind, ExternalEventHandlerEntryKind)
+// are in core/host/program_state.h.
 constexpr int32_t FirstExternalEntryNumber = 256;
 
 // The entry that external components call back into.
@@ -202,4 +161,3 @@ void DeleteUiComponentRegistry();
 extern uint8_t IgnoreFileErrors;
 // The global memory of data management, freed after the main loop.
 void FreeDataManagementGlobals();
-

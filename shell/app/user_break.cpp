@@ -43,13 +43,12 @@ bool IsCancelMessage(const MSG& message, VisualObject* cancelTarget, bool quiet)
         return false;
     }
     if (message.message == WM_LBUTTONDOWN && cancelTarget) {
-        const MainLoopHooks& hooks = State().hooks;
         POINT point{GET_X_LPARAM(message.lParam), GET_Y_LPARAM(message.lParam)};
         if (message.hwnd && State().mainWindow && message.hwnd != State().mainWindow) {
             ClientToScreen(message.hwnd, &point);
             ScreenToClient(State().mainWindow, &point);
         }
-        if (!hooks.clickOnCancelButton || !hooks.clickOnCancelButton(cancelTarget, point))
+        if (!MainLoopHooks().clickOnCancelButton(cancelTarget, point))
             return false;
         EventHookManager* eventHooks = CurrentEventHookManager();
         if (eventHooks != nullptr && eventHooks->IsConnected())
@@ -76,7 +75,7 @@ int32_t PollDebuggerBreak() {
     MSG message;
     if (!PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD))
         return 0;
-    VisualObject* target = s.hooks.frontCancelTarget ? s.hooks.frontCancelTarget() : nullptr;
+    VisualObject* target = MainLoopHooks().frontCancelTarget();
     if (IsCancelMessage(message, target, false))
         s.cancelRequested = true;
     if (message.message == WM_CLOSE && message.hwnd != nullptr && message.hwnd == s.mainWindow) {

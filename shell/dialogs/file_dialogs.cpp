@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "core/host/action_queue.h"
+#include "core/host/program_state.h"
+#include "core/host/screen_values.h"
 #include "core/host/user_dialogs.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
@@ -32,10 +34,8 @@
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/application_record.h"
-#include "shell/app/caret.h"
-#include "shell/app/platform_startup.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/shell_errors.h"
 #include "shell/windows/native_window.h"
 #include "shell/windows/window_activation.h"
 
@@ -80,7 +80,7 @@ std::string TextOf(const CountedString& text) {
 }
 
 bool IsFileNameOk(UINT message) {
-    uint32_t registered = FileNameAcceptedMessage();
+    uint32_t registered = ScreenValues().fileNameAcceptedMessage();
     if (registered == 0)
         registered = RegisterWindowMessage(FILEOKSTRING);
     return message == registered;
@@ -119,10 +119,10 @@ class FileDialogScope {
 public:
     FileDialogScope() : m_cursor(CurrentCursorShape()) {
         SetCursorShape(CursorCode::Arrow);
-        SuspendCaret();
+        ScreenValues().suspendCaret();
     }
     ~FileDialogScope() {
-        ResumeCaret();
+        ScreenValues().resumeCaret();
         SetCursorShape(m_cursor);
     }
     FileDialogScope(const FileDialogScope&) = delete;
@@ -580,8 +580,8 @@ int16_t CreateLibraryWithDialog(Library*& out, bool closeOthers) {
         }
         AfterChoice();
         HoldExistingFile(target, name);
-        int16_t code = OpenLibrary(Application(), out, name, nullptr, true, closeOthers, false, nullptr,
-                                   nullptr, false, false);
+        int16_t code = OpenLibrary(ProgramState().application.record(), out, name, nullptr, true, closeOthers,
+                                   false, nullptr, nullptr, false, false);
         FinishReplacement(target, code);
         if (code == 0) {
             SetMethodFlag(true);
@@ -607,8 +607,8 @@ int16_t OpenLibraryFileDialog(Library*& out, bool closeOthers) {
         }
         AfterChoice();
         PrepareForDialog(PrepareFreeWindows | PrepareMenuBar);
-        int16_t code = OpenLibrary(Application(), out, name, nullptr, false, closeOthers, false, nullptr,
-                                   nullptr, false, false);
+        int16_t code = OpenLibrary(ProgramState().application.record(), out, name, nullptr, false,
+                                   closeOthers, false, nullptr, nullptr, false, false);
         if (code == 0) {
             SetMethodFlag(true);
             return 0;
@@ -639,8 +639,8 @@ int16_t OpenFileWithDialog(OpenDataFile*& out, bool closeOthers, const CountedSt
             name.Copy(record.name);
             HoldExistingFile(record.target, name);
         }
-        int16_t code = FileDialogServicesTable().openDataFile(Application(), out, name, nullptr, create,
-                                                              closeOthers, alias);
+        int16_t code = FileDialogServicesTable().openDataFile(ProgramState().application.record(), out, name,
+                                                              nullptr, create, closeOthers, alias);
         FinishReplacement(record.target, code);
         if (code == 0) {
             SetMethodFlag(true);
@@ -662,7 +662,7 @@ namespace {
 // The start-up item of a library the user opened, unless Alt is held.
 int16_t RunStartupUnlessAlt(int16_t code, Library* library) {
     if (code == 0 && library != nullptr && (GetKeyState(VK_MENU) & 0x8000) == 0)
-        RunStartupItem(Application(), library, true, true);
+        RunStartupItem(ProgramState().application.record(), library, true, true);
     return code;
 }
 

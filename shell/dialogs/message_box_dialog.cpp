@@ -1,5 +1,8 @@
 #include "shell/dialogs/message_box_dialog.h"
 
+#include "core/host/main_loop_values.h"
+#include "core/host/program_state.h"
+#include "core/host/screen_values.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/images.h"
@@ -13,9 +16,6 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/platform_startup.h"
-#include "shell/app/settings_store.h"
-#include "shell/app/startup_services.h"
 
 using namespace platform;
 
@@ -57,12 +57,12 @@ void MessageBoxDialog::DrawIcon(HWND dialog) const {
     HDC dc = GetDC(area);
     if (dc == nullptr)
         return;
-    if (!IsRegistryStore()) {
+    if (!ProgramState().settings.isRegistryStore()) {
         // The old look without its controls library: the area takes the
         // window colour first.
         RECT client;
         GetClientRect(area, &client);
-        HBRUSH brush = CreateSolidBrush(WindowColour());
+        HBRUSH brush = CreateSolidBrush(ScreenValues().windowColour());
         FillRect(dc, &client, brush);
         DeleteObject(brush);
     }
@@ -71,7 +71,7 @@ void MessageBoxDialog::DrawIcon(HWND dialog) const {
 }
 
 intptr_t MessageBoxDialog::HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!m_ended && DebuggerBreakRequested(dialog, message, wParam, lParam)) {
+    if (!m_ended && MainLoopValues().debuggerBreakRequested(dialog, message, wParam, lParam)) {
         End(dialog, DefaultButton());
         return 1;
     }

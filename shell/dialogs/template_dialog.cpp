@@ -1,5 +1,7 @@
 #include "shell/dialogs/template_dialog.h"
 
+#include "core/host/main_loop_values.h"
+#include "core/host/screen_values.h"
 #include "core/memory/counted_string.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
@@ -11,8 +13,6 @@
 #include "platform/gui/window_tree.h"
 #include "platform/modules/dialog_template.h"
 #include "platform/modules/modules.h"
-#include "shell/app/main_loop.h"
-#include "shell/app/main_window.h"
 
 using namespace platform;
 
@@ -43,7 +43,7 @@ intptr_t TemplateDialog::HandleDialogMessage(HWND dialog, UINT message, WPARAM, 
     GetWindowRect(dialog, &own);
     int32_t width = m_width != 0 ? m_width : own.right - own.left;
     int32_t height = m_height != 0 ? m_height : own.bottom - own.top;
-    HWND main = MainLoopWindow();
+    HWND main = MainLoopValues().window();
     RECT client{0, 0, 0, 0};
     if (main != nullptr)
         GetClientRect(main, &client);
@@ -74,8 +74,7 @@ void LoadDialogTitle(TemplateDialog& dialog, ModuleRecord* instance, int32_t tex
 
 intptr_t RunTemplateDialog(HWND parent, ModuleRecord* instance, uint32_t templateNumber, int32_t titleText,
                            TemplateDialog& dialog) {
-    if (GetMainLoopHooks().flushAllPendingRedraws != nullptr)
-        GetMainLoopHooks().flushAllPendingRedraws();
+    MainLoopHooks().flushAllPendingRedraws();
     LoadDialogTitle(dialog, instance, titleText);
     // The templates live in the resource library, whatever module the
     // title comes from.

@@ -1,5 +1,6 @@
 #include "shell/drawing/drawing_port.h"
 
+#include "core/host/screen_values.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -8,8 +9,6 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/caret.h"
-#include "shell/app/default_fonts.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_tools.h"
@@ -31,12 +30,19 @@ HWND MainWindowOf(HWND window) {
     return main;
 }
 
+// The default font of every new drawing port (default font 2).
+void CopyDefaultFont(FontSpec& font) {
+    FontSpec standard{};
+    ScreenValues().defaultFontSpec(standard);
+    FontSpec::Copy(font, standard);
+}
+
 } // namespace
 
 DrawingPort::DrawingPort() {
     const DrawingSettings& settings = GraphicsSettings();
     m_pen.SetSolid(1);
-    FontSpec::Copy(m_font, DefaultFontSpec());
+    CopyDefaultFont(m_font);
     if (settings.threeDLook) {
         m_backColour = SystemWindowColour;
         m_textColour = SystemWindowTextColour;
@@ -51,7 +57,7 @@ DrawingPort::DrawingPort() {
 DrawingPort::DrawingPort(HDC dc) {
     const DrawingSettings& settings = GraphicsSettings();
     m_pen.SetSolid(1);
-    FontSpec::Copy(m_font, DefaultFontSpec());
+    CopyDefaultFont(m_font);
     m_backColour = settings.defaultBackColour;
     m_textColour = settings.defaultTextColour;
     m_frameColour = Black;
@@ -116,7 +122,7 @@ void DrawingPort::SelectClip(Rect rect) {
 
 void DrawingPort::SetClipRect(Rect rect) {
     if (m_carrier)
-        HideCaretIfOwned(m_carrier);
+        ScreenValues().hideCaretIfOwned(m_carrier);
     if (!m_deviceState) {
         NativeWindow* owner = OwnerWindow();
         if (owner && owner != this && owner->m_deviceState)
@@ -158,7 +164,7 @@ void DrawingPort::SetClipRectOnDc(HDC dc, Rect rect) {
 
 void DrawingPort::ReleaseContext() {
     if (m_carrier)
-        ShowCaretIfOwned(m_carrier);
+        ScreenValues().showCaretIfOwned(m_carrier);
     FreeContextState();
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/host/screen_values.h"
 #include "core/memory/counted_string.h"
-#include "shell/app/platform_startup.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_tools.h"
@@ -157,7 +157,7 @@ void Draw3dFrame(DrawingPort& port, Rect rect, int16_t kind, ColourValue colour,
 
 void DrawButtonFace(DrawingPort& port, Rect rect, bool pressed, ColourValue topLeft, ColourValue inner,
                     ColourValue face, ColourValue bottomRight, bool framedPress) {
-    if (!GetScreenMeasures().paletteDevice && pressed) {
+    if (!ScreenValues().screenMeasures()->paletteDevice && pressed) {
         port.InvertRect(rect);
         return;
     }

@@ -1,6 +1,6 @@
 #include "shell/events/design_events.h"
 
-#include "shell/app/startup_services.h"
+#include "core/host/program_menus.h"
 
 namespace {
 

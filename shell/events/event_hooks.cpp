@@ -1,10 +1,10 @@
 #include "shell/events/event_hooks.h"
 
+#include "core/host/program_menus.h"
+#include "core/host/program_state.h"
 #include "core/text/key_code.h"
 #include "core/text/resource_text.h"
 #include "method/store/class_method_table.h"
-#include "shell/app/program_files.h"
-#include "shell/app/startup_services.h"
 #include "shell/windows/native_window.h"
 #include "shell/windows/visual_object.h"
 #include "shell/windows/window_services.h"
@@ -60,7 +60,7 @@ void EventHookManager::ConnectionText(CountedString& out) const {
     String255 text;
     LoadResourceText(TextHookConnection, text);
     CountedText<ShortVersionTextLength> version;
-    GetVersionNumberText(version);
+    ProgramState().files.versionNumberText(version);
     if (version.Length() >= 1)
         text.AppendChar(version.Text()[0]);
     if (version.Length() >= 3)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/host/main_loop_values.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/allocation.h"
 #include "core/memory/counted_string.h"
@@ -15,7 +16,6 @@
 #include "platform/gui/print_dialog.h"
 #include "platform/print/printers.h"
 #include "platform/settings/profile.h"
-#include "shell/app/main_loop.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
@@ -566,7 +566,7 @@ bool RunPrintSetupDialog(std::vector<uint8_t>& setup, std::string& printerText) 
     PrinterDevice& device = ThePrinterDevice();
     platform::PRINTDLG request;
     request.lStructSize = platform::PrintDlgSize;
-    request.hwndOwner = MainLoopWindow();
+    request.hwndOwner = MainLoopValues().window();
     request.Flags = SetupFlags;
     if (!setup.empty()) {
         request.hDevMode = platform::GlobalAlloc(platform::GMEM_MOVEABLE, setup.size());

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/host/main_loop_values.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/key_code.h"
 #include "core/text/tick_count.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/main_loop.h"
 #include "shell/drawing/drawing_tools.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/windows/native_window.h"
@@ -186,7 +186,7 @@ VisualObject* CopyObjectToWindow(VisualObject* object, VisualObject* targetConte
 }
 
 NativeWindow* WindowUnderMouse(Point& point) {
-    GetMousePoint(point);
+    MainLoopValues().mousePoint(point);
     POINT screen{};
     GetCursorPos(&screen);
     HWND main = ProgramMainWindow();
@@ -536,7 +536,7 @@ NativeWindow* DragState::FindTargetUnderMouse(VisualObject*& object, Point& poin
     object = nullptr;
     POINT screen{};
     GetCursorPos(&screen);
-    GetMousePoint(point);
+    MainLoopValues().mousePoint(point);
     HWND main = ProgramMainWindow();
     NativeWindow* window = nullptr;
     for (HWND h = WindowFromPoint(screen); h != nullptr && h != main; h = GetParent(h))
@@ -575,7 +575,7 @@ bool DragState::TrackDrag(VisualObject* object, bool primary, Point point) {
     content->m_port.PointToMainWindow(press);
     int32_t start = TickCount();
     Point now;
-    while (IsMouseButtonStillDown(now, primary)) {
+    while (MainLoopValues().isMouseButtonStillDown(now, primary)) {
         if (std::abs(now.x - press.x) > HoldSlop || std::abs(now.y - press.y) > HoldSlop)
             return false;
         if (TicksSince(start) > DoubleClickTicks() / 2) {
@@ -669,16 +669,16 @@ bool DragState::MouseButtonFunction(int16_t code, int32_t& value) {
     bool answered = true;
     switch (code) {
     case ButtonPrimaryUp:
-        value = IsMouseButtonDown(true) ? 0 : 1;
+        value = MainLoopValues().isMouseButtonDown(true) ? 0 : 1;
         break;
     case ButtonPrimaryDown:
-        value = IsMouseButtonDown(true) ? 1 : 0;
+        value = MainLoopValues().isMouseButtonDown(true) ? 1 : 0;
         break;
     case ButtonSecondaryUp:
-        value = IsMouseButtonDown(false) ? 0 : 1;
+        value = MainLoopValues().isMouseButtonDown(false) ? 0 : 1;
         break;
     case ButtonSecondaryDown:
-        value = IsMouseButtonDown(false) ? 1 : 0;
+        value = MainLoopValues().isMouseButtonDown(false) ? 1 : 0;
         break;
     default:
         value = 0;

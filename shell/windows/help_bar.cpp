@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/host/main_loop_values.h"
+#include "core/host/program_state.h"
+#include "core/host/screen_values.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/text/cursor_shape.h"
@@ -33,10 +36,6 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
-#include "shell/app/application_record.h"
-#include "shell/app/main_loop.h"
-#include "shell/app/platform_startup.h"
-#include "shell/app/program_files.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/window_services.h"
 
@@ -353,8 +352,7 @@ void ParseHelpBarFontText(const std::string& text, std::string& face, uint8_t& s
 }
 
 HelpBar* TheHelpBar() {
-    ApplicationRecord* application = Application();
-    return application != nullptr ? application->m_helpBar.get() : nullptr;
+    return ProgramState().application.helpBar();
 }
 
 // ---- The help bar ----
@@ -370,7 +368,7 @@ std::string Cut(std::string text) {
 }
 
 HWND MainWindow() {
-    return MainLoopWindow();
+    return MainLoopValues().window();
 }
 
 // The main window's client rectangle in window coordinates.
@@ -406,17 +404,17 @@ int FirstPitchOfFace(const LOGFONT* font, const TEXTMETRIC*, DWORD, intptr_t dat
 } // namespace
 
 HelpBar::HelpBar() {
-    ApplicationRecord* application = Application();
-    m_mainHelp = HelpFileExists(application, HelpFileMain);
-    m_secondHelp = HelpFileExists(application, HelpFileSecond);
+    ApplicationRecord* application = ProgramState().application.record();
+    m_mainHelp = ProgramState().files.helpFileExists(application, HelpFileMain);
+    m_secondHelp = ProgramState().files.helpFileExists(application, HelpFileSecond);
     SetDefaultFont();
 }
 
 HelpBar::~HelpBar() {
     if (m_mainHelp)
-        CloseHelp(Application(), HelpFileMain);
+        ProgramState().files.closeHelp(ProgramState().application.record(), HelpFileMain);
     if (m_mainHelp || m_secondHelp)
-        CloseHelp(Application(), HelpFileSecond);
+        ProgramState().files.closeHelp(ProgramState().application.record(), HelpFileSecond);
 }
 
 void HelpBar::SetDefaultFont() {
@@ -667,11 +665,11 @@ void HelpBar::ShowHelpTopic(int32_t menuCommand) {
 }
 
 bool HelpBar::RunWinHelp(uint32_t context, int16_t file) {
-    return ShowHelpContext(Application(), context, file);
+    return ProgramState().files.showHelpContext(ProgramState().application.record(), context, file);
 }
 
 bool HelpBar::RunWinHelpWithText(int16_t file, UINT command, const char* text) {
-    return ShowHelpKey(Application(), file, command, text);
+    return ProgramState().files.showHelpKey(ProgramState().application.record(), file, command, text);
 }
 
 void HelpBar::SetContextHelpMode(bool popup) {
@@ -712,9 +710,9 @@ void HelpBar::PaintStrip(HWND main) {
         SelectObject(dc, old);
     };
     if (threeD) {
-        line(ThreeDPen(1), strip.left + 1, strip.top, strip.right);
-        line(ThreeDPen(0), strip.left, strip.top + 1, strip.right);
-        line(ThreeDPen(2), strip.left, strip.top + 4, strip.right);
+        line(ScreenValues().threeDPen(1), strip.left + 1, strip.top, strip.right);
+        line(ScreenValues().threeDPen(0), strip.left, strip.top + 1, strip.right);
+        line(ScreenValues().threeDPen(2), strip.left, strip.top + 4, strip.right);
     } else {
         HPEN black = CreatePen(PS_SOLID, 1, 0);
         line(black, strip.left, strip.top, strip.right);
@@ -953,6 +951,6 @@ void ShowHelpPopup(const std::string* text) {
         return;
     PopupState state;
     state.text = text;
-    DialogBoxIndirectParam(nullptr, &layout, MainLoopWindow(), HelpPopupProc,
+    DialogBoxIndirectParam(nullptr, &layout, MainLoopValues().window(), HelpPopupProc,
                            reinterpret_cast<LPARAM>(&state));
 }

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#include "core/host/main_loop_values.h"
+#include "core/host/program_menus.h"
+#include "core/host/program_state.h"
+#include "core/host/screen_values.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
 #include "platform/draw/images.h"
@@ -12,11 +16,6 @@
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/application_record.h"
-#include "shell/app/caret.h"
-#include "shell/app/main_loop.h"
-#include "shell/app/main_window.h"
-#include "shell/app/startup_services.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/visual_object.h"
 #include "shell/windows/window_activation.h"
@@ -185,7 +184,7 @@ NativeWindow::NativeWindow(VisualObject* content, Rect rect, uint16_t kindWord, 
             }
         }
     }
-    void* instance = Application() != nullptr ? Application()->m_instance : nullptr;
+    void* instance = ProgramState().application.instance();
     HWND created =
         CreateWindowEx(exStyle, className, "", style, rect.left, rect.top, std::abs(rect.right - rect.left),
                        std::abs(rect.bottom - rect.top), ProgramMainWindow(), reinterpret_cast<HMENU>(this),
@@ -225,7 +224,7 @@ void NativeWindow::CreateFromDialog(Rect rect, const CountedString& caption) {
     uint32_t exStyle = WindowExStyleForKind(m_kindWord, threeD);
     String255 title;
     title.Copy(caption);
-    void* instance = Application() != nullptr ? Application()->m_instance : nullptr;
+    void* instance = ProgramState().application.instance();
     m_destroyed = 0;
     HWND created = CreateWindowEx(exStyle, DocumentWindowClassName, title.CText(), style, rect.left, rect.top,
                                   std::abs(rect.right - rect.left), std::abs(rect.bottom - rect.top),
@@ -605,7 +604,7 @@ bool NativeWindow::OwnsFocus() const {
 
 void NativeWindow::Update() {
     UpdateWindow(m_window);
-    ResumeCaretOfWindow(this);
+    ScreenValues().resumeCaretOfWindow(this);
     if (m_content != nullptr)
         m_content->FlushPendingRedraw();
 }
@@ -633,11 +632,11 @@ void ShowAndRaise(NativeWindow* window) {
 }
 
 HWND ProgramMainWindow() {
-    return MainLoopWindow();
+    return MainLoopValues().window();
 }
 
 HWND GetActiveProgramWindow() {
-    if (Application() != nullptr && Application()->m_embedded)
+    if (ProgramState().application.embedded())
         return ProgramMainWindow();
     return GetActiveWindow();
 }
@@ -651,7 +650,7 @@ NativeWindow* NativeWindowFromHandle(HWND window, bool checked) {
         return nullptr;
     if (checked) {
         auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtr(window, GWL_WNDPROC));
-        if (procedure != DocumentWindowClassProc || GetParent(window) != ProgramMainWindow())
+        if (procedure != ScreenValues().documentWindowProcedure() || GetParent(window) != ProgramMainWindow())
             return nullptr;
     }
     auto* wrapper = reinterpret_cast<NativeWindow*>(GetWindowLongPtr(window, 0));

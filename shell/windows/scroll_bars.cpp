@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/host/main_loop_values.h"
+#include "core/host/screen_values.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/key_code.h"
@@ -14,8 +16,6 @@
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/main_loop.h"
-#include "shell/app/main_window.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_tools.h"
 #include "shell/windows/native_window.h"
@@ -570,7 +570,7 @@ void ScrollBarSet::DragSplitLine(Point start) {
     };
     outline(box);
     Point mouse;
-    while (IsMouseButtonStillDown(mouse, true)) {
+    while (MainLoopValues().isMouseButtonStillDown(mouse, true)) {
         port.PointFromMainWindow(mouse);
         int16_t along = static_cast<int16_t>((m_vertical ? mouse.y : mouse.x) - boxOffset);
         along = std::clamp<int16_t>(along, areaStart, static_cast<int16_t>(areaEnd - SplitBoxLength));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/host/main_loop_values.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -12,7 +13,6 @@
 #include "platform/gui/timers.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/main_loop.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_tools.h"
@@ -139,7 +139,7 @@ void TrackRubberBand(VisualObject* toolbar) {
     bool drawn = false;
     int16_t drawnThickness = thickness;
     Point point = startPoint;
-    while (IsMouseButtonStillDown(point, true)) {
+    while (MainLoopValues().isMouseButtonStillDown(point, true)) {
         if (point.Equals(last))
             continue;
         last = point;

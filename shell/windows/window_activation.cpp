@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/host/action_result.h"
+#include "core/host/main_loop_values.h"
 #include "core/text/key_code.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
@@ -21,7 +22,6 @@
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/main_loop.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/font_cache.h"
@@ -103,7 +103,7 @@ bool FreeClosedOfLayer(NativeWindow** last) {
 }
 
 bool PrimaryButtonDown() {
-    int key = AreMouseButtonsSwapped() ? VK_RBUTTON : VK_LBUTTON;
+    int key = MainLoopValues().areMouseButtonsSwapped() ? VK_RBUTTON : VK_LBUTTON;
     return (GetAsyncKeyState(key) & 0x8000) != 0;
 }
 

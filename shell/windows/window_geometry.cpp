@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
+#include "core/host/screen_values.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/get_window_placement.h"
 #include "platform/gui/system_version.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/platform_startup.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/native_window.h"
 #include "shell/windows/visual_object.h"
@@ -68,7 +68,7 @@ FrameMeasures CurrentFrameMeasures() {
     FrameMeasures m;
     m.dialogFrameWidth = static_cast<int16_t>(GetSystemMetrics(SM_CXDLGFRAME));
     m.dialogFrameHeight = static_cast<int16_t>(GetSystemMetrics(SM_CYDLGFRAME));
-    const ScreenMeasures& screen = GetScreenMeasures();
+    const ScreenMeasures& screen = *ScreenValues().screenMeasures();
     if (screen.captionHeight != 0) {
         m.captionHeight = screen.captionHeight;
         m.toolCaptionHeight = screen.smallCaptionHeight;
@@ -176,15 +176,15 @@ int16_t ScaleLayoutUnits(int32_t count, int16_t pixels, double units) {
 }
 
 int16_t ScaleLayoutX(int32_t count) {
-    return ScaleLayoutUnits(count, MeasuredCharacterSize().width, 7.0);
+    return ScaleLayoutUnits(count, ScreenValues().characterSize()->width, 7.0);
 }
 
 int16_t ScaleLayoutY(int32_t count) {
-    return ScaleLayoutUnits(count, MeasuredCharacterSize().height, 13.0);
+    return ScaleLayoutUnits(count, ScreenValues().characterSize()->height, 13.0);
 }
 
 void ScaleTemplateRect(Rect& rect) {
-    int width = MeasuredCharacterSize().width;
+    int width = ScreenValues().characterSize()->width;
     int divisor = width - DialogWidthCorrection();
     if (divisor <= 0)
         return;

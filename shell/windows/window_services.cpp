@@ -8,7 +8,6 @@
 #include "platform/gui/message_queue.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_tree.h"
-#include "shell/app/main_loop.h"
 #include "shell/events/event_hooks.h"
 #include "shell/windows/help_bar.h"
 #include "shell/windows/native_window.h"

@@ -22,6 +22,7 @@
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/images.h"
 #include "platform/draw/system_metrics.h"
+#include "shell/app/application_host.h"
 #include "shell/app/default_fonts.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
@@ -300,6 +301,8 @@ int DifferingPixels(const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The drawing port reaches the default fonts through the host.
+    InstallApplicationHost();
     if (argc != 3 || (std::strcmp(argv[1], "--headless") != 0 && std::strcmp(argv[1], "--sdl") != 0)) {
         std::fprintf(stderr, "usage: %s --headless|--sdl OUTPUT.png\n", argv[0]);
         return 2;

@@ -1,3 +1,4 @@
+#include "core/host/system_sources.h"
 #include "core/text/cursor_shape.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +34,19 @@ protected:
         Shown().clear();
         g_document = false;
         g_helpMode = false;
-        m_previousDisplay = SetCursorDisplay(Record);
-        m_previousConditions = SetCursorConditions(&m_conditions);
+        CursorSourceServices& cursor = SystemSources().cursor;
+        cursor.display = Record;
+        cursor.contextHelpMode = HelpMode;
+        cursor.frontWindowIsDocument = Document;
+        cursor.windowsVersion4Style = Always;
     }
     void TearDown() override {
-        SetCursorDisplay(m_previousDisplay);
-        SetCursorConditions(m_previousConditions);
+        SystemSources().cursor = m_previous;
         ResetCursorShapeState();
     }
 
-    CursorConditions m_conditions{HelpMode, Document, nullptr, nullptr, Always};
-    CursorDisplay m_previousDisplay = nullptr;
-    const CursorConditions* m_previousConditions = nullptr;
+    // The core's own answers, put back after each test.
+    const CursorSourceServices m_previous = SystemSources().cursor;
 };
 
 TEST_F(CursorShapes, WaitDoesNotReplaceTheBusyShape) {
@@ -104,7 +106,7 @@ TEST_F(CursorShapes, ContextHelpAndTheShapeTable) {
     ASSERT_TRUE(CursorRequestForCode(20, request));
     EXPECT_EQ(request.id, 15u);
     EXPECT_FALSE(CursorRequestForCode(99, request));
-    m_conditions.windowsVersion4Style = nullptr;
+    SystemSources().cursor.windowsVersion4Style = m_previous.windowsVersion4Style;
     ASSERT_TRUE(CursorRequestForCode(CursorCode::Help, request));
     EXPECT_TRUE(request.fromLibrary);
     EXPECT_EQ(request.id, 7u);

@@ -1,3 +1,4 @@
+#include "core/host/system_sources.h"
 #include "core/text/key_code.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +31,15 @@ protected:
         ResourceLibraryFixture::SetUp();
         if (HasFatalFailure())
             return;
-        m_keyboard = CurrentKeyboardQueries();
-        m_keyboard.isKeyDown = FakeKeyDown;
-        m_keyboard.isKeyDownNow = FakeKeyDown;
-        m_previousKeyboard = SetKeyboardQueries(&m_keyboard);
+        m_previousKeyboard = SystemSources().keyboard;
+        SystemSources().keyboard.isKeyDown = FakeKeyDown;
+        SystemSources().keyboard.isKeyDownNow = FakeKeyDown;
         KeysDown().clear();
         InitShortcutTable();
     }
     void TearDown() override {
         KeysDown().clear();
-        SetKeyboardQueries(m_previousKeyboard);
+        SystemSources().keyboard = m_previousKeyboard;
         ResourceLibraryFixture::TearDown();
     }
 
@@ -47,8 +47,8 @@ protected:
         return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
     }
 
-    KeyboardQueries m_keyboard{};
-    const KeyboardQueries* m_previousKeyboard = nullptr;
+    // The keyboard's answers before the test, put back after it.
+    KeyboardSourceServices m_previousKeyboard;
 };
 
 TEST_F(KeyCodes, CharacterMessages) {

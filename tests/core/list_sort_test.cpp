@@ -16,6 +16,7 @@
 #include "data/search/sort_fields.h"
 #include "shell/app/working_message.h"
 #include "tests/core/row_test_support.h"
+#include "tests/support/test_clock.h"
 
 using namespace row_test;
 
@@ -340,7 +341,7 @@ struct PollCounter {
     }
 };
 
-const TimeSource CountingPolls = {
+const TestClock CountingPolls = {
     []() -> int64_t { return 0; },
     []() -> uint32_t { return 500; },
     []() {},
@@ -352,7 +353,7 @@ const TimeSource CountingPolls = {
 } // namespace
 
 TEST_F(ListSortTest, TheSortPollsEvery64ComparisonsAndStopsWithThree) {
-    const TimeSource* previous = SetTimeSource(&CountingPolls);
+    TimeSourceServices previous = InstallTestClock(CountingPolls);
     Ints keys = RandomKeys(400, 100000, 3);
     KeyDescriptor descriptor;
     Describe(descriptor, 1);
@@ -375,7 +376,7 @@ TEST_F(ListSortTest, TheSortPollsEvery64ComparisonsAndStopsWithThree) {
     EXPECT_EQ(stopped->SortByKeys(descriptor, true), 3);
     EXPECT_EQ(PollCounter::Polls(), 3);
     EXPECT_NE(Column(*stopped, 1), Sorted(keys));
-    SetTimeSource(previous);
+    SystemSources().time = previous;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "core/host/system_sources.h"
 #include "core/text/system_values.h"
 
 #include <cstring>
@@ -22,10 +23,13 @@ int32_t Width() {
 // the test.
 class SystemValues : public ::testing::Test {
 protected:
-    void SetUp() override { m_previous = SetSystemValueSources(&m_sources); }
+    void SetUp() override {
+        SystemSources().values.screenWidth = Width;
+        SystemSources().values.askHostText = HostAnswer;
+    }
     void TearDown() override {
         SetEmbedded(false);
-        SetSystemValueSources(m_previous);
+        SystemSources().values = m_previous;
         g_hostAnswer = nullptr;
     }
 
@@ -36,8 +40,8 @@ protected:
         return std::string(reinterpret_cast<const char*>(value.text.Text()), value.text.Length());
     }
 
-    SystemValueSources m_sources{nullptr, nullptr, nullptr, Width, nullptr, nullptr, nullptr, HostAnswer};
-    const SystemValueSources* m_previous = nullptr;
+    // The core's own answers, put back after each test.
+    const SystemValueSourceServices m_previous = SystemSources().values;
 };
 
 TEST_F(SystemValues, NumbersOfTheMachine) {

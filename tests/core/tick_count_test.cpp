@@ -1,4 +1,5 @@
 #include "core/text/tick_count.h"
+#include "tests/support/test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,12 @@ protected:
         g_now = 0;
         g_polls = 0;
         g_busy = false;
-        m_previous = SetTimeSource(&m_source);
+        m_previous = InstallTestClock(m_source);
     }
-    void TearDown() override { SetTimeSource(m_previous); }
+    void TearDown() override { SystemSources().time = m_previous; }
 
-    TimeSource m_source{FakeClock, DoubleClick, NoSound, Busy, CountPoll};
-    const TimeSource* m_previous = nullptr;
+    TestClock m_source{FakeClock, DoubleClick, NoSound, Busy, CountPoll};
+    TimeSourceServices m_previous;
 };
 
 TEST_F(Ticks, CountFromA64BitClockWithoutJumpingNegative) {

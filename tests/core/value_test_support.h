@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/host/system_sources.h"
 #include "core/memory/counted_string.h"
 #include "core/text/date_time.h"
 #include "core/text/resource_text.h"
@@ -71,8 +72,8 @@ protected:
             return;
         LoadValueTexts();
         ValueEnvironment& environment = ValueDefaults();
-        m_savedClock = environment.currentDateTime;
-        environment.currentDateTime = FixedClock;
+        m_savedClock = SystemSources().dates.currentDateTime;
+        SystemSources().dates.currentDateTime = FixedClock;
         environment.defaultDateFormats[0] = CountedText<80>("D.M.Y");
         environment.defaultDateFormats[1] = CountedText<80>("D.M.Y H:N");
         environment.defaultDateFormats[2] = CountedText<80>("D.M.Y");
@@ -80,12 +81,12 @@ protected:
     }
     void TearDown() override {
         ValueEnvironment& environment = ValueDefaults();
-        environment.currentDateTime = m_savedClock;
+        SystemSources().dates.currentDateTime = m_savedClock;
         environment.defaultDateFormatsSet = false;
         ResourceLibraryFixture::TearDown();
     }
 
-    void (*m_savedClock)(DateTime&) = nullptr;
+    Service<void(DateTime&)> m_savedClock = SystemSources().dates.currentDateTime;
 };
 
 } // namespace value_test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/host/system_sources.h"
 #include "core/values/value_environment.h"
 #include "data/context/data_facade.h"
 #include "library/manage/colours.h"
@@ -45,9 +46,9 @@ TEST_F(OpenLibraryTablesTest, ASecondLibraryTakesTheCurrentLibrarysColoursAndDat
     EXPECT_FALSE(GetLibraryDateFormat(first, 31, format));
     // The value cells reach the current library's formats while data
     // management runs.
-    ASSERT_NE(ValueDefaults().libraryDateFormat, nullptr);
+    ASSERT_NE(SystemSources().dates.libraryDateFormat.Installation(), DateDefaults::NoLibraryDateFormat);
     String255 throughCells;
-    EXPECT_TRUE(ValueDefaults().libraryDateFormat(1, throughCells));
+    EXPECT_TRUE(SystemSources().dates.libraryDateFormat(1, throughCells));
     ExpandDateFormat(throughCells, expanded);
     EXPECT_EQ(Text(expanded), "D m Y");
 

@@ -19,6 +19,7 @@
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
+#include "tests/support/test_clock.h"
 
 namespace {
 
@@ -936,10 +937,10 @@ struct StoppingPolls {
     static bool Idle() { return false; }
     static bool Poll(bool) { return ++polls == stopAt; }
 };
-constexpr TimeSource StoppingClock = {StoppingPolls::Milliseconds, StoppingPolls::DoubleClick,
-                                      StoppingPolls::Silence, StoppingPolls::Busy, StoppingPolls::Poll};
-constexpr TimeSource MovingClock = {StoppingPolls::Moving, StoppingPolls::DoubleClick, StoppingPolls::Silence,
-                                    StoppingPolls::Idle, StoppingPolls::Poll};
+constexpr TestClock StoppingClock = {StoppingPolls::Milliseconds, StoppingPolls::DoubleClick,
+                                     StoppingPolls::Silence, StoppingPolls::Busy, StoppingPolls::Poll};
+constexpr TestClock MovingClock = {StoppingPolls::Moving, StoppingPolls::DoubleClick, StoppingPolls::Silence,
+                                   StoppingPolls::Idle, StoppingPolls::Poll};
 
 class CachedLoopTest : public CompiledMethodRunTest {
 protected:
@@ -1447,10 +1448,10 @@ TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
         StoppingPolls::now = start;
         StoppingPolls::polls = 0;
     };
-    for (const TimeSource* clock : {&StoppingClock, &MovingClock}) {
-        const TimeSource* previous = SetTimeSource(clock);
+    for (const TestClock* clock : {&StoppingClock, &MovingClock}) {
+        TimeSourceServices previous = InstallTestClock(*clock);
         if (start == 0)
-            start = previous->milliseconds();
+            start = previous.milliseconds();
         for (const std::string* body : {&calculations, &downwards, &appends, &cutAppends})
             for (int stopAt : {1, 2, 3, 4, 9, 40, 0}) {
                 const std::string& text = *body;
@@ -1474,7 +1475,7 @@ TEST_F(CachedLoopTest, ACachedLoopStopsAtTheSamePollAsTheDecodedLoop) {
                 const std::string& turns = decoded.values[3];
                 EXPECT_EQ(turns.substr(turns.find(':') + 1) == "1000", stopAt == 0) << turns;
             }
-        SetTimeSource(previous);
+        SystemSources().time = previous;
     }
 }
 
@@ -1688,10 +1689,10 @@ TEST_F(CachedLoopTest, ACachedLoopCallingAMethodStopsAtTheSamePollAsTheDecodedLo
           "Cache this method\r\nParameter P (Long integer)\r\nEnd of parameters\r\nSet return value {P}");
     m_row = 10;
     int64_t start = 0;
-    for (const TimeSource* clock : {&StoppingClock, &MovingClock}) {
-        const TimeSource* previous = SetTimeSource(clock);
+    for (const TestClock* clock : {&StoppingClock, &MovingClock}) {
+        TimeSourceServices previous = InstallTestClock(*clock);
         if (start == 0)
-            start = previous->milliseconds();
+            start = previous.milliseconds();
         for (int stopAt : {1, 2, 3, 9, 40, 0}) {
             SCOPED_TRACE(std::string(clock == &StoppingClock ? "busy " : "by time ") +
                          std::to_string(stopAt));
@@ -1710,7 +1711,7 @@ TEST_F(CachedLoopTest, ACachedLoopCallingAMethodStopsAtTheSamePollAsTheDecodedLo
             EXPECT_EQ(StoppingPolls::polls, decodedPolls);
             EXPECT_GT(decodedPolls, 0);
         }
-        SetTimeSource(previous);
+        SystemSources().time = previous;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/display/display.h"
 #include "platform/gui/message_box.h"
 #include "tests/method/method_run_fixture.h"
+#include "tests/support/test_clock.h"
 
 using namespace method_run_test;
 
@@ -27,7 +28,7 @@ bool Idle() {
 bool NoCancel(bool) {
     return false;
 }
-constexpr TimeSource VirtualClock = {VirtualMilliseconds, HalfSecond, Quiet, Idle, NoCancel};
+constexpr TestClock VirtualClock = {VirtualMilliseconds, HalfSecond, Quiet, Idle, NoCancel};
 
 class RunStateTest : public MethodRunTest {
 protected:
@@ -36,10 +37,10 @@ protected:
         setenv("ZERVA_DISPLAY", "headless", 1);
         platform::CloseDisplay();
         ASSERT_EQ(platform::OpenDisplay(), platform::DisplayKind::Headless);
-        m_previous = SetTimeSource(&VirtualClock);
+        m_previous = InstallTestClock(VirtualClock);
     }
     void TearDown() override {
-        SetTimeSource(m_previous);
+        SystemSources().time = m_previous;
         platform::CloseDisplay();
         MethodRunTest::TearDown();
     }
@@ -49,7 +50,7 @@ protected:
         RunState().ProcessQueuedEvent(RunEventIdle, handled);
     }
 
-    const TimeSource* m_previous = nullptr;
+    TimeSourceServices m_previous;
 };
 
 TEST_F(RunStateTest, StartValues) {

@@ -1,5 +1,6 @@
 // The command template listing: the lines of hand-made and built-in
 // templates with and without Shift, the command list walk, and the file.
+#include "core/host/system_sources.h"
 #include "method/text/template_listing.h"
 
 #include <gtest/gtest.h>
@@ -50,10 +51,9 @@ protected:
         ResourceLibraryFixture::SetUp();
         if (HasFatalFailure())
             return;
-        m_keyboard = CurrentKeyboardQueries();
-        m_keyboard.isKeyDown = FakeKeyDown;
-        m_keyboard.isKeyDownNow = FakeKeyDown;
-        m_previousKeyboard = SetKeyboardQueries(&m_keyboard);
+        m_previousKeyboard = SystemSources().keyboard;
+        SystemSources().keyboard.isKeyDown = FakeKeyDown;
+        SystemSources().keyboard.isKeyDownNow = FakeKeyDown;
         KeysDown().clear();
         std::vector<uint8_t> bytes = Stored(Groups);
         CommandGroupList::LoadFromResource(bytes.data(), static_cast<uint32_t>(bytes.size()), 2, 0, nullptr);
@@ -66,7 +66,7 @@ protected:
         std::filesystem::remove_all(m_folder);
         CommandGroupList::Release();
         KeysDown().clear();
-        SetKeyboardQueries(m_previousKeyboard);
+        SystemSources().keyboard = m_previousKeyboard;
         ResourceLibraryFixture::TearDown();
     }
 
@@ -101,8 +101,8 @@ protected:
         return lines;
     }
 
-    KeyboardQueries m_keyboard{};
-    const KeyboardQueries* m_previousKeyboard = nullptr;
+    // The keyboard's answers before the test, put back after it.
+    KeyboardSourceServices m_previousKeyboard;
     std::filesystem::path m_folder;
 };
 

@@ -28,17 +28,17 @@ TEST_F(ClosingTest, AClosedWindowIsSkippedAtOnceAndFreedAtTheNextTurnOfTheMainLo
     ActionQueue actions;
     MethodQueue methods;
     SetMainLoopQueues(&actions, &methods);
-    MainLoopHooks hooks;
+    InstallMainLoopHookDefaults();
+    MainLoopHookServices& hooks = MainLoopHooks();
     hooks.deleteClosedWindows = DeleteClosedWindows;
     hooks.deliverSystemEvent = [](int16_t code) {
         if (code == SystemEventIdle)
             PostQuitMessage(0);
     };
-    SetMainLoopHooks(hooks);
     EXPECT_EQ(RunMainLoop(nullptr), MainLoopQuit);
     EXPECT_FALSE(NativeWindow::Exists(tool));
     EXPECT_TRUE(NativeWindow::Exists(doc1));
-    SetMainLoopHooks(MainLoopHooks());
+    InstallMainLoopHookDefaults();
 }
 
 TEST_F(ClosingTest, NothingIsFreedDuringAnExternalCall) {

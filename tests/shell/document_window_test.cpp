@@ -1,5 +1,6 @@
 // The document window procedure and the main window procedure with input
 // injected on the headless display: which codes reach a window's owner.
+#include "core/host/system_sources.h"
 #include "native_window_fixture.h"
 
 #include <cstring>
@@ -30,10 +31,9 @@ class DocumentWindowTest : public NativeWindowTest {
 protected:
     void SetUp() override {
         // The key states come from the window manager.
-        queries = CurrentKeyboardQueries();
-        queries.isKeyDown = KeyDown;
-        queries.isKeyDownNow = KeyDownNow;
-        previousQueries = SetKeyboardQueries(&queries);
+        previousQueries = SystemSources().keyboard;
+        SystemSources().keyboard.isKeyDown = KeyDown;
+        SystemSources().keyboard.isKeyDownNow = KeyDownNow;
         NativeWindowTest::SetUp();
         window = Make(Rect::Make(20, 20, 320, 220), DocumentKind, true, &owner);
         Pump();
@@ -66,11 +66,11 @@ protected:
 
     void TearDown() override {
         NativeWindowTest::TearDown();
-        SetKeyboardQueries(previousQueries);
+        SystemSources().keyboard = previousQueries;
     }
 
-    KeyboardQueries queries{};
-    const KeyboardQueries* previousQueries = nullptr;
+    // The keyboard's answers before the test, put back after it.
+    KeyboardSourceServices previousQueries;
     RecordingContent* owner = nullptr;
     NativeWindow* window = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/host/action_queue.h"
+#include "core/host/system_sources.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/keyboard_queries.h"
 #include "core/text/tick_count.h"
@@ -112,10 +113,9 @@ class DragTest : public NativeWindowTest {
 protected:
     void SetUp() override {
         shiftDown = controlDown = false;
-        queries = CurrentKeyboardQueries();
-        queries.isKeyDown = KeyDown;
-        queries.isKeyDownNow = KeyDownNow;
-        previousQueries = SetKeyboardQueries(&queries);
+        previousQueries = SystemSources().keyboard;
+        SystemSources().keyboard.isKeyDown = KeyDown;
+        SystemSources().keyboard.isKeyDownNow = KeyDownNow;
         NativeWindowTest::SetUp();
         ResetCursorShapeState();
         previousQueue = QueueEntry(QueueEntryMethods);
@@ -131,7 +131,7 @@ protected:
         SetQueueEntry(QueueEntryMethods, previousQueue);
         InjectMouseButton(MouseLeft, false, 0, 0);
         NativeWindowTest::TearDown();
-        SetKeyboardQueries(previousQueries);
+        SystemSources().keyboard = previousQueries;
         ResetCursorShapeState();
     }
     // A document window at the rectangle of the main client area.
@@ -182,8 +182,8 @@ protected:
 
     ActionQueue events;
     ActionQueue* previousQueue = nullptr;
-    KeyboardQueries queries{};
-    const KeyboardQueries* previousQueries = nullptr;
+    // The keyboard's answers before the test, put back after it.
+    KeyboardSourceServices previousQueries;
 };
 
 TEST(DragAcceptance, OnlyTheExactValue4000AcceptsEveryKind) {
@@ -471,17 +471,14 @@ class DragHoldTest : public DragTest {
 protected:
     void SetUp() override {
         DragTest::SetUp();
-        previousClock = SetTimeSource(nullptr);
-        static TimeSource clock;
-        clock = *SetTimeSource(nullptr);
-        clock.milliseconds = TickingClock;
-        SetTimeSource(&clock);
+        previousClock = SystemSources().time;
+        SystemSources().time.milliseconds = TickingClock;
         window = MakeWindow(Rect::Make(20, 20, 320, 240));
         field = window->Add(1025, Rect::Make(30, 30, 130, 60));
         field->m_dragMode = 1;
     }
     void TearDown() override {
-        SetTimeSource(previousClock);
+        SystemSources().time = previousClock;
         DragTest::TearDown();
     }
     void Press(Point inWindow) {
@@ -490,7 +487,7 @@ protected:
         InjectMouseButton(MouseLeft, true, p.x, p.y);
         Pump();
     }
-    const TimeSource* previousClock = nullptr;
+    TimeSourceServices previousClock;
     DragWindow* window = nullptr;
     DragField* field = nullptr;
 };

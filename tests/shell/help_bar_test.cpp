@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
-#include <unistd.h>
 #include <map>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "core/text/key_code.h"
 #include "core/text/keyboard_queries.h"
@@ -475,7 +475,7 @@ protected:
         RemakeBar();
     }
     void TearDown() override {
-        SetKeyboardQueries(nullptr);
+        InstallKeyboardDefaults();
         HelpBarTest::TearDown();
         if (!m_file.empty())
             std::remove(m_file.c_str());

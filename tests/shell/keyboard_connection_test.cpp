@@ -1,4 +1,5 @@
 // The keyboard queries connected to the window manager's key states.
+#include "core/host/system_sources.h"
 #include "native_window_fixture.h"
 
 #include "core/text/keyboard_queries.h"
@@ -14,13 +15,14 @@ class KeyboardConnectionTest : public NativeWindowTest {
 protected:
     void SetUp() override {
         NativeWindowTest::SetUp();
-        m_previous = SetKeyboardQueries(nullptr);
+        m_previous = SystemSources().keyboard;
+        InstallKeyboardDefaults();
     }
     void TearDown() override {
-        SetKeyboardQueries(m_previous);
+        SystemSources().keyboard = m_previous;
         NativeWindowTest::TearDown();
     }
-    const KeyboardQueries* m_previous = nullptr;
+    KeyboardSourceServices m_previous;
 };
 
 TEST_F(KeyboardConnectionTest, TheConnectedQueriesReadTheWindowManagersKeysAndKeepTheLayout) {
@@ -28,20 +30,20 @@ TEST_F(KeyboardConnectionTest, TheConnectedQueriesReadTheWindowManagersKeysAndKe
     InjectKey(VK_MENU, 0x38, true);
     Pump();
     // The stand-in reads every key as up.
-    EXPECT_FALSE(CurrentKeyboardQueries().isKeyDown(VK_MENU));
-    EXPECT_FALSE(CurrentKeyboardQueries().isKeyDownNow(VK_MENU));
+    EXPECT_FALSE(SystemSources().keyboard.isKeyDown(VK_MENU));
+    EXPECT_FALSE(SystemSources().keyboard.isKeyDownNow(VK_MENU));
 
     ConnectKeyboardQueries();
-    EXPECT_TRUE(CurrentKeyboardQueries().isKeyDown(VK_MENU));
-    EXPECT_TRUE(CurrentKeyboardQueries().isKeyDownNow(VK_MENU));
-    EXPECT_FALSE(CurrentKeyboardQueries().isKeyDownNow(VK_CONTROL));
-    EXPECT_EQ(CurrentKeyboardQueries().characterToVirtualKey('A'),
-              StandInKeyboardQueries().characterToVirtualKey('A'));
+    EXPECT_TRUE(SystemSources().keyboard.isKeyDown(VK_MENU));
+    EXPECT_TRUE(SystemSources().keyboard.isKeyDownNow(VK_MENU));
+    EXPECT_FALSE(SystemSources().keyboard.isKeyDownNow(VK_CONTROL));
+    EXPECT_EQ(SystemSources().keyboard.characterToVirtualKey('A'),
+              KeyboardDefaults::CharacterToVirtualKey('A'));
 
     InjectKey(VK_MENU, 0x38, false);
     Pump();
-    EXPECT_FALSE(CurrentKeyboardQueries().isKeyDown(VK_MENU));
-    EXPECT_FALSE(CurrentKeyboardQueries().isKeyDownNow(VK_MENU));
+    EXPECT_FALSE(SystemSources().keyboard.isKeyDown(VK_MENU));
+    EXPECT_FALSE(SystemSources().keyboard.isKeyDownNow(VK_MENU));
 }
 
 } // namespace

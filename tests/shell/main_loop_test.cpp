@@ -119,10 +119,10 @@ protected:
         ASSERT_NE(g_document, nullptr);
         SetMainLoopWindow(main);
         SetMainLoopQueues(&actions, &methods);
-        MainLoopHooks hooks;
+        InstallMainLoopHookDefaults();
+        MainLoopHookServices& hooks = MainLoopHooks();
         hooks.deliverSystemEvent = NoteSystemEvent;
         hooks.isDocumentWindow = IsTheDocument;
-        SetMainLoopHooks(hooks);
         SetFocus(g_document);
         Drain();
         Trace().clear();
@@ -242,10 +242,9 @@ TEST_F(MainLoopTest, CtrlBreakCancelsOnlyWithATargetOrAQuietPoll) {
     PressCtrlBreak();
     EXPECT_TRUE(PollAll(true));
 
-    MainLoopHooks hooks = GetMainLoopHooks();
+    MainLoopHookServices& hooks = MainLoopHooks();
     static int target;
     hooks.frontCancelTarget = [] { return reinterpret_cast<VisualObject*>(&target); };
-    SetMainLoopHooks(hooks);
     PressCtrlBreak();
     EXPECT_TRUE(PollAll(false));
 
@@ -281,7 +280,7 @@ TEST_F(MainLoopTest, PollDispatchesPaintAndOtherWindowsButKeepsDocumentsAndTheMa
 POINT g_clickSeen{-1, -1};
 
 TEST_F(MainLoopTest, ClickOnTheCancelButtonCancelsAndOtherClicksAreIgnored) {
-    MainLoopHooks hooks = GetMainLoopHooks();
+    MainLoopHookServices& hooks = MainLoopHooks();
     static int target;
     hooks.frontCancelTarget = [] { return reinterpret_cast<VisualObject*>(&target); };
     // The cancel button: main-window client x from 0 to 99.
@@ -290,7 +289,6 @@ TEST_F(MainLoopTest, ClickOnTheCancelButtonCancelsAndOtherClicksAreIgnored) {
         g_clickSeen = point;
         return point.x < 100;
     };
-    SetMainLoopHooks(hooks);
     for (auto [x, cancels] : {std::pair<int, bool>{50, true}, {250, false}}) {
         InjectMouseButton(MouseLeft, true, x, 80);
         InjectMouseButton(MouseLeft, false, x, 80);
@@ -308,13 +306,12 @@ TEST_F(MainLoopTest, NestedPollAndCancelRequest) {
     SetCancelRequested(true);
     EXPECT_TRUE(PollForCancel(false));
     EXPECT_FALSE(PollForCancel(false)); // reported once
-    MainLoopHooks hooks = GetMainLoopHooks();
+    MainLoopHookServices& hooks = MainLoopHooks();
     hooks.updateAllWindows = [] {
         SetCancelRequested(true);
         Trace().push_back(PollForCancel(false) ? "nested true" : "nested false");
         EXPECT_TRUE(IsPollRunning());
     };
-    SetMainLoopHooks(hooks);
     EXPECT_FALSE(PollForCancel(false));
     EXPECT_TRUE(TakeCancelRequest()); // the nested call left the request alone
     EXPECT_EQ(Trace().back(), "nested false");

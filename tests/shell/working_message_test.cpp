@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/host/system_sources.h"
 #include "core/text/tick_count.h"
 #include "fields/text_button_control.h"
 #include "shell/app/poll_for_cancel.h"
@@ -35,14 +36,11 @@ protected:
     void SetUp() override {
         ShellSceneTest::SetUp();
         AtTick(1000);
-        m_previousClock = SetTimeSource(nullptr);
-        static TimeSource clock;
-        clock = *SetTimeSource(nullptr);
-        clock.milliseconds = [] { return Now(); };
-        SetTimeSource(&clock);
+        m_previousClock = SystemSources().time;
+        SystemSources().time.milliseconds = [] { return Now(); };
     }
     void TearDown() override {
-        SetTimeSource(m_previousClock);
+        SystemSources().time = m_previousClock;
         ShellSceneTest::TearDown();
     }
     RECT FrameOf(WorkingMessage* message) {
@@ -50,7 +48,7 @@ protected:
         GetWindowRect(message->Window()->m_window, &frame);
         return frame;
     }
-    const TimeSource* m_previousClock = nullptr;
+    TimeSourceServices m_previousClock;
 };
 
 TEST_F(WorkingMessageTest, TheCountShowsRightAlignedInNineCharacters) {
@@ -87,10 +85,9 @@ TEST_F(WorkingMessageTest, TheBusySignMovesAfterFiftyTicks) {
 }
 
 TEST_F(WorkingMessageTest, AClickOnTheButtonStopsTheOperation) {
-    MainLoopHooks hooks = GetMainLoopHooks();
+    MainLoopHookServices& hooks = MainLoopHooks();
     hooks.frontCancelTarget = FrontWorkingMessageCancelTarget;
     hooks.clickOnCancelButton = ClickOnWorkingMessageButton;
-    SetMainLoopHooks(hooks);
     WorkingMessage* message = ShowWorkingMessage(nullptr, true, true, true, false, 0, nullptr);
     ASSERT_NE(message, nullptr);
     Pump();

@@ -1,0 +1,6 @@
+#include "core/host/program_state.h"
+
+ProgramStateTable& ProgramState() {
+    static ProgramStateTable table;
+    return table;
+}

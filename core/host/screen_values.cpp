@@ -1,0 +1,6 @@
+#include "core/host/screen_values.h"
+
+ScreenValueServices& ScreenValues() {
+    static ScreenValueServices table;
+    return table;
+}

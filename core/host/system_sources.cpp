@@ -1,0 +1,6 @@
+#include "core/host/system_sources.h"
+
+SystemSourceTable& SystemSources() {
+    static SystemSourceTable table;
+    return table;
+}

@@ -1,0 +1,210 @@
+#include "shell/app/program_state_installer.h"
+
+#include "core/host/main_loop_values.h"
+#include "core/host/program_state.h"
+#include "core/host/screen_values.h"
+#include "core/host/system_sources.h"
+#include "core/text/cursor_shape.h"
+#include "core/text/keyboard_queries.h"
+#include "core/text/system_values.h"
+#include "core/text/tick_count.h"
+#include "core/values/value_environment.h"
+#include "method/run/execution_context.h"
+#include "method/run/run_state.h"
+#include "platform/draw/text.h"
+#include "shell/app/application_record.h"
+#include "shell/app/caret.h"
+#include "shell/app/command_line.h"
+#include "shell/app/default_fonts.h"
+#include "shell/app/main_loop.h"
+#include "shell/app/main_window.h"
+#include "shell/app/platform_startup.h"
+#include "shell/app/poll_for_cancel.h"
+#include "shell/app/program_files.h"
+#include "shell/app/settings_store.h"
+#include "shell/app/shell_flags.h"
+#include "shell/app/single_instance.h"
+#include "shell/app/startup_services.h"
+
+namespace {
+
+// The faces EnumFonts reports for the screen, each once.
+void ScreenFontFaces(std::vector<ScreenFontFace>& out) {
+    auto list = std::make_unique<FontEnumList>();
+    list->skipDuplicates = 1;
+    platform::EnumFonts(nullptr, nullptr, FontEnumerationProc, reinterpret_cast<intptr_t>(list.get()));
+    out.clear();
+    for (int n = 0; n < list->count; ++n)
+        out.push_back(ScreenFontFace{
+            std::string(reinterpret_cast<const char*>(list->names[n].Text()), list->names[n].Length()),
+            list->fontTypes[n]});
+}
+
+void InstallApplicationRecord() {
+    ApplicationRecordServices& a = ProgramState().application;
+    a.record = Application;
+    a.mainWindow = [] {
+        ApplicationRecord* application = Application();
+        return application != nullptr ? application->m_mainWindow : nullptr;
+    };
+    a.instance = [] {
+        ApplicationRecord* application = Application();
+        return application != nullptr ? application->m_instance : nullptr;
+    };
+    a.embedded = [] {
+        ApplicationRecord* application = Application();
+        return application != nullptr && application->m_embedded;
+    };
+    a.setShellOption = [](uint8_t option) {
+        if (ApplicationRecord* application = Application())
+            application->m_shellOption = option;
+    };
+    a.helpBar = [] {
+        ApplicationRecord* application = Application();
+        return application != nullptr ? application->m_helpBar.get() : nullptr;
+    };
+    a.runState = [] {
+        ApplicationRecord* application = Application();
+        return application != nullptr ? &application->m_runState : nullptr;
+    };
+    a.actionQueue = [](ApplicationRecord* application) {
+        return application != nullptr ? application->m_actionQueue.get() : nullptr;
+    };
+    a.methodQueue = [](ApplicationRecord* application) {
+        return application != nullptr ? application->m_methodQueue.get() : nullptr;
+    };
+    a.commandLine = [](ApplicationRecord* application) {
+        return application != nullptr ? application->m_commandLine.c_str() : "";
+    };
+    a.dropMethodsOfLibrary = [](ApplicationRecord* application, Library* library) {
+        MethodQueue* queue = application != nullptr ? application->m_methodQueue.get() : nullptr;
+        if (queue == nullptr)
+            return;
+        for (PendingAction* action = queue->Front(); action != nullptr; action = action->Next())
+            if (ExecutionContext::IsExecutionContext(action) &&
+                static_cast<ExecutionContext*>(action)->GetLibrary() == library) {
+                queue->DeleteAll();
+                return;
+            }
+    };
+    a.queueMethod = [](ApplicationRecord* application, std::unique_ptr<PendingAction>& action) {
+        if (application != nullptr && application->m_methodQueue != nullptr)
+            application->m_methodQueue->Push(std::move(action));
+    };
+    a.makeCommandAction = [](int16_t command, std::unique_ptr<PendingAction>& out) {
+        out = std::make_unique<QueuedCommand>(command);
+    };
+    a.commandOfAction = [](const PendingAction* action) {
+        return static_cast<const QueuedCommand*>(action)->Command();
+    };
+    a.runCommandAction = RunCommandAction;
+    a.deliverSystemEvent = [](int16_t code, bool innerFirst) {
+        ApplicationRecord* application = Application();
+        return application != nullptr && application->DeliverSystemEvent(code, innerFirst);
+    };
+    a.setErrorCodeAndText = ApplicationRecord::SetErrorCodeAndText;
+    a.removeLookupTablesOfLibrary = ApplicationRecord::RemoveLookupTablesOfLibrary;
+}
+
+void InstallProgramSettings() {
+    ProgramSettingsServices& s = ProgramState().settings;
+    s.customColour = [](int32_t number) {
+        ApplicationRecord* application = Application();
+        if (application != nullptr)
+            return application->m_settings.Colour(number);
+        return DefaultCustomColours[number - 1];
+    };
+    s.setCustomColour = [](int32_t number, uint32_t colour) {
+        if (ApplicationRecord* application = Application())
+            application->m_settings.SetColour(number, colour);
+    };
+    s.settingsByte = [](int32_t offset, uint8_t* out) {
+        ApplicationRecord* application = Application();
+        if (application == nullptr)
+            return false;
+        *out = application->m_settings.Byte(offset);
+        return true;
+    };
+    s.setSettingsByte = [](int32_t offset, uint8_t value) {
+        ApplicationRecord* application = Application();
+        if (application == nullptr)
+            return false;
+        application->m_settings.SetByte(offset, value);
+        return true;
+    };
+    s.isRegistryStore = IsRegistryStore;
+    s.readSettingText = ReadSettingText;
+    s.singleInstance = IsSingleInstance;
+    s.shellFlags = [] { return &TheShellFlags(); };
+}
+
+void InstallProgramFiles() {
+    ProgramFileServices& f = ProgramState().files;
+    f.programFolder = GetProgramFolder;
+    f.versionNumberText = GetVersionNumberText;
+    f.commandLineFileName = CommandLineParser::Next;
+    f.identifierCharacters = [] { return &IdentifierCharacters(); };
+    f.helpFileExists = HelpFileExists;
+    f.showHelpContext = ShowHelpContext;
+    f.showHelpKey = ShowHelpKey;
+    f.closeHelp = CloseHelp;
+
+    ExternalEntryServices& e = ProgramState().externals;
+    e.entryCount = [](const ExternalManager* externals, int16_t kind) {
+        return externals->CountEntriesOfKind(kind);
+    };
+    e.numberNextEntry = [](ExternalManager* externals, int16_t kind, int32_t number) {
+        externals->NumberNextEntry(kind, number);
+    };
+}
+
+void InstallScreenValues() {
+    ScreenValueServices& v = ScreenValues();
+    v.screenMeasures = [] { return &GetScreenMeasures(); };
+    v.characterSize = [] { return &MeasuredCharacterSize(); };
+    v.nationalCharacters = [] { return &GetNationalCharacters(); };
+    v.threeDPen = ThreeDPen;
+    v.windowColour = WindowColour;
+    v.standardBitmap = StandardBitmap;
+    v.fileNameAcceptedMessage = FileNameAcceptedMessage;
+    v.defaultFontSpec = [](FontSpec& out) { out = DefaultFontSpec(); };
+    v.screenFontFaces = ScreenFontFaces;
+    v.documentWindowProcedure = [] { return static_cast<platform::WNDPROC>(DocumentWindowClassProc); };
+    v.hideCaretIfOwned = HideCaretIfOwned;
+    v.showCaretIfOwned = ShowCaretIfOwned;
+    v.suspendCaret = SuspendCaret;
+    v.resumeCaret = ResumeCaret;
+    v.resumeCaretOfWindow = ResumeCaretOfWindow;
+}
+
+void InstallMainLoopValues() {
+    MainLoopValueServices& m = MainLoopValues();
+    m.window = MainLoopWindow;
+    m.isMouseButtonStillDown = IsMouseButtonStillDown;
+    m.isMouseButtonDown = IsMouseButtonDown;
+    m.mousePoint = GetMousePoint;
+    m.areMouseButtonsSwapped = AreMouseButtonsSwapped;
+    m.debuggerBreakRequested = DebuggerBreakRequested;
+}
+
+} // namespace
+
+void InstallProgramState() {
+    // The shell adds its own answers to the system values and the cursor
+    // where it has them (the printer's name once the device is set up, the
+    // window manager's key states once the main window exists, the cancel
+    // poll of long operations).
+    InstallSystemValueDefaults();
+    InstallCursorDefaults();
+    InstallKeyboardDefaults();
+    InstallTimeDefaults();
+    InstallDateDefaults();
+    SystemSources().time.pollForCancel = PollForCancel;
+    InstallApplicationRecord();
+    InstallProgramSettings();
+    InstallProgramFiles();
+    InstallScreenValues();
+    InstallMainLoopValues();
+    InstallMainLoopHookDefaults();
+    InstallProgramMenus();
+}
