@@ -16,6 +16,7 @@
 #include "library/store/library.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/chain_references.h"
+#include "notation/core/item_kinds.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
 #include "notation/items/class_child_chain.h"
@@ -147,27 +148,12 @@ bool HoldsNamedLibrary(const NotationItem* item) {
 // Class items
 
 ClassItem::ClassItem(int32_t classType, Library* library, int32_t classNumber)
-    : NotationItem(NotationClassItem, nullptr, 0, &ClassTable()), m_classType(classType), m_library(library),
-      m_class(classNumber) {}
+    : ClassItem(ClassItemState{classType, library, classNumber}) {}
+
+ClassItem::ClassItem(const ClassItemState& state) : KindedItem(NotationClassItem, &ClassTable(), state) {}
 
 bool ClassItem::IsLive() const {
     return IsLiveClass(m_library, m_class);
-}
-
-NotationItem* ClassItem::Clone() const {
-    auto* copy = new ClassItem(m_classType, m_library, m_class);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool ClassItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != Kind())
-        return false;
-    auto* item = static_cast<const ClassItem*>(other);
-    return item->m_library == m_library && item->m_class == m_class;
 }
 
 NotationItem* ClassGroupItemFor(const ItemAddress& caller, Library* library, int32_t classType) {
@@ -488,27 +474,13 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
 // Typed class items
 
 TypedClassItem::TypedClassItem(int32_t type, Library* library, int32_t classNumber)
-    : NotationItem(TypedKind(type), nullptr, 0, TypedTable(type)), m_type(type), m_library(library),
-      m_class(classNumber) {}
+    : TypedClassItem(TypedClassItemState{type, library, classNumber}) {}
+
+TypedClassItem::TypedClassItem(const TypedClassItemState& state)
+    : KindedItem(TypedKind(state.m_type), TypedTable(state.m_type), state) {}
 
 bool TypedClassItem::IsLive() const {
     return IsLiveClass(m_library, m_class);
-}
-
-NotationItem* TypedClassItem::Clone() const {
-    auto* copy = new TypedClassItem(m_type, m_library, m_class);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool TypedClassItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != Kind())
-        return false;
-    auto* item = static_cast<const TypedClassItem*>(other);
-    return item->m_library == m_library && item->m_class == m_class;
 }
 
 NotationItem* MakeTypedClassItem(const ItemAddress& caller, Library* library, int32_t classNumber,
@@ -588,4 +560,23 @@ NotationItem* MakeVariableGroupOwner(const ItemAddress& address, int32_t group) 
         return MakeClassItem(address, owner.library, owner.item, ClassTypeFile, nullptr, 0);
     }
     return nullptr;
+}
+
+void RegisterClassItems() {
+    ItemKinds().RegisterMember(
+        PropertyCallersClass, [](const ItemAddress& caller, NotationItem* root, int16_t code) {
+            VariableReference running;
+            running.Init();
+            running.SetAddress(caller);
+            Library* library = nullptr;
+            int32_t item = 0;
+            running.GetLibraryItem(library, item);
+            int32_t type = 0;
+            if (library != nullptr && item != 0 && OpenLibraries::IsOpenLibrary(library))
+                library->GetItemType(item, type);
+            return MakeClassItem(caller, library, item, type, root, code);
+        });
+    VariableOwners().classItem = [](Library* library, int32_t item, int32_t classType) {
+        return MakeClassItem(ItemAddress{}, library, item, classType, nullptr, 0);
+    };
 }

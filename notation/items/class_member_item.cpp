@@ -115,33 +115,21 @@ void InstallSearchLineOfObject() {
 
 ClassMemberItem::ClassMemberItem(Library* library, int32_t classItem, int32_t type, int16_t index,
                                  NotationItem* parent, int16_t code)
-    : NotationItem(KindOfType(type), parent, code, TableOfType(type)), m_type(type), m_library(library),
-      m_class(classItem), m_index(index) {
+    : ClassMemberItem(ClassMemberItemState{type, library, classItem, index}) {
+    SetCode(code);
+    if (parent != nullptr)
+        SetParent(parent);
     // A search line is its own ident; the idents of window and report
     // objects come from the class's object rows.
     if (type == MemberOfSearchClass)
         m_ident = index;
 }
 
+ClassMemberItem::ClassMemberItem(const ClassMemberItemState& state)
+    : KindedItem(KindOfType(state.m_type), TableOfType(state.m_type), state) {}
+
 bool ClassMemberItem::IsLive() const {
     return IsLiveClass(m_library, m_class);
-}
-
-NotationItem* ClassMemberItem::Clone() const {
-    auto* copy = new ClassMemberItem(m_library, m_class, m_type, m_index, nullptr, Code());
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->m_ident = m_ident;
-    copy->m_orderNumber = m_orderNumber;
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool ClassMemberItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != Kind())
-        return false;
-    const auto* that = static_cast<const ClassMemberItem*>(other);
-    return m_library == that->m_library && m_class == that->m_class && m_ident == that->m_ident;
 }
 
 bool ClassMemberItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,

@@ -26,6 +26,7 @@
 #include "method/run/run_state.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/chain_references.h"
+#include "notation/core/item_kinds.h"
 #include "notation/core/member_groups.h"
 #include "notation/core/notation_token.h"
 #include "notation/items/class_items.h"
@@ -377,25 +378,13 @@ bool ReadSlotDefinitionContent(OpenDataFile* link, int32_t slot, Library* librar
 // ---------------------------------------------------------------------------
 // Data file items
 
-DataFileItem::DataFileItem(OpenDataFile* link)
-    : NotationItem(NotationDataFileItem, nullptr, 0, &DataFileTable()), m_link(link) {}
+DataFileItem::DataFileItem(OpenDataFile* link) : DataFileItem(DataFileItemState{link}) {}
+
+DataFileItem::DataFileItem(const DataFileItemState& state)
+    : KindedItem(NotationDataFileItem, &DataFileTable(), state) {}
 
 bool DataFileItem::IsOpen() const {
     return m_link != nullptr && IsOpenDataFile(m_link);
-}
-
-NotationItem* DataFileItem::Clone() const {
-    auto* copy = new DataFileItem(m_link);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool DataFileItem::Equals(const VariableReference*, const NotationItem* other) const {
-    return other != nullptr && other->Kind() == Kind() &&
-           static_cast<const DataFileItem*>(other)->m_link == m_link;
 }
 
 NotationItem* DataFileItem::GetGroupItem(bool& owned) {
@@ -566,7 +555,10 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
 // Slot items
 
 DataFileSlotItem::DataFileSlotItem(OpenDataFile* link, int32_t slot)
-    : NotationItem(NotationSlotItem, nullptr, 0, &SlotTable()), m_link(link), m_slot(slot) {}
+    : DataFileSlotItem(DataFileSlotItemState{link, slot}) {}
+
+DataFileSlotItem::DataFileSlotItem(const DataFileSlotItemState& state)
+    : KindedItem(NotationSlotItem, &SlotTable(), state) {}
 
 DataFileSlotItem::~DataFileSlotItem() {
     if (m_shares != nullptr)
@@ -575,22 +567,6 @@ DataFileSlotItem::~DataFileSlotItem() {
 
 bool DataFileSlotItem::IsOpen() const {
     return m_link != nullptr && IsOpenDataFile(m_link);
-}
-
-NotationItem* DataFileSlotItem::Clone() const {
-    auto* copy = new DataFileSlotItem(m_link, m_slot);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool DataFileSlotItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != Kind())
-        return false;
-    auto* slot = static_cast<const DataFileSlotItem*>(other);
-    return slot->m_link == m_link && slot->m_slot == m_slot;
 }
 
 int16_t DataFileSlotItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
@@ -703,26 +679,13 @@ int16_t DataFileSlotItem::InvokeProperty(int16_t code1, int16_t code2, int16_t c
 // Segment items
 
 DataFileSegmentItem::DataFileSegmentItem(OpenDataFile* link, int16_t segment)
-    : NotationItem(NotationSegmentItem, nullptr, 0, &SegmentTable()), m_link(link), m_segment(segment) {}
+    : DataFileSegmentItem(DataFileSegmentItemState{link, segment}) {}
+
+DataFileSegmentItem::DataFileSegmentItem(const DataFileSegmentItemState& state)
+    : KindedItem(NotationSegmentItem, &SegmentTable(), state) {}
 
 bool DataFileSegmentItem::IsOpen() const {
     return m_link != nullptr && IsOpenDataFile(m_link);
-}
-
-NotationItem* DataFileSegmentItem::Clone() const {
-    auto* copy = new DataFileSegmentItem(m_link, m_segment);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool DataFileSegmentItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != Kind())
-        return false;
-    auto* segment = static_cast<const DataFileSegmentItem*>(other);
-    return segment->m_link == m_link && segment->m_segment == m_segment;
 }
 
 bool DataFileSegmentItem::WriteToken(const ItemAddress&, int32_t room, uint8_t* buffer, int32_t& position) {
@@ -809,26 +772,13 @@ int16_t DataFileSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_
 // File class items
 
 FileClassItem::FileClassItem(Library* library, int32_t item)
-    : NotationItem(NotationFileClassItem, nullptr, 0, &FileClassTable()), m_library(library), m_item(item) {}
+    : FileClassItem(FileClassItemState{library, item}) {}
+
+FileClassItem::FileClassItem(const FileClassItemState& state)
+    : KindedItem(NotationFileClassItem, &FileClassTable(), state) {}
 
 bool FileClassItem::IsOpen() const {
     return OpenLibraries::IsOpenLibrary(m_library);
-}
-
-NotationItem* FileClassItem::Clone() const {
-    auto* copy = new FileClassItem(m_library, m_item);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool FileClassItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != Kind())
-        return false;
-    auto* fileClass = static_cast<const FileClassItem*>(other);
-    return fileClass->m_library == m_library && fileClass->m_item == m_item;
 }
 
 bool FileClassItem::WriteToken(const ItemAddress&, int32_t room, uint8_t* buffer, int32_t& position) {
@@ -1024,4 +974,20 @@ int16_t AnswerOpenDataFilesGroup(NotationItem* root, int16_t code1, int16_t code
                                  NotationCallRecord& record, ValueCell& result) {
     OpenDataFilesGroup group(*record.caller);
     return AnswerMemberGroup(group, root, code1, code2, code3, record, result);
+}
+
+void RegisterDataFileItems() {
+    NotationItemKinds& kinds = ItemKinds();
+    kinds.RegisterMember(PropertyCurrentDataFile,
+                         [](const ItemAddress& caller, NotationItem* root, int16_t code) {
+                             return MakeDataFileItem(caller, GetCurrentDataFile(), root, code);
+                         });
+    // The group itself (no member, no attribute) the root answers.
+    kinds.RegisterGroup(GroupPropertyDataFiles,
+                        [](NotationItem* root, int16_t code1, int16_t code2, int16_t code3,
+                           NotationCallRecord& record, ValueCell& result) -> std::optional<int16_t> {
+                            if (code2 == 0 && code3 == 0)
+                                return std::nullopt;
+                            return AnswerOpenDataFilesGroup(root, code1, code2, code3, record, result);
+                        });
 }

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
 
 class OpenDataFile;
 
@@ -31,11 +31,15 @@ constexpr int16_t GroupPropertySegments = 184;
 // The child code of a file class under its class item.
 constexpr int16_t PropertyFileClassOfClass = 148;
 
-class DataFileItem : public NotationItem {
+struct DataFileItemState {
+    OpenDataFile* m_link;
+    bool operator==(const DataFileItemState&) const = default;
+};
+
+class DataFileItem : public KindedItem<DataFileItem, DataFileItemState> {
 public:
+    explicit DataFileItem(const DataFileItemState& state);
     explicit DataFileItem(OpenDataFile* link);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     NotationItem* MakeChild(const ItemAddress& caller, int16_t code) override;
@@ -45,17 +49,19 @@ public:
     // The first item of code 69 in the chain (not owned), else a new data
     // files group (owned).
     NotationItem* GetGroupItem(bool& owned);
-
-private:
-    OpenDataFile* m_link;
 };
 
-class DataFileSlotItem : public NotationItem {
+struct DataFileSlotItemState {
+    OpenDataFile* m_link;
+    int32_t m_slot;
+    bool operator==(const DataFileSlotItemState&) const = default;
+};
+
+class DataFileSlotItem : public KindedItem<DataFileSlotItem, DataFileSlotItemState> {
 public:
+    explicit DataFileSlotItem(const DataFileSlotItemState& state);
     DataFileSlotItem(OpenDataFile* link, int32_t slot);
     ~DataFileSlotItem() override;
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
 
@@ -64,17 +70,20 @@ public:
     bool IsOpen() const;
 
 private:
-    OpenDataFile* m_link;
-    int32_t m_slot;
     // The space shares of the file's slots, made on first use.
     int32_t* m_shares = nullptr;
 };
 
-class DataFileSegmentItem : public NotationItem {
+struct DataFileSegmentItemState {
+    OpenDataFile* m_link;
+    int16_t m_segment;
+    bool operator==(const DataFileSegmentItemState&) const = default;
+};
+
+class DataFileSegmentItem : public KindedItem<DataFileSegmentItem, DataFileSegmentItemState> {
 public:
+    explicit DataFileSegmentItem(const DataFileSegmentItemState& state);
     DataFileSegmentItem(OpenDataFile* link, int16_t segment);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
@@ -82,17 +91,18 @@ public:
     OpenDataFile* Link() const { return m_link; }
     int16_t Segment() const { return m_segment; }
     bool IsOpen() const;
-
-private:
-    OpenDataFile* m_link;
-    int16_t m_segment;
 };
 
-class FileClassItem : public NotationItem {
+struct FileClassItemState {
+    Library* m_library;
+    int32_t m_item;
+    bool operator==(const FileClassItemState&) const = default;
+};
+
+class FileClassItem : public KindedItem<FileClassItem, FileClassItemState> {
 public:
+    explicit FileClassItem(const FileClassItemState& state);
     FileClassItem(Library* library, int32_t item);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
@@ -104,9 +114,6 @@ public:
 private:
     // The class's default data file, else the current data file.
     OpenDataFile* ServingDataFile() const;
-
-    Library* m_library;
-    int32_t m_item;
 };
 
 // New items (out of memory is fatal); a missing parent is the group or
@@ -125,3 +132,7 @@ NotationItem* MakeDataFilesGroupItem();
 // The members of the root's data files group (member codes 40 to 49).
 int16_t AnswerOpenDataFilesGroup(NotationItem* root, int16_t code1, int16_t code2, int16_t code3,
                                  NotationCallRecord& record, ValueCell& result);
+
+// Registers the current data file (member 65 of the root) and the open data
+// files group (69).
+void RegisterDataFileItems();

@@ -15,6 +15,7 @@
 #include "notation/core/notation_token.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/variable_groups.h"
+#include "notation/items/variable_items.h"
 
 namespace {
 
@@ -247,24 +248,10 @@ private:
 // File index items
 
 FileIndexItem::FileIndexItem(Library* library, int32_t classItem, int16_t index)
-    : NotationItem(NotationFileIndexItem, nullptr, 0, &IndexTable()), m_library(library), m_class(classItem),
-      m_index(index) {}
+    : FileIndexItem(FileIndexItemState{library, classItem, index}) {}
 
-NotationItem* FileIndexItem::Clone() const {
-    auto* copy = new FileIndexItem(m_library, m_class, m_index);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool FileIndexItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != NotationFileIndexItem)
-        return false;
-    const auto* that = static_cast<const FileIndexItem*>(other);
-    return m_library == that->m_library && m_class == that->m_class && m_index == that->m_index;
-}
+FileIndexItem::FileIndexItem(const FileIndexItemState& state)
+    : KindedItem(NotationFileIndexItem, &IndexTable(), state) {}
 
 bool FileIndexItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
     if (Code() != 0)
@@ -465,25 +452,10 @@ int16_t AnswerIndexSegments(FileIndexItem* item, DefinitionReader& reader, int16
 // Index segment items
 
 IndexSegmentItem::IndexSegmentItem(Library* library, int32_t classItem, int16_t index, int16_t segment)
-    : NotationItem(NotationIndexSegmentItem, nullptr, 0, &SegmentTable()), m_library(library),
-      m_class(classItem), m_index(index), m_segment(segment) {}
+    : IndexSegmentItem(IndexSegmentItemState{library, classItem, index, segment}) {}
 
-NotationItem* IndexSegmentItem::Clone() const {
-    auto* copy = new IndexSegmentItem(m_library, m_class, m_index, m_segment);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool IndexSegmentItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != NotationIndexSegmentItem)
-        return false;
-    const auto* that = static_cast<const IndexSegmentItem*>(other);
-    return m_library == that->m_library && m_class == that->m_class && m_index == that->m_index &&
-           m_segment == that->m_segment;
-}
+IndexSegmentItem::IndexSegmentItem(const IndexSegmentItemState& state)
+    : KindedItem(NotationIndexSegmentItem, &SegmentTable(), state) {}
 
 bool IndexSegmentItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
                                   int32_t& position) {
@@ -612,4 +584,10 @@ int16_t IndexSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_t c
         break;
     }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+void RegisterIndexItems() {
+    VariableOwners().fileIndex = [](Library* library, int32_t classItem, int32_t index) {
+        return MakeFileIndexItem(ItemAddress{}, library, classItem, static_cast<int16_t>(index), nullptr, 0);
+    };
 }

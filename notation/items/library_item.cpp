@@ -11,6 +11,7 @@
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/item_kinds.h"
 #include "notation/core/member_groups.h"
 #include "notation/items/class_items.h"
 #include "notation/items/root_item.h"
@@ -308,25 +309,13 @@ int32_t ClassTypeOfGroupCode(int16_t code) {
     }
 }
 
-LibraryItem::LibraryItem(Library* library)
-    : NotationItem(NotationLibraryItem, nullptr, 0, &LibraryTable()), m_library(library) {}
+LibraryItem::LibraryItem(Library* library) : LibraryItem(LibraryItemState{library}) {}
+
+LibraryItem::LibraryItem(const LibraryItemState& state)
+    : KindedItem(NotationLibraryItem, &LibraryTable(), state) {}
 
 bool LibraryItem::IsLive() const {
     return OpenLibraries::IsOpenLibrary(m_library);
-}
-
-NotationItem* LibraryItem::Clone() const {
-    auto* copy = new LibraryItem(m_library);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool LibraryItem::Equals(const VariableReference*, const NotationItem* other) const {
-    return other != nullptr && other->Kind() == Kind() &&
-           static_cast<const LibraryItem*>(other)->m_library == m_library;
 }
 
 NotationItem* MakeLibraryItem(const ItemAddress&, Library* library, NotationItem* parent, int16_t code) {
@@ -560,4 +549,27 @@ int16_t LibraryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
         break;
     }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+void RegisterLibraryItems() {
+    NotationItemKinds& kinds = ItemKinds();
+    kinds.RegisterMember(PropertyCallersLibrary,
+                         [](const ItemAddress& caller, NotationItem* root, int16_t code) {
+                             return MakeLibraryItem(caller, caller.m_library, root, code);
+                         });
+    kinds.RegisterMember(PropertyApplicationLibrary,
+                         [](const ItemAddress& caller, NotationItem* root, int16_t code) {
+                             return MakeLibraryItem(caller, LibraryState().Current(), root, code);
+                         });
+    // The group itself (no member, no attribute) the root answers.
+    kinds.RegisterGroup(GroupPropertyLibraries,
+                        [](NotationItem* root, int16_t code1, int16_t code2, int16_t code3,
+                           NotationCallRecord& record, ValueCell& result) -> std::optional<int16_t> {
+                            if (code2 == 0 && code3 == 0)
+                                return std::nullopt;
+                            return AnswerOpenLibrariesGroup(root, code1, code2, code3, record, result);
+                        });
+    VariableOwners().library = [](Library* library) {
+        return MakeLibraryItem(ItemAddress{}, library, nullptr, 0);
+    };
 }

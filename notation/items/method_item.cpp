@@ -20,9 +20,12 @@
 #include "method/text/method_line_formatter.h"
 #include "method/text/method_text_compiler.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/chain_references.h"
+#include "notation/core/item_kinds.h"
 #include "notation/core/notation_token.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/variable_groups.h"
+#include "notation/items/variable_items.h"
 #include "shell/app/application_record.h"
 
 namespace {
@@ -91,24 +94,10 @@ void SetCharacterAttribute(int16_t attribute, int32_t length, ValueCell& result)
 } // namespace
 
 MethodItem::MethodItem(Library* library, int32_t classItem, int16_t methodNumber)
-    : NotationItem(NotationMethodItem, nullptr, 0, &MethodTable()), m_library(library), m_class(classItem),
-      m_method(methodNumber) {}
+    : MethodItem(MethodItemState{library, classItem, methodNumber}) {}
 
-NotationItem* MethodItem::Clone() const {
-    auto* copy = new MethodItem(m_library, m_class, m_method);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool MethodItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != NotationMethodItem)
-        return false;
-    const auto* that = static_cast<const MethodItem*>(other);
-    return m_library == that->m_library && m_class == that->m_class && m_method == that->m_method;
-}
+MethodItem::MethodItem(const MethodItemState& state)
+    : KindedItem(NotationMethodItem, &MethodTable(), state) {}
 
 bool MethodItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
     if (Code() != 0)
@@ -377,4 +366,29 @@ void MethodItem::ReplaceMethodText(MethodItemTable& open, NotationCallRecord& re
     }
     open.Save();
     result.SetInteger(1);
+}
+
+namespace {
+
+bool IdentifyMethodItem(const NotationItem* item, Library*& library, int32_t& classNumber, int32_t& method) {
+    if (item == nullptr || item->Kind() != NotationMethodItem)
+        return false;
+    const auto* held = static_cast<const MethodItem*>(item);
+    library = held->GetLibrary();
+    classNumber = held->ClassItem();
+    method = held->MethodNumber();
+    return true;
+}
+
+} // namespace
+
+void RegisterMethodItems() {
+    ItemKinds().RegisterMember(RootMemberRunningMethod,
+                               [](const ItemAddress& caller, NotationItem* root, int16_t) {
+                                   return MakeRunningMethodItem(caller, root);
+                               });
+    VariableOwners().method = [](Library* library, int32_t classItem, int32_t method) {
+        return MakeMethodItem(ItemAddress{}, library, classItem, static_cast<int16_t>(method), nullptr, 0);
+    };
+    MethodItemIdentity().identity = IdentifyMethodItem;
 }

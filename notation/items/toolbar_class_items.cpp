@@ -200,24 +200,10 @@ private:
 // Toolbar class items
 
 ToolbarClassItem::ToolbarClassItem(Library* library, int32_t classItem, int32_t classType)
-    : NotationItem(NotationToolbarClassItem, nullptr, 0, &ToolbarTable()), m_library(library),
-      m_class(classItem), m_type(classType) {}
+    : ToolbarClassItem(ToolbarClassItemState{library, classItem, classType}) {}
 
-NotationItem* ToolbarClassItem::Clone() const {
-    auto* copy = new ToolbarClassItem(m_library, m_class, m_type);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool ToolbarClassItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != NotationToolbarClassItem)
-        return false;
-    const auto* that = static_cast<const ToolbarClassItem*>(other);
-    return m_library == that->m_library && m_class == that->m_class;
-}
+ToolbarClassItem::ToolbarClassItem(const ToolbarClassItemState& state)
+    : KindedItem(NotationToolbarClassItem, &ToolbarTable(), state) {}
 
 NotationItem* MakeToolbarClassItem(const ItemAddress& caller, Library* library, int32_t classItem,
                                    int32_t classType, NotationItem* parent, int16_t code) {
@@ -327,24 +313,10 @@ int16_t ToolbarClassItem::AnswerItems(int16_t c, int16_t d, NotationCallRecord& 
 
 ToolbarClassButtonItem::ToolbarClassButtonItem(Library* library, int32_t classItem, int32_t classType,
                                                int16_t n)
-    : NotationItem(NotationToolbarButtonItem, nullptr, 0, &ButtonTable()), m_library(library),
-      m_class(classItem), m_type(classType), m_number(n) {}
+    : ToolbarClassButtonItem(ToolbarClassButtonItemState{library, classItem, classType, n}) {}
 
-NotationItem* ToolbarClassButtonItem::Clone() const {
-    auto* copy = new ToolbarClassButtonItem(m_library, m_class, m_type, m_number);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool ToolbarClassButtonItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != NotationToolbarButtonItem)
-        return false;
-    const auto* that = static_cast<const ToolbarClassButtonItem*>(other);
-    return m_library == that->m_library && m_class == that->m_class && m_number == that->m_number;
-}
+ToolbarClassButtonItem::ToolbarClassButtonItem(const ToolbarClassButtonItemState& state)
+    : KindedItem(NotationToolbarButtonItem, &ButtonTable(), state) {}
 
 bool ToolbarClassButtonItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
                                         int32_t& position) {

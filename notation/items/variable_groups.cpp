@@ -20,6 +20,7 @@
 #include "method/method_code.h"
 #include "method/store/class_method_table.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/item_kinds.h"
 #include "notation/core/notation_token.h"
 #include "notation/items/class_items.h"
 #include "notation/items/root_item.h"
@@ -533,24 +534,15 @@ bool IndexHasField(const RecordDefinition& definition, int16_t field) {
 
 FieldDefinitionItem::FieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field,
                                          int32_t method)
-    : NotationItem(NotationFieldDefinitionItem, nullptr, 0, &FullPropertyTable()), m_group(group),
-      m_field(field), m_method(method) {
+    : FieldDefinitionItem(FieldDefinitionItemState{{}, group, field, method}) {
     m_address.SetAddress(address);
 }
 
-NotationItem* FieldDefinitionItem::Clone() const {
-    auto* copy = new FieldDefinitionItem(m_address, m_group, m_field, m_method);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
+FieldDefinitionItem::FieldDefinitionItem(const FieldDefinitionItemState& state)
+    : KindedItem(NotationFieldDefinitionItem, &FullPropertyTable(), state) {}
 
-bool FieldDefinitionItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != NotationFieldDefinitionItem)
-        return false;
-    const auto* that = static_cast<const FieldDefinitionItem*>(other);
+bool FieldDefinitionItemState::operator==(const FieldDefinitionItemState& other) const {
+    const FieldDefinitionItemState* that = &other;
     if (m_group == GroupMethodLocals || that->m_group == GroupMethodLocals) {
         if (m_group != that->m_group || m_method != that->m_method)
             return false;
@@ -955,4 +947,28 @@ NotationItem* MakeDefinitionGroupItem(const ItemAddress& address, int32_t group,
     if (owner == nullptr)
         return MakeRootItem();
     return MakePlainItem(DefinitionsGroupProperty(group), owner);
+}
+
+namespace {
+
+// A group of variables under the root: the group code of the variables, and
+// whether the members are their definitions.
+template <int32_t Group, bool Definitions>
+std::optional<int16_t> AnswerRootVariables(NotationItem* root, int16_t code1, int16_t code2, int16_t code3,
+                                           NotationCallRecord& record, ValueCell& result) {
+    ItemAddress address;
+    if (record.caller != nullptr)
+        address.SetAddress(*record.caller);
+    return AnswerVariableGroup(root, address, Group, 0, Definitions, code1, code2, code3, record, result);
+}
+
+} // namespace
+
+void RegisterVariableGroups() {
+    NotationItemKinds& kinds = ItemKinds();
+    kinds.RegisterGroup(GroupPropertyHashValues, AnswerRootVariables<GroupHashVariables, false>);
+    kinds.RegisterGroup(GroupPropertyHashDefinitions, AnswerRootVariables<GroupHashVariables, true>);
+    kinds.RegisterGroup(GroupPropertyLibraryValues, AnswerRootVariables<GroupLibraryVariables, false>);
+    kinds.RegisterGroup(GroupPropertyClassValues, AnswerRootVariables<GroupClassVariables, false>);
+    kinds.RegisterGroup(GroupPropertyMethodValues, AnswerRootVariables<GroupMethodLocals, false>);
 }

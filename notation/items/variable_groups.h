@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "data/context/variable_reference.h"
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
 
 class RecordDefinition;
 class ValueCell;
@@ -39,11 +39,22 @@ int16_t AnswerVariableGroup(NotationItem* item, const ItemAddress& address, int3
                             NotationCallRecord& record, ValueCell& result);
 
 // The definition of one variable of a group.
-class FieldDefinitionItem : public NotationItem {
+// A variable's definition by its owner's address, group and field (and the
+// method, for method variables).
+struct FieldDefinitionItemState {
+    ItemAddress m_address;
+    int32_t m_group;
+    int16_t m_field;
+    int32_t m_method;
+    // Method variables are the same when they are of one method of one
+    // class; others when their references are equal.
+    bool operator==(const FieldDefinitionItemState& other) const;
+};
+
+class FieldDefinitionItem : public KindedItem<FieldDefinitionItem, FieldDefinitionItemState> {
 public:
+    explicit FieldDefinitionItem(const FieldDefinitionItemState& state);
     FieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field, int32_t method);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
@@ -60,11 +71,6 @@ private:
     // 21), and the index on the field (595); false when none is made.
     bool AnswerOwner(int16_t property, ValueCell& result) const;
     bool AnswerIndex(ValueCell& result) const;
-
-    ItemAddress m_address;
-    int32_t m_group;
-    int16_t m_field;
-    int32_t m_method;
 };
 
 NotationItem* MakeFieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field,
@@ -72,3 +78,8 @@ NotationItem* MakeFieldDefinitionItem(const ItemAddress& address, int32_t group,
 // The definitions group item of a group (not hidden); an empty root item
 // when none can be made.
 NotationItem* MakeDefinitionGroupItem(const ItemAddress& address, int32_t group, int32_t method);
+
+// Registers the groups of variables under the root: the hash variables'
+// values and definitions (72, 73) and the values of the caller's library,
+// class and method variables (106, 146, 491).
+void RegisterVariableGroups();

@@ -1,0 +1,24 @@
+#include "notation/core/item_kinds.h"
+
+void NotationItemKinds::RegisterMember(int16_t code, RootMemberMaker maker) {
+    m_members[code] = maker;
+}
+
+void NotationItemKinds::RegisterGroup(int16_t code, RootGroupAnswer answer) {
+    m_groups[code] = answer;
+}
+
+RootMemberMaker NotationItemKinds::Member(int16_t code) const {
+    auto found = m_members.find(code);
+    return found != m_members.end() ? found->second : nullptr;
+}
+
+RootGroupAnswer NotationItemKinds::Group(int16_t code) const {
+    auto found = m_groups.find(code);
+    return found != m_groups.end() ? found->second : nullptr;
+}
+
+NotationItemKinds& ItemKinds() {
+    static NotationItemKinds kinds;
+    return kinds;
+}

@@ -1,0 +1,55 @@
+// The base of the items that stand for an object (a kinded item).
+//
+// Such an item is its kind, its code and the object's state: a library,
+// a class number, a data file link and so on. The item states that data as
+// a struct of its own, which the base holds and from which the item can be
+// made again; the base gives the copy (Clone: a new item from the same state,
+// with the same code and flags, without parent) and the comparison (Equals:
+// same kind and the same state by the state's own operator==, which names
+// what makes two items stand for the same object).
+//
+// An item is declared as
+//     struct LibraryItemState { Library* m_library; bool operator==(...) const = default; };
+//     class LibraryItem : public KindedItem<LibraryItem, LibraryItemState> { ... };
+// with a constructor from its state; its members are the state's fields.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/fatal_error.h"
+#include "notation/core/notation_item.h"
+
+// Whether two items of a kind are the same by their state alone (objects)
+// or also need equal codes and parent chains (the notation's own values).
+enum class ItemIdentity { State, StateAndChain };
+
+template <class Derived, class State, ItemIdentity Identity = ItemIdentity::State>
+class KindedItem : public NotationItem, protected State {
+public:
+    NotationItem* Clone() const override {
+        auto* copy = new Derived(static_cast<const State&>(*this));
+        if (copy == nullptr)
+            FatalOutOfMemory();
+        copy->SetCode(Code());
+        CopyFlagsTo(*copy);
+        return copy;
+    }
+
+    bool Equals(const VariableReference* caller, const NotationItem* other) const override {
+        if (other == nullptr || other->Kind() != Kind())
+            return false;
+        const State& that = *static_cast<const KindedItem*>(other);
+        if (!(static_cast<const State&>(*this) == that))
+            return false;
+        return Identity == ItemIdentity::State || NotationItem::Equals(caller, other);
+    }
+
+    const State& ItemState() const { return *this; }
+
+protected:
+    KindedItem(int32_t kind, const PropertyTable* table, const State& state, int16_t code = 0,
+               LiveObjectId* outId = nullptr)
+        : NotationItem(kind, nullptr, code, table, outId), State(state) {}
+    // For states that the item sets up in its own constructor.
+    KindedItem(int32_t kind, const PropertyTable* table) : NotationItem(kind, nullptr, 0, table) {}
+};
