@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class Library;
 
@@ -43,6 +44,10 @@ public:
     Library* GetLibrary() const { return m_library; }
     // Whether the library is one of the open libraries.
     bool IsLive() const;
+
+private:
+    static const PropertyRows<LibraryItem>& Rows();
+    PropertyAnswer AnswerSpace(PropertyCall& call);
 };
 
 // A new library item; without a parent the child 68 of a new root item.
