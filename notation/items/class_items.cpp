@@ -19,6 +19,7 @@
 #include "notation/core/item_kinds.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/class_groups.h"
 #include "notation/items/data_file_items.h"
@@ -208,14 +209,192 @@ bool ClassItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buf
                                     static_cast<uint32_t>(m_class), m_hidden, m_textByProperty25);
 }
 
+// The rows are asked only of a live class.
+const PropertyRows<ClassItem>& ClassItem::Rows() {
+    using Item = ClassItem;
+    using Call = PropertyCall;
+    static const PropertyRows<ClassItem> rows = {
+        {.number = PropertyName,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             CountedText<255> name;
+             item.m_library->GetItemName(item.m_class, name);
+             SetCountedText(call.result, name);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             CountedText<255> name;
+             EvaluateCallArgumentAsText(&item, 1, call.record, name);
+             if (name.IsEmpty())
+                 return call.Integer(0);
+             ClassLocator locator{item.m_library, item.m_class};
+             return call.Integer(ManageClass(locator, ClassRename, &name, 0, false) == 0 ? 1 : 0);
+         },
+         .flags = RowAssignable},
+        {.number = PropertyDescription,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             CountedText<255> text;
+             item.m_library->GetDescription(item.m_class, text);
+             SetCountedText(call.result, text);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             CountedText<255> text;
+             EvaluateCallArgumentAsText(&item, 1, call.record, text);
+             if (text.IsEmpty())
+                 return call.Integer(0);
+             ClassLocator locator{item.m_library, item.m_class};
+             return call.Integer(ManageClass(locator, ClassDescribe, &text, 0, false) == 0 ? 1 : 0);
+         },
+         .flags = RowAssignable},
+        // Assigning the item itself: another class of the same type becomes
+        // this class's content.
+        {.number = PropertyAssign, .get = [](Item& item, Call& call) { return item.CopyClassFrom(call); }},
+        {.number = PropertyCanAssign, .get = [](Item&, Call& call) { return call.Integer(1); }},
+        {.number = PropertyContainer,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             bool owned = false;
+             NotationItem* container = item.FindContainer(*call.record.caller, owned);
+             call.result.SetObject(container, owned);
+             if (!owned)
+                 call.result.MakeIndependent();
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyIdentText,
+         .get = [](Item& item, Call& call) { return call.Integer(item.m_class); },
+         .flags = RowAvailable},
+        {.number = PropertyClassType,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             call.result.SetConstantOrInteger(FirstClassTypeConstant, LastClassTypeConstant,
+                                              item.m_classType);
+             return 0;
+         }},
+        {.number = PropertyModified,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             item.m_library->GetIndexField(item.m_class, IndexFieldModified, call.result);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             FullValueCell date;
+             EvaluateCallArgument(&item, 1, call.record, date);
+             int16_t error = item.m_library->SaveItem(item.m_class, &date);
+             date.Release();
+             return call.Integer(error == 0 ? 1 : 0);
+         },
+         .flags = RowAssignable | RowTyped,
+         .type = {TypeDateTime, 4, 0}},
+        {.number = PropertyCreated,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             item.m_library->GetIndexField(item.m_class, IndexFieldCreated, call.result);
+             return 0;
+         },
+         .flags = RowTyped,
+         .type = {TypeDateTime, 4, 0}},
+        {.number = PropertyIndexText,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             item.m_library->GetIndexField(item.m_class, IndexFieldText, call.result);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             FullValueCell text;
+             EvaluateCallArgument(&item, 1, call.record, text);
+             item.m_library->SetIndexField(item.m_class, IndexFieldText, text);
+             text.Release();
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowTyped,
+         .type = {TypeCharacter, 0, 255}},
+        {.number = PropertyProtected,
+         .get = [](Item& item, Call& call) { return item.AnswerItemFlag(call); },
+         .set = [](Item& item, Call& call) { return item.AnswerItemFlag(call); },
+         .canAssign = [](Item& item, Call& call) { return item.AnswerItemFlag(call); }},
+        {.number = PropertyAlwaysListed,
+         .get = [](Item& item, Call& call) { return item.AnswerItemFlag(call); },
+         .set = [](Item& item, Call& call) { return item.AnswerItemFlag(call); },
+         .canAssign = [](Item& item, Call& call) { return item.AnswerItemFlag(call); }},
+        {.number = PropertyContent,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             MemoryBlock* block = nullptr;
+             if (ReadClassContent(item.m_library, item.m_class, block) == 0)
+                 call.result.AdoptBlock(TypeBinary, block, true, 0);
+             else
+                 call.result.SetData(TypeBinary, nullptr, 0, 0);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.m_classType < 1 || item.m_classType > LastClassType)
+                 return call.Integer(0);
+             FullValueCell argument;
+             EvaluateCallArgument(&item, 1, call.record, argument);
+             MemoryBlock* block = argument.Type() == TypeBinary ? argument.TakeBinaryBlock(true) : nullptr;
+             argument.Release();
+             ClassLocator locator{item.m_library, item.m_class};
+             bool taken =
+                 block != nullptr && IsWholeContentBlock(*block) && ImportClassData(locator, block) == 0;
+             delete block;
+             return call.Integer(taken ? 1 : 0);
+         },
+         .flags = RowAssignable | RowTyped,
+         .type = {TypeBinary, 0, 0}},
+        {.number = PropertyContentSize,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             item.m_library->GetIndexField(item.m_class, IndexFieldSize, call.result);
+             return 0;
+         }},
+    };
+    return rows;
+}
+
+PropertyAnswer ClassItem::CopyClassFrom(PropertyCall& call) {
+    FullValueCell argument;
+    EvaluateCallArgument(this, 1, call.record, argument);
+    NotationItem* held = HeldItem(argument);
+    auto* other =
+        held != nullptr && held->Kind() == NotationClassItem ? static_cast<ClassItem*>(held) : nullptr;
+    if (other == nullptr || !other->IsLive() || other->m_classType != m_classType) {
+        argument.Release();
+        return call.Integer(0);
+    }
+    ClassLocator source{other->m_library, other->m_class};
+    argument.Release();
+    if (source.library == m_library && source.item == m_class)
+        return call.Integer(1);
+    MemoryBlock* block = nullptr;
+    if (ReadClassContent(source.library, source.item, block) != 0)
+        return call.Integer(0);
+    ClassLocator locator{m_library, m_class};
+    int16_t error = IsWholeContentBlock(*block) ? ImportClassData(locator, block) : 1;
+    delete block;
+    return call.Integer(error == 0 ? 1 : 0);
+}
+
+// The protected and always-listed flags. A protected class stays protected:
+// notation can set the bit, never clear it.
+PropertyAnswer ClassItem::AnswerItemFlag(PropertyCall& call) {
+    uint32_t flags = m_library->GetItemFlags(m_class);
+    bool protectedClass = (flags & ItemFlagProtected) != 0;
+    uint32_t bit = call.code1 == PropertyProtected ? ItemFlagProtected : ItemFlagAlwaysListed;
+    if (call.code2 == 0)
+        return call.Integer((flags & bit) != 0 ? 1 : 0);
+    if (call.code2 == PropertyCanAssign)
+        return call.Integer(protectedClass ? 0 : 1);
+    if (protectedClass)
+        return call.Integer(0);
+    bool on = EvaluateCallArgumentAsInteger(this, 1, call.record) != 0;
+    if (call.code1 == PropertyProtected && !on)
+        return call.Integer(0);
+    m_library->SetItemFlags(m_class, on ? flags | bit : flags & ~bit);
+    return call.Integer(1);
+}
+
 int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                                   ValueCell& result) {
     const ItemAddress& caller = *record.caller;
     bool live = IsLive();
-    auto integer = [&result](int32_t value) {
-        result.SetInteger(value);
-        return int16_t{0};
-    };
     auto base = [&]() { return NotationItem::InvokeProperty(code1, code2, code3, record, result); };
 
     if (code2 == 0 && (code1 == 0 || code1 == 18 || code1 == 19 || code1 == PropertyNewItem || code1 == 21 ||
@@ -279,194 +458,8 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
         return AnswerClassMethods(this, m_library, m_class, m_classType, code1, code2, code3, record, result);
     if (code1 == ClassGroupObjects && m_classType == ClassTypeSearch)
         return AnswerSearchClassLines(this, m_library, m_class, code1, code2, code3, record, result);
-    if (code3 != 0)
-        return base();
-    ClassLocator locator{m_library, m_class};
-    switch (code1) {
-    case PropertyName:
-        if (code2 == 0 && Code() == 0) {
-            CountedText<255> name;
-            m_library->GetItemName(m_class, name);
-            SetCountedText(result, name);
-            return 0;
-        }
-        if (code2 == PropertyAssign) {
-            CountedText<255> name;
-            EvaluateCallArgumentAsText(this, 1, record, name);
-            if (name.IsEmpty())
-                return integer(0);
-            return integer(ManageClass(locator, ClassRename, &name, 0, false) == 0 ? 1 : 0);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyDescription:
-        if (code2 == 0 && Code() == 0) {
-            CountedText<255> text;
-            m_library->GetDescription(m_class, text);
-            SetCountedText(result, text);
-            return 0;
-        }
-        if (code2 == PropertyAssign) {
-            CountedText<255> text;
-            EvaluateCallArgumentAsText(this, 1, record, text);
-            if (text.IsEmpty())
-                return integer(0);
-            return integer(ManageClass(locator, ClassDescribe, &text, 0, false) == 0 ? 1 : 0);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyAssign:
-        if (code2 == 0) {
-            FullValueCell argument;
-            EvaluateCallArgument(this, 1, record, argument);
-            NotationItem* held = HeldItem(argument);
-            auto* other = held != nullptr && held->Kind() == NotationClassItem ? static_cast<ClassItem*>(held)
-                                                                               : nullptr;
-            if (other == nullptr || !other->IsLive() || other->m_classType != m_classType) {
-                argument.Release();
-                return integer(0);
-            }
-            ClassLocator source{other->m_library, other->m_class};
-            argument.Release();
-            if (source.library == m_library && source.item == m_class)
-                return integer(1);
-            MemoryBlock* block = nullptr;
-            if (ReadClassContent(source.library, source.item, block) != 0)
-                return integer(0);
-            int16_t error = IsWholeContentBlock(*block) ? ImportClassData(locator, block) : 1;
-            delete block;
-            return integer(error == 0 ? 1 : 0);
-        }
-        break;
-    case PropertyCanAssign:
-        if (code2 == 0)
-            return integer(1);
-        break;
-    case PropertyContainer:
-        if (code2 == 0) {
-            bool owned = false;
-            NotationItem* container = FindContainer(caller, owned);
-            result.SetObject(container, owned);
-            if (!owned)
-                result.MakeIndependent();
-            return 0;
-        }
-        if (code2 == PropertyAvailable)
-            return integer(1);
-        break;
-    case PropertyIdentText:
-        if (code2 == 0)
-            return integer(m_class);
-        if (code2 == PropertyAvailable)
-            return integer(1);
-        break;
-    case PropertyClassType:
-        if (code2 == 0) {
-            result.SetConstantOrInteger(FirstClassTypeConstant, LastClassTypeConstant, m_classType);
-            return 0;
-        }
-        break;
-    case PropertyModified:
-    case PropertyCreated:
-        if (code2 == 0) {
-            m_library->GetIndexField(
-                m_class, code1 == PropertyModified ? IndexFieldModified : IndexFieldCreated, result);
-            return 0;
-        }
-        if (IsTypeQuestion(code2)) {
-            DescribeDataTypeAttribute(code2, TypeDateTime, 4, 0, result);
-            return 0;
-        }
-        if (code1 == PropertyModified && code2 == PropertyAssign) {
-            FullValueCell date;
-            EvaluateCallArgument(this, 1, record, date);
-            int16_t error = m_library->SaveItem(m_class, &date);
-            date.Release();
-            return integer(error == 0 ? 1 : 0);
-        }
-        if (code1 == PropertyModified && code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyIndexText:
-        if (code2 == 0) {
-            m_library->GetIndexField(m_class, IndexFieldText, result);
-            return 0;
-        }
-        if (IsTypeQuestion(code2)) {
-            DescribeDataTypeAttribute(code2, TypeCharacter, 0, 255, result);
-            return 0;
-        }
-        if (code2 == PropertyAssign) {
-            FullValueCell text;
-            EvaluateCallArgument(this, 1, record, text);
-            m_library->SetIndexField(m_class, IndexFieldText, text);
-            text.Release();
-            return integer(1);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyProtected:
-    case PropertyAlwaysListed: {
-        uint32_t flags = m_library->GetItemFlags(m_class);
-        bool protectedClass = (flags & ItemFlagProtected) != 0;
-        uint32_t bit = code1 == PropertyProtected ? ItemFlagProtected : ItemFlagAlwaysListed;
-        if (code2 == 0)
-            return integer((flags & bit) != 0 ? 1 : 0);
-        if (code2 == PropertyCanAssign)
-            return integer(protectedClass ? 0 : 1);
-        if (code2 == PropertyAssign) {
-            // A protected class stays protected: notation can set the bit,
-            // never clear it.
-            if (protectedClass)
-                return integer(0);
-            bool on = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
-            if (code1 == PropertyProtected && !on)
-                return integer(0);
-            m_library->SetItemFlags(m_class, on ? flags | bit : flags & ~bit);
-            return integer(1);
-        }
-        break;
-    }
-    case PropertyContent:
-        if (code2 == 0) {
-            MemoryBlock* block = nullptr;
-            if (ReadClassContent(m_library, m_class, block) == 0)
-                result.AdoptBlock(TypeBinary, block, true, 0);
-            else
-                result.SetData(TypeBinary, nullptr, 0, 0);
-            return 0;
-        }
-        if (IsTypeQuestion(code2)) {
-            DescribeDataTypeAttribute(code2, TypeBinary, 0, 0, result);
-            return 0;
-        }
-        if (code2 == PropertyAssign) {
-            if (m_classType < 1 || m_classType > LastClassType)
-                return integer(0);
-            FullValueCell argument;
-            EvaluateCallArgument(this, 1, record, argument);
-            MemoryBlock* block = argument.Type() == TypeBinary ? argument.TakeBinaryBlock(true) : nullptr;
-            argument.Release();
-            bool taken =
-                block != nullptr && IsWholeContentBlock(*block) && ImportClassData(locator, block) == 0;
-            delete block;
-            return integer(taken ? 1 : 0);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyContentSize:
-        if (code2 == 0) {
-            m_library->GetIndexField(m_class, IndexFieldSize, result);
-            return 0;
-        }
-        break;
-    default:
-        break;
-    }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result))
+        return *answer;
     return base();
 }
 

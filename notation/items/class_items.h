@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class Library;
 
@@ -55,6 +56,11 @@ public:
     // The first item of the chain with a class group code 108 to 113 (not
     // owned); else, when live, a new library and class group chain (owned).
     NotationItem* FindContainer(const ItemAddress& caller, bool& owned);
+
+private:
+    static const PropertyRows<ClassItem>& Rows();
+    PropertyAnswer CopyClassFrom(PropertyCall& call);
+    PropertyAnswer AnswerItemFlag(PropertyCall& call);
 };
 
 struct TypedClassItemState {
