@@ -18,6 +18,7 @@
 //   4, 5, 6 (type, subtype,  the row's type when it is RowTyped
 //   length)
 //   11 (available)           1 when the row is RowAvailable
+//   2 (description)          the row's description text, when it has one
 // A function may pass (answer PropertyPasses), as where a property has an
 // answer only while the item's object is live; what no row answers goes on
 // to the base.
@@ -28,7 +29,9 @@
 #include <optional>
 #include <vector>
 
+#include "core/memory/counted_string.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_types.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_item.h"
 
@@ -72,6 +75,9 @@ template <class Item> struct PropertyRow {
     uint8_t flags = 0;
     Function canAssign = nullptr;
     PropertyRowType type = {};
+    // The number of the resource text that describes the property (26000 +
+    // n), or 0.
+    int32_t description = 0;
 };
 
 template <class Item> class PropertyRows {
@@ -105,6 +111,14 @@ public:
             return 0;
         case PropertyAvailable:
             return (row->flags & RowAvailable) != 0 ? call.Integer(1) : PropertyPasses;
+        case PropertyDescription: {
+            if (row->description == 0)
+                return PropertyPasses;
+            CountedText<255> text;
+            GetPropertyDescriptionText(row->description, text);
+            result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+            return 0;
+        }
         default:
             return PropertyPasses;
         }

@@ -7,8 +7,11 @@
 
 #include "data/context/variable_reference.h"
 #include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
+class FullValueCell;
 class RecordDefinition;
+struct FieldType;
 class ValueCell;
 
 constexpr int32_t NotationFieldDefinitionItem = 29;
@@ -71,6 +74,27 @@ private:
     // 21), and the index on the field (595); false when none is made.
     bool AnswerOwner(int16_t property, ValueCell& result) const;
     bool AnswerIndex(ValueCell& result) const;
+
+    // Reading a field property of the definition (null when it cannot be
+    // loaded) and assigning one (false when the value is refused).
+    using FieldRead = void (*)(FieldDefinitionItem& item, RecordDefinition* definition, const FieldType& type,
+                               PropertyCall& call);
+    using FieldWrite = bool (*)(FieldDefinitionItem& item, RecordDefinition& definition, FieldType& type,
+                                FullValueCell& value, PropertyCall& call);
+    static const PropertyRows<FieldDefinitionItem>& Rows();
+    bool OwnerIsOpen() const;
+    PropertyAnswer ReadField(PropertyCall& call, FieldRead read);
+    PropertyAnswer WriteField(PropertyCall& call, FieldWrite write);
+    PropertyAnswer CanAssignField(PropertyCall& call);
+    PropertyAnswer AnswerOwnerRow(PropertyCall& call);
+    static void ReadTypeAttribute(FieldDefinitionItem& item, RecordDefinition* definition,
+                                  const FieldType& type, PropertyCall& call);
+    static void ReadFlagBit(FieldDefinitionItem& item, RecordDefinition* definition, const FieldType& type,
+                            PropertyCall& call);
+    static bool WriteFlagBit(FieldDefinitionItem& item, RecordDefinition& definition, FieldType& type,
+                             FullValueCell& value, PropertyCall& call);
+    static bool WriteInitialValue(FieldDefinitionItem& item, RecordDefinition& definition, FieldType& type,
+                                  FullValueCell& value, PropertyCall& call);
 };
 
 NotationItem* MakeFieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field,
