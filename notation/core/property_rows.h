@@ -19,9 +19,9 @@
 //   length)
 //   11 (available)           1 when the row is RowAvailable
 //   2 (description)          the row's description text, when it has one
-// A function may pass (answer PropertyPasses), as where a property has an
-// answer only while the item's object is live; what no row answers goes on
-// to the base.
+// A row that is RowLiveOnly calls its functions only while the item's object
+// is live (the item says so); a function may pass too (answer
+// PropertyPasses); what no row answers goes on to the base.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,7 @@ constexpr std::nullopt_t PropertyPasses = std::nullopt;
 constexpr uint8_t RowAssignable = 1; // can-assign answers 1
 constexpr uint8_t RowAvailable = 2;  // available answers 1
 constexpr uint8_t RowTyped = 4;      // type, subtype and length from the row
+constexpr uint8_t RowLiveOnly = 8;   // get, set and canAssign only while the object is live
 
 // What a row's function is given: the request and its result.
 struct PropertyCall {
@@ -84,22 +85,25 @@ template <class Item> class PropertyRows {
 public:
     PropertyRows(std::initializer_list<PropertyRow<Item>> rows) : m_rows(rows) {}
 
+    // live: whether the item's object is there, for the rows that are
+    // RowLiveOnly.
     PropertyAnswer Answer(Item& item, int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
-                          ValueCell& result) const {
+                          ValueCell& result, bool live = true) const {
         if (code3 != 0)
             return PropertyPasses;
         const PropertyRow<Item>* row = Find(code1);
         if (row == nullptr)
             return PropertyPasses;
         PropertyCall call{code1, code2, record, result};
+        const bool callable = live || (row->flags & RowLiveOnly) == 0;
         switch (code2) {
         case 0:
-            return row->get != nullptr ? row->get(item, call) : PropertyPasses;
+            return row->get != nullptr && callable ? row->get(item, call) : PropertyPasses;
         case PropertyAssign:
-            return row->set != nullptr ? row->set(item, call) : PropertyPasses;
+            return row->set != nullptr && callable ? row->set(item, call) : PropertyPasses;
         case PropertyCanAssign:
             if (row->canAssign != nullptr)
-                return row->canAssign(item, call);
+                return callable ? row->canAssign(item, call) : PropertyPasses;
             return (row->flags & RowAssignable) != 0 ? call.Integer(1) : PropertyPasses;
         case PropertyType:
         case PropertySubtype:

@@ -13,6 +13,7 @@
 #include "notation/core/call_arguments.h"
 #include "notation/core/member_groups.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/variable_groups.h"
 #include "notation/items/variable_items.h"
@@ -272,6 +273,147 @@ NotationItem* MakeFileIndexItem(const ItemAddress& caller, Library* library, int
     return item;
 }
 
+// A request on an index item with its index open (valid or not).
+struct FileIndexItem::OpenIndex {
+    FileIndexItem& item;
+    IndexReader& open;
+};
+
+// The index's name and description, read and assigned.
+PropertyAnswer FileIndexItem::AnswerText(OpenIndex& index, PropertyCall& call) {
+    const bool name = call.code1 == PropertyName;
+    DefinitionReader& reader = index.open.Reader();
+    String255 text;
+    if (call.code2 == RequestRead) {
+        if (name && Code() != 0)
+            return PropertyPasses;
+        if (name)
+            reader.GetIndexName(text, false);
+        else
+            reader.GetIndexText(text, false);
+        if (name && text.Length() == 0)
+            SetNumberText(call.result, m_index);
+        else
+            SetText(call.result, text);
+        return 0;
+    }
+    EvaluateCallArgumentAsText(this, 1, call.record, text);
+    if (name)
+        reader.SetIndexName(text, false);
+    else
+        reader.SetIndexText(text, false);
+    index.open.Save();
+    return call.Integer(1);
+}
+
+const PropertyRows<FileIndexItem::OpenIndex>& FileIndexItem::Rows() {
+    using Index = OpenIndex;
+    using Call = PropertyCall;
+    constexpr PropertyRowType NameType = {TypeCharacter, 0, NameLengthLimit};
+    static const PropertyRows<OpenIndex> rows = {
+        {.number = PropertyName,
+         .get = [](Index& index, Call& call) { return index.item.AnswerText(index, call); },
+         .set = [](Index& index, Call& call) { return index.item.AnswerText(index, call); },
+         .flags = RowAssignable | RowTyped | RowLiveOnly,
+         .type = NameType},
+        {.number = PropertyDescription,
+         .get = [](Index& index, Call& call) { return index.item.AnswerText(index, call); },
+         .set = [](Index& index, Call& call) { return index.item.AnswerText(index, call); },
+         .flags = RowAssignable | RowTyped | RowLiveOnly,
+         .type = NameType},
+        // The definition of the first segment's field.
+        {.number = PropertyDefinitionOf,
+         .get = [](Index& index, Call& call) -> PropertyAnswer {
+             FileIndexItem& item = index.item;
+             SegmentParts first = ReadSegment(index.open.Reader(), 1);
+             int32_t fileClass = 0;
+             item.m_library->GetFileClassNumber(item.m_class, fileClass);
+             if (first.field <= 0 || fileClass == 0)
+                 return PropertyPasses;
+             ItemAddress address;
+             address.SetAddress(*call.record.caller);
+             address.m_library = item.m_library;
+             call.result.SetObject(MakeFieldDefinitionItem(address, fileClass, first.field, 0, nullptr, 0),
+                                   true);
+             call.result.MakeIndependent();
+             return 0;
+         },
+         .flags = RowLiveOnly},
+        {.number = PropertyContainerGroup,
+         .get = [](Index& index, Call& call) -> PropertyAnswer {
+             FileIndexItem& item = index.item;
+             if (!AnswerChainItemOfCode(call.record, ClassGroupIndexes, call.result)) {
+                 call.result.SetObject(MakeClassChildChain(*call.record.caller, item.m_library, item.m_class,
+                                                           ClassTypeFile, ClassGroupIndexes),
+                                       true);
+                 call.result.MakeIndependent();
+             }
+             return 0;
+         },
+         .flags = RowAvailable | RowLiveOnly},
+        {.number = PropertyIdentText,
+         .get = [](Index& index, Call& call) { return call.Integer(index.item.m_index); },
+         .flags = RowAvailable},
+        // The field of the first segment, by name.
+        {.number = PropertyIndexFieldName,
+         .get = [](Index& index, Call& call) -> PropertyAnswer {
+             DefinitionReader& reader = index.open.Reader();
+             String255 name;
+             FieldNameOf(reader, ReadSegment(reader, 1).field, name);
+             SetText(call.result, name);
+             return 0;
+         },
+         .set = [](Index& index, Call& call) -> PropertyAnswer {
+             DefinitionReader& reader = index.open.Reader();
+             int16_t field = FieldArgument(&index.item, 1, call.record, reader);
+             if (field == 0)
+                 return PropertyPasses;
+             SegmentParts first = ReadSegment(reader, 1);
+             first.field = field;
+             WriteSegment(reader, 1, first);
+             index.open.Save();
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowTyped | RowLiveOnly,
+         .type = NameType},
+        // The flag of the first segment.
+        {.number = PropertySegmentFlag,
+         .get = [](Index& index,
+                   Call& call) { return call.Integer(ReadSegment(index.open.Reader(), 1).flag ? 1 : 0); },
+         .set = [](Index& index, Call& call) -> PropertyAnswer {
+             DefinitionReader& reader = index.open.Reader();
+             SegmentParts first = ReadSegment(reader, 1);
+             first.flag = EvaluateCallArgumentAsInteger(&index.item, 1, call.record) != 0;
+             WriteSegment(reader, 1, first);
+             index.open.Save();
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowLiveOnly},
+        {.number = PropertyIndexFlag,
+         .get =
+             [](Index& index, Call& call) {
+                 DefinitionReader& reader = index.open.Reader();
+                 return call.Integer(SegmentCount(reader) > 0 && reader.GetIndexValue() != 0 ? 1 : 0);
+             },
+         .set = [](Index& index, Call& call) -> PropertyAnswer {
+             DefinitionReader& reader = index.open.Reader();
+             uint8_t flag = EvaluateCallArgumentAsInteger(&index.item, 1, call.record) != 0 ? 1 : 0;
+             // An index without segments is given one, of no field.
+             if (SegmentCount(reader) == 0)
+                 WriteSegment(reader, 1, SegmentParts());
+             reader.SetIndexValue(flag);
+             index.open.Save();
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowLiveOnly},
+        {.number = PropertyIndexSingleSegment,
+         .get = [](Index& index,
+                   Call& call) { return call.Integer(SegmentCount(index.open.Reader()) == 1 ? 1 : 0); },
+         .flags = RowLiveOnly},
+    };
+    return rows;
+}
+
 int16_t FileIndexItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                                       ValueCell& result) {
     const int16_t p = code1;
@@ -294,148 +436,13 @@ int16_t FileIndexItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code
                          true);
         return 0;
     }
-    if ((p == PropertyName || p == PropertyDescription) && c != 0 && IsTypeAttribute(c)) {
-        DescribeDataTypeAttribute(c, TypeCharacter, 0, NameLengthLimit, result);
-        return 0;
-    }
-    if ((p == PropertyName || p == PropertyDescription || p == PropertyIndexFieldName ||
-         p == PropertySegmentFlag || p == PropertyIndexFlag) &&
-        c == RequestMayAssign) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (p == PropertyIndexFieldName && IsTypeAttribute(c)) {
-        DescribeDataTypeAttribute(c, TypeCharacter, 0, NameLengthLimit, result);
-        return 0;
-    }
     if (IsTypeAttribute(p) && c == 0) {
         DescribeDataTypeAttribute(p, TypeObject, NotationFileIndexItem, 0, result);
         return 0;
     }
-    if (p == PropertyContainerGroup && c == RequestExists) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (p == PropertyIdentText && (c == RequestRead || c == RequestExists)) {
-        result.SetInteger(c == RequestRead ? m_index : 1);
-        return 0;
-    }
-    if (!open.Valid())
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-
-    switch (p) {
-    case PropertyName:
-    case PropertyDescription: {
-        if (c == RequestRead && (p == PropertyDescription || Code() == 0)) {
-            String255 text;
-            if (p == PropertyName)
-                reader.GetIndexName(text, false);
-            else
-                reader.GetIndexText(text, false);
-            if (p == PropertyName && text.Length() == 0)
-                SetNumberText(result, m_index);
-            else
-                SetText(result, text);
-            return 0;
-        }
-        if (c == RequestAssign) {
-            String255 text;
-            EvaluateCallArgumentAsText(this, 1, record, text);
-            if (p == PropertyName)
-                reader.SetIndexName(text, false);
-            else
-                reader.SetIndexText(text, false);
-            open.Save();
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    }
-    case PropertyDefinitionOf: {
-        if (c != RequestRead)
-            break;
-        SegmentParts first = ReadSegment(reader, 1);
-        int32_t fileClass = 0;
-        m_library->GetFileClassNumber(m_class, fileClass);
-        if (first.field <= 0 || fileClass == 0)
-            break;
-        ItemAddress address;
-        address.SetAddress(caller);
-        address.m_library = m_library;
-        result.SetObject(MakeFieldDefinitionItem(address, fileClass, first.field, 0, nullptr, 0), true);
-        result.MakeIndependent();
-        return 0;
-    }
-    case PropertyContainerGroup:
-        if (c != RequestRead)
-            break;
-        if (!AnswerChainItemOfCode(record, ClassGroupIndexes, result)) {
-            result.SetObject(
-                MakeClassChildChain(caller, m_library, m_class, ClassTypeFile, ClassGroupIndexes), true);
-            result.MakeIndependent();
-        }
-        return 0;
-    case PropertyIndexFieldName: {
-        if (c == RequestRead) {
-            String255 name;
-            FieldNameOf(reader, ReadSegment(reader, 1).field, name);
-            SetText(result, name);
-            return 0;
-        }
-        if (c == RequestAssign) {
-            int16_t field = FieldArgument(this, 1, record, reader);
-            if (field == 0)
-                break;
-            SegmentParts first = ReadSegment(reader, 1);
-            first.field = field;
-            WriteSegment(reader, 1, first);
-            open.Save();
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    }
-    case PropertySegmentFlag: {
-        if (c == RequestRead) {
-            result.SetInteger(ReadSegment(reader, 1).flag ? 1 : 0);
-            return 0;
-        }
-        if (c == RequestAssign) {
-            SegmentParts first = ReadSegment(reader, 1);
-            first.flag = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
-            WriteSegment(reader, 1, first);
-            open.Save();
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    }
-    case PropertyIndexFlag: {
-        if (c == RequestRead) {
-            result.SetInteger(SegmentCount(reader) > 0 && reader.GetIndexValue() != 0 ? 1 : 0);
-            return 0;
-        }
-        if (c == RequestAssign) {
-            uint8_t flag = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
-            // An index without segments is given one, of no field.
-            if (SegmentCount(reader) == 0)
-                WriteSegment(reader, 1, SegmentParts());
-            reader.SetIndexValue(flag);
-            open.Save();
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    }
-    case PropertyIndexSingleSegment:
-        if (c == RequestRead) {
-            result.SetInteger(SegmentCount(reader) == 1 ? 1 : 0);
-            return 0;
-        }
-        break;
-    default:
-        break;
-    }
+    OpenIndex index{*this, open};
+    if (PropertyAnswer answer = Rows().Answer(index, code1, code2, code3, record, result, open.Valid()))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 

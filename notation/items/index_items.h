@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class DefinitionReader;
 class Library;
@@ -51,6 +52,11 @@ public:
     Library* GetLibrary() const { return m_library; }
     int32_t ClassItem() const { return m_class; }
     int16_t Index() const { return m_index; }
+
+private:
+    struct OpenIndex;
+    static const PropertyRows<OpenIndex>& Rows();
+    PropertyAnswer AnswerText(OpenIndex& index, PropertyCall& call);
 };
 
 struct IndexSegmentItemState {
