@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/memory/counted_string.h"
@@ -14,6 +15,7 @@
 #include "notation/core/call_arguments.h"
 #include "notation/core/member_groups.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
 #include "windows/toolbar_item.h"
 
@@ -339,162 +341,254 @@ NotationItem* MakeToolbarClassButtonItem(const ItemAddress& caller, Library* lib
     return item;
 }
 
+// A request on a toolbar item: the class's toolbar is opened, and the item
+// read, when a row first needs them.
+struct ToolbarClassButtonItem::OpenButton {
+    ToolbarClassButtonItem& button;
+    std::optional<ToolbarAccess> access;
+    std::optional<ToolbarItem> entry;
+
+    ToolbarAccess& Access() {
+        if (!access)
+            access.emplace(button.m_library, button.m_class);
+        return *access;
+    }
+    bool Live() { return Access().Live(); }
+    ToolbarItem& Entry() {
+        if (!entry)
+            entry = ReadItem(Access().Table(), button.m_number);
+        return *entry;
+    }
+    void Store() {
+        WriteToolbarClassItem(Access().Table(), button.m_number, Entry());
+        Access().Save();
+    }
+    // Reading one of the item's values while the class is live.
+    PropertyAnswer Read(PropertyCall& call, void (*read)(ToolbarItem& entry, PropertyCall& call)) {
+        if (!Live())
+            return PropertyPasses;
+        read(Entry(), call);
+        return 0;
+    }
+};
+
+// Assigning one of the item's values: change answers whether the value is
+// taken (then the item is stored); nothing is taken while the class is not
+// live.
+PropertyAnswer ToolbarClassButtonItem::AssignEntry(OpenButton& open, PropertyCall& call, EntryChange change) {
+    bool stored = false;
+    if (open.Live()) {
+        FullValueCell argument;
+        EvaluateCallArgument(this, 1, call.record, argument);
+        String255 text;
+        argument.FormatText(text, false);
+        const int32_t v = argument.GetInteger();
+        argument.Release();
+        stored = change(open.Entry(), text, v);
+        if (stored)
+            open.Store();
+    }
+    return call.Integer(stored ? 1 : 0);
+}
+
+const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::Rows() {
+    using Open = OpenButton;
+    using Call = PropertyCall;
+    using Entry = ToolbarItem;
+    static const PropertyRows<OpenButton> rows = {
+        {.number = PropertyIdentText,
+         .get = [](Open& open, Call& call) { return call.Integer(open.button.m_number); },
+         .flags = RowAvailable},
+        {.number = PropertyName,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.Live())
+                 return PropertyPasses;
+             if (open.Entry().name.Length() == 0)
+                 SetNumberText(call.result, open.button.m_number);
+             else
+                 SetText(call.result, open.Entry().name);
+             return 0;
+         },
+         .set = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.Live())
+                 return PropertyPasses;
+             FullValueCell argument;
+             EvaluateCallArgument(&open.button, 1, call.record, argument);
+             argument.FormatText(open.Entry().name, false);
+             argument.Release();
+             open.Store();
+             return call.Integer(1);
+         },
+         .flags = RowAssignable},
+        {.number = PropertyToolbarItemValue,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call,
+                                  [](Entry& entry, Call& call) { call.result.SetInteger(entry.value); });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.button.AssignEntry(open, call, [](Entry& entry, const String255&, int32_t v) {
+                     entry.value = static_cast<int16_t>(v);
+                     return true;
+                 });
+             },
+         .flags = RowAssignable},
+        {.number = PropertyToolbarItemText1,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call, [](Entry& entry, Call& call) { SetText(call.result, entry.text1); });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.button.AssignEntry(open, call, [](Entry& entry, const String255& text, int32_t) {
+                     entry.text1.Copy(text);
+                     return true;
+                 });
+             },
+         .flags = RowAssignable},
+        {.number = PropertyToolbarItemText2,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call, [](Entry& entry, Call& call) { SetText(call.result, entry.text2); });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.button.AssignEntry(open, call, [](Entry& entry, const String255& text, int32_t) {
+                     entry.text2.Copy(text);
+                     return true;
+                 });
+             },
+         .flags = RowAssignable},
+        {.number = PropertyToolbarItemText3,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call, [](Entry& entry, Call& call) { SetText(call.result, entry.text3); });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.button.AssignEntry(open, call, [](Entry& entry, const String255& text, int32_t) {
+                     entry.text3.Copy(text);
+                     return true;
+                 });
+             },
+         .flags = RowAssignable},
+        {.number = PropertyToolbarItemText4,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call, [](Entry& entry, Call& call) { SetText(call.result, entry.text4); });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.button.AssignEntry(open, call, [](Entry& entry, const String255& text, int32_t) {
+                     entry.text4.Copy(text);
+                     return true;
+                 });
+             },
+         .flags = RowAssignable},
+        {.number = PropertyToolbarItemKind,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call, [](Entry& entry, Call& call) { call.result.SetInteger(entry.kind); });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.button.AssignEntry(open, call, [](Entry& entry, const String255&, int32_t v) {
+                     if (v < FirstToolbarItemKind || v > LastToolbarItemKind)
+                         return false;
+                     entry.SetKind(static_cast<int16_t>(v));
+                     return true;
+                 });
+             },
+         .flags = RowAssignable},
+        {.number = PropertyToolbarItemFlag1,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call, [](Entry& entry, Call& call) {
+                     call.result.SetInteger(entry.flag1 == 1 ? 1 : 0);
+                 });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.button.AssignEntry(open, call, [](Entry& entry, const String255&, int32_t v) {
+                     entry.flag1 = v == 1 ? 1 : 0;
+                     return true;
+                 });
+             },
+         .flags = RowAssignable},
+        {.number = PropertyToolbarItemFlag2,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call, [](Entry& entry, Call& call) {
+                     call.result.SetInteger(entry.flag2 == 1 ? 1 : 0);
+                 });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.button.AssignEntry(open, call, [](Entry& entry, const String255&, int32_t v) {
+                     entry.flag2 = v == 1 ? 1 : 0;
+                     return true;
+                 });
+             },
+         .flags = RowAssignable},
+        {.number = PropertyToolbarItemFlag3,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call, [](Entry& entry, Call& call) {
+                     call.result.SetInteger(entry.flag3 == 1 ? 1 : 0);
+                 });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.button.AssignEntry(open, call, [](Entry& entry, const String255&, int32_t v) {
+                     entry.flag3 = v == 1 ? 1 : 0;
+                     return true;
+                 });
+             },
+         .flags = RowAssignable},
+        // The width of a wide item only.
+        {.number = PropertyToolbarItemWidth,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call,
+                                  [](Entry& entry, Call& call) { call.result.SetInteger(entry.width); });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 bool stored = open.Live() && open.Entry().kind == ToolbarItemKindWide;
+                 if (stored) {
+                     open.Entry().width = static_cast<int16_t>(
+                         std::clamp<int32_t>(EvaluateCallArgumentAsInteger(&open.button, 1, call.record),
+                                             ToolbarItemWidthMinimum, ToolbarItemWidthMaximum));
+                     open.Store();
+                 }
+                 return call.Integer(stored ? 1 : 0);
+             },
+         .canAssign =
+             [](Open& open, Call& call) {
+                 return call.Integer(open.Live() && open.Entry().kind == ToolbarItemKindWide ? 1 : 0);
+             }},
+    };
+    return rows;
+}
+
 int16_t ToolbarClassButtonItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
                                                NotationCallRecord& record, ValueCell& result) {
-    const int16_t p = code1;
-    const int16_t c = code2;
-    const int16_t d = code3;
-    const ItemAddress& caller = *record.caller;
-    if (d != 0)
+    if (code3 != 0)
         return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    if (p == 0) {
-        result.SetObject(MakeToolbarClassButtonItem(caller, m_library, m_class, m_type, m_number, nullptr, 0),
-                         true);
+    if (code1 == 0) {
+        result.SetObject(
+            MakeToolbarClassButtonItem(*record.caller, m_library, m_class, m_type, m_number, nullptr, 0),
+            true);
         return 0;
     }
-    if (p == PropertyIdentText && (c == RequestRead || c == RequestExists)) {
-        result.SetInteger(c == RequestRead ? m_number : 1);
-        return 0;
-    }
-    const bool itemProperty =
-        p == PropertyToolbarItemValue || p == PropertyToolbarItemText3 || p == PropertyToolbarItemText2 ||
-        p == PropertyToolbarItemText1 || p == PropertyToolbarItemKind || p == PropertyToolbarItemFlag1 ||
-        p == PropertyToolbarItemFlag2 || p == PropertyToolbarItemFlag3 || p == PropertyToolbarItemText4;
-    if ((itemProperty || p == PropertyName) && c == RequestMayAssign) {
-        result.SetInteger(1);
-        return 0;
-    }
-    ToolbarAccess access(m_library, m_class);
-    ClassMethodTable& table = access.Table();
-    if (p == MemberByNumber) {
+    OpenButton open{*this, {}, {}};
+    if (PropertyAnswer answer = Rows().Answer(open, code1, code2, code3, record, result))
+        return *answer;
+    if (code1 == MemberByNumber) {
         int32_t n = EvaluateCallArgumentAsInteger(this, 1, record);
-        if (n >= 1 && n <= GetToolbarClassItemCount(table))
+        if (n >= 1 && n <= GetToolbarClassItemCount(open.Access().Table()))
             m_number = static_cast<int16_t>(n);
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    }
-    ToolbarItem item = ReadItem(table, m_number);
-    if (p == PropertyName && access.Live()) {
-        if (c == RequestRead) {
-            if (item.name.Length() == 0)
-                SetNumberText(result, m_number);
-            else
-                SetText(result, item.name);
-            return 0;
-        }
-        if (c == RequestAssign) {
-            FullValueCell argument;
-            EvaluateCallArgument(this, 1, record, argument);
-            argument.FormatText(item.name, false);
-            argument.Release();
-            WriteToolbarClassItem(table, m_number, item);
-            access.Save();
-            result.SetInteger(1);
-            return 0;
-        }
-    }
-    if (itemProperty && c == RequestRead && access.Live()) {
-        switch (p) {
-        case PropertyToolbarItemValue:
-            result.SetInteger(item.value);
-            return 0;
-        case PropertyToolbarItemText3:
-            SetText(result, item.text3);
-            return 0;
-        case PropertyToolbarItemText2:
-            SetText(result, item.text2);
-            return 0;
-        case PropertyToolbarItemText1:
-            SetText(result, item.text1);
-            return 0;
-        case PropertyToolbarItemKind:
-            result.SetInteger(item.kind);
-            return 0;
-        case PropertyToolbarItemFlag1:
-            result.SetInteger(item.flag1 == 1 ? 1 : 0);
-            return 0;
-        case PropertyToolbarItemFlag2:
-            result.SetInteger(item.flag2 == 1 ? 1 : 0);
-            return 0;
-        case PropertyToolbarItemFlag3:
-            result.SetInteger(item.flag3 == 1 ? 1 : 0);
-            return 0;
-        case PropertyToolbarItemText4:
-            SetText(result, item.text4);
-            return 0;
-        default:
-            break;
-        }
-    }
-    if (itemProperty && c == RequestAssign) {
-        bool stored = false;
-        if (access.Live()) {
-            FullValueCell argument;
-            EvaluateCallArgument(this, 1, record, argument);
-            String255 text;
-            argument.FormatText(text, false);
-            const int32_t v = argument.GetInteger();
-            argument.Release();
-            stored = true;
-            switch (p) {
-            case PropertyToolbarItemValue:
-                item.value = static_cast<int16_t>(v);
-                break;
-            case PropertyToolbarItemText3:
-                item.text3.Copy(text);
-                break;
-            case PropertyToolbarItemText2:
-                item.text2.Copy(text);
-                break;
-            case PropertyToolbarItemText1:
-                item.text1.Copy(text);
-                break;
-            case PropertyToolbarItemText4:
-                item.text4.Copy(text);
-                break;
-            case PropertyToolbarItemKind:
-                stored = v >= FirstToolbarItemKind && v <= LastToolbarItemKind;
-                if (stored)
-                    item.SetKind(static_cast<int16_t>(v));
-                break;
-            case PropertyToolbarItemFlag1:
-                item.flag1 = v == 1 ? 1 : 0;
-                break;
-            case PropertyToolbarItemFlag2:
-                item.flag2 = v == 1 ? 1 : 0;
-                break;
-            default:
-                item.flag3 = v == 1 ? 1 : 0;
-                break;
-            }
-            if (stored) {
-                WriteToolbarClassItem(table, m_number, item);
-                access.Save();
-            }
-        }
-        result.SetInteger(stored ? 1 : 0);
-        return 0;
-    }
-    if (p == PropertyToolbarItemWidth) {
-        if (c == RequestRead && access.Live()) {
-            result.SetInteger(item.width);
-            return 0;
-        }
-        if (c == RequestMayAssign) {
-            result.SetInteger(access.Live() && item.kind == ToolbarItemKindWide ? 1 : 0);
-            return 0;
-        }
-        if (c == RequestAssign) {
-            bool stored = access.Live() && item.kind == ToolbarItemKindWide;
-            if (stored) {
-                item.width = static_cast<int16_t>(
-                    std::clamp<int32_t>(EvaluateCallArgumentAsInteger(this, 1, record),
-                                        ToolbarItemWidthMinimum, ToolbarItemWidthMaximum));
-                WriteToolbarClassItem(table, m_number, item);
-                access.Save();
-            }
-            result.SetInteger(stored ? 1 : 0);
-            return 0;
-        }
     }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }

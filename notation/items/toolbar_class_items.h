@@ -13,8 +13,10 @@
 #include <cstdint>
 
 #include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class Library;
+struct ToolbarItem;
 
 constexpr int32_t NotationToolbarClassItem = 42;
 constexpr int32_t NotationToolbarButtonItem = 43;
@@ -90,6 +92,14 @@ public:
     Library* GetLibrary() const { return m_library; }
     int32_t ClassItem() const { return m_class; }
     int16_t Number() const { return m_number; }
+
+private:
+    struct OpenButton;
+    // Changes the item's record to an assigned value (as text and as a
+    // number); false when the value is refused.
+    using EntryChange = bool (*)(ToolbarItem& entry, const String255& text, int32_t value);
+    static const PropertyRows<OpenButton>& Rows();
+    PropertyAnswer AssignEntry(OpenButton& open, PropertyCall& call, EntryChange change);
 };
 
 // A new toolbar class item (code 0 becomes 230); without a parent it hangs
