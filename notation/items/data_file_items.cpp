@@ -29,6 +29,7 @@
 #include "notation/core/item_kinds.h"
 #include "notation/core/member_groups.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"
 #include "notation/items/library_item.h"
 #include "notation/items/root_item.h"
@@ -401,6 +402,95 @@ NotationItem* DataFileItem::MakeChild(const ItemAddress& caller, int16_t code) {
     return NotationItem::MakeChild(caller, code);
 }
 
+const PropertyRows<DataFileItem>& DataFileItem::Rows() {
+    using Item = DataFileItem;
+    using Call = PropertyCall;
+    auto space = [](Item& item, Call& call) -> PropertyAnswer {
+        if (!item.IsOpen())
+            return call.Integer(0);
+        int64_t total = 0;
+        int32_t freeBlocks = 0, administrative = 0;
+        GetDataFileSpaceFigures(item.m_link, total, freeBlocks, administrative);
+        double blocks = call.code1 == PropertyTotalSpace  ? static_cast<double>(total)
+                        : call.code1 == PropertyFreeSpace ? freeBlocks
+                                                          : administrative;
+        call.result.SetNumber(blocks * BlockBytes, 0);
+        return 0;
+    };
+    static const PropertyRows<DataFileItem> rows = {
+        {.number = PropertyName,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             CountedText<255> name;
+             if (item.IsOpen())
+                 item.m_link->GetSecondName(name);
+             SetCountedText(call.result, name);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             bool open = item.IsOpen();
+             CountedText<255> name;
+             EvaluateCallArgumentAsText(&item, 1, call.record, name);
+             if (!open || name.IsEmpty())
+                 return call.Integer(0);
+             item.m_link->SetSecondName(name);
+             RefreshClassBrowsers(ClassBrowserDataFiles, nullptr, 0);
+             return call.Integer(1);
+         },
+         .flags = RowAssignable},
+        // The current data file is assigned by name, as a whole.
+        {.number = PropertyAssign,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != PropertyCurrentDataFile)
+                 return PropertyPasses;
+             CountedText<255> name;
+             EvaluateCallArgumentAsText(&item, 1, call.record, name);
+             OpenDataFile* link = OpenDataFiles::FindByName(nullptr, name);
+             if (link != nullptr)
+                 OpenDataFiles::MakeCurrent(nullptr, link, false);
+             return call.Integer(link != nullptr ? 1 : 0);
+         }},
+        {.number = PropertyCanAssign,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             return item.Code() == PropertyCurrentDataFile ? call.Integer(1) : PropertyPasses;
+         }},
+        {.number = PropertyContainer,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             bool owned = false;
+             NotationItem* group = item.GetGroupItem(owned);
+             AnswerChainItem(call.result, group, owned);
+             return 0;
+         },
+         .flags = RowAvailable},
+        // Read, assigned and can-assign; the other requests of 114 are those
+        // of the slots group.
+        {.number = PropertyMultiUser,
+         .get =
+             [](Item& item, Call& call) {
+                 return call.Integer(item.IsOpen() && IsDataFileMultiUser(item.m_link) ? 1 : 0);
+             },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             if (!item.IsOpen())
+                 return call.Integer(0);
+             int32_t wanted = 0;
+             GivenArgumentInteger(&item, 1, call.record, wanted);
+             bool multiUser = wanted != 0;
+             if (multiUser == IsDataFileMultiUser(item.m_link))
+                 return call.Integer(1);
+             if (CurrentSession() != nullptr && CurrentSession()->IsUpdating())
+                 return call.Integer(0);
+             SetDataFileMultiUser(item.m_link, multiUser);
+             return call.Integer(IsDataFileMultiUser(item.m_link) == multiUser ? 1 : 0);
+         },
+         .flags = RowAssignable},
+        {.number = PropertyTotalSpace, .get = space},
+        {.number = PropertyFreeSpace, .get = space},
+        {.number = PropertyAdministrativeSpace, .get = space},
+    };
+    return rows;
+}
+
 int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                                      ValueCell& result) {
     bool open = IsOpen();
@@ -413,60 +503,12 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
         }
         return 0;
     }
-    if (code1 == PropertyName && code3 == 0) {
-        if (code2 == 0 && Code() == 0) {
-            CountedText<255> name;
-            if (open)
-                m_link->GetSecondName(name);
-            SetCountedText(result, name);
-            return 0;
-        }
-        if (code2 == PropertyAssign) {
-            CountedText<255> name;
-            EvaluateCallArgumentAsText(this, 1, record, name);
-            if (open && !name.IsEmpty()) {
-                m_link->SetSecondName(name);
-                RefreshClassBrowsers(ClassBrowserDataFiles, nullptr, 0);
-                result.SetInteger(1);
-            } else {
-                result.SetInteger(0);
-            }
-            return 0;
-        }
-        if (code2 == PropertyCanAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
-    }
     if (IsTypeQuestion(code1) && code2 == 0) {
         DescribeDataTypeAttribute(code1, TypeObject, NotationDataFileItem, 0, result);
         return 0;
     }
-    if (code1 == PropertyAssign && code2 == 0 && code3 == 0 && Code() == PropertyCurrentDataFile) {
-        CountedText<255> name;
-        EvaluateCallArgumentAsText(this, 1, record, name);
-        OpenDataFile* link = OpenDataFiles::FindByName(nullptr, name);
-        if (link != nullptr)
-            OpenDataFiles::MakeCurrent(nullptr, link, false);
-        result.SetInteger(link != nullptr ? 1 : 0);
-        return 0;
-    }
-    if (code1 == PropertyCanAssign && code2 == 0 && code3 == 0 && Code() == PropertyCurrentDataFile) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyContainer && code3 == 0) {
-        if (code2 == 0) {
-            bool owned = false;
-            NotationItem* group = GetGroupItem(owned);
-            AnswerChainItem(result, group, owned);
-            return 0;
-        }
-        if (code2 == PropertyAvailable) {
-            result.SetInteger(1);
-            return 0;
-        }
-    }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result))
+        return *answer;
     if (code1 == GroupPropertyLibraries) {
         NotationItem* root = MakeRootItem();
         NotationItem* head = record.head;
@@ -491,52 +533,10 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
             return 0;
         }
     }
-    if (code1 == PropertyMultiUser && code3 == 0 &&
-        (code2 == 0 || code2 == PropertyAssign || code2 == PropertyCanAssign)) {
-        if (code2 == PropertyCanAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
-        if (!open) {
-            result.SetInteger(0);
-            return 0;
-        }
-        if (code2 == 0) {
-            result.SetInteger(IsDataFileMultiUser(m_link) ? 1 : 0);
-            return 0;
-        }
-        int32_t wanted = 0;
-        GivenArgumentInteger(this, 1, record, wanted);
-        bool multiUser = wanted != 0;
-        if (multiUser == IsDataFileMultiUser(m_link)) {
-            result.SetInteger(1);
-        } else if (CurrentSession() != nullptr && CurrentSession()->IsUpdating()) {
-            result.SetInteger(0);
-        } else {
-            SetDataFileMultiUser(m_link, multiUser);
-            result.SetInteger(IsDataFileMultiUser(m_link) == multiUser ? 1 : 0);
-        }
-        return 0;
-    }
     // Other requests of 114 are those of the slots group.
     if (code1 == PropertyMultiUser && open) {
         SlotsGroup group(this, *record.caller);
         return AnswerMemberGroup(group, this, GroupPropertySlots, code2, code3, record, result);
-    }
-    if ((code1 == PropertyTotalSpace || code1 == PropertyFreeSpace || code1 == PropertyAdministrativeSpace) &&
-        code2 == 0 && code3 == 0) {
-        if (!open) {
-            result.SetInteger(0);
-            return 0;
-        }
-        int64_t total = 0;
-        int32_t freeBlocks = 0, administrative = 0;
-        GetDataFileSpaceFigures(m_link, total, freeBlocks, administrative);
-        double blocks = code1 == PropertyTotalSpace  ? static_cast<double>(total)
-                        : code1 == PropertyFreeSpace ? freeBlocks
-                                                     : administrative;
-        result.SetNumber(blocks * BlockBytes, 0);
-        return 0;
     }
     if (code1 == GroupPropertySlots && open) {
         SlotsGroup group(this, *record.caller);

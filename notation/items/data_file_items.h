@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class OpenDataFile;
 
@@ -49,6 +50,9 @@ public:
     // The first item of code 69 in the chain (not owned), else a new data
     // files group (owned).
     NotationItem* GetGroupItem(bool& owned);
+
+private:
+    static const PropertyRows<DataFileItem>& Rows();
 };
 
 struct DataFileSlotItemState {
