@@ -19,7 +19,8 @@
 //   length)
 //   11 (available)           1 when the row is RowAvailable
 //   2 (description)          the row's description text, when it has one
-// A row that is RowLiveOnly calls its functions only while the item's object
+// With a third code a row answers only by its flags, and only when it is
+// RowFlagsAnyThird. A row that is RowLiveOnly calls its functions only while the item's object
 // is live (the item says so); a function may pass too (answer
 // PropertyPasses); what no row answers goes on to the base.
 #pragma once
@@ -41,10 +42,11 @@ using PropertyAnswer = std::optional<int16_t>;
 constexpr std::nullopt_t PropertyPasses = std::nullopt;
 
 // Row flags.
-constexpr uint8_t RowAssignable = 1; // can-assign answers 1
-constexpr uint8_t RowAvailable = 2;  // available answers 1
-constexpr uint8_t RowTyped = 4;      // type, subtype and length from the row
-constexpr uint8_t RowLiveOnly = 8;   // get, set and canAssign only while the object is live
+constexpr uint8_t RowAssignable = 1;     // can-assign answers 1
+constexpr uint8_t RowAvailable = 2;      // available answers 1
+constexpr uint8_t RowTyped = 4;          // type, subtype and length from the row
+constexpr uint8_t RowLiveOnly = 8;       // get, set and canAssign only while the object is live
+constexpr uint8_t RowFlagsAnyThird = 16; // the flags' answers whatever the third code
 
 // What a row's function is given: the request and its result.
 struct PropertyCall {
@@ -89,12 +91,12 @@ public:
     // RowLiveOnly.
     PropertyAnswer Answer(Item& item, int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                           ValueCell& result, bool live = true) const {
-        if (code3 != 0)
-            return PropertyPasses;
         const PropertyRow<Item>* row = Find(code1);
         if (row == nullptr)
             return PropertyPasses;
         PropertyCall call{code1, code2, record, result};
+        if (code3 != 0)
+            return (row->flags & RowFlagsAnyThird) != 0 ? AnswerFlags(*row, call) : PropertyPasses;
         const bool callable = live || (row->flags & RowLiveOnly) == 0;
         switch (code2) {
         case 0:
@@ -104,17 +106,7 @@ public:
         case PropertyCanAssign:
             if (row->canAssign != nullptr)
                 return callable ? row->canAssign(item, call) : PropertyPasses;
-            return (row->flags & RowAssignable) != 0 ? call.Integer(1) : PropertyPasses;
-        case PropertyType:
-        case PropertySubtype:
-        case PropertyLength:
-            if ((row->flags & RowTyped) == 0)
-                return PropertyPasses;
-            DescribeDataTypeAttribute(code2, row->type.valueType, row->type.subtype, row->type.length,
-                                      result);
-            return 0;
-        case PropertyAvailable:
-            return (row->flags & RowAvailable) != 0 ? call.Integer(1) : PropertyPasses;
+            return AnswerFlags(*row, call);
         case PropertyDescription: {
             if (row->description == 0)
                 return PropertyPasses;
@@ -124,7 +116,7 @@ public:
             return 0;
         }
         default:
-            return PropertyPasses;
+            return AnswerFlags(*row, call);
         }
     }
 
@@ -136,5 +128,25 @@ public:
     }
 
 private:
+    // The answers a row gives by its flags alone.
+    static PropertyAnswer AnswerFlags(const PropertyRow<Item>& row, PropertyCall& call) {
+        switch (call.code2) {
+        case PropertyCanAssign:
+            return (row.flags & RowAssignable) != 0 ? call.Integer(1) : PropertyPasses;
+        case PropertyType:
+        case PropertySubtype:
+        case PropertyLength:
+            if ((row.flags & RowTyped) == 0)
+                return PropertyPasses;
+            DescribeDataTypeAttribute(call.code2, row.type.valueType, row.type.subtype, row.type.length,
+                                      call.result);
+            return 0;
+        case PropertyAvailable:
+            return (row.flags & RowAvailable) != 0 ? call.Integer(1) : PropertyPasses;
+        default:
+            return PropertyPasses;
+        }
+    }
+
     std::vector<PropertyRow<Item>> m_rows;
 };

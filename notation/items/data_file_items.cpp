@@ -800,13 +800,118 @@ OpenDataFile* FileClassItem::ServingDataFile() const {
     return link != nullptr && IsOpenDataFile(link) ? link : nullptr;
 }
 
-int16_t FileClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
-                                      ValueCell& result) {
-    bool open = IsOpen();
+const PropertyRows<FileClassItem>& FileClassItem::Rows() {
+    using Item = FileClassItem;
+    using Call = PropertyCall;
+    constexpr PropertyRowType DataFileType = {TypeObject, NotationDataFileItem, 0};
+    // The data file that serves the class, and assigning another open one.
+    auto dataFile = [](Item& item, Call& call) -> PropertyAnswer {
+        OpenDataFile* link = item.ServingDataFile();
+        if (link != nullptr)
+            call.result.SetObject(MakeDataFileItem(*call.record.caller, link, nullptr, 0), true);
+        else
+            SetNull(call.result);
+        return 0;
+    };
+    auto assignDataFile = [](Item& item, Call& call) -> PropertyAnswer {
+        FullValueCell argument;
+        EvaluateCallArgument(&item, 1, call.record, argument);
+        NotationItem* held = HeldItem(argument);
+        if (held == nullptr || held->Kind() != NotationDataFileItem) {
+            argument.Release();
+            return PropertyPasses;
+        }
+        OpenDataFile* link = static_cast<DataFileItem*>(held)->Link();
+        argument.Release();
+        ItemAddress address = item.LibraryAddress();
+        OpenDataFile* current = nullptr;
+        uint8_t flag = 0;
+        GetFileClassDataFile(address, item.m_item, current, flag);
+        if (IsOpenDataFile(link) && link != current)
+            SetFileClassDataFile(address, item.m_item, link, flag);
+        return call.Integer(1);
+    };
+    static const PropertyRows<FileClassItem> rows = {
+        {.number = PropertyIdentText,
+         .get = [](Item& item, Call& call) { return call.Integer(item.m_item); },
+         .flags = RowAvailable},
+        {.number = PropertyName,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             VariableReference reference;
+             reference.Init();
+             reference.SetAddress(item.LibraryAddress());
+             reference.m_group = item.m_item;
+             CountedText<255> name;
+             GetFileClassNameOfReference(reference, name, false);
+             SetCountedText(call.result, name);
+             return 0;
+         },
+         .flags = RowLiveOnly},
+        {.number = PropertyDataFile,
+         .get = dataFile,
+         .set = assignDataFile,
+         .flags = RowAssignable | RowTyped | RowFlagsAnyThird | RowLiveOnly,
+         .type = DataFileType},
+        {.number = PropertyClassDataFile,
+         .get = dataFile,
+         .set = assignDataFile,
+         .flags = RowAssignable | RowTyped | RowFlagsAnyThird | RowLiveOnly,
+         .type = DataFileType},
+        {.number = PropertyStorageMode,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             int32_t mode = 0;
+             DataSession* session = CurrentSession();
+             if (session == nullptr || !session->GetStorageMode(item.LibraryAddress(), item.m_item, mode))
+                 mode = GetFileClassModeOf(item.m_library, item.m_item);
+             call.result.SetConstantOrInteger(FirstClassModeConstant, LastClassModeConstant, mode);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             FullValueCell argument;
+             EvaluateCallArgument(&item, 1, call.record, argument);
+             bool ok = false;
+             int32_t mode = argument.ConstantValueOf(FirstClassModeConstant, LastClassModeConstant, ok);
+             argument.Release();
+             if (!ok)
+                 return call.Integer(0);
+             const VariableReference& mainFile = RunState().mainFile;
+             if ((mode == 2 || mode == 3) &&
+                 GroupCodesMatch(mainFile, mainFile.m_group, item.LibraryAddress(), item.m_item))
+                 return call.Integer(0);
+             SetFileClassMode(item.m_library, item.m_item, mode);
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowLiveOnly},
+        {.number = PropertyClassSlot,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             OpenDataFile* link = item.ServingDataFile();
+             int32_t slot =
+                 link != nullptr ? GetFileClassSlotNumber(item.LibraryAddress(), item.m_item, link) : 0;
+             if (slot != 0)
+                 call.result.SetObject(MakeDataFileSlotItem(*call.record.caller, link, slot, nullptr, 0),
+                                       true);
+             else
+                 SetNull(call.result);
+             return 0;
+         },
+         .flags = RowTyped | RowFlagsAnyThird | RowLiveOnly,
+         .type = {TypeObject, NotationSlotItem, 0}},
+    };
+    return rows;
+}
+
+ItemAddress FileClassItem::LibraryAddress() const {
     ItemAddress address;
     address.m_library = m_library;
+    return address;
+}
+
+int16_t FileClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                                      ValueCell& result) {
     if (code1 == 0 && code2 == 0) {
-        if (open)
+        if (IsOpen())
             result.SetObject(MakeFileClassItem(*record.caller, m_library, m_item, nullptr, 0), true);
         else
             SetNull(result);
@@ -816,101 +921,8 @@ int16_t FileClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code
         DescribeDataTypeAttribute(code1, TypeObject, NotationFileClassItem, 0, result);
         return 0;
     }
-    if (code1 == PropertyIdentText && code3 == 0 && (code2 == 0 || code2 == PropertyAvailable)) {
-        result.SetInteger(code2 == 0 ? m_item : 1);
-        return 0;
-    }
-    bool dataFile = code1 == PropertyDataFile || code1 == PropertyClassDataFile;
-    if (dataFile && IsTypeQuestion(code2)) {
-        DescribeDataTypeAttribute(code2, TypeObject, NotationDataFileItem, 0, result);
-        return 0;
-    }
-    if (dataFile && code2 == PropertyCanAssign) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyClassSlot && IsTypeQuestion(code2)) {
-        DescribeDataTypeAttribute(code2, TypeObject, NotationSlotItem, 0, result);
-        return 0;
-    }
-    if (code1 == PropertyStorageMode && code2 == PropertyCanAssign && code3 == 0) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (!open || code3 != 0)
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    if (code1 == PropertyName && code2 == 0 && Code() == 0) {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(address);
-        reference.m_group = m_item;
-        CountedText<255> name;
-        GetFileClassNameOfReference(reference, name, false);
-        SetCountedText(result, name);
-        return 0;
-    }
-    if (dataFile && code2 == 0) {
-        OpenDataFile* link = ServingDataFile();
-        if (link != nullptr)
-            result.SetObject(MakeDataFileItem(*record.caller, link, nullptr, 0), true);
-        else
-            SetNull(result);
-        return 0;
-    }
-    if (dataFile && code2 == PropertyAssign) {
-        FullValueCell argument;
-        EvaluateCallArgument(this, 1, record, argument);
-        NotationItem* held = HeldItem(argument);
-        if (held == nullptr || held->Kind() != NotationDataFileItem) {
-            argument.Release();
-            return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-        }
-        OpenDataFile* link = static_cast<DataFileItem*>(held)->Link();
-        argument.Release();
-        OpenDataFile* current = nullptr;
-        uint8_t flag = 0;
-        GetFileClassDataFile(address, m_item, current, flag);
-        if (IsOpenDataFile(link) && link != current)
-            SetFileClassDataFile(address, m_item, link, flag);
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyStorageMode && code2 == 0) {
-        int32_t mode = 0;
-        DataSession* session = CurrentSession();
-        if (session == nullptr || !session->GetStorageMode(address, m_item, mode))
-            mode = GetFileClassModeOf(m_library, m_item);
-        result.SetConstantOrInteger(FirstClassModeConstant, LastClassModeConstant, mode);
-        return 0;
-    }
-    if (code1 == PropertyStorageMode && code2 == PropertyAssign) {
-        FullValueCell argument;
-        EvaluateCallArgument(this, 1, record, argument);
-        bool ok = false;
-        int32_t mode = argument.ConstantValueOf(FirstClassModeConstant, LastClassModeConstant, ok);
-        argument.Release();
-        if (!ok) {
-            result.SetInteger(0);
-            return 0;
-        }
-        const VariableReference& mainFile = RunState().mainFile;
-        if ((mode == 2 || mode == 3) && GroupCodesMatch(mainFile, mainFile.m_group, address, m_item)) {
-            result.SetInteger(0);
-            return 0;
-        }
-        SetFileClassMode(m_library, m_item, mode);
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyClassSlot && code2 == 0) {
-        OpenDataFile* link = ServingDataFile();
-        int32_t slot = link != nullptr ? GetFileClassSlotNumber(address, m_item, link) : 0;
-        if (slot != 0)
-            result.SetObject(MakeDataFileSlotItem(*record.caller, link, slot, nullptr, 0), true);
-        else
-            SetNull(result);
-        return 0;
-    }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result, IsOpen()))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 

@@ -118,6 +118,9 @@ public:
 private:
     // The class's default data file, else the current data file.
     OpenDataFile* ServingDataFile() const;
+    // The address of the class's library, as the data file calls take it.
+    ItemAddress LibraryAddress() const;
+    static const PropertyRows<FileClassItem>& Rows();
 };
 
 // New items (out of memory is fatal); a missing parent is the group or
