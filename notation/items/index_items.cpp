@@ -484,112 +484,134 @@ NotationItem* MakeIndexSegmentItem(const ItemAddress& caller, Library* library, 
     return item;
 }
 
-int16_t IndexSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
-                                         NotationCallRecord& record, ValueCell& result) {
-    const int16_t p = code1;
-    const int16_t c = code2;
-    const int16_t d = code3;
-    const ItemAddress& caller = *record.caller;
-    if (d != 0)
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    IndexReader open(m_library, m_class, m_index);
-    DefinitionReader& reader = open.Reader();
+// A request on a segment item with its index open (valid or not).
+struct IndexSegmentItem::OpenSegment {
+    IndexSegmentItem& item;
+    IndexReader& open;
 
-    if (p == 0 && c == 0) {
-        result.SetObject(
-            open.Valid() ? MakeIndexSegmentItem(caller, m_library, m_class, m_index, m_segment, nullptr, 0)
-                         : nullptr,
-            true);
-        return 0;
-    }
-    if (p == PropertyName && c == RequestRead) {
-        SetNumberText(result, m_segment);
-        return 0;
-    }
-    if (IsTypeAttribute(p) && c == 0) {
-        DescribeDataTypeAttribute(p, TypeObject, NotationIndexSegmentItem, 0, result);
-        return 0;
-    }
-    if (p == PropertyIndexFieldName && IsTypeAttribute(c)) {
-        DescribeDataTypeAttribute(c, TypeCharacter, 0, NameLengthLimit, result);
-        return 0;
-    }
-    if (p == PropertySegmentGroup && IsTypeAttribute(c)) {
-        DescribeDataTypeAttribute(c, TypeObject, NotationFileIndexItem, 0, result);
-        return 0;
-    }
-    if ((p == PropertyIndexFieldName || p == PropertySegmentFlag || p == PropertySegmentLength) &&
-        c == RequestMayAssign) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if ((p == PropertyContainerGroup || p == PropertyIdentText) && c == RequestExists) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (p == PropertyIdentText && c == RequestRead) {
-        result.SetInteger(m_segment);
-        return 0;
-    }
-    if (!open.Valid())
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-
+    DefinitionReader& Reader() { return open.Reader(); }
     // A segment beyond the count (the item outlived a removal) reads empty
     // values and takes no change.
-    const bool exists = m_segment >= 1 && m_segment <= SegmentCount(reader);
-    switch (p) {
-    case PropertyContainerGroup:
-        if (c != RequestRead)
-            break;
-        if (!AnswerChainItemOfCode(record, PropertyIndexSegments, result)) {
-            result.SetObject(MakeSegmentsGroup(caller, m_library, m_class, m_index), true);
-            result.MakeIndependent();
-        }
-        return 0;
-    case PropertySegmentGroup:
-        if (c != RequestRead)
-            break;
-        result.SetObject(MakeSegmentsGroup(caller, m_library, m_class, m_index), true);
-        result.MakeIndependent();
-        return 0;
-    case PropertyIndexFieldName:
-    case PropertySegmentFlag:
-    case PropertySegmentLength: {
-        SegmentParts segment = ReadSegment(reader, m_segment);
-        if (c == RequestRead) {
-            if (p == PropertyIndexFieldName) {
-                String255 name;
-                FieldNameOf(reader, segment.field, name);
-                SetText(result, name);
-            } else {
-                result.SetInteger(p == PropertySegmentFlag ? (segment.flag ? 1 : 0) : segment.length);
-            }
-            return 0;
-        }
-        if (c != RequestAssign)
-            break;
-        if (!exists) {
-            result.SetInteger(0);
-            return 0;
-        }
-        if (p == PropertyIndexFieldName) {
-            int16_t field = FieldArgument(this, 1, record, reader);
-            if (field == 0)
-                break;
-            segment.field = field;
-        } else if (p == PropertySegmentFlag) {
-            segment.flag = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
-        } else {
-            segment.length = static_cast<uint8_t>(EvaluateCallArgumentAsInteger(this, 1, record));
-        }
-        WriteSegment(reader, m_segment, segment);
+    bool Exists() { return item.m_segment >= 1 && item.m_segment <= SegmentCount(Reader()); }
+    // Writes the segment changed by change, which may refuse (false) and
+    // leave the request to the base; a segment that does not exist takes no
+    // change.
+    PropertyAnswer Change(PropertyCall& call,
+                          bool (*change)(OpenSegment& open, SegmentParts& segment, PropertyCall& call)) {
+        SegmentParts segment = ReadSegment(Reader(), item.m_segment);
+        if (!Exists())
+            return call.Integer(0);
+        if (!change(*this, segment, call))
+            return PropertyPasses;
+        WriteSegment(Reader(), item.m_segment, segment);
         open.Save();
-        result.SetInteger(1);
+        return call.Integer(1);
+    }
+};
+
+const PropertyRows<IndexSegmentItem::OpenSegment>& IndexSegmentItem::Rows() {
+    using Open = OpenSegment;
+    using Call = PropertyCall;
+    static const PropertyRows<OpenSegment> rows = {
+        {.number = PropertyName,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             SetNumberText(call.result, open.item.m_segment);
+             return 0;
+         }},
+        {.number = PropertyIdentText,
+         .get = [](Open& open, Call& call) { return call.Integer(open.item.m_segment); },
+         .flags = RowAvailable},
+        {.number = PropertyContainerGroup,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             IndexSegmentItem& item = open.item;
+             if (!AnswerChainItemOfCode(call.record, PropertyIndexSegments, call.result)) {
+                 call.result.SetObject(
+                     MakeSegmentsGroup(*call.record.caller, item.m_library, item.m_class, item.m_index),
+                     true);
+                 call.result.MakeIndependent();
+             }
+             return 0;
+         },
+         .flags = RowAvailable | RowLiveOnly},
+        {.number = PropertySegmentGroup,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             IndexSegmentItem& item = open.item;
+             call.result.SetObject(
+                 MakeSegmentsGroup(*call.record.caller, item.m_library, item.m_class, item.m_index), true);
+             call.result.MakeIndependent();
+             return 0;
+         },
+         .flags = RowTyped | RowLiveOnly,
+         .type = {TypeObject, NotationFileIndexItem, 0}},
+        {.number = PropertyIndexFieldName,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             String255 name;
+             FieldNameOf(open.Reader(), ReadSegment(open.Reader(), open.item.m_segment).field, name);
+             SetText(call.result, name);
+             return 0;
+         },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.Change(call, [](Open& open, SegmentParts& segment, Call& call) {
+                     int16_t field = FieldArgument(&open.item, 1, call.record, open.Reader());
+                     if (field == 0)
+                         return false;
+                     segment.field = field;
+                     return true;
+                 });
+             },
+         .flags = RowAssignable | RowTyped | RowLiveOnly,
+         .type = {TypeCharacter, 0, NameLengthLimit}},
+        {.number = PropertySegmentFlag,
+         .get =
+             [](Open& open, Call& call) {
+                 return call.Integer(ReadSegment(open.Reader(), open.item.m_segment).flag ? 1 : 0);
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.Change(call, [](Open& open, SegmentParts& segment, Call& call) {
+                     segment.flag = EvaluateCallArgumentAsInteger(&open.item, 1, call.record) != 0;
+                     return true;
+                 });
+             },
+         .flags = RowAssignable | RowLiveOnly},
+        {.number = PropertySegmentLength,
+         .get =
+             [](Open& open, Call& call) {
+                 return call.Integer(ReadSegment(open.Reader(), open.item.m_segment).length);
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.Change(call, [](Open& open, SegmentParts& segment, Call& call) {
+                     segment.length =
+                         static_cast<uint8_t>(EvaluateCallArgumentAsInteger(&open.item, 1, call.record));
+                     return true;
+                 });
+             },
+         .flags = RowAssignable | RowLiveOnly},
+    };
+    return rows;
+}
+
+int16_t IndexSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
+                                         NotationCallRecord& record, ValueCell& result) {
+    if (code3 != 0)
+        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+    IndexReader open(m_library, m_class, m_index);
+    if (code1 == 0 && code2 == 0) {
+        result.SetObject(open.Valid() ? MakeIndexSegmentItem(*record.caller, m_library, m_class, m_index,
+                                                             m_segment, nullptr, 0)
+                                      : nullptr,
+                         true);
         return 0;
     }
-    default:
-        break;
+    if (IsTypeAttribute(code1) && code2 == 0) {
+        DescribeDataTypeAttribute(code1, TypeObject, NotationIndexSegmentItem, 0, result);
+        return 0;
     }
+    OpenSegment segment{*this, open};
+    if (PropertyAnswer answer = Rows().Answer(segment, code1, code2, code3, record, result, open.Valid()))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 

@@ -80,6 +80,10 @@ public:
     int32_t ClassItem() const { return m_class; }
     int16_t Index() const { return m_index; }
     int16_t Segment() const { return m_segment; }
+
+private:
+    struct OpenSegment;
+    static const PropertyRows<OpenSegment>& Rows();
 };
 
 // A new index item; without a parent it hangs from the file class's
