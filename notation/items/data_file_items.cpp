@@ -44,6 +44,11 @@ constexpr int16_t PropertyAdministrativeSpace = 182;
 constexpr int16_t PropertyContainer = 24;
 constexpr int16_t PropertyOpenDefinition = 195;
 constexpr int16_t PropertyFixedSlot = 190;
+// A slot's figures: its fields, records, average and largest record size.
+constexpr int16_t PropertySlotFieldCount = 191;
+constexpr int16_t PropertySlotRecordCount = 192;
+constexpr int16_t PropertySlotAverageSize = 193;
+constexpr int16_t PropertySlotLargestSize = 194;
 constexpr int16_t PropertyLockListMode = 196;
 constexpr int16_t PropertyDefinitionTag = 246;
 constexpr int16_t PropertyStorageMode = 580;
@@ -569,6 +574,103 @@ bool DataFileSlotItem::IsOpen() const {
     return m_link != nullptr && IsOpenDataFile(m_link);
 }
 
+// The figures of the slot as the data file gives them now.
+SlotFigures DataFileSlotItem::Figures() {
+    if (m_shares == nullptr && GetSlotSpaceShares(m_link, m_shares) != 0)
+        m_shares = nullptr;
+    CountedText<255> name;
+    SlotFigures slot;
+    GetSlotInfo(m_link, m_shares, m_slot, name, slot, true);
+    return slot;
+}
+
+const PropertyRows<DataFileSlotItem>& DataFileSlotItem::Rows() {
+    using Item = DataFileSlotItem;
+    using Call = PropertyCall;
+    static const PropertyRows<DataFileSlotItem> rows = {
+        {.number = PropertyContainer,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             bool owned = false;
+             NotationItem* group =
+                 ChainItemOrNew(call.record, GroupPropertySlots, NewSlotsGroup, item.m_link, owned);
+             AnswerChainItem(call.result, group, owned);
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyIdentText,
+         .get = [](Item& item, Call& call) { return call.Integer(item.m_slot); },
+         .flags = RowAvailable},
+        {.number = PropertyName,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             CountedText<255> name;
+             GetSlotName(item.m_link, item.m_slot, name, false);
+             SetCountedText(call.result, name);
+             return 0;
+         },
+         .flags = RowLiveOnly},
+        {.number = PropertyTotalSpace,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().blockCount * BlockBytes); },
+         .flags = RowLiveOnly},
+        {.number = PropertyFixedSlot,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().system ? 1 : 0); },
+         .flags = RowLiveOnly},
+        {.number = PropertySlotFieldCount,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().fieldCount); },
+         .flags = RowLiveOnly},
+        {.number = PropertySlotRecordCount,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().recordCount); },
+         .flags = RowLiveOnly},
+        {.number = PropertySlotAverageSize,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().averageSize); },
+         .flags = RowLiveOnly},
+        {.number = PropertySlotLargestSize,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().largestSize); },
+         .flags = RowLiveOnly},
+        // A system slot keeps its mode; the data file is locked for the
+        // change.
+        {.number = PropertyLockListMode,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().lockListMode ? 1 : 0); },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             SlotFigures slot = item.Figures();
+             FileLockHold hold;
+             if (hold.LockDataFile(item.m_link) != 0)
+                 return call.Integer(0);
+             int32_t wanted = 0;
+             GivenArgumentInteger(&item, 1, call.record, wanted);
+             bool lockList = wanted != 0;
+             if (slot.system) {
+                 call.result.SetInteger(0);
+             } else if (slot.lockListMode == lockList) {
+                 call.result.SetInteger(1);
+             } else {
+                 SetSlotLockListMode(item.m_link, item.m_slot, lockList);
+                 call.result.SetInteger(item.Figures().lockListMode == lockList ? 1 : 0);
+             }
+             hold.Release();
+             return 0;
+         },
+         .flags = RowLiveOnly,
+         .canAssign = [](Item&, Call& call) { return call.Integer(1); }},
+        {.number = PropertyDefinitionTag,
+         .get =
+             [](Item& item, Call& call) {
+                 return call.Integer(static_cast<int32_t>(GetSlotDefinitionTag(item.m_link, item.m_slot)));
+             },
+         .flags = RowLiveOnly},
+        {.number = PropertyOpenDefinition,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (ReadSlotDefinitionContent(item.m_link, item.m_slot, call.record.caller->m_library,
+                                           call.result))
+                 return 0;
+             return PropertyPasses;
+         },
+         .flags = RowLiveOnly},
+    };
+    return rows;
+}
+
 int16_t DataFileSlotItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
                                          NotationCallRecord& record, ValueCell& result) {
     bool open = IsOpen();
@@ -583,95 +685,8 @@ int16_t DataFileSlotItem::InvokeProperty(int16_t code1, int16_t code2, int16_t c
         DescribeDataTypeAttribute(code1, TypeObject, NotationSlotItem, 0, result);
         return 0;
     }
-    if (code1 == PropertyContainer && code2 == 0 && code3 == 0) {
-        bool owned = false;
-        NotationItem* group = ChainItemOrNew(record, GroupPropertySlots, NewSlotsGroup, m_link, owned);
-        AnswerChainItem(result, group, owned);
-        return 0;
-    }
-    if ((code1 == PropertyContainer || code1 == PropertyIdentText) && code2 == PropertyAvailable &&
-        code3 == 0) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyIdentText && code2 == 0 && code3 == 0) {
-        result.SetInteger(m_slot);
-        return 0;
-    }
-    if (!open)
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    if (code1 == PropertyName && code2 == 0 && code3 == 0 && Code() == 0) {
-        CountedText<255> name;
-        GetSlotName(m_link, m_slot, name, false);
-        SetCountedText(result, name);
-        return 0;
-    }
-    bool figures = code2 == 0 && code3 == 0 &&
-                   (code1 == PropertyTotalSpace || (code1 >= PropertyFixedSlot && code1 <= 194) ||
-                    code1 == PropertyLockListMode);
-    if (figures || (code1 == PropertyLockListMode && code2 == PropertyAssign && code3 == 0)) {
-        if (m_shares == nullptr && GetSlotSpaceShares(m_link, m_shares) != 0)
-            m_shares = nullptr;
-        CountedText<255> name;
-        SlotFigures slot;
-        GetSlotInfo(m_link, m_shares, m_slot, name, slot, true);
-        if (code2 == PropertyAssign) {
-            FileLockHold hold;
-            if (hold.LockDataFile(m_link) != 0) {
-                result.SetInteger(0);
-                return 0;
-            }
-            int32_t wanted = 0;
-            GivenArgumentInteger(this, 1, record, wanted);
-            bool lockList = wanted != 0;
-            if (slot.system) {
-                result.SetInteger(0);
-            } else if (slot.lockListMode == lockList) {
-                result.SetInteger(1);
-            } else {
-                SetSlotLockListMode(m_link, m_slot, lockList);
-                GetSlotInfo(m_link, m_shares, m_slot, name, slot, true);
-                result.SetInteger(slot.lockListMode == lockList ? 1 : 0);
-            }
-            hold.Release();
-            return 0;
-        }
-        switch (code1) {
-        case PropertyTotalSpace:
-            result.SetInteger(slot.blockCount * BlockBytes);
-            break;
-        case PropertyFixedSlot:
-            result.SetInteger(slot.system ? 1 : 0);
-            break;
-        case 191:
-            result.SetInteger(slot.fieldCount);
-            break;
-        case 192:
-            result.SetInteger(slot.recordCount);
-            break;
-        case 193:
-            result.SetInteger(slot.averageSize);
-            break;
-        case 194:
-            result.SetInteger(slot.largestSize);
-            break;
-        default:
-            result.SetInteger(slot.lockListMode ? 1 : 0);
-            break;
-        }
-        return 0;
-    }
-    if (code1 == PropertyLockListMode && code2 == PropertyCanAssign && code3 == 0) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyDefinitionTag && code2 == 0 && code3 == 0) {
-        result.SetInteger(static_cast<int32_t>(GetSlotDefinitionTag(m_link, m_slot)));
-        return 0;
-    }
-    if (code1 == PropertyOpenDefinition && code2 == 0 && code3 == 0 &&
-        ReadSlotDefinitionContent(m_link, m_slot, record.caller->m_library, result))
-        return 0;
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result, open))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 

@@ -16,6 +16,7 @@
 #include "notation/core/property_rows.h"
 
 class OpenDataFile;
+struct SlotFigures;
 
 // Item kinds.
 constexpr int32_t NotationFileClassItem = 21;
@@ -74,6 +75,9 @@ public:
     bool IsOpen() const;
 
 private:
+    SlotFigures Figures();
+    static const PropertyRows<DataFileSlotItem>& Rows();
+
     // The space shares of the file's slots, made on first use.
     int32_t* m_shares = nullptr;
 };
