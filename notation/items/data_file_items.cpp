@@ -711,6 +711,65 @@ bool DataFileSegmentItem::WriteToken(const ItemAddress&, int32_t room, uint8_t* 
                                     static_cast<uint32_t>(m_segment), m_hidden, m_textByProperty25);
 }
 
+const PropertyRows<DataFileSegmentItem>& DataFileSegmentItem::Rows() {
+    using Item = DataFileSegmentItem;
+    using Call = PropertyCall;
+    static const PropertyRows<DataFileSegmentItem> rows = {
+        {.number = PropertyName,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             CountedText<16> text;
+             IntegerToText(item.m_segment, text);
+             SetCountedText(call.result, text);
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyIdentText,
+         .get = [](Item& item, Call& call) { return call.Integer(item.m_segment); },
+         .flags = RowAvailable},
+        {.number = PropertyContainer,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             bool owned = false;
+             NotationItem* group =
+                 ChainItemOrNew(call.record, GroupPropertySegments, NewSegmentsGroup, item.m_link, owned);
+             AnswerChainItem(call.result, group, owned);
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyFilePath,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             CountedText<255> path;
+             GetSegmentPath(item.m_link, item.m_segment, path, true, false);
+             SetCountedText(call.result, path);
+             return 0;
+         },
+         .flags = RowTyped | RowFlagsAnyThird | RowLiveOnly,
+         .type = {TypeCharacter, 0, 255}},
+        // The size in bytes; assigning a larger one extends the segment.
+        {.number = PropertyTotalSpace,
+         .get =
+             [](Item& item, Call& call) {
+                 bool lastAndEmpty = false;
+                 return call.Integer(GetSegmentSize(item.m_link, item.m_segment, lastAndEmpty) * BlockBytes);
+             },
+         .set =
+             [](Item& item, Call& call) {
+                 double bytes = 0;
+                 ArgumentNumber(&item, 1, call.record, bytes);
+                 int32_t blocks = NumberToInteger((bytes + 255) / BlockBytes);
+                 bool lastAndEmpty = false;
+                 if (blocks <= GetSegmentSize(item.m_link, item.m_segment, lastAndEmpty))
+                     return call.Integer(1);
+                 int32_t reached = 0;
+                 int16_t error = ExtendSegment(item.m_link, item.m_segment, blocks, reached);
+                 return call.Integer(error == 0 && reached == blocks ? 1 : 0);
+             },
+         .flags = RowAssignable | RowAvailable | RowLiveOnly},
+    };
+    return rows;
+}
+
 int16_t DataFileSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
                                             NotationCallRecord& record, ValueCell& result) {
     bool open = IsOpen();
@@ -721,65 +780,12 @@ int16_t DataFileSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_
             SetNull(result);
         return 0;
     }
-    if (code1 == PropertyName && code2 == 0 && code3 == 0 && Code() == 0) {
-        CountedText<16> text;
-        IntegerToText(m_segment, text);
-        SetCountedText(result, text);
-        return 0;
-    }
-    if ((code1 == PropertyName || code1 == PropertyIdentText || code1 == PropertyContainer ||
-         code1 == PropertyTotalSpace) &&
-        code2 == PropertyAvailable && code3 == 0) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyTotalSpace && code2 == PropertyCanAssign && code3 == 0) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyIdentText && code2 == 0 && code3 == 0) {
-        result.SetInteger(m_segment);
-        return 0;
-    }
     if (IsTypeQuestion(code1) && code2 == 0) {
         DescribeDataTypeAttribute(code1, TypeObject, NotationSegmentItem, 0, result);
         return 0;
     }
-    if (code1 == PropertyContainer && code2 == 0 && code3 == 0) {
-        bool owned = false;
-        NotationItem* group = ChainItemOrNew(record, GroupPropertySegments, NewSegmentsGroup, m_link, owned);
-        AnswerChainItem(result, group, owned);
-        return 0;
-    }
-    if (code1 == PropertyFilePath && IsTypeQuestion(code2)) {
-        DescribeDataTypeAttribute(code2, TypeCharacter, 0, 255, result);
-        return 0;
-    }
-    if (open && code1 == PropertyFilePath && code2 == 0 && code3 == 0) {
-        CountedText<255> path;
-        GetSegmentPath(m_link, m_segment, path, true, false);
-        SetCountedText(result, path);
-        return 0;
-    }
-    if (open && code1 == PropertyTotalSpace && code2 == 0 && code3 == 0) {
-        bool lastAndEmpty = false;
-        result.SetInteger(GetSegmentSize(m_link, m_segment, lastAndEmpty) * BlockBytes);
-        return 0;
-    }
-    if (open && code1 == PropertyTotalSpace && code2 == PropertyAssign && code3 == 0) {
-        double bytes = 0;
-        ArgumentNumber(this, 1, record, bytes);
-        int32_t blocks = NumberToInteger((bytes + 255) / BlockBytes);
-        bool lastAndEmpty = false;
-        if (blocks <= GetSegmentSize(m_link, m_segment, lastAndEmpty)) {
-            result.SetInteger(1);
-            return 0;
-        }
-        int32_t reached = 0;
-        int16_t error = ExtendSegment(m_link, m_segment, blocks, reached);
-        result.SetInteger(error == 0 && reached == blocks ? 1 : 0);
-        return 0;
-    }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result, open))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 

@@ -99,6 +99,9 @@ public:
     OpenDataFile* Link() const { return m_link; }
     int16_t Segment() const { return m_segment; }
     bool IsOpen() const;
+
+private:
+    static const PropertyRows<DataFileSegmentItem>& Rows();
 };
 
 struct FileClassItemState {
