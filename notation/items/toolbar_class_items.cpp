@@ -90,6 +90,24 @@ private:
     bool m_live = false;
 };
 
+// The toolbar of a class, opened when a request first needs it.
+class LazyToolbar {
+public:
+    LazyToolbar(Library* library, int32_t classItem) : m_library(library), m_class(classItem) {}
+    ToolbarAccess& Access() {
+        if (!m_access)
+            m_access.emplace(m_library, m_class);
+        return *m_access;
+    }
+    bool Live() { return Access().Live(); }
+    ClassMethodTable& Table() { return Access().Table(); }
+
+private:
+    Library* m_library;
+    int32_t m_class;
+    std::optional<ToolbarAccess> m_access;
+};
+
 // The toolbar item n of the class (an empty record when there is none).
 ToolbarItem ReadItem(ClassMethodTable& table, int16_t n) {
     ToolbarItem item;
@@ -217,82 +235,123 @@ NotationItem* MakeToolbarClassItem(const ItemAddress& caller, Library* library, 
     return item;
 }
 
+// A request on a toolbar class, its toolbar opened when a row first needs
+// it.
+struct ToolbarClassItem::OpenToolbar {
+    ToolbarClassItem& item;
+    LazyToolbar toolbar;
+
+    // The toolbar's flags and number, read and assigned.
+    PropertyAnswer Read(PropertyCall& call, int32_t (*read)(const ToolbarClassHeader& header)) {
+        if (!toolbar.Live())
+            return PropertyPasses;
+        ToolbarClassHeader header;
+        ReadToolbarClassHeader(toolbar.Table(), header);
+        return call.Integer(read(header));
+    }
+    PropertyAnswer Assign(PropertyCall& call, void (*assign)(ClassMethodTable& table, int32_t value)) {
+        if (!toolbar.Live())
+            return PropertyPasses;
+        assign(toolbar.Table(), EvaluateCallArgumentAsInteger(&item, 1, call.record));
+        toolbar.Access().Save();
+        return call.Integer(1);
+    }
+};
+
+const PropertyRows<ToolbarClassItem::OpenToolbar>& ToolbarClassItem::Rows() {
+    using Open = OpenToolbar;
+    using Call = PropertyCall;
+    using Header = ToolbarClassHeader;
+    static const PropertyRows<OpenToolbar> rows = {
+        {.number = PropertyContainerGroup,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             ToolbarClassItem& item = open.item;
+             call.result.SetObject(
+                 MakeClassChain(*call.record.caller, item.m_library, item.m_class, item.m_type), true);
+             call.result.MakeIndependent();
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyToolbarName,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.toolbar.Live())
+                 return PropertyPasses;
+             ToolbarClassHeader header;
+             ReadToolbarClassHeader(open.toolbar.Table(), header);
+             SetText(call.result, header.name);
+             return 0;
+         },
+         // The name is given as a name parameter.
+         .set = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.toolbar.Live())
+                 return PropertyPasses;
+             MemoryBlock compiled;
+             if (CompileCallArgument(&open.item, 1, call.record, *call.record.caller, NameParameterKind,
+                                     compiled, true) != 0)
+                 return PropertyPasses;
+             String255 name;
+             name.SetBytes(compiled.Data(), std::min<int32_t>(compiled.Length(), NameLengthLimit));
+             SetToolbarName(open.toolbar.Table(), name);
+             open.toolbar.Access().Save();
+             return call.Integer(1);
+         },
+         .flags = RowAssignable},
+        {.number = PropertyToolbarFlagA,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call, [](const Header& header) -> int32_t { return header.flagA; });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.Assign(call, [](ClassMethodTable& table, int32_t value) {
+                     SetToolbarFlagA(table, value != 0 ? 1 : 0);
+                 });
+             },
+         .flags = RowAssignable},
+        {.number = PropertyToolbarFlagB,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call, [](const Header& header) -> int32_t { return header.flagB; });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.Assign(call, [](ClassMethodTable& table, int32_t value) {
+                     SetToolbarFlagB(table, value != 0 ? 1 : 0);
+                 });
+             },
+         .flags = RowAssignable},
+        {.number = PropertyToolbarNumber,
+         .get =
+             [](Open& open, Call& call) {
+                 return open.Read(call, [](const Header& header) -> int32_t { return header.number; });
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.Assign(call, [](ClassMethodTable& table, int32_t value) {
+                     SetToolbarNumber(table, static_cast<int16_t>(value));
+                 });
+             },
+         .flags = RowAssignable},
+    };
+    return rows;
+}
+
 int16_t ToolbarClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
                                          NotationCallRecord& record, ValueCell& result) {
-    const int16_t p = code1;
-    const int16_t c = code2;
-    const int16_t d = code3;
-    const ItemAddress& caller = *record.caller;
-    if (p == PropertyToolbarItems)
-        return AnswerItems(c, d, record, result);
-    if (d != 0)
+    if (code1 == PropertyToolbarItems)
+        return AnswerItems(code2, code3, record, result);
+    if (code3 != 0)
         return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    ToolbarAccess access(m_library, m_class);
-    ClassMethodTable& table = access.Table();
-    switch (p) {
-    case 0:
-        if (c != RequestRead)
-            break;
-        result.SetObject(access.Live()
-                             ? MakeToolbarClassItem(caller, m_library, m_class, m_type, nullptr, Code())
-                             : nullptr,
+    OpenToolbar open{*this, LazyToolbar(m_library, m_class)};
+    if (code1 == 0 && code2 == RequestRead) {
+        result.SetObject(open.toolbar.Live() ? MakeToolbarClassItem(*record.caller, m_library, m_class,
+                                                                    m_type, nullptr, Code())
+                                             : nullptr,
                          true);
         return 0;
-    case PropertyContainerGroup:
-        if (c == RequestRead) {
-            result.SetObject(MakeClassChain(caller, m_library, m_class, m_type), true);
-            result.MakeIndependent();
-            return 0;
-        }
-        if (c == RequestExists) {
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    case PropertyToolbarFlagA:
-    case PropertyToolbarFlagB:
-    case PropertyToolbarName:
-    case PropertyToolbarNumber: {
-        if (c == RequestMayAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
-        if (!access.Live() || (c != RequestRead && c != RequestAssign))
-            break;
-        if (c == RequestRead) {
-            ToolbarClassHeader header;
-            ReadToolbarClassHeader(table, header);
-            if (p == PropertyToolbarName)
-                SetText(result, header.name);
-            else
-                result.SetInteger(p == PropertyToolbarFlagA   ? header.flagA
-                                  : p == PropertyToolbarFlagB ? header.flagB
-                                                              : header.number);
-            return 0;
-        }
-        if (p == PropertyToolbarName) {
-            MemoryBlock compiled;
-            if (CompileCallArgument(this, 1, record, caller, NameParameterKind, compiled, true) != 0)
-                break;
-            String255 name;
-            name.SetBytes(compiled.Data(), std::min<int32_t>(compiled.Length(), NameLengthLimit));
-            SetToolbarName(table, name);
-        } else {
-            int32_t value = EvaluateCallArgumentAsInteger(this, 1, record);
-            if (p == PropertyToolbarFlagA)
-                SetToolbarFlagA(table, value != 0 ? 1 : 0);
-            else if (p == PropertyToolbarFlagB)
-                SetToolbarFlagB(table, value != 0 ? 1 : 0);
-            else
-                SetToolbarNumber(table, static_cast<int16_t>(value));
-        }
-        access.Save();
-        result.SetInteger(1);
-        return 0;
     }
-    default:
-        break;
-    }
+    if (PropertyAnswer answer = Rows().Answer(open, code1, code2, code3, record, result))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 
@@ -345,15 +404,11 @@ NotationItem* MakeToolbarClassButtonItem(const ItemAddress& caller, Library* lib
 // read, when a row first needs them.
 struct ToolbarClassButtonItem::OpenButton {
     ToolbarClassButtonItem& button;
-    std::optional<ToolbarAccess> access;
+    LazyToolbar toolbar;
     std::optional<ToolbarItem> entry;
 
-    ToolbarAccess& Access() {
-        if (!access)
-            access.emplace(button.m_library, button.m_class);
-        return *access;
-    }
-    bool Live() { return Access().Live(); }
+    ToolbarAccess& Access() { return toolbar.Access(); }
+    bool Live() { return toolbar.Live(); }
     ToolbarItem& Entry() {
         if (!entry)
             entry = ReadItem(Access().Table(), button.m_number);
@@ -582,7 +637,7 @@ int16_t ToolbarClassButtonItem::InvokeProperty(int16_t code1, int16_t code2, int
             true);
         return 0;
     }
-    OpenButton open{*this, {}, {}};
+    OpenButton open{*this, LazyToolbar(m_library, m_class), {}};
     if (PropertyAnswer answer = Rows().Answer(open, code1, code2, code3, record, result))
         return *answer;
     if (code1 == MemberByNumber) {

@@ -67,6 +67,8 @@ public:
     int32_t ClassType() const { return m_type; }
 
 private:
+    struct OpenToolbar;
+    static const PropertyRows<OpenToolbar>& Rows();
     int16_t AnswerItems(int16_t c, int16_t d, NotationCallRecord& record, ValueCell& result);
 };
 
