@@ -8,6 +8,7 @@
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/method_item.h"
 
@@ -159,6 +160,52 @@ NotationItem* MakeClassMemberItem(const ItemAddress& caller, Library* library, i
     return item;
 }
 
+const PropertyRows<ClassMemberItem>& ClassMemberItem::Rows() {
+    using Item = ClassMemberItem;
+    using Call = PropertyCall;
+    static const PropertyRows<ClassMemberItem> rows = {
+        // The field's own method of a window field.
+        {.number = PropertyFieldMethod,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.m_type == MemberOfWindowClass && item.IsLive() && item.CurrentIndex() >= 1 &&
+                 item.CurrentIndex() <= LastFieldIndex)
+                 call.result.SetObject(MakeMethodItem(*call.record.caller, item.m_library, item.m_class,
+                                                      item.CurrentIndex(), nullptr, 0),
+                                       true);
+             else
+                 call.result.SetObject(nullptr, true);
+             return 0;
+         }},
+        {.number = PropertyContainerGroup,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             const int16_t group = GroupCodeOf(item.IsBackground());
+             NotationItem* head = call.record.head;
+             NotationItem* found = head != nullptr ? head->FindInChain(group, group) : nullptr;
+             if (found != nullptr) {
+                 call.result.SetObject(found, false);
+             } else if (item.IsLive()) {
+                 call.result.SetObject(MakeClassChildChain(*call.record.caller, item.m_library, item.m_class,
+                                                           item.m_type, group),
+                                       true);
+             } else {
+                 call.result.SetObject(nullptr, true);
+                 return 0;
+             }
+             call.result.MakeIndependent();
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyIdentText,
+         .get =
+             [](Item& item, Call& call) {
+                 return call.Integer(item.m_orderNumber && Notation().pathTextFlag != 0 ? item.m_index
+                                                                                        : item.m_ident);
+             },
+         .flags = RowAvailable},
+    };
+    return rows;
+}
+
 int16_t ClassMemberItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
                                         NotationCallRecord& record, ValueCell& result) {
     const int16_t p = code1;
@@ -191,38 +238,9 @@ int16_t ClassMemberItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
             DescribeDataTypeAttribute(p, TypeObject, KindOfType(m_type), 0, result);
             return 0;
         }
-        if (p == PropertyFieldMethod && c == 0) {
-            if (m_type == MemberOfWindowClass && IsLive() && CurrentIndex() >= 1 &&
-                CurrentIndex() <= LastFieldIndex)
-                result.SetObject(MakeMethodItem(caller, m_library, m_class, CurrentIndex(), nullptr, 0),
-                                 true);
-            else
-                result.SetObject(nullptr, true);
-            return 0;
-        }
-        if (p == PropertyContainerGroup && c == RequestRead) {
-            const int16_t group = GroupCodeOf(IsBackground());
-            NotationItem* found = record.head != nullptr ? record.head->FindInChain(group, group) : nullptr;
-            if (found != nullptr) {
-                result.SetObject(found, false);
-            } else if (IsLive()) {
-                result.SetObject(MakeClassChildChain(caller, m_library, m_class, m_type, group), true);
-            } else {
-                result.SetObject(nullptr, true);
-                return 0;
-            }
-            result.MakeIndependent();
-            return 0;
-        }
-        if ((p == PropertyContainerGroup || p == PropertyIdentText) && c == RequestExists) {
-            result.SetInteger(1);
-            return 0;
-        }
-        if (p == PropertyIdentText && c == RequestRead) {
-            result.SetInteger(m_orderNumber && Notation().pathTextFlag != 0 ? m_index : m_ident);
-            return 0;
-        }
     }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result))
+        return *answer;
     if (m_type == MemberOfSearchClass && IsLive())
         return AnswerSearchLine(p, c, d, record, result);
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);

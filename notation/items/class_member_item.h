@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class Library;
 
@@ -70,6 +71,7 @@ public:
     bool IsBackground() const { return m_type == MemberOfWindowClass && m_index >= FirstBackgroundIndex; }
 
 private:
+    static const PropertyRows<ClassMemberItem>& Rows();
     bool IsLive() const;
     int16_t AnswerSearchLine(int16_t p, int16_t c, int16_t d, NotationCallRecord& record, ValueCell& result);
 };
