@@ -17,7 +17,8 @@
 //                            RowAssignable
 //   4, 5, 6 (type, subtype,  the row's type when it is RowTyped
 //   length)
-//   11 (available)           1 when the row is RowAvailable
+//   11 (available)           available; without one, 1 when the row is
+//                            RowAvailable
 //   2 (description)          the row's description text, when it has one
 // With a third code a row answers only by its flags, and only when it is
 // RowFlagsAnyThird. A row that is RowLiveOnly calls its functions only while the item's object
@@ -77,6 +78,8 @@ template <class Item> struct PropertyRow {
     Function set = nullptr;
     uint8_t flags = 0;
     Function canAssign = nullptr;
+    // Whether the property is there, where that depends on the item.
+    Function available = nullptr;
     PropertyRowType type = {};
     // The number of the resource text that describes the property (26000 +
     // n), or 0.
@@ -106,6 +109,10 @@ public:
         case PropertyCanAssign:
             if (row->canAssign != nullptr)
                 return callable ? row->canAssign(item, call) : PropertyPasses;
+            return AnswerFlags(*row, call);
+        case PropertyAvailable:
+            if (row->available != nullptr)
+                return callable ? row->available(item, call) : PropertyPasses;
             return AnswerFlags(*row, call);
         case PropertyDescription: {
             if (row->description == 0)

@@ -23,6 +23,7 @@
 #include "notation/core/chain_references.h"
 #include "notation/core/item_kinds.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/variable_groups.h"
 #include "notation/items/variable_items.h"
@@ -87,10 +88,6 @@ private:
 
 namespace {
 
-void SetCharacterAttribute(int16_t attribute, int32_t length, ValueCell& result) {
-    DescribeDataTypeAttribute(attribute, TypeCharacter, 0, length, result);
-}
-
 } // namespace
 
 MethodItem::MethodItem(Library* library, int32_t classItem, int16_t methodNumber)
@@ -131,6 +128,102 @@ NotationItem* MakeRunningMethodItem(const ItemAddress& caller, NotationItem* roo
     return MakeMethodItem(caller, library, classItem, method, root, RootMemberRunningMethod);
 }
 
+// A request on a method item with the method's table open (valid or not).
+struct MethodItem::OpenMethod {
+    MethodItem& item;
+    MethodItemTable& open;
+};
+
+const PropertyRows<MethodItem::OpenMethod>& MethodItem::Rows() {
+    using Open = OpenMethod;
+    using Call = PropertyCall;
+    // The text can be read and replaced while the method can be changed.
+    auto changeable = [](Open& open, Call& call) { return call.Integer(open.open.Changeable() ? 1 : 0); };
+    static const PropertyRows<OpenMethod> rows = {
+        {.number = PropertyName,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Valid() || open.item.Code() != 0)
+                 return PropertyPasses;
+             String255 name;
+             open.open.Table().GetMethodName(name);
+             if (name.Length() == 0)
+                 name.AssignCText(std::to_string(open.item.m_method).c_str());
+             call.result.SetData(TypeCharacter, name.Text(), name.Length(), 0);
+             return 0;
+         },
+         // The name is given as a name parameter.
+         .set = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Valid())
+                 return PropertyPasses;
+             MemoryBlock compiled;
+             if (CompileCallArgument(&open.item, 1, call.record, *call.record.caller, NameParameterKind,
+                                     compiled, true) != 0)
+                 return PropertyPasses;
+             String255 name;
+             name.SetBytes(compiled.Data(), std::min<int32_t>(compiled.Length(), NameLengthLimit));
+             open.open.Table().SetMethodName(name);
+             open.open.Save();
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowTyped,
+         .type = {TypeCharacter, 0, NameLengthLimit}},
+        // Assigning the item itself: another method's text becomes this
+        // method's.
+        {.number = PropertyAssign,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Changeable())
+                 return PropertyPasses;
+             return open.item.CopyMethodFrom(&open.item, call.record, call.result);
+         }},
+        {.number = PropertyCanAssign,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Valid())
+                 return PropertyPasses;
+             return call.Integer(open.open.Changeable() ? 1 : 0);
+         }},
+        {.number = PropertyContainerGroup,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Valid())
+                 return PropertyPasses;
+             MethodItem& item = open.item;
+             NotationItem* head = call.record.head;
+             NotationItem* group =
+                 head != nullptr ? head->FindInChain(ClassGroupMethods, ClassGroupMethods) : nullptr;
+             if (group != nullptr)
+                 call.result.SetObject(group, false);
+             else
+                 call.result.SetObject(MakeClassChildChain(*call.record.caller, item.m_library, item.m_class,
+                                                           ClassTypeOf(item.m_library, item.m_class),
+                                                           ClassGroupMethods),
+                                       true);
+             call.result.MakeIndependent();
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyIdentText,
+         .get = [](Open& open, Call& call) { return call.Integer(open.item.m_method); },
+         .flags = RowAvailable},
+        {.number = PropertyMethodText,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Changeable())
+                 return PropertyPasses;
+             open.item.ReadMethodText(open.open.Table(), call.result);
+             return 0;
+         },
+         .set = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Changeable())
+                 return PropertyPasses;
+             open.item.ReplaceMethodText(open.open, call.record, call.result);
+             return 0;
+         },
+         .flags = RowTyped,
+         .canAssign = changeable,
+         .available = changeable,
+         .type = {TypeCharacter, 0, MethodTextLengthLimit}},
+    };
+    return rows;
+}
+
 int16_t MethodItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                                    ValueCell& result) {
     const int16_t p = code1;
@@ -159,86 +252,13 @@ int16_t MethodItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, 
         delete made;
         return answer;
     }
-    if (p == PropertyName && d == 0) {
-        if (c == RequestRead && open.Valid() && Code() == 0) {
-            String255 name;
-            open.Table().GetMethodName(name);
-            if (name.Length() == 0)
-                name.AssignCText(std::to_string(m_method).c_str());
-            result.SetData(TypeCharacter, name.Text(), name.Length(), 0);
-            return 0;
-        }
-        if (IsTypeAttribute(c)) {
-            SetCharacterAttribute(c, NameLengthLimit, result);
-            return 0;
-        }
-        if (c == RequestAssign && open.Valid()) {
-            MemoryBlock compiled;
-            if (CompileCallArgument(this, 1, record, caller, NameParameterKind, compiled, true) == 0) {
-                String255 name;
-                name.SetBytes(compiled.Data(), std::min<int32_t>(compiled.Length(), NameLengthLimit));
-                open.Table().SetMethodName(name);
-                open.Save();
-                result.SetInteger(1);
-                return 0;
-            }
-        }
-        if (c == RequestMayAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
-    }
     if (IsTypeAttribute(p) && c == 0) {
         DescribeDataTypeAttribute(p, TypeObject, NotationMethodItem, 0, result);
         return 0;
     }
-    if (p == PropertyAssign && c == 0 && d == 0 && open.Changeable())
-        return CopyMethodFrom(this, record, result);
-    if (p == PropertyCanAssign && c == 0 && d == 0 && open.Valid()) {
-        result.SetInteger(open.Changeable() ? 1 : 0);
-        return 0;
-    }
-    if (p == PropertyContainerGroup && d == 0) {
-        if (c == RequestRead && open.Valid()) {
-            NotationItem* group = record.head != nullptr
-                                      ? record.head->FindInChain(ClassGroupMethods, ClassGroupMethods)
-                                      : nullptr;
-            if (group != nullptr)
-                result.SetObject(group, false);
-            else
-                result.SetObject(MakeClassChildChain(caller, m_library, m_class,
-                                                     ClassTypeOf(m_library, m_class), ClassGroupMethods),
-                                 true);
-            result.MakeIndependent();
-            return 0;
-        }
-        if (c == RequestExists) {
-            result.SetInteger(1);
-            return 0;
-        }
-    }
-    if (p == PropertyIdentText && d == 0 && (c == RequestRead || c == RequestExists)) {
-        result.SetInteger(c == RequestRead ? m_method : 1);
-        return 0;
-    }
-    if (p == PropertyMethodText && d == 0) {
-        if (c == RequestRead && open.Changeable()) {
-            ReadMethodText(open.Table(), result);
-            return 0;
-        }
-        if (IsTypeAttribute(c)) {
-            SetCharacterAttribute(c, MethodTextLengthLimit, result);
-            return 0;
-        }
-        if (c == RequestAssign && open.Changeable()) {
-            ReplaceMethodText(open, record, result);
-            return 0;
-        }
-        if (c == RequestMayAssign || c == RequestExists) {
-            result.SetInteger(open.Changeable() ? 1 : 0);
-            return 0;
-        }
-    }
+    OpenMethod method{*this, open};
+    if (PropertyAnswer answer = Rows().Answer(method, code1, code2, code3, record, result))
+        return *answer;
     if (p == PropertyMethodVariables && open.Valid()) {
         ExecutionContext* running = ExecutionContext::FromAddress(caller);
         if (running != nullptr && running->GetLibrary() == m_library && running->ClassItem() == m_class &&

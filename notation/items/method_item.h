@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class ClassMethodTable;
 class Library;
@@ -50,6 +51,8 @@ public:
     int16_t MethodNumber() const { return m_method; }
 
 private:
+    struct OpenMethod;
+    static const PropertyRows<OpenMethod>& Rows();
     int16_t CopyMethodFrom(NotationItem* item, NotationCallRecord& record, ValueCell& result);
     void ReadMethodText(ClassMethodTable& table, ValueCell& result);
     void ReplaceMethodText(MethodItemTable& open, NotationCallRecord& record, ValueCell& result);
