@@ -579,6 +579,13 @@ bool FieldDefinitionItem::WriteToken(const ItemAddress& caller, int32_t room, ui
                                     static_cast<uint32_t>(m_field), m_hidden, m_textByProperty25);
 }
 
+// How each field property reads and changes the definition of the field.
+struct FieldDefinitionItem::FieldAccess {
+    int16_t number;
+    FieldRead read;
+    FieldWrite write;
+};
+
 bool FieldDefinitionItem::OwnerIsOpen() const {
     VariableReference owner;
     owner.Init();
@@ -588,7 +595,10 @@ bool FieldDefinitionItem::OwnerIsOpen() const {
 
 // Reading a field property while the owner is open; the name only of the
 // item itself.
-PropertyAnswer FieldDefinitionItem::ReadField(PropertyCall& call, FieldRead read) {
+PropertyAnswer FieldDefinitionItem::ReadField(PropertyCall& call) {
+    const FieldAccess* access = FindFieldAccess(call.code1);
+    if (access == nullptr)
+        return PropertyPasses;
     if (!OwnerIsOpen() || (call.code1 == PropertyName && Code() != 0))
         return PropertyPasses;
     LoadedDefinitions loaded(m_address, m_group, m_method, true);
@@ -597,13 +607,16 @@ PropertyAnswer FieldDefinitionItem::ReadField(PropertyCall& call, FieldRead read
     FieldType type;
     if (definition != nullptr && FieldInRange(definition, m_field))
         definition->FieldType(m_field, type);
-    read(*this, definition, type, call);
+    access->read(*this, definition, type, call);
     return 0;
 }
 
 // Assigning a field property: refused for hash variables and while the
 // owner is not open; a change is saved and the owner class told.
-PropertyAnswer FieldDefinitionItem::WriteField(PropertyCall& call, FieldWrite write) {
+PropertyAnswer FieldDefinitionItem::WriteField(PropertyCall& call) {
+    const FieldAccess* access = FindFieldAccess(call.code1);
+    if (access == nullptr)
+        return PropertyPasses;
     if (IsHashGroup(m_group) || !OwnerIsOpen())
         return call.Integer(0);
     FullValueCell value;
@@ -614,7 +627,7 @@ PropertyAnswer FieldDefinitionItem::WriteField(PropertyCall& call, FieldWrite wr
     if (FieldInRange(definition, m_field)) {
         FieldType type;
         definition->FieldType(m_field, type);
-        refused = !write(*this, *definition, type, value, call);
+        refused = !access->write(*this, *definition, type, value, call);
     }
     value.Release();
     if (refused)
@@ -681,210 +694,163 @@ bool FieldDefinitionItem::WriteInitialValue(FieldDefinitionItem& item, RecordDef
     return true;
 }
 
-const PropertyRows<FieldDefinitionItem>& FieldDefinitionItem::Rows() {
+const FieldDefinitionItem::FieldAccess* FieldDefinitionItem::FindFieldAccess(int16_t number) {
     using Item = FieldDefinitionItem;
     using Call = PropertyCall;
     using Definition = RecordDefinition;
+    static const FieldAccess accesses[] = {
+        {PropertyName,
+         [](Item& item, Definition* definition, const FieldType&, Call& call) {
+             CountedText<255> text;
+             if (definition != nullptr)
+                 definition->FieldName(item.m_field, text);
+             if (text.Length() == 0)
+                 call.result.SetData(TypeCharacter, "#???", 4, 0);
+             else
+                 call.result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+         },
+         [](Item& item, Definition& definition, FieldType&, FullValueCell& value, Call&) {
+             CountedText<255> text;
+             value.FormatText(text, false);
+             int16_t other = 0;
+             if (text.Length() == 0 ||
+                 (FindNamedField(definition, item.m_address, text, other) && other != item.m_field))
+                 return false;
+             definition.SetFieldName(item.m_field, text);
+             return true;
+         }},
+        {PropertyDescription,
+         [](Item& item, Definition* definition, const FieldType&, Call& call) {
+             CountedText<255> text;
+             if (definition != nullptr)
+                 definition->FieldText(item.m_field, text);
+             call.result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+         },
+         [](Item& item, Definition& definition, FieldType&, FullValueCell& value, Call&) {
+             CountedText<255> text;
+             value.FormatText(text, false);
+             definition.SetFieldText(item.m_field, text);
+             return true;
+         }},
+        {PropertyFieldType, ReadTypeAttribute,
+         [](Item& item, Definition& definition, FieldType& type, FullValueCell& value, Call&) {
+             if (!value.ConvertToInteger(0))
+                 return false;
+             type.valueType = value.GetInteger();
+             definition.SetFieldType(item.m_field, type);
+             return true;
+         }},
+        {PropertyFieldSubtype, ReadTypeAttribute,
+         [](Item& item, Definition& definition, FieldType& type, FullValueCell& value, Call&) {
+             type.subtype = static_cast<uint8_t>(ParseSubtypeConstant(type.valueType, value));
+             definition.SetFieldType(item.m_field, type);
+             return true;
+         }},
+        {PropertyFieldLength, ReadTypeAttribute,
+         [](Item& item, Definition& definition, FieldType& type, FullValueCell& value, Call&) {
+             int32_t n = value.GetInteger();
+             if ((type.valueType == TypeCharacter || type.valueType == TypeBinary) && n >= 0 &&
+                 n <= CharacterLengthLimit)
+                 type.length = n;
+             else if (type.valueType == TypeNumber && n >= 1 && n <= DecimalPlacesLimit)
+                 type.subtype = static_cast<uint8_t>(n * 8 + 4);
+             else if (type.valueType == TypeNumber && n == 0)
+                 type.subtype = static_cast<uint8_t>(type.subtype & 7);
+             definition.SetFieldType(item.m_field, type);
+             return true;
+         }},
+        {PropertyFieldFlag602, ReadFlagBit, WriteFlagBit},
+        {PropertyFieldFlag603, ReadFlagBit, WriteFlagBit},
+        {PropertyFieldColumn6,
+         [](Item& item, Definition* definition, const FieldType&, Call& call) {
+             int16_t high = 0;
+             call.result.SetInteger(
+                 FieldInRange(definition, item.m_field) ? definition->FieldColumn6(item.m_field, high) : 0);
+         },
+         [](Item&, Definition&, FieldType&, FullValueCell&, Call&) { return false; }},
+        {PropertyFieldIndexed,
+         [](Item& item, Definition* definition, const FieldType&, Call& call) {
+             call.result.SetInteger(definition != nullptr && IndexHasField(*definition, item.m_field) ? 1
+                                                                                                      : 0);
+         },
+         [](Item& item, Definition& definition, FieldType&, FullValueCell& value, Call&) {
+             if (!IsFileClassGroup(item.m_group))
+                 return false;
+             if (value.GetInteger() != 0) {
+                 if (!IndexHasField(definition, item.m_field)) {
+                     IndexSegment segment;
+                     segment.field = item.m_field;
+                     definition.SetIndexInfo(static_cast<int16_t>(definition.IndexCount() + 1), segment, 0);
+                 }
+             } else {
+                 for (int16_t i = definition.IndexCount(); i >= 1; --i) {
+                     uint8_t kind = 0;
+                     if (definition.IndexInfo(i, kind).field == item.m_field)
+                         definition.DeleteIndex(i);
+                 }
+             }
+             return true;
+         }},
+        {PropertyFieldFlagWord,
+         [](Item& item, Definition* definition, const FieldType&, Call& call) {
+             call.result.SetInteger(
+                 IsFileClassGroup(item.m_group) && FieldInRange(definition, item.m_field)
+                     ? static_cast<int32_t>(definition->FieldColumn12Complement(item.m_field))
+                     : 0);
+         },
+         [](Item& item, Definition& definition, FieldType&, FullValueCell& value, Call&) {
+             if (!IsFileClassGroup(item.m_group))
+                 return false;
+             definition.SetFieldFlag(item.m_field, static_cast<uint32_t>(value.GetInteger()));
+             return true;
+         }},
+        {PropertyInitialValue,
+         [](Item& item, Definition* definition, const FieldType&, Call& call) {
+             MemoryBlock text;
+             if (FieldInRange(definition, item.m_field)) {
+                 uint8_t kind = 0;
+                 const uint8_t* bytes = nullptr;
+                 int32_t length = 0;
+                 definition->FieldColumn8Bytes(item.m_field, kind, bytes, length, false);
+                 if (bytes != nullptr && length > 0)
+                     DetokeniseMethodText(item.m_address, CalculationTokenKind, bytes, length, text, true);
+             }
+             call.result.SetData(TypeCharacter, text.Data(), text.Length(), 0);
+         },
+         WriteInitialValue},
+    };
+    for (const FieldAccess& access : accesses)
+        if (access.number == number)
+            return &access;
+    return nullptr;
+}
+
+const PropertyRows<FieldDefinitionItem>& FieldDefinitionItem::Rows() {
+    using Item = FieldDefinitionItem;
+    using Call = PropertyCall;
+    auto read = [](Item& item, Call& call) { return item.ReadField(call); };
+    auto write = [](Item& item, Call& call) { return item.WriteField(call); };
     auto canAssign = [](Item& item, Call& call) { return item.CanAssignField(call); };
     static const PropertyRows<FieldDefinitionItem> rows = {
-        {.number = PropertyName,
-         .get =
-             [](Item& item, Call& call) {
-                 return item.ReadField(
-                     call, [](Item& item, Definition* definition, const FieldType&, Call& call) {
-                         CountedText<255> text;
-                         if (definition != nullptr)
-                             definition->FieldName(item.m_field, text);
-                         if (text.Length() == 0)
-                             call.result.SetData(TypeCharacter, "#???", 4, 0);
-                         else
-                             call.result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-                     });
-             },
-         .set =
-             [](Item& item, Call& call) {
-                 return item.WriteField(call, [](Item& item, Definition& definition, FieldType&,
-                                                 FullValueCell& value, Call&) {
-                     CountedText<255> text;
-                     value.FormatText(text, false);
-                     int16_t other = 0;
-                     if (text.Length() == 0 ||
-                         (FindNamedField(definition, item.m_address, text, other) && other != item.m_field))
-                         return false;
-                     definition.SetFieldName(item.m_field, text);
-                     return true;
-                 });
-             },
-         .canAssign = canAssign},
-        {.number = PropertyDescription,
-         .get =
-             [](Item& item, Call& call) {
-                 return item.ReadField(call,
-                                       [](Item& item, Definition* definition, const FieldType&, Call& call) {
-                                           CountedText<255> text;
-                                           if (definition != nullptr)
-                                               definition->FieldText(item.m_field, text);
-                                           call.result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-                                       });
-             },
-         .set =
-             [](Item& item, Call& call) {
-                 return item.WriteField(
-                     call, [](Item& item, Definition& definition, FieldType&, FullValueCell& value, Call&) {
-                         CountedText<255> text;
-                         value.FormatText(text, false);
-                         definition.SetFieldText(item.m_field, text);
-                         return true;
-                     });
-             },
-         .canAssign = canAssign},
+        {.number = PropertyName, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyDescription, .get = read, .set = write, .canAssign = canAssign},
         {.number = PropertyFieldType,
-         .get = [](Item& item, Call& call) { return item.ReadField(call, ReadTypeAttribute); },
-         .set =
-             [](Item& item, Call& call) {
-                 return item.WriteField(call, [](Item& item, Definition& definition, FieldType& type,
-                                                 FullValueCell& value, Call&) {
-                     if (!value.ConvertToInteger(0))
-                         return false;
-                     type.valueType = value.GetInteger();
-                     definition.SetFieldType(item.m_field, type);
-                     return true;
-                 });
-             },
+         .get = read,
+         .set = write,
          .canAssign = canAssign,
          .description = PropertyFieldTypeDescription},
-        {.number = PropertyFieldSubtype,
-         .get = [](Item& item, Call& call) { return item.ReadField(call, ReadTypeAttribute); },
-         .set =
-             [](Item& item, Call& call) {
-                 return item.WriteField(call, [](Item& item, Definition& definition, FieldType& type,
-                                                 FullValueCell& value, Call&) {
-                     type.subtype = static_cast<uint8_t>(ParseSubtypeConstant(type.valueType, value));
-                     definition.SetFieldType(item.m_field, type);
-                     return true;
-                 });
-             },
-         .canAssign = canAssign},
-        {.number = PropertyFieldLength,
-         .get = [](Item& item, Call& call) { return item.ReadField(call, ReadTypeAttribute); },
-         .set =
-             [](Item& item, Call& call) {
-                 return item.WriteField(call, [](Item& item, Definition& definition, FieldType& type,
-                                                 FullValueCell& value, Call&) {
-                     int32_t n = value.GetInteger();
-                     if ((type.valueType == TypeCharacter || type.valueType == TypeBinary) && n >= 0 &&
-                         n <= CharacterLengthLimit)
-                         type.length = n;
-                     else if (type.valueType == TypeNumber && n >= 1 && n <= DecimalPlacesLimit)
-                         type.subtype = static_cast<uint8_t>(n * 8 + 4);
-                     else if (type.valueType == TypeNumber && n == 0)
-                         type.subtype = static_cast<uint8_t>(type.subtype & 7);
-                     definition.SetFieldType(item.m_field, type);
-                     return true;
-                 });
-             },
-         .canAssign = canAssign},
-        {.number = PropertyFieldFlag602,
-         .get = [](Item& item, Call& call) { return item.ReadField(call, ReadFlagBit); },
-         .set = [](Item& item, Call& call) { return item.WriteField(call, WriteFlagBit); },
-         .canAssign = canAssign},
-        {.number = PropertyFieldFlag603,
-         .get = [](Item& item, Call& call) { return item.ReadField(call, ReadFlagBit); },
-         .set = [](Item& item, Call& call) { return item.WriteField(call, WriteFlagBit); },
-         .canAssign = canAssign},
-        {.number = PropertyFieldColumn6,
-         .get =
-             [](Item& item, Call& call) {
-                 return item.ReadField(
-                     call, [](Item& item, Definition* definition, const FieldType&, Call& call) {
-                         int16_t high = 0;
-                         call.result.SetInteger(FieldInRange(definition, item.m_field)
-                                                    ? definition->FieldColumn6(item.m_field, high)
-                                                    : 0);
-                     });
-             },
-         .set =
-             [](Item& item, Call& call) {
-                 return item.WriteField(
-                     call, [](Item&, Definition&, FieldType&, FullValueCell&, Call&) { return false; });
-             },
-         .canAssign = canAssign},
-        {.number = PropertyFieldIndexed,
-         .get =
-             [](Item& item, Call& call) {
-                 return item.ReadField(
-                     call, [](Item& item, Definition* definition, const FieldType&, Call& call) {
-                         call.result.SetInteger(
-                             definition != nullptr && IndexHasField(*definition, item.m_field) ? 1 : 0);
-                     });
-             },
-         .set =
-             [](Item& item, Call& call) {
-                 return item.WriteField(
-                     call, [](Item& item, Definition& definition, FieldType&, FullValueCell& value, Call&) {
-                         if (!IsFileClassGroup(item.m_group))
-                             return false;
-                         if (value.GetInteger() != 0) {
-                             if (!IndexHasField(definition, item.m_field)) {
-                                 IndexSegment segment;
-                                 segment.field = item.m_field;
-                                 definition.SetIndexInfo(static_cast<int16_t>(definition.IndexCount() + 1),
-                                                         segment, 0);
-                             }
-                         } else {
-                             for (int16_t i = definition.IndexCount(); i >= 1; --i) {
-                                 uint8_t kind = 0;
-                                 if (definition.IndexInfo(i, kind).field == item.m_field)
-                                     definition.DeleteIndex(i);
-                             }
-                         }
-                         return true;
-                     });
-             },
-         .canAssign = canAssign},
+        {.number = PropertyFieldSubtype, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyFieldLength, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyFieldFlag602, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyFieldFlag603, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyFieldColumn6, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyFieldIndexed, .get = read, .set = write, .canAssign = canAssign},
         {.number = PropertyFieldFlagWord,
-         .get =
-             [](Item& item, Call& call) {
-                 return item.ReadField(
-                     call, [](Item& item, Definition* definition, const FieldType&, Call& call) {
-                         call.result.SetInteger(
-                             IsFileClassGroup(item.m_group) && FieldInRange(definition, item.m_field)
-                                 ? static_cast<int32_t>(definition->FieldColumn12Complement(item.m_field))
-                                 : 0);
-                     });
-             },
-         .set =
-             [](Item& item, Call& call) {
-                 return item.WriteField(
-                     call, [](Item& item, Definition& definition, FieldType&, FullValueCell& value, Call&) {
-                         if (!IsFileClassGroup(item.m_group))
-                             return false;
-                         definition.SetFieldFlag(item.m_field, static_cast<uint32_t>(value.GetInteger()));
-                         return true;
-                     });
-             },
+         .get = read,
+         .set = write,
          .canAssign = [](Item& item,
                          Call& call) { return call.Integer(IsFileClassGroup(item.m_group) ? 1 : 0); }},
-        {.number = PropertyInitialValue,
-         .get =
-             [](Item& item, Call& call) {
-                 return item.ReadField(
-                     call, [](Item& item, Definition* definition, const FieldType&, Call& call) {
-                         MemoryBlock text;
-                         if (FieldInRange(definition, item.m_field)) {
-                             uint8_t kind = 0;
-                             const uint8_t* bytes = nullptr;
-                             int32_t length = 0;
-                             definition->FieldColumn8Bytes(item.m_field, kind, bytes, length, false);
-                             if (bytes != nullptr && length > 0)
-                                 DetokeniseMethodText(item.m_address, CalculationTokenKind, bytes, length,
-                                                      text, true);
-                         }
-                         call.result.SetData(TypeCharacter, text.Data(), text.Length(), 0);
-                     });
-             },
-         .set = [](Item& item, Call& call) { return item.WriteField(call, WriteInitialValue); },
-         .canAssign = canAssign},
+        {.number = PropertyInitialValue, .get = read, .set = write, .canAssign = canAssign},
         // Assigning the item itself: another definition's description, type
         // and flags become this field's.
         {.number = PropertyAssign,

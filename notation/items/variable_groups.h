@@ -83,8 +83,12 @@ private:
                                 FullValueCell& value, PropertyCall& call);
     static const PropertyRows<FieldDefinitionItem>& Rows();
     bool OwnerIsOpen() const;
-    PropertyAnswer ReadField(PropertyCall& call, FieldRead read);
-    PropertyAnswer WriteField(PropertyCall& call, FieldWrite write);
+    struct FieldAccess;
+    // How a field property reads and writes the field; null for other
+    // numbers.
+    static const FieldAccess* FindFieldAccess(int16_t number);
+    PropertyAnswer ReadField(PropertyCall& call);
+    PropertyAnswer WriteField(PropertyCall& call);
     PropertyAnswer CanAssignField(PropertyCall& call);
     PropertyAnswer AnswerOwnerRow(PropertyCall& call);
     static void ReadTypeAttribute(FieldDefinitionItem& item, RecordDefinition* definition,
