@@ -173,6 +173,14 @@ void NotationItem::CopyFlagsTo(NotationItem& copy) const {
     copy.m_textByProperty25 = m_textByProperty25;
 }
 
+bool NotationItem::WriteMemberNumber(const ItemAddress& caller, int32_t room, uint8_t* buffer,
+                                     int32_t& position, uint32_t number) {
+    if (Code() != 0)
+        return NotationItem::WriteToken(caller, room, buffer, position);
+    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber, number, m_hidden,
+                                    m_textByProperty25);
+}
+
 NotationItem* NotationItem::Clone() const {
     NotationItem* copy = new NotationItem(m_kind, nullptr, m_code, &DefaultPropertyTable());
     if (copy == nullptr)

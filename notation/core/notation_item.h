@@ -233,6 +233,10 @@ public:
 
 protected:
     void CopyFlagsTo(NotationItem& copy) const;
+    // The token element of an item that stands for member number n of its
+    // group; an item that carries a code is written as the base writes it.
+    bool WriteMemberNumber(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position,
+                           uint32_t number);
     // The path text without conversion.
     void FormatPathText(const ItemAddress& caller, ValueCell& result, uint8_t flag, bool includeHidden,
                         bool clear);

@@ -135,11 +135,8 @@ bool ClassMemberItem::IsLive() const {
 
 bool ClassMemberItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
                                  int32_t& position) {
-    if (Code() != 0)
-        return NotationItem::WriteToken(caller, room, buffer, position);
     const int32_t number = m_orderNumber ? m_index : m_ident;
-    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
-                                    static_cast<uint32_t>(number), m_hidden, m_textByProperty25);
+    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(number));
 }
 
 NotationItem* ClassMemberItem::MakeChild(const ItemAddress& caller, int16_t code) {

@@ -255,10 +255,7 @@ FileIndexItem::FileIndexItem(const FileIndexItemState& state)
     : KindedItem(NotationFileIndexItem, &IndexTable(), state) {}
 
 bool FileIndexItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
-    if (Code() != 0)
-        return NotationItem::WriteToken(caller, room, buffer, position);
-    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
-                                    static_cast<uint32_t>(m_index), m_hidden, m_textByProperty25);
+    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_index));
 }
 
 NotationItem* MakeFileIndexItem(const ItemAddress& caller, Library* library, int32_t classItem, int16_t index,
@@ -466,10 +463,7 @@ IndexSegmentItem::IndexSegmentItem(const IndexSegmentItemState& state)
 
 bool IndexSegmentItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
                                   int32_t& position) {
-    if (Code() != 0)
-        return NotationItem::WriteToken(caller, room, buffer, position);
-    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
-                                    static_cast<uint32_t>(m_segment), m_hidden, m_textByProperty25);
+    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_segment));
 }
 
 NotationItem* MakeIndexSegmentItem(const ItemAddress& caller, Library* library, int32_t classItem,

@@ -535,10 +535,7 @@ bool ListColumnItem::Equals(const VariableReference* caller, const NotationItem*
 }
 
 bool ListColumnItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
-    if (Code() != 0)
-        return NotationItem::WriteToken(caller, room, buffer, position);
-    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
-                                    static_cast<uint32_t>(m_column), m_hidden, m_textByProperty25);
+    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_column));
 }
 
 ListObject* ListColumnItem::GetList(ItemAddress* address, bool forChange) {

@@ -86,9 +86,7 @@ private:
     bool m_protected = false;
 };
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 MethodItem::MethodItem(Library* library, int32_t classItem, int16_t methodNumber)
     : MethodItem(MethodItemState{library, classItem, methodNumber}) {}
@@ -97,10 +95,7 @@ MethodItem::MethodItem(const MethodItemState& state)
     : KindedItem(NotationMethodItem, &MethodTable(), state) {}
 
 bool MethodItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
-    if (Code() != 0)
-        return NotationItem::WriteToken(caller, room, buffer, position);
-    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
-                                    static_cast<uint32_t>(m_method), m_hidden, m_textByProperty25);
+    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_method));
 }
 
 NotationItem* MakeMethodItem(const ItemAddress& caller, Library* library, int32_t classItem,

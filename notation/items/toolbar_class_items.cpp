@@ -381,10 +381,7 @@ ToolbarClassButtonItem::ToolbarClassButtonItem(const ToolbarClassButtonItemState
 
 bool ToolbarClassButtonItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
                                         int32_t& position) {
-    if (Code() != 0)
-        return NotationItem::WriteToken(caller, room, buffer, position);
-    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
-                                    static_cast<uint32_t>(m_number), m_hidden, m_textByProperty25);
+    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_number));
 }
 
 NotationItem* MakeToolbarClassButtonItem(const ItemAddress& caller, Library* library, int32_t classItem,
