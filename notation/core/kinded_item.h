@@ -16,7 +16,6 @@
 
 #include <cstdint>
 
-#include "core/memory/fatal_error.h"
 #include "notation/core/notation_item.h"
 
 // Whether two items of a kind are the same by their state alone (objects)
@@ -27,9 +26,7 @@ template <class Derived, class State, ItemIdentity Identity = ItemIdentity::Stat
 class KindedItem : public NotationItem, protected State {
 public:
     NotationItem* Clone() const override {
-        auto* copy = new Derived(static_cast<const State&>(*this));
-        if (copy == nullptr)
-            FatalOutOfMemory();
+        Derived* copy = NewItem<Derived>(static_cast<const State&>(*this));
         copy->SetCode(Code());
         CopyFlagsTo(*copy);
         return copy;

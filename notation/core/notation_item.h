@@ -21,8 +21,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/memory/allocation.h"
+#include "core/memory/fatal_error.h"
 #include "core/memory/live_objects.h"
 #include "notation/core/notation_errors.h"
 
@@ -284,6 +286,14 @@ private:
     int32_t m_group;
     int16_t m_field;
 };
+
+// A new item of a class (out of memory is fatal).
+template <class Item, class... Arguments> Item* NewItem(Arguments&&... arguments) {
+    auto* item = new Item(std::forward<Arguments>(arguments)...);
+    if (item == nullptr)
+        FatalOutOfMemory();
+    return item;
+}
 
 // The item an object value holds, or null (an object holding none, or a
 // value of another type).

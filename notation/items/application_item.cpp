@@ -153,9 +153,7 @@ ApplicationItem::ApplicationItem(const ApplicationItemState& state)
 NotationItem* MakeApplicationItem(NotationItem* parent, int16_t code) {
     if (parent == nullptr)
         parent = MakeRootItem();
-    auto* item = new ApplicationItem(parent, code);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<ApplicationItem>(parent, code);
     return item;
 }
 

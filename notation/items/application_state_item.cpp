@@ -144,9 +144,7 @@ ApplicationStateItem::ApplicationStateItem(const ApplicationStateItemState& stat
 NotationItem* MakeApplicationStateItem(NotationItem* parent, int16_t code) {
     if (parent == nullptr)
         parent = MakeRootItem();
-    auto* item = new ApplicationStateItem(parent, code);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<ApplicationStateItem>(parent, code);
     return item;
 }
 

@@ -167,9 +167,7 @@ NotationItem* ClassGroupItemFor(const ItemAddress& caller, Library* library, int
 
 NotationItem* MakeClassItem(const ItemAddress& caller, Library* library, int32_t classNumber,
                             int32_t classType, NotationItem* parent, int16_t code) {
-    auto* item = new ClassItem(classType, library, classNumber);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<ClassItem>(classType, library, classNumber);
     item->SetCode(code);
     item->SetParent(parent != nullptr ? parent : ClassGroupItemFor(caller, library, classType));
     return item;
@@ -478,9 +476,7 @@ bool TypedClassItem::IsLive() const {
 
 NotationItem* MakeTypedClassItem(const ItemAddress& caller, Library* library, int32_t classNumber,
                                  int32_t type, NotationItem* parent, int16_t code) {
-    auto* item = new TypedClassItem(type, library, classNumber);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<TypedClassItem>(type, library, classNumber);
     item->SetCode(code == 0 ? PropertyTypedClass : code);
     item->SetParent(parent != nullptr ? parent
                                       : MakeClassItem(caller, library, classNumber, type, nullptr, 0));

@@ -151,9 +151,7 @@ NotationItem* MakeClassMemberItem(const ItemAddress& caller, Library* library, i
                                   int16_t code) {
     if (parent == nullptr)
         parent = MakeClassChildChain(caller, library, classItem, type, GroupCodeOf(background));
-    auto* item = new ClassMemberItem(library, classItem, type, index, parent, code);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<ClassMemberItem>(library, classItem, type, index, parent, code);
     return item;
 }
 

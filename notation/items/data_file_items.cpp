@@ -177,9 +177,7 @@ private:
     NotationItem* Member(int32_t slot) {
         if (slot < 1)
             return nullptr;
-        auto* item = new DataFileSlotItem(m_file->Link(), slot);
-        if (item == nullptr)
-            FatalOutOfMemory();
+        auto* item = NewItem<DataFileSlotItem>(m_file->Link(), slot);
         return item;
     }
     DataFileItem* m_file;
@@ -246,9 +244,7 @@ public:
 
 private:
     NotationItem* Member(int32_t segment) {
-        auto* item = new DataFileSegmentItem(m_file->Link(), static_cast<int16_t>(segment));
-        if (item == nullptr)
-            FatalOutOfMemory();
+        auto* item = NewItem<DataFileSegmentItem>(m_file->Link(), static_cast<int16_t>(segment));
         return item;
     }
     DataFileItem* m_file;
@@ -315,9 +311,7 @@ private:
     NotationItem* Member(OpenDataFile* link) {
         if (link == nullptr)
             return nullptr;
-        auto* item = new DataFileItem(link);
-        if (item == nullptr)
-            FatalOutOfMemory();
+        auto* item = NewItem<DataFileItem>(link);
         return item;
     }
     const ItemAddress& m_caller;
@@ -955,9 +949,7 @@ NotationItem* MakeDataFilesGroupItem() {
 }
 
 NotationItem* MakeDataFileItem(const ItemAddress&, OpenDataFile* link, NotationItem* parent, int16_t code) {
-    auto* item = new DataFileItem(link);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<DataFileItem>(link);
     item->SetCode(code);
     item->SetParent(parent != nullptr ? parent : MakeDataFilesGroupItem());
     return item;
@@ -965,9 +957,7 @@ NotationItem* MakeDataFileItem(const ItemAddress&, OpenDataFile* link, NotationI
 
 NotationItem* MakeDataFileSlotItem(const ItemAddress& caller, OpenDataFile* link, int32_t slot,
                                    NotationItem* parent, int16_t code) {
-    auto* item = new DataFileSlotItem(link, slot);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<DataFileSlotItem>(link, slot);
     item->SetCode(code);
     if (parent == nullptr)
         parent = MakePlainItem(GroupPropertySlots, MakeDataFileItem(caller, link, nullptr, 0));
@@ -977,9 +967,7 @@ NotationItem* MakeDataFileSlotItem(const ItemAddress& caller, OpenDataFile* link
 
 NotationItem* MakeDataFileSegmentItem(const ItemAddress& caller, OpenDataFile* link, int16_t segment,
                                       NotationItem* parent, int16_t code) {
-    auto* item = new DataFileSegmentItem(link, segment);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<DataFileSegmentItem>(link, segment);
     item->SetCode(code);
     if (parent == nullptr)
         parent = MakePlainItem(GroupPropertySegments, MakeDataFileItem(caller, link, nullptr, 0));
@@ -989,9 +977,7 @@ NotationItem* MakeDataFileSegmentItem(const ItemAddress& caller, OpenDataFile* l
 
 NotationItem* MakeFileClassItem(const ItemAddress& caller, Library* library, int32_t item,
                                 NotationItem* parent, int16_t code) {
-    auto* fileClass = new FileClassItem(library, item);
-    if (fileClass == nullptr)
-        FatalOutOfMemory();
+    auto* fileClass = NewItem<FileClassItem>(library, item);
     fileClass->SetCode(code);
     if (parent == nullptr) {
         ClassLocator owner{library, item};

@@ -230,10 +230,8 @@ private:
         return MakeSegmentsGroup(m_caller, m_item->GetLibrary(), m_item->ClassItem(), m_item->Index());
     }
     NotationItem* Member(int32_t s) {
-        auto* member = new IndexSegmentItem(m_item->GetLibrary(), m_item->ClassItem(), m_item->Index(),
-                                            static_cast<int16_t>(s));
-        if (member == nullptr)
-            FatalOutOfMemory();
+        auto* member = NewItem<IndexSegmentItem>(m_item->GetLibrary(), m_item->ClassItem(), m_item->Index(),
+                                                 static_cast<int16_t>(s));
         return member;
     }
 
@@ -260,9 +258,7 @@ bool FileIndexItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t*
 
 NotationItem* MakeFileIndexItem(const ItemAddress& caller, Library* library, int32_t classItem, int16_t index,
                                 NotationItem* parent, int16_t code) {
-    auto* item = new FileIndexItem(library, classItem, index);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<FileIndexItem>(library, classItem, index);
     item->SetCode(code);
     if (parent == nullptr)
         parent = MakeClassChildChain(caller, library, classItem, ClassTypeFile, ClassGroupIndexes);
@@ -468,9 +464,7 @@ bool IndexSegmentItem::WriteToken(const ItemAddress& caller, int32_t room, uint8
 
 NotationItem* MakeIndexSegmentItem(const ItemAddress& caller, Library* library, int32_t classItem,
                                    int16_t index, int16_t segment, NotationItem* parent, int16_t code) {
-    auto* item = new IndexSegmentItem(library, classItem, index, segment);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<IndexSegmentItem>(library, classItem, index, segment);
     item->SetCode(code);
     if (parent == nullptr)
         parent = MakeSegmentsGroup(caller, library, classItem, index);

@@ -176,9 +176,7 @@ private:
         return Member(item, type);
     }
     NotationItem* Member(int32_t item, int32_t type) {
-        auto* member = new ClassItem(type, m_library, item);
-        if (member == nullptr)
-            FatalOutOfMemory();
+        auto* member = NewItem<ClassItem>(type, m_library, item);
         return member;
     }
 
@@ -263,9 +261,7 @@ private:
     NotationItem* Member(Library* library) {
         if (library == nullptr)
             return nullptr;
-        auto* item = new LibraryItem(library);
-        if (item == nullptr)
-            FatalOutOfMemory();
+        auto* item = NewItem<LibraryItem>(library);
         return item;
     }
     NotationItem* m_root;
@@ -320,9 +316,7 @@ bool LibraryItem::IsLive() const {
 }
 
 NotationItem* MakeLibraryItem(const ItemAddress&, Library* library, NotationItem* parent, int16_t code) {
-    auto* item = new LibraryItem(library);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<LibraryItem>(library);
     item->SetCode(code);
     item->SetParent(parent != nullptr ? parent : MakePlainItem(GroupPropertyLibraries, MakeRootItem()));
     return item;

@@ -185,9 +185,7 @@ ListObject* ResolveNestedCellList(NotationItem* item, ItemAddress* address, bool
 
 NotationItem* MakeListCellItem(const VariableReference* reference, int16_t column, int32_t line,
                                NotationItem* parent, int16_t code) {
-    auto* item = new ListCellItem(reference, column, line);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<ListCellItem>(reference, column, line);
     item->SetCode(code);
     if (parent == nullptr && reference != nullptr && IsSet(*reference))
         parent = MakeVariableReferenceItem(*reference, reference->m_group, reference->m_field, nullptr, 0);
@@ -627,9 +625,7 @@ NotationItem* MakeListColumnsGroupItem(const VariableReference& reference) {
 
 NotationItem* MakeListColumnItem(const VariableReference* reference, int16_t column, NotationItem* parent,
                                  int16_t code) {
-    auto* item = new ListColumnItem(reference, column);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<ListColumnItem>(reference, column);
     item->SetCode(code);
     if (parent == nullptr && reference != nullptr && IsSet(*reference))
         parent = MakeListColumnsGroupItem(*reference);

@@ -100,9 +100,7 @@ bool MethodItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* bu
 
 NotationItem* MakeMethodItem(const ItemAddress& caller, Library* library, int32_t classItem,
                              int16_t methodNumber, NotationItem* parent, int16_t code) {
-    auto* item = new MethodItem(library, classItem, methodNumber);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<MethodItem>(library, classItem, methodNumber);
     item->SetCode(code);
     if (parent == nullptr)
         parent = MakeClassChildChain(caller, library, classItem, ClassTypeOf(library, classItem),

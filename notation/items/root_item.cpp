@@ -64,9 +64,7 @@ void SetConstantMember(NotationCallRecord& record, NotationItem* root, int32_t n
         result.SetObject(nullptr, true);
         return;
     }
-    auto* item = new VariableReferenceItem(*record.caller, GroupConstants, static_cast<int16_t>(n));
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<VariableReferenceItem>(*record.caller, GroupConstants, static_cast<int16_t>(n));
     item->m_textByProperty25 = byNumber;
     item->SetParent(MemberParent(record, GroupBuiltinConstants, root));
     result.SetObject(item, true);
@@ -80,9 +78,7 @@ RootItem::RootItem(LiveObjectId* outId)
     : KindedItem(NotationRootItem, &RootTable(), {}, NotationRootCode, outId) {}
 
 NotationItem* MakeRootItem() {
-    auto* root = new RootItem();
-    if (root == nullptr)
-        FatalOutOfMemory();
+    auto* root = NewItem<RootItem>();
     return root;
 }
 

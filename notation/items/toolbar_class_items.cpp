@@ -201,10 +201,8 @@ private:
         return static_cast<ToolbarClassButtonItem*>(member)->Number();
     }
     NotationItem* Member(int32_t n) {
-        auto* member = new ToolbarClassButtonItem(m_toolbar.GetLibrary(), m_toolbar.ClassItem(),
-                                                  m_toolbar.ClassType(), static_cast<int16_t>(n));
-        if (member == nullptr)
-            FatalOutOfMemory();
+        auto* member = NewItem<ToolbarClassButtonItem>(m_toolbar.GetLibrary(), m_toolbar.ClassItem(),
+                                                       m_toolbar.ClassType(), static_cast<int16_t>(n));
         return member;
     }
 
@@ -227,9 +225,7 @@ ToolbarClassItem::ToolbarClassItem(const ToolbarClassItemState& state)
 
 NotationItem* MakeToolbarClassItem(const ItemAddress& caller, Library* library, int32_t classItem,
                                    int32_t classType, NotationItem* parent, int16_t code) {
-    auto* item = new ToolbarClassItem(library, classItem, classType);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<ToolbarClassItem>(library, classItem, classType);
     item->SetCode(code != 0 ? code : ClassChildToolbar);
     item->SetParent(parent != nullptr ? parent : MakeClassChain(caller, library, classItem, classType));
     return item;
@@ -386,9 +382,7 @@ bool ToolbarClassButtonItem::WriteToken(const ItemAddress& caller, int32_t room,
 
 NotationItem* MakeToolbarClassButtonItem(const ItemAddress& caller, Library* library, int32_t classItem,
                                          int32_t classType, int16_t n, NotationItem* parent, int16_t code) {
-    auto* item = new ToolbarClassButtonItem(library, classItem, classType, n);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<ToolbarClassButtonItem>(library, classItem, classType, n);
     item->SetCode(code);
     if (parent == nullptr)
         parent = MakePlainItem(PropertyToolbarItems,

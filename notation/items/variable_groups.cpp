@@ -985,9 +985,7 @@ bool FieldDefinitionItem::AnswerIndex(ValueCell& result) const {
 
 NotationItem* MakeFieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field,
                                       int32_t method, NotationItem* parent, int16_t code) {
-    auto* item = new FieldDefinitionItem(address, group, field, method);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<FieldDefinitionItem>(address, group, field, method);
     item->SetCode(code);
     item->SetParent(parent != nullptr ? parent : MakeDefinitionGroupItem(address, group, method));
     return item;

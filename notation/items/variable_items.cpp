@@ -119,9 +119,7 @@ void AnswerLevels(VariableReference& start, int16_t property, int16_t op, Notati
         first = false;
         if (property == PropertyLevel && level == wanted && type.valueType != TypeVariableReference) {
             if (op == OperationRead) {
-                auto* reached = new VariableReferenceItem(current, current.m_group, current.m_field);
-                if (reached == nullptr)
-                    FatalOutOfMemory();
+                auto* reached = NewItem<VariableReferenceItem>(current, current.m_group, current.m_field);
                 reached->m_chainLevel = true;
                 result.SetObject(reached, true);
             } else if (op == PropertyAssign && type.valueType == TypeObject) {
@@ -383,9 +381,7 @@ NotationItem* MakeVariableGroupItem(const ItemAddress& address, int32_t group) {
 
 NotationItem* MakeVariableReferenceItem(const ItemAddress& address, int32_t group, int16_t field,
                                         NotationItem* parent, int16_t code) {
-    auto* item = new VariableReferenceItem(address, group, field);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<VariableReferenceItem>(address, group, field);
     item->SetCode(code);
     item->SetParent(parent != nullptr ? parent : MakeVariableGroupItem(address, group));
     return item;
