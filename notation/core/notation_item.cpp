@@ -353,10 +353,6 @@ int16_t NotationItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
 
 namespace {
 
-void SetText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-}
-
 void SetNullObject(ValueCell& result) {
     result.SetObject(nullptr, true);
 }
@@ -416,7 +412,7 @@ int16_t NotationItem::AnswerBase(int16_t c, int16_t a, int16_t h, NotationCallRe
         CountedText<255> name;
         if (a != 0)
             GetPropertyName(a, name);
-        SetText(result, name);
+        SetTextResult(result, name);
         Notation().genericNameFlag = 1;
         return 0;
     }
@@ -424,7 +420,7 @@ int16_t NotationItem::AnswerBase(int16_t c, int16_t a, int16_t h, NotationCallRe
         CountedText<255> text;
         if (a != 0)
             GetPropertyDescriptionText(a, text);
-        SetText(result, text);
+        SetTextResult(result, text);
         return 0;
     }
     case PropertyPath: {

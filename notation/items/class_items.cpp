@@ -94,14 +94,6 @@ int32_t TypedKind(int32_t type) {
     }
 }
 
-bool IsTypeQuestion(int16_t code) {
-    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
-
-void SetCountedText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-}
-
 // The class's content row in stored form in a new block; 1109 is fatal.
 int16_t ReadClassContent(Library* library, int32_t item, MemoryBlock*& out) {
     out = nullptr;
@@ -218,7 +210,7 @@ const PropertyRows<ClassItem>& ClassItem::Rows() {
                  return PropertyPasses;
              CountedText<255> name;
              item.m_library->GetItemName(item.m_class, name);
-             SetCountedText(call.result, name);
+             SetTextResult(call.result, name);
              return 0;
          },
          .set = [](Item& item, Call& call) -> PropertyAnswer {
@@ -236,7 +228,7 @@ const PropertyRows<ClassItem>& ClassItem::Rows() {
                  return PropertyPasses;
              CountedText<255> text;
              item.m_library->GetDescription(item.m_class, text);
-             SetCountedText(call.result, text);
+             SetTextResult(call.result, text);
              return 0;
          },
          .set = [](Item& item, Call& call) -> PropertyAnswer {

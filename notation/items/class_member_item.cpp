@@ -59,10 +59,6 @@ constexpr int16_t PropertyFieldMethod = 18;
 constexpr int16_t PropertyContainerGroup = 24;
 constexpr int16_t LastFieldIndex = 0x3FFF;
 
-bool IsTypeAttribute(int16_t code) {
-    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
-
 int16_t GroupCodeOf(bool background) {
     return background ? ClassGroupBackgroundObjects : ClassGroupObjects;
 }
@@ -229,7 +225,7 @@ int16_t ClassMemberItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
             delete made;
             return answer;
         }
-        if (IsTypeAttribute(p) && c == 0) {
+        if (IsTypeQuestion(p) && c == 0) {
             DescribeDataTypeAttribute(p, TypeObject, KindOfType(m_type), 0, result);
             return 0;
         }

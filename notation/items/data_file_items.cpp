@@ -84,14 +84,6 @@ const PropertyTable& FileClassTable() {
     return table;
 }
 
-bool IsTypeQuestion(int16_t code) {
-    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
-
-void SetCountedText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-}
-
 void SetNull(ValueCell& result) {
     result.SetObject(nullptr, true);
 }
@@ -424,7 +416,7 @@ const PropertyRows<DataFileItem>& DataFileItem::Rows() {
              CountedText<255> name;
              if (item.IsOpen())
                  item.m_link->GetSecondName(name);
-             SetCountedText(call.result, name);
+             SetTextResult(call.result, name);
              return 0;
          },
          .set = [](Item& item, Call& call) -> PropertyAnswer {
@@ -521,7 +513,7 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
             if (open) {
                 CountedText<255> path;
                 GetSegmentPath(m_link, 1, path, true, false);
-                SetCountedText(result, path);
+                SetTextResult(result, path);
             } else {
                 result.SetInteger(0);
             }
@@ -600,7 +592,7 @@ const PropertyRows<DataFileSlotItem>& DataFileSlotItem::Rows() {
                  return PropertyPasses;
              CountedText<255> name;
              GetSlotName(item.m_link, item.m_slot, name, false);
-             SetCountedText(call.result, name);
+             SetTextResult(call.result, name);
              return 0;
          },
          .flags = RowLiveOnly},
@@ -715,7 +707,7 @@ const PropertyRows<DataFileSegmentItem>& DataFileSegmentItem::Rows() {
                  return PropertyPasses;
              CountedText<16> text;
              IntegerToText(item.m_segment, text);
-             SetCountedText(call.result, text);
+             SetTextResult(call.result, text);
              return 0;
          },
          .flags = RowAvailable},
@@ -735,7 +727,7 @@ const PropertyRows<DataFileSegmentItem>& DataFileSegmentItem::Rows() {
          .get = [](Item& item, Call& call) -> PropertyAnswer {
              CountedText<255> path;
              GetSegmentPath(item.m_link, item.m_segment, path, true, false);
-             SetCountedText(call.result, path);
+             SetTextResult(call.result, path);
              return 0;
          },
          .flags = RowTyped | RowFlagsAnyThird | RowLiveOnly,
@@ -860,7 +852,7 @@ const PropertyRows<FileClassItem>& FileClassItem::Rows() {
              reference.m_group = item.m_item;
              CountedText<255> name;
              GetFileClassNameOfReference(reference, name, false);
-             SetCountedText(call.result, name);
+             SetTextResult(call.result, name);
              return 0;
          },
          .flags = RowLiveOnly},

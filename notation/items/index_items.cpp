@@ -45,14 +45,6 @@ constexpr int16_t SegmentLimit = 9;
 // The argument counts of the add member: 1 to 3 (45 and 46 take one more).
 constexpr int32_t SegmentAddArgumentCounts = 0x0301;
 
-bool IsTypeAttribute(int16_t code) {
-    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
-
-void SetText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-}
-
 void SetNumberText(ValueCell& result, int32_t n) {
     std::string text = std::to_string(n);
     result.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
@@ -287,7 +279,7 @@ PropertyAnswer FileIndexItem::AnswerText(OpenIndex& index, PropertyCall& call) {
         if (name && text.Length() == 0)
             SetNumberText(call.result, m_index);
         else
-            SetText(call.result, text);
+            SetTextResult(call.result, text);
         return 0;
     }
     EvaluateCallArgumentAsText(this, 1, call.record, text);
@@ -353,7 +345,7 @@ const PropertyRows<FileIndexItem::OpenIndex>& FileIndexItem::Rows() {
              DefinitionReader& reader = index.open.Reader();
              String255 name;
              FieldNameOf(reader, ReadSegment(reader, 1).field, name);
-             SetText(call.result, name);
+             SetTextResult(call.result, name);
              return 0;
          },
          .set = [](Index& index, Call& call) -> PropertyAnswer {
@@ -429,7 +421,7 @@ int16_t FileIndexItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code
                          true);
         return 0;
     }
-    if (IsTypeAttribute(p) && c == 0) {
+    if (IsTypeQuestion(p) && c == 0) {
         DescribeDataTypeAttribute(p, TypeObject, NotationFileIndexItem, 0, result);
         return 0;
     }
@@ -535,7 +527,7 @@ const PropertyRows<IndexSegmentItem::OpenSegment>& IndexSegmentItem::Rows() {
          .get = [](Open& open, Call& call) -> PropertyAnswer {
              String255 name;
              FieldNameOf(open.Reader(), ReadSegment(open.Reader(), open.item.m_segment).field, name);
-             SetText(call.result, name);
+             SetTextResult(call.result, name);
              return 0;
          },
          .set =
@@ -593,7 +585,7 @@ int16_t IndexSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_t c
                          true);
         return 0;
     }
-    if (IsTypeAttribute(code1) && code2 == 0) {
+    if (IsTypeQuestion(code1) && code2 == 0) {
         DescribeDataTypeAttribute(code1, TypeObject, NotationIndexSegmentItem, 0, result);
         return 0;
     }

@@ -55,14 +55,6 @@ const PropertyTable& LibraryTable() {
     return table;
 }
 
-bool IsTypeQuestion(int16_t code) {
-    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
-
-void SetCountedText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-}
-
 double ArgumentNumber(NotationItem* item, int32_t n, NotationCallRecord& record) {
     FullValueCell argument;
     double value = 0;
@@ -345,7 +337,7 @@ const PropertyRows<LibraryItem>& LibraryItem::Rows() {
              CountedText<255> name;
              if (item.IsLive())
                  name.Copy(item.m_library->Name());
-             SetCountedText(call.result, name);
+             SetTextResult(call.result, name);
              return 0;
          },
          .set = [](Item& item, Call& call) -> PropertyAnswer {
@@ -429,7 +421,7 @@ const PropertyRows<LibraryItem>& LibraryItem::Rows() {
              CountedText<255> name;
              if (item.IsLive())
                  item.m_library->GetFileName(name, true);
-             SetCountedText(call.result, name);
+             SetTextResult(call.result, name);
              return 0;
          },
          .flags = RowTyped,

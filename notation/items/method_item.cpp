@@ -46,10 +46,6 @@ constexpr int32_t NameLengthLimit = 255;
 // Method names are compiled as parameters of kind 0 (a name text).
 constexpr int16_t NameParameterKind = 0;
 
-bool IsTypeAttribute(int16_t code) {
-    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
-
 } // namespace
 
 // The method table of the item's class, open and with the method selected
@@ -245,7 +241,7 @@ int16_t MethodItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, 
         delete made;
         return answer;
     }
-    if (IsTypeAttribute(p) && c == 0) {
+    if (IsTypeQuestion(p) && c == 0) {
         DescribeDataTypeAttribute(p, TypeObject, NotationMethodItem, 0, result);
         return 0;
     }

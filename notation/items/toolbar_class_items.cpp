@@ -54,10 +54,6 @@ constexpr int16_t NameParameterKind = 0;
 // The add member takes exactly one argument.
 constexpr int32_t ToolbarAddArgumentCounts = 0x0101;
 
-void SetText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-}
-
 void SetNumberText(ValueCell& result, int32_t n) {
     std::string text = std::to_string(n);
     result.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
@@ -274,7 +270,7 @@ const PropertyRows<ToolbarClassItem::OpenToolbar>& ToolbarClassItem::Rows() {
                  return PropertyPasses;
              ToolbarClassHeader header;
              ReadToolbarClassHeader(open.toolbar.Table(), header);
-             SetText(call.result, header.name);
+             SetTextResult(call.result, header.name);
              return 0;
          },
          // The name is given as a name parameter.
@@ -452,7 +448,7 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
              if (open.Entry().name.Length() == 0)
                  SetNumberText(call.result, open.button.m_number);
              else
-                 SetText(call.result, open.Entry().name);
+                 SetTextResult(call.result, open.Entry().name);
              return 0;
          },
          .set = [](Open& open, Call& call) -> PropertyAnswer {
@@ -483,7 +479,8 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
         {.number = PropertyToolbarItemText1,
          .get =
              [](Open& open, Call& call) {
-                 return open.Read(call, [](Entry& entry, Call& call) { SetText(call.result, entry.text1); });
+                 return open.Read(call,
+                                  [](Entry& entry, Call& call) { SetTextResult(call.result, entry.text1); });
              },
          .set =
              [](Open& open, Call& call) {
@@ -496,7 +493,8 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
         {.number = PropertyToolbarItemText2,
          .get =
              [](Open& open, Call& call) {
-                 return open.Read(call, [](Entry& entry, Call& call) { SetText(call.result, entry.text2); });
+                 return open.Read(call,
+                                  [](Entry& entry, Call& call) { SetTextResult(call.result, entry.text2); });
              },
          .set =
              [](Open& open, Call& call) {
@@ -509,7 +507,8 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
         {.number = PropertyToolbarItemText3,
          .get =
              [](Open& open, Call& call) {
-                 return open.Read(call, [](Entry& entry, Call& call) { SetText(call.result, entry.text3); });
+                 return open.Read(call,
+                                  [](Entry& entry, Call& call) { SetTextResult(call.result, entry.text3); });
              },
          .set =
              [](Open& open, Call& call) {
@@ -522,7 +521,8 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
         {.number = PropertyToolbarItemText4,
          .get =
              [](Open& open, Call& call) {
-                 return open.Read(call, [](Entry& entry, Call& call) { SetText(call.result, entry.text4); });
+                 return open.Read(call,
+                                  [](Entry& entry, Call& call) { SetTextResult(call.result, entry.text4); });
              },
          .set =
              [](Open& open, Call& call) {
