@@ -43,6 +43,16 @@ public:
 
     const State& ItemState() const { return *this; }
 
+    // A new item of the state with its code, under the parent (none for
+    // null); out of memory is fatal.
+    static Derived* Make(const State& state, int16_t code, NotationItem* parent) {
+        Derived* item = NewItem<Derived>(state);
+        item->SetCode(code);
+        if (parent != nullptr)
+            item->SetParent(parent);
+        return item;
+    }
+
 protected:
     KindedItem(int32_t kind, const PropertyTable* table, const State& state, int16_t code = 0,
                LiveObjectId* outId = nullptr)

@@ -140,21 +140,11 @@ void SetText(ValueCell& result, const std::string& text) {
 
 } // namespace
 
-ApplicationItem::ApplicationItem(NotationItem* parent, int16_t code)
-    : ApplicationItem(ApplicationItemState{}) {
-    SetCode(code);
-    if (parent != nullptr)
-        SetParent(parent);
-}
-
 ApplicationItem::ApplicationItem(const ApplicationItemState& state)
     : KindedItem(NotationApplicationItem, &ApplicationTable(), state) {}
 
 NotationItem* MakeApplicationItem(NotationItem* parent, int16_t code) {
-    if (parent == nullptr)
-        parent = MakeRootItem();
-    auto* item = NewItem<ApplicationItem>(parent, code);
-    return item;
+    return ApplicationItem::Make({}, code, parent != nullptr ? parent : MakeRootItem());
 }
 
 int16_t ApplicationItem::InvokeToolbarHosts(int16_t code1, int16_t code2, int16_t code3,

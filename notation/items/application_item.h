@@ -27,7 +27,6 @@ struct ApplicationItemState {
 
 class ApplicationItem : public KindedItem<ApplicationItem, ApplicationItemState> {
 public:
-    ApplicationItem(NotationItem* parent, int16_t code);
     explicit ApplicationItem(const ApplicationItemState&);
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;

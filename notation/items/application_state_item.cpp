@@ -131,21 +131,11 @@ int16_t InvertedSwitch(uint8_t& field, int16_t operation, NotationItem* item, No
 
 } // namespace
 
-ApplicationStateItem::ApplicationStateItem(NotationItem* parent, int16_t code)
-    : ApplicationStateItem(ApplicationStateItemState{}) {
-    SetCode(code);
-    if (parent != nullptr)
-        SetParent(parent);
-}
-
 ApplicationStateItem::ApplicationStateItem(const ApplicationStateItemState& state)
     : KindedItem(NotationApplicationStateItem, &StateTable(), state) {}
 
 NotationItem* MakeApplicationStateItem(NotationItem* parent, int16_t code) {
-    if (parent == nullptr)
-        parent = MakeRootItem();
-    auto* item = NewItem<ApplicationStateItem>(parent, code);
-    return item;
+    return ApplicationStateItem::Make({}, code, parent != nullptr ? parent : MakeRootItem());
 }
 
 int16_t ApplicationStateItem::InvokeCurrentName(int16_t code1, int16_t code2, NotationCallRecord& record,

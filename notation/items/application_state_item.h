@@ -21,7 +21,6 @@ struct ApplicationStateItemState {
 
 class ApplicationStateItem : public KindedItem<ApplicationStateItem, ApplicationStateItemState> {
 public:
-    ApplicationStateItem(NotationItem* parent, int16_t code);
     explicit ApplicationStateItem(const ApplicationStateItemState&);
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
