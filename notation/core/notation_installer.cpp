@@ -1,9 +1,7 @@
 #include "notation/core/notation_installer.h"
 
-#include "notation/core/notation_item.h"
 #include "notation/items/notation_items.h"
 
 void InstallNotation() {
     RegisterNotationItems();
-    InstallNotationObjectOperations();
 }

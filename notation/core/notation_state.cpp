@@ -1,6 +1,7 @@
 #include "notation/core/notation_state.h"
 
 #include "notation/core/notation_installer.h"
+#include "notation/core/notation_item.h"
 #include "shell/app/platform_startup.h"
 
 NotationState& Notation() {
@@ -22,5 +23,6 @@ void LoadNotationSeparators() {
 
 void StartNotation() {
     LoadNotationSeparators();
+    InstallNotationObjectOperations();
     InstallNotation();
 }

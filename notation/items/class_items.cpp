@@ -24,7 +24,6 @@
 #include "notation/items/class_groups.h"
 #include "notation/items/data_file_items.h"
 #include "notation/items/library_item.h"
-#include "notation/items/toolbar_class_items.h"
 #include "notation/items/variable_groups.h"
 #include "notation/items/variable_items.h"
 
@@ -185,8 +184,10 @@ NotationItem* ClassItem::MakeChild(const ItemAddress& caller, int16_t code) {
     }
     if (code == PropertyTypedClass)
         return MakeTypedClassItem(caller, m_library, m_class, m_classType, this, code);
-    if (code == ClassChildToolbar)
-        return MakeToolbarClassItem(caller, m_library, m_class, m_classType, this, code);
+    // The toolbar of a class and the other children of the upper
+    // subsystems' kinds.
+    if (ClassChildMaker maker = ItemKinds().ClassChild(code))
+        return maker(caller, m_library, m_class, m_classType, this, code);
     return NotationItem::MakeChild(caller, code);
 }
 

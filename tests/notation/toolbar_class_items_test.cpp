@@ -8,7 +8,7 @@
 #include "library/store/library.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
-#include "notation/items/toolbar_class_items.h"
+#include "windows/items/toolbar_class_items.h"
 #include "windows/toolbar_item.h"
 
 namespace {

@@ -112,3 +112,6 @@ NotationItem* MakeToolbarClassItem(const ItemAddress& caller, Library* library, 
 // of a new toolbar class item.
 NotationItem* MakeToolbarClassButtonItem(const ItemAddress& caller, Library* library, int32_t classItem,
                                          int32_t classType, int16_t n, NotationItem* parent, int16_t code);
+
+// Registers the toolbar of a class (child 230 of a class item).
+void RegisterToolbarClassItems();

@@ -1,4 +1,4 @@
-#include "notation/items/toolbar_class_items.h"
+#include "windows/items/toolbar_class_items.h"
 
 #include <algorithm>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/item_kinds.h"
 #include "notation/core/member_groups.h"
 #include "notation/core/notation_token.h"
 #include "notation/core/property_rows.h"
@@ -637,4 +638,8 @@ int16_t ToolbarClassButtonItem::InvokeProperty(int16_t code1, int16_t code2, int
             m_number = static_cast<int16_t>(n);
     }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+void RegisterToolbarClassItems() {
+    ItemKinds().RegisterClassChild(ClassChildToolbar, MakeToolbarClassItem);
 }
