@@ -8,10 +8,17 @@
 // same kind and the same state by the state's own operator==, which names
 // what makes two items stand for the same object).
 //
-// An item is declared as
-//     struct LibraryItemState { Library* m_library; bool operator==(...) const = default; };
-//     class LibraryItem : public KindedItem<LibraryItem, LibraryItemState> { ... };
-// with a constructor from its state; its members are the state's fields.
+// A kind is written in three parts (the library item is the model):
+//   - its state and class:
+//       struct LibraryItemState { Library* m_library; bool operator==(...) const = default; };
+//       class LibraryItem : public KindedItem<LibraryItem, LibraryItemState> { ... };
+//     with a constructor from its state; its members are the state's fields,
+//     and Make gives a new item of a state under a parent;
+//   - its properties as rows (notation/core/property_rows.h), which its
+//     InvokeProperty asks after what the kind answers as a whole (the item
+//     itself, its type, its groups) and before the base;
+//   - a registration function of its folder that registers its makers with
+//     the registry of item kinds (notation/core/item_kinds.h).
 #pragma once
 
 #include <cstdint>
