@@ -33,6 +33,7 @@ class Library;
 class ValueCell;
 class VariableReference;
 struct ItemAddress;
+template <class Item> class PropertyRows;
 
 // Item kinds.
 constexpr int32_t NotationPlainItem = 0;
@@ -280,6 +281,9 @@ public:
     bool m_chainLevel = false;
 
 private:
+    struct OpenReference;
+    static const PropertyRows<OpenReference>& Rows();
+
     Library* m_library;
     uint32_t m_word1;
     uint32_t m_word2;
