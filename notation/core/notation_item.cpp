@@ -158,6 +158,20 @@ NotationItem* NotationItem::Root() {
     return item;
 }
 
+int16_t AnswerByParentOfCopy(NotationItem* copy, int16_t code, NotationCallRecord& record,
+                             ValueCell& result) {
+    int16_t answer = 0;
+    if (NotationItem* parent = copy->Parent()) {
+        NotationItem* head = record.head;
+        answer = parent->InvokeWithRecord(code, 0, 0, record, result);
+        record.head = head;
+    } else {
+        result.SetObject(nullptr, true);
+    }
+    delete copy;
+    return answer;
+}
+
 void DeleteChainUpTo(NotationItem* stop, NotationItem* first) {
     NotationItem* item = first;
     while (item != nullptr && item != stop) {

@@ -312,6 +312,10 @@ bool WritesNameAsText(const NotationItem& item);
 void DeleteChainUpTo(NotationItem* stop, NotationItem* first);
 // True when the chain from the item holds no kinded item.
 bool IsChainEnd(const NotationItem* item);
+// Answers code on the parent of a new copy of an item's chain, as the owners
+// of an item (its method, class, library) are answered, then deletes the
+// copy; a copy without parent answers none.
+int16_t AnswerByParentOfCopy(NotationItem* copy, int16_t code, NotationCallRecord& record, ValueCell& result);
 // A new plain item (out of memory is fatal).
 NotationItem* MakePlainItem(int16_t code, NotationItem* parent = nullptr);
 

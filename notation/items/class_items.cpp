@@ -401,16 +401,7 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
             result.SetObject(fresh, true);
             return 0;
         }
-        int16_t answer = 0;
-        if (NotationItem* parent = fresh->Parent()) {
-            NotationItem* head = record.head;
-            answer = parent->InvokeWithRecord(code1, 0, 0, record, result);
-            record.head = head;
-        } else {
-            result.SetObject(nullptr, true);
-        }
-        delete fresh;
-        return answer;
+        return AnswerByParentOfCopy(fresh, code1, record, result);
     }
     if (IsTypeQuestion(code1) && code2 == 0) {
         DescribeDataTypeAttribute(code1, TypeObject, NotationClassItem, 0, result);

@@ -231,15 +231,7 @@ int16_t MethodItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, 
             result.SetObject(made, true);
             return 0;
         }
-        NotationItem* head = record.head;
-        int16_t answer = 0;
-        if (NotationItem* parent = made->Parent())
-            answer = parent->InvokeWithRecord(p, 0, 0, record, result);
-        else
-            result.SetObject(nullptr, true);
-        record.head = head;
-        delete made;
-        return answer;
+        return AnswerByParentOfCopy(made, p, record, result);
     }
     if (IsTypeQuestion(p) && c == 0) {
         DescribeDataTypeAttribute(p, TypeObject, NotationMethodItem, 0, result);
