@@ -48,8 +48,6 @@ public:
         return Identity == ItemIdentity::State || NotationItem::Equals(caller, other);
     }
 
-    const State& ItemState() const { return *this; }
-
     // A new item of the state with its code, under the parent (none for
     // null); out of memory is fatal.
     static Derived* Make(const State& state, int16_t code, NotationItem* parent) {
