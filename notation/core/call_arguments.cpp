@@ -163,6 +163,14 @@ bool EvaluateCallArgumentAsReferenceRecord(NotationItem*, int32_t n, NotationCal
     return true;
 }
 
+bool IsTypeQuestion(int16_t code) {
+    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
+}
+
+void SetTextResult(ValueCell& result, const CountedString& text) {
+    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+}
+
 void DescribeDataTypeAttribute(int32_t attribute, int32_t type, int32_t subtype, int32_t length,
                                ValueCell& result) {
     switch (attribute) {

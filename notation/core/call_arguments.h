@@ -41,6 +41,11 @@ bool EvaluateCallArgumentAsReferenceRecord(NotationItem* item, int32_t n, Notati
 // their equivalents 441, 600, 601 and 630 to 632.
 void DescribeDataTypeAttribute(int32_t attribute, int32_t type, int32_t subtype, int32_t length,
                                ValueCell& result);
+// Whether a code asks for the type, subtype or length (4, 5, 6) of what a
+// property gives.
+bool IsTypeQuestion(int16_t code);
+// A character result of the text.
+void SetTextResult(ValueCell& result, const CountedString& text);
 // A subtype given by a method back to the stored subtype.
 uint16_t ParseSubtypeConstant(int32_t type, ValueCell& value);
 

@@ -158,6 +158,20 @@ NotationItem* NotationItem::Root() {
     return item;
 }
 
+int16_t AnswerByParentOfCopy(NotationItem* copy, int16_t code, NotationCallRecord& record,
+                             ValueCell& result) {
+    int16_t answer = 0;
+    if (NotationItem* parent = copy->Parent()) {
+        NotationItem* head = record.head;
+        answer = parent->InvokeWithRecord(code, 0, 0, record, result);
+        record.head = head;
+    } else {
+        result.SetObject(nullptr, true);
+    }
+    delete copy;
+    return answer;
+}
+
 void DeleteChainUpTo(NotationItem* stop, NotationItem* first) {
     NotationItem* item = first;
     while (item != nullptr && item != stop) {
@@ -171,6 +185,14 @@ void DeleteChainUpTo(NotationItem* stop, NotationItem* first) {
 void NotationItem::CopyFlagsTo(NotationItem& copy) const {
     copy.m_hidden = m_hidden;
     copy.m_textByProperty25 = m_textByProperty25;
+}
+
+bool NotationItem::WriteMemberNumber(const ItemAddress& caller, int32_t room, uint8_t* buffer,
+                                     int32_t& position, uint32_t number) {
+    if (Code() != 0)
+        return NotationItem::WriteToken(caller, room, buffer, position);
+    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber, number, m_hidden,
+                                    m_textByProperty25);
 }
 
 NotationItem* NotationItem::Clone() const {
@@ -345,10 +367,6 @@ int16_t NotationItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
 
 namespace {
 
-void SetText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-}
-
 void SetNullObject(ValueCell& result) {
     result.SetObject(nullptr, true);
 }
@@ -408,7 +426,7 @@ int16_t NotationItem::AnswerBase(int16_t c, int16_t a, int16_t h, NotationCallRe
         CountedText<255> name;
         if (a != 0)
             GetPropertyName(a, name);
-        SetText(result, name);
+        SetTextResult(result, name);
         Notation().genericNameFlag = 1;
         return 0;
     }
@@ -416,7 +434,7 @@ int16_t NotationItem::AnswerBase(int16_t c, int16_t a, int16_t h, NotationCallRe
         CountedText<255> text;
         if (a != 0)
             GetPropertyDescriptionText(a, text);
-        SetText(result, text);
+        SetTextResult(result, text);
         return 0;
     }
     case PropertyPath: {

@@ -21,8 +21,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/memory/allocation.h"
+#include "core/memory/fatal_error.h"
 #include "core/memory/live_objects.h"
 #include "notation/core/notation_errors.h"
 
@@ -31,6 +33,7 @@ class Library;
 class ValueCell;
 class VariableReference;
 struct ItemAddress;
+template <class Item> class PropertyRows;
 
 // Item kinds.
 constexpr int32_t NotationPlainItem = 0;
@@ -233,6 +236,10 @@ public:
 
 protected:
     void CopyFlagsTo(NotationItem& copy) const;
+    // The token element of an item that stands for member number n of its
+    // group; an item that carries a code is written as the base writes it.
+    bool WriteMemberNumber(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position,
+                           uint32_t number);
     // The path text without conversion.
     void FormatPathText(const ItemAddress& caller, ValueCell& result, uint8_t flag, bool includeHidden,
                         bool clear);
@@ -274,12 +281,23 @@ public:
     bool m_chainLevel = false;
 
 private:
+    struct OpenReference;
+    static const PropertyRows<OpenReference>& Rows();
+
     Library* m_library;
     uint32_t m_word1;
     uint32_t m_word2;
     int32_t m_group;
     int16_t m_field;
 };
+
+// A new item of a class (out of memory is fatal).
+template <class Item, class... Arguments> Item* NewItem(Arguments&&... arguments) {
+    auto* item = new Item(std::forward<Arguments>(arguments)...);
+    if (item == nullptr)
+        FatalOutOfMemory();
+    return item;
+}
 
 // The item an object value holds, or null (an object holding none, or a
 // value of another type).
@@ -294,6 +312,10 @@ bool WritesNameAsText(const NotationItem& item);
 void DeleteChainUpTo(NotationItem* stop, NotationItem* first);
 // True when the chain from the item holds no kinded item.
 bool IsChainEnd(const NotationItem* item);
+// Answers code on the parent of a new copy of an item's chain, as the owners
+// of an item (its method, class, library) are answered, then deletes the
+// copy; a copy without parent answers none.
+int16_t AnswerByParentOfCopy(NotationItem* copy, int16_t code, NotationCallRecord& record, ValueCell& result);
 // A new plain item (out of memory is fatal).
 NotationItem* MakePlainItem(int16_t code, NotationItem* parent = nullptr);
 

@@ -85,15 +85,8 @@ bool HeldValueItem::WriteHeld(uint8_t element, int32_t room, uint8_t* buffer, in
 // Pending names
 
 PendingNameItem::PendingNameItem(const uint8_t* text, int32_t length, LiveObjectId* outId)
-    : HeldValueItem(NotationPendingNameItem, FullPropertyTable(), outId) {
+    : HeldTextItem(NotationPendingNameItem, FullPropertyTable(), outId) {
     m_value.SetData(TypeCharacter, text, length, 0);
-}
-
-NotationItem* PendingNameItem::Clone() const {
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    HeldBytes(bytes, length);
-    return Finish(new PendingNameItem(bytes, length));
 }
 
 int16_t PendingNameItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
@@ -223,15 +216,8 @@ bool NumberItem::WriteToken(const ItemAddress&, int32_t room, uint8_t* buffer, i
 // Built names
 
 CalculatedNameItem::CalculatedNameItem(const uint8_t* text, int32_t length, LiveObjectId* outId)
-    : HeldValueItem(NotationCalculatedNameItem, FullPropertyTable(), outId) {
+    : HeldTextItem(NotationCalculatedNameItem, FullPropertyTable(), outId) {
     m_value.SetData(TypeCharacter, text, length, 0);
-}
-
-NotationItem* CalculatedNameItem::Clone() const {
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    HeldBytes(bytes, length);
-    return Finish(new CalculatedNameItem(bytes, length));
 }
 
 void CalculatedNameItem::PathText(const ItemAddress& caller, ValueCell& result) const {
@@ -388,15 +374,8 @@ bool CalculatedNameItem::WriteToken(const ItemAddress&, int32_t room, uint8_t* b
 // Argument lists
 
 CallArgumentsItem::CallArgumentsItem(const uint8_t* list, int32_t length, LiveObjectId* outId)
-    : HeldValueItem(NotationCallArgumentsItem, FullPropertyTable(), outId) {
+    : HeldTextItem(NotationCallArgumentsItem, FullPropertyTable(), outId) {
     m_value.SetData(TypeCharacter, list, length, 0);
-}
-
-NotationItem* CallArgumentsItem::Clone() const {
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    HeldBytes(bytes, length);
-    return Finish(new CallArgumentsItem(bytes, length));
 }
 
 int16_t CallArgumentsItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,

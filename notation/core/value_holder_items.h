@@ -32,11 +32,25 @@ protected:
     mutable FullValueCell m_value;
 };
 
+// A held item whose data is text: its copy is a new item of its kind holding
+// the same bytes.
+template <class Derived> class HeldTextItem : public HeldValueItem {
+public:
+    NotationItem* Clone() const override {
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        HeldBytes(bytes, length);
+        return Finish(new Derived(bytes, length));
+    }
+
+protected:
+    using HeldValueItem::HeldValueItem;
+};
+
 // A name not found yet.
-class PendingNameItem : public HeldValueItem {
+class PendingNameItem : public HeldTextItem<PendingNameItem> {
 public:
     PendingNameItem(const uint8_t* text, int32_t length, LiveObjectId* outId = nullptr);
-    NotationItem* Clone() const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     bool IsResolvable(int32_t) const override { return false; }
@@ -69,10 +83,9 @@ private:
 // A name built at run time: plain characters, and for each bracket byte 1,
 // the quote text when the calculation was quoted, the stored calculation,
 // then ']'.
-class CalculatedNameItem : public HeldValueItem {
+class CalculatedNameItem : public HeldTextItem<CalculatedNameItem> {
 public:
     CalculatedNameItem(const uint8_t* text, int32_t length, LiveObjectId* outId = nullptr);
-    NotationItem* Clone() const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     void GetValue(const ItemAddress& caller, ValueCell& result, bool& separatorWanted, bool& quoteCheckWanted,
@@ -86,10 +99,9 @@ public:
 };
 
 // An argument list: a compound parameter of item-list kind 9.
-class CallArgumentsItem : public HeldValueItem {
+class CallArgumentsItem : public HeldTextItem<CallArgumentsItem> {
 public:
     CallArgumentsItem(const uint8_t* list, int32_t length, LiveObjectId* outId = nullptr);
-    NotationItem* Clone() const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     void GetValue(const ItemAddress& caller, ValueCell& result, bool& separatorWanted, bool& quoteCheckWanted,

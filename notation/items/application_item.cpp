@@ -12,6 +12,7 @@
 #include "method/application_error.h"
 #include "method/text/calculation_words.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/item_kinds.h"
 #include "notation/core/notation_state.h"
 #include "notation/items/root_item.h"
 #include "shell/events/event_hooks.h"
@@ -148,28 +149,11 @@ void SetText(ValueCell& result, const std::string& text) {
 
 } // namespace
 
-ApplicationItem::ApplicationItem(NotationItem* parent, int16_t code)
-    : NotationItem(NotationApplicationItem, parent, code, &ApplicationTable()) {}
-
-NotationItem* ApplicationItem::Clone() const {
-    auto* copy = new ApplicationItem(nullptr, Code());
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool ApplicationItem::Equals(const VariableReference*, const NotationItem* other) const {
-    return other != nullptr && other->Kind() == Kind();
-}
+ApplicationItem::ApplicationItem(const ApplicationItemState& state)
+    : KindedItem(NotationApplicationItem, &ApplicationTable(), state) {}
 
 NotationItem* MakeApplicationItem(NotationItem* parent, int16_t code) {
-    if (parent == nullptr)
-        parent = MakeRootItem();
-    auto* item = new ApplicationItem(parent, code);
-    if (item == nullptr)
-        FatalOutOfMemory();
-    return item;
+    return ApplicationItem::Make({}, code, parent != nullptr ? parent : MakeRootItem());
 }
 
 int16_t ApplicationItem::InvokeToolbarHosts(int16_t code1, int16_t code2, int16_t code3,
@@ -384,4 +368,10 @@ int16_t ApplicationItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
         *flag = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
     result.SetInteger(1);
     return 0;
+}
+
+void RegisterApplicationItem() {
+    ItemKinds().RegisterMember(
+        RootMemberApplication,
+        [](const ItemAddress&, NotationItem* root, int16_t code) { return MakeApplicationItem(root, code); });
 }

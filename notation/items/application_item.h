@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
 
 constexpr int32_t NotationApplicationItem = 2;
 constexpr int16_t RootMemberApplication = 74;
@@ -19,11 +19,15 @@ constexpr int32_t NotationToolbarHostItem = 39;
 // Connecting the event hooks was refused; the text is the hook manager's.
 constexpr int32_t ErrorEventHooksRefused = 8917;
 
-class ApplicationItem : public NotationItem {
+// The item stands for the running program's one set of them: it holds no
+// state, and any two are the same.
+struct ApplicationItemState {
+    bool operator==(const ApplicationItemState&) const = default;
+};
+
+class ApplicationItem : public KindedItem<ApplicationItem, ApplicationItemState> {
 public:
-    ApplicationItem(NotationItem* parent, int16_t code);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
+    explicit ApplicationItem(const ApplicationItemState&);
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
 
@@ -35,3 +39,6 @@ private:
 
 // A new application item; without a parent its parent is a new root item.
 NotationItem* MakeApplicationItem(NotationItem* parent, int16_t code = RootMemberApplication);
+
+// Registers the item as member Application of the root.
+void RegisterApplicationItem();

@@ -19,6 +19,7 @@
 #include "method/text/calculation_words.h"
 #include "method/text/class_names.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/item_kinds.h"
 #include "notation/items/root_item.h"
 #include "platform/gui/window_placement.h"
 
@@ -129,28 +130,11 @@ int16_t InvertedSwitch(uint8_t& field, int16_t operation, NotationItem* item, No
 
 } // namespace
 
-ApplicationStateItem::ApplicationStateItem(NotationItem* parent, int16_t code)
-    : NotationItem(NotationApplicationStateItem, parent, code, &StateTable()) {}
-
-NotationItem* ApplicationStateItem::Clone() const {
-    auto* copy = new ApplicationStateItem(nullptr, Code());
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool ApplicationStateItem::Equals(const VariableReference*, const NotationItem* other) const {
-    return other != nullptr && other->Kind() == Kind();
-}
+ApplicationStateItem::ApplicationStateItem(const ApplicationStateItemState& state)
+    : KindedItem(NotationApplicationStateItem, &StateTable(), state) {}
 
 NotationItem* MakeApplicationStateItem(NotationItem* parent, int16_t code) {
-    if (parent == nullptr)
-        parent = MakeRootItem();
-    auto* item = new ApplicationStateItem(parent, code);
-    if (item == nullptr)
-        FatalOutOfMemory();
-    return item;
+    return ApplicationStateItem::Make({}, code, parent != nullptr ? parent : MakeRootItem());
 }
 
 int16_t ApplicationStateItem::InvokeCurrentName(int16_t code1, int16_t code2, NotationCallRecord& record,
@@ -359,4 +343,11 @@ int16_t ApplicationStateItem::InvokeProperty(int16_t code1, int16_t code2, int16
         break;
     }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+void RegisterApplicationStateItem() {
+    ItemKinds().RegisterMember(RootMemberApplicationState,
+                               [](const ItemAddress&, NotationItem* root, int16_t code) {
+                                   return MakeApplicationStateItem(root, code);
+                               });
 }

@@ -8,16 +8,20 @@
 
 #include <cstdint>
 
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
 
 constexpr int32_t NotationApplicationStateItem = 3;
 constexpr int16_t RootMemberApplicationState = 75;
 
-class ApplicationStateItem : public NotationItem {
+// The item stands for the running program's one set of them: it holds no
+// state, and any two are the same.
+struct ApplicationStateItemState {
+    bool operator==(const ApplicationStateItemState&) const = default;
+};
+
+class ApplicationStateItem : public KindedItem<ApplicationStateItem, ApplicationStateItemState> {
 public:
-    ApplicationStateItem(NotationItem* parent, int16_t code);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
+    explicit ApplicationStateItem(const ApplicationStateItemState&);
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
 
@@ -30,3 +34,6 @@ private:
 // A new application state item; without a parent its parent is a new root
 // item.
 NotationItem* MakeApplicationStateItem(NotationItem* parent, int16_t code = RootMemberApplicationState);
+
+// Registers the item as member ApplicationState of the root.
+void RegisterApplicationStateItem();

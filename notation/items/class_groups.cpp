@@ -72,10 +72,7 @@ protected:
 };
 
 template <typename Item, typename... Arguments> NotationItem* NewMember(Arguments... arguments) {
-    auto* item = new Item(arguments...);
-    if (item == nullptr)
-        FatalOutOfMemory();
-    return item;
+    return NewItem<Item>(arguments...);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,13 +16,14 @@
 #include "library/store/library.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/chain_references.h"
+#include "notation/core/item_kinds.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/class_groups.h"
 #include "notation/items/data_file_items.h"
 #include "notation/items/library_item.h"
-#include "notation/items/toolbar_class_items.h"
 #include "notation/items/variable_groups.h"
 #include "notation/items/variable_items.h"
 
@@ -92,14 +93,6 @@ int32_t TypedKind(int32_t type) {
     }
 }
 
-bool IsTypeQuestion(int16_t code) {
-    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
-
-void SetCountedText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-}
-
 // The class's content row in stored form in a new block; 1109 is fatal.
 int16_t ReadClassContent(Library* library, int32_t item, MemoryBlock*& out) {
     out = nullptr;
@@ -147,27 +140,12 @@ bool HoldsNamedLibrary(const NotationItem* item) {
 // Class items
 
 ClassItem::ClassItem(int32_t classType, Library* library, int32_t classNumber)
-    : NotationItem(NotationClassItem, nullptr, 0, &ClassTable()), m_classType(classType), m_library(library),
-      m_class(classNumber) {}
+    : ClassItem(ClassItemState{classType, library, classNumber}) {}
+
+ClassItem::ClassItem(const ClassItemState& state) : KindedItem(NotationClassItem, &ClassTable(), state) {}
 
 bool ClassItem::IsLive() const {
     return IsLiveClass(m_library, m_class);
-}
-
-NotationItem* ClassItem::Clone() const {
-    auto* copy = new ClassItem(m_classType, m_library, m_class);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool ClassItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != Kind())
-        return false;
-    auto* item = static_cast<const ClassItem*>(other);
-    return item->m_library == m_library && item->m_class == m_class;
 }
 
 NotationItem* ClassGroupItemFor(const ItemAddress& caller, Library* library, int32_t classType) {
@@ -180,9 +158,7 @@ NotationItem* ClassGroupItemFor(const ItemAddress& caller, Library* library, int
 
 NotationItem* MakeClassItem(const ItemAddress& caller, Library* library, int32_t classNumber,
                             int32_t classType, NotationItem* parent, int16_t code) {
-    auto* item = new ClassItem(classType, library, classNumber);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<ClassItem>(classType, library, classNumber);
     item->SetCode(code);
     item->SetParent(parent != nullptr ? parent : ClassGroupItemFor(caller, library, classType));
     return item;
@@ -208,8 +184,10 @@ NotationItem* ClassItem::MakeChild(const ItemAddress& caller, int16_t code) {
     }
     if (code == PropertyTypedClass)
         return MakeTypedClassItem(caller, m_library, m_class, m_classType, this, code);
-    if (code == ClassChildToolbar)
-        return MakeToolbarClassItem(caller, m_library, m_class, m_classType, this, code);
+    // The toolbar of a class and the other children of the upper
+    // subsystems' kinds.
+    if (ClassChildMaker maker = ItemKinds().ClassChild(code))
+        return maker(caller, m_library, m_class, m_classType, this, code);
     return NotationItem::MakeChild(caller, code);
 }
 
@@ -222,14 +200,192 @@ bool ClassItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buf
                                     static_cast<uint32_t>(m_class), m_hidden, m_textByProperty25);
 }
 
+// The rows are asked only of a live class.
+const PropertyRows<ClassItem>& ClassItem::Rows() {
+    using Item = ClassItem;
+    using Call = PropertyCall;
+    static const PropertyRows<ClassItem> rows = {
+        {.number = PropertyName,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             CountedText<255> name;
+             item.m_library->GetItemName(item.m_class, name);
+             SetTextResult(call.result, name);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             CountedText<255> name;
+             EvaluateCallArgumentAsText(&item, 1, call.record, name);
+             if (name.IsEmpty())
+                 return call.Integer(0);
+             ClassLocator locator{item.m_library, item.m_class};
+             return call.Integer(ManageClass(locator, ClassRename, &name, 0, false) == 0 ? 1 : 0);
+         },
+         .flags = RowAssignable},
+        {.number = PropertyDescription,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             CountedText<255> text;
+             item.m_library->GetDescription(item.m_class, text);
+             SetTextResult(call.result, text);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             CountedText<255> text;
+             EvaluateCallArgumentAsText(&item, 1, call.record, text);
+             if (text.IsEmpty())
+                 return call.Integer(0);
+             ClassLocator locator{item.m_library, item.m_class};
+             return call.Integer(ManageClass(locator, ClassDescribe, &text, 0, false) == 0 ? 1 : 0);
+         },
+         .flags = RowAssignable},
+        // Assigning the item itself: another class of the same type becomes
+        // this class's content.
+        {.number = PropertyAssign, .get = [](Item& item, Call& call) { return item.CopyClassFrom(call); }},
+        {.number = PropertyCanAssign, .get = [](Item&, Call& call) { return call.Integer(1); }},
+        {.number = PropertyContainer,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             bool owned = false;
+             NotationItem* container = item.FindContainer(*call.record.caller, owned);
+             call.result.SetObject(container, owned);
+             if (!owned)
+                 call.result.MakeIndependent();
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyIdentText,
+         .get = [](Item& item, Call& call) { return call.Integer(item.m_class); },
+         .flags = RowAvailable},
+        {.number = PropertyClassType,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             call.result.SetConstantOrInteger(FirstClassTypeConstant, LastClassTypeConstant,
+                                              item.m_classType);
+             return 0;
+         }},
+        {.number = PropertyModified,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             item.m_library->GetIndexField(item.m_class, IndexFieldModified, call.result);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             FullValueCell date;
+             EvaluateCallArgument(&item, 1, call.record, date);
+             int16_t error = item.m_library->SaveItem(item.m_class, &date);
+             date.Release();
+             return call.Integer(error == 0 ? 1 : 0);
+         },
+         .flags = RowAssignable | RowTyped,
+         .type = {TypeDateTime, 4, 0}},
+        {.number = PropertyCreated,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             item.m_library->GetIndexField(item.m_class, IndexFieldCreated, call.result);
+             return 0;
+         },
+         .flags = RowTyped,
+         .type = {TypeDateTime, 4, 0}},
+        {.number = PropertyIndexText,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             item.m_library->GetIndexField(item.m_class, IndexFieldText, call.result);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             FullValueCell text;
+             EvaluateCallArgument(&item, 1, call.record, text);
+             item.m_library->SetIndexField(item.m_class, IndexFieldText, text);
+             text.Release();
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowTyped,
+         .type = {TypeCharacter, 0, 255}},
+        {.number = PropertyProtected,
+         .get = [](Item& item, Call& call) { return item.AnswerItemFlag(call); },
+         .set = [](Item& item, Call& call) { return item.AnswerItemFlag(call); },
+         .canAssign = [](Item& item, Call& call) { return item.AnswerItemFlag(call); }},
+        {.number = PropertyAlwaysListed,
+         .get = [](Item& item, Call& call) { return item.AnswerItemFlag(call); },
+         .set = [](Item& item, Call& call) { return item.AnswerItemFlag(call); },
+         .canAssign = [](Item& item, Call& call) { return item.AnswerItemFlag(call); }},
+        {.number = PropertyContent,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             MemoryBlock* block = nullptr;
+             if (ReadClassContent(item.m_library, item.m_class, block) == 0)
+                 call.result.AdoptBlock(TypeBinary, block, true, 0);
+             else
+                 call.result.SetData(TypeBinary, nullptr, 0, 0);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.m_classType < 1 || item.m_classType > LastClassType)
+                 return call.Integer(0);
+             FullValueCell argument;
+             EvaluateCallArgument(&item, 1, call.record, argument);
+             MemoryBlock* block = argument.Type() == TypeBinary ? argument.TakeBinaryBlock(true) : nullptr;
+             argument.Release();
+             ClassLocator locator{item.m_library, item.m_class};
+             bool taken =
+                 block != nullptr && IsWholeContentBlock(*block) && ImportClassData(locator, block) == 0;
+             delete block;
+             return call.Integer(taken ? 1 : 0);
+         },
+         .flags = RowAssignable | RowTyped,
+         .type = {TypeBinary, 0, 0}},
+        {.number = PropertyContentSize,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             item.m_library->GetIndexField(item.m_class, IndexFieldSize, call.result);
+             return 0;
+         }},
+    };
+    return rows;
+}
+
+PropertyAnswer ClassItem::CopyClassFrom(PropertyCall& call) {
+    FullValueCell argument;
+    EvaluateCallArgument(this, 1, call.record, argument);
+    NotationItem* held = HeldItem(argument);
+    auto* other =
+        held != nullptr && held->Kind() == NotationClassItem ? static_cast<ClassItem*>(held) : nullptr;
+    if (other == nullptr || !other->IsLive() || other->m_classType != m_classType) {
+        argument.Release();
+        return call.Integer(0);
+    }
+    ClassLocator source{other->m_library, other->m_class};
+    argument.Release();
+    if (source.library == m_library && source.item == m_class)
+        return call.Integer(1);
+    MemoryBlock* block = nullptr;
+    if (ReadClassContent(source.library, source.item, block) != 0)
+        return call.Integer(0);
+    ClassLocator locator{m_library, m_class};
+    int16_t error = IsWholeContentBlock(*block) ? ImportClassData(locator, block) : 1;
+    delete block;
+    return call.Integer(error == 0 ? 1 : 0);
+}
+
+// The protected and always-listed flags. A protected class stays protected:
+// notation can set the bit, never clear it.
+PropertyAnswer ClassItem::AnswerItemFlag(PropertyCall& call) {
+    uint32_t flags = m_library->GetItemFlags(m_class);
+    bool protectedClass = (flags & ItemFlagProtected) != 0;
+    uint32_t bit = call.code1 == PropertyProtected ? ItemFlagProtected : ItemFlagAlwaysListed;
+    if (call.code2 == 0)
+        return call.Integer((flags & bit) != 0 ? 1 : 0);
+    if (call.code2 == PropertyCanAssign)
+        return call.Integer(protectedClass ? 0 : 1);
+    if (protectedClass)
+        return call.Integer(0);
+    bool on = EvaluateCallArgumentAsInteger(this, 1, call.record) != 0;
+    if (call.code1 == PropertyProtected && !on)
+        return call.Integer(0);
+    m_library->SetItemFlags(m_class, on ? flags | bit : flags & ~bit);
+    return call.Integer(1);
+}
+
 int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                                   ValueCell& result) {
     const ItemAddress& caller = *record.caller;
     bool live = IsLive();
-    auto integer = [&result](int32_t value) {
-        result.SetInteger(value);
-        return int16_t{0};
-    };
     auto base = [&]() { return NotationItem::InvokeProperty(code1, code2, code3, record, result); };
 
     if (code2 == 0 && (code1 == 0 || code1 == 18 || code1 == 19 || code1 == PropertyNewItem || code1 == 21 ||
@@ -245,16 +401,7 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
             result.SetObject(fresh, true);
             return 0;
         }
-        int16_t answer = 0;
-        if (NotationItem* parent = fresh->Parent()) {
-            NotationItem* head = record.head;
-            answer = parent->InvokeWithRecord(code1, 0, 0, record, result);
-            record.head = head;
-        } else {
-            result.SetObject(nullptr, true);
-        }
-        delete fresh;
-        return answer;
+        return AnswerByParentOfCopy(fresh, code1, record, result);
     }
     if (IsTypeQuestion(code1) && code2 == 0) {
         DescribeDataTypeAttribute(code1, TypeObject, NotationClassItem, 0, result);
@@ -293,194 +440,8 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
         return AnswerClassMethods(this, m_library, m_class, m_classType, code1, code2, code3, record, result);
     if (code1 == ClassGroupObjects && m_classType == ClassTypeSearch)
         return AnswerSearchClassLines(this, m_library, m_class, code1, code2, code3, record, result);
-    if (code3 != 0)
-        return base();
-    ClassLocator locator{m_library, m_class};
-    switch (code1) {
-    case PropertyName:
-        if (code2 == 0 && Code() == 0) {
-            CountedText<255> name;
-            m_library->GetItemName(m_class, name);
-            SetCountedText(result, name);
-            return 0;
-        }
-        if (code2 == PropertyAssign) {
-            CountedText<255> name;
-            EvaluateCallArgumentAsText(this, 1, record, name);
-            if (name.IsEmpty())
-                return integer(0);
-            return integer(ManageClass(locator, ClassRename, &name, 0, false) == 0 ? 1 : 0);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyDescription:
-        if (code2 == 0 && Code() == 0) {
-            CountedText<255> text;
-            m_library->GetDescription(m_class, text);
-            SetCountedText(result, text);
-            return 0;
-        }
-        if (code2 == PropertyAssign) {
-            CountedText<255> text;
-            EvaluateCallArgumentAsText(this, 1, record, text);
-            if (text.IsEmpty())
-                return integer(0);
-            return integer(ManageClass(locator, ClassDescribe, &text, 0, false) == 0 ? 1 : 0);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyAssign:
-        if (code2 == 0) {
-            FullValueCell argument;
-            EvaluateCallArgument(this, 1, record, argument);
-            NotationItem* held = HeldItem(argument);
-            auto* other = held != nullptr && held->Kind() == NotationClassItem ? static_cast<ClassItem*>(held)
-                                                                               : nullptr;
-            if (other == nullptr || !other->IsLive() || other->m_classType != m_classType) {
-                argument.Release();
-                return integer(0);
-            }
-            ClassLocator source{other->m_library, other->m_class};
-            argument.Release();
-            if (source.library == m_library && source.item == m_class)
-                return integer(1);
-            MemoryBlock* block = nullptr;
-            if (ReadClassContent(source.library, source.item, block) != 0)
-                return integer(0);
-            int16_t error = IsWholeContentBlock(*block) ? ImportClassData(locator, block) : 1;
-            delete block;
-            return integer(error == 0 ? 1 : 0);
-        }
-        break;
-    case PropertyCanAssign:
-        if (code2 == 0)
-            return integer(1);
-        break;
-    case PropertyContainer:
-        if (code2 == 0) {
-            bool owned = false;
-            NotationItem* container = FindContainer(caller, owned);
-            result.SetObject(container, owned);
-            if (!owned)
-                result.MakeIndependent();
-            return 0;
-        }
-        if (code2 == PropertyAvailable)
-            return integer(1);
-        break;
-    case PropertyIdentText:
-        if (code2 == 0)
-            return integer(m_class);
-        if (code2 == PropertyAvailable)
-            return integer(1);
-        break;
-    case PropertyClassType:
-        if (code2 == 0) {
-            result.SetConstantOrInteger(FirstClassTypeConstant, LastClassTypeConstant, m_classType);
-            return 0;
-        }
-        break;
-    case PropertyModified:
-    case PropertyCreated:
-        if (code2 == 0) {
-            m_library->GetIndexField(
-                m_class, code1 == PropertyModified ? IndexFieldModified : IndexFieldCreated, result);
-            return 0;
-        }
-        if (IsTypeQuestion(code2)) {
-            DescribeDataTypeAttribute(code2, TypeDateTime, 4, 0, result);
-            return 0;
-        }
-        if (code1 == PropertyModified && code2 == PropertyAssign) {
-            FullValueCell date;
-            EvaluateCallArgument(this, 1, record, date);
-            int16_t error = m_library->SaveItem(m_class, &date);
-            date.Release();
-            return integer(error == 0 ? 1 : 0);
-        }
-        if (code1 == PropertyModified && code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyIndexText:
-        if (code2 == 0) {
-            m_library->GetIndexField(m_class, IndexFieldText, result);
-            return 0;
-        }
-        if (IsTypeQuestion(code2)) {
-            DescribeDataTypeAttribute(code2, TypeCharacter, 0, 255, result);
-            return 0;
-        }
-        if (code2 == PropertyAssign) {
-            FullValueCell text;
-            EvaluateCallArgument(this, 1, record, text);
-            m_library->SetIndexField(m_class, IndexFieldText, text);
-            text.Release();
-            return integer(1);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyProtected:
-    case PropertyAlwaysListed: {
-        uint32_t flags = m_library->GetItemFlags(m_class);
-        bool protectedClass = (flags & ItemFlagProtected) != 0;
-        uint32_t bit = code1 == PropertyProtected ? ItemFlagProtected : ItemFlagAlwaysListed;
-        if (code2 == 0)
-            return integer((flags & bit) != 0 ? 1 : 0);
-        if (code2 == PropertyCanAssign)
-            return integer(protectedClass ? 0 : 1);
-        if (code2 == PropertyAssign) {
-            // A protected class stays protected: notation can set the bit,
-            // never clear it.
-            if (protectedClass)
-                return integer(0);
-            bool on = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
-            if (code1 == PropertyProtected && !on)
-                return integer(0);
-            m_library->SetItemFlags(m_class, on ? flags | bit : flags & ~bit);
-            return integer(1);
-        }
-        break;
-    }
-    case PropertyContent:
-        if (code2 == 0) {
-            MemoryBlock* block = nullptr;
-            if (ReadClassContent(m_library, m_class, block) == 0)
-                result.AdoptBlock(TypeBinary, block, true, 0);
-            else
-                result.SetData(TypeBinary, nullptr, 0, 0);
-            return 0;
-        }
-        if (IsTypeQuestion(code2)) {
-            DescribeDataTypeAttribute(code2, TypeBinary, 0, 0, result);
-            return 0;
-        }
-        if (code2 == PropertyAssign) {
-            if (m_classType < 1 || m_classType > LastClassType)
-                return integer(0);
-            FullValueCell argument;
-            EvaluateCallArgument(this, 1, record, argument);
-            MemoryBlock* block = argument.Type() == TypeBinary ? argument.TakeBinaryBlock(true) : nullptr;
-            argument.Release();
-            bool taken =
-                block != nullptr && IsWholeContentBlock(*block) && ImportClassData(locator, block) == 0;
-            delete block;
-            return integer(taken ? 1 : 0);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyContentSize:
-        if (code2 == 0) {
-            m_library->GetIndexField(m_class, IndexFieldSize, result);
-            return 0;
-        }
-        break;
-    default:
-        break;
-    }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result))
+        return *answer;
     return base();
 }
 
@@ -488,34 +449,18 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
 // Typed class items
 
 TypedClassItem::TypedClassItem(int32_t type, Library* library, int32_t classNumber)
-    : NotationItem(TypedKind(type), nullptr, 0, TypedTable(type)), m_type(type), m_library(library),
-      m_class(classNumber) {}
+    : TypedClassItem(TypedClassItemState{type, library, classNumber}) {}
+
+TypedClassItem::TypedClassItem(const TypedClassItemState& state)
+    : KindedItem(TypedKind(state.m_type), TypedTable(state.m_type), state) {}
 
 bool TypedClassItem::IsLive() const {
     return IsLiveClass(m_library, m_class);
 }
 
-NotationItem* TypedClassItem::Clone() const {
-    auto* copy = new TypedClassItem(m_type, m_library, m_class);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool TypedClassItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != Kind())
-        return false;
-    auto* item = static_cast<const TypedClassItem*>(other);
-    return item->m_library == m_library && item->m_class == m_class;
-}
-
 NotationItem* MakeTypedClassItem(const ItemAddress& caller, Library* library, int32_t classNumber,
                                  int32_t type, NotationItem* parent, int16_t code) {
-    auto* item = new TypedClassItem(type, library, classNumber);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<TypedClassItem>(type, library, classNumber);
     item->SetCode(code == 0 ? PropertyTypedClass : code);
     item->SetParent(parent != nullptr ? parent
                                       : MakeClassItem(caller, library, classNumber, type, nullptr, 0));
@@ -588,4 +533,23 @@ NotationItem* MakeVariableGroupOwner(const ItemAddress& address, int32_t group) 
         return MakeClassItem(address, owner.library, owner.item, ClassTypeFile, nullptr, 0);
     }
     return nullptr;
+}
+
+void RegisterClassItems() {
+    ItemKinds().RegisterMember(
+        PropertyCallersClass, [](const ItemAddress& caller, NotationItem* root, int16_t code) {
+            VariableReference running;
+            running.Init();
+            running.SetAddress(caller);
+            Library* library = nullptr;
+            int32_t item = 0;
+            running.GetLibraryItem(library, item);
+            int32_t type = 0;
+            if (library != nullptr && item != 0 && OpenLibraries::IsOpenLibrary(library))
+                library->GetItemType(item, type);
+            return MakeClassItem(caller, library, item, type, root, code);
+        });
+    VariableOwners().classItem = [](Library* library, int32_t item, int32_t classType) {
+        return MakeClassItem(ItemAddress{}, library, item, classType, nullptr, 0);
+    };
 }

@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class Library;
 
@@ -26,11 +27,21 @@ constexpr int32_t NotationTypedFileClassItem = 15;
 constexpr int16_t PropertyCallersClass = 63;
 constexpr int16_t PropertyTypedClass = 150;
 
-class ClassItem : public NotationItem {
+// A class by library and item number; its type is kept for the class groups
+// but does not make two items of one class differ.
+struct ClassItemState {
+    int32_t m_classType;
+    Library* m_library;
+    int32_t m_class;
+    bool operator==(const ClassItemState& other) const {
+        return m_library == other.m_library && m_class == other.m_class;
+    }
+};
+
+class ClassItem : public KindedItem<ClassItem, ClassItemState> {
 public:
+    explicit ClassItem(const ClassItemState& state);
     ClassItem(int32_t classType, Library* library, int32_t classNumber);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     NotationItem* MakeChild(const ItemAddress& caller, int16_t code) override;
@@ -47,16 +58,24 @@ public:
     NotationItem* FindContainer(const ItemAddress& caller, bool& owned);
 
 private:
-    int32_t m_classType;
-    Library* m_library;
-    int32_t m_class;
+    static const PropertyRows<ClassItem>& Rows();
+    PropertyAnswer CopyClassFrom(PropertyCall& call);
+    PropertyAnswer AnswerItemFlag(PropertyCall& call);
 };
 
-class TypedClassItem : public NotationItem {
+struct TypedClassItemState {
+    int32_t m_type;
+    Library* m_library;
+    int32_t m_class;
+    bool operator==(const TypedClassItemState& other) const {
+        return m_library == other.m_library && m_class == other.m_class;
+    }
+};
+
+class TypedClassItem : public KindedItem<TypedClassItem, TypedClassItemState> {
 public:
+    explicit TypedClassItem(const TypedClassItemState& state);
     TypedClassItem(int32_t type, Library* library, int32_t classNumber);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
 
@@ -64,11 +83,6 @@ public:
     Library* GetLibrary() const { return m_library; }
     int32_t ClassNumber() const { return m_class; }
     bool IsLive() const;
-
-private:
-    int32_t m_type;
-    Library* m_library;
-    int32_t m_class;
 };
 
 // A new class item; without a parent the class group of its type under a
@@ -88,3 +102,7 @@ NotationItem* MakeTypedClassItem(const ItemAddress& caller, Library* library, in
 // variables and constants belong to the root, method variables to the
 // method item). The values or definitions group's code goes on top.
 NotationItem* MakeVariableGroupOwner(const ItemAddress& address, int32_t group);
+
+// Registers the caller's class (member 63 of the root) and the class items
+// as owners of variables.
+void RegisterClassItems();

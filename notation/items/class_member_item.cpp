@@ -8,6 +8,7 @@
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/method_item.h"
 
@@ -57,10 +58,6 @@ constexpr int16_t RequestRead = 0, RequestAssign = 9, RequestExists = 11;
 constexpr int16_t PropertyFieldMethod = 18;
 constexpr int16_t PropertyContainerGroup = 24;
 constexpr int16_t LastFieldIndex = 0x3FFF;
-
-bool IsTypeAttribute(int16_t code) {
-    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
 
 int16_t GroupCodeOf(bool background) {
     return background ? ClassGroupBackgroundObjects : ClassGroupObjects;
@@ -115,42 +112,27 @@ void InstallSearchLineOfObject() {
 
 ClassMemberItem::ClassMemberItem(Library* library, int32_t classItem, int32_t type, int16_t index,
                                  NotationItem* parent, int16_t code)
-    : NotationItem(KindOfType(type), parent, code, TableOfType(type)), m_type(type), m_library(library),
-      m_class(classItem), m_index(index) {
+    : ClassMemberItem(ClassMemberItemState{type, library, classItem, index}) {
+    SetCode(code);
+    if (parent != nullptr)
+        SetParent(parent);
     // A search line is its own ident; the idents of window and report
     // objects come from the class's object rows.
     if (type == MemberOfSearchClass)
         m_ident = index;
 }
 
+ClassMemberItem::ClassMemberItem(const ClassMemberItemState& state)
+    : KindedItem(KindOfType(state.m_type), TableOfType(state.m_type), state) {}
+
 bool ClassMemberItem::IsLive() const {
     return IsLiveClass(m_library, m_class);
 }
 
-NotationItem* ClassMemberItem::Clone() const {
-    auto* copy = new ClassMemberItem(m_library, m_class, m_type, m_index, nullptr, Code());
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->m_ident = m_ident;
-    copy->m_orderNumber = m_orderNumber;
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool ClassMemberItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != Kind())
-        return false;
-    const auto* that = static_cast<const ClassMemberItem*>(other);
-    return m_library == that->m_library && m_class == that->m_class && m_ident == that->m_ident;
-}
-
 bool ClassMemberItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
                                  int32_t& position) {
-    if (Code() != 0)
-        return NotationItem::WriteToken(caller, room, buffer, position);
     const int32_t number = m_orderNumber ? m_index : m_ident;
-    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
-                                    static_cast<uint32_t>(number), m_hidden, m_textByProperty25);
+    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(number));
 }
 
 NotationItem* ClassMemberItem::MakeChild(const ItemAddress& caller, int16_t code) {
@@ -165,10 +147,54 @@ NotationItem* MakeClassMemberItem(const ItemAddress& caller, Library* library, i
                                   int16_t code) {
     if (parent == nullptr)
         parent = MakeClassChildChain(caller, library, classItem, type, GroupCodeOf(background));
-    auto* item = new ClassMemberItem(library, classItem, type, index, parent, code);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<ClassMemberItem>(library, classItem, type, index, parent, code);
     return item;
+}
+
+const PropertyRows<ClassMemberItem>& ClassMemberItem::Rows() {
+    using Item = ClassMemberItem;
+    using Call = PropertyCall;
+    static const PropertyRows<ClassMemberItem> rows = {
+        // The field's own method of a window field.
+        {.number = PropertyFieldMethod,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.m_type == MemberOfWindowClass && item.IsLive() && item.CurrentIndex() >= 1 &&
+                 item.CurrentIndex() <= LastFieldIndex)
+                 call.result.SetObject(MakeMethodItem(*call.record.caller, item.m_library, item.m_class,
+                                                      item.CurrentIndex(), nullptr, 0),
+                                       true);
+             else
+                 call.result.SetObject(nullptr, true);
+             return 0;
+         }},
+        {.number = PropertyContainerGroup,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             const int16_t group = GroupCodeOf(item.IsBackground());
+             NotationItem* head = call.record.head;
+             NotationItem* found = head != nullptr ? head->FindInChain(group, group) : nullptr;
+             if (found != nullptr) {
+                 call.result.SetObject(found, false);
+             } else if (item.IsLive()) {
+                 call.result.SetObject(MakeClassChildChain(*call.record.caller, item.m_library, item.m_class,
+                                                           item.m_type, group),
+                                       true);
+             } else {
+                 call.result.SetObject(nullptr, true);
+                 return 0;
+             }
+             call.result.MakeIndependent();
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyIdentText,
+         .get =
+             [](Item& item, Call& call) {
+                 return call.Integer(item.m_orderNumber && Notation().pathTextFlag != 0 ? item.m_index
+                                                                                        : item.m_ident);
+             },
+         .flags = RowAvailable},
+    };
+    return rows;
 }
 
 int16_t ClassMemberItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
@@ -189,52 +215,15 @@ int16_t ClassMemberItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
                 result.SetObject(made, true);
                 return 0;
             }
-            NotationItem* head = record.head;
-            int16_t answer = 0;
-            if (NotationItem* parent = made->Parent())
-                answer = parent->InvokeWithRecord(p, 0, 0, record, result);
-            else
-                result.SetObject(nullptr, true);
-            record.head = head;
-            delete made;
-            return answer;
+            return AnswerByParentOfCopy(made, p, record, result);
         }
-        if (IsTypeAttribute(p) && c == 0) {
+        if (IsTypeQuestion(p) && c == 0) {
             DescribeDataTypeAttribute(p, TypeObject, KindOfType(m_type), 0, result);
             return 0;
         }
-        if (p == PropertyFieldMethod && c == 0) {
-            if (m_type == MemberOfWindowClass && IsLive() && CurrentIndex() >= 1 &&
-                CurrentIndex() <= LastFieldIndex)
-                result.SetObject(MakeMethodItem(caller, m_library, m_class, CurrentIndex(), nullptr, 0),
-                                 true);
-            else
-                result.SetObject(nullptr, true);
-            return 0;
-        }
-        if (p == PropertyContainerGroup && c == RequestRead) {
-            const int16_t group = GroupCodeOf(IsBackground());
-            NotationItem* found = record.head != nullptr ? record.head->FindInChain(group, group) : nullptr;
-            if (found != nullptr) {
-                result.SetObject(found, false);
-            } else if (IsLive()) {
-                result.SetObject(MakeClassChildChain(caller, m_library, m_class, m_type, group), true);
-            } else {
-                result.SetObject(nullptr, true);
-                return 0;
-            }
-            result.MakeIndependent();
-            return 0;
-        }
-        if ((p == PropertyContainerGroup || p == PropertyIdentText) && c == RequestExists) {
-            result.SetInteger(1);
-            return 0;
-        }
-        if (p == PropertyIdentText && c == RequestRead) {
-            result.SetInteger(m_orderNumber && Notation().pathTextFlag != 0 ? m_index : m_ident);
-            return 0;
-        }
     }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result))
+        return *answer;
     if (m_type == MemberOfSearchClass && IsLive())
         return AnswerSearchLine(p, c, d, record, result);
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);

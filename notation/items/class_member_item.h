@@ -17,7 +17,8 @@
 
 #include <cstdint>
 
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class Library;
 
@@ -34,13 +35,27 @@ constexpr int16_t FirstBackgroundIndex = 0x4000;
 // The objects group of background objects.
 constexpr int16_t ClassGroupBackgroundObjects = 152;
 
-class ClassMemberItem : public NotationItem {
+// A member by library, class and ident (its index may change when the
+// class's objects are reordered).
+struct ClassMemberItemState {
+    int32_t m_type;
+    Library* m_library;
+    int32_t m_class;
+    int16_t m_index;
+    int32_t m_ident = 0;
+    // Set on a member reached by an order number below 1000.
+    bool m_orderNumber = false;
+    bool operator==(const ClassMemberItemState& other) const {
+        return m_library == other.m_library && m_class == other.m_class && m_ident == other.m_ident;
+    }
+};
+
+class ClassMemberItem : public KindedItem<ClassMemberItem, ClassMemberItemState> {
 public:
+    explicit ClassMemberItem(const ClassMemberItemState& state);
     ClassMemberItem(Library* library, int32_t classItem, int32_t type, int16_t index, NotationItem* parent,
                     int16_t code);
 
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     NotationItem* MakeChild(const ItemAddress& caller, int16_t code) override;
@@ -54,18 +69,11 @@ public:
     int32_t Type() const { return m_type; }
     int32_t Ident() const { return m_ident; }
     bool IsBackground() const { return m_type == MemberOfWindowClass && m_index >= FirstBackgroundIndex; }
-    // Set on a member reached by an order number below 1000.
-    bool m_orderNumber = false;
 
 private:
+    static const PropertyRows<ClassMemberItem>& Rows();
     bool IsLive() const;
     int16_t AnswerSearchLine(int16_t p, int16_t c, int16_t d, NotationCallRecord& record, ValueCell& result);
-
-    int32_t m_type;
-    Library* m_library;
-    int32_t m_class;
-    int16_t m_index;
-    int32_t m_ident = 0;
 };
 
 // A new member item; without a parent it hangs from the class's objects

@@ -26,8 +26,10 @@
 #include "method/run/run_state.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/chain_references.h"
+#include "notation/core/item_kinds.h"
 #include "notation/core/member_groups.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"
 #include "notation/items/library_item.h"
 #include "notation/items/root_item.h"
@@ -42,6 +44,11 @@ constexpr int16_t PropertyAdministrativeSpace = 182;
 constexpr int16_t PropertyContainer = 24;
 constexpr int16_t PropertyOpenDefinition = 195;
 constexpr int16_t PropertyFixedSlot = 190;
+// A slot's figures: its fields, records, average and largest record size.
+constexpr int16_t PropertySlotFieldCount = 191;
+constexpr int16_t PropertySlotRecordCount = 192;
+constexpr int16_t PropertySlotAverageSize = 193;
+constexpr int16_t PropertySlotLargestSize = 194;
 constexpr int16_t PropertyLockListMode = 196;
 constexpr int16_t PropertyDefinitionTag = 246;
 constexpr int16_t PropertyStorageMode = 580;
@@ -75,14 +82,6 @@ const PropertyTable& SegmentTable() {
 const PropertyTable& FileClassTable() {
     static const PropertyTable table = MakeKindPropertyTable(FileClassNumbers);
     return table;
-}
-
-bool IsTypeQuestion(int16_t code) {
-    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
-
-void SetCountedText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
 }
 
 void SetNull(ValueCell& result) {
@@ -170,9 +169,7 @@ private:
     NotationItem* Member(int32_t slot) {
         if (slot < 1)
             return nullptr;
-        auto* item = new DataFileSlotItem(m_file->Link(), slot);
-        if (item == nullptr)
-            FatalOutOfMemory();
+        auto* item = NewItem<DataFileSlotItem>(m_file->Link(), slot);
         return item;
     }
     DataFileItem* m_file;
@@ -239,9 +236,7 @@ public:
 
 private:
     NotationItem* Member(int32_t segment) {
-        auto* item = new DataFileSegmentItem(m_file->Link(), static_cast<int16_t>(segment));
-        if (item == nullptr)
-            FatalOutOfMemory();
+        auto* item = NewItem<DataFileSegmentItem>(m_file->Link(), static_cast<int16_t>(segment));
         return item;
     }
     DataFileItem* m_file;
@@ -308,9 +303,7 @@ private:
     NotationItem* Member(OpenDataFile* link) {
         if (link == nullptr)
             return nullptr;
-        auto* item = new DataFileItem(link);
-        if (item == nullptr)
-            FatalOutOfMemory();
+        auto* item = NewItem<DataFileItem>(link);
         return item;
     }
     const ItemAddress& m_caller;
@@ -377,25 +370,13 @@ bool ReadSlotDefinitionContent(OpenDataFile* link, int32_t slot, Library* librar
 // ---------------------------------------------------------------------------
 // Data file items
 
-DataFileItem::DataFileItem(OpenDataFile* link)
-    : NotationItem(NotationDataFileItem, nullptr, 0, &DataFileTable()), m_link(link) {}
+DataFileItem::DataFileItem(OpenDataFile* link) : DataFileItem(DataFileItemState{link}) {}
+
+DataFileItem::DataFileItem(const DataFileItemState& state)
+    : KindedItem(NotationDataFileItem, &DataFileTable(), state) {}
 
 bool DataFileItem::IsOpen() const {
     return m_link != nullptr && IsOpenDataFile(m_link);
-}
-
-NotationItem* DataFileItem::Clone() const {
-    auto* copy = new DataFileItem(m_link);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool DataFileItem::Equals(const VariableReference*, const NotationItem* other) const {
-    return other != nullptr && other->Kind() == Kind() &&
-           static_cast<const DataFileItem*>(other)->m_link == m_link;
 }
 
 NotationItem* DataFileItem::GetGroupItem(bool& owned) {
@@ -412,6 +393,95 @@ NotationItem* DataFileItem::MakeChild(const ItemAddress& caller, int16_t code) {
     return NotationItem::MakeChild(caller, code);
 }
 
+const PropertyRows<DataFileItem>& DataFileItem::Rows() {
+    using Item = DataFileItem;
+    using Call = PropertyCall;
+    auto space = [](Item& item, Call& call) -> PropertyAnswer {
+        if (!item.IsOpen())
+            return call.Integer(0);
+        int64_t total = 0;
+        int32_t freeBlocks = 0, administrative = 0;
+        GetDataFileSpaceFigures(item.m_link, total, freeBlocks, administrative);
+        double blocks = call.code1 == PropertyTotalSpace  ? static_cast<double>(total)
+                        : call.code1 == PropertyFreeSpace ? freeBlocks
+                                                          : administrative;
+        call.result.SetNumber(blocks * BlockBytes, 0);
+        return 0;
+    };
+    static const PropertyRows<DataFileItem> rows = {
+        {.number = PropertyName,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             CountedText<255> name;
+             if (item.IsOpen())
+                 item.m_link->GetSecondName(name);
+             SetTextResult(call.result, name);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             bool open = item.IsOpen();
+             CountedText<255> name;
+             EvaluateCallArgumentAsText(&item, 1, call.record, name);
+             if (!open || name.IsEmpty())
+                 return call.Integer(0);
+             item.m_link->SetSecondName(name);
+             RefreshClassBrowsers(ClassBrowserDataFiles, nullptr, 0);
+             return call.Integer(1);
+         },
+         .flags = RowAssignable},
+        // The current data file is assigned by name, as a whole.
+        {.number = PropertyAssign,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != PropertyCurrentDataFile)
+                 return PropertyPasses;
+             CountedText<255> name;
+             EvaluateCallArgumentAsText(&item, 1, call.record, name);
+             OpenDataFile* link = OpenDataFiles::FindByName(nullptr, name);
+             if (link != nullptr)
+                 OpenDataFiles::MakeCurrent(nullptr, link, false);
+             return call.Integer(link != nullptr ? 1 : 0);
+         }},
+        {.number = PropertyCanAssign,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             return item.Code() == PropertyCurrentDataFile ? call.Integer(1) : PropertyPasses;
+         }},
+        {.number = PropertyContainer,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             bool owned = false;
+             NotationItem* group = item.GetGroupItem(owned);
+             AnswerChainItem(call.result, group, owned);
+             return 0;
+         },
+         .flags = RowAvailable},
+        // Read, assigned and can-assign; the other requests of 114 are those
+        // of the slots group.
+        {.number = PropertyMultiUser,
+         .get =
+             [](Item& item, Call& call) {
+                 return call.Integer(item.IsOpen() && IsDataFileMultiUser(item.m_link) ? 1 : 0);
+             },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             if (!item.IsOpen())
+                 return call.Integer(0);
+             int32_t wanted = 0;
+             GivenArgumentInteger(&item, 1, call.record, wanted);
+             bool multiUser = wanted != 0;
+             if (multiUser == IsDataFileMultiUser(item.m_link))
+                 return call.Integer(1);
+             if (CurrentSession() != nullptr && CurrentSession()->IsUpdating())
+                 return call.Integer(0);
+             SetDataFileMultiUser(item.m_link, multiUser);
+             return call.Integer(IsDataFileMultiUser(item.m_link) == multiUser ? 1 : 0);
+         },
+         .flags = RowAssignable},
+        {.number = PropertyTotalSpace, .get = space},
+        {.number = PropertyFreeSpace, .get = space},
+        {.number = PropertyAdministrativeSpace, .get = space},
+    };
+    return rows;
+}
+
 int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                                      ValueCell& result) {
     bool open = IsOpen();
@@ -424,60 +494,12 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
         }
         return 0;
     }
-    if (code1 == PropertyName && code3 == 0) {
-        if (code2 == 0 && Code() == 0) {
-            CountedText<255> name;
-            if (open)
-                m_link->GetSecondName(name);
-            SetCountedText(result, name);
-            return 0;
-        }
-        if (code2 == PropertyAssign) {
-            CountedText<255> name;
-            EvaluateCallArgumentAsText(this, 1, record, name);
-            if (open && !name.IsEmpty()) {
-                m_link->SetSecondName(name);
-                RefreshClassBrowsers(ClassBrowserDataFiles, nullptr, 0);
-                result.SetInteger(1);
-            } else {
-                result.SetInteger(0);
-            }
-            return 0;
-        }
-        if (code2 == PropertyCanAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
-    }
     if (IsTypeQuestion(code1) && code2 == 0) {
         DescribeDataTypeAttribute(code1, TypeObject, NotationDataFileItem, 0, result);
         return 0;
     }
-    if (code1 == PropertyAssign && code2 == 0 && code3 == 0 && Code() == PropertyCurrentDataFile) {
-        CountedText<255> name;
-        EvaluateCallArgumentAsText(this, 1, record, name);
-        OpenDataFile* link = OpenDataFiles::FindByName(nullptr, name);
-        if (link != nullptr)
-            OpenDataFiles::MakeCurrent(nullptr, link, false);
-        result.SetInteger(link != nullptr ? 1 : 0);
-        return 0;
-    }
-    if (code1 == PropertyCanAssign && code2 == 0 && code3 == 0 && Code() == PropertyCurrentDataFile) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyContainer && code3 == 0) {
-        if (code2 == 0) {
-            bool owned = false;
-            NotationItem* group = GetGroupItem(owned);
-            AnswerChainItem(result, group, owned);
-            return 0;
-        }
-        if (code2 == PropertyAvailable) {
-            result.SetInteger(1);
-            return 0;
-        }
-    }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result))
+        return *answer;
     if (code1 == GroupPropertyLibraries) {
         NotationItem* root = MakeRootItem();
         NotationItem* head = record.head;
@@ -491,7 +513,7 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
             if (open) {
                 CountedText<255> path;
                 GetSegmentPath(m_link, 1, path, true, false);
-                SetCountedText(result, path);
+                SetTextResult(result, path);
             } else {
                 result.SetInteger(0);
             }
@@ -502,52 +524,10 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
             return 0;
         }
     }
-    if (code1 == PropertyMultiUser && code3 == 0 &&
-        (code2 == 0 || code2 == PropertyAssign || code2 == PropertyCanAssign)) {
-        if (code2 == PropertyCanAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
-        if (!open) {
-            result.SetInteger(0);
-            return 0;
-        }
-        if (code2 == 0) {
-            result.SetInteger(IsDataFileMultiUser(m_link) ? 1 : 0);
-            return 0;
-        }
-        int32_t wanted = 0;
-        GivenArgumentInteger(this, 1, record, wanted);
-        bool multiUser = wanted != 0;
-        if (multiUser == IsDataFileMultiUser(m_link)) {
-            result.SetInteger(1);
-        } else if (CurrentSession() != nullptr && CurrentSession()->IsUpdating()) {
-            result.SetInteger(0);
-        } else {
-            SetDataFileMultiUser(m_link, multiUser);
-            result.SetInteger(IsDataFileMultiUser(m_link) == multiUser ? 1 : 0);
-        }
-        return 0;
-    }
     // Other requests of 114 are those of the slots group.
     if (code1 == PropertyMultiUser && open) {
         SlotsGroup group(this, *record.caller);
         return AnswerMemberGroup(group, this, GroupPropertySlots, code2, code3, record, result);
-    }
-    if ((code1 == PropertyTotalSpace || code1 == PropertyFreeSpace || code1 == PropertyAdministrativeSpace) &&
-        code2 == 0 && code3 == 0) {
-        if (!open) {
-            result.SetInteger(0);
-            return 0;
-        }
-        int64_t total = 0;
-        int32_t freeBlocks = 0, administrative = 0;
-        GetDataFileSpaceFigures(m_link, total, freeBlocks, administrative);
-        double blocks = code1 == PropertyTotalSpace  ? static_cast<double>(total)
-                        : code1 == PropertyFreeSpace ? freeBlocks
-                                                     : administrative;
-        result.SetNumber(blocks * BlockBytes, 0);
-        return 0;
     }
     if (code1 == GroupPropertySlots && open) {
         SlotsGroup group(this, *record.caller);
@@ -566,7 +546,10 @@ int16_t DataFileItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
 // Slot items
 
 DataFileSlotItem::DataFileSlotItem(OpenDataFile* link, int32_t slot)
-    : NotationItem(NotationSlotItem, nullptr, 0, &SlotTable()), m_link(link), m_slot(slot) {}
+    : DataFileSlotItem(DataFileSlotItemState{link, slot}) {}
+
+DataFileSlotItem::DataFileSlotItem(const DataFileSlotItemState& state)
+    : KindedItem(NotationSlotItem, &SlotTable(), state) {}
 
 DataFileSlotItem::~DataFileSlotItem() {
     if (m_shares != nullptr)
@@ -577,20 +560,101 @@ bool DataFileSlotItem::IsOpen() const {
     return m_link != nullptr && IsOpenDataFile(m_link);
 }
 
-NotationItem* DataFileSlotItem::Clone() const {
-    auto* copy = new DataFileSlotItem(m_link, m_slot);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
+// The figures of the slot as the data file gives them now.
+SlotFigures DataFileSlotItem::Figures() {
+    if (m_shares == nullptr && GetSlotSpaceShares(m_link, m_shares) != 0)
+        m_shares = nullptr;
+    CountedText<255> name;
+    SlotFigures slot;
+    GetSlotInfo(m_link, m_shares, m_slot, name, slot, true);
+    return slot;
 }
 
-bool DataFileSlotItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != Kind())
-        return false;
-    auto* slot = static_cast<const DataFileSlotItem*>(other);
-    return slot->m_link == m_link && slot->m_slot == m_slot;
+const PropertyRows<DataFileSlotItem>& DataFileSlotItem::Rows() {
+    using Item = DataFileSlotItem;
+    using Call = PropertyCall;
+    static const PropertyRows<DataFileSlotItem> rows = {
+        {.number = PropertyContainer,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             bool owned = false;
+             NotationItem* group =
+                 ChainItemOrNew(call.record, GroupPropertySlots, NewSlotsGroup, item.m_link, owned);
+             AnswerChainItem(call.result, group, owned);
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyIdentText,
+         .get = [](Item& item, Call& call) { return call.Integer(item.m_slot); },
+         .flags = RowAvailable},
+        {.number = PropertyName,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             CountedText<255> name;
+             GetSlotName(item.m_link, item.m_slot, name, false);
+             SetTextResult(call.result, name);
+             return 0;
+         },
+         .flags = RowLiveOnly},
+        {.number = PropertyTotalSpace,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().blockCount * BlockBytes); },
+         .flags = RowLiveOnly},
+        {.number = PropertyFixedSlot,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().system ? 1 : 0); },
+         .flags = RowLiveOnly},
+        {.number = PropertySlotFieldCount,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().fieldCount); },
+         .flags = RowLiveOnly},
+        {.number = PropertySlotRecordCount,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().recordCount); },
+         .flags = RowLiveOnly},
+        {.number = PropertySlotAverageSize,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().averageSize); },
+         .flags = RowLiveOnly},
+        {.number = PropertySlotLargestSize,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().largestSize); },
+         .flags = RowLiveOnly},
+        // A system slot keeps its mode; the data file is locked for the
+        // change.
+        {.number = PropertyLockListMode,
+         .get = [](Item& item, Call& call) { return call.Integer(item.Figures().lockListMode ? 1 : 0); },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             SlotFigures slot = item.Figures();
+             FileLockHold hold;
+             if (hold.LockDataFile(item.m_link) != 0)
+                 return call.Integer(0);
+             int32_t wanted = 0;
+             GivenArgumentInteger(&item, 1, call.record, wanted);
+             bool lockList = wanted != 0;
+             if (slot.system) {
+                 call.result.SetInteger(0);
+             } else if (slot.lockListMode == lockList) {
+                 call.result.SetInteger(1);
+             } else {
+                 SetSlotLockListMode(item.m_link, item.m_slot, lockList);
+                 call.result.SetInteger(item.Figures().lockListMode == lockList ? 1 : 0);
+             }
+             hold.Release();
+             return 0;
+         },
+         .flags = RowLiveOnly,
+         .canAssign = [](Item&, Call& call) { return call.Integer(1); }},
+        {.number = PropertyDefinitionTag,
+         .get =
+             [](Item& item, Call& call) {
+                 return call.Integer(static_cast<int32_t>(GetSlotDefinitionTag(item.m_link, item.m_slot)));
+             },
+         .flags = RowLiveOnly},
+        {.number = PropertyOpenDefinition,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (ReadSlotDefinitionContent(item.m_link, item.m_slot, call.record.caller->m_library,
+                                           call.result))
+                 return 0;
+             return PropertyPasses;
+         },
+         .flags = RowLiveOnly},
+    };
+    return rows;
 }
 
 int16_t DataFileSlotItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
@@ -607,95 +671,8 @@ int16_t DataFileSlotItem::InvokeProperty(int16_t code1, int16_t code2, int16_t c
         DescribeDataTypeAttribute(code1, TypeObject, NotationSlotItem, 0, result);
         return 0;
     }
-    if (code1 == PropertyContainer && code2 == 0 && code3 == 0) {
-        bool owned = false;
-        NotationItem* group = ChainItemOrNew(record, GroupPropertySlots, NewSlotsGroup, m_link, owned);
-        AnswerChainItem(result, group, owned);
-        return 0;
-    }
-    if ((code1 == PropertyContainer || code1 == PropertyIdentText) && code2 == PropertyAvailable &&
-        code3 == 0) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyIdentText && code2 == 0 && code3 == 0) {
-        result.SetInteger(m_slot);
-        return 0;
-    }
-    if (!open)
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    if (code1 == PropertyName && code2 == 0 && code3 == 0 && Code() == 0) {
-        CountedText<255> name;
-        GetSlotName(m_link, m_slot, name, false);
-        SetCountedText(result, name);
-        return 0;
-    }
-    bool figures = code2 == 0 && code3 == 0 &&
-                   (code1 == PropertyTotalSpace || (code1 >= PropertyFixedSlot && code1 <= 194) ||
-                    code1 == PropertyLockListMode);
-    if (figures || (code1 == PropertyLockListMode && code2 == PropertyAssign && code3 == 0)) {
-        if (m_shares == nullptr && GetSlotSpaceShares(m_link, m_shares) != 0)
-            m_shares = nullptr;
-        CountedText<255> name;
-        SlotFigures slot;
-        GetSlotInfo(m_link, m_shares, m_slot, name, slot, true);
-        if (code2 == PropertyAssign) {
-            FileLockHold hold;
-            if (hold.LockDataFile(m_link) != 0) {
-                result.SetInteger(0);
-                return 0;
-            }
-            int32_t wanted = 0;
-            GivenArgumentInteger(this, 1, record, wanted);
-            bool lockList = wanted != 0;
-            if (slot.system) {
-                result.SetInteger(0);
-            } else if (slot.lockListMode == lockList) {
-                result.SetInteger(1);
-            } else {
-                SetSlotLockListMode(m_link, m_slot, lockList);
-                GetSlotInfo(m_link, m_shares, m_slot, name, slot, true);
-                result.SetInteger(slot.lockListMode == lockList ? 1 : 0);
-            }
-            hold.Release();
-            return 0;
-        }
-        switch (code1) {
-        case PropertyTotalSpace:
-            result.SetInteger(slot.blockCount * BlockBytes);
-            break;
-        case PropertyFixedSlot:
-            result.SetInteger(slot.system ? 1 : 0);
-            break;
-        case 191:
-            result.SetInteger(slot.fieldCount);
-            break;
-        case 192:
-            result.SetInteger(slot.recordCount);
-            break;
-        case 193:
-            result.SetInteger(slot.averageSize);
-            break;
-        case 194:
-            result.SetInteger(slot.largestSize);
-            break;
-        default:
-            result.SetInteger(slot.lockListMode ? 1 : 0);
-            break;
-        }
-        return 0;
-    }
-    if (code1 == PropertyLockListMode && code2 == PropertyCanAssign && code3 == 0) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyDefinitionTag && code2 == 0 && code3 == 0) {
-        result.SetInteger(static_cast<int32_t>(GetSlotDefinitionTag(m_link, m_slot)));
-        return 0;
-    }
-    if (code1 == PropertyOpenDefinition && code2 == 0 && code3 == 0 &&
-        ReadSlotDefinitionContent(m_link, m_slot, record.caller->m_library, result))
-        return 0;
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result, open))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 
@@ -703,26 +680,13 @@ int16_t DataFileSlotItem::InvokeProperty(int16_t code1, int16_t code2, int16_t c
 // Segment items
 
 DataFileSegmentItem::DataFileSegmentItem(OpenDataFile* link, int16_t segment)
-    : NotationItem(NotationSegmentItem, nullptr, 0, &SegmentTable()), m_link(link), m_segment(segment) {}
+    : DataFileSegmentItem(DataFileSegmentItemState{link, segment}) {}
+
+DataFileSegmentItem::DataFileSegmentItem(const DataFileSegmentItemState& state)
+    : KindedItem(NotationSegmentItem, &SegmentTable(), state) {}
 
 bool DataFileSegmentItem::IsOpen() const {
     return m_link != nullptr && IsOpenDataFile(m_link);
-}
-
-NotationItem* DataFileSegmentItem::Clone() const {
-    auto* copy = new DataFileSegmentItem(m_link, m_segment);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool DataFileSegmentItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != Kind())
-        return false;
-    auto* segment = static_cast<const DataFileSegmentItem*>(other);
-    return segment->m_link == m_link && segment->m_segment == m_segment;
 }
 
 bool DataFileSegmentItem::WriteToken(const ItemAddress&, int32_t room, uint8_t* buffer, int32_t& position) {
@@ -731,6 +695,65 @@ bool DataFileSegmentItem::WriteToken(const ItemAddress&, int32_t room, uint8_t* 
                                         static_cast<uint16_t>(Code()), m_hidden, m_textByProperty25);
     return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
                                     static_cast<uint32_t>(m_segment), m_hidden, m_textByProperty25);
+}
+
+const PropertyRows<DataFileSegmentItem>& DataFileSegmentItem::Rows() {
+    using Item = DataFileSegmentItem;
+    using Call = PropertyCall;
+    static const PropertyRows<DataFileSegmentItem> rows = {
+        {.number = PropertyName,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             CountedText<16> text;
+             IntegerToText(item.m_segment, text);
+             SetTextResult(call.result, text);
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyIdentText,
+         .get = [](Item& item, Call& call) { return call.Integer(item.m_segment); },
+         .flags = RowAvailable},
+        {.number = PropertyContainer,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             bool owned = false;
+             NotationItem* group =
+                 ChainItemOrNew(call.record, GroupPropertySegments, NewSegmentsGroup, item.m_link, owned);
+             AnswerChainItem(call.result, group, owned);
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyFilePath,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             CountedText<255> path;
+             GetSegmentPath(item.m_link, item.m_segment, path, true, false);
+             SetTextResult(call.result, path);
+             return 0;
+         },
+         .flags = RowTyped | RowFlagsAnyThird | RowLiveOnly,
+         .type = {TypeCharacter, 0, 255}},
+        // The size in bytes; assigning a larger one extends the segment.
+        {.number = PropertyTotalSpace,
+         .get =
+             [](Item& item, Call& call) {
+                 bool lastAndEmpty = false;
+                 return call.Integer(GetSegmentSize(item.m_link, item.m_segment, lastAndEmpty) * BlockBytes);
+             },
+         .set =
+             [](Item& item, Call& call) {
+                 double bytes = 0;
+                 ArgumentNumber(&item, 1, call.record, bytes);
+                 int32_t blocks = NumberToInteger((bytes + 255) / BlockBytes);
+                 bool lastAndEmpty = false;
+                 if (blocks <= GetSegmentSize(item.m_link, item.m_segment, lastAndEmpty))
+                     return call.Integer(1);
+                 int32_t reached = 0;
+                 int16_t error = ExtendSegment(item.m_link, item.m_segment, blocks, reached);
+                 return call.Integer(error == 0 && reached == blocks ? 1 : 0);
+             },
+         .flags = RowAssignable | RowAvailable | RowLiveOnly},
+    };
+    return rows;
 }
 
 int16_t DataFileSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
@@ -743,65 +766,12 @@ int16_t DataFileSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_
             SetNull(result);
         return 0;
     }
-    if (code1 == PropertyName && code2 == 0 && code3 == 0 && Code() == 0) {
-        CountedText<16> text;
-        IntegerToText(m_segment, text);
-        SetCountedText(result, text);
-        return 0;
-    }
-    if ((code1 == PropertyName || code1 == PropertyIdentText || code1 == PropertyContainer ||
-         code1 == PropertyTotalSpace) &&
-        code2 == PropertyAvailable && code3 == 0) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyTotalSpace && code2 == PropertyCanAssign && code3 == 0) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyIdentText && code2 == 0 && code3 == 0) {
-        result.SetInteger(m_segment);
-        return 0;
-    }
     if (IsTypeQuestion(code1) && code2 == 0) {
         DescribeDataTypeAttribute(code1, TypeObject, NotationSegmentItem, 0, result);
         return 0;
     }
-    if (code1 == PropertyContainer && code2 == 0 && code3 == 0) {
-        bool owned = false;
-        NotationItem* group = ChainItemOrNew(record, GroupPropertySegments, NewSegmentsGroup, m_link, owned);
-        AnswerChainItem(result, group, owned);
-        return 0;
-    }
-    if (code1 == PropertyFilePath && IsTypeQuestion(code2)) {
-        DescribeDataTypeAttribute(code2, TypeCharacter, 0, 255, result);
-        return 0;
-    }
-    if (open && code1 == PropertyFilePath && code2 == 0 && code3 == 0) {
-        CountedText<255> path;
-        GetSegmentPath(m_link, m_segment, path, true, false);
-        SetCountedText(result, path);
-        return 0;
-    }
-    if (open && code1 == PropertyTotalSpace && code2 == 0 && code3 == 0) {
-        bool lastAndEmpty = false;
-        result.SetInteger(GetSegmentSize(m_link, m_segment, lastAndEmpty) * BlockBytes);
-        return 0;
-    }
-    if (open && code1 == PropertyTotalSpace && code2 == PropertyAssign && code3 == 0) {
-        double bytes = 0;
-        ArgumentNumber(this, 1, record, bytes);
-        int32_t blocks = NumberToInteger((bytes + 255) / BlockBytes);
-        bool lastAndEmpty = false;
-        if (blocks <= GetSegmentSize(m_link, m_segment, lastAndEmpty)) {
-            result.SetInteger(1);
-            return 0;
-        }
-        int32_t reached = 0;
-        int16_t error = ExtendSegment(m_link, m_segment, blocks, reached);
-        result.SetInteger(error == 0 && reached == blocks ? 1 : 0);
-        return 0;
-    }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result, open))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 
@@ -809,26 +779,13 @@ int16_t DataFileSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_
 // File class items
 
 FileClassItem::FileClassItem(Library* library, int32_t item)
-    : NotationItem(NotationFileClassItem, nullptr, 0, &FileClassTable()), m_library(library), m_item(item) {}
+    : FileClassItem(FileClassItemState{library, item}) {}
+
+FileClassItem::FileClassItem(const FileClassItemState& state)
+    : KindedItem(NotationFileClassItem, &FileClassTable(), state) {}
 
 bool FileClassItem::IsOpen() const {
     return OpenLibraries::IsOpenLibrary(m_library);
-}
-
-NotationItem* FileClassItem::Clone() const {
-    auto* copy = new FileClassItem(m_library, m_item);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool FileClassItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != Kind())
-        return false;
-    auto* fileClass = static_cast<const FileClassItem*>(other);
-    return fileClass->m_library == m_library && fileClass->m_item == m_item;
 }
 
 bool FileClassItem::WriteToken(const ItemAddress&, int32_t room, uint8_t* buffer, int32_t& position) {
@@ -850,13 +807,118 @@ OpenDataFile* FileClassItem::ServingDataFile() const {
     return link != nullptr && IsOpenDataFile(link) ? link : nullptr;
 }
 
-int16_t FileClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
-                                      ValueCell& result) {
-    bool open = IsOpen();
+const PropertyRows<FileClassItem>& FileClassItem::Rows() {
+    using Item = FileClassItem;
+    using Call = PropertyCall;
+    constexpr PropertyRowType DataFileType = {TypeObject, NotationDataFileItem, 0};
+    // The data file that serves the class, and assigning another open one.
+    auto dataFile = [](Item& item, Call& call) -> PropertyAnswer {
+        OpenDataFile* link = item.ServingDataFile();
+        if (link != nullptr)
+            call.result.SetObject(MakeDataFileItem(*call.record.caller, link, nullptr, 0), true);
+        else
+            SetNull(call.result);
+        return 0;
+    };
+    auto assignDataFile = [](Item& item, Call& call) -> PropertyAnswer {
+        FullValueCell argument;
+        EvaluateCallArgument(&item, 1, call.record, argument);
+        NotationItem* held = HeldItem(argument);
+        if (held == nullptr || held->Kind() != NotationDataFileItem) {
+            argument.Release();
+            return PropertyPasses;
+        }
+        OpenDataFile* link = static_cast<DataFileItem*>(held)->Link();
+        argument.Release();
+        ItemAddress address = item.LibraryAddress();
+        OpenDataFile* current = nullptr;
+        uint8_t flag = 0;
+        GetFileClassDataFile(address, item.m_item, current, flag);
+        if (IsOpenDataFile(link) && link != current)
+            SetFileClassDataFile(address, item.m_item, link, flag);
+        return call.Integer(1);
+    };
+    static const PropertyRows<FileClassItem> rows = {
+        {.number = PropertyIdentText,
+         .get = [](Item& item, Call& call) { return call.Integer(item.m_item); },
+         .flags = RowAvailable},
+        {.number = PropertyName,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             VariableReference reference;
+             reference.Init();
+             reference.SetAddress(item.LibraryAddress());
+             reference.m_group = item.m_item;
+             CountedText<255> name;
+             GetFileClassNameOfReference(reference, name, false);
+             SetTextResult(call.result, name);
+             return 0;
+         },
+         .flags = RowLiveOnly},
+        {.number = PropertyDataFile,
+         .get = dataFile,
+         .set = assignDataFile,
+         .flags = RowAssignable | RowTyped | RowFlagsAnyThird | RowLiveOnly,
+         .type = DataFileType},
+        {.number = PropertyClassDataFile,
+         .get = dataFile,
+         .set = assignDataFile,
+         .flags = RowAssignable | RowTyped | RowFlagsAnyThird | RowLiveOnly,
+         .type = DataFileType},
+        {.number = PropertyStorageMode,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             int32_t mode = 0;
+             DataSession* session = CurrentSession();
+             if (session == nullptr || !session->GetStorageMode(item.LibraryAddress(), item.m_item, mode))
+                 mode = GetFileClassModeOf(item.m_library, item.m_item);
+             call.result.SetConstantOrInteger(FirstClassModeConstant, LastClassModeConstant, mode);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             FullValueCell argument;
+             EvaluateCallArgument(&item, 1, call.record, argument);
+             bool ok = false;
+             int32_t mode = argument.ConstantValueOf(FirstClassModeConstant, LastClassModeConstant, ok);
+             argument.Release();
+             if (!ok)
+                 return call.Integer(0);
+             const VariableReference& mainFile = RunState().mainFile;
+             if ((mode == 2 || mode == 3) &&
+                 GroupCodesMatch(mainFile, mainFile.m_group, item.LibraryAddress(), item.m_item))
+                 return call.Integer(0);
+             SetFileClassMode(item.m_library, item.m_item, mode);
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowLiveOnly},
+        {.number = PropertyClassSlot,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             OpenDataFile* link = item.ServingDataFile();
+             int32_t slot =
+                 link != nullptr ? GetFileClassSlotNumber(item.LibraryAddress(), item.m_item, link) : 0;
+             if (slot != 0)
+                 call.result.SetObject(MakeDataFileSlotItem(*call.record.caller, link, slot, nullptr, 0),
+                                       true);
+             else
+                 SetNull(call.result);
+             return 0;
+         },
+         .flags = RowTyped | RowFlagsAnyThird | RowLiveOnly,
+         .type = {TypeObject, NotationSlotItem, 0}},
+    };
+    return rows;
+}
+
+ItemAddress FileClassItem::LibraryAddress() const {
     ItemAddress address;
     address.m_library = m_library;
+    return address;
+}
+
+int16_t FileClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                                      ValueCell& result) {
     if (code1 == 0 && code2 == 0) {
-        if (open)
+        if (IsOpen())
             result.SetObject(MakeFileClassItem(*record.caller, m_library, m_item, nullptr, 0), true);
         else
             SetNull(result);
@@ -866,101 +928,8 @@ int16_t FileClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code
         DescribeDataTypeAttribute(code1, TypeObject, NotationFileClassItem, 0, result);
         return 0;
     }
-    if (code1 == PropertyIdentText && code3 == 0 && (code2 == 0 || code2 == PropertyAvailable)) {
-        result.SetInteger(code2 == 0 ? m_item : 1);
-        return 0;
-    }
-    bool dataFile = code1 == PropertyDataFile || code1 == PropertyClassDataFile;
-    if (dataFile && IsTypeQuestion(code2)) {
-        DescribeDataTypeAttribute(code2, TypeObject, NotationDataFileItem, 0, result);
-        return 0;
-    }
-    if (dataFile && code2 == PropertyCanAssign) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyClassSlot && IsTypeQuestion(code2)) {
-        DescribeDataTypeAttribute(code2, TypeObject, NotationSlotItem, 0, result);
-        return 0;
-    }
-    if (code1 == PropertyStorageMode && code2 == PropertyCanAssign && code3 == 0) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (!open || code3 != 0)
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    if (code1 == PropertyName && code2 == 0 && Code() == 0) {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(address);
-        reference.m_group = m_item;
-        CountedText<255> name;
-        GetFileClassNameOfReference(reference, name, false);
-        SetCountedText(result, name);
-        return 0;
-    }
-    if (dataFile && code2 == 0) {
-        OpenDataFile* link = ServingDataFile();
-        if (link != nullptr)
-            result.SetObject(MakeDataFileItem(*record.caller, link, nullptr, 0), true);
-        else
-            SetNull(result);
-        return 0;
-    }
-    if (dataFile && code2 == PropertyAssign) {
-        FullValueCell argument;
-        EvaluateCallArgument(this, 1, record, argument);
-        NotationItem* held = HeldItem(argument);
-        if (held == nullptr || held->Kind() != NotationDataFileItem) {
-            argument.Release();
-            return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-        }
-        OpenDataFile* link = static_cast<DataFileItem*>(held)->Link();
-        argument.Release();
-        OpenDataFile* current = nullptr;
-        uint8_t flag = 0;
-        GetFileClassDataFile(address, m_item, current, flag);
-        if (IsOpenDataFile(link) && link != current)
-            SetFileClassDataFile(address, m_item, link, flag);
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyStorageMode && code2 == 0) {
-        int32_t mode = 0;
-        DataSession* session = CurrentSession();
-        if (session == nullptr || !session->GetStorageMode(address, m_item, mode))
-            mode = GetFileClassModeOf(m_library, m_item);
-        result.SetConstantOrInteger(FirstClassModeConstant, LastClassModeConstant, mode);
-        return 0;
-    }
-    if (code1 == PropertyStorageMode && code2 == PropertyAssign) {
-        FullValueCell argument;
-        EvaluateCallArgument(this, 1, record, argument);
-        bool ok = false;
-        int32_t mode = argument.ConstantValueOf(FirstClassModeConstant, LastClassModeConstant, ok);
-        argument.Release();
-        if (!ok) {
-            result.SetInteger(0);
-            return 0;
-        }
-        const VariableReference& mainFile = RunState().mainFile;
-        if ((mode == 2 || mode == 3) && GroupCodesMatch(mainFile, mainFile.m_group, address, m_item)) {
-            result.SetInteger(0);
-            return 0;
-        }
-        SetFileClassMode(m_library, m_item, mode);
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code1 == PropertyClassSlot && code2 == 0) {
-        OpenDataFile* link = ServingDataFile();
-        int32_t slot = link != nullptr ? GetFileClassSlotNumber(address, m_item, link) : 0;
-        if (slot != 0)
-            result.SetObject(MakeDataFileSlotItem(*record.caller, link, slot, nullptr, 0), true);
-        else
-            SetNull(result);
-        return 0;
-    }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result, IsOpen()))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 
@@ -972,9 +941,7 @@ NotationItem* MakeDataFilesGroupItem() {
 }
 
 NotationItem* MakeDataFileItem(const ItemAddress&, OpenDataFile* link, NotationItem* parent, int16_t code) {
-    auto* item = new DataFileItem(link);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<DataFileItem>(link);
     item->SetCode(code);
     item->SetParent(parent != nullptr ? parent : MakeDataFilesGroupItem());
     return item;
@@ -982,9 +949,7 @@ NotationItem* MakeDataFileItem(const ItemAddress&, OpenDataFile* link, NotationI
 
 NotationItem* MakeDataFileSlotItem(const ItemAddress& caller, OpenDataFile* link, int32_t slot,
                                    NotationItem* parent, int16_t code) {
-    auto* item = new DataFileSlotItem(link, slot);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<DataFileSlotItem>(link, slot);
     item->SetCode(code);
     if (parent == nullptr)
         parent = MakePlainItem(GroupPropertySlots, MakeDataFileItem(caller, link, nullptr, 0));
@@ -994,9 +959,7 @@ NotationItem* MakeDataFileSlotItem(const ItemAddress& caller, OpenDataFile* link
 
 NotationItem* MakeDataFileSegmentItem(const ItemAddress& caller, OpenDataFile* link, int16_t segment,
                                       NotationItem* parent, int16_t code) {
-    auto* item = new DataFileSegmentItem(link, segment);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<DataFileSegmentItem>(link, segment);
     item->SetCode(code);
     if (parent == nullptr)
         parent = MakePlainItem(GroupPropertySegments, MakeDataFileItem(caller, link, nullptr, 0));
@@ -1006,9 +969,7 @@ NotationItem* MakeDataFileSegmentItem(const ItemAddress& caller, OpenDataFile* l
 
 NotationItem* MakeFileClassItem(const ItemAddress& caller, Library* library, int32_t item,
                                 NotationItem* parent, int16_t code) {
-    auto* fileClass = new FileClassItem(library, item);
-    if (fileClass == nullptr)
-        FatalOutOfMemory();
+    auto* fileClass = NewItem<FileClassItem>(library, item);
     fileClass->SetCode(code);
     if (parent == nullptr) {
         ClassLocator owner{library, item};
@@ -1024,4 +985,20 @@ int16_t AnswerOpenDataFilesGroup(NotationItem* root, int16_t code1, int16_t code
                                  NotationCallRecord& record, ValueCell& result) {
     OpenDataFilesGroup group(*record.caller);
     return AnswerMemberGroup(group, root, code1, code2, code3, record, result);
+}
+
+void RegisterDataFileItems() {
+    NotationItemKinds& kinds = ItemKinds();
+    kinds.RegisterMember(PropertyCurrentDataFile,
+                         [](const ItemAddress& caller, NotationItem* root, int16_t code) {
+                             return MakeDataFileItem(caller, GetCurrentDataFile(), root, code);
+                         });
+    // The group itself (no member, no attribute) the root answers.
+    kinds.RegisterGroup(GroupPropertyDataFiles,
+                        [](NotationItem* root, int16_t code1, int16_t code2, int16_t code3,
+                           NotationCallRecord& record, ValueCell& result) -> std::optional<int16_t> {
+                            if (code2 == 0 && code3 == 0)
+                                return std::nullopt;
+                            return AnswerOpenDataFilesGroup(root, code1, code2, code3, record, result);
+                        });
 }

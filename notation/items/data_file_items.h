@@ -12,9 +12,11 @@
 
 #include <cstdint>
 
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class OpenDataFile;
+struct SlotFigures;
 
 // Item kinds.
 constexpr int32_t NotationFileClassItem = 21;
@@ -31,11 +33,15 @@ constexpr int16_t GroupPropertySegments = 184;
 // The child code of a file class under its class item.
 constexpr int16_t PropertyFileClassOfClass = 148;
 
-class DataFileItem : public NotationItem {
+struct DataFileItemState {
+    OpenDataFile* m_link;
+    bool operator==(const DataFileItemState&) const = default;
+};
+
+class DataFileItem : public KindedItem<DataFileItem, DataFileItemState> {
 public:
+    explicit DataFileItem(const DataFileItemState& state);
     explicit DataFileItem(OpenDataFile* link);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     NotationItem* MakeChild(const ItemAddress& caller, int16_t code) override;
@@ -47,15 +53,20 @@ public:
     NotationItem* GetGroupItem(bool& owned);
 
 private:
-    OpenDataFile* m_link;
+    static const PropertyRows<DataFileItem>& Rows();
 };
 
-class DataFileSlotItem : public NotationItem {
+struct DataFileSlotItemState {
+    OpenDataFile* m_link;
+    int32_t m_slot;
+    bool operator==(const DataFileSlotItemState&) const = default;
+};
+
+class DataFileSlotItem : public KindedItem<DataFileSlotItem, DataFileSlotItemState> {
 public:
+    explicit DataFileSlotItem(const DataFileSlotItemState& state);
     DataFileSlotItem(OpenDataFile* link, int32_t slot);
     ~DataFileSlotItem() override;
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
 
@@ -64,17 +75,23 @@ public:
     bool IsOpen() const;
 
 private:
-    OpenDataFile* m_link;
-    int32_t m_slot;
+    SlotFigures Figures();
+    static const PropertyRows<DataFileSlotItem>& Rows();
+
     // The space shares of the file's slots, made on first use.
     int32_t* m_shares = nullptr;
 };
 
-class DataFileSegmentItem : public NotationItem {
+struct DataFileSegmentItemState {
+    OpenDataFile* m_link;
+    int16_t m_segment;
+    bool operator==(const DataFileSegmentItemState&) const = default;
+};
+
+class DataFileSegmentItem : public KindedItem<DataFileSegmentItem, DataFileSegmentItemState> {
 public:
+    explicit DataFileSegmentItem(const DataFileSegmentItemState& state);
     DataFileSegmentItem(OpenDataFile* link, int16_t segment);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
@@ -84,15 +101,19 @@ public:
     bool IsOpen() const;
 
 private:
-    OpenDataFile* m_link;
-    int16_t m_segment;
+    static const PropertyRows<DataFileSegmentItem>& Rows();
 };
 
-class FileClassItem : public NotationItem {
+struct FileClassItemState {
+    Library* m_library;
+    int32_t m_item;
+    bool operator==(const FileClassItemState&) const = default;
+};
+
+class FileClassItem : public KindedItem<FileClassItem, FileClassItemState> {
 public:
+    explicit FileClassItem(const FileClassItemState& state);
     FileClassItem(Library* library, int32_t item);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
@@ -104,9 +125,9 @@ public:
 private:
     // The class's default data file, else the current data file.
     OpenDataFile* ServingDataFile() const;
-
-    Library* m_library;
-    int32_t m_item;
+    // The address of the class's library, as the data file calls take it.
+    ItemAddress LibraryAddress() const;
+    static const PropertyRows<FileClassItem>& Rows();
 };
 
 // New items (out of memory is fatal); a missing parent is the group or
@@ -125,3 +146,7 @@ NotationItem* MakeDataFilesGroupItem();
 // The members of the root's data files group (member codes 40 to 49).
 int16_t AnswerOpenDataFilesGroup(NotationItem* root, int16_t code1, int16_t code2, int16_t code3,
                                  NotationCallRecord& record, ValueCell& result);
+
+// Registers the current data file (member 65 of the root) and the open data
+// files group (69).
+void RegisterDataFileItems();

@@ -13,8 +13,10 @@
 #include "notation/core/call_arguments.h"
 #include "notation/core/member_groups.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/variable_groups.h"
+#include "notation/items/variable_items.h"
 
 namespace {
 
@@ -42,14 +44,6 @@ constexpr int32_t NameLengthLimit = 255;
 constexpr int16_t SegmentLimit = 9;
 // The argument counts of the add member: 1 to 3 (45 and 46 take one more).
 constexpr int32_t SegmentAddArgumentCounts = 0x0301;
-
-bool IsTypeAttribute(int16_t code) {
-    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
-
-void SetText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-}
 
 void SetNumberText(ValueCell& result, int32_t n) {
     std::string text = std::to_string(n);
@@ -228,10 +222,8 @@ private:
         return MakeSegmentsGroup(m_caller, m_item->GetLibrary(), m_item->ClassItem(), m_item->Index());
     }
     NotationItem* Member(int32_t s) {
-        auto* member = new IndexSegmentItem(m_item->GetLibrary(), m_item->ClassItem(), m_item->Index(),
-                                            static_cast<int16_t>(s));
-        if (member == nullptr)
-            FatalOutOfMemory();
+        auto* member = NewItem<IndexSegmentItem>(m_item->GetLibrary(), m_item->ClassItem(), m_item->Index(),
+                                                 static_cast<int16_t>(s));
         return member;
     }
 
@@ -247,42 +239,164 @@ private:
 // File index items
 
 FileIndexItem::FileIndexItem(Library* library, int32_t classItem, int16_t index)
-    : NotationItem(NotationFileIndexItem, nullptr, 0, &IndexTable()), m_library(library), m_class(classItem),
-      m_index(index) {}
+    : FileIndexItem(FileIndexItemState{library, classItem, index}) {}
 
-NotationItem* FileIndexItem::Clone() const {
-    auto* copy = new FileIndexItem(m_library, m_class, m_index);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool FileIndexItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != NotationFileIndexItem)
-        return false;
-    const auto* that = static_cast<const FileIndexItem*>(other);
-    return m_library == that->m_library && m_class == that->m_class && m_index == that->m_index;
-}
+FileIndexItem::FileIndexItem(const FileIndexItemState& state)
+    : KindedItem(NotationFileIndexItem, &IndexTable(), state) {}
 
 bool FileIndexItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
-    if (Code() != 0)
-        return NotationItem::WriteToken(caller, room, buffer, position);
-    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
-                                    static_cast<uint32_t>(m_index), m_hidden, m_textByProperty25);
+    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_index));
 }
 
 NotationItem* MakeFileIndexItem(const ItemAddress& caller, Library* library, int32_t classItem, int16_t index,
                                 NotationItem* parent, int16_t code) {
-    auto* item = new FileIndexItem(library, classItem, index);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<FileIndexItem>(library, classItem, index);
     item->SetCode(code);
     if (parent == nullptr)
         parent = MakeClassChildChain(caller, library, classItem, ClassTypeFile, ClassGroupIndexes);
     item->SetParent(parent);
     return item;
+}
+
+// A request on an index item with its index open (valid or not).
+struct FileIndexItem::OpenIndex {
+    FileIndexItem& item;
+    IndexReader& open;
+};
+
+// The index's name and description, read and assigned.
+PropertyAnswer FileIndexItem::AnswerText(OpenIndex& index, PropertyCall& call) {
+    const bool name = call.code1 == PropertyName;
+    DefinitionReader& reader = index.open.Reader();
+    String255 text;
+    if (call.code2 == RequestRead) {
+        if (name && Code() != 0)
+            return PropertyPasses;
+        if (name)
+            reader.GetIndexName(text, false);
+        else
+            reader.GetIndexText(text, false);
+        if (name && text.Length() == 0)
+            SetNumberText(call.result, m_index);
+        else
+            SetTextResult(call.result, text);
+        return 0;
+    }
+    EvaluateCallArgumentAsText(this, 1, call.record, text);
+    if (name)
+        reader.SetIndexName(text, false);
+    else
+        reader.SetIndexText(text, false);
+    index.open.Save();
+    return call.Integer(1);
+}
+
+const PropertyRows<FileIndexItem::OpenIndex>& FileIndexItem::Rows() {
+    using Index = OpenIndex;
+    using Call = PropertyCall;
+    constexpr PropertyRowType NameType = {TypeCharacter, 0, NameLengthLimit};
+    static const PropertyRows<OpenIndex> rows = {
+        {.number = PropertyName,
+         .get = [](Index& index, Call& call) { return index.item.AnswerText(index, call); },
+         .set = [](Index& index, Call& call) { return index.item.AnswerText(index, call); },
+         .flags = RowAssignable | RowTyped | RowLiveOnly,
+         .type = NameType},
+        {.number = PropertyDescription,
+         .get = [](Index& index, Call& call) { return index.item.AnswerText(index, call); },
+         .set = [](Index& index, Call& call) { return index.item.AnswerText(index, call); },
+         .flags = RowAssignable | RowTyped | RowLiveOnly,
+         .type = NameType},
+        // The definition of the first segment's field.
+        {.number = PropertyDefinitionOf,
+         .get = [](Index& index, Call& call) -> PropertyAnswer {
+             FileIndexItem& item = index.item;
+             SegmentParts first = ReadSegment(index.open.Reader(), 1);
+             int32_t fileClass = 0;
+             item.m_library->GetFileClassNumber(item.m_class, fileClass);
+             if (first.field <= 0 || fileClass == 0)
+                 return PropertyPasses;
+             ItemAddress address;
+             address.SetAddress(*call.record.caller);
+             address.m_library = item.m_library;
+             call.result.SetObject(MakeFieldDefinitionItem(address, fileClass, first.field, 0, nullptr, 0),
+                                   true);
+             call.result.MakeIndependent();
+             return 0;
+         },
+         .flags = RowLiveOnly},
+        {.number = PropertyContainerGroup,
+         .get = [](Index& index, Call& call) -> PropertyAnswer {
+             FileIndexItem& item = index.item;
+             if (!AnswerChainItemOfCode(call.record, ClassGroupIndexes, call.result)) {
+                 call.result.SetObject(MakeClassChildChain(*call.record.caller, item.m_library, item.m_class,
+                                                           ClassTypeFile, ClassGroupIndexes),
+                                       true);
+                 call.result.MakeIndependent();
+             }
+             return 0;
+         },
+         .flags = RowAvailable | RowLiveOnly},
+        {.number = PropertyIdentText,
+         .get = [](Index& index, Call& call) { return call.Integer(index.item.m_index); },
+         .flags = RowAvailable},
+        // The field of the first segment, by name.
+        {.number = PropertyIndexFieldName,
+         .get = [](Index& index, Call& call) -> PropertyAnswer {
+             DefinitionReader& reader = index.open.Reader();
+             String255 name;
+             FieldNameOf(reader, ReadSegment(reader, 1).field, name);
+             SetTextResult(call.result, name);
+             return 0;
+         },
+         .set = [](Index& index, Call& call) -> PropertyAnswer {
+             DefinitionReader& reader = index.open.Reader();
+             int16_t field = FieldArgument(&index.item, 1, call.record, reader);
+             if (field == 0)
+                 return PropertyPasses;
+             SegmentParts first = ReadSegment(reader, 1);
+             first.field = field;
+             WriteSegment(reader, 1, first);
+             index.open.Save();
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowTyped | RowLiveOnly,
+         .type = NameType},
+        // The flag of the first segment.
+        {.number = PropertySegmentFlag,
+         .get = [](Index& index,
+                   Call& call) { return call.Integer(ReadSegment(index.open.Reader(), 1).flag ? 1 : 0); },
+         .set = [](Index& index, Call& call) -> PropertyAnswer {
+             DefinitionReader& reader = index.open.Reader();
+             SegmentParts first = ReadSegment(reader, 1);
+             first.flag = EvaluateCallArgumentAsInteger(&index.item, 1, call.record) != 0;
+             WriteSegment(reader, 1, first);
+             index.open.Save();
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowLiveOnly},
+        {.number = PropertyIndexFlag,
+         .get =
+             [](Index& index, Call& call) {
+                 DefinitionReader& reader = index.open.Reader();
+                 return call.Integer(SegmentCount(reader) > 0 && reader.GetIndexValue() != 0 ? 1 : 0);
+             },
+         .set = [](Index& index, Call& call) -> PropertyAnswer {
+             DefinitionReader& reader = index.open.Reader();
+             uint8_t flag = EvaluateCallArgumentAsInteger(&index.item, 1, call.record) != 0 ? 1 : 0;
+             // An index without segments is given one, of no field.
+             if (SegmentCount(reader) == 0)
+                 WriteSegment(reader, 1, SegmentParts());
+             reader.SetIndexValue(flag);
+             index.open.Save();
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowLiveOnly},
+        {.number = PropertyIndexSingleSegment,
+         .get = [](Index& index,
+                   Call& call) { return call.Integer(SegmentCount(index.open.Reader()) == 1 ? 1 : 0); },
+         .flags = RowLiveOnly},
+    };
+    return rows;
 }
 
 int16_t FileIndexItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
@@ -307,148 +421,13 @@ int16_t FileIndexItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code
                          true);
         return 0;
     }
-    if ((p == PropertyName || p == PropertyDescription) && c != 0 && IsTypeAttribute(c)) {
-        DescribeDataTypeAttribute(c, TypeCharacter, 0, NameLengthLimit, result);
-        return 0;
-    }
-    if ((p == PropertyName || p == PropertyDescription || p == PropertyIndexFieldName ||
-         p == PropertySegmentFlag || p == PropertyIndexFlag) &&
-        c == RequestMayAssign) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (p == PropertyIndexFieldName && IsTypeAttribute(c)) {
-        DescribeDataTypeAttribute(c, TypeCharacter, 0, NameLengthLimit, result);
-        return 0;
-    }
-    if (IsTypeAttribute(p) && c == 0) {
+    if (IsTypeQuestion(p) && c == 0) {
         DescribeDataTypeAttribute(p, TypeObject, NotationFileIndexItem, 0, result);
         return 0;
     }
-    if (p == PropertyContainerGroup && c == RequestExists) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (p == PropertyIdentText && (c == RequestRead || c == RequestExists)) {
-        result.SetInteger(c == RequestRead ? m_index : 1);
-        return 0;
-    }
-    if (!open.Valid())
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-
-    switch (p) {
-    case PropertyName:
-    case PropertyDescription: {
-        if (c == RequestRead && (p == PropertyDescription || Code() == 0)) {
-            String255 text;
-            if (p == PropertyName)
-                reader.GetIndexName(text, false);
-            else
-                reader.GetIndexText(text, false);
-            if (p == PropertyName && text.Length() == 0)
-                SetNumberText(result, m_index);
-            else
-                SetText(result, text);
-            return 0;
-        }
-        if (c == RequestAssign) {
-            String255 text;
-            EvaluateCallArgumentAsText(this, 1, record, text);
-            if (p == PropertyName)
-                reader.SetIndexName(text, false);
-            else
-                reader.SetIndexText(text, false);
-            open.Save();
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    }
-    case PropertyDefinitionOf: {
-        if (c != RequestRead)
-            break;
-        SegmentParts first = ReadSegment(reader, 1);
-        int32_t fileClass = 0;
-        m_library->GetFileClassNumber(m_class, fileClass);
-        if (first.field <= 0 || fileClass == 0)
-            break;
-        ItemAddress address;
-        address.SetAddress(caller);
-        address.m_library = m_library;
-        result.SetObject(MakeFieldDefinitionItem(address, fileClass, first.field, 0, nullptr, 0), true);
-        result.MakeIndependent();
-        return 0;
-    }
-    case PropertyContainerGroup:
-        if (c != RequestRead)
-            break;
-        if (!AnswerChainItemOfCode(record, ClassGroupIndexes, result)) {
-            result.SetObject(
-                MakeClassChildChain(caller, m_library, m_class, ClassTypeFile, ClassGroupIndexes), true);
-            result.MakeIndependent();
-        }
-        return 0;
-    case PropertyIndexFieldName: {
-        if (c == RequestRead) {
-            String255 name;
-            FieldNameOf(reader, ReadSegment(reader, 1).field, name);
-            SetText(result, name);
-            return 0;
-        }
-        if (c == RequestAssign) {
-            int16_t field = FieldArgument(this, 1, record, reader);
-            if (field == 0)
-                break;
-            SegmentParts first = ReadSegment(reader, 1);
-            first.field = field;
-            WriteSegment(reader, 1, first);
-            open.Save();
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    }
-    case PropertySegmentFlag: {
-        if (c == RequestRead) {
-            result.SetInteger(ReadSegment(reader, 1).flag ? 1 : 0);
-            return 0;
-        }
-        if (c == RequestAssign) {
-            SegmentParts first = ReadSegment(reader, 1);
-            first.flag = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
-            WriteSegment(reader, 1, first);
-            open.Save();
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    }
-    case PropertyIndexFlag: {
-        if (c == RequestRead) {
-            result.SetInteger(SegmentCount(reader) > 0 && reader.GetIndexValue() != 0 ? 1 : 0);
-            return 0;
-        }
-        if (c == RequestAssign) {
-            uint8_t flag = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
-            // An index without segments is given one, of no field.
-            if (SegmentCount(reader) == 0)
-                WriteSegment(reader, 1, SegmentParts());
-            reader.SetIndexValue(flag);
-            open.Save();
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    }
-    case PropertyIndexSingleSegment:
-        if (c == RequestRead) {
-            result.SetInteger(SegmentCount(reader) == 1 ? 1 : 0);
-            return 0;
-        }
-        break;
-    default:
-        break;
-    }
+    OpenIndex index{*this, open};
+    if (PropertyAnswer answer = Rows().Answer(index, code1, code2, code3, record, result, open.Valid()))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 
@@ -465,39 +444,19 @@ int16_t AnswerIndexSegments(FileIndexItem* item, DefinitionReader& reader, int16
 // Index segment items
 
 IndexSegmentItem::IndexSegmentItem(Library* library, int32_t classItem, int16_t index, int16_t segment)
-    : NotationItem(NotationIndexSegmentItem, nullptr, 0, &SegmentTable()), m_library(library),
-      m_class(classItem), m_index(index), m_segment(segment) {}
+    : IndexSegmentItem(IndexSegmentItemState{library, classItem, index, segment}) {}
 
-NotationItem* IndexSegmentItem::Clone() const {
-    auto* copy = new IndexSegmentItem(m_library, m_class, m_index, m_segment);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool IndexSegmentItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != NotationIndexSegmentItem)
-        return false;
-    const auto* that = static_cast<const IndexSegmentItem*>(other);
-    return m_library == that->m_library && m_class == that->m_class && m_index == that->m_index &&
-           m_segment == that->m_segment;
-}
+IndexSegmentItem::IndexSegmentItem(const IndexSegmentItemState& state)
+    : KindedItem(NotationIndexSegmentItem, &SegmentTable(), state) {}
 
 bool IndexSegmentItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
                                   int32_t& position) {
-    if (Code() != 0)
-        return NotationItem::WriteToken(caller, room, buffer, position);
-    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
-                                    static_cast<uint32_t>(m_segment), m_hidden, m_textByProperty25);
+    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_segment));
 }
 
 NotationItem* MakeIndexSegmentItem(const ItemAddress& caller, Library* library, int32_t classItem,
                                    int16_t index, int16_t segment, NotationItem* parent, int16_t code) {
-    auto* item = new IndexSegmentItem(library, classItem, index, segment);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<IndexSegmentItem>(library, classItem, index, segment);
     item->SetCode(code);
     if (parent == nullptr)
         parent = MakeSegmentsGroup(caller, library, classItem, index);
@@ -505,111 +464,139 @@ NotationItem* MakeIndexSegmentItem(const ItemAddress& caller, Library* library, 
     return item;
 }
 
-int16_t IndexSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
-                                         NotationCallRecord& record, ValueCell& result) {
-    const int16_t p = code1;
-    const int16_t c = code2;
-    const int16_t d = code3;
-    const ItemAddress& caller = *record.caller;
-    if (d != 0)
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    IndexReader open(m_library, m_class, m_index);
-    DefinitionReader& reader = open.Reader();
+// A request on a segment item with its index open (valid or not).
+struct IndexSegmentItem::OpenSegment {
+    IndexSegmentItem& item;
+    IndexReader& open;
 
-    if (p == 0 && c == 0) {
-        result.SetObject(
-            open.Valid() ? MakeIndexSegmentItem(caller, m_library, m_class, m_index, m_segment, nullptr, 0)
-                         : nullptr,
-            true);
-        return 0;
-    }
-    if (p == PropertyName && c == RequestRead) {
-        SetNumberText(result, m_segment);
-        return 0;
-    }
-    if (IsTypeAttribute(p) && c == 0) {
-        DescribeDataTypeAttribute(p, TypeObject, NotationIndexSegmentItem, 0, result);
-        return 0;
-    }
-    if (p == PropertyIndexFieldName && IsTypeAttribute(c)) {
-        DescribeDataTypeAttribute(c, TypeCharacter, 0, NameLengthLimit, result);
-        return 0;
-    }
-    if (p == PropertySegmentGroup && IsTypeAttribute(c)) {
-        DescribeDataTypeAttribute(c, TypeObject, NotationFileIndexItem, 0, result);
-        return 0;
-    }
-    if ((p == PropertyIndexFieldName || p == PropertySegmentFlag || p == PropertySegmentLength) &&
-        c == RequestMayAssign) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if ((p == PropertyContainerGroup || p == PropertyIdentText) && c == RequestExists) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (p == PropertyIdentText && c == RequestRead) {
-        result.SetInteger(m_segment);
-        return 0;
-    }
-    if (!open.Valid())
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-
+    DefinitionReader& Reader() { return open.Reader(); }
     // A segment beyond the count (the item outlived a removal) reads empty
     // values and takes no change.
-    const bool exists = m_segment >= 1 && m_segment <= SegmentCount(reader);
-    switch (p) {
-    case PropertyContainerGroup:
-        if (c != RequestRead)
-            break;
-        if (!AnswerChainItemOfCode(record, PropertyIndexSegments, result)) {
-            result.SetObject(MakeSegmentsGroup(caller, m_library, m_class, m_index), true);
-            result.MakeIndependent();
-        }
-        return 0;
-    case PropertySegmentGroup:
-        if (c != RequestRead)
-            break;
-        result.SetObject(MakeSegmentsGroup(caller, m_library, m_class, m_index), true);
-        result.MakeIndependent();
-        return 0;
-    case PropertyIndexFieldName:
-    case PropertySegmentFlag:
-    case PropertySegmentLength: {
-        SegmentParts segment = ReadSegment(reader, m_segment);
-        if (c == RequestRead) {
-            if (p == PropertyIndexFieldName) {
-                String255 name;
-                FieldNameOf(reader, segment.field, name);
-                SetText(result, name);
-            } else {
-                result.SetInteger(p == PropertySegmentFlag ? (segment.flag ? 1 : 0) : segment.length);
-            }
-            return 0;
-        }
-        if (c != RequestAssign)
-            break;
-        if (!exists) {
-            result.SetInteger(0);
-            return 0;
-        }
-        if (p == PropertyIndexFieldName) {
-            int16_t field = FieldArgument(this, 1, record, reader);
-            if (field == 0)
-                break;
-            segment.field = field;
-        } else if (p == PropertySegmentFlag) {
-            segment.flag = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
-        } else {
-            segment.length = static_cast<uint8_t>(EvaluateCallArgumentAsInteger(this, 1, record));
-        }
-        WriteSegment(reader, m_segment, segment);
+    bool Exists() { return item.m_segment >= 1 && item.m_segment <= SegmentCount(Reader()); }
+    // Writes the segment changed by change, which may refuse (false) and
+    // leave the request to the base; a segment that does not exist takes no
+    // change.
+    PropertyAnswer Change(PropertyCall& call,
+                          bool (*change)(OpenSegment& open, SegmentParts& segment, PropertyCall& call)) {
+        SegmentParts segment = ReadSegment(Reader(), item.m_segment);
+        if (!Exists())
+            return call.Integer(0);
+        if (!change(*this, segment, call))
+            return PropertyPasses;
+        WriteSegment(Reader(), item.m_segment, segment);
         open.Save();
-        result.SetInteger(1);
+        return call.Integer(1);
+    }
+};
+
+const PropertyRows<IndexSegmentItem::OpenSegment>& IndexSegmentItem::Rows() {
+    using Open = OpenSegment;
+    using Call = PropertyCall;
+    static const PropertyRows<OpenSegment> rows = {
+        {.number = PropertyName,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             SetNumberText(call.result, open.item.m_segment);
+             return 0;
+         }},
+        {.number = PropertyIdentText,
+         .get = [](Open& open, Call& call) { return call.Integer(open.item.m_segment); },
+         .flags = RowAvailable},
+        {.number = PropertyContainerGroup,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             IndexSegmentItem& item = open.item;
+             if (!AnswerChainItemOfCode(call.record, PropertyIndexSegments, call.result)) {
+                 call.result.SetObject(
+                     MakeSegmentsGroup(*call.record.caller, item.m_library, item.m_class, item.m_index),
+                     true);
+                 call.result.MakeIndependent();
+             }
+             return 0;
+         },
+         .flags = RowAvailable | RowLiveOnly},
+        {.number = PropertySegmentGroup,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             IndexSegmentItem& item = open.item;
+             call.result.SetObject(
+                 MakeSegmentsGroup(*call.record.caller, item.m_library, item.m_class, item.m_index), true);
+             call.result.MakeIndependent();
+             return 0;
+         },
+         .flags = RowTyped | RowLiveOnly,
+         .type = {TypeObject, NotationFileIndexItem, 0}},
+        {.number = PropertyIndexFieldName,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             String255 name;
+             FieldNameOf(open.Reader(), ReadSegment(open.Reader(), open.item.m_segment).field, name);
+             SetTextResult(call.result, name);
+             return 0;
+         },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.Change(call, [](Open& open, SegmentParts& segment, Call& call) {
+                     int16_t field = FieldArgument(&open.item, 1, call.record, open.Reader());
+                     if (field == 0)
+                         return false;
+                     segment.field = field;
+                     return true;
+                 });
+             },
+         .flags = RowAssignable | RowTyped | RowLiveOnly,
+         .type = {TypeCharacter, 0, NameLengthLimit}},
+        {.number = PropertySegmentFlag,
+         .get =
+             [](Open& open, Call& call) {
+                 return call.Integer(ReadSegment(open.Reader(), open.item.m_segment).flag ? 1 : 0);
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.Change(call, [](Open& open, SegmentParts& segment, Call& call) {
+                     segment.flag = EvaluateCallArgumentAsInteger(&open.item, 1, call.record) != 0;
+                     return true;
+                 });
+             },
+         .flags = RowAssignable | RowLiveOnly},
+        {.number = PropertySegmentLength,
+         .get =
+             [](Open& open, Call& call) {
+                 return call.Integer(ReadSegment(open.Reader(), open.item.m_segment).length);
+             },
+         .set =
+             [](Open& open, Call& call) {
+                 return open.Change(call, [](Open& open, SegmentParts& segment, Call& call) {
+                     segment.length =
+                         static_cast<uint8_t>(EvaluateCallArgumentAsInteger(&open.item, 1, call.record));
+                     return true;
+                 });
+             },
+         .flags = RowAssignable | RowLiveOnly},
+    };
+    return rows;
+}
+
+int16_t IndexSegmentItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
+                                         NotationCallRecord& record, ValueCell& result) {
+    if (code3 != 0)
+        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+    IndexReader open(m_library, m_class, m_index);
+    if (code1 == 0 && code2 == 0) {
+        result.SetObject(open.Valid() ? MakeIndexSegmentItem(*record.caller, m_library, m_class, m_index,
+                                                             m_segment, nullptr, 0)
+                                      : nullptr,
+                         true);
         return 0;
     }
-    default:
-        break;
+    if (IsTypeQuestion(code1) && code2 == 0) {
+        DescribeDataTypeAttribute(code1, TypeObject, NotationIndexSegmentItem, 0, result);
+        return 0;
     }
+    OpenSegment segment{*this, open};
+    if (PropertyAnswer answer = Rows().Answer(segment, code1, code2, code3, record, result, open.Valid()))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+void RegisterIndexItems() {
+    VariableOwners().fileIndex = [](Library* library, int32_t classItem, int32_t index) {
+        return MakeFileIndexItem(ItemAddress{}, library, classItem, static_cast<int16_t>(index), nullptr, 0);
+    };
 }

@@ -14,7 +14,8 @@
 
 #include <cstdint>
 
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class DefinitionReader;
 class Library;
@@ -32,12 +33,18 @@ constexpr int16_t PropertySegmentLength = 596;
 // The description of the add member of the segments group.
 constexpr int32_t TextAddSegmentDescription = 914;
 
-class FileIndexItem : public NotationItem {
+struct FileIndexItemState {
+    Library* m_library;
+    int32_t m_class;
+    int16_t m_index;
+    bool operator==(const FileIndexItemState&) const = default;
+};
+
+class FileIndexItem : public KindedItem<FileIndexItem, FileIndexItemState> {
 public:
+    explicit FileIndexItem(const FileIndexItemState& state);
     FileIndexItem(Library* library, int32_t classItem, int16_t index);
 
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
@@ -47,17 +54,24 @@ public:
     int16_t Index() const { return m_index; }
 
 private:
+    struct OpenIndex;
+    static const PropertyRows<OpenIndex>& Rows();
+    PropertyAnswer AnswerText(OpenIndex& index, PropertyCall& call);
+};
+
+struct IndexSegmentItemState {
     Library* m_library;
     int32_t m_class;
     int16_t m_index;
+    int16_t m_segment;
+    bool operator==(const IndexSegmentItemState&) const = default;
 };
 
-class IndexSegmentItem : public NotationItem {
+class IndexSegmentItem : public KindedItem<IndexSegmentItem, IndexSegmentItemState> {
 public:
+    explicit IndexSegmentItem(const IndexSegmentItemState& state);
     IndexSegmentItem(Library* library, int32_t classItem, int16_t index, int16_t segment);
 
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
@@ -68,10 +82,8 @@ public:
     int16_t Segment() const { return m_segment; }
 
 private:
-    Library* m_library;
-    int32_t m_class;
-    int16_t m_index;
-    int16_t m_segment;
+    struct OpenSegment;
+    static const PropertyRows<OpenSegment>& Rows();
 };
 
 // A new index item; without a parent it hangs from the file class's
@@ -88,3 +100,6 @@ NotationItem* MakeIndexSegmentItem(const ItemAddress& caller, Library* library, 
 // 47 and 49 on at most 9 segments.
 int16_t AnswerIndexSegments(FileIndexItem* item, DefinitionReader& reader, int16_t p, int16_t c, int16_t d,
                             NotationCallRecord& record, ValueCell& result);
+
+// Registers the index items as owners of variables.
+void RegisterIndexItems();

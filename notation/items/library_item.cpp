@@ -11,7 +11,9 @@
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/item_kinds.h"
 #include "notation/core/member_groups.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
@@ -51,14 +53,6 @@ const int16_t LibraryNumbers[] = {114, 100, 101, 102, 180, 181, 103, 104, 105, 1
 const PropertyTable& LibraryTable() {
     static const PropertyTable table = MakeKindPropertyTable(LibraryNumbers);
     return table;
-}
-
-bool IsTypeQuestion(int16_t code) {
-    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
-
-void SetCountedText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
 }
 
 double ArgumentNumber(NotationItem* item, int32_t n, NotationCallRecord& record) {
@@ -174,9 +168,7 @@ private:
         return Member(item, type);
     }
     NotationItem* Member(int32_t item, int32_t type) {
-        auto* member = new ClassItem(type, m_library, item);
-        if (member == nullptr)
-            FatalOutOfMemory();
+        auto* member = NewItem<ClassItem>(type, m_library, item);
         return member;
     }
 
@@ -261,9 +253,7 @@ private:
     NotationItem* Member(Library* library) {
         if (library == nullptr)
             return nullptr;
-        auto* item = new LibraryItem(library);
-        if (item == nullptr)
-            FatalOutOfMemory();
+        auto* item = NewItem<LibraryItem>(library);
         return item;
     }
     NotationItem* m_root;
@@ -308,31 +298,17 @@ int32_t ClassTypeOfGroupCode(int16_t code) {
     }
 }
 
-LibraryItem::LibraryItem(Library* library)
-    : NotationItem(NotationLibraryItem, nullptr, 0, &LibraryTable()), m_library(library) {}
+LibraryItem::LibraryItem(Library* library) : LibraryItem(LibraryItemState{library}) {}
+
+LibraryItem::LibraryItem(const LibraryItemState& state)
+    : KindedItem(NotationLibraryItem, &LibraryTable(), state) {}
 
 bool LibraryItem::IsLive() const {
     return OpenLibraries::IsOpenLibrary(m_library);
 }
 
-NotationItem* LibraryItem::Clone() const {
-    auto* copy = new LibraryItem(m_library);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool LibraryItem::Equals(const VariableReference*, const NotationItem* other) const {
-    return other != nullptr && other->Kind() == Kind() &&
-           static_cast<const LibraryItem*>(other)->m_library == m_library;
-}
-
 NotationItem* MakeLibraryItem(const ItemAddress&, Library* library, NotationItem* parent, int16_t code) {
-    auto* item = new LibraryItem(library);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<LibraryItem>(library);
     item->SetCode(code);
     item->SetParent(parent != nullptr ? parent : MakePlainItem(GroupPropertyLibraries, MakeRootItem()));
     return item;
@@ -350,14 +326,185 @@ int16_t AnswerOpenLibrariesGroup(NotationItem* root, int16_t code1, int16_t code
     return AnswerMemberGroup(group, root, code1, code2, code3, record, result);
 }
 
+const PropertyRows<LibraryItem>& LibraryItem::Rows() {
+    using Item = LibraryItem;
+    using Call = PropertyCall;
+    static const PropertyRows<LibraryItem> rows = {
+        {.number = PropertyName,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != 0)
+                 return PropertyPasses;
+             CountedText<255> name;
+             if (item.IsLive())
+                 name.Copy(item.m_library->Name());
+             SetTextResult(call.result, name);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             bool live = item.IsLive();
+             CountedText<255> name;
+             EvaluateCallArgumentAsText(&item, 1, call.record, name);
+             if (!live || name.IsEmpty())
+                 return call.Integer(0);
+             item.m_library->SetName(name);
+             RefreshClassBrowsers(ClassBrowserLibraries, item.m_library, 0);
+             return call.Integer(1);
+         },
+         .flags = RowAssignable},
+        // The current library is assigned by name, as a whole.
+        {.number = PropertyAssign,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (item.Code() != PropertyApplicationLibrary)
+                 return PropertyPasses;
+             CountedText<255> name;
+             EvaluateCallArgumentAsText(&item, 1, call.record, name);
+             Library* library = OpenLibraries::Find(name);
+             if (library == nullptr)
+                 return call.Integer(0);
+             SetCurrentLibrary(nullptr, library, true);
+             return call.Integer(1);
+         }},
+        {.number = PropertyCanAssign,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             return item.Code() == PropertyApplicationLibrary ? call.Integer(1) : PropertyPasses;
+         }},
+        {.number = PropertyContainer,
+         .get = [](Item&, Call& call) -> PropertyAnswer {
+             NotationItem* head = call.record.head;
+             NotationItem* group = head != nullptr
+                                       ? head->FindInChain(GroupPropertyLibraries, GroupPropertyLibraries)
+                                       : nullptr;
+             if (group != nullptr) {
+                 call.result.SetObject(group, false);
+                 call.result.MakeIndependent();
+             } else {
+                 call.result.SetObject(MakePlainItem(GroupPropertyLibraries, MakeRootItem()), true);
+             }
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertySettingsChanged,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (!item.IsLive())
+                 return PropertyPasses;
+             return call.Integer(item.m_library->IsSettingsChanged() ? 1 : 0);
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             if (!item.IsLive())
+                 return PropertyPasses;
+             if (item.m_library->IsSettingsChanged() ||
+                 EvaluateCallArgumentAsInteger(&item, 1, call.record) == 0)
+                 return call.Integer(0);
+             item.m_library->MarkSettingsChanged();
+             return call.Integer(1);
+         },
+         .canAssign = [](Item& item, Call& call) -> PropertyAnswer {
+             if (!item.IsLive())
+                 return PropertyPasses;
+             return call.Integer(item.m_library->IsSettingsChanged() ? 0 : 1);
+         }},
+        {.number = PropertyStayOpen,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             return call.Integer(item.IsLive() && item.m_library->m_stayOpen ? 1 : 0);
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             if (!item.IsLive())
+                 return PropertyPasses;
+             item.m_library->m_stayOpen = EvaluateCallArgumentAsInteger(&item, 1, call.record) != 0;
+             return call.Integer(1);
+         },
+         .canAssign = [](Item& item, Call& call) -> PropertyAnswer {
+             return call.Integer(item.IsLive() ? 1 : 0);
+         }},
+        {.number = PropertyFileName,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             CountedText<255> name;
+             if (item.IsLive())
+                 item.m_library->GetFileName(name, true);
+             SetTextResult(call.result, name);
+             return 0;
+         },
+         .flags = RowTyped,
+         .type = {TypeCharacter, 0, 255}},
+        {.number = PropertyAccessNumber,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             return call.Integer(item.IsLive() ? OpenLibraries::GetAccessLevel(item.m_library, nullptr) : -1);
+         }},
+        // The hook method is answered as a method item, which the method
+        // items give; until they exist the library answers none and takes
+        // no method item.
+        {.number = PropertyHookMethod,
+         .get = [](Item&, Call& call) -> PropertyAnswer {
+             call.result.SetObject(nullptr, true);
+             return 0;
+         },
+         .set = [](Item&, Call& call) -> PropertyAnswer { return call.Integer(0); },
+         .flags = RowAssignable | RowTyped,
+         .type = {TypeObject, NotationMethodItemKind, 0}},
+        {.number = PropertyClassVisibility,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             return call.Integer(item.IsLive() && item.m_library->m_classVisibility != 0 ? 1 : 0);
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             if (!item.IsLive())
+                 return call.Integer(0);
+             item.m_library->m_classVisibility =
+                 EvaluateCallArgumentAsInteger(&item, 1, call.record) != 0 ? 1 : 0;
+             return call.Integer(1);
+         },
+         .flags = RowAssignable},
+        {.number = PropertyFileMode,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             return call.Integer(item.IsLive() && item.m_library->m_fileMode != 0 ? 1 : 0);
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             if (!item.IsLive())
+                 return call.Integer(0);
+             uint8_t wanted = EvaluateCallArgumentAsInteger(&item, 1, call.record) != 0 ? 1 : 0;
+             if ((item.m_library->m_fileMode != 0 ? 1 : 0) != wanted)
+                 item.m_library->SetFileMode(wanted);
+             return call.Integer((item.m_library->m_fileMode != 0 ? 1 : 0) == wanted ? 1 : 0);
+         },
+         .flags = RowAssignable},
+        {.number = PropertyDataSize,
+         .get = [](Item& item, Call& call) { return item.AnswerSpace(call); },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             if (!item.IsLive())
+                 return call.Integer(0);
+             double bytes = ArgumentNumber(&item, 1, call.record);
+             double blocks = (bytes + 255) / BlockBytes;
+             if (blocks > LibraryBlockLimit)
+                 return call.Integer(0);
+             int32_t wanted = NumberToInteger(blocks);
+             int64_t total = 0, used = 0;
+             int32_t freeBlocks = 0;
+             item.m_library->GetSpaceFigures(total, freeBlocks, used);
+             if (wanted <= total || wanted > LibraryBlockLimit)
+                 return call.Integer(0);
+             return call.Integer(item.m_library->ReserveSpace(wanted) == 0 ? 1 : 0);
+         },
+         .flags = RowAssignable},
+        {.number = PropertyFreeSize, .get = [](Item& item, Call& call) { return item.AnswerSpace(call); }},
+    };
+    return rows;
+}
+
+// The data size and the free size of the library in bytes.
+PropertyAnswer LibraryItem::AnswerSpace(PropertyCall& call) {
+    if (!IsLive())
+        return call.Integer(0);
+    int64_t total = 0, used = 0;
+    int32_t freeBlocks = 0;
+    m_library->GetSpaceFigures(total, freeBlocks, used);
+    call.result.SetNumber(
+        static_cast<double>(call.code1 == PropertyDataSize ? total : freeBlocks) * BlockBytes, 0);
+    return 0;
+}
+
 int16_t LibraryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                                     ValueCell& result) {
     const ItemAddress& caller = *record.caller;
     bool live = IsLive();
-    auto integer = [&result](int32_t value) {
-        result.SetInteger(value);
-        return int16_t{0};
-    };
     if ((code1 == 0 || code1 == PropertyNewItem) && code2 == 0) {
         if (live)
             result.SetObject(MakeLibraryItem(caller, m_library, nullptr, 0), true);
@@ -388,176 +535,30 @@ int16_t LibraryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
         return AnswerVariableGroup(this, address, GroupLibraryVariables, 0, true, code1, code2, code3, record,
                                    result);
     }
-    if (code3 != 0)
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    switch (code1) {
-    case PropertyName:
-        if (code2 == 0 && Code() == 0) {
-            CountedText<255> name;
-            if (live)
-                name.Copy(m_library->Name());
-            SetCountedText(result, name);
-            return 0;
-        }
-        if (code2 == PropertyAssign) {
-            CountedText<255> name;
-            EvaluateCallArgumentAsText(this, 1, record, name);
-            if (!live || name.IsEmpty())
-                return integer(0);
-            m_library->SetName(name);
-            RefreshClassBrowsers(ClassBrowserLibraries, m_library, 0);
-            return integer(1);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyAssign:
-        if (code2 == 0 && Code() == PropertyApplicationLibrary) {
-            CountedText<255> name;
-            EvaluateCallArgumentAsText(this, 1, record, name);
-            Library* library = OpenLibraries::Find(name);
-            if (library == nullptr)
-                return integer(0);
-            SetCurrentLibrary(nullptr, library, true);
-            return integer(1);
-        }
-        break;
-    case PropertyCanAssign:
-        if (code2 == 0 && Code() == PropertyApplicationLibrary)
-            return integer(1);
-        break;
-    case PropertyContainer:
-        if (code2 == 0) {
-            NotationItem* group = record.head != nullptr ? record.head->FindInChain(GroupPropertyLibraries,
-                                                                                    GroupPropertyLibraries)
-                                                         : nullptr;
-            if (group != nullptr) {
-                result.SetObject(group, false);
-                result.MakeIndependent();
-            } else {
-                result.SetObject(MakePlainItem(GroupPropertyLibraries, MakeRootItem()), true);
-            }
-            return 0;
-        }
-        if (code2 == PropertyAvailable)
-            return integer(1);
-        break;
-    case PropertySettingsChanged:
-        if (!live)
-            break;
-        if (code2 == 0)
-            return integer(m_library->IsSettingsChanged() ? 1 : 0);
-        if (code2 == PropertyAssign) {
-            if (m_library->IsSettingsChanged() || EvaluateCallArgumentAsInteger(this, 1, record) == 0)
-                return integer(0);
-            m_library->MarkSettingsChanged();
-            return integer(1);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(m_library->IsSettingsChanged() ? 0 : 1);
-        break;
-    case PropertyStayOpen:
-        if (code2 == 0)
-            return integer(live && m_library->m_stayOpen ? 1 : 0);
-        if (code2 == PropertyAssign && live) {
-            m_library->m_stayOpen = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
-            return integer(1);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(live ? 1 : 0);
-        break;
-    case PropertyFileName:
-        if (code2 == 0) {
-            CountedText<255> name;
-            if (live)
-                m_library->GetFileName(name, true);
-            SetCountedText(result, name);
-            return 0;
-        }
-        if (IsTypeQuestion(code2)) {
-            DescribeDataTypeAttribute(code2, TypeCharacter, 0, 255, result);
-            return 0;
-        }
-        break;
-    case PropertyAccessNumber:
-        if (code2 == 0)
-            return integer(live ? OpenLibraries::GetAccessLevel(m_library, nullptr) : -1);
-        break;
-    case PropertyHookMethod:
-        // The hook method is answered as a method item, which the method
-        // items give; until they exist the library answers none and takes
-        // no method item.
-        if (code2 == 0) {
-            result.SetObject(nullptr, true);
-            return 0;
-        }
-        if (IsTypeQuestion(code2)) {
-            DescribeDataTypeAttribute(code2, TypeObject, NotationMethodItemKind, 0, result);
-            return 0;
-        }
-        if (code2 == PropertyAssign)
-            return integer(0);
-        if (code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyClassVisibility:
-        if (code2 == 0)
-            return integer(live && m_library->m_classVisibility != 0 ? 1 : 0);
-        if (code2 == PropertyAssign) {
-            if (!live)
-                return integer(0);
-            m_library->m_classVisibility = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
-            return integer(1);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyFileMode:
-        if (code2 == 0)
-            return integer(live && m_library->m_fileMode != 0 ? 1 : 0);
-        if (code2 == PropertyAssign) {
-            if (!live)
-                return integer(0);
-            uint8_t wanted = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
-            if ((m_library->m_fileMode != 0 ? 1 : 0) != wanted)
-                m_library->SetFileMode(wanted);
-            return integer((m_library->m_fileMode != 0 ? 1 : 0) == wanted ? 1 : 0);
-        }
-        if (code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    case PropertyDataSize:
-    case PropertyFreeSize:
-        if (code2 == 0) {
-            if (!live)
-                return integer(0);
-            int64_t total = 0, used = 0;
-            int32_t freeBlocks = 0;
-            m_library->GetSpaceFigures(total, freeBlocks, used);
-            result.SetNumber(static_cast<double>(code1 == PropertyDataSize ? total : freeBlocks) * BlockBytes,
-                             0);
-            return 0;
-        }
-        if (code1 == PropertyDataSize && code2 == PropertyAssign) {
-            if (!live)
-                return integer(0);
-            double bytes = ArgumentNumber(this, 1, record);
-            double blocks = (bytes + 255) / BlockBytes;
-            if (blocks > LibraryBlockLimit)
-                return integer(0);
-            int32_t wanted = NumberToInteger(blocks);
-            int64_t total = 0, used = 0;
-            int32_t freeBlocks = 0;
-            m_library->GetSpaceFigures(total, freeBlocks, used);
-            if (wanted <= total || wanted > LibraryBlockLimit)
-                return integer(0);
-            return integer(m_library->ReserveSpace(wanted) == 0 ? 1 : 0);
-        }
-        if (code1 == PropertyDataSize && code2 == PropertyCanAssign)
-            return integer(1);
-        break;
-    default:
-        break;
-    }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+void RegisterLibraryItems() {
+    NotationItemKinds& kinds = ItemKinds();
+    kinds.RegisterMember(PropertyCallersLibrary,
+                         [](const ItemAddress& caller, NotationItem* root, int16_t code) {
+                             return MakeLibraryItem(caller, caller.m_library, root, code);
+                         });
+    kinds.RegisterMember(PropertyApplicationLibrary,
+                         [](const ItemAddress& caller, NotationItem* root, int16_t code) {
+                             return MakeLibraryItem(caller, LibraryState().Current(), root, code);
+                         });
+    // The group itself (no member, no attribute) the root answers.
+    kinds.RegisterGroup(GroupPropertyLibraries,
+                        [](NotationItem* root, int16_t code1, int16_t code2, int16_t code3,
+                           NotationCallRecord& record, ValueCell& result) -> std::optional<int16_t> {
+                            if (code2 == 0 && code3 == 0)
+                                return std::nullopt;
+                            return AnswerOpenLibrariesGroup(root, code1, code2, code3, record, result);
+                        });
+    VariableOwners().library = [](Library* library) {
+        return MakeLibraryItem(ItemAddress{}, library, nullptr, 0);
+    };
 }

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class Library;
 
@@ -28,11 +29,15 @@ constexpr int16_t GroupPropertyAllClasses = 113;
 // The class type that stands for every type in the class groups.
 constexpr int32_t EveryClassType = 21;
 
-class LibraryItem : public NotationItem {
+struct LibraryItemState {
+    Library* m_library;
+    bool operator==(const LibraryItemState&) const = default;
+};
+
+class LibraryItem : public KindedItem<LibraryItem, LibraryItemState> {
 public:
+    explicit LibraryItem(const LibraryItemState& state);
     explicit LibraryItem(Library* library);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
 
@@ -41,7 +46,8 @@ public:
     bool IsLive() const;
 
 private:
-    Library* m_library;
+    static const PropertyRows<LibraryItem>& Rows();
+    PropertyAnswer AnswerSpace(PropertyCall& call);
 };
 
 // A new library item; without a parent the child 68 of a new root item.
@@ -62,3 +68,8 @@ int16_t AnswerLibraryClasses(LibraryItem* item, int16_t groupCode, int32_t class
 // The members of the root's open libraries group (member codes 40 to 49).
 int16_t AnswerOpenLibrariesGroup(NotationItem* root, int16_t code1, int16_t code2, int16_t code3,
                                  NotationCallRecord& record, ValueCell& result);
+
+// Registers the caller's and the current library (members 64 and 67 of the
+// root), the open libraries group (68) and the library items as owners of
+// variables.
+void RegisterLibraryItems();

@@ -110,8 +110,13 @@ bool ParseCellName(const uint8_t* text, int32_t length, int16_t& column, int32_t
     return true;
 }
 
+ListCellItem::ListCellItem(const ListCellItemState& state)
+    : ListCellItem(&state.m_reference, state.m_column, state.m_line) {}
+
 ListCellItem::ListCellItem(const VariableReference* reference, int16_t column, int32_t line)
-    : NotationItem(NotationListCellItem, nullptr, 0, &CellTable()), m_column(column), m_line(line) {
+    : KindedItem(NotationListCellItem, &CellTable()) {
+    m_column = column;
+    m_line = line;
     m_reference.Init();
     if (reference != nullptr)
         m_reference.Assign(*reference);
@@ -121,22 +126,12 @@ ListCellItem::~ListCellItem() {
     m_reference.ClearIfSet();
 }
 
-NotationItem* ListCellItem::Clone() const {
-    auto* copy = new ListCellItem(&m_reference, m_column, m_line);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool ListCellItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != NotationListCellItem)
+bool ListCellItem::Equals(const VariableReference* caller, const NotationItem* other) const {
+    if (!KindedItem::Equals(caller, other))
         return false;
     auto* self = const_cast<ListCellItem*>(this);
     auto* that = const_cast<ListCellItem*>(static_cast<const ListCellItem*>(other));
-    return that->m_column == m_column && that->m_line == m_line &&
-           self->GetList(nullptr, false) == that->GetList(nullptr, false);
+    return self->GetList(nullptr, false) == that->GetList(nullptr, false);
 }
 
 ListObject* ListCellItem::GetList(ItemAddress* address, bool forChange) {
@@ -190,9 +185,7 @@ ListObject* ResolveNestedCellList(NotationItem* item, ItemAddress* address, bool
 
 NotationItem* MakeListCellItem(const VariableReference* reference, int16_t column, int32_t line,
                                NotationItem* parent, int16_t code) {
-    auto* item = new ListCellItem(reference, column, line);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<ListCellItem>(reference, column, line);
     item->SetCode(code);
     if (parent == nullptr && reference != nullptr && IsSet(*reference))
         parent = MakeVariableReferenceItem(*reference, reference->m_group, reference->m_field, nullptr, 0);
@@ -516,8 +509,12 @@ int16_t ListCellItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
 // ---------------------------------------------------------------------------
 // Columns
 
+ListColumnItem::ListColumnItem(const ListColumnItemState& state)
+    : ListColumnItem(&state.m_reference, state.m_column) {}
+
 ListColumnItem::ListColumnItem(const VariableReference* reference, int16_t column)
-    : NotationItem(NotationListColumnItem, nullptr, 0, &ColumnTable()), m_column(column) {
+    : KindedItem(NotationListColumnItem, &ColumnTable()) {
+    m_column = column;
     m_reference.Init();
     if (reference != nullptr)
         m_reference.Assign(*reference);
@@ -527,28 +524,16 @@ ListColumnItem::~ListColumnItem() {
     m_reference.ClearIfSet();
 }
 
-NotationItem* ListColumnItem::Clone() const {
-    auto* copy = new ListColumnItem(&m_reference, m_column);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool ListColumnItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != NotationListColumnItem)
+bool ListColumnItem::Equals(const VariableReference* caller, const NotationItem* other) const {
+    if (!KindedItem::Equals(caller, other))
         return false;
     auto* self = const_cast<ListColumnItem*>(this);
     auto* that = const_cast<ListColumnItem*>(static_cast<const ListColumnItem*>(other));
-    return that->m_column == m_column && self->GetList(nullptr, false) == that->GetList(nullptr, false);
+    return self->GetList(nullptr, false) == that->GetList(nullptr, false);
 }
 
 bool ListColumnItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
-    if (Code() != 0)
-        return NotationItem::WriteToken(caller, room, buffer, position);
-    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
-                                    static_cast<uint32_t>(m_column), m_hidden, m_textByProperty25);
+    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_column));
 }
 
 ListObject* ListColumnItem::GetList(ItemAddress* address, bool forChange) {
@@ -640,9 +625,7 @@ NotationItem* MakeListColumnsGroupItem(const VariableReference& reference) {
 
 NotationItem* MakeListColumnItem(const VariableReference* reference, int16_t column, NotationItem* parent,
                                  int16_t code) {
-    auto* item = new ListColumnItem(reference, column);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<ListColumnItem>(reference, column);
     item->SetCode(code);
     if (parent == nullptr && reference != nullptr && IsSet(*reference))
         parent = MakeListColumnsGroupItem(*reference);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "data/context/variable_reference.h"
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
 
 class ListObject;
 
@@ -21,11 +21,23 @@ constexpr int16_t ListColumnLimit = 400;
 // case; both at least 1 and the column at most 400.
 bool ParseCellName(const uint8_t* text, int32_t length, int16_t& column, int32_t& line);
 
-class ListCellItem : public NotationItem {
+// A cell by its list's variable (unset for a cell of a nested list, which
+// its parent chain reaches), column and line. Two cells are the same when
+// they are at one place of one list: the item compares the lists.
+struct ListCellItemState {
+    VariableReference m_reference;
+    int16_t m_column = 0;
+    int32_t m_line = 0;
+    bool operator==(const ListCellItemState& other) const {
+        return m_column == other.m_column && m_line == other.m_line;
+    }
+};
+
+class ListCellItem : public KindedItem<ListCellItem, ListCellItemState> {
 public:
+    explicit ListCellItem(const ListCellItemState& state);
     ListCellItem(const VariableReference* reference, int16_t column, int32_t line);
     ~ListCellItem() override;
-    NotationItem* Clone() const override;
     bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
@@ -35,18 +47,19 @@ public:
     const VariableReference& Reference() const { return m_reference; }
     int16_t Column() const { return m_column; }
     int32_t Line() const { return m_line; }
-
-private:
-    VariableReference m_reference;
-    int16_t m_column;
-    int32_t m_line;
 };
 
-class ListColumnItem : public NotationItem {
+struct ListColumnItemState {
+    VariableReference m_reference;
+    int16_t m_column = 0;
+    bool operator==(const ListColumnItemState& other) const { return m_column == other.m_column; }
+};
+
+class ListColumnItem : public KindedItem<ListColumnItem, ListColumnItemState> {
 public:
+    explicit ListColumnItem(const ListColumnItemState& state);
     ListColumnItem(const VariableReference* reference, int16_t column);
     ~ListColumnItem() override;
-    NotationItem* Clone() const override;
     bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
@@ -55,10 +68,6 @@ public:
     // The list of the column; null when it cannot be reached.
     ListObject* GetList(ItemAddress* address, bool forChange);
     int16_t Column() const { return m_column; }
-
-private:
-    VariableReference m_reference;
-    int16_t m_column;
 };
 
 NotationItem* MakeListColumnItem(const VariableReference* reference, int16_t column, NotationItem* parent,

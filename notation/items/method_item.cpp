@@ -21,9 +21,13 @@
 #include "method/text/method_line_formatter.h"
 #include "method/text/method_text_compiler.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/chain_references.h"
+#include "notation/core/item_kinds.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/variable_groups.h"
+#include "notation/items/variable_items.h"
 
 namespace {
 
@@ -41,10 +45,6 @@ constexpr int16_t PropertyContainerGroup = 24;
 constexpr int32_t NameLengthLimit = 255;
 // Method names are compiled as parameters of kind 0 (a name text).
 constexpr int16_t NameParameterKind = 0;
-
-bool IsTypeAttribute(int16_t code) {
-    return code == PropertyType || code == PropertySubtype || code == PropertyLength;
-}
 
 } // namespace
 
@@ -82,46 +82,21 @@ private:
     bool m_protected = false;
 };
 
-namespace {
-
-void SetCharacterAttribute(int16_t attribute, int32_t length, ValueCell& result) {
-    DescribeDataTypeAttribute(attribute, TypeCharacter, 0, length, result);
-}
-
-} // namespace
+namespace {} // namespace
 
 MethodItem::MethodItem(Library* library, int32_t classItem, int16_t methodNumber)
-    : NotationItem(NotationMethodItem, nullptr, 0, &MethodTable()), m_library(library), m_class(classItem),
-      m_method(methodNumber) {}
+    : MethodItem(MethodItemState{library, classItem, methodNumber}) {}
 
-NotationItem* MethodItem::Clone() const {
-    auto* copy = new MethodItem(m_library, m_class, m_method);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
-
-bool MethodItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != NotationMethodItem)
-        return false;
-    const auto* that = static_cast<const MethodItem*>(other);
-    return m_library == that->m_library && m_class == that->m_class && m_method == that->m_method;
-}
+MethodItem::MethodItem(const MethodItemState& state)
+    : KindedItem(NotationMethodItem, &MethodTable(), state) {}
 
 bool MethodItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
-    if (Code() != 0)
-        return NotationItem::WriteToken(caller, room, buffer, position);
-    return WriteNotationCodeElement(room, buffer, position, NotationElementNumber,
-                                    static_cast<uint32_t>(m_method), m_hidden, m_textByProperty25);
+    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_method));
 }
 
 NotationItem* MakeMethodItem(const ItemAddress& caller, Library* library, int32_t classItem,
                              int16_t methodNumber, NotationItem* parent, int16_t code) {
-    auto* item = new MethodItem(library, classItem, methodNumber);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<MethodItem>(library, classItem, methodNumber);
     item->SetCode(code);
     if (parent == nullptr)
         parent = MakeClassChildChain(caller, library, classItem, ClassTypeOf(library, classItem),
@@ -142,6 +117,102 @@ NotationItem* MakeRunningMethodItem(const ItemAddress& caller, NotationItem* roo
     return MakeMethodItem(caller, library, classItem, method, root, RootMemberRunningMethod);
 }
 
+// A request on a method item with the method's table open (valid or not).
+struct MethodItem::OpenMethod {
+    MethodItem& item;
+    MethodItemTable& open;
+};
+
+const PropertyRows<MethodItem::OpenMethod>& MethodItem::Rows() {
+    using Open = OpenMethod;
+    using Call = PropertyCall;
+    // The text can be read and replaced while the method can be changed.
+    auto changeable = [](Open& open, Call& call) { return call.Integer(open.open.Changeable() ? 1 : 0); };
+    static const PropertyRows<OpenMethod> rows = {
+        {.number = PropertyName,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Valid() || open.item.Code() != 0)
+                 return PropertyPasses;
+             String255 name;
+             open.open.Table().GetMethodName(name);
+             if (name.Length() == 0)
+                 name.AssignCText(std::to_string(open.item.m_method).c_str());
+             call.result.SetData(TypeCharacter, name.Text(), name.Length(), 0);
+             return 0;
+         },
+         // The name is given as a name parameter.
+         .set = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Valid())
+                 return PropertyPasses;
+             MemoryBlock compiled;
+             if (CompileCallArgument(&open.item, 1, call.record, *call.record.caller, NameParameterKind,
+                                     compiled, true) != 0)
+                 return PropertyPasses;
+             String255 name;
+             name.SetBytes(compiled.Data(), std::min<int32_t>(compiled.Length(), NameLengthLimit));
+             open.open.Table().SetMethodName(name);
+             open.open.Save();
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowTyped,
+         .type = {TypeCharacter, 0, NameLengthLimit}},
+        // Assigning the item itself: another method's text becomes this
+        // method's.
+        {.number = PropertyAssign,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Changeable())
+                 return PropertyPasses;
+             return open.item.CopyMethodFrom(&open.item, call.record, call.result);
+         }},
+        {.number = PropertyCanAssign,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Valid())
+                 return PropertyPasses;
+             return call.Integer(open.open.Changeable() ? 1 : 0);
+         }},
+        {.number = PropertyContainerGroup,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Valid())
+                 return PropertyPasses;
+             MethodItem& item = open.item;
+             NotationItem* head = call.record.head;
+             NotationItem* group =
+                 head != nullptr ? head->FindInChain(ClassGroupMethods, ClassGroupMethods) : nullptr;
+             if (group != nullptr)
+                 call.result.SetObject(group, false);
+             else
+                 call.result.SetObject(MakeClassChildChain(*call.record.caller, item.m_library, item.m_class,
+                                                           ClassTypeOf(item.m_library, item.m_class),
+                                                           ClassGroupMethods),
+                                       true);
+             call.result.MakeIndependent();
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyIdentText,
+         .get = [](Open& open, Call& call) { return call.Integer(open.item.m_method); },
+         .flags = RowAvailable},
+        {.number = PropertyMethodText,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Changeable())
+                 return PropertyPasses;
+             open.item.ReadMethodText(open.open.Table(), call.result);
+             return 0;
+         },
+         .set = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open.Changeable())
+                 return PropertyPasses;
+             open.item.ReplaceMethodText(open.open, call.record, call.result);
+             return 0;
+         },
+         .flags = RowTyped,
+         .canAssign = changeable,
+         .available = changeable,
+         .type = {TypeCharacter, 0, MethodTextLengthLimit}},
+    };
+    return rows;
+}
+
 int16_t MethodItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                                    ValueCell& result) {
     const int16_t p = code1;
@@ -160,96 +231,15 @@ int16_t MethodItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, 
             result.SetObject(made, true);
             return 0;
         }
-        NotationItem* head = record.head;
-        int16_t answer = 0;
-        if (NotationItem* parent = made->Parent())
-            answer = parent->InvokeWithRecord(p, 0, 0, record, result);
-        else
-            result.SetObject(nullptr, true);
-        record.head = head;
-        delete made;
-        return answer;
+        return AnswerByParentOfCopy(made, p, record, result);
     }
-    if (p == PropertyName && d == 0) {
-        if (c == RequestRead && open.Valid() && Code() == 0) {
-            String255 name;
-            open.Table().GetMethodName(name);
-            if (name.Length() == 0)
-                name.AssignCText(std::to_string(m_method).c_str());
-            result.SetData(TypeCharacter, name.Text(), name.Length(), 0);
-            return 0;
-        }
-        if (IsTypeAttribute(c)) {
-            SetCharacterAttribute(c, NameLengthLimit, result);
-            return 0;
-        }
-        if (c == RequestAssign && open.Valid()) {
-            MemoryBlock compiled;
-            if (CompileCallArgument(this, 1, record, caller, NameParameterKind, compiled, true) == 0) {
-                String255 name;
-                name.SetBytes(compiled.Data(), std::min<int32_t>(compiled.Length(), NameLengthLimit));
-                open.Table().SetMethodName(name);
-                open.Save();
-                result.SetInteger(1);
-                return 0;
-            }
-        }
-        if (c == RequestMayAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
-    }
-    if (IsTypeAttribute(p) && c == 0) {
+    if (IsTypeQuestion(p) && c == 0) {
         DescribeDataTypeAttribute(p, TypeObject, NotationMethodItem, 0, result);
         return 0;
     }
-    if (p == PropertyAssign && c == 0 && d == 0 && open.Changeable())
-        return CopyMethodFrom(this, record, result);
-    if (p == PropertyCanAssign && c == 0 && d == 0 && open.Valid()) {
-        result.SetInteger(open.Changeable() ? 1 : 0);
-        return 0;
-    }
-    if (p == PropertyContainerGroup && d == 0) {
-        if (c == RequestRead && open.Valid()) {
-            NotationItem* group = record.head != nullptr
-                                      ? record.head->FindInChain(ClassGroupMethods, ClassGroupMethods)
-                                      : nullptr;
-            if (group != nullptr)
-                result.SetObject(group, false);
-            else
-                result.SetObject(MakeClassChildChain(caller, m_library, m_class,
-                                                     ClassTypeOf(m_library, m_class), ClassGroupMethods),
-                                 true);
-            result.MakeIndependent();
-            return 0;
-        }
-        if (c == RequestExists) {
-            result.SetInteger(1);
-            return 0;
-        }
-    }
-    if (p == PropertyIdentText && d == 0 && (c == RequestRead || c == RequestExists)) {
-        result.SetInteger(c == RequestRead ? m_method : 1);
-        return 0;
-    }
-    if (p == PropertyMethodText && d == 0) {
-        if (c == RequestRead && open.Changeable()) {
-            ReadMethodText(open.Table(), result);
-            return 0;
-        }
-        if (IsTypeAttribute(c)) {
-            SetCharacterAttribute(c, MethodTextLengthLimit, result);
-            return 0;
-        }
-        if (c == RequestAssign && open.Changeable()) {
-            ReplaceMethodText(open, record, result);
-            return 0;
-        }
-        if (c == RequestMayAssign || c == RequestExists) {
-            result.SetInteger(open.Changeable() ? 1 : 0);
-            return 0;
-        }
-    }
+    OpenMethod method{*this, open};
+    if (PropertyAnswer answer = Rows().Answer(method, code1, code2, code3, record, result))
+        return *answer;
     if (p == PropertyMethodVariables && open.Valid()) {
         ExecutionContext* running = ExecutionContext::FromAddress(caller);
         if (running != nullptr && running->GetLibrary() == m_library && running->ClassItem() == m_class &&
@@ -377,4 +367,29 @@ void MethodItem::ReplaceMethodText(MethodItemTable& open, NotationCallRecord& re
     }
     open.Save();
     result.SetInteger(1);
+}
+
+namespace {
+
+bool IdentifyMethodItem(const NotationItem* item, Library*& library, int32_t& classNumber, int32_t& method) {
+    if (item == nullptr || item->Kind() != NotationMethodItem)
+        return false;
+    const auto* held = static_cast<const MethodItem*>(item);
+    library = held->GetLibrary();
+    classNumber = held->ClassItem();
+    method = held->MethodNumber();
+    return true;
+}
+
+} // namespace
+
+void RegisterMethodItems() {
+    ItemKinds().RegisterMember(RootMemberRunningMethod,
+                               [](const ItemAddress& caller, NotationItem* root, int16_t) {
+                                   return MakeRunningMethodItem(caller, root);
+                               });
+    VariableOwners().method = [](Library* library, int32_t classItem, int32_t method) {
+        return MakeMethodItem(ItemAddress{}, library, classItem, static_cast<int16_t>(method), nullptr, 0);
+    };
+    MethodItemIdentity().identity = IdentifyMethodItem;
 }

@@ -13,7 +13,8 @@
 
 #include <cstdint>
 
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class ClassMethodTable;
 class Library;
@@ -29,12 +30,18 @@ constexpr int16_t PropertyMethodVariableDefinitions = 492;
 // The longest text property 490 describes.
 constexpr int32_t MethodTextLengthLimit = 10000000;
 
-class MethodItem : public NotationItem {
+struct MethodItemState {
+    Library* m_library;
+    int32_t m_class;
+    int16_t m_method;
+    bool operator==(const MethodItemState&) const = default;
+};
+
+class MethodItem : public KindedItem<MethodItem, MethodItemState> {
 public:
+    explicit MethodItem(const MethodItemState& state);
     MethodItem(Library* library, int32_t classItem, int16_t methodNumber);
 
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
@@ -44,13 +51,11 @@ public:
     int16_t MethodNumber() const { return m_method; }
 
 private:
+    struct OpenMethod;
+    static const PropertyRows<OpenMethod>& Rows();
     int16_t CopyMethodFrom(NotationItem* item, NotationCallRecord& record, ValueCell& result);
     void ReadMethodText(ClassMethodTable& table, ValueCell& result);
     void ReplaceMethodText(MethodItemTable& open, NotationCallRecord& record, ValueCell& result);
-
-    Library* m_library;
-    int32_t m_class;
-    int16_t m_method;
 };
 
 // A new method item. Without a parent it hangs from its class's methods
@@ -61,3 +66,7 @@ NotationItem* MakeMethodItem(const ItemAddress& caller, Library* library, int32_
 // (library, class and method number of the caller's execution context;
 // zeros when the caller has none), under the root given.
 NotationItem* MakeRunningMethodItem(const ItemAddress& caller, NotationItem* root);
+
+// Registers the running method (member 61 of the root), the method items as
+// owners of variables and what a method item names.
+void RegisterMethodItems();

@@ -5,19 +5,9 @@
 #include "core/text/named_constants.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
-#include "library/manage/open_libraries.h"
-#include "library/store/library.h"
 #include "notation/core/call_arguments.h"
-#include "notation/items/application_item.h"
-#include "notation/items/application_state_item.h"
-#include "notation/items/class_items.h"
-#include "notation/items/data_file_items.h"
-#include "notation/items/library_item.h"
-#include "notation/items/method_item.h"
-#include "notation/items/variable_groups.h"
-#include "notation/items/variable_items.h"
+#include "notation/core/item_kinds.h"
 
 namespace {
 
@@ -50,28 +40,6 @@ constexpr GroupShape Groups[] = {
     {GroupBuiltinConstants, NotationVariableReferenceItem, 0, 0},
 };
 
-// The groups of variables the root answers: the property, the group code of
-// the variables, and whether the members are their definitions.
-struct VariableGroupOfRoot {
-    int16_t code;
-    int32_t group;
-    bool definitions;
-};
-constexpr VariableGroupOfRoot VariableGroups[] = {
-    {GroupPropertyHashValues, GroupHashVariables, false},
-    {GroupPropertyHashDefinitions, GroupHashVariables, true},
-    {GroupPropertyLibraryValues, GroupLibraryVariables, false},
-    {GroupPropertyClassValues, GroupClassVariables, false},
-    {GroupPropertyMethodValues, GroupMethodLocals, false},
-};
-
-const VariableGroupOfRoot* FindVariableGroup(int16_t code) {
-    for (const VariableGroupOfRoot& group : VariableGroups)
-        if (group.code == code)
-            return &group;
-    return nullptr;
-}
-
 bool IsValidConstantNumber(int32_t n) {
     if (n < 1 || n > ConstantCount)
         return false;
@@ -96,9 +64,7 @@ void SetConstantMember(NotationCallRecord& record, NotationItem* root, int32_t n
         result.SetObject(nullptr, true);
         return;
     }
-    auto* item = new VariableReferenceItem(*record.caller, GroupConstants, static_cast<int16_t>(n));
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<VariableReferenceItem>(*record.caller, GroupConstants, static_cast<int16_t>(n));
     item->m_textByProperty25 = byNumber;
     item->SetParent(MemberParent(record, GroupBuiltinConstants, root));
     result.SetObject(item, true);
@@ -106,55 +72,21 @@ void SetConstantMember(NotationCallRecord& record, NotationItem* root, int32_t n
 
 } // namespace
 
-RootItem::RootItem(LiveObjectId* outId)
-    : NotationItem(NotationRootItem, nullptr, NotationRootCode, &RootTable(), outId) {}
+RootItem::RootItem(const RootItemState&) : KindedItem(NotationRootItem, &RootTable(), {}, NotationRootCode) {}
 
-NotationItem* RootItem::Clone() const {
-    auto* copy = new RootItem();
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    CopyFlagsTo(*copy);
-    return copy;
-}
+RootItem::RootItem(LiveObjectId* outId)
+    : KindedItem(NotationRootItem, &RootTable(), {}, NotationRootCode, outId) {}
 
 NotationItem* MakeRootItem() {
-    auto* root = new RootItem();
-    if (root == nullptr)
-        FatalOutOfMemory();
+    auto* root = NewItem<RootItem>();
     return root;
 }
 
+// The members that stand for the running field and the windows come with
+// their kinds; until then each is a plain item of its code.
 NotationItem* RootItem::MakeChild(const ItemAddress& caller, int16_t code) {
-    switch (code) {
-    case PropertyCallersClass: {
-        VariableReference running;
-        running.Init();
-        running.SetAddress(caller);
-        Library* library = nullptr;
-        int32_t item = 0;
-        running.GetLibraryItem(library, item);
-        int32_t type = 0;
-        if (library != nullptr && item != 0 && OpenLibraries::IsOpenLibrary(library))
-            library->GetItemType(item, type);
-        return MakeClassItem(caller, library, item, type, this, code);
-    }
-    case PropertyCallersLibrary:
-        return MakeLibraryItem(caller, caller.m_library, this, code);
-    case PropertyCurrentDataFile:
-        return MakeDataFileItem(caller, GetCurrentDataFile(), this, code);
-    case PropertyApplicationLibrary:
-        return MakeLibraryItem(caller, LibraryState().Current(), this, code);
-    default:
-        break;
-    }
-    if (code == RootMemberRunningMethod)
-        return MakeRunningMethodItem(caller, this);
-    if (code == RootMemberApplication)
-        return MakeApplicationItem(this, code);
-    if (code == RootMemberApplicationState)
-        return MakeApplicationStateItem(this, code);
-    // The members that stand for the running field and the windows come
-    // with their kinds; until then each is a plain item of its code.
+    if (RootMemberMaker maker = ItemKinds().Member(code))
+        return maker(caller, this, code);
     return NotationItem::MakeChild(caller, code);
 }
 
@@ -168,16 +100,9 @@ int16_t RootItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, No
         DescribeDataTypeAttribute(code1, TypeObject, NotationRootItem, 0, result);
         return 0;
     }
-    if (const VariableGroupOfRoot* variables = FindVariableGroup(code1)) {
-        ItemAddress address;
-        if (record.caller != nullptr)
-            address.SetAddress(*record.caller);
-        return AnswerVariableGroup(this, address, variables->group, 0, variables->definitions, code1, code2,
-                                   code3, record, result);
-    }
-    if ((code1 == GroupLibraries || code1 == GroupDataFiles) && (code2 != 0 || code3 != 0))
-        return code1 == GroupLibraries ? AnswerOpenLibrariesGroup(this, code1, code2, code3, record, result)
-                                       : AnswerOpenDataFilesGroup(this, code1, code2, code3, record, result);
+    if (RootGroupAnswer group = ItemKinds().Group(code1))
+        if (std::optional<int16_t> answer = group(this, code1, code2, code3, record, result))
+            return *answer;
     for (const GroupShape& group : Groups) {
         if (code1 != group.code)
             continue;

@@ -3,12 +3,17 @@
 // path that begins with another name it is hidden.
 #pragma once
 
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
 
-class RootItem : public NotationItem {
+// The root stands for the running program: it holds no state of its own.
+struct RootItemState {
+    bool operator==(const RootItemState&) const = default;
+};
+
+class RootItem : public KindedItem<RootItem, RootItemState, ItemIdentity::StateAndChain> {
 public:
+    explicit RootItem(const RootItemState&);
     explicit RootItem(LiveObjectId* outId = nullptr);
-    NotationItem* Clone() const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     NotationItem* MakeChild(const ItemAddress& caller, int16_t code) override;

@@ -20,7 +20,9 @@
 #include "method/method_code.h"
 #include "method/store/class_method_table.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/item_kinds.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_items.h"
@@ -533,24 +535,15 @@ bool IndexHasField(const RecordDefinition& definition, int16_t field) {
 
 FieldDefinitionItem::FieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field,
                                          int32_t method)
-    : NotationItem(NotationFieldDefinitionItem, nullptr, 0, &FullPropertyTable()), m_group(group),
-      m_field(field), m_method(method) {
+    : FieldDefinitionItem(FieldDefinitionItemState{{}, group, field, method}) {
     m_address.SetAddress(address);
 }
 
-NotationItem* FieldDefinitionItem::Clone() const {
-    auto* copy = new FieldDefinitionItem(m_address, m_group, m_field, m_method);
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    copy->SetCode(Code());
-    CopyFlagsTo(*copy);
-    return copy;
-}
+FieldDefinitionItem::FieldDefinitionItem(const FieldDefinitionItemState& state)
+    : KindedItem(NotationFieldDefinitionItem, &FullPropertyTable(), state) {}
 
-bool FieldDefinitionItem::Equals(const VariableReference*, const NotationItem* other) const {
-    if (other == nullptr || other->Kind() != NotationFieldDefinitionItem)
-        return false;
-    const auto* that = static_cast<const FieldDefinitionItem*>(other);
+bool FieldDefinitionItemState::operator==(const FieldDefinitionItemState& other) const {
+    const FieldDefinitionItemState* that = &other;
     if (m_group == GroupMethodLocals || that->m_group == GroupMethodLocals) {
         if (m_group != that->m_group || m_method != that->m_method)
             return false;
@@ -586,291 +579,351 @@ bool FieldDefinitionItem::WriteToken(const ItemAddress& caller, int32_t room, ui
                                     static_cast<uint32_t>(m_field), m_hidden, m_textByProperty25);
 }
 
-int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
-                                            NotationCallRecord& record, ValueCell& result) {
-    const int16_t p = code1;
-    const int16_t op = code2;
+// How each field property reads and changes the definition of the field.
+struct FieldDefinitionItem::FieldAccess {
+    int16_t number;
+    FieldRead read;
+    FieldWrite write;
+};
+
+bool FieldDefinitionItem::OwnerIsOpen() const {
     VariableReference owner;
     owner.Init();
     owner.SetAddress(m_address);
-    const bool open = owner.OwnerIsOpenLibrary();
-    const bool fileClass = IsFileClassGroup(m_group);
-    const bool fieldProperty = p == PropertyName || p == PropertyDescription || p == PropertyFieldType ||
-                               p == PropertyFieldFlagWord ||
-                               (p >= PropertyFieldSubtype && p <= PropertyInitialValue);
+    return owner.OwnerIsOpenLibrary();
+}
 
-    if (op == 0 && code3 == 0 && fieldProperty && open && (p != PropertyName || Code() == 0)) {
-        LoadedDefinitions loaded(m_address, m_group, m_method, true);
-        RecordDefinition* definition = loaded.Get() != nullptr
-                                           ? loaded.Get()
-                                           : LoadedDefinitions(m_address, m_group, m_method, false).Get();
+// Reading a field property while the owner is open; the name only of the
+// item itself.
+PropertyAnswer FieldDefinitionItem::ReadField(PropertyCall& call) {
+    const FieldAccess* access = FindFieldAccess(call.code1);
+    if (access == nullptr)
+        return PropertyPasses;
+    if (!OwnerIsOpen() || (call.code1 == PropertyName && Code() != 0))
+        return PropertyPasses;
+    LoadedDefinitions loaded(m_address, m_group, m_method, true);
+    RecordDefinition* definition =
+        loaded.Get() != nullptr ? loaded.Get() : LoadedDefinitions(m_address, m_group, m_method, false).Get();
+    FieldType type;
+    if (definition != nullptr && FieldInRange(definition, m_field))
+        definition->FieldType(m_field, type);
+    access->read(*this, definition, type, call);
+    return 0;
+}
+
+// Assigning a field property: refused for hash variables and while the
+// owner is not open; a change is saved and the owner class told.
+PropertyAnswer FieldDefinitionItem::WriteField(PropertyCall& call) {
+    const FieldAccess* access = FindFieldAccess(call.code1);
+    if (access == nullptr)
+        return PropertyPasses;
+    if (IsHashGroup(m_group) || !OwnerIsOpen())
+        return call.Integer(0);
+    FullValueCell value;
+    EvaluateCallArgument(this, 1, call.record, value);
+    LoadedDefinitions loaded(m_address, m_group, m_method, true);
+    RecordDefinition* definition = loaded.Get();
+    bool refused = false;
+    if (FieldInRange(definition, m_field)) {
         FieldType type;
-        CountedText<255> text;
-        if (definition != nullptr && FieldInRange(definition, m_field))
-            definition->FieldType(m_field, type);
-        switch (p) {
-        case PropertyName:
-            if (definition != nullptr)
-                definition->FieldName(m_field, text);
-            if (text.Length() == 0)
-                result.SetData(TypeCharacter, "#???", 4, 0);
-            else
-                result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-            return 0;
-        case PropertyDescription:
-            if (definition != nullptr)
-                definition->FieldText(m_field, text);
-            result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-            return 0;
-        case PropertyFieldType:
-        case PropertyFieldSubtype:
-        case PropertyFieldLength:
-            DescribeDataTypeAttribute(p, type.valueType, type.subtype, type.length, result);
-            return 0;
-        case PropertyFieldFlag602:
-        case PropertyFieldFlag603: {
-            int32_t flags = FieldInRange(definition, m_field) ? definition->FieldColumn4(m_field) : 0;
-            int32_t bit = p == PropertyFieldFlag602 ? 2 : 1;
-            result.SetInteger((flags & 3) == bit || (flags & 3) == 3 ? 1 : 0);
+        definition->FieldType(m_field, type);
+        refused = !access->write(*this, *definition, type, value, call);
+    }
+    value.Release();
+    if (refused)
+        return call.Integer(0);
+    if (definition != nullptr) {
+        SaveVariableDefinitions(m_address, m_group, m_method, true, definition);
+        NotifyOwnerClassChanged(m_address);
+    }
+    return call.Integer(1);
+}
+
+PropertyAnswer FieldDefinitionItem::CanAssignField(PropertyCall& call) {
+    return call.Integer(IsHashGroup(m_group) || call.code1 == PropertyFieldColumn6 ? 0 : 1);
+}
+
+void FieldDefinitionItem::ReadTypeAttribute(FieldDefinitionItem&, RecordDefinition*, const FieldType& type,
+                                            PropertyCall& call) {
+    DescribeDataTypeAttribute(call.code1, type.valueType, type.subtype, type.length, call.result);
+}
+
+// The flags 602 and 603 are bits 2 and 1 of column 4; both bits set answer
+// 1 for either.
+void FieldDefinitionItem::ReadFlagBit(FieldDefinitionItem& item, RecordDefinition* definition,
+                                      const FieldType&, PropertyCall& call) {
+    int32_t flags = FieldInRange(definition, item.m_field) ? definition->FieldColumn4(item.m_field) : 0;
+    int32_t bit = call.code1 == PropertyFieldFlag602 ? 2 : 1;
+    call.result.SetInteger((flags & 3) == bit || (flags & 3) == 3 ? 1 : 0);
+}
+
+bool FieldDefinitionItem::WriteFlagBit(FieldDefinitionItem& item, RecordDefinition& definition, FieldType&,
+                                       FullValueCell& value, PropertyCall& call) {
+    if (!IsFileClassGroup(item.m_group))
+        return false;
+    int32_t bit = call.code1 == PropertyFieldFlag602 ? 2 : 1;
+    int32_t flags = definition.FieldColumn4(item.m_field);
+    flags = value.GetInteger() != 0 ? (flags | bit) : (flags & ~bit);
+    definition.SetFieldColumn4(item.m_field, flags);
+    return true;
+}
+
+// The initial value of library, class and method variables: a calculation,
+// kept tokenised, which the cached definitions and the record buffers take
+// too.
+bool FieldDefinitionItem::WriteInitialValue(FieldDefinitionItem& item, RecordDefinition& definition,
+                                            FieldType&, FullValueCell& value, PropertyCall&) {
+    if (item.m_group != GroupLibraryVariables && item.m_group != GroupClassVariables &&
+        item.m_group != GroupMethodLocals)
+        return false;
+    MemoryBlock calculation;
+    CountedText<255> text;
+    value.FormatText(text, false);
+    if (text.Length() > 0) {
+        int32_t errorStart = 0, errorEnd = 0;
+        if (TokeniseMethodText(item.m_address, CalculationTokenKind, text.Text(), text.Length(), calculation,
+                               errorStart, errorEnd, true) != 0)
+            return false;
+    }
+    definition.SetFieldColumn8Bytes(item.m_field, calculation.Data(), calculation.Length(),
+                                    static_cast<uint8_t>(CalculationTokenKind));
+    if (DataContext* context = CurrentDataContext())
+        context->SetFieldDefinitionText(CurrentSession(), item.m_address, item.m_group, item.m_field,
+                                        calculation.Data(), calculation.Length(),
+                                        static_cast<uint8_t>(CalculationTokenKind));
+    return true;
+}
+
+const FieldDefinitionItem::FieldAccess* FieldDefinitionItem::FindFieldAccess(int16_t number) {
+    using Item = FieldDefinitionItem;
+    using Call = PropertyCall;
+    using Definition = RecordDefinition;
+    static const FieldAccess accesses[] = {
+        {PropertyName,
+         [](Item& item, Definition* definition, const FieldType&, Call& call) {
+             CountedText<255> text;
+             if (definition != nullptr)
+                 definition->FieldName(item.m_field, text);
+             if (text.Length() == 0)
+                 call.result.SetData(TypeCharacter, "#???", 4, 0);
+             else
+                 call.result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+         },
+         [](Item& item, Definition& definition, FieldType&, FullValueCell& value, Call&) {
+             CountedText<255> text;
+             value.FormatText(text, false);
+             int16_t other = 0;
+             if (text.Length() == 0 ||
+                 (FindNamedField(definition, item.m_address, text, other) && other != item.m_field))
+                 return false;
+             definition.SetFieldName(item.m_field, text);
+             return true;
+         }},
+        {PropertyDescription,
+         [](Item& item, Definition* definition, const FieldType&, Call& call) {
+             CountedText<255> text;
+             if (definition != nullptr)
+                 definition->FieldText(item.m_field, text);
+             call.result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+         },
+         [](Item& item, Definition& definition, FieldType&, FullValueCell& value, Call&) {
+             CountedText<255> text;
+             value.FormatText(text, false);
+             definition.SetFieldText(item.m_field, text);
+             return true;
+         }},
+        {PropertyFieldType, ReadTypeAttribute,
+         [](Item& item, Definition& definition, FieldType& type, FullValueCell& value, Call&) {
+             if (!value.ConvertToInteger(0))
+                 return false;
+             type.valueType = value.GetInteger();
+             definition.SetFieldType(item.m_field, type);
+             return true;
+         }},
+        {PropertyFieldSubtype, ReadTypeAttribute,
+         [](Item& item, Definition& definition, FieldType& type, FullValueCell& value, Call&) {
+             type.subtype = static_cast<uint8_t>(ParseSubtypeConstant(type.valueType, value));
+             definition.SetFieldType(item.m_field, type);
+             return true;
+         }},
+        {PropertyFieldLength, ReadTypeAttribute,
+         [](Item& item, Definition& definition, FieldType& type, FullValueCell& value, Call&) {
+             int32_t n = value.GetInteger();
+             if ((type.valueType == TypeCharacter || type.valueType == TypeBinary) && n >= 0 &&
+                 n <= CharacterLengthLimit)
+                 type.length = n;
+             else if (type.valueType == TypeNumber && n >= 1 && n <= DecimalPlacesLimit)
+                 type.subtype = static_cast<uint8_t>(n * 8 + 4);
+             else if (type.valueType == TypeNumber && n == 0)
+                 type.subtype = static_cast<uint8_t>(type.subtype & 7);
+             definition.SetFieldType(item.m_field, type);
+             return true;
+         }},
+        {PropertyFieldFlag602, ReadFlagBit, WriteFlagBit},
+        {PropertyFieldFlag603, ReadFlagBit, WriteFlagBit},
+        {PropertyFieldColumn6,
+         [](Item& item, Definition* definition, const FieldType&, Call& call) {
+             int16_t high = 0;
+             call.result.SetInteger(
+                 FieldInRange(definition, item.m_field) ? definition->FieldColumn6(item.m_field, high) : 0);
+         },
+         [](Item&, Definition&, FieldType&, FullValueCell&, Call&) { return false; }},
+        {PropertyFieldIndexed,
+         [](Item& item, Definition* definition, const FieldType&, Call& call) {
+             call.result.SetInteger(definition != nullptr && IndexHasField(*definition, item.m_field) ? 1
+                                                                                                      : 0);
+         },
+         [](Item& item, Definition& definition, FieldType&, FullValueCell& value, Call&) {
+             if (!IsFileClassGroup(item.m_group))
+                 return false;
+             if (value.GetInteger() != 0) {
+                 if (!IndexHasField(definition, item.m_field)) {
+                     IndexSegment segment;
+                     segment.field = item.m_field;
+                     definition.SetIndexInfo(static_cast<int16_t>(definition.IndexCount() + 1), segment, 0);
+                 }
+             } else {
+                 for (int16_t i = definition.IndexCount(); i >= 1; --i) {
+                     uint8_t kind = 0;
+                     if (definition.IndexInfo(i, kind).field == item.m_field)
+                         definition.DeleteIndex(i);
+                 }
+             }
+             return true;
+         }},
+        {PropertyFieldFlagWord,
+         [](Item& item, Definition* definition, const FieldType&, Call& call) {
+             call.result.SetInteger(
+                 IsFileClassGroup(item.m_group) && FieldInRange(definition, item.m_field)
+                     ? static_cast<int32_t>(definition->FieldColumn12Complement(item.m_field))
+                     : 0);
+         },
+         [](Item& item, Definition& definition, FieldType&, FullValueCell& value, Call&) {
+             if (!IsFileClassGroup(item.m_group))
+                 return false;
+             definition.SetFieldFlag(item.m_field, static_cast<uint32_t>(value.GetInteger()));
+             return true;
+         }},
+        {PropertyInitialValue,
+         [](Item& item, Definition* definition, const FieldType&, Call& call) {
+             MemoryBlock text;
+             if (FieldInRange(definition, item.m_field)) {
+                 uint8_t kind = 0;
+                 const uint8_t* bytes = nullptr;
+                 int32_t length = 0;
+                 definition->FieldColumn8Bytes(item.m_field, kind, bytes, length, false);
+                 if (bytes != nullptr && length > 0)
+                     DetokeniseMethodText(item.m_address, CalculationTokenKind, bytes, length, text, true);
+             }
+             call.result.SetData(TypeCharacter, text.Data(), text.Length(), 0);
+         },
+         WriteInitialValue},
+    };
+    for (const FieldAccess& access : accesses)
+        if (access.number == number)
+            return &access;
+    return nullptr;
+}
+
+const PropertyRows<FieldDefinitionItem>& FieldDefinitionItem::Rows() {
+    using Item = FieldDefinitionItem;
+    using Call = PropertyCall;
+    auto read = [](Item& item, Call& call) { return item.ReadField(call); };
+    auto write = [](Item& item, Call& call) { return item.WriteField(call); };
+    auto canAssign = [](Item& item, Call& call) { return item.CanAssignField(call); };
+    static const PropertyRows<FieldDefinitionItem> rows = {
+        {.number = PropertyName, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyDescription, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyFieldType,
+         .get = read,
+         .set = write,
+         .canAssign = canAssign,
+         .description = PropertyFieldTypeDescription},
+        {.number = PropertyFieldSubtype, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyFieldLength, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyFieldFlag602, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyFieldFlag603, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyFieldColumn6, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyFieldIndexed, .get = read, .set = write, .canAssign = canAssign},
+        {.number = PropertyFieldFlagWord,
+         .get = read,
+         .set = write,
+         .canAssign = [](Item& item,
+                         Call& call) { return call.Integer(IsFileClassGroup(item.m_group) ? 1 : 0); }},
+        {.number = PropertyInitialValue, .get = read, .set = write, .canAssign = canAssign},
+        // Assigning the item itself: another definition's description, type
+        // and flags become this field's.
+        {.number = PropertyAssign,
+         .get = [](Item& item,
+                   Call& call) { return call.Integer(item.CopyDefinition(call.record) ? 1 : 0); }},
+        {.number = PropertyMethodOwner,
+         .get = [](Item& item, Call& call) { return item.AnswerOwnerRow(call); }},
+        {.number = PropertyClassOwner,
+         .get = [](Item& item, Call& call) { return item.AnswerOwnerRow(call); }},
+        {.number = PropertyLibraryOwner,
+         .get = [](Item& item, Call& call) { return item.AnswerOwnerRow(call); }},
+        {.number = PropertyFieldIndex,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (IsFileClassGroup(item.m_group) && item.OwnerIsOpen() && item.AnswerIndex(call.result))
+                 return 0;
+             return PropertyPasses;
+         },
+         .flags = RowTyped,
+         .type = {TypeObject, FileIndexItemKind, 0},
+         .description = PropertyFieldIndexDescription},
+        {.number = PropertyContainerGroup,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             int16_t groupProperty = DefinitionsGroupProperty(item.m_group);
+             NotationItem* head = call.record.head;
+             NotationItem* group =
+                 head != nullptr ? head->FindInChain(groupProperty, groupProperty) : nullptr;
+             if (group != nullptr) {
+                 call.result.SetObject(group, false);
+                 call.result.MakeIndependent();
+             } else if (item.OwnerIsOpen()) {
+                 call.result.SetObject(MakeDefinitionGroupItem(item.m_address, item.m_group, item.m_method),
+                                       true);
+             } else {
+                 call.result.SetObject(nullptr, true);
+             }
+             return 0;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyIdentText, .flags = RowAvailable},
+    };
+    return rows;
+}
+
+PropertyAnswer FieldDefinitionItem::AnswerOwnerRow(PropertyCall& call) {
+    if (OwnerIsOpen() && AnswerOwner(call.code1, call.result))
+        return 0;
+    return PropertyPasses;
+}
+
+int16_t FieldDefinitionItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
+                                            NotationCallRecord& record, ValueCell& result) {
+    // What the item answers whatever the third code.
+    if (code2 == 0) {
+        if (code1 == PropertyType || code1 == PropertySubtype || code1 == PropertyLength) {
+            DescribeDataTypeAttribute(code1, TypeObject, NotationFieldDefinitionItem, 0, result);
             return 0;
         }
-        case PropertyFieldColumn6: {
-            int16_t high = 0;
-            result.SetInteger(FieldInRange(definition, m_field) ? definition->FieldColumn6(m_field, high)
-                                                                : 0);
+        if (code1 == PropertyCanAssign) {
+            result.SetInteger(1);
             return 0;
         }
-        case PropertyFieldIndexed:
-            result.SetInteger(definition != nullptr && IndexHasField(*definition, m_field) ? 1 : 0);
+        if (code1 == PropertyIdentText) {
+            result.SetInteger(m_field);
             return 0;
-        case PropertyFieldFlagWord:
-            result.SetInteger(fileClass && FieldInRange(definition, m_field)
-                                  ? static_cast<int32_t>(definition->FieldColumn12Complement(m_field))
-                                  : 0);
-            return 0;
-        case PropertyInitialValue: {
-            MemoryBlock text;
-            if (FieldInRange(definition, m_field)) {
-                uint8_t kind = 0;
-                const uint8_t* bytes = nullptr;
-                int32_t length = 0;
-                definition->FieldColumn8Bytes(m_field, kind, bytes, length, false);
-                if (bytes != nullptr && length > 0)
-                    DetokeniseMethodText(m_address, CalculationTokenKind, bytes, length, text, true);
-            }
-            result.SetData(TypeCharacter, text.Data(), text.Length(), 0);
-            return 0;
-        }
-        default:
-            break;
         }
     }
-    if ((p == 0 || p == PropertyDefinitionOf) && op == 0 && code3 == 0) {
+    if ((code1 == 0 || code1 == PropertyDefinitionOf) && code2 == 0 && code3 == 0) {
         result.SetObject(this, false);
         result.MakeIndependent();
         return 0;
     }
-    if (p == PropertyFieldType && op == PropertyDescription && code3 == 0) {
-        CountedText<255> text;
-        GetPropertyDescriptionText(PropertyFieldTypeDescription, text);
-        result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-        return 0;
-    }
-    if (p == PropertyFieldFlagWord && op == PropertyCanAssign && code3 == 0) {
-        result.SetInteger(fileClass ? 1 : 0);
-        return 0;
-    }
-    if (fieldProperty && op == PropertyCanAssign && code3 == 0) {
-        result.SetInteger(IsHashGroup(m_group) || p == PropertyFieldColumn6 ? 0 : 1);
-        return 0;
-    }
-    if (fieldProperty && op == PropertyAssign && code3 == 0) {
-        if (IsHashGroup(m_group) || !open) {
-            result.SetInteger(0);
-            return 0;
-        }
-        FullValueCell value;
-        EvaluateCallArgument(this, 1, record, value);
-        LoadedDefinitions loaded(m_address, m_group, m_method, true);
-        RecordDefinition* definition = loaded.Get();
-        bool refused = false;
-        if (FieldInRange(definition, m_field)) {
-            CountedText<255> text;
-            FieldType type;
-            definition->FieldType(m_field, type);
-            switch (p) {
-            case PropertyName: {
-                value.FormatText(text, false);
-                int16_t other = 0;
-                if (text.Length() == 0 ||
-                    (FindNamedField(*definition, m_address, text, other) && other != m_field))
-                    refused = true;
-                else
-                    definition->SetFieldName(m_field, text);
-                break;
-            }
-            case PropertyDescription:
-                value.FormatText(text, false);
-                definition->SetFieldText(m_field, text);
-                break;
-            case PropertyFieldType:
-                if (!value.ConvertToInteger(0))
-                    refused = true;
-                else
-                    type.valueType = value.GetInteger();
-                break;
-            case PropertyFieldSubtype:
-                type.subtype = static_cast<uint8_t>(ParseSubtypeConstant(type.valueType, value));
-                break;
-            case PropertyFieldLength: {
-                int32_t n = value.GetInteger();
-                if ((type.valueType == TypeCharacter || type.valueType == TypeBinary) && n >= 0 &&
-                    n <= CharacterLengthLimit)
-                    type.length = n;
-                else if (type.valueType == TypeNumber && n >= 1 && n <= DecimalPlacesLimit)
-                    type.subtype = static_cast<uint8_t>(n * 8 + 4);
-                else if (type.valueType == TypeNumber && n == 0)
-                    type.subtype = static_cast<uint8_t>(type.subtype & 7);
-                break;
-            }
-            case PropertyFieldFlag602:
-            case PropertyFieldFlag603: {
-                if (!fileClass) {
-                    refused = true;
-                    break;
-                }
-                int32_t bit = p == PropertyFieldFlag602 ? 2 : 1;
-                int32_t flags = definition->FieldColumn4(m_field);
-                flags = value.GetInteger() != 0 ? (flags | bit) : (flags & ~bit);
-                definition->SetFieldColumn4(m_field, flags);
-                break;
-            }
-            case PropertyFieldColumn6:
-                refused = true;
-                break;
-            case PropertyFieldFlagWord:
-                if (!fileClass)
-                    refused = true;
-                else
-                    definition->SetFieldFlag(m_field, static_cast<uint32_t>(value.GetInteger()));
-                break;
-            case PropertyInitialValue: {
-                if (m_group != GroupLibraryVariables && m_group != GroupClassVariables &&
-                    m_group != GroupMethodLocals) {
-                    refused = true;
-                    break;
-                }
-                MemoryBlock calculation;
-                value.FormatText(text, false);
-                if (text.Length() > 0) {
-                    int32_t errorStart = 0, errorEnd = 0;
-                    if (TokeniseMethodText(m_address, CalculationTokenKind, text.Text(), text.Length(),
-                                           calculation, errorStart, errorEnd, true) != 0) {
-                        refused = true;
-                        break;
-                    }
-                }
-                definition->SetFieldColumn8Bytes(m_field, calculation.Data(), calculation.Length(),
-                                                 static_cast<uint8_t>(CalculationTokenKind));
-                // The cached definitions and the record buffers take the
-                // calculation too.
-                if (DataContext* context = CurrentDataContext())
-                    context->SetFieldDefinitionText(CurrentSession(), m_address, m_group, m_field,
-                                                    calculation.Data(), calculation.Length(),
-                                                    static_cast<uint8_t>(CalculationTokenKind));
-                break;
-            }
-            case PropertyFieldIndexed: {
-                if (!fileClass) {
-                    refused = true;
-                    break;
-                }
-                if (value.GetInteger() != 0) {
-                    if (!IndexHasField(*definition, m_field)) {
-                        IndexSegment segment;
-                        segment.field = m_field;
-                        definition->SetIndexInfo(static_cast<int16_t>(definition->IndexCount() + 1), segment,
-                                                 0);
-                    }
-                } else {
-                    for (int16_t i = definition->IndexCount(); i >= 1; --i) {
-                        uint8_t kind = 0;
-                        if (definition->IndexInfo(i, kind).field == m_field)
-                            definition->DeleteIndex(i);
-                    }
-                }
-                break;
-            }
-            default:
-                break;
-            }
-            if (p == PropertyFieldType || p == PropertyFieldSubtype || p == PropertyFieldLength)
-                if (!refused)
-                    definition->SetFieldType(m_field, type);
-        }
-        value.Release();
-        if (refused) {
-            result.SetInteger(0);
-            return 0;
-        }
-        if (definition != nullptr) {
-            SaveVariableDefinitions(m_address, m_group, m_method, true, definition);
-            NotifyOwnerClassChanged(m_address);
-        }
-        result.SetInteger(1);
-        return 0;
-    }
-    if ((p == PropertyType || p == PropertySubtype || p == PropertyLength) && op == 0) {
-        DescribeDataTypeAttribute(p, TypeObject, NotationFieldDefinitionItem, 0, result);
-        return 0;
-    }
-    if (p == PropertyAssign && op == 0 && code3 == 0) {
-        result.SetInteger(CopyDefinition(record) ? 1 : 0);
-        return 0;
-    }
-    if ((p == PropertyMethodOwner || p == PropertyClassOwner || p == PropertyLibraryOwner) && op == 0 &&
-        code3 == 0 && open && AnswerOwner(p, result))
-        return 0;
-    if (p == PropertyFieldIndex && code3 == 0) {
-        if (op == PropertyDescription) {
-            CountedText<255> text;
-            GetPropertyDescriptionText(PropertyFieldIndexDescription, text);
-            result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-            return 0;
-        }
-        if (op == PropertyType || op == PropertySubtype || op == PropertyLength) {
-            DescribeDataTypeAttribute(op, TypeObject, FileIndexItemKind, 0, result);
-            return 0;
-        }
-        if (op == 0 && fileClass && open && AnswerIndex(result))
-            return 0;
-    }
-    if (p == PropertyCanAssign && op == 0) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (p == PropertyContainerGroup && op == 0 && code3 == 0) {
-        int16_t groupProperty = DefinitionsGroupProperty(m_group);
-        NotationItem* group =
-            record.head != nullptr ? record.head->FindInChain(groupProperty, groupProperty) : nullptr;
-        if (group != nullptr) {
-            result.SetObject(group, false);
-            result.MakeIndependent();
-        } else if (open) {
-            result.SetObject(MakeDefinitionGroupItem(m_address, m_group, m_method), true);
-        } else {
-            result.SetObject(nullptr, true);
-        }
-        return 0;
-    }
-    if ((p == PropertyContainerGroup || p == PropertyIdentText) && op == PropertyAvailable && code3 == 0) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (p == PropertyIdentText && op == 0) {
-        result.SetInteger(m_field);
-        return 0;
-    }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 
@@ -932,9 +985,7 @@ bool FieldDefinitionItem::AnswerIndex(ValueCell& result) const {
 
 NotationItem* MakeFieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field,
                                       int32_t method, NotationItem* parent, int16_t code) {
-    auto* item = new FieldDefinitionItem(address, group, field, method);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<FieldDefinitionItem>(address, group, field, method);
     item->SetCode(code);
     item->SetParent(parent != nullptr ? parent : MakeDefinitionGroupItem(address, group, method));
     return item;
@@ -955,4 +1006,28 @@ NotationItem* MakeDefinitionGroupItem(const ItemAddress& address, int32_t group,
     if (owner == nullptr)
         return MakeRootItem();
     return MakePlainItem(DefinitionsGroupProperty(group), owner);
+}
+
+namespace {
+
+// A group of variables under the root: the group code of the variables, and
+// whether the members are their definitions.
+template <int32_t Group, bool Definitions>
+std::optional<int16_t> AnswerRootVariables(NotationItem* root, int16_t code1, int16_t code2, int16_t code3,
+                                           NotationCallRecord& record, ValueCell& result) {
+    ItemAddress address;
+    if (record.caller != nullptr)
+        address.SetAddress(*record.caller);
+    return AnswerVariableGroup(root, address, Group, 0, Definitions, code1, code2, code3, record, result);
+}
+
+} // namespace
+
+void RegisterVariableGroups() {
+    NotationItemKinds& kinds = ItemKinds();
+    kinds.RegisterGroup(GroupPropertyHashValues, AnswerRootVariables<GroupHashVariables, false>);
+    kinds.RegisterGroup(GroupPropertyHashDefinitions, AnswerRootVariables<GroupHashVariables, true>);
+    kinds.RegisterGroup(GroupPropertyLibraryValues, AnswerRootVariables<GroupLibraryVariables, false>);
+    kinds.RegisterGroup(GroupPropertyClassValues, AnswerRootVariables<GroupClassVariables, false>);
+    kinds.RegisterGroup(GroupPropertyMethodValues, AnswerRootVariables<GroupMethodLocals, false>);
 }

@@ -6,9 +6,12 @@
 #include <cstdint>
 
 #include "data/context/variable_reference.h"
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
+class FullValueCell;
 class RecordDefinition;
+struct FieldType;
 class ValueCell;
 
 constexpr int32_t NotationFieldDefinitionItem = 29;
@@ -39,11 +42,22 @@ int16_t AnswerVariableGroup(NotationItem* item, const ItemAddress& address, int3
                             NotationCallRecord& record, ValueCell& result);
 
 // The definition of one variable of a group.
-class FieldDefinitionItem : public NotationItem {
+// A variable's definition by its owner's address, group and field (and the
+// method, for method variables).
+struct FieldDefinitionItemState {
+    ItemAddress m_address;
+    int32_t m_group;
+    int16_t m_field;
+    int32_t m_method;
+    // Method variables are the same when they are of one method of one
+    // class; others when their references are equal.
+    bool operator==(const FieldDefinitionItemState& other) const;
+};
+
+class FieldDefinitionItem : public KindedItem<FieldDefinitionItem, FieldDefinitionItemState> {
 public:
+    explicit FieldDefinitionItem(const FieldDefinitionItemState& state);
     FieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field, int32_t method);
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
@@ -61,10 +75,30 @@ private:
     bool AnswerOwner(int16_t property, ValueCell& result) const;
     bool AnswerIndex(ValueCell& result) const;
 
-    ItemAddress m_address;
-    int32_t m_group;
-    int16_t m_field;
-    int32_t m_method;
+    // Reading a field property of the definition (null when it cannot be
+    // loaded) and assigning one (false when the value is refused).
+    using FieldRead = void (*)(FieldDefinitionItem& item, RecordDefinition* definition, const FieldType& type,
+                               PropertyCall& call);
+    using FieldWrite = bool (*)(FieldDefinitionItem& item, RecordDefinition& definition, FieldType& type,
+                                FullValueCell& value, PropertyCall& call);
+    static const PropertyRows<FieldDefinitionItem>& Rows();
+    bool OwnerIsOpen() const;
+    struct FieldAccess;
+    // How a field property reads and writes the field; null for other
+    // numbers.
+    static const FieldAccess* FindFieldAccess(int16_t number);
+    PropertyAnswer ReadField(PropertyCall& call);
+    PropertyAnswer WriteField(PropertyCall& call);
+    PropertyAnswer CanAssignField(PropertyCall& call);
+    PropertyAnswer AnswerOwnerRow(PropertyCall& call);
+    static void ReadTypeAttribute(FieldDefinitionItem& item, RecordDefinition* definition,
+                                  const FieldType& type, PropertyCall& call);
+    static void ReadFlagBit(FieldDefinitionItem& item, RecordDefinition* definition, const FieldType& type,
+                            PropertyCall& call);
+    static bool WriteFlagBit(FieldDefinitionItem& item, RecordDefinition& definition, FieldType& type,
+                             FullValueCell& value, PropertyCall& call);
+    static bool WriteInitialValue(FieldDefinitionItem& item, RecordDefinition& definition, FieldType& type,
+                                  FullValueCell& value, PropertyCall& call);
 };
 
 NotationItem* MakeFieldDefinitionItem(const ItemAddress& address, int32_t group, int16_t field,
@@ -72,3 +106,8 @@ NotationItem* MakeFieldDefinitionItem(const ItemAddress& address, int32_t group,
 // The definitions group item of a group (not hidden); an empty root item
 // when none can be made.
 NotationItem* MakeDefinitionGroupItem(const ItemAddress& address, int32_t group, int32_t method);
+
+// Registers the groups of variables under the root: the hash variables'
+// values and definitions (72, 73) and the values of the caller's library,
+// class and method variables (106, 146, 491).
+void RegisterVariableGroups();

@@ -18,6 +18,7 @@
 #include "method/application_error.h"
 #include "method/run/execution_context.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"
 #include "notation/items/list_items.h"
 #include "notation/items/root_item.h"
@@ -119,9 +120,7 @@ void AnswerLevels(VariableReference& start, int16_t property, int16_t op, Notati
         first = false;
         if (property == PropertyLevel && level == wanted && type.valueType != TypeVariableReference) {
             if (op == OperationRead) {
-                auto* reached = new VariableReferenceItem(current, current.m_group, current.m_field);
-                if (reached == nullptr)
-                    FatalOutOfMemory();
+                auto* reached = NewItem<VariableReferenceItem>(current, current.m_group, current.m_field);
                 reached->m_chainLevel = true;
                 result.SetObject(reached, true);
             } else if (op == PropertyAssign && type.valueType == TypeObject) {
@@ -383,12 +382,171 @@ NotationItem* MakeVariableGroupItem(const ItemAddress& address, int32_t group) {
 
 NotationItem* MakeVariableReferenceItem(const ItemAddress& address, int32_t group, int16_t field,
                                         NotationItem* parent, int16_t code) {
-    auto* item = new VariableReferenceItem(address, group, field);
-    if (item == nullptr)
-        FatalOutOfMemory();
+    auto* item = NewItem<VariableReferenceItem>(address, group, field);
     item->SetCode(code);
     item->SetParent(parent != nullptr ? parent : MakeVariableGroupItem(address, group));
     return item;
+}
+
+// A request on a variable's item with the working reference (dereferenced
+// where the variable holds an item reference) and what is known of it.
+struct VariableReferenceItem::OpenReference {
+    VariableReferenceItem& item;
+    VariableReference& reference;
+    bool open; // the owner's library is open
+    bool live; // the reference reaches an object of a live owner
+    bool dereferenced;
+};
+
+const PropertyRows<VariableReferenceItem::OpenReference>& VariableReferenceItem::Rows() {
+    using Open = OpenReference;
+    using Call = PropertyCall;
+    // The type of the variable's value.
+    auto valueType = [](Open& open, Call& call) -> PropertyAnswer {
+        if (!open.open || open.live || CurrentDataSession() == nullptr)
+            return PropertyPasses;
+        FieldType type;
+        CurrentDataSession()->GetFieldType(open.reference, type);
+        DescribeDataTypeAttribute(call.code1, type.valueType, type.subtype, type.length, call.result);
+        return 0;
+    };
+    auto owner = [](Open& open, Call& call) -> PropertyAnswer {
+        if (open.open && !open.live &&
+            AnswerOwner(call.code1, open.item.m_group, open.reference, call.result))
+            return 0;
+        return PropertyPasses;
+    };
+    // The levels of an item-reference chain.
+    auto levels = [](Open& open, Call& call) -> PropertyAnswer {
+        if (!open.open)
+            return PropertyPasses;
+        AnswerLevels(open.reference, call.code1, call.code2, &open.item, call.record, call.result);
+        return 0;
+    };
+    // The fields of a record buffer variable.
+    auto bufferField = [](Open& open, Call& call) -> PropertyAnswer {
+        AnswerRecordBufferField(open.reference, call.code1, call.code2, &open.item, call.record, call.result);
+        return 0;
+    };
+    // Answers 1 unless the reference reaches a live object.
+    auto availableUnlessLive = [](Open& open, Call& call) -> PropertyAnswer {
+        return open.live ? PropertyPasses : call.Integer(1);
+    };
+    static const PropertyRows<OpenReference> rows = {
+        {.number = PropertyName,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open || open.item.Code() != 0)
+                 return PropertyPasses;
+             CountedText<255> name;
+             DataContext* context = CurrentDataContext();
+             if (context != nullptr)
+                 context->GetReferenceName(open.reference, false, false, name);
+             call.result.SetData(TypeCharacter, name.Text(), name.Length(), 0);
+             return 0;
+         }},
+        // A constant's description: its text after the colon.
+        {.number = PropertyDescription,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open || open.live || open.item.m_group != GroupConstants)
+                 return PropertyPasses;
+             CountedText<255> text;
+             LoadResourceText(FirstConstantText + open.item.m_field, text);
+             int32_t colon = 0;
+             while (colon < text.Length() && text.Text()[colon] != ':')
+                 ++colon;
+             if (colon < text.Length())
+                 call.result.SetData(TypeCharacter, text.Text() + colon + 1, text.Length() - colon - 1, 0);
+             else
+                 SetEmptyCharacter(call.result);
+             return 0;
+         }},
+        {.number = PropertyType, .get = valueType},
+        {.number = PropertySubtype, .get = valueType},
+        {.number = PropertyLength, .get = valueType},
+        {.number = PropertyMaximumArguments,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             return open.live ? PropertyPasses : call.Integer(2);
+         }},
+        {.number = PropertyAssign,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             FullValueCell value;
+             EvaluateCallArgument(&open.item, 1, call.record, value);
+             if (open.open)
+                 SetVariableValue(open.reference, value, false);
+             value.Release();
+             return call.Integer(open.open ? 1 : 0);
+         }},
+        {.number = PropertyCanAssign,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (open.live)
+                 return PropertyPasses;
+             return call.Integer(open.item.m_group == GroupConstants ? 0 : 1);
+         }},
+        {.number = PropertyLevels, .get = levels, .available = levels},
+        {.number = PropertyLevel, .get = levels, .set = levels, .canAssign = levels, .available = levels},
+        {.number = PropertyMethodOwner, .get = owner},
+        {.number = PropertyClassOwner, .get = owner},
+        {.number = PropertyLibraryOwner, .get = owner},
+        // A local's definition is its method's: the class of the running
+        // method and the method's number.
+        {.number = PropertyDefinition,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (!open.open || open.live)
+                 return PropertyPasses;
+             VariableReferenceItem& item = open.item;
+             ItemAddress address = open.reference;
+             int32_t method = 0;
+             Library* library = nullptr;
+             int32_t owner = 0;
+             if (item.m_group == GroupMethodLocals &&
+                 FindVariableOwner(open.reference, item.m_group, library, owner, method)) {
+                 VariableReference ownerReference;
+                 ownerReference.Init();
+                 ownerReference.SetFromLibraryItem(library, owner);
+                 address = ownerReference;
+             }
+             call.result.SetObject(
+                 MakeFieldDefinitionItem(address, item.m_group, item.m_field, method, nullptr, 0), true);
+             return 0;
+         }},
+        {.number = PropertyContainer,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (open.live || open.dereferenced)
+                 return PropertyPasses;
+             const int16_t groupCode = ValuesGroupProperty(open.item.m_group);
+             NotationItem* head = call.record.head;
+             NotationItem* group = head != nullptr ? head->FindInChain(groupCode, groupCode) : nullptr;
+             if (group != nullptr) {
+                 call.result.SetObject(group, false);
+                 call.result.MakeIndependent();
+             } else if (open.open) {
+                 call.result.SetObject(MakeVariableGroupItem(open.reference, open.item.m_group), true);
+             } else {
+                 call.result.SetObject(nullptr, true);
+             }
+             return 0;
+         },
+         .available = availableUnlessLive},
+        {.number = PropertyIdentText,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             return open.live ? PropertyPasses : call.Integer(open.item.m_field);
+         },
+         .available = availableUnlessLive},
+        // A cell of a list variable by its name.
+        {.number = MemberByName,
+         .get = [](Open& open, Call& call) -> PropertyAnswer {
+             if (CellByName(open.item, call.record, call.result))
+                 return 0;
+             return PropertyPasses;
+         },
+         .flags = RowAvailable},
+        {.number = PropertyHeldOutside, .get = bufferField, .available = bufferField},
+        {.number = PropertyLoadRange, .get = bufferField, .available = bufferField},
+        {.number = PropertyStoreRange, .get = bufferField, .available = bufferField},
+        {.number = PropertyStoredType, .get = bufferField, .available = bufferField},
+        {.number = PropertyDataLength, .get = bufferField, .available = bufferField},
+    };
+    return rows;
 }
 
 int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
@@ -413,6 +571,8 @@ int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int1
     }
     const bool live = reference.HasLiveOwnerObject();
     bool answered = true;
+    int16_t status = 0;
+    OpenReference context{*this, reference, open, live, dereferenced};
 
     if (p == 0 && op == OperationRead && code3 == 0) {
         if (!open) {
@@ -430,98 +590,18 @@ int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int1
             else
                 answered = false;
         }
-    } else if (p == PropertyName && op == OperationRead && code3 == 0 && open && Code() == 0) {
-        CountedText<255> name;
-        DataContext* context = CurrentDataContext();
-        if (context != nullptr)
-            context->GetReferenceName(reference, false, false, name);
-        result.SetData(TypeCharacter, name.Text(), name.Length(), 0);
-    } else if (p == PropertyDescription && op == OperationRead && code3 == 0 && open && !live &&
-               m_group == GroupConstants) {
-        CountedText<255> text;
-        LoadResourceText(FirstConstantText + m_field, text);
-        int32_t colon = 0;
-        while (colon < text.Length() && text.Text()[colon] != ':')
-            ++colon;
-        if (colon < text.Length())
-            result.SetData(TypeCharacter, text.Text() + colon + 1, text.Length() - colon - 1, 0);
-        else
-            SetEmptyCharacter(result);
-    } else if ((p == PropertyType || p == PropertySubtype || p == PropertyLength) && op == OperationRead &&
-               code3 == 0 && open && !live && CurrentDataSession() != nullptr) {
-        FieldType type;
-        CurrentDataSession()->GetFieldType(reference, type);
-        DescribeDataTypeAttribute(p, type.valueType, type.subtype, type.length, result);
-    } else if (p == PropertyMaximumArguments && op == OperationRead && code3 == 0 && !live) {
-        result.SetInteger(2);
-    } else if (p == PropertyAssign && op == OperationRead && code3 == 0) {
-        FullValueCell value;
-        EvaluateCallArgument(this, 1, record, value);
-        if (open)
-            SetVariableValue(reference, value, false);
-        value.Release();
-        result.SetInteger(open ? 1 : 0);
-    } else if (p == PropertyCanAssign && op == OperationRead && code3 == 0 && !live) {
-        result.SetInteger(m_group == GroupConstants ? 0 : 1);
-    } else if (p == PropertyLevels && code3 == 0 && open &&
-               (op == OperationRead || op == PropertyAvailable)) {
-        AnswerLevels(reference, p, op, this, record, result);
-    } else if (p == PropertyLevel && code3 == 0 && open &&
-               (op == OperationRead || op == PropertyAssign || op == PropertyCanAssign ||
-                op == PropertyAvailable)) {
-        AnswerLevels(reference, p, op, this, record, result);
-    } else if ((p == PropertyMethodOwner || p == PropertyClassOwner || p == PropertyLibraryOwner) &&
-               op == OperationRead && code3 == 0 && open && !live &&
-               AnswerOwner(p, m_group, reference, result)) {
-    } else if (p == PropertyDefinition && op == OperationRead && code3 == 0 && open && !live) {
-        // A local's definition is its method's: the class of the running
-        // method and the method's number.
-        ItemAddress address = reference;
-        int32_t method = 0;
-        Library* library = nullptr;
-        int32_t item = 0;
-        if (m_group == GroupMethodLocals && FindVariableOwner(reference, m_group, library, item, method)) {
-            VariableReference owner;
-            owner.Init();
-            owner.SetFromLibraryItem(library, item);
-            address = owner;
-        }
-        result.SetObject(MakeFieldDefinitionItem(address, m_group, m_field, method, nullptr, 0), true);
-    } else if (p == PropertyContainer && op == OperationRead && code3 == 0 && !live && !dereferenced) {
-        NotationItem* group = record.head != nullptr ? record.head->FindInChain(ValuesGroupProperty(m_group),
-                                                                                ValuesGroupProperty(m_group))
-                                                     : nullptr;
-        if (group != nullptr) {
-            result.SetObject(group, false);
-            result.MakeIndependent();
-        } else if (open) {
-            result.SetObject(MakeVariableGroupItem(reference, m_group), true);
-        } else {
-            result.SetObject(nullptr, true);
-        }
-    } else if ((p == PropertyContainer || p == PropertyIdentText) && op == PropertyAvailable && code3 == 0 &&
-               !live) {
-        result.SetInteger(1);
-    } else if (p == MemberByName && op == PropertyAvailable && code3 == 0) {
-        result.SetInteger(1);
-    } else if (p == MemberByName && op == OperationRead && code3 == 0 && CellByName(*this, record, result)) {
-    } else if (p >= PropertyHeldOutside && p <= PropertyDataLength && code3 == 0 &&
-               (op == OperationRead || op == PropertyAvailable)) {
-        AnswerRecordBufferField(reference, p, op, this, record, result);
+    } else if (PropertyAnswer answer = Rows().Answer(context, code1, code2, code3, record, result)) {
+        status = *answer;
     } else if (p >= PropertyLineCount && p <= PropertyStoredLines && open &&
                ListHandle(&reference).List() != nullptr) {
         ListHandle handle(&reference);
-        int16_t status =
-            AnswerListProperty(this, reference, &reference, handle.List(), p, op, code3, record, result);
+        status = AnswerListProperty(this, reference, &reference, handle.List(), p, op, code3, record, result);
         reference.Clear();
         return status;
-    } else if (p == PropertyIdentText && op == OperationRead && code3 == 0 && !live) {
-        result.SetInteger(m_field);
     } else {
         answered = false;
     }
 
-    int16_t status = 0;
     if (!answered) {
         if (dereferenced)
             PassToReferencedObject(reference, code1, code2, code3, record, result);

@@ -6,6 +6,7 @@
 #include "data/context/context_stand_ins.h"
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
+#include "notation/core/notation_installer.h"
 #include "notation/core/owner_object_installer.h"
 #include "output/channel_services.h"
 #include "output/clipboard_items_installer.h"
@@ -15,6 +16,7 @@
 #include "shell/app/user_dialogs_installation.h"
 #include "shell/methods/renumbering_installer.h"
 #include "shell/windows/library_window_installer.h"
+#include "windows/items/window_items.h"
 
 void InstallApplicationHost() {
     // The answers of the absent parts come first: each part installs its
@@ -35,5 +37,7 @@ void InstallApplicationHost() {
     InstallReferenceRenumbering();
     InstallClipboardItemServices();
     InstallLibraryWindowServices();
+    InstallNotation();
+    RegisterWindowItems();
     RequireHostInstalled();
 }

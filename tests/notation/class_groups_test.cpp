@@ -20,7 +20,7 @@
 #include "notation/items/library_item.h"
 #include "notation/items/method_item.h"
 #include "notation/items/root_item.h"
-#include "notation/items/toolbar_class_items.h"
+#include "windows/items/toolbar_class_items.h"
 
 namespace {
 

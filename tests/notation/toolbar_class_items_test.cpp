@@ -9,7 +9,7 @@
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
 #include "method/store/toolbar_item.h"
-#include "notation/items/toolbar_class_items.h"
+#include "windows/items/toolbar_class_items.h"
 
 namespace {
 

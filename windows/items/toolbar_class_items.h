@@ -12,9 +12,11 @@
 
 #include <cstdint>
 
-#include "notation/core/notation_item.h"
+#include "notation/core/kinded_item.h"
+#include "notation/core/property_rows.h"
 
 class Library;
+struct ToolbarItem;
 
 constexpr int32_t NotationToolbarClassItem = 42;
 constexpr int32_t NotationToolbarButtonItem = 43;
@@ -41,12 +43,22 @@ constexpr int32_t TextAddToolbarItemDescription = 931;
 constexpr int16_t ToolbarItemWidthMinimum = 40;
 constexpr int16_t ToolbarItemWidthMaximum = 450;
 
-class ToolbarClassItem : public NotationItem {
+// A toolbar class by library and item number; its class type does not make
+// two items of one class differ.
+struct ToolbarClassItemState {
+    Library* m_library;
+    int32_t m_class;
+    int32_t m_type;
+    bool operator==(const ToolbarClassItemState& other) const {
+        return m_library == other.m_library && m_class == other.m_class;
+    }
+};
+
+class ToolbarClassItem : public KindedItem<ToolbarClassItem, ToolbarClassItemState> {
 public:
+    explicit ToolbarClassItem(const ToolbarClassItemState& state);
     ToolbarClassItem(Library* library, int32_t classItem, int32_t classType);
 
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
 
@@ -55,19 +67,26 @@ public:
     int32_t ClassType() const { return m_type; }
 
 private:
+    struct OpenToolbar;
+    static const PropertyRows<OpenToolbar>& Rows();
     int16_t AnswerItems(int16_t c, int16_t d, NotationCallRecord& record, ValueCell& result);
+};
 
+struct ToolbarClassButtonItemState {
     Library* m_library;
     int32_t m_class;
     int32_t m_type;
+    int16_t m_number;
+    bool operator==(const ToolbarClassButtonItemState& other) const {
+        return m_library == other.m_library && m_class == other.m_class && m_number == other.m_number;
+    }
 };
 
-class ToolbarClassButtonItem : public NotationItem {
+class ToolbarClassButtonItem : public KindedItem<ToolbarClassButtonItem, ToolbarClassButtonItemState> {
 public:
+    explicit ToolbarClassButtonItem(const ToolbarClassButtonItemState& state);
     ToolbarClassButtonItem(Library* library, int32_t classItem, int32_t classType, int16_t n);
 
-    NotationItem* Clone() const override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
@@ -77,10 +96,12 @@ public:
     int16_t Number() const { return m_number; }
 
 private:
-    Library* m_library;
-    int32_t m_class;
-    int32_t m_type;
-    int16_t m_number;
+    struct OpenButton;
+    // Changes the item's record to an assigned value (as text and as a
+    // number); false when the value is refused.
+    using EntryChange = bool (*)(ToolbarItem& entry, const String255& text, int32_t value);
+    static const PropertyRows<OpenButton>& Rows();
+    PropertyAnswer AssignEntry(OpenButton& open, PropertyCall& call, EntryChange change);
 };
 
 // A new toolbar class item (code 0 becomes 230); without a parent it hangs
@@ -91,3 +112,6 @@ NotationItem* MakeToolbarClassItem(const ItemAddress& caller, Library* library, 
 // of a new toolbar class item.
 NotationItem* MakeToolbarClassButtonItem(const ItemAddress& caller, Library* library, int32_t classItem,
                                          int32_t classType, int16_t n, NotationItem* parent, int16_t code);
+
+// Registers the toolbar of a class (child 230 of a class item).
+void RegisterToolbarClassItems();
