@@ -33,7 +33,7 @@ DataFileSlot* CreateClassSlot(DataSession* session, DataFile* file, const Counte
 
 int16_t BindBufferToSlot(DataSession* session, ListObject& row, DataFileSlot* slot, RecordDefinition* definitions) {
     int16_t error = 0;
-    row.InitRowForDataContext(slot, session, error, definitions);
+    RecordBuffer(row).InitRowForDataContext(slot, session, error, definitions);
     return error;
 }
 
@@ -48,7 +48,7 @@ int16_t LockBufferRecord(DataSession* session, ListObject& row, bool wait) {
         row.m_record.locked = 1;
         return 0;
     }
-    if (row.CheckRecordNotHeldElsewhere(session, wait))
+    if (RecordBuffer(row).CheckRecordNotHeldElsewhere(session, wait))
         return 0;
     int16_t code = session->PendingError();
     return code != 0 ? code : ErrorLocked;
@@ -59,5 +59,5 @@ void ReleaseBufferRecordLock(DataSession* session, ListObject& row, bool keepLis
         row.m_record.locked = 0;
         return;
     }
-    row.ReleaseRecordLock(session, keepList);
+    RecordBuffer(row).ReleaseRecordLock(session, keepList);
 }

@@ -11,6 +11,7 @@
 #include "data/context/record_buffer_binding.h"
 #include "data/data_errors.h"
 #include "data/files/open_data_file.h"
+#include "data/records/record_buffer.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ bool FileClassEntry::FindOrMakeRecordBuffer(DataSession* session, OpenDataFile* 
         out = own;
     }
     if (out->m_record.rebuildNeeded && !skipReload &&
-        !out->RebuildRecordBuffer(session, out->m_record.openDataFile, out->m_record.bufferKind))
+        !RecordBuffer(*out).RebuildRecordBuffer(session, out->m_record.openDataFile, out->m_record.bufferKind))
         return false;
     if (load && out->Slot() != nullptr && !out->IsCurrent()) {
         int16_t code = EnsureBufferRecordLoaded(session, *out);

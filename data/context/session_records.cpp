@@ -73,7 +73,7 @@ int16_t DataSession::FindByIndex(VariableReference& reference, bool wait, ValueC
         return NoRecordBuffer;
     if (!IsDataFileMode(buffer->m_record.bufferKind))
         return NotDataFileMode;
-    IndexNode* node = buffer->Slot() != nullptr ? buffer->FindIndexForColumn(field, false, false, false, false)
+    IndexNode* node = buffer->Slot() != nullptr ? RecordBuffer(*buffer).FindIndexForColumn(field, false, false, false, false)
                                                 : nullptr;
     if (node == nullptr)
         return NoSuchIndex;
@@ -102,7 +102,7 @@ int16_t DataSession::StepIndex(VariableReference& reference, bool wait, int dire
     if (!IsDataFileMode(buffer->m_record.bufferKind))
         return NotDataFileMode;
     IndexNode* node = buffer->Slot() != nullptr
-                          ? buffer->FindIndexForColumn(reference.GetFieldNumber(), false, false, false, false)
+                          ? RecordBuffer(*buffer).FindIndexForColumn(reference.GetFieldNumber(), false, false, false, false)
                           : nullptr;
     if (node == nullptr)
         return NoSuchIndex;
@@ -378,7 +378,7 @@ bool DataSession::KeyExistsInIndex(VariableReference& reference, bool changedOnl
         return false;
     if (!IsDataFileMode(buffer->m_record.bufferKind) || buffer->Slot() == nullptr)
         return false;
-    IndexNode* node = buffer->FindIndexForColumn(reference.GetFieldNumber(), false, false, false, false);
+    IndexNode* node = RecordBuffer(*buffer).FindIndexForColumn(reference.GetFieldNumber(), false, false, false, false);
     if (node == nullptr)
         return false;
     IndexCursor* cursor = node->cursor;
@@ -443,7 +443,7 @@ int16_t DataSession::LoadConnectedRecords(VariableReference& reference, bool wai
                                            false))
             continue;
         NameRecordByNumber(*other, buffer->GetRowHeaderWord(static_cast<int16_t>(-(k + 1))));
-        if (IsLockingBuffer(other) && !other->CheckRecordNotHeldElsewhere(this, wait))
+        if (IsLockingBuffer(other) && !RecordBuffer(*other).CheckRecordNotHeldElsewhere(this, wait))
             break;
     }
     (void)wait;

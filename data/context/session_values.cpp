@@ -150,7 +150,7 @@ void DataSession::GetValueOrKey(int16_t indexField, VariableReference& reference
         // A buffer that stands on an index entry only: the value from the
         // entry's key, while the entry still names the buffer's record.
         if (AddressKnown(*buffer) && buffer->Slot() != nullptr) {
-            IndexNode* node = buffer->FindIndexForColumn(indexField, false, false, false, false);
+            IndexNode* node = RecordBuffer(*buffer).FindIndexForColumn(indexField, false, false, false, false);
             if (node != nullptr && node->cursor != nullptr &&
                 node->cursor->GetKeySegmentValue(this, buffer->m_record.address, field, out))
                 return;
@@ -419,7 +419,7 @@ int32_t DataSession::FieldPackedOperation(int16_t operation, VariableReference& 
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false))
         return 0;
-    return buffer->AccessLongValue(operation, reference.GetFieldNumber(), offset, length, flags, block,
+    return RecordBuffer(*buffer).AccessLongValue(operation, reference.GetFieldNumber(), offset, length, flags, block,
                                    error);
 }
 

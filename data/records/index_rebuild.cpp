@@ -24,7 +24,7 @@ namespace {
 constexpr int ReportLimit = 20;
 // Column of an index directory record that holds the index's name.
 
-void BuildKeyOf(IndexCursor* cursor, RecordBuffer& buffer, std::vector<uint8_t>& key) {
+void BuildKeyOf(IndexCursor* cursor, ListObject& buffer, std::vector<uint8_t>& key) {
     BuildRowKey(cursor, buffer, key, false);
 }
 
@@ -43,7 +43,7 @@ private:
 // Writes the name into the index's directory record.
 void StoreIndexName(DataSession* session, DataFile* file, IndexCursor* cursor, const std::string& name) {
     DataFileSlot* directory = file->IndexDirectory();
-    RecordBuffer* buffer = file->IndexDirectoryBuffer();
+    ListObject* buffer = file->IndexDirectoryBuffer();
     if (name.empty() || directory == nullptr || buffer == nullptr || cursor->DirectoryRecord().segment == 0)
         return;
     DirectoryRow row;
@@ -56,8 +56,8 @@ void StoreIndexName(DataSession* session, DataFile* file, IndexCursor* cursor, c
 
 } // namespace
 
-RecordBuffer* DataFileSlot::NewWorkBuffer() {
-    auto* buffer = new RecordBuffer();
+ListObject* DataFileSlot::NewWorkBuffer() {
+    auto* buffer = new ListObject();
     // The directories' rows have their built-in definitions; other rows are
     // read by their stored entry types alone.
     int16_t error = 0;
@@ -110,7 +110,7 @@ void DataFileSlot::WalkRecords(DataSession* session, const std::function<bool(co
     }
 }
 
-int16_t DataFileSlot::InsertRecordKeys(DataSession* session, RecordBuffer& buffer,
+int16_t DataFileSlot::InsertRecordKeys(DataSession* session, ListObject& buffer,
                                        const std::vector<IndexCursor*>& indexes, bool renumber) {
     std::vector<uint8_t> key;
     if (renumber) {
@@ -158,7 +158,7 @@ int16_t DataFileSlot::RebuildIndexes(DataSession* session, std::vector<int32_t>&
                                      bool recreate) {
     if (m_file->IsReadOnly())
         return DataFileReadOnly;
-    std::unique_ptr<RecordBuffer> buffer(NewWorkBuffer());
+    std::unique_ptr<ListObject> buffer(NewWorkBuffer());
     if (!m_file->AcquireUpdateLock(session, true) || !m_file->ReadHeader(session, false, true) ||
         !Refresh(session, false, true))
         return session->PendingError();
@@ -231,7 +231,7 @@ int16_t DataFileSlot::RebuildAllIndexes(DataSession* session, bool renumber, boo
     return RebuildIndexes(session, numbers, renumber, recreate);
 }
 
-int16_t DataFileSlot::RewriteRecord(DataSession* session, RecordBuffer& buffer, bool skipMarked) {
+int16_t DataFileSlot::RewriteRecord(DataSession* session, ListObject& buffer, bool skipMarked) {
     const RecordAddress old = buffer.m_record.address;
     // The buffer's key copies are the keys of the record as it was read.
     struct Entry {
@@ -322,7 +322,7 @@ bool DataFileSlot::NamesFirstRecordPiece(DataSession* session, const RecordAddre
     return (flags & PieceFirst) != 0 && (flags & PieceKindMask) == PieceKindRecord;
 }
 
-int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
+int DataFileSlot::CheckRecordKeys(DataSession* session, ListObject& buffer,
                                   const std::vector<IndexCursor*>& indexes, bool report) {
     int missing = 0;
     std::vector<uint8_t> key;
@@ -362,7 +362,7 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
 
 int16_t DataFileSlot::CheckAllRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes,
                                          bool report) {
-    std::unique_ptr<RecordBuffer> buffer(NewWorkBuffer());
+    std::unique_ptr<ListObject> buffer(NewWorkBuffer());
     if (SyncBufferKeys(buffer.get()) != 0)
         return ErrorOutOfMemory;
     int reports = 0;

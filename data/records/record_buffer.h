@@ -29,8 +29,78 @@ class VariableReference;
 class IndexCursor;
 class MemoryBlock;
 
-// A record buffer is a row bound to a slot.
-using RecordBuffer = ListObject;
+class DataSession;
+class FileClassEntry;
+class OpenDataFile;
+class RecordDefinition;
+struct IndexNode;
+
+// A record buffer is a row bound to a slot. The row keeps the record state
+// (its record binding and status); RecordBuffer is the data engine's side
+// of it, made over the row where it is used and holding nothing but the
+// row: RecordBuffer(row).LockRecordForUpdate(...). Its operations are the
+// slot's building, locking, index finding and long-value access for the
+// row; the core reaches them through the rows' service table.
+class RecordBuffer {
+public:
+    explicit RecordBuffer(ListObject& row) : m_row(row) {}
+    ListObject& Row() const { return m_row; }
+
+    // Builds the row as a record buffer of the slot over the slot's stored
+    // definition, merged with the class's when one is given; error 1 when
+    // the slot is withdrawn.
+    void InitRowForDataContext(DataFileSlot* slot, DataSession* session, int16_t& error,
+                               RecordDefinition* classDefinition);
+    // Locks the row's record; false with 1231 (another buffer of the slot
+    // holds it) or 1028 (another program does) recorded in the session.
+    bool LockRecordForUpdate(DataSession* session, bool interactive, bool refresh, bool lockMode);
+    bool CheckRecordNotHeldElsewhere(DataSession* session, bool wait);
+    void ReleaseRecordLock(DataSession* session, bool mode);
+    IndexNode* FindIndexNode(const IndexCursor* cursor) const;
+    // 1 to 13: the index on header word n; others: the index of that number.
+    IndexNode* FindIndexByNumber(int32_t indexNumber);
+    IndexNode* FindIndexForColumn(int16_t column, bool wholeValue, bool singleSegment, bool ascending,
+                                  bool descending);
+    IndexNode* FindIndexForHeaderWord(int16_t n);
+    IndexNode* FindIndexForSort(const KeyDescriptor& sort, bool& descending);
+    int16_t FindConnectionTo(ListObject& other);
+    void RefreshIndexKey(IndexNode* node);
+    // Reads (9), writes (6) or measures (10) a binary column's value, inside
+    // the row or in a long-value record; a read or write from where the last
+    // read of the same column stopped goes on from there. A written value
+    // that lay inside the row moves to a long-value record.
+    int32_t AccessLongValue(int16_t operation, int16_t column, int32_t offset, int32_t length,
+                            int32_t writeFlags, MemoryBlock* block, int16_t& error);
+    int32_t ReadLongValuePart(int16_t column, int32_t offset, int32_t length, int16_t& error);
+    // Writes the column's cell bytes at offset into its long value, inside
+    // an update of the session (begun and ended for the call when none
+    // runs); 8124 when the row has no active session.
+    int32_t WriteLongValuePart(int16_t column, int32_t offset, int32_t writeFlags, int16_t& error);
+    // The byte ranges of a column's stored value, as a record buffer's
+    // field operations reach them; 8124 when the row has no active session.
+    // Loading replaces the cell by at most length bytes (all when 0) from
+    // the 0-based offset on and answers their count (0 from an offset at or
+    // beyond the end). Storing writes the cell's bytes over the stored value
+    // from the offset on inside an update of the session: with length 0 the
+    // stored bytes beyond them stay, with any other length the value ends
+    // with them. It answers the count written.
+    int32_t LoadColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error);
+    int32_t StoreColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error);
+    // Makes the row over the file class's present definition for the same
+    // record, keeping the row's address and its column values; false when
+    // the file class cannot make the new buffer.
+    bool RebuildRecordBuffer(DataSession* session, OpenDataFile* link, int32_t bufferKind);
+    // Exchanges the row halves of two rows, each staying in its slot's
+    // chain and its file class's chain.
+    void SwapRowHalves(ListObject& other);
+
+private:
+    // The bytes of the column in the stored record, read into a copy of the
+    // row; false with the error when the record cannot be read.
+    bool ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& out, int16_t& error);
+
+    ListObject& m_row;
+};
 
 // The buffer's copy of its record's key in one index of the slot.
 struct IndexNode {

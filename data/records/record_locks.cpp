@@ -90,6 +90,6 @@ bool DataFileSlot::AllocateLockBlock(DataSession* session) {
     return code == 0 && m_lockBlock.segment != 0;
 }
 
-void DataFileSlot::UnlockBuffer(DataSession* session, RecordBuffer& buffer) {
-    buffer.ReleaseRecordLock(session, false);
+void DataFileSlot::UnlockBuffer(DataSession* session, ListObject& buffer) {
+    RecordBuffer(buffer).ReleaseRecordLock(session, false);
 }

@@ -113,7 +113,7 @@ IndexCursor* DataFileSlot::FindCursor(int32_t indexNumber) const {
 
 // --- record buffers --------------------------------------------------------------------
 
-void DataFileSlot::LinkBuffer(RecordBuffer* buffer) {
+void DataFileSlot::LinkBuffer(ListObject* buffer) {
     UnlinkBuffer(buffer);
     buffer->m_record.slot = this;
     buffer->m_record.previousInSlot = nullptr;
@@ -124,7 +124,7 @@ void DataFileSlot::LinkBuffer(RecordBuffer* buffer) {
     SyncBufferKeys(buffer);
 }
 
-void DataFileSlot::UnlinkBuffer(RecordBuffer* buffer) {
+void DataFileSlot::UnlinkBuffer(ListObject* buffer) {
     bool linked = m_firstBuffer == buffer || buffer->m_record.previousInSlot != nullptr;
     if (!linked)
         return;
@@ -137,7 +137,7 @@ void DataFileSlot::UnlinkBuffer(RecordBuffer* buffer) {
     buffer->m_record.nextInSlot = buffer->m_record.previousInSlot = nullptr;
 }
 
-int16_t DataFileSlot::SyncBufferKeys(RecordBuffer* buffer) {
+int16_t DataFileSlot::SyncBufferKeys(ListObject* buffer) {
     // The nodes are rebuilt in cursor order; a node whose cursor is gone,
     // or whose key length changed, is freed.
     IndexNode* head = nullptr;

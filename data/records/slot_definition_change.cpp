@@ -42,7 +42,7 @@ constexpr int32_t PollInterval = 10;
 int16_t RewriteDirectoryRecord(DataSession* session, DataFile* file, const RecordAddress& address,
                                const std::function<void(DirectoryRow&)>& edit) {
     DataFileSlot* directory = file->SlotDirectory();
-    RecordBuffer* buffer = file->SlotDirectoryBuffer();
+    ListObject* buffer = file->SlotDirectoryBuffer();
     if (directory == nullptr || buffer == nullptr || address.segment == 0) {
         session->SetError(SlotRecordDamaged);
         return SlotRecordDamaged;
@@ -449,7 +449,7 @@ int16_t DataFileSlot::ToggleUniqueness(DataSession* session, const DefinitionCha
 
 // --- records ---------------------------------------------------------------------------------
 
-int16_t DataFileSlot::ConvertRecords(DataSession* session, RecordBuffer& buffer,
+int16_t DataFileSlot::ConvertRecords(DataSession* session, ListObject& buffer,
                                      const DefinitionChangeSummary& summary, int32_t mode,
                                      bool convertPictures) {
     IndexCursor* numbers = RecordNumberCursor();
@@ -570,7 +570,7 @@ int16_t DataFileSlot::ApplyDefinitionChange(DataSession* session, const ItemAddr
         session->SetError(ErrorOutOfMemory);
         return ErrorOutOfMemory;
     }
-    auto buffer = std::make_unique<RecordBuffer>();
+    auto buffer = std::make_unique<ListObject>();
     buffer->InitRowWithDefinition(copy, true, false, error);
     if (error != 0) {
         session->SetError(ErrorOutOfMemory);

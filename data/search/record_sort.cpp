@@ -147,12 +147,12 @@ bool SortContext::FindIndex(ListObject* selectedBuffer, bool sameKey, bool searc
     if (m_firstBuffer == nullptr || m_key.Segment(0).calculation != nullptr)
         return true;
     bool walkDescending = false;
-    IndexNode* node = m_firstBuffer->FindIndexForSort(m_key, walkDescending);
+    IndexNode* node = RecordBuffer(*m_firstBuffer).FindIndexForSort(m_key, walkDescending);
     if (node == nullptr || node->cursor == nullptr)
         return true;
     int16_t reach = 0;
     if (m_firstBuffer->m_record.fileClass != selectedBuffer->m_record.fileClass) {
-        reach = selectedBuffer->FindConnectionTo(*m_firstBuffer);
+        reach = RecordBuffer(*selectedBuffer).FindConnectionTo(*m_firstBuffer);
         if (reach == 0)
             return true;
     }

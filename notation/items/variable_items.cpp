@@ -14,6 +14,7 @@
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 #include "data/data_errors.h"
+#include "data/records/record_buffer.h"
 #include "library/store/library.h"
 #include "method/run/execution_context.h"
 #include "notation/core/call_arguments.h"
@@ -209,8 +210,8 @@ void AnswerRecordBufferField(VariableReference& reference, int16_t property, int
             int32_t length = argument.GetInteger();
             argument.Release();
             result.SetInteger(property == PropertyLoadRange
-                                  ? buffer->LoadColumnRange(field, offset, length, error)
-                                  : buffer->StoreColumnRange(field, offset, length, error));
+                                  ? RecordBuffer(*buffer).LoadColumnRange(field, offset, length, error)
+                                  : RecordBuffer(*buffer).StoreColumnRange(field, offset, length, error));
             break;
         }
         case PropertyStoredType:

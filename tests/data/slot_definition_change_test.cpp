@@ -170,7 +170,7 @@ protected:
     // field's value as stored.
     bool ReadField(int32_t number, int16_t field, const RecordDefinition& definition, ValueCell& out) {
         int16_t error = 0;
-        std::unique_ptr<RecordBuffer> row(new RecordBuffer());
+        std::unique_ptr<ListObject> row(new ListObject());
         row->InitRowWithDefinition(RecordDefinition::RecordDefinitionCopy(definition, error), true, false,
                                    error);
         BindBuffer(*row, Slot(), m_main);
@@ -183,7 +183,7 @@ protected:
     }
     // The packed entries of a record, read without a definition.
     DirectoryRow RawRecord(int32_t number) {
-        std::unique_ptr<RecordBuffer> row(Slot()->NewWorkBuffer());
+        std::unique_ptr<ListObject> row(Slot()->NewWorkBuffer());
         Slot()->SyncBufferKeys(row.get());
         NameRecordByNumber(*row, number);
         DirectoryRow entries;
@@ -363,14 +363,14 @@ TEST_F(DefinitionChangeTest, ModeSixRewritesEveryRecordAndKeepsTheIndexes) {
     std::unique_ptr<RecordDefinition> definition = Edited(nullptr);
     std::vector<RecordAddress> before;
     for (int32_t number = 1; number <= 3; ++number) {
-        std::unique_ptr<RecordBuffer> row(Slot()->NewWorkBuffer());
+        std::unique_ptr<ListObject> row(Slot()->NewWorkBuffer());
         NameRecordByNumber(*row, number);
         ASSERT_EQ(Slot()->EnsureRecordLoaded(m_main, *row, false), 0);
         before.push_back(row->m_record.address);
     }
     ASSERT_EQ(Change(*definition, ChangeLevelRewrite), 0);
     for (int32_t number = 1; number <= 3; ++number) {
-        std::unique_ptr<RecordBuffer> row(Slot()->NewWorkBuffer());
+        std::unique_ptr<ListObject> row(Slot()->NewWorkBuffer());
         NameRecordByNumber(*row, number);
         ASSERT_EQ(Slot()->EnsureRecordLoaded(m_main, *row, false), 0);
         EXPECT_FALSE(SameAddress(row->m_record.address, before[static_cast<size_t>(number - 1)]));
@@ -391,7 +391,7 @@ TEST_F(DefinitionChangeTest, PicturesAreConvertedOnlyWhenAsked) {
     DataSession session(m_context->m_manager, m_context, nullptr);
     ASSERT_EQ(session.BeginUpdate(true), 0);
     DataFileSlot* slot = File()->FindSlot(&session, m_slotNumber, true);
-    std::unique_ptr<RecordBuffer> row(slot->NewWorkBuffer());
+    std::unique_ptr<ListObject> row(slot->NewWorkBuffer());
     slot->SyncBufferKeys(row.get());
     NameRecordByNumber(*row, 1);
     ASSERT_EQ(slot->EnsureRecordLoaded(&session, *row, false), 0);
@@ -532,7 +532,7 @@ TEST_F(DefinitionChangeTest, AMissingRecordNumberIndexComesBackWithRenumbering) 
     ASSERT_EQ(session.BeginUpdate(true), 0);
     DataFileSlot* slot = File()->FindSlot(&session, m_slotNumber, true);
     ASSERT_TRUE(slot->RecordNumberCursor()->DeleteIndex(&session));
-    std::unique_ptr<RecordBuffer> row(slot->NewWorkBuffer());
+    std::unique_ptr<ListObject> row(slot->NewWorkBuffer());
     slot->SyncBufferKeys(row.get());
     DirectoryRow record;
     record.number = 2;
@@ -574,7 +574,7 @@ TEST_F(DefinitionChangeTest, AConversionThatMissesARecordSaysSo) {
     // Record 2's first piece is made to read as a piece of a long value.
     RecordAddress address;
     {
-        std::unique_ptr<RecordBuffer> row(Slot()->NewWorkBuffer());
+        std::unique_ptr<ListObject> row(Slot()->NewWorkBuffer());
         NameRecordByNumber(*row, 2);
         ASSERT_EQ(Slot()->EnsureRecordLoaded(m_main, *row, false), 0);
         address = row->m_record.address;
