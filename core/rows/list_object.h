@@ -299,14 +299,16 @@ public:
     bool GetContextValue(DataContextSettings& settings, void* library, int16_t number, ValueCell& out);
     bool SetContextValue(DataContextSettings& settings, void* library, int16_t number, ValueCell& value);
 
-    // ---- Binding to a data file slot (set by the data file code) ----
+    // ---- Binding to a data file slot (made by the data engine's record
+    // buffer, data/records/record_buffer.h) ----
     DataFileSlot* Slot() const { return m_record.slot; }
+    // Sets the slot and session alone, linking nothing: a row that stands
+    // for a record buffer where no data engine runs.
     void BindToSlot(DataFileSlot* slot, DataSession* session) {
         m_record.slot = slot;
         m_record.session = session;
     }
     DataSession* Session() const { return m_record.session; }
-    void SetRecordAddress(const BlockAddress& address) { m_record.address = address; }
     const BlockAddress& RecordAddress() const { return m_record.address; }
     int32_t RecordNumber() const { return m_record.number; }
     int32_t FileStamp() const { return m_record.fileStamp; }
@@ -686,11 +688,20 @@ public:
         bool isAttachedList = false;
     };
 
+    // The record binding as it stands; the row's own operations and the
+    // data engine's record buffer (RecordBuffer) are what change it.
+    const RecordBinding& Record() const { return m_record; }
+
     // The row half. The magic word is ListObjectMagic while the object is
-    // constructed. The record binding and status are set by the data file
-    // code as well; the other parts only by the row's own operations.
+    // constructed. The status is set by the data file code as well; the
+    // other parts only by the row's own operations.
     uint32_t m_magic = 0;
+
+private:
+    friend class RecordBuffer;
     RecordBinding m_record;
+
+public:
     RowStatus m_status;
     LongValueCursor m_longValueCursor;
 

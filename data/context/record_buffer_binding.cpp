@@ -45,7 +45,7 @@ int16_t EnsureBufferRecordLoaded(DataSession* session, ListObject& row) {
 
 int16_t LockBufferRecord(DataSession* session, ListObject& row, bool wait) {
     if (row.Slot() == nullptr) {
-        row.m_record.locked = 1;
+        RecordBuffer(row).SetLockedWithoutSlot(true);
         return 0;
     }
     if (RecordBuffer(row).CheckRecordNotHeldElsewhere(session, wait))
@@ -56,7 +56,7 @@ int16_t LockBufferRecord(DataSession* session, ListObject& row, bool wait) {
 
 void ReleaseBufferRecordLock(DataSession* session, ListObject& row, bool keepList) {
     if (row.Slot() == nullptr) {
-        row.m_record.locked = 0;
+        RecordBuffer(row).SetLockedWithoutSlot(false);
         return;
     }
     RecordBuffer(row).ReleaseRecordLock(session, keepList);

@@ -124,12 +124,12 @@ int16_t DataFileSlot::InsertRecordKeys(DataSession* session, ListObject& buffer,
             RecordAddress found;
             bool equal = false;
             if (!numbers->FindExact(session, key.data(), found, equal, false, false) || !equal ||
-                SameAddress(found, buffer.m_record.address))
+                SameAddress(found, buffer.Record().address))
                 break;
             // Another record has the number: this one takes the next free one.
             buffer.SetRowHeaderWord(-1, ++m_highestRecordNumber);
             MarkChanged();
-            RecordAddress address = buffer.m_record.address;
+            RecordAddress address = buffer.Record().address;
             MemoryBlock* row = nullptr;
             buffer.CopyRowData(row, false);
             int16_t code = row == nullptr ? DataDamaged
@@ -141,13 +141,13 @@ int16_t DataFileSlot::InsertRecordKeys(DataSession* session, ListObject& buffer,
             }
         }
         if (BufferRecordNumber(buffer) != old) {
-            ReportDataFileProblem(m_file, ProblemRenumbered, m_slotNumber, 0, buffer.m_record.address, old,
+            ReportDataFileProblem(m_file, ProblemRenumbered, m_slotNumber, 0, buffer.Record().address, old,
                                   BufferRecordNumber(buffer));
         }
     }
     for (IndexCursor* cursor : indexes) {
         BuildKeyOf(cursor, buffer, key);
-        int16_t code = cursor->Insert(session, key.data(), buffer.m_record.address);
+        int16_t code = cursor->Insert(session, key.data(), buffer.Record().address);
         if (code != 0)
             return code == DataPendingError ? session->PendingError() : code;
     }
@@ -232,7 +232,7 @@ int16_t DataFileSlot::RebuildAllIndexes(DataSession* session, bool renumber, boo
 }
 
 int16_t DataFileSlot::RewriteRecord(DataSession* session, ListObject& buffer, bool skipMarked) {
-    const RecordAddress old = buffer.m_record.address;
+    const RecordAddress old = buffer.Record().address;
     // The buffer's key copies are the keys of the record as it was read.
     struct Entry {
         BufferKey* key;
@@ -339,7 +339,7 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, ListObject& buffer,
         for (int steps = 0; steps < 100000 && (code == 0 || code == DataFoundEqual); ++steps) {
             if (cursor->Key().CompareKeys(found.data(), key.data(), false, false) != 0)
                 break;
-            if (SameAddress(address, buffer.m_record.address)) {
+            if (SameAddress(address, buffer.Record().address)) {
                 held = true;
                 break;
             }
@@ -354,7 +354,7 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, ListObject& buffer,
         ++missing;
         if (report) {
             ReportDataFileProblem(m_file, ProblemKeyMissing, m_slotNumber, cursor->IndexNumber(),
-                                  buffer.m_record.address, BufferRecordNumber(buffer));
+                                  buffer.Record().address, BufferRecordNumber(buffer));
         }
     }
     return missing;

@@ -35,29 +35,37 @@ constexpr int16_t LastHeaderIndexNumber = 13;
 // ---------------------------------------------------------------------------
 // State of a bound buffer
 
-void BindBuffer(ListObject& row, DataFileSlot* slot, DataSession* session) {
-    if (row.m_record.slot != nullptr)
-        row.m_record.slot->UnlinkBuffer(&row);
-    FreeIndexNodes(row);
-    row.m_record.slot = slot;
-    row.m_record.session = session;
-    if (!row.IsConstructed()) {
+void RecordBuffer::Bind(DataFileSlot* slot, DataSession* session) {
+    if (m_row.m_record.slot != nullptr)
+        m_row.m_record.slot->UnlinkBuffer(&m_row);
+    FreeIndexNodes();
+    m_row.m_record.slot = slot;
+    m_row.m_record.session = session;
+    if (!m_row.IsConstructed()) {
         int16_t error = 0;
-        row.InitRow(error);
+        m_row.InitRow(error);
     }
     if (slot != nullptr) {
-        row.m_record.bufferKind = 0;
-        row.m_record.orderingTable = slot->File()->OrderingTable();
-        slot->LinkBuffer(&row);
+        m_row.m_record.bufferKind = 0;
+        m_row.m_record.orderingTable = slot->File()->OrderingTable();
+        slot->LinkBuffer(&m_row);
     }
+}
+
+void BindBuffer(ListObject& row, DataFileSlot* slot, DataSession* session) {
+    RecordBuffer(row).Bind(slot, session);
 }
 
 bool NamesRecord(const ListObject& row) {
-    return row.m_record.flags[0] != 0;
+    return row.Record().flags[0] != 0;
+}
+
+void RecordBuffer::SetNamesRecord(bool on) {
+    m_row.m_record.flags[0] = on ? 1 : 0;
 }
 
 void SetNamesRecord(ListObject& row, bool on) {
-    row.m_record.flags[0] = on ? 1 : 0;
+    RecordBuffer(row).SetNamesRecord(on);
 }
 
 bool IsLoaded(const ListObject& row) {
@@ -65,17 +73,25 @@ bool IsLoaded(const ListObject& row) {
 }
 
 bool AddressKnown(const ListObject& row) {
-    return row.m_record.hasAddress != 0 && row.m_record.address.segment != 0;
+    return row.Record().hasAddress != 0 && row.Record().address.segment != 0;
+}
+
+void RecordBuffer::SetAddress(const RecordAddress& address) {
+    m_row.m_record.address = address;
+    m_row.m_record.hasAddress = address.segment != 0 ? 1 : 0;
 }
 
 void SetBufferAddress(ListObject& row, const RecordAddress& address) {
-    row.m_record.address = address;
-    row.m_record.hasAddress = address.segment != 0 ? 1 : 0;
+    RecordBuffer(row).SetAddress(address);
+}
+
+void RecordBuffer::ForgetAddress() {
+    m_row.m_record.address = RecordAddress();
+    m_row.m_record.hasAddress = 0;
 }
 
 void ForgetAddress(ListObject& row) {
-    row.m_record.address = RecordAddress();
-    row.m_record.hasAddress = 0;
+    RecordBuffer(row).ForgetAddress();
 }
 
 int32_t RowHeaderWord(const ListObject& row, int n) {
@@ -100,22 +116,23 @@ void NameRecordByNumber(ListObject& row, int32_t number) {
     row.m_status.changed = 0;
 }
 
-void SetRowBytes(ListObject& row, const uint8_t* bytes, int32_t length) {
-    bool present = row.IsPresent();
-    RecordAddress address = row.m_record.address;
-    uint8_t hasAddress = row.m_record.hasAddress;
-    if (!row.AppendRowData(bytes, length, false))
+void RecordBuffer::SetRowBytes(const uint8_t* bytes, int32_t length) {
+    bool present = m_row.IsPresent();
+    RecordAddress address = m_row.m_record.address;
+    uint8_t hasAddress = m_row.m_record.hasAddress;
+    if (!m_row.AppendRowData(bytes, length, false))
         FatalOutOfMemory();
     // The cells read the new bytes again; the index nodes keep the keys of
     // the stored record, which a rewrite replaces.
-    IndexNode* nodes = row.m_record.indexNodes;
-    row.m_record.indexNodes = nullptr;
-    row.SetRowPresent(true);
-    row.m_record.indexNodes = nodes;
-    row.m_status.present = present ? 1 : 0;
-    row.m_record.address = address;
-    row.m_record.hasAddress = hasAddress;
-    row.m_status.changed = 1;
+    SetPresentKeepingKeys();
+    m_row.m_status.present = present ? 1 : 0;
+    m_row.m_record.address = address;
+    m_row.m_record.hasAddress = hasAddress;
+    m_row.m_status.changed = 1;
+}
+
+void SetRowBytes(ListObject& row, const uint8_t* bytes, int32_t length) {
+    RecordBuffer(row).SetRowBytes(bytes, length);
 }
 
 bool LongValueAddresses(const ListObject& row, std::vector<const uint8_t*>& addresses) {
@@ -131,45 +148,76 @@ bool LongValueAddresses(const ListObject& row, std::vector<const uint8_t*>& addr
 // Index nodes
 
 IndexNode* FirstKey(const ListObject& row) {
-    return row.m_record.indexNodes;
+    return row.Record().indexNodes;
 }
 
 int KeyCount(const ListObject& row) {
     int n = 0;
-    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = row.Record().indexNodes; node != nullptr; node = node->next)
         ++n;
     return n;
 }
 
 IndexNode* FindKey(const ListObject& row, const IndexCursor* cursor) {
-    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = row.Record().indexNodes; node != nullptr; node = node->next)
         if (node->cursor == cursor)
             return node;
     return nullptr;
 }
 
 IndexNode* FindKeyByIndexNumber(const ListObject& row, int32_t indexNumber) {
-    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = row.Record().indexNodes; node != nullptr; node = node->next)
         if (node->cursor != nullptr && node->cursor->IndexNumber() == indexNumber)
             return node;
     return nullptr;
 }
 
 IndexNode* RecordNumberKey(const ListObject& row) {
-    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = row.Record().indexNodes; node != nullptr; node = node->next)
         if (node->cursor != nullptr && node->cursor->FirstFieldNumber() == KeyFieldRecordNumber)
             return node;
     return nullptr;
 }
 
-void FreeIndexNodes(ListObject& row) {
-    IndexNode* node = row.m_record.indexNodes;
-    row.m_record.indexNodes = nullptr;
+void RecordBuffer::FreeIndexNodes() {
+    IndexNode* node = TakeIndexNodes();
     while (node != nullptr) {
         IndexNode* next = node->next;
         delete node;
         node = next;
     }
+}
+
+void FreeIndexNodes(ListObject& row) {
+    RecordBuffer(row).FreeIndexNodes();
+}
+
+IndexNode* RecordBuffer::TakeIndexNode(const IndexCursor* cursor) {
+    for (IndexNode** link = &m_row.m_record.indexNodes; *link != nullptr; link = &(*link)->next) {
+        if ((*link)->cursor == cursor) {
+            IndexNode* node = *link;
+            *link = node->next;
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+IndexNode* RecordBuffer::TakeIndexNodes() {
+    IndexNode* nodes = m_row.m_record.indexNodes;
+    m_row.m_record.indexNodes = nullptr;
+    return nodes;
+}
+
+void RecordBuffer::ReplaceIndexNodes(IndexNode* nodes) {
+    FreeIndexNodes();
+    m_row.m_record.indexNodes = nodes;
+}
+
+void RecordBuffer::SetPresentKeepingKeys() {
+    IndexNode* nodes = TakeIndexNodes();
+    m_row.SetRowPresent(true);
+    m_row.m_record.indexNodes = nodes;
 }
 
 namespace {
@@ -266,7 +314,7 @@ bool ReadSegmentsOnly(const KeyDescriptor& key) {
 } // namespace
 
 void RebuildIndexKeys(ListObject& row) {
-    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next) {
+    for (IndexNode* node = row.Record().indexNodes; node != nullptr; node = node->next) {
         if (node->cursor == nullptr)
             continue;
         if (row.IsPresent() && node->cursor->KeyLength() == node->cursor->Key().KeyLength())
@@ -376,23 +424,22 @@ void RecordBuffer::InitRowForDataContext(DataFileSlot* slot, DataSession* sessio
     m_row.m_record.bufferKind = 0;
     slot->LinkBuffer(&m_row);
     m_row.SetRowPresent(false);
-    SetNamesRecord(m_row, false);
+    SetNamesRecord(false);
 }
 
 int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wait, bool refresh,
                                  bool lockMode) {
     if (!AddressKnown(row) && EnsureRecordLoaded(session, row, true) != 0)
         return DataDamaged;
-    const RecordAddress& address = row.m_record.address;
-    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->m_record.nextInSlot)
-        if (other != &row && other->IsLocked() && SameAddress(other->m_record.lockedAddress, address))
+    const RecordAddress& address = row.Record().address;
+    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->Record().nextInSlot)
+        if (other != &row && other->IsLocked() && SameAddress(other->Record().lockedAddress, address))
             return RecordHeldByAnotherBuffer;
     if (!m_file->IsMultiUser()) {
-        row.m_record.locked = 1;
-        row.m_record.lockedAddress = address;
+        RecordBuffer(row).MarkLockedAt(address);
         return 0;
     }
-    if (row.IsLocked() && SameAddress(row.m_record.lockedAddress, address))
+    if (row.IsLocked() && SameAddress(row.Record().lockedAddress, address))
         return 0;
     if (wait)
         SetCursorShape(CursorCode::Save);
@@ -412,8 +459,7 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
             return ErrorLocked;
         }
     }
-    row.m_record.locked = 1;
-    row.m_record.lockedAddress = address;
+    RecordBuffer(row).MarkLockedAt(address);
     if (refresh)
         m_file->CheckChangeCounter();
     // A record read under an older state of the file, or edited since, is
@@ -540,14 +586,14 @@ IndexNode* RecordBuffer::FindIndexForSort(const KeyDescriptor& sort, bool& desce
 int16_t RecordBuffer::FindConnectionTo(ListObject& other) {
     // Connections lead to slots of the same data file; they are resolved
     // by name first when they are not yet.
-    if (m_row.m_record.slot == nullptr || other.m_record.slot == nullptr ||
-        other.m_record.slot->File() != m_row.m_record.slot->File())
+    if (m_row.m_record.slot == nullptr || other.Record().slot == nullptr ||
+        other.Record().slot->File() != m_row.m_record.slot->File())
         return 0;
     if (!m_row.m_record.slot->ConnectionsResolved() &&
         (m_row.m_record.session == nullptr || !m_row.m_record.slot->ResolveConnections(m_row.m_record.session)))
         return 0;
     for (int k = 1; k <= m_row.m_record.slot->ConnectionCount() && k <= SlotConnectionCount; ++k)
-        if (m_row.m_record.slot->m_connections[k - 1] == other.m_record.slot->SlotNumber())
+        if (m_row.m_record.slot->m_connections[k - 1] == other.Record().slot->SlotNumber())
             return static_cast<int16_t>(k);
     return 0;
 }
@@ -1058,7 +1104,7 @@ ListObject* ExistingBuffer(DataSession* session, VariableReference& reference, i
 bool IsIndexedField(DataSession* session, VariableReference& field) {
     int16_t column = 0;
     ListObject* buffer = ExistingBuffer(session, field, column);
-    if (buffer == nullptr || (buffer->m_record.bufferKind != 0 && buffer->m_record.bufferKind != 1))
+    if (buffer == nullptr || (buffer->Record().bufferKind != 0 && buffer->Record().bufferKind != 1))
         return false;
     if (column < 1 || column > buffer->RowColumnCount())
         return false;

@@ -323,11 +323,11 @@ int16_t DataFileSlot::CompareDefinition(DataSession* session, const ItemAddress&
 // The record buffers of the slot read their records again; one that
 // cannot is left empty, and nothing of its failure reaches the session.
 static void ReloadSlotBuffers(DataFileSlot* slot, DataSession* session) {
-    for (ListObject* buffer = slot->FirstBuffer(); buffer != nullptr; buffer = buffer->m_record.nextInSlot) {
+    for (ListObject* buffer = slot->FirstBuffer(); buffer != nullptr; buffer = buffer->Record().nextInSlot) {
         if (!IsLoaded(*buffer) || !AddressKnown(*buffer))
             continue;
         int16_t pending = session->PendingError();
-        RecordAddress address = buffer->m_record.address;
+        RecordAddress address = buffer->Record().address;
         if (slot->ReadRecord(session, *buffer, address) != 0)
             session->SetError(pending, true);
     }
@@ -503,7 +503,7 @@ int16_t DataFileSlot::ConvertRecords(DataSession* session, ListObject& buffer,
                                                      : UpdateRecord(session, buffer, true);
         if (written != 0)
             return session->PendingError() != 0 ? session->PendingError() : written;
-        address = buffer.m_record.address;
+        address = buffer.Record().address;
         ++converted;
         ProgressStep(steps);
         return 0;

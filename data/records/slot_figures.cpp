@@ -309,7 +309,7 @@ int16_t DataFile::SetSlotLockListMode(DataSession* session, int32_t slotNumber, 
         std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
         if ((definition[SlotDefinitionLockList] != 0) == lockList)
             return 0;
-        RecordAddress address = m_slotBuffer->m_record.address;
+        RecordAddress address = m_slotBuffer->Record().address;
         definition[SlotDefinitionLockList] = lockList ? 1 : 0;
         row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
         row.Write(*m_slotBuffer);

@@ -30,7 +30,7 @@ void ForgetValues(ListObject& buffer) {
 // Only the records of buffers kept in a data file with record locking are
 // locked, and only while the session locks records.
 bool LocksRecords(DataSession* session, const ListObject& buffer) {
-    return session->IsLocking() && buffer.m_record.bufferKind == 0;
+    return session->IsLocking() && buffer.Record().bufferKind == 0;
 }
 
 void SetHeaderRecordNumber(ListObject& buffer, int32_t number) {
@@ -107,12 +107,10 @@ int16_t DataFileSlot::ReadRecord(DataSession* session, ListObject& buffer, const
     // to find damaged: building its keys would cut it unseen.
     bool sound =
         WalkPackedEntries(block->Data(), block->Length(), [](int, uint8_t, const uint8_t*, int32_t) {});
-    IndexNode* nodes = buffer.m_record.indexNodes;
-    if (!sound)
-        buffer.m_record.indexNodes = nullptr;
-    buffer.SetRowPresent(true);
-    if (!sound)
-        buffer.m_record.indexNodes = nodes;
+    if (sound)
+        buffer.SetRowPresent(true);
+    else
+        RecordBuffer(buffer).SetPresentKeepingKeys();
     return 0;
 }
 
@@ -124,7 +122,7 @@ int16_t DataFileSlot::ReadRecordAt(DataSession* session, ListObject& buffer, con
     }
     SetBufferAddress(buffer, *address);
     if (LocksRecords(session, buffer) &&
-        !(buffer.IsLocked() && SameAddress(buffer.m_record.lockedAddress, *address))) {
+        !(buffer.IsLocked() && SameAddress(buffer.Record().lockedAddress, *address))) {
         if (!RecordBuffer(buffer).CheckRecordNotHeldElsewhere(session, wait)) {
             ForgetValues(buffer);
             return DataPendingError;
@@ -192,7 +190,7 @@ int16_t DataFileSlot::EnsureRecordLoaded(DataSession* session, ListObject& buffe
         if (addressOnly)
             return 0;
         int32_t wanted = BufferRecordNumber(buffer);
-        RecordAddress address = buffer.m_record.address;
+        RecordAddress address = buffer.Record().address;
         int16_t code = ReadRecordAt(session, buffer, &address, true);
         if (code == 0 && (!byNumber || BufferRecordNumber(buffer) == wanted))
             return 0;
@@ -248,12 +246,12 @@ int16_t DataFileSlot::AddRecord(DataSession* session, ListObject& buffer, bool w
         BuildRowKey(key->cursor, buffer, key->key, false);
         key->changed = false;
         // A failing index marks itself damaged; the record stays.
-        key->cursor->Insert(session, key->key.data(), buffer.m_record.address);
+        key->cursor->Insert(session, key->key.data(), buffer.Record().address);
     }
     MarkChanged();
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     if (LocksRecords(session, buffer) &&
-        !(buffer.IsLocked() && SameAddress(buffer.m_record.lockedAddress, address))) {
+        !(buffer.IsLocked() && SameAddress(buffer.Record().lockedAddress, address))) {
         int16_t pending = session->PendingError();
         if (!RecordBuffer(buffer).CheckRecordNotHeldElsewhere(session, false)) {
             session->SetError(pending, true);
@@ -276,10 +274,8 @@ void DataFileSlot::MarkPresentAsAdded(ListObject& buffer) {
     const bool packed = !buffer.InAlternateMode() && buffer.m_status.current && EveryColumnPacked(buffer);
     const uint8_t* data = buffer.RowData();
     const int32_t length = buffer.RowDataLength();
-    IndexNode* nodes = buffer.m_record.indexNodes;
-    buffer.m_record.indexNodes = nullptr;
-    buffer.SetRowPresent(true);
-    buffer.m_record.indexNodes = nodes;
+    IndexNode* nodes = FirstKey(buffer);
+    RecordBuffer(buffer).SetPresentKeepingKeys();
     const bool kept =
         packed && buffer.IsPresent() && buffer.RowData() == data && buffer.RowDataLength() == length;
     for (IndexNode* node = nodes; node != nullptr; node = node->next) {
@@ -309,12 +305,12 @@ int16_t DataFileSlot::UpdateRecord(DataSession* session, ListObject& buffer, boo
                 continue;
             BuildRowKey(key->cursor, buffer, current, false);
             if (key->cursor->Key().CompareKeys(current.data(), key->key.data(), false, false) != 0) {
-                key->cursor->Remove(session, key->key.data(), buffer.m_record.address);
+                key->cursor->Remove(session, key->key.data(), buffer.Record().address);
                 key->changed = true;
             }
         }
     }
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     int16_t code = 0;
     if (InOlderStorage(session, address, code))
         code = code != 0 ? code : OlderRecordTransfer(ChainRewrite, session, row, address);
@@ -332,7 +328,7 @@ int16_t DataFileSlot::UpdateRecord(DataSession* session, ListObject& buffer, boo
         if (!key->changed)
             continue;
         BuildRowKey(key->cursor, buffer, key->key, false);
-        key->cursor->Insert(session, key->key.data(), buffer.m_record.address);
+        key->cursor->Insert(session, key->key.data(), buffer.Record().address);
         key->changed = false;
     }
     buffer.m_status.changed = 0;
@@ -356,7 +352,7 @@ bool DataFileSlot::StoredKeysMatch(DataSession* session, ListObject& buffer) {
     int16_t pending = session->PendingError();
     bool knownNumber = IsLoaded(buffer) || NamesRecord(buffer);
     int32_t wanted = BufferRecordNumber(buffer);
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     if (ReadRecord(session, buffer, address) != 0) {
         session->SetError(pending, true);
         return false;
@@ -379,7 +375,7 @@ int16_t DataFileSlot::DeleteRecord(DataSession* session, ListObject& buffer, boo
     if (!StoredKeysMatch(session, buffer))
         return DataDamaged;
 
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     for (BufferKey* key = FirstKey(buffer); key != nullptr; key = key->next)
         if (key->cursor->IsMaintained())
             key->cursor->Remove(session, key->key.data(), address);
@@ -474,7 +470,7 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, DataSession* session, ListObje
             std::memcpy(search.data(), bufferKey.key.data(), std::min(search.size(), bufferKey.key.size()));
         keyLength = cursor->KeyLength();
     }
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     std::vector<uint8_t> found(search.size(), 0);
     std::vector<uint8_t> stored;
     for (int attempt = 0; attempt <= FindRetries; ++attempt) {

@@ -302,7 +302,7 @@ IndexCursor* DataFileSlot::CreateIndex(DataSession* session, bool unique, const 
             return nullptr;
         }
         indexNumber = BufferRecordNumber(*buffer);
-        address = buffer->m_record.address;
+        address = buffer->Record().address;
         for (BufferKey* held = FirstKey(*buffer); held != nullptr; held = held->next) {
             if (!held->cursor->IsMaintained())
                 continue;
@@ -444,7 +444,7 @@ DataFileSlot* DataFile::FindSlot(DataSession* session, int32_t number, bool open
                                                nullptr, 0) != DataFoundEqual ||
         BufferRecordNumber(*m_slotBuffer) != number)
         return nullptr;
-    return OpenSlotAt(session, m_slotBuffer->m_record.address, false);
+    return OpenSlotAt(session, m_slotBuffer->Record().address, false);
 }
 
 bool DataFile::FindSlotRecordByName(DataSession* session, const std::string& name, bool ignoreCase) {
@@ -485,7 +485,7 @@ DataFileSlot* DataFile::FindSlotByName(DataSession* session, const std::string& 
             return slot;
     if (!open || !FindSlotRecordByName(session, name, ignoreCase))
         return nullptr;
-    return OpenSlotAt(session, m_slotBuffer->m_record.address, false);
+    return OpenSlotAt(session, m_slotBuffer->Record().address, false);
 }
 
 DataFileSlot* DataFile::CreateSlot(DataSession* session, const std::string& name, int32_t requested) {
@@ -602,10 +602,10 @@ bool DataFile::OpenSlotDirectory(DataSession* session) {
             session->SetError(DataFileRefused, true);
         } else {
             temporary->m_highestRecordNumber = SlotDirectoryHighest;
-            temporary->m_directoryAddress = buffer->m_record.address;
+            temporary->m_directoryAddress = buffer->Record().address;
             temporary->MarkChanged();
             m_structureChanged = true;
-            m_slotDirectory257 = buffer->m_record.address;
+            m_slotDirectory257 = buffer->Record().address;
             WriteHeaderBlock(session);
             created = true;
         }
@@ -654,7 +654,7 @@ bool DataFile::OpenIndexDirectory(DataSession* session) {
         } else {
             m_slotDirectorySlot->MarkChanged();
             m_structureChanged = true;
-            m_slotDirectory258 = buffer.m_record.address;
+            m_slotDirectory258 = buffer.Record().address;
             WriteHeaderBlock(session);
             created = true;
         }
@@ -909,9 +909,9 @@ bool DataFileSlot::FindClassEntry(OpenDataFile* file, DataContext* context, Libr
         return entry != nullptr && entry->m_owner == library &&
                (file == nullptr || entry->m_defaultFile == file) && entry->m_name.Compare(name) == 0;
     };
-    for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->m_record.nextInSlot)
-        if (serves(buffer->m_record.fileClass)) {
-            out = buffer->m_record.fileClass;
+    for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->Record().nextInSlot)
+        if (serves(buffer->Record().fileClass)) {
+            out = buffer->Record().fileClass;
             return true;
         }
     if (context == nullptr)

@@ -25,7 +25,7 @@ namespace {
 
 bool IsDataFileBuffer(const ListObject* buffer) {
     return buffer != nullptr &&
-           (buffer->m_record.bufferKind == StorageModeLocked || buffer->m_record.bufferKind == StorageModeUnlocked);
+           (buffer->Record().bufferKind == StorageModeLocked || buffer->Record().bufferKind == StorageModeUnlocked);
 }
 
 bool ClassBuffer(DataSession* session, const ItemAddress& address, OpenDataFile* link, int32_t group,
@@ -304,7 +304,7 @@ int16_t SearchBlock::PrepareForSelection(DataSession* session, OpenDataFile* lin
             CursorOf(RecordBuffer(*buffer).FindIndexForColumn(node->reference.m_field, false, false, false, false));
         if (index == nullptr)
             continue;
-        if (selected != nullptr && buffer->m_record.fileClass != selected->m_record.fileClass) {
+        if (selected != nullptr && buffer->Record().fileClass != selected->Record().fileClass) {
             int16_t connection = RecordBuffer(*selected).FindConnectionTo(*buffer);
             if (connection == 0)
                 continue;
@@ -713,17 +713,17 @@ void FileClassSelection::AfterLoad() {
         DataFileSlot* connected = slot->ConnectedSlot(n);
         FileClassEntry* entry = nullptr;
         if (connected == nullptr ||
-            !connected->FindClassEntry(buffer->m_record.openDataFile, context, m_classAddress.m_library, entry) ||
+            !connected->FindClassEntry(buffer->Record().openDataFile, context, m_classAddress.m_library, entry) ||
             entry == nullptr)
             continue;
         ListObject* other = nullptr;
-        if (!entry->FindOrMakeRecordBuffer(m_session, buffer->m_record.openDataFile, other, false, false, false,
+        if (!entry->FindOrMakeRecordBuffer(m_session, buffer->Record().openDataFile, other, false, false, false,
                                            false) ||
             other == nullptr || !IsDataFileBuffer(other) || other->Slot() == nullptr)
             continue;
         int32_t word = buffer->GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
         int32_t held = BufferRecordNumber(*other);
-        if (held != 0 && held == word && IsLoaded(*other) && !other->m_record.rebuildNeeded)
+        if (held != 0 && held == word && IsLoaded(*other) && !other->Record().rebuildNeeded)
             continue;
         NameRecordByNumber(*other, word);
         if (m_session->IsLockingBuffer(other) && !RecordBuffer(*other).CheckRecordNotHeldElsewhere(m_session, true))

@@ -107,7 +107,7 @@ void AnswerLevels(VariableReference& start, int16_t property, int16_t op, Notati
         ListObject* buffer = nullptr;
         if (!session->GetRecordBuffer(current, current.m_dataFile, current.m_group, buffer, false, false,
                                       false) ||
-            buffer == nullptr || buffer->m_record.bufferKind == StorageModeUnavailable)
+            buffer == nullptr || buffer->Record().bufferKind == StorageModeUnavailable)
             break;
         // The field's own type, not that of the variable it refers to.
         FieldType type;
@@ -193,8 +193,8 @@ void AnswerRecordBufferField(VariableReference& reference, int16_t property, int
     if (buffer == nullptr) {
         error = NoRecordBuffer;
     } else if ((ranges || property == PropertyStoredType) &&
-               (buffer->m_record.bufferKind == StorageModeMemory ||
-                buffer->m_record.bufferKind == StorageModeUnavailable)) {
+               (buffer->Record().bufferKind == StorageModeMemory ||
+                buffer->Record().bufferKind == StorageModeUnavailable)) {
         error = NotDataFileMode;
     } else {
         switch (property) {

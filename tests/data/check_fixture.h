@@ -69,7 +69,7 @@ protected:
         SetNamesRecord(buffer, false);
         SetPerson(buffer, name, counter, town);
         EXPECT_EQ(Slot()->AddRecord(m_session, buffer, false, 0), 0);
-        m_addresses[BufferRecordNumber(buffer)] = buffer.m_record.address;
+        m_addresses[BufferRecordNumber(buffer)] = buffer.Record().address;
         return BufferRecordNumber(buffer);
     }
     // Loads a record by number; false when there is none.

@@ -23,7 +23,7 @@ TEST_F(IndexRebuildTest, RenumberingGivesASecondRecordOfTheSameNumberTheNextFree
     ASSERT_TRUE(LoadPerson(second));
     ListObject& buffer = Buffer();
     buffer.SetRowHeaderWord(-1, first);
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     MemoryBlock* row = nullptr;
     buffer.CopyRowData(row, false);
     ASSERT_NE(row, nullptr);
@@ -136,7 +136,7 @@ TEST_F(IndexRebuildTest, AKeyMissingFromAnIndexIsReportedAndARepairRefillsTheInd
     ASSERT_TRUE(LoadPerson(Slot()->m_highestRecordNumber));
     std::vector<uint8_t> key;
     BuildRowKey(names, Buffer(), key, false);
-    ASSERT_EQ(names->Remove(m_session, key.data(), Buffer().m_record.address), 0);
+    ASSERT_EQ(names->Remove(m_session, key.data(), Buffer().Record().address), 0);
     CommitAll();
     EXPECT_EQ(Check(false), 0);
     ASSERT_EQ(Kinds(), std::vector<int>{ProblemKeyMissing});

@@ -141,7 +141,7 @@ TEST_F(RecordBufferTest, AChangedInlineColumnIsReadFromTheStoredRecord) {
     EXPECT_TRUE(buffer.IsColumnHeldOutside(2));
     // The copy left the slot's chain and this row's record alone.
     int buffers = 0;
-    for (ListObject* row = m_slot->FirstBuffer(); row != nullptr; row = row->m_record.nextInSlot)
+    for (ListObject* row = m_slot->FirstBuffer(); row != nullptr; row = row->Record().nextInSlot)
         ++buffers;
     EXPECT_EQ(buffers, 1);
     EXPECT_EQ(TestRowName(buffer), "row");
@@ -243,7 +243,7 @@ TEST_F(RecordBufferTest, SwappedRowHalvesChangeRecordsAndStayInTheirChains) {
     int buffers = 0;
     bool hasTwo = false;
     bool hasUnbound = false;
-    for (ListObject* row = m_slot->FirstBuffer(); row != nullptr; row = row->m_record.nextInSlot) {
+    for (ListObject* row = m_slot->FirstBuffer(); row != nullptr; row = row->Record().nextInSlot) {
         ++buffers;
         hasTwo = hasTwo || row == &two;
         hasUnbound = hasUnbound || row == &unbound;
@@ -292,15 +292,15 @@ TEST_F(RecordBufferRebuildTest, ABufferIsRebuiltInPlaceOverTheNewDefinitionKeepi
     buffer->SetColumnValue(2, value, true, true);
 
     m_context->DropFieldDefinitions(session, address, 7);
-    ASSERT_EQ(buffer->m_record.rebuildNeeded, 1);
+    ASSERT_EQ(buffer->Record().rebuildNeeded, 1);
     entry->SetDefinitions(Fields(3));
     ListObject* again = nullptr;
     ASSERT_TRUE(session->GetRecordBuffer(address, nullptr, 7, again, false, false, false));
     EXPECT_EQ(again, buffer);
-    EXPECT_EQ(buffer->m_record.rebuildNeeded, 0);
+    EXPECT_EQ(buffer->Record().rebuildNeeded, 0);
     EXPECT_EQ(buffer->RowColumnCount(), 3);
     EXPECT_EQ(entry->m_firstBuffer, buffer);
-    EXPECT_EQ(buffer->m_record.nextInClass, nullptr);
+    EXPECT_EQ(buffer->Record().nextInClass, nullptr);
     ValueCell out;
     buffer->GetColumnValue(2, TypeAsStored, 255, out, false);
     const uint8_t* bytes = nullptr;

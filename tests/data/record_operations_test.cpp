@@ -147,20 +147,20 @@ TEST_F(RecordOperationsTest, AutomaticNumbersStayAboveEveryNumberGiven) {
 TEST_F(RecordOperationsTest, ALongerRewriteKeepsTheAddressAndMovesOnlyChangedKeys) {
     ListObject& buffer = NewBuffer();
     int32_t number = Add(buffer, "short", "x");
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     IndexCursor* numbers = m_slot->FindCursor(NumberIndex);
     RecordAddress numberRoot = numbers->Root();
 
     std::string longText(3000, 'L');
     SetTestRow(buffer, number, "short", longText);
     ASSERT_EQ(m_slot->UpdateRecordIfChanged(m_session, buffer, false), 0);
-    EXPECT_TRUE(SameAddress(buffer.m_record.address, address));
+    EXPECT_TRUE(SameAddress(buffer.Record().address, address));
     EXPECT_GE(m_slot->m_largestRecord, 3000);
     EXPECT_TRUE(IndexHolds("short", number));
 
     SetTestRow(buffer, number, "renamed", longText + "more");
     ASSERT_EQ(m_slot->UpdateRecordIfChanged(m_session, buffer, false), 0);
-    EXPECT_TRUE(SameAddress(buffer.m_record.address, address));
+    EXPECT_TRUE(SameAddress(buffer.Record().address, address));
     EXPECT_FALSE(IndexHolds("short", number));
     EXPECT_TRUE(IndexHolds("renamed", number));
     EXPECT_TRUE(SameAddress(numbers->Root(), numberRoot));
@@ -217,8 +217,8 @@ TEST_F(RecordOperationsTest, ADamagedRecordIsNotDeletedAndTheSessionGoesOn) {
     int32_t number = Add(buffer, "fragile");
     // The piece's entry becomes a continuation piece: no first piece is
     // stored at the address any more.
-    uint8_t* block = Block(buffer.m_record.address);
-    int start = DataFileSlot::EntryStart(block, buffer.m_record.address.offset);
+    uint8_t* block = Block(buffer.Record().address);
+    int start = DataFileSlot::EntryStart(block, buffer.Record().address.offset);
     block[start] = static_cast<uint8_t>(block[start] & ~PieceFirst);
 
     EXPECT_EQ(m_slot->DeleteRecord(m_session, buffer, false), DataDamaged);
@@ -335,9 +335,9 @@ TEST_F(RecordOperationsTest, IndexesAreFoundByNumberByColumnAndByHeaderWord) {
     ASSERT_EQ(FindName(buffer, "alpha"), DataFoundEqual);
     IndexCursor* names = m_slot->FindCursor(NameIndex);
     FullValueCell value;
-    ASSERT_TRUE(names->GetKeySegmentValue(m_session, buffer.m_record.address, KeyFieldRecordNumber, value));
+    ASSERT_TRUE(names->GetKeySegmentValue(m_session, buffer.Record().address, KeyFieldRecordNumber, value));
     EXPECT_EQ(value.GetInteger(), number);
-    ASSERT_TRUE(names->GetKeySegmentValue(m_session, buffer.m_record.address, 1, value));
+    ASSERT_TRUE(names->GetKeySegmentValue(m_session, buffer.Record().address, 1, value));
     const uint8_t* text = nullptr;
     int32_t length = 0;
     value.GetText(text, length, false);

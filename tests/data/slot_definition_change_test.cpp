@@ -366,14 +366,14 @@ TEST_F(DefinitionChangeTest, ModeSixRewritesEveryRecordAndKeepsTheIndexes) {
         std::unique_ptr<ListObject> row(Slot()->NewWorkBuffer());
         NameRecordByNumber(*row, number);
         ASSERT_EQ(Slot()->EnsureRecordLoaded(m_main, *row, false), 0);
-        before.push_back(row->m_record.address);
+        before.push_back(row->Record().address);
     }
     ASSERT_EQ(Change(*definition, ChangeLevelRewrite), 0);
     for (int32_t number = 1; number <= 3; ++number) {
         std::unique_ptr<ListObject> row(Slot()->NewWorkBuffer());
         NameRecordByNumber(*row, number);
         ASSERT_EQ(Slot()->EnsureRecordLoaded(m_main, *row, false), 0);
-        EXPECT_FALSE(SameAddress(row->m_record.address, before[static_cast<size_t>(number - 1)]));
+        EXPECT_FALSE(SameAddress(row->Record().address, before[static_cast<size_t>(number - 1)]));
     }
     EXPECT_EQ(RawRecord(2).Text(Town), "Rome");
     EXPECT_EQ(Slot()->m_recordCount, 3);
@@ -400,7 +400,7 @@ TEST_F(DefinitionChangeTest, PicturesAreConvertedOnlyWhenAsked) {
     const uint8_t photo[] = {1, 2, 3, 4, 5};
     record.SetBinary(4, photo, sizeof photo);
     record.Write(*row);
-    SetBufferAddress(*row, row->m_record.address);
+    SetBufferAddress(*row, row->Record().address);
     SetNamesRecord(*row, true);
     ASSERT_EQ(slot->UpdateRecord(&session, *row, true), 0);
     row.reset();
@@ -577,7 +577,7 @@ TEST_F(DefinitionChangeTest, AConversionThatMissesARecordSaysSo) {
         std::unique_ptr<ListObject> row(Slot()->NewWorkBuffer());
         NameRecordByNumber(*row, 2);
         ASSERT_EQ(Slot()->EnsureRecordLoaded(m_main, *row, false), 0);
-        address = row->m_record.address;
+        address = row->Record().address;
     }
     std::string path = m_folder + "/CHANGE.DF1";
     Reopen(false, [&] {
