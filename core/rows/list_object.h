@@ -48,7 +48,6 @@ class CountedString;
 class DataFileSlot;
 class DataSession;
 class FileClassEntry;
-class IndexCursor;
 class KeyDescriptor;
 class OpenDataFile;
 class RecordDefinition;
