@@ -13,6 +13,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_file_admin.h"
 #include "data/context/variable_reference.h"
+#include "data/records/record_buffer.h"
 #include "library/class_access.h"
 #include "method/method_code.h"
 #include "method/method_errors.h"
@@ -539,8 +540,8 @@ int16_t DataContext::DefineVariable(const ItemAddress& address, int32_t group, i
         // next used.
         if (FileClassEntry* entry = FindFileClassEntry(address, scopeGroup))
             for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;
-                 buffer = buffer->m_record.nextInClass)
-                buffer->m_record.rebuildNeeded = 1;
+                 buffer = buffer->Record().nextInClass)
+                RecordBuffer(*buffer).MarkForRebuild();
     }
     return 0;
 }

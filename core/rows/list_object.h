@@ -48,7 +48,6 @@ class CountedString;
 class DataFileSlot;
 class DataSession;
 class FileClassEntry;
-class IndexCursor;
 class KeyDescriptor;
 class OpenDataFile;
 class RecordDefinition;
@@ -299,14 +298,16 @@ public:
     bool GetContextValue(DataContextSettings& settings, void* library, int16_t number, ValueCell& out);
     bool SetContextValue(DataContextSettings& settings, void* library, int16_t number, ValueCell& value);
 
-    // ---- Binding to a data file slot (set by the data file code) ----
+    // ---- Binding to a data file slot (made by the data engine's record
+    // buffer, data/records/record_buffer.h) ----
     DataFileSlot* Slot() const { return m_record.slot; }
+    // Sets the slot and session alone, linking nothing: a row that stands
+    // for a record buffer where no data engine runs.
     void BindToSlot(DataFileSlot* slot, DataSession* session) {
         m_record.slot = slot;
         m_record.session = session;
     }
     DataSession* Session() const { return m_record.session; }
-    void SetRecordAddress(const BlockAddress& address) { m_record.address = address; }
     const BlockAddress& RecordAddress() const { return m_record.address; }
     int32_t RecordNumber() const { return m_record.number; }
     int32_t FileStamp() const { return m_record.fileStamp; }
@@ -314,54 +315,18 @@ public:
     bool HasAddress() const { return m_record.hasAddress != 0; }
     bool IsLocked() const { return m_record.locked != 0; }
 
-    // ---- Record buffers (data/records/record_buffer.cpp) ----
-    // Builds the row as a record buffer of the slot over the slot's stored
-    // definition, merged with the class's when one is given; error 1 when
-    // the slot is withdrawn.
-    void InitRowForDataContext(DataFileSlot* slot, DataSession* session, int16_t& error,
-                               RecordDefinition* classDefinition);
-    // Locks the row's record; false with 1231 (another buffer of the slot
-    // holds it) or 1028 (another program does) recorded in the session.
-    bool LockRecordForUpdate(DataSession* session, bool interactive, bool refresh, bool lockMode);
-    bool CheckRecordNotHeldElsewhere(DataSession* session, bool wait);
-    void ReleaseRecordLock(DataSession* session, bool mode);
-    IndexNode* FindIndexNode(const IndexCursor* cursor) const;
-    // 1 to 13: the index on header word n; others: the index of that number.
-    IndexNode* FindIndexByNumber(int32_t indexNumber);
-    IndexNode* FindIndexForColumn(int16_t column, bool wholeValue, bool singleSegment, bool ascending,
-                                  bool descending);
-    IndexNode* FindIndexForHeaderWord(int16_t n);
-    IndexNode* FindIndexForSort(const KeyDescriptor& sort, bool& descending);
-    int16_t FindConnectionTo(ListObject& other);
-    void RefreshIndexKey(IndexNode* node);
-    // Reads (9), writes (6) or measures (10) a binary column's value, inside
-    // the row or in a long-value record; a read or write from where the last
-    // read of the same column stopped goes on from there. A written value
-    // that lay inside the row moves to a long-value record.
-    int32_t AccessLongValue(int16_t operation, int16_t column, int32_t offset, int32_t length,
-                            int32_t writeFlags, MemoryBlock* block, int16_t& error);
-    int32_t ReadLongValuePart(int16_t column, int32_t offset, int32_t length, int16_t& error);
-    // Writes the column's cell bytes at offset into its long value, inside
-    // an update of the session (begun and ended for the call when none
-    // runs); 8124 when the row has no active session.
-    int32_t WriteLongValuePart(int16_t column, int32_t offset, int32_t writeFlags, int16_t& error);
-    // The byte ranges of a column's stored value, as a record buffer's
-    // field operations reach them; 8124 when the row has no active session.
-    // Loading replaces the cell by at most length bytes (all when 0) from
-    // the 0-based offset on and answers their count (0 from an offset at or
-    // beyond the end). Storing writes the cell's bytes over the stored value
-    // from the offset on inside an update of the session: with length 0 the
-    // stored bytes beyond them stay, with any other length the value ends
-    // with them. It answers the count written.
-    int32_t LoadColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error);
-    int32_t StoreColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error);
-    // Makes the row over the file class's present definition for the same
-    // record, keeping the row's address and its column values; false when
-    // the file class cannot make the new buffer.
-    bool RebuildRecordBuffer(DataSession* session, OpenDataFile* link, int32_t bufferKind);
-    // Exchanges the row halves of two rows, each staying in its slot's
-    // chain and its file class's chain.
-    void SwapRowHalves(ListObject& other);
+    // ---- Record buffers: the row's side ----
+    // Exchanges every part of the row halves of two rows as they stand,
+    // the record binding and status with them; the data file code mends
+    // the chains the two rows are in (RecordBuffer::SwapRowHalves).
+    void ExchangeRowHalves(ListObject& other);
+    // Writes the column's entry as a long value of the field type at the
+    // packed address, in the row's own copy of its data; false when memory
+    // runs out.
+    bool WriteLongValueAddress(int16_t column, int16_t fieldType, const uint8_t address[4]);
+    // Gives the column's long-value entry the field type, in the row's own
+    // copy of its data.
+    void SetLongValueEntryType(int16_t column, int16_t fieldType);
     // The column's value as the bytes of a field type for index keys (with
     // a presence byte first when asked), at most maximum of them; the
     // count. Negative columns are header words.
@@ -578,9 +543,6 @@ private:
     void ReadLongValueIntoCell(int16_t column, ColumnDefinition& definition, ValueCell& cell,
                                int16_t fieldType, const uint8_t* address);
     void DeleteLongValueAt(int32_t offset);
-    // The bytes of the column in the stored record, read into a copy of the
-    // row; false with the error when the record cannot be read.
-    bool ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& out, int16_t& error);
     // Column access internals.
     void DereferenceColumn(int16_t column, int32_t type, uint8_t subtype, ValueCell& out);
     void StoreThroughReference(int16_t column, int32_t columnType, ValueCell& value);
@@ -725,11 +687,20 @@ public:
         bool isAttachedList = false;
     };
 
+    // The record binding as it stands; the row's own operations and the
+    // data engine's record buffer (RecordBuffer) are what change it.
+    const RecordBinding& Record() const { return m_record; }
+
     // The row half. The magic word is ListObjectMagic while the object is
-    // constructed. The record binding and status are set by the data file
-    // code as well; the other parts only by the row's own operations.
+    // constructed. The status is set by the data file code as well; the
+    // other parts only by the row's own operations.
     uint32_t m_magic = 0;
+
+private:
+    friend class RecordBuffer;
     RecordBinding m_record;
+
+public:
     RowStatus m_status;
     LongValueCursor m_longValueCursor;
 

@@ -472,6 +472,18 @@ uint8_t* ListObject::WriteVariableEntry(int16_t column, int16_t fieldType, const
     return data;
 }
 
+bool ListObject::WriteLongValueAddress(int16_t column, int16_t fieldType, const uint8_t address[4]) {
+    EnsureOwnData();
+    return WriteEntry(column, static_cast<uint8_t>(PackedLeadLongValue + fieldType), address,
+                      PackedLongValueAddressSize);
+}
+
+void ListObject::SetLongValueEntryType(int16_t column, int16_t fieldType) {
+    ComputeColumnOffsets(column);
+    EnsureOwnData();
+    RowData()[m_columnState.columns[column].offset] = PackedLead(PackedLeadLongValue, fieldType);
+}
+
 bool ListObject::WriteLongValueEntry(int16_t column, int16_t fieldType, MemoryBlock& block) {
     const DataFileOperations& files = RowServices().dataFiles;
     if (m_record.slot == nullptr || column < 1 || column > m_columnState.count)

@@ -2,6 +2,7 @@
 // mode, presence and packing.
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/memory/fatal_error.h"
@@ -207,6 +208,16 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
 void ListObject::DestroyRow() {
     ReleaseRowParts();
     m_magic = 0;
+}
+
+void ListObject::ExchangeRowHalves(ListObject& other) {
+    std::swap(m_magic, other.m_magic);
+    std::swap(m_record, other.m_record);
+    std::swap(m_status, other.m_status);
+    std::swap(m_columnState, other.m_columnState);
+    std::swap(m_packed, other.m_packed);
+    std::swap(m_legacy, other.m_legacy);
+    std::swap(m_longValueCursor, other.m_longValueCursor);
 }
 
 void ListObject::ReleaseRowParts() {

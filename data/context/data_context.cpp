@@ -16,6 +16,7 @@
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
+#include "data/records/record_buffer.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ void FileClassEntry::SetDefaultDataFile(OpenDataFile* link, uint8_t flag) {
         if (mode == StorageModeLocked || mode == StorageModeUnlocked) {
             DataSession* session = CurrentDataSession();
             for (ListObject* buffer = m_firstBuffer; buffer != nullptr;) {
-                ListObject* next = buffer->m_record.nextInClass;
+                ListObject* next = buffer->Record().nextInClass;
                 ReloadRecordBuffer(session, buffer, link, mode);
                 buffer = next;
             }
@@ -480,9 +481,9 @@ bool StandsAsNew(const FileClassEntry& entry) {
         return false;
     const ListObject* buffer = entry.m_firstBuffer;
     return buffer == nullptr ||
-           (buffer->m_record.nextInClass == nullptr && buffer->m_record.bufferKind == StorageModeMemory &&
-            buffer->m_record.openDataFile == nullptr && !buffer->m_record.rebuildNeeded &&
-            !buffer->m_record.locked && buffer->Slot() == nullptr);
+           (buffer->Record().nextInClass == nullptr && buffer->Record().bufferKind == StorageModeMemory &&
+            buffer->Record().openDataFile == nullptr && !buffer->Record().rebuildNeeded &&
+            !buffer->Record().locked && buffer->Slot() == nullptr);
 }
 
 } // namespace
@@ -501,7 +502,7 @@ void DataContext::ParkMethodLocals(const ItemAddress& address, uint64_t key) {
     entry->m_number = 0;
     if (ListObject* buffer = entry->m_firstBuffer) {
         buffer->SetRowPresent(false);
-        buffer->m_record.session = nullptr;
+        RecordBuffer(*buffer).SetSession(nullptr);
     }
     if (m_parkedLocalsCount == ParkedLocalsLimit) {
         delete m_parkedLocals[0].entry;
@@ -526,7 +527,7 @@ bool DataContext::ReuseMethodLocals(const ItemAddress& address, uint64_t key) {
         entry->m_number = address.m_word1;
         LinkEntry(entry);
         if (ListObject* buffer = entry->m_firstBuffer) {
-            buffer->m_record.session = session;
+            RecordBuffer(*buffer).SetSession(session);
             session->MakeCurrentForRows();
         }
         return true;
@@ -630,10 +631,10 @@ void DataContext::DropFieldDefinitions(DataSession* session, const ItemAddress& 
         return;
     entry->ReleaseDefinitions();
     for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
-        ListObject* next = buffer->m_record.nextInClass;
-        if (buffer->m_record.bufferKind == StorageModeMemory)
-            buffer->m_record.rebuildNeeded = 1;
-        else if (buffer->m_record.session == session)
+        ListObject* next = buffer->Record().nextInClass;
+        if (buffer->Record().bufferKind == StorageModeMemory)
+            RecordBuffer(*buffer).MarkForRebuild();
+        else if (buffer->Record().session == session)
             entry->FreeRecordBuffer(session, buffer);
         buffer = next;
     }
@@ -646,7 +647,7 @@ void DataContext::SetFieldDefinitionText(DataSession*, const ItemAddress& addres
         return;
     if (entry->m_definitions != nullptr && field >= 1 && field <= entry->m_definitions->FieldCount())
         entry->m_definitions->SetFieldColumn8Bytes(field, bytes, length, kind);
-    for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr; buffer = buffer->m_record.nextInClass)
+    for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr; buffer = buffer->Record().nextInClass)
         buffer->SetColumnCalculation(field, bytes, length, kind);
 }
 
@@ -712,13 +713,13 @@ void DataContext::DetachDataFile(OpenDataFile* link) {
         for (FileClassEntry* entry = m_buckets[n]; entry != nullptr; entry = entry->m_next) {
             bool otherFiles = false;
             for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;
-                 buffer = buffer->m_record.nextInClass)
-                if (buffer->m_record.openDataFile != nullptr && buffer->m_record.openDataFile != link)
+                 buffer = buffer->Record().nextInClass)
+                if (buffer->Record().openDataFile != nullptr && buffer->Record().openDataFile != link)
                     otherFiles = true;
             ListObject* kept = nullptr;
             for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
-                ListObject* next = buffer->m_record.nextInClass;
-                if (buffer->m_record.openDataFile == link) {
+                ListObject* next = buffer->Record().nextInClass;
+                if (buffer->Record().openDataFile == link) {
                     if (!otherFiles && kept == nullptr) {
                         kept = buffer;
                     } else {
@@ -748,8 +749,8 @@ void DataContext::DropRecordBuffers(const ItemAddress& address, int32_t group, O
     if (entry == nullptr)
         return;
     for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
-        ListObject* next = buffer->m_record.nextInClass;
-        if (buffer->m_record.openDataFile == link)
+        ListObject* next = buffer->Record().nextInClass;
+        if (buffer->Record().openDataFile == link)
             entry->FreeRecordBuffer(nullptr, buffer);
         buffer = next;
     }
@@ -761,8 +762,8 @@ void DataContext::DropRecordBuffersForSlot(int32_t slotNumber, OpenDataFile* lin
     for (int n = 0; n < RegistryBuckets; ++n) {
         for (FileClassEntry* entry = m_buckets[n]; entry != nullptr; entry = entry->m_next) {
             for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
-                ListObject* next = buffer->m_record.nextInClass;
-                if (buffer->m_record.openDataFile == link && buffer->Slot() != nullptr &&
+                ListObject* next = buffer->Record().nextInClass;
+                if (buffer->Record().openDataFile == link && buffer->Slot() != nullptr &&
                     buffer->Slot()->SlotNumber() == slotNumber)
                     entry->FreeRecordBuffer(nullptr, buffer);
                 buffer = next;

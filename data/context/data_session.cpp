@@ -13,6 +13,7 @@
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
+#include "data/records/record_buffer.h"
 #include "data/search/selection.h"
 
 namespace {
@@ -64,8 +65,8 @@ DataSession::~DataSession() {
         for (int n = 0; n < RegistryBuckets; ++n) {
             for (FileClassEntry* entry = m_context->Bucket(n); entry != nullptr; entry = entry->m_next) {
                 for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;) {
-                    ListObject* next = buffer->m_record.nextInClass;
-                    if (buffer->m_record.session == this)
+                    ListObject* next = buffer->Record().nextInClass;
+                    if (buffer->Record().session == this)
                         entry->FreeRecordBuffer(this, buffer);
                     buffer = next;
                 }
@@ -92,9 +93,9 @@ void DataSession::ForgetSlotBuffers() {
     auto forget = [this](const DataFileSlot* slot) {
         if (slot == nullptr)
             return;
-        for (ListObject* row = slot->FirstBuffer(); row != nullptr; row = row->m_record.nextInSlot)
-            if (row->m_record.session == this)
-                row->m_record.session = nullptr;
+        for (ListObject* row = slot->FirstBuffer(); row != nullptr; row = row->Record().nextInSlot)
+            if (row->Record().session == this)
+                RecordBuffer(*row).SetSession(nullptr);
     };
     for (DataFile* file = m_manager->FirstDataFile(); file != nullptr; file = file->m_next) {
         forget(file->SlotDirectory());
@@ -223,7 +224,7 @@ void DataSession::FlushDataFiles(bool all) {
 // ---- Locks ----
 
 bool DataSession::IsLockingBuffer(const ListObject* buffer) const {
-    return m_locking && buffer != nullptr && buffer->m_record.bufferKind == StorageModeLocked;
+    return m_locking && buffer != nullptr && buffer->Record().bufferKind == StorageModeLocked;
 }
 
 int16_t DataSession::LockDataFiles(bool wait) {
@@ -271,13 +272,13 @@ int16_t DataSession::LockAllRecords(bool lock) {
                 ListObject* buffer = nullptr;
                 if (!entry->FindOrMakeRecordBuffer(this, link, buffer, false, false, true, true))
                     continue;
-                if (buffer->m_record.bufferKind != StorageModeLocked || buffer->m_record.openDataFile != link)
+                if (buffer->Record().bufferKind != StorageModeLocked || buffer->Record().openDataFile != link)
                     continue;
                 if (!lock) {
                     ReleaseBufferRecordLock(this, *buffer, true);
                     continue;
                 }
-                if (buffer->m_record.session != this &&
+                if (buffer->Record().session != this &&
                     !entry->FindOrMakeRecordBuffer(this, link, buffer, false, true, true, true)) {
                     code = m_pendingError != 0 ? m_pendingError : ErrorOutOfMemory;
                     break;

@@ -33,7 +33,7 @@ DataFileSlot* CreateClassSlot(DataSession* session, DataFile* file, const Counte
 
 int16_t BindBufferToSlot(DataSession* session, ListObject& row, DataFileSlot* slot, RecordDefinition* definitions) {
     int16_t error = 0;
-    row.InitRowForDataContext(slot, session, error, definitions);
+    RecordBuffer(row).InitRowForDataContext(slot, session, error, definitions);
     return error;
 }
 
@@ -45,10 +45,10 @@ int16_t EnsureBufferRecordLoaded(DataSession* session, ListObject& row) {
 
 int16_t LockBufferRecord(DataSession* session, ListObject& row, bool wait) {
     if (row.Slot() == nullptr) {
-        row.m_record.locked = 1;
+        RecordBuffer(row).SetLockedWithoutSlot(true);
         return 0;
     }
-    if (row.CheckRecordNotHeldElsewhere(session, wait))
+    if (RecordBuffer(row).CheckRecordNotHeldElsewhere(session, wait))
         return 0;
     int16_t code = session->PendingError();
     return code != 0 ? code : ErrorLocked;
@@ -56,8 +56,8 @@ int16_t LockBufferRecord(DataSession* session, ListObject& row, bool wait) {
 
 void ReleaseBufferRecordLock(DataSession* session, ListObject& row, bool keepList) {
     if (row.Slot() == nullptr) {
-        row.m_record.locked = 0;
+        RecordBuffer(row).SetLockedWithoutSlot(false);
         return;
     }
-    row.ReleaseRecordLock(session, keepList);
+    RecordBuffer(row).ReleaseRecordLock(session, keepList);
 }

@@ -11,6 +11,7 @@
 #include "data/context/record_buffer_binding.h"
 #include "data/data_errors.h"
 #include "data/files/open_data_file.h"
+#include "data/records/record_buffer.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ bool IsDataFileMode(int32_t mode) {
 }
 
 bool BoundTo(const ListObject* buffer, const OpenDataFile* link) {
-    return buffer->m_record.openDataFile == link || buffer->m_record.openDataFile == nullptr;
+    return buffer->Record().openDataFile == link || buffer->Record().openDataFile == nullptr;
 }
 
 // The sessions in the pairs the searches look at: this session and its
@@ -30,12 +31,12 @@ ListObject* SearchPairs(ListObject* head, DataSession* session, const OpenDataFi
     for (DataSession* first = session; first != nullptr;) {
         DataSession* second = first->Parent();
         ListObject* remembered = nullptr;
-        for (ListObject* buffer = head; buffer != nullptr; buffer = buffer->m_record.nextInClass) {
+        for (ListObject* buffer = head; buffer != nullptr; buffer = buffer->Record().nextInClass) {
             if (!anyLink && !BoundTo(buffer, link))
                 continue;
-            if (buffer->m_record.session == first)
+            if (buffer->Record().session == first)
                 return buffer;
-            if (second != nullptr && buffer->m_record.session == second)
+            if (second != nullptr && buffer->Record().session == second)
                 remembered = buffer;
         }
         if (remembered != nullptr)
@@ -46,13 +47,9 @@ ListObject* SearchPairs(ListObject* head, DataSession* session, const OpenDataFi
 }
 
 void Unchain(ListObject*& head, ListObject* buffer) {
-    if (buffer->m_record.previousInClass != nullptr)
-        buffer->m_record.previousInClass->m_record.nextInClass = buffer->m_record.nextInClass;
-    else if (head == buffer)
-        head = buffer->m_record.nextInClass;
-    if (buffer->m_record.nextInClass != nullptr)
-        buffer->m_record.nextInClass->m_record.previousInClass = buffer->m_record.previousInClass;
-    buffer->m_record.nextInClass = buffer->m_record.previousInClass = nullptr;
+    if (buffer->Record().previousInClass == nullptr && head == buffer)
+        head = buffer->Record().nextInClass;
+    RecordBuffer(*buffer).LeaveClassChain();
 }
 
 void DestroyBuffer(ListObject* buffer) {
@@ -64,10 +61,7 @@ void DestroyBuffer(ListObject* buffer) {
 
 void FileClassEntry::AddRecordBuffer(ListObject* buffer) {
     ListObject::AdvanceBufferGeneration();
-    buffer->m_record.previousInClass = nullptr;
-    buffer->m_record.nextInClass = m_firstBuffer;
-    if (m_firstBuffer != nullptr)
-        m_firstBuffer->m_record.previousInClass = buffer;
+    RecordBuffer(*buffer).JoinClassChain(m_firstBuffer);
     m_firstBuffer = buffer;
 }
 
@@ -108,28 +102,19 @@ bool FileClassEntry::CreateRecordBuffer(DataSession* session, ListObject*& out, 
             return false;
         }
         row->InitRowWithDefinition(definitions, false, true, error);
-        row->m_record.memoryOnly = 1;
+        RecordBuffer(*row).MarkMemoryOnly();
     }
     if (error != 0) {
         session->SetError(error, true);
         DestroyBuffer(row);
         return false;
     }
-    row->m_record.fileClass = this;
-    row->m_record.openDataFile = link;
-    row->m_record.session = session;
-    row->m_record.bufferKind = mode;
+    RecordBuffer(*row).BindToFileClass(this, link, session, mode);
     if (replace != nullptr) {
         ListObject::AdvanceBufferGeneration();
-        row->m_record.nextInClass = replace->m_record.nextInClass;
-        row->m_record.previousInClass = replace->m_record.previousInClass;
-        if (row->m_record.previousInClass != nullptr)
-            row->m_record.previousInClass->m_record.nextInClass = row;
-        else if (m_firstBuffer == replace)
+        RecordBuffer(*row).TakeClassPlaceOf(*replace);
+        if (row->Record().previousInClass == nullptr && m_firstBuffer == replace)
             m_firstBuffer = row;
-        if (row->m_record.nextInClass != nullptr)
-            row->m_record.nextInClass->m_record.previousInClass = row;
-        replace->m_record.nextInClass = replace->m_record.previousInClass = nullptr;
     } else {
         AddRecordBuffer(row);
     }
@@ -144,7 +129,7 @@ bool FileClassEntry::FindOrMakeRecordBuffer(DataSession* session, OpenDataFile* 
         if (findOnly || !CreateRecordBuffer(session, out, link, StorageModeUnknown, nullptr))
             return false;
     }
-    if (copy && out->m_record.session != session && IsDataFileMode(out->m_record.bufferKind)) {
+    if (copy && out->Record().session != session && IsDataFileMode(out->Record().bufferKind)) {
         // Copy on write: the ancestor keeps its buffer, this session works
         // on a private copy from now on.
         int16_t error = 0;
@@ -153,16 +138,12 @@ bool FileClassEntry::FindOrMakeRecordBuffer(DataSession* session, OpenDataFile* 
             session->SetError(error != 0 ? error : ErrorOutOfMemory, true);
             return false;
         }
-        own->m_record.fileClass = this;
-        own->m_record.openDataFile = out->m_record.openDataFile;
-        own->m_record.bufferKind = out->m_record.bufferKind;
-        own->m_record.memoryOnly = out->m_record.memoryOnly;
-        own->m_record.session = session;
+        RecordBuffer(*own).BindCopyToFileClass(this, session, *out);
         AddRecordBuffer(own);
         out = own;
     }
-    if (out->m_record.rebuildNeeded && !skipReload &&
-        !out->RebuildRecordBuffer(session, out->m_record.openDataFile, out->m_record.bufferKind))
+    if (out->Record().rebuildNeeded && !skipReload &&
+        !RecordBuffer(*out).RebuildRecordBuffer(session, out->Record().openDataFile, out->Record().bufferKind))
         return false;
     if (load && out->Slot() != nullptr && !out->IsCurrent()) {
         int16_t code = EnsureBufferRecordLoaded(session, *out);
@@ -174,7 +155,7 @@ bool FileClassEntry::FindOrMakeRecordBuffer(DataSession* session, OpenDataFile* 
 
 void FileClassEntry::FreeRecordBuffer(DataSession* session, ListObject* buffer) {
     if (session != nullptr) {
-        if (buffer->m_record.session != session)
+        if (buffer->Record().session != session)
             return;
         DataContext* context = session->Context();
         for (DataSession* other = context != nullptr ? context->FirstSession() : nullptr; other != nullptr;
@@ -182,10 +163,10 @@ void FileClassEntry::FreeRecordBuffer(DataSession* session, ListObject* buffer) 
             if (other == session)
                 continue;
             ListObject* found = nullptr;
-            if (FindOrMakeRecordBuffer(other, buffer->m_record.openDataFile, found, false, false, true,
+            if (FindOrMakeRecordBuffer(other, buffer->Record().openDataFile, found, false, false, true,
                                        true) &&
                 found == buffer) {
-                buffer->m_record.session = other;
+                RecordBuffer(*buffer).SetSession(other);
                 return;
             }
         }
@@ -204,13 +185,13 @@ void FileClassEntry::FreeAllRecordBuffers() {
 
 int32_t FileClassEntry::GetStorageMode(DataSession* session) {
     if (ListObject* buffer = SearchPairs(m_firstBuffer, session, nullptr, true))
-        return buffer->m_record.bufferKind;
+        return buffer->Record().bufferKind;
     return DefaultStorageMode();
 }
 
 bool FileClassEntry::ReloadRecordBuffer(DataSession* session, ListObject*& buffer, OpenDataFile* link,
                                         int32_t mode) {
-    DataSession* owner = buffer->m_record.session != nullptr ? buffer->m_record.session : session;
+    DataSession* owner = buffer->Record().session != nullptr ? buffer->Record().session : session;
     if (owner == nullptr)
         return false;
     ListObject* fresh = nullptr;
@@ -239,7 +220,7 @@ int16_t FileClassEntry::SetStorageMode(DataSession* session, int32_t mode, bool 
     if (mode == StorageModeUnavailable) {
         ReleaseDefinitions();
         for (ListObject* buffer = m_firstBuffer; buffer != nullptr;) {
-            ListObject* next = buffer->m_record.nextInClass;
+            ListObject* next = buffer->Record().nextInClass;
             FreeRecordBuffer(session, buffer);
             buffer = next;
         }
@@ -250,14 +231,13 @@ int16_t FileClassEntry::SetStorageMode(DataSession* session, int32_t mode, bool 
         if (kept == nullptr)
             kept = m_firstBuffer;
         if (kept != nullptr) {
-            if (IsDataFileMode(kept->m_record.bufferKind) &&
+            if (IsDataFileMode(kept->Record().bufferKind) &&
                 !ReloadRecordBuffer(session, kept, nullptr, StorageModeMemory))
                 return session->PendingError();
-            kept->m_record.openDataFile = nullptr;
-            kept->m_record.bufferKind = StorageModeMemory;
+            RecordBuffer(*kept).SetStorage(nullptr, StorageModeMemory);
         }
         for (ListObject* buffer = m_firstBuffer; buffer != nullptr;) {
-            ListObject* next = buffer->m_record.nextInClass;
+            ListObject* next = buffer->Record().nextInClass;
             if (buffer != kept)
                 FreeRecordBuffer(nullptr, buffer);
             buffer = next;
@@ -270,21 +250,21 @@ int16_t FileClassEntry::SetStorageMode(DataSession* session, int32_t mode, bool 
     for (; level != nullptr; level = level->Parent()) {
         bool owns = false;
         for (ListObject* buffer = m_firstBuffer; buffer != nullptr && !owns;
-             buffer = buffer->m_record.nextInClass)
-            owns = buffer->m_record.session == level;
+             buffer = buffer->Record().nextInClass)
+            owns = buffer->Record().session == level;
         if (owns)
             break;
     }
     if (level == nullptr)
         return 0;
     for (ListObject* buffer = m_firstBuffer; buffer != nullptr;) {
-        ListObject* next = buffer->m_record.nextInClass;
-        if (buffer->m_record.session != level || buffer->m_record.bufferKind == mode) {
+        ListObject* next = buffer->Record().nextInClass;
+        if (buffer->Record().session != level || buffer->Record().bufferKind == mode) {
             buffer = next;
             continue;
         }
         ListObject* changed = buffer;
-        if (!IsDataFileMode(changed->m_record.bufferKind)) {
+        if (!IsDataFileMode(changed->Record().bufferKind)) {
             if (!ReloadRecordBuffer(session, changed, m_defaultFile, mode))
                 return session->PendingError();
         }
@@ -293,14 +273,11 @@ int16_t FileClassEntry::SetStorageMode(DataSession* session, int32_t mode, bool 
             ListObject* own = ListObject::CopyRow(*changed, error);
             if (own == nullptr)
                 return error != 0 ? error : ErrorOutOfMemory;
-            own->m_record.fileClass = this;
-            own->m_record.openDataFile = changed->m_record.openDataFile;
-            own->m_record.memoryOnly = changed->m_record.memoryOnly;
-            own->m_record.session = session;
+            RecordBuffer(*own).BindCopyToFileClass(this, session, *changed);
             AddRecordBuffer(own);
             changed = own;
         }
-        changed->m_record.bufferKind = mode;
+        RecordBuffer(*changed).SetBufferKind(mode);
         if (session->IsLocking() && mode == StorageModeLocked && !changed->IsLocked()) {
             if (LockBufferRecord(session, *changed, wait) != 0)
                 return session->PendingError();

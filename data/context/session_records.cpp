@@ -41,7 +41,7 @@ int16_t Resolved(DataSession* session, int16_t code) {
 int16_t WritableBuffer(DataSession* session, VariableReference& reference, ListObject*& buffer) {
     if (!session->GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, true, false))
         return NoRecordBuffer;
-    if (buffer->m_record.bufferKind != StorageModeLocked)
+    if (buffer->Record().bufferKind != StorageModeLocked)
         return NotDataFileMode;
     if (buffer->Slot() == nullptr)
         return NoRecordBuffer;
@@ -71,9 +71,9 @@ int16_t DataSession::FindByIndex(VariableReference& reference, bool wait, ValueC
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, true, false))
         return NoRecordBuffer;
-    if (!IsDataFileMode(buffer->m_record.bufferKind))
+    if (!IsDataFileMode(buffer->Record().bufferKind))
         return NotDataFileMode;
-    IndexNode* node = buffer->Slot() != nullptr ? buffer->FindIndexForColumn(field, false, false, false, false)
+    IndexNode* node = buffer->Slot() != nullptr ? RecordBuffer(*buffer).FindIndexForColumn(field, false, false, false, false)
                                                 : nullptr;
     if (node == nullptr)
         return NoSuchIndex;
@@ -99,10 +99,10 @@ int16_t DataSession::StepIndex(VariableReference& reference, bool wait, int dire
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, true, false))
         return NoRecordBuffer;
-    if (!IsDataFileMode(buffer->m_record.bufferKind))
+    if (!IsDataFileMode(buffer->Record().bufferKind))
         return NotDataFileMode;
     IndexNode* node = buffer->Slot() != nullptr
-                          ? buffer->FindIndexForColumn(reference.GetFieldNumber(), false, false, false, false)
+                          ? RecordBuffer(*buffer).FindIndexForColumn(reference.GetFieldNumber(), false, false, false, false)
                           : nullptr;
     if (node == nullptr)
         return NoSuchIndex;
@@ -121,7 +121,7 @@ int16_t DataSession::StepIndex(VariableReference& reference, bool wait, int dire
     const size_t held = std::min(keyLength, node->key.size());
     std::memcpy(key, node->key.data(), held);
     std::memset(key + held, 0, keyLength - held);
-    RecordAddress address = buffer->m_record.address;
+    RecordAddress address = buffer->Record().address;
     static const std::function<bool(const KeyDescriptor&, const uint8_t*)> acceptAll =
         [](const KeyDescriptor&, const uint8_t*) { return true; };
     int16_t code = filter != nullptr && *filter
@@ -142,7 +142,7 @@ int16_t DataSession::FindByRecordNumber(VariableReference& reference, bool neare
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, true, false))
         return NoRecordBuffer;
-    if (!IsDataFileMode(buffer->m_record.bufferKind))
+    if (!IsDataFileMode(buffer->Record().bufferKind))
         return NotDataFileMode;
     if (buffer->Slot() == nullptr)
         return NoRecordBuffer;
@@ -169,7 +169,7 @@ int16_t DataSession::LoadRecordAt(VariableReference& reference, const RecordAddr
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, false, false))
         return NoRecordBuffer;
-    if (!IsDataFileMode(buffer->m_record.bufferKind))
+    if (!IsDataFileMode(buffer->Record().bufferKind))
         return NotDataFileMode;
     if (buffer->Slot() == nullptr)
         return NoRecordBuffer;
@@ -180,7 +180,7 @@ void DataSession::GetCurrentRecordAddress(VariableReference& reference, RecordAd
     out = RecordAddress();
     ListObject* buffer = nullptr;
     if (GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false))
-        out = buffer->m_record.address;
+        out = buffer->Record().address;
 }
 
 int32_t DataSession::GetCurrentRecordNumber(VariableReference& reference, bool loadedOnly) {
@@ -188,7 +188,7 @@ int32_t DataSession::GetCurrentRecordNumber(VariableReference& reference, bool l
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, false, false))
         return 0;
     if (!NamesRecord(*buffer) || (loadedOnly && !IsLoaded(*buffer)) ||
-        !IsDataFileMode(buffer->m_record.bufferKind))
+        !IsDataFileMode(buffer->Record().bufferKind))
         return 0;
     return BufferRecordNumber(*buffer);
 }
@@ -207,9 +207,9 @@ bool DataSession::GetRecordStatus(VariableReference& reference, bool& namesRecor
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false))
         return false;
-    if (buffer->m_record.bufferKind == StorageModeUnavailable) {
+    if (buffer->Record().bufferKind == StorageModeUnavailable) {
         namesRecord = false;
-    } else if (buffer->m_record.bufferKind == StorageModeMemory) {
+    } else if (buffer->Record().bufferKind == StorageModeMemory) {
         namesRecord = true;
     } else {
         namesRecord = NamesRecord(*buffer);
@@ -249,7 +249,7 @@ int16_t DataSession::WriteRecords(bool insert, VariableReference* reference, boo
                 if (entry == nullptr)
                     continue;
                 ListObject* other = nullptr;
-                if (entry->FindOrMakeRecordBuffer(this, first->m_record.openDataFile, other, true, false,
+                if (entry->FindOrMakeRecordBuffer(this, first->Record().openDataFile, other, true, false,
                                                   false, false))
                     first->SetRowHeaderWord(static_cast<int16_t>(-(k + 1)), BufferRecordNumber(*other));
             }
@@ -265,9 +265,9 @@ int16_t DataSession::WriteRecords(bool insert, VariableReference* reference, boo
     for (int n = 0; context != nullptr && n < RegistryBuckets; ++n) {
         for (FileClassEntry* entry = context->Bucket(n); entry != nullptr; entry = entry->m_next) {
             for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;
-                 buffer = buffer->m_record.nextInClass) {
-                if (buffer == first || buffer->m_record.session != this || buffer->Slot() == nullptr ||
-                    buffer->m_record.bufferKind != StorageModeLocked || !NamesRecord(*buffer) ||
+                 buffer = buffer->Record().nextInClass) {
+                if (buffer == first || buffer->Record().session != this || buffer->Slot() == nullptr ||
+                    buffer->Record().bufferKind != StorageModeLocked || !NamesRecord(*buffer) ||
                     !IsLoaded(*buffer) || !(buffer->IsChanged() || buffer->AnyColumnChanged()))
                     continue;
                 int16_t code = buffer->Slot()->CheckUniqueKeys(this, *buffer, false, wait);
@@ -296,9 +296,9 @@ int16_t DataSession::WriteRecords(bool insert, VariableReference* reference, boo
         for (int n = 0; context != nullptr && n < RegistryBuckets; ++n) {
             for (FileClassEntry* entry = context->Bucket(n); entry != nullptr; entry = entry->m_next) {
                 for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;
-                     buffer = buffer->m_record.nextInClass) {
-                    if (buffer->m_record.session != this || buffer->Slot() == nullptr ||
-                        buffer->m_record.bufferKind != StorageModeLocked || !NamesRecord(*buffer) ||
+                     buffer = buffer->Record().nextInClass) {
+                    if (buffer->Record().session != this || buffer->Slot() == nullptr ||
+                        buffer->Record().bufferKind != StorageModeLocked || !NamesRecord(*buffer) ||
                         !buffer->IsChanged())
                         continue;
                     int16_t code = buffer->Slot()->UpdateRecordIfChanged(this, *buffer, wait);
@@ -365,7 +365,6 @@ void DataSession::MakeRecordNew(VariableReference& reference) {
     SetNamesRecord(*buffer, false);
     ForgetAddress(*buffer);
     buffer->m_status.changed = 1;
-    buffer->m_record.address.segment = 0;
     // The values are kept to be written as a new record: long values are
     // taken into their cells so that the new record gets its own copies
     // instead of sharing those of the record it was read from.
@@ -376,9 +375,9 @@ bool DataSession::KeyExistsInIndex(VariableReference& reference, bool changedOnl
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, false, true, false))
         return false;
-    if (!IsDataFileMode(buffer->m_record.bufferKind) || buffer->Slot() == nullptr)
+    if (!IsDataFileMode(buffer->Record().bufferKind) || buffer->Slot() == nullptr)
         return false;
-    IndexNode* node = buffer->FindIndexForColumn(reference.GetFieldNumber(), false, false, false, false);
+    IndexNode* node = RecordBuffer(*buffer).FindIndexForColumn(reference.GetFieldNumber(), false, false, false, false);
     if (node == nullptr)
         return false;
     IndexCursor* cursor = node->cursor;
@@ -424,7 +423,7 @@ int16_t DataSession::LoadConnectedRecords(VariableReference& reference, bool wai
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, true, false))
         return NoRecordBuffer;
-    if (!IsDataFileMode(buffer->m_record.bufferKind))
+    if (!IsDataFileMode(buffer->Record().bufferKind))
         return NotDataFileMode;
     DataFileSlot* slot = buffer->Slot();
     if (slot == nullptr)
@@ -439,11 +438,11 @@ int16_t DataSession::LoadConnectedRecords(VariableReference& reference, bool wai
         if (entry == nullptr)
             continue;
         ListObject* other = nullptr;
-        if (!entry->FindOrMakeRecordBuffer(this, buffer->m_record.openDataFile, other, false, true, false,
+        if (!entry->FindOrMakeRecordBuffer(this, buffer->Record().openDataFile, other, false, true, false,
                                            false))
             continue;
         NameRecordByNumber(*other, buffer->GetRowHeaderWord(static_cast<int16_t>(-(k + 1))));
-        if (IsLockingBuffer(other) && !other->CheckRecordNotHeldElsewhere(this, wait))
+        if (IsLockingBuffer(other) && !RecordBuffer(*other).CheckRecordNotHeldElsewhere(this, wait))
             break;
     }
     (void)wait;

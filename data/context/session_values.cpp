@@ -42,10 +42,10 @@ ListObject* ValueBuffer(DataSession* session, VariableReference& reference, int3
         return nullptr;
     OpenDataFile* link = reference.m_dataFile != nullptr ? reference.m_dataFile : entry->m_defaultFile;
     for (ListObject* buffer = entry->m_firstBuffer; buffer != nullptr;
-         buffer = buffer->m_record.nextInClass) {
-        if (buffer->m_record.session == session &&
-            (buffer->m_record.openDataFile == link || buffer->m_record.openDataFile == nullptr)) {
-            if (buffer->m_record.rebuildNeeded)
+         buffer = buffer->Record().nextInClass) {
+        if (buffer->Record().session == session &&
+            (buffer->Record().openDataFile == link || buffer->Record().openDataFile == nullptr)) {
+            if (buffer->Record().rebuildNeeded)
                 break;
             return buffer;
         }
@@ -108,7 +108,7 @@ void DataSession::GetValue(VariableReference& reference, int32_t type, uint8_t s
     }
     MakeCurrentForRows();
     ListObject* buffer = ValueBuffer(this, reference, group, true);
-    if (buffer == nullptr || buffer->m_record.bufferKind == StorageModeUnavailable) {
+    if (buffer == nullptr || buffer->Record().bufferKind == StorageModeUnavailable) {
         out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
         return;
     }
@@ -150,9 +150,9 @@ void DataSession::GetValueOrKey(int16_t indexField, VariableReference& reference
         // A buffer that stands on an index entry only: the value from the
         // entry's key, while the entry still names the buffer's record.
         if (AddressKnown(*buffer) && buffer->Slot() != nullptr) {
-            IndexNode* node = buffer->FindIndexForColumn(indexField, false, false, false, false);
+            IndexNode* node = RecordBuffer(*buffer).FindIndexForColumn(indexField, false, false, false, false);
             if (node != nullptr && node->cursor != nullptr &&
-                node->cursor->GetKeySegmentValue(this, buffer->m_record.address, field, out))
+                node->cursor->GetKeySegmentValue(this, buffer->Record().address, field, out))
                 return;
         }
     }
@@ -178,7 +178,7 @@ void DataSession::GetValuePointer(VariableReference& reference, ValueCell*& out,
     field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
     if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, forChange, false) &&
-        buffer->m_record.bufferKind != StorageModeUnavailable)
+        buffer->Record().bufferKind != StorageModeUnavailable)
         out = buffer->ColumnCell(field, forChange);
 }
 
@@ -201,7 +201,7 @@ void DataSession::SetValue(VariableReference& reference, ValueCell& value) {
     field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, true, false) ||
-        buffer->m_record.bufferKind == StorageModeUnavailable)
+        buffer->Record().bufferKind == StorageModeUnavailable)
         return;
     bool stored = false;
     if (IsHashGroup(group)) {
@@ -265,8 +265,8 @@ bool HoldsLocalsOf(const DirectValueSlot& slot, const ItemAddress& reference) {
     if (entry == nullptr || entry->m_defaultFile != nullptr)
         return nullptr;
     ListObject* buffer = entry->m_firstBuffer;
-    while (buffer != nullptr && buffer->m_record.session != &session)
-        buffer = buffer->m_record.nextInClass;
+    while (buffer != nullptr && buffer->Record().session != &session)
+        buffer = buffer->Record().nextInClass;
     if (buffer == nullptr)
         return nullptr;
     slot.address.SetAddress(reference);
@@ -301,9 +301,9 @@ ListObject* DataSession::DirectBuffer(const ItemAddress& reference, int32_t grou
     }
     // What may change while the buffer stays: the session it serves, its
     // binding to a data file, its kind and a rebuild it waits for.
-    if (buffer->m_record.session != this || buffer->m_record.openDataFile != nullptr ||
-        buffer->Slot() != nullptr || buffer->m_record.rebuildNeeded ||
-        buffer->m_record.bufferKind == StorageModeUnavailable || slot.entry->m_defaultFile != nullptr)
+    if (buffer->Record().session != this || buffer->Record().openDataFile != nullptr ||
+        buffer->Slot() != nullptr || buffer->Record().rebuildNeeded ||
+        buffer->Record().bufferKind == StorageModeUnavailable || slot.entry->m_defaultFile != nullptr)
         return nullptr;
     return buffer;
 }
@@ -352,7 +352,7 @@ bool DataSession::AppendToCharacterValue(VariableReference& reference, const uin
         return false;
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, true, false) ||
-        buffer->m_record.bufferKind == StorageModeUnavailable ||
+        buffer->Record().bufferKind == StorageModeUnavailable ||
         !buffer->AppendColumnText(field, bytes, length))
         return false;
     if (VariableChangeNotification())
@@ -391,7 +391,7 @@ void DataSession::GetFieldType(VariableReference& reference, FieldType& out) {
     field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
     if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, false, false, false) &&
-        buffer->m_record.bufferKind != StorageModeUnavailable) {
+        buffer->Record().bufferKind != StorageModeUnavailable) {
         if (IsHashGroup(group) && IsNumericHashVariable(field) && group > GroupHashVariables)
             buffer->SetColumnSubtypeFromGroup(group, field);
         buffer->ColumnInfo(field, out, false);
@@ -419,7 +419,7 @@ int32_t DataSession::FieldPackedOperation(int16_t operation, VariableReference& 
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false))
         return 0;
-    return buffer->AccessLongValue(operation, reference.GetFieldNumber(), offset, length, flags, block,
+    return RecordBuffer(*buffer).AccessLongValue(operation, reference.GetFieldNumber(), offset, length, flags, block,
                                    error);
 }
 
@@ -436,7 +436,7 @@ bool DataSession::DereferenceVariable(VariableReference& reference, VariableRefe
     field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
     if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, false, false) &&
-        buffer->m_record.bufferKind != StorageModeUnavailable) {
+        buffer->Record().bufferKind != StorageModeUnavailable) {
         VariableReference held;
         held.Init();
         bool fromObject = false;
@@ -463,7 +463,7 @@ bool DataSession::DereferenceVariable(VariableReference& reference, VariableRefe
 bool DataSession::SetFieldReference(VariableReference& reference, const VariableReference& target) {
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false) ||
-        buffer->m_record.bufferKind == StorageModeUnavailable)
+        buffer->Record().bufferKind == StorageModeUnavailable)
         return false;
     return buffer->SetColumnVariableReference(reference.GetFieldNumber(), target);
 }

@@ -147,7 +147,6 @@ class NumberList;
 class OpenDataFile;
 class ListObject;
 class RecordDefinition;
-using RecordBuffer = ListObject;
 class StorageManager;
 
 // The bytes of segment 1 by which programs tell each other that they use a
@@ -334,8 +333,8 @@ public:
     bool WriteSlotDefinitions(DataSession* session);
     DataFileSlot* SlotDirectory() const { return m_slotDirectorySlot; }
     DataFileSlot* IndexDirectory() const { return m_indexDirectorySlot; }
-    RecordBuffer* SlotDirectoryBuffer() const { return m_slotBuffer; }
-    RecordBuffer* IndexDirectoryBuffer() const { return m_indexBuffer; }
+    ListObject* SlotDirectoryBuffer() const { return m_slotBuffer; }
+    ListObject* IndexDirectoryBuffer() const { return m_indexBuffer; }
     // Whether index lookups in the index directory work (index 16386 is there).
     bool HasIndexDirectory() const;
     const RecordAddress& IndexDirectoryAddress() const { return m_indexDirectory; }
@@ -608,6 +607,6 @@ private:
     std::vector<DataFileSlot*> m_openSlots;
     DataFileSlot* m_slotDirectorySlot = nullptr;
     DataFileSlot* m_indexDirectorySlot = nullptr;
-    RecordBuffer* m_slotBuffer = nullptr;
-    RecordBuffer* m_indexBuffer = nullptr;
+    ListObject* m_slotBuffer = nullptr;
+    ListObject* m_indexBuffer = nullptr;
 };

@@ -107,7 +107,7 @@ bool BlockScan::ReadDefinition(const RecordAddress& address, DirectoryRow& row,
 // Stores the definition into the directory record the buffer holds and
 // gives it to the open slot.
 bool BlockScan::WriteDefinition(int32_t slotNumber, DirectoryRow& row, std::vector<uint8_t>& definition) {
-    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    ListObject* buffer = m_file->SlotDirectoryBuffer();
     row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
     row.Write(*buffer);
     if (m_file->SlotDirectory()->UpdateRecord(m_session, *buffer, false) != 0)
@@ -489,7 +489,7 @@ void BlockScan::FinishIndexes() {
 
 void BlockScan::StorePageCount(const DirectoryEntry& entry, DirectoryRow& row,
                                std::vector<uint8_t>& definition) {
-    RecordBuffer* buffer = m_file->IndexDirectoryBuffer();
+    ListObject* buffer = m_file->IndexDirectoryBuffer();
     row.SetBinary(IndexColumnDefinition, definition.data(), IndexDefinitionSize);
     row.Write(*buffer);
     m_file->IndexDirectory()->UpdateRecord(m_session, *buffer, false);

@@ -141,7 +141,7 @@ std::vector<DataFileCheck::DirectoryRecord> DataFileCheck::ListIndexRecords() {
     DataFileSlot* indexes = m_file->m_indexDirectorySlot;
     std::vector<DirectoryRecord> records;
     std::set<PieceKey> met;
-    std::unique_ptr<RecordBuffer> buffer(indexes->NewWorkBuffer());
+    std::unique_ptr<ListObject> buffer(indexes->NewWorkBuffer());
     indexes->WalkRecords(m_session, [&](const RecordAddress& at) {
         if (!met.insert(PieceKeyOf(at)).second)
             return true;
@@ -314,7 +314,7 @@ void DataFileCheck::DropDirectoryRecord(int32_t slotNumber, const RecordAddress&
 }
 
 void DataFileCheck::RemakeDirectorysOwnRecord(DataFileSlot* directory, const RecordAddress& address) {
-    RecordBuffer& buffer = *m_file->m_slotBuffer;
+    ListObject& buffer = *m_file->m_slotBuffer;
     DirectoryRow row;
     row.number = directory->SlotNumber();
     row.SetText(SlotColumnName, directory->m_name);

@@ -363,7 +363,7 @@ bool DataFileCheck::StoreSlotCounts(int32_t slotNumber, const DirectoryEntry& en
     if (overflow)
         WriteBigEndian32(count.counts.highest, definition.data() + SlotDefinitionHighest);
     // The buffer may have been used for other records meanwhile.
-    RecordBuffer& buffer = *m_file->m_slotBuffer;
+    ListObject& buffer = *m_file->m_slotBuffer;
     if (m_file->m_slotDirectorySlot->ReadRecord(m_session, buffer, entry.address) != 0) {
         m_session->SetError(SlotRecordDamaged);
         return false;

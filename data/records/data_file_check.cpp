@@ -174,7 +174,7 @@ bool DataFileCheck::ReadDirectoryRow(DataFileSlot* directory, ListObject& buffer
 template <typename Visit>
 void DataFileCheck::ForEachDirectoryRow(DataFileSlot* directory, const std::vector<DirectoryEntry>& entries,
                                         Visit visit) {
-    std::unique_ptr<RecordBuffer> buffer(directory->NewWorkBuffer());
+    std::unique_ptr<ListObject> buffer(directory->NewWorkBuffer());
     for (const DirectoryEntry& entry : entries) {
         DirectoryRow row;
         if (ReadDirectoryRow(directory, *buffer, entry.address, row))

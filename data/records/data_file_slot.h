@@ -61,8 +61,6 @@ struct DefinitionChangeSummary;
 struct FieldType;
 struct IndexNode;
 struct ItemAddress;
-// A record buffer is a row bound to a slot (record_buffer.h).
-using RecordBuffer = ListObject;
 using BufferKey = IndexNode;
 
 // Record block layout.
@@ -268,12 +266,12 @@ public:
 
     // The chain of record buffers over the slot, most recently linked
     // first, through the rows' next-in-slot and previous-in-slot links.
-    void LinkBuffer(RecordBuffer* buffer);
-    void UnlinkBuffer(RecordBuffer* buffer);
+    void LinkBuffer(ListObject* buffer);
+    void UnlinkBuffer(ListObject* buffer);
     ListObject* FirstBuffer() const { return m_firstBuffer; }
     // Gives the buffer one key copy per cursor, in cursor order, and drops
     // copies of cursors that are gone. 0 or 1109.
-    int16_t SyncBufferKeys(RecordBuffer* buffer);
+    int16_t SyncBufferKeys(ListObject* buffer);
     int16_t SyncAllBufferKeys();
 
     // ---- Record operations (slot_records.cpp) ----
@@ -281,26 +279,26 @@ public:
     // Takes the update lock when the session is inside an update; nothing
     // more is kept outside the slot yet.
     bool Refresh(DataSession* session, bool force, bool wait);
-    int16_t ReadRecord(DataSession* session, RecordBuffer& buffer, const RecordAddress& address);
-    int16_t ReadRecordAt(DataSession* session, RecordBuffer& buffer, const RecordAddress* address, bool wait);
-    int16_t EnsureRecordLoaded(DataSession* session, RecordBuffer& buffer, bool addressOnly);
-    int16_t InsertNewRecord(DataSession* session, RecordBuffer& buffer, int32_t recordNumber);
-    int16_t AddRecord(DataSession* session, RecordBuffer& buffer, bool wait, int32_t recordNumber);
-    int16_t UpdateRecord(DataSession* session, RecordBuffer& buffer, bool maintainKeys);
-    int16_t UpdateRecordIfChanged(DataSession* session, RecordBuffer& buffer, bool wait);
-    int16_t DeleteRecord(DataSession* session, RecordBuffer& buffer, bool wait);
-    int16_t CheckUniqueKeys(DataSession* session, RecordBuffer& buffer, bool everyKey, bool wait);
+    int16_t ReadRecord(DataSession* session, ListObject& buffer, const RecordAddress& address);
+    int16_t ReadRecordAt(DataSession* session, ListObject& buffer, const RecordAddress* address, bool wait);
+    int16_t EnsureRecordLoaded(DataSession* session, ListObject& buffer, bool addressOnly);
+    int16_t InsertNewRecord(DataSession* session, ListObject& buffer, int32_t recordNumber);
+    int16_t AddRecord(DataSession* session, ListObject& buffer, bool wait, int32_t recordNumber);
+    int16_t UpdateRecord(DataSession* session, ListObject& buffer, bool maintainKeys);
+    int16_t UpdateRecordIfChanged(DataSession* session, ListObject& buffer, bool wait);
+    int16_t DeleteRecord(DataSession* session, ListObject& buffer, bool wait);
+    int16_t CheckUniqueKeys(DataSession* session, ListObject& buffer, bool everyKey, bool wait);
     // IndexCursor::Find with the buffer's key of the index, then reads the
     // record found. 8142 when the buffer has no key of that index.
-    int16_t FindByIndexNumber(int mode, DataSession* session, RecordBuffer& buffer, int32_t indexNumber,
+    int16_t FindByIndexNumber(int mode, DataSession* session, ListObject& buffer, int32_t indexNumber,
                               bool wait, const uint8_t* key, int32_t keyLength);
     // With key only, the buffer is only made to stand on the entry found
     // (StandOnEntry) and no record is read.
-    int16_t FindWithBufferKey(int mode, DataSession* session, RecordBuffer& buffer, BufferKey& bufferKey,
+    int16_t FindWithBufferKey(int mode, DataSession* session, ListObject& buffer, BufferKey& bufferKey,
                               bool wait, const uint8_t* key, int32_t keyLength, bool keyOnly = false);
     // The buffer names the entry's record by its address and, as its record
     // number, the key's last four bytes; its values are not loaded.
-    static void StandOnEntry(RecordBuffer& buffer, BufferKey& bufferKey, const RecordAddress& address,
+    static void StandOnEntry(ListObject& buffer, BufferKey& bufferKey, const RecordAddress& address,
                              const std::vector<uint8_t>& entryKey);
 
     // ---- Records in older storage (older_record_transfer.cpp) ----
@@ -313,7 +311,7 @@ public:
     // Reads the record at an older address into the buffer: an older record
     // enters the buffer's alternate mode over the slot's older layout; one
     // rewritten in the current row form is read as a row.
-    int16_t ReadOlderRecord(DataSession* session, RecordBuffer& buffer, const RecordAddress& address);
+    int16_t ReadOlderRecord(DataSession* session, ListObject& buffer, const RecordAddress& address);
     // ChainRewrite (the row data in place of the record, its address kept)
     // or ChainRemove on a record in older storage; 23 when its blocks do not
     // carry the marks expected, 27 with a pending error.
@@ -361,9 +359,9 @@ public:
     // The buffer side: locks the buffer's record (its address must be
     // known). 0, 1028 when another program holds it, 1231 when another
     // buffer of this program holds the same record.
-    int16_t LockBuffer(DataSession* session, RecordBuffer& buffer, bool wait, bool refresh = true,
+    int16_t LockBuffer(DataSession* session, ListObject& buffer, bool wait, bool refresh = true,
                        bool lockMode = false);
-    void UnlockBuffer(DataSession* session, RecordBuffer& buffer);
+    void UnlockBuffer(DataSession* session, ListObject& buffer);
 
     // ---- Directories (slot_registry.cpp) ----
 
@@ -405,7 +403,7 @@ public:
 
     // A record buffer bound to the slot, with its key copies, for the
     // slot's own walks (rebuilds, checks, conversions); the caller owns it.
-    RecordBuffer* NewWorkBuffer();
+    ListObject* NewWorkBuffer();
     // Visits the address of every first record piece in the slot's record
     // chains (classes 0 to 15); blocks that cannot be read end their chain.
     // The walk stops when the visitor answers false.
@@ -417,7 +415,7 @@ public:
     int16_t RebuildIndexes(DataSession* session, std::vector<int32_t>& indexNumbers, bool renumber,
                            bool recreate);
     int16_t RebuildAllIndexes(DataSession* session, bool renumber, bool recreate);
-    int16_t InsertRecordKeys(DataSession* session, RecordBuffer& buffer, const std::vector<IndexCursor*>& indexes,
+    int16_t InsertRecordKeys(DataSession* session, ListObject& buffer, const std::vector<IndexCursor*>& indexes,
                              bool renumber);
     // Looks the keys of every record up in the indexes; a key that is
     // missing or names another record is reported. Stops after more than
@@ -425,7 +423,7 @@ public:
     int16_t CheckAllRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes, bool report);
     // How many of the record's keys are missing from the indexes (each one
     // reported when asked).
-    int CheckRecordKeys(DataSession* session, RecordBuffer& buffer, const std::vector<IndexCursor*>& indexes,
+    int CheckRecordKeys(DataSession* session, ListObject& buffer, const std::vector<IndexCursor*>& indexes,
                         bool report);
     // Walks the entries of an index: each must name a first record piece of
     // the slot; the first 20 that do not are reported. The walk's error.
@@ -436,7 +434,7 @@ public:
     // freed once the new ones are written) and moves its index entries: a
     // changed key gets a new entry, an unchanged one the new address. With
     // skipMarked the indexes marked as not maintained are left alone.
-    int16_t RewriteRecord(DataSession* session, RecordBuffer& buffer, bool skipMarked);
+    int16_t RewriteRecord(DataSession* session, ListObject& buffer, bool skipMarked);
 
     // ---- Definition change (slot_definition_change.cpp) ----
 
@@ -461,7 +459,7 @@ public:
     // Converts the fields of the summary's conversion list in every record,
     // walking the record-number index (1271 without one); mode 6 rewrites
     // each record. 1264 when the walk did not reach every record.
-    int16_t ConvertRecords(DataSession* session, RecordBuffer& buffer, const DefinitionChangeSummary& summary,
+    int16_t ConvertRecords(DataSession* session, ListObject& buffer, const DefinitionChangeSummary& summary,
                            int32_t mode, bool convertPictures);
     // The whole change after the comparison: stores, drops, converts and
     // creates as the mode asks (slot_definition_change.h).
@@ -504,7 +502,7 @@ public:
 private:
     // The end of AddRecord: the row marked present as the record stored,
     // its keys those SetRowPresent would build.
-    void MarkPresentAsAdded(RecordBuffer& buffer);
+    void MarkPresentAsAdded(ListObject& buffer);
     struct Piece;
     bool ReadPiece(DataSession* session, const RecordAddress& address, uint8_t kind, bool mustBeFirst,
                    Piece& piece);
@@ -535,7 +533,7 @@ private:
 
     bool TakeLockByte(const RecordAddress& address);
     int16_t StartChange(DataSession* session, bool wait);
-    bool StoredKeysMatch(DataSession* session, RecordBuffer& buffer);
+    bool StoredKeysMatch(DataSession* session, ListObject& buffer);
     bool LoadCursorDefinition(DataSession* session, IndexCursor* cursor, const RecordAddress& address);
     bool ReadFromDirectory(DataSession* session);
 

@@ -24,7 +24,7 @@ namespace {
 constexpr int ReportLimit = 20;
 // Column of an index directory record that holds the index's name.
 
-void BuildKeyOf(IndexCursor* cursor, RecordBuffer& buffer, std::vector<uint8_t>& key) {
+void BuildKeyOf(IndexCursor* cursor, ListObject& buffer, std::vector<uint8_t>& key) {
     BuildRowKey(cursor, buffer, key, false);
 }
 
@@ -43,7 +43,7 @@ private:
 // Writes the name into the index's directory record.
 void StoreIndexName(DataSession* session, DataFile* file, IndexCursor* cursor, const std::string& name) {
     DataFileSlot* directory = file->IndexDirectory();
-    RecordBuffer* buffer = file->IndexDirectoryBuffer();
+    ListObject* buffer = file->IndexDirectoryBuffer();
     if (name.empty() || directory == nullptr || buffer == nullptr || cursor->DirectoryRecord().segment == 0)
         return;
     DirectoryRow row;
@@ -56,8 +56,8 @@ void StoreIndexName(DataSession* session, DataFile* file, IndexCursor* cursor, c
 
 } // namespace
 
-RecordBuffer* DataFileSlot::NewWorkBuffer() {
-    auto* buffer = new RecordBuffer();
+ListObject* DataFileSlot::NewWorkBuffer() {
+    auto* buffer = new ListObject();
     // The directories' rows have their built-in definitions; other rows are
     // read by their stored entry types alone.
     int16_t error = 0;
@@ -110,7 +110,7 @@ void DataFileSlot::WalkRecords(DataSession* session, const std::function<bool(co
     }
 }
 
-int16_t DataFileSlot::InsertRecordKeys(DataSession* session, RecordBuffer& buffer,
+int16_t DataFileSlot::InsertRecordKeys(DataSession* session, ListObject& buffer,
                                        const std::vector<IndexCursor*>& indexes, bool renumber) {
     std::vector<uint8_t> key;
     if (renumber) {
@@ -124,12 +124,12 @@ int16_t DataFileSlot::InsertRecordKeys(DataSession* session, RecordBuffer& buffe
             RecordAddress found;
             bool equal = false;
             if (!numbers->FindExact(session, key.data(), found, equal, false, false) || !equal ||
-                SameAddress(found, buffer.m_record.address))
+                SameAddress(found, buffer.Record().address))
                 break;
             // Another record has the number: this one takes the next free one.
             buffer.SetRowHeaderWord(-1, ++m_highestRecordNumber);
             MarkChanged();
-            RecordAddress address = buffer.m_record.address;
+            RecordAddress address = buffer.Record().address;
             MemoryBlock* row = nullptr;
             buffer.CopyRowData(row, false);
             int16_t code = row == nullptr ? DataDamaged
@@ -141,13 +141,13 @@ int16_t DataFileSlot::InsertRecordKeys(DataSession* session, RecordBuffer& buffe
             }
         }
         if (BufferRecordNumber(buffer) != old) {
-            ReportDataFileProblem(m_file, ProblemRenumbered, m_slotNumber, 0, buffer.m_record.address, old,
+            ReportDataFileProblem(m_file, ProblemRenumbered, m_slotNumber, 0, buffer.Record().address, old,
                                   BufferRecordNumber(buffer));
         }
     }
     for (IndexCursor* cursor : indexes) {
         BuildKeyOf(cursor, buffer, key);
-        int16_t code = cursor->Insert(session, key.data(), buffer.m_record.address);
+        int16_t code = cursor->Insert(session, key.data(), buffer.Record().address);
         if (code != 0)
             return code == DataPendingError ? session->PendingError() : code;
     }
@@ -158,7 +158,7 @@ int16_t DataFileSlot::RebuildIndexes(DataSession* session, std::vector<int32_t>&
                                      bool recreate) {
     if (m_file->IsReadOnly())
         return DataFileReadOnly;
-    std::unique_ptr<RecordBuffer> buffer(NewWorkBuffer());
+    std::unique_ptr<ListObject> buffer(NewWorkBuffer());
     if (!m_file->AcquireUpdateLock(session, true) || !m_file->ReadHeader(session, false, true) ||
         !Refresh(session, false, true))
         return session->PendingError();
@@ -231,8 +231,8 @@ int16_t DataFileSlot::RebuildAllIndexes(DataSession* session, bool renumber, boo
     return RebuildIndexes(session, numbers, renumber, recreate);
 }
 
-int16_t DataFileSlot::RewriteRecord(DataSession* session, RecordBuffer& buffer, bool skipMarked) {
-    const RecordAddress old = buffer.m_record.address;
+int16_t DataFileSlot::RewriteRecord(DataSession* session, ListObject& buffer, bool skipMarked) {
+    const RecordAddress old = buffer.Record().address;
     // The buffer's key copies are the keys of the record as it was read.
     struct Entry {
         BufferKey* key;
@@ -322,7 +322,7 @@ bool DataFileSlot::NamesFirstRecordPiece(DataSession* session, const RecordAddre
     return (flags & PieceFirst) != 0 && (flags & PieceKindMask) == PieceKindRecord;
 }
 
-int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
+int DataFileSlot::CheckRecordKeys(DataSession* session, ListObject& buffer,
                                   const std::vector<IndexCursor*>& indexes, bool report) {
     int missing = 0;
     std::vector<uint8_t> key;
@@ -339,7 +339,7 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
         for (int steps = 0; steps < 100000 && (code == 0 || code == DataFoundEqual); ++steps) {
             if (cursor->Key().CompareKeys(found.data(), key.data(), false, false) != 0)
                 break;
-            if (SameAddress(address, buffer.m_record.address)) {
+            if (SameAddress(address, buffer.Record().address)) {
                 held = true;
                 break;
             }
@@ -354,7 +354,7 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
         ++missing;
         if (report) {
             ReportDataFileProblem(m_file, ProblemKeyMissing, m_slotNumber, cursor->IndexNumber(),
-                                  buffer.m_record.address, BufferRecordNumber(buffer));
+                                  buffer.Record().address, BufferRecordNumber(buffer));
         }
     }
     return missing;
@@ -362,7 +362,7 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, RecordBuffer& buffer,
 
 int16_t DataFileSlot::CheckAllRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes,
                                          bool report) {
-    std::unique_ptr<RecordBuffer> buffer(NewWorkBuffer());
+    std::unique_ptr<ListObject> buffer(NewWorkBuffer());
     if (SyncBufferKeys(buffer.get()) != 0)
         return ErrorOutOfMemory;
     int reports = 0;

@@ -30,7 +30,7 @@ int16_t ColumnOfTarget(const ListObject& list, const VariableReference& referenc
 } // namespace
 
 void KeyDescriptor::BuildFromSortFields(ListObject& list, const SortFieldList& fields) {
-    Init(list.m_record.orderingTable, false);
+    Init(list.Record().orderingTable, false);
     SetMaximumKeyLength(KeySortMaximum);
     for (int16_t n = 1; n <= fields.count && n <= SortFieldLimit; ++n) {
         const SortField& field = fields.fields[n];

@@ -469,7 +469,7 @@ int16_t DataFile::ConvertOlderSlotIn(DataSession* session, int32_t slotNumber, c
                                                      OlderIndexNumber(slotNumber, index));
         if (code != 0)
             return code;
-        const RecordAddress address = m_indexBuffer->m_record.address;
+        const RecordAddress address = m_indexBuffer->Record().address;
         for (BufferKey* held = FirstKey(*m_indexBuffer); held != nullptr; held = held->next) {
             if (!held->cursor->IsMaintained())
                 continue;
@@ -495,7 +495,7 @@ bool DataFile::ConvertPendingOlderSlot(DataSession* session, int32_t slotNumber)
                                                nullptr, 0) == DataFoundEqual &&
         BufferRecordNumber(*m_slotBuffer) == slotNumber && row.Read(*m_slotBuffer) &&
         HoldsOlderDefinition(row.Bytes(SlotColumnOlderDefinition), m_layoutB)) {
-        const RecordAddress address = m_slotBuffer->m_record.address;
+        const RecordAddress address = m_slotBuffer->Record().address;
         converted = ConvertOlderSlot(session, slotNumber, row.Text(SlotColumnName), address) == 0;
     }
     // A slot whose conversion fails is passed over by the walks.

@@ -74,7 +74,7 @@ bool DataFileSlot::InOlderStorage(DataSession* session, const RecordAddress& add
     return block[MarkerOffset] != MarkerRecordBlock;
 }
 
-int16_t DataFileSlot::ReadOlderRecord(DataSession* session, RecordBuffer& buffer,
+int16_t DataFileSlot::ReadOlderRecord(DataSession* session, ListObject& buffer,
                                       const RecordAddress& address) {
     if (session->PendingError() != 0)
         return DataPendingError;
@@ -441,7 +441,7 @@ int16_t DataFileSlot::DropOlderStorage(DataSession* session) {
     // The flag, the variant and the shared bytes are kept in the stored
     // definition alone: they are cleared there.
     DataFileSlot* directory = m_file->SlotDirectory();
-    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    ListObject* buffer = m_file->SlotDirectoryBuffer();
     if (directory == nullptr || buffer == nullptr)
         return SlotRecordDamaged;
     int16_t code = directory->ReadRecord(session, *buffer, m_directoryAddress);
@@ -472,11 +472,11 @@ namespace {
 
 // A buffer over the slot's stored record definition, bound to the slot with
 // its key copies; null when the definition cannot be read.
-std::unique_ptr<RecordBuffer> DefinedBuffer(DataSession* session, DataFileSlot* slot) {
+std::unique_ptr<ListObject> DefinedBuffer(DataSession* session, DataFileSlot* slot) {
     std::unique_ptr<RecordDefinition> definition(slot->ReadStoredDefinition(session));
     if (definition == nullptr)
         return nullptr;
-    std::unique_ptr<RecordBuffer> buffer(new RecordBuffer());
+    std::unique_ptr<ListObject> buffer(new ListObject());
     int16_t error = 0;
     buffer->InitRowWithDefinition(definition.release(), true, false, error);
     if (error != 0)
@@ -493,7 +493,7 @@ void DataFileSlot::InsertOlderRecordKeys(DataSession* session, const std::vector
                                          bool renumber) {
     std::vector<RecordAddress> addresses;
     OlderRecordAddresses(session, addresses);
-    std::unique_ptr<RecordBuffer> buffer = DefinedBuffer(session, this);
+    std::unique_ptr<ListObject> buffer = DefinedBuffer(session, this);
     if (buffer == nullptr) {
         session->SetError(SlotRecordDamaged);
         return;
@@ -516,7 +516,7 @@ void DataFileSlot::CheckOlderRecordKeys(DataSession* session, const std::vector<
                                         bool report, int limit, int& reports) {
     std::vector<RecordAddress> addresses;
     OlderRecordAddresses(session, addresses);
-    std::unique_ptr<RecordBuffer> buffer = DefinedBuffer(session, this);
+    std::unique_ptr<ListObject> buffer = DefinedBuffer(session, this);
     if (buffer == nullptr)
         return;
     for (const RecordAddress& address : addresses) {
@@ -540,7 +540,7 @@ int16_t DataFileSlot::ConvertOldLayoutRecords(DataSession* session) {
     OlderRecordAddresses(session, addresses);
     // The buffer reads the older records through the slot's definition, so
     // that each of their fields is carried into the row.
-    std::unique_ptr<RecordBuffer> buffer = DefinedBuffer(session, this);
+    std::unique_ptr<ListObject> buffer = DefinedBuffer(session, this);
     if (buffer == nullptr)
         return SlotRecordDamaged;
     for (const RecordAddress& address : addresses) {

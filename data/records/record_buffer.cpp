@@ -36,29 +36,37 @@ constexpr int16_t LastHeaderIndexNumber = 13;
 // ---------------------------------------------------------------------------
 // State of a bound buffer
 
-void BindBuffer(ListObject& row, DataFileSlot* slot, DataSession* session) {
-    if (row.m_record.slot != nullptr)
-        row.m_record.slot->UnlinkBuffer(&row);
-    FreeIndexNodes(row);
-    row.m_record.slot = slot;
-    row.m_record.session = session;
-    if (!row.IsConstructed()) {
+void RecordBuffer::Bind(DataFileSlot* slot, DataSession* session) {
+    if (m_row.m_record.slot != nullptr)
+        m_row.m_record.slot->UnlinkBuffer(&m_row);
+    FreeIndexNodes();
+    m_row.m_record.slot = slot;
+    m_row.m_record.session = session;
+    if (!m_row.IsConstructed()) {
         int16_t error = 0;
-        row.InitRow(error);
+        m_row.InitRow(error);
     }
     if (slot != nullptr) {
-        row.m_record.bufferKind = 0;
-        row.m_record.orderingTable = slot->File()->OrderingTable();
-        slot->LinkBuffer(&row);
+        m_row.m_record.bufferKind = 0;
+        m_row.m_record.orderingTable = slot->File()->OrderingTable();
+        slot->LinkBuffer(&m_row);
     }
+}
+
+void BindBuffer(ListObject& row, DataFileSlot* slot, DataSession* session) {
+    RecordBuffer(row).Bind(slot, session);
 }
 
 bool NamesRecord(const ListObject& row) {
-    return row.m_record.flags[0] != 0;
+    return row.Record().flags[0] != 0;
+}
+
+void RecordBuffer::SetNamesRecord(bool on) {
+    m_row.m_record.flags[0] = on ? 1 : 0;
 }
 
 void SetNamesRecord(ListObject& row, bool on) {
-    row.m_record.flags[0] = on ? 1 : 0;
+    RecordBuffer(row).SetNamesRecord(on);
 }
 
 bool IsLoaded(const ListObject& row) {
@@ -66,17 +74,25 @@ bool IsLoaded(const ListObject& row) {
 }
 
 bool AddressKnown(const ListObject& row) {
-    return row.m_record.hasAddress != 0 && row.m_record.address.segment != 0;
+    return row.Record().hasAddress != 0 && row.Record().address.segment != 0;
+}
+
+void RecordBuffer::SetAddress(const RecordAddress& address) {
+    m_row.m_record.address = address;
+    m_row.m_record.hasAddress = address.segment != 0 ? 1 : 0;
 }
 
 void SetBufferAddress(ListObject& row, const RecordAddress& address) {
-    row.m_record.address = address;
-    row.m_record.hasAddress = address.segment != 0 ? 1 : 0;
+    RecordBuffer(row).SetAddress(address);
+}
+
+void RecordBuffer::ForgetAddress() {
+    m_row.m_record.address = RecordAddress();
+    m_row.m_record.hasAddress = 0;
 }
 
 void ForgetAddress(ListObject& row) {
-    row.m_record.address = RecordAddress();
-    row.m_record.hasAddress = 0;
+    RecordBuffer(row).ForgetAddress();
 }
 
 int32_t RowHeaderWord(const ListObject& row, int n) {
@@ -101,22 +117,23 @@ void NameRecordByNumber(ListObject& row, int32_t number) {
     row.m_status.changed = 0;
 }
 
-void SetRowBytes(ListObject& row, const uint8_t* bytes, int32_t length) {
-    bool present = row.IsPresent();
-    RecordAddress address = row.m_record.address;
-    uint8_t hasAddress = row.m_record.hasAddress;
-    if (!row.AppendRowData(bytes, length, false))
+void RecordBuffer::SetRowBytes(const uint8_t* bytes, int32_t length) {
+    bool present = m_row.IsPresent();
+    RecordAddress address = m_row.m_record.address;
+    uint8_t hasAddress = m_row.m_record.hasAddress;
+    if (!m_row.AppendRowData(bytes, length, false))
         FatalOutOfMemory();
     // The cells read the new bytes again; the index nodes keep the keys of
     // the stored record, which a rewrite replaces.
-    IndexNode* nodes = row.m_record.indexNodes;
-    row.m_record.indexNodes = nullptr;
-    row.SetRowPresent(true);
-    row.m_record.indexNodes = nodes;
-    row.m_status.present = present ? 1 : 0;
-    row.m_record.address = address;
-    row.m_record.hasAddress = hasAddress;
-    row.m_status.changed = 1;
+    SetPresentKeepingKeys();
+    m_row.m_status.present = present ? 1 : 0;
+    m_row.m_record.address = address;
+    m_row.m_record.hasAddress = hasAddress;
+    m_row.m_status.changed = 1;
+}
+
+void SetRowBytes(ListObject& row, const uint8_t* bytes, int32_t length) {
+    RecordBuffer(row).SetRowBytes(bytes, length);
 }
 
 bool LongValueAddresses(const ListObject& row, std::vector<const uint8_t*>& addresses) {
@@ -132,45 +149,76 @@ bool LongValueAddresses(const ListObject& row, std::vector<const uint8_t*>& addr
 // Index nodes
 
 IndexNode* FirstKey(const ListObject& row) {
-    return row.m_record.indexNodes;
+    return row.Record().indexNodes;
 }
 
 int KeyCount(const ListObject& row) {
     int n = 0;
-    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = row.Record().indexNodes; node != nullptr; node = node->next)
         ++n;
     return n;
 }
 
 IndexNode* FindKey(const ListObject& row, const IndexCursor* cursor) {
-    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = row.Record().indexNodes; node != nullptr; node = node->next)
         if (node->cursor == cursor)
             return node;
     return nullptr;
 }
 
 IndexNode* FindKeyByIndexNumber(const ListObject& row, int32_t indexNumber) {
-    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = row.Record().indexNodes; node != nullptr; node = node->next)
         if (node->cursor != nullptr && node->cursor->IndexNumber() == indexNumber)
             return node;
     return nullptr;
 }
 
 IndexNode* RecordNumberKey(const ListObject& row) {
-    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = row.Record().indexNodes; node != nullptr; node = node->next)
         if (node->cursor != nullptr && node->cursor->FirstFieldNumber() == KeyFieldRecordNumber)
             return node;
     return nullptr;
 }
 
-void FreeIndexNodes(ListObject& row) {
-    IndexNode* node = row.m_record.indexNodes;
-    row.m_record.indexNodes = nullptr;
+void RecordBuffer::FreeIndexNodes() {
+    IndexNode* node = TakeIndexNodes();
     while (node != nullptr) {
         IndexNode* next = node->next;
         delete node;
         node = next;
     }
+}
+
+void FreeIndexNodes(ListObject& row) {
+    RecordBuffer(row).FreeIndexNodes();
+}
+
+IndexNode* RecordBuffer::TakeIndexNode(const IndexCursor* cursor) {
+    for (IndexNode** link = &m_row.m_record.indexNodes; *link != nullptr; link = &(*link)->next) {
+        if ((*link)->cursor == cursor) {
+            IndexNode* node = *link;
+            *link = node->next;
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+IndexNode* RecordBuffer::TakeIndexNodes() {
+    IndexNode* nodes = m_row.m_record.indexNodes;
+    m_row.m_record.indexNodes = nullptr;
+    return nodes;
+}
+
+void RecordBuffer::ReplaceIndexNodes(IndexNode* nodes) {
+    FreeIndexNodes();
+    m_row.m_record.indexNodes = nodes;
+}
+
+void RecordBuffer::SetPresentKeepingKeys() {
+    IndexNode* nodes = TakeIndexNodes();
+    m_row.SetRowPresent(true);
+    m_row.m_record.indexNodes = nodes;
 }
 
 namespace {
@@ -267,7 +315,7 @@ bool ReadSegmentsOnly(const KeyDescriptor& key) {
 } // namespace
 
 void RebuildIndexKeys(ListObject& row) {
-    for (IndexNode* node = row.m_record.indexNodes; node != nullptr; node = node->next) {
+    for (IndexNode* node = row.Record().indexNodes; node != nullptr; node = node->next) {
         if (node->cursor == nullptr)
             continue;
         if (row.IsPresent() && node->cursor->KeyLength() == node->cursor->Key().KeyLength())
@@ -316,24 +364,24 @@ void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key
 }
 
 // ---------------------------------------------------------------------------
-// The row's side (Part of ListObject)
+// The record buffer's operations
 
-void ListObject::InitRowForDataContext(DataFileSlot* slot, DataSession* session, int16_t& error,
+void RecordBuffer::InitRowForDataContext(DataFileSlot* slot, DataSession* session, int16_t& error,
                                        RecordDefinition* classDefinition) {
     error = 0;
-    if (m_record.slot != nullptr)
-        BindBuffer(*this, nullptr, nullptr);
-    ReleaseRowParts();
-    InitRow(error);
+    if (m_row.m_record.slot != nullptr)
+        BindBuffer(m_row, nullptr, nullptr);
+    m_row.ReleaseRowParts();
+    m_row.InitRow(error);
     if (error != 0)
         return;
     if (slot == nullptr || slot->IsWithdrawn()) {
-        DestroyRow();
-        m_magic = 0;
+        m_row.DestroyRow();
+        m_row.m_magic = 0;
         error = ErrorFailed;
         return;
     }
-    m_record.session = session;
+    m_row.m_record.session = session;
     DataFile* file = slot->File();
     // The slot's stored definition, through the file's directory buffer.
     RecordDefinition* stored = slot->ReadStoredDefinition(session);
@@ -342,7 +390,7 @@ void ListObject::InitRowForDataContext(DataFileSlot* slot, DataSession* session,
             session->SetError(SlotRecordDamaged, true);
         return;
     }
-    m_record.orderingTable = file->OrderingTable();
+    m_row.m_record.orderingTable = file->OrderingTable();
     if (classDefinition != nullptr) {
         RecordDefinition* merged = RecordDefinition::RecordDefinitionCopy(*stored, error);
         if (merged == nullptr) {
@@ -370,34 +418,33 @@ void ListObject::InitRowForDataContext(DataFileSlot* slot, DataSession* session,
         }
         stored = merged;
     }
-    error = SetDefinition(stored, true, false);
+    error = m_row.SetDefinition(stored, true, false);
     if (error != 0)
         return;
-    m_record.slot = slot;
-    m_record.bufferKind = 0;
-    slot->LinkBuffer(this);
-    SetRowPresent(false);
-    SetNamesRecord(*this, false);
+    m_row.m_record.slot = slot;
+    m_row.m_record.bufferKind = 0;
+    slot->LinkBuffer(&m_row);
+    m_row.SetRowPresent(false);
+    SetNamesRecord(false);
 }
 
 int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wait, bool refresh,
                                  bool lockMode) {
     if (!AddressKnown(row) && EnsureRecordLoaded(session, row, true) != 0)
         return DataDamaged;
-    const RecordAddress& address = row.m_record.address;
-    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->m_record.nextInSlot)
-        if (other != &row && other->IsLocked() && SameAddress(other->m_record.lockedAddress, address))
+    const RecordAddress& address = row.Record().address;
+    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->Record().nextInSlot)
+        if (other != &row && other->IsLocked() && SameAddress(other->Record().lockedAddress, address))
             return RecordHeldByAnotherBuffer;
     if (!m_file->IsMultiUser()) {
-        row.m_record.locked = 1;
-        row.m_record.lockedAddress = address;
+        RecordBuffer(row).MarkLockedAt(address);
         return 0;
     }
-    if (row.IsLocked() && SameAddress(row.m_record.lockedAddress, address))
+    if (row.IsLocked() && SameAddress(row.Record().lockedAddress, address))
         return 0;
     if (wait)
         SetCursorShape(CursorCode::Save);
-    row.ReleaseRecordLock(session, false);
+    RecordBuffer(row).ReleaseRecordLock(session, false);
     bool waited = false;
     while (!LockRecord(session, address, lockMode)) {
         if (!wait || session->PendingError() != 0) {
@@ -413,8 +460,7 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
             return ErrorLocked;
         }
     }
-    row.m_record.locked = 1;
-    row.m_record.lockedAddress = address;
+    RecordBuffer(row).MarkLockedAt(address);
     if (refresh)
         m_file->CheckChangeCounter();
     // A record read under an older state of the file, or edited since, is
@@ -427,69 +473,69 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
     return 0;
 }
 
-bool ListObject::LockRecordForUpdate(DataSession* session, bool interactive, bool refresh, bool lockMode) {
-    if (m_record.slot == nullptr) {
+bool RecordBuffer::LockRecordForUpdate(DataSession* session, bool interactive, bool refresh, bool lockMode) {
+    if (m_row.m_record.slot == nullptr) {
         ReleaseRecordLock(session, false);
         return true;
     }
-    if (!AddressKnown(*this))
-        m_record.slot->EnsureRecordLoaded(session, *this, true);
-    if (m_record.address.segment == 0) {
+    if (!AddressKnown(m_row))
+        m_row.m_record.slot->EnsureRecordLoaded(session, m_row, true);
+    if (m_row.m_record.address.segment == 0) {
         ReleaseRecordLock(session, false);
         return true;
     }
-    int16_t code = m_record.slot->LockBuffer(session, *this, interactive, refresh, lockMode);
+    int16_t code = m_row.m_record.slot->LockBuffer(session, m_row, interactive, refresh, lockMode);
     if (code != 0) {
         if (session != nullptr)
             session->SetError(code, true);
         return false;
     }
-    m_longValueCursor.column = 0;
-    m_longValueCursor.bytesRead = 0;
+    m_row.m_longValueCursor.column = 0;
+    m_row.m_longValueCursor.bytesRead = 0;
     return session == nullptr || session->PendingError() == 0;
 }
 
-bool ListObject::CheckRecordNotHeldElsewhere(DataSession* session, bool wait) {
+bool RecordBuffer::CheckRecordNotHeldElsewhere(DataSession* session, bool wait) {
     return LockRecordForUpdate(session, wait, true, false);
 }
 
-void ListObject::ReleaseRecordLock(DataSession* session, bool mode) {
-    if (m_record.slot != nullptr && m_record.locked) {
-        if (m_record.slot->File()->IsMultiUser())
-            m_record.slot->UnlockRecord(session, m_record.lockedAddress, mode);
+void RecordBuffer::ReleaseRecordLock(DataSession* session, bool mode) {
+    if (m_row.m_record.slot != nullptr && m_row.m_record.locked) {
+        if (m_row.m_record.slot->File()->IsMultiUser())
+            m_row.m_record.slot->UnlockRecord(session, m_row.m_record.lockedAddress, mode);
     }
-    m_record.locked = 0;
-    m_record.lockedAddress = {};
-    m_longValueCursor.column = 0;
-    m_longValueCursor.bytesRead = 0;
+    m_row.m_record.locked = 0;
+    m_row.m_record.lockedAddress = {};
+    m_row.m_longValueCursor.column = 0;
+    m_row.m_longValueCursor.bytesRead = 0;
 }
 
 // ---------------------------------------------------------------------------
 // Finding the index for a column, a header word or a sort
 
-IndexNode* ListObject::FindIndexNode(const IndexCursor* cursor) const {
-    return FindKey(*this, cursor);
+IndexNode* RecordBuffer::FindIndexNode(const IndexCursor* cursor) const {
+    return FindKey(m_row, cursor);
 }
 
-IndexNode* ListObject::FindIndexByNumber(int32_t indexNumber) {
+IndexNode* RecordBuffer::FindIndexByNumber(int32_t indexNumber) {
     if (indexNumber >= 1 && indexNumber <= LastHeaderIndexNumber)
         return FindIndexForColumn(static_cast<int16_t>(-indexNumber), false, false, false, false);
-    return FindKeyByIndexNumber(*this, indexNumber);
+    return FindKeyByIndexNumber(m_row, indexNumber);
 }
 
-IndexNode* ListObject::FindIndexForHeaderWord(int16_t n) {
-    if (m_record.slot == nullptr)
+IndexNode* RecordBuffer::FindIndexForHeaderWord(int16_t n) {
+    if (m_row.m_record.slot == nullptr)
         return nullptr;
     return FindIndexForColumn(static_cast<int16_t>(-(n + 1)), false, false, false, false);
 }
 
-IndexNode* ListObject::FindIndexForColumn(int16_t column, bool wholeValue, bool singleSegment, bool ascending,
+IndexNode* RecordBuffer::FindIndexForColumn(int16_t column, bool wholeValue, bool singleSegment, bool ascending,
                                           bool descending) {
-    if (column > 0 && column <= m_columnState.count && m_columnState.columns[column].valueType == 24)
+    if (column > 0 && column <= m_row.RowColumnCount() && m_row.ColumnDefinitionOf(column).valueType == 24)
         column = KeyFieldRecordNumber;
-    RowKeySource source(*this);
+    RowKeySource source(m_row);
     IndexNode* firstPassed = nullptr;
-    for (IndexNode* node = m_record.indexNodes; node != nullptr; node = node->next) {
+    for (IndexNode* node = m_row.m_record.indexNodes; node != nullptr; node = node->next) {
         if (node->cursor == nullptr)
             continue;
         const KeyDescriptor& key = node->cursor->Key();
@@ -509,13 +555,13 @@ IndexNode* ListObject::FindIndexForColumn(int16_t column, bool wholeValue, bool 
     return firstPassed;
 }
 
-IndexNode* ListObject::FindIndexForSort(const KeyDescriptor& sort, bool& descending) {
+IndexNode* RecordBuffer::FindIndexForSort(const KeyDescriptor& sort, bool& descending) {
     descending = false;
     if (sort.SegmentCount() == 0)
         return nullptr;
     const KeySegment& first = sort.Segment(0);
-    RowKeySource source(*this);
-    for (IndexNode* node = m_record.indexNodes; node != nullptr; node = node->next) {
+    RowKeySource source(m_row);
+    for (IndexNode* node = m_row.m_record.indexNodes; node != nullptr; node = node->next) {
         if (node->cursor == nullptr)
             continue;
         const KeyDescriptor& key = node->cursor->Key();
@@ -538,42 +584,42 @@ IndexNode* ListObject::FindIndexForSort(const KeyDescriptor& sort, bool& descend
     return nullptr;
 }
 
-int16_t ListObject::FindConnectionTo(ListObject& other) {
+int16_t RecordBuffer::FindConnectionTo(ListObject& other) {
     // Connections lead to slots of the same data file; they are resolved
     // by name first when they are not yet.
-    if (m_record.slot == nullptr || other.m_record.slot == nullptr ||
-        other.m_record.slot->File() != m_record.slot->File())
+    if (m_row.m_record.slot == nullptr || other.Record().slot == nullptr ||
+        other.Record().slot->File() != m_row.m_record.slot->File())
         return 0;
-    if (!m_record.slot->ConnectionsResolved() &&
-        (m_record.session == nullptr || !m_record.slot->ResolveConnections(m_record.session)))
+    if (!m_row.m_record.slot->ConnectionsResolved() &&
+        (m_row.m_record.session == nullptr || !m_row.m_record.slot->ResolveConnections(m_row.m_record.session)))
         return 0;
-    for (int k = 1; k <= m_record.slot->ConnectionCount() && k <= SlotConnectionCount; ++k)
-        if (m_record.slot->m_connections[k - 1] == other.m_record.slot->SlotNumber())
+    for (int k = 1; k <= m_row.m_record.slot->ConnectionCount() && k <= SlotConnectionCount; ++k)
+        if (m_row.m_record.slot->m_connections[k - 1] == other.Record().slot->SlotNumber())
             return static_cast<int16_t>(k);
     return 0;
 }
 
-void ListObject::RefreshIndexKey(IndexNode* node) {
+void RecordBuffer::RefreshIndexKey(IndexNode* node) {
     if (node == nullptr || node->cursor == nullptr)
         return;
-    if (m_record.slot != nullptr && !m_status.current)
-        m_record.slot->EnsureRecordLoaded(m_record.session, *this, false);
-    BuildRowKey(node->cursor, *this, node->key, false);
+    if (m_row.m_record.slot != nullptr && !m_row.m_status.current)
+        m_row.m_record.slot->EnsureRecordLoaded(m_row.m_record.session, m_row, false);
+    BuildRowKey(node->cursor, m_row, node->key, false);
 }
 
 // ---------------------------------------------------------------------------
 // Long values
 
-int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t offset, int32_t length,
+int32_t RecordBuffer::AccessLongValue(int16_t operation, int16_t column, int32_t offset, int32_t length,
                                     int32_t writeFlags, MemoryBlock* block, int16_t& error) {
     error = 0;
-    if (column < 1 || column > m_columnState.count || offset < 0 || length < 0)
+    if (column < 1 || column > m_row.RowColumnCount() || offset < 0 || length < 0)
         return 0;
     if (operation != LongValueRead && operation != LongValueRewrite && operation != LongValueMeasure)
         return 0;
-    if (operation != LongValueMeasure && m_columnState.columns[column].valueType != TypeBinary)
+    if (operation != LongValueMeasure && m_row.ColumnDefinitionOf(column).valueType != TypeBinary)
         return 0;
-    ColumnDefinition& definition = m_columnState.columns[column];
+    ColumnDefinition& definition = m_row.ColumnDefinitionOf(column);
     // The bytes a write puts in: the block given, else the column's cell.
     auto writeData = [&](MemoryBlock& into) {
         const uint8_t* bytes = nullptr;
@@ -582,7 +628,7 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
             bytes = block->Data();
             count = block->Length();
         } else {
-            m_columnState.cells[column].GetBytes(bytes, count);
+            m_row.RawCell(column).GetBytes(bytes, count);
         }
         if (count > 0 && (into.Capacity() < count && !into.Resize(count)))
             return false;
@@ -592,17 +638,17 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
         return true;
     };
     auto clearCursor = [&] {
-        m_longValueCursor.column = 0;
-        m_longValueCursor.bytesRead = 0;
+        m_row.m_longValueCursor.column = 0;
+        m_row.m_longValueCursor.bytesRead = 0;
     };
     uint8_t address[4] = {0, 0, 0, 0};
     int16_t fieldType = 0;
-    if (!ColumnLongValueAddress(column, address, fieldType)) {
+    if (!m_row.ColumnLongValueAddress(column, address, fieldType)) {
         // The value lies inside the row, or the column has none stored.
         int16_t entryType = 0;
         const uint8_t* stored = nullptr;
         int32_t storedLength = 0;
-        LocateColumnData(column, entryType, stored, storedLength);
+        m_row.LocateColumnData(column, entryType, stored, storedLength);
         std::vector<uint8_t> present;
         auto take = [&present](const uint8_t* bytes, int32_t count) {
             if (bytes != nullptr && count > 0)
@@ -611,12 +657,12 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
         definition.state |= ColumnBusy;
         const uint8_t* bytes = nullptr;
         int32_t count = 0;
-        bool edited = IsColumnChanged(column);
+        bool edited = m_row.IsColumnChanged(column);
         if (operation == LongValueRead && block != nullptr && edited) {
-            GetColumnDataBytes(column, bytes, count);
+            m_row.GetColumnDataBytes(column, bytes, count);
             take(bytes, count);
         } else if (entryType != 0) {
-            if ((edited || IsColumnHeldOutside(column)) && m_record.slot != nullptr && AddressKnown(*this)) {
+            if ((edited || m_row.IsColumnHeldOutside(column)) && m_row.m_record.slot != nullptr && AddressKnown(m_row)) {
                 // The value of the stored record, read through a copy of the
                 // row so that this row's edits stay.
                 if (!ReadStoredColumnBytes(column, present, error)) {
@@ -624,7 +670,7 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
                     return 0;
                 }
             } else {
-                GetColumnDataBytes(column, bytes, count);
+                m_row.GetColumnDataBytes(column, bytes, count);
                 take(bytes, count);
             }
         }
@@ -635,7 +681,7 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
         if (operation == LongValueRead) {
             if (offset >= count) {
                 if (block == nullptr)
-                    m_columnState.cells[column].SetEmptyOfType(definition.valueType, definition.subtype);
+                    m_row.RawCell(column).SetEmptyOfType(definition.valueType, definition.subtype);
                 return 0;
             }
             int32_t part = length == 0 ? count - offset : std::min(length, count - offset);
@@ -647,7 +693,7 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
                 std::memcpy(block->Data(), present.data() + offset, static_cast<size_t>(part));
                 block->SetLength(part);
             } else {
-                m_columnState.cells[column].SetData(definition.valueType, present.data() + offset, part,
+                m_row.RawCell(column).SetData(definition.valueType, present.data() + offset, part,
                                                     definition.subtype);
                 definition.reload = 0;
                 definition.state |= ColumnHeldOutside;
@@ -655,7 +701,7 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
             return part;
         }
         // A write: the value moves to a new long-value record.
-        if (m_record.slot == nullptr || m_record.session == nullptr)
+        if (m_row.m_record.slot == nullptr || m_row.m_record.session == nullptr)
             return 0;
         MemoryBlock data;
         int32_t leadingZeros = 0;
@@ -674,7 +720,7 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
             data.SetLength(static_cast<int32_t>(present.size()));
         }
         BlockAddress at;
-        error = m_record.slot->LongValuePart(LongValueWriteNew, m_record.session, *this, at, data,
+        error = m_row.m_record.slot->LongValuePart(LongValueWriteNew, m_row.m_record.session, m_row, at, data,
                                              leadingZeros, data.Length(), false, writeFlags);
         if (error != 0) {
             clearCursor();
@@ -682,17 +728,15 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
         }
         int16_t type =
             entryType != 0 ? entryType : ValueTypeToFieldType(definition.valueType, definition.subtype);
-        PackBlockAddress(m_record.slot->File()->LayoutFlag(), at.segment, at.offset, at.block, address);
-        EnsureOwnData();
-        if (!WriteEntry(column, static_cast<uint8_t>(PackedLeadLongValue + type), address,
-                        PackedLongValueAddressSize)) {
+        PackBlockAddress(m_row.m_record.slot->File()->LayoutFlag(), at.segment, at.offset, at.block, address);
+        if (!m_row.WriteLongValueAddress(column, type, address)) {
             error = ErrorOutOfMemory;
             return 0;
         }
         // The record refers to the new long value now: it must be written.
-        m_status.changed = 1;
+        m_row.m_status.changed = 1;
         clearCursor();
-        m_longValueCursor.column = column;
+        m_row.m_longValueCursor.column = column;
         if (present.empty()) {
             definition.reload = 1;
             return data.Length();
@@ -700,26 +744,26 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
         // The value was not empty: the new bytes go over it at the offset.
     }
     bool zero = address[0] == 0 && address[1] == 0 && address[2] == 0 && address[3] == 0;
-    if (m_record.slot == nullptr || zero) {
-        m_columnState.cells[column].SetEmptyOfType(definition.valueType, definition.subtype);
+    if (m_row.m_record.slot == nullptr || zero) {
+        m_row.RawCell(column).SetEmptyOfType(definition.valueType, definition.subtype);
         return 0;
     }
     BlockAddress at;
-    UnpackBlockAddress(m_record.slot->File()->LayoutFlag(), address, at);
+    UnpackBlockAddress(m_row.m_record.slot->File()->LayoutFlag(), address, at);
     if (operation == LongValueMeasure) {
         int32_t total = 0;
-        error = m_record.slot->LongValueLength(m_record.session, at, total);
+        error = m_row.m_record.slot->LongValueLength(m_row.m_record.session, at, total);
         return error == 0 ? total : 0;
     }
-    bool continuing = m_longValueCursor.column == column && m_longValueCursor.bytesRead > 0 &&
-                      offset >= m_longValueCursor.bytesRead;
+    bool continuing = m_row.m_longValueCursor.column == column && m_row.m_longValueCursor.bytesRead > 0 &&
+                      offset >= m_row.m_longValueCursor.bytesRead;
     if (operation == LongValueRewrite) {
         MemoryBlock data;
         if (!writeData(data)) {
             error = ErrorOutOfMemory;
             return 0;
         }
-        error = m_record.slot->LongValuePart(LongValueRewrite, m_record.session, *this, at, data, offset,
+        error = m_row.m_record.slot->LongValuePart(LongValueRewrite, m_row.m_record.session, m_row, at, data, offset,
                                              data.Length(), continuing, writeFlags);
         definition.state |= ColumnHeldOutside;
         if (error != 0) {
@@ -728,17 +772,15 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
         }
         // The lead byte takes the field type of the bytes written.
         int16_t type =
-            ValueTypeToFieldType(m_columnState.cells[column].Type(), m_columnState.cells[column].Subtype());
-        ComputeColumnOffsets(column);
-        EnsureOwnData();
-        RowData()[definition.offset] = PackedLead(PackedLeadLongValue, type);
-        m_longValueCursor.column = column;
+            ValueTypeToFieldType(m_row.RawCell(column).Type(), m_row.RawCell(column).Subtype());
+        m_row.SetLongValueEntryType(column, type);
+        m_row.m_longValueCursor.column = column;
         return data.Length();
     }
     MemoryBlock local;
     MemoryBlock& into = block != nullptr ? *block : local;
     into.SetLength(0);
-    error = m_record.slot->LongValuePart(LongValueRead, m_record.session, *this, at, into, offset, length,
+    error = m_row.m_record.slot->LongValuePart(LongValueRead, m_row.m_record.session, m_row, at, into, offset, length,
                                          continuing, writeFlags);
     definition.state |= ColumnHeldOutside;
     // A read that ends with the value counts as a success as well.
@@ -747,27 +789,27 @@ int32_t ListObject::AccessLongValue(int16_t operation, int16_t column, int32_t o
     if (error != 0) {
         clearCursor();
         if (block == nullptr)
-            m_columnState.cells[column].SetEmptyOfType(definition.valueType, definition.subtype);
+            m_row.RawCell(column).SetEmptyOfType(definition.valueType, definition.subtype);
         return 0;
     }
-    m_longValueCursor.column = column;
+    m_row.m_longValueCursor.column = column;
     if (block == nullptr) {
-        m_columnState.cells[column].SetData(definition.valueType, into.Data(), into.Length(),
+        m_row.RawCell(column).SetData(definition.valueType, into.Data(), into.Length(),
                                             definition.subtype);
         definition.reload = 0;
     }
     return into.Length();
 }
 
-bool ListObject::ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& out, int16_t& error) {
+bool RecordBuffer::ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& out, int16_t& error) {
     out.clear();
     error = 0;
     ListObject copy;
-    copy.InitRowWithDefinition(m_columnState.definition, false, false, error);
+    copy.InitRowWithDefinition(m_row.Definition(), false, false, error);
     if (error != 0)
         return false;
-    BindBuffer(copy, m_record.slot, m_record.session);
-    error = m_record.slot->ReadRecord(m_record.session, copy, m_record.address);
+    BindBuffer(copy, m_row.m_record.slot, m_row.m_record.session);
+    error = m_row.m_record.slot->ReadRecord(m_row.m_record.session, copy, m_row.m_record.address);
     if (error == 0) {
         const uint8_t* bytes = nullptr;
         int32_t count = 0;
@@ -780,21 +822,21 @@ bool ListObject::ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& out
     return error == 0;
 }
 
-int32_t ListObject::ReadLongValuePart(int16_t column, int32_t offset, int32_t length, int16_t& error) {
-    if (m_record.session == nullptr || !m_record.session->IsActive()) {
+int32_t RecordBuffer::ReadLongValuePart(int16_t column, int32_t offset, int32_t length, int16_t& error) {
+    if (m_row.m_record.session == nullptr || !m_row.m_record.session->IsActive()) {
         error = ErrorNoActiveSession;
         return 0;
     }
     return AccessLongValue(LongValueRead, column, offset, length, 0, nullptr, error);
 }
 
-int32_t ListObject::WriteLongValuePart(int16_t column, int32_t offset, int32_t writeFlags, int16_t& error) {
+int32_t RecordBuffer::WriteLongValuePart(int16_t column, int32_t offset, int32_t writeFlags, int16_t& error) {
     error = 0;
-    if (m_record.session == nullptr || !m_record.session->IsActive()) {
+    if (m_row.m_record.session == nullptr || !m_row.m_record.session->IsActive()) {
         error = ErrorNoActiveSession;
         return 0;
     }
-    DataSession* session = m_record.session;
+    DataSession* session = m_row.m_record.session;
     bool begun = false;
     if (!session->IsUpdating()) {
         error = session->BeginUpdate(true);
@@ -811,14 +853,14 @@ int32_t ListObject::WriteLongValuePart(int16_t column, int32_t offset, int32_t w
     return error == 0 ? written : 0;
 }
 
-int32_t ListObject::LoadColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error) {
+int32_t RecordBuffer::LoadColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error) {
     error = 0;
     if (offset < 0 || length < 0)
         return 0;
     return ReadLongValuePart(column, offset, length, error);
 }
 
-int32_t ListObject::StoreColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error) {
+int32_t RecordBuffer::StoreColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error) {
     error = 0;
     if (offset < 0)
         return 0;
@@ -925,7 +967,7 @@ void InstallRecordBufferOperations() {
     files.rebuildIndexKeys = [](ListObject* row) { RebuildIndexKeys(*row); };
     files.freeIndexNodes = [](ListObject* row) { FreeIndexNodes(*row); };
     files.releaseRecordLock = [](ListObject* row, DataSession* session) {
-        row->ReleaseRecordLock(session != nullptr ? session : row->Session(), false);
+        RecordBuffer(*row).ReleaseRecordLock(session != nullptr ? session : row->Session(), false);
     };
     files.setError = [](DataSession* session, int16_t code) {
         if (session != nullptr)
@@ -970,49 +1012,43 @@ int16_t DataFileSlot::ReadLongValue(int16_t operation, DataSession* session, Lis
 // ---------------------------------------------------------------------------
 // Rebuilding a record buffer over a new definition
 
-void ListObject::SwapRowHalves(ListObject& other) {
-    if (&other == this)
+void RecordBuffer::SwapRowHalves(ListObject& other) {
+    if (&other == &m_row)
         return;
-    DataFileSlot* mine = m_record.slot;
+    DataFileSlot* mine = m_row.m_record.slot;
     DataFileSlot* theirs = other.m_record.slot;
     if (mine != nullptr)
-        mine->UnlinkBuffer(this);
+        mine->UnlinkBuffer(&m_row);
     if (theirs != nullptr)
         theirs->UnlinkBuffer(&other);
     // Each row keeps its place in its file class's chain; everything else
     // of the row half changes sides.
-    ListObject* nextInClass = m_record.nextInClass;
-    ListObject* previousInClass = m_record.previousInClass;
+    ListObject* nextInClass = m_row.m_record.nextInClass;
+    ListObject* previousInClass = m_row.m_record.previousInClass;
     ListObject* otherNextInClass = other.m_record.nextInClass;
     ListObject* otherPreviousInClass = other.m_record.previousInClass;
-    std::swap(m_magic, other.m_magic);
-    std::swap(m_record, other.m_record);
-    std::swap(m_status, other.m_status);
-    std::swap(m_columnState, other.m_columnState);
-    std::swap(m_packed, other.m_packed);
-    std::swap(m_legacy, other.m_legacy);
-    std::swap(m_longValueCursor, other.m_longValueCursor);
-    m_record.nextInClass = nextInClass;
-    m_record.previousInClass = previousInClass;
+    m_row.ExchangeRowHalves(other);
+    m_row.m_record.nextInClass = nextInClass;
+    m_row.m_record.previousInClass = previousInClass;
     other.m_record.nextInClass = otherNextInClass;
     other.m_record.previousInClass = otherPreviousInClass;
-    m_record.nextInSlot = m_record.previousInSlot = nullptr;
+    m_row.m_record.nextInSlot = m_row.m_record.previousInSlot = nullptr;
     other.m_record.nextInSlot = other.m_record.previousInSlot = nullptr;
-    if (m_record.slot != nullptr)
-        m_record.slot->LinkBuffer(this);
+    if (m_row.m_record.slot != nullptr)
+        m_row.m_record.slot->LinkBuffer(&m_row);
     if (other.m_record.slot != nullptr)
         other.m_record.slot->LinkBuffer(&other);
 }
 
-bool ListObject::RebuildRecordBuffer(DataSession* session, OpenDataFile* link, int32_t bufferKind) {
-    if (m_record.fileClass == nullptr || session == nullptr)
+bool RecordBuffer::RebuildRecordBuffer(DataSession* session, OpenDataFile* link, int32_t bufferKind) {
+    if (m_row.m_record.fileClass == nullptr || session == nullptr)
         return false;
     ReleaseRecordLock(session, false);
     // No cell may keep referring to the packed row that goes away.
-    for (int16_t column = 1; column <= m_columnState.count; ++column)
-        m_columnState.cells[column].MakeIndependent();
-    FileClassEntry* fileClass = m_record.fileClass;
-    DataSession* owner = m_record.session != nullptr ? m_record.session : session;
+    for (int16_t column = 1; column <= m_row.RowColumnCount(); ++column)
+        m_row.RawCell(column).MakeIndependent();
+    FileClassEntry* fileClass = m_row.m_record.fileClass;
+    DataSession* owner = m_row.m_record.session != nullptr ? m_row.m_record.session : session;
     ListObject* fresh = nullptr;
     if (!fileClass->CreateRecordBuffer(owner, fresh, link, bufferKind, nullptr))
         return false;
@@ -1020,25 +1056,25 @@ bool ListObject::RebuildRecordBuffer(DataSession* session, OpenDataFile* link, i
     // This row is over the new definition now; the old half is in fresh.
     ListObject& old = *fresh;
     if (old.IsPresent() || old.IsChanged()) {
-        int16_t columns = std::min(old.RowColumnCount(), RowColumnCount());
+        int16_t columns = std::min(old.RowColumnCount(), m_row.RowColumnCount());
         for (int16_t column = 1; column <= columns; ++column) {
             ValueCell value;
             old.GetColumnValue(column, TypeAsStored, 255, value, false);
-            SetColumnValue(column, value, true, true);
+            m_row.SetColumnValue(column, value, true, true);
         }
-        m_status.present = 1;
+        m_row.m_status.present = 1;
     }
     // The same record: its address, number and state go over too.
-    m_record.address = old.m_record.address;
-    m_record.hasAddress = old.m_record.hasAddress;
-    m_record.flags[0] = old.m_record.flags[0];
+    m_row.m_record.address = old.m_record.address;
+    m_row.m_record.hasAddress = old.m_record.hasAddress;
+    m_row.m_record.flags[0] = old.m_record.flags[0];
     if (BufferRecordNumber(old) != 0)
-        SetRowHeaderWord(-1, BufferRecordNumber(old));
-    m_status.current = old.m_status.current;
-    m_status.changed = old.m_status.changed;
-    m_record.fileStamp = old.m_record.fileStamp;
-    m_record.session = owner;
-    m_record.rebuildNeeded = 0;
+        m_row.SetRowHeaderWord(-1, BufferRecordNumber(old));
+    m_row.m_status.current = old.m_status.current;
+    m_row.m_status.changed = old.m_status.changed;
+    m_row.m_record.fileStamp = old.m_record.fileStamp;
+    m_row.m_record.session = owner;
+    m_row.m_record.rebuildNeeded = 0;
     old.m_record.fileClass = nullptr;
     fileClass->FreeRecordBuffer(nullptr, &old);
     return true;
@@ -1069,11 +1105,11 @@ ListObject* ExistingBuffer(DataSession* session, VariableReference& reference, i
 bool IsIndexedField(DataSession* session, VariableReference& field) {
     int16_t column = 0;
     ListObject* buffer = ExistingBuffer(session, field, column);
-    if (buffer == nullptr || (buffer->m_record.bufferKind != 0 && buffer->m_record.bufferKind != 1))
+    if (buffer == nullptr || (buffer->Record().bufferKind != 0 && buffer->Record().bufferKind != 1))
         return false;
     if (column < 1 || column > buffer->RowColumnCount())
         return false;
-    return buffer->FindIndexForColumn(column, false, false, false, false) != nullptr;
+    return RecordBuffer(*buffer).FindIndexForColumn(column, false, false, false, false) != nullptr;
 }
 
 bool IsIndexedFieldMatching(DataSession* session, VariableReference& field, VariableReference& other) {
@@ -1098,7 +1134,7 @@ bool IsIndexedFieldMatching(DataSession* session, VariableReference& field, Vari
     ListObject* fieldBuffer = ExistingBuffer(session, field, column);
     ListObject* otherBuffer = ExistingBuffer(session, other, otherColumn);
     return fieldBuffer != nullptr && otherBuffer != nullptr &&
-           otherBuffer->FindConnectionTo(*fieldBuffer) > 0;
+           RecordBuffer(*otherBuffer).FindConnectionTo(*fieldBuffer) > 0;
 }
 
 MemoryBlock* PackedRowBlock(ListObject& row) {

@@ -2,7 +2,9 @@
 //
 // A record buffer holds one record of its slot at a time: the record's
 // packed row is the row's packed data, header word 1 its record number.
-// The slot keeps the buffer's state in the row's own fields:
+// The buffer's state is the row's record binding and status, which only
+// the row's own operations and RecordBuffer's change (every other file
+// reads the binding through ListObject::Record()):
 //
 //   names a record   the first data-file flag: the buffer stands for a
 //                    stored record, known at least by its record number
@@ -29,8 +31,186 @@ class VariableReference;
 class IndexCursor;
 class MemoryBlock;
 
-// A record buffer is a row bound to a slot.
-using RecordBuffer = ListObject;
+class DataSession;
+class FileClassEntry;
+class OpenDataFile;
+class RecordDefinition;
+struct IndexNode;
+
+// A record buffer is a row bound to a slot. The row keeps the record state
+// (its record binding and status); RecordBuffer is the data engine's side
+// of it, made over the row where it is used and holding nothing but the
+// row: RecordBuffer(row).LockRecordForUpdate(...). Its operations are the
+// slot's building, locking, index finding and long-value access for the
+// row; the core reaches them through the rows' service table.
+class RecordBuffer {
+public:
+    explicit RecordBuffer(ListObject& row) : m_row(row) {}
+    ListObject& Row() const { return m_row; }
+
+    // Builds the row as a record buffer of the slot over the slot's stored
+    // definition, merged with the class's when one is given; error 1 when
+    // the slot is withdrawn.
+    void InitRowForDataContext(DataFileSlot* slot, DataSession* session, int16_t& error,
+                               RecordDefinition* classDefinition);
+    // Locks the row's record; false with 1231 (another buffer of the slot
+    // holds it) or 1028 (another program does) recorded in the session.
+    bool LockRecordForUpdate(DataSession* session, bool interactive, bool refresh, bool lockMode);
+    bool CheckRecordNotHeldElsewhere(DataSession* session, bool wait);
+    void ReleaseRecordLock(DataSession* session, bool mode);
+    IndexNode* FindIndexNode(const IndexCursor* cursor) const;
+    // 1 to 13: the index on header word n; others: the index of that number.
+    IndexNode* FindIndexByNumber(int32_t indexNumber);
+    IndexNode* FindIndexForColumn(int16_t column, bool wholeValue, bool singleSegment, bool ascending,
+                                  bool descending);
+    IndexNode* FindIndexForHeaderWord(int16_t n);
+    IndexNode* FindIndexForSort(const KeyDescriptor& sort, bool& descending);
+    int16_t FindConnectionTo(ListObject& other);
+    void RefreshIndexKey(IndexNode* node);
+    // Reads (9), writes (6) or measures (10) a binary column's value, inside
+    // the row or in a long-value record; a read or write from where the last
+    // read of the same column stopped goes on from there. A written value
+    // that lay inside the row moves to a long-value record.
+    int32_t AccessLongValue(int16_t operation, int16_t column, int32_t offset, int32_t length,
+                            int32_t writeFlags, MemoryBlock* block, int16_t& error);
+    int32_t ReadLongValuePart(int16_t column, int32_t offset, int32_t length, int16_t& error);
+    // Writes the column's cell bytes at offset into its long value, inside
+    // an update of the session (begun and ended for the call when none
+    // runs); 8124 when the row has no active session.
+    int32_t WriteLongValuePart(int16_t column, int32_t offset, int32_t writeFlags, int16_t& error);
+    // The byte ranges of a column's stored value, as a record buffer's
+    // field operations reach them; 8124 when the row has no active session.
+    // Loading replaces the cell by at most length bytes (all when 0) from
+    // the 0-based offset on and answers their count (0 from an offset at or
+    // beyond the end). Storing writes the cell's bytes over the stored value
+    // from the offset on inside an update of the session: with length 0 the
+    // stored bytes beyond them stay, with any other length the value ends
+    // with them. It answers the count written.
+    int32_t LoadColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error);
+    int32_t StoreColumnRange(int16_t column, int32_t offset, int32_t length, int16_t& error);
+    // Makes the row over the file class's present definition for the same
+    // record, keeping the row's address and its column values; false when
+    // the file class cannot make the new buffer.
+    bool RebuildRecordBuffer(DataSession* session, OpenDataFile* link, int32_t bufferKind);
+    // Exchanges the row halves of two rows, each staying in its slot's
+    // chain and its file class's chain.
+    void SwapRowHalves(ListObject& other);
+
+    // ---- The record binding ----
+    // Binds the row to the slot for the session (linked at the head of the
+    // slot's chain, index nodes made); a null slot unbinds it.
+    void Bind(DataFileSlot* slot, DataSession* session);
+    void SetNamesRecord(bool on);
+    // Sets the record address and marks it known.
+    void SetAddress(const RecordAddress& address);
+    void ForgetAddress();
+    // Replaces the packed row by the bytes (a whole packed row); the row is
+    // then changed and names no stored record yet.
+    void SetRowBytes(const uint8_t* bytes, int32_t length);
+    // Marks the record locked for this buffer at the address.
+    void MarkLockedAt(const RecordAddress& address) {
+        m_row.m_record.locked = 1;
+        m_row.m_record.lockedAddress = address;
+    }
+    // The session the buffer belongs to.
+    void SetSession(DataSession* session) { m_row.m_record.session = session; }
+    // Binds the buffer to its file class: the data file it was made for
+    // (null for memory), the session and the buffer kind (storage mode).
+    void BindToFileClass(FileClassEntry* fileClass, OpenDataFile* link, DataSession* session,
+                         int32_t bufferKind) {
+        m_row.m_record.fileClass = fileClass;
+        m_row.m_record.openDataFile = link;
+        m_row.m_record.session = session;
+        m_row.m_record.bufferKind = bufferKind;
+    }
+    // BindToFileClass for a copy of the source buffer, with the source's
+    // data file, buffer kind and memory-only mark.
+    void BindCopyToFileClass(FileClassEntry* fileClass, DataSession* session, const ListObject& source) {
+        BindToFileClass(fileClass, source.m_record.openDataFile, session, source.m_record.bufferKind);
+        m_row.m_record.memoryOnly = source.m_record.memoryOnly;
+    }
+    void SetStorage(OpenDataFile* link, int32_t bufferKind) {
+        m_row.m_record.openDataFile = link;
+        m_row.m_record.bufferKind = bufferKind;
+    }
+    void SetBufferKind(int32_t bufferKind) { m_row.m_record.bufferKind = bufferKind; }
+    // Marks a buffer that the data context made without a data file.
+    void MarkMemoryOnly() { m_row.m_record.memoryOnly = 1; }
+    // Marks the buffer to be made again over its file class's present
+    // definition before its next use.
+    void MarkForRebuild() { m_row.m_record.rebuildNeeded = 1; }
+    // The locked mark of a buffer without a slot, which has no record to
+    // lock.
+    void SetLockedWithoutSlot(bool locked) { m_row.m_record.locked = locked ? 1 : 0; }
+
+    // ---- The chains of buffers ----
+    // Links the buffer at the head of its slot's chain, before first.
+    void JoinSlotChain(DataFileSlot* slot, ListObject* first) {
+        m_row.m_record.slot = slot;
+        m_row.m_record.previousInSlot = nullptr;
+        m_row.m_record.nextInSlot = first;
+        if (first != nullptr)
+            first->m_record.previousInSlot = &m_row;
+    }
+    // Unlinks the buffer from its neighbours in the slot's chain (the slot
+    // mends its head).
+    void LeaveSlotChain() {
+        ListObject::RecordBinding& record = m_row.m_record;
+        if (record.previousInSlot != nullptr)
+            record.previousInSlot->m_record.nextInSlot = record.nextInSlot;
+        if (record.nextInSlot != nullptr)
+            record.nextInSlot->m_record.previousInSlot = record.previousInSlot;
+        record.nextInSlot = record.previousInSlot = nullptr;
+    }
+    // The same for the file class's chain.
+    void JoinClassChain(ListObject* first) {
+        m_row.m_record.previousInClass = nullptr;
+        m_row.m_record.nextInClass = first;
+        if (first != nullptr)
+            first->m_record.previousInClass = &m_row;
+    }
+    void LeaveClassChain() {
+        ListObject::RecordBinding& record = m_row.m_record;
+        if (record.previousInClass != nullptr)
+            record.previousInClass->m_record.nextInClass = record.nextInClass;
+        if (record.nextInClass != nullptr)
+            record.nextInClass->m_record.previousInClass = record.previousInClass;
+        record.nextInClass = record.previousInClass = nullptr;
+    }
+    // Puts the buffer in the replaced buffer's place in the file class's
+    // chain; the replaced buffer leaves it (the file class mends its head).
+    void TakeClassPlaceOf(ListObject& replaced) {
+        ListObject::RecordBinding& record = m_row.m_record;
+        record.nextInClass = replaced.m_record.nextInClass;
+        record.previousInClass = replaced.m_record.previousInClass;
+        if (record.previousInClass != nullptr)
+            record.previousInClass->m_record.nextInClass = &m_row;
+        if (record.nextInClass != nullptr)
+            record.nextInClass->m_record.previousInClass = &m_row;
+        replaced.m_record.nextInClass = replaced.m_record.previousInClass = nullptr;
+    }
+
+    // ---- Index nodes ----
+    // Unlinks the buffer's node of the cursor from its nodes and gives it;
+    // null when it has none.
+    IndexNode* TakeIndexNode(const IndexCursor* cursor);
+    // Unlinks all the buffer's nodes and gives them (the first).
+    IndexNode* TakeIndexNodes();
+    // Frees the buffer's nodes and gives it the nodes (a chain from the
+    // first).
+    void ReplaceIndexNodes(IndexNode* nodes);
+    void FreeIndexNodes();
+    // SetRowPresent(true) with the index nodes as they are: their keys stay
+    // those of the stored record.
+    void SetPresentKeepingKeys();
+
+private:
+    // The bytes of the column in the stored record, read into a copy of the
+    // row; false with the error when the record cannot be read.
+    bool ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& out, int16_t& error);
+
+    ListObject& m_row;
+};
 
 // The buffer's copy of its record's key in one index of the slot.
 struct IndexNode {

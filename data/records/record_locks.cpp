@@ -39,8 +39,8 @@ bool DataFileSlot::LockRecord(DataSession* session, const RecordAddress& address
     if (m_lockBlock.segment == 0)
         return false;
     int32_t index = LockByteIndex(address);
-    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->m_record.nextInSlot)
-        if (other->IsLocked() && LockByteIndex(other->m_record.lockedAddress) == index)
+    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->Record().nextInSlot)
+        if (other->IsLocked() && LockByteIndex(other->Record().lockedAddress) == index)
             return true;
     return TakeLockByte(address);
 }
@@ -55,8 +55,8 @@ void DataFileSlot::UnlockRecord(DataSession* session, const RecordAddress& addre
         return;
     int32_t index = LockByteIndex(address);
     int sharing = 0;
-    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->m_record.nextInSlot)
-        if (other->IsLocked() && LockByteIndex(other->m_record.lockedAddress) == index)
+    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->Record().nextInSlot)
+        if (other->IsLocked() && LockByteIndex(other->Record().lockedAddress) == index)
             ++sharing;
     if (sharing <= 1) {
         RecordAddress byte = m_lockBlock;
@@ -90,6 +90,6 @@ bool DataFileSlot::AllocateLockBlock(DataSession* session) {
     return code == 0 && m_lockBlock.segment != 0;
 }
 
-void DataFileSlot::UnlockBuffer(DataSession* session, RecordBuffer& buffer) {
-    buffer.ReleaseRecordLock(session, false);
+void DataFileSlot::UnlockBuffer(DataSession* session, ListObject& buffer) {
+    RecordBuffer(buffer).ReleaseRecordLock(session, false);
 }

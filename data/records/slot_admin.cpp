@@ -234,7 +234,7 @@ int16_t DataFile::DeleteSlots(DataSession* session, const std::vector<int32_t>& 
                 CloseSlot(slot);
             }
             if (directory.segment != 0) {
-                std::unique_ptr<RecordBuffer> buffer(m_slotDirectorySlot->NewWorkBuffer());
+                std::unique_ptr<ListObject> buffer(m_slotDirectorySlot->NewWorkBuffer());
                 m_slotDirectorySlot->SyncBufferKeys(buffer.get());
                 keep(m_slotDirectorySlot->ReadRecord(operation, *buffer, directory));
                 keep(m_slotDirectorySlot->DeleteRecord(operation, *buffer, true));

@@ -113,44 +113,29 @@ IndexCursor* DataFileSlot::FindCursor(int32_t indexNumber) const {
 
 // --- record buffers --------------------------------------------------------------------
 
-void DataFileSlot::LinkBuffer(RecordBuffer* buffer) {
+void DataFileSlot::LinkBuffer(ListObject* buffer) {
     UnlinkBuffer(buffer);
-    buffer->m_record.slot = this;
-    buffer->m_record.previousInSlot = nullptr;
-    buffer->m_record.nextInSlot = m_firstBuffer;
-    if (m_firstBuffer != nullptr)
-        m_firstBuffer->m_record.previousInSlot = buffer;
+    RecordBuffer(*buffer).JoinSlotChain(this, m_firstBuffer);
     m_firstBuffer = buffer;
     SyncBufferKeys(buffer);
 }
 
-void DataFileSlot::UnlinkBuffer(RecordBuffer* buffer) {
-    bool linked = m_firstBuffer == buffer || buffer->m_record.previousInSlot != nullptr;
+void DataFileSlot::UnlinkBuffer(ListObject* buffer) {
+    bool linked = m_firstBuffer == buffer || buffer->Record().previousInSlot != nullptr;
     if (!linked)
         return;
-    if (buffer->m_record.previousInSlot != nullptr)
-        buffer->m_record.previousInSlot->m_record.nextInSlot = buffer->m_record.nextInSlot;
-    else
-        m_firstBuffer = buffer->m_record.nextInSlot;
-    if (buffer->m_record.nextInSlot != nullptr)
-        buffer->m_record.nextInSlot->m_record.previousInSlot = buffer->m_record.previousInSlot;
-    buffer->m_record.nextInSlot = buffer->m_record.previousInSlot = nullptr;
+    if (buffer->Record().previousInSlot == nullptr)
+        m_firstBuffer = buffer->Record().nextInSlot;
+    RecordBuffer(*buffer).LeaveSlotChain();
 }
 
-int16_t DataFileSlot::SyncBufferKeys(RecordBuffer* buffer) {
+int16_t DataFileSlot::SyncBufferKeys(ListObject* buffer) {
     // The nodes are rebuilt in cursor order; a node whose cursor is gone,
     // or whose key length changed, is freed.
     IndexNode* head = nullptr;
     IndexNode** tail = &head;
     for (const auto& cursor : m_cursors) {
-        IndexNode* node = nullptr;
-        for (IndexNode** link = &buffer->m_record.indexNodes; *link != nullptr; link = &(*link)->next) {
-            if ((*link)->cursor == cursor.get()) {
-                node = *link;
-                *link = node->next;
-                break;
-            }
-        }
+        IndexNode* node = RecordBuffer(*buffer).TakeIndexNode(cursor.get());
         if (node != nullptr && node->keyLength != cursor->KeyLength()) {
             delete node;
             node = nullptr;
@@ -158,8 +143,8 @@ int16_t DataFileSlot::SyncBufferKeys(RecordBuffer* buffer) {
         if (node == nullptr) {
             node = new (std::nothrow) IndexNode();
             if (node == nullptr) {
-                *tail = buffer->m_record.indexNodes;
-                buffer->m_record.indexNodes = head;
+                *tail = RecordBuffer(*buffer).TakeIndexNodes();
+                RecordBuffer(*buffer).ReplaceIndexNodes(head);
                 return ErrorOutOfMemory;
             }
             node->cursor = cursor.get();
@@ -172,13 +157,12 @@ int16_t DataFileSlot::SyncBufferKeys(RecordBuffer* buffer) {
         *tail = node;
         tail = &node->next;
     }
-    FreeIndexNodes(*buffer);
-    buffer->m_record.indexNodes = head;
+    RecordBuffer(*buffer).ReplaceIndexNodes(head);
     return 0;
 }
 
 int16_t DataFileSlot::SyncAllBufferKeys() {
-    for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->m_record.nextInSlot) {
+    for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->Record().nextInSlot) {
         int16_t code = SyncBufferKeys(buffer);
         if (code != 0)
             return code;

@@ -42,7 +42,7 @@ constexpr int32_t PollInterval = 10;
 int16_t RewriteDirectoryRecord(DataSession* session, DataFile* file, const RecordAddress& address,
                                const std::function<void(DirectoryRow&)>& edit) {
     DataFileSlot* directory = file->SlotDirectory();
-    RecordBuffer* buffer = file->SlotDirectoryBuffer();
+    ListObject* buffer = file->SlotDirectoryBuffer();
     if (directory == nullptr || buffer == nullptr || address.segment == 0) {
         session->SetError(SlotRecordDamaged);
         return SlotRecordDamaged;
@@ -323,11 +323,11 @@ int16_t DataFileSlot::CompareDefinition(DataSession* session, const ItemAddress&
 // The record buffers of the slot read their records again; one that
 // cannot is left empty, and nothing of its failure reaches the session.
 static void ReloadSlotBuffers(DataFileSlot* slot, DataSession* session) {
-    for (ListObject* buffer = slot->FirstBuffer(); buffer != nullptr; buffer = buffer->m_record.nextInSlot) {
+    for (ListObject* buffer = slot->FirstBuffer(); buffer != nullptr; buffer = buffer->Record().nextInSlot) {
         if (!IsLoaded(*buffer) || !AddressKnown(*buffer))
             continue;
         int16_t pending = session->PendingError();
-        RecordAddress address = buffer->m_record.address;
+        RecordAddress address = buffer->Record().address;
         if (slot->ReadRecord(session, *buffer, address) != 0)
             session->SetError(pending, true);
     }
@@ -449,7 +449,7 @@ int16_t DataFileSlot::ToggleUniqueness(DataSession* session, const DefinitionCha
 
 // --- records ---------------------------------------------------------------------------------
 
-int16_t DataFileSlot::ConvertRecords(DataSession* session, RecordBuffer& buffer,
+int16_t DataFileSlot::ConvertRecords(DataSession* session, ListObject& buffer,
                                      const DefinitionChangeSummary& summary, int32_t mode,
                                      bool convertPictures) {
     IndexCursor* numbers = RecordNumberCursor();
@@ -503,7 +503,7 @@ int16_t DataFileSlot::ConvertRecords(DataSession* session, RecordBuffer& buffer,
                                                      : UpdateRecord(session, buffer, true);
         if (written != 0)
             return session->PendingError() != 0 ? session->PendingError() : written;
-        address = buffer.m_record.address;
+        address = buffer.Record().address;
         ++converted;
         ProgressStep(steps);
         return 0;
@@ -570,7 +570,7 @@ int16_t DataFileSlot::ApplyDefinitionChange(DataSession* session, const ItemAddr
         session->SetError(ErrorOutOfMemory);
         return ErrorOutOfMemory;
     }
-    auto buffer = std::make_unique<RecordBuffer>();
+    auto buffer = std::make_unique<ListObject>();
     buffer->InitRowWithDefinition(copy, true, false, error);
     if (error != 0) {
         session->SetError(ErrorOutOfMemory);

@@ -48,7 +48,7 @@ constexpr int32_t TextKeyConnection = 12602;
 // going round).
 bool g_slotWalkRepeated = false;
 
-void ClearRecordState(RecordBuffer& buffer) {
+void ClearRecordState(ListObject& buffer) {
     ForgetAddress(buffer);
     SetNamesRecord(buffer, false);
     buffer.m_status.present = 0;
@@ -66,7 +66,7 @@ std::string ResourceString(int32_t number) {
 
 // Reads the record of that number into the directory's buffer through its
 // by-number index; false when there is none (or it cannot be read).
-bool ReadByNumber(DataSession* session, DataFileSlot* directory, RecordBuffer* buffer, int32_t indexNumber,
+bool ReadByNumber(DataSession* session, DataFileSlot* directory, ListObject* buffer, int32_t indexNumber,
                   int32_t number, DirectoryRow& row, int16_t* code = nullptr) {
     if (directory == nullptr || buffer == nullptr) {
         if (code != nullptr)
@@ -133,7 +133,7 @@ void WalkDirectory(DataSession* session, DataFileSlot* directory, int32_t indexN
 void ForEachIndexOfSlot(DataFile* file, DataSession* session, int32_t slotNumber,
                         const std::function<bool(const DirectoryRow&)>& visit) {
     DataFileSlot* directory = file->IndexDirectory();
-    RecordBuffer* buffer = file->IndexDirectoryBuffer();
+    ListObject* buffer = file->IndexDirectoryBuffer();
     IndexCursor* bySlot = directory == nullptr ? nullptr : directory->FindCursor(IndexOfIndexSlots);
     if (bySlot == nullptr || buffer == nullptr)
         return;
@@ -309,7 +309,7 @@ int16_t DataFile::SetSlotLockListMode(DataSession* session, int32_t slotNumber, 
         std::vector<uint8_t> definition = row.Binary(SlotColumnDefinition, SlotDefinitionSize);
         if ((definition[SlotDefinitionLockList] != 0) == lockList)
             return 0;
-        RecordAddress address = m_slotBuffer->m_record.address;
+        RecordAddress address = m_slotBuffer->Record().address;
         definition[SlotDefinitionLockList] = lockList ? 1 : 0;
         row.SetBinary(SlotColumnDefinition, definition.data(), SlotDefinitionSize);
         row.Write(*m_slotBuffer);

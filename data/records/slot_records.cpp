@@ -23,17 +23,17 @@ namespace {
 constexpr int FindRetries = 5;
 
 // The buffer's values are cleared (its address with them).
-void ForgetValues(RecordBuffer& buffer) {
+void ForgetValues(ListObject& buffer) {
     buffer.SetRowPresent(false);
 }
 
 // Only the records of buffers kept in a data file with record locking are
 // locked, and only while the session locks records.
-bool LocksRecords(DataSession* session, const RecordBuffer& buffer) {
-    return session->IsLocking() && buffer.m_record.bufferKind == 0;
+bool LocksRecords(DataSession* session, const ListObject& buffer) {
+    return session->IsLocking() && buffer.Record().bufferKind == 0;
 }
 
-void SetHeaderRecordNumber(RecordBuffer& buffer, int32_t number) {
+void SetHeaderRecordNumber(ListObject& buffer, int32_t number) {
     bool changed = buffer.IsChanged();
     buffer.SetRowHeaderWord(-1, number);
     buffer.m_status.changed = changed ? 1 : 0;
@@ -72,7 +72,7 @@ int16_t DataFileSlot::StartChange(DataSession* session, bool wait) {
     return 0;
 }
 
-int16_t DataFileSlot::ReadRecord(DataSession* session, RecordBuffer& buffer, const RecordAddress& address) {
+int16_t DataFileSlot::ReadRecord(DataSession* session, ListObject& buffer, const RecordAddress& address) {
     // A slot with records still in older storage goes by the block's kind.
     int16_t older = 0;
     if (InOlderStorage(session, address, older)) {
@@ -107,16 +107,14 @@ int16_t DataFileSlot::ReadRecord(DataSession* session, RecordBuffer& buffer, con
     // to find damaged: building its keys would cut it unseen.
     bool sound =
         WalkPackedEntries(block->Data(), block->Length(), [](int, uint8_t, const uint8_t*, int32_t) {});
-    IndexNode* nodes = buffer.m_record.indexNodes;
-    if (!sound)
-        buffer.m_record.indexNodes = nullptr;
-    buffer.SetRowPresent(true);
-    if (!sound)
-        buffer.m_record.indexNodes = nodes;
+    if (sound)
+        buffer.SetRowPresent(true);
+    else
+        RecordBuffer(buffer).SetPresentKeepingKeys();
     return 0;
 }
 
-int16_t DataFileSlot::ReadRecordAt(DataSession* session, RecordBuffer& buffer, const RecordAddress* address,
+int16_t DataFileSlot::ReadRecordAt(DataSession* session, ListObject& buffer, const RecordAddress* address,
                                    bool wait) {
     if (address == nullptr) {
         ForgetValues(buffer);
@@ -124,8 +122,8 @@ int16_t DataFileSlot::ReadRecordAt(DataSession* session, RecordBuffer& buffer, c
     }
     SetBufferAddress(buffer, *address);
     if (LocksRecords(session, buffer) &&
-        !(buffer.IsLocked() && SameAddress(buffer.m_record.lockedAddress, *address))) {
-        if (!buffer.CheckRecordNotHeldElsewhere(session, wait)) {
+        !(buffer.IsLocked() && SameAddress(buffer.Record().lockedAddress, *address))) {
+        if (!RecordBuffer(buffer).CheckRecordNotHeldElsewhere(session, wait)) {
             ForgetValues(buffer);
             return DataPendingError;
         }
@@ -157,7 +155,7 @@ bool BuiltFromPackedRow(const KeyDescriptor& key) {
 
 // Whether every column of the row is packed: a key is then built from the
 // packed row's bytes, not from a cell.
-bool EveryColumnPacked(RecordBuffer& buffer) {
+bool EveryColumnPacked(ListObject& buffer) {
     for (int16_t c = 1; c <= buffer.RowColumnCount(); ++c)
         if (buffer.ColumnDefinitionOf(c).state & ColumnNeedsPacking)
             return false;
@@ -166,7 +164,7 @@ bool EveryColumnPacked(RecordBuffer& buffer) {
 
 } // namespace
 
-int16_t DataFileSlot::EnsureRecordLoaded(DataSession* session, RecordBuffer& buffer, bool addressOnly) {
+int16_t DataFileSlot::EnsureRecordLoaded(DataSession* session, ListObject& buffer, bool addressOnly) {
     if (IsLoaded(buffer))
         return 0;
     bool byNumber = false;
@@ -192,7 +190,7 @@ int16_t DataFileSlot::EnsureRecordLoaded(DataSession* session, RecordBuffer& buf
         if (addressOnly)
             return 0;
         int32_t wanted = BufferRecordNumber(buffer);
-        RecordAddress address = buffer.m_record.address;
+        RecordAddress address = buffer.Record().address;
         int16_t code = ReadRecordAt(session, buffer, &address, true);
         if (code == 0 && (!byNumber || BufferRecordNumber(buffer) == wanted))
             return 0;
@@ -206,7 +204,7 @@ int16_t DataFileSlot::EnsureRecordLoaded(DataSession* session, RecordBuffer& buf
     return DataNotFound;
 }
 
-int16_t DataFileSlot::InsertNewRecord(DataSession* session, RecordBuffer& buffer, int32_t recordNumber) {
+int16_t DataFileSlot::InsertNewRecord(DataSession* session, ListObject& buffer, int32_t recordNumber) {
     if (recordNumber == 0)
         recordNumber = m_highestRecordNumber + 1;
     // Automatic numbers must stay above every number given, explicit or
@@ -233,7 +231,7 @@ int16_t DataFileSlot::InsertNewRecord(DataSession* session, RecordBuffer& buffer
     return 0;
 }
 
-int16_t DataFileSlot::AddRecord(DataSession* session, RecordBuffer& buffer, bool wait, int32_t recordNumber) {
+int16_t DataFileSlot::AddRecord(DataSession* session, ListObject& buffer, bool wait, int32_t recordNumber) {
     if (!IsLoaded(buffer) && NamesRecord(buffer))
         EnsureRecordLoaded(session, buffer, false);
     int16_t code = StartChange(session, wait);
@@ -248,14 +246,14 @@ int16_t DataFileSlot::AddRecord(DataSession* session, RecordBuffer& buffer, bool
         BuildRowKey(key->cursor, buffer, key->key, false);
         key->changed = false;
         // A failing index marks itself damaged; the record stays.
-        key->cursor->Insert(session, key->key.data(), buffer.m_record.address);
+        key->cursor->Insert(session, key->key.data(), buffer.Record().address);
     }
     MarkChanged();
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     if (LocksRecords(session, buffer) &&
-        !(buffer.IsLocked() && SameAddress(buffer.m_record.lockedAddress, address))) {
+        !(buffer.IsLocked() && SameAddress(buffer.Record().lockedAddress, address))) {
         int16_t pending = session->PendingError();
-        if (!buffer.CheckRecordNotHeldElsewhere(session, false)) {
+        if (!RecordBuffer(buffer).CheckRecordNotHeldElsewhere(session, false)) {
             session->SetError(pending, true);
             // The record stays stored; the buffer names it by its address.
             buffer.m_status.current = 0;
@@ -267,7 +265,7 @@ int16_t DataFileSlot::AddRecord(DataSession* session, RecordBuffer& buffer, bool
     return 0;
 }
 
-void DataFileSlot::MarkPresentAsAdded(RecordBuffer& buffer) {
+void DataFileSlot::MarkPresentAsAdded(ListObject& buffer) {
     // SetRowPresent builds every key again from the packed row; the keys of
     // the maintained indexes were built from those same bytes just now. They
     // are kept while the row keeps its bytes, was current and packed, and
@@ -276,10 +274,8 @@ void DataFileSlot::MarkPresentAsAdded(RecordBuffer& buffer) {
     const bool packed = !buffer.InAlternateMode() && buffer.m_status.current && EveryColumnPacked(buffer);
     const uint8_t* data = buffer.RowData();
     const int32_t length = buffer.RowDataLength();
-    IndexNode* nodes = buffer.m_record.indexNodes;
-    buffer.m_record.indexNodes = nullptr;
-    buffer.SetRowPresent(true);
-    buffer.m_record.indexNodes = nodes;
+    IndexNode* nodes = FirstKey(buffer);
+    RecordBuffer(buffer).SetPresentKeepingKeys();
     const bool kept =
         packed && buffer.IsPresent() && buffer.RowData() == data && buffer.RowDataLength() == length;
     for (IndexNode* node = nodes; node != nullptr; node = node->next) {
@@ -296,7 +292,7 @@ void DataFileSlot::MarkPresentAsAdded(RecordBuffer& buffer) {
     }
 }
 
-int16_t DataFileSlot::UpdateRecord(DataSession* session, RecordBuffer& buffer, bool maintainKeys) {
+int16_t DataFileSlot::UpdateRecord(DataSession* session, ListObject& buffer, bool maintainKeys) {
     SetHeaderRecordNumber(buffer, BufferRecordNumber(buffer));
     MemoryBlock* row = PackedRowBlock(buffer);
     if (row == nullptr)
@@ -309,12 +305,12 @@ int16_t DataFileSlot::UpdateRecord(DataSession* session, RecordBuffer& buffer, b
                 continue;
             BuildRowKey(key->cursor, buffer, current, false);
             if (key->cursor->Key().CompareKeys(current.data(), key->key.data(), false, false) != 0) {
-                key->cursor->Remove(session, key->key.data(), buffer.m_record.address);
+                key->cursor->Remove(session, key->key.data(), buffer.Record().address);
                 key->changed = true;
             }
         }
     }
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     int16_t code = 0;
     if (InOlderStorage(session, address, code))
         code = code != 0 ? code : OlderRecordTransfer(ChainRewrite, session, row, address);
@@ -332,14 +328,14 @@ int16_t DataFileSlot::UpdateRecord(DataSession* session, RecordBuffer& buffer, b
         if (!key->changed)
             continue;
         BuildRowKey(key->cursor, buffer, key->key, false);
-        key->cursor->Insert(session, key->key.data(), buffer.m_record.address);
+        key->cursor->Insert(session, key->key.data(), buffer.Record().address);
         key->changed = false;
     }
     buffer.m_status.changed = 0;
     return 0;
 }
 
-int16_t DataFileSlot::UpdateRecordIfChanged(DataSession* session, RecordBuffer& buffer, bool wait) {
+int16_t DataFileSlot::UpdateRecordIfChanged(DataSession* session, ListObject& buffer, bool wait) {
     if (!NamesRecord(buffer) || !IsLoaded(buffer) || !buffer.IsChanged())
         return 0;
     int16_t code = StartChange(session, wait);
@@ -352,11 +348,11 @@ int16_t DataFileSlot::UpdateRecordIfChanged(DataSession* session, RecordBuffer& 
 // empty after a failed load: the keys and long values to remove are those
 // of the stored record, so it is read again and its entries checked before
 // anything is changed.
-bool DataFileSlot::StoredKeysMatch(DataSession* session, RecordBuffer& buffer) {
+bool DataFileSlot::StoredKeysMatch(DataSession* session, ListObject& buffer) {
     int16_t pending = session->PendingError();
     bool knownNumber = IsLoaded(buffer) || NamesRecord(buffer);
     int32_t wanted = BufferRecordNumber(buffer);
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     if (ReadRecord(session, buffer, address) != 0) {
         session->SetError(pending, true);
         return false;
@@ -368,7 +364,7 @@ bool DataFileSlot::StoredKeysMatch(DataSession* session, RecordBuffer& buffer) {
     return LongValueAddresses(buffer, longValues);
 }
 
-int16_t DataFileSlot::DeleteRecord(DataSession* session, RecordBuffer& buffer, bool wait) {
+int16_t DataFileSlot::DeleteRecord(DataSession* session, ListObject& buffer, bool wait) {
     int16_t code = StartChange(session, wait);
     if (code != 0)
         return code;
@@ -379,7 +375,7 @@ int16_t DataFileSlot::DeleteRecord(DataSession* session, RecordBuffer& buffer, b
     if (!StoredKeysMatch(session, buffer))
         return DataDamaged;
 
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     for (BufferKey* key = FirstKey(buffer); key != nullptr; key = key->next)
         if (key->cursor->IsMaintained())
             key->cursor->Remove(session, key->key.data(), address);
@@ -410,7 +406,7 @@ int16_t DataFileSlot::DeleteRecord(DataSession* session, RecordBuffer& buffer, b
     return code;
 }
 
-int16_t DataFileSlot::CheckUniqueKeys(DataSession* session, RecordBuffer& buffer, bool everyKey, bool wait) {
+int16_t DataFileSlot::CheckUniqueKeys(DataSession* session, ListObject& buffer, bool everyKey, bool wait) {
     int16_t code = StartChange(session, wait);
     if (code != 0)
         return code;
@@ -432,16 +428,16 @@ int16_t DataFileSlot::CheckUniqueKeys(DataSession* session, RecordBuffer& buffer
     return buffer.HasNoForbiddenNulls() ? 0 : RequiredValueMissing;
 }
 
-int16_t DataFileSlot::FindByIndexNumber(int mode, DataSession* session, RecordBuffer& buffer,
+int16_t DataFileSlot::FindByIndexNumber(int mode, DataSession* session, ListObject& buffer,
                                         int32_t indexNumber, bool wait, const uint8_t* key,
                                         int32_t keyLength) {
-    BufferKey* bufferKey = buffer.FindIndexByNumber(indexNumber);
+    BufferKey* bufferKey = RecordBuffer(buffer).FindIndexByNumber(indexNumber);
     if (bufferKey == nullptr)
         return NoSuchIndex;
     return FindWithBufferKey(mode, session, buffer, *bufferKey, wait, key, keyLength);
 }
 
-void DataFileSlot::StandOnEntry(RecordBuffer& buffer, BufferKey& bufferKey, const RecordAddress& address,
+void DataFileSlot::StandOnEntry(ListObject& buffer, BufferKey& bufferKey, const RecordAddress& address,
                                 const std::vector<uint8_t>& entryKey) {
     // An index key ends with the record number, big-endian.
     int32_t number = 0;
@@ -456,7 +452,7 @@ void DataFileSlot::StandOnEntry(RecordBuffer& buffer, BufferKey& bufferKey, cons
     bufferKey.keyLength = static_cast<int32_t>(entryKey.size());
 }
 
-int16_t DataFileSlot::FindWithBufferKey(int mode, DataSession* session, RecordBuffer& buffer,
+int16_t DataFileSlot::FindWithBufferKey(int mode, DataSession* session, ListObject& buffer,
                                         BufferKey& bufferKey, bool wait, const uint8_t* key,
                                         int32_t keyLength, bool keyOnly) {
     IndexCursor* cursor = bufferKey.cursor;
@@ -474,7 +470,7 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, DataSession* session, RecordBu
             std::memcpy(search.data(), bufferKey.key.data(), std::min(search.size(), bufferKey.key.size()));
         keyLength = cursor->KeyLength();
     }
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     std::vector<uint8_t> found(search.size(), 0);
     std::vector<uint8_t> stored;
     for (int attempt = 0; attempt <= FindRetries; ++attempt) {

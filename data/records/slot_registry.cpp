@@ -26,7 +26,7 @@ namespace {
 
 // Reads a slot's record of the slot directory into the row; false with the
 // error recorded in the session, 1265 when the record is damaged.
-bool ReadSlotDirectoryRow(DataFileSlot* directory, DataSession* session, RecordBuffer& buffer,
+bool ReadSlotDirectoryRow(DataFileSlot* directory, DataSession* session, ListObject& buffer,
                           const RecordAddress& address, DirectoryRow& row) {
     int16_t code = directory->ReadRecord(session, buffer, address);
     if (code == 0 && !row.Read(buffer))
@@ -55,7 +55,7 @@ std::string ResourceName(int32_t number) {
 }
 
 // The buffer holds values that name no stored record yet.
-void ClearRecordState(RecordBuffer& buffer) {
+void ClearRecordState(ListObject& buffer) {
     ForgetAddress(buffer);
     SetNamesRecord(buffer, false);
     buffer.m_status.present = 0;
@@ -64,7 +64,7 @@ void ClearRecordState(RecordBuffer& buffer) {
 // A slot directory record of a new slot: its name, system flag, creation
 // time, record definition and a zero slot definition with the highest
 // record number and the connection entries still to resolve.
-void NewSlotRecord(RecordBuffer& buffer, const std::string& name, bool system, int32_t highest,
+void NewSlotRecord(ListObject& buffer, const std::string& name, bool system, int32_t highest,
                    const RecordDefinition* recordDefinition, int connections) {
     DirectoryRow row;
     row.SetText(SlotColumnName, name);
@@ -86,7 +86,7 @@ void NewSlotRecord(RecordBuffer& buffer, const std::string& name, bool system, i
     ClearRecordState(buffer);
 }
 
-RecordBuffer* NewDirectoryBuffer(DataFileSlot* slot, DataSession* session) {
+ListObject* NewDirectoryBuffer(DataFileSlot* slot, DataSession* session) {
     bool slots = slot->SlotNumber() != IndexDirectoryNumber;
     auto* buffer = new ListObject();
     int16_t error = 0;
@@ -115,7 +115,7 @@ bool IndexCursor::DeleteIndex(DataSession* session) {
     bool ok = Clear(session);
     DataFileSlot* directory = slot->File()->IndexDirectory();
     if (directory != nullptr && m_directoryRecord.segment != 0) {
-        std::unique_ptr<RecordBuffer> buffer(NewDirectoryBuffer(directory, session));
+        std::unique_ptr<ListObject> buffer(NewDirectoryBuffer(directory, session));
         SetBufferAddress(*buffer, m_directoryRecord);
         int16_t code = directory->DeleteRecord(session, *buffer, true);
         if (code != 0) {
@@ -131,7 +131,7 @@ std::string IndexCursor::GetName(DataSession* session) const {
     DataFileSlot* directory = m_slot->File()->IndexDirectory();
     if (directory == nullptr || m_directoryRecord.segment == 0)
         return std::string();
-    std::unique_ptr<RecordBuffer> buffer(NewDirectoryBuffer(directory, session));
+    std::unique_ptr<ListObject> buffer(NewDirectoryBuffer(directory, session));
     DirectoryRow row;
     if (directory->ReadRecord(session, *buffer, m_directoryRecord) != 0 || !row.Read(*buffer))
         return std::string();
@@ -142,7 +142,7 @@ std::string IndexCursor::GetName(DataSession* session) const {
 
 bool DataFileSlot::ReadFromDirectory(DataSession* session) {
     DataFileSlot* directory = m_file->SlotDirectory();
-    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    ListObject* buffer = m_file->SlotDirectoryBuffer();
     if (directory == nullptr || buffer == nullptr || m_directoryAddress.segment == 0)
         return true;
     DirectoryRow row;
@@ -184,7 +184,7 @@ bool DataFileSlot::ReadFromDirectory(DataSession* session) {
 bool DataFileSlot::LoadCursorDefinition(DataSession* session, IndexCursor* cursor,
                                         const RecordAddress& address) {
     DataFileSlot* directory = m_file->IndexDirectory();
-    RecordBuffer* buffer = m_file->IndexDirectoryBuffer();
+    ListObject* buffer = m_file->IndexDirectoryBuffer();
     int16_t code = directory->ReadRecord(session, *buffer, address);
     DirectoryRow row;
     if (code == 0 && !row.Read(*buffer))
@@ -211,7 +211,7 @@ IndexCursor* DataFileSlot::CreateIndexCursor(DataSession* session, int32_t index
 bool DataFileSlot::ReloadIndexCursors(DataSession* session, bool wait) {
     (void)wait;
     DataFileSlot* directory = m_file->IndexDirectory();
-    RecordBuffer* buffer = m_file->IndexDirectoryBuffer();
+    ListObject* buffer = m_file->IndexDirectoryBuffer();
     IndexCursor* bySlot = directory == nullptr ? nullptr : directory->FindCursor(IndexOfIndexSlots);
     if (bySlot == nullptr || buffer == nullptr)
         return true;
@@ -272,7 +272,7 @@ IndexCursor* DataFileSlot::CreateIndex(DataSession* session, bool unique, const 
     if (session->PendingError() != 0)
         return nullptr;
     DataFileSlot* directory = m_file->IndexDirectory();
-    RecordBuffer* buffer = m_file->IndexDirectoryBuffer();
+    ListObject* buffer = m_file->IndexDirectoryBuffer();
     RecordAddress address;
     if (directory != nullptr && buffer != nullptr) {
         if (!m_file->ReadHeader(session, false, true) || !directory->Refresh(session, false, true))
@@ -302,7 +302,7 @@ IndexCursor* DataFileSlot::CreateIndex(DataSession* session, bool unique, const 
             return nullptr;
         }
         indexNumber = BufferRecordNumber(*buffer);
-        address = buffer->m_record.address;
+        address = buffer->Record().address;
         for (BufferKey* held = FirstKey(*buffer); held != nullptr; held = held->next) {
             if (!held->cursor->IsMaintained())
                 continue;
@@ -340,7 +340,7 @@ IndexCursor* DataFileSlot::CreateIndex(DataSession* session, bool unique, const 
 
 bool DataFileSlot::WriteDefinition(DataSession* session) {
     DataFileSlot* indexDirectory = m_file->IndexDirectory();
-    RecordBuffer* indexBuffer = m_file->IndexDirectoryBuffer();
+    ListObject* indexBuffer = m_file->IndexDirectoryBuffer();
     bool stamped = false;
     if (m_indexDefinitionsChanged && indexDirectory != nullptr && indexBuffer != nullptr) {
         for (const auto& cursor : m_cursors) {
@@ -366,7 +366,7 @@ bool DataFileSlot::WriteDefinition(DataSession* session) {
         m_indexDefinitionsChanged = false;
     }
     DataFileSlot* directory = m_file->SlotDirectory();
-    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    ListObject* buffer = m_file->SlotDirectoryBuffer();
     if (directory == nullptr || buffer == nullptr || m_directoryAddress.segment == 0) {
         ClearChanged();
         return true;
@@ -444,7 +444,7 @@ DataFileSlot* DataFile::FindSlot(DataSession* session, int32_t number, bool open
                                                nullptr, 0) != DataFoundEqual ||
         BufferRecordNumber(*m_slotBuffer) != number)
         return nullptr;
-    return OpenSlotAt(session, m_slotBuffer->m_record.address, false);
+    return OpenSlotAt(session, m_slotBuffer->Record().address, false);
 }
 
 bool DataFile::FindSlotRecordByName(DataSession* session, const std::string& name, bool ignoreCase) {
@@ -485,7 +485,7 @@ DataFileSlot* DataFile::FindSlotByName(DataSession* session, const std::string& 
             return slot;
     if (!open || !FindSlotRecordByName(session, name, ignoreCase))
         return nullptr;
-    return OpenSlotAt(session, m_slotBuffer->m_record.address, false);
+    return OpenSlotAt(session, m_slotBuffer->Record().address, false);
 }
 
 DataFileSlot* DataFile::CreateSlot(DataSession* session, const std::string& name, int32_t requested) {
@@ -593,7 +593,7 @@ bool DataFile::OpenSlotDirectory(DataSession* session) {
     auto temporary = std::make_unique<DataFileSlot>(this, SlotDirectoryNumber);
     temporary->m_name = name;
     temporary->m_generation = m_cacheGeneration;
-    std::unique_ptr<RecordBuffer> buffer(NewDirectoryBuffer(temporary.get(), session));
+    std::unique_ptr<ListObject> buffer(NewDirectoryBuffer(temporary.get(), session));
     bool created = false;
     if (m_slotDirectory257.segment == 0) {
         std::unique_ptr<RecordDefinition> definition(BuildDirectoryDefinition(true));
@@ -602,10 +602,10 @@ bool DataFile::OpenSlotDirectory(DataSession* session) {
             session->SetError(DataFileRefused, true);
         } else {
             temporary->m_highestRecordNumber = SlotDirectoryHighest;
-            temporary->m_directoryAddress = buffer->m_record.address;
+            temporary->m_directoryAddress = buffer->Record().address;
             temporary->MarkChanged();
             m_structureChanged = true;
-            m_slotDirectory257 = buffer->m_record.address;
+            m_slotDirectory257 = buffer->Record().address;
             WriteHeaderBlock(session);
             created = true;
         }
@@ -645,7 +645,7 @@ bool DataFile::OpenSlotDirectory(DataSession* session) {
 bool DataFile::OpenIndexDirectory(DataSession* session) {
     std::string name = ResourceName(IndexDirectoryNameText);
     bool created = false;
-    RecordBuffer& buffer = *m_slotBuffer;
+    ListObject& buffer = *m_slotBuffer;
     if (m_slotDirectory258.segment == 0) {
         std::unique_ptr<RecordDefinition> definition(BuildDirectoryDefinition(false));
         NewSlotRecord(buffer, name, true, IndexDirectoryNumber, definition.get(), 0);
@@ -654,7 +654,7 @@ bool DataFile::OpenIndexDirectory(DataSession* session) {
         } else {
             m_slotDirectorySlot->MarkChanged();
             m_structureChanged = true;
-            m_slotDirectory258 = buffer.m_record.address;
+            m_slotDirectory258 = buffer.Record().address;
             WriteHeaderBlock(session);
             created = true;
         }
@@ -722,7 +722,7 @@ bool DataFileSlot::IsReadOnly() const {
 // through an update of a temporary session whose errors stay there; the
 // slot given is refreshed first.
 static void SetDirectoryBytes(DataSession* session, DataFile* file, DataFileSlot* directory,
-                              RecordBuffer* buffer, const RecordAddress& address, int column, int32_t size,
+                              ListObject* buffer, const RecordAddress& address, int column, int32_t size,
                               const std::vector<int>& offsets, DataFileSlot* refreshed) {
     if (directory == nullptr || buffer == nullptr || address.segment == 0 || file->IsReadOnly() ||
         offsets.empty())
@@ -786,7 +786,7 @@ bool DataFileSlot::ResolveInUpdate(DataSession* session) {
     if (!Refresh(session, false, true))
         return false;
     DataFileSlot* directory = m_file->SlotDirectory();
-    RecordBuffer* buffer = m_file->SlotDirectoryBuffer();
+    ListObject* buffer = m_file->SlotDirectoryBuffer();
     if (directory == nullptr || buffer == nullptr || m_directoryAddress.segment == 0)
         return true;
     bool unconnected = std::all_of(std::begin(m_connections), std::end(m_connections),
@@ -909,9 +909,9 @@ bool DataFileSlot::FindClassEntry(OpenDataFile* file, DataContext* context, Libr
         return entry != nullptr && entry->m_owner == library &&
                (file == nullptr || entry->m_defaultFile == file) && entry->m_name.Compare(name) == 0;
     };
-    for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->m_record.nextInSlot)
-        if (serves(buffer->m_record.fileClass)) {
-            out = buffer->m_record.fileClass;
+    for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->Record().nextInSlot)
+        if (serves(buffer->Record().fileClass)) {
+            out = buffer->Record().fileClass;
             return true;
         }
     if (context == nullptr)

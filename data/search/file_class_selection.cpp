@@ -25,7 +25,7 @@ namespace {
 
 bool IsDataFileBuffer(const ListObject* buffer) {
     return buffer != nullptr &&
-           (buffer->m_record.bufferKind == StorageModeLocked || buffer->m_record.bufferKind == StorageModeUnlocked);
+           (buffer->Record().bufferKind == StorageModeLocked || buffer->Record().bufferKind == StorageModeUnlocked);
 }
 
 bool ClassBuffer(DataSession* session, const ItemAddress& address, OpenDataFile* link, int32_t group,
@@ -265,14 +265,14 @@ int16_t SearchBlock::PrepareForSelection(DataSession* session, OpenDataFile* lin
                 !ClassBuffer(session, node->reference, file, node->otherFileClass, other) || own == other)
                 continue;
             if (code == SearchConnected || code == SearchNotConnected) {
-                node->connectionNumber = own->FindConnectionTo(*other);
+                node->connectionNumber = RecordBuffer(*own).FindConnectionTo(*other);
                 if (code == SearchConnected && node->connectionNumber != 0)
-                    node->indexLink = CursorOf(own->FindIndexForHeaderWord(node->connectionNumber));
+                    node->indexLink = CursorOf(RecordBuffer(*own).FindIndexForHeaderWord(node->connectionNumber));
             } else {
-                node->reverseConnectionNumber = other->FindConnectionTo(*own);
+                node->reverseConnectionNumber = RecordBuffer(*other).FindConnectionTo(*own);
                 if (code == SearchConnectedFrom)
                     node->indexLink =
-                        CursorOf(own->FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false));
+                        CursorOf(RecordBuffer(*own).FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false));
             }
             continue;
         }
@@ -301,11 +301,11 @@ int16_t SearchBlock::PrepareForSelection(DataSession* session, OpenDataFile* lin
             continue;
         node = Node(at);
         IndexCursor* index =
-            CursorOf(buffer->FindIndexForColumn(node->reference.m_field, false, false, false, false));
+            CursorOf(RecordBuffer(*buffer).FindIndexForColumn(node->reference.m_field, false, false, false, false));
         if (index == nullptr)
             continue;
-        if (selected != nullptr && buffer->m_record.fileClass != selected->m_record.fileClass) {
-            int16_t connection = selected->FindConnectionTo(*buffer);
+        if (selected != nullptr && buffer->Record().fileClass != selected->Record().fileClass) {
+            int16_t connection = RecordBuffer(*selected).FindConnectionTo(*buffer);
             if (connection == 0)
                 continue;
             node->connectionNumber = connection;
@@ -474,7 +474,7 @@ int16_t FileClassSelection::Construct(const VariableReference& classReference,
         return NotDataFileMode;
 
     if (indexReference == nullptr || indexReference->IsUnset() || indexReference->m_field == 0) {
-        m_index = CursorOf(buffer->FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false));
+        m_index = CursorOf(RecordBuffer(*buffer).FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false));
         if (m_index == nullptr)
             return NoSuchIndex;
         m_usesMainIndex = true;
@@ -491,11 +491,11 @@ int16_t FileClassSelection::Construct(const VariableReference& classReference,
         if (!IsDataFileBuffer(indexBuffer))
             return NotDataFileMode;
         m_index =
-            CursorOf(indexBuffer->FindIndexForColumn(indexReference->m_field, false, false, false, false));
+            CursorOf(RecordBuffer(*indexBuffer).FindIndexForColumn(indexReference->m_field, false, false, false, false));
         if (m_index == nullptr)
             return NoSuchIndex;
         if (m_indexGroup != m_group) {
-            m_connection = buffer->FindConnectionTo(*indexBuffer);
+            m_connection = RecordBuffer(*buffer).FindConnectionTo(*indexBuffer);
             if (m_connection == 0)
                 return NoSuchIndex;
         }
@@ -566,7 +566,7 @@ int16_t FileClassSelection::StepListed(int16_t step) {
 }
 
 int16_t FileClassSelection::FindOnIndex(int mode, ListObject* buffer) {
-    IndexNode* node = buffer->FindIndexNode(m_index);
+    IndexNode* node = RecordBuffer(*buffer).FindIndexNode(m_index);
     if (node == nullptr || buffer->Slot() == nullptr)
         return NoSuchIndex;
     if (mode == FindByKey || mode == FindLastWithKey) {
@@ -589,7 +589,7 @@ int16_t FileClassSelection::LoadAndTest() {
 }
 
 bool FileClassSelection::FirstChild(ListObject* parent, ListObject* child, bool backward) {
-    IndexNode* node = child->FindIndexByNumber(m_connection + 1);
+    IndexNode* node = RecordBuffer(*child).FindIndexByNumber(m_connection + 1);
     if (node == nullptr || child->Slot() == nullptr)
         return false;
     child->SetRowHeaderWord(static_cast<int16_t>(-(m_connection + 1)), BufferRecordNumber(*parent));
@@ -602,7 +602,7 @@ bool FileClassSelection::FirstChild(ListObject* parent, ListObject* child, bool 
 }
 
 int16_t FileClassSelection::NextChild(ListObject* parent, ListObject* child, bool backward) {
-    IndexNode* node = child->FindIndexByNumber(m_connection + 1);
+    IndexNode* node = RecordBuffer(*child).FindIndexByNumber(m_connection + 1);
     if (node == nullptr || child->Slot() == nullptr)
         return 1;
     int32_t parentNumber = BufferRecordNumber(*parent);
@@ -661,7 +661,7 @@ int16_t FileClassSelection::StepIndex(int16_t step) {
         return DataNotFound;
     }
 
-    IndexNode* node = indexBuffer->FindIndexNode(m_index);
+    IndexNode* node = RecordBuffer(*indexBuffer).FindIndexNode(m_index);
     for (;;) {
         if (IdleWait())
             return ErrorCancelled;
@@ -713,20 +713,20 @@ void FileClassSelection::AfterLoad() {
         DataFileSlot* connected = slot->ConnectedSlot(n);
         FileClassEntry* entry = nullptr;
         if (connected == nullptr ||
-            !connected->FindClassEntry(buffer->m_record.openDataFile, context, m_classAddress.m_library, entry) ||
+            !connected->FindClassEntry(buffer->Record().openDataFile, context, m_classAddress.m_library, entry) ||
             entry == nullptr)
             continue;
         ListObject* other = nullptr;
-        if (!entry->FindOrMakeRecordBuffer(m_session, buffer->m_record.openDataFile, other, false, false, false,
+        if (!entry->FindOrMakeRecordBuffer(m_session, buffer->Record().openDataFile, other, false, false, false,
                                            false) ||
             other == nullptr || !IsDataFileBuffer(other) || other->Slot() == nullptr)
             continue;
         int32_t word = buffer->GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
         int32_t held = BufferRecordNumber(*other);
-        if (held != 0 && held == word && IsLoaded(*other) && !other->m_record.rebuildNeeded)
+        if (held != 0 && held == word && IsLoaded(*other) && !other->Record().rebuildNeeded)
             continue;
         NameRecordByNumber(*other, word);
-        if (m_session->IsLockingBuffer(other) && !other->CheckRecordNotHeldElsewhere(m_session, true))
+        if (m_session->IsLockingBuffer(other) && !RecordBuffer(*other).CheckRecordNotHeldElsewhere(m_session, true))
             continue;
         if (word != 0)
             other->Slot()->EnsureRecordLoaded(m_session, *other, false);

@@ -147,12 +147,12 @@ bool SortContext::FindIndex(ListObject* selectedBuffer, bool sameKey, bool searc
     if (m_firstBuffer == nullptr || m_key.Segment(0).calculation != nullptr)
         return true;
     bool walkDescending = false;
-    IndexNode* node = m_firstBuffer->FindIndexForSort(m_key, walkDescending);
+    IndexNode* node = RecordBuffer(*m_firstBuffer).FindIndexForSort(m_key, walkDescending);
     if (node == nullptr || node->cursor == nullptr)
         return true;
     int16_t reach = 0;
-    if (m_firstBuffer->m_record.fileClass != selectedBuffer->m_record.fileClass) {
-        reach = selectedBuffer->FindConnectionTo(*m_firstBuffer);
+    if (m_firstBuffer->Record().fileClass != selectedBuffer->Record().fileClass) {
+        reach = RecordBuffer(*selectedBuffer).FindConnectionTo(*m_firstBuffer);
         if (reach == 0)
             return true;
     }
@@ -325,7 +325,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             m_index = index;
             m_connection = connection;
             m_indexGroup = context->m_firstGroup;
-            m_indexFileClass = indexBuffer->m_record.fileClass;
+            m_indexFileClass = indexBuffer->Record().fileClass;
             m_descending = descending;
         }
         delete context;
@@ -379,8 +379,8 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             }
             ListObject* current = SelectedBuffer();
             uint8_t address[4];
-            PackBlockAddress(layout, current->m_record.address.segment, current->m_record.address.offset,
-                             current->m_record.address.block, address);
+            PackBlockAddress(layout, current->Record().address.segment, current->Record().address.offset,
+                             current->Record().address.block, address);
             while (back - front - 8 < keyEntry && back - front - 8 >= 0 && grow()) {
             }
             if (back - front - 8 < 0 && !grow()) {

@@ -131,12 +131,12 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     if (buffer == nullptr || buffer->Slot() == nullptr)
         return NoRecordBuffer;
     if (m_index == nullptr) {
-        IndexNode* main = buffer->FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false);
+        IndexNode* main = RecordBuffer(*buffer).FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false);
         m_index = main != nullptr ? main->cursor : nullptr;
         if (m_index == nullptr)
             return NoSuchIndex;
     }
-    IndexNode* node = buffer->FindIndexNode(m_index);
+    IndexNode* node = RecordBuffer(*buffer).FindIndexNode(m_index);
     if (node == nullptr)
         return NoSuchIndex;
     bool wasFirst = m_firstStep;

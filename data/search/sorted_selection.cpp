@@ -732,8 +732,8 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
             ListObject* buffer = file->Buffer();
             if (buffer == nullptr || buffer->Slot() == nullptr || BufferRecordNumber(*buffer) == 0)
                 continue;
-            PackBlockAddress(buffer->Slot()->File()->LayoutFlag(), buffer->m_record.address.segment,
-                             buffer->m_record.address.offset, buffer->m_record.address.block,
+            PackBlockAddress(buffer->Slot()->File()->LayoutFlag(), buffer->Record().address.segment,
+                             buffer->Record().address.offset, buffer->Record().address.block,
                              row + file->m_entryOffset);
         }
         front += m_entrySize;

@@ -14,6 +14,7 @@
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 #include "data/data_errors.h"
+#include "data/records/record_buffer.h"
 #include "library/store/library.h"
 #include "method/application_error.h"
 #include "method/run/execution_context.h"
@@ -107,7 +108,7 @@ void AnswerLevels(VariableReference& start, int16_t property, int16_t op, Notati
         ListObject* buffer = nullptr;
         if (!session->GetRecordBuffer(current, current.m_dataFile, current.m_group, buffer, false, false,
                                       false) ||
-            buffer == nullptr || buffer->m_record.bufferKind == StorageModeUnavailable)
+            buffer == nullptr || buffer->Record().bufferKind == StorageModeUnavailable)
             break;
         // The field's own type, not that of the variable it refers to.
         FieldType type;
@@ -191,8 +192,8 @@ void AnswerRecordBufferField(VariableReference& reference, int16_t property, int
     if (buffer == nullptr) {
         error = NoRecordBuffer;
     } else if ((ranges || property == PropertyStoredType) &&
-               (buffer->m_record.bufferKind == StorageModeMemory ||
-                buffer->m_record.bufferKind == StorageModeUnavailable)) {
+               (buffer->Record().bufferKind == StorageModeMemory ||
+                buffer->Record().bufferKind == StorageModeUnavailable)) {
         error = NotDataFileMode;
     } else {
         switch (property) {
@@ -208,8 +209,8 @@ void AnswerRecordBufferField(VariableReference& reference, int16_t property, int
             int32_t length = argument.GetInteger();
             argument.Release();
             result.SetInteger(property == PropertyLoadRange
-                                  ? buffer->LoadColumnRange(field, offset, length, error)
-                                  : buffer->StoreColumnRange(field, offset, length, error));
+                                  ? RecordBuffer(*buffer).LoadColumnRange(field, offset, length, error)
+                                  : RecordBuffer(*buffer).StoreColumnRange(field, offset, length, error));
             break;
         }
         case PropertyStoredType:

@@ -48,14 +48,14 @@ protected:
         ClearDataFileProblems();
     }
     DataFileSlot* Slot() { return m_file->FindSlot(m_session, m_slotNumber, true); }
-    RecordBuffer& Buffer() {
+    ListObject& Buffer() {
         if (!m_buffer) {
             m_buffer.reset(Slot()->NewWorkBuffer());
             Slot()->SyncBufferKeys(m_buffer.get());
         }
         return *m_buffer;
     }
-    static void SetPerson(RecordBuffer& buffer, const std::string& name, int32_t counter, const std::string& town) {
+    static void SetPerson(ListObject& buffer, const std::string& name, int32_t counter, const std::string& town) {
         DirectoryRow row;
         row.number = BufferRecordNumber(buffer);
         row.SetText(PersonName, name);
@@ -64,17 +64,17 @@ protected:
         row.Write(buffer);
     }
     int32_t AddPerson(const std::string& name, int32_t counter, const std::string& town) {
-        RecordBuffer& buffer = Buffer();
+        ListObject& buffer = Buffer();
         buffer.SetRowPresent(false);
         SetNamesRecord(buffer, false);
         SetPerson(buffer, name, counter, town);
         EXPECT_EQ(Slot()->AddRecord(m_session, buffer, false, 0), 0);
-        m_addresses[BufferRecordNumber(buffer)] = buffer.m_record.address;
+        m_addresses[BufferRecordNumber(buffer)] = buffer.Record().address;
         return BufferRecordNumber(buffer);
     }
     // Loads a record by number; false when there is none.
     bool LoadPerson(int32_t number) {
-        RecordBuffer& buffer = Buffer();
+        ListObject& buffer = Buffer();
         NameRecordByNumber(buffer, number);
         return Slot()->EnsureRecordLoaded(m_session, buffer, false) == 0;
     }
@@ -88,7 +88,7 @@ protected:
     }
     // Finds a person by name through the name index; the record number or 0.
     int32_t FindByName(const std::string& name) {
-        RecordBuffer& buffer = Buffer();
+        ListObject& buffer = Buffer();
         buffer.SetRowPresent(false);
         SetNamesRecord(buffer, false);
         SetPerson(buffer, name, 0, "");
@@ -167,6 +167,6 @@ protected:
     int32_t m_slotNumber = 0;
     int32_t m_nameIndex = 0;
     int32_t m_townIndex = 0;
-    std::unique_ptr<RecordBuffer> m_buffer;
+    std::unique_ptr<ListObject> m_buffer;
     std::map<int32_t, RecordAddress> m_addresses;
 };

@@ -21,9 +21,9 @@ TEST_F(IndexRebuildTest, RenumberingGivesASecondRecordOfTheSameNumberTheNextFree
     CommitAll();
     // The second record is rewritten carrying the first one's number.
     ASSERT_TRUE(LoadPerson(second));
-    RecordBuffer& buffer = Buffer();
+    ListObject& buffer = Buffer();
     buffer.SetRowHeaderWord(-1, first);
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     MemoryBlock* row = nullptr;
     buffer.CopyRowData(row, false);
     ASSERT_NE(row, nullptr);
@@ -136,7 +136,7 @@ TEST_F(IndexRebuildTest, AKeyMissingFromAnIndexIsReportedAndARepairRefillsTheInd
     ASSERT_TRUE(LoadPerson(Slot()->m_highestRecordNumber));
     std::vector<uint8_t> key;
     BuildRowKey(names, Buffer(), key, false);
-    ASSERT_EQ(names->Remove(m_session, key.data(), Buffer().m_record.address), 0);
+    ASSERT_EQ(names->Remove(m_session, key.data(), Buffer().Record().address), 0);
     CommitAll();
     EXPECT_EQ(Check(false), 0);
     ASSERT_EQ(Kinds(), std::vector<int>{ProblemKeyMissing});
@@ -182,7 +182,7 @@ TEST_F(IndexRebuildTest, AThreePartIndexRebuiltIsFoundAfterAReopen) {
     CommitAll();
     const std::vector<uint8_t> storedBefore = stored();
     ASSERT_FALSE(storedBefore.empty());
-    auto setRow = [](RecordBuffer& buffer, const std::string& name, int32_t counter, int32_t rank) {
+    auto setRow = [](ListObject& buffer, const std::string& name, int32_t counter, int32_t rank) {
         SetPerson(buffer, name, counter, "T");
         DirectoryRow row;
         ASSERT_TRUE(row.Read(buffer));
@@ -190,7 +190,7 @@ TEST_F(IndexRebuildTest, AThreePartIndexRebuiltIsFoundAfterAReopen) {
         row.Write(buffer);
     };
     for (int i = 0; i < 40; ++i) {
-        RecordBuffer& buffer = Buffer();
+        ListObject& buffer = Buffer();
         buffer.SetRowPresent(false);
         SetNamesRecord(buffer, false);
         setRow(buffer, "Name" + std::to_string(i), i, 1000 + i);
@@ -198,7 +198,7 @@ TEST_F(IndexRebuildTest, AThreePartIndexRebuiltIsFoundAfterAReopen) {
     }
     CommitAll();
     auto find = [&](const std::string& name, int32_t counter, int32_t rank) {
-        RecordBuffer& buffer = Buffer();
+        ListObject& buffer = Buffer();
         buffer.SetRowPresent(false);
         SetNamesRecord(buffer, false);
         setRow(buffer, name, counter, rank);

@@ -199,7 +199,7 @@ TEST_F(DataContextTest, KeptLocalsServeTheSameCodeOnlyAndOnlyAsNewOnes) {
         EXPECT_EQ(m_context->FindEntry(MethodLocalsOwner(), next.m_word1), entry);
         EXPECT_EQ(entry->m_definitions, definitions);
         EXPECT_EQ(entry->m_firstBuffer, buffer);
-        EXPECT_EQ(buffer->m_record.session, CurrentDataSession());
+        EXPECT_EQ(buffer->Record().session, CurrentDataSession());
         EXPECT_FALSE(buffer->IsPresent());
         reference.SetAddress(next);
         FullValueCell read;
@@ -286,8 +286,8 @@ TEST_F(DataContextTest, RenamingToAnotherNameFreesTheBuffersAndTheSameNameKeepsT
     entry->SetDefinitions(Fields(2));
     ListObject* buffer = nullptr;
     ASSERT_TRUE(MainDataSession()->GetRecordBuffer(address, nullptr, 7, buffer, false, false, false));
-    EXPECT_EQ(buffer->m_record.bufferKind, StorageModeMemory);
-    EXPECT_EQ(buffer->m_record.memoryOnly, 1);
+    EXPECT_EQ(buffer->Record().bufferKind, StorageModeMemory);
+    EXPECT_EQ(buffer->Record().memoryOnly, 1);
 
     m_context->SetFileClassName(address, 7, String255("Orders"));
     EXPECT_EQ(entry->m_firstBuffer, buffer);

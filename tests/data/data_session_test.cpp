@@ -143,8 +143,8 @@ TEST_F(SessionTest, AChildSeesItsParentsBufferAndTakesItOverWhenTheParentGoes) {
     FileClassEntry* entry = m_context->FindFileClassEntry(field, 8);
     ListObject* buffer = entry->m_firstBuffer;
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(buffer->m_record.session, m_main);
-    EXPECT_EQ(buffer->m_record.nextInClass, nullptr); // a memory buffer is shared, not copied
+    EXPECT_EQ(buffer->Record().session, m_main);
+    EXPECT_EQ(buffer->Record().nextInClass, nullptr); // a memory buffer is shared, not copied
 
     // The parent goes: the first session (newest first) whose search
     // arrives at its buffer takes it over instead of losing it. The
@@ -152,7 +152,7 @@ TEST_F(SessionTest, AChildSeesItsParentsBufferAndTakesItOverWhenTheParentGoes) {
     m_context->DestroySession(m_main);
     SetMainDataSession(nullptr);
     EXPECT_EQ(entry->m_firstBuffer, buffer);
-    EXPECT_EQ(buffer->m_record.session, grandchild);
+    EXPECT_EQ(buffer->Record().session, grandchild);
     EXPECT_EQ(child->Parent(), nullptr);
     EXPECT_EQ(grandchild->Parent(), child);
     EXPECT_EQ(Text(grandchild, field), "kept");
@@ -323,8 +323,8 @@ TEST_F(DataRoadTest, TheWholeRoadFromStartToFindingByIndexAndByNumber) {
     ListObject* buffer = nullptr;
     ASSERT_TRUE(m_main->GetRecordBuffer(m_address, nullptr, 7, buffer, false, false, false));
     ASSERT_NE(buffer->Slot(), nullptr); // the class's slot was made from its definitions
-    EXPECT_EQ(buffer->m_record.bufferKind, StorageModeLocked);
-    EXPECT_EQ(buffer->m_record.openDataFile, m_link);
+    EXPECT_EQ(buffer->Record().bufferKind, StorageModeLocked);
+    EXPECT_EQ(buffer->Record().openDataFile, m_link);
     EXPECT_EQ(GetFileClassSlotNumber(m_address, 7, m_link), buffer->Slot()->SlotNumber());
 
     ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
@@ -372,7 +372,7 @@ TEST_F(DataRoadTest, AChildsFirstChangeMakesAPrivateCopy) {
     EXPECT_EQ(entry->m_firstBuffer, parents);
     SetText(child, m_text, "changed");
     ASSERT_NE(entry->m_firstBuffer, parents);
-    EXPECT_EQ(entry->m_firstBuffer->m_record.session, child);
+    EXPECT_EQ(entry->m_firstBuffer->Record().session, child);
     EXPECT_EQ(Text(child, m_text), "changed");
     EXPECT_EQ(Text(m_main, m_text), "first");
     m_context->DestroySession(child);
@@ -383,15 +383,15 @@ TEST_F(DataRoadTest, DetachingTheOnlyDataFileTurnsTheBufferIntoAMemoryBuffer) {
     SetText(m_main, m_name, "kept");
     FileClassEntry* entry = m_context->FindFileClassEntry(m_address, 7);
     ASSERT_NE(entry->m_firstBuffer, nullptr);
-    EXPECT_EQ(entry->m_firstBuffer->m_record.bufferKind, StorageModeLocked);
+    EXPECT_EQ(entry->m_firstBuffer->Record().bufferKind, StorageModeLocked);
     ASSERT_EQ(m_main->EndUpdate(false, false, false), 0);
     ASSERT_EQ(CloseDataFileLink(m_link), 0);
     m_link = nullptr;
     ListObject* buffer = entry->m_firstBuffer;
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(buffer->m_record.nextInClass, nullptr);
-    EXPECT_EQ(buffer->m_record.bufferKind, StorageModeMemory);
-    EXPECT_EQ(buffer->m_record.openDataFile, nullptr);
+    EXPECT_EQ(buffer->Record().nextInClass, nullptr);
+    EXPECT_EQ(buffer->Record().bufferKind, StorageModeMemory);
+    EXPECT_EQ(buffer->Record().openDataFile, nullptr);
     EXPECT_EQ(buffer->Slot(), nullptr);
     EXPECT_EQ(entry->m_defaultFile, nullptr);
     EXPECT_EQ(Text(m_main, m_name), "kept");
@@ -817,7 +817,7 @@ TEST_F(SessionTest, LockingTheSessionsRecordsWaitsForOrGives1028AgainstAnotherPr
     ListObject* buffer = nullptr;
     ASSERT_TRUE(m_main->GetRecordBuffer(address, nullptr, 7, buffer, true, false, false));
     EXPECT_TRUE(buffer->IsLocked());
-    *shared = buffer->m_record.address;
+    *shared = buffer->Record().address;
     ASSERT_EQ(m_main->EndUpdate(false, false, false), 0);
     EXPECT_FALSE(buffer->IsLocked());
     EXPECT_FALSE(m_main->IsLocking());

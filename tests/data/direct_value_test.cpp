@@ -15,6 +15,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "data/records/record_buffer.h"
 #include "tests/data/data_management_fixture.h"
 
 namespace {
@@ -143,7 +144,7 @@ TEST_F(DirectValueTest, AWayWhoseBufferWentFindsTheNewOne) {
     // An empty row of the session takes the memory the buffer left, so
     // that a way kept past its buffer would read that row.
     auto* taken = new ListObject();
-    taken->m_record.session = m_session;
+    RecordBuffer(*taken).SetSession(m_session);
     MakeLocals();
     SetOrdinary(1, 7);
     EXPECT_EQ(Through(way, 1), "7.00");

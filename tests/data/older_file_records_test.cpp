@@ -291,7 +291,7 @@ protected:
         return slot;
     }
     // A buffer over the slot's record definition.
-    RecordBuffer& Buffer(DataSession& session, DataFileSlot* slot) {
+    ListObject& Buffer(DataSession& session, DataFileSlot* slot) {
         std::unique_ptr<RecordDefinition> definition(slot->ReadStoredDefinition(&session));
         EXPECT_NE(definition, nullptr);
         auto buffer = std::make_unique<ListObject>();
@@ -302,13 +302,13 @@ protected:
         m_buffers.push_back(std::move(buffer));
         return *m_buffers.back();
     }
-    int16_t Find(DataSession& session, DataFileSlot* slot, RecordBuffer& buffer, int32_t number) {
+    int16_t Find(DataSession& session, DataFileSlot* slot, ListObject& buffer, int32_t number) {
         buffer.SetRowPresent(false);
         buffer.SetRowHeaderWord(-1, number);
         return slot->FindByIndexNumber(FindByKey, &session, buffer, OlderIndexNumber(slot->SlotNumber(), 1),
                                        true, nullptr, 0);
     }
-    static std::string Text(RecordBuffer& buffer, int16_t column) {
+    static std::string Text(ListObject& buffer, int16_t column) {
         FullValueCell value;
         buffer.GetColumnValue(column, TypeAsStored, 0, value, false);
         const uint8_t* bytes = nullptr;
@@ -317,7 +317,7 @@ protected:
         return std::string(reinterpret_cast<const char*>(bytes),
                            static_cast<size_t>(bytes != nullptr ? length : 0));
     }
-    static double Number(RecordBuffer& buffer, int16_t column) {
+    static double Number(ListObject& buffer, int16_t column) {
         FullValueCell value;
         buffer.GetColumnValue(column, TypeAsStored, 0, value, false);
         double number = -1;
@@ -326,13 +326,13 @@ protected:
         value.GetNumber(number, decimals, ok);
         return number;
     }
-    static bool Flag(RecordBuffer& buffer, int16_t column) {
+    static bool Flag(ListObject& buffer, int16_t column) {
         FullValueCell value;
         buffer.GetColumnValue(column, TypeAsStored, 0, value, false);
         bool ok = false;
         return value.GetBoolean(ok) != 0;
     }
-    static void SetText(RecordBuffer& buffer, int16_t column, const std::string& text) {
+    static void SetText(ListObject& buffer, int16_t column, const std::string& text) {
         FullValueCell value;
         value.SetData(TypeCharacter, reinterpret_cast<const uint8_t*>(text.data()),
                       static_cast<int32_t>(text.size()), 0);
@@ -346,7 +346,7 @@ protected:
         for (const SlotModel& model : slots) {
             DataFileSlot* slot = Slot(session, model.slot);
             ASSERT_NE(slot, nullptr);
-            RecordBuffer& buffer = Buffer(session, slot);
+            ListObject& buffer = Buffer(session, slot);
             int32_t highest = model.records.empty() ? 0 : model.records.rbegin()->first;
             for (int32_t number = 1; number <= highest; ++number) {
                 auto found = model.records.find(number);
@@ -408,7 +408,7 @@ TEST_F(OlderFileRecordsTest, RecordsOfBothVariantsAreReadEditedAndConverted) {
         for (SlotModel& slotModel : model) {
             DataFileSlot* slot = Slot(session, slotModel.slot);
             ASSERT_NE(slot, nullptr);
-            RecordBuffer& buffer = Buffer(session, slot);
+            ListObject& buffer = Buffer(session, slot);
             for (int32_t number = 1; number <= static_cast<int32_t>(slotModel.records.size()); number += 7) {
                 Model& record = slotModel.records[number];
                 ASSERT_EQ(Find(session, slot, buffer, number), DataFoundEqual);
@@ -515,7 +515,7 @@ TEST_F(OlderFileRecordsTest, ADamagedRecordKeepsTheOlderStorage) {
         std::vector<RecordAddress> left;
         ASSERT_TRUE(slot->OlderRecordAddresses(&session, left));
         EXPECT_EQ(left.size(), 1u) << slotModel.slot;
-        RecordBuffer& buffer = Buffer(session, slot);
+        ListObject& buffer = Buffer(session, slot);
         EXPECT_NE(Find(session, slot, buffer, 50), DataFoundEqual) << slotModel.slot;
     }
     Close();

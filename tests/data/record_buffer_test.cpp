@@ -84,7 +84,7 @@ protected:
     std::string ReadAll(ListObject& buffer, int16_t column) {
         MemoryBlock part;
         int16_t error = 0;
-        int32_t count = buffer.AccessLongValue(LongValueRead, column, 0, 0, 0, &part, error);
+        int32_t count = RecordBuffer(buffer).AccessLongValue(LongValueRead, column, 0, 0, 0, &part, error);
         EXPECT_EQ(error, 0);
         return Bytes(part.Data(), count);
     }
@@ -107,22 +107,22 @@ TEST_F(RecordBufferTest, WritingPartOfAnInlineValueMovesItToALongValue) {
     std::memcpy(data.Data(), "XYZ", 3);
     data.SetLength(3);
     int16_t error = 0;
-    EXPECT_EQ(buffer.AccessLongValue(LongValueRewrite, 2, 8, 0, 0, &data, error), 3);
+    EXPECT_EQ(RecordBuffer(buffer).AccessLongValue(LongValueRewrite, 2, 8, 0, 0, &data, error), 3);
     EXPECT_EQ(error, 0);
     ASSERT_TRUE(buffer.ColumnLongValueAddress(2, address, type));
     EXPECT_TRUE(buffer.IsChanged());
-    EXPECT_EQ(buffer.AccessLongValue(LongValueMeasure, 2, 0, 0, 0, nullptr, error), 11);
+    EXPECT_EQ(RecordBuffer(buffer).AccessLongValue(LongValueMeasure, 2, 0, 0, 0, nullptr, error), 11);
     EXPECT_EQ(ReadAll(buffer, 2), "abcdefghXYZ");
 
     // The cell's bytes, through the session's update.
     SetCell(buffer, 2, "12");
-    EXPECT_EQ(buffer.WriteLongValuePart(2, 0, 0, error), 2);
+    EXPECT_EQ(RecordBuffer(buffer).WriteLongValuePart(2, 0, 0, error), 2);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(ReadAll(buffer, 2), "12cdefghXYZ");
 
     // An empty column: the bytes begin at the offset, zeros before them.
     ListObject& empty = StoredBinary("");
-    EXPECT_EQ(empty.AccessLongValue(LongValueRewrite, 2, 4, 0, 0, &data, error), 3);
+    EXPECT_EQ(RecordBuffer(empty).AccessLongValue(LongValueRewrite, 2, 4, 0, 0, &data, error), 3);
     ASSERT_TRUE(empty.ColumnLongValueAddress(2, address, type));
     EXPECT_EQ(ReadAll(empty, 2), std::string("\0\0\0\0XYZ", 7));
 }
@@ -135,13 +135,13 @@ TEST_F(RecordBufferTest, AChangedInlineColumnIsReadFromTheStoredRecord) {
     ASSERT_TRUE(buffer.IsColumnChanged(2));
     int16_t error = 0;
     EXPECT_EQ(ReadAll(buffer, 2), "edited");
-    EXPECT_EQ(buffer.AccessLongValue(LongValueRead, 2, 2, 3, 0, nullptr, error), 3);
+    EXPECT_EQ(RecordBuffer(buffer).AccessLongValue(LongValueRead, 2, 2, 3, 0, nullptr, error), 3);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(CellBytes(buffer, 2), "ore");
     EXPECT_TRUE(buffer.IsColumnHeldOutside(2));
     // The copy left the slot's chain and this row's record alone.
     int buffers = 0;
-    for (ListObject* row = m_slot->FirstBuffer(); row != nullptr; row = row->m_record.nextInSlot)
+    for (ListObject* row = m_slot->FirstBuffer(); row != nullptr; row = row->Record().nextInSlot)
         ++buffers;
     EXPECT_EQ(buffers, 1);
     EXPECT_EQ(TestRowName(buffer), "row");
@@ -150,21 +150,21 @@ TEST_F(RecordBufferTest, AChangedInlineColumnIsReadFromTheStoredRecord) {
 TEST_F(RecordBufferTest, LongValuePartsNeedAnActiveSession) {
     ListObject& buffer = StoredBinary("abc");
     int16_t error = 0;
-    EXPECT_EQ(buffer.ReadLongValuePart(2, 0, 2, error), 2);
+    EXPECT_EQ(RecordBuffer(buffer).ReadLongValuePart(2, 0, 2, error), 2);
     EXPECT_EQ(error, 0);
     m_session->SetActive(false);
-    EXPECT_EQ(buffer.ReadLongValuePart(2, 0, 2, error), 0);
+    EXPECT_EQ(RecordBuffer(buffer).ReadLongValuePart(2, 0, 2, error), 0);
     EXPECT_EQ(error, NoActiveSession);
     error = 0;
-    EXPECT_EQ(buffer.WriteLongValuePart(2, 0, 0, error), 0);
+    EXPECT_EQ(RecordBuffer(buffer).WriteLongValuePart(2, 0, 0, error), 0);
     EXPECT_EQ(error, NoActiveSession);
     m_session->SetActive(true);
 
     ListObject unbound;
     unbound.InitRowWithDefinition(BinaryDefinition(), true, false, error);
-    EXPECT_EQ(unbound.ReadLongValuePart(2, 0, 2, error), 0);
+    EXPECT_EQ(RecordBuffer(unbound).ReadLongValuePart(2, 0, 2, error), 0);
     EXPECT_EQ(error, NoActiveSession);
-    EXPECT_EQ(unbound.WriteLongValuePart(2, 0, 0, error), 0);
+    EXPECT_EQ(RecordBuffer(unbound).WriteLongValuePart(2, 0, 0, error), 0);
     EXPECT_EQ(error, NoActiveSession);
 }
 
@@ -179,28 +179,28 @@ TEST_F(RecordBufferTest, ColumnRangesLoadAndStorePartsOfTheStoredValue) {
     EXPECT_EQ(buffer.ColumnStoredType(2, error), FieldTypeCharacter);
     EXPECT_EQ(buffer.ColumnStoredType(9, error), 0);
     EXPECT_EQ(buffer.ColumnStateBit4(2), 0);
-    EXPECT_EQ(buffer.LoadColumnRange(2, 3, 4, error), 4);
+    EXPECT_EQ(RecordBuffer(buffer).LoadColumnRange(2, 3, 4, error), 4);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(CellBytes(buffer, 2), "defg");
     EXPECT_EQ(buffer.ColumnStateBit4(2), 1);
-    EXPECT_EQ(buffer.LoadColumnRange(2, 8, 0, error), 2);
+    EXPECT_EQ(RecordBuffer(buffer).LoadColumnRange(2, 8, 0, error), 2);
     EXPECT_EQ(CellBytes(buffer, 2), "ij");
-    EXPECT_EQ(buffer.LoadColumnRange(2, 10, 0, error), 0);
+    EXPECT_EQ(RecordBuffer(buffer).LoadColumnRange(2, 10, 0, error), 0);
     EXPECT_EQ(error, 0);
 
     SetCell(buffer, 2, "XY");
-    EXPECT_EQ(buffer.StoreColumnRange(2, 2, 0, error), 2);
+    EXPECT_EQ(RecordBuffer(buffer).StoreColumnRange(2, 2, 0, error), 2);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(ReadAll(buffer, 2), "abXYefghij");
     SetCell(buffer, 2, "Z");
-    EXPECT_EQ(buffer.StoreColumnRange(2, 4, 1, error), 1);
+    EXPECT_EQ(RecordBuffer(buffer).StoreColumnRange(2, 4, 1, error), 1);
     EXPECT_EQ(ReadAll(buffer, 2), "abXYZ");
 
     m_session->SetActive(false);
-    EXPECT_EQ(buffer.LoadColumnRange(2, 0, 0, error), 0);
+    EXPECT_EQ(RecordBuffer(buffer).LoadColumnRange(2, 0, 0, error), 0);
     EXPECT_EQ(error, NoActiveSession);
     error = 0;
-    EXPECT_EQ(buffer.StoreColumnRange(2, 0, 0, error), 0);
+    EXPECT_EQ(RecordBuffer(buffer).StoreColumnRange(2, 0, 0, error), 0);
     EXPECT_EQ(error, NoActiveSession);
     m_session->SetActive(true);
 }
@@ -210,12 +210,12 @@ TEST_F(RecordBufferTest, ALockOfAFileNotSharedMarksTheRowAndKeepsAnUnchangedReco
     ListObject& buffer = StoredBinary("abc");
     ASSERT_TRUE(AddressKnown(buffer));
     bool current = buffer.IsCurrent();
-    EXPECT_TRUE(buffer.LockRecordForUpdate(m_session, false, false, false));
+    EXPECT_TRUE(RecordBuffer(buffer).LockRecordForUpdate(m_session, false, false, false));
     EXPECT_TRUE(buffer.IsLocked());
     EXPECT_EQ(buffer.IsCurrent(), current);
     // Locking again through the same buffer succeeds.
-    EXPECT_TRUE(buffer.LockRecordForUpdate(m_session, false, true, false));
-    buffer.ReleaseRecordLock(m_session, false);
+    EXPECT_TRUE(RecordBuffer(buffer).LockRecordForUpdate(m_session, false, true, false));
+    RecordBuffer(buffer).ReleaseRecordLock(m_session, false);
     EXPECT_FALSE(buffer.IsLocked());
 }
 
@@ -231,11 +231,11 @@ TEST_F(RecordBufferTest, SwappedRowHalvesChangeRecordsAndStayInTheirChains) {
     unbound.InitRowWithDefinition(BinaryDefinition(), true, false, error);
     SetCell(unbound, 2, "loose");
 
-    one.SwapRowHalves(two);
+    RecordBuffer(one).SwapRowHalves(two);
     EXPECT_EQ(BufferRecordNumber(one), twoNumber);
     EXPECT_EQ(BufferRecordNumber(two), oneNumber);
     EXPECT_EQ(ReadAll(one, 2), "second");
-    one.SwapRowHalves(unbound);
+    RecordBuffer(one).SwapRowHalves(unbound);
     EXPECT_EQ(one.Slot(), nullptr);
     EXPECT_EQ(unbound.Slot(), m_slot.get());
     EXPECT_EQ(ReadAll(unbound, 2), "second");
@@ -243,14 +243,14 @@ TEST_F(RecordBufferTest, SwappedRowHalvesChangeRecordsAndStayInTheirChains) {
     int buffers = 0;
     bool hasTwo = false;
     bool hasUnbound = false;
-    for (ListObject* row = m_slot->FirstBuffer(); row != nullptr; row = row->m_record.nextInSlot) {
+    for (ListObject* row = m_slot->FirstBuffer(); row != nullptr; row = row->Record().nextInSlot) {
         ++buffers;
         hasTwo = hasTwo || row == &two;
         hasUnbound = hasUnbound || row == &unbound;
     }
     EXPECT_EQ(buffers, 2);
     EXPECT_TRUE(hasTwo && hasUnbound);
-    unbound.SwapRowHalves(one); // back, so that each is destroyed with its own parts
+    RecordBuffer(unbound).SwapRowHalves(one); // back, so that each is destroyed with its own parts
 }
 
 // Data management: a buffer whose definitions changed is rebuilt in place
@@ -292,15 +292,15 @@ TEST_F(RecordBufferRebuildTest, ABufferIsRebuiltInPlaceOverTheNewDefinitionKeepi
     buffer->SetColumnValue(2, value, true, true);
 
     m_context->DropFieldDefinitions(session, address, 7);
-    ASSERT_EQ(buffer->m_record.rebuildNeeded, 1);
+    ASSERT_EQ(buffer->Record().rebuildNeeded, 1);
     entry->SetDefinitions(Fields(3));
     ListObject* again = nullptr;
     ASSERT_TRUE(session->GetRecordBuffer(address, nullptr, 7, again, false, false, false));
     EXPECT_EQ(again, buffer);
-    EXPECT_EQ(buffer->m_record.rebuildNeeded, 0);
+    EXPECT_EQ(buffer->Record().rebuildNeeded, 0);
     EXPECT_EQ(buffer->RowColumnCount(), 3);
     EXPECT_EQ(entry->m_firstBuffer, buffer);
-    EXPECT_EQ(buffer->m_record.nextInClass, nullptr);
+    EXPECT_EQ(buffer->Record().nextInClass, nullptr);
     ValueCell out;
     buffer->GetColumnValue(2, TypeAsStored, 255, out, false);
     const uint8_t* bytes = nullptr;

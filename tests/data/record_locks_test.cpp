@@ -54,7 +54,7 @@ char OtherProgram(const std::string& folder, char command) {
     static DataFile* file = nullptr;
     static DataSession* session = nullptr;
     static DataFileSlot* slot = nullptr;
-    static RecordBuffer* buffer = nullptr;
+    static ListObject* buffer = nullptr;
     if (file == nullptr) {
         DataContext* context = nullptr;
         if (!OpenAsAnotherProgram(folder + "/LOCKS.DF1", context, file))
@@ -143,7 +143,7 @@ protected:
         ::unsetenv("XDG_CONFIG_HOME");
         std::filesystem::remove_all(m_folder);
     }
-    int16_t Lock(RecordBuffer& buffer, const RecordAddress& address) {
+    int16_t Lock(ListObject& buffer, const RecordAddress& address) {
         SetBufferAddress(buffer, address);
         return m_slot->LockBuffer(m_session.get(), buffer, false);
     }
@@ -201,21 +201,21 @@ TEST_F(RecordLocksTest, ARowsLockRecordsItsRefusalInTheSession) {
     ASSERT_EQ(m_helper->Ask('a'), 'y');
 
     SetBufferAddress(*m_oneBuffer, First);
-    EXPECT_FALSE(m_oneBuffer->LockRecordForUpdate(m_session.get(), false, true, false));
+    EXPECT_FALSE(RecordBuffer(*m_oneBuffer).LockRecordForUpdate(m_session.get(), false, true, false));
     EXPECT_EQ(m_session->PendingError(), ErrorLocked);
     EXPECT_FALSE(m_oneBuffer->IsLocked());
     m_session->SetError(0, true);
 
     ASSERT_EQ(m_helper->Ask('u'), 'y');
-    EXPECT_TRUE(m_oneBuffer->LockRecordForUpdate(m_session.get(), false, true, false));
+    EXPECT_TRUE(RecordBuffer(*m_oneBuffer).LockRecordForUpdate(m_session.get(), false, true, false));
     EXPECT_TRUE(m_oneBuffer->IsLocked());
     // Locking again through the same buffer asks nothing more.
-    EXPECT_TRUE(m_oneBuffer->LockRecordForUpdate(m_session.get(), false, true, false));
+    EXPECT_TRUE(RecordBuffer(*m_oneBuffer).LockRecordForUpdate(m_session.get(), false, true, false));
     SetBufferAddress(*m_twoBuffer, First);
-    EXPECT_FALSE(m_twoBuffer->LockRecordForUpdate(m_session.get(), true, true, false));
+    EXPECT_FALSE(RecordBuffer(*m_twoBuffer).LockRecordForUpdate(m_session.get(), true, true, false));
     EXPECT_EQ(m_session->PendingError(), 1231);
     m_session->SetError(0, true);
-    m_oneBuffer->ReleaseRecordLock(m_session.get(), false);
+    RecordBuffer(*m_oneBuffer).ReleaseRecordLock(m_session.get(), false);
     EXPECT_FALSE(m_oneBuffer->IsLocked());
     EXPECT_EQ(m_helper->Ask('a'), 'y');
 }

@@ -42,22 +42,22 @@ protected:
         RecordFileTest::TearDown();
     }
     void MakeSlot() { m_slot = std::make_unique<DataFileSlot>(m_file, 513); }
-    RecordBuffer& NewBuffer() {
+    ListObject& NewBuffer() {
         m_buffers.push_back(NewTestBuffer(m_slot.get(), m_session));
         return *m_buffers.back();
     }
-    int32_t Add(RecordBuffer& buffer, const std::string& name, const std::string& text = "",
+    int32_t Add(ListObject& buffer, const std::string& name, const std::string& text = "",
                 int32_t number = 0) {
         SetTestRow(buffer, 0, name, text);
         EXPECT_EQ(m_slot->AddRecord(m_session, buffer, false, number), 0);
         return BufferRecordNumber(buffer);
     }
     // Loads the record of that number through the record-number index.
-    bool LoadNumber(RecordBuffer& buffer, int32_t number) {
+    bool LoadNumber(ListObject& buffer, int32_t number) {
         NameRecordByNumber(buffer, number);
         return m_slot->EnsureRecordLoaded(m_session, buffer, false) == 0;
     }
-    int16_t FindName(RecordBuffer& buffer, const std::string& name) {
+    int16_t FindName(ListObject& buffer, const std::string& name) {
         SetTestRow(buffer, 0, name, "");
         return m_slot->FindByIndexNumber(FindByKey, m_session, buffer, NameIndex, false, nullptr, 0);
     }
@@ -75,19 +75,19 @@ protected:
 
     bool m_uniqueNames = true;
     std::unique_ptr<DataFileSlot> m_slot;
-    std::vector<std::unique_ptr<RecordBuffer>> m_buffers;
+    std::vector<std::unique_ptr<ListObject>> m_buffers;
 };
 
 TEST_F(RecordOperationsTest, TenThousandRecordsAreFoundByNumberAndByNameAlsoAfterReopening) {
     constexpr int Count = 10000;
-    RecordBuffer& buffer = NewBuffer();
+    ListObject& buffer = NewBuffer();
     for (int i = 0; i < Count; ++i)
         ASSERT_EQ(Add(buffer, "name" + std::to_string(i), "text of " + std::to_string(i)), 513 + i);
     EXPECT_EQ(m_slot->m_recordCount, Count);
     EXPECT_EQ(m_slot->m_highestRecordNumber, 512 + Count);
 
     auto checkAll = [&] {
-        RecordBuffer& reader = NewBuffer();
+        ListObject& reader = NewBuffer();
         for (int i = 0; i < Count; i += 7) {
             ASSERT_TRUE(LoadNumber(reader, 513 + i)) << i;
             EXPECT_EQ(TestRowName(reader), "name" + std::to_string(i));
@@ -126,7 +126,7 @@ TEST_F(RecordOperationsTest, TenThousandRecordsAreFoundByNumberAndByNameAlsoAfte
 }
 
 TEST_F(RecordOperationsTest, AutomaticNumbersStayAboveEveryNumberGiven) {
-    RecordBuffer& buffer = NewBuffer();
+    ListObject& buffer = NewBuffer();
     EXPECT_EQ(Add(buffer, "a"), 513);
     EXPECT_EQ(Add(buffer, "b"), 514);
     ASSERT_TRUE(LoadNumber(buffer, 513));
@@ -145,27 +145,27 @@ TEST_F(RecordOperationsTest, AutomaticNumbersStayAboveEveryNumberGiven) {
 }
 
 TEST_F(RecordOperationsTest, ALongerRewriteKeepsTheAddressAndMovesOnlyChangedKeys) {
-    RecordBuffer& buffer = NewBuffer();
+    ListObject& buffer = NewBuffer();
     int32_t number = Add(buffer, "short", "x");
-    RecordAddress address = buffer.m_record.address;
+    RecordAddress address = buffer.Record().address;
     IndexCursor* numbers = m_slot->FindCursor(NumberIndex);
     RecordAddress numberRoot = numbers->Root();
 
     std::string longText(3000, 'L');
     SetTestRow(buffer, number, "short", longText);
     ASSERT_EQ(m_slot->UpdateRecordIfChanged(m_session, buffer, false), 0);
-    EXPECT_TRUE(SameAddress(buffer.m_record.address, address));
+    EXPECT_TRUE(SameAddress(buffer.Record().address, address));
     EXPECT_GE(m_slot->m_largestRecord, 3000);
     EXPECT_TRUE(IndexHolds("short", number));
 
     SetTestRow(buffer, number, "renamed", longText + "more");
     ASSERT_EQ(m_slot->UpdateRecordIfChanged(m_session, buffer, false), 0);
-    EXPECT_TRUE(SameAddress(buffer.m_record.address, address));
+    EXPECT_TRUE(SameAddress(buffer.Record().address, address));
     EXPECT_FALSE(IndexHolds("short", number));
     EXPECT_TRUE(IndexHolds("renamed", number));
     EXPECT_TRUE(SameAddress(numbers->Root(), numberRoot));
 
-    RecordBuffer& reader = NewBuffer();
+    ListObject& reader = NewBuffer();
     ASSERT_TRUE(LoadNumber(reader, number));
     ASSERT_EQ(reader.RowDataLength(), buffer.RowDataLength());
     EXPECT_EQ(std::memcmp(reader.RowData(), buffer.RowData(), static_cast<size_t>(buffer.RowDataLength())), 0);
@@ -184,14 +184,14 @@ TEST_F(RecordOperationsTest, DeleteRemovesKeysAndLongValuesOfTheStoredRecord) {
     PackBlockAddress(m_file->LayoutFlag(), valueAddress.segment, valueAddress.offset, valueAddress.block,
                      packed);
 
-    RecordBuffer& buffer = NewBuffer();
+    ListObject& buffer = NewBuffer();
     SetTestRow(buffer, 0, "keeper", "", packed);
     ASSERT_EQ(m_slot->AddRecord(m_session, buffer, false, 0), 0);
     int32_t number = BufferRecordNumber(buffer);
     int32_t blocks = m_slot->m_blockCount + m_slot->m_pendingBlockChange;
 
     // Another buffer renames the record: the first one is now stale.
-    RecordBuffer& other = NewBuffer();
+    ListObject& other = NewBuffer();
     ASSERT_TRUE(LoadNumber(other, number));
     SetTestRow(other, number, "renamed", "", packed);
     ASSERT_EQ(m_slot->UpdateRecordIfChanged(m_session, other, false), 0);
@@ -213,12 +213,12 @@ TEST_F(RecordOperationsTest, DeleteRemovesKeysAndLongValuesOfTheStoredRecord) {
 }
 
 TEST_F(RecordOperationsTest, ADamagedRecordIsNotDeletedAndTheSessionGoesOn) {
-    RecordBuffer& buffer = NewBuffer();
+    ListObject& buffer = NewBuffer();
     int32_t number = Add(buffer, "fragile");
     // The piece's entry becomes a continuation piece: no first piece is
     // stored at the address any more.
-    uint8_t* block = Block(buffer.m_record.address);
-    int start = DataFileSlot::EntryStart(block, buffer.m_record.address.offset);
+    uint8_t* block = Block(buffer.Record().address);
+    int start = DataFileSlot::EntryStart(block, buffer.Record().address.offset);
     block[start] = static_cast<uint8_t>(block[start] & ~PieceFirst);
 
     EXPECT_EQ(m_slot->DeleteRecord(m_session, buffer, false), DataDamaged);
@@ -228,9 +228,9 @@ TEST_F(RecordOperationsTest, ADamagedRecordIsNotDeletedAndTheSessionGoesOn) {
 }
 
 TEST_F(RecordOperationsTest, OnlyTheUniqueKeyCheckRefusesADuplicate) {
-    RecordBuffer& buffer = NewBuffer();
+    ListObject& buffer = NewBuffer();
     Add(buffer, "alpha");
-    RecordBuffer& second = NewBuffer();
+    ListObject& second = NewBuffer();
     SetTestRow(second, 0, "alpha", "");
     EXPECT_EQ(m_slot->CheckUniqueKeys(m_session, second, false, false), DuplicateKey);
     SetTestRow(second, 0, "beta", "");
@@ -251,8 +251,8 @@ TEST_F(RecordOperationsTest, OnlyTheUniqueKeyCheckRefusesADuplicate) {
 }
 
 TEST_F(RecordOperationsTest, BuffersLeaveTheSlotThatGoesAndKeepTheirKeysInCursorOrder) {
-    RecordBuffer& buffer = NewBuffer();
-    RecordBuffer& other = NewBuffer();
+    ListObject& buffer = NewBuffer();
+    ListObject& other = NewBuffer();
     ASSERT_EQ(KeyCount(buffer), 2);
     EXPECT_EQ(FirstKey(buffer)->cursor->IndexNumber(), NumberIndex);
     EXPECT_EQ(FirstKey(buffer)->next->cursor->IndexNumber(), NameIndex);
@@ -291,8 +291,8 @@ TEST_F(RecordOperationsTest, APartialLongValueReadGoesOnFromWhereTheLastOneStopp
     ASSERT_EQ(m_slot->AddRecord(m_session, buffer, false, 0), 0);
 
     MemoryBlock part;
-    EXPECT_EQ(buffer.AccessLongValue(LongValueMeasure, 2, 0, 0, 0, nullptr, error), 3000);
-    EXPECT_EQ(buffer.AccessLongValue(LongValueRead, 2, 0, 800, 0, &part, error), 800);
+    EXPECT_EQ(RecordBuffer(buffer).AccessLongValue(LongValueMeasure, 2, 0, 0, 0, nullptr, error), 3000);
+    EXPECT_EQ(RecordBuffer(buffer).AccessLongValue(LongValueRead, 2, 0, 800, 0, &part, error), 800);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(buffer.m_longValueCursor.column, 2);
     // The first piece is gone now: only a read that goes on from the
@@ -300,34 +300,34 @@ TEST_F(RecordOperationsTest, APartialLongValueReadGoesOnFromWhereTheLastOneStopp
     uint8_t* block = Block(valueAddress);
     int start = DataFileSlot::EntryStart(block, valueAddress.offset);
     block[start] = static_cast<uint8_t>(block[start] & ~PieceFirst);
-    EXPECT_EQ(buffer.AccessLongValue(LongValueRead, 2, 1000, 500, 0, &part, error), 500);
+    EXPECT_EQ(RecordBuffer(buffer).AccessLongValue(LongValueRead, 2, 1000, 500, 0, &part, error), 500);
     EXPECT_EQ(error, 0);
     ASSERT_EQ(part.Length(), 500);
     for (int i = 0; i < 500; ++i)
         ASSERT_EQ(part.Data()[i], static_cast<uint8_t>((1000 + i) % 251)) << i;
     // A read at the end of the value gives what is left: both endings count
     // as success.
-    EXPECT_EQ(buffer.AccessLongValue(LongValueRead, 2, 2900, 500, 0, &part, error), 100);
+    EXPECT_EQ(RecordBuffer(buffer).AccessLongValue(LongValueRead, 2, 2900, 500, 0, &part, error), 100);
     EXPECT_EQ(error, 0);
     // A read from the start cannot go on from there and finds the damage.
-    EXPECT_EQ(buffer.AccessLongValue(LongValueRead, 2, 0, 10, 0, &part, error), 0);
+    EXPECT_EQ(RecordBuffer(buffer).AccessLongValue(LongValueRead, 2, 0, 10, 0, &part, error), 0);
     EXPECT_EQ(error, DataDamaged);
     EXPECT_EQ(buffer.m_longValueCursor.column, 0);
 }
 
 TEST_F(RecordOperationsTest, IndexesAreFoundByNumberByColumnAndByHeaderWord) {
-    RecordBuffer& buffer = NewBuffer();
-    ASSERT_NE(buffer.FindIndexByNumber(1), nullptr);
-    EXPECT_EQ(buffer.FindIndexByNumber(1)->cursor->IndexNumber(), NumberIndex);
-    EXPECT_EQ(buffer.FindIndexByNumber(NameIndex)->cursor->IndexNumber(), NameIndex);
-    EXPECT_EQ(buffer.FindIndexByNumber(14), nullptr);
-    EXPECT_EQ(buffer.FindIndexByNumber(2), nullptr); // no connection index
-    ASSERT_NE(buffer.FindIndexForColumn(1, false, false, false, false), nullptr);
-    EXPECT_EQ(buffer.FindIndexForColumn(1, false, false, false, false)->cursor->IndexNumber(), NameIndex);
+    ListObject& buffer = NewBuffer();
+    ASSERT_NE(RecordBuffer(buffer).FindIndexByNumber(1), nullptr);
+    EXPECT_EQ(RecordBuffer(buffer).FindIndexByNumber(1)->cursor->IndexNumber(), NumberIndex);
+    EXPECT_EQ(RecordBuffer(buffer).FindIndexByNumber(NameIndex)->cursor->IndexNumber(), NameIndex);
+    EXPECT_EQ(RecordBuffer(buffer).FindIndexByNumber(14), nullptr);
+    EXPECT_EQ(RecordBuffer(buffer).FindIndexByNumber(2), nullptr); // no connection index
+    ASSERT_NE(RecordBuffer(buffer).FindIndexForColumn(1, false, false, false, false), nullptr);
+    EXPECT_EQ(RecordBuffer(buffer).FindIndexForColumn(1, false, false, false, false)->cursor->IndexNumber(), NameIndex);
     // The name index has the record number appended: not a single segment.
-    EXPECT_EQ(buffer.FindIndexForColumn(1, false, true, false, false), nullptr);
-    EXPECT_EQ(buffer.FindIndexForColumn(2, false, false, false, false), nullptr);
-    EXPECT_EQ(buffer.FindIndexNode(m_slot->FindCursor(NameIndex))->cursor->IndexNumber(), NameIndex);
+    EXPECT_EQ(RecordBuffer(buffer).FindIndexForColumn(1, false, true, false, false), nullptr);
+    EXPECT_EQ(RecordBuffer(buffer).FindIndexForColumn(2, false, false, false, false), nullptr);
+    EXPECT_EQ(RecordBuffer(buffer).FindIndexNode(m_slot->FindCursor(NameIndex))->cursor->IndexNumber(), NameIndex);
 
     // After a find the cursor's entry gives its key's values back.
     int32_t number = Add(buffer, "alpha");
@@ -335,9 +335,9 @@ TEST_F(RecordOperationsTest, IndexesAreFoundByNumberByColumnAndByHeaderWord) {
     ASSERT_EQ(FindName(buffer, "alpha"), DataFoundEqual);
     IndexCursor* names = m_slot->FindCursor(NameIndex);
     FullValueCell value;
-    ASSERT_TRUE(names->GetKeySegmentValue(m_session, buffer.m_record.address, KeyFieldRecordNumber, value));
+    ASSERT_TRUE(names->GetKeySegmentValue(m_session, buffer.Record().address, KeyFieldRecordNumber, value));
     EXPECT_EQ(value.GetInteger(), number);
-    ASSERT_TRUE(names->GetKeySegmentValue(m_session, buffer.m_record.address, 1, value));
+    ASSERT_TRUE(names->GetKeySegmentValue(m_session, buffer.Record().address, 1, value));
     const uint8_t* text = nullptr;
     int32_t length = 0;
     value.GetText(text, length, false);
@@ -465,7 +465,7 @@ TEST_F(RecordOperationsTest, AFindByKeyOnASingleSegmentIndexComparesItsSegment) 
     constexpr int32_t PlainNames = 16643;
     ASSERT_NE(m_slot->CreateFieldIndex(m_session, 1, FieldType{21, 0, 20}, false, false, false, PlainNames),
               nullptr);
-    RecordBuffer& buffer = NewBuffer();
+    ListObject& buffer = NewBuffer();
     int32_t beta = Add(buffer, "beta");
     int32_t delta = Add(buffer, "delta");
     struct Case {
@@ -531,7 +531,7 @@ TEST_F(RecordOperationsTest, AnAddedRecordHasTheKeysItsRowBuildsAfresh) {
         {std::string(260, 'c'), std::string(2000, 'C'), 9100, true},
         {"\xE0la carte", "", 0, true},
     };
-    auto check = [&](RecordBuffer& buffer, const Case& item, const char* when) {
+    auto check = [&](ListObject& buffer, const Case& item, const char* when) {
         if (item.throughCells) {
             SetTestRow(buffer, 0, "before", "before");
             ValueCell name, text;
@@ -563,7 +563,7 @@ TEST_F(RecordOperationsTest, AnAddedRecordHasTheKeysItsRowBuildsAfresh) {
                 << when << " key " << n;
         }
     };
-    RecordBuffer& reused = NewBuffer();
+    ListObject& reused = NewBuffer();
     for (const Case& item : cases)
         check(reused, item, "reused buffer");
     for (const Case& item : cases)

@@ -39,7 +39,7 @@ inline std::unique_ptr<ListObject> NewTestBuffer(DataFileSlot* slot, DataSession
 
 // A packed row: header word 1, field 1 and field 2 as characters (field
 // type 1), or field 2 as a long value.
-inline void SetTestRow(RecordBuffer& buffer, int32_t recordNumber, const std::string& name,
+inline void SetTestRow(ListObject& buffer, int32_t recordNumber, const std::string& name,
                        const std::string& text, const uint8_t* longValue = nullptr) {
     std::vector<uint8_t> row = {4, 0, 0, 0, 0};
     WriteBigEndian32(recordNumber, row.data() + 1);
@@ -66,7 +66,7 @@ inline void SetTestRow(RecordBuffer& buffer, int32_t recordNumber, const std::st
 }
 
 // The text of field 1 of a row written by SetTestRow.
-inline std::string TestRowName(const RecordBuffer& buffer) {
+inline std::string TestRowName(const ListObject& buffer) {
     const uint8_t* row = buffer.RowData();
     if (row == nullptr || buffer.RowDataLength() < 3)
         return std::string();

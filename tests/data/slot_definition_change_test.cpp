@@ -172,7 +172,7 @@ protected:
     // field's value as stored.
     bool ReadField(int32_t number, int16_t field, const RecordDefinition& definition, ValueCell& out) {
         int16_t error = 0;
-        std::unique_ptr<RecordBuffer> row(new RecordBuffer());
+        std::unique_ptr<ListObject> row(new ListObject());
         row->InitRowWithDefinition(RecordDefinition::RecordDefinitionCopy(definition, error), true, false,
                                    error);
         BindBuffer(*row, Slot(), m_main);
@@ -185,7 +185,7 @@ protected:
     }
     // The packed entries of a record, read without a definition.
     DirectoryRow RawRecord(int32_t number) {
-        std::unique_ptr<RecordBuffer> row(Slot()->NewWorkBuffer());
+        std::unique_ptr<ListObject> row(Slot()->NewWorkBuffer());
         Slot()->SyncBufferKeys(row.get());
         NameRecordByNumber(*row, number);
         DirectoryRow entries;
@@ -365,17 +365,17 @@ TEST_F(DefinitionChangeTest, ModeSixRewritesEveryRecordAndKeepsTheIndexes) {
     std::unique_ptr<RecordDefinition> definition = Edited(nullptr);
     std::vector<RecordAddress> before;
     for (int32_t number = 1; number <= 3; ++number) {
-        std::unique_ptr<RecordBuffer> row(Slot()->NewWorkBuffer());
+        std::unique_ptr<ListObject> row(Slot()->NewWorkBuffer());
         NameRecordByNumber(*row, number);
         ASSERT_EQ(Slot()->EnsureRecordLoaded(m_main, *row, false), 0);
-        before.push_back(row->m_record.address);
+        before.push_back(row->Record().address);
     }
     ASSERT_EQ(Change(*definition, ChangeLevelRewrite), 0);
     for (int32_t number = 1; number <= 3; ++number) {
-        std::unique_ptr<RecordBuffer> row(Slot()->NewWorkBuffer());
+        std::unique_ptr<ListObject> row(Slot()->NewWorkBuffer());
         NameRecordByNumber(*row, number);
         ASSERT_EQ(Slot()->EnsureRecordLoaded(m_main, *row, false), 0);
-        EXPECT_FALSE(SameAddress(row->m_record.address, before[static_cast<size_t>(number - 1)]));
+        EXPECT_FALSE(SameAddress(row->Record().address, before[static_cast<size_t>(number - 1)]));
     }
     EXPECT_EQ(RawRecord(2).Text(Town), "Rome");
     EXPECT_EQ(Slot()->m_recordCount, 3);
@@ -393,7 +393,7 @@ TEST_F(DefinitionChangeTest, PicturesAreConvertedOnlyWhenAsked) {
     DataSession session(m_context->m_manager, m_context, nullptr);
     ASSERT_EQ(session.BeginUpdate(true), 0);
     DataFileSlot* slot = File()->FindSlot(&session, m_slotNumber, true);
-    std::unique_ptr<RecordBuffer> row(slot->NewWorkBuffer());
+    std::unique_ptr<ListObject> row(slot->NewWorkBuffer());
     slot->SyncBufferKeys(row.get());
     NameRecordByNumber(*row, 1);
     ASSERT_EQ(slot->EnsureRecordLoaded(&session, *row, false), 0);
@@ -402,7 +402,7 @@ TEST_F(DefinitionChangeTest, PicturesAreConvertedOnlyWhenAsked) {
     const uint8_t photo[] = {1, 2, 3, 4, 5};
     record.SetBinary(4, photo, sizeof photo);
     record.Write(*row);
-    SetBufferAddress(*row, row->m_record.address);
+    SetBufferAddress(*row, row->Record().address);
     SetNamesRecord(*row, true);
     ASSERT_EQ(slot->UpdateRecord(&session, *row, true), 0);
     row.reset();
@@ -534,7 +534,7 @@ TEST_F(DefinitionChangeTest, AMissingRecordNumberIndexComesBackWithRenumbering) 
     ASSERT_EQ(session.BeginUpdate(true), 0);
     DataFileSlot* slot = File()->FindSlot(&session, m_slotNumber, true);
     ASSERT_TRUE(slot->RecordNumberCursor()->DeleteIndex(&session));
-    std::unique_ptr<RecordBuffer> row(slot->NewWorkBuffer());
+    std::unique_ptr<ListObject> row(slot->NewWorkBuffer());
     slot->SyncBufferKeys(row.get());
     DirectoryRow record;
     record.number = 2;
@@ -576,10 +576,10 @@ TEST_F(DefinitionChangeTest, AConversionThatMissesARecordSaysSo) {
     // Record 2's first piece is made to read as a piece of a long value.
     RecordAddress address;
     {
-        std::unique_ptr<RecordBuffer> row(Slot()->NewWorkBuffer());
+        std::unique_ptr<ListObject> row(Slot()->NewWorkBuffer());
         NameRecordByNumber(*row, 2);
         ASSERT_EQ(Slot()->EnsureRecordLoaded(m_main, *row, false), 0);
-        address = row->m_record.address;
+        address = row->Record().address;
     }
     std::string path = m_folder + "/CHANGE.DF1";
     Reopen(false, [&] {

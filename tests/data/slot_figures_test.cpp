@@ -56,7 +56,7 @@ protected:
         DataFileSlot* slot = m_file->FindSlot(m_session, slotNumber, true);
         ASSERT_NE(slot, nullptr);
         DataFileSlot* directory = m_file->SlotDirectory();
-        RecordBuffer& buffer = *m_file->SlotDirectoryBuffer();
+        ListObject& buffer = *m_file->SlotDirectoryBuffer();
         RecordAddress address = slot->m_directoryAddress;
         ASSERT_EQ(directory->ReadRecord(m_session, buffer, address), 0);
         DirectoryRow row;
@@ -221,7 +221,7 @@ TEST_F(SlotFiguresTest, TheBlockCountAddsIndexPagesAndTheLockBlock) {
     // An index whose page count is not known makes the whole count unknown.
     IndexCursor* town = slot->FindCursor(m_townIndex);
     DataFileSlot* indexes = m_file->IndexDirectory();
-    RecordBuffer& buffer = *m_file->IndexDirectoryBuffer();
+    ListObject& buffer = *m_file->IndexDirectoryBuffer();
     ASSERT_EQ(indexes->ReadRecord(m_session, buffer, town->DirectoryRecord()), 0);
     DirectoryRow row;
     ASSERT_TRUE(row.Read(buffer));

@@ -108,7 +108,7 @@ TEST_F(SlotDirectoryTest, AnIndexNameIsReadFromItsDirectoryRecord) {
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->GetName(m_session), "");
     DataFileSlot* indexes = m_file->IndexDirectory();
-    RecordBuffer buffer;
+    ListObject buffer;
     int16_t error = 0;
     buffer.InitRowWithDefinition(BuildDirectoryDefinition(false), true, false, error);
     BindBuffer(buffer, indexes, m_session);
@@ -233,14 +233,14 @@ TEST_F(SlotDirectoryTest, ConnectionsAreResolvedByTheNamesOfTheDefinition) {
     // A row of the slot finds its connection to a row of the connected
     // slot, resolving the connections first.
     {
-        RecordBuffer ordersRow, customersRow;
+        ListObject ordersRow, customersRow;
         ordersRow.InitRow(error);
         customersRow.InitRow(error);
         BindBuffer(ordersRow, slot, m_session);
         BindBuffer(customersRow, customers, m_session);
-        EXPECT_EQ(ordersRow.FindConnectionTo(customersRow), 1);
+        EXPECT_EQ(RecordBuffer(ordersRow).FindConnectionTo(customersRow), 1);
         EXPECT_TRUE(slot->ConnectionsResolved());
-        EXPECT_EQ(customersRow.FindConnectionTo(ordersRow), 0);
+        EXPECT_EQ(RecordBuffer(customersRow).FindConnectionTo(ordersRow), 0);
     }
     ASSERT_TRUE(slot->ResolveConnections(m_session));
     EXPECT_EQ(slot->ConnectionCount(), 2);
@@ -265,7 +265,7 @@ TEST_F(SlotDirectoryTest, ConnectionsAreResolvedByTheNamesOfTheDefinition) {
 TEST_F(SlotDirectoryTest, ARowBoundByASessionThatGoesNoLongerNamesIt) {
     DataFileSlot* slot = m_file->CreateSlot(m_session, "People", 0);
     ASSERT_NE(slot, nullptr);
-    RecordBuffer row;
+    ListObject row;
     int16_t error = 0;
     row.InitRow(error);
     {
@@ -279,7 +279,7 @@ TEST_F(SlotDirectoryTest, ARowBoundByASessionThatGoesNoLongerNamesIt) {
 
 TEST(DirectoryRow, ColumnsRoundTripAndTheRecordNumberIsHeaderWord1) {
     InstallRowOperations();
-    RecordBuffer buffer;
+    ListObject buffer;
     int16_t error = 0;
     buffer.InitRow(error);
     DirectoryRow row;

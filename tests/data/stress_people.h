@@ -92,7 +92,7 @@ public:
         }
         return m_session->EndUpdate(true, false, flush) == 0;
     }
-    static void SetRow(RecordBuffer& buffer, const std::string& name, int32_t counter,
+    static void SetRow(ListObject& buffer, const std::string& name, int32_t counter,
                        const std::string& text) {
         DirectoryRow row;
         row.number = BufferRecordNumber(buffer);
@@ -105,7 +105,7 @@ public:
         row.Write(buffer);
     }
     int32_t Add(const std::string& name, int32_t counter, const std::string& text) {
-        RecordBuffer& buffer = *m_buffer;
+        ListObject& buffer = *m_buffer;
         buffer.SetRowPresent(false);
         SetNamesRecord(buffer, false);
         SetRow(buffer, name, counter, text);
@@ -114,14 +114,14 @@ public:
         return BufferRecordNumber(buffer);
     }
     bool Load(int32_t number) {
-        RecordBuffer& buffer = *m_buffer;
+        ListObject& buffer = *m_buffer;
         if (Slot() == nullptr)
             return false;
         NameRecordByNumber(buffer, number);
         return Slot()->EnsureRecordLoaded(m_session.get(), buffer, false) == 0;
     }
     bool FindName(const std::string& name) {
-        RecordBuffer& buffer = *m_buffer;
+        ListObject& buffer = *m_buffer;
         buffer.SetRowPresent(false);
         SetNamesRecord(buffer, false);
         SetRow(buffer, name, 0, "");
@@ -133,7 +133,7 @@ public:
     }
     // Rewrites the loaded record with new values.
     bool Update(int32_t counter, const std::string& text) {
-        RecordBuffer& buffer = *m_buffer;
+        ListObject& buffer = *m_buffer;
         DirectoryRow row;
         if (!row.Read(buffer)) {
             lastCode = -1;
@@ -166,7 +166,7 @@ public:
     }
 
     DataFileSlot* Slot() { return m_file->FindSlot(m_session.get(), 513, true); }
-    RecordBuffer& Buffer() { return *m_buffer; }
+    ListObject& Buffer() { return *m_buffer; }
     DataFile* File() { return m_file; }
     DataSession* Session() { return m_session.get(); }
 
@@ -180,7 +180,7 @@ private:
     DataFile* m_file = nullptr;
     std::unique_ptr<DataSession> m_session;
     DataFileSlot* m_slot = nullptr;
-    std::unique_ptr<RecordBuffer> m_buffer;
+    std::unique_ptr<ListObject> m_buffer;
 };
 
 inline std::string MakeTempFolder(const char* tag) {

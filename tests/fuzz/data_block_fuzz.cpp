@@ -40,7 +40,7 @@ std::map<int32_t, std::string> LoadableRecords(PeopleFile& file, const std::set<
     if (!file.Begin())
         return found;
     for (int32_t number = 1; number <= 600; ++number) {
-        if (!file.Load(number) || damagedBlocks.count(file.Buffer().m_record.address.block) != 0)
+        if (!file.Load(number) || damagedBlocks.count(file.Buffer().Record().address.block) != 0)
             continue;
         DirectoryRow row = file.Row();
         std::vector<uint8_t> padding = row.Bytes(PeopleFile::Padding);
