@@ -14,6 +14,7 @@
 #include "shell/app/user_dialogs_installation.h"
 #include "shell/methods/renumbering_installer.h"
 #include "shell/windows/library_window_installer.h"
+#include "shell/windows/method_window_installer.h"
 
 void InstallApplicationHost() {
     // The answers of the absent parts come first: each part installs its
@@ -33,5 +34,6 @@ void InstallApplicationHost() {
     InstallReferenceRenumbering();
     InstallClipboardItemServices();
     InstallLibraryWindowServices();
+    InstallMethodWindowServices();
     RequireHostInstalled();
 }
