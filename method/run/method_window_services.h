@@ -1,9 +1,9 @@
 // What running methods ask of the program's windows.
 //
 // The windows belong to the shell, above the method language. A method that
-// ends, a context that closes and an assignment that changes the run mode
-// close the transient windows the run opened, through this table; the shell
-// installs it (InstallMethodWindowServices, shell/windows/method_window_installer.h)
+// closes the working message, posts an action or leaves the debugger's pause
+// closes the transient windows through this table; the shell installs it
+// (InstallMethodWindowServices, shell/windows/method_window_installer.h)
 // from the application's installation, and so does every test program
 // through it.
 #pragma once
