@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/rows/record_definition.h"
+#include "core/text/parameter_segments.h"
 #include "data/context/method_access.h"
 #include "library/manage/run_time_access.h"
 #include "library/store/class_store_services.h"
@@ -12,6 +13,7 @@
 #include "method/evaluator_setup.h"
 #include "method/method_services.h"
 #include "method/name_resolution.h"
+#include "method/parameter_text.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_services.h"
@@ -192,4 +194,7 @@ void InstallMethodAccess() {
     };
     access.setUpEvaluator = InitEvaluator;
     access.releaseEvaluator = ReleaseEvaluator;
+    ParameterSegments().segmentMap = [](int16_t kind, const void* bytes, int32_t count, MemoryBlock& out) {
+        return ParameterToText(nullptr, nullptr, kind, bytes, count, out);
+    };
 }

@@ -6,7 +6,9 @@
 // method, and sets up the evaluator through the services of
 // data/context/method_access.h; the class store reaches the class method
 // table of a menu class and the compound form of a stored parameter through
-// those of library/store/class_store_services.h. InstallMethodAccess puts
+// those of library/store/class_store_services.h; the character tables of the
+// core mark the literal texts of a stored parameter through the segment map
+// of core/text/parameter_segments.h. InstallMethodAccess puts
 // the method language's functions into them; the application calls it at start-up
 // (InstallApplicationHost), and so does every test program through it.
 #pragma once

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/drawing/drawing_values.h"
+#include "library/store/drawing_specs.h"
 
 class DrawingPort;
 

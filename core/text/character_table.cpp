@@ -9,10 +9,10 @@
 #include "core/memory/byte_primitives.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/text/parameter_segments.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "method/parameter_text.h"
 #include "platform/base/code_pages.h"
 #include "platform/base/files.h"
 #include "platform/modules/modules.h"
@@ -205,7 +205,7 @@ void CharacterTable::TranslateTextRuns(void* bytes, int32_t count, int16_t param
     if (m_active == 0 || bytes == nullptr || count <= 0)
         return;
     MemoryBlock markers; // freed on the way out
-    if (ParameterToText(nullptr, nullptr, parameterKind, bytes, count, markers))
+    if (ParameterSegments().segmentMap(parameterKind, bytes, count, markers))
         TranslateMarkedRuns(bytes, markers.Data(), count);
 }
 

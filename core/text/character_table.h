@@ -69,7 +69,7 @@ public:
     void TranslateValue(ValueCell& value) const;
     // Translates only the literal texts of count bytes of a stored method
     // parameter of the kind, while active: the parameter scanner marks the
-    // segments (ParameterToText) and TranslateMarkedRuns does the rest.
+    // segments (ParameterSegments(), core/text/parameter_segments.h) and TranslateMarkedRuns does the rest.
     void TranslateTextRuns(void* bytes, int32_t count, int16_t parameterKind) const;
     // Translates only the runs that begin at a byte marked 1 or 3 and go on
     // over bytes marked 0 (one marker byte for each byte, as the parameter

@@ -4,10 +4,10 @@
 // with a class belongs to the parts that give the class its meaning: the
 // method language reads and writes the methods and class variables of a
 // menu class (its class method table) and the compound form of a stored
-// parameter; the shell's method services rewrite the references held in
-// stored parameters and definitions when file classes are renumbered; the
-// output's clipboard items turn a class's content into the form it has on
-// the clipboard and back. Each owner installs its part of this table when
+// parameter, and rewrites the references held in stored parameters and
+// definitions when file classes are renumbered; the output's clipboard
+// items turn a class's content into the form it has on the clipboard and
+// back. Each owner installs its part of this table when
 // the program starts (InstallMethodAccess, InstallReferenceRenumbering,
 // InstallClipboardItemServices, all called by InstallApplicationHost); the
 // class store calls through it and never includes their headers. A call

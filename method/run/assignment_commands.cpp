@@ -31,12 +31,12 @@
 #include "method/run/method_cache.h"
 #include "method/run/method_names.h"
 #include "method/run/method_queue.h"
+#include "method/run/method_window_services.h"
 #include "method/run/run_state.h"
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
 #include "method/text/parameter_kinds.h"
-#include "shell/windows/window_activation.h"
 
 namespace {
 
@@ -502,7 +502,7 @@ int16_t ExecuteMessageCommands(CommandLine& line, const ItemAddress& address) {
         return CommandContinue;
     case CommandCloseWorkingMessage:
         UserDialogs().closeWorkingMessage();
-        CloseTransientWindows();
+        MethodWindowServices().closeTransientWindows();
         return CommandContinue;
     case CommandRefreshWorkingMessage: {
         WorkingMessageLine& opened = WorkingMessageLine::Instance();

@@ -17,12 +17,12 @@
 #include "method/method_code.h"
 #include "method/method_errors.h"
 #include "method/run/method_cache.h"
+#include "method/run/method_window_services.h"
 #include "method/run/reversal_block.h"
 #include "method/run/run_services.h"
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
-#include "shell/windows/window_activation.h"
 
 namespace {
 
@@ -477,7 +477,7 @@ void PushToQueueClearingFlag(ActionQueue* queue, std::unique_ptr<PendingAction> 
 }
 
 int16_t ExecutionContext::PostAction(std::unique_ptr<PendingAction> action, bool closeWorkingMessage) {
-    CloseTransientWindows();
+    MethodWindowServices().closeTransientWindows();
     if (closeWorkingMessage)
         UserDialogs().closeWorkingMessage();
     RunState().commandFlag = 0;

@@ -10,9 +10,9 @@
 #include "method/debugger.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
+#include "method/run/method_window_services.h"
 #include "method/run/run_services.h"
 #include "platform/gui/message_box.h"
-#include "shell/windows/window_activation.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ int32_t MethodRunState::SetDebuggerPauseState(uint8_t wanted, uint8_t clearQueue
     if (!wanted) {
         if (clearQueue)
             DeleteQueuedMethods();
-        CloseTransientWindows();
+        MethodWindowServices().closeTransientWindows();
     }
     paused = wanted;
     return 0;

@@ -9,6 +9,7 @@
 #include "library/store/integer_map.h"
 #include "library/store/library.h"
 #include "method/run/execution_context.h"
+#include "method/store/reference_renumbering.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_path.h"
 #include "notation/core/notation_state.h"
@@ -17,7 +18,6 @@
 #include "notation/items/data_file_items.h"
 #include "notation/items/library_item.h"
 #include "notation/items/variable_groups.h"
-#include "shell/methods/reference_renumbering.h"
 
 namespace {
 

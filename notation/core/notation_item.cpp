@@ -17,9 +17,9 @@
 #include "notation/core/chain_references.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/searched_groups.h"
 #include "notation/items/data_file_items.h"
 #include "notation/items/library_item.h"
-#include "sql/searched_groups.h"
 
 // ---------------------------------------------------------------------------
 // Property tables

@@ -17,9 +17,9 @@
 #include "method/text/token_output.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_state.h"
+#include "notation/core/searched_groups.h"
 #include "notation/core/value_holder_items.h"
 #include "notation/items/root_item.h"
-#include "sql/searched_groups.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "method/debugger.h"
 #include "shell/app/application_record.h"
 #include "shell/app/message_box.h"
-#include "windows/window_message_action.h"
+#include "shell/windows/window_message_action.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "data/context/context_stand_ins.h"
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
+#include "method/store/renumbering_installer.h"
 #include "notation/core/notation_installer.h"
 #include "notation/core/owner_object_installer.h"
 #include "output/channel_services.h"
@@ -14,8 +15,8 @@
 #include "shell/app/command_registration.h"
 #include "shell/app/program_state_installer.h"
 #include "shell/app/user_dialogs_installation.h"
-#include "shell/methods/renumbering_installer.h"
 #include "shell/windows/library_window_installer.h"
+#include "shell/windows/method_window_installer.h"
 #include "windows/items/window_items.h"
 
 void InstallApplicationHost() {
@@ -37,6 +38,7 @@ void InstallApplicationHost() {
     InstallReferenceRenumbering();
     InstallClipboardItemServices();
     InstallLibraryWindowServices();
+    InstallMethodWindowServices();
     InstallNotation();
     RegisterWindowItems();
     RequireHostInstalled();

@@ -38,8 +38,8 @@
 #include "shell/windows/visual_object.h"
 #include "shell/windows/window_activation.h"
 #include "shell/windows/window_events.h"
+#include "shell/windows/window_message_action.h"
 #include "shell/windows/window_services.h"
-#include "windows/window_message_action.h"
 
 using namespace platform;
 

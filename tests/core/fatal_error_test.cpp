@@ -9,7 +9,7 @@
 #include "method/queue_runner.h"
 #include "platform/gui/message_queue.h"
 #include "shell/app/message_box.h"
-#include "windows/window_message_action.h"
+#include "shell/windows/window_message_action.h"
 
 namespace {
 

@@ -41,8 +41,8 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/windows/help_bar.h"
 #include "shell/windows/window_events.h"
+#include "shell/windows/window_message_action.h"
 #include "tests/shell/shell_scene_fixture.h"
-#include "windows/window_message_action.h"
 
 namespace {
 

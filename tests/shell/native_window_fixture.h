@@ -25,7 +25,7 @@
 #include "shell/windows/visual_object.h"
 #include "shell/windows/window_activation.h"
 #include "shell/windows/window_layers.h"
-#include "windows/window_message_action.h"
+#include "shell/windows/window_message_action.h"
 
 namespace native_test {
 

@@ -1,4 +1,4 @@
-#include "shell/methods/reference_renumbering.h"
+#include "method/store/reference_renumbering.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "shell/methods/renumbering_installer.h"
+#include "method/store/renumbering_installer.h"
 
 #include "library/store/class_store_services.h"
-#include "shell/methods/reference_renumbering.h"
+#include "method/store/reference_renumbering.h"
 
 void InstallReferenceRenumbering() {
     ReferenceRenumberingOperations& renumbering = ClassStoreServices().renumbering;

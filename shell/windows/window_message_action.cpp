@@ -1,4 +1,4 @@
-#include "windows/window_message_action.h"
+#include "shell/windows/window_message_action.h"
 
 #include "core/host/action_result.h"
 #include "core/host/program_state.h"

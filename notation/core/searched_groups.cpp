@@ -1,4 +1,4 @@
-#include "sql/searched_groups.h"
+#include "notation/core/searched_groups.h"
 
 #include "notation/core/chain_references.h"
 
