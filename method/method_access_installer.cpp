@@ -8,7 +8,6 @@
 #include "data/context/method_access.h"
 #include "library/manage/run_time_access.h"
 #include "library/store/class_store_services.h"
-#include "method/debugger.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/evaluator_setup.h"
 #include "method/method_services.h"
@@ -114,7 +113,6 @@ void InstallRunTimeAccess() {
             return running->AddReversalRecord(callback, word1, word2, nullptr, 0, false, nullptr);
         return 0;
     };
-    contexts.debuggerActive = DebuggerActive;
 
     CommandLineOperations& lines = RunTimeAccess().commandLines;
     lines.command = [](CommandLine& line) -> uint16_t { return line.Command(); };

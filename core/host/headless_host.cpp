@@ -128,7 +128,6 @@ void InstallProgramStateStandIns() {
     a.queueMethod = [](ApplicationRecord*, std::unique_ptr<PendingAction>&) {};
     a.makeCommandAction = [](int16_t, std::unique_ptr<PendingAction>&) {};
     a.commandOfAction = [](const PendingAction*) { return static_cast<int16_t>(0); };
-    a.runCommandAction = [](int32_t) {};
     a.deliverSystemEvent = [](int16_t, bool) { return false; };
     a.setErrorCodeAndText = [](int32_t number, const CountedString* text) {
         std::fprintf(stderr, "application error %d", static_cast<int>(number));

@@ -22,10 +22,10 @@ const char* FirstMissingProgramState() {
     const ExternalEntryServices& e = ProgramState().externals;
     return FirstMissing(a.record, a.mainWindow, a.instance, a.embedded, a.setShellOption, a.helpBar,
                         a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary,
-                        a.queueMethod, a.makeCommandAction, a.commandOfAction, a.runCommandAction,
-                        a.deliverSystemEvent, a.setErrorCodeAndText, a.removeLookupTablesOfLibrary,
-                        s.customColour, s.setCustomColour, s.settingsByte, s.setSettingsByte,
-                        s.isRegistryStore, s.readSettingText, s.singleInstance, s.shellFlags, f.programFolder,
+                        a.queueMethod, a.makeCommandAction, a.commandOfAction, a.deliverSystemEvent,
+                        a.setErrorCodeAndText, a.removeLookupTablesOfLibrary, s.customColour,
+                        s.setCustomColour, s.settingsByte, s.setSettingsByte, s.isRegistryStore,
+                        s.readSettingText, s.singleInstance, s.shellFlags, f.programFolder,
                         f.versionNumberText, f.commandLineFileName, f.identifierCharacters, f.helpFileExists,
                         f.showHelpContext, f.showHelpKey, f.closeHelp, e.entryCount, e.numberNextEntry);
 }

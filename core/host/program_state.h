@@ -112,9 +112,6 @@ struct ApplicationRecordServices {
     // makeCommandAction made.
     Service<int16_t(const PendingAction* action)> commandOfAction{"ProgramState().application",
                                                                   "commandOfAction"};
-    // Carries out a command action (the quit command, the opening of the
-    // command line's library, ...).
-    Service<void(int32_t command)> runCommandAction{"ProgramState().application", "runCommandAction"};
     // Offers a system event to the record's layers (nothing without a
     // record); answers whether a layer marked it handled.
     Service<bool(int16_t code, bool innerFirst)> deliverSystemEvent{"ProgramState().application",

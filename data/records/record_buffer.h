@@ -147,35 +147,19 @@ public:
     // Links the buffer at the head of its slot's chain, before first.
     void JoinSlotChain(DataFileSlot* slot, ListObject* first) {
         m_row.m_record.slot = slot;
-        m_row.m_record.previousInSlot = nullptr;
-        m_row.m_record.nextInSlot = first;
-        if (first != nullptr)
-            first->m_record.previousInSlot = &m_row;
+        JoinChain(first, &ListObject::RecordBinding::previousInSlot, &ListObject::RecordBinding::nextInSlot);
     }
     // Unlinks the buffer from its neighbours in the slot's chain (the slot
     // mends its head).
     void LeaveSlotChain() {
-        ListObject::RecordBinding& record = m_row.m_record;
-        if (record.previousInSlot != nullptr)
-            record.previousInSlot->m_record.nextInSlot = record.nextInSlot;
-        if (record.nextInSlot != nullptr)
-            record.nextInSlot->m_record.previousInSlot = record.previousInSlot;
-        record.nextInSlot = record.previousInSlot = nullptr;
+        LeaveChain(&ListObject::RecordBinding::previousInSlot, &ListObject::RecordBinding::nextInSlot);
     }
     // The same for the file class's chain.
     void JoinClassChain(ListObject* first) {
-        m_row.m_record.previousInClass = nullptr;
-        m_row.m_record.nextInClass = first;
-        if (first != nullptr)
-            first->m_record.previousInClass = &m_row;
+        JoinChain(first, &ListObject::RecordBinding::previousInClass, &ListObject::RecordBinding::nextInClass);
     }
     void LeaveClassChain() {
-        ListObject::RecordBinding& record = m_row.m_record;
-        if (record.previousInClass != nullptr)
-            record.previousInClass->m_record.nextInClass = record.nextInClass;
-        if (record.nextInClass != nullptr)
-            record.nextInClass->m_record.previousInClass = record.previousInClass;
-        record.nextInClass = record.previousInClass = nullptr;
+        LeaveChain(&ListObject::RecordBinding::previousInClass, &ListObject::RecordBinding::nextInClass);
     }
     // Puts the buffer in the replaced buffer's place in the file class's
     // chain; the replaced buffer leaves it (the file class mends its head).
@@ -208,6 +192,23 @@ private:
     // The bytes of the column in the stored record, read into a copy of the
     // row; false with the error when the record cannot be read.
     bool ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& out, int16_t& error);
+
+    // One chain of buffers, named by its two links in the record binding.
+    using ChainLink = ListObject* ListObject::RecordBinding::*;
+    void JoinChain(ListObject* first, ChainLink previous, ChainLink next) {
+        m_row.m_record.*previous = nullptr;
+        m_row.m_record.*next = first;
+        if (first != nullptr)
+            first->m_record.*previous = &m_row;
+    }
+    void LeaveChain(ChainLink previous, ChainLink next) {
+        ListObject::RecordBinding& record = m_row.m_record;
+        if (record.*previous != nullptr)
+            (record.*previous)->m_record.*next = record.*next;
+        if (record.*next != nullptr)
+            (record.*next)->m_record.*previous = record.*previous;
+        record.*next = record.*previous = nullptr;
+    }
 
     ListObject& m_row;
 };

@@ -54,8 +54,6 @@ struct ExecutionContextOperations {
                                         const uint8_t* data, int32_t length),
                     int32_t word1, intptr_t word2)>
         addReversal{"RunTimeAccess().contexts", "addReversal"};
-    // Whether the debugger is active.
-    Service<bool()> debuggerActive{"RunTimeAccess().contexts", "debuggerActive"};
 };
 
 // A command line of the method language and its parameters.

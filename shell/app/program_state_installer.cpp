@@ -97,7 +97,6 @@ void InstallApplicationRecord() {
     a.commandOfAction = [](const PendingAction* action) {
         return static_cast<const QueuedCommand*>(action)->Command();
     };
-    a.runCommandAction = RunCommandAction;
     a.deliverSystemEvent = [](int16_t code, bool innerFirst) {
         ApplicationRecord* application = Application();
         return application != nullptr && application->DeliverSystemEvent(code, innerFirst);

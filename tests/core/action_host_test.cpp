@@ -17,7 +17,7 @@
 #include "core/memory/fatal_error.h"
 #include "platform/gui/message_queue.h"
 #include "shell/app/application_host.h"
-#include "shell/app/message_box.h"
+#include "tests/core/recorded_boxes.h"
 
 namespace {
 
@@ -43,19 +43,8 @@ struct ApplicationHostRestorer {
     ~ApplicationHostRestorer() { InstallApplicationHost(); }
 };
 
-// Records the text of every box instead of showing it.
-class ActionHostTest : public ::testing::Test {
+class ActionHostTest : public RecordedBoxesTest {
 protected:
-    void SetUp() override {
-        int code;
-        platform::TakeQuitMessage(code);
-        SetMessageBoxResponder([this](int32_t, const CountedString& text) {
-            shown.emplace_back(const_cast<CountedString&>(text).CText());
-            return false;
-        });
-    }
-    void TearDown() override { SetMessageBoxResponder(nullptr); }
-
     // Runs RequireHostInstalled at a recovery point; gives what it wrote to
     // standard error.
     std::string RequireAtRecoveryPoint(int* result) {
@@ -65,7 +54,6 @@ protected:
         return testing::internal::GetCapturedStderr();
     }
 
-    std::vector<std::string> shown;
 };
 
 // Where the fatal error names the missing service: in its box, or on

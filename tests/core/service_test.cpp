@@ -23,25 +23,11 @@
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
 #include "platform/gui/message_queue.h"
-#include "shell/app/message_box.h"
+#include "tests/core/recorded_boxes.h"
 
 namespace {
 
-// Records the text of every box instead of showing it.
-class ServiceTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        int code;
-        platform::TakeQuitMessage(code);
-        SetMessageBoxResponder([this](int32_t, const CountedString& text) {
-            shown.emplace_back(const_cast<CountedString&>(text).CText());
-            return false;
-        });
-    }
-    void TearDown() override { SetMessageBoxResponder(nullptr); }
-
-    std::vector<std::string> shown;
-};
+class ServiceTest : public RecordedBoxesTest {};
 
 TEST_F(ServiceTest, ACallBeforeTheInstallEndsInAFatalErrorNamingTheService) {
     RowServiceTable table;
