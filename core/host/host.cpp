@@ -84,8 +84,8 @@ const char* FirstMissingHostService() {
         return missing;
     if (const char* missing = FirstMissingUserDialog())
         return missing;
-    if (!OutputChannels().channelPath.Installed())
-        return "OutputChannels().channelPath";
+    if (const char* missing = FirstMissing(OutputChannels().channelPath))
+        return missing;
     if (const char* missing = FirstMissingProgramMenu())
         return missing;
     if (const char* missing = FirstMissingSystemSource())

@@ -1,25 +1,6 @@
 #include "core/host/user_dialogs.h"
 
-#include <string>
-
-namespace {
-
-// The first of the services that nobody installed, as "group.name" (kept
-// until the next call), or null.
-template <typename... Entries> const char* FirstMissing(const Entries&... entries) {
-    static std::string name;
-    bool found = false;
-    auto check = [&](const auto& entry) {
-        if (found || entry.Installed())
-            return;
-        name = std::string(entry.Group()) + "." + entry.Name();
-        found = true;
-    };
-    (check(entries), ...);
-    return found ? name.c_str() : nullptr;
-}
-
-} // namespace
+#include "core/host/missing_service.h"
 
 UserDialogTable& UserDialogs() {
     static UserDialogTable table;
