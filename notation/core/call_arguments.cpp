@@ -1,5 +1,8 @@
 #include "notation/core/call_arguments.h"
 
+#include <algorithm>
+
+#include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
@@ -130,6 +133,16 @@ int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& r
     }
     text.Release();
     return error;
+}
+
+bool CompileCallArgumentAsName(NotationItem* item, int32_t n, NotationCallRecord& record,
+                               const ItemAddress& caller, CountedString& name) {
+    constexpr int32_t LongestName = 255;
+    MemoryBlock compiled;
+    if (CompileCallArgument(item, n, record, caller, EntryName, compiled, true) != 0)
+        return false;
+    name.SetBytes(compiled.Data(), std::min<int32_t>(compiled.Length(), LongestName));
+    return true;
 }
 
 bool EvaluateCallArgumentAsReferenceRecord(NotationItem*, int32_t n, NotationCallRecord& record,

@@ -33,6 +33,10 @@ int16_t EvaluateCallArgumentAsReference(NotationItem* item, int32_t n, NotationC
 // Argument n as text compiled as a parameter of the kind.
 int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
                             const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty);
+// Argument n compiled as a name parameter and cut to the longest name (255
+// characters); false when it does not compile.
+bool CompileCallArgumentAsName(NotationItem* item, int32_t n, NotationCallRecord& record,
+                               const ItemAddress& caller, CountedString& name);
 // Argument n as a reference without evaluating it.
 bool EvaluateCallArgumentAsReferenceRecord(NotationItem* item, int32_t n, NotationCallRecord& record,
                                            VariableReference& out);

@@ -139,14 +139,10 @@ public:
             m_table->InsertMethodRow(n);
         }
         m_table->SelectMethod(n);
-        MemoryBlock compiled;
-        const bool named =
-            CompileCallArgument(m_owner, first, record, m_caller, NameParameterKind, compiled, true) == 0;
-        if (named) {
-            String255 name;
-            name.SetBytes(compiled.Data(), std::min<int32_t>(compiled.Length(), NameLengthLimit));
+        String255 name;
+        const bool named = CompileCallArgumentAsName(m_owner, first, record, m_caller, name);
+        if (named)
             m_table->SetMethodName(name);
-        }
         // An unnamed new row stays, without a member.
         m_table->Save(true);
         return named ? Member(n) : nullptr;

@@ -43,8 +43,6 @@ constexpr int16_t RequestRead = 0, RequestAssign = 9, RequestMayAssign = 10, Req
 constexpr int16_t PropertyFieldMethod = 18;
 constexpr int16_t PropertyContainerGroup = 24;
 constexpr int32_t NameLengthLimit = 255;
-// Method names are compiled as parameters of kind 0 (a name text).
-constexpr int16_t NameParameterKind = 0;
 
 } // namespace
 
@@ -144,12 +142,9 @@ const PropertyRows<MethodItem::OpenMethod>& MethodItem::Rows() {
          .set = [](Open& open, Call& call) -> PropertyAnswer {
              if (!open.open.Valid())
                  return PropertyPasses;
-             MemoryBlock compiled;
-             if (CompileCallArgument(&open.item, 1, call.record, *call.record.caller, NameParameterKind,
-                                     compiled, true) != 0)
-                 return PropertyPasses;
              String255 name;
-             name.SetBytes(compiled.Data(), std::min<int32_t>(compiled.Length(), NameLengthLimit));
+             if (!CompileCallArgumentAsName(&open.item, 1, call.record, *call.record.caller, name))
+                 return PropertyPasses;
              open.open.Table().SetMethodName(name);
              open.open.Save();
              return call.Integer(1);

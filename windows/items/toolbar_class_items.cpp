@@ -49,9 +49,6 @@ const PropertyTable& ButtonTable() {
 constexpr int16_t RequestRead = 0, RequestAssign = 9, RequestMayAssign = 10, RequestExists = 11;
 constexpr int16_t PropertyContainerGroup = 24;
 constexpr int16_t MemberAdd = 44, MemberRemove = 49;
-constexpr int32_t NameLengthLimit = 255;
-// Names are compiled as parameters of kind 0 (a name text).
-constexpr int16_t NameParameterKind = 0;
 // The add member takes exactly one argument.
 constexpr int32_t ToolbarAddArgumentCounts = 0x0101;
 
@@ -278,12 +275,9 @@ const PropertyRows<ToolbarClassItem::OpenToolbar>& ToolbarClassItem::Rows() {
          .set = [](Open& open, Call& call) -> PropertyAnswer {
              if (!open.toolbar.Live())
                  return PropertyPasses;
-             MemoryBlock compiled;
-             if (CompileCallArgument(&open.item, 1, call.record, *call.record.caller, NameParameterKind,
-                                     compiled, true) != 0)
-                 return PropertyPasses;
              String255 name;
-             name.SetBytes(compiled.Data(), std::min<int32_t>(compiled.Length(), NameLengthLimit));
+             if (!CompileCallArgumentAsName(&open.item, 1, call.record, *call.record.caller, name))
+                 return PropertyPasses;
              SetToolbarName(open.toolbar.Table(), name);
              open.toolbar.Access().Save();
              return call.Integer(1);
