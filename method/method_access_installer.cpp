@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 
+#include "core/host/program_state.h"
 #include "core/rows/record_definition.h"
 #include "core/text/parameter_segments.h"
 #include "data/context/method_access.h"
@@ -164,6 +165,9 @@ void InstallRunTimeAccess() {
         RunState().SetDebuggerPauseState(paused, clearQueue);
     };
     run.methodQueue = []() -> ActionQueue* { return TheMethodQueue(); };
+    run.applicationMethodQueue = [](ApplicationRecord* application) -> ActionQueue* {
+        return ProgramState().application.methodQueue(application);
+    };
 
     LibraryWindowOperations& windows = RunTimeAccess().windows;
     windows.notifyAllWindows = NotifyAllWindows;

@@ -19,14 +19,13 @@
 #include "library/manage/class_management.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
-#include "method/run/method_queue.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
 
 namespace {
 
-MethodQueue* MethodQueueOf(ApplicationRecord* application) {
-    return ProgramState().application.methodQueue(application);
+ActionQueue* MethodQueueOf(ApplicationRecord* application) {
+    return RunTimeAccess().runState.applicationMethodQueue(application);
 }
 
 ActionQueue* ActionQueueOf(ApplicationRecord* application) {
@@ -82,7 +81,7 @@ void RebuildMenuIfInstalled(int16_t number) {
 
 // Removes from the method queue every execution context of the library's
 // methods that has not started.
-void RemoveWaitingContextsOf(MethodQueue* queue, Library* library) {
+void RemoveWaitingContextsOf(ActionQueue* queue, Library* library) {
     if (queue == nullptr)
         return;
     std::vector<PendingAction*> waiting;
@@ -290,7 +289,7 @@ int16_t OpenDefaultDataFile(ApplicationRecord* application, Library* library) {
     if (chosen != 0) {
         if (ActionQueue* actions = ActionQueueOf(application))
             actions->DeleteAll();
-        if (MethodQueue* methods = MethodQueueOf(application))
+        if (ActionQueue* methods = MethodQueueOf(application))
             methods->DeleteAll();
     }
     return chosen;
@@ -308,8 +307,8 @@ void OpenStartupLibraries(ApplicationRecord* application) {
         Library* library = nullptr;
         OpenLibrary(application, library, fileName, nullptr, false, request.closeOthers != 0,
                     request.stayOpen != 0, nullptr, nullptr, false, false);
-        if (MethodQueue* methods = MethodQueueOf(application))
-            methods->Push(MakeCommandAction(CommandOpenStartupLibraries));
+        if (ActionQueue* methods = MethodQueueOf(application))
+            methods->PushFront(MakeCommandAction(CommandOpenStartupLibraries));
         if (library != nullptr)
             RunStartupItem(application, library, request.install != 0 && !alt, request.run != 0 && !alt);
         return;
@@ -371,8 +370,8 @@ void DeriveDesignAllowed(ApplicationRecord*, Library* library) {
 } // namespace
 
 void ClearLibraryAccessLevel(ApplicationRecord* application, Library* library) {
-    if (MethodQueue* methods = MethodQueueOf(application))
-        methods->Push(std::make_unique<WaitAction>(WaitForNewWindows));
+    if (ActionQueue* methods = MethodQueueOf(application))
+        methods->PushFront(std::make_unique<WaitAction>(WaitForNewWindows));
     LibraryState().SetDesignAllowed(false);
     if (OpenLibraries::Contains(library)) {
         library->m_accessLevel = -1;
@@ -439,7 +438,7 @@ void HandleApplicationMessage(int32_t message, bool& result) {
         break;
     case MessageIdle:
         if (!state.StartupDone()) {
-            MethodQueue* methods = MethodQueueOf(application);
+            ActionQueue* methods = MethodQueueOf(application);
             ActionQueue* actions = ActionQueueOf(application);
             if ((methods == nullptr || methods->IsEmpty()) && actions != nullptr)
                 actions->PushFront(MakeCommandAction(CommandOpenStartupLibraries));

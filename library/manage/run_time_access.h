@@ -21,6 +21,7 @@
 #include "core/memory/service.h"
 
 class ActionQueue;
+class ApplicationRecord;
 class CommandLine;
 class CountedString;
 class Library;
@@ -97,6 +98,11 @@ struct RunStateOperations {
                                                                        "setDebuggerPause"};
     // The method queue of the run state (null when there is none).
     Service<ActionQueue*()> methodQueue{"RunTimeAccess().runState", "methodQueue"};
+    // The method queue of the application record (null for a null record
+    // or one without a queue); a push to its front is the queue's own push,
+    // which leaves the debugger's pause first.
+    Service<ActionQueue*(ApplicationRecord* application)> applicationMethodQueue{"RunTimeAccess().runState",
+                                                                                 "applicationMethodQueue"};
 };
 
 // The windows and services of the shell around the libraries.

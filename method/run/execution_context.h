@@ -28,7 +28,7 @@
 #include "core/memory/allocation.h"
 #include "core/memory/live_objects.h"
 #include "data/context/variable_reference.h"
-#include "shell/app/handler_list.h"
+#include "method/run/handler_list.h"
 
 class CachedMethod;
 class CallValueSource;

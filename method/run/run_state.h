@@ -17,7 +17,7 @@
 #include "method/run/data_run_state.h"
 #include "method/run/event_info.h"
 #include "method/run/lookup_tables.h"
-#include "shell/app/handler_list.h"
+#include "method/run/handler_list.h"
 
 class Library;
 class MethodQueue;

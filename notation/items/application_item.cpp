@@ -14,9 +14,8 @@
 #include "notation/core/call_arguments.h"
 #include "notation/core/item_kinds.h"
 #include "notation/core/notation_state.h"
+#include "notation/items/application_shell.h"
 #include "notation/items/root_item.h"
-#include "shell/events/event_hooks.h"
-#include "shell/windows/help_bar.h"
 
 namespace {
 
@@ -171,14 +170,14 @@ int16_t ApplicationItem::InvokeToolbarHosts(int16_t code1, int16_t code2, int16_
 
 int16_t ApplicationItem::InvokeEventHooks(int16_t operation, NotationCallRecord& record, ValueCell& result) {
     bool settings = HasSettings();
-    EventHookManager* hooks = CurrentEventHookManager();
+    ApplicationEventHookOperations& hooks = ApplicationShell().eventHooks;
     switch (operation) {
     case OperationRead:
         result.SetInteger(settings && SettingsByte(SettingsEventHooksOffset) != 0 ? 1 : 0);
         return 0;
     case OperationAssign: {
         uint8_t wanted = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
-        if (!settings || hooks == nullptr) {
+        if (!settings || !hooks.present()) {
             // Nothing to connect with before the shell made its manager.
             result.SetInteger(0);
             return 0;
@@ -188,12 +187,12 @@ int16_t ApplicationItem::InvokeEventHooks(int16_t operation, NotationCallRecord&
         if (wanted != SettingsByte(SettingsEventHooksOffset)) {
             SetSettingsByte(SettingsEventHooksOffset, wanted);
             if (wanted != 0) {
-                if (!hooks->Connect(answer)) {
+                if (!hooks.connect(answer)) {
                     SetSettingsByte(SettingsEventHooksOffset, 0);
                     result.SetInteger(0);
                 }
             } else {
-                hooks->Disconnect();
+                hooks.disconnect();
             }
         }
         if (answer.IsEmpty())
@@ -204,10 +203,7 @@ int16_t ApplicationItem::InvokeEventHooks(int16_t operation, NotationCallRecord&
     }
     case OperationMayAssign: {
         String255 answer;
-        if (hooks != nullptr)
-            hooks->CheckConnect(answer);
-        else
-            LoadResourceText(TextHookNoObserver, answer);
+        hooks.checkConnect(answer);
         if (!answer.IsEmpty()) {
             SetApplicationErrorCodeAndText(ErrorEventHooksRefused, &answer);
             result.SetInteger(0);
@@ -279,42 +275,30 @@ int16_t ApplicationItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
         result.SetInteger(1);
         return 0;
     case PropertyHelpText: {
-        HelpBar* bar = TheHelpBar();
+        ApplicationHelpBarOperations& bar = ApplicationShell().helpBar;
         if (code2 == OperationRead) {
             std::string text;
-            if (bar != nullptr)
-                text = bar->ShownText() + ";" + std::to_string(bar->ShownKind() & 0xFF);
+            bar.shownText(text);
             SetText(result, text);
             return 0;
         }
-        if (code2 == OperationAssign) {
-            std::string text = TextArgument(this, record);
-            if (bar == nullptr) {
-                result.SetInteger(0);
-                return 0;
-            }
-            if (text.empty())
-                bar->Clear();
-            else
-                bar->SetText(text);
+        if (code2 == OperationAssign && !bar.setText(TextArgument(this, record))) {
+            result.SetInteger(0);
+            return 0;
         }
         result.SetInteger(1);
         return 0;
     }
     case PropertyHelpBar: {
-        HelpBar* bar = TheHelpBar();
+        ApplicationHelpBarOperations& bar = ApplicationShell().helpBar;
         if (code2 == OperationRead) {
-            result.SetInteger(bar != nullptr && bar->IsEnabled() ? 1 : 0);
+            result.SetInteger(bar.isEnabled() ? 1 : 0);
             return 0;
         }
-        if (code2 == OperationAssign) {
-            bool enabled = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
-            if (bar == nullptr) {
-                result.SetInteger(0);
-                return 0;
-            }
-            bar->SetEnabled(enabled);
-            bar->ApplyVisibility();
+        if (code2 == OperationAssign &&
+            !bar.setEnabled(EvaluateCallArgumentAsInteger(this, 1, record) != 0)) {
+            result.SetInteger(0);
+            return 0;
         }
         result.SetInteger(1);
         return 0;

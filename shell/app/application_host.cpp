@@ -15,6 +15,7 @@
 #include "shell/app/command_registration.h"
 #include "shell/app/program_state_installer.h"
 #include "shell/app/user_dialogs_installation.h"
+#include "shell/items/application_shell_installer.h"
 #include "shell/windows/library_window_installer.h"
 #include "shell/windows/method_window_installer.h"
 #include "windows/items/window_items.h"
@@ -40,6 +41,7 @@ void InstallApplicationHost() {
     InstallLibraryWindowServices();
     InstallMethodWindowServices();
     InstallNotation();
+    InstallApplicationShell();
     RegisterWindowItems();
     RequireHostInstalled();
 }

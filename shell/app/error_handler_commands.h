@@ -17,7 +17,7 @@
 #include <span>
 
 #include "method/command_table.h"
-#include "shell/app/handler_list.h"
+#include "method/run/handler_list.h"
 
 class CommandLine;
 class ValueCell;

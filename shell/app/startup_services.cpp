@@ -16,7 +16,7 @@
 #include "library/store/library.h"
 #include "method/debugger.h"
 #include "shell/app/application_record.h"
-#include "shell/app/handler_list.h"
+#include "method/run/handler_list.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/settings_store.h"
 #include "shell/printer/printer_device.h"

@@ -6,6 +6,7 @@
 #include "method/run/run_state.h"
 #include "method/stored_method_line.h"
 #include "notation/core/fixed_hooks.h"
+#include "shell/dde/dde_link_frame.h"
 #include "shell/dde/dde_session.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/windows/visual_object.h"

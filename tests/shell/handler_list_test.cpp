@@ -1,5 +1,5 @@
 // Handler lists and the commands that install and remove error handlers.
-#include "shell/app/handler_list.h"
+#include "method/run/handler_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/app/handler_list.h"
+#include "method/run/handler_list.h"
 
 #include <new>
 
