@@ -1,9 +1,13 @@
 #include "core/memory/fatal_error.h"
 
+#include <cstdio>
+
 #include "core/host/action_queue.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
+#include "core/memory/counted_string.h"
 #include "core/memory/scoped_value.h"
+#include "core/memory/service.h"
 #include "platform/gui/message_queue.h"
 
 namespace {
@@ -68,4 +72,14 @@ RecoveryPoint::RecoveryPoint() : m_wasArmed(g_recoveryArmed) {
 }
 RecoveryPoint::~RecoveryPoint() {
     g_recoveryArmed = m_wasArmed;
+}
+
+// A call through a service nobody installed is told as the fatal error that
+// names it (core/memory/service.h).
+void ServiceNotInstalled(const char* group, const char* name) {
+    char text[200];
+    std::snprintf(text, sizeof text, "The service %s%s%s was called but is not installed.", group,
+                  *name != 0 ? "." : "", name);
+    CountedText<200> insert(text);
+    FatalError(MessageUnknownError, &insert);
 }

@@ -9,6 +9,8 @@
 #include "core/values/calendar.h"
 #include "core/values/value_environment.h"
 
+static_assert(DateCodeCount == FormatWordCodes, "every date format code has its word");
+
 namespace {
 
 bool IsDigit(uint8_t c) {

@@ -4,7 +4,6 @@
 #include "core/memory/fatal_error.h"
 #include "core/text/date_time.h"
 #include "core/text/resource_text.h"
-#include "core/values/date_format.h"
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
 
@@ -46,7 +45,7 @@ void LoadValueTexts() {
     LoadText(TextBeforeNoon, texts.beforeNoon);
     LoadText(TextAfterNoon, texts.afterNoon);
     LoadText(TextDaySuffixes, texts.daySuffixes);
-    for (int code = 1; code <= DateCodeCount; ++code)
+    for (int code = 1; code <= FormatWordCodes; ++code)
         LoadFormatWord(TextDateFormatWordBase + code, texts.formatWords[code]);
     for (int month = 1; month <= 12; ++month)
         LoadText(TextMonthNameBase + month, texts.monthNames[month]);

@@ -14,6 +14,10 @@
 
 #include "core/memory/counted_string.h"
 
+// The date format codes that have a word of their own (codes 1 to 20 of
+// core/values/date_format.h).
+constexpr int FormatWordCodes = 20;
+
 struct DateTime;
 
 struct ValueTexts {
@@ -22,11 +26,12 @@ struct ValueTexts {
     CountedText<80> monthAbbreviations; // 702, three characters per month
     CountedText<15> beforeNoon;         // 718
     CountedText<15> afterNoon;          // 719
-    CountedText<15> formatWords[21];    // entry i: the word of code i (16008 + i), cut at ' ' or '='
-    String255 daySuffixes;              // 720
-    CountedText<80> monthNames[13];     // entry m: 720 + m
-    CountedText<80> weekdayNames[8];    // entry d: 732 + d
-    CountedText<80> weekdayShort[8];    // entry d: 379 + d
+    CountedText<15>
+        formatWords[FormatWordCodes + 1]; // entry i: the word of code i (16008 + i), cut at ' ' or '='
+    String255 daySuffixes;                // 720
+    CountedText<80> monthNames[13];       // entry m: 720 + m
+    CountedText<80> weekdayNames[8];      // entry d: 732 + d
+    CountedText<80> weekdayShort[8];      // entry d: 379 + d
 };
 
 // The texts, loaded on first use.
