@@ -16,8 +16,8 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "platform/gui/message_queue.h"
-#include "shell/app/application_host.h"
 #include "tests/core/recorded_boxes.h"
+#include "tests/support/host_snapshot.h"
 
 namespace {
 
@@ -37,11 +37,6 @@ private:
     typename Slot::Function m_saved;
 };
 
-// Puts the application's parts back, as the test program's main installed
-// them, however the test ends.
-struct ApplicationHostRestorer {
-    ~ApplicationHostRestorer() { InstallApplicationHost(); }
-};
 
 class ActionHostTest : public RecordedBoxesTest {
 protected:
@@ -109,7 +104,7 @@ TEST_F(ActionHostTest, AMissingBoxWithoutRecoveryPointPostsQuitOnce) {
 }
 
 TEST_F(ActionHostTest, AHeadlessRunInstallsItsStandInsInOneCall) {
-    ApplicationHostRestorer restorer;
+    HostSnapshot host;
     ActionServices() = ActionServiceTable{};
     DebuggerServices() = DebuggerServiceTable{};
     FatalErrorServices() = FatalErrorServiceTable{};

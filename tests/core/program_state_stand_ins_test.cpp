@@ -10,6 +10,7 @@
 #include "core/host/screen_values.h"
 #include "core/memory/counted_string.h"
 #include "core/text/bit_set.h"
+#include "tests/support/host_snapshot.h"
 
 namespace {
 
@@ -18,16 +19,9 @@ namespace {
 class ProgramStateStandInsTest : public testing::Test {
 protected:
     void SetUp() override { InstallHeadlessHost(); }
-    void TearDown() override {
-        ProgramState() = m_program;
-        ScreenValues() = m_screen;
-        MainLoopValues() = m_loop;
-    }
 
 private:
-    ProgramStateTable m_program = ProgramState();
-    ScreenValueServices m_screen = ScreenValues();
-    MainLoopValueServices m_loop = MainLoopValues();
+    HostSnapshot m_host;
 };
 
 TEST_F(ProgramStateStandInsTest, AnswerAsAProgramNotYetStarted) {

@@ -15,6 +15,7 @@
 #include "shell/app/message_box.h"
 #include "shell/app/poll_for_cancel.h"
 #include "shell/app/working_message.h"
+#include "tests/support/host_snapshot.h"
 
 namespace {
 
@@ -84,12 +85,8 @@ TEST(UserDialogsTest, ThePollForCancelIsThePump) {
 // functions back after it.
 class HeadlessUserDialogsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_saved = UserDialogs();
-        InstallHeadlessHost();
-    }
-    void TearDown() override { UserDialogs() = m_saved; }
-    UserDialogTable m_saved;
+    void SetUp() override { InstallHeadlessHost(); }
+    HostSnapshot m_host;
 };
 
 TEST_F(HeadlessUserDialogsTest, EveryEntryHasAStandIn) {
