@@ -40,7 +40,7 @@
 #include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
 #include "platform/modules/modules.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/support/road_library.h"
 
 #ifdef ZERVA_BENCH_TCL

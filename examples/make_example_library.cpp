@@ -24,7 +24,7 @@
 #include "method/text/method_line_parser.h"
 #include "platform/modules/modules.h"
 #include "shell/app/application_host.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/support/road_library.h"
 
 namespace {

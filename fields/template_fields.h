@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/memory/counted_string.h"
-#include "shell/windows/visual_object.h"
+#include "shell/native_windows/visual_object.h"
 
 class ContainerObject;
 

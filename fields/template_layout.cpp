@@ -22,9 +22,9 @@
 #include "platform/modules/modules.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/window_geometry.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_geometry.h"
+#include "shell/native_windows/window_services.h"
 #include "windows/container_object.h"
 
 using namespace platform;

@@ -10,7 +10,7 @@
 #include "platform/gui/rect_functions.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/font_cache.h"
-#include "shell/windows/native_window.h"
+#include "shell/native_windows/native_window.h"
 #include "windows/container_object.h"
 
 using namespace platform;

@@ -12,7 +12,7 @@
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/drawing/font_cache.h"
-#include "shell/windows/native_window.h"
+#include "shell/native_windows/native_window.h"
 #include "windows/container_object.h"
 
 using namespace platform;

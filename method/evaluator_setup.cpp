@@ -9,7 +9,7 @@
 #include "method/eval/parameter_evaluation.h"
 #include "method/interpreter_loop.h"
 #include "method/method_services.h"
-#include "method/run/system_values.h"
+#include "method/run/hash_variables.h"
 #include "method/text/parameter_kinds.h"
 
 namespace {

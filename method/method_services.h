@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "method/run/system_values.h"
+#include "method/run/hash_variables.h"
 
 class DataContext;
 class DataSession;
@@ -30,7 +30,7 @@ void EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int
                              int32_t length, ValueCell& out);
 // The state answers of the system values and the information requests
 // (GetSystemFunctionState, AssignSystemItem, GetSystemInformation) are the
-// run layer's (method/run/system_values.h).
+// run layer's (method/run/hash_variables.h).
 
 // Sub-parameter n (1-based) of the compound parameter at position: its
 // bytes run from start to end, its kind (2: a reference token) in kind.

@@ -9,7 +9,7 @@
 #include "platform/draw/gdi_objects.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_values.h"
-#include "shell/windows/native_window.h"
+#include "shell/native_windows/native_window.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/windows/visual_object.h"
+#include "shell/native_windows/visual_object.h"
 
 // A child a container was asked for by identifier was not there.
 constexpr int32_t ErrorMissingChild = 1210;

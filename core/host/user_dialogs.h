@@ -5,7 +5,7 @@
 // notation and the shell's services tell the user through a message box,
 // show a working message while a long operation runs and poll between its
 // steps for the user's request to stop. The boxes, the working message and
-// the pump belong to the application (shell/app/message_box.h,
+// the pump belong to the application (shell/app/program_message_box.h,
 // shell/app/working_message.h, shell/app/poll_for_cancel.h), which installs
 // them here at start-up (InstallUserDialogs); a run without the shell
 // installs the stand-ins of InstallHeadlessHost. The working message is

@@ -3,7 +3,7 @@
 // The windows belong to the shell, above the method language. A method that
 // closes the working message, posts an action or leaves the debugger's pause
 // closes the transient windows through this table; the shell installs it
-// (InstallMethodWindowServices, shell/windows/method_window_installer.h)
+// (InstallMethodWindowServices, shell/native_windows/method_window_installer.h)
 // from the application's installation, and so does every test program
 // through it.
 #pragma once

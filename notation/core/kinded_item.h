@@ -18,7 +18,7 @@
 //     InvokeProperty asks after what the kind answers as a whole (the item
 //     itself, its type, its groups) and before the base;
 //   - a registration function of its folder that registers its makers with
-//     the registry of item kinds (notation/core/item_kinds.h).
+//     the registry of item kinds (notation/core/item_kind_registry.h).
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "method/application_error.h"
 #include "method/text/calculation_words.h"
 #include "notation/core/call_arguments.h"
-#include "notation/core/item_kinds.h"
+#include "notation/core/item_kind_registry.h"
 #include "notation/core/notation_state.h"
 #include "notation/items/application_shell.h"
 #include "notation/items/root_item.h"

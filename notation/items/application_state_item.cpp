@@ -19,7 +19,7 @@
 #include "method/text/calculation_words.h"
 #include "method/text/class_names.h"
 #include "notation/core/call_arguments.h"
-#include "notation/core/item_kinds.h"
+#include "notation/core/item_kind_registry.h"
 #include "notation/items/root_item.h"
 #include "platform/gui/window_placement.h"
 

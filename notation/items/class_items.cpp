@@ -16,7 +16,7 @@
 #include "library/store/library.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/chain_references.h"
-#include "notation/core/item_kinds.h"
+#include "notation/core/item_kind_registry.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
 #include "notation/core/property_rows.h"

@@ -26,7 +26,7 @@
 #include "method/run/run_state.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/chain_references.h"
-#include "notation/core/item_kinds.h"
+#include "notation/core/item_kind_registry.h"
 #include "notation/core/member_groups.h"
 #include "notation/core/notation_token.h"
 #include "notation/core/property_rows.h"

@@ -11,7 +11,7 @@
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "notation/core/call_arguments.h"
-#include "notation/core/item_kinds.h"
+#include "notation/core/item_kind_registry.h"
 #include "notation/core/member_groups.h"
 #include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"

@@ -22,7 +22,7 @@
 #include "method/text/method_text_compiler.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/chain_references.h"
-#include "notation/core/item_kinds.h"
+#include "notation/core/item_kind_registry.h"
 #include "notation/core/notation_token.h"
 #include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"

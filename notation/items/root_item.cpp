@@ -7,7 +7,7 @@
 #include "core/values/value_types.h"
 #include "data/context/variable_reference.h"
 #include "notation/core/call_arguments.h"
-#include "notation/core/item_kinds.h"
+#include "notation/core/item_kind_registry.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "method/method_code.h"
 #include "method/store/class_method_table.h"
 #include "notation/core/call_arguments.h"
-#include "notation/core/item_kinds.h"
+#include "notation/core/item_kind_registry.h"
 #include "notation/core/notation_token.h"
 #include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"

@@ -6,8 +6,8 @@
 #include "core/memory/fatal_error.h"
 #include "method/debugger.h"
 #include "shell/app/application_record.h"
-#include "shell/app/message_box.h"
-#include "shell/windows/window_message_action.h"
+#include "shell/app/program_message_box.h"
+#include "shell/native_windows/window_message_action.h"
 
 namespace {
 

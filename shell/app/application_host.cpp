@@ -16,8 +16,8 @@
 #include "shell/app/program_state_installer.h"
 #include "shell/app/user_dialogs_installation.h"
 #include "shell/items/application_shell_installer.h"
-#include "shell/windows/library_window_installer.h"
-#include "shell/windows/method_window_installer.h"
+#include "shell/native_windows/library_window_installer.h"
+#include "shell/native_windows/method_window_installer.h"
 #include "windows/items/window_items.h"
 
 void InstallApplicationHost() {

@@ -9,7 +9,7 @@
 #include "shell/app/main_loop_state.h"
 #include "shell/app/startup_services.h"
 #include "shell/dde/dde_session.h"
-#include "shell/windows/window_message_action.h"
+#include "shell/native_windows/window_message_action.h"
 
 using namespace platform;
 using namespace main_loop_state;

@@ -11,7 +11,7 @@
 #include "platform/help/win_help.h"
 #include "shell/app/application_record.h"
 #include "shell/app/startup_services.h"
-#include "shell/windows/native_window.h"
+#include "shell/native_windows/native_window.h"
 
 namespace {
 

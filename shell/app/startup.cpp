@@ -21,11 +21,11 @@
 #include "shell/app/keyboard_connection.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "shell/app/settings_store.h"
 #include "shell/app/single_instance.h"
 #include "shell/app/startup_services.h"
-#include "shell/windows/window_activation.h"
+#include "shell/native_windows/window_activation.h"
 
 using namespace platform;
 

@@ -17,7 +17,7 @@
 #include "core/memory/memory_block.h"
 #include "platform/gui/gui_types.h"
 #include "shell/events/event_hooks.h"
-#include "shell/windows/help_bar.h"
+#include "shell/native_windows/help_bar.h"
 
 class Library;
 class ApplicationRecord;
@@ -76,7 +76,7 @@ void ReleaseMenuGlobals();
 
 // --- Help bar ---
 
-// The help bar is shell/windows/help_bar.h.
+// The help bar is shell/native_windows/help_bar.h.
 
 // --- UI event notification ---
 

@@ -2,8 +2,8 @@
 
 #include "core/host/user_dialogs.h"
 #include "platform/gui/file_dialogs.h"
-#include "shell/app/message_box.h"
 #include "shell/app/poll_for_cancel.h"
+#include "shell/app/program_message_box.h"
 #include "shell/app/working_message.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "platform/gui/window_placement.h"
 #include "shell/app/default_fonts.h"
 #include "shell/app/main_loop.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "shell/app/settings_store.h"
 #include "shell/drawing/device_state.h"
-#include "shell/windows/native_window.h"
+#include "shell/native_windows/native_window.h"
 
 using namespace platform;
 

@@ -3,7 +3,7 @@
 #include "core/memory/counted_string.h"
 #include "method/run/data_commands.h"
 #include "method/store/parameter_access.h"
-#include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/program_file_dialogs.h"
 
 int16_t ExecuteOpenDataFileDialogCommand(CommandLine& line, const ItemAddress& address) {
     String255 alias;

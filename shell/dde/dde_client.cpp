@@ -8,7 +8,7 @@
 #include "data/context/data_facade.h"
 #include "shell/dde/dde_data.h"
 #include "shell/dde/dde_session.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/window_services.h"
 
 using namespace platform;
 

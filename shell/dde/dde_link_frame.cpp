@@ -5,7 +5,7 @@
 #include "shell/dde/dde_session.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_port.h"
-#include "shell/windows/visual_object.h"
+#include "shell/native_windows/visual_object.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "method/text/method_text_compiler.h"
 #include "shell/dde/dde_data.h"
 #include "shell/dde/dde_session.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/window_services.h"
 
 using namespace platform;
 

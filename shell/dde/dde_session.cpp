@@ -8,7 +8,7 @@
 #include "data/context/data_facade.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/window_services.h"
 
 using namespace platform;
 

@@ -17,8 +17,8 @@
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_tools.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/visual_object.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
 
 using namespace platform;
 

@@ -5,9 +5,9 @@
 #include "core/text/key_code.h"
 #include "core/text/resource_text.h"
 #include "method/store/class_method_table.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/visual_object.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_services.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/windows/native_window.h"
+#include "shell/native_windows/native_window.h"
 
 void UiEventRecord::SetName(const CountedString& text) {
     size_t length = text.Length();

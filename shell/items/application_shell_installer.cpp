@@ -4,7 +4,7 @@
 #include "core/text/resource_text.h"
 #include "notation/items/application_shell.h"
 #include "shell/events/event_hooks.h"
-#include "shell/windows/help_bar.h"
+#include "shell/native_windows/help_bar.h"
 
 void InstallApplicationShell() {
     ApplicationHelpBarOperations& bar = ApplicationShell().helpBar;

@@ -20,8 +20,8 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/drawing/font_cache.h"
+#include "shell/native_windows/window_services.h"
 #include "shell/shell_errors.h"
-#include "shell/windows/window_services.h"
 
 namespace {
 

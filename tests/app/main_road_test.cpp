@@ -35,7 +35,7 @@
 #include "library/store/library_file.h"
 #include "library/store/settings_block.h"
 #include "platform/modules/modules.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "method/debugger.h"
 #include "method/queue_runner.h"
 #include "platform/gui/message_queue.h"
-#include "shell/app/message_box.h"
-#include "shell/windows/window_message_action.h"
+#include "shell/app/program_message_box.h"
+#include "shell/native_windows/window_message_action.h"
 
 namespace {
 

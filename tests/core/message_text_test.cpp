@@ -6,7 +6,7 @@
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
 #include "platform/modules/modules.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/support/resource_library_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/memory/counted_string.h"
 #include "platform/gui/message_queue.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 
 class RecordedBoxesTest : public ::testing::Test {
 protected:

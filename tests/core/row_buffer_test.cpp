@@ -2,7 +2,7 @@
 // packed data they hold.
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/core/row_test_support.h"
 
 using namespace row_test;

@@ -30,7 +30,7 @@
 #include "data/files/storage_manager.h"
 #include "platform/modules/modules.h"
 #include "shell/app/application_record.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/data/data_management_fixture.h"
 
 namespace {

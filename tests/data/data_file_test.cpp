@@ -25,7 +25,7 @@
 #include "data/files/national_ordering.h"
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/data/helper_process.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 
 class OlderFileFixture : public ::testing::Test {
 protected:

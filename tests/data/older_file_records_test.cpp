@@ -37,7 +37,7 @@
 #include "data/records/record_buffer.h"
 #include "data/records/slot_definition_change.h"
 #include "older_file_writer.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/data/data_management_fixture.h"
 #include "tests/data/older_file_fixture.h"
 

@@ -26,7 +26,7 @@
 #include "data/records/directory_row.h"
 #include "data/records/record_buffer.h"
 #include "older_file_writer.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/data/older_file_fixture.h"
 
 namespace {

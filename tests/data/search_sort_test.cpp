@@ -13,7 +13,7 @@
 #include "data/search/file_class_selection.h"
 #include "data/search/record_sort.h"
 #include "data/search/sort_fields.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/data/search_fixture.h"
 
 namespace {

@@ -51,7 +51,7 @@
 #include "output/clipboard_items.h"
 #include "platform/modules/modules.h"
 #include "shell/app/application_host.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/fuzz/fuzz_environment.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/support/resource_library_fixture.h"

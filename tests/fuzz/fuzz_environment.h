@@ -11,7 +11,7 @@
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
 #include "platform/modules/modules.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/support/resource_library_fixture.h"
 
 namespace fuzz_run {

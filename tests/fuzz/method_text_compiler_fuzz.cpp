@@ -31,7 +31,7 @@
 #include "method/text/method_text_compiler.h"
 #include "platform/modules/modules.h"
 #include "shell/app/application_host.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/fuzz/fuzz_environment.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/support/resource_library_fixture.h"

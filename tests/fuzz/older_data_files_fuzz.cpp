@@ -34,7 +34,7 @@
 #include "fuzz_files.h"
 #include "older_file_writer.h"
 #include "shell/app/application_host.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/fuzz/fuzz_run.h"
 
 namespace {

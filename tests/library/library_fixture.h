@@ -16,7 +16,7 @@
 #include "library/store/class_content.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/data/data_management_fixture.h"
 
 class LibraryTest : public DataManagementTest {

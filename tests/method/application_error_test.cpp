@@ -10,7 +10,7 @@
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
 #include "shell/app/application_record.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/data/data_management_fixture.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/platform_startup.h"
-#include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/program_file_dialogs.h"
 #include "shell/drawing/drawing_settings.h"
-#include "shell/windows/window_activation.h"
+#include "shell/native_windows/window_activation.h"
 #include "tests/method/record_commands_fixture.h"
 
 namespace record_commands_test {

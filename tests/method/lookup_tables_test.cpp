@@ -19,7 +19,7 @@
 #include "method/run/lookup_tables.h"
 #include "method/run/run_state.h"
 #include "shell/app/application_record.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/method/method_lines_fixture.h"
 
 using namespace method_lines_test;

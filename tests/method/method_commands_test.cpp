@@ -12,7 +12,7 @@
 #include "method/run/assignment_commands.h"
 #include "method/run/flow_control.h"
 #include "method/run/method_names.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "shell/app/working_message.h"
 #include "tests/method/method_lines_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "method/method_errors.h"
 #include "platform/gui/message_queue.h"
 #include "shell/app/application_record.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/method/method_run_fixture.h"
 
 using namespace method_run_test;

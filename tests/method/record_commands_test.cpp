@@ -2,7 +2,7 @@
 
 #include "tests/method/record_commands_fixture.h"
 
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "sql/statement_operation.h"
 
 namespace record_commands_test {

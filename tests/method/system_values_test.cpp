@@ -9,7 +9,7 @@
 #include "core/rows/list_object.h"
 #include "core/text/key_code.h"
 #include "data/context/data_facade.h"
-#include "method/run/system_values.h"
+#include "method/run/hash_variables.h"
 #include "tests/method/method_lines_fixture.h"
 
 using namespace method_lines_test;

@@ -14,7 +14,7 @@
 #include "method/interpreter_loop.h"
 #include "method/run/trace_log.h"
 #include "method/store/command_templates.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/method/method_lines_fixture.h"
 
 using namespace method_lines_test;

@@ -13,7 +13,7 @@
 #include "shell/app/application_record.h"
 #include "shell/app/shell_flags.h"
 #include "shell/events/event_hooks.h"
-#include "shell/windows/help_bar.h"
+#include "shell/native_windows/help_bar.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "method/run/run_state.h"
 #include "notation/core/notation_token.h"
 #include "notation/items/root_item.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/notation/notation_fixture.h"
 
 class ClassNotationTest : public NotationTest {

@@ -9,7 +9,7 @@
 #include "shell/dde/dde_link_frame.h"
 #include "shell/dde/dde_session.h"
 #include "shell/drawing/drawing_port.h"
-#include "shell/windows/visual_object.h"
+#include "shell/native_windows/visual_object.h"
 
 namespace {
 

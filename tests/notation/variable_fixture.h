@@ -13,7 +13,7 @@
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
 #include "notation/core/notation_token.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "tests/notation/notation_fixture.h"
 
 class VariableNotationTest : public NotationTest {

@@ -4,9 +4,9 @@
 
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/caret.h"
-#include "shell/app/caret.h"
-#include "shell/windows/window_geometry.h"
-#include "shell/windows/window_services.h"
+#include "shell/app/field_caret.h"
+#include "shell/native_windows/window_geometry.h"
+#include "shell/native_windows/window_services.h"
 
 namespace native_test {
 namespace {

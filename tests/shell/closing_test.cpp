@@ -6,7 +6,7 @@
 #include "method/method_queue.h"
 #include "platform/draw/system_metrics.h"
 #include "shell/app/platform_startup.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/window_services.h"
 
 namespace native_test {
 namespace {

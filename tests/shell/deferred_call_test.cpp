@@ -9,8 +9,8 @@
 #include "core/text/key_code.h"
 #include "method/command_numbers.h"
 #include "shell/app/application_record.h"
-#include "shell/windows/deferred_context_action.h"
-#include "shell/windows/help_bar.h"
+#include "shell/native_windows/deferred_context_action.h"
+#include "shell/native_windows/help_bar.h"
 #include "tests/method/method_lines_fixture.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "platform/gui/virtual_keys.h"
 #include "shell/app/application_record.h"
 #include "shell/app/document_window.h"
-#include "shell/windows/window_events.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_services.h"
 
 namespace native_test {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/virtual_keys.h"
-#include "shell/windows/drag_state.h"
+#include "shell/native_windows/drag_state.h"
 #include "windows/container_object.h"
 
 namespace native_test {

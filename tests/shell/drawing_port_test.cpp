@@ -18,7 +18,7 @@
 #include "platform/draw/images.h"
 #include "platform/draw/text.h"
 #include "shell/app/default_fonts.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"

@@ -9,7 +9,7 @@
 #include "shell/app/startup_services.h"
 #include "shell/events/design_events.h"
 #include "shell/events/event_hooks.h"
-#include "shell/windows/native_window.h"
+#include "shell/native_windows/native_window.h"
 #include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
 

@@ -15,8 +15,8 @@
 #include "method/run/run_state.h"
 #include "native_window_fixture.h"
 #include "platform/gui/caret.h"
-#include "shell/app/caret.h"
-#include "shell/dialogs/file_dialogs.h"
+#include "shell/app/field_caret.h"
+#include "shell/dialogs/program_file_dialogs.h"
 #include "tests/library/library_fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "method/stored_method_line.h"
 #include "shell/app/application_record.h"
 #include "shell/app/error_handler_commands.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "shell/shell_errors.h"
 #include "tests/data/data_management_fixture.h"
 

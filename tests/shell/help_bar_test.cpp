@@ -39,9 +39,9 @@
 #include "shell/app/platform_startup.h"
 #include "shell/app/program_files.h"
 #include "shell/drawing/drawing_settings.h"
-#include "shell/windows/help_bar.h"
-#include "shell/windows/window_events.h"
-#include "shell/windows/window_message_action.h"
+#include "shell/native_windows/help_bar.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
 #include "tests/shell/shell_scene_fixture.h"
 
 namespace {

@@ -27,8 +27,8 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/app/main_loop.h"
-#include "shell/app/message_box.h"
 #include "shell/app/poll_for_cancel.h"
+#include "shell/app/program_message_box.h"
 #include "shell/drawing/geometry.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/memory/counted_string.h"
 #include "data/files/shared_error_text.h"
 #include "platform/gui/dialogs.h"
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 #include "shell/dialogs/message_box_dialog.h"
 #include "shell_scene_fixture.h"
 

@@ -21,11 +21,11 @@
 #include "shell/app/platform_startup.h"
 #include "shell/app/startup_services.h"
 #include "shell/drawing/drawing_settings.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/visual_object.h"
-#include "shell/windows/window_activation.h"
-#include "shell/windows/window_layers.h"
-#include "shell/windows/window_message_action.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_activation.h"
+#include "shell/native_windows/window_layers.h"
+#include "shell/native_windows/window_message_action.h"
 
 namespace native_test {
 

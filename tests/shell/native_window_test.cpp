@@ -2,7 +2,7 @@
 // front window, walks over both layers, and the z-order they give.
 #include "native_window_fixture.h"
 
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/window_services.h"
 
 #include <algorithm>
 

@@ -19,10 +19,10 @@
 #include "platform/gui/scroll_bar.h"
 #include "reference_picture.h"
 #include "shell/drawing/device_state.h"
-#include "shell/windows/scroll_bars.h"
-#include "shell/windows/scroll_view.h"
-#include "shell/windows/window_events.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/scroll_bars.h"
+#include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_services.h"
 
 namespace native_test {
 namespace {

@@ -15,7 +15,7 @@
 #include "shell/app/platform_startup.h"
 #include "shell/app/working_message.h"
 #include "shell/drawing/drawing_settings.h"
-#include "shell/windows/window_activation.h"
+#include "shell/native_windows/window_activation.h"
 #include "tests/shell/reference_picture.h"
 
 namespace shell_scene {

@@ -16,8 +16,8 @@
 #include "shell/app/application_record.h"
 #include "shell/app/platform_startup.h"
 #include "shell/drawing/drawing_values.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/window_geometry.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_geometry.h"
 #include "tests/shell/shell_scene_fixture.h"
 #include "windows/container_object.h"
 

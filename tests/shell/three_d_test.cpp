@@ -22,7 +22,7 @@
 #include "shell/drawing/drawing_tools.h"
 #include "shell/drawing/icon_store.h"
 #include "shell/drawing/three_d.h"
-#include "shell/windows/toolbar_drag.h"
+#include "shell/native_windows/toolbar_drag.h"
 
 using namespace platform;
 

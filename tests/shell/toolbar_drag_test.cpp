@@ -14,9 +14,9 @@
 #include "platform/gui/keyboard.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_tools.h"
-#include "shell/windows/toolbar_drag.h"
-#include "shell/windows/toolbar_host.h"
-#include "shell/windows/window_events.h"
+#include "shell/native_windows/toolbar_drag.h"
+#include "shell/native_windows/toolbar_host.h"
+#include "shell/native_windows/window_events.h"
 
 namespace native_test {
 namespace {

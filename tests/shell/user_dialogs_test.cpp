@@ -12,8 +12,8 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/file_dialogs.h"
 #include "platform/gui/message_box.h"
-#include "shell/app/message_box.h"
 #include "shell/app/poll_for_cancel.h"
+#include "shell/app/program_message_box.h"
 #include "shell/app/working_message.h"
 #include "tests/support/host_snapshot.h"
 

@@ -35,9 +35,9 @@
 #include "shell/app/platform_startup.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_settings.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/visual_object.h"
-#include "shell/windows/window_activation.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_activation.h"
 #include "tests/shell/reference_picture.h"
 
 namespace native_test {

@@ -9,7 +9,7 @@
 #include "fields/text_button_control.h"
 #include "shell/app/poll_for_cancel.h"
 #include "shell/app/working_message.h"
-#include "shell/windows/native_window.h"
+#include "shell/native_windows/native_window.h"
 #include "shell_scene_fixture.h"
 
 namespace shell_scene {

@@ -14,7 +14,7 @@
 #include "method/store/toolbar_class_storage.h"
 #include "method/store/toolbar_item.h"
 #include "notation/core/call_arguments.h"
-#include "notation/core/item_kinds.h"
+#include "notation/core/item_kind_registry.h"
 #include "notation/core/member_groups.h"
 #include "notation/core/notation_token.h"
 #include "notation/core/property_rows.h"

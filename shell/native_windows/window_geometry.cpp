@@ -1,4 +1,4 @@
-#include "shell/windows/window_geometry.h"
+#include "shell/native_windows/window_geometry.h"
 
 #include <cstdlib>
 
@@ -10,11 +10,11 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_settings.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/visual_object.h"
-#include "shell/windows/window_activation.h"
-#include "shell/windows/window_layers.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_activation.h"
+#include "shell/native_windows/window_layers.h"
+#include "shell/native_windows/window_services.h"
 
 using namespace platform;
 

@@ -1,4 +1,4 @@
-#include "shell/windows/deferred_context_action.h"
+#include "shell/native_windows/deferred_context_action.h"
 
 #include "core/host/command_state.h"
 #include "core/memory/counted_string.h"
@@ -7,7 +7,7 @@
 #include "method/method_code.h"
 #include "method/run/execution_context.h"
 #include "method/store/class_method_table.h"
-#include "shell/windows/help_bar.h"
+#include "shell/native_windows/help_bar.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "shell/windows/visual_object.h"
+#include "shell/native_windows/visual_object.h"
 
 #include "core/memory/counted_string.h"
-#include "shell/windows/native_window.h"
+#include "shell/native_windows/native_window.h"
 
 namespace {
 

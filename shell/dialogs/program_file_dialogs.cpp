@@ -1,4 +1,4 @@
-#include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/program_file_dialogs.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,9 +35,9 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_activation.h"
 #include "shell/shell_errors.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/window_activation.h"
 
 using namespace platform;
 

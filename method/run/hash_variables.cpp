@@ -1,4 +1,4 @@
-#include "method/run/system_values.h"
+#include "method/run/hash_variables.h"
 
 #include <sys/utsname.h>
 

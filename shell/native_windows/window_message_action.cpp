@@ -1,9 +1,9 @@
-#include "shell/windows/window_message_action.h"
+#include "shell/native_windows/window_message_action.h"
 
 #include "core/host/action_result.h"
 #include "core/host/program_state.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/visual_object.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "notation/core/item_kinds.h"
+#include "notation/core/item_kind_registry.h"
 
 void NotationItemKinds::RegisterMember(int16_t code, RootMemberMaker maker) {
     m_members[code] = maker;

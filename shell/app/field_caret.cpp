@@ -1,9 +1,9 @@
-#include "shell/app/caret.h"
+#include "shell/app/field_caret.h"
 
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/caret.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/visual_object.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
 
 using namespace platform;
 

@@ -1,6 +1,6 @@
 // The least bodies of the services the native windows call (see the
 // header).
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/window_services.h"
 
 #include <map>
 
@@ -9,8 +9,8 @@
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_tree.h"
 #include "shell/events/event_hooks.h"
-#include "shell/windows/help_bar.h"
-#include "shell/windows/native_window.h"
+#include "shell/native_windows/help_bar.h"
+#include "shell/native_windows/native_window.h"
 
 using namespace platform;
 

@@ -1,6 +1,6 @@
-#include "shell/windows/toolbar_host.h"
+#include "shell/native_windows/toolbar_host.h"
 
-#include "shell/windows/toolbar_drag.h"
+#include "shell/native_windows/toolbar_drag.h"
 
 namespace {
 

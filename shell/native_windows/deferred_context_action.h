@@ -17,7 +17,7 @@
 
 #include "core/host/action_queue.h"
 #include "core/memory/allocation.h"
-#include "shell/windows/visual_object.h"
+#include "shell/native_windows/visual_object.h"
 
 // Kind of the deferred method call.
 constexpr int16_t PendingActionDeferredCall = 8;

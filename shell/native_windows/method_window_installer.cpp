@@ -1,7 +1,7 @@
-#include "shell/windows/method_window_installer.h"
+#include "shell/native_windows/method_window_installer.h"
 
 #include "method/run/method_window_services.h"
-#include "shell/windows/window_activation.h"
+#include "shell/native_windows/window_activation.h"
 
 void InstallMethodWindowServices() {
     MethodWindowServices().closeTransientWindows = CloseTransientWindows;

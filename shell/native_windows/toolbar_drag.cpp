@@ -1,4 +1,4 @@
-#include "shell/windows/toolbar_drag.h"
+#include "shell/native_windows/toolbar_drag.h"
 
 #include <algorithm>
 
@@ -16,10 +16,10 @@
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_tools.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/toolbar_host.h"
-#include "shell/windows/visual_object.h"
-#include "shell/windows/window_geometry.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/toolbar_host.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_geometry.h"
 
 using namespace platform;
 

@@ -1,4 +1,4 @@
-#include "shell/windows/native_window.h"
+#include "shell/native_windows/native_window.h"
 
 #include <cstdlib>
 
@@ -17,10 +17,10 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_settings.h"
-#include "shell/windows/visual_object.h"
-#include "shell/windows/window_activation.h"
-#include "shell/windows/window_layers.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_activation.h"
+#include "shell/native_windows/window_layers.h"
+#include "shell/native_windows/window_services.h"
 
 using namespace platform;
 

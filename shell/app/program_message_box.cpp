@@ -1,4 +1,4 @@
-#include "shell/app/message_box.h"
+#include "shell/app/program_message_box.h"
 
 #include <cstdio>
 
@@ -17,8 +17,8 @@
 #include "shell/app/platform_startup.h"
 #include "shell/dialogs/message_box_dialog.h"
 #include "shell/drawing/drawing_port.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/window_activation.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_activation.h"
 
 namespace {
 

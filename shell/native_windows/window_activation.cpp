@@ -1,4 +1,4 @@
-#include "shell/windows/window_activation.h"
+#include "shell/native_windows/window_activation.h"
 
 #include <vector>
 
@@ -25,12 +25,12 @@
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/font_cache.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/visual_object.h"
-#include "shell/windows/window_events.h"
-#include "shell/windows/window_layers.h"
-#include "shell/windows/window_message_action.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_layers.h"
+#include "shell/native_windows/window_message_action.h"
+#include "shell/native_windows/window_services.h"
 
 using namespace platform;
 

@@ -1,4 +1,4 @@
-#include "shell/windows/help_bar.h"
+#include "shell/native_windows/help_bar.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -37,7 +37,7 @@
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
 #include "shell/drawing/drawing_settings.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/window_services.h"
 
 using namespace platform;
 

@@ -1,4 +1,4 @@
-#include "shell/windows/drag_state.h"
+#include "shell/native_windows/drag_state.h"
 
 #include <cstdlib>
 #include <vector>
@@ -12,9 +12,9 @@
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_tools.h"
 #include "shell/drawing/drawing_values.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/scroll_view.h"
-#include "shell/windows/visual_object.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/visual_object.h"
 
 using namespace platform;
 

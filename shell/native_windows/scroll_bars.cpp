@@ -1,4 +1,4 @@
-#include "shell/windows/scroll_bars.h"
+#include "shell/native_windows/scroll_bars.h"
 
 #include <algorithm>
 #include <vector>
@@ -18,10 +18,10 @@
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_tools.h"
-#include "shell/windows/native_window.h"
-#include "shell/windows/scroll_view.h"
-#include "shell/windows/visual_object.h"
-#include "shell/windows/window_services.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_services.h"
 
 using namespace platform;
 

@@ -1,9 +1,9 @@
-#include "shell/windows/library_window_installer.h"
+#include "shell/native_windows/library_window_installer.h"
 
 #include "library/manage/class_management.h"
 #include "library/manage/run_time_access.h"
 #include "shell/dde/dde_session.h"
-#include "shell/windows/native_window.h"
+#include "shell/native_windows/native_window.h"
 
 void InstallLibraryWindowServices() {
     LibraryWindowOperations& windows = RunTimeAccess().windows;
