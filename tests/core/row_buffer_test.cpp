@@ -298,3 +298,37 @@ TEST_F(RowBufferTest, ABoundRecordTooShortForItsHeaderBecomesEmpty) {
     EXPECT_EQ(row->FileStamp(), 77);
     EXPECT_FALSE(row->HasAddress());
 }
+
+// A list or definition held in a column that its reader cannot build from
+// the stored bytes ends the work with the reader's own error; only a failure
+// that says no more than "not built" (below 100) is told as memory run out.
+TEST_F(RowBufferTest, AStoredContainerThatCannotBeBuiltIsFatalWithTheReadersError) {
+    FakeDefinition definition;
+    definition.Add(TypeList);
+    ListObject* row = NewRow(definition);
+    row->ColumnCell(1, true)->SetList(new FakeList{{0x81}, false}, true);
+    Bytes bytes = Packed(*row);
+
+    struct Case {
+        int16_t readerError;
+        int32_t told;
+    };
+    for (Case c : {Case{1234, 1234}, Case{12, ErrorOutOfMemory}}) {
+        static int16_t s_error;
+        s_error = c.readerError;
+        ValueContainers().lists.readStored = [](const uint8_t*, int32_t, int16_t* error) -> void* {
+            *error = s_error;
+            return nullptr;
+        };
+        ListObject* stored = RowWithBytes(definition, bytes);
+        std::vector<int32_t> shown;
+        SetMessageBoxResponder([&shown](int32_t number, const CountedString&) {
+            shown.push_back(number);
+            return false;
+        });
+        RecoveryPoint recovery;
+        EXPECT_EQ(recovery.Run([stored] { stored->ColumnCell(1, false); }), -1) << c.readerError;
+        SetMessageBoxResponder(nullptr);
+        EXPECT_EQ(shown, std::vector<int32_t>{c.told}) << c.readerError;
+    }
+}
