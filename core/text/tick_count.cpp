@@ -68,7 +68,8 @@ void InstallTimeDefaults() {
     time.doubleClickTime = [] { return 500u; };
     time.beep = [] {};
     time.methodRanSincePump = TimeDefaults::NotBusy;
-    time.pollForCancel = [](bool) { return false; };
+    // The idle wait polls the pump of long operations, whoever installed it.
+    time.pollForCancel = [](bool allow) { return UserDialogs().pollForCancel(allow); };
 }
 
 int32_t TickCount() {

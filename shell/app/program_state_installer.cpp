@@ -19,7 +19,6 @@
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/platform_startup.h"
-#include "shell/app/poll_for_cancel.h"
 #include "shell/app/program_files.h"
 #include "shell/app/settings_store.h"
 #include "shell/app/shell_flags.h"
@@ -191,14 +190,13 @@ void InstallMainLoopValues() {
 void InstallProgramState() {
     // The shell adds its own answers to the system values and the cursor
     // where it has them (the printer's name once the device is set up, the
-    // window manager's key states once the main window exists, the cancel
-    // poll of long operations).
+    // window manager's key states once the main window exists); the idle
+    // wait polls through the user dialogs' pump.
     InstallSystemValueDefaults();
     InstallCursorDefaults();
     InstallKeyboardDefaults();
     InstallTimeDefaults();
     InstallDateDefaults();
-    SystemSources().time.pollForCancel = PollForCancel;
     InstallApplicationRecord();
     InstallProgramSettings();
     InstallProgramFiles();
