@@ -49,16 +49,6 @@ bool RecordSource::TestConditions(SearchBlock* search) {
            ResultFalse;
 }
 
-int SortedSelection::CompareSources(const RecordSource& a, const RecordSource& b) {
-    if (a.m_number == b.m_number)
-        return 0;
-    if (!a.DependsOn(b.m_number))
-        return -1;
-    if (a.m_number < b.m_number || !b.DependsOn(a.m_number))
-        return 1;
-    return -1;
-}
-
 // ---------------------------------------------------------------------------
 // File class sources
 
