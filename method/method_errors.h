@@ -3,10 +3,14 @@
 //
 // Every number here is a text of the resource library as well (the error
 // numbers) or a result that the queue runners act on (the answers); they are
-// declared once, here, and used by name everywhere else.
+// declared once, here, and used by name everywhere else. A number that the
+// data layer or the library declares as well takes its name from there.
 #pragma once
 
 #include <cstdint>
+
+#include "data/data_errors.h"
+#include "library/library_errors.h"
 
 // ---- Answers of command handlers and of RunMethodLines ----
 
@@ -49,9 +53,12 @@ constexpr int16_t FirstRunTimeError = 100;
 
 // The class of a method cannot be opened: it is not in its library (any
 // more), or its content cannot be read.
-constexpr int16_t ErrorClassNotOpened = 1273;
+constexpr int16_t ErrorClassNotOpened = LibraryItemWithoutContent;
 // A method's code would exceed the 30000 bytes a method may hold.
 constexpr int16_t ErrorMethodCodeTooLong = 2864;
+// A method designator names a negative method number or a class without
+// library, or a method that is not there.
+constexpr int16_t ErrorNoSuchMethod = 8123;
 // Not enough memory for a reversal record.
 constexpr int16_t ErrorReversalMemory = 8129;
 // The message of a run-time error without a handler: "$" takes the
@@ -93,7 +100,7 @@ constexpr int16_t ErrorOperandOrOperator = 803;
 constexpr int16_t ErrorNestedTooDeep = 805;
 // A number that is too long or does not read as one; also text after the
 // head option of a list.
-constexpr int16_t ErrorBadNumber = 806;
+constexpr int16_t ErrorBadNumber = ErrorTextLeftOver;
 // ")" with no "(" open.
 constexpr int16_t ErrorNoOpenBracket = 807;
 // ")" while the function still needs arguments.
@@ -244,7 +251,7 @@ constexpr int16_t ErrorModeClassNotFound = 8140;
 constexpr int16_t ErrorNotDataFileClass = 8141;
 // The field reference's owner object does not resolve (the data engine
 // gives the same number to a field without an index).
-constexpr int16_t ErrorFieldNotResolved = 8142;
+constexpr int16_t ErrorFieldNotResolved = NoSuchIndex;
 // Find by index (64) without a field reference.
 constexpr int16_t ErrorNoIndexField = 8143;
 // Load connected records (68) for an unknown class.
