@@ -51,4 +51,4 @@ constexpr int16_t ErrorClassDifferenceLine = 8096;
 
 // A list or definition stored in a class's content is damaged: "$" takes
 // the class's name.
-constexpr int16_t LibraryClassDamaged = 1293;
+constexpr int16_t LibraryClassDamaged = 1295;

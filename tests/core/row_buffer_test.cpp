@@ -355,7 +355,7 @@ TEST_F(RowBufferTest, AStoredContainerWithDamagedBytesIsToldAsTheDamageOfItsOwne
             if (of == nullptr || of != s_owned)
                 return 0;
             message.AssignCText("The class ORDERS is damaged.");
-            return 1293;
+            return 1295;
         };
         std::vector<int32_t> shown;
         std::string text;
@@ -367,7 +367,7 @@ TEST_F(RowBufferTest, AStoredContainerWithDamagedBytesIsToldAsTheDamageOfItsOwne
         RecoveryPoint recovery;
         EXPECT_EQ(recovery.Run([stored] { stored->ColumnCell(1, false); }), -1);
         SetMessageBoxResponder(nullptr);
-        EXPECT_EQ(shown, std::vector<int32_t>{owned ? 1293 : ErrorStoredPartDamaged}) << owned;
+        EXPECT_EQ(shown, std::vector<int32_t>{owned ? 1295 : ErrorStoredPartDamaged}) << owned;
         if (owned) {
             EXPECT_EQ(text, "The class ORDERS is damaged.");
         }
