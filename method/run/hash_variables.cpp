@@ -23,6 +23,12 @@
 
 namespace {
 
+// The command flag that commands set and methods test is one flag under
+// two numbers: #F, the name methods know it by, and the number the system
+// values give it. Both read and write the run state's flag.
+constexpr int32_t HashFlag = 61;
+constexpr int32_t HashCommandFlag = 101;
+
 // The cut of an assigned maximum line count.
 constexpr int32_t MaximumLineCountLimit = 1000000000;
 
@@ -150,7 +156,8 @@ bool GetSystemFunctionState(Library*, int32_t number, ValueCell& out) {
     }
     String255 text;
     switch (number) {
-    case 101:
+    case HashFlag:
+    case HashCommandFlag:
         out.SetInteger(run.commandFlag);
         return true;
     case 102:
@@ -223,7 +230,8 @@ void AssignSystemItem(Library*, int32_t number, ValueCell& value) {
     MethodRunState& run = RunState();
     EventInfo& e = run.eventInfo;
     switch (number) {
-    case 101:
+    case HashFlag:
+    case HashCommandFlag:
         run.commandFlag = value.GetInteger() != 0 ? 1 : 0;
         return;
     case 102: {
