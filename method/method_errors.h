@@ -202,6 +202,8 @@ constexpr int16_t ErrorNextOutsideBlock = 8107;
 constexpr int16_t ErrorLoopsTooDeep = 8108;
 // A for over the current list, or its end, without a current list.
 constexpr int16_t ErrorNoCurrentList = 8178;
+// A sort of the current list while no sort fields are set.
+constexpr int16_t ErrorNoSortFields = 8241;
 // A for opening an eleventh level.
 constexpr int16_t ErrorForTooDeep = 8192;
 // A numeric for with fewer than two values.
