@@ -58,6 +58,9 @@ constexpr int16_t ErrorReversalMemory = 8129;
 // method's class name, "/" and its number; "//" and the error text follow.
 constexpr int32_t MessageMethodError = 8100;
 
+// A command whose work is not built yet: "$" takes the command's name.
+constexpr int16_t ErrorCommandNotBuilt = 8240;
+
 // Method text of more than the lines a method can hold.
 constexpr int32_t ErrorTooManyMethodLines = 24055;
 
