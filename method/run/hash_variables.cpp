@@ -23,10 +23,7 @@
 
 namespace {
 
-// The command flag that commands set and methods test is one flag under
-// two numbers: #F, the name methods know it by, and the number the system
-// values give it. Both read and write the run state's flag.
-constexpr int32_t HashFlag = 61;
+// The command flag that commands set and methods test (#F).
 constexpr int32_t HashCommandFlag = 101;
 
 // The cut of an assigned maximum line count.
@@ -156,7 +153,6 @@ bool GetSystemFunctionState(Library*, int32_t number, ValueCell& out) {
     }
     String255 text;
     switch (number) {
-    case HashFlag:
     case HashCommandFlag:
         out.SetInteger(run.commandFlag);
         return true;
@@ -230,7 +226,6 @@ void AssignSystemItem(Library*, int32_t number, ValueCell& value) {
     MethodRunState& run = RunState();
     EventInfo& e = run.eventInfo;
     switch (number) {
-    case HashFlag:
     case HashCommandFlag:
         run.commandFlag = value.GetInteger() != 0 ? 1 : 0;
         return;
