@@ -65,6 +65,9 @@ constexpr int16_t ErrorReversalMemory = 8129;
 // method's class name, "/" and its number; "//" and the error text follow.
 constexpr int32_t MessageMethodError = 8100;
 
+// A command whose work is not built yet: "$" takes the command's name.
+constexpr int16_t ErrorCommandNotBuilt = 8240;
+
 // Method text of more than the lines a method can hold.
 constexpr int32_t ErrorTooManyMethodLines = 24055;
 
@@ -209,6 +212,8 @@ constexpr int16_t ErrorNextOutsideBlock = 8107;
 constexpr int16_t ErrorLoopsTooDeep = 8108;
 // A for over the current list, or its end, without a current list.
 constexpr int16_t ErrorNoCurrentList = 8178;
+// A sort of the current list while no sort fields are set.
+constexpr int16_t ErrorNoSortFields = 8241;
 // A for opening an eleventh level.
 constexpr int16_t ErrorForTooDeep = 8192;
 // A numeric for with fewer than two values.
