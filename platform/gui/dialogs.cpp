@@ -22,7 +22,7 @@
 #include "platform/gui/def_window_proc.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/keyboard.h"
-#include "platform/gui/message_box.h"
+#include "platform/gui/message_beep.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
