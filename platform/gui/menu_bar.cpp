@@ -4,6 +4,7 @@
 
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
+#include "platform/draw/gdi_objects.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/draw/text.h"
 #include "platform/gui/control_drawing.h"
