@@ -18,6 +18,7 @@
 #include "platform/gui/scroll_bar_ids.h"
 #include "platform/gui/system_menu_state.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_scroll_bars.h"

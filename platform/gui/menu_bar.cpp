@@ -14,6 +14,7 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/system_parameters.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"

@@ -11,6 +11,7 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/timers.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
 #include "platform/ipc/dde.h"

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "platform/display/display.h"
-#include "platform/gui/window.h"
+#include "platform/gui/gui_types.h"
 
 namespace platform::gui {
+
+struct Window;
 
 // --- Placement (window_placement.cpp) ---
 

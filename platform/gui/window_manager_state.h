@@ -30,10 +30,7 @@
 #include "platform/display/display.h"
 #include "platform/gui/gui_types.h"
 #include "platform/gui/keyboard_state.h"
-#include "platform/gui/message_queue.h"
-#include "platform/gui/system_menu_state.h"
-#include "platform/gui/timers.h"
-#include "platform/gui/window.h"
+#include "platform/gui/window_record.h"
 
 namespace platform::gui {
 
