@@ -110,6 +110,12 @@ inline bool MatchesRange(UINT message, UINT first, UINT last) {
     return (first == 0 && last == 0) || (message >= first && message <= last);
 }
 
+// --- The pump of a waiting DDE transaction (dde_wait_pump.cpp) ---
+
+// Gives DDE the pump that takes and dispatches the program's messages while
+// a client transaction waits; the message queue installs it at start.
+void InstallDdeWaitPump();
+
 // --- Timers (timers.cpp) ---
 
 // The clock all timing reads: the display's milliseconds.
