@@ -2,6 +2,8 @@
 // software surface, its input turned into display events.
 #include "platform/display/display_backend.h"
 
+#include "platform/display/display.h"
+
 #ifdef ZERVA_HAVE_SDL2
 
 #include <SDL.h>

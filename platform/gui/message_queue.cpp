@@ -8,9 +8,9 @@
 
 #include "platform/base/character_classes.h"
 #include "platform/display/display.h"
-#include "platform/gui/keyboard.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/timers.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
 #include "platform/ipc/dde.h"
@@ -159,24 +159,7 @@ bool Wait() {
     return false;
 }
 
-// While a DDE client transaction waits, the program's messages are taken
-// and dispatched as in any nested pump once the display is open (the
-// window procedures restrict what they do while a DDE call runs); a quit
-// message stays for the loop that owns it.
-void PumpDuringDdeWait() {
-    if (CurrentDisplay() == DisplayKind::None)
-        return;
-    MSG message;
-    for (int taken = 0; taken < 64 && PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE); ++taken) {
-        if (message.message == WM_QUIT)
-            return;
-        PeekMessage(&message, nullptr, 0, 0, PM_REMOVE);
-        TranslateMessage(&message);
-        DispatchMessage(&message);
-    }
-}
-
-const bool ddeWaitPumpInstalled = (SetDdeWaitPump(PumpDuringDdeWait), true);
+const bool ddeWaitPumpInstalled = (InstallDdeWaitPump(), true);
 
 } // namespace
 
