@@ -8,6 +8,7 @@
 #include "core/memory/counted_string.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
+#include "library/manage/open_data_files.h"
 #include "method/text/method_line_parser.h"
 #include "platform/base/last_error.h"
 #include "platform/base/module_file_name.h"
@@ -140,6 +141,8 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     // A way out that did not pass the shutdown (a fatal error without a
     // recovery point) still delivers the output written so far.
     CloseChannelsAtExit();
+    if (result == 0 && !singleInstance && DataFileState().CommandLineLibraryRefused())
+        result = ExitCodeLibraryRefused;
     if (singleInstance)
         StoreRunningInstance(nullptr);
     FinalCleanup();
