@@ -8,6 +8,7 @@
 //                                  message box over it takes it)
 //   window_probe close             asks the main window to close, as the
 //                                  desktop's close button does
+//   window_probe alt-f4            types Alt+F4 into the main window
 //
 // Exits 0 when it did it, 1 with a message otherwise.
 #include <X11/Xatom.h>
@@ -104,7 +105,7 @@ bool SavePicture(Display* display, Window window, const char* path) {
     return written == CAIRO_STATUS_SUCCESS;
 }
 
-void SendKey(Display* display, Window window, KeySym symbol, bool press) {
+void SendKey(Display* display, Window window, KeySym symbol, bool press, unsigned int state = 0) {
     XEvent event{};
     event.xkey.type = press ? KeyPress : KeyRelease;
     event.xkey.display = display;
@@ -112,6 +113,7 @@ void SendKey(Display* display, Window window, KeySym symbol, bool press) {
     event.xkey.root = DefaultRootWindow(display);
     event.xkey.time = CurrentTime;
     event.xkey.same_screen = True;
+    event.xkey.state = state;
     event.xkey.keycode = XKeysymToKeycode(display, symbol);
     XSendEvent(display, window, True, press ? KeyPressMask : KeyReleaseMask, &event);
 }
@@ -122,6 +124,17 @@ void TypeReturn(Display* display, Window window) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     SendKey(display, window, XK_Return, true);
     SendKey(display, window, XK_Return, false);
+    XFlush(display);
+}
+
+void TypeAltF4(Display* display, Window window) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    SendKey(display, window, XK_Alt_L, true);
+    SendKey(display, window, XK_F4, true, Mod1Mask);
+    SendKey(display, window, XK_F4, false, Mod1Mask);
+    SendKey(display, window, XK_Alt_L, false, Mod1Mask);
     XFlush(display);
 }
 
@@ -141,7 +154,7 @@ void RequestClose(Display* display, Window window) {
 
 int main(int argc, char** argv) {
     if (argc < 2)
-        return Fail("usage: window_probe wait SECONDS | picture FILE.png | return | close");
+        return Fail("usage: window_probe wait SECONDS | picture FILE.png | return | close | alt-f4");
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return Fail("no X display");
@@ -162,6 +175,8 @@ int main(int argc, char** argv) {
             TypeReturn(display, window);
         else if (std::strcmp(what, "close") == 0)
             RequestClose(display, window);
+        else if (std::strcmp(what, "alt-f4") == 0)
+            TypeAltF4(display, window);
         else
             result = Fail("unknown request");
     }
