@@ -3,8 +3,10 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_file_admin.h"
@@ -59,8 +61,18 @@ int32_t ClassIndexRecords(LibraryFile& library) {
     return figures.recordCount;
 }
 
+// What the look meets is not shown to the user one box at a time (a
+// damaged record would show its error with every read): the refusal tells
+// it. A question is answered No, which changes nothing.
+bool AnswerNothing(bool, bool, int16_t, bool, int32_t, const CountedString*) {
+    return false;
+}
+
 // Opens the library read-only and reads every class of its class index.
 int16_t ReadWithoutWriting(const CountedString& fileName, const CountedString* folder) {
+    Service<bool(bool, bool, int16_t, bool, int32_t, const CountedString*)> silent = UserDialogs().messageBox;
+    silent = AnswerNothing;
+    ScopedValue quiet(UserDialogs().messageBox, silent);
     LibraryFile trial;
     int16_t error = trial.Open(nullptr, fileName, folder, 1, true, false, false, true, nullptr);
     if (error != 0) {

@@ -1,7 +1,8 @@
 // Libraries refused before they are opened for writing: a library file cut
 // short, with a damaged header, or with a damaged class index is no library
-// (1107), and the open leaves it byte for byte as it was; a sound library,
-// and one beside which a journal waits, still opens.
+// (1107), and the open leaves it byte for byte as it was, showing no box of
+// its own; a sound library, and one beside which a journal waits, still
+// opens.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,8 @@ TEST_F(LibrarySoundnessTest, ADamagedLibraryIsRefusedAsNoLibraryAndLeftAsItWas) 
          [](Bytes& bytes) { DamageBlockBody(bytes, BlockHolding(bytes, MarkerRecordBlock, "BETACLASS")); }},
         {"a damaged page of the class index's name index",
          [](Bytes& bytes) { DamageBlockBody(bytes, BlockHolding(bytes, MarkerIndexPage, "BETACLASS")); }},
+        {"a damaged page of the slot directory's name index, which finds the class index",
+         [](Bytes& bytes) { DamageBlockBody(bytes, BlockHolding(bytes, MarkerIndexPage, "CLASS INDEX")); }},
     };
     const Bytes sound = MakeSoundLibrary("SOUND.LBS");
     ASSERT_FALSE(sound.empty());
@@ -115,6 +118,9 @@ TEST_F(LibrarySoundnessTest, ADamagedLibraryIsRefusedAsNoLibraryAndLeftAsItWas) 
         EXPECT_EQ(ReadBytes(Path("DAMAGED.LBS")), damaged);
         EXPECT_FALSE(std::filesystem::exists(Path("DAMAGED.LBS~journal")));
         EXPECT_FALSE(std::filesystem::exists(Path("DAMAGED.LBS~writer")));
+        // What the look meets is told by the refusal alone, not box by box.
+        EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+        m_messages.clear();
     }
 
     // The sound library, looked at the same way, opens with its classes.
