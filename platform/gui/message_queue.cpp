@@ -115,6 +115,11 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     return false;
 }
 
+// With a real display the wait goes in slices, between which the DDE
+// sockets and the termination flag are looked at (milliseconds).
+constexpr int64_t DdeWatchSlice = 20;
+constexpr int64_t TerminationWatchSlice = 100;
+
 // Waits for input or the next timer; false when nothing can come.
 bool Wait() {
     int64_t timer = MillisecondsToNextTimer();
@@ -141,7 +146,7 @@ bool Wait() {
                        std::chrono::steady_clock::now().time_since_epoch())
                 .count();
         };
-        int64_t slice = DdeHasSockets() ? 20 : 100;
+        int64_t slice = DdeHasSockets() ? DdeWatchSlice : TerminationWatchSlice;
         int64_t end = timeout < 0 ? -1 : now() + timeout;
         for (;;) {
             if (DdeHasSockets() && DdeServe(0)) {
