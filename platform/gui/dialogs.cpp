@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/paths.h"
+#include "platform/base/termination_request.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -494,6 +495,13 @@ intptr_t DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* dialog
     }
     bool idleSent = false;
     while ((info = FindInfo(window)) && !info->ended) {
+        // The system asks the program to end (the wait for messages wakes
+        // for it): nobody will answer, so the dialog ends as cancelled and
+        // the program goes on to its end.
+        if (TerminationRequested()) {
+            EndDialog(window, IDCANCEL);
+            break;
+        }
         MSG message;
         if (!idleSent && top && !(shown.style & DS_NOIDLEMSG) &&
             !PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/character_classes.h"
+#include "platform/base/termination_request.h"
 #include "platform/display/display.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/timers.h"
@@ -114,6 +115,11 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     return false;
 }
 
+// With a real display the wait goes in slices, between which the DDE
+// sockets and the termination flag are looked at (milliseconds).
+constexpr int64_t DdeWatchSlice = 20;
+constexpr int64_t TerminationWatchSlice = 100;
+
 // Waits for input or the next timer; false when nothing can come.
 bool Wait() {
     int64_t timer = MillisecondsToNextTimer();
@@ -122,21 +128,35 @@ bool Wait() {
     if (caret >= 0 && (timeout < 0 || caret < timeout))
         timeout = caret;
     PresentScreen();
-    if (DdeHasSockets() && !IsHeadlessDisplay()) {
-        // The display and the DDE sockets are watched in turns.
+    // A termination signal wakes the wait once: the program's loop looks at
+    // it before it waits again.
+    auto terminationWake = [] {
+        if (!TakeTerminationWake())
+            return false;
+        PostMessage(nullptr, WM_NULL, 0, 0);
+        return true;
+    };
+    if (terminationWake())
+        return true;
+    if (!IsHeadlessDisplay()) {
+        // The display, the DDE sockets and the termination flag are watched
+        // in turns (the display's own wait goes on through signals).
         auto now = [] {
             return std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::steady_clock::now().time_since_epoch())
                 .count();
         };
+        int64_t slice = DdeHasSockets() ? DdeWatchSlice : TerminationWatchSlice;
         int64_t end = timeout < 0 ? -1 : now() + timeout;
         for (;;) {
-            if (DdeServe(0)) {
+            if (DdeHasSockets() && DdeServe(0)) {
                 PostMessage(nullptr, WM_NULL, 0, 0);
                 return true;
             }
-            int64_t left = end < 0 ? 20 : std::min<int64_t>(20, end - now());
+            int64_t left = end < 0 ? slice : std::min<int64_t>(slice, end - now());
             if (WaitForDisplayEvents(static_cast<int>(std::max<int64_t>(left, 0))))
+                return true;
+            if (terminationWake())
                 return true;
             if (end >= 0 && now() >= end)
                 return true;
