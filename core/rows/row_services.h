@@ -21,9 +21,10 @@
 // and InstallDataFileOperations; the evaluator and the system values by the
 // method language when its evaluator starts (InitEvaluator). The search
 // conditions and the method run have no installer yet: their stand-ins
-// answer. Name resolution exists only while a method runs
-// (MethodNameScope installs it and takes it out again), so it has no
-// stand-in: rows ask Installed() before resolving a name.
+// answer. Names resolve only while a method runs (MethodNameScope installs
+// the resolver and puts back what it found); outside that the stand-in
+// resolves no name, and a list just read then gives its columns no
+// sources.
 #pragma once
 
 #include <cstdint>
@@ -180,7 +181,8 @@ struct VariableReferenceOperations {
     Service<int16_t(const VariableReference* reference)> hashVariableField{"RowServices().references",
                                                                            "hashVariableField"};
     // Resolves a name in the current data context for the current item;
-    // installed while methods can run, false when the name does not resolve.
+    // false when the name does not resolve. The stand-in, in place while no
+    // method runs, resolves none.
     Service<bool(const CountedString& name, VariableReference* out)> resolveName{"RowServices().references",
                                                                                  "resolveName"};
     // The display name of what the reference names, without qualification;

@@ -72,6 +72,8 @@ void InstallReferenceStandIns(VariableReferenceOperations& r) {
     r.boundColumnValue = [](const VariableReference*, ValueCell&) { return false; };
     r.equals = [](const VariableReference*, const VariableReference*) { return false; };
     r.hashVariableField = [](const VariableReference*) { return int16_t{0}; };
+    // No method runs: no name means anything.
+    r.resolveName = [](const CountedString&, VariableReference*) { return false; };
     // A reference without an owner object resolves as it is.
     r.resolve = [](VariableReference*) { return true; };
     r.valuePointer = [](DataSession*, const VariableReference*) -> ValueCell* { return nullptr; };
