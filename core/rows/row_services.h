@@ -124,6 +124,14 @@ struct DataFileOperations {
     // The row's index nodes: keys rebuilt from the row, nodes freed.
     Service<void(ListObject* row)> rebuildIndexKeys{"RowServices().dataFiles", "rebuildIndexKeys"};
     Service<void(ListObject* row)> freeIndexNodes{"RowServices().dataFiles", "freeIndexNodes"};
+    // The rest of the record binding (core/rows/row_binding.h) beyond its
+    // head: what a copy of the source row takes of it (its file class, data
+    // file and flags; no place in a chain and no lock), and what the row
+    // gives up of it when its parts are released (its place in its slot's
+    // chain).
+    Service<void(ListObject* row, const ListObject* source)> copyBinding{"RowServices().dataFiles",
+                                                                         "copyBinding"};
+    Service<void(ListObject* row)> releaseBinding{"RowServices().dataFiles", "releaseBinding"};
     Service<void(ListObject* row, DataSession* session)> releaseRecordLock{"RowServices().dataFiles",
                                                                            "releaseRecordLock"};
     Service<void(DataSession* session, int16_t code)> setError{"RowServices().dataFiles", "setError"};

@@ -40,6 +40,10 @@ void InstallDataFileStandIns(DataFileOperations& f) {
     };
     f.addressLayout = [](const DataFileSlot*) { return false; };
     f.fileStamp = [](const DataFileSlot*) { return int32_t{0}; };
+    // Only the data engine fills the binding beyond its head: there is
+    // nothing to copy or give up.
+    f.copyBinding = [](ListObject*, const ListObject*) {};
+    f.releaseBinding = [](ListObject*) {};
     f.linkBuffer = [](DataFileSlot*, ListObject*) {};
     f.unlinkBuffer = [](DataFileSlot*, ListObject*) {};
     f.syncBufferKeys = [](DataFileSlot*, ListObject*) { return int16_t{0}; };
