@@ -114,24 +114,9 @@ ListCellItem::ListCellItem(const ListCellItemState& state)
     : ListCellItem(&state.m_reference, state.m_column, state.m_line) {}
 
 ListCellItem::ListCellItem(const VariableReference* reference, int16_t column, int32_t line)
-    : KindedItem(NotationListCellItem, &CellTable()) {
+    : ListPlaceItem(NotationListCellItem, &CellTable(), reference) {
     m_column = column;
     m_line = line;
-    m_reference.Init();
-    if (reference != nullptr)
-        m_reference.Assign(*reference);
-}
-
-ListCellItem::~ListCellItem() {
-    m_reference.ClearIfSet();
-}
-
-bool ListCellItem::Equals(const VariableReference* caller, const NotationItem* other) const {
-    if (!KindedItem::Equals(caller, other))
-        return false;
-    auto* self = const_cast<ListCellItem*>(this);
-    auto* that = const_cast<ListCellItem*>(static_cast<const ListCellItem*>(other));
-    return self->GetList(nullptr, false) == that->GetList(nullptr, false);
 }
 
 ListObject* ListCellItem::GetList(ItemAddress* address, bool forChange) {
@@ -513,23 +498,8 @@ ListColumnItem::ListColumnItem(const ListColumnItemState& state)
     : ListColumnItem(&state.m_reference, state.m_column) {}
 
 ListColumnItem::ListColumnItem(const VariableReference* reference, int16_t column)
-    : KindedItem(NotationListColumnItem, &ColumnTable()) {
+    : ListPlaceItem(NotationListColumnItem, &ColumnTable(), reference) {
     m_column = column;
-    m_reference.Init();
-    if (reference != nullptr)
-        m_reference.Assign(*reference);
-}
-
-ListColumnItem::~ListColumnItem() {
-    m_reference.ClearIfSet();
-}
-
-bool ListColumnItem::Equals(const VariableReference* caller, const NotationItem* other) const {
-    if (!KindedItem::Equals(caller, other))
-        return false;
-    auto* self = const_cast<ListColumnItem*>(this);
-    auto* that = const_cast<ListColumnItem*>(static_cast<const ListColumnItem*>(other));
-    return self->GetList(nullptr, false) == that->GetList(nullptr, false);
 }
 
 bool ListColumnItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
