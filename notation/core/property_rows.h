@@ -86,6 +86,16 @@ template <class Item> struct PropertyRow {
     int32_t description = 0;
 };
 
+// The answer of property 0 of an item that stands for the running
+// program's one set of something: the item itself, as the nearest item of
+// its code in the call's chain.
+template <class Item> PropertyAnswer AnswerItemInChain(Item& item, PropertyCall& call) {
+    NotationItem* head = call.record.head;
+    call.result.SetObject(head != nullptr ? head->FindInChain(item.Code(), item.Code()) : nullptr, false);
+    call.result.MakeIndependent();
+    return 0;
+}
+
 template <class Item> class PropertyRows {
 public:
     PropertyRows(std::initializer_list<PropertyRow<Item>> rows) : m_rows(rows) {}

@@ -47,31 +47,6 @@ constexpr int16_t PropertyReadsZero = 679;
 constexpr int16_t PropertyNewShellWindows = 369;
 constexpr int16_t PropertySingleInstance = 934;
 
-// The switches of the shell, by property.
-uint8_t* ShellFlagOf(int16_t property) {
-    ShellFlags& flags = *ProgramState().settings.shellFlags();
-    switch (property) {
-    case 640:
-        return &flags.commandCheck44;
-    case 641:
-        return &flags.commandCheck4001;
-    case 642:
-        return &flags.metricOption;
-    case 646:
-        return &flags.helpBarOption;
-    case 648:
-        return &flags.functionOption;
-    case 649:
-        return &flags.fieldOption;
-    case 658:
-        return &flags.sqlOptionByte;
-    case 677:
-        return &flags.importExportOptionByte;
-    default:
-        return nullptr;
-    }
-}
-
 // Whether the running program has its settings record yet.
 bool HasSettings() {
     uint8_t unused = 0;
@@ -126,20 +101,6 @@ void SetPunctuationCharacter(int16_t property, uint8_t character) {
     }
     SetNumberSeparators(decimal, thousands);
     words.SetSeparators(DecimalSeparator(), ThousandsSeparator(), separator, library);
-}
-
-std::string TextArgument(NotationItem* item, NotationCallRecord& record) {
-    FullValueCell argument;
-    std::string text;
-    if (EvaluateCallArgument(item, 1, record, argument)) {
-        argument.ConvertToCharacter(0, false);
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        argument.GetText(bytes, length, false);
-        text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    }
-    argument.Release();
-    return text;
 }
 
 void SetText(ValueCell& result, const std::string& text) {
@@ -224,15 +185,16 @@ namespace {
 using Item = ApplicationItem;
 using Call = PropertyCall;
 
-// A switch of the shell's (ShellFlagOf): reads 1 while set, an assignment
-// sets it to whether the argument is not 0.
-constexpr PropertyRow<Item> ShellSwitch(int16_t number) {
+// A switch the shell keeps: reads 1 while set, an assignment sets it to
+// whether the argument is not 0.
+template <uint8_t ShellFlags::*Flag> constexpr PropertyRow<Item> ShellSwitch(int16_t number) {
     return {.number = number,
             .get = [](Item&, Call& call) -> PropertyAnswer {
-                return call.Integer(*ShellFlagOf(call.code1) != 0 ? 1 : 0);
+                return call.Integer(ProgramState().settings.shellFlags()->*Flag != 0 ? 1 : 0);
             },
             .set = [](Item& item, Call& call) -> PropertyAnswer {
-                *ShellFlagOf(call.code1) = EvaluateCallArgumentAsInteger(&item, 1, call.record) != 0 ? 1 : 0;
+                uint8_t& flag = ProgramState().settings.shellFlags()->*Flag;
+                flag = EvaluateCallArgumentAsInteger(&item, 1, call.record) != 0 ? 1 : 0;
                 return call.Integer(1);
             },
             .flags = RowAssignable};
@@ -310,28 +272,21 @@ constexpr PropertyRow<Item> SettingsSwitch(int16_t number) {
 const PropertyRows<ApplicationItem>& ApplicationItem::Rows() {
     static const PropertyRows<ApplicationItem> rows = {
         // The item itself: the nearest application item of the call's chain.
-        {.number = 0,
-         .get = [](Item& item, Call& call) -> PropertyAnswer {
-             NotationItem* head = call.record.head;
-             call.result.SetObject(head != nullptr ? head->FindInChain(item.Code(), item.Code()) : nullptr,
-                                   false);
-             call.result.MakeIndependent();
-             return 0;
-         }},
+        {.number = 0, .get = AnswerItemInChain<Item>},
         {.number = PropertyMakeNew,
          .get = [](Item&, Call& call) -> PropertyAnswer {
              call.result.SetObject(MakeApplicationItem(nullptr), true);
              return 0;
          },
          .flags = RowAvailable},
-        ShellSwitch(640),
-        ShellSwitch(641),
-        ShellSwitch(642),
-        ShellSwitch(646),
-        ShellSwitch(648),
-        ShellSwitch(649),
-        ShellSwitch(658),
-        ShellSwitch(677),
+        ShellSwitch<&ShellFlags::commandCheck44>(640),
+        ShellSwitch<&ShellFlags::commandCheck4001>(641),
+        ShellSwitch<&ShellFlags::metricOption>(642),
+        ShellSwitch<&ShellFlags::helpBarOption>(646),
+        ShellSwitch<&ShellFlags::functionOption>(648),
+        ShellSwitch<&ShellFlags::fieldOption>(649),
+        ShellSwitch<&ShellFlags::sqlOptionByte>(658),
+        ShellSwitch<&ShellFlags::importExportOptionByte>(677),
         Reserved(PropertyReserved645),
         Reserved(PropertyReserved652),
         Fixed(PropertyReadsOne),
@@ -350,8 +305,9 @@ const PropertyRows<ApplicationItem>& ApplicationItem::Rows() {
              return 0;
          },
          .set = [](Item& item, Call& call) -> PropertyAnswer {
-             return call.Integer(ApplicationShell().helpBar.setText(TextArgument(&item, call.record)) ? 1
-                                                                                                      : 0);
+             return call.Integer(
+                 ApplicationShell().helpBar.setText(EvaluateCallArgumentAsString(&item, 1, call.record)) ? 1
+                                                                                                         : 0);
          },
          .flags = RowAssignable},
         {.number = PropertyHelpBar,

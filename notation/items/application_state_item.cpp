@@ -64,24 +64,6 @@ int32_t IntegerArgument(NotationItem* item, NotationCallRecord& record) {
     return EvaluateCallArgumentAsInteger(item, 1, record);
 }
 
-std::string TextArgument(NotationItem* item, NotationCallRecord& record) {
-    FullValueCell argument;
-    std::string text;
-    if (EvaluateCallArgument(item, 1, record, argument)) {
-        argument.ConvertToCharacter(0, false);
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        argument.GetText(bytes, length, false);
-        text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    }
-    argument.Release();
-    return text;
-}
-
-void SetText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-}
-
 // The main window's client area below the docked toolbars. The toolbars
 // dock with the window layer; until then it is the whole client area, and
 // empty before the main window exists.
@@ -132,7 +114,7 @@ bool AssignCurrentName(NotationItem* item, int16_t property, NotationCallRecord&
     MethodRunState& run = RunState();
     bool taken = false;
     if (property == 664) {
-        String255 name(TextArgument(item, record).c_str());
+        String255 name(EvaluateCallArgumentAsString(item, 1, record).c_str());
         // Resolved in the current library; while none is current, in the
         // caller's.
         ItemAddress scope;
@@ -163,7 +145,7 @@ bool AssignCurrentName(NotationItem* item, int16_t property, NotationCallRecord&
         }
         list.Clear();
     } else {
-        String255 name(TextArgument(item, record).c_str());
+        String255 name(EvaluateCallArgumentAsString(item, 1, record).c_str());
         const int32_t type = FirstCurrentClassType + (property - 666);
         const ItemAddress caller = record.caller != nullptr ? *record.caller : ItemAddress();
         ResolvedClass found;
@@ -231,7 +213,7 @@ constexpr PropertyRow<Item> CurrentNameRow(int16_t number) {
             .get = [](Item&, Call& call) -> PropertyAnswer {
                 String255 name;
                 CurrentName(call.code1, name);
-                SetText(call.result, name);
+                SetTextResult(call.result, name);
                 return 0;
             },
             .set = [](Item& item, Call& call) -> PropertyAnswer {
@@ -267,14 +249,7 @@ const PropertyRows<ApplicationStateItem>& ApplicationStateItem::Rows() {
     static const PropertyRows<ApplicationStateItem> rows = {
         // The item itself: the nearest application state item of the call's
         // chain.
-        {.number = 0,
-         .get = [](Item& item, Call& call) -> PropertyAnswer {
-             NotationItem* head = call.record.head;
-             call.result.SetObject(head != nullptr ? head->FindInChain(item.Code(), item.Code()) : nullptr,
-                                   false);
-             call.result.MakeIndependent();
-             return 0;
-         }},
+        {.number = 0, .get = AnswerItemInChain<Item>},
         {.number = PropertyMakeNew,
          .get = [](Item&, Call& call) -> PropertyAnswer {
              call.result.SetObject(MakeApplicationStateItem(nullptr), true);
