@@ -72,7 +72,9 @@ protected:
         ASSERT_NE(m_context, nullptr);
         m_folderText.SetText((m_folder + "/").c_str());
     }
-    void MakeFile(const char* name) { ASSERT_EQ(CreateDataFileInChild(m_folder, name), 0); }
+    void MakeFile(const char* name) {
+        ASSERT_EQ(CreateDataFileInChild(m_folder, name), 0);
+    }
     std::string Path(const char* name) const { return m_folder + "/" + name; }
 
     // A definition of n character fields.
@@ -98,9 +100,9 @@ TEST_F(DataContextTest, RegistryNumbersOfTheGroups) {
     struct Case {
         ItemAddress address;
         int32_t group;
-        bool found;      // an entry is found or made
-        uint32_t number; // its registry number
-        Library* owner;  // its owner
+        bool found;       // an entry is found or made
+        uint32_t number;  // its registry number
+        Library* owner;   // its owner
     };
     const Case cases[] = {
         {Address(library), 100, true, 100, nullptr},
@@ -344,9 +346,8 @@ TEST_F(DataContextTest, ExclusiveUseOfAllFilesIsAllOrNothing) {
     OpenDataFile* linkB = nullptr;
     OpenDataFile* linkA = nullptr;
     ASSERT_EQ(m_context->OpenLink(linkB, String255(pathB.c_str()), nullptr, true, false, false, nullptr), 0);
-    ASSERT_EQ(
-        m_context->OpenLink(linkA, String255(Path("A.DF1").c_str()), nullptr, true, false, false, nullptr),
-        0);
+    ASSERT_EQ(m_context->OpenLink(linkA, String255(Path("A.DF1").c_str()), nullptr, true, false, false, nullptr),
+              0);
     ASSERT_EQ(m_context->m_firstLink, linkA); // A is taken first
 
     ASSERT_EQ(other.Ask('o'), 'y');
