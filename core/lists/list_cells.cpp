@@ -128,7 +128,7 @@ bool ListObject::PlainCellInteger(int32_t line, int16_t column, int32_t& value) 
 // another, and loading each would cost the whole line's unpacking.
 bool ListObject::PackedLineInteger(int32_t line, int16_t column, int32_t& value) {
     if (m_lines.storageKind != 1 || m_packed.fixedLayout || m_legacy.active || m_columnState.calculated ||
-        m_record.slot != nullptr || column > m_columnState.count ||
+        m_record.Head().slot != nullptr || column > m_columnState.count ||
         m_columnState.columns[column].valueType != TypeInteger)
         return false;
     BlockPosition at;

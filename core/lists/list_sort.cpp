@@ -453,7 +453,7 @@ int16_t ListObject::Sort(const SortFieldList* sortFields, bool pollArgument) {
 // start, no header word), and the rows are packed entries walked from the
 // header (no fixed layout, no older record form, not a record's row).
 bool ListObject::CanReadLineKeysDirectly(const KeyDescriptor& descriptor) const {
-    if (m_legacy.active || m_packed.fixedLayout || m_record.slot != nullptr ||
+    if (m_legacy.active || m_packed.fixedLayout || m_record.Head().slot != nullptr ||
         (m_lines.storageKind != 0 && m_lines.storageKind != 1 && m_lines.storageKind != 3))
         return false;
     for (int n = 0; n < descriptor.SegmentCount(); ++n) {

@@ -45,6 +45,7 @@
 #include "core/rows/legacy_record.h"
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
+#include "core/rows/row_stand_ins.h"
 #include "core/text/character_table.h"
 #include "core/values/container_stand_ins.h"
 #include "core/values/stored_types.h"
@@ -188,14 +189,19 @@ ListObject* ListObject::ReadStored(const uint8_t* bytes, int32_t count, int16_t&
     });
 }
 
-// While names can be resolved, every column of a definition just read gets
-// a source: the field's name resolved (an empty source when it does not
-// resolve), or with field references the name the field refers to (no
-// source when it does not resolve).
+// While a method runs (a resolver other than the stand-in is in place),
+// every column of a definition just read gets a source: the field's name
+// resolved (an empty source when it does not resolve), or with field
+// references the name the field refers to (no source when it does not
+// resolve). While none runs, the stand-in's answer is that names mean
+// nothing yet rather than that this one names nothing: the columns keep
+// no source at all.
 void ListObject::SourcesFromDefinition(bool fieldReferences) {
     const VariableReferenceOperations& references = RowServices().references;
     const DefinitionOperations& definitions = RowServices().definitions;
-    if (!references.resolveName.Installed() || m_columnState.definition == nullptr)
+    bool methodRuns =
+        references.resolveName.Installation() != RowStandIns().references.resolveName.Installation();
+    if (!methodRuns || m_columnState.definition == nullptr)
         return;
     VariableReference* reference = references.make();
     if (reference == nullptr)
@@ -482,7 +488,7 @@ bool HeldOutsideInLines(int16_t fieldType) {
 void ResolveLegacyName(const uint8_t* data, int64_t namesAt, int64_t nameSize, uint32_t offset,
                        OwnReference& out) {
     const VariableReferenceOperations& references = RowServices().references;
-    if (out.reference == nullptr || !references.resolveName.Installed())
+    if (out.reference == nullptr)
         return;
     references.clear(out.reference);
     if (offset == 0 || offset >= nameSize || offset + 1 + int64_t{data[namesAt + offset]} > nameSize)

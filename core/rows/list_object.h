@@ -42,20 +42,20 @@
 #include "core/memory/live_objects.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
+#include "core/rows/row_binding.h"
 
 class AttachedList;
 class CountedString;
 class DataFileSlot;
 class DataSession;
-class FileClassEntry;
 class KeyDescriptor;
-class OpenDataFile;
 class RecordDefinition;
 struct SortFieldList;
 class ValueCell;
 class VariableReference;
 struct DataContextSettings;
-struct IndexNode;
+// The data engine's binding of a record buffer (data/records/record_binding.h).
+struct RecordBinding;
 
 // The magic word: the bytes 'B' 'R' 'C' 'J' in this order while the object
 // is constructed.
@@ -300,20 +300,20 @@ public:
 
     // ---- Binding to a data file slot (made by the data engine's record
     // buffer, data/records/record_buffer.h) ----
-    DataFileSlot* Slot() const { return m_record.slot; }
+    DataFileSlot* Slot() const { return m_record.Head().slot; }
     // Sets the slot and session alone, linking nothing: a row that stands
     // for a record buffer where no data engine runs.
     void BindToSlot(DataFileSlot* slot, DataSession* session) {
-        m_record.slot = slot;
-        m_record.session = session;
+        m_record.Head().slot = slot;
+        m_record.Head().session = session;
     }
-    DataSession* Session() const { return m_record.session; }
-    const BlockAddress& RecordAddress() const { return m_record.address; }
-    int32_t RecordNumber() const { return m_record.number; }
-    int32_t FileStamp() const { return m_record.fileStamp; }
+    DataSession* Session() const { return m_record.Head().session; }
+    const BlockAddress& RecordAddress() const { return m_record.Head().address; }
+    int32_t RecordNumber() const { return m_record.Head().number; }
+    int32_t FileStamp() const { return m_record.Head().fileStamp; }
     void SetCurrent(bool current) { m_status.current = current ? 1 : 0; }
-    bool HasAddress() const { return m_record.hasAddress != 0; }
-    bool IsLocked() const { return m_record.locked != 0; }
+    bool HasAddress() const { return m_record.Head().hasAddress != 0; }
+    bool IsLocked() const { return m_record.Head().locked != 0; }
 
     // ---- Record buffers: the row's side ----
     // Exchanges every part of the row halves of two rows as they stand,
@@ -566,37 +566,6 @@ private:
 public:
     // ---- State, by part ----
 
-    // The ties of a record buffer to the data engine. A row that is no
-    // record buffer has a null slot and no index nodes; a bound row is in
-    // its slot's chain of buffers (nextInSlot, previousInSlot) and, when its
-    // file class made it, in the class's chain. The address is valid only
-    // while hasAddress is set; the index nodes hold the keys of the record
-    // as stored, one per index of the slot.
-    struct RecordBinding {
-        DataSession* session = nullptr;
-        FileClassEntry* fileClass = nullptr;
-        OpenDataFile* openDataFile = nullptr;
-        ListObject* nextInClass = nullptr;
-        ListObject* previousInClass = nullptr;
-        DataFileSlot* slot = nullptr;
-        ListObject* nextInSlot = nullptr;
-        ListObject* previousInSlot = nullptr;
-        IndexNode* indexNodes = nullptr;
-        int32_t bufferKind = 0;
-        const void* nationalSettings = nullptr;
-        const uint8_t* orderingTable = nullptr;
-        BlockAddress address;
-        int32_t number = 0;
-        int32_t fileStamp = 0;
-        uint8_t hasAddress = 0;
-        uint8_t locked = 0;        // the record is locked for this buffer at lockedAddress
-        uint8_t flags[2] = {0, 0}; // the data file code's flags; flag 0: the row names a record
-        uint8_t rebuildNeeded = 0;
-        BlockAddress lockedAddress;
-        // Set for a record buffer that the data context made without a data file.
-        uint8_t memoryOnly = 0;
-    };
-
     // Whether the row holds values (present), holds those of its stored
     // record as last read (current) and was changed since (changed).
     struct RowStatus {
@@ -687,9 +656,12 @@ public:
         bool isAttachedList = false;
     };
 
-    // The record binding as it stands; the row's own operations and the
-    // data engine's record buffer (RecordBuffer) are what change it.
-    const RecordBinding& Record() const { return m_record; }
+    // The record binding as it stands (the data engine's, read where it is
+    // declared); the row's own operations change its head, the data engine's
+    // record buffer (RecordBuffer) the rest.
+    template <class Binding = RecordBinding> const Binding& Record() const {
+        return *static_cast<const Binding*>(m_record.Bytes());
+    }
 
     // The row half. The magic word is ListObjectMagic while the object is
     // constructed. The status is set by the data file code as well; the
@@ -698,7 +670,7 @@ public:
 
 private:
     friend class RecordBuffer;
-    RecordBinding m_record;
+    RowBindingRoom m_record;
 
 public:
     RowStatus m_status;

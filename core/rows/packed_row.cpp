@@ -202,8 +202,8 @@ int32_t ListObject::GetRowHeaderWord(int16_t column) {
         return 0;
     int32_t word = -static_cast<int32_t>(column);
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_record.slot != nullptr && !m_status.current && !(word == 1 && m_status.present))
-        files.ensureRecordLoaded(m_record.session, this);
+    if (m_record.Head().slot != nullptr && !m_status.current && !(word == 1 && m_status.present))
+        files.ensureRecordLoaded(m_record.Head().session, this);
     const uint8_t* row = RowData();
     if (row == nullptr || 4 * word > HeaderLength() || 4 * word >= m_packed.length)
         return 0;
@@ -434,7 +434,7 @@ int32_t ListObject::MakeRoomForColumn(int16_t column, int32_t size) {
 void ListObject::DeleteLongValueAt(int32_t offset) {
     uint8_t* address = RowData() + offset + 1;
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_record.slot != nullptr)
+    if (m_record.Head().slot != nullptr)
         files.longValue(LongValueDelete, SessionOf(*this), this, address, nullptr);
     std::memset(address, 0, 4);
 }
@@ -496,7 +496,7 @@ void ListObject::SetLongValueEntryType(int16_t column, int16_t fieldType) {
 
 bool ListObject::WriteLongValueEntry(int16_t column, int16_t fieldType, MemoryBlock& block) {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_record.slot == nullptr || column < 1 || column > m_columnState.count)
+    if (m_record.Head().slot == nullptr || column < 1 || column > m_columnState.count)
         return false;
     EnsureOwnData();
     ComputeColumnOffsets(column);
@@ -626,7 +626,7 @@ void ListObject::WriteInlineEntry(int16_t column, int16_t fieldType, ValueCell& 
 
 void ListObject::WriteBytesEntry(int16_t column, int16_t fieldType, const uint8_t* bytes, int32_t length,
                                  bool allowLongValues, int32_t& longValueLength) {
-    if (allowLongValues && m_record.slot != nullptr && length > 255) {
+    if (allowLongValues && m_record.Head().slot != nullptr && length > 255) {
         MemoryBlock block;
         if (!block.Resize(length)) {
             FatalOutOfMemory();
@@ -677,7 +677,7 @@ void ListObject::PackColumn(int16_t column, ColumnDefinition& definition, ValueC
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         cell.GetBytes(bytes, length);
-        if (allowLongValues && m_record.slot != nullptr && length > 255 &&
+        if (allowLongValues && m_record.Head().slot != nullptr && length > 255 &&
             (definition.state & ColumnHeldOutside))
             return;
         std::vector<uint8_t> copy(bytes, bytes + (bytes != nullptr ? length : 0));
@@ -929,7 +929,7 @@ void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definit
     const DataFileOperations& files = RowServices().dataFiles;
     BlockAddress unpacked;
     UnpackBlockAddress(AddressLayout(*this), address, unpacked);
-    if (m_record.slot == nullptr || unpacked.segment == 0) {
+    if (m_record.Head().slot == nullptr || unpacked.segment == 0) {
         cell.SetEmptyOfType(definition.valueType, definition.subtype);
         return;
     }
@@ -1038,7 +1038,7 @@ int32_t ListObject::ColumnStoredLength(int16_t column, int16_t& error) {
     case PackedKindLongValue: {
         const DataFileOperations& files = RowServices().dataFiles;
         int32_t length = 0;
-        if (m_record.slot == nullptr)
+        if (m_record.Head().slot == nullptr)
             return 0;
         error = files.longValueLength(SessionOf(*this), this, RowData() + entry.data, &length);
         return error == 0 ? length : 0;
@@ -1176,8 +1176,8 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
         return size;
     }
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_record.slot != nullptr && !m_status.current)
-        files.ensureRecordLoaded(m_record.session, this);
+    if (m_record.Head().slot != nullptr && !m_status.current)
+        files.ensureRecordLoaded(m_record.Head().session, this);
     // A column beyond the definition is read by its stored entry alone.
     bool beyond = column > m_columnState.count;
     ColumnDefinition spare{};

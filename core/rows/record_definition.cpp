@@ -573,7 +573,7 @@ bool RecordDefinition::FieldReference(int16_t n, VariableReference* out) const {
     String255 name;
     if (!IsBuiltIn())
         ReadText(m_fieldList, n, FieldColumnReferenceName, name);
-    if (!name.IsEmpty() && references.resolveName.Installed() && references.resolveName(name, out))
+    if (!name.IsEmpty() && references.resolveName(name, out))
         return true;
     references.clear(out);
     return false;

@@ -68,7 +68,7 @@ void ListObject::InitRowWithDefinition(RecordDefinition* definition, bool owns, 
     if (IsConstructed() && m_packed.ownBlock != nullptr && m_packed.ownsBlock)
         delete m_packed.ownBlock;
     m_magic = ListObjectMagic;
-    m_record.bufferKind = RowBufferKindPlain;
+    m_record.Head().bufferKind = RowBufferKindPlain;
     m_packed.ownBlock = nullptr;
     m_packed.ownsBlock = 0;
     m_packed.length = 0;
@@ -77,8 +77,8 @@ void ListObject::InitRowWithDefinition(RecordDefinition* definition, bool owns, 
     m_legacy.length = 0;
     m_legacy.active = 0;
     if (settingsSource != nullptr) {
-        m_record.nationalSettings = settingsSource->m_record.nationalSettings;
-        m_record.orderingTable = settingsSource->m_record.orderingTable;
+        m_record.Head().nationalSettings = settingsSource->m_record.Head().nationalSettings;
+        m_record.Head().orderingTable = settingsSource->m_record.Head().orderingTable;
     }
     m_columnState.definition = nullptr;
     m_columnState.ownsDefinition = 0;
@@ -124,33 +124,29 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
     ReleaseRowParts();
     // Every field of the source's row half ...
     m_magic = ListObjectMagic;
-    m_record.session = source.m_record.session;
-    m_record.fileClass = source.m_record.fileClass;
-    m_record.openDataFile = source.m_record.openDataFile;
-    m_record.bufferKind = source.m_record.bufferKind;
-    m_record.nationalSettings = source.m_record.nationalSettings;
-    m_record.orderingTable = source.m_record.orderingTable;
-    m_record.address = source.m_record.address;
-    m_record.number = source.m_record.number;
-    m_record.fileStamp = source.m_record.fileStamp;
+    RowBinding& record = m_record.Head();
+    const RowBinding& sourceRecord = source.m_record.Head();
+    record.session = sourceRecord.session;
+    record.bufferKind = sourceRecord.bufferKind;
+    record.nationalSettings = sourceRecord.nationalSettings;
+    record.orderingTable = sourceRecord.orderingTable;
+    record.address = sourceRecord.address;
+    record.number = sourceRecord.number;
+    record.fileStamp = sourceRecord.fileStamp;
     m_status.present = source.m_status.present;
-    m_record.hasAddress = source.m_record.hasAddress;
+    record.hasAddress = sourceRecord.hasAddress;
     m_status.current = source.m_status.current;
     m_status.changed = source.m_status.changed;
-    m_record.flags[0] = source.m_record.flags[0];
-    m_record.flags[1] = source.m_record.flags[1];
-    m_record.rebuildNeeded = source.m_record.rebuildNeeded;
     m_columnState.hasRequired = source.m_columnState.hasRequired;
     m_packed.fixedLayout = source.m_packed.fixedLayout;
     m_packed.fixedLength = source.m_packed.fixedLength;
     m_columnState.calculated = source.m_columnState.calculated;
-    // ... less what cannot be shared.
-    m_record.slot = nullptr;
-    m_record.nextInSlot = m_record.previousInSlot = nullptr;
-    m_record.nextInClass = m_record.previousInClass = nullptr;
-    m_record.locked = 0;
-    m_record.lockedAddress = {};
-    m_record.indexNodes = nullptr;
+    // ... less what cannot be shared; the rest of the binding as the data
+    // engine copies it.
+    record.slot = nullptr;
+    record.locked = 0;
+    record.indexNodes = nullptr;
+    RowServices().dataFiles.copyBinding(this, &source);
     m_packed.position = {};
     m_packed.length = 0;
     m_columnState.definition = source.m_columnState.definition;
@@ -194,13 +190,13 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
         MarkAllForReload();
         m_columnState.offsetsKnown = 0;
     }
-    if (source.m_record.slot != nullptr) {
+    if (source.m_record.Head().slot != nullptr) {
         const DataFileOperations& files = RowServices().dataFiles;
         if (withValues && source.m_columnState.count >= 0)
             SetRowHeaderWord(-1, source.GetRowHeaderWord(-1));
-        m_record.slot = source.m_record.slot;
-        files.linkBuffer(m_record.slot, this);
-        files.syncBufferKeys(m_record.slot, this);
+        m_record.Head().slot = source.m_record.Head().slot;
+        files.linkBuffer(m_record.Head().slot, this);
+        files.syncBufferKeys(m_record.Head().slot, this);
     }
     return 0;
 }
@@ -222,13 +218,13 @@ void ListObject::ExchangeRowHalves(ListObject& other) {
 
 void ListObject::ReleaseRowParts() {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_record.slot != nullptr && IsWritableMemory(m_record.slot, 1))
-        files.unlinkBuffer(m_record.slot, this);
-    m_record.slot = nullptr;
-    m_record.nextInSlot = m_record.previousInSlot = nullptr;
-    if (m_record.indexNodes != nullptr)
+    if (m_record.Head().slot != nullptr && IsWritableMemory(m_record.Head().slot, 1))
+        files.unlinkBuffer(m_record.Head().slot, this);
+    m_record.Head().slot = nullptr;
+    files.releaseBinding(this);
+    if (m_record.Head().indexNodes != nullptr)
         files.freeIndexNodes(this);
-    m_record.indexNodes = nullptr;
+    m_record.Head().indexNodes = nullptr;
     if (m_packed.ownBlock != nullptr && m_packed.ownsBlock)
         delete m_packed.ownBlock;
     m_packed.ownBlock = nullptr;
@@ -660,10 +656,10 @@ void ListObject::SetRowPresent(bool present) {
     m_status.changed = 0;
     if (present) {
         MarkAllForReload();
-        if (m_record.slot != nullptr) {
-            m_record.hasAddress = m_record.address.segment != 0 ? 1 : 0;
-            m_record.number = GetRowHeaderWord(-1);
-            m_record.fileStamp = files.fileStamp(m_record.slot);
+        if (m_record.Head().slot != nullptr) {
+            m_record.Head().hasAddress = m_record.Head().address.segment != 0 ? 1 : 0;
+            m_record.Head().number = GetRowHeaderWord(-1);
+            m_record.Head().fileStamp = files.fileStamp(m_record.Head().slot);
             bool shortBlock = DataInOwnBlock() && m_packed.ownBlock->Capacity() < m_packed.length;
             if (shortBlock || HeaderLength() + 1 >= m_packed.length) {
                 m_packed.position = {};
@@ -675,11 +671,11 @@ void ListObject::SetRowPresent(bool present) {
             files.computeLegacyOffsets(this);
     } else {
         LeaveAlternateMode();
-        if (m_record.locked)
+        if (m_record.Head().locked)
             files.releaseRecordLock(this, CurrentRowSession());
-        m_record.address.segment = 0;
-        m_record.hasAddress = 0;
-        m_record.number = 0;
+        m_record.Head().address.segment = 0;
+        m_record.Head().hasAddress = 0;
+        m_record.Head().number = 0;
         m_packed.position = {};
         m_packed.length = 0;
         InitEmptyRowData(0);
@@ -693,7 +689,7 @@ void ListObject::SetRowPresent(bool present) {
         }
     }
     m_columnState.offsetsKnown = m_packed.fixedLayout ? m_columnState.count : 0;
-    if (m_record.indexNodes != nullptr)
+    if (m_record.Head().indexNodes != nullptr)
         files.rebuildIndexKeys(this);
 }
 

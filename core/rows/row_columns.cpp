@@ -95,8 +95,8 @@ double DecimalScale(int places) {
 
 void ListObject::MakeCellUsable(int16_t column) {
     const DataFileOperations& files = RowServices().dataFiles;
-    if (m_record.slot != nullptr && !m_status.current)
-        files.ensureRecordLoaded(m_record.session, this);
+    if (m_record.Head().slot != nullptr && !m_status.current)
+        files.ensureRecordLoaded(m_record.Head().session, this);
     if (column > m_columnState.count)
         GrowColumns(column);
     if (column <= m_columnState.count && m_columnState.columns[column].reload)
@@ -132,7 +132,7 @@ ValueCell* ListObject::ColumnCell(int16_t column, bool forChange) {
 
 ValueCell* ListObject::PlainColumnCell(int16_t column) {
     if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
-        (m_record.slot != nullptr && !m_status.current))
+        (m_record.Head().slot != nullptr && !m_status.current))
         return nullptr;
     const ColumnDefinition& definition = m_columnState.columns[column];
     if (definition.reload || definition.valueType == TypeInteger2 ||
@@ -363,7 +363,7 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
     // Where SetColumnValue's MakeCellUsable has nothing to do and its
     // PrepareStoredValue takes the number or integer branch.
     if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
-        (m_record.slot != nullptr && !m_status.current))
+        (m_record.Head().slot != nullptr && !m_status.current))
         return false;
     ColumnDefinition& definition = m_columnState.columns[column];
     int32_t type = definition.valueType;
@@ -393,7 +393,7 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
     // MakeCellUsable, called only when it has something to do; a cell it
     // has made usable is loaded unless it refers to this row's packed
     // bytes, which the kinds taken below exclude.
-    if ((m_record.slot != nullptr && !m_status.current) || column > m_columnState.count ||
+    if ((m_record.Head().slot != nullptr && !m_status.current) || column > m_columnState.count ||
         m_columnState.columns[column].reload)
         MakeCellUsable(column);
     if (column > m_columnState.count)
@@ -428,7 +428,7 @@ bool ListObject::AppendColumnText(int16_t column, const uint8_t* bytes, int32_t 
 ValueCell* ListObject::InPlaceTextColumn(int16_t column) {
     // AppendColumnText's tests, where it calls nothing before the append.
     if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
-        (m_record.slot != nullptr && !m_status.current) || m_columnState.definition == nullptr)
+        (m_record.Head().slot != nullptr && !m_status.current) || m_columnState.definition == nullptr)
         return nullptr;
     const ColumnDefinition& definition = m_columnState.columns[column];
     ValueCell& cell = m_columnState.cells[column];

@@ -21,9 +21,10 @@
 // and InstallDataFileOperations; the evaluator and the system values by the
 // method language when its evaluator starts (InitEvaluator). The search
 // conditions and the method run have no installer yet: their stand-ins
-// answer. Name resolution exists only while a method runs
-// (MethodNameScope installs it and takes it out again), so it has no
-// stand-in: rows ask Installed() before resolving a name.
+// answer. Names resolve only while a method runs (MethodNameScope installs
+// the resolver and puts back what it found); outside that the stand-in
+// resolves no name, and a list just read then gives its columns no
+// sources.
 #pragma once
 
 #include <cstdint>
@@ -123,6 +124,14 @@ struct DataFileOperations {
     // The row's index nodes: keys rebuilt from the row, nodes freed.
     Service<void(ListObject* row)> rebuildIndexKeys{"RowServices().dataFiles", "rebuildIndexKeys"};
     Service<void(ListObject* row)> freeIndexNodes{"RowServices().dataFiles", "freeIndexNodes"};
+    // The rest of the record binding (core/rows/row_binding.h) beyond its
+    // head: what a copy of the source row takes of it (its file class, data
+    // file and flags; no place in a chain and no lock), and what the row
+    // gives up of it when its parts are released (its place in its slot's
+    // chain).
+    Service<void(ListObject* row, const ListObject* source)> copyBinding{"RowServices().dataFiles",
+                                                                         "copyBinding"};
+    Service<void(ListObject* row)> releaseBinding{"RowServices().dataFiles", "releaseBinding"};
     Service<void(ListObject* row, DataSession* session)> releaseRecordLock{"RowServices().dataFiles",
                                                                            "releaseRecordLock"};
     Service<void(DataSession* session, int16_t code)> setError{"RowServices().dataFiles", "setError"};
@@ -180,7 +189,8 @@ struct VariableReferenceOperations {
     Service<int16_t(const VariableReference* reference)> hashVariableField{"RowServices().references",
                                                                            "hashVariableField"};
     // Resolves a name in the current data context for the current item;
-    // installed while methods can run, false when the name does not resolve.
+    // false when the name does not resolve. The stand-in, in place while no
+    // method runs, resolves none.
     Service<bool(const CountedString& name, VariableReference* out)> resolveName{"RowServices().references",
                                                                                  "resolveName"};
     // The display name of what the reference names, without qualification;

@@ -48,6 +48,10 @@ void InstallDataFileStandIns(DataFileOperations& f) {
     };
     f.addressLayout = [](const DataFileSlot*) { return false; };
     f.fileStamp = [](const DataFileSlot*) { return int32_t{0}; };
+    // Only the data engine fills the binding beyond its head: there is
+    // nothing to copy or give up.
+    f.copyBinding = [](ListObject*, const ListObject*) {};
+    f.releaseBinding = [](ListObject*) {};
     f.linkBuffer = [](DataFileSlot*, ListObject*) {};
     f.unlinkBuffer = [](DataFileSlot*, ListObject*) {};
     f.syncBufferKeys = [](DataFileSlot*, ListObject*) { return int16_t{0}; };
@@ -80,6 +84,8 @@ void InstallReferenceStandIns(VariableReferenceOperations& r) {
     r.boundColumnValue = [](const VariableReference*, ValueCell&) { return false; };
     r.equals = [](const VariableReference*, const VariableReference*) { return false; };
     r.hashVariableField = [](const VariableReference*) { return int16_t{0}; };
+    // No method runs: no name means anything.
+    r.resolveName = [](const CountedString&, VariableReference*) { return false; };
     // A reference without an owner object resolves as it is.
     r.resolve = [](VariableReference*) { return true; };
     r.valuePointer = [](DataSession*, const VariableReference*) -> ValueCell* { return nullptr; };

@@ -4,8 +4,8 @@
 // and ValueContainers); data management installs the operations of
 // VariableReference there when it starts. Name resolution is installed only
 // while a method runs, since a name means something only in the scope of a
-// running method: MethodNameScope installs it for the scope and takes it out
-// again.
+// running method: MethodNameScope installs it for the scope and puts back
+// what it found (outside every scope, the stand-in that resolves no name).
 #pragma once
 
 #include "core/rows/row_services.h"

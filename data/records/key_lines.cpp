@@ -3,6 +3,7 @@
 #include "core/rows/list_object.h"
 #include "core/rows/row_services.h"
 #include "data/context/stored_calculation.h"
+#include "data/records/record_binding.h"
 #include "data/search/sort_fields.h"
 
 namespace {

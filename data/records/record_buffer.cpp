@@ -36,18 +36,18 @@ constexpr int16_t LastHeaderIndexNumber = 13;
 // State of a bound buffer
 
 void RecordBuffer::Bind(DataFileSlot* slot, DataSession* session) {
-    if (m_row.m_record.slot != nullptr)
-        m_row.m_record.slot->UnlinkBuffer(&m_row);
+    if (Of(m_row).slot != nullptr)
+        Of(m_row).slot->UnlinkBuffer(&m_row);
     FreeIndexNodes();
-    m_row.m_record.slot = slot;
-    m_row.m_record.session = session;
+    Of(m_row).slot = slot;
+    Of(m_row).session = session;
     if (!m_row.IsConstructed()) {
         int16_t error = 0;
         m_row.InitRow(error);
     }
     if (slot != nullptr) {
-        m_row.m_record.bufferKind = 0;
-        m_row.m_record.orderingTable = slot->File()->OrderingTable();
+        Of(m_row).bufferKind = 0;
+        Of(m_row).orderingTable = slot->File()->OrderingTable();
         slot->LinkBuffer(&m_row);
     }
 }
@@ -61,7 +61,7 @@ bool NamesRecord(const ListObject& row) {
 }
 
 void RecordBuffer::SetNamesRecord(bool on) {
-    m_row.m_record.flags[0] = on ? 1 : 0;
+    Of(m_row).flags[0] = on ? 1 : 0;
 }
 
 void SetNamesRecord(ListObject& row, bool on) {
@@ -77,8 +77,8 @@ bool AddressKnown(const ListObject& row) {
 }
 
 void RecordBuffer::SetAddress(const RecordAddress& address) {
-    m_row.m_record.address = address;
-    m_row.m_record.hasAddress = address.segment != 0 ? 1 : 0;
+    Of(m_row).address = address;
+    Of(m_row).hasAddress = address.segment != 0 ? 1 : 0;
 }
 
 void SetBufferAddress(ListObject& row, const RecordAddress& address) {
@@ -86,8 +86,8 @@ void SetBufferAddress(ListObject& row, const RecordAddress& address) {
 }
 
 void RecordBuffer::ForgetAddress() {
-    m_row.m_record.address = RecordAddress();
-    m_row.m_record.hasAddress = 0;
+    Of(m_row).address = RecordAddress();
+    Of(m_row).hasAddress = 0;
 }
 
 void ForgetAddress(ListObject& row) {
@@ -118,16 +118,16 @@ void NameRecordByNumber(ListObject& row, int32_t number) {
 
 void RecordBuffer::SetRowBytes(const uint8_t* bytes, int32_t length) {
     bool present = m_row.IsPresent();
-    RecordAddress address = m_row.m_record.address;
-    uint8_t hasAddress = m_row.m_record.hasAddress;
+    RecordAddress address = Of(m_row).address;
+    uint8_t hasAddress = Of(m_row).hasAddress;
     if (!m_row.AppendRowData(bytes, length, false))
         FatalOutOfMemory();
     // The cells read the new bytes again; the index nodes keep the keys of
     // the stored record, which a rewrite replaces.
     SetPresentKeepingKeys();
     m_row.m_status.present = present ? 1 : 0;
-    m_row.m_record.address = address;
-    m_row.m_record.hasAddress = hasAddress;
+    Of(m_row).address = address;
+    Of(m_row).hasAddress = hasAddress;
     m_row.m_status.changed = 1;
 }
 
@@ -193,7 +193,7 @@ void FreeIndexNodes(ListObject& row) {
 }
 
 IndexNode* RecordBuffer::TakeIndexNode(const IndexCursor* cursor) {
-    for (IndexNode** link = &m_row.m_record.indexNodes; *link != nullptr; link = &(*link)->next) {
+    for (IndexNode** link = &Of(m_row).indexNodes; *link != nullptr; link = &(*link)->next) {
         if ((*link)->cursor == cursor) {
             IndexNode* node = *link;
             *link = node->next;
@@ -204,20 +204,20 @@ IndexNode* RecordBuffer::TakeIndexNode(const IndexCursor* cursor) {
 }
 
 IndexNode* RecordBuffer::TakeIndexNodes() {
-    IndexNode* nodes = m_row.m_record.indexNodes;
-    m_row.m_record.indexNodes = nullptr;
+    IndexNode* nodes = Of(m_row).indexNodes;
+    Of(m_row).indexNodes = nullptr;
     return nodes;
 }
 
 void RecordBuffer::ReplaceIndexNodes(IndexNode* nodes) {
     FreeIndexNodes();
-    m_row.m_record.indexNodes = nodes;
+    Of(m_row).indexNodes = nodes;
 }
 
 void RecordBuffer::SetPresentKeepingKeys() {
     IndexNode* nodes = TakeIndexNodes();
     m_row.SetRowPresent(true);
-    m_row.m_record.indexNodes = nodes;
+    Of(m_row).indexNodes = nodes;
 }
 
 namespace {
@@ -366,9 +366,9 @@ void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key
 // The record buffer's operations
 
 void RecordBuffer::InitRowForDataContext(DataFileSlot* slot, DataSession* session, int16_t& error,
-                                       RecordDefinition* classDefinition) {
+                                         RecordDefinition* classDefinition) {
     error = 0;
-    if (m_row.m_record.slot != nullptr)
+    if (Of(m_row).slot != nullptr)
         BindBuffer(m_row, nullptr, nullptr);
     m_row.ReleaseRowParts();
     m_row.InitRow(error);
@@ -380,7 +380,7 @@ void RecordBuffer::InitRowForDataContext(DataFileSlot* slot, DataSession* sessio
         error = ErrorFailed;
         return;
     }
-    m_row.m_record.session = session;
+    Of(m_row).session = session;
     DataFile* file = slot->File();
     // The slot's stored definition, through the file's directory buffer.
     RecordDefinition* stored = slot->ReadStoredDefinition(session);
@@ -389,7 +389,7 @@ void RecordBuffer::InitRowForDataContext(DataFileSlot* slot, DataSession* sessio
             session->SetError(SlotRecordDamaged, true);
         return;
     }
-    m_row.m_record.orderingTable = file->OrderingTable();
+    Of(m_row).orderingTable = file->OrderingTable();
     if (classDefinition != nullptr) {
         RecordDefinition* merged = RecordDefinition::RecordDefinitionCopy(*stored, error);
         if (merged == nullptr) {
@@ -420,8 +420,8 @@ void RecordBuffer::InitRowForDataContext(DataFileSlot* slot, DataSession* sessio
     error = m_row.SetDefinition(stored, true, false);
     if (error != 0)
         return;
-    m_row.m_record.slot = slot;
-    m_row.m_record.bufferKind = 0;
+    Of(m_row).slot = slot;
+    Of(m_row).bufferKind = 0;
     slot->LinkBuffer(&m_row);
     m_row.SetRowPresent(false);
     SetNamesRecord(false);
@@ -473,17 +473,17 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
 }
 
 bool RecordBuffer::LockRecordForUpdate(DataSession* session, bool interactive, bool refresh, bool lockMode) {
-    if (m_row.m_record.slot == nullptr) {
+    if (Of(m_row).slot == nullptr) {
         ReleaseRecordLock(session, false);
         return true;
     }
     if (!AddressKnown(m_row))
-        m_row.m_record.slot->EnsureRecordLoaded(session, m_row, true);
-    if (m_row.m_record.address.segment == 0) {
+        Of(m_row).slot->EnsureRecordLoaded(session, m_row, true);
+    if (Of(m_row).address.segment == 0) {
         ReleaseRecordLock(session, false);
         return true;
     }
-    int16_t code = m_row.m_record.slot->LockBuffer(session, m_row, interactive, refresh, lockMode);
+    int16_t code = Of(m_row).slot->LockBuffer(session, m_row, interactive, refresh, lockMode);
     if (code != 0) {
         if (session != nullptr)
             session->SetError(code, true);
@@ -499,12 +499,12 @@ bool RecordBuffer::CheckRecordNotHeldElsewhere(DataSession* session, bool wait) 
 }
 
 void RecordBuffer::ReleaseRecordLock(DataSession* session, bool mode) {
-    if (m_row.m_record.slot != nullptr && m_row.m_record.locked) {
-        if (m_row.m_record.slot->File()->IsMultiUser())
-            m_row.m_record.slot->UnlockRecord(session, m_row.m_record.lockedAddress, mode);
+    if (Of(m_row).slot != nullptr && Of(m_row).locked) {
+        if (Of(m_row).slot->File()->IsMultiUser())
+            Of(m_row).slot->UnlockRecord(session, Of(m_row).lockedAddress, mode);
     }
-    m_row.m_record.locked = 0;
-    m_row.m_record.lockedAddress = {};
+    Of(m_row).locked = 0;
+    Of(m_row).lockedAddress = {};
     m_row.m_longValueCursor.column = 0;
     m_row.m_longValueCursor.bytesRead = 0;
 }
@@ -523,18 +523,18 @@ IndexNode* RecordBuffer::FindIndexByNumber(int32_t indexNumber) {
 }
 
 IndexNode* RecordBuffer::FindIndexForHeaderWord(int16_t n) {
-    if (m_row.m_record.slot == nullptr)
+    if (Of(m_row).slot == nullptr)
         return nullptr;
     return FindIndexForColumn(static_cast<int16_t>(-(n + 1)), false, false, false, false);
 }
 
-IndexNode* RecordBuffer::FindIndexForColumn(int16_t column, bool wholeValue, bool singleSegment, bool ascending,
-                                          bool descending) {
+IndexNode* RecordBuffer::FindIndexForColumn(int16_t column, bool wholeValue, bool singleSegment,
+                                            bool ascending, bool descending) {
     if (column > 0 && column <= m_row.RowColumnCount() && m_row.ColumnDefinitionOf(column).valueType == 24)
         column = KeyFieldRecordNumber;
     RowKeySource source(m_row);
     IndexNode* firstPassed = nullptr;
-    for (IndexNode* node = m_row.m_record.indexNodes; node != nullptr; node = node->next) {
+    for (IndexNode* node = Of(m_row).indexNodes; node != nullptr; node = node->next) {
         if (node->cursor == nullptr)
             continue;
         const KeyDescriptor& key = node->cursor->Key();
@@ -560,7 +560,7 @@ IndexNode* RecordBuffer::FindIndexForSort(const KeyDescriptor& sort, bool& desce
         return nullptr;
     const KeySegment& first = sort.Segment(0);
     RowKeySource source(m_row);
-    for (IndexNode* node = m_row.m_record.indexNodes; node != nullptr; node = node->next) {
+    for (IndexNode* node = Of(m_row).indexNodes; node != nullptr; node = node->next) {
         if (node->cursor == nullptr)
             continue;
         const KeyDescriptor& key = node->cursor->Key();
@@ -586,14 +586,14 @@ IndexNode* RecordBuffer::FindIndexForSort(const KeyDescriptor& sort, bool& desce
 int16_t RecordBuffer::FindConnectionTo(ListObject& other) {
     // Connections lead to slots of the same data file; they are resolved
     // by name first when they are not yet.
-    if (m_row.m_record.slot == nullptr || other.Record().slot == nullptr ||
-        other.Record().slot->File() != m_row.m_record.slot->File())
+    if (Of(m_row).slot == nullptr || other.Record().slot == nullptr ||
+        other.Record().slot->File() != Of(m_row).slot->File())
         return 0;
-    if (!m_row.m_record.slot->ConnectionsResolved() &&
-        (m_row.m_record.session == nullptr || !m_row.m_record.slot->ResolveConnections(m_row.m_record.session)))
+    if (!Of(m_row).slot->ConnectionsResolved() &&
+        (Of(m_row).session == nullptr || !Of(m_row).slot->ResolveConnections(Of(m_row).session)))
         return 0;
-    for (int k = 1; k <= m_row.m_record.slot->ConnectionCount() && k <= SlotConnectionCount; ++k)
-        if (m_row.m_record.slot->m_connections[k - 1] == other.Record().slot->SlotNumber())
+    for (int k = 1; k <= Of(m_row).slot->ConnectionCount() && k <= SlotConnectionCount; ++k)
+        if (Of(m_row).slot->m_connections[k - 1] == other.Record().slot->SlotNumber())
             return static_cast<int16_t>(k);
     return 0;
 }
@@ -601,8 +601,8 @@ int16_t RecordBuffer::FindConnectionTo(ListObject& other) {
 void RecordBuffer::RefreshIndexKey(IndexNode* node) {
     if (node == nullptr || node->cursor == nullptr)
         return;
-    if (m_row.m_record.slot != nullptr && !m_row.m_status.current)
-        m_row.m_record.slot->EnsureRecordLoaded(m_row.m_record.session, m_row, false);
+    if (Of(m_row).slot != nullptr && !m_row.m_status.current)
+        Of(m_row).slot->EnsureRecordLoaded(Of(m_row).session, m_row, false);
     BuildRowKey(node->cursor, m_row, node->key, false);
 }
 
@@ -610,7 +610,7 @@ void RecordBuffer::RefreshIndexKey(IndexNode* node) {
 // Long values
 
 int32_t RecordBuffer::AccessLongValue(int16_t operation, int16_t column, int32_t offset, int32_t length,
-                                    int32_t writeFlags, MemoryBlock* block, int16_t& error) {
+                                      int32_t writeFlags, MemoryBlock* block, int16_t& error) {
     error = 0;
     if (column < 1 || column > m_row.RowColumnCount() || offset < 0 || length < 0)
         return 0;
@@ -661,7 +661,8 @@ int32_t RecordBuffer::AccessLongValue(int16_t operation, int16_t column, int32_t
             m_row.GetColumnDataBytes(column, bytes, count);
             take(bytes, count);
         } else if (entryType != 0) {
-            if ((edited || m_row.IsColumnHeldOutside(column)) && m_row.m_record.slot != nullptr && AddressKnown(m_row)) {
+            if ((edited || m_row.IsColumnHeldOutside(column)) && Of(m_row).slot != nullptr &&
+                AddressKnown(m_row)) {
                 // The value of the stored record, read through a copy of the
                 // row so that this row's edits stay.
                 if (!ReadStoredColumnBytes(column, present, error)) {
@@ -693,14 +694,14 @@ int32_t RecordBuffer::AccessLongValue(int16_t operation, int16_t column, int32_t
                 block->SetLength(part);
             } else {
                 m_row.RawCell(column).SetData(definition.valueType, present.data() + offset, part,
-                                                    definition.subtype);
+                                              definition.subtype);
                 definition.reload = 0;
                 definition.state |= ColumnHeldOutside;
             }
             return part;
         }
         // A write: the value moves to a new long-value record.
-        if (m_row.m_record.slot == nullptr || m_row.m_record.session == nullptr)
+        if (Of(m_row).slot == nullptr || Of(m_row).session == nullptr)
             return 0;
         MemoryBlock data;
         int32_t leadingZeros = 0;
@@ -719,15 +720,15 @@ int32_t RecordBuffer::AccessLongValue(int16_t operation, int16_t column, int32_t
             data.SetLength(static_cast<int32_t>(present.size()));
         }
         BlockAddress at;
-        error = m_row.m_record.slot->LongValuePart(LongValueWriteNew, m_row.m_record.session, m_row, at, data,
-                                             leadingZeros, data.Length(), false, writeFlags);
+        error = Of(m_row).slot->LongValuePart(LongValueWriteNew, Of(m_row).session, m_row, at, data,
+                                              leadingZeros, data.Length(), false, writeFlags);
         if (error != 0) {
             clearCursor();
             return 0;
         }
         int16_t type =
             entryType != 0 ? entryType : ValueTypeToFieldType(definition.valueType, definition.subtype);
-        PackBlockAddress(m_row.m_record.slot->File()->LayoutFlag(), at.segment, at.offset, at.block, address);
+        PackBlockAddress(Of(m_row).slot->File()->LayoutFlag(), at.segment, at.offset, at.block, address);
         if (!m_row.WriteLongValueAddress(column, type, address)) {
             error = ErrorOutOfMemory;
             return 0;
@@ -743,15 +744,15 @@ int32_t RecordBuffer::AccessLongValue(int16_t operation, int16_t column, int32_t
         // The value was not empty: the new bytes go over it at the offset.
     }
     bool zero = address[0] == 0 && address[1] == 0 && address[2] == 0 && address[3] == 0;
-    if (m_row.m_record.slot == nullptr || zero) {
+    if (Of(m_row).slot == nullptr || zero) {
         m_row.RawCell(column).SetEmptyOfType(definition.valueType, definition.subtype);
         return 0;
     }
     BlockAddress at;
-    UnpackBlockAddress(m_row.m_record.slot->File()->LayoutFlag(), address, at);
+    UnpackBlockAddress(Of(m_row).slot->File()->LayoutFlag(), address, at);
     if (operation == LongValueMeasure) {
         int32_t total = 0;
-        error = m_row.m_record.slot->LongValueLength(m_row.m_record.session, at, total);
+        error = Of(m_row).slot->LongValueLength(Of(m_row).session, at, total);
         return error == 0 ? total : 0;
     }
     bool continuing = m_row.m_longValueCursor.column == column && m_row.m_longValueCursor.bytesRead > 0 &&
@@ -762,16 +763,15 @@ int32_t RecordBuffer::AccessLongValue(int16_t operation, int16_t column, int32_t
             error = ErrorOutOfMemory;
             return 0;
         }
-        error = m_row.m_record.slot->LongValuePart(LongValueRewrite, m_row.m_record.session, m_row, at, data, offset,
-                                             data.Length(), continuing, writeFlags);
+        error = Of(m_row).slot->LongValuePart(LongValueRewrite, Of(m_row).session, m_row, at, data, offset,
+                                              data.Length(), continuing, writeFlags);
         definition.state |= ColumnHeldOutside;
         if (error != 0) {
             clearCursor();
             return 0;
         }
         // The lead byte takes the field type of the bytes written.
-        int16_t type =
-            ValueTypeToFieldType(m_row.RawCell(column).Type(), m_row.RawCell(column).Subtype());
+        int16_t type = ValueTypeToFieldType(m_row.RawCell(column).Type(), m_row.RawCell(column).Subtype());
         m_row.SetLongValueEntryType(column, type);
         m_row.m_longValueCursor.column = column;
         return data.Length();
@@ -779,8 +779,8 @@ int32_t RecordBuffer::AccessLongValue(int16_t operation, int16_t column, int32_t
     MemoryBlock local;
     MemoryBlock& into = block != nullptr ? *block : local;
     into.SetLength(0);
-    error = m_row.m_record.slot->LongValuePart(LongValueRead, m_row.m_record.session, m_row, at, into, offset, length,
-                                         continuing, writeFlags);
+    error = Of(m_row).slot->LongValuePart(LongValueRead, Of(m_row).session, m_row, at, into, offset, length,
+                                          continuing, writeFlags);
     definition.state |= ColumnHeldOutside;
     // A read that ends with the value counts as a success as well.
     if (error == 1)
@@ -793,8 +793,7 @@ int32_t RecordBuffer::AccessLongValue(int16_t operation, int16_t column, int32_t
     }
     m_row.m_longValueCursor.column = column;
     if (block == nullptr) {
-        m_row.RawCell(column).SetData(definition.valueType, into.Data(), into.Length(),
-                                            definition.subtype);
+        m_row.RawCell(column).SetData(definition.valueType, into.Data(), into.Length(), definition.subtype);
         definition.reload = 0;
     }
     return into.Length();
@@ -807,8 +806,8 @@ bool RecordBuffer::ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& o
     copy.InitRowWithDefinition(m_row.Definition(), false, false, error);
     if (error != 0)
         return false;
-    BindBuffer(copy, m_row.m_record.slot, m_row.m_record.session);
-    error = m_row.m_record.slot->ReadRecord(m_row.m_record.session, copy, m_row.m_record.address);
+    BindBuffer(copy, Of(m_row).slot, Of(m_row).session);
+    error = Of(m_row).slot->ReadRecord(Of(m_row).session, copy, Of(m_row).address);
     if (error == 0) {
         const uint8_t* bytes = nullptr;
         int32_t count = 0;
@@ -822,7 +821,7 @@ bool RecordBuffer::ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& o
 }
 
 int32_t RecordBuffer::ReadLongValuePart(int16_t column, int32_t offset, int32_t length, int16_t& error) {
-    if (m_row.m_record.session == nullptr || !m_row.m_record.session->IsActive()) {
+    if (Of(m_row).session == nullptr || !Of(m_row).session->IsActive()) {
         error = ErrorNoActiveSession;
         return 0;
     }
@@ -831,11 +830,11 @@ int32_t RecordBuffer::ReadLongValuePart(int16_t column, int32_t offset, int32_t 
 
 int32_t RecordBuffer::WriteLongValuePart(int16_t column, int32_t offset, int32_t writeFlags, int16_t& error) {
     error = 0;
-    if (m_row.m_record.session == nullptr || !m_row.m_record.session->IsActive()) {
+    if (Of(m_row).session == nullptr || !Of(m_row).session->IsActive()) {
         error = ErrorNoActiveSession;
         return 0;
     }
-    DataSession* session = m_row.m_record.session;
+    DataSession* session = Of(m_row).session;
     bool begun = false;
     if (!session->IsUpdating()) {
         error = session->BeginUpdate(true);
@@ -943,6 +942,7 @@ int16_t LongValueLengthService(DataSession* session, ListObject* row, const uint
 
 void InstallRecordBufferOperations() {
     DataFileOperations& files = RowServices().dataFiles;
+    InstallRecordBindingOperations();
     if (InstalledByItsPart(files.linkBuffer, RowStandIns().dataFiles.linkBuffer))
         return;
     // Record buffers are rows over definitions.
@@ -1014,40 +1014,40 @@ int16_t DataFileSlot::ReadLongValue(int16_t operation, DataSession* session, Lis
 void RecordBuffer::SwapRowHalves(ListObject& other) {
     if (&other == &m_row)
         return;
-    DataFileSlot* mine = m_row.m_record.slot;
-    DataFileSlot* theirs = other.m_record.slot;
+    DataFileSlot* mine = Of(m_row).slot;
+    DataFileSlot* theirs = Of(other).slot;
     if (mine != nullptr)
         mine->UnlinkBuffer(&m_row);
     if (theirs != nullptr)
         theirs->UnlinkBuffer(&other);
     // Each row keeps its place in its file class's chain; everything else
     // of the row half changes sides.
-    ListObject* nextInClass = m_row.m_record.nextInClass;
-    ListObject* previousInClass = m_row.m_record.previousInClass;
-    ListObject* otherNextInClass = other.m_record.nextInClass;
-    ListObject* otherPreviousInClass = other.m_record.previousInClass;
+    ListObject* nextInClass = Of(m_row).nextInClass;
+    ListObject* previousInClass = Of(m_row).previousInClass;
+    ListObject* otherNextInClass = Of(other).nextInClass;
+    ListObject* otherPreviousInClass = Of(other).previousInClass;
     m_row.ExchangeRowHalves(other);
-    m_row.m_record.nextInClass = nextInClass;
-    m_row.m_record.previousInClass = previousInClass;
-    other.m_record.nextInClass = otherNextInClass;
-    other.m_record.previousInClass = otherPreviousInClass;
-    m_row.m_record.nextInSlot = m_row.m_record.previousInSlot = nullptr;
-    other.m_record.nextInSlot = other.m_record.previousInSlot = nullptr;
-    if (m_row.m_record.slot != nullptr)
-        m_row.m_record.slot->LinkBuffer(&m_row);
-    if (other.m_record.slot != nullptr)
-        other.m_record.slot->LinkBuffer(&other);
+    Of(m_row).nextInClass = nextInClass;
+    Of(m_row).previousInClass = previousInClass;
+    Of(other).nextInClass = otherNextInClass;
+    Of(other).previousInClass = otherPreviousInClass;
+    Of(m_row).nextInSlot = Of(m_row).previousInSlot = nullptr;
+    Of(other).nextInSlot = Of(other).previousInSlot = nullptr;
+    if (Of(m_row).slot != nullptr)
+        Of(m_row).slot->LinkBuffer(&m_row);
+    if (Of(other).slot != nullptr)
+        Of(other).slot->LinkBuffer(&other);
 }
 
 bool RecordBuffer::RebuildRecordBuffer(DataSession* session, OpenDataFile* link, int32_t bufferKind) {
-    if (m_row.m_record.fileClass == nullptr || session == nullptr)
+    if (Of(m_row).fileClass == nullptr || session == nullptr)
         return false;
     ReleaseRecordLock(session, false);
     // No cell may keep referring to the packed row that goes away.
     for (int16_t column = 1; column <= m_row.RowColumnCount(); ++column)
         m_row.RawCell(column).MakeIndependent();
-    FileClassEntry* fileClass = m_row.m_record.fileClass;
-    DataSession* owner = m_row.m_record.session != nullptr ? m_row.m_record.session : session;
+    FileClassEntry* fileClass = Of(m_row).fileClass;
+    DataSession* owner = Of(m_row).session != nullptr ? Of(m_row).session : session;
     ListObject* fresh = nullptr;
     if (!fileClass->CreateRecordBuffer(owner, fresh, link, bufferKind, nullptr))
         return false;
@@ -1064,17 +1064,17 @@ bool RecordBuffer::RebuildRecordBuffer(DataSession* session, OpenDataFile* link,
         m_row.m_status.present = 1;
     }
     // The same record: its address, number and state go over too.
-    m_row.m_record.address = old.m_record.address;
-    m_row.m_record.hasAddress = old.m_record.hasAddress;
-    m_row.m_record.flags[0] = old.m_record.flags[0];
+    Of(m_row).address = Of(old).address;
+    Of(m_row).hasAddress = Of(old).hasAddress;
+    Of(m_row).flags[0] = Of(old).flags[0];
     if (BufferRecordNumber(old) != 0)
         m_row.SetRowHeaderWord(-1, BufferRecordNumber(old));
     m_row.m_status.current = old.m_status.current;
     m_row.m_status.changed = old.m_status.changed;
-    m_row.m_record.fileStamp = old.m_record.fileStamp;
-    m_row.m_record.session = owner;
-    m_row.m_record.rebuildNeeded = 0;
-    old.m_record.fileClass = nullptr;
+    Of(m_row).fileStamp = Of(old).fileStamp;
+    Of(m_row).session = owner;
+    Of(m_row).rebuildNeeded = 0;
+    Of(old).fileClass = nullptr;
     fileClass->FreeRecordBuffer(nullptr, &old);
     return true;
 }

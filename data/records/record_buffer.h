@@ -25,6 +25,7 @@
 #include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
 #include "data/files/data_file_format.h"
+#include "data/records/record_binding.h"
 
 class DataFileSlot;
 class VariableReference;
@@ -109,69 +110,83 @@ public:
     void SetRowBytes(const uint8_t* bytes, int32_t length);
     // Marks the record locked for this buffer at the address.
     void MarkLockedAt(const RecordAddress& address) {
-        m_row.m_record.locked = 1;
-        m_row.m_record.lockedAddress = address;
+        Of(m_row).locked = 1;
+        Of(m_row).lockedAddress = address;
     }
     // The session the buffer belongs to.
-    void SetSession(DataSession* session) { m_row.m_record.session = session; }
+    void SetSession(DataSession* session) { Of(m_row).session = session; }
     // Binds the buffer to its file class: the data file it was made for
     // (null for memory), the session and the buffer kind (storage mode).
     void BindToFileClass(FileClassEntry* fileClass, OpenDataFile* link, DataSession* session,
                          int32_t bufferKind) {
-        m_row.m_record.fileClass = fileClass;
-        m_row.m_record.openDataFile = link;
-        m_row.m_record.session = session;
-        m_row.m_record.bufferKind = bufferKind;
+        Of(m_row).fileClass = fileClass;
+        Of(m_row).openDataFile = link;
+        Of(m_row).session = session;
+        Of(m_row).bufferKind = bufferKind;
     }
     // BindToFileClass for a copy of the source buffer, with the source's
     // data file, buffer kind and memory-only mark.
     void BindCopyToFileClass(FileClassEntry* fileClass, DataSession* session, const ListObject& source) {
-        BindToFileClass(fileClass, source.m_record.openDataFile, session, source.m_record.bufferKind);
-        m_row.m_record.memoryOnly = source.m_record.memoryOnly;
+        BindToFileClass(fileClass, Of(source).openDataFile, session, Of(source).bufferKind);
+        Of(m_row).memoryOnly = Of(source).memoryOnly;
     }
     void SetStorage(OpenDataFile* link, int32_t bufferKind) {
-        m_row.m_record.openDataFile = link;
-        m_row.m_record.bufferKind = bufferKind;
+        Of(m_row).openDataFile = link;
+        Of(m_row).bufferKind = bufferKind;
     }
-    void SetBufferKind(int32_t bufferKind) { m_row.m_record.bufferKind = bufferKind; }
+    void SetBufferKind(int32_t bufferKind) { Of(m_row).bufferKind = bufferKind; }
     // Marks a buffer that the data context made without a data file.
-    void MarkMemoryOnly() { m_row.m_record.memoryOnly = 1; }
+    void MarkMemoryOnly() { Of(m_row).memoryOnly = 1; }
     // Marks the buffer to be made again over its file class's present
     // definition before its next use.
-    void MarkForRebuild() { m_row.m_record.rebuildNeeded = 1; }
+    void MarkForRebuild() { Of(m_row).rebuildNeeded = 1; }
     // The locked mark of a buffer without a slot, which has no record to
     // lock.
-    void SetLockedWithoutSlot(bool locked) { m_row.m_record.locked = locked ? 1 : 0; }
+    void SetLockedWithoutSlot(bool locked) { Of(m_row).locked = locked ? 1 : 0; }
+
+    // ---- The binding beyond its head, for the row's own copy and release ----
+    // What a copy of the source takes of it: its file class, data file,
+    // flags and rebuild mark; no place in a chain and no lock address.
+    void CopyBindingFrom(const ListObject& source) {
+        RecordBinding& record = Of(m_row);
+        const RecordBinding& from = Of(source);
+        record.fileClass = from.fileClass;
+        record.openDataFile = from.openDataFile;
+        record.flags[0] = from.flags[0];
+        record.flags[1] = from.flags[1];
+        record.rebuildNeeded = from.rebuildNeeded;
+        record.nextInSlot = record.previousInSlot = nullptr;
+        record.nextInClass = record.previousInClass = nullptr;
+        record.lockedAddress = {};
+    }
+    // The row's parts are released: it has no place in a slot's chain.
+    void ReleaseBinding() { Of(m_row).nextInSlot = Of(m_row).previousInSlot = nullptr; }
 
     // ---- The chains of buffers ----
     // Links the buffer at the head of its slot's chain, before first.
     void JoinSlotChain(DataFileSlot* slot, ListObject* first) {
-        m_row.m_record.slot = slot;
-        JoinChain(first, &ListObject::RecordBinding::previousInSlot, &ListObject::RecordBinding::nextInSlot);
+        Of(m_row).slot = slot;
+        JoinChain(first, &RecordBinding::previousInSlot, &RecordBinding::nextInSlot);
     }
     // Unlinks the buffer from its neighbours in the slot's chain (the slot
     // mends its head).
-    void LeaveSlotChain() {
-        LeaveChain(&ListObject::RecordBinding::previousInSlot, &ListObject::RecordBinding::nextInSlot);
-    }
+    void LeaveSlotChain() { LeaveChain(&RecordBinding::previousInSlot, &RecordBinding::nextInSlot); }
     // The same for the file class's chain.
     void JoinClassChain(ListObject* first) {
-        JoinChain(first, &ListObject::RecordBinding::previousInClass, &ListObject::RecordBinding::nextInClass);
+        JoinChain(first, &RecordBinding::previousInClass, &RecordBinding::nextInClass);
     }
-    void LeaveClassChain() {
-        LeaveChain(&ListObject::RecordBinding::previousInClass, &ListObject::RecordBinding::nextInClass);
-    }
+    void LeaveClassChain() { LeaveChain(&RecordBinding::previousInClass, &RecordBinding::nextInClass); }
     // Puts the buffer in the replaced buffer's place in the file class's
     // chain; the replaced buffer leaves it (the file class mends its head).
     void TakeClassPlaceOf(ListObject& replaced) {
-        ListObject::RecordBinding& record = m_row.m_record;
-        record.nextInClass = replaced.m_record.nextInClass;
-        record.previousInClass = replaced.m_record.previousInClass;
+        RecordBinding& record = Of(m_row);
+        record.nextInClass = Of(replaced).nextInClass;
+        record.previousInClass = Of(replaced).previousInClass;
         if (record.previousInClass != nullptr)
-            record.previousInClass->m_record.nextInClass = &m_row;
+            Of(*record.previousInClass).nextInClass = &m_row;
         if (record.nextInClass != nullptr)
-            record.nextInClass->m_record.previousInClass = &m_row;
-        replaced.m_record.nextInClass = replaced.m_record.previousInClass = nullptr;
+            Of(*record.nextInClass).previousInClass = &m_row;
+        Of(replaced).nextInClass = Of(replaced).previousInClass = nullptr;
     }
 
     // ---- Index nodes ----
@@ -193,20 +208,24 @@ private:
     // row; false with the error when the record cannot be read.
     bool ReadStoredColumnBytes(int16_t column, std::vector<uint8_t>& out, int16_t& error);
 
+    // The row's whole binding, kept in its room.
+    static RecordBinding& Of(ListObject& row) { return *static_cast<RecordBinding*>(row.m_record.Bytes()); }
+    static const RecordBinding& Of(const ListObject& row) { return row.Record(); }
+
     // One chain of buffers, named by its two links in the record binding.
-    using ChainLink = ListObject* ListObject::RecordBinding::*;
+    using ChainLink = ListObject* RecordBinding::*;
     void JoinChain(ListObject* first, ChainLink previous, ChainLink next) {
-        m_row.m_record.*previous = nullptr;
-        m_row.m_record.*next = first;
+        Of(m_row).*previous = nullptr;
+        Of(m_row).*next = first;
         if (first != nullptr)
-            first->m_record.*previous = &m_row;
+            Of(*first).*previous = &m_row;
     }
     void LeaveChain(ChainLink previous, ChainLink next) {
-        ListObject::RecordBinding& record = m_row.m_record;
+        RecordBinding& record = Of(m_row);
         if (record.*previous != nullptr)
-            (record.*previous)->m_record.*next = record.*next;
+            Of(*(record.*previous)).*next = record.*next;
         if (record.*next != nullptr)
-            (record.*next)->m_record.*previous = record.*previous;
+            Of(*(record.*next)).*previous = record.*previous;
         record.*next = record.*previous = nullptr;
     }
 

@@ -80,6 +80,20 @@ bool EvaluateCallArgumentAsText(NotationItem* item, int32_t n, NotationCallRecor
     return given;
 }
 
+std::string EvaluateCallArgumentAsString(NotationItem* item, int32_t n, NotationCallRecord& record) {
+    FullValueCell argument;
+    std::string text;
+    if (EvaluateCallArgument(item, n, record, argument)) {
+        argument.ConvertToCharacter(0, false);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        argument.GetText(bytes, length, false);
+        text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    }
+    argument.Release();
+    return text;
+}
+
 int32_t GetCallArgumentCount(const NotationCallRecord& record) {
     if (record.arguments == nullptr)
         return 0;

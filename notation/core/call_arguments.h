@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CountedString;
 class MemoryBlock;
@@ -27,6 +28,9 @@ int32_t EvaluateCallArgumentAsInteger(NotationItem* item, int32_t n, NotationCal
 // Argument n as text (empty when not given); false when it was not given.
 bool EvaluateCallArgumentAsText(NotationItem* item, int32_t n, NotationCallRecord& record,
                                 CountedString& out);
+// Argument n converted to characters, of any length (empty when not
+// given).
+std::string EvaluateCallArgumentAsString(NotationItem* item, int32_t n, NotationCallRecord& record);
 // Argument n as text parsed into a reference; 0 or the parser's error.
 int16_t EvaluateCallArgumentAsReference(NotationItem* item, int32_t n, NotationCallRecord& record,
                                         const ItemAddress& caller, VariableReference& out);

@@ -21,7 +21,8 @@
 //                            RowAvailable
 //   2 (description)          the row's description text, when it has one
 // With a third code a row answers only by its flags, and only when it is
-// RowFlagsAnyThird. A row that is RowLiveOnly calls its functions only while the item's object
+// RowFlagsAnyThird; a row that is RowCallsAnyThird answers as if there were
+// none. A row that is RowLiveOnly calls its functions only while the item's object
 // is live (the item says so); a function may pass too (answer
 // PropertyPasses); what no row answers goes on to the base.
 #pragma once
@@ -48,6 +49,7 @@ constexpr uint8_t RowAvailable = 2;      // available answers 1
 constexpr uint8_t RowTyped = 4;          // type, subtype and length from the row
 constexpr uint8_t RowLiveOnly = 8;       // get, set and canAssign only while the object is live
 constexpr uint8_t RowFlagsAnyThird = 16; // the flags' answers whatever the third code
+constexpr uint8_t RowCallsAnyThird = 32; // every answer whatever the third code
 
 // What a row's function is given: the request and its result.
 struct PropertyCall {
@@ -86,6 +88,16 @@ template <class Item> struct PropertyRow {
     int32_t description = 0;
 };
 
+// The answer of property 0 of an item that stands for the running
+// program's one set of something: the item itself, as the nearest item of
+// its code in the call's chain.
+template <class Item> PropertyAnswer AnswerItemInChain(Item& item, PropertyCall& call) {
+    NotationItem* head = call.record.head;
+    call.result.SetObject(head != nullptr ? head->FindInChain(item.Code(), item.Code()) : nullptr, false);
+    call.result.MakeIndependent();
+    return 0;
+}
+
 template <class Item> class PropertyRows {
 public:
     PropertyRows(std::initializer_list<PropertyRow<Item>> rows) : m_rows(rows) {}
@@ -98,7 +110,7 @@ public:
         if (row == nullptr)
             return PropertyPasses;
         PropertyCall call{code1, code2, record, result};
-        if (code3 != 0)
+        if (code3 != 0 && (row->flags & RowCallsAnyThird) == 0)
             return (row->flags & RowFlagsAnyThird) != 0 ? AnswerFlags(*row, call) : PropertyPasses;
         const bool callable = live || (row->flags & RowLiveOnly) == 0;
         switch (code2) {

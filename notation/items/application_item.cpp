@@ -14,6 +14,7 @@
 #include "notation/core/call_arguments.h"
 #include "notation/core/item_kind_registry.h"
 #include "notation/core/notation_state.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/application_shell.h"
 #include "notation/items/root_item.h"
 
@@ -27,7 +28,7 @@ const PropertyTable& ApplicationTable() {
     return table;
 }
 
-constexpr int16_t OperationRead = 0, OperationAssign = 9, OperationMayAssign = 10, OperationMakeNew = 11;
+constexpr int16_t OperationRead = 0, OperationAssign = 9, OperationMayAssign = 10;
 constexpr int16_t PropertyMakeNew = 24;
 
 constexpr int16_t PropertyCommandOption = 643;
@@ -45,31 +46,6 @@ constexpr int16_t PropertyReadsOne = 678;
 constexpr int16_t PropertyReadsZero = 679;
 constexpr int16_t PropertyNewShellWindows = 369;
 constexpr int16_t PropertySingleInstance = 934;
-
-// The switches of the shell, by property.
-uint8_t* ShellFlagOf(int16_t property) {
-    ShellFlags& flags = *ProgramState().settings.shellFlags();
-    switch (property) {
-    case 640:
-        return &flags.commandCheck44;
-    case 641:
-        return &flags.commandCheck4001;
-    case 642:
-        return &flags.metricOption;
-    case 646:
-        return &flags.helpBarOption;
-    case 648:
-        return &flags.functionOption;
-    case 649:
-        return &flags.fieldOption;
-    case 658:
-        return &flags.sqlOptionByte;
-    case 677:
-        return &flags.importExportOptionByte;
-    default:
-        return nullptr;
-    }
-}
 
 // Whether the running program has its settings record yet.
 bool HasSettings() {
@@ -125,20 +101,6 @@ void SetPunctuationCharacter(int16_t property, uint8_t character) {
     }
     SetNumberSeparators(decimal, thousands);
     words.SetSeparators(DecimalSeparator(), ThousandsSeparator(), separator, library);
-}
-
-std::string TextArgument(NotationItem* item, NotationCallRecord& record) {
-    FullValueCell argument;
-    std::string text;
-    if (EvaluateCallArgument(item, 1, record, argument)) {
-        argument.ConvertToCharacter(0, false);
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        argument.GetText(bytes, length, false);
-        text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    }
-    argument.Release();
-    return text;
 }
 
 void SetText(ValueCell& result, const std::string& text) {
@@ -218,140 +180,176 @@ int16_t ApplicationItem::InvokeEventHooks(int16_t operation, NotationCallRecord&
     }
 }
 
+namespace {
+
+using Item = ApplicationItem;
+using Call = PropertyCall;
+
+// A switch the shell keeps: reads 1 while set, an assignment sets it to
+// whether the argument is not 0.
+template <uint8_t ShellFlags::*Flag> constexpr PropertyRow<Item> ShellSwitch(int16_t number) {
+    return {.number = number,
+            .get = [](Item&, Call& call) -> PropertyAnswer {
+                return call.Integer(ProgramState().settings.shellFlags()->*Flag != 0 ? 1 : 0);
+            },
+            .set = [](Item& item, Call& call) -> PropertyAnswer {
+                uint8_t& flag = ProgramState().settings.shellFlags()->*Flag;
+                flag = EvaluateCallArgumentAsInteger(&item, 1, call.record) != 0 ? 1 : 0;
+                return call.Integer(1);
+            },
+            .flags = RowAssignable};
+}
+
+// Read only and always 0: an assignment leaves the result as given.
+constexpr PropertyRow<Item> Reserved(int16_t number) {
+    return {.number = number,
+            .get = [](Item&, Call& call) -> PropertyAnswer { return call.Integer(0); },
+            .set = [](Item&, Call&) -> PropertyAnswer { return 0; },
+            .canAssign = [](Item&, Call& call) -> PropertyAnswer { return call.Integer(0); }};
+}
+
+// Reads as the fixed value; an assignment evaluates its argument and
+// changes nothing.
+constexpr PropertyRow<Item> Fixed(int16_t number) {
+    return {.number = number,
+            .get = [](Item&, Call& call) -> PropertyAnswer {
+                return call.Integer(call.code1 == PropertyReadsOne ? 1 : 0);
+            },
+            .set = [](Item& item, Call& call) -> PropertyAnswer {
+                EvaluateCallArgumentAsInteger(&item, 1, call.record);
+                return call.Integer(1);
+            },
+            .flags = RowAssignable};
+}
+
+constexpr PropertyRow<Item> Punctuation(int16_t number) {
+    return {.number = number,
+            .get = [](Item&, Call& call) -> PropertyAnswer {
+                return call.Integer(PunctuationCharacter(call.code1));
+            },
+            .set = [](Item& item, Call& call) -> PropertyAnswer {
+                SetPunctuationCharacter(
+                    call.code1,
+                    static_cast<uint8_t>(EvaluateCallArgumentAsInteger(&item, 1, call.record) & 0xFF));
+                return call.Integer(1);
+            },
+            .flags = RowAssignable};
+}
+
+// A switch kept in the settings record at the offset; without the record
+// it reads 0 and cannot be assigned (the result 0).
+int32_t SettingsSwitchOffset(int16_t property) {
+    return property == PropertyCommandOption ? SettingsCommandOptionOffset : SettingsTrackingOptionOffset;
+}
+
+constexpr PropertyRow<Item> SettingsSwitch(int16_t number) {
+    return {.number = number,
+            .get = [](Item&, Call& call) -> PropertyAnswer {
+                bool set = HasSettings() && SettingsByte(SettingsSwitchOffset(call.code1)) != 0;
+                // Where the settings are no registry store, new shell
+                // windows are always on.
+                if (call.code1 == PropertyNewShellWindows && !ProgramState().settings.isRegistryStore())
+                    set = true;
+                return call.Integer(set ? 1 : 0);
+            },
+            .set = [](Item& item, Call& call) -> PropertyAnswer {
+                bool settings = HasSettings();
+                uint8_t value = EvaluateCallArgumentAsInteger(&item, 1, call.record) != 0 ? 1 : 0;
+                if (!settings)
+                    return call.Integer(0);
+                SetSettingsByte(SettingsSwitchOffset(call.code1), value);
+                return call.Integer(1);
+            },
+            .canAssign = [](Item&, Call& call) -> PropertyAnswer {
+                return call.Integer(
+                    call.code1 != PropertyNewShellWindows || ProgramState().settings.isRegistryStore() ? 1
+                                                                                                       : 0);
+            }};
+}
+
+} // namespace
+
+const PropertyRows<ApplicationItem>& ApplicationItem::Rows() {
+    static const PropertyRows<ApplicationItem> rows = {
+        // The item itself: the nearest application item of the call's chain.
+        {.number = 0, .get = AnswerItemInChain<Item>},
+        {.number = PropertyMakeNew,
+         .get = [](Item&, Call& call) -> PropertyAnswer {
+             call.result.SetObject(MakeApplicationItem(nullptr), true);
+             return 0;
+         },
+         .flags = RowAvailable},
+        ShellSwitch<&ShellFlags::commandCheck44>(640),
+        ShellSwitch<&ShellFlags::commandCheck4001>(641),
+        ShellSwitch<&ShellFlags::metricOption>(642),
+        ShellSwitch<&ShellFlags::helpBarOption>(646),
+        ShellSwitch<&ShellFlags::functionOption>(648),
+        ShellSwitch<&ShellFlags::fieldOption>(649),
+        ShellSwitch<&ShellFlags::sqlOptionByte>(658),
+        ShellSwitch<&ShellFlags::importExportOptionByte>(677),
+        Reserved(PropertyReserved645),
+        Reserved(PropertyReserved652),
+        Fixed(PropertyReadsOne),
+        Fixed(PropertyReadsZero),
+        Punctuation(PropertyDecimalSeparator),
+        Punctuation(PropertyThousandsSeparator),
+        Punctuation(PropertyParameterSeparator),
+        Punctuation(PropertyPathSeparator),
+        SettingsSwitch(PropertyCommandOption),
+        SettingsSwitch(PropertyNewShellWindows),
+        {.number = PropertyHelpText,
+         .get = [](Item&, Call& call) -> PropertyAnswer {
+             std::string text;
+             ApplicationShell().helpBar.shownText(text);
+             SetText(call.result, text);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             return call.Integer(
+                 ApplicationShell().helpBar.setText(EvaluateCallArgumentAsString(&item, 1, call.record)) ? 1
+                                                                                                         : 0);
+         },
+         .flags = RowAssignable},
+        {.number = PropertyHelpBar,
+         .get = [](Item&, Call& call) -> PropertyAnswer {
+             return call.Integer(ApplicationShell().helpBar.isEnabled() ? 1 : 0);
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             bool enabled = EvaluateCallArgumentAsInteger(&item, 1, call.record) != 0;
+             return call.Integer(ApplicationShell().helpBar.setEnabled(enabled) ? 1 : 0);
+         },
+         .flags = RowAssignable},
+        {.number = PropertySingleInstance,
+         .get = [](Item&, Call& call) -> PropertyAnswer {
+             return call.Integer(ProgramState().settings.singleInstance(nullptr) ? 1 : 0);
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             uint8_t value = EvaluateCallArgumentAsInteger(&item, 1, call.record) != 0 ? 1 : 0;
+             ProgramState().settings.singleInstance(&value);
+             return call.Integer(1);
+         },
+         .flags = RowAssignable},
+        {.number = PropertyEventHooks,
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             return item.InvokeEventHooks(OperationRead, call.record, call.result);
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             return item.InvokeEventHooks(OperationAssign, call.record, call.result);
+         },
+         .canAssign = [](Item& item, Call& call) -> PropertyAnswer {
+             return item.InvokeEventHooks(OperationMayAssign, call.record, call.result);
+         }},
+    };
+    return rows;
+}
+
 int16_t ApplicationItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
                                         NotationCallRecord& record, ValueCell& result) {
     if (code1 == PropertyToolbarHosts)
         return InvokeToolbarHosts(code1, code2, code3, record, result);
-    if (code3 != 0)
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    if (code1 == 0 && code2 == OperationRead) {
-        result.SetObject(record.head != nullptr ? record.head->FindInChain(Code(), Code()) : nullptr, false);
-        result.MakeIndependent();
-        return 0;
-    }
-    if (code1 == PropertyMakeNew) {
-        if (code2 == OperationRead) {
-            result.SetObject(MakeApplicationItem(nullptr), true);
-            return 0;
-        }
-        if (code2 == OperationMakeNew) {
-            result.SetInteger(1);
-            return 0;
-        }
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    }
-    if (code2 != OperationRead && code2 != OperationAssign && code2 != OperationMayAssign)
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    if (code1 == PropertyEventHooks)
-        return InvokeEventHooks(code2, record, result);
-
-    // What the property reads as 1 or 0, and what an assignment stores.
-    uint8_t* flag = ShellFlagOf(code1);
-    bool settings = HasSettings();
-    switch (code1) {
-    case PropertyReserved645:
-    case PropertyReserved652:
-        // Read only and always 0: an assignment leaves the result as given.
-        if (code2 != OperationAssign)
-            result.SetInteger(0);
-        return 0;
-    case PropertyReadsOne:
-    case PropertyReadsZero:
-        if (code2 == OperationAssign)
-            EvaluateCallArgumentAsInteger(this, 1, record);
-        result.SetInteger(code2 == OperationRead ? (code1 == PropertyReadsOne ? 1 : 0) : 1);
-        return 0;
-    case PropertyDecimalSeparator:
-    case PropertyThousandsSeparator:
-    case PropertyParameterSeparator:
-    case PropertyPathSeparator:
-        if (code2 == OperationRead) {
-            result.SetInteger(PunctuationCharacter(code1));
-            return 0;
-        }
-        if (code2 == OperationAssign)
-            SetPunctuationCharacter(
-                code1, static_cast<uint8_t>(EvaluateCallArgumentAsInteger(this, 1, record) & 0xFF));
-        result.SetInteger(1);
-        return 0;
-    case PropertyHelpText: {
-        ApplicationHelpBarOperations& bar = ApplicationShell().helpBar;
-        if (code2 == OperationRead) {
-            std::string text;
-            bar.shownText(text);
-            SetText(result, text);
-            return 0;
-        }
-        if (code2 == OperationAssign && !bar.setText(TextArgument(this, record))) {
-            result.SetInteger(0);
-            return 0;
-        }
-        result.SetInteger(1);
-        return 0;
-    }
-    case PropertyHelpBar: {
-        ApplicationHelpBarOperations& bar = ApplicationShell().helpBar;
-        if (code2 == OperationRead) {
-            result.SetInteger(bar.isEnabled() ? 1 : 0);
-            return 0;
-        }
-        if (code2 == OperationAssign &&
-            !bar.setEnabled(EvaluateCallArgumentAsInteger(this, 1, record) != 0)) {
-            result.SetInteger(0);
-            return 0;
-        }
-        result.SetInteger(1);
-        return 0;
-    }
-    case PropertyCommandOption:
-    case PropertyNewShellWindows: {
-        const int32_t offset =
-            code1 == PropertyCommandOption ? SettingsCommandOptionOffset : SettingsTrackingOptionOffset;
-        if (code2 == OperationRead) {
-            bool set = settings && SettingsByte(offset) != 0;
-            if (code1 == PropertyNewShellWindows && !ProgramState().settings.isRegistryStore())
-                set = true;
-            result.SetInteger(set ? 1 : 0);
-            return 0;
-        }
-        if (code2 == OperationAssign) {
-            uint8_t value = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
-            if (!settings) {
-                result.SetInteger(0);
-                return 0;
-            }
-            SetSettingsByte(offset, value);
-            result.SetInteger(1);
-            return 0;
-        }
-        result.SetInteger(
-            code1 == PropertyNewShellWindows ? (ProgramState().settings.isRegistryStore() ? 1 : 0) : 1);
-        return 0;
-    }
-    case PropertySingleInstance:
-        if (code2 == OperationRead) {
-            result.SetInteger(ProgramState().settings.singleInstance(nullptr) ? 1 : 0);
-            return 0;
-        }
-        if (code2 == OperationAssign) {
-            uint8_t value = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
-            ProgramState().settings.singleInstance(&value);
-        }
-        result.SetInteger(1);
-        return 0;
-    default:
-        break;
-    }
-    if (flag == nullptr)
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    if (code2 == OperationRead) {
-        result.SetInteger(*flag != 0 ? 1 : 0);
-        return 0;
-    }
-    if (code2 == OperationAssign)
-        *flag = EvaluateCallArgumentAsInteger(this, 1, record) != 0 ? 1 : 0;
-    result.SetInteger(1);
-    return 0;
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result))
+        return *answer;
+    return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 
 void RegisterApplicationItem() {

@@ -11,6 +11,8 @@
 
 #include "notation/core/kinded_item.h"
 
+template <class Item> class PropertyRows;
+
 constexpr int32_t NotationApplicationItem = 2;
 constexpr int16_t RootMemberApplication = 74;
 // The kind of the toolbar hosts' items.
@@ -32,6 +34,7 @@ public:
                            ValueCell& result) override;
 
 private:
+    static const PropertyRows<ApplicationItem>& Rows();
     int16_t InvokeToolbarHosts(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                                ValueCell& result);
     int16_t InvokeEventHooks(int16_t operation, NotationCallRecord& record, ValueCell& result);

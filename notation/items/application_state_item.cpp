@@ -20,6 +20,7 @@
 #include "method/text/class_names.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/item_kind_registry.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/root_item.h"
 #include "platform/gui/window_placement.h"
 
@@ -33,7 +34,6 @@ const PropertyTable& StateTable() {
     return table;
 }
 
-constexpr int16_t OperationRead = 0, OperationAssign = 9, OperationMayAssign = 10, OperationMakeNew = 11;
 constexpr int16_t PropertyMakeNew = 24;
 // The cursor constants and the one answered for a shape none names.
 constexpr int16_t FirstCursorConstant = 370, LastCursorConstant = 385, UnknownCursorConstant = 381;
@@ -57,30 +57,11 @@ constexpr int32_t FirstCurrentClassType = 3;
 constexpr int32_t HighestCurrentRecordMode = 1;
 // What the main window's client height and width describe themselves by.
 constexpr int16_t DescribedLikeHeight = 929, DescribedLikeWidth = 928;
-constexpr int16_t OperationDescription = 2;
 // The length of the names the properties give.
 constexpr int32_t NameLength = 255;
 
 int32_t IntegerArgument(NotationItem* item, NotationCallRecord& record) {
     return EvaluateCallArgumentAsInteger(item, 1, record);
-}
-
-std::string TextArgument(NotationItem* item, NotationCallRecord& record) {
-    FullValueCell argument;
-    std::string text;
-    if (EvaluateCallArgument(item, 1, record, argument)) {
-        argument.ConvertToCharacter(0, false);
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        argument.GetText(bytes, length, false);
-        text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    }
-    argument.Release();
-    return text;
-}
-
-void SetText(ValueCell& result, const CountedString& text) {
-    result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
 }
 
 // The main window's client area below the docked toolbars. The toolbars
@@ -111,62 +92,29 @@ void CurrentClassName(const ClassRef& current, CountedString& out) {
     out.Append(name);
 }
 
-// An inverted switch: reads 1 while the byte is 0.
-int16_t InvertedSwitch(uint8_t& field, int16_t operation, NotationItem* item, NotationCallRecord& record,
-                       ValueCell& result) {
-    switch (operation) {
-    case OperationRead:
-        result.SetInteger(field == 0 ? 1 : 0);
-        return 0;
-    case OperationAssign:
-        field = IntegerArgument(item, record) == 0 ? 1 : 0;
-        result.SetInteger(1);
-        return 0;
-    default:
-        result.SetInteger(1);
-        return 0;
-    }
-}
-
-} // namespace
-
-ApplicationStateItem::ApplicationStateItem(const ApplicationStateItemState& state)
-    : KindedItem(NotationApplicationStateItem, &StateTable(), state) {}
-
-NotationItem* MakeApplicationStateItem(NotationItem* parent, int16_t code) {
-    return ApplicationStateItem::Make({}, code, parent != nullptr ? parent : MakeRootItem());
-}
-
-int16_t ApplicationStateItem::InvokeCurrentName(int16_t code1, int16_t code2, NotationCallRecord& record,
-                                                ValueCell& result) {
+// The name of the current record (664), the current list (665) or a
+// current class (666, 667).
+void CurrentName(int16_t property, CountedString& out) {
     MethodRunState& run = RunState();
-    if (code2 == PropertyType || code2 == PropertySubtype || code2 == PropertyLength) {
-        DescribeDataTypeAttribute(code2, TypeCharacter, 0, NameLength, result);
-        return 0;
+    out.SetLength(0);
+    if (property == 664) {
+        if (HasMainFile())
+            GetFileClassNameOfReference(run.mainFile, out, false);
+    } else if (property == 665) {
+        if (run.currentList.m_group != GroupUnset || run.currentList.HasLiveOwnerObject())
+            GetVariableName(run.currentList, true, out, false);
+    } else {
+        CurrentClassName(run.currentClasses[property - 666], out);
     }
-    if (code2 == OperationMayAssign) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (code2 == OperationRead) {
-        String255 name;
-        if (code1 == 664) {
-            if (HasMainFile())
-                GetFileClassNameOfReference(run.mainFile, name, false);
-        } else if (code1 == 665) {
-            if (run.currentList.m_group != GroupUnset || run.currentList.HasLiveOwnerObject())
-                GetVariableName(run.currentList, true, name, false);
-        } else {
-            CurrentClassName(run.currentClasses[code1 - 666], name);
-        }
-        SetText(result, name);
-        return 0;
-    }
-    if (code2 != OperationAssign)
-        return NotationItem::InvokeProperty(code1, code2, 0, record, result);
+}
+
+// Makes what the argument names the current record, list or class; false
+// when it names none that can be.
+bool AssignCurrentName(NotationItem* item, int16_t property, NotationCallRecord& record) {
+    MethodRunState& run = RunState();
     bool taken = false;
-    if (code1 == 664) {
-        String255 name(TextArgument(this, record).c_str());
+    if (property == 664) {
+        String255 name(EvaluateCallArgumentAsString(item, 1, record).c_str());
         // Resolved in the current library; while none is current, in the
         // caller's.
         ItemAddress scope;
@@ -183,10 +131,10 @@ int16_t ApplicationStateItem::InvokeCurrentName(int16_t code1, int16_t code2, No
             taken = true;
         }
         fileClass.Clear();
-    } else if (code1 == 665) {
+    } else if (property == 665) {
         VariableReference list;
         const ItemAddress caller = record.caller != nullptr ? *record.caller : ItemAddress();
-        if (EvaluateCallArgumentAsReference(this, 1, record, caller, list) == 0) {
+        if (EvaluateCallArgumentAsReference(item, 1, record, caller, list) == 0) {
             ListHandle handle(&list);
             if (handle.List() != nullptr) {
                 run.currentList.Clear();
@@ -197,151 +145,173 @@ int16_t ApplicationStateItem::InvokeCurrentName(int16_t code1, int16_t code2, No
         }
         list.Clear();
     } else {
-        String255 name(TextArgument(this, record).c_str());
-        const int32_t type = FirstCurrentClassType + (code1 - 666);
+        String255 name(EvaluateCallArgumentAsString(item, 1, record).c_str());
+        const int32_t type = FirstCurrentClassType + (property - 666);
         const ItemAddress caller = record.caller != nullptr ? *record.caller : ItemAddress();
         ResolvedClass found;
         int16_t number = 0;
         if (ResolveClassName(name, nullptr, 0, caller, found, number, false, false, type, type) == 0 &&
             found.library != nullptr && found.classItem != 0) {
-            run.currentClasses[code1 - 666] = ClassRef{found.library, found.classItem};
+            run.currentClasses[property - 666] = ClassRef{found.library, found.classItem};
             taken = true;
         }
     }
-    if (taken) {
-        result.SetInteger(1);
-        return 0;
+    return taken;
+}
+
+// The run state's switches: 661 to 663 read and assigned inverted (1 while
+// the byte is 0), 668 to 670 as they are.
+uint8_t& StateSwitch(int16_t property) {
+    MethodRunState& run = RunState();
+    switch (property) {
+    case 661:
+        return run.stopOnBreak;
+    case 662:
+        return run.keyHandling;
+    case 663:
+        return run.lockWait;
+    case 668:
+        return run.ddeValueReports;
+    case 669:
+        return run.stateSwitch669;
+    default:
+        return run.stateSwitch670;
     }
-    return NotationItem::InvokeProperty(code1, code2, 0, record, result);
+}
+
+using Item = ApplicationStateItem;
+using Call = PropertyCall;
+
+constexpr PropertyRow<Item> InvertedSwitch(int16_t number) {
+    return {.number = number,
+            .get = [](Item&, Call& call) -> PropertyAnswer {
+                return call.Integer(StateSwitch(call.code1) == 0 ? 1 : 0);
+            },
+            .set = [](Item& item, Call& call) -> PropertyAnswer {
+                StateSwitch(call.code1) = IntegerArgument(&item, call.record) == 0 ? 1 : 0;
+                return call.Integer(1);
+            },
+            .flags = RowAssignable};
+}
+
+constexpr PropertyRow<Item> PlainSwitch(int16_t number) {
+    return {.number = number,
+            .get = [](Item&, Call& call) -> PropertyAnswer {
+                return call.Integer(StateSwitch(call.code1) != 0 ? 1 : 0);
+            },
+            .set = [](Item& item, Call& call) -> PropertyAnswer {
+                StateSwitch(call.code1) = IntegerArgument(&item, call.record) != 0 ? 1 : 0;
+                return call.Integer(1);
+            },
+            .flags = RowAssignable};
+}
+
+// Read and assigned by name; a name that names nothing that can be current
+// leaves the assignment to the base.
+constexpr PropertyRow<Item> CurrentNameRow(int16_t number) {
+    return {.number = number,
+            .get = [](Item&, Call& call) -> PropertyAnswer {
+                String255 name;
+                CurrentName(call.code1, name);
+                SetTextResult(call.result, name);
+                return 0;
+            },
+            .set = [](Item& item, Call& call) -> PropertyAnswer {
+                if (!AssignCurrentName(&item, call.code1, call.record))
+                    return PropertyPasses;
+                return call.Integer(1);
+            },
+            .flags = RowAssignable | RowTyped,
+            .type = {TypeCharacter, 0, NameLength}};
+}
+
+// The height (403) or width (404) of the main window's client area inside
+// the toolbars.
+constexpr PropertyRow<Item> ClientSize(int16_t number, int32_t describedLike) {
+    return {.number = number,
+            .get = [](Item&, Call& call) -> PropertyAnswer {
+                platform::RECT rect = MainClientRectInsideToolbars();
+                return call.Integer(call.code1 == 403 ? rect.bottom - rect.top : rect.right - rect.left);
+            },
+            .description = describedLike};
+}
+
+} // namespace
+
+ApplicationStateItem::ApplicationStateItem(const ApplicationStateItemState& state)
+    : KindedItem(NotationApplicationStateItem, &StateTable(), state) {}
+
+NotationItem* MakeApplicationStateItem(NotationItem* parent, int16_t code) {
+    return ApplicationStateItem::Make({}, code, parent != nullptr ? parent : MakeRootItem());
+}
+
+const PropertyRows<ApplicationStateItem>& ApplicationStateItem::Rows() {
+    static const PropertyRows<ApplicationStateItem> rows = {
+        // The item itself: the nearest application state item of the call's
+        // chain.
+        {.number = 0, .get = AnswerItemInChain<Item>},
+        {.number = PropertyMakeNew,
+         .get = [](Item&, Call& call) -> PropertyAnswer {
+             call.result.SetObject(MakeApplicationStateItem(nullptr), true);
+             return 0;
+         },
+         .flags = RowAvailable},
+        // Whether a state byte of the run is set; read only.
+        {.number = 660,
+         .get = [](Item&, Call& call) -> PropertyAnswer {
+             return call.Integer(RunState().StateByte() != 0 ? 1 : 0);
+         },
+         .canAssign = [](Item&, Call& call) -> PropertyAnswer { return call.Integer(0); }},
+        InvertedSwitch(661),
+        InvertedSwitch(662),
+        InvertedSwitch(663),
+        CurrentNameRow(664),
+        CurrentNameRow(665),
+        CurrentNameRow(666),
+        CurrentNameRow(667),
+        PlainSwitch(668),
+        PlainSwitch(669),
+        PlainSwitch(670),
+        ClientSize(403, DescribedLikeHeight),
+        ClientSize(404, DescribedLikeWidth),
+        // The mouse cursor, as one of the cursor constants.
+        {.number = 671,
+         .get = [](Item&, Call& call) -> PropertyAnswer {
+             int16_t n = 0;
+             if (!FindConstantByValue(FirstCursorConstant, LastCursorConstant, CurrentCursorShape(), n))
+                 n = UnknownCursorConstant;
+             call.result.SetConstant(n);
+             return 0;
+         },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             FullValueCell argument;
+             bool ok = false;
+             int32_t shape = 0;
+             if (EvaluateCallArgument(&item, 1, call.record, argument))
+                 shape = argument.ConstantValueOf(FirstCursorConstant, LastCursorConstant, ok);
+             argument.Release();
+             if (ok) {
+                 CursorLockRelease unlocked;
+                 SetCursorShape(shape);
+             }
+             return call.Integer(ok ? 1 : 0);
+         },
+         .flags = RowAssignable},
+        {.number = 672,
+         .get = [](Item&, Call& call) -> PropertyAnswer { return call.Integer(IsCursorLocked() ? 1 : 0); },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             SetCursorLock(IntegerArgument(&item, call.record) != 0);
+             return call.Integer(1);
+         },
+         .flags = RowAssignable},
+    };
+    return rows;
 }
 
 int16_t ApplicationStateItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
                                              NotationCallRecord& record, ValueCell& result) {
-    if (code3 != 0)
-        return NotationItem::InvokeProperty(code1, code2, code3, record, result);
-    const bool known = code2 == OperationRead || code2 == OperationAssign || code2 == OperationMayAssign;
-    switch (code1) {
-    case 0:
-        if (code2 != OperationRead)
-            break;
-        result.SetObject(record.head != nullptr ? record.head->FindInChain(Code(), Code()) : nullptr, false);
-        result.MakeIndependent();
-        return 0;
-    case PropertyMakeNew:
-        if (code2 == OperationRead) {
-            result.SetObject(MakeApplicationStateItem(nullptr), true);
-            return 0;
-        }
-        if (code2 == OperationMakeNew) {
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    case 660:
-        if (code2 == OperationRead) {
-            result.SetInteger(RunState().StateByte() != 0 ? 1 : 0);
-            return 0;
-        }
-        if (code2 == OperationMayAssign) {
-            result.SetInteger(0);
-            return 0;
-        }
-        break;
-    case 661:
-        if (known)
-            return InvertedSwitch(RunState().stopOnBreak, code2, this, record, result);
-        break;
-    case 662:
-        if (known)
-            return InvertedSwitch(RunState().keyHandling, code2, this, record, result);
-        break;
-    case 663:
-        if (known)
-            return InvertedSwitch(RunState().lockWait, code2, this, record, result);
-        break;
-    case 664:
-    case 665:
-    case 666:
-    case 667:
-        return InvokeCurrentName(code1, code2, record, result);
-    case 668:
-    case 669:
-    case 670: {
-        MethodRunState& run = RunState();
-        uint8_t& field = code1 == 668   ? run.ddeValueReports
-                         : code1 == 669 ? run.stateSwitch669
-                                        : run.stateSwitch670;
-        if (code2 == OperationRead) {
-            result.SetInteger(field != 0 ? 1 : 0);
-            return 0;
-        }
-        if (code2 == OperationAssign)
-            field = IntegerArgument(this, record) != 0 ? 1 : 0;
-        if (known) {
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    }
-    case 403:
-    case 404:
-        if (code2 == OperationRead) {
-            platform::RECT rect = MainClientRectInsideToolbars();
-            result.SetInteger(code1 == 403 ? rect.bottom - rect.top : rect.right - rect.left);
-            return 0;
-        }
-        if (code2 == OperationDescription) {
-            String255 text;
-            GetPropertyDescriptionText(code1 == 403 ? DescribedLikeHeight : DescribedLikeWidth, text);
-            SetText(result, text);
-            return 0;
-        }
-        break;
-    case 671:
-        if (code2 == OperationRead) {
-            int16_t n = 0;
-            if (!FindConstantByValue(FirstCursorConstant, LastCursorConstant, CurrentCursorShape(), n))
-                n = UnknownCursorConstant;
-            result.SetConstant(n);
-            return 0;
-        }
-        if (code2 == OperationAssign) {
-            FullValueCell argument;
-            bool ok = false;
-            int32_t shape = 0;
-            if (EvaluateCallArgument(this, 1, record, argument))
-                shape = argument.ConstantValueOf(FirstCursorConstant, LastCursorConstant, ok);
-            argument.Release();
-            if (ok) {
-                CursorLockRelease unlocked;
-                SetCursorShape(shape);
-            }
-            result.SetInteger(ok ? 1 : 0);
-            return 0;
-        }
-        if (code2 == OperationMayAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    case 672:
-        if (code2 == OperationRead) {
-            result.SetInteger(IsCursorLocked() ? 1 : 0);
-            return 0;
-        }
-        if (code2 == OperationAssign) {
-            SetCursorLock(IntegerArgument(this, record) != 0);
-            result.SetInteger(1);
-            return 0;
-        }
-        if (code2 == OperationMayAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
-        break;
-    default:
-        break;
-    }
+    if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result))
+        return *answer;
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 

@@ -10,6 +10,8 @@
 
 #include "notation/core/kinded_item.h"
 
+template <class Item> class PropertyRows;
+
 constexpr int32_t NotationApplicationStateItem = 3;
 constexpr int16_t RootMemberApplicationState = 75;
 
@@ -26,9 +28,7 @@ public:
                            ValueCell& result) override;
 
 private:
-    // The current record, the current list and the two current classes:
-    // read and assigned by name.
-    int16_t InvokeCurrentName(int16_t code1, int16_t code2, NotationCallRecord& record, ValueCell& result);
+    static const PropertyRows<ApplicationStateItem>& Rows();
 };
 
 // A new application state item; without a parent its parent is a new root

@@ -32,6 +32,7 @@
 #include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"
 #include "notation/items/library_item.h"
+#include "notation/items/open_objects_group.h"
 #include "notation/items/root_item.h"
 
 namespace {
@@ -245,35 +246,22 @@ private:
 
 // ---- The root's data files group ----
 
-class OpenDataFilesGroup : public MemberGroup {
+struct OpenDataFilesKind {
+    using Item = DataFileItem;
+    using Object = OpenDataFile;
+    static constexpr int32_t Kind = NotationDataFileItem;
+    static constexpr int32_t AddArgumentCounts = 0x0301;
+    static constexpr int32_t OpenText = TextOpenDataFileDescription;
+    static constexpr int32_t CloseText = TextCloseDataFileDescription;
+    static OpenDataFile* Find(const CountedString& name) { return OpenDataFiles::FindByName(nullptr, name); }
+    static bool Next(OpenDataFile*& link) { return OpenDataFiles::Next(nullptr, link); }
+    static OpenDataFile* ObjectOf(DataFileItem* item) { return item->Link(); }
+    static bool IsOpen(DataFileItem* item) { return item->IsOpen(); }
+};
+
+class OpenDataFilesGroup : public OpenObjectsGroup<OpenDataFilesKind> {
 public:
     explicit OpenDataFilesGroup(const ItemAddress& caller) : m_caller(caller) {}
-    int32_t MemberKind() const override { return NotationDataFileItem; }
-    bool Handles(int16_t member) const override {
-        return member == MemberByName || member == MemberFirst || (member >= 44 && member <= 46) ||
-               member == MemberNext || member == MemberRemove;
-    }
-    int32_t AddArgumentCounts() const override { return 0x0301; }
-    int32_t DescriptionText(int16_t member) const override {
-        return member == MemberRemove         ? TextCloseDataFileDescription
-               : member >= 44 && member <= 46 ? TextOpenDataFileDescription
-                                              : 0;
-    }
-    bool CanAdd(int16_t member) const override { return member == MemberAddAtEnd; }
-    bool AddNeedsPosition() const override { return false; }
-    NotationItem* FindByName(ValueCell& name, NotationCallRecord&) override {
-        CountedText<255> text;
-        name.FormatText(text, false);
-        return Member(OpenDataFiles::FindByName(nullptr, text));
-    }
-    NotationItem* First(NotationCallRecord&) override {
-        OpenDataFile* link = nullptr;
-        return OpenDataFiles::Next(nullptr, link) ? Member(link) : nullptr;
-    }
-    NotationItem* Next(NotationItem* member, NotationCallRecord&) override {
-        OpenDataFile* link = static_cast<DataFileItem*>(member)->Link();
-        return OpenDataFiles::Next(nullptr, link) ? Member(link) : nullptr;
-    }
     NotationItem* Add(NotationItem*, bool, int32_t first, NotationCallRecord& record) override {
         NotationItem* owner = record.head;
         CountedText<255> name, alias;
@@ -294,18 +282,8 @@ public:
         CloseDataFile(nullptr, link);
         return !IsOpenDataFile(link);
     }
-    bool IsOwnMember(NotationItem* item) const override {
-        return item != nullptr && item->Kind() == NotationDataFileItem &&
-               static_cast<DataFileItem*>(item)->IsOpen();
-    }
 
 private:
-    NotationItem* Member(OpenDataFile* link) {
-        if (link == nullptr)
-            return nullptr;
-        auto* item = NewItem<DataFileItem>(link);
-        return item;
-    }
     const ItemAddress& m_caller;
 };
 

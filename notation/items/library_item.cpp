@@ -15,6 +15,7 @@
 #include "notation/core/member_groups.h"
 #include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"
+#include "notation/items/open_objects_group.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
 #include "notation/items/variable_items.h"
@@ -182,35 +183,22 @@ private:
 
 // ---- The root's open libraries group ----
 
-class OpenLibrariesGroup : public MemberGroup {
+struct OpenLibrariesKind {
+    using Item = LibraryItem;
+    using Object = Library;
+    static constexpr int32_t Kind = NotationLibraryItem;
+    static constexpr int32_t AddArgumentCounts = 0x0501;
+    static constexpr int32_t OpenText = TextOpenLibraryDescription;
+    static constexpr int32_t CloseText = TextCloseLibraryDescription;
+    static Library* Find(const CountedString& name) { return OpenLibraries::Find(name); }
+    static bool Next(Library*& library) { return OpenLibraries::Next(library); }
+    static Library* ObjectOf(LibraryItem* item) { return item->GetLibrary(); }
+    static bool IsOpen(LibraryItem* item) { return item->IsLive(); }
+};
+
+class OpenLibrariesGroup : public OpenObjectsGroup<OpenLibrariesKind> {
 public:
     OpenLibrariesGroup(NotationItem* root, const ItemAddress& caller) : m_root(root), m_caller(caller) {}
-    int32_t MemberKind() const override { return NotationLibraryItem; }
-    bool Handles(int16_t member) const override {
-        return member == MemberByName || member == MemberFirst || (member >= 44 && member <= MemberNext) ||
-               member == MemberRemove;
-    }
-    int32_t AddArgumentCounts() const override { return 0x0501; }
-    int32_t DescriptionText(int16_t member) const override {
-        return member == MemberRemove         ? TextCloseLibraryDescription
-               : member >= 44 && member <= 46 ? TextOpenLibraryDescription
-                                              : 0;
-    }
-    bool CanAdd(int16_t member) const override { return member == MemberAddAtEnd; }
-    bool AddNeedsPosition() const override { return false; }
-    NotationItem* FindByName(ValueCell& name, NotationCallRecord&) override {
-        CountedText<255> text;
-        name.FormatText(text, false);
-        return Member(OpenLibraries::Find(text));
-    }
-    NotationItem* First(NotationCallRecord&) override {
-        Library* library = nullptr;
-        return OpenLibraries::Next(library) ? Member(library) : nullptr;
-    }
-    NotationItem* Next(NotationItem* member, NotationCallRecord&) override {
-        Library* library = static_cast<LibraryItem*>(member)->GetLibrary();
-        return OpenLibraries::Next(library) ? Member(library) : nullptr;
-    }
     NotationItem* Add(NotationItem*, bool, int32_t first, NotationCallRecord& record) override {
         CountedText<255> fileName, libraryName, accessName;
         EvaluateCallArgumentAsText(m_root, first, record, fileName);
@@ -244,18 +232,8 @@ public:
         CloseLibrary(nullptr, library, true);
         return !OpenLibraries::IsOpenLibrary(library);
     }
-    bool IsOwnMember(NotationItem* item) const override {
-        return item != nullptr && item->Kind() == NotationLibraryItem &&
-               static_cast<LibraryItem*>(item)->IsLive();
-    }
 
 private:
-    NotationItem* Member(Library* library) {
-        if (library == nullptr)
-            return nullptr;
-        auto* item = NewItem<LibraryItem>(library);
-        return item;
-    }
     NotationItem* m_root;
     const ItemAddress& m_caller;
 };

@@ -15,6 +15,7 @@
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
+#include "notation/core/property_rows.h"
 #include "notation/items/variable_items.h"
 
 namespace {
@@ -114,24 +115,9 @@ ListCellItem::ListCellItem(const ListCellItemState& state)
     : ListCellItem(&state.m_reference, state.m_column, state.m_line) {}
 
 ListCellItem::ListCellItem(const VariableReference* reference, int16_t column, int32_t line)
-    : KindedItem(NotationListCellItem, &CellTable()) {
+    : ListPlaceItem(NotationListCellItem, &CellTable(), reference) {
     m_column = column;
     m_line = line;
-    m_reference.Init();
-    if (reference != nullptr)
-        m_reference.Assign(*reference);
-}
-
-ListCellItem::~ListCellItem() {
-    m_reference.ClearIfSet();
-}
-
-bool ListCellItem::Equals(const VariableReference* caller, const NotationItem* other) const {
-    if (!KindedItem::Equals(caller, other))
-        return false;
-    auto* self = const_cast<ListCellItem*>(this);
-    auto* that = const_cast<ListCellItem*>(static_cast<const ListCellItem*>(other));
-    return self->GetList(nullptr, false) == that->GetList(nullptr, false);
 }
 
 ListObject* ListCellItem::GetList(ItemAddress* address, bool forChange) {
@@ -360,66 +346,80 @@ int16_t AnswerColumnsGroup(NotationItem* item, const ItemAddress& address, const
 
 } // namespace
 
+namespace {
+
+// The list a list property is asked of, and the item it is asked through.
+struct ListPropertyTarget {
+    NotationItem* item;
+    ListObject* list;
+};
+
+using ListCall = PropertyCall;
+
+// Argument 1 as an integer value.
+int32_t ListArgumentInteger(ListPropertyTarget& target, ListCall& call) {
+    FullValueCell argument;
+    EvaluateCallArgument(target.item, 1, call.record, argument);
+    int32_t n = argument.GetInteger();
+    argument.Release();
+    return n;
+}
+
+// The list properties that list variables and cells holding lists share;
+// all but the line count answer whatever the third code.
+const PropertyRows<ListPropertyTarget>& ListPropertyRows() {
+    using Target = ListPropertyTarget;
+    static const PropertyRows<ListPropertyTarget> rows = {
+        {.number = PropertyLineCount,
+         .get = [](Target& target, ListCall& call) -> PropertyAnswer {
+             return call.Integer(target.list->LineCount());
+         }},
+        {.number = PropertyMaximumLines,
+         .get = [](Target& target, ListCall& call) -> PropertyAnswer {
+             return call.Integer(target.list->MaximumLineCount());
+         },
+         .set = [](Target& target, ListCall& call) -> PropertyAnswer {
+             target.list->SetMaximumLineCount(ListArgumentInteger(target, call));
+             return call.Integer(1);
+         },
+         .flags = RowAssignable | RowCallsAnyThird},
+        // Line 0 and the line after the last are current lines too.
+        {.number = PropertyCurrentLine,
+         .get = [](Target& target, ListCall& call) -> PropertyAnswer {
+             return call.Integer(target.list->CurrentLine());
+         },
+         .set = [](Target& target, ListCall& call) -> PropertyAnswer {
+             int32_t n = ListArgumentInteger(target, call);
+             bool inRange = n >= 0 && n <= target.list->LineCount() + 1;
+             if (inRange)
+                 target.list->SetCurrentLine(n);
+             return call.Integer(inRange ? 1 : 0);
+         },
+         .flags = RowAssignable | RowCallsAnyThird},
+        {.number = PropertyColumnCount,
+         .get = [](Target& target, ListCall& call) -> PropertyAnswer {
+             return call.Integer(target.list->ColumnCount());
+         },
+         .flags = RowCallsAnyThird},
+        {.number = PropertyStoredLines,
+         .get = [](Target& target, ListCall& call) -> PropertyAnswer {
+             return call.Integer(target.list->StorageKind() != ListLineStorageKindPlain ? 1 : 0);
+         },
+         .flags = RowCallsAnyThird},
+    };
+    return rows;
+}
+
+} // namespace
+
 int16_t AnswerListProperty(NotationItem* item, const ItemAddress& address, const VariableReference* reference,
                            ListObject* list, int16_t property, int16_t code2, int16_t code3,
                            NotationCallRecord& record, ValueCell& result) {
-    const int16_t op = code2;
-    auto argumentInteger = [&]() {
-        FullValueCell argument;
-        EvaluateCallArgument(item, 1, record, argument);
-        int32_t n = argument.GetInteger();
-        argument.Release();
-        return n;
-    };
-    switch (property) {
-    case PropertyLineCount:
-        if (op == 0 && code3 == 0) {
-            result.SetInteger(list->LineCount());
-            return 0;
-        }
-        break;
-    case PropertyMaximumLines:
-    case PropertyCurrentLine:
-        if (op == PropertyCanAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
-        if (op == 0) {
-            result.SetInteger(property == PropertyMaximumLines ? list->MaximumLineCount()
-                                                               : list->CurrentLine());
-            return 0;
-        }
-        if (op == PropertyAssign) {
-            int32_t n = argumentInteger();
-            if (property == PropertyMaximumLines) {
-                list->SetMaximumLineCount(n);
-                result.SetInteger(1);
-            } else {
-                bool inRange = n >= 0 && n <= list->LineCount() + 1;
-                if (inRange)
-                    list->SetCurrentLine(n);
-                result.SetInteger(inRange ? 1 : 0);
-            }
-            return 0;
-        }
-        break;
-    case PropertyColumnCount:
-        if (op == 0) {
-            result.SetInteger(list->ColumnCount());
-            return 0;
-        }
-        break;
-    case PropertyStoredLines:
-        if (op == 0) {
-            result.SetInteger(list->StorageKind() != ListLineStorageKindPlain ? 1 : 0);
-            return 0;
-        }
-        break;
-    case PropertyColumns:
-        return AnswerColumnsGroup(item, address, reference, list, op, code3, record, result);
-    default:
-        break;
-    }
+    if (property == PropertyColumns)
+        return AnswerColumnsGroup(item, address, reference, list, code2, code3, record, result);
+    ListPropertyTarget target{item, list};
+    if (PropertyAnswer answer = ListPropertyRows().Answer(target, property, code2, code3, record, result))
+        return *answer;
     return item->NotationItem::InvokeProperty(property, code2, code3, record, result);
 }
 
@@ -513,23 +513,8 @@ ListColumnItem::ListColumnItem(const ListColumnItemState& state)
     : ListColumnItem(&state.m_reference, state.m_column) {}
 
 ListColumnItem::ListColumnItem(const VariableReference* reference, int16_t column)
-    : KindedItem(NotationListColumnItem, &ColumnTable()) {
+    : ListPlaceItem(NotationListColumnItem, &ColumnTable(), reference) {
     m_column = column;
-    m_reference.Init();
-    if (reference != nullptr)
-        m_reference.Assign(*reference);
-}
-
-ListColumnItem::~ListColumnItem() {
-    m_reference.ClearIfSet();
-}
-
-bool ListColumnItem::Equals(const VariableReference* caller, const NotationItem* other) const {
-    if (!KindedItem::Equals(caller, other))
-        return false;
-    auto* self = const_cast<ListColumnItem*>(this);
-    auto* that = const_cast<ListColumnItem*>(static_cast<const ListColumnItem*>(other));
-    return self->GetList(nullptr, false) == that->GetList(nullptr, false);
 }
 
 bool ListColumnItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {

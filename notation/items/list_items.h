@@ -21,6 +21,32 @@ constexpr int16_t ListColumnLimit = 400;
 // case; both at least 1 and the column at most 400.
 bool ParseCellName(const uint8_t* text, int32_t length, int16_t& column, int32_t& line);
 
+// The base of the list items: a place in one list, reached through the
+// list's variable (m_reference of the state; unset for a place in a nested
+// list, which the parent chain reaches). The item holds its own copy of the
+// reference; two items are the same when their states are and they reach
+// the same list (Derived::GetList).
+template <class Derived, class State> class ListPlaceItem : public KindedItem<Derived, State> {
+public:
+    ~ListPlaceItem() override { this->m_reference.ClearIfSet(); }
+
+    bool Equals(const VariableReference* caller, const NotationItem* other) const override {
+        if (!KindedItem<Derived, State>::Equals(caller, other))
+            return false;
+        auto* self = const_cast<Derived*>(static_cast<const Derived*>(this));
+        auto* that = const_cast<Derived*>(static_cast<const Derived*>(other));
+        return self->GetList(nullptr, false) == that->GetList(nullptr, false);
+    }
+
+protected:
+    ListPlaceItem(int32_t kind, const PropertyTable* table, const VariableReference* reference)
+        : KindedItem<Derived, State>(kind, table) {
+        this->m_reference.Init();
+        if (reference != nullptr)
+            this->m_reference.Assign(*reference);
+    }
+};
+
 // A cell by its list's variable (unset for a cell of a nested list, which
 // its parent chain reaches), column and line. Two cells are the same when
 // they are at one place of one list: the item compares the lists.
@@ -33,12 +59,10 @@ struct ListCellItemState {
     }
 };
 
-class ListCellItem : public KindedItem<ListCellItem, ListCellItemState> {
+class ListCellItem : public ListPlaceItem<ListCellItem, ListCellItemState> {
 public:
     explicit ListCellItem(const ListCellItemState& state);
     ListCellItem(const VariableReference* reference, int16_t column, int32_t line);
-    ~ListCellItem() override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
 
@@ -55,12 +79,10 @@ struct ListColumnItemState {
     bool operator==(const ListColumnItemState& other) const { return m_column == other.m_column; }
 };
 
-class ListColumnItem : public KindedItem<ListColumnItem, ListColumnItemState> {
+class ListColumnItem : public ListPlaceItem<ListColumnItem, ListColumnItemState> {
 public:
     explicit ListColumnItem(const ListColumnItemState& state);
     ListColumnItem(const VariableReference* reference, int16_t column);
-    ~ListColumnItem() override;
-    bool Equals(const VariableReference* caller, const NotationItem* other) const override;
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;

@@ -4,6 +4,7 @@
 #include "core/rows/row_stand_ins.h"
 #include "core/values/container_stand_ins.h"
 #include "data/context/context_stand_ins.h"
+#include "data/records/record_binding.h"
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
 #include "method/store/renumbering_installer.h"
@@ -26,6 +27,7 @@ void InstallApplicationHost() {
     InstallContainerStandIns();
     InstallRowStandIns();
     InstallContextStandIns();
+    InstallRecordBindingOperations();
     InstallProgramState();
     InstallUserDialogs();
     InstallActionHost();

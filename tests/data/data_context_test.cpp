@@ -25,6 +25,7 @@
 #include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
+#include "data/records/record_binding.h"
 #include "tests/data/data_management_fixture.h"
 #include "tests/data/helper_process.h"
 

@@ -13,6 +13,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/live_objects.h"
 #include "core/rows/record_definition.h"
+#include "core/rows/row_stand_ins.h"
 #include "core/text/named_constants.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
@@ -533,19 +534,22 @@ TEST(ReferenceOperations, TheCoreReachesReferencesThroughItsTables) {
     EXPECT_EQ(r.hashVariableField(first), 104);
     second->m_group = 5;
     EXPECT_EQ(r.hashVariableField(second), 0);
-    // Resolution of names only while a method runs.
-    EXPECT_FALSE(r.resolveName.Installed());
+    // Resolution of names only while a method runs: outside the scope the
+    // stand-in is in place and resolves no name.
+    const auto& standIn = RowStandIns().references.resolveName;
+    CountedText<15> name;
+    name.SetText("#33");
+    EXPECT_FALSE(InstalledByItsPart(r.resolveName, standIn));
+    EXPECT_FALSE(r.resolveName(name, first));
     {
         MethodNameScope scope(Scope(LibraryB(), 7, 0));
-        ASSERT_TRUE(r.resolveName.Installed());
-        CountedText<15> name;
-        name.SetText("#33");
+        ASSERT_TRUE(InstalledByItsPart(r.resolveName, standIn));
         EXPECT_TRUE(r.resolveName(name, first));
         EXPECT_EQ(first->m_group, 100);
         EXPECT_EQ(first->m_field, 33);
         EXPECT_EQ(first->m_library, LibraryB());
     }
-    EXPECT_FALSE(r.resolveName.Installed());
+    EXPECT_FALSE(InstalledByItsPart(r.resolveName, standIn));
     r.destroy(first);
     r.destroy(second);
     RemoveReferenceOperations();
