@@ -21,11 +21,35 @@
 // the first), a size beyond the file's end (taking blocks stops there) and
 // counters that are wrong (the check corrects them; an older file's
 // conversion may leave its free count below zero).
+//
+// Check rule 2 (what is damage). A reader of a multi-user file that does not
+// hold its update lock may meet blocks another program is writing: what it
+// finds wrong it tries again, and the index cursor takes as damage only
+// what fails with the update lock held (commit rule 7 of data_file.h).
+// Everywhere else (a single-user file, a file used alone, the holder of the
+// update lock) nobody else changes the file meanwhile: what a check finds
+// wrong is damage at once, and the reader gives the error of a damaged file
+// (1262, whose text tells the user to check the file), never the part of
+// the answer it could read as if it were whole. A block past the end of its
+// segment's file is damage for every reader: a growth is written into the
+// file before any block names the blocks it adds.
 #pragma once
 
 #include <cstdint>
+
+#include "data/files/data_file_format.h"
+
+class DataFile;
+class DataSession;
 
 // Whether the fields of a header block in the current format are in range
 // (check rule 1); segment1Blocks is the number of blocks segment 1's file
 // holds.
 bool HeaderFieldsSound(const uint8_t* header, int64_t segment1Blocks);
+
+// Whether nobody but the session can be changing the file while it reads
+// (check rule 2): what it finds wrong is then damage.
+bool OnlyReaderOfFile(const DataFile& file, const DataSession* session);
+// Whether the address names no block its segment's file holds: a segment
+// not open, or a block at or past the file's end (check rule 2).
+bool BeyondFileEnd(DataFile& file, const RecordAddress& address);

@@ -10,6 +10,7 @@
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
+#include "data/files/block_checks.h"
 #include "data/files/data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
@@ -230,6 +231,10 @@ bool IndexCursor::ReadPage(DataSession* session, const RecordAddress& address, u
         return false;
     if (address.segment == 0 || !session->Manager()->Cache().GetBlock(
                                     session, m_slot->File(), address.segment, address.block, page, false)) {
+        // A page past the end of its file is no page another program is
+        // writing: a growth is in the file before any page names it.
+        if (session->PendingError() == FileShortRead)
+            m_readPastEnd = true;
         session->SetError(0, true);
         return false;
     }
@@ -241,8 +246,35 @@ bool IndexCursor::ReadPage(DataSession* session, const RecordAddress& address, u
         return false;
     }
     count = PageCount(page);
-    // A count beyond the capacity would take entries from past the page.
-    return count <= m_capacity;
+    // A count beyond the capacity would take entries from past the page;
+    // one below the entries the page holds would lose them: the address of
+    // the place after the last entry is zero in a plain page (check rule 3).
+    if (count > m_capacity)
+        return false;
+    return m_form == IndexFormFilled || count == m_capacity ||
+           ReadBigEndian32(page + IndexPlainEntries + count * m_entrySize + m_keyLength) == 0;
+}
+
+// The order of two entries' keys (check rule 3).
+int IndexCursor::Order(const uint8_t* a, const uint8_t* b, const KeyByteOrder& order) const {
+    return order.Serves() ? order.Compare(a, b) : m_key.CompareKeys(a, b, false, false);
+}
+
+// Check rule 3 at one level of a descent: the entry found stands in order
+// with its neighbours, and the page's keys within the bounds its parents
+// gave (none for the root and along the last entries).
+bool IndexCursor::PageInOrder(const uint8_t* page, int count, int position, const uint8_t* lower,
+                              const uint8_t* upper, const KeyByteOrder& order) const {
+    if (m_form == IndexFormFilled || count == 0)
+        return true;
+    const uint8_t* first = page + IndexPlainEntries;
+    const uint8_t* last = first + (count - 1) * m_entrySize;
+    if ((lower != nullptr && Order(first, lower, order) < 0) ||
+        (upper != nullptr && Order(last, upper, order) > 0))
+        return false;
+    const uint8_t* entry = position < 0 ? last : page + position;
+    return (entry == first || Order(entry - m_entrySize, entry, order) <= 0) &&
+           (entry == last || Order(entry, entry + m_entrySize, order) <= 0);
 }
 
 bool IndexCursor::NewPage(DataSession* session, RecordAddress& address, uint8_t*& page) {
@@ -354,6 +386,11 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
     // The key's byte order holds for every page of the descent: the cache
     // reads that ReadPage makes do not change the index's key.
     const KeyByteOrder order(m_key);
+    // The keys of the page below lie above the entry before the one that
+    // names it and not above that entry's own key (check rule 3); the last
+    // entry of a page bounds nothing, its page's bounds go on.
+    uint8_t bounds[2][MaxEntryBytes];
+    bool bounded[2] = {false, false}; // lower, upper
     for (;;) {
         // A path deeper than any tree can be is a cycle of pages.
         if (m_path.depth >= IndexPathLevels)
@@ -363,6 +400,9 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         if (!ReadPage(session, current, page, count))
             return false;
         int position = Search(page, count, key, order);
+        if (!PageInOrder(page, count, position, bounded[0] ? bounds[0] : nullptr,
+                         bounded[1] ? bounds[1] : nullptr, order))
+            return false;
         RecordAddress& level = m_path.levels[m_path.depth++];
         level = current;
         level.offset = static_cast<int16_t>(position);
@@ -384,6 +424,16 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         if (level.offset >= 0)
             highest = false;
         level.offset = static_cast<int16_t>(position);
+        if (m_form != IndexFormFilled) {
+            if (position > EntriesStart()) {
+                std::memcpy(bounds[0], page + position - m_entrySize, static_cast<size_t>(m_keyLength));
+                bounded[0] = true;
+            }
+            if (position < EntriesStart() + (count - 1) * m_entrySize) {
+                std::memcpy(bounds[1], page + position, static_cast<size_t>(m_keyLength));
+                bounded[1] = true;
+            }
+        }
         current = child;
     }
 }
@@ -450,6 +500,22 @@ bool IndexCursor::DescendToEdge(DataSession* session, bool last) {
 // for after it; it then takes the page of the new current entry.
 bool IndexCursor::Step(DataSession* session, bool forward, uint8_t** leafPage) {
     uint8_t* known = leafPage != nullptr ? *leafPage : nullptr;
+    // Check rule 3: the key reached follows the key left, in this page or
+    // the next one.
+    uint8_t left[MaxEntryBytes];
+    bool leaving = false;
+    if (m_form != IndexFormFilled && m_path.depth > 0 && m_path.levels[m_path.depth - 1].offset >= 0) {
+        const RecordAddress& at = m_path.levels[m_path.depth - 1];
+        uint8_t* page = known;
+        int count = 0;
+        if (page == nullptr && !ReadPage(session, at, page, count))
+            return false;
+        if (at.offset + m_entrySize <= IndexPlainEntries + m_capacity * m_entrySize) {
+            std::memcpy(left, page + at.offset, static_cast<size_t>(m_keyLength));
+            leaving = true;
+        }
+        known = page;
+    }
     while (m_path.depth > 0) {
         RecordAddress& level = m_path.levels[m_path.depth - 1];
         uint8_t* page = known;
@@ -490,11 +556,24 @@ bool IndexCursor::Step(DataSession* session, bool forward, uint8_t** leafPage) {
             down.offset = static_cast<int16_t>(place);
             entry = page + place;
         }
+        if (leaving) {
+            const KeyByteOrder order(m_key);
+            int sign = Order(left, entry, order);
+            if (forward ? sign > 0 : sign < 0)
+                return false;
+        }
         if (leafPage != nullptr)
             *leafPage = page;
         return true;
     }
     return false;
+}
+
+void IndexCursor::StartRetries() {
+    m_tries = 0;
+    m_lockChecks = 0;
+    m_readPastEnd = false;
+    m_damageFound = false;
 }
 
 bool IndexCursor::RetryAfterConflict(DataSession* session) {
@@ -505,15 +584,27 @@ bool IndexCursor::RetryAfterConflict(DataSession* session) {
         file->CheckChangeCounter();
     m_path.depth = 0;
     ReloadDefinition(session);
-    if (++m_tries >= IndexRetryLimit) {
+    // Check rule 2: where nobody else changes the file, what failed once
+    // fails again; trying again could only step over it.
+    if (OnlyReaderOfFile(*file, session))
+        m_tries = IndexRetryLimit;
+    if (m_readPastEnd || ++m_tries >= IndexRetryLimit) {
         // A reader of a multi-user file may have met pages another program
         // was changing: only what fails with the update lock held is damage.
-        if (file->IsMultiUser() && file->UpdateHolder() != session && StandsUnderUpdateLock(session)) {
-            // Sound: one more try (and, should it fail, one more check).
-            m_tries = IndexRetryLimit - 1;
-            return true;
+        // The index is looked at under the lock a few times in one find, no
+        // more: a page that fails on every try is damaged however sound the
+        // rest looks.
+        if (!m_readPastEnd && m_lockChecks < IndexLockCheckLimit && file->IsMultiUser() &&
+            file->UpdateHolder() != session) {
+            ++m_lockChecks;
+            if (StandsUnderUpdateLock(session)) {
+                // Sound: one more try (and, should it fail, one more check).
+                m_tries = IndexRetryLimit - 1;
+                return true;
+            }
         }
         MarkDamaged(session, true, false);
+        m_damageFound = true;
         return false;
     }
     return true;
@@ -832,7 +923,7 @@ bool IndexCursor::FindExact(DataSession* session, const uint8_t* key, RecordAddr
                             bool firstSegmentOnly, bool allButLast) {
     address = RecordAddress();
     equal = false;
-    m_tries = 0;
+    StartRetries();
     // The leaf's page as the descent or the step read it: nothing is read
     // between them and its use.
     uint8_t* page = nullptr;
@@ -961,7 +1052,7 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
         m_path.depth = 0;
         ReloadDefinition(session);
     }
-    m_tries = 0;
+    StartRetries();
     const RecordAddress current = address;
     // The page of the current entry as the descent or the step that found it
     // read it, when no block was asked for after that.
