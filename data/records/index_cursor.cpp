@@ -28,6 +28,29 @@ private:
     uint8_t* m_data;
 };
 
+// The page above the one a descent reads, kept in the cache meanwhile.
+struct PinnedParent {
+    uint8_t* page = nullptr;
+    int count = 0;
+    int position = 0;
+    PinnedParent() = default;
+    PinnedParent(const PinnedParent&) = delete;
+    PinnedParent& operator=(const PinnedParent&) = delete;
+    ~PinnedParent() { Release(); }
+    void Hold(uint8_t* held, int entries, int at) {
+        Release();
+        page = held;
+        count = entries;
+        position = at;
+        BlockCache::Pin(page);
+    }
+    void Release() {
+        if (page != nullptr)
+            BlockCache::Unpin(page);
+        page = nullptr;
+    }
+};
+
 // The most bytes an entry can have: a 79-byte key and its address.
 constexpr int MaxEntryBytes = 512;
 
@@ -260,21 +283,18 @@ int IndexCursor::Order(const uint8_t* a, const uint8_t* b, const KeyByteOrder& o
     return order.Serves() ? order.Compare(a, b) : m_key.CompareKeys(a, b, false, false);
 }
 
-// Check rule 3 at one level of a descent: the entry found stands in order
-// with its neighbours, and the page's keys within the bounds its parents
-// gave (none for the root and along the last entries).
-bool IndexCursor::PageInOrder(const uint8_t* page, int count, int position, const uint8_t* lower,
-                              const uint8_t* upper, const KeyByteOrder& order) const {
+// Check rule 3 for a page a descent reached through the parent's entry at
+// the position: its keys lie above the entry before that one and not above
+// that entry itself (the last entry of a page bounds nothing).
+bool IndexCursor::ChildInBounds(const uint8_t* parent, int parentCount, int position, const uint8_t* page,
+                                int count, const KeyByteOrder& order) const {
     if (m_form == IndexFormFilled || count == 0)
         return true;
     const uint8_t* first = page + IndexPlainEntries;
     const uint8_t* last = first + (count - 1) * m_entrySize;
-    if ((lower != nullptr && Order(first, lower, order) < 0) ||
-        (upper != nullptr && Order(last, upper, order) > 0))
-        return false;
-    const uint8_t* entry = position < 0 ? last : page + position;
-    return (entry == first || Order(entry - m_entrySize, entry, order) <= 0) &&
-           (entry == last || Order(entry, entry + m_entrySize, order) <= 0);
+    return (position == IndexPlainEntries || Order(first, parent + position - m_entrySize, order) >= 0) &&
+           (position == IndexPlainEntries + (parentCount - 1) * m_entrySize ||
+            Order(last, parent + position, order) <= 0);
 }
 
 bool IndexCursor::NewPage(DataSession* session, RecordAddress& address, uint8_t*& page) {
@@ -386,11 +406,8 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
     // The key's byte order holds for every page of the descent: the cache
     // reads that ReadPage makes do not change the index's key.
     const KeyByteOrder order(m_key);
-    // The keys of the page below lie above the entry before the one that
-    // names it and not above that entry's own key (check rule 3); the last
-    // entry of a page bounds nothing, its page's bounds go on.
-    uint8_t bounds[2][MaxEntryBytes];
-    bool bounded[2] = {false, false}; // lower, upper
+    // The page above, pinned while the page below is checked against it.
+    PinnedParent parent;
     for (;;) {
         // A path deeper than any tree can be is a cycle of pages.
         if (m_path.depth >= IndexPathLevels)
@@ -399,10 +416,11 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         int count = 0;
         if (!ReadPage(session, current, page, count))
             return false;
-        int position = Search(page, count, key, order);
-        if (!PageInOrder(page, count, position, bounded[0] ? bounds[0] : nullptr,
-                         bounded[1] ? bounds[1] : nullptr, order))
+        if (parent.page != nullptr &&
+            !ChildInBounds(parent.page, parent.count, parent.position, page, count, order))
             return false;
+        parent.Release();
+        int position = Search(page, count, key, order);
         RecordAddress& level = m_path.levels[m_path.depth++];
         level = current;
         level.offset = static_cast<int16_t>(position);
@@ -417,6 +435,11 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         }
         RecordAddress child = EntryAddress(page + position);
         if (child.segment == 0 || child.offset != IndexPageEntry) {
+            // Check rule 3: the entry found precedes the next one (the
+            // search put the key between it and the one before).
+            if (m_form != IndexFormFilled && position < EntriesStart() + (count - 1) * m_entrySize &&
+                Order(page + position, page + position + m_entrySize, order) > 0)
+                return false;
             if (highest)
                 RememberHighestPath(session, key);
             return true;
@@ -424,16 +447,7 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         if (level.offset >= 0)
             highest = false;
         level.offset = static_cast<int16_t>(position);
-        if (m_form != IndexFormFilled) {
-            if (position > EntriesStart()) {
-                std::memcpy(bounds[0], page + position - m_entrySize, static_cast<size_t>(m_keyLength));
-                bounded[0] = true;
-            }
-            if (position < EntriesStart() + (count - 1) * m_entrySize) {
-                std::memcpy(bounds[1], page + position, static_cast<size_t>(m_keyLength));
-                bounded[1] = true;
-            }
-        }
+        parent.Hold(page, count, position);
         current = child;
     }
 }

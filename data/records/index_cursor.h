@@ -298,8 +298,8 @@ private:
     // order is the key's byte order (worked out once for a whole descent).
     int Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const;
     int Order(const uint8_t* a, const uint8_t* b, const KeyByteOrder& order) const;
-    bool PageInOrder(const uint8_t* page, int count, int position, const uint8_t* lower, const uint8_t* upper,
-                     const KeyByteOrder& order) const;
+    bool ChildInBounds(const uint8_t* parent, int parentCount, int position, const uint8_t* page, int count,
+                       const KeyByteOrder& order) const;
     void StartRetries();
     bool RetryAfterConflict(DataSession* session);
     // Whether the tree can be walked with the update lock held (no other
