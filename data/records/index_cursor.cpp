@@ -28,7 +28,8 @@ private:
     uint8_t* m_data;
 };
 
-// The page above the one a descent reads, kept in the cache meanwhile.
+// The page above the one a descent reads (or the page a step leaves), kept
+// in the cache meanwhile.
 struct PinnedParent {
     uint8_t* page = nullptr;
     int count = 0;
@@ -269,13 +270,47 @@ bool IndexCursor::ReadPage(DataSession* session, const RecordAddress& address, u
         return false;
     }
     count = PageCount(page);
-    // A count beyond the capacity would take entries from past the page;
-    // one below the entries the page holds would lose them: the address of
-    // the place after the last entry is zero in a plain page (check rule 3).
-    if (count > m_capacity)
-        return false;
-    return m_form == IndexFormFilled || count == m_capacity ||
+    // A count beyond the capacity would take entries from past the page.
+    return count <= m_capacity;
+}
+
+// Check rule 3: a count below the entries the page holds would lose them;
+// the address of the place after the last entry is zero in a plain page.
+bool IndexCursor::TailEmpty(const uint8_t* page, int count) const {
+    return m_form == IndexFormFilled || count >= m_capacity ||
            ReadBigEndian32(page + IndexPlainEntries + count * m_entrySize + m_keyLength) == 0;
+}
+
+// Whether the page was found sound below the parent's entry since nothing
+// could have changed either: the stamps of a remembered path.
+bool IndexCursor::KnownSound(DataSession* session, const RecordAddress& page, const RecordAddress& parent) {
+    const int32_t generation = m_slot->File()->CacheGeneration();
+    const int64_t discards = session->Manager()->Cache().DiscardCount();
+    if (m_checkedChanges != m_changes || m_checkedGeneration != generation || m_checkedDiscards != discards) {
+        for (CheckedPage& known : m_checked)
+            known.block = -1;
+        m_checkedChanges = m_changes;
+        m_checkedGeneration = generation;
+        m_checkedDiscards = discards;
+        return false;
+    }
+    const CheckedPage& known = m_checked[CheckedSlot(page, parent)];
+    return known.block == page.block && known.segment == page.segment && known.parentBlock == parent.block &&
+           known.parentSegment == parent.segment && known.parentOffset == parent.offset;
+}
+
+void IndexCursor::NoteSound(const RecordAddress& page, const RecordAddress& parent) {
+    CheckedPage& known = m_checked[CheckedSlot(page, parent)];
+    known.block = page.block;
+    known.segment = page.segment;
+    known.parentBlock = parent.block;
+    known.parentSegment = parent.segment;
+    known.parentOffset = parent.offset;
+}
+
+size_t IndexCursor::CheckedSlot(const RecordAddress& page, const RecordAddress& parent) {
+    return (static_cast<uint32_t>(page.block) * 31u + static_cast<uint32_t>(parent.offset)) %
+           CheckedPageSlots;
 }
 
 // The order of two entries' keys (check rule 3).
@@ -408,6 +443,7 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
     const KeyByteOrder order(m_key);
     // The page above, pinned while the page below is checked against it.
     PinnedParent parent;
+    RecordAddress above;
     for (;;) {
         // A path deeper than any tree can be is a cycle of pages.
         if (m_path.depth >= IndexPathLevels)
@@ -416,9 +452,16 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         int count = 0;
         if (!ReadPage(session, current, page, count))
             return false;
-        if (parent.page != nullptr &&
-            !ChildInBounds(parent.page, parent.count, parent.position, page, count, order))
-            return false;
+        if (m_form != IndexFormFilled && (parent.page != nullptr || m_path.depth == 0)) {
+            above.offset = static_cast<int16_t>(parent.position);
+            if (!KnownSound(session, current, above)) {
+                if (!TailEmpty(page, count) ||
+                    (parent.page != nullptr &&
+                     !ChildInBounds(parent.page, parent.count, parent.position, page, count, order)))
+                    return false;
+                NoteSound(current, above);
+            }
+        }
         parent.Release();
         int position = Search(page, count, key, order);
         RecordAddress& level = m_path.levels[m_path.depth++];
@@ -448,6 +491,7 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
             highest = false;
         level.offset = static_cast<int16_t>(position);
         parent.Hold(page, count, position);
+        above = current;
         current = child;
     }
 }
@@ -484,7 +528,7 @@ bool IndexCursor::DescendToEdge(DataSession* session, bool last) {
             return false;
         uint8_t* page = nullptr;
         int count = 0;
-        if (!ReadPage(session, current, page, count))
+        if (!ReadPage(session, current, page, count) || !TailEmpty(page, count))
             return false;
         if (count == 0) {
             m_path.depth = 0;
@@ -516,8 +560,9 @@ bool IndexCursor::Step(DataSession* session, bool forward, uint8_t** leafPage) {
     uint8_t* known = leafPage != nullptr ? *leafPage : nullptr;
     // Check rule 3: the key reached follows the key left, in this page or
     // the next one.
-    uint8_t left[MaxEntryBytes];
-    bool leaving = false;
+    // The page of the key left stays pinned until the step ends.
+    const uint8_t* left = nullptr;
+    PinnedParent leftPage;
     if (m_form != IndexFormFilled && m_path.depth > 0 && m_path.levels[m_path.depth - 1].offset >= 0) {
         const RecordAddress& at = m_path.levels[m_path.depth - 1];
         uint8_t* page = known;
@@ -525,8 +570,8 @@ bool IndexCursor::Step(DataSession* session, bool forward, uint8_t** leafPage) {
         if (page == nullptr && !ReadPage(session, at, page, count))
             return false;
         if (at.offset + m_entrySize <= IndexPlainEntries + m_capacity * m_entrySize) {
-            std::memcpy(left, page + at.offset, static_cast<size_t>(m_keyLength));
-            leaving = true;
+            leftPage.Hold(page, 0, at.offset);
+            left = page + at.offset;
         }
         known = page;
     }
@@ -556,7 +601,7 @@ bool IndexCursor::Step(DataSession* session, bool forward, uint8_t** leafPage) {
             if (m_path.depth >= IndexPathLevels)
                 return false;
             RecordAddress child = EntryAddress(entry);
-            if (!ReadPage(session, child, page, count))
+            if (!ReadPage(session, child, page, count) || !TailEmpty(page, count))
                 return false;
             if (count == 0) {
                 m_path.depth = 0;
@@ -570,7 +615,7 @@ bool IndexCursor::Step(DataSession* session, bool forward, uint8_t** leafPage) {
             down.offset = static_cast<int16_t>(place);
             entry = page + place;
         }
-        if (leaving) {
+        if (left != nullptr) {
             const KeyByteOrder order(m_key);
             int sign = Order(left, entry, order);
             if (forward ? sign > 0 : sign < 0)

@@ -300,6 +300,10 @@ private:
     int Order(const uint8_t* a, const uint8_t* b, const KeyByteOrder& order) const;
     bool ChildInBounds(const uint8_t* parent, int parentCount, int position, const uint8_t* page, int count,
                        const KeyByteOrder& order) const;
+    bool TailEmpty(const uint8_t* page, int count) const;
+    bool KnownSound(DataSession* session, const RecordAddress& page, const RecordAddress& parent);
+    void NoteSound(const RecordAddress& page, const RecordAddress& parent);
+    static size_t CheckedSlot(const RecordAddress& page, const RecordAddress& parent);
     void StartRetries();
     bool RetryAfterConflict(DataSession* session);
     // Whether the tree can be walked with the update lock held (no other
@@ -380,6 +384,22 @@ private:
         uint32_t changes = 0;
         IndexPath path;
     } m_found;
+    // The pages a descent found sound (check rule 3), each with the page
+    // and entry above it (none for the root), while the stamps stand: the
+    // file's cache generation, the cache's discard count and the cursor's
+    // changes. A page read again is checked again only when one moved.
+    struct CheckedPage {
+        int32_t block = -1;
+        int16_t segment = 0;
+        int16_t parentSegment = 0;
+        int32_t parentBlock = 0;
+        int16_t parentOffset = 0;
+    };
+    static constexpr size_t CheckedPageSlots = 128;
+    CheckedPage m_checked[CheckedPageSlots];
+    uint32_t m_checkedChanges = 0;
+    int32_t m_checkedGeneration = -1;
+    int64_t m_checkedDiscards = -1;
     // The pages above the leaf on the path of the last key that was above
     // every entry of each of them (a new highest key): keys added in
     // ascending order (record numbers) go that way again.
