@@ -33,6 +33,9 @@ constexpr int32_t MessageUnknownError = 1211;
 constexpr int16_t ErrorCharacterTableMissing = 1126;
 // Packing a row whose data is not its own.
 constexpr int16_t ErrorRowNotInOwnBlock = 1268;
+// A list or definition stored in a row is damaged: its reader cannot build
+// it from the bytes (told when no owner of the row names itself).
+constexpr int16_t ErrorStoredPartDamaged = 1294;
 // "There is not enough memory for more lines of the list."
 constexpr int16_t ErrorNoListMemory = 8132;
 // "The list is full: it holds its maximum number of lines."

@@ -4,8 +4,9 @@
 //
 //   make_example_library <resource library> <folder> <library file> <method text>...
 //
-// An existing library of the name is replaced. A line that does not compile
-// stops the build with its message.
+// An existing library of the name is replaced. A line that does not compile,
+// or a block that is not closed or closes none, stops the build with its
+// message, told as "<method text>:<line>:[<column>:] <message>".
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,9 +20,14 @@
 #include "data/context/data_facade.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
+#include "method/method_code.h"
+#include "method/store/class_method_table.h"
+#include "method/stored_method_line.h"
+#include "method/text/block_structure.h"
 #include "method/text/calculation_words.h"
 #include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
+#include "method/text/method_text_compiler.h"
 #include "platform/modules/modules.h"
 #include "shell/app/application_host.h"
 #include "shell/app/program_message_box.h"
@@ -43,6 +49,83 @@ bool ReadMethod(const std::string& path, test_support::MethodText& out) {
     return true;
 }
 
+// A mistake in a method text, told the way compilers tell one: the text
+// file, its line, the column where it can be told, then the message.
+void TellTextMistake(const std::string& path, int32_t line, int32_t column, const std::string& message) {
+    if (column > 0)
+        std::fprintf(stderr, "%s:%d:%d: %s\n", path.c_str(), line, column, message.c_str());
+    else
+        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line, message.c_str());
+}
+
+std::string Text(int32_t number) {
+    String255 text;
+    LoadResourceText(number, text);
+    return test_support::ToText(text);
+}
+
+// The blocks of each method of the class: every one closed, and no line
+// that closes a block closing none. False when one is not, told at its line
+// (a block left open at the line that opens it).
+bool CheckBlocks(Library& library, int32_t item, const std::vector<test_support::MethodText>& methods,
+                 const std::vector<std::string>& paths) {
+    int16_t error = 0;
+    ClassMethodTable table(&library, item, error);
+    if (error != 0)
+        return false;
+    bool good = true;
+    for (size_t m = 0; m < methods.size(); ++m) {
+        table.SelectMethod(methods[m].number);
+        MethodCode code;
+        table.LoadMethodWithOffsets(code, false);
+        std::vector<int32_t> textLines = MethodTextLineStarts(test_support::TextBlock(methods[m].text));
+        auto textLine = [&textLines](int16_t n) {
+            return n >= 1 && static_cast<size_t>(n) <= textLines.size()
+                       ? textLines[static_cast<size_t>(n - 1)]
+                       : n;
+        };
+        int16_t last = code.GetLastLineNumber();
+        BlockCheckState state;
+        state.stack.assign(static_cast<size_t>(last) + 2, 0);
+        // The line that opened each open block.
+        std::vector<int16_t> opened;
+        for (int16_t n = 1; n <= last; ++n) {
+            EditableCommandLine line;
+            code.DecodeLineEditable(n, line);
+            int16_t depth = state.depth;
+            int16_t answer = CheckBlockStructure(line, n == 1, false, state);
+            if (state.depth > depth)
+                opened.push_back(n);
+            else if (state.depth < depth && !opened.empty())
+                opened.pop_back();
+            if (answer != 0) {
+                TellTextMistake(paths[m], textLine(n), 0, Text(answer));
+                good = false;
+                if (state.broken)
+                    break;
+            }
+        }
+        EditableCommandLine end;
+        int16_t answer = CheckBlockStructure(end, last == 0, true, state);
+        if (answer != 0) {
+            TellTextMistake(paths[m], textLine(opened.empty() ? last : opened.back()), 0, Text(answer));
+            good = false;
+        }
+    }
+    return good;
+}
+
+// The item of the class of the name.
+int32_t ClassItem(Library& library, const std::string& name) {
+    int32_t item = 0;
+    int32_t type = 0;
+    String255 className;
+    while (library.NextItemByName(item, &className, type, true, true))
+        if (test_support::ToText(className) == name)
+            return item;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +136,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<test_support::MethodText> methods;
+    std::vector<std::string> paths;
     for (int i = 4; i < argc; ++i) {
         test_support::MethodText method;
         if (!ReadMethod(argv[i], method)) {
@@ -60,6 +144,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         methods.push_back(method);
+        paths.push_back(argv[i]);
     }
     std::string folder = argv[2];
     std::string name = argv[3];
@@ -93,10 +178,27 @@ int main(int argc, char** argv) {
             int16_t error = library.Open(nullptr, String255(name.c_str()), &folderText, 0, false, true, false,
                                          true, nullptr);
             std::string message;
+            test_support::MethodTextError failed;
             if (error == 0)
-                error = test_support::BuildRoadLibrary(&library, methods, message);
-            if (error != 0) {
-                std::fprintf(stderr, "%s: error %d %s\n", name.c_str(), error, message.c_str());
+                error = test_support::BuildRoadLibrary(&library, methods, message, &failed);
+            if (error != 0 && failed.method >= 0 && failed.where.textLine > 0) {
+                // The compiler's message without the class and method it
+                // named: the text file names them.
+                std::string told = message;
+                size_t after = told.find(": ");
+                if (after != std::string::npos)
+                    told.erase(0, after + 2);
+                TellTextMistake(paths[static_cast<size_t>(failed.method)], failed.where.textLine,
+                                failed.where.firstColumn, told);
+                result = 1;
+            } else if (error != 0) {
+                String255 text;
+                LoadResourceText(error, text);
+                std::fprintf(stderr, "%s: %s%s%s (error %d)\n", name.c_str(), message.c_str(),
+                             message.empty() || text.IsEmpty() ? "" : ": ", text.CText(), error);
+                result = 1;
+            } else if (!CheckBlocks(library, ClassItem(library, Text(test_support::TextStartupClassName)),
+                                    methods, paths)) {
                 result = 1;
             }
             library.Close();

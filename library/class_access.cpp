@@ -1,10 +1,12 @@
 #include "library/class_access.h"
 
+#include "core/rows/row_services.h"
 #include "data/context/library_access.h"
 #include "data/context/variable_reference.h"
 #include "library/manage/format_tables.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/class_index.h"
+#include "library/store/item_cache.h"
 #include "library/store/library.h"
 #include "library/store/library_hooks.h"
 
@@ -54,6 +56,8 @@ uint8_t CachedSettingByte(Library* library, int setting) {
 }
 
 void InstallLibraryAccess() {
+    // A damaged part of a class's content names the class.
+    RowServices().owners.damageReport = ClassDamageReport;
     LibraryAccessOperations& access = LibraryAccess();
     access.loadClassDefinition = LoadClassDefinition;
     access.fileClassMode = GetFileClassMode;

@@ -48,3 +48,7 @@ constexpr int16_t ErrorClassDifferenceNone = 8095;
 // line of the difference cannot be rebuilt from it and the base.
 constexpr int16_t ErrorClassDifferenceType = 8091;
 constexpr int16_t ErrorClassDifferenceLine = 8096;
+
+// A list or definition stored in a class's content is damaged: "$" takes
+// the class's name.
+constexpr int16_t LibraryClassDamaged = 1295;

@@ -4,9 +4,13 @@
 #include <new>
 #include <vector>
 
+#include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
+#include "core/text/resource_text.h"
 #include "library/manage/library_commands.h"
+#include "method/application_error.h"
 #include "method/interpreter_loop.h"
+#include "method/method_errors.h"
 #include "method/name_resolution.h"
 #include "method/run/application_commands.h"
 #include "method/run/assignment_commands.h"
@@ -15,6 +19,7 @@
 #include "method/run/lookup_tables.h"
 #include "method/run/record_commands.h"
 #include "method/run/system_commands.h"
+#include "method/store/command_templates.h"
 #include "method/stored_method_line.h"
 #include "notation/core/fixed_hooks.h"
 #include "notation/properties/current_list.h"
@@ -23,9 +28,14 @@
 namespace {
 
 // Handlers that other work builds, or that a subsystem above the method
-// language registers, stand here as ExecuteUnknownCommand, each under the
-// name of the handler that takes its place.
-constexpr CommandHandler NotBuilt = ExecuteUnknownCommand;
+// language registers, stand here as not built, each under the name of the
+// handler that takes its place. The table gives their lines to
+// ExecuteUnknownCommand and remembers them as not built.
+constexpr CommandHandler NotBuilt = nullptr;
+// Commands that stand without work and say nothing: the debugger's, which a
+// run without the debugger passes over, and the event-queueing commands,
+// whose events go to windows and fields that nothing in this build makes.
+constexpr CommandHandler NoWorkYet = ExecuteUnknownCommand;
 
 // Every command number with a handler. Numbers not listed go to
 // ExecuteUnknownCommand.
@@ -126,7 +136,7 @@ constexpr CommandRow CommandList[] = {
     {80, 82, ExecutePrepareRecordCommands},
     {102, 102, ExecutePrepareRecordCommands},
     {84, 84, NotBuilt},
-    {89, 91, NotBuilt},
+    {89, 91, NotBuilt}, // 90, 91: ExecuteChannelReadCommands (output/commands)
     {94, 96, NotBuilt}, // ExecuteImportExportCommands
     {85, 85, ExecuteUpdateRecordCommands},
     {87, 87, ExecuteUpdateRecordCommands},
@@ -200,11 +210,11 @@ constexpr CommandRow CommandList[] = {
     {429, 429, ExecuteLibraryClassCommands},
     {444, 444, ExecuteLibraryClassCommands},
     {484, 485, ExecuteLibraryClassCommands},
-    {388, 393, NotBuilt}, // ExecuteDebuggerCommands
-    {395, 396, NotBuilt}, // ExecuteCommandGroup395
+    {388, 393, NoWorkYet}, // ExecuteDebuggerCommands
+    {395, 396, NotBuilt},  // ExecuteCommandGroup395
     {398, 398, NotBuilt},
-    {408, 408, NotBuilt}, // ExecuteWindowCommandGroup398
-    {399, 407, NotBuilt}, // ExecuteQueueEventCommands
+    {408, 408, NotBuilt},  // ExecuteWindowCommandGroup398
+    {399, 407, NoWorkYet}, // ExecuteQueueEventCommands
     {421, 421, ExecuteNotationAssignCommand},
     {432, 443, NotBuilt},
     {445, 449, NotBuilt}, // ExecuteDataFileMaintenanceCommands
@@ -249,7 +259,29 @@ std::vector<std::span<const CommandRow>>& RegisteredRows() {
 
 } // namespace
 
-int16_t ExecuteUnknownCommand(CommandLine&, const ItemAddress&) {
+namespace {
+
+// A command whose work is not built yet, run in a method: the error
+// "<command name> is not built yet" becomes the current error, and the
+// answer is that of a command that reported it, so that the method ends
+// with that error shown unless an error handler takes it.
+int16_t AnswerNotBuilt(CommandLine& line) {
+    CommandTemplate shape;
+    GetCommandTemplate(shape, static_cast<int16_t>(line.Command()), 0);
+    String255 name;
+    LoadResourceText(shape.nameText, name);
+    String255 text;
+    LoadResourceText(ErrorCommandNotBuilt, text);
+    text.SubstituteDollar(name);
+    SetApplicationErrorCodeAndText(ErrorCommandNotBuilt, &text);
+    return CommandOfferError;
+}
+
+} // namespace
+
+int16_t ExecuteUnknownCommand(CommandLine& line, const ItemAddress& address) {
+    if (address.m_word1 != 0 && CommandTable::Instance().IsNotBuilt(line.Command()))
+        return AnswerNotBuilt(line);
     --Interpreter().executedLineCount;
     return 0;
 }
@@ -261,8 +293,10 @@ int16_t ExecuteExternalFunctionCommands(CommandLine& line, const ItemAddress& ad
 }
 
 CommandTable::CommandTable() {
-    for (int16_t i = 0; i < CommandTableEntries; ++i)
+    for (int16_t i = 0; i < CommandTableEntries; ++i) {
         m_entries[i] = ExecuteUnknownCommand;
+        m_notBuilt[i] = false;
+    }
     Apply(CommandList);
     m_entries[ExternalCommand] = ExecuteExternalFunctionCommands;
     for (std::span<const CommandRow> rows : RegisteredRows())
@@ -278,9 +312,20 @@ void CommandTable::Apply(std::span<const CommandRow> rows) {
     for (const CommandRow& row : rows)
         for (uint32_t command = row.first; command <= row.last; ++command) {
             int16_t entry = EntryOf(static_cast<uint16_t>(command));
-            if (entry >= 0)
-                m_entries[entry] = row.handler;
+            if (entry < 0)
+                continue;
+            m_entries[entry] = row.handler != NotBuilt ? row.handler : ExecuteUnknownCommand;
+            m_notBuilt[entry] = row.handler == NotBuilt;
         }
+}
+
+bool CommandTable::IsNotBuilt(uint16_t command) const {
+    int16_t entry = EntryOf(command);
+    return entry >= 0 && m_notBuilt[entry] && m_entries[entry] == ExecuteUnknownCommand;
+}
+
+bool CommandTable::Skips(uint16_t command) const {
+    return HandlerOf(command) == ExecuteUnknownCommand && !IsNotBuilt(command);
 }
 
 void CommandTable::BuildCommandTable() {

@@ -10,9 +10,9 @@
 // The handlers come from one list of (first number, last number, handler) in
 // command_table.cpp. The commands of the subsystems above the method language
 // (the channels, DDE, windows, SQL, ...) stand in that list as not built
-// (ExecuteUnknownCommand): each subsystem exports its own rows from its
-// commands/ folder, and the application registers them at start-up
-// (shell/app/command_registration.h). A registered row takes the place of the
+// (their entries hold ExecuteUnknownCommand and are marked not built): each
+// subsystem exports its own rows from its commands/ folder, and the
+// application registers them at start-up (shell/app/command_registration.h). A registered row takes the place of the
 // list's row in the table built then and in every table built later; a
 // command whose row nobody registered stays not built. Built with the table
 // are the block-command sets that the forward search for block ends uses.
@@ -34,7 +34,10 @@ using CommandHandler = int16_t (*)(CommandLine& line, const ItemAddress& address
 
 // The default handler: blank lines, comment lines and every command without
 // a handler of its own. It takes back the line's count (the line did no
-// work) and answers 0.
+// work) and answers 0. A command the table marks not built, run in a method
+// (the address names a context), is the one exception: it ends the method
+// with the error "<command name> is not built yet" (8240), made the current
+// error so that an error handler may take it.
 int16_t ExecuteUnknownCommand(CommandLine& line, const ItemAddress& address);
 
 // The external-command handler that entry 510 holds.
@@ -101,6 +104,12 @@ public:
         return entry < 0 ? ExecuteUnknownCommand : m_entries[entry];
     }
     bool IsBlockCommand(BlockCommandSet set, uint16_t command) const;
+    // Whether the command's work is not built yet: a row of the table's
+    // list that no subsystem replaced.
+    bool IsNotBuilt(uint16_t command) const;
+    // Whether a line of the command does no work at all, so that a loop may
+    // step over it without calling its handler.
+    bool Skips(uint16_t command) const;
 
 private:
     friend class CommandTableOverride;
@@ -110,6 +119,7 @@ private:
     // while none is built.
     static inline CommandTable* s_built = nullptr;
     CommandHandler m_entries[CommandTableEntries];
+    bool m_notBuilt[CommandTableEntries];
     BitSet m_sets[static_cast<int>(BlockCommandSet::Count)];
 };
 

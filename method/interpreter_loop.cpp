@@ -185,7 +185,7 @@ int16_t RunCachedMethodLines(CachedMethod& cached, ExecutionContext* context, Ac
             return CommandMethodEnds;
         CachedCommandLine& line = cached.Line(n);
         CommandHandler handler = table.HandlerOf(line.Command());
-        if (handler == ExecuteUnknownCommand) {
+        if (handler == ExecuteUnknownCommand && table.Skips(line.Command())) {
             context->SetCurrentLineOffset(context->NextLineOffset());
             context->SetLineNumber(n + 1);
             context->SetNextLineOffset(cached.LineOffset(static_cast<int16_t>(n + 1)));

@@ -3,10 +3,14 @@
 //
 // Every number here is a text of the resource library as well (the error
 // numbers) or a result that the queue runners act on (the answers); they are
-// declared once, here, and used by name everywhere else.
+// declared once, here, and used by name everywhere else. A number that the
+// data layer or the library declares as well takes its name from there.
 #pragma once
 
 #include <cstdint>
+
+#include "data/data_errors.h"
+#include "library/library_errors.h"
 
 // ---- Answers of command handlers and of RunMethodLines ----
 
@@ -49,14 +53,20 @@ constexpr int16_t FirstRunTimeError = 100;
 
 // The class of a method cannot be opened: it is not in its library (any
 // more), or its content cannot be read.
-constexpr int16_t ErrorClassNotOpened = 1273;
+constexpr int16_t ErrorClassNotOpened = LibraryItemWithoutContent;
 // A method's code would exceed the 30000 bytes a method may hold.
 constexpr int16_t ErrorMethodCodeTooLong = 2864;
+// A method designator names a negative method number or a class without
+// library, or a method that is not there.
+constexpr int16_t ErrorNoSuchMethod = 8123;
 // Not enough memory for a reversal record.
 constexpr int16_t ErrorReversalMemory = 8129;
 // The message of a run-time error without a handler: "$" takes the
 // method's class name, "/" and its number; "//" and the error text follow.
 constexpr int32_t MessageMethodError = 8100;
+
+// A command whose work is not built yet: "$" takes the command's name.
+constexpr int16_t ErrorCommandNotBuilt = 8240;
 
 // Method text of more than the lines a method can hold.
 constexpr int32_t ErrorTooManyMethodLines = 24055;
@@ -93,7 +103,7 @@ constexpr int16_t ErrorOperandOrOperator = 803;
 constexpr int16_t ErrorNestedTooDeep = 805;
 // A number that is too long or does not read as one; also text after the
 // head option of a list.
-constexpr int16_t ErrorBadNumber = 806;
+constexpr int16_t ErrorBadNumber = ErrorTextLeftOver;
 // ")" with no "(" open.
 constexpr int16_t ErrorNoOpenBracket = 807;
 // ")" while the function still needs arguments.
@@ -202,6 +212,8 @@ constexpr int16_t ErrorNextOutsideBlock = 8107;
 constexpr int16_t ErrorLoopsTooDeep = 8108;
 // A for over the current list, or its end, without a current list.
 constexpr int16_t ErrorNoCurrentList = 8178;
+// A sort of the current list while no sort fields are set.
+constexpr int16_t ErrorNoSortFields = 8241;
 // A for opening an eleventh level.
 constexpr int16_t ErrorForTooDeep = 8192;
 // A numeric for with fewer than two values.
@@ -244,7 +256,7 @@ constexpr int16_t ErrorModeClassNotFound = 8140;
 constexpr int16_t ErrorNotDataFileClass = 8141;
 // The field reference's owner object does not resolve (the data engine
 // gives the same number to a field without an index).
-constexpr int16_t ErrorFieldNotResolved = 8142;
+constexpr int16_t ErrorFieldNotResolved = NoSuchIndex;
 // Find by index (64) without a field reference.
 constexpr int16_t ErrorNoIndexField = 8143;
 // Load connected records (68) for an unknown class.

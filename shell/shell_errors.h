@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/core_errors.h"
+#include "method/method_errors.h"
 
 // "The program's windows could not be set up."
 constexpr int16_t ErrorWindowSetup = 1100;
@@ -21,7 +22,7 @@ constexpr int16_t ErrorForeignResourceLibrary = 1117;
 // ---- Error-handler commands ----
 
 // The method an error-handler command names was not found.
-constexpr int16_t ErrorHandlerMethodNotFound = 8123;
+constexpr int16_t ErrorHandlerMethodNotFound = ErrorNoSuchMethod;
 // The error handler could not be registered (no record could be made, or
 // the list is full).
 constexpr int16_t ErrorHandlerNotRegistered = 8223;

@@ -59,15 +59,25 @@ bool AddressLayout(const ListObject& row) {
     return files.addressLayout(row.Slot());
 }
 
-// A value built from stored bytes by one of the installed readers; a failure
-// above 99 is fatal with its code, any other means memory ran out.
-void* BuiltOrFatal(void* built, int16_t error) {
+// A value built from stored bytes of the row by one of the installed
+// readers; a failure above 99 is fatal with its code, a reader that found
+// the bytes damaged (ErrorFailed) is told as the damage of the row's owner,
+// and any other failure means memory ran out.
+void* BuiltOrFatal(const ListObject& row, void* built, int16_t error) {
     if (built != nullptr)
         return built;
-    if (error > 99)
+    if (error > 99) {
         FatalError(error, nullptr);
-    else
+    } else if (error == ErrorFailed) {
+        String255 message;
+        int32_t told = RowServices().owners.damageReport(&row, message);
+        if (told != 0)
+            FatalError(told, &message);
+        else
+            FatalError(ErrorStoredPartDamaged, nullptr);
+    } else {
         FatalOutOfMemory();
+    }
     return nullptr;
 }
 
@@ -884,7 +894,7 @@ void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, Value
         void* built = container.readStored(bytes, length, &error);
         if (PartAbsent(built, error))
             break;
-        built = BuiltOrFatal(built, error);
+        built = BuiltOrFatal(*this, built, error);
         if (fieldType == FieldTypeList)
             cell.SetList(built, true);
         else
@@ -896,7 +906,7 @@ void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, Value
         void* built = containers.objects.buildFromTokens(bytes, length, &error);
         if (PartAbsent(built, error))
             break;
-        cell.SetObject(BuiltOrFatal(built, error), true);
+        cell.SetObject(BuiltOrFatal(*this, built, error), true);
         return;
     }
     default:

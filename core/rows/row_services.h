@@ -266,6 +266,16 @@ struct SearchOperations {
                                                                                        "testCondition"};
 };
 
+// Whose a row is, for a report that must name the owner: a library's class
+// content row names its class.
+struct RowOwnerOperations {
+    // The number and text of the message that tells that a list or
+    // definition stored in the row is damaged, naming the row's owner; 0
+    // (and no text) when no owner knows the row.
+    Service<int32_t(const ListObject* row, CountedString& message)> damageReport{"RowServices().owners",
+                                                                                 "damageReport"};
+};
+
 struct RowServiceTable {
     DefinitionOperations definitions;
     ListOperations lists;
@@ -274,6 +284,7 @@ struct RowServiceTable {
     EvaluatorOperations evaluator;
     MethodLanguageOperations methods;
     SearchOperations search;
+    RowOwnerOperations owners;
 };
 
 // The process-wide table; the owners fill it at start-up.

@@ -19,6 +19,14 @@ void InstallDefinitionStandIns(DefinitionOperations& d) {
     d.fieldReference = [](const RecordDefinition*, int16_t, VariableReference*) { return false; };
 }
 
+// Without a library no row has an owner to name.
+void InstallOwnerStandIns(RowOwnerOperations& o) {
+    o.damageReport = [](const ListObject*, CountedString& message) {
+        message.SetLength(0);
+        return int32_t{0};
+    };
+}
+
 void InstallListStandIns(ListOperations& l) {
     l.unloadLine = [](ListObject*) {};
     l.isChanged = [](const ListObject*) { return false; };
@@ -136,6 +144,7 @@ void InstallRowStandIns(RowServiceTable& table) {
     InstallEvaluatorStandIns(table.evaluator);
     InstallMethodLanguageStandIns(table.methods);
     InstallSearchStandIns(table.search);
+    InstallOwnerStandIns(table.owners);
 }
 
 void InstallRowStandIns() {

@@ -271,6 +271,12 @@ private:
     uint8_t m_subtype = 255;
     uint8_t m_full = 0;
     uint8_t m_owns = 0;
+    // The text flags of a full cell (FullValueCell::TextValid and
+    // HasDateFormat), kept here in the room before the payload so that a
+    // setter clears them without reaching past a compact cell; a compact
+    // cell keeps them 0.
+    uint8_t m_textValid = 0;
+    uint8_t m_hasDateFormat = 0;
     Payload m_payload{};
 };
 
@@ -291,8 +297,6 @@ public:
 private:
     friend class ValueCell;
 
-    uint8_t m_textValid = 0;
-    uint8_t m_hasDateFormat = 0;
     String255 m_text;
     CountedText<80> m_dateFormat;
 };
@@ -307,10 +311,8 @@ inline const FullValueCell* ValueCell::Full() const {
 // The setters and copies that calculations make at every step are defined
 // here, so that their callers make them without a call.
 inline void ValueCell::ClearTextFlags() {
-    if (FullValueCell* full = Full()) {
-        full->m_textValid = 0;
-        full->m_hasDateFormat = 0;
-    }
+    m_textValid = 0;
+    m_hasDateFormat = 0;
 }
 
 inline void ValueCell::SetInline(int32_t type, uint8_t subtype) {

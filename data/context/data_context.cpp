@@ -7,9 +7,9 @@
 
 #include "core/memory/fatal_error.h"
 #include "core/memory/live_objects.h"
+#include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
-#include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"

@@ -233,18 +233,6 @@ void ReleaseDataGlobals() {
 
 // ---- Names ----
 
-bool LibraryVariableNamesIgnoreCase(Library* library) {
-    return LibraryAccess().cachedSettingByte(library, 5) == 0;
-}
-
-bool LibraryFileNamesIgnoreCase(Library* library) {
-    return LibraryAccess().cachedSettingByte(library, 6) == 0;
-}
-
-bool LibraryRequiresFileClassPrefix(Library* library) {
-    return LibraryAccess().cachedSettingByte(library, 2) == 0;
-}
-
 void GetVariableName(const VariableReference& reference, bool prefix, CountedString& out, bool convert) {
     out.SetLength(0);
     if (g_context == nullptr)

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "data/context/library_access.h" // the libraries' naming settings
+
 class CountedString;
 class DataContext;
 class DataFile;
@@ -53,9 +55,6 @@ DataContext* CurrentDataContext();
 
 // ---- Names ----
 
-bool LibraryVariableNamesIgnoreCase(Library* library);
-bool LibraryFileNamesIgnoreCase(Library* library);
-bool LibraryRequiresFileClassPrefix(Library* library);
 // Equal lengths, then equal bytes; with ignoreCase two bytes are also equal
 // when their case-folded forms are.
 bool NamesEqual(const CountedString& first, const CountedString& second, bool ignoreCase);

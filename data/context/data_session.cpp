@@ -6,6 +6,7 @@
 #include "core/text/cursor_shape.h"
 #include "data/context/data_context.h"
 #include "data/context/record_buffer_binding.h"
+#include "data/context/session_selection.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
@@ -14,7 +15,6 @@
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/record_buffer.h"
-#include "data/search/selection.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ DataSession::~DataSession() {
     if (m_updating || m_locking)
         EndUpdate(false, false, true);
     while (m_firstSelection != nullptr)
-        static_cast<Selection*>(m_firstSelection)->DetachFromSession();
+        m_firstSelection->DetachFromSession();
     PopAllListLines();
     if (m_context != nullptr) {
         for (int n = 0; n < RegistryBuckets; ++n) {

@@ -32,6 +32,7 @@ class KeyDescriptor;
 class MemoryBlock;
 class ListObject;
 class OpenDataFile;
+class SessionSelection;
 class StorageManager;
 class ValueCell;
 struct CacheEntry;
@@ -277,7 +278,7 @@ public:
     DataSession* m_next = nullptr;
     DataSession* m_previous = nullptr;
     // Head of the session's selections (the selection code's).
-    void* m_firstSelection = nullptr;
+    SessionSelection* m_firstSelection = nullptr;
 
 private:
     // Unbinds this session from the rows of the open slots that still name it.

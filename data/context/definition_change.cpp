@@ -4,9 +4,6 @@
 
 #include "core/memory/fatal_error.h"
 #include "core/rows/record_definition.h"
-#include "core/rows/row_stand_ins.h"
-#include "data/context/context_services.h"
-#include "data/context/context_stand_ins.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
@@ -43,14 +40,6 @@ int16_t SlotDefinitionOperation(OpenDataFile* link, int32_t slotNumber, const Re
 }
 
 } // namespace
-
-bool ConvertPictureToBitmap(ValueCell& picture) {
-    return DataContextServices().convertPicture(picture);
-}
-
-bool HavePictureConverter() {
-    return InstalledByItsPart(DataContextServices().convertPicture, ContextStandIns().convertPicture);
-}
 
 int16_t CheckSlotDefinitionChange(OpenDataFile* link, const ItemAddress& fileClass, int32_t slotNumber,
                                   const RecordDefinition& definition, SlotDefinitionCheck& out) {

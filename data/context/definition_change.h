@@ -8,7 +8,6 @@
 
 class OpenDataFile;
 class RecordDefinition;
-class ValueCell;
 struct ItemAddress;
 
 // What a check found: the change level (slot_definition_change.h), whether
@@ -40,11 +39,3 @@ int16_t CheckSlotDefinitionChange(OpenDataFile* link, const ItemAddress& fileCla
 // could not be converted, and the errors of the steps.
 int16_t ChangeSlotDefinition(OpenDataFile* link, const ItemAddress& fileClass, int32_t slotNumber,
                              const RecordDefinition& definition, int32_t mode, bool convertPictures);
-
-// Replaces a picture value by its bitmap form through the installed
-// converter (DataContextServices().convertPicture); false when it cannot be
-// converted (the caller then makes it empty).
-bool ConvertPictureToBitmap(ValueCell& picture);
-// Whether the picture code installed its converter. Without one, record
-// conversion keeps picture values as they are rather than lose them.
-bool HavePictureConverter();

@@ -55,3 +55,11 @@ struct LibraryAccessOperations {
 };
 
 LibraryAccessOperations& LibraryAccess();
+
+// The naming settings of an open library (cached settings 5, 6 and 2):
+// whether its variable names and its file class names compare without
+// regard to case, and whether its file class fields are always named with
+// their class's prefix.
+bool LibraryVariableNamesIgnoreCase(Library* library);
+bool LibraryFileNamesIgnoreCase(Library* library);
+bool LibraryRequiresFileClassPrefix(Library* library);

@@ -23,7 +23,6 @@
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
 #include "data/records/data_file_slot.h"
-#include "data/records/directory_row.h"
 #include "data/records/index_cursor.h"
 
 namespace {

@@ -15,14 +15,16 @@
 #include "core/memory/fatal_error.h"
 #include "core/rows/key_descriptor.h"
 #include "core/rows/record_definition.h"
+#include "core/rows/row_stand_ins.h"
 #include "core/text/character_table.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/context_services.h"
+#include "data/context/context_stand_ins.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
-#include "data/context/definition_change.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/records/data_file_slot.h"
@@ -142,6 +144,14 @@ int32_t FieldValueClass(int32_t valueType, uint8_t subtype) {
     if (valueType == TypeInteger2)
         return TypeInteger2;
     return FieldTypeToValueType(ValueTypeToFieldType(valueType, subtype));
+}
+
+bool ConvertPictureToBitmap(ValueCell& picture) {
+    return DataContextServices().convertPicture(picture);
+}
+
+bool HavePictureConverter() {
+    return InstalledByItsPart(DataContextServices().convertPicture, ContextStandIns().convertPicture);
 }
 
 bool MakeDefinitionIndexKey(const RecordDefinition& definition, int16_t n, const uint8_t* orderingTable,

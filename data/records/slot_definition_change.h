@@ -16,6 +16,7 @@
 
 class KeyDescriptor;
 class RecordDefinition;
+class ValueCell;
 
 // Change levels (and the modes 4 to 6 of the same meaning).
 constexpr int32_t ChangeLevelText = 0;
@@ -72,3 +73,11 @@ bool MakeDefinitionIndexKey(const RecordDefinition& definition, int16_t n, const
 // converting between them. A record-number field (24) is a class of its
 // own, kept in the record's header.
 int32_t FieldValueClass(int32_t valueType, uint8_t subtype);
+
+// Replaces a picture value by its bitmap form through the installed
+// converter (DataContextServices().convertPicture); false when it cannot be
+// converted (the caller then makes it empty).
+bool ConvertPictureToBitmap(ValueCell& picture);
+// Whether the picture code installed its converter. Without one, record
+// conversion keeps picture values as they are rather than lose them.
+bool HavePictureConverter();

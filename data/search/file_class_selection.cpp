@@ -1,9 +1,11 @@
 #include "data/search/file_class_selection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
@@ -731,6 +733,190 @@ void FileClassSelection::AfterLoad() {
         if (word != 0)
             other->Slot()->EnsureRecordLoaded(m_session, *other, false);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Sorting a file class selection
+
+namespace {
+
+// How much a record list grows at least when it must.
+constexpr int32_t SortListGrowth = 65536;
+// Entries rebuilt between two turns of the pump.
+constexpr int32_t SortFinishInterval = 16;
+constexpr int32_t SortProgressInterval = 20;
+
+} // namespace
+
+int16_t FileClassSelection::Sort(const SortFieldList& fields) {
+    ListObject* buffer = SelectedBuffer();
+    if (buffer == nullptr || buffer->Slot() == nullptr)
+        return NoRecordBuffer;
+    auto* context = new SortContext(m_session, fields, SortEntrySize, SortAddressSize, m_link);
+    if (context == nullptr)
+        return ErrorOutOfMemory;
+    int32_t recordCount = buffer->Slot()->m_recordCount;
+    ListObject* indexBuffer = nullptr;
+    int16_t connection = 0;
+    IndexCursor* index = m_index;
+    bool descending = false;
+    if (!context->FindIndex(buffer, m_sameKey, m_searchUsesIndex, m_index, recordCount, indexBuffer,
+                            connection, index, descending)) {
+        if (context->m_key.SegmentCount() > 0 && indexBuffer != nullptr) {
+            m_index = index;
+            m_connection = connection;
+            m_indexGroup = context->m_firstGroup;
+            m_indexFileClass = indexBuffer->Record().fileClass;
+            m_descending = descending;
+        }
+        delete context;
+        return 1;
+    }
+    m_sortContext = context;
+    m_keysGivenUp = 0;
+    bool layout = buffer->Slot()->File()->LayoutFlag();
+    int32_t keyLength = context->m_keyLength;
+    int32_t keyEntry = keyLength + SortAddressSize;
+
+    int32_t size = 0;
+    int16_t result = context->SizeBuffer(recordCount, m_recordList, size, true);
+    if (result == 0 && UserDialogs().isWorkingMessageShown())
+        UserDialogs().setWorkingMessageText(MessageCollectingRecords, nullptr);
+
+    // Collecting: front entries from 0 up, kept keys from the end down.
+    int32_t front = 0;
+    int32_t back = size;
+    std::vector<int32_t> kept; // front offsets of the records whose keys are kept, oldest first
+    int32_t collected = 0;
+    auto grow = [&]() {
+        int32_t limit = std::min(CurrentSortMemoryLimits().cap, SortAvailableMemory());
+        if (size >= limit)
+            return false;
+        int64_t wanted =
+            std::max<int64_t>(static_cast<int64_t>(size) * 2, static_cast<int64_t>(size) + SortListGrowth);
+        int32_t newSize = static_cast<int32_t>(std::min<int64_t>(wanted, limit));
+        if (!m_recordList.Resize(newSize))
+            return false;
+        int32_t delta = newSize - size;
+        uint8_t* data = m_recordList.Data();
+        std::memmove(data + back + delta, data + back, static_cast<size_t>(size - back));
+        for (int32_t at : kept) {
+            int32_t offset = ListOffsetOf(layout, data + at);
+            PackListOffset(layout, offset + delta, data + at);
+        }
+        back += delta;
+        size = newSize;
+        return true;
+    };
+
+    int16_t code = 0;
+    if (result == 0) {
+        int16_t first = m_sameKey ? StepFirstFromValues : StepFirst;
+        code = Step(first);
+        while (code == 0) {
+            if (IdleWait()) {
+                code = ErrorCancelled;
+                break;
+            }
+            ListObject* current = SelectedBuffer();
+            uint8_t address[4];
+            PackBlockAddress(layout, current->Record().address.segment, current->Record().address.offset,
+                             current->Record().address.block, address);
+            while (back - front - 8 < keyEntry && back - front - 8 >= 0 && grow()) {
+            }
+            if (back - front - 8 < 0 && !grow()) {
+                // Keys given up, the most recent first, until the entry fits.
+                while (back - front - 8 < 0 && !kept.empty()) {
+                    int32_t at = kept.back();
+                    kept.pop_back();
+                    uint8_t* data = m_recordList.Data();
+                    int32_t offset = ListOffsetOf(layout, data + at);
+                    std::memcpy(data + at, data + offset, SortAddressSize);
+                    back += keyEntry;
+                    ++m_keysGivenUp;
+                }
+                if (back - front - 8 < 0) {
+                    UserDialogs().messageBox(false, false, MessageBoxOk, false, MessageSortListFull, nullptr);
+                    code = ErrorCancelled;
+                    break;
+                }
+            }
+            uint8_t* data = m_recordList.Data();
+            if (back - front - 8 >= keyEntry) {
+                back -= keyEntry;
+                std::memcpy(data + back, address, SortAddressSize);
+                context->BuildKey(data + back + SortAddressSize);
+                PackListOffset(layout, back, data + front);
+                kept.push_back(front);
+            } else {
+                std::memcpy(data + front, address, SortAddressSize);
+            }
+            front += SortEntrySize;
+            ++collected;
+            if (collected % SortProgressInterval == 0)
+                UserDialogs().setWorkingMessageProgress(0, collected, false);
+            code = Step(StepNext);
+        }
+        if (code == 0 || code == DataNotFound)
+            code = 0;
+        result = code;
+    }
+
+    if (result == 0) {
+        std::memset(m_recordList.Data() + front, 0, SortEntrySize);
+        if (UserDialogs().isWorkingMessageShown())
+            UserDialogs().setWorkingMessageText(MessageSortingRecords, nullptr);
+        SortKeyFetcher fetch = [&](int32_t, const uint8_t* entry, uint8_t* scratch) -> const uint8_t* {
+            int32_t offset = ListOffsetOf(layout, entry);
+            if (offset >= 0)
+                return m_recordList.Data() + offset + SortAddressSize;
+            RecordAddress address;
+            UnpackBlockAddress(layout, entry, address);
+            ListObject* current = SelectedBuffer();
+            std::memset(scratch, 0, static_cast<size_t>(keyLength));
+            if (current != nullptr && current->Slot() != nullptr &&
+                current->Slot()->ReadRecordAt(m_session, *current, &address, true) == 0) {
+                AfterLoad();
+                context->BuildKey(scratch);
+            }
+            context->m_threshold = static_cast<int16_t>(context->m_threshold - SortReadPenalty);
+            return scratch;
+        };
+        result = QuickSortRecordIds(*context, m_recordList.Data(), collected, SortEntrySize, fetch, this);
+    }
+    if (result == 0) {
+        uint8_t* data = m_recordList.Data();
+        for (int32_t n = 0; n < collected; ++n) {
+            if (n % SortFinishInterval == 0 && n > 0 && IdleWait()) {
+                result = ErrorCancelled;
+                break;
+            }
+            uint8_t* at = data + static_cast<size_t>(n) * SortEntrySize;
+            int32_t offset = ListOffsetOf(layout, at);
+            if (offset >= 0)
+                std::memcpy(at, data + offset, SortAddressSize);
+        }
+    }
+    if (result == 0) {
+        int32_t length = collected * SortEntrySize + SortEntrySize;
+        std::memset(m_recordList.Data() + collected * SortEntrySize, 0, SortEntrySize);
+        if (!m_recordList.Resize(length))
+            result = ErrorOutOfMemory;
+        else
+            m_recordList.SetLength(length);
+    }
+    if (result == 0) {
+        m_listed = true;
+        m_recordCount = collected;
+        m_listPosition = 0;
+    } else {
+        m_listed = false;
+        m_recordCount = 0;
+        m_recordList.Resize(0);
+    }
+    delete m_sortContext;
+    m_sortContext = nullptr;
+    return result;
 }
 
 int16_t CreateSelection(DataSession* session, const VariableReference& classReference,

@@ -15,7 +15,6 @@
 #include "data/search/file_class_selection.h"
 #include "data/search/search_block.h"
 #include "data/search/search_calculations.h"
-#include "data/search/sorted_selection.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ constexpr int32_t ResultFalse = 1;
 
 } // namespace
 
-RecordSource::RecordSource(SortedSelection* owner, uint8_t kind) : m_kind(kind), m_owner(owner) {}
+RecordSource::RecordSource(RecordSourceOwner* owner, uint8_t kind) : m_kind(kind), m_owner(owner) {}
 
 void RecordSource::ResetResults() {
     if (m_previous != nullptr)
@@ -45,24 +44,14 @@ bool RecordSource::TestConditions(SearchBlock* search) {
         m_owner->WorkOutCalculations(*search, m_number);
     if (!m_hasConditions)
         return true;
-    return search->Evaluate(m_owner->Session(), nullptr, m_results, static_cast<uint16_t>(m_number)) !=
+    return search->Evaluate(m_owner->SourceSession(), nullptr, m_results, static_cast<uint16_t>(m_number)) !=
            ResultFalse;
-}
-
-int SortedSelection::CompareSources(const RecordSource& a, const RecordSource& b) {
-    if (a.m_number == b.m_number)
-        return 0;
-    if (!a.DependsOn(b.m_number))
-        return -1;
-    if (a.m_number < b.m_number || !b.DependsOn(a.m_number))
-        return 1;
-    return -1;
 }
 
 // ---------------------------------------------------------------------------
 // File class sources
 
-FileClassRecordSource::FileClassRecordSource(SortedSelection* owner, DataSession* session,
+FileClassRecordSource::FileClassRecordSource(RecordSourceOwner* owner, DataSession* session,
                                              const VariableReference& classReference)
     : RecordSource(owner, RecordSourceFileClass), m_session(session) {
     m_reference.Init();
@@ -153,7 +142,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     }
     int16_t code = 0;
     for (;;) {
-        if (m_owner->IdleWait())
+        if (m_owner->SourceIdleWait())
             return ErrorCancelled;
         bool first = m_firstStep;
         m_firstStep = false;
@@ -210,7 +199,7 @@ int16_t FileClassRecordSource::LoadFromEntry(const uint8_t* row) {
 // ---------------------------------------------------------------------------
 // Calculated value sources
 
-NamedRecordSource::NamedRecordSource(SortedSelection* owner, DataSession* session,
+NamedRecordSource::NamedRecordSource(RecordSourceOwner* owner, DataSession* session,
                                      const ItemAddress& rowDefinition, int16_t field,
                                      const uint8_t* calculation, int32_t length)
     : RecordSource(owner, RecordSourceCalculated), m_session(session), m_field(field) {

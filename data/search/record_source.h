@@ -20,11 +20,26 @@ class IndexCursor;
 class ListObject;
 class OpenDataFile;
 class SearchBlock;
-class SortedSelection;
 
 constexpr int32_t RecordSourceLimit = 255;
 constexpr int32_t RecordSourceResultEntries = 1024;
 constexpr int32_t NamedSourceCalculationLimit = 255;
+
+// What a source asks of the sorted selection it takes part in; the
+// selection passes itself to each source it makes.
+class RecordSourceOwner {
+public:
+    // Works out the values of the leaves whose value source is n; 1109
+    // when a value cannot be kept.
+    virtual int16_t WorkOutCalculations(SearchBlock& search, int32_t source) = 0;
+    // The session the sources' conditions are evaluated in.
+    virtual DataSession* SourceSession() const = 0;
+    // The pump's turn of the selection: true when the user broke off.
+    virtual bool SourceIdleWait() = 0;
+
+protected:
+    ~RecordSourceOwner() = default;
+};
 
 enum RecordSourceKind : uint8_t {
     RecordSourceCalculated = 0,
@@ -35,7 +50,7 @@ class RecordSource {
 public:
     ZERVA_ALLOCATED_CLASS
 
-    RecordSource(SortedSelection* owner, uint8_t kind);
+    RecordSource(RecordSourceOwner* owner, uint8_t kind);
     // Sources are deleted through this base.
     virtual ~RecordSource() = default;
     RecordSource(const RecordSource&) = delete;
@@ -78,12 +93,12 @@ public:
     int32_t m_results[RecordSourceResultEntries] = {};
 
 protected:
-    SortedSelection* m_owner;
+    RecordSourceOwner* m_owner;
 };
 
 class FileClassRecordSource : public RecordSource {
 public:
-    FileClassRecordSource(SortedSelection* owner, DataSession* session,
+    FileClassRecordSource(RecordSourceOwner* owner, DataSession* session,
                           const VariableReference& classReference);
     // 1232 when the class is unknown.
     int16_t Construct();
@@ -112,7 +127,7 @@ public:
 
 class NamedRecordSource : public RecordSource {
 public:
-    NamedRecordSource(SortedSelection* owner, DataSession* session, const ItemAddress& rowDefinition,
+    NamedRecordSource(RecordSourceOwner* owner, DataSession* session, const ItemAddress& rowDefinition,
                       int16_t field, const uint8_t* calculation, int32_t length);
 
     int16_t Step(SearchBlock* search) override;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/memory/allocation.h"
+#include "data/context/session_selection.h"
 
 class DataSession;
 
@@ -27,7 +28,7 @@ enum SelectionStep : int16_t {
 // this many rounds.
 constexpr int32_t SelectionPumpInterval = 20;
 
-class Selection {
+class Selection : public SessionSelection {
 public:
     ZERVA_ALLOCATED_CLASS
 
@@ -45,7 +46,7 @@ public:
     // Unlinks it from its session and forgets the session: a session that
     // ends does this to every selection it still holds, so that deleting
     // the selection later never reaches the session that is gone.
-    void DetachFromSession();
+    void DetachFromSession() override;
     // The pump's turn: true when the user broke off.
     bool IdleWait();
 

@@ -107,6 +107,16 @@ void SortedSelection::SourcesOfCalculation(const uint8_t* bytes, int32_t length,
     }
 }
 
+int SortedSelection::CompareSources(const RecordSource& a, const RecordSource& b) {
+    if (a.m_number == b.m_number)
+        return 0;
+    if (!a.DependsOn(b.m_number))
+        return -1;
+    if (a.m_number < b.m_number || !b.DependsOn(a.m_number))
+        return 1;
+    return -1;
+}
+
 // ---------------------------------------------------------------------------
 // Construction
 

@@ -32,7 +32,7 @@ constexpr int32_t SortedListStart = 100000;
 // The row limit of the selections a main file's search classes make.
 constexpr int32_t SearchClassRowLimit = 999999;
 
-class SortedSelection : public Selection {
+class SortedSelection final : public Selection, public RecordSourceOwner {
 public:
     explicit SortedSelection(DataSession* session);
     ~SortedSelection() override;
@@ -56,7 +56,9 @@ public:
     static int CompareSources(const RecordSource& a, const RecordSource& b);
     // Works out the values of the leaves whose value source is n; 1109
     // when a value cannot be kept.
-    int16_t WorkOutCalculations(SearchBlock& search, int32_t source);
+    int16_t WorkOutCalculations(SearchBlock& search, int32_t source) override;
+    DataSession* SourceSession() const override { return Session(); }
+    bool SourceIdleWait() override { return IdleWait(); }
 
 private:
     int16_t AddJoinConditions(const std::vector<VariableReference>& classes);

@@ -17,6 +17,7 @@
 #include "data/files/open_data_file.h"
 #include "data/files/shared_error_text.h"
 #include "library/manage/class_management.h"
+#include "library/manage/library_refusal.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "platform/gui/keyboard.h"
@@ -319,9 +320,14 @@ void OpenStartupLibraries(ApplicationRecord* application) {
     if (!DataFileState().StartupDone() &&
         ProgramState().files.commandLineFileName(commandLine, name, &second)) {
         Library* library = nullptr;
-        OpenLibrary(application, library, name, nullptr, false, false, false, nullptr, nullptr, false, false);
-        if (library != nullptr)
+        int16_t error = OpenLibrary(application, library, name, nullptr, false, false, false, nullptr,
+                                    nullptr, false, false);
+        if (library != nullptr) {
             RunStartupItem(application, library, !alt, !alt);
+        } else {
+            DataFileState().SetCommandLineLibraryRefused(true);
+            TellLibraryRefused(error, name, nullptr);
+        }
     }
     DataFileState().SetStartupDone(true);
 }

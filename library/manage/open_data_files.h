@@ -61,6 +61,10 @@ public:
     // Set once command action 21 handled the command-line library.
     bool StartupDone() const { return m_startupDone; }
     void SetStartupDone(bool on) { m_startupDone = on; }
+    // Set when the library the command line names could not be opened: the
+    // program then ends with an exit code that says so.
+    bool CommandLineLibraryRefused() const { return m_commandLineLibraryRefused; }
+    void SetCommandLineLibraryRefused(bool on) { m_commandLineLibraryRefused = on; }
     // Set by window message 34.
     uint8_t MenuState() const { return m_menuState; }
     void SetMenuState(uint8_t value) { m_menuState = value; }
@@ -93,6 +97,7 @@ public:
 private:
     bool m_dataFileOpened = false;
     bool m_startupDone = false;
+    bool m_commandLineLibraryRefused = false;
     uint8_t m_menuState = 0;
 };
 

@@ -11,7 +11,9 @@
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "data/files/disk_file.h"
 #include "library/manage/class_management.h"
+#include "library/manage/library_soundness.h"
 #include "library/manage/open_data_files.h"
 #include "library/store/library.h"
 #include "library/store/library_file.h"
@@ -404,7 +406,17 @@ int16_t OpenLibrary(ApplicationRecord* application, Library*& out, const Counted
     std::unique_ptr<LibraryFile> library(new LibraryFile());
     if (!library)
         return ErrorOutOfMemory;
-    int16_t error = library->Open(nullptr, fileName, folder, 1, false, create, true, false, nullptr);
+    // A damaged library is refused before the open writes to it.
+    int16_t error = create ? 0 : CheckLibraryBeforeOpening(fileName, folder);
+    if (error == 0)
+        error = library->Open(nullptr, fileName, folder, 1, false, create, true, false, nullptr);
+    if (error != 0) {
+        // A file error becomes its message with the file's name.
+        String255 name;
+        name.Copy(fileName);
+        PrefixFolder(name, folder);
+        ExplainFileError(error, name, create, !create);
+    }
     if (error == 0) {
         if (closeOthers)
             CloseLibrary(application, nullptr, false);

@@ -4,6 +4,7 @@
 
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
+#include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
@@ -179,6 +180,22 @@ uint64_t LibraryClassesStamp() {
 
 void NoteLibraryClassesChanged() {
     ClassStore().Cache().NoteClassesChanged();
+}
+
+int32_t ClassDamageReport(const ListObject* row, CountedString& message) {
+    message.SetLength(0);
+    if (row == nullptr)
+        return 0;
+    for (const auto& entry : ClassStore().Cache().Entries()) {
+        if (entry->row != row || !IsLibraryObject(entry->library))
+            continue;
+        String255 name;
+        entry->library->GetItemName(entry->item, name);
+        LoadResourceText(LibraryClassDamaged, message);
+        message.SubstituteDollar(name);
+        return LibraryClassDamaged;
+    }
+    return 0;
 }
 
 std::vector<CachedItemLine> ListCachedItems() {

@@ -100,6 +100,11 @@ void UnloadLibraryItem(Library* library, int32_t item);
 uint64_t LibraryClassesStamp();
 void NoteLibraryClassesChanged();
 
+// The message that a list or definition stored in the row is damaged,
+// when the row is the content of a cached class: LibraryClassDamaged with
+// the class's name; 0 (and no text) for any other row.
+int32_t ClassDamageReport(const ListObject* row, CountedString& message);
+
 // One line of the cached-items list: the class name (at most 30
 // characters shown), the status ("*" not droppable, "L" in use, "A"
 // changed, "M" attached in place 0, "S" in place 1) and index field 12

@@ -22,10 +22,8 @@
 #include <cstdint>
 
 #include "method/command_table.h"
+#include "method/method_errors.h"
 
-// A method designator names a negative method number or a class without
-// library.
-constexpr int16_t ErrorNoSuchMethod = 8123;
 // The parameter names no menu class.
 constexpr int16_t ErrorNoMenuClass = 8114;
 

@@ -73,8 +73,9 @@ enum class Taken { Yes, NotNow, Never, Call };
 
 Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddress& address,
                    BodyLine& body) {
-    CommandHandler handler = CommandTable::Instance().HandlerOf(line.Command());
-    if (handler == ExecuteUnknownCommand) {
+    CommandTable& table = CommandTable::Instance();
+    CommandHandler handler = table.HandlerOf(line.Command());
+    if (handler == ExecuteUnknownCommand && table.Skips(line.Command())) {
         body.passedOver = true;
         return Taken::Yes;
     }
@@ -432,8 +433,9 @@ private:
     int32_t callLine = -1;
     bool taken = true;
     for (int32_t k = 0; taken && k < count; ++k) {
-        CommandHandler handler = table.HandlerOf(cached->Line(static_cast<int16_t>(first + k)).Command());
-        if (handler == ExecuteUnknownCommand)
+        uint16_t command = cached->Line(static_cast<int16_t>(first + k)).Command();
+        CommandHandler handler = table.HandlerOf(command);
+        if (handler == ExecuteUnknownCommand && table.Skips(command))
             continue;
         taken = handler == ExecuteMethodCallCommands && callLine < 0;
         callLine = k;

@@ -257,7 +257,7 @@ CallTurns::Planned CallTurns::PlanLines(CachedMethod& callee, DataSession& sessi
     for (int16_t n = 1; n <= callee.LineCount(); ++n) {
         CachedCommandLine& line = callee.Line(n);
         CommandHandler handler = table.HandlerOf(line.Command());
-        if (handler == ExecuteUnknownCommand)
+        if (handler == ExecuteUnknownCommand && table.Skips(line.Command()))
             continue;
         // Lines after the return, and any line but a calculation into a
         // local: the ordinary call.

@@ -188,6 +188,7 @@ int16_t RestoreDataState(const ItemAddress&, int32_t word1, intptr_t word2, cons
         auto* saved = reinterpret_cast<NavigationList*>(word2);
         if (saved != nullptr) {
             state.navigation.Assign(*saved);
+            state.TakeSortFieldsFromNavigation();
             delete saved;
         }
         return 0;
@@ -638,6 +639,7 @@ int16_t ExecuteRecordStateCommands(CommandLine& line, const ItemAddress& address
         }
         if (line.Command() == CommandClearNavigation) {
             state.navigation.Clear();
+            state.TakeSortFieldsFromNavigation();
             return 0;
         }
         VariableReference reference;
@@ -649,6 +651,7 @@ int16_t ExecuteRecordStateCommands(CommandLine& line, const ItemAddress& address
         for (int16_t n = 1; n <= 4; ++n)
             options[n - 1] = line.TestOption(n) ? 1 : 0;
         state.navigation.Append(reference, options);
+        state.TakeSortFieldsFromNavigation();
         reference.Clear();
         return 0;
     }

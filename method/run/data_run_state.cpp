@@ -100,6 +100,24 @@ void DataRunState::Init() {
     sort.count = 0;
 }
 
+void DataRunState::TakeSortFieldsFromNavigation() {
+    for (int16_t n = 1; n <= SortFieldLimit; ++n)
+        sort.fields[n].reference.Clear();
+    sort.count = 0;
+    for (int16_t n = 1; n <= navigation.count && n <= SortFieldLimit; ++n) {
+        const NavigationEntry& entry = navigation.entries[n - 1];
+        SortField& field = sort.fields[n];
+        field.reference.Assign(entry.reference);
+        field.reference.OwnOwnerObject();
+        field.descending = entry.options[0];
+        field.foldCase = entry.options[1];
+        field.options[0] = entry.options[2];
+        field.options[1] = entry.options[3];
+        field.calculation = nullptr;
+        sort.count = n;
+    }
+}
+
 void DataRunState::FreeSearchCondition() {
     // The block's nodes and header own buffers of their own (the key buffer
     // a test of the current records makes, worked-out values): they go with

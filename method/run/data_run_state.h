@@ -101,7 +101,17 @@ public:
     void DeleteMainFileSelection();
     MainFileSelection& Selection() { return m_selection; }
 
+    // ---- The sort fields ----
+    // Makes the sort fields those of the navigation reference list, which
+    // the sort-field commands (204 and 205) keep: each entry's reference,
+    // its first option byte as descending, its second as folding the case
+    // of texts, the other two as they are. Called after every change of
+    // the list (the commands and the reversal that restores it).
+    void TakeSortFieldsFromNavigation();
+
     uint8_t dataChangesAllowed = 1;
+    // The entries that command 204 adds and command 205 clears: the sort
+    // fields as the commands keep them.
     NavigationList navigation;
     // The current sort fields: lists and selections sort by it.
     SortFieldList sort;

@@ -23,6 +23,9 @@
 
 namespace {
 
+// The command flag that commands set and methods test (#F).
+constexpr int32_t HashCommandFlag = 101;
+
 // The cut of an assigned maximum line count.
 constexpr int32_t MaximumLineCountLimit = 1000000000;
 
@@ -150,7 +153,7 @@ bool GetSystemFunctionState(Library*, int32_t number, ValueCell& out) {
     }
     String255 text;
     switch (number) {
-    case 101:
+    case HashCommandFlag:
         out.SetInteger(run.commandFlag);
         return true;
     case 102:
@@ -223,7 +226,7 @@ void AssignSystemItem(Library*, int32_t number, ValueCell& value) {
     MethodRunState& run = RunState();
     EventInfo& e = run.eventInfo;
     switch (number) {
-    case 101:
+    case HashCommandFlag:
         run.commandFlag = value.GetInteger() != 0 ? 1 : 0;
         return;
     case 102: {

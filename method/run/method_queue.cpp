@@ -7,6 +7,7 @@
 #include "method/debugger.h"
 #include "method/interpreter_loop.h"
 #include "method/method_errors.h"
+#include "method/method_trace.h"
 #include "method/run/execution_context.h"
 #include "method/run/run_services.h"
 #include "method/run/run_state.h"
@@ -117,6 +118,7 @@ Next MethodQueueRun::ShowError(ExecutionContext* context, std::unique_ptr<Pendin
     }
     String255 message;
     BuildMethodErrorMessage(*context, text, message);
+    ReportMethodError(*context, number, text);
     FatalError(number, &message);
     return Next::Stop;
 }

@@ -1,5 +1,6 @@
 #include "method/text/method_line_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "data/context/variable_reference.h"
 #include "library/content/definition_reader.h"
 #include "method/command_numbers.h"
+#include "method/method_errors.h"
 #include "method/store/command_templates.h"
 #include "method/stored_method_line.h"
 #include "method/text/calculation_words.h"
@@ -156,6 +158,30 @@ struct Fit {
     int16_t score = 0;
 };
 
+// How surely a part that did not fit tells why its line does not parse: a
+// calculation the line put in braces is surely a calculation, an option
+// list in parentheses surely options; a text that only might be the part
+// tells least.
+enum class FailureStrength { None, Unbraced, Option, Braced };
+
+// A part that did not fit, kept while the splits and the commands are
+// tried: its error and the range of the line text it covers (offsets, end
+// after the last character; start -1 when no range can be told). The one
+// told is the surest, then the one that reaches furthest into the line.
+struct PartFailure {
+    int32_t error = 0;
+    int32_t start = -1;
+    int32_t end = -1;
+    FailureStrength strength = FailureStrength::None;
+
+    void Take(const PartFailure& other) {
+        if (other.error == 0)
+            return;
+        if (error == 0 || other.strength > strength || (other.strength == strength && other.end > end))
+            *this = other;
+    }
+};
+
 class LineParser {
 public:
     LineParser(const ItemAddress& address, const CommandTemplate& made, EditableCommandLine& line,
@@ -164,6 +190,8 @@ public:
 
     // 0 parsed, 1 does not fit, 1109 too many places.
     int16_t ParseByPattern(const std::vector<std::string>& patternWords, int32_t from, int32_t& errorText);
+    // Why a part did not fit, when a part's own compiler or options said so.
+    const PartFailure& Failure() const { return m_failure; }
 
 private:
     Fit ParseElement(const Element& element, const std::string& piece);
@@ -178,6 +206,11 @@ private:
     void SetInitialValue(const uint8_t* bytes, int32_t length, int16_t kind);
     void Search(size_t element, int32_t word, int32_t total, bool allScored);
     std::string PieceText(int32_t firstWord, int32_t endWord) const;
+    // The offset of the piece that begins at the word.
+    int32_t PieceStart(int32_t firstWord) const;
+    // A main parameter's text that does not fit: the compiler's error over
+    // it, when it has one; offset is where the text stands in the line.
+    void NoteCompileFailure(int16_t kind, const std::string& text, int32_t offset, bool braced);
 
     const ItemAddress& m_address;
     const CommandTemplate& m_made;
@@ -190,7 +223,39 @@ private:
     std::vector<int32_t> m_best;
     int32_t m_bestTotal = -1;
     bool m_done = false;
+    // The offset of the piece being parsed.
+    int32_t m_pieceStart = 0;
+    PartFailure m_failure;
 };
+
+int32_t LineParser::PieceStart(int32_t firstWord) const {
+    if (firstWord < static_cast<int32_t>(m_words.size()))
+        return m_words[static_cast<size_t>(firstWord)].start;
+    return static_cast<int32_t>(m_text.size());
+}
+
+void LineParser::NoteCompileFailure(int16_t kind, const std::string& text, int32_t offset, bool braced) {
+    // A text that opens a brace it does not close is no part of this kind
+    // at all: the split, not the part, is wrong.
+    if (!braced && !text.empty() && text.front() == '{')
+        return;
+    MemoryBlock tokens;
+    int32_t errorStart = 0;
+    int32_t errorEnd = 0;
+    int16_t error = TokeniseMethodText(m_address, kind, reinterpret_cast<const uint8_t*>(text.data()),
+                                       static_cast<int32_t>(text.size()), tokens, errorStart, errorEnd, true);
+    if (error == 0 || error == 1)
+        return;
+    int32_t length = static_cast<int32_t>(text.size());
+    errorStart = std::clamp(errorStart, 0, length);
+    errorEnd = std::clamp(errorEnd, errorStart, length);
+    PartFailure failure;
+    failure.error = error;
+    failure.start = offset + std::min(errorStart, std::max(length - 1, 0));
+    failure.end = offset + std::max(errorEnd, failure.start - offset + 1);
+    failure.strength = braced ? FailureStrength::Braced : FailureStrength::Unbraced;
+    m_failure.Take(failure);
+}
 
 std::string LineParser::PieceText(int32_t firstWord, int32_t endWord) const {
     if (endWord <= firstWord)
@@ -235,6 +300,7 @@ int16_t LineParser::ParseByPattern(const std::vector<std::string>& patternWords,
     m_line.SetCommand(command);
     int32_t word = 0;
     for (size_t i = 0; i < m_elements.size(); ++i) {
+        m_pieceStart = PieceStart(word);
         ParseElement(m_elements[i], PieceText(word, m_best[i]));
         word = m_best[i];
     }
@@ -258,6 +324,7 @@ void LineParser::Search(size_t element, int32_t word, int32_t total, bool allSco
         return;
     }
     for (int32_t end = word; end <= count && !m_done; ++end) {
+        m_pieceStart = PieceStart(word);
         Fit fit = ParseElement(m_elements[element], PieceText(word, end));
         if (!fit.fits)
             continue;
@@ -303,6 +370,9 @@ Fit LineParser::Options(const std::string& piece) {
     size_t at = 0;
     while (at <= inner.size()) {
         size_t comma = inner.find(',', at);
+        size_t optionStart = at;
+        while (optionStart < inner.size() && IsBlank(static_cast<uint8_t>(inner[optionStart])))
+            ++optionStart;
         std::string option =
             Trimmed(inner.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
         at = comma == std::string::npos ? inner.size() + 1 : comma + 1;
@@ -324,8 +394,16 @@ Fit LineParser::Options(const std::string& piece) {
             tryText(static_cast<int16_t>(SlotOption5 + k - 5), [&] { m_line.SetOption(k); });
         for (int16_t k = 23; k <= 26; ++k)
             tryText(k, [&] { m_line.SetFirstNumber(k); });
-        if (!found)
+        if (!found) {
+            PartFailure failure;
+            failure.error = ErrorOptionNotAllowed;
+            // Past the "(" that opens the list.
+            failure.start = m_pieceStart + 1 + static_cast<int32_t>(optionStart);
+            failure.end = failure.start + static_cast<int32_t>(option.size());
+            failure.strength = FailureStrength::Option;
+            m_failure.Take(failure);
             return {};
+        }
         matched = true;
     }
     return {true, static_cast<int16_t>(matched ? 5 : 0)};
@@ -365,6 +443,8 @@ Fit LineParser::MainParameter(char letter, const std::string& piece) {
         return {true, 0};
     }
     std::string text = piece;
+    // Where the text stands in the line.
+    int32_t offset = m_pieceStart;
     bool braced = false;
     if (letter == 'I') {
         // An initial value needs a declared variable to hold it: without one
@@ -375,6 +455,10 @@ Fit LineParser::MainParameter(char letter, const std::string& piece) {
         declared.Clear();
         if (text.front() != '=' || !hasVariable)
             return {};
+        size_t skip = 1;
+        while (skip < text.size() && IsBlank(static_cast<uint8_t>(text[skip])))
+            ++skip;
+        offset += static_cast<int32_t>(skip);
         text = Trimmed(text.substr(1));
     } else if (m_made.Slot(SlotClassNameDisplay) > 0 || m_made.Slot(SlotMethodNameDisplay) > 0
                    ? EnclosedInBraces(text)
@@ -382,6 +466,7 @@ Fit LineParser::MainParameter(char letter, const std::string& piece) {
         // The braces the formatter writes around the parameter; a parameter
         // followed by a resolved name in braces keeps its own.
         text = text.substr(1, text.size() - 2);
+        ++offset;
         braced = true;
     }
     if (m_made.Slot(SlotClassNameDisplay) > 0 || m_made.Slot(SlotMethodNameDisplay) > 0) {
@@ -395,14 +480,18 @@ Fit LineParser::MainParameter(char letter, const std::string& piece) {
     if (m_made.bracesRequired && !braced)
         return {};
     if (!IsPlausibleParameterText(kind, reinterpret_cast<const uint8_t*>(text.data()),
-                                  static_cast<int32_t>(text.size())))
+                                  static_cast<int32_t>(text.size()))) {
+        NoteCompileFailure(kind, text, offset, braced);
         return {};
+    }
     MemoryBlock tokens;
     int32_t errorStart = 0;
     int32_t errorEnd = 0;
     if (TokeniseMethodText(m_address, kind, reinterpret_cast<const uint8_t*>(text.data()),
-                           static_cast<int32_t>(text.size()), tokens, errorStart, errorEnd, true) != 0)
+                           static_cast<int32_t>(text.size()), tokens, errorStart, errorEnd, true) != 0) {
+        NoteCompileFailure(kind, text, offset, braced);
         return {};
+    }
     m_line.SetParameter(0, static_cast<uint8_t>(kind), tokens.Data(), tokens.Length());
     if (letter == 'I')
         SetInitialValue(tokens.Data(), tokens.Length(), kind);
@@ -657,7 +746,11 @@ bool ParseExternalCommandLine(const ItemAddress&, const std::string&, EditableCo
 
 void ReportUnparsedLine(const ItemAddress& address, int32_t errorTextId, const std::string& text,
                         EditableCommandLine& line, CountedString& errorText) {
-    std::string message = Text(errorTextId) + ": " + text;
+    // The message's own full stop gives way to the line it is about.
+    std::string reason = Text(errorTextId);
+    if (!reason.empty() && reason.back() == '.')
+        reason.pop_back();
+    std::string message = reason + ": " + text;
     if (errorText.IsEmpty())
         errorText.SetBytes(message.data(), static_cast<int32_t>(std::min<size_t>(message.size(), 255)));
     line.Reset();
@@ -889,13 +982,19 @@ bool IsPlausibleParameterText(int16_t kind, const uint8_t* text, int32_t length)
 }
 
 int16_t ParseMethodLine(ClassMethodTable*, const ItemAddress& address, const uint8_t* bytes, int32_t length,
-                        EditableCommandLine& line, CountedString& errorText) {
+                        EditableCommandLine& line, CountedString& errorText, LineParseFailure* failure) {
     BuildCommandNameTable();
     line.Reset();
+    if (failure != nullptr)
+        *failure = LineParseFailure{};
     std::string original(reinterpret_cast<const char*>(bytes), bytes != nullptr && length > 0 ? length : 0);
     std::string trimmed = Trimmed(original);
     if (trimmed.empty())
         return 0;
+    // Where the trimmed text begins in the line as given.
+    int32_t lead = 0;
+    while (lead < static_cast<int32_t>(original.size()) && IsBlank(static_cast<uint8_t>(original[lead])))
+        ++lead;
     std::vector<Word> words = SplitWords(trimmed);
     std::vector<std::string> lineWords;
     for (const Word& word : words)
@@ -904,6 +1003,9 @@ int16_t ParseMethodLine(ClassMethodTable*, const ItemAddress& address, const uin
     const CommandNameTables& tables = *CommandNameTables::Instance();
     CommandGroupList* order = CommandGroupList::Instance();
     int32_t errorId = TextNoCommandFits;
+    // Why a command whose name fits did not take the line, where a part or
+    // its range can tell more than that the parts do not fit.
+    PartFailure why;
 
     for (int32_t index = 1; order != nullptr && index < order->Capacity(); ++index) {
         int16_t listed = order->Word(index);
@@ -947,8 +1049,16 @@ int16_t ParseMethodLine(ClassMethodTable*, const ItemAddress& address, const uin
             AnyWordOf(TextCallRejectWords, lineWords, matched))
             continue;
         if (command == CommandForNumber || command == CommandForListLines) {
-            if (!RewriteLoopRange(command, text, words, matched))
+            if (!RewriteLoopRange(command, text, words, matched)) {
+                PartFailure range;
+                range.error = TextLoopRangeDoesNotFit;
+                range.start =
+                    matched < words.size() ? words[matched].start : static_cast<int32_t>(trimmed.size());
+                range.end = static_cast<int32_t>(trimmed.size());
+                range.strength = FailureStrength::Option;
+                why.Take(range);
                 continue;
+            }
         }
 
         CommandTemplate made;
@@ -987,6 +1097,11 @@ int16_t ParseMethodLine(ClassMethodTable*, const ItemAddress& address, const uin
             int16_t result = parser.ParseByPattern(rest, from, patternError);
             if (result == 1) {
                 errorId = patternError;
+                PartFailure part = parser.Failure();
+                // The range of a rewritten line is not in the line as typed.
+                if (text != trimmed)
+                    part.start = part.end = -1;
+                why.Take(part);
                 continue;
             }
             if (result != 0)
@@ -998,6 +1113,15 @@ int16_t ParseMethodLine(ClassMethodTable*, const ItemAddress& address, const uin
     }
     if (ParseExternalCommandLine(address, trimmed, line))
         return 0;
+    if (why.error != 0)
+        errorId = why.error;
     ReportUnparsedLine(address, errorId, trimmed, line, errorText);
+    if (failure != nullptr) {
+        failure->text = errorId;
+        if (why.error != 0 && why.start >= 0) {
+            failure->firstColumn = lead + why.start + 1;
+            failure->lastColumn = lead + std::max(why.end, why.start + 1);
+        }
+    }
     return 0;
 }

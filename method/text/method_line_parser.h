@@ -41,6 +41,7 @@ struct ItemAddress;
 constexpr int32_t TextNoCommandFits = 24060;
 constexpr int32_t TextWordsLeftOver = 24061;
 constexpr int32_t TextPartsDoNotFit = 24062;
+constexpr int32_t TextLoopRangeDoesNotFit = 24063;
 // Keywords of particular commands.
 constexpr int32_t TextCallRejectWords = 24017;
 constexpr int32_t TextFieldMenuWordA = 24018;
@@ -56,13 +57,28 @@ constexpr uint16_t CommandInvalidLine = 388;
 // The most places a pattern may have.
 constexpr int32_t MaximumPatternElements = 10;
 
+// Why a line did not parse: the number of the message's text and, where
+// the parser can tell them, the columns of the line text (1-based, the
+// first and the last character) that do not fit; 0 when it cannot. A line
+// whose command name fits but one of whose parts does not compile is told
+// by that part's error (800 to 839 and the like, from the parameter
+// compilers), an option that is none of the command's by 839, and a loop
+// whose range is not written as its command needs by 24063; otherwise the
+// text is 24060, 24061 or 24062.
+struct LineParseFailure {
+    int32_t text = 0;
+    int32_t firstColumn = 0;
+    int32_t lastColumn = 0;
+};
+
 // Parses the text into the line; the scope is the class being edited (or
 // none) and the address the method whose lines they are (its library,
 // execution context and class). 0, also for a line that does not parse
-// (the error text then holds its message when it was empty), or 1109 when
-// a pattern has more than 10 places.
+// (the error text then holds its message when it was empty, and failure,
+// when given, why), or 1109 when a pattern has more than 10 places.
 int16_t ParseMethodLine(ClassMethodTable* scope, const ItemAddress& address, const uint8_t* text,
-                        int32_t length, EditableCommandLine& line, CountedString& errorText);
+                        int32_t length, EditableCommandLine& line, CountedString& errorText,
+                        LineParseFailure* failure = nullptr);
 
 // The text with its "&" marks removed.
 std::string WithoutAmpersands(const std::string& text);

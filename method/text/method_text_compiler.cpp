@@ -65,7 +65,7 @@ std::string Trim(const std::string& text) {
 
 // The pieces between line ends: a carriage return (with a line feed after
 // it) or a line feed alone. The empty piece after a final line end is no
-// piece.
+// piece. Piece k is line k + 1 of the text.
 std::vector<std::string> SplitPieces(const uint8_t* bytes, int32_t length) {
     std::vector<std::string> pieces;
     std::string current;
@@ -88,28 +88,59 @@ std::vector<std::string> SplitPieces(const uint8_t* bytes, int32_t length) {
     return pieces;
 }
 
+// A method line and where its characters come from: each piece of the text
+// that went into it begins at an offset of the line and at a column of its
+// text line.
+struct MethodTextLine {
+    struct Source {
+        int32_t offset;   // in the method line
+        int32_t textLine; // 1-based
+        int32_t column;   // of the piece's first character, 1-based
+    };
+    std::string text;
+    std::vector<Source> sources;
+
+    // The text line and its column of the method line's offset.
+    void Locate(int32_t offset, int32_t& textLine, int32_t& column) const {
+        const Source* at = &sources.front();
+        for (const Source& source : sources)
+            if (source.offset <= offset)
+                at = &source;
+        textLine = at->textLine;
+        column = at->column + (offset - at->offset);
+    }
+};
+
 // The method's lines: pieces trimmed, a piece ending with "&" joined to the
 // next by one blank. A join still open at the end of the text is a line.
-std::vector<std::string> JoinLines(const std::vector<std::string>& pieces) {
-    std::vector<std::string> lines;
-    std::string joined;
+std::vector<MethodTextLine> JoinLines(const std::vector<std::string>& pieces) {
+    std::vector<MethodTextLine> lines;
+    MethodTextLine joined;
     bool collecting = false;
-    for (const std::string& piece : pieces) {
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const std::string& piece = pieces[k];
         std::string trimmed = Trim(piece);
-        joined = collecting ? joined + " " + trimmed : trimmed;
-        if (!joined.empty() && joined.back() == '&') {
-            joined.pop_back();
-            while (!joined.empty() && IsTrimmed(static_cast<uint8_t>(joined.back())))
-                joined.pop_back();
+        int32_t lead = 0;
+        while (lead < static_cast<int32_t>(piece.size()) && IsTrimmed(static_cast<uint8_t>(piece[lead])))
+            ++lead;
+        if (collecting)
+            joined.text += " ";
+        joined.sources.push_back(
+            {static_cast<int32_t>(joined.text.size()), static_cast<int32_t>(k + 1), lead + 1});
+        joined.text += trimmed;
+        if (!joined.text.empty() && joined.text.back() == '&') {
+            joined.text.pop_back();
+            while (!joined.text.empty() && IsTrimmed(static_cast<uint8_t>(joined.text.back())))
+                joined.text.pop_back();
             collecting = true;
             continue;
         }
-        lines.push_back(joined);
-        joined.clear();
+        lines.push_back(std::move(joined));
+        joined = MethodTextLine{};
         collecting = false;
     }
     if (collecting)
-        lines.push_back(joined);
+        lines.push_back(std::move(joined));
     return lines;
 }
 
@@ -156,22 +187,28 @@ public:
         : m_table(table), m_context(context), m_holder(holder), m_lineCopy(lineCopy), m_rawMode(rawMode) {}
 
     // Parses the lines into the holder's lines. 0 every line parsed, 1 a
-    // line did not parse (its message in the error text; with stopAtBad the
-    // pass ends there), 24055 too many lines, 1109.
-    int16_t Pass(const std::vector<std::string>& lines, bool stopAtBad, CountedString& errorText) {
+    // line did not parse (its message in the error text and where it stands
+    // in the failure; with stopAtBad the pass ends there), 24055 too many
+    // lines, 1109.
+    int16_t Pass(const std::vector<MethodTextLine>& lines, bool stopAtBad, CountedString& errorText,
+                 MethodTextFailure& failure) {
         ItemAddress address = m_context.Address();
         bool bad = false;
+        failure = MethodTextFailure{};
         for (size_t i = 0; i < lines.size(); ++i) {
-            const std::string& text = lines[i];
+            const std::string& text = lines[i].text;
             int16_t number = static_cast<int16_t>(i + 1);
             if (i >= static_cast<size_t>(MaximumMethodLines)) {
                 LoadResourceText(ErrorTooManyMethodLines, errorText);
+                failure.textLine = lines[i].sources.front().textLine;
+                failure.text = ErrorTooManyMethodLines;
                 return static_cast<int16_t>(ErrorTooManyMethodLines);
             }
             String255 message;
             EditableCommandLine line;
+            LineParseFailure why;
             int16_t error = ParseMethodLine(&m_table, address, reinterpret_cast<const uint8_t*>(text.data()),
-                                            static_cast<int32_t>(text.size()), line, message);
+                                            static_cast<int32_t>(text.size()), line, message, &why);
             if (error != 0)
                 return error;
             // In raw mode a line that does not parse is kept as a text line.
@@ -185,6 +222,17 @@ public:
             if (!bad) {
                 errorText.Copy(message);
                 bad = true;
+                failure.text = why.text;
+                failure.textLine = lines[i].sources.front().textLine;
+                if (why.firstColumn > 0) {
+                    int32_t lastLine = 0;
+                    lines[i].Locate(why.firstColumn - 1, failure.textLine, failure.firstColumn);
+                    lines[i].Locate(why.lastColumn - 1, lastLine, failure.lastColumn);
+                    // A range that runs on into the next text line ends with
+                    // the first.
+                    if (lastLine != failure.textLine)
+                        failure.lastColumn = failure.firstColumn;
+                }
             }
             if (stopAtBad)
                 return 1;
@@ -219,7 +267,7 @@ void NameTemporaryMethod(MethodCode& holder) {
 // Compiles into the temporary class that out already names.
 int16_t CompileInto(TemporaryClass& out, const MemoryBlock& text, CountedString& errorText,
                     ClassMethodTable* sourceClass, MethodCode* sourceMethod, EditableCommandLine* lineCopy,
-                    bool rawMode, bool giveCodeToContext) {
+                    bool rawMode, bool giveCodeToContext, MethodTextFailure& failure) {
     Library* library = out.GetLibrary();
     int16_t error = 0;
     ClassMethodTable table(library, out.Item(), error);
@@ -262,9 +310,9 @@ int16_t CompileInto(TemporaryClass& out, const MemoryBlock& text, CountedString&
         context->SetLocalsRegistered();
     }
 
-    std::vector<std::string> lines = JoinLines(SplitPieces(text.Data(), text.Length()));
+    std::vector<MethodTextLine> lines = JoinLines(SplitPieces(text.Data(), text.Length()));
     TextCompilation compilation(table, *context, *holder, lineCopy, rawMode);
-    int16_t result = compilation.Pass(lines, false, errorText);
+    int16_t result = compilation.Pass(lines, false, errorText, failure);
     if (result != 0 && result != 1)
         return result;
     error = compilation.TakeDeclaredLocals();
@@ -279,7 +327,7 @@ int16_t CompileInto(TemporaryClass& out, const MemoryBlock& text, CountedString&
         NameTemporaryMethod(*holder);
         if (locals != nullptr)
             holder->SetLocalVariables(context->Address(), locals.release(), true, true);
-        result = compilation.Pass(lines, true, errorText);
+        result = compilation.Pass(lines, true, errorText, failure);
         if (result != 0 && result != 1)
             return result;
         error = compilation.TakeDeclaredLocals();
@@ -306,28 +354,43 @@ int16_t CompileInto(TemporaryClass& out, const MemoryBlock& text, CountedString&
 
 } // namespace
 
+std::vector<int32_t> MethodTextLineStarts(const MemoryBlock& text) {
+    std::vector<int32_t> starts;
+    for (const MethodTextLine& line : JoinLines(SplitPieces(text.Data(), text.Length())))
+        starts.push_back(line.sources.front().textLine);
+    return starts;
+}
+
 int16_t CompileMethodText(Library* library, const MemoryBlock& text, TemporaryClass& out,
                           CountedString& errorText, ClassMethodTable* sourceClass, MethodCode* sourceMethod,
-                          EditableCommandLine* lineCopy, bool rawMode, bool giveCodeToContext) {
+                          EditableCommandLine* lineCopy, bool rawMode, bool giveCodeToContext,
+                          MethodTextFailure* failure) {
     RawParseModeScope raw(rawMode);
     errorText.SetLength(0);
+    MethodTextFailure where;
+    if (failure != nullptr)
+        *failure = where;
     out.Unload();
     if (library == nullptr)
         return ErrorClassNotOpened;
     int16_t error = MakeTemporaryClass(library, out);
     if (error != 0)
         return error;
-    error =
-        CompileInto(out, text, errorText, sourceClass, sourceMethod, lineCopy, rawMode, giveCodeToContext);
+    error = CompileInto(out, text, errorText, sourceClass, sourceMethod, lineCopy, rawMode, giveCodeToContext,
+                        where);
     if (error != 0 && error != 1)
         out.Unload();
+    if (failure != nullptr && (error == 1 || error == ErrorTooManyMethodLines))
+        *failure = where;
     return error;
 }
 
 int16_t StoreMethodText(ClassMethodTable& table, int16_t row, const MemoryBlock& text,
-                        CountedString* errorText) {
+                        CountedString* errorText, MethodTextFailure* failure) {
     if (errorText != nullptr)
         errorText->SetLength(0);
+    if (failure != nullptr)
+        *failure = MethodTextFailure{};
     if (!table.IsOpen() || row < 0 || row > LastMethodNumber)
         return 1;
     table.SelectMethod(row);
@@ -340,7 +403,7 @@ int16_t StoreMethodText(ClassMethodTable& table, int16_t row, const MemoryBlock&
         TemporaryClass temporary;
         String255 message;
         int16_t result = CompileMethodText(table.GetLibrary(), text, temporary, message, &table, nullptr,
-                                           nullptr, false, false);
+                                           nullptr, false, false, failure);
         if (result != 0) {
             if (errorText != nullptr)
                 errorText->Copy(message);

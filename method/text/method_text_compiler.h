@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class ClassMethodTable;
 class CountedString;
@@ -28,6 +29,23 @@ class EditableCommandLine;
 class Library;
 class MemoryBlock;
 class MethodCode;
+
+// Where in a method text the line that did not parse stands: the text's
+// line (1-based; for a line joined from several, the one the column falls
+// in, or the first) and the columns of that text line that do not fit (0
+// when they cannot be told), with the number of the message's text
+// (method/text/method_line_parser.h LineParseFailure). All 0 when every line
+// parsed.
+struct MethodTextFailure {
+    int32_t textLine = 0;
+    int32_t firstColumn = 0;
+    int32_t lastColumn = 0;
+    int32_t text = 0;
+};
+
+// The text's line at which each of its method lines begins: entry n - 1 for
+// method line n, as the compiler splits and joins the text.
+std::vector<int32_t> MethodTextLineStarts(const MemoryBlock& text);
 
 // A temporary class of a library, unloaded when this goes (or on Unload);
 // Release hands the class over to a caller that unloads it itself.
@@ -64,9 +82,12 @@ private:
 //   other an error (1109 out of memory, 24055 more than 120 lines with its
 //         message in the error text, an error of making the class
 //         or storing the method); out names nothing and no class is left.
+//
+// For 1 and 24055, failure (when given) tells where the line stands.
 int16_t CompileMethodText(Library* library, const MemoryBlock& text, TemporaryClass& out,
                           CountedString& errorText, ClassMethodTable* sourceClass, MethodCode* sourceMethod,
-                          EditableCommandLine* lineCopy, bool rawMode, bool giveCodeToContext);
+                          EditableCommandLine* lineCopy, bool rawMode, bool giveCodeToContext,
+                          MethodTextFailure* failure = nullptr);
 
 // Replaces the code of a method of the class by the compiled text (the
 // method keeps its number and name; the class takes the class variables the
@@ -75,4 +96,4 @@ int16_t CompileMethodText(Library* library, const MemoryBlock& text, TemporaryCl
 // message in the error text (when given), and the method unchanged. The
 // class is changed in memory; saving it is the caller's.
 int16_t StoreMethodText(ClassMethodTable& table, int16_t row, const MemoryBlock& text,
-                        CountedString* errorText = nullptr);
+                        CountedString* errorText = nullptr, MethodTextFailure* failure = nullptr);

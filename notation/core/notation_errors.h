@@ -1,30 +1,34 @@
 // Error numbers and resource texts of the notation.
 //
 // Numbers of 100 and more are texts of the resource library, so an error can
-// be shown by its number. Each number is declared once, here.
+// be shown by its number. Each number is declared once: those the method
+// language's compilers or the data layer declare too are their names here.
 #pragma once
 
 #include <cstdint>
 
+#include "data/data_errors.h"
+#include "method/method_errors.h"
+
 // A number element on an empty chain, or an element that begins with a
 // digit and is no integer.
-constexpr int16_t NotationErrorNotANumber = 806;
+constexpr int16_t NotationErrorNotANumber = ErrorBadNumber;
 // An argument list without its ')'.
-constexpr int16_t NotationErrorNoClosingParenthesis = 809;
+constexpr int16_t NotationErrorNoClosingParenthesis = ErrorUnclosedBracket;
 // Something other than blanks, a terminator, the separator or '(' after ')'.
 constexpr int16_t NotationErrorAfterArguments = 830;
 // A '[' without its ']'.
-constexpr int16_t NotationErrorNoClosingBracket = 831;
+constexpr int16_t NotationErrorNoClosingBracket = ErrorUnclosedSquareBracket;
 // An unquoted '$' name that is no member or property of the chain.
 constexpr int16_t NotationErrorUnknownPropertyName = 834;
 // A path of the notation that names nothing.
-constexpr int16_t NotationErrorNoPath = 835;
+constexpr int16_t NotationErrorNoPath = ErrorNameNotFound;
 // No member of that number.
 constexpr int16_t NotationErrorNoMemberNumber = 836;
 // The text ends inside a quoted name.
 constexpr int16_t NotationErrorOpenQuote = 837;
 // The error text is already set.
-constexpr int16_t NotationErrorPrepared = 101;
+constexpr int16_t NotationErrorPrepared = ErrorExplained;
 
 // Texts of the wrong argument counts: none taken, exactly "$", from "$" to
 // "$".

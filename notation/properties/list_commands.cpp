@@ -594,6 +594,12 @@ int16_t ExecuteListSearchAndSortCommands(CommandLine& line, const ItemAddress& a
         return TakeDefinition(line, address, list);
     case CommandSortList:
         run.commandFlag = 1;
+        // A sort without sort fields would leave the list as it is and
+        // look like one that worked.
+        if (DataState().sort.count < 1) {
+            run.commandFlag = 0;
+            return ErrorNoSortFields;
+        }
         return SetListCommandResult(list.Sort(&DataState().sort, true));
     case CommandSearchList:
         return SearchLines(line, list);

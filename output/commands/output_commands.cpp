@@ -1,6 +1,7 @@
 #include "output/commands/output_commands.h"
 
 #include "output/commands/channel_commands.h"
+#include "output/commands/channel_read_commands.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ constexpr CommandRow Rows[] = {
     {CommandOpenOutputFile, CommandChooseOutputFile, ExecuteReportDestinationCommands},
     {CommandOpenInputFile, CommandCloseInputFile, ExecuteReportDestinationCommands},
     {CommandWriteToOutputFile, CommandWriteToPort, ExecuteChannelWriteCommands},
+    {CommandReadFromFile, CommandReadFromPort, ExecuteChannelReadCommands},
 };
 
 } // namespace

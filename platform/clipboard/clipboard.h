@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clipboard/desktop_clipboard.h"
 #include "platform/gui/gui_types.h"
 
 namespace platform {
@@ -65,13 +66,8 @@ uint32_t EnumClipboardFormats(uint32_t format);
 HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
 
-// The desktop's clipboard text. The default reaches the SDL display's
-// clipboard while it is open; tests install their own.
-struct DesktopClipboard {
-    bool (*available)();
-    bool (*setText)(const std::string& utf8);
-    bool (*getText)(std::string& utf8); // false when it holds no text
-};
+// The desktop's clipboard text (desktop_clipboard.h): the default reaches
+// the SDL display's clipboard while it is open; tests install their own.
 // Null restores the default.
 void SetDesktopClipboard(const DesktopClipboard* desktop);
 

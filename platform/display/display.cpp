@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/display/display_backend.h"
-#include "platform/gui/window_manager_state.h"
 
 namespace platform {
 
@@ -35,11 +34,11 @@ struct DisplayState {
     int mouseY = 0;
     uint32_t modifiers = 0;
     bool mainShown = false;
-    // The window manager's state lives and dies with the display.
-    gui::WindowManagerState windowManager;
+    // What the window manager installed to hear of a close; a close keeps it.
+    DisplayClosedHandler closed = nullptr;
 };
 
-// Inlined: every part of the window manager reaches its state through here.
+// Inlined: every call of the display reaches its state through here.
 [[gnu::always_inline]] inline DisplayState& State() {
     static DisplayState state;
     return state;
@@ -153,22 +152,18 @@ void CloseDisplay() {
     DisplayState& s = State();
     if (s.kind == DisplayKind::Sdl)
         display_detail::SdlClose();
-    // The old window manager state is destroyed only once the new one is in
-    // place, so nothing its destruction reaches finds half a state.
-    gui::WindowManagerState old = std::move(s.windowManager);
+    DisplayClosedHandler closed = s.closed;
     s = DisplayState();
-    s.windowManager.program = std::move(old.program);
-    for (gui::WindowClass& windowClass : s.windowManager.program.classes)
-        windowClass.windowCount = 0; // their windows went with the old desktop
+    s.closed = closed;
+    // The window manager's state goes with the display: it is made afresh
+    // once the display is.
+    if (closed)
+        closed();
 }
 
-namespace gui {
-
-WindowManagerState& WindowManager() {
-    return State().windowManager;
+void SetDisplayClosedHandler(DisplayClosedHandler handler) {
+    State().closed = handler;
 }
-
-} // namespace gui
 
 DisplayKind CurrentDisplay() {
     return State().kind;

@@ -29,6 +29,10 @@ DisplayKind OpenDisplay();
 // Closes it; the next OpenDisplay opens afresh (tests use this to start from
 // a clean desktop).
 void CloseDisplay();
+// What CloseDisplay calls once the display is reset: the window manager
+// installs it, to make its own state afresh with the display.
+using DisplayClosedHandler = void (*)();
+void SetDisplayClosedHandler(DisplayClosedHandler handler);
 DisplayKind CurrentDisplay();
 bool IsHeadlessDisplay();
 

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display/display.h"
+namespace platform {
+struct DisplayEvent;
+struct Framebuffer;
+} // namespace platform
 
 namespace platform::display_detail {
 

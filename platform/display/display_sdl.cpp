@@ -2,6 +2,8 @@
 // software surface, its input turned into display events.
 #include "platform/display/display_backend.h"
 
+#include "platform/display/display.h"
+
 #ifdef ZERVA_HAVE_SDL2
 
 #include <SDL.h>
@@ -230,6 +232,10 @@ bool SdlOpen(int& desktopWidth, int& desktopHeight) {
     // whole OpenGL stack at every start, which also leaves behind what that
     // stack never frees. A user's SDL_FRAMEBUFFER_ACCELERATION still wins.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGTERM and SIGINT are the program's (platform/base/termination_request.h):
+    // SDL would turn them into a quit event, which a program with a main
+    // window never takes.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     const char* driver = SDL_GetCurrentVideoDriver();

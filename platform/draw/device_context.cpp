@@ -8,7 +8,6 @@
 #include "platform/display/display.h"
 #include "platform/draw/gdi_internal.h"
 #include "platform/draw/gdi_objects.h"
-#include "platform/draw/region.h"
 
 namespace platform {
 

@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/draw/device_context.h"
 #include "platform/draw/gdi_internal.h"
-#include "platform/draw/region.h"
 
 namespace platform {
 

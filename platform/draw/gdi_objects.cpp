@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/draw/device_context.h"
 #include "platform/draw/gdi_internal.h"
-#include "platform/draw/text.h"
 
 namespace platform {
 
@@ -261,6 +259,37 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
     default:
         return nullptr;
     }
+}
+
+HFONT CreateFontIndirect(const LOGFONT* font) {
+    if (!font)
+        return nullptr;
+    auto* object = new FontObject;
+    object->logFont = *font;
+    object->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
+    return object;
+}
+
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                 DWORD quality, DWORD pitchAndFamily, const char* face) {
+    LOGFONT lf{};
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = orientation;
+    lf.lfWeight = weight;
+    lf.lfItalic = static_cast<BYTE>(italic);
+    lf.lfUnderline = static_cast<BYTE>(underline);
+    lf.lfStrikeOut = static_cast<BYTE>(strikeOut);
+    lf.lfCharSet = static_cast<BYTE>(charSet);
+    lf.lfOutPrecision = static_cast<BYTE>(outPrecision);
+    lf.lfClipPrecision = static_cast<BYTE>(clipPrecision);
+    lf.lfQuality = static_cast<BYTE>(quality);
+    lf.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+    if (face)
+        std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirect(&lf);
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void* bits) {

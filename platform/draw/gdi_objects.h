@@ -1,6 +1,6 @@
-// Pens, brushes, bitmaps and palettes: the objects selected into a device
-// context. Each is created by the caller and deleted with DeleteObject;
-// stock objects are shared and never deleted.
+// Pens, brushes, fonts, bitmaps and palettes: the objects selected into a
+// device context. Each is created by the caller and deleted with
+// DeleteObject; stock objects are shared and never deleted.
 #pragma once
 
 #include "platform/draw/gdi_types.h"
@@ -27,6 +27,13 @@ HBRUSH CreateSolidBrush(COLORREF colour);
 HBRUSH CreateHatchBrush(int hatch, COLORREF colour);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
+
+// Fonts: a logical font, matched to a face of the system when text is drawn
+// or measured with it (text.h).
+HFONT CreateFontIndirect(const LOGFONT* font);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                 DWORD quality, DWORD pitchAndFamily, const char* face);
 
 // Bitmaps. bitsPerPixel 1 makes a monochrome bitmap; anything else a true
 // colour one. Bits are rows of the given depth padded to 16 bits (the

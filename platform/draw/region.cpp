@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/draw/device_context.h"
-#include "platform/draw/drawing.h"
 #include "platform/draw/gdi_internal.h"
 
 namespace platform {

@@ -8,16 +8,12 @@
 // from the face itself: ascent and descent from its Windows metrics,
 // advances hinted to whole pixels so that the widths of the pieces of a text
 // add up to the width of the whole. Glyphs are drawn without antialiasing.
+// Fonts are made, like the other drawing objects, by gdi_objects.h.
 #pragma once
 
 #include "platform/draw/gdi_types.h"
 
 namespace platform {
-
-HFONT CreateFontIndirect(const LOGFONT* font);
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                 DWORD quality, DWORD pitchAndFamily, const char* face);
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 int GetTextFace(HDC dc, int size, char* face);

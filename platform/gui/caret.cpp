@@ -3,6 +3,7 @@
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
 

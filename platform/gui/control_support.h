@@ -152,9 +152,6 @@ inline int LineHeightOf(HFONT font) {
     return metrics.tmHeight + metrics.tmExternalLeading;
 }
 
-// Registers one control class of the window manager (global, arrow cursor).
-void RegisterControlClass(const char* name, WNDPROC procedure, uint32_t style, int background);
-
 // The procedures of the control classes.
 LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -4,13 +4,13 @@
 //
 // The classes "Button", "Static", "Edit", "ListBox" and "ComboBox" are
 // global classes of the window manager, registered the first time a dialog
-// is made or RegisterStandardControls is called. Each control keeps its own
-// state beside the window (none of it lives in window extra bytes) and tells
-// its parent of changes with WM_COMMAND (notification code in the high word
-// of wParam, identifier in the low word, the control in lParam). Before
-// painting, a control asks its parent for its colours with the WM_CTLCOLOR
-// message of its kind; a parent that answers a brush has it used for the
-// background and may set the text colour on the context.
+// is made or RegisterStandardControls (dialogs.h) is called. Each control
+// keeps its own state beside the window (none of it lives in window extra
+// bytes) and tells its parent of changes with WM_COMMAND (notification code
+// in the high word of wParam, identifier in the low word, the control in
+// lParam). Before painting, a control asks its parent for its colours with
+// the WM_CTLCOLOR message of its kind; a parent that answers a brush has it
+// used for the background and may set the text colour on the context.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,6 @@
 #include "platform/gui/gui_types.h"
 
 namespace platform {
-
-// Registers the control classes and the standard dialog class (once).
-void RegisterStandardControls();
 
 // Class names.
 constexpr const char* ButtonClassName = "Button";

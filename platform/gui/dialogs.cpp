@@ -12,21 +12,26 @@
 #include <vector>
 
 #include "platform/base/paths.h"
+#include "platform/base/termination_request.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/draw/text.h"
 #include "platform/gui/child_walk.h"
+#include "platform/gui/control_support.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/cursors.h"
 #include "platform/gui/def_window_proc.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/keyboard.h"
-#include "platform/gui/message_box.h"
+#include "platform/gui/message_beep.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/scroll_bar.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/window_class.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
@@ -490,6 +495,13 @@ intptr_t DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* dialog
     }
     bool idleSent = false;
     while ((info = FindInfo(window)) && !info->ended) {
+        // The system asks the program to end (the wait for messages wakes
+        // for it): nobody will answer, so the dialog ends as cancelled and
+        // the program goes on to its end.
+        if (TerminationRequested()) {
+            EndDialog(window, IDCANCEL);
+            break;
+        }
         MSG message;
         if (!idleSent && top && !(shown.style & DS_NOIDLEMSG) &&
             !PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -793,6 +805,41 @@ bool CheckRadioButton(HWND dialog, uintptr_t first, uintptr_t last, uintptr_t ch
 LRESULT SendDlgItemMessage(HWND dialog, uintptr_t id, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND item = GetDlgItem(dialog, id);
     return item ? SendMessage(item, message, wParam, lParam) : 0;
+}
+
+// The standard control classes and the standard dialog class.
+
+namespace {
+
+// Registers one control class of the window manager (global, arrow cursor).
+void RegisterControlClass(const char* name, WNDPROC procedure, uint32_t style, int background) {
+    WNDCLASS info;
+    info.style = style | CS_GLOBALCLASS;
+    info.lpfnWndProc = procedure;
+    info.cbWndExtra = background < 0 ? DLGWINDOWEXTRA : 0;
+    info.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    info.hbrBackground =
+        reinterpret_cast<HBRUSH>(static_cast<uintptr_t>((background < 0 ? COLOR_BTNFACE : background) + 1));
+    info.lpszClassName = name;
+    RegisterClass(&info);
+}
+
+} // namespace
+
+void RegisterStandardControls() {
+    WNDCLASS existing;
+    if (GetClassInfo(nullptr, ButtonClassName, &existing))
+        return;
+    using namespace controls;
+    RegisterControlClass(ButtonClassName, ButtonProc, CS_DBLCLKS, COLOR_BTNFACE);
+    RegisterControlClass(StaticClassName, StaticProc, 0, COLOR_BTNFACE);
+    RegisterControlClass(EditClassName, EditProc, CS_DBLCLKS, COLOR_WINDOW);
+    RegisterControlClass(ListBoxClassName, ListBoxProc, CS_DBLCLKS, COLOR_WINDOW);
+    RegisterControlClass(ComboListClassName, ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, COLOR_WINDOW);
+    RegisterControlClass(ComboBoxClassName, ComboBoxProc, CS_DBLCLKS, COLOR_WINDOW);
+    RegisterScrollBarClass();
+    // The dialog class: background -1 asks for the dialog's extra bytes.
+    RegisterControlClass(DialogClassName, DefDlgProc, CS_SAVEBITS | CS_DBLCLKS, -1);
 }
 
 } // namespace platform

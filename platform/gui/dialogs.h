@@ -92,6 +92,10 @@ bool EndDialog(HWND dialog, intptr_t result);
 // The default handling of a dialog's messages, the dialog procedure first.
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Registers the control classes (controls.h) and the standard dialog class
+// (once).
+void RegisterStandardControls();
+
 // Handles a message of the dialog's keyboard (Tab, arrows, Enter, Escape,
 // mnemonics) for the dialog, and dispatches every other message of the
 // dialog and its controls; false for a message of another window.

@@ -15,6 +15,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/non_client.h"
 #include "platform/gui/system_menu_state.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"

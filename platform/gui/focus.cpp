@@ -4,7 +4,6 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
-#include "platform/gui/window_placement.h"
 
 namespace platform {
 

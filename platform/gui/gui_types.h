@@ -25,6 +25,14 @@ using LONG_PTR = intptr_t;
 using ATOM = uint16_t;
 
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The callback of a timer (SetTimer, timers.h).
+using TIMERPROC = void (*)(HWND window, UINT message, uintptr_t id, uint32_t time);
+// What the program installs for the window manager to ask: whether to go on
+// waiting when the headless display has nothing queued
+// (SetHeadlessIdleHandler, message_queue.h), and whether a system command
+// of a window is enabled (SetSystemCommandQuery, system_menu_state.h).
+using HeadlessIdleHandler = bool (*)();
+using SystemCommandQuery = bool (*)(HWND window, UINT command);
 
 // Placement of a window in the z-order, for SetWindowPos.
 inline const HWND HWND_TOP = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"

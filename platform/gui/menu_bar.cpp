@@ -4,6 +4,7 @@
 
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
+#include "platform/draw/gdi_objects.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/draw/text.h"
 #include "platform/gui/control_drawing.h"
@@ -13,6 +14,7 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/system_parameters.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"

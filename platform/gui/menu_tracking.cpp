@@ -30,6 +30,7 @@
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/system_menu_state.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"

@@ -9,6 +9,7 @@
 
 #include "platform/gui/menu_internal.h"
 #include "platform/gui/system_menu_state.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_styles.h"

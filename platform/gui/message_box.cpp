@@ -19,8 +19,8 @@
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
-#include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
@@ -202,10 +202,6 @@ BOOL DisableTopLevel(HWND window, LPARAM parameter) {
     return 1;
 }
 
-uint32_t& BeepCount() {
-    return gui::WindowManager().dialogs.beepCount;
-}
-
 } // namespace
 
 int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type) {
@@ -253,15 +249,6 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
         DialogBoxIndirectParam(nullptr, &box, (type & MB_MODEMASK) == MB_TASKMODAL ? nullptr : owner,
                                MessageBoxProc, reinterpret_cast<LPARAM>(&request));
     return result < 0 ? 0 : static_cast<int32_t>(result);
-}
-
-bool MessageBeep(uint32_t) {
-    ++BeepCount();
-    return true;
-}
-
-uint32_t MessageBeepCount() {
-    return BeepCount();
 }
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/gui/gui_types.h"
+#include "platform/gui/message_beep.h"
 
 namespace platform {
 
@@ -49,11 +50,5 @@ constexpr uint32_t MB_TOPMOST = 0x00040000;
 // IDYES or IDNO; 0 when it could not be shown. A null or empty caption
 // shows "Error", as the system always has.
 int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type);
-
-// Sounds the beep of a message box kind (0xFFFFFFFF: the simple beep). The
-// desktop gives no sound here: beeps are counted (for tests) and otherwise
-// silent.
-bool MessageBeep(uint32_t type);
-uint32_t MessageBeepCount();
 
 } // namespace platform

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/base/character_classes.h"
+#include "platform/base/termination_request.h"
 #include "platform/display/display.h"
-#include "platform/gui/keyboard.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/timers.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
 #include "platform/ipc/dde.h"
@@ -114,6 +115,11 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     return false;
 }
 
+// With a real display the wait goes in slices, between which the DDE
+// sockets and the termination flag are looked at (milliseconds).
+constexpr int64_t DdeWatchSlice = 20;
+constexpr int64_t TerminationWatchSlice = 100;
+
 // Waits for input or the next timer; false when nothing can come.
 bool Wait() {
     int64_t timer = MillisecondsToNextTimer();
@@ -122,21 +128,35 @@ bool Wait() {
     if (caret >= 0 && (timeout < 0 || caret < timeout))
         timeout = caret;
     PresentScreen();
-    if (DdeHasSockets() && !IsHeadlessDisplay()) {
-        // The display and the DDE sockets are watched in turns.
+    // A termination signal wakes the wait once: the program's loop looks at
+    // it before it waits again.
+    auto terminationWake = [] {
+        if (!TakeTerminationWake())
+            return false;
+        PostMessage(nullptr, WM_NULL, 0, 0);
+        return true;
+    };
+    if (terminationWake())
+        return true;
+    if (!IsHeadlessDisplay()) {
+        // The display, the DDE sockets and the termination flag are watched
+        // in turns (the display's own wait goes on through signals).
         auto now = [] {
             return std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::steady_clock::now().time_since_epoch())
                 .count();
         };
+        int64_t slice = DdeHasSockets() ? DdeWatchSlice : TerminationWatchSlice;
         int64_t end = timeout < 0 ? -1 : now() + timeout;
         for (;;) {
-            if (DdeServe(0)) {
+            if (DdeHasSockets() && DdeServe(0)) {
                 PostMessage(nullptr, WM_NULL, 0, 0);
                 return true;
             }
-            int64_t left = end < 0 ? 20 : std::min<int64_t>(20, end - now());
+            int64_t left = end < 0 ? slice : std::min<int64_t>(slice, end - now());
             if (WaitForDisplayEvents(static_cast<int>(std::max<int64_t>(left, 0))))
+                return true;
+            if (terminationWake())
                 return true;
             if (end >= 0 && now() >= end)
                 return true;
@@ -159,24 +179,7 @@ bool Wait() {
     return false;
 }
 
-// While a DDE client transaction waits, the program's messages are taken
-// and dispatched as in any nested pump once the display is open (the
-// window procedures restrict what they do while a DDE call runs); a quit
-// message stays for the loop that owns it.
-void PumpDuringDdeWait() {
-    if (CurrentDisplay() == DisplayKind::None)
-        return;
-    MSG message;
-    for (int taken = 0; taken < 64 && PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE); ++taken) {
-        if (message.message == WM_QUIT)
-            return;
-        PeekMessage(&message, nullptr, 0, 0, PM_REMOVE);
-        TranslateMessage(&message);
-        DispatchMessage(&message);
-    }
-}
-
-const bool ddeWaitPumpInstalled = (SetDdeWaitPump(PumpDuringDdeWait), true);
+const bool ddeWaitPumpInstalled = (InstallDdeWaitPump(), true);
 
 } // namespace
 

@@ -69,7 +69,6 @@ bool GetInputState();
 // Called when a message is awaited and the headless display has nothing
 // queued; it may inject input or advance the clock and answers true to go
 // on waiting, false to give up. Tests use it; the default gives up.
-using HeadlessIdleHandler = bool (*)();
 void SetHeadlessIdleHandler(HeadlessIdleHandler handler);
 
 } // namespace platform

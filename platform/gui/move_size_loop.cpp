@@ -17,6 +17,7 @@
 #include "platform/gui/non_client.h"
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_placement.h"
 

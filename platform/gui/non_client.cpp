@@ -15,6 +15,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/rect_functions.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
 #include "platform/gui/window_scroll_bars.h"

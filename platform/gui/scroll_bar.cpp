@@ -17,6 +17,7 @@
 #include "platform/gui/rect_functions.h"
 #include "platform/gui/timers.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"

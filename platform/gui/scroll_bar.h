@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "platform/gui/gui_types.h"
+#include "platform/gui/scroll_bar_ids.h"
 
 namespace platform {
 
@@ -34,12 +35,6 @@ ATOM RegisterScrollBarClass();
 // Control styles.
 constexpr uint32_t SBS_HORZ = 0x0000;
 constexpr uint32_t SBS_VERT = 0x0001;
-
-// Which bar a scroll call addresses.
-constexpr int32_t SB_HORZ = 0;
-constexpr int32_t SB_VERT = 1;
-constexpr int32_t SB_CTL = 2;
-constexpr int32_t SB_BOTH = 3;
 
 // Scroll codes (low word of wParam of WM_HSCROLL and WM_VSCROLL).
 constexpr uint32_t SB_LINEUP = 0;

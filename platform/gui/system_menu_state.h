@@ -11,7 +11,6 @@
 
 namespace platform {
 
-using SystemCommandQuery = bool (*)(HWND window, UINT command);
 void SetSystemCommandQuery(SystemCommandQuery query);
 bool IsSystemCommandEnabled(HWND window, UINT command);
 

@@ -5,6 +5,7 @@
 
 #include "platform/display/display.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 #include "platform/gui/window_manager_state.h"
 

@@ -13,8 +13,6 @@
 
 namespace platform {
 
-using TIMERPROC = void (*)(HWND window, UINT message, uintptr_t id, uint32_t time);
-
 // Sets or resets the window's timer id (null window: a new timer of the
 // program, whose id is answered); intervals below 10 ms count as 10. With a
 // callback, DispatchMessage calls it instead of the window procedure.

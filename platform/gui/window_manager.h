@@ -4,9 +4,11 @@
 #pragma once
 
 #include "platform/display/display.h"
-#include "platform/gui/window.h"
+#include "platform/gui/gui_types.h"
 
 namespace platform::gui {
+
+struct Window;
 
 // --- Placement (window_placement.cpp) ---
 
@@ -107,6 +109,12 @@ bool MatchesWindowFilter(HWND messageWindow, HWND filter);
 inline bool MatchesRange(UINT message, UINT first, UINT last) {
     return (first == 0 && last == 0) || (message >= first && message <= last);
 }
+
+// --- The pump of a waiting DDE transaction (dde_wait_pump.cpp) ---
+
+// Gives DDE the pump that takes and dispatches the program's messages while
+// a client transaction waits; the message queue installs it at start.
+void InstallDdeWaitPump();
 
 // --- Timers (timers.cpp) ---
 

@@ -1,10 +1,11 @@
-// The state of the window manager, in one object that the display owns.
+// The state of the window manager, in one object.
 //
 // Everything the window manager remembers between calls lives here, grouped
 // by concern; each part of the window manager reads its own group through
-// WindowManager(). The display holds the state and makes it afresh when it
-// is closed (CloseDisplay), so a new display starts from an empty desktop:
-// no windows, focus, capture, menus, timers, caret, input or dialogs. What
+// WindowManager(). The state is made on first use and made afresh when the
+// display is closed (CloseDisplay, which calls the handler the state
+// installs), so a new display starts from an empty desktop: no windows,
+// focus, capture, menus, timers, caret, input or dialogs. What
 // the program registered for its whole run survives the reset, as it would
 // survive a change of desktop: the window classes, the registered window
 // messages, the numbering of window and menu handles (a handle is never
@@ -29,10 +30,7 @@
 #include "platform/display/display.h"
 #include "platform/gui/gui_types.h"
 #include "platform/gui/keyboard_state.h"
-#include "platform/gui/message_queue.h"
-#include "platform/gui/system_menu_state.h"
-#include "platform/gui/timers.h"
-#include "platform/gui/window.h"
+#include "platform/gui/window_record.h"
 
 namespace platform::gui {
 
@@ -224,8 +222,7 @@ struct WindowManagerState {
     DialogsState dialogs;
 };
 
-// The window manager's state, held by the display (platform/display), made
-// afresh by CloseDisplay.
+// The window manager's state, made afresh by CloseDisplay.
 WindowManagerState& WindowManager();
 
 } // namespace platform::gui

@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ipc/dde_limits.h"
+
 namespace platform {
 
 struct DdeStringTag;
@@ -124,11 +126,6 @@ constexpr uint32_t CF_METAFILEPICT = 3;
 constexpr uint32_t CF_SYLK = 4;
 constexpr uint32_t CF_DIF = 5;
 constexpr uint32_t CF_DIB = 8;
-
-// The longest item, service or topic name (as for atoms).
-constexpr size_t DdeLongestName = 255;
-// The most data one transaction carries.
-constexpr uint32_t DdeLongestData = 64u << 20;
 
 // A pair of names answered for XTYP_WILDCONNECT (an array ended by a pair of
 // nulls).

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/ipc/dde.h"
+#include "platform/ipc/dde_limits.h"
 
 namespace platform {
 namespace {

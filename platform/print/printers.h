@@ -18,8 +18,7 @@
 //
 // win.ini answers for the printers where it has no entry of its own: the
 // sections [PrinterPorts] and [devices] list them, and [windows] device=
-// names the default one, always the PDF printer (see PrinterProfileEntries;
-// GetProfileString asks).
+// names the default one, always the PDF printer (printer_entries.h).
 #pragma once
 
 #include <string>
@@ -27,17 +26,11 @@
 #include <vector>
 
 #include "platform/print/print_types.h"
+#include "platform/print/printer_entries.h"
 
 namespace platform {
 
-constexpr const char* PdfPrinterName = "PDF file";
-constexpr const char* PdfDriverName = "zervapdf";
-constexpr const char* PdfPortName = "FILE:";
 constexpr int PrinterDpi = 600;
-
-// The printers' own entries of a win.ini section ("PrinterPorts", "devices",
-// "windows"), as key and value; empty for other sections.
-std::vector<std::pair<std::string, std::string>> PrinterProfileEntries(const char* section);
 
 // The spooler's printer handle.
 BOOL OpenPrinter(const char* name, HPRINTER* printer, void* defaults);

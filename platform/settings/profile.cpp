@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "platform/print/printers.h"
+#include "platform/print/printer_entries.h"
 
 #include <cstring>
 #include <vector>

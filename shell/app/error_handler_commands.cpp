@@ -1,5 +1,7 @@
 #include "shell/app/error_handler_commands.h"
 
+#include <vector>
+
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_session.h"
@@ -9,18 +11,27 @@
 #include "method/run/execution_context.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
+#include "method/text/parameter_kinds.h"
 #include "shell/app/application_record.h"
 #include "shell/shell_errors.h"
 
 namespace {
 
 // Parameters of the commands: 0 names the method (468, 469), 1 and 2 are
-// the lowest and the highest error; 480 takes the number and the text.
+// the lowest and the highest error; 480 takes the number (0) and the text
+// (1). The commands keep them as the items of line parameter 0: the method
+// name and the two numbers, or the number and the text.
 constexpr int16_t LowestErrorParameter = 1, HighestErrorParameter = 2;
 constexpr int16_t ErrorNumberParameter = 0, ErrorTextParameter = 1;
 
-// The method an error-handler command names (a class and a method number,
-// resolved from the running method's class): 1 with the method, 0 when the
+// The kinds of line parameter 0 that hold items: the method and its numbers
+// (468, 469) and the number and the text (480).
+constexpr int16_t MethodItemsKind = 4;
+constexpr int16_t ValueItemsKind = 62;
+
+// The method an error-handler command names, found as a method call finds
+// its callee: a method of the running method's class by its name or number,
+// or one of another class ("class/method"). 1 with the method, 0 when the
 // name gives none, else the error the resolution set.
 int16_t ResolveHandlerMethod(CommandLine& line, const ItemAddress& address, HandlerReference& reference,
                              int16_t& key) {
@@ -29,8 +40,9 @@ int16_t ResolveHandlerMethod(CommandLine& line, const ItemAddress& address, Hand
     int32_t classItem = running != nullptr ? running->ClassItem() : 0;
     ResolvedClass target;
     int16_t number = 0;
-    int16_t answer = ResolveClassNameParameter(line, true, classLibrary, classItem, address, target, number,
-                                               true, false, AnyClassKind, AnyClassKind);
+    CallParameterBytes values;
+    int16_t answer =
+        ResolveMethodCallParameter(line, classLibrary, classItem, address, target, number, values, false);
     if (answer == 1)
         return 0;
     if (answer != 0)
@@ -133,10 +145,29 @@ public:
         int16_t kind = AbsentParameterKind;
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
-        m_line.GetParameter(n, kind, bytes, length, false);
-        if (kind == AbsentParameterKind || length == 0)
+        m_line.GetParameter(0, kind, bytes, length, false);
+        if (kind == AbsentParameterKind || length == 0 || bytes == nullptr)
             return false;
-        ::EvaluateParameter(CurrentDataSession(), m_address, kind, bytes, length, type, SubtypeNotGiven, out);
+        if (kind != MethodItemsKind && kind != ValueItemsKind) {
+            if (n != 0)
+                return false;
+            std::vector<uint8_t> copied(bytes, bytes + length);
+            ::EvaluateParameter(CurrentDataSession(), m_address, kind, copied.data(), length, type,
+                                SubtypeNotGiven, out);
+            return true;
+        }
+        // Item 1 of 468 and 469 is the method, so their numbers 1 and 2 are
+        // items 2 and 3; the number and the text of 480 are items 1 and 2.
+        int32_t item = n + 1;
+        uint8_t itemKind = 0;
+        int32_t offset = 0;
+        int32_t itemLength = 0;
+        if (!LocateSubParameter(item, bytes, length, itemKind, offset, itemLength, false) || itemLength <= 0)
+            return false;
+        // Evaluating may rebind the line's shared bytes: the item is copied.
+        std::vector<uint8_t> copied(bytes + offset, bytes + offset + itemLength);
+        ::EvaluateParameter(CurrentDataSession(), m_address, itemKind, copied.data(), itemLength, type,
+                            SubtypeNotGiven, out);
         return true;
     }
 

@@ -77,9 +77,9 @@ int16_t RestoreHandlerListReversal(const ItemAddress& address, int32_t command, 
                                    const uint8_t* data, int32_t length);
 
 // How the method a command's parameter names (class name and method) is
-// resolved: by the method language's class-name resolution from the running
-// method's class, unless a caller sets a resolver of its own; null puts the
-// method language's back.
+// resolved: as a method call finds its callee, by name or number from the
+// running method's class, unless a caller sets a resolver of its own; null
+// puts the method language's back.
 using ClassNameParameterResolver = int16_t (*)(CommandLine& line, const ItemAddress& address,
                                                HandlerReference& reference, int16_t& key);
 void SetClassNameParameterResolver(ClassNameParameterResolver resolver);

@@ -4,7 +4,9 @@
 #include "core/memory/fatal_error.h"
 #include "method/debugger.h"
 #include "method/method_queue.h"
+#include "platform/base/termination_request.h"
 #include "platform/gui/message_queue.h"
+#include "platform/gui/messages.h"
 #include "platform/gui/timers.h"
 #include "shell/app/main_loop_state.h"
 #include "shell/app/startup_services.h"
@@ -74,11 +76,23 @@ void IdleUntilNextMessage(LoopState& s) {
     PumpOneMessage(true, false);
 }
 
+// A termination signal is the main window's close request, made once, by
+// the outermost loop: a running method has been stopped by then (the cancel
+// poll answers that it is to stop), and the close ends the program in order.
+void TakeTerminationRequest(LoopState& s) {
+    if (s.terminationTaken || !TerminationRequested() || s.mainWindow == nullptr)
+        return;
+    s.terminationTaken = true;
+    PostMessage(s.mainWindow, WM_CLOSE, 0, 0);
+}
+
 // Runs one round of the loop; answers false with result set when the loop ends.
 bool RunRound(const PendingAction* awaited, int32_t& result) {
     LoopState& s = State();
     if (EndsBeforeWork(s, awaited, result))
         return false;
+    if (awaited == nullptr)
+        TakeTerminationRequest(s);
     bool ended = false;
     if (RunDueWork(s, awaited, ended, result))
         return !ended;

@@ -31,6 +31,8 @@ struct LoopState {
     bool otherButtonReleased = false;
     bool buttonsSwapped = false;
     bool messageBoxShowing = false;
+    // A termination signal has been turned into the main window's close.
+    bool terminationTaken = false;
     uintptr_t mainTimer = 0;
     int16_t typeAheadCount = 0;
     std::array<TypedCharacter, TypeAheadCapacity> typeAhead{};

@@ -4,6 +4,7 @@
 
 #include "core/text/cursor_shape.h"
 #include "core/text/tick_count.h"
+#include "platform/base/termination_request.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/message_queue.h"
@@ -92,6 +93,10 @@ bool PollForCancel(bool quiet) {
     if (s.busy)
         return false;
     BusyMark busy;
+    // The system asked the program to end: the operation stops first, and
+    // the main loop then closes the main window.
+    if (TerminationRequested())
+        return true;
     bool answer = false;
     if (s.reportOutput && s.reportOutput(quiet, answer))
         return answer;

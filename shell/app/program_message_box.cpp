@@ -108,11 +108,10 @@ bool ShowMessageBox(bool withoutIcon, bool nearTop, int16_t buttons, bool beep, 
     PrepareMessageBoxText(number, insert, text);
 
     platform::HWND main = ProgramMainWindow();
-    bool headless = platform::CurrentDisplay() != platform::DisplayKind::Sdl;
-    if (headless) {
-        // Without a screen a person may still read what the box said.
-        std::fprintf(stderr, "%s\n", text.CText());
-    }
+    // What the box says goes to standard error as well: without a screen a
+    // person may still read it there, and so may a script that started the
+    // program.
+    std::fprintf(stderr, "%s\n", text.CText());
     if (platform::CurrentDisplay() == platform::DisplayKind::None)
         return false; // no box can show: the default Yes/No answer is taken as No
     DeleteClosedWindows();

@@ -7,8 +7,9 @@
 // stand for the number less 100000; other numbers below 100 or above 65535
 // show the general text 1211. "//" in a text is a line break.
 //
-// On the headless display the text also goes to standard error; with no
-// display at all it goes only there and the box answers No. A responder,
+// The text also goes to standard error, where a script that started the
+// program (or a person without a screen) reads it; with no display at all
+// it goes only there and the box answers No. A responder,
 // when set, answers boxes in place of a person (tests and unattended runs).
 #pragma once
 

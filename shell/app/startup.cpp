@@ -8,9 +8,11 @@
 #include "core/memory/counted_string.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
+#include "library/manage/open_data_files.h"
 #include "method/text/method_line_parser.h"
 #include "platform/base/last_error.h"
 #include "platform/base/module_file_name.h"
+#include "platform/base/termination_request.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
@@ -18,6 +20,7 @@
 #include "platform/modules/modules.h"
 #include "shell/app/application_host.h"
 #include "shell/app/application_record.h"
+#include "shell/app/channels_at_exit.h"
 #include "shell/app/keyboard_connection.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
@@ -86,6 +89,8 @@ std::string StartupFailureText(int16_t status, bool haveResourceLibrary) {
 
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand) {
     InstallApplicationHost();
+    // Before the display opens, so that the display leaves them alone.
+    CatchTerminationSignals();
     SetCursorShape(CursorCode::AppStarting);
     int16_t status = 0;
     ApplicationRecord record(&status);
@@ -133,6 +138,11 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     record.DeliverSystemEvent(SystemEventStartup, true);
     SetCursorShape(CursorCode::Arrow);
     int32_t result = RunMainLoop(nullptr);
+    // A way out that did not pass the shutdown (a fatal error without a
+    // recovery point) still delivers the output written so far.
+    CloseChannelsAtExit();
+    if (result == 0 && !singleInstance && DataFileState().CommandLineLibraryRefused())
+        result = ExitCodeLibraryRefused;
     if (singleInstance)
         StoreRunningInstance(nullptr);
     FinalCleanup();
@@ -146,6 +156,8 @@ int16_t ShutDown() {
     SetCursorShape(CursorCode::Wait);
     CloseLibrary(nullptr, true);
     CloseAllWindows();
+    // Before the main window goes, so that a failed last write is told over it.
+    CloseChannelsAtExit();
     record->DeliverSystemEvent(SystemEventShutdown, false);
     SaveMainWindowPosition(record->m_mainWindow);
     if (!IsMainWindowBeingDestroyed() && IsWindow(record->m_mainWindow)) {

@@ -25,6 +25,14 @@ constexpr const char* ProductWord = "ZERVA";
 constexpr int32_t ProgramTextLibraryNotFound = 1;
 constexpr int32_t ProgramTextLibraryNotLoaded = 2;
 
+// The exit code of a run whose command line named a library that could not
+// be opened (its message was shown). Only a program that runs alone gives
+// it: while the single-instance setting is on, the program serves the files
+// that later starts hand over to it, and a start that hands its file over
+// ends with 0 whatever becomes of it, so exit codes tell nothing of
+// libraries there.
+constexpr int ExitCodeLibraryRefused = 2;
+
 // The process exit code of a start-up that ends before the main loop.
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
 

@@ -44,6 +44,9 @@ protected:
             fs::temp_directory_path() / ("zerva-libstate-" + std::to_string(getpid()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
+        // A request to open a library that an earlier test of the same
+        // process left waiting would be taken up before the command line's.
+        Reset();
         ASSERT_NE(StartHeadless(folder), nullptr);
         RemoveStandardMenus();
         libraryPath = (folder / "Accounts.zv7").string();

@@ -332,3 +332,45 @@ TEST_F(RowBufferTest, AStoredContainerThatCannotBeBuiltIsFatalWithTheReadersErro
         EXPECT_EQ(shown, std::vector<int32_t>{c.told}) << c.readerError;
     }
 }
+
+// A reader that finds the stored bytes damaged (ErrorFailed) is told as the
+// damage of the row's owner, which names itself; a row that no owner knows
+// is told as a damaged stored part. Neither is told as memory run out.
+TEST_F(RowBufferTest, AStoredContainerWithDamagedBytesIsToldAsTheDamageOfItsOwner) {
+    FakeDefinition definition;
+    definition.Add(TypeList);
+    ListObject* row = NewRow(definition);
+    row->ColumnCell(1, true)->SetList(new FakeList{{0x81}, false}, true);
+    Bytes bytes = Packed(*row);
+    ValueContainers().lists.readStored = [](const uint8_t*, int32_t, int16_t* error) -> void* {
+        *error = ErrorFailed;
+        return nullptr;
+    };
+    auto saved = RowServices().owners.damageReport;
+    static const ListObject* s_owned;
+    for (bool owned : {false, true}) {
+        ListObject* stored = RowWithBytes(definition, bytes);
+        s_owned = owned ? stored : nullptr;
+        RowServices().owners.damageReport = [](const ListObject* of, CountedString& message) -> int32_t {
+            if (of == nullptr || of != s_owned)
+                return 0;
+            message.AssignCText("The class ORDERS is damaged.");
+            return 1295;
+        };
+        std::vector<int32_t> shown;
+        std::string text;
+        SetMessageBoxResponder([&](int32_t number, const CountedString& message) {
+            shown.push_back(number);
+            text.assign(reinterpret_cast<const char*>(message.Text()), message.Length());
+            return false;
+        });
+        RecoveryPoint recovery;
+        EXPECT_EQ(recovery.Run([stored] { stored->ColumnCell(1, false); }), -1);
+        SetMessageBoxResponder(nullptr);
+        EXPECT_EQ(shown, std::vector<int32_t>{owned ? 1295 : ErrorStoredPartDamaged}) << owned;
+        if (owned) {
+            EXPECT_EQ(text, "The class ORDERS is damaged.");
+        }
+    }
+    RowServices().owners.damageReport = saved;
+}

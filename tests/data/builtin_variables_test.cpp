@@ -172,11 +172,12 @@ TEST_F(WithResources, TheClassesFromTheResourceLibrary) {
     std::vector<BuiltinField> fields = HashVariableFields();
     const Expected rows[] = {
         {5, "#5", TypeNumber, 0, 0},
-        {61, "#F", TypeInteger, 0, 0},
+        {61, "#C", TypeInteger, 0, 0},
         {63, "#D", TypeDateTime, 1, 0},
         {64, "#S1", TypeCharacter, 0, 10000000},
         {69, "#SHIFT", TypeInteger, 0, 0},
         {100, "#T", TypeDateTime, 6, 0},
+        {101, "#F", TypeInteger, 0, 0},
         {102, "#L", TypeInteger, 0, 0},
         {103, "#LM", TypeInteger, 0, 0},
         {104, "#LN", TypeInteger, 0, 0},

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/rows/row_services.h"
 #include "data/data_errors.h"
 #include "library/library_errors.h"
 #include "library/store/class_index.h"
@@ -338,6 +340,28 @@ TEST_F(ItemCacheTest, TheCachedItemsListShowsStatusAndSize) {
     library->ReleaseItem(a);
     library->Close();
     EXPECT_TRUE(ListCachedItems().empty());
+}
+
+// The damage of a list or definition stored in a class's content is told
+// naming the class (the row services ask the library whose the row is); a
+// row that is no class's content is told by no class.
+TEST_F(ItemCacheTest, TheDamageOfACachedClassesContentNamesTheClass) {
+    LibraryFile* library = CreateLibrary();
+    int32_t item = Create(library, "Orders", ClassTypeWindow);
+    ListObject* row = nullptr;
+    ASSERT_EQ(library->LoadItem(item, row), 0);
+    String255 message;
+    EXPECT_EQ(RowServices().owners.damageReport(row, message), LibraryClassDamaged);
+    EXPECT_STREQ(message.CText(),
+                 "The class Orders is damaged: a list or definition stored in it cannot be read.");
+    int16_t error = 0;
+    ListObject* other = ListObject::NewList(error, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(RowServices().owners.damageReport(other, message), 0);
+    EXPECT_TRUE(message.IsEmpty());
+    delete other;
+    library->ReleaseItem(item);
+    library->Close();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // language's core typed, stored and shown again, the parser's answers for
 // lines that do not parse, and the parts of the line syntax.
 #include <algorithm>
+#include <cstring>
 
 #include "tests/method/method_text_fixture.h"
 
@@ -330,6 +331,51 @@ TEST_F(MethodTextTest, TheFormatterFillsMissingRangePiecesAndBracketsNumberCalcu
     EXPECT_EQ(first.command, 221);
     EXPECT_EQ(Parse("Redraw field range [TOTAL+1] to 5").stored, first.stored);
     EXPECT_EQ(RoundTrip("Redraw field range 2 to 5"), "Redraw field range 2 to 5");
+}
+
+// A line whose command name fits but one of whose parts does not is told by
+// what does not fit in that part: the compiler's own error for a
+// calculation, the option that is none of the command's, the loop range
+// that is not written as the command needs; with the columns of the line
+// that it covers, where they can be told.
+TEST_F(MethodTextTest, APartThatDoesNotFitIsToldByItsOwnErrorAndColumns) {
+    const struct {
+        const char* text;
+        const char* message;
+        int32_t firstColumn;
+        int32_t lastColumn;
+    } cases[] = {
+        // The text ends inside the bracket: told at its last character.
+        {"Calculate TOTAL as {(1+2}", "A bracket is not closed: Calculate TOTAL as {(1+2}", 24, 24},
+        {"Calculate TOTAL as {'abc}", "A quoted text is not closed: Calculate TOTAL as {'abc}", 22, 24},
+        {"Calculate TOTAL as {TOTAL+NOSUCH}",
+         "This name does not name anything: Calculate TOTAL as {TOTAL+NOSUCH}", 27, 32},
+        // No function of that name.
+        {"Calculate TOTAL as {frobnicate(1)}",
+         "This name does not name anything: Calculate TOTAL as {frobnicate(1)}", 21, 30},
+        {"Calculate TOTAL as {1)}",
+         "There is a closing bracket without an opening one: Calculate TOTAL as {1)}", 22, 22},
+        {"Calculate TOTAL as (Sideways) {1}",
+         "This option cannot be used here: Calculate TOTAL as (Sideways) {1}", 21, 28},
+        {"If calculation {TOTAL>(1}", "A bracket is not closed: If calculation {TOTAL>(1}", 24, 24},
+        {"For TOTAL from 1 to 10",
+         "The range does not fit: it is written from START to END step STEP: For TOTAL from 1 to 10", 5, 22},
+        // Columns count in the line as given, blanks before the command too.
+        {"  Calculate TOTAL as {(1+2}", "A bracket is not closed: Calculate TOTAL as {(1+2}", 26, 26},
+    };
+    for (const auto& c : cases) {
+        EditableCommandLine line;
+        String255 error;
+        LineParseFailure failure;
+        EXPECT_EQ(ParseMethodLine(nullptr, Address(), reinterpret_cast<const uint8_t*>(c.text),
+                                  static_cast<int32_t>(std::strlen(c.text)), line, error, &failure),
+                  0)
+            << c.text;
+        EXPECT_EQ(line.Command(), CommandInvalidLine) << c.text;
+        EXPECT_EQ(std::string(error.CText()), c.message) << c.text;
+        EXPECT_EQ(failure.firstColumn, c.firstColumn) << c.text;
+        EXPECT_EQ(failure.lastColumn, c.lastColumn) << c.text;
+    }
 }
 
 } // namespace

@@ -2,6 +2,12 @@
 // quits, run as tables of hand-built methods.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
@@ -10,7 +16,9 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "method/debugger.h"
+#include "method/interpreter_loop.h"
 #include "method/method_errors.h"
+#include "method/run/trace_log.h"
 #include "platform/gui/message_queue.h"
 #include "shell/app/application_record.h"
 #include "shell/app/program_message_box.h"
@@ -234,6 +242,46 @@ TEST_F(MethodQueueTest, WithoutAHandlerTheMessageGoesToFatalErrorAndEvent47Empti
     bool handled = false;
     RunState().ProcessQueuedEvent(RunEventFatalError, handled);
     EXPECT_TRUE(m_queue.IsEmpty());
+}
+
+// Beside its box, the error is told on one line with the class, the method
+// and the line that failed: on standard error, and while tracing is on in
+// the trace log after the records of the lines that ran.
+TEST_F(MethodQueueTest, AnErrorWithoutAHandlerIsToldWithItsLineOnStandardErrorAndInTheTraceLog) {
+    RunState().errorHandlersEnabled = 0;
+    const std::string told = "Error in method Orders/2, line 2: There is not enough memory for more lines of "
+                             "the list. (error 108132)";
+    Queue(2);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(RunQueue());
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find(told + "\n"), std::string::npos) << errors;
+    EXPECT_EQ(m_text, "Error in method Orders/2//There is not enough memory for more lines of the list.");
+    m_queue.DeleteAll();
+
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zerva-error-trace-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    Interpreter().traceEnabled = 1;
+    Queue(2);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(RunQueue());
+    ::testing::internal::GetCapturedStderr();
+    Interpreter().traceEnabled = 0;
+    std::filesystem::current_path(before);
+    // The run's log is the process's: the tests after this one find it new.
+    TraceLog used = std::move(TheTraceLog());
+    TheTraceLog() = TraceLog();
+    const CountedString& name = used.FileName();
+    std::ifstream in(folder / std::string(reinterpret_cast<const char*>(name.Text()), name.Length()),
+                     std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+    // The two lines that ran, then the error.
+    ASSERT_EQ(log.size(), 600u) << log;
+    EXPECT_EQ(log.substr(408, told.size()), told);
 }
 
 TEST_F(MethodQueueTest, TheFatalErrorsEventReachesTheRunStateOfTheApplication) {

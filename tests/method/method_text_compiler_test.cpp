@@ -139,6 +139,39 @@ TEST_F(MethodTextCompilerTest, ABadLineGivesOneItsMessageAndTheLinesBeforeIt) {
     EXPECT_EQ(Str(error), Str(message) + ": Foo bar");
 }
 
+// Where the line that did not parse stands in the text: its text line
+// (counting the lines a joined line took), the columns of that text line
+// that do not fit, and the message's text; the line starts of the method
+// lines follow the same joins.
+TEST_F(MethodTextCompilerTest, ABadLineIsPlacedAtItsTextLineAndColumns) {
+    const struct {
+        const char* text;
+        MethodTextFailure where;
+    } cases[] = {
+        {"Beep\r\nFrobnicate the widgets", {2, 0, 0, TextNoCommandFits}},
+        {"Beep\n\nOK message &\n  {Hello}\nCalculate #1 as {(1+2}", {5, 21, 21, ErrorUnclosedBracket}},
+        // In a line joined from two, the column of the text line it is in.
+        {"Local variable COUNT (Number 2dp)\nCalculate COUNT as &\n    {'abc}",
+         {3, 7, 9, ErrorUnclosedString}},
+        {"  Calculate #1 as (Sideways) {1}", {1, 20, 27, ErrorOptionNotAllowed}},
+    };
+    for (const auto& c : cases) {
+        TemporaryClass out;
+        String255 error;
+        MethodTextFailure where;
+        EXPECT_EQ(CompileMethodText(m_library, Block(c.text), out, error, nullptr, nullptr, nullptr, false,
+                                    false, &where),
+                  1)
+            << c.text;
+        EXPECT_EQ(where.textLine, c.where.textLine) << c.text;
+        EXPECT_EQ(where.firstColumn, c.where.firstColumn) << c.text;
+        EXPECT_EQ(where.lastColumn, c.where.lastColumn) << c.text;
+        EXPECT_EQ(where.text, c.where.text) << c.text;
+    }
+    EXPECT_EQ(MethodTextLineStarts(Block("Beep\n\nBeep &\n  Beep\nQuit method\n")),
+              (std::vector<int32_t>{1, 2, 3, 5}));
+}
+
 TEST_F(MethodTextCompilerTest, RawModeKeepsBadLinesAsTextAndEndsWithTheCompilation) {
     ASSERT_FALSE(RawParseMode());
     TemporaryClass out;

@@ -34,6 +34,13 @@ struct MethodText {
     std::string text;
 };
 
+// Which method text did not compile (its index among the texts given) and
+// where in it.
+struct MethodTextError {
+    int32_t method = -1;
+    MethodTextFailure where;
+};
+
 struct FileField {
     const char* name;
     int32_t valueType;
@@ -103,9 +110,11 @@ inline int16_t AddFileClass(Library* library, const std::string& name, const std
 }
 
 // A class of the type with the methods compiled from their texts. 0 or the
-// error, with the compiler's message for a line that does not parse.
+// error, with the compiler's message for a line that does not parse (and,
+// when asked, which text it is in and where).
 inline int16_t AddMethodClass(Library* library, const std::string& name, int32_t type,
-                              const std::vector<MethodText>& methods, int32_t& item, std::string& message) {
+                              const std::vector<MethodText>& methods, int32_t& item, std::string& message,
+                              MethodTextError* failed = nullptr) {
     message.clear();
     int16_t error = CreateClass(library, name, type, item);
     if (error != 0)
@@ -113,13 +122,19 @@ inline int16_t AddMethodClass(Library* library, const std::string& name, int32_t
     ClassMethodTable table(library, item, error);
     if (error != 0)
         return error;
-    for (const MethodText& method : methods) {
+    for (size_t n = 0; n < methods.size(); ++n) {
+        const MethodText& method = methods[n];
         table.SelectMethod(method.number);
         table.SetMethodName(String255(method.name.c_str()));
         String255 compilerMessage;
-        error = StoreMethodText(table, method.number, TextBlock(method.text), &compilerMessage);
+        MethodTextFailure where;
+        error = StoreMethodText(table, method.number, TextBlock(method.text), &compilerMessage, &where);
         if (error != 0) {
             message = name + "/" + method.name + ": " + ToText(compilerMessage);
+            if (failed != nullptr) {
+                failed->method = static_cast<int32_t>(n);
+                failed->where = where;
+            }
             return error;
         }
     }
@@ -128,7 +143,7 @@ inline int16_t AddMethodClass(Library* library, const std::string& name, int32_t
 
 // The road library: ITEMS and the start-up menu class with the methods.
 inline int16_t BuildRoadLibrary(Library* library, const std::vector<MethodText>& startupMethods,
-                                std::string& message) {
+                                std::string& message, MethodTextError* failed = nullptr) {
     message.clear();
     int32_t items = 0;
     int16_t error = AddFileClass(library, "ITEMS", ItemsFields(), items);
@@ -139,7 +154,7 @@ inline int16_t BuildRoadLibrary(Library* library, const std::vector<MethodText>&
     String255 startupName;
     LoadResourceText(TextStartupClassName, startupName);
     int32_t menu = 0;
-    return AddMethodClass(library, ToText(startupName), ClassTypeMenu, startupMethods, menu, message);
+    return AddMethodClass(library, ToText(startupName), ClassTypeMenu, startupMethods, menu, message, failed);
 }
 
 } // namespace test_support

@@ -1,0 +1,45 @@
+#include "platform/gui/window_manager_state.h"
+
+#include <utility>
+
+#include "platform/display/display.h"
+#include "platform/gui/window_record.h"
+
+namespace platform::gui {
+
+namespace {
+
+void MakeStateAfresh();
+
+// The state lives and dies with the display: when made, it asks the display
+// to report its closing.
+struct StateHolder {
+    WindowManagerState state;
+    StateHolder() { SetDisplayClosedHandler(MakeStateAfresh); }
+};
+
+// Inlined: every part of the window manager reaches its state through here.
+[[gnu::always_inline]] inline StateHolder& Holder() {
+    static StateHolder holder;
+    return holder;
+}
+
+// What the program registered survives; the old state is destroyed only
+// once the new one is in place, so nothing its destruction reaches finds
+// half a state.
+void MakeStateAfresh() {
+    WindowManagerState& state = Holder().state;
+    WindowManagerState old = std::move(state);
+    state = WindowManagerState();
+    state.program = std::move(old.program);
+    for (WindowClass& windowClass : state.program.classes)
+        windowClass.windowCount = 0; // their windows went with the old desktop
+}
+
+} // namespace
+
+WindowManagerState& WindowManager() {
+    return Holder().state;
+}
+
+} // namespace platform::gui

@@ -1,0 +1,140 @@
+// The example's builder told of mistakes in the method texts it is given:
+// each is told as the text file, its line and (where it can be told) the
+// column, then what is wrong, the way a compiler tells one, and no library
+// is left behind.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string errors;
+};
+
+class ExampleBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root =
+            fs::temp_directory_path() / ("zerva-builder-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "texts");
+        fs::create_directories(m_root / "config");
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    // Builds a library from the texts (file name, contents), run in the
+    // folder of the texts so that they are named as given.
+    Outcome Build(const std::vector<std::pair<std::string, std::string>>& texts) {
+        std::vector<std::string> command{ZERVA_EXAMPLE_TOOL, ZERVA_BIN_DIR "/zervares.so",
+                                         (m_root / "out").string(), "BROKEN.zv7"};
+        for (const auto& [file, contents] : texts) {
+            std::ofstream(m_root / "texts" / file, std::ios::binary) << contents;
+            command.push_back(file);
+        }
+        int errorPipe[2];
+        EXPECT_EQ(pipe(errorPipe), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            dup2(errorPipe[1], 2);
+            close(errorPipe[0]);
+            close(errorPipe[1]);
+            if (chdir((m_root / "texts").c_str()) != 0)
+                _exit(126);
+            setenv("ZERVA_DISPLAY", "headless", 1);
+            setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+            alarm(60);
+            std::vector<char*> argv;
+            for (std::string& word : command)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(errorPipe[1]);
+        Outcome outcome;
+        std::array<char, 4096> buffer;
+        ssize_t got;
+        while ((got = read(errorPipe[0], buffer.data(), buffer.size())) > 0)
+            outcome.errors.append(buffer.data(), static_cast<size_t>(got));
+        close(errorPipe[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        return outcome;
+    }
+
+    bool LibraryLeft() const { return fs::exists(m_root / "out" / "BROKEN.zv7"); }
+
+    fs::path m_root;
+};
+
+TEST_F(ExampleBuilderTest, AMistakeInAMethodTextIsToldAtItsFileLineAndColumn) {
+    const struct {
+        const char* text;
+        const char* told;
+    } cases[] = {
+        // No command of the name.
+        {"Beep\r\nFrobnicate the widgets\r\n",
+         "1-Report.txt:2: No command has this name: Frobnicate the widgets\n"},
+        // The compiler's own errors, with the column where they are.
+        {"Beep\nBeep\nCalculate #1 as {(1+2}\n",
+         "1-Report.txt:3:21: A bracket is not closed: Calculate #1 as {(1+2}\n"},
+        {"Calculate #1 as {con('a;b)}\n",
+         "1-Report.txt:1:23: A quoted text is not closed: Calculate #1 as {con('a;b)}\n"},
+        {"Calculate #1 as {NOSUCH+1}\n",
+         "1-Report.txt:1:18: This name does not name anything: Calculate #1 as {NOSUCH+1}\n"},
+        {"Calculate #1 as {frob(1)}\n",
+         "1-Report.txt:1:18: This name does not name anything: Calculate #1 as {frob(1)}\n"},
+        {"Calculate #1 as (Sideways) {1}\n",
+         "1-Report.txt:1:18: This option cannot be used here: Calculate #1 as (Sideways) {1}\n"},
+        // The column counts in the text line, blanks before the command too,
+        // and in the text line of a line that goes on in the next.
+        {"  Calculate #1 as {(1+2}\n",
+         "1-Report.txt:1:23: A bracket is not closed: Calculate #1 as {(1+2}\n"},
+        {"Beep\nCalculate #1 as &\n   {1+NOSUCH}\n",
+         "1-Report.txt:3:7: This name does not name anything: Calculate #1 as {1+NOSUCH}\n"},
+        // A loop whose range lacks its step.
+        {"Local variable I (Long integer)\nFor I from 1 to 10\nEnd for\n",
+         "1-Report.txt:2:5: The range does not fit: it is written from START to END step STEP: For I from 1 "
+         "to 10\n"},
+        // Blocks: one left open is told at the line that opens it, a line
+        // that closes none at its own.
+        {"Beep\nIf flag true\nBeep\n", "1-Report.txt:2: If is not ended.\n"},
+        {"Beep\nEnd if\n", "1-Report.txt:2: Else or end if without if.\n"},
+        {"While flag true\nIf flag true\nEnd while\n", "1-Report.txt:3: End while without while.\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome made = Build({{"1-Report.txt", c.text}});
+        EXPECT_EQ(made.exitCode, 1) << c.text;
+        EXPECT_EQ(made.errors, c.told) << c.text;
+        EXPECT_FALSE(LibraryLeft()) << c.text;
+    }
+}
+
+TEST_F(ExampleBuilderTest, EachTextIsToldByItsOwnName) {
+    Outcome made = Build({{"0-Start.txt", "Beep\nQuit program\n"},
+                          {"1-Report.txt", "Beep\n\nBeep\nCalculate #1 as {1+}\n"},
+                          {"2-Later.txt", "Beep\n"}});
+    EXPECT_EQ(made.exitCode, 1);
+    EXPECT_EQ(made.errors,
+              "1-Report.txt:4:19: An operator or an operand is missing here: Calculate #1 as {1+}\n");
+    EXPECT_FALSE(LibraryLeft());
+    // Texts without a mistake make the library and tell nothing.
+    Outcome good = Build({{"0-Start.txt", "If flag true\nBeep\nEnd if\n"}});
+    EXPECT_EQ(good.exitCode, 0) << good.errors;
+    EXPECT_EQ(good.errors, "");
+    EXPECT_TRUE(LibraryLeft());
+}
+
+} // namespace
