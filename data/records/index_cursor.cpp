@@ -281,38 +281,6 @@ bool IndexCursor::TailEmpty(const uint8_t* page, int count) const {
            ReadBigEndian32(page + IndexPlainEntries + count * m_entrySize + m_keyLength) == 0;
 }
 
-// Whether the page was found sound below the parent's entry since nothing
-// could have changed either: the stamps of a remembered path.
-bool IndexCursor::KnownSound(DataSession* session, const RecordAddress& page, const RecordAddress& parent) {
-    const int32_t generation = m_slot->File()->CacheGeneration();
-    const int64_t discards = session->Manager()->Cache().DiscardCount();
-    if (m_checkedChanges != m_changes || m_checkedGeneration != generation || m_checkedDiscards != discards) {
-        for (CheckedPage& known : m_checked)
-            known.block = -1;
-        m_checkedChanges = m_changes;
-        m_checkedGeneration = generation;
-        m_checkedDiscards = discards;
-        return false;
-    }
-    const CheckedPage& known = m_checked[CheckedSlot(page, parent)];
-    return known.block == page.block && known.segment == page.segment && known.parentBlock == parent.block &&
-           known.parentSegment == parent.segment && known.parentOffset == parent.offset;
-}
-
-void IndexCursor::NoteSound(const RecordAddress& page, const RecordAddress& parent) {
-    CheckedPage& known = m_checked[CheckedSlot(page, parent)];
-    known.block = page.block;
-    known.segment = page.segment;
-    known.parentBlock = parent.block;
-    known.parentSegment = parent.segment;
-    known.parentOffset = parent.offset;
-}
-
-size_t IndexCursor::CheckedSlot(const RecordAddress& page, const RecordAddress& parent) {
-    return (static_cast<uint32_t>(page.block) * 31u + static_cast<uint32_t>(parent.offset)) %
-           CheckedPageSlots;
-}
-
 // The order of two entries' keys (check rule 3).
 int IndexCursor::Order(const uint8_t* a, const uint8_t* b, const KeyByteOrder& order) const {
     return order.Serves() ? order.Compare(a, b) : m_key.CompareKeys(a, b, false, false);
@@ -399,28 +367,70 @@ KeyByteOrder::KeyByteOrder(const KeyDescriptor& key) {
     m_serves = true;
 }
 
-int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const {
+// Check rule 3 at the leaf a descent ends on without finding its key: the
+// place after its last entry empty, the entry found before the next one
+// (the search put the key between it and the one before), and the leaf and
+// the page above within the bounds of the entries there.
+bool IndexCursor::LeafSound(DataSession* session, const uint8_t* page, int count, int position,
+                            const KeyByteOrder& order) {
+    if (m_form == IndexFormFilled)
+        return true;
+    if (!TailEmpty(page, count))
+        return false;
+    if (position >= EntriesStart() && position < EntriesStart() + (count - 1) * m_entrySize &&
+        Order(page + position, page + position + m_entrySize, order) > 0)
+        return false;
+    if (m_path.depth < 2)
+        return true;
+    // The page above is read again, the leaf pinned meanwhile (the cache
+    // may have given the parent's entry up for another block).
+    const RecordAddress& above = m_path.levels[m_path.depth - 2];
+    uint8_t* parent = nullptr;
+    int parentCount = 0;
+    PinnedParent leaf;
+    leaf.Hold(const_cast<uint8_t*>(page), count, position);
+    return above.offset >= EntriesStart() && ReadPage(session, above, parent, parentCount) &&
+           TailEmpty(parent, parentCount) && above.offset < EntriesStart() + parentCount * m_entrySize &&
+           ChildInBounds(parent, parentCount, above.offset, page, count, order);
+}
+
+int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order,
+                        bool* exact) const {
     const uint8_t* entries = page + EntriesStart();
     int low = 0, high = count;
     if (m_form == IndexFormPlain && order.Serves()) {
-        // A plain page has no sentinel: the byte order alone decides.
+        // A plain page has no sentinel: the byte order alone decides. The
+        // place of the last entry found equal tells whether the key is there.
+        int equal = -1;
         while (low < high) {
             int mid = (low + high) / 2;
-            if (order.Compare(entries + mid * m_entrySize, key) < 0)
+            int sign = order.Compare(entries + mid * m_entrySize, key);
+            if (sign < 0) {
                 low = mid + 1;
-            else
+            } else {
                 high = mid;
+                equal = sign == 0 ? mid : equal;
+            }
         }
+        if (exact != nullptr)
+            *exact = equal == low;
     } else {
+        int equal = -1;
         while (low < high) {
             int mid = (low + high) / 2;
             const uint8_t* entry = entries + mid * m_entrySize;
-            if (!IsSentinel(entry) && (order.Serves() ? order.Compare(entry, key)
-                                                      : m_key.CompareKeys(entry, key, false, false)) < 0)
+            int sign = IsSentinel(entry) ? 1
+                                         : (order.Serves() ? order.Compare(entry, key)
+                                                           : m_key.CompareKeys(entry, key, false, false));
+            if (sign < 0) {
                 low = mid + 1;
-            else
+            } else {
                 high = mid;
+                equal = sign == 0 ? mid : equal;
+            }
         }
+        if (exact != nullptr)
+            *exact = equal == low;
     }
     return low == count ? -1 : EntriesStart() + low * m_entrySize;
 }
@@ -441,9 +451,6 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
     // The key's byte order holds for every page of the descent: the cache
     // reads that ReadPage makes do not change the index's key.
     const KeyByteOrder order(m_key);
-    // The page above, pinned while the page below is checked against it.
-    PinnedParent parent;
-    RecordAddress above;
     for (;;) {
         // A path deeper than any tree can be is a cycle of pages.
         if (m_path.depth >= IndexPathLevels)
@@ -452,18 +459,8 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         int count = 0;
         if (!ReadPage(session, current, page, count))
             return false;
-        if (m_form != IndexFormFilled && (parent.page != nullptr || m_path.depth == 0)) {
-            above.offset = static_cast<int16_t>(parent.position);
-            if (!KnownSound(session, current, above)) {
-                if (!TailEmpty(page, count) ||
-                    (parent.page != nullptr &&
-                     !ChildInBounds(parent.page, parent.count, parent.position, page, count, order)))
-                    return false;
-                NoteSound(current, above);
-            }
-        }
-        parent.Release();
-        int position = Search(page, count, key, order);
+        bool exact = false;
+        int position = Search(page, count, key, order, &exact);
         RecordAddress& level = m_path.levels[m_path.depth++];
         level = current;
         level.offset = static_cast<int16_t>(position);
@@ -478,10 +475,10 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         }
         RecordAddress child = EntryAddress(page + position);
         if (child.segment == 0 || child.offset != IndexPageEntry) {
-            // Check rule 3: the entry found precedes the next one (the
-            // search put the key between it and the one before).
-            if (m_form != IndexFormFilled && position < EntriesStart() + (count - 1) * m_entrySize &&
-                Order(page + position, page + position + m_entrySize, order) > 0)
+            // Check rule 3, where the key is not found: a damaged leaf or
+            // parent would make that a wrong answer (a key found is its own
+            // proof, and its record is compared with it).
+            if (!exact && !LeafSound(session, page, count, level.offset, order))
                 return false;
             if (highest)
                 RememberHighestPath(session, key);
@@ -490,8 +487,6 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         if (level.offset >= 0)
             highest = false;
         level.offset = static_cast<int16_t>(position);
-        parent.Hold(page, count, position);
-        above = current;
         current = child;
     }
 }

@@ -296,14 +296,15 @@ private:
     bool Step(DataSession* session, bool forward, uint8_t** leafPage = nullptr);
     // The first entry of the page not below the key, or -1 after the last;
     // order is the key's byte order (worked out once for a whole descent).
-    int Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const;
+    // exact, when given, tells whether the entry found carries the key.
+    int Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order,
+               bool* exact = nullptr) const;
     int Order(const uint8_t* a, const uint8_t* b, const KeyByteOrder& order) const;
     bool ChildInBounds(const uint8_t* parent, int parentCount, int position, const uint8_t* page, int count,
                        const KeyByteOrder& order) const;
     bool TailEmpty(const uint8_t* page, int count) const;
-    bool KnownSound(DataSession* session, const RecordAddress& page, const RecordAddress& parent);
-    void NoteSound(const RecordAddress& page, const RecordAddress& parent);
-    static size_t CheckedSlot(const RecordAddress& page, const RecordAddress& parent);
+    bool LeafSound(DataSession* session, const uint8_t* page, int count, int position,
+                   const KeyByteOrder& order);
     void StartRetries();
     bool RetryAfterConflict(DataSession* session);
     // Whether the tree can be walked with the update lock held (no other
@@ -384,22 +385,6 @@ private:
         uint32_t changes = 0;
         IndexPath path;
     } m_found;
-    // The pages a descent found sound (check rule 3), each with the page
-    // and entry above it (none for the root), while the stamps stand: the
-    // file's cache generation, the cache's discard count and the cursor's
-    // changes. A page read again is checked again only when one moved.
-    struct CheckedPage {
-        int32_t block = -1;
-        int16_t segment = 0;
-        int16_t parentSegment = 0;
-        int32_t parentBlock = 0;
-        int16_t parentOffset = 0;
-    };
-    static constexpr size_t CheckedPageSlots = 128;
-    CheckedPage m_checked[CheckedPageSlots];
-    uint32_t m_checkedChanges = 0;
-    int32_t m_checkedGeneration = -1;
-    int64_t m_checkedDiscards = -1;
     // The pages above the leaf on the path of the last key that was above
     // every entry of each of them (a new highest key): keys added in
     // ascending order (record numbers) go that way again.

@@ -144,7 +144,9 @@ TEST_F(OpenDataFilesTest, AFileWithADamagedHeaderSaysItIsDamagedOrNoDataFile) {
               ErrorExplained);
     EXPECT_EQ(link, nullptr);
     std::string shown = Text(SharedErrorText());
-    EXPECT_NE(shown.find("BAD.DF1 is damaged or is not a data file."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("The file is not a data file, or its header is damaged."), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("BAD.DF1"), std::string::npos) << shown;
     EXPECT_EQ(SharedFileErrorNumber(), DataFileRefused);
 }
 
