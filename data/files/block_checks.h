@@ -34,18 +34,20 @@
 // segment's file is damage for every reader: a growth is written into the
 // file before any block names the blocks it adds.
 //
-// Check rule 3 (index pages, data/records/index_cursor.h). A plain page is
-// taken when it carries its marker and index number, its count is within
-// its capacity and the place after its last entry is empty (a count too
-// low would lose entries). A descent takes a page when the keys around the
-// entry it found stand in order and the page's keys lie within the bounds
-// the entries above it give: above the entry before the one that names the
-// page, not above that entry itself (the last entry of a page bounds
-// nothing, since keys above every key of the page go there). A step takes
-// the entry it reaches when its key follows the key it left. Record blocks
-// keep the checks of their entry tables and piece chains
-// (data/records/record_pieces.cpp), and a record read through an index must
-// carry the entry's key.
+// Check rule 3 (index pages, data/records/index_cursor.h). A page is taken
+// when it carries its marker and index number and its count is within its
+// capacity. Where a descent does not find its key, which a damaged page
+// would make a wrong answer, it takes the leaf it ends on only when the
+// place after the leaf's last entry is empty (a count too low would lose
+// entries), the entry found stands before the next one, and the leaf's keys
+// lie within the bounds the entries of the page above give: above the
+// entry before the one that names the leaf and not above that entry itself
+// (the last entry of a page bounds nothing, since keys above every key of
+// the page go there). A key found is its own proof, and its record must
+// carry it. A step takes the entry it reaches when its key follows the key
+// it left, and a page it enters when the place after its last entry is
+// empty. Record blocks keep the checks of their entry tables and piece
+// chains (data/records/record_pieces.cpp).
 #pragma once
 
 #include <cstdint>
