@@ -371,10 +371,12 @@ KeyByteOrder::KeyByteOrder(const KeyDescriptor& key) {
 // place after its last entry empty, the entry found before the next one
 // (the search put the key between it and the one before), and the leaf and
 // the page above within the bounds of the entries there.
-bool IndexCursor::LeafSound(DataSession* session, const uint8_t* page, int count, int position,
-                            const KeyByteOrder& order) {
-    if (m_form == IndexFormFilled)
+bool IndexCursor::LeafSound(DataSession* session, const uint8_t* page) {
+    if (m_form == IndexFormFilled || m_path.depth == 0)
         return true;
+    const KeyByteOrder order(m_key);
+    const int count = PageCount(page);
+    const int position = m_path.levels[m_path.depth - 1].offset;
     if (!TailEmpty(page, count))
         return false;
     if (position >= EntriesStart() && position < EntriesStart() + (count - 1) * m_entrySize &&
@@ -394,43 +396,28 @@ bool IndexCursor::LeafSound(DataSession* session, const uint8_t* page, int count
            ChildInBounds(parent, parentCount, above.offset, page, count, order);
 }
 
-int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order,
-                        bool* exact) const {
+int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const {
     const uint8_t* entries = page + EntriesStart();
     int low = 0, high = count;
     if (m_form == IndexFormPlain && order.Serves()) {
-        // A plain page has no sentinel: the byte order alone decides. The
-        // place of the last entry found equal tells whether the key is there.
-        int equal = -1;
+        // A plain page has no sentinel: the byte order alone decides.
         while (low < high) {
             int mid = (low + high) / 2;
-            int sign = order.Compare(entries + mid * m_entrySize, key);
-            if (sign < 0) {
+            if (order.Compare(entries + mid * m_entrySize, key) < 0)
                 low = mid + 1;
-            } else {
+            else
                 high = mid;
-                equal = sign == 0 ? mid : equal;
-            }
         }
-        if (exact != nullptr)
-            *exact = equal == low;
     } else {
-        int equal = -1;
         while (low < high) {
             int mid = (low + high) / 2;
             const uint8_t* entry = entries + mid * m_entrySize;
-            int sign = IsSentinel(entry) ? 1
-                                         : (order.Serves() ? order.Compare(entry, key)
-                                                           : m_key.CompareKeys(entry, key, false, false));
-            if (sign < 0) {
+            if (!IsSentinel(entry) && (order.Serves() ? order.Compare(entry, key)
+                                                      : m_key.CompareKeys(entry, key, false, false)) < 0)
                 low = mid + 1;
-            } else {
+            else
                 high = mid;
-                equal = sign == 0 ? mid : equal;
-            }
         }
-        if (exact != nullptr)
-            *exact = equal == low;
     }
     return low == count ? -1 : EntriesStart() + low * m_entrySize;
 }
@@ -459,8 +446,7 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         int count = 0;
         if (!ReadPage(session, current, page, count))
             return false;
-        bool exact = false;
-        int position = Search(page, count, key, order, &exact);
+        int position = Search(page, count, key, order);
         RecordAddress& level = m_path.levels[m_path.depth++];
         level = current;
         level.offset = static_cast<int16_t>(position);
@@ -475,11 +461,6 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
         }
         RecordAddress child = EntryAddress(page + position);
         if (child.segment == 0 || child.offset != IndexPageEntry) {
-            // Check rule 3, where the key is not found: a damaged leaf or
-            // parent would make that a wrong answer (a key found is its own
-            // proof, and its record is compared with it).
-            if (!exact && !LeafSound(session, page, count, level.offset, order))
-                return false;
             if (highest)
                 RememberHighestPath(session, key);
             return true;
@@ -628,6 +609,15 @@ void IndexCursor::StartRetries() {
     m_lockChecks = 0;
     m_readPastEnd = false;
     m_damageFound = false;
+}
+
+// A page found damaged where the find would answer from it: the index is
+// marked damaged and the find answers 22 with DamageFound set.
+int16_t IndexCursor::GiveUpOnPage(DataSession* session) {
+    m_path.depth = 0;
+    MarkDamaged(session, true, false);
+    m_damageFound = true;
+    return DataNotFound;
 }
 
 bool IndexCursor::RetryAfterConflict(DataSession* session) {
@@ -987,11 +977,22 @@ bool IndexCursor::FindExact(DataSession* session, const uint8_t* key, RecordAddr
     RememberDescent(session, key);
     if (m_path.depth == 0)
         return true;
-    if (m_path.levels[m_path.depth - 1].offset < 0 && !Step(session, true, &page))
-        return session->PendingError() == 0;
+    // Check rule 3: a key not found is an answer of a sound leaf only.
+    if (m_path.levels[m_path.depth - 1].offset < 0) {
+        if (!LeafSound(session, page)) {
+            GiveUpOnPage(session);
+            return session->PendingError() == 0;
+        }
+        if (!Step(session, true, &page))
+            return session->PendingError() == 0;
+    }
     const RecordAddress& leaf = m_path.levels[m_path.depth - 1];
     address = EntryAddress(page + leaf.offset);
     equal = m_key.CompareKeys(page + leaf.offset, key, firstSegmentOnly, allButLast) == 0;
+    if (!equal && !LeafSound(session, page)) {
+        address = RecordAddress();
+        GiveUpOnPage(session);
+    }
     return true;
 }
 
@@ -1145,6 +1146,11 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
         } else {
             uint8_t* leaf = nullptr;
             ok = Descend(session, search, &leaf);
+            // Check rule 3: a key above every key of its leaf is no answer
+            // before the leaf is known sound.
+            if (ok && m_path.depth > 0 && m_path.levels[m_path.depth - 1].offset < 0 &&
+                !LeafSound(session, leaf))
+                return GiveUpOnPage(session);
             if (ok && m_path.depth > 0 && m_path.levels[m_path.depth - 1].offset < 0)
                 ok = Step(session, true, &leaf) || m_path.depth == 0;
             if (ok && m_path.depth > 0)
@@ -1190,8 +1196,12 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
     // (a scan) need not remember.
     if (mode != FindNext && mode != FindPrevious)
         RememberFound(session);
-    if (mode == FindByKey || mode == FindLastWithKey)
-        return m_key.CompareKeys(page + at.offset, search, false, true) == 0 ? DataFoundEqual : 0;
+    if (mode == FindByKey || mode == FindLastWithKey) {
+        if (m_key.CompareKeys(page + at.offset, search, false, true) == 0)
+            return DataFoundEqual;
+        // Check rule 3: a key not found is an answer of a sound leaf only.
+        return LeafSound(session, page) ? 0 : GiveUpOnPage(session);
+    }
     return 0;
 }
 

@@ -296,15 +296,13 @@ private:
     bool Step(DataSession* session, bool forward, uint8_t** leafPage = nullptr);
     // The first entry of the page not below the key, or -1 after the last;
     // order is the key's byte order (worked out once for a whole descent).
-    // exact, when given, tells whether the entry found carries the key.
-    int Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order,
-               bool* exact = nullptr) const;
+    int Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const;
     int Order(const uint8_t* a, const uint8_t* b, const KeyByteOrder& order) const;
     bool ChildInBounds(const uint8_t* parent, int parentCount, int position, const uint8_t* page, int count,
                        const KeyByteOrder& order) const;
     bool TailEmpty(const uint8_t* page, int count) const;
-    bool LeafSound(DataSession* session, const uint8_t* page, int count, int position,
-                   const KeyByteOrder& order);
+    bool LeafSound(DataSession* session, const uint8_t* page);
+    int16_t GiveUpOnPage(DataSession* session);
     void StartRetries();
     bool RetryAfterConflict(DataSession* session);
     // Whether the tree can be walked with the update lock held (no other
