@@ -977,9 +977,12 @@ bool IndexCursor::FindExact(DataSession* session, const uint8_t* key, RecordAddr
     RememberDescent(session, key);
     if (m_path.depth == 0)
         return true;
-    // Check rule 3: a key not found is an answer of a sound leaf only.
+    // Check rule 3: a key not found is an answer of a sound leaf only. A
+    // look for a key's user part alone (whether a unique key is free) is no
+    // answer a reader is given, and is left to the index's own checks.
+    const bool answer = !firstSegmentOnly && !allButLast;
     if (m_path.levels[m_path.depth - 1].offset < 0) {
-        if (!LeafSound(session, page)) {
+        if (answer && !LeafSound(session, page)) {
             GiveUpOnPage(session);
             return session->PendingError() == 0;
         }
@@ -989,7 +992,7 @@ bool IndexCursor::FindExact(DataSession* session, const uint8_t* key, RecordAddr
     const RecordAddress& leaf = m_path.levels[m_path.depth - 1];
     address = EntryAddress(page + leaf.offset);
     equal = m_key.CompareKeys(page + leaf.offset, key, firstSegmentOnly, allButLast) == 0;
-    if (!equal && !LeafSound(session, page)) {
+    if (!equal && answer && !LeafSound(session, page)) {
         address = RecordAddress();
         GiveUpOnPage(session);
     }
