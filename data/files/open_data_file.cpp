@@ -11,17 +11,17 @@ bool OpenDataFile::HasPath(const CountedString& name, const CountedString* folde
     return m_dataFile != nullptr && m_dataFile->Segment(1).IsSameFile(name, folder);
 }
 
-bool OpenDataFile::IsSharedByAnotherLink() const {
+OpenDataFile* OpenDataFile::AnotherLinkToFile() const {
     StorageManager* manager = TheStorageManager();
     if (manager == nullptr)
-        return false;
+        return nullptr;
     for (DataContext* context = manager->FirstContext(); context != nullptr; context = context->m_next) {
         for (OpenDataFile* link = context->m_firstLink; link != nullptr; link = link->m_nextLink) {
             if (link != this && link->m_dataFile == m_dataFile)
-                return true;
+                return link;
         }
     }
-    return false;
+    return nullptr;
 }
 
 void OpenDataFile::Close() {
@@ -33,13 +33,19 @@ void OpenDataFile::Close() {
         return;
     for (DataContext* context = manager->FirstContext(); context != nullptr; context = context->m_next)
         context->DetachDataFile(this);
-    if (!IsSharedByAnotherLink())
+    OpenDataFile* other = AnotherLinkToFile();
+    if (other == nullptr) {
         manager->CloseDataFile(m_dataFile, false);
+    } else if (m_dataFile->Context() == m_context) {
+        // The file's own temporary sessions are made over its context, which
+        // may be going; a context that still links the file takes over.
+        m_dataFile->SetContext(other->m_context);
+    }
     m_dataFile = nullptr;
 }
 
 int16_t OpenDataFile::SetMultiUser(DataContext* context, bool multiUser) {
-    if (m_dataFile == nullptr || multiUser == m_multiUser || IsSharedByAnotherLink())
+    if (m_dataFile == nullptr || multiUser == m_multiUser || AnotherLinkToFile() != nullptr)
         return m_multiUser ? 1 : 0;
     if (m_multiUser) {
         int16_t code = m_dataFile->BeginExclusiveUse(context, this);

@@ -47,7 +47,8 @@ public:
     OpenDataFile* m_nextLink = nullptr; // the context's list
 
 private:
-    bool IsSharedByAnotherLink() const;
+    // A link of any context, other than this one, to the same DataFile.
+    OpenDataFile* AnotherLinkToFile() const;
 
     DataContext* m_context;
     DataFile* m_dataFile;

@@ -84,6 +84,10 @@ int16_t StorageManager::CreateContext(DataContext*& out) {
 }
 
 void StorageManager::DestroyContext(DataContext* context) {
+    // The context's links close while it is still in the chain: a link
+    // closing looks through the chain for another link to its DataFile, and
+    // two links of this context may share one.
+    context->Clear();
     if (context->m_previous != nullptr)
         context->m_previous->m_next = context->m_next;
     else if (m_firstContext == context)
