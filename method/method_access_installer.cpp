@@ -9,6 +9,7 @@
 #include "data/context/method_access.h"
 #include "library/manage/run_time_access.h"
 #include "library/store/class_store_services.h"
+#include "method/command_list.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/evaluator_setup.h"
 #include "method/method_services.h"
@@ -177,6 +178,7 @@ void InstallRunTimeAccess() {
 } // namespace
 
 void InstallMethodAccess() {
+    InstallCommandList();
     InstallMenuClassOperations();
     InstallRunTimeAccess();
     MethodAccessOperations& access = MethodAccess();

@@ -8,7 +8,8 @@
 // table of a menu class and the compound form of a stored parameter through
 // those of library/store/class_store_services.h; the character tables of the
 // core mark the literal texts of a stored parameter through the segment map
-// of core/text/parameter_segments.h. InstallMethodAccess puts
+// of core/text/parameter_segments.h; the command table is built from the
+// language's own command list (method/command_list.h). InstallMethodAccess puts
 // the method language's functions into them; the application calls it at start-up
 // (InstallApplicationHost), and so does every test program through it.
 #pragma once
