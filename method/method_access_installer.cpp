@@ -9,9 +9,11 @@
 #include "data/context/method_access.h"
 #include "library/manage/run_time_access.h"
 #include "library/store/class_store_services.h"
+#include "method/application_error.h"
 #include "method/command_list.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/evaluator_setup.h"
+#include "method/interpreter_loop.h"
 #include "method/method_services.h"
 #include "method/name_resolution.h"
 #include "method/parameter_text.h"
@@ -22,10 +24,13 @@
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
 #include "method/store/parameter_access.h"
+#include "method/store/reference_renumbering.h"
 #include "method/stored_method_line.h"
+#include "method/text/calculation_text.h"
 #include "method/text/calculation_words.h"
 #include "method/text/class_names.h"
 #include "method/text/parameter_kinds.h"
+#include "notation/core/method_language.h"
 
 namespace {
 
@@ -175,10 +180,35 @@ void InstallRunTimeAccess() {
     windows.releaseExternalLibraries = ReleaseExternalLibraries;
 }
 
+// What the notation asks of the method language (notation/core/method_language.h).
+void InstallNotationMethodLanguage() {
+    MethodLanguageOperations& language = MethodLanguage();
+    language.compileCalculation = CompileCalculation;
+    language.calculationText = CalculationToText;
+    language.compileItemList = CompileItemList;
+    language.itemListText = ItemListToText;
+    language.evaluateCalculationAt = EvaluateCalculationAt;
+    language.runningMethod = [](const ItemAddress& caller, Library*& library, int32_t& classItem,
+                                int32_t& method) {
+        const ExecutionContext* running = ExecutionContext::FromAddress(caller);
+        if (running == nullptr)
+            return false;
+        library = running->GetLibrary();
+        classItem = running->ClassItem();
+        method = running->MethodNumber();
+        return true;
+    };
+    language.currentItemAddress = []() { return &Interpreter().currentItemAddress; };
+    language.setErrorCodeAndText = SetApplicationErrorCodeAndText;
+    language.renumberGroupAndField = RenumberGroupAndField;
+    language.replaceOneReference = ReplaceOneReferenceInParameter;
+}
+
 } // namespace
 
 void InstallMethodAccess() {
     InstallCommandList();
+    InstallNotationMethodLanguage();
     InstallMenuClassOperations();
     InstallRunTimeAccess();
     MethodAccessOperations& access = MethodAccess();

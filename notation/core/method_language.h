@@ -1,0 +1,80 @@
+// What the notation asks of the method language.
+//
+// A notation path holds calculations and item lists in the method language's
+// tokenised form: the notation has them compiled from text, shown as text and
+// evaluated; it names the running method of a caller, marks the item address
+// a notation call runs for, stores the application's error number and text,
+// and rewrites the references inside a notation chain. The method language
+// evaluates the notation and so sits above it: it installs these services
+// when the program starts (InstallMethodAccess, called by
+// InstallApplicationHost), and the notation calls through them without
+// including the method language's headers. The parameters that the data
+// engine asks of the method language as well (compiling, showing and
+// evaluating a stored parameter, its sub-parameters) the notation reaches
+// through data/context/method_access.h. A call through a service nobody
+// installed is a fatal error naming it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/service.h"
+#include "method/text/token_output.h"
+
+class CountedString;
+class DataSession;
+class IntegerMap;
+class Library;
+class MemoryBlock;
+class ValueCell;
+class VariableReference;
+struct ItemAddress;
+
+struct MethodLanguageOperations {
+    // Compiles the calculation text from start to a stop or end into out: 0,
+    // or the error with the range of text it concerns.
+    Service<int16_t(const ItemAddress& scope, const uint8_t* text, int32_t start, int32_t& end,
+                    const StopSet* stops, int32_t& errorStart, int32_t& errorEnd, TokenOutput& out,
+                    bool allowClassItem)>
+        compileCalculation{"MethodLanguage()", "compileCalculation"};
+    // Shows (or maps) a tokenised calculation from start to end or to a "]"
+    // outside strings.
+    Service<void(ConvertMode mode, const ItemAddress& scope, const uint8_t* bytes, int32_t start,
+                 int32_t& end, TokenOutput& out)>
+        calculationText{"MethodLanguage()", "calculationText"};
+    // Compiles an item list of the list kind, and shows a tokenised one.
+    Service<int16_t(const ItemAddress& scope, int16_t listKind, const uint8_t* text, int32_t start,
+                    int32_t& end, const StopSet* stops, int32_t& errorStart, int32_t& errorEnd,
+                    TokenOutput& out)>
+        compileItemList{"MethodLanguage()", "compileItemList"};
+    Service<void(ConvertMode mode, const ItemAddress& scope, int16_t listKind, const uint8_t* bytes,
+                 int32_t start, int32_t& end, TokenOutput& out)>
+        itemListText{"MethodLanguage()", "itemListText"};
+    // Evaluates the tokenised calculation at start; end receives the position
+    // after it.
+    Service<int16_t(DataSession* session, const ItemAddress& scope, const uint8_t* bytes, int32_t start,
+                    int32_t& end, ValueCell& out)>
+        evaluateCalculationAt{"MethodLanguage()", "evaluateCalculationAt"};
+    // The method the caller's address runs in: its library, class item and
+    // number; false when the address names no running method.
+    Service<bool(const ItemAddress& caller, Library*& library, int32_t& classItem, int32_t& method)>
+        runningMethod{"MethodLanguage()", "runningMethod"};
+    // The item address the interpreter runs for (the interpreter's own
+    // field), which a notation call sets to its caller and the token form of
+    // a notation object reads.
+    Service<ItemAddress*()> currentItemAddress{"MethodLanguage()", "currentItemAddress"};
+    // Stores the application's error number and text and marks the error
+    // pending for the interpreter.
+    Service<bool(int32_t number, const CountedString* text)> setErrorCodeAndText{"MethodLanguage()",
+                                                                                 "setErrorCodeAndText"};
+    // A group code and field number through the renumbering map.
+    Service<void(int32_t& group, int16_t& field, IntegerMap& map, bool& changed)> renumberGroupAndField{
+        "MethodLanguage()", "renumberGroupAndField"};
+    // Whether the tokenised parameter of the kind mentions the old reference;
+    // with replace the mentions become the new one, the new parameter in out.
+    Service<bool(const ItemAddress& address, uint8_t kind, const uint8_t* bytes, int32_t length,
+                 const VariableReference& oldReference, const VariableReference& newReference, bool replace,
+                 MemoryBlock& out)>
+        replaceOneReference{"MethodLanguage()", "replaceOneReference"};
+};
+
+MethodLanguageOperations& MethodLanguage();
