@@ -1,7 +1,6 @@
 #include "notation/core/notation_state.h"
 
 #include "core/host/screen_values.h"
-#include "notation/core/notation_installer.h"
 #include "notation/core/notation_item.h"
 
 NotationState& Notation() {
@@ -24,5 +23,4 @@ void LoadNotationSeparators() {
 void StartNotation() {
     LoadNotationSeparators();
     InstallNotationObjectOperations();
-    InstallNotation();
 }

@@ -45,7 +45,9 @@ void LoadNotationSeparators();
 
 // What start-up does for the notation once the national characters are
 // read: the path characters, and the operations by which value cells hold
-// chains, and the search line an object value names.
+// chains. The item kinds and the search line an object value names are
+// registered before, by InstallNotation (notation/core/notation_installer.h),
+// which the application's host installer calls first thing.
 void StartNotation();
 
 // Sets a byte of the state for its own lifetime.
