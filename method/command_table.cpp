@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/memory/fatal_error.h"
-#include "method/interpreter_loop.h"
+#include "method/interpreter_state.h"
 
 namespace {
 

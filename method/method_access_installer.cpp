@@ -13,7 +13,7 @@
 #include "method/command_list.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/evaluator_setup.h"
-#include "method/interpreter_loop.h"
+#include "method/interpreter_state.h"
 #include "method/method_code.h"
 #include "method/method_services.h"
 #include "method/name_resolution.h"
