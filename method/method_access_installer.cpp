@@ -268,7 +268,7 @@ void InstallNotationMethodLanguage() {
         method = running->MethodNumber();
         return true;
     };
-    language.currentItemAddress = []() { return &Interpreter().currentItemAddress; };
+    InterpreterItemAddress::Install(&Interpreter().currentItemAddress);
     language.setErrorCodeAndText = SetApplicationErrorCodeAndText;
     language.renumberGroupAndField = RenumberGroupAndField;
     language.replaceOneReference = ReplaceOneReferenceInParameter;

@@ -15,8 +15,9 @@
 // including the method language's headers. The parameters that the data
 // engine asks of the method language as well (compiling, showing and
 // evaluating a stored parameter, its sub-parameters) the notation reaches
-// through data/context/method_access.h. A call through a service nobody
-// installed is a fatal error naming it.
+// through data/context/method_access.h, and the renumbering the class store
+// uses through library/store/class_store_services.h. A call through a
+// service nobody installed is a fatal error naming it.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 
 #include "core/memory/service.h"
 #include "method/text/token_output.h"
+#include "notation/core/notation_state.h"
 
 class CountedString;
 class DataSession;
@@ -114,10 +116,6 @@ struct MethodLanguageOperations {
     // number; false when the address names no running method.
     Service<bool(const ItemAddress& caller, Library*& library, int32_t& classItem, int32_t& method)>
         runningMethod{"MethodLanguage()", "runningMethod"};
-    // The item address the interpreter runs for (the interpreter's own
-    // field), which a notation call sets to its caller and the token form of
-    // a notation object reads.
-    Service<ItemAddress*()> currentItemAddress{"MethodLanguage()", "currentItemAddress"};
     // Stores the application's error number and text and marks the error
     // pending for the interpreter.
     Service<bool(int32_t number, const CountedString* text)> setErrorCodeAndText{"MethodLanguage()",
@@ -138,3 +136,24 @@ struct MethodLanguageOperations {
 };
 
 MethodLanguageOperations& MethodLanguage();
+
+// The item address the interpreter runs for: the interpreter's own field,
+// which the method language points the notation's state at when it installs
+// its operations. Every notation call sets it to its caller (and the token
+// form of a notation object reads it), so it is a slot of the state the call
+// holds already rather than a service called; reading it before the method
+// language installed it is the same fatal error as calling a service nobody
+// installed.
+class InterpreterItemAddress {
+public:
+    static ItemAddress& Of(NotationState& state) {
+        if (state.interpreterItemAddress == nullptr) [[unlikely]]
+            return NotInstalled();
+        return *state.interpreterItemAddress;
+    }
+    static ItemAddress& Get() { return Of(Notation()); }
+    static void Install(ItemAddress* address) { Notation().interpreterItemAddress = address; }
+
+private:
+    static ItemAddress& NotInstalled();
+};

@@ -9,6 +9,7 @@
 #include "core/memory/counted_string.h"
 
 class NotationItem;
+struct ItemAddress;
 
 struct NotationState {
     // The separator of path elements (the fourth character of text 712).
@@ -35,6 +36,10 @@ struct NotationState {
     // Set by the walks that write every method of a library with class names
     // as text: file classes are then written by name in tokens too.
     uint8_t classNamesAsText = 0;
+    // The item address the interpreter runs for: the interpreter's own
+    // field, which the method language points this at when it installs its
+    // operations (InterpreterItemAddress, notation/core/method_language.h).
+    ItemAddress* interpreterItemAddress = nullptr;
 };
 
 NotationState& Notation();
