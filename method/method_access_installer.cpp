@@ -33,6 +33,7 @@
 #include "method/text/method_text_compiler.h"
 #include "method/text/parameter_kinds.h"
 #include "notation/core/method_language.h"
+#include "notation/core/notation_state.h"
 
 namespace {
 

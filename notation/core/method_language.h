@@ -2,22 +2,23 @@
 //
 // A notation path holds calculations and item lists in the method language's
 // tokenised form: the notation has them compiled from text, shown as text and
-// evaluated; it names the running method of a caller, marks the item address
-// a notation call runs for, stores the application's error number and text,
-// and rewrites the references inside a notation chain. The class and method
-// items read and change a class's method table through the table operations
-// (the table is the method language's; here it is the library's item handle
-// that it derives from, which the items save, close and delete themselves),
-// and the main file comes from the running state. The method language
-// evaluates the notation and so sits above it: it installs these services
-// when the program starts (InstallMethodAccess, called by
-// InstallApplicationHost), and the notation calls through them without
-// including the method language's headers. The parameters that the data
-// engine asks of the method language as well (compiling, showing and
-// evaluating a stored parameter, its sub-parameters) the notation reaches
-// through data/context/method_access.h, and the renumbering the class store
-// uses through library/store/class_store_services.h. A call through a
-// service nobody installed is a fatal error naming it.
+// evaluated; it names the running method of a caller, stores the
+// application's error number and text, and rewrites the references inside a
+// notation chain. The class and method items read and change a class's
+// method table through the table operations (the table is the method
+// language's; here it is the library's item handle that it derives from,
+// which the items save, close and delete themselves), and the main file comes
+// from the running state. The method language evaluates the notation and so
+// sits above it: it installs these services when the program starts
+// (InstallMethodAccess, called by InstallApplicationHost), and the notation
+// calls through them without including the method language's headers. The
+// parameters that the data engine asks of the method language as well
+// (compiling, showing and evaluating a stored parameter, its sub-parameters)
+// the notation reaches through data/context/method_access.h, the renumbering
+// the class store uses through library/store/class_store_services.h, and the
+// interpreter's item address, which every notation call sets, through the
+// notation's state (InterpreterItemAddress, notation/core/notation_state.h).
+// A call through a service nobody installed is a fatal error naming it.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,6 @@
 
 #include "core/memory/service.h"
 #include "method/text/token_output.h"
-#include "notation/core/notation_state.h"
 
 class CountedString;
 class DataSession;
@@ -136,24 +136,3 @@ struct MethodLanguageOperations {
 };
 
 MethodLanguageOperations& MethodLanguage();
-
-// The item address the interpreter runs for: the interpreter's own field,
-// which the method language points the notation's state at when it installs
-// its operations. Every notation call sets it to its caller (and the token
-// form of a notation object reads it), so it is a slot of the state the call
-// holds already rather than a service called; reading it before the method
-// language installed it is the same fatal error as calling a service nobody
-// installed.
-class InterpreterItemAddress {
-public:
-    static ItemAddress& Of(NotationState& state) {
-        if (state.interpreterItemAddress == nullptr) [[unlikely]]
-            return NotInstalled();
-        return *state.interpreterItemAddress;
-    }
-    static ItemAddress& Get() { return Of(Notation()); }
-    static void Install(ItemAddress* address) { Notation().interpreterItemAddress = address; }
-
-private:
-    static ItemAddress& NotInstalled();
-};

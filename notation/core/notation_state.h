@@ -38,7 +38,7 @@ struct NotationState {
     uint8_t classNamesAsText = 0;
     // The item address the interpreter runs for: the interpreter's own
     // field, which the method language points this at when it installs its
-    // operations (InterpreterItemAddress, notation/core/method_language.h).
+    // operations (InterpreterItemAddress below).
     ItemAddress* interpreterItemAddress = nullptr;
 };
 
@@ -80,4 +80,26 @@ public:
 
 private:
     NotationItem* m_previous;
+};
+
+// The item address the interpreter runs for: the interpreter's own field,
+// which the method language points the notation's state at when it installs
+// its operations (InstallMethodAccess, beside notation/core/method_language.h).
+// Every notation call sets it to its caller (and the token form of a notation
+// object reads it), so it is a slot of the state the call holds already
+// rather than a service called; reading it before the method language
+// installed it is the same fatal error as calling a service nobody
+// installed.
+class InterpreterItemAddress {
+public:
+    static ItemAddress& Of(NotationState& state) {
+        if (state.interpreterItemAddress == nullptr) [[unlikely]]
+            return NotInstalled();
+        return *state.interpreterItemAddress;
+    }
+    static ItemAddress& Get() { return Of(Notation()); }
+    static void Install(ItemAddress* address) { Notation().interpreterItemAddress = address; }
+
+private:
+    static ItemAddress& NotInstalled();
 };
