@@ -11,6 +11,7 @@
 #include "method/interpreter_state.h"
 #include "method/method_errors.h"
 #include "method/store/command_templates.h"
+#include "method/stored_method_line.h"
 
 namespace {
 
