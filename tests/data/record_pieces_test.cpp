@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/host/system_sources.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/memory_block.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
+#include "core/text/date_time.h"
 #include "data/records/data_file_slot.h"
 #include "tests/data/record_fixture.h"
 
@@ -20,13 +22,28 @@ namespace {
 
 class RecordPiecesTest : public RecordFileTest {
 protected:
+    // The clock stands still, so that two files made a second apart carry
+    // the same dates in their directories and compare byte for byte.
+    static void FixedClock(DateTime& out) {
+        out = DateTime{};
+        out.year = 2024;
+        out.month = 3;
+        out.day = 14;
+        out.hour = 9;
+        out.minute = 26;
+        out.second = 53;
+        out.hasDate = out.hasTime = out.hasSeconds = 1;
+    }
     void SetUp() override {
+        m_savedClock = SystemSources().dates.currentDateTime;
+        SystemSources().dates.currentDateTime = FixedClock;
         RecordFileTest::SetUp();
         m_slot = std::make_unique<DataFileSlot>(m_file, 300);
     }
     void TearDown() override {
         m_slot.reset();
         RecordFileTest::TearDown();
+        SystemSources().dates.currentDateTime = m_savedClock;
     }
     static std::vector<uint8_t> Pattern(int32_t length, int seed = 1) {
         std::vector<uint8_t> bytes(static_cast<size_t>(length));
@@ -91,6 +108,7 @@ protected:
     }
 
     std::unique_ptr<DataFileSlot> m_slot;
+    Service<void(DateTime&)> m_savedClock = SystemSources().dates.currentDateTime;
 };
 
 TEST_F(RecordPiecesTest, ChainsHaveThePieceSizesOfTheirLength) {
