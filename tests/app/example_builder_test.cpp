@@ -4,22 +4,20 @@
 // is left behind.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
+
+#include "tests/support/child_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string errors;
-};
+using Outcome = test_support::ChildOutcome;
 
 class ExampleBuilderTest : public ::testing::Test {
 protected:
@@ -42,36 +40,12 @@ protected:
             std::ofstream(m_root / "texts" / file, std::ios::binary) << contents;
             command.push_back(file);
         }
-        int errorPipe[2];
-        EXPECT_EQ(pipe(errorPipe), 0);
-        pid_t child = fork();
-        if (child == 0) {
-            dup2(errorPipe[1], 2);
-            close(errorPipe[0]);
-            close(errorPipe[1]);
+        return test_support::RunChild(std::move(command), 60, [&] {
             if (chdir((m_root / "texts").c_str()) != 0)
                 _exit(126);
             setenv("ZERVA_DISPLAY", "headless", 1);
             setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-            alarm(60);
-            std::vector<char*> argv;
-            for (std::string& word : command)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(errorPipe[1]);
-        Outcome outcome;
-        std::array<char, 4096> buffer;
-        ssize_t got;
-        while ((got = read(errorPipe[0], buffer.data(), buffer.size())) > 0)
-            outcome.errors.append(buffer.data(), static_cast<size_t>(got));
-        close(errorPipe[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        return outcome;
+        });
     }
 
     bool LibraryLeft() const { return fs::exists(m_root / "out" / "BROKEN.zv7"); }

@@ -12,13 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,15 +34,13 @@
 #include "library/store/settings_block.h"
 #include "platform/modules/modules.h"
 #include "shell/app/program_message_box.h"
+#include "tests/support/child_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string errors;
-};
+using Outcome = test_support::ChildOutcome;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -55,38 +51,13 @@ std::string ReadFile(const fs::path& path) {
 // stopped after the seconds.
 Outcome RunProgram(const fs::path& folder, const std::vector<std::string>& command, const fs::path& config,
                    const fs::path& runtime, unsigned seconds) {
-    int errorPipe[2];
-    EXPECT_EQ(pipe(errorPipe), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(errorPipe[1], 2);
-        close(errorPipe[0]);
-        close(errorPipe[1]);
+    return test_support::RunChild(command, seconds, [&] {
         if (chdir(folder.c_str()) != 0)
             _exit(126);
         setenv("ZERVA_DISPLAY", "headless", 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        alarm(seconds);
-        std::vector<std::string> words = command;
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(errorPipe[1]);
-    Outcome outcome;
-    std::array<char, 4096> buffer;
-    ssize_t got;
-    while ((got = read(errorPipe[0], buffer.data(), buffer.size())) > 0)
-        outcome.errors.append(buffer.data(), static_cast<size_t>(got));
-    close(errorPipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return outcome;
+    });
 }
 
 // What a library holds that the runs must not change: each class's content

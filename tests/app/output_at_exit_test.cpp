@@ -4,38 +4,30 @@
 // failed last write is told, naming the file, and the run still ends.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
+
+#include "tests/support/child_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string errors;
-};
+using Outcome = test_support::ChildOutcome;
 
 // Runs the command in the folder on the headless display with its own
 // settings; files it writes may not grow beyond fileLimit bytes (0: no
 // limit). Stopped after the seconds.
 Outcome Run(const fs::path& folder, const fs::path& root, std::vector<std::string> command, rlim_t fileLimit,
             unsigned seconds) {
-    int errorPipe[2];
-    EXPECT_EQ(pipe(errorPipe), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(errorPipe[1], 2);
-        close(errorPipe[0]);
-        close(errorPipe[1]);
+    return test_support::RunChild(std::move(command), seconds, [&] {
         if (chdir(folder.c_str()) != 0)
             _exit(126);
         setenv("ZERVA_DISPLAY", "headless", 1);
@@ -47,25 +39,7 @@ Outcome Run(const fs::path& folder, const fs::path& root, std::vector<std::strin
             rlimit limit{fileLimit, fileLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        alarm(seconds);
-        std::vector<char*> argv;
-        for (std::string& word : command)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(errorPipe[1]);
-    Outcome outcome;
-    std::array<char, 4096> buffer;
-    ssize_t got;
-    while ((got = read(errorPipe[0], buffer.data(), buffer.size())) > 0)
-        outcome.errors.append(buffer.data(), static_cast<size_t>(got));
-    close(errorPipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return outcome;
+    });
 }
 
 std::string ReadFile(const fs::path& path) {

@@ -4,13 +4,12 @@
 // runtime folders and its own copy of the program.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "core/text/resource_text.h"
@@ -18,15 +17,13 @@
 #include "platform/modules/modules.h"
 #include "shell/app/settings_store.h"
 #include "shell/app/startup.h"
+#include "tests/support/child_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string errors;
-};
+using Outcome = test_support::ChildOutcome;
 
 class ProgramRun : public ::testing::Test {
 protected:
@@ -46,36 +43,13 @@ protected:
 
     // Runs the copy with the arguments; the run is stopped after ten seconds.
     Outcome Run(std::vector<std::string> arguments = {}) {
-        int errorPipe[2];
-        EXPECT_EQ(pipe(errorPipe), 0);
-        pid_t child = fork();
-        if (child == 0) {
-            dup2(errorPipe[1], 2);
-            close(errorPipe[0]);
-            close(errorPipe[1]);
+        std::vector<std::string> command{(root / "bin/zerva7").string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return test_support::RunChild(std::move(command), 10, [&] {
             setenv("ZERVA_DISPLAY", "headless", 1);
             setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-            alarm(10);
-            std::string program = (root / "bin/zerva7").string();
-            std::vector<char*> argv{program.data()};
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        close(errorPipe[1]);
-        Outcome outcome;
-        std::array<char, 4096> buffer;
-        ssize_t got;
-        while ((got = read(errorPipe[0], buffer.data(), buffer.size())) > 0)
-            outcome.errors.append(buffer.data(), static_cast<size_t>(got));
-        close(errorPipe[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        return outcome;
+        });
     }
 
     fs::path root;
