@@ -25,47 +25,13 @@
 #include <thread>
 #include <unistd.h>
 
+#include "main_window_x11.h"
+
 namespace {
-
-constexpr const char* MainWindowTitle = "ZERVA 7";
-
-// Windows may go while they are looked at; such errors are not the test's.
-int IgnoreError(Display*, XErrorEvent*) {
-    return 0;
-}
 
 int Fail(const char* what) {
     std::fprintf(stderr, "desktop_close_probe: %s\n", what);
     return 1;
-}
-
-bool HasTitle(Display* display, Window window) {
-    char* name = nullptr;
-    bool found =
-        XFetchName(display, window, &name) && name != nullptr && std::strcmp(name, MainWindowTitle) == 0;
-    if (name != nullptr)
-        XFree(name);
-    return found;
-}
-
-// The first mapped window below parent with the main window's title.
-Window FindMainWindow(Display* display, Window parent) {
-    Window root, up, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        XWindowAttributes attributes;
-        if (HasTitle(display, children[i]) && XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable)
-            found = children[i];
-        else
-            found = FindMainWindow(display, children[i]);
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
 }
 
 // Saves the window's pixels; answers how many distinct colours it shows
@@ -98,30 +64,6 @@ int SaveWindow(Display* display, Window window, const char* path) {
     return written == CAIRO_STATUS_SUCCESS ? colours : 0;
 }
 
-void SendKey(Display* display, Window window, KeySym symbol, unsigned int state, bool press) {
-    XEvent event{};
-    event.xkey.type = press ? KeyPress : KeyRelease;
-    event.xkey.display = display;
-    event.xkey.window = window;
-    event.xkey.root = DefaultRootWindow(display);
-    event.xkey.time = CurrentTime;
-    event.xkey.same_screen = True;
-    event.xkey.state = state;
-    event.xkey.keycode = XKeysymToKeycode(display, symbol);
-    XSendEvent(display, window, True, press ? KeyPressMask : KeyReleaseMask, &event);
-}
-
-void TypeAltF4(Display* display, Window window) {
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    SendKey(display, window, XK_Alt_L, 0, true);
-    SendKey(display, window, XK_F4, Mod1Mask, true);
-    SendKey(display, window, XK_F4, Mod1Mask, false);
-    SendKey(display, window, XK_Alt_L, Mod1Mask, false);
-    XFlush(display);
-}
-
 // Whether the settings under the folder hold the main window's position.
 bool PositionSaved(const std::string& config) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(config)) {
@@ -133,18 +75,6 @@ bool PositionSaved(const std::string& config) {
             return true;
     }
     return false;
-}
-
-void RequestClose(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
 }
 
 // Waits up to the time for the child; answers its exit code, -1 when it
@@ -191,14 +121,7 @@ int main(int argc, char** argv) {
     // The window may be made again while the program sets itself up: wait
     // until the same window has stood for a while. A program started through
     // scripts/run first checks that it is built, so allow half a minute.
-    Window window = 0;
-    int steady = 0;
-    for (int i = 0; i < 600 && steady < 10; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        Window now = FindMainWindow(display, DefaultRootWindow(display));
-        steady = now != 0 && now == window ? steady + 1 : 0;
-        window = now;
-    }
+    Window window = WaitForMainWindow(display, 30);
     int result = 0;
     if (window == 0) {
         result = Fail("the main window did not appear");

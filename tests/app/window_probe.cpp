@@ -25,58 +25,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "main_window_x11.h"
+
 namespace {
-
-constexpr const char* MainWindowTitle = "ZERVA 7";
-
-int IgnoreError(Display*, XErrorEvent*) {
-    return 0;
-}
 
 int Fail(const char* what) {
     std::fprintf(stderr, "window_probe: %s\n", what);
     return 1;
-}
-
-bool HasTitle(Display* display, Window window) {
-    char* name = nullptr;
-    bool found =
-        XFetchName(display, window, &name) && name != nullptr && std::strcmp(name, MainWindowTitle) == 0;
-    if (name != nullptr)
-        XFree(name);
-    return found;
-}
-
-Window FindMainWindow(Display* display, Window parent) {
-    Window root, up, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        XWindowAttributes attributes;
-        if (HasTitle(display, children[i]) && XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable)
-            found = children[i];
-        else
-            found = FindMainWindow(display, children[i]);
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
-// The main window once the same one has stood for half a second.
-Window WaitForMainWindow(Display* display, int seconds) {
-    Window window = 0;
-    int steady = 0;
-    for (int i = 0; i < seconds * 20 && steady < 10; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        Window now = FindMainWindow(display, DefaultRootWindow(display));
-        steady = now != 0 && now == window ? steady + 1 : 0;
-        window = now;
-    }
-    return steady >= 10 ? window : 0;
 }
 
 // Saves the window's pixels as a PNG and prints their digest (FNV-1a).
@@ -105,48 +60,12 @@ bool SavePicture(Display* display, Window window, const char* path) {
     return written == CAIRO_STATUS_SUCCESS;
 }
 
-void SendKey(Display* display, Window window, KeySym symbol, bool press, unsigned int state = 0) {
-    XEvent event{};
-    event.xkey.type = press ? KeyPress : KeyRelease;
-    event.xkey.display = display;
-    event.xkey.window = window;
-    event.xkey.root = DefaultRootWindow(display);
-    event.xkey.time = CurrentTime;
-    event.xkey.same_screen = True;
-    event.xkey.state = state;
-    event.xkey.keycode = XKeysymToKeycode(display, symbol);
-    XSendEvent(display, window, True, press ? KeyPressMask : KeyReleaseMask, &event);
-}
-
 void TypeReturn(Display* display, Window window) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     SendKey(display, window, XK_Return, true);
     SendKey(display, window, XK_Return, false);
-    XFlush(display);
-}
-
-void TypeAltF4(Display* display, Window window) {
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    SendKey(display, window, XK_Alt_L, true);
-    SendKey(display, window, XK_F4, true, Mod1Mask);
-    SendKey(display, window, XK_F4, false, Mod1Mask);
-    SendKey(display, window, XK_Alt_L, false, Mod1Mask);
-    XFlush(display);
-}
-
-void RequestClose(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
 }
 
