@@ -191,7 +191,8 @@ int32_t FileClassEntry::GetStorageMode(DataSession* session) {
 
 bool FileClassEntry::ReloadRecordBuffer(DataSession* session, ListObject*& buffer, OpenDataFile* link,
                                         int32_t mode) {
-    DataSession* owner = buffer->Record().session != nullptr ? buffer->Record().session : session;
+    DataSession* owner =
+        buffer->Record().session != nullptr ? AsDataSession(buffer->Record().session) : session;
     if (owner == nullptr)
         return false;
     ListObject* fresh = nullptr;

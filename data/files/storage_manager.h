@@ -14,7 +14,7 @@
 class CountedString;
 class DataContext;
 class DataFile;
-class DataSession;
+class FileSession;
 class DiskFile;
 
 class StorageManager {
@@ -50,8 +50,8 @@ public:
     void LinkDataFile(DataFile* dataFile);
     DataFile* FirstDataFile() const { return m_firstDataFile; }
 
-    bool WriteBack(DataSession* session) { return m_cache.WriteBack(session); }
-    void ReleaseSessionBlocks(DataSession* session) { m_cache.ReleaseSessionBlocks(session); }
+    bool WriteBack(FileSession* session) { return m_cache.WriteBack(session); }
+    void ReleaseSessionBlocks(FileSession* session) { m_cache.ReleaseSessionBlocks(session); }
 
     BlockCache& Cache() { return m_cache; }
 
