@@ -270,6 +270,13 @@ private:
     int32_t m_word = 0;
 };
 
+// Whether the referenced field has an index in its record buffer (a buffer
+// kind 0 or 1 that the session has already; none is made or loaded).
+bool IsIndexedField(DataSession* session, VariableReference& field);
+// IsIndexedField, and the other reference names the same file class or one
+// whose record buffer has a connection to the field's file class.
+bool IsIndexedFieldMatching(DataSession* session, VariableReference& field, VariableReference& other);
+
 // The data session behind a session of the files: every session is one,
 // those the files make of their own too (InstallFileSessions).
 inline DataSession* AsDataSession(FileSession* session) {

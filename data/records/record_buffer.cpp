@@ -16,9 +16,6 @@
 #include "core/text/cursor_shape.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "data/context/data_context.h"
-#include "data/context/data_session.h"
-#include "data/context/variable_reference.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
@@ -1038,103 +1035,6 @@ void RecordBuffer::SwapRowHalves(ListObject& other) {
         Of(m_row).slot->LinkBuffer(&m_row);
     if (Of(other).slot != nullptr)
         Of(other).slot->LinkBuffer(&other);
-}
-
-bool RecordBuffer::RebuildRecordBuffer(FileSession* session, OpenDataFile* link, int32_t bufferKind) {
-    if (Of(m_row).fileClass == nullptr || session == nullptr)
-        return false;
-    ReleaseRecordLock(session, false);
-    // No cell may keep referring to the packed row that goes away.
-    for (int16_t column = 1; column <= m_row.RowColumnCount(); ++column)
-        m_row.RawCell(column).MakeIndependent();
-    FileClassEntry* fileClass = Of(m_row).fileClass;
-    FileSession* owner = Of(m_row).session != nullptr ? Of(m_row).session : session;
-    ListObject* fresh = nullptr;
-    if (!fileClass->CreateRecordBuffer(static_cast<DataSession*>(owner), fresh, link, bufferKind, nullptr))
-        return false;
-    SwapRowHalves(*fresh);
-    // This row is over the new definition now; the old half is in fresh.
-    ListObject& old = *fresh;
-    if (old.IsPresent() || old.IsChanged()) {
-        int16_t columns = std::min(old.RowColumnCount(), m_row.RowColumnCount());
-        for (int16_t column = 1; column <= columns; ++column) {
-            ValueCell value;
-            old.GetColumnValue(column, TypeAsStored, 255, value, false);
-            m_row.SetColumnValue(column, value, true, true);
-        }
-        m_row.m_status.present = 1;
-    }
-    // The same record: its address, number and state go over too.
-    Of(m_row).address = Of(old).address;
-    Of(m_row).hasAddress = Of(old).hasAddress;
-    Of(m_row).flags[0] = Of(old).flags[0];
-    if (BufferRecordNumber(old) != 0)
-        m_row.SetRowHeaderWord(-1, BufferRecordNumber(old));
-    m_row.m_status.current = old.m_status.current;
-    m_row.m_status.changed = old.m_status.changed;
-    Of(m_row).fileStamp = Of(old).fileStamp;
-    Of(m_row).session = owner;
-    Of(m_row).rebuildNeeded = 0;
-    Of(old).fileClass = nullptr;
-    fileClass->FreeRecordBuffer(nullptr, &old);
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Indexed fields of references
-
-namespace {
-
-// The session's record buffer of the reference's file class, neither made
-// nor loaded; null when there is none.
-ListObject* ExistingBuffer(FileSession* session, VariableReference& reference, int16_t& field) {
-    ItemAddress address;
-    int32_t group = 0;
-    OpenDataFile* link = nullptr;
-    field = 0;
-    if (session == nullptr || !reference.GetResolvedParts(address, group, field, link))
-        return nullptr;
-    ListObject* buffer = nullptr;
-    if (!static_cast<DataSession*>(session)->FindRecordBuffer(address, link, group, buffer, false, false, false))
-        return nullptr;
-    return buffer;
-}
-
-} // namespace
-
-bool IsIndexedField(FileSession* session, VariableReference& field) {
-    int16_t column = 0;
-    ListObject* buffer = ExistingBuffer(session, field, column);
-    if (buffer == nullptr || (buffer->Record().bufferKind != 0 && buffer->Record().bufferKind != 1))
-        return false;
-    if (column < 1 || column > buffer->RowColumnCount())
-        return false;
-    return RecordBuffer(*buffer).FindIndexForColumn(column, false, false, false, false) != nullptr;
-}
-
-bool IsIndexedFieldMatching(FileSession* session, VariableReference& field, VariableReference& other) {
-    if (!IsIndexedField(session, field))
-        return false;
-    ItemAddress address;
-    int32_t group = 0;
-    int16_t column = 0;
-    OpenDataFile* link = nullptr;
-    ItemAddress otherAddress;
-    int32_t otherGroup = 0;
-    int16_t otherColumn = 0;
-    OpenDataFile* otherLink = nullptr;
-    if (!field.GetResolvedParts(address, group, column, link) ||
-        !other.GetResolvedParts(otherAddress, otherGroup, otherColumn, otherLink))
-        return false;
-    VariableReference otherClass;
-    otherClass.Init();
-    otherClass.SetAddress(otherAddress);
-    if (GroupCodesMatch(otherClass, otherGroup, address, group))
-        return true;
-    ListObject* fieldBuffer = ExistingBuffer(session, field, column);
-    ListObject* otherBuffer = ExistingBuffer(session, other, otherColumn);
-    return fieldBuffer != nullptr && otherBuffer != nullptr &&
-           RecordBuffer(*otherBuffer).FindConnectionTo(*fieldBuffer) > 0;
 }
 
 MemoryBlock* PackedRowBlock(ListObject& row) {

@@ -28,7 +28,6 @@
 #include "data/records/record_binding.h"
 
 class DataFileSlot;
-class VariableReference;
 class IndexCursor;
 class MemoryBlock;
 
@@ -303,10 +302,3 @@ void BuildReadFirstSegment(const KeyDescriptor& descriptor, ListObject& row, uin
 // Installs the slot's operations into the rows' service table; done by the
 // first slot made.
 void InstallRecordBufferOperations();
-
-// Whether the referenced field has an index in its record buffer (a buffer
-// kind 0 or 1 that the session has already; none is made or loaded).
-bool IsIndexedField(FileSession* session, VariableReference& field);
-// IsIndexedField, and the other reference names the same file class or one
-// whose record buffer has a connection to the field's file class.
-bool IsIndexedFieldMatching(FileSession* session, VariableReference& field, VariableReference& other);
