@@ -33,8 +33,8 @@ std::vector<uint8_t> MakeStored() {
     WriteBigEndian32(3, bytes.data() + 12);
     WriteBigEndian32(Lines, bytes.data() + 16);
     WriteBigEndian32(1000000000, bytes.data() + 20);
+    bytes.reserve(bytes.size() + 7 + static_cast<size_t>(Lines) * line.size());
     bytes.insert(bytes.end(), {0, 0, 0, 0, 1, 0, 0xE0});
-    bytes.reserve(bytes.size() + static_cast<size_t>(Lines) * line.size());
     for (int32_t i = 0; i < Lines; ++i)
         bytes.insert(bytes.end(), line.begin(), line.end());
     return bytes;

@@ -16,6 +16,7 @@
 #include "core/text/resource_text.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
+#include "data/files/block_checks.h"
 #include "data/files/file_session.h"
 #include "data/files/lock_list.h"
 #include "data/files/national_ordering.h"
@@ -368,6 +369,12 @@ bool DataFile::ReadHeader(FileSession* session, bool force, bool wait) {
     uint8_t* header = nullptr;
     if (!m_manager->Cache().GetBlock(session, this, 1, 0, header, false))
         return false;
+    // Check rule 1: no field is taken, nor anything written, before every
+    // field is in range.
+    if (!HeaderFieldsSound(header, (int64_t{m_segments[1].Size()} + BlockSize - 1) / BlockSize)) {
+        session->SetError(DataFileRefused);
+        return false;
+    }
     m_layoutB = header[HeaderLayout] != 0;
     Unpack(header + HeaderFreeChain, m_freeChain);
     Unpack(header + HeaderReservedAddress, m_reserved);
@@ -829,6 +836,10 @@ bool DataFile::TakeNeverUsed(FileSession* session, RecordAddress& result) {
 bool DataFile::GrowSegment1(FileSession* session, RecordAddress& result) {
     static constexpr uint8_t Zeros[GrowthBlocks * BlockSize] = {};
     SegmentState& state = m_segmentTable[1];
+    // Check rule 1 keeps a negative size out of the table; the growth
+    // writes only where a segment can have blocks.
+    if (state.size < 0)
+        return false;
     int32_t added = std::min(GrowthBlocks, MaxSegmentBlocks - state.size);
     if (added <= 0)
         return false;

@@ -9,6 +9,7 @@
 #include "core/text/tick_count.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
+#include "data/files/block_checks.h"
 #include "data/files/data_file.h"
 #include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
@@ -25,6 +26,30 @@ public:
 
 private:
     uint8_t* m_data;
+};
+
+// The page above the one a descent reads (or the page a step leaves), kept
+// in the cache meanwhile.
+struct PinnedParent {
+    uint8_t* page = nullptr;
+    int count = 0;
+    int position = 0;
+    PinnedParent() = default;
+    PinnedParent(const PinnedParent&) = delete;
+    PinnedParent& operator=(const PinnedParent&) = delete;
+    ~PinnedParent() { Release(); }
+    void Hold(uint8_t* held, int entries, int at) {
+        Release();
+        page = held;
+        count = entries;
+        position = at;
+        BlockCache::Pin(page);
+    }
+    void Release() {
+        if (page != nullptr)
+            BlockCache::Unpin(page);
+        page = nullptr;
+    }
 };
 
 // The most bytes an entry can have: a 79-byte key and its address.
@@ -230,6 +255,10 @@ bool IndexCursor::ReadPage(FileSession* session, const RecordAddress& address, u
         return false;
     if (address.segment == 0 || !session->Manager()->Cache().GetBlock(
                                     session, m_slot->File(), address.segment, address.block, page, false)) {
+        // A page past the end of its file is no page another program is
+        // writing: a growth is in the file before any page names it.
+        if (session->PendingError() == FileShortRead)
+            m_readPastEnd = true;
         session->SetError(0, true);
         return false;
     }
@@ -243,6 +272,32 @@ bool IndexCursor::ReadPage(FileSession* session, const RecordAddress& address, u
     count = PageCount(page);
     // A count beyond the capacity would take entries from past the page.
     return count <= m_capacity;
+}
+
+// Check rule 3: a count below the entries the page holds would lose them;
+// the address of the place after the last entry is zero in a plain page.
+bool IndexCursor::TailEmpty(const uint8_t* page, int count) const {
+    return m_form == IndexFormFilled || count >= m_capacity ||
+           ReadBigEndian32(page + IndexPlainEntries + count * m_entrySize + m_keyLength) == 0;
+}
+
+// The order of two entries' keys (check rule 3).
+int IndexCursor::Order(const uint8_t* a, const uint8_t* b, const KeyByteOrder& order) const {
+    return order.Serves() ? order.Compare(a, b) : m_key.CompareKeys(a, b, false, false);
+}
+
+// Check rule 3 for a page a descent reached through the parent's entry at
+// the position: its keys lie above the entry before that one and not above
+// that entry itself (the last entry of a page bounds nothing).
+bool IndexCursor::ChildInBounds(const uint8_t* parent, int parentCount, int position, const uint8_t* page,
+                                int count, const KeyByteOrder& order) const {
+    if (m_form == IndexFormFilled || count == 0)
+        return true;
+    const uint8_t* first = page + IndexPlainEntries;
+    const uint8_t* last = first + (count - 1) * m_entrySize;
+    return (position == IndexPlainEntries || Order(first, parent + position - m_entrySize, order) >= 0) &&
+           (position == IndexPlainEntries + (parentCount - 1) * m_entrySize ||
+            Order(last, parent + position, order) <= 0);
 }
 
 bool IndexCursor::NewPage(FileSession* session, RecordAddress& address, uint8_t*& page) {
@@ -310,6 +365,35 @@ KeyByteOrder::KeyByteOrder(const KeyDescriptor& key) {
     }
     m_length = end;
     m_serves = true;
+}
+
+// Check rule 3 at the leaf a descent ends on without finding its key: the
+// place after its last entry empty, the entry found before the next one
+// (the search put the key between it and the one before), and the leaf and
+// the page above within the bounds of the entries there.
+bool IndexCursor::LeafSound(FileSession* session, const uint8_t* page) {
+    if (m_form == IndexFormFilled || m_path.depth == 0)
+        return true;
+    const KeyByteOrder order(m_key);
+    const int count = PageCount(page);
+    const int position = m_path.levels[m_path.depth - 1].offset;
+    if (!TailEmpty(page, count))
+        return false;
+    if (position >= EntriesStart() && position < EntriesStart() + (count - 1) * m_entrySize &&
+        Order(page + position, page + position + m_entrySize, order) > 0)
+        return false;
+    if (m_path.depth < 2)
+        return true;
+    // The page above is read again, the leaf pinned meanwhile (the cache
+    // may have given the parent's entry up for another block).
+    const RecordAddress& above = m_path.levels[m_path.depth - 2];
+    uint8_t* parent = nullptr;
+    int parentCount = 0;
+    PinnedParent leaf;
+    leaf.Hold(const_cast<uint8_t*>(page), count, position);
+    return above.offset >= EntriesStart() && ReadPage(session, above, parent, parentCount) &&
+           TailEmpty(parent, parentCount) && above.offset < EntriesStart() + parentCount * m_entrySize &&
+           ChildInBounds(parent, parentCount, above.offset, page, count, order);
 }
 
 int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const {
@@ -420,7 +504,7 @@ bool IndexCursor::DescendToEdge(FileSession* session, bool last) {
             return false;
         uint8_t* page = nullptr;
         int count = 0;
-        if (!ReadPage(session, current, page, count))
+        if (!ReadPage(session, current, page, count) || !TailEmpty(page, count))
             return false;
         if (count == 0) {
             m_path.depth = 0;
@@ -450,6 +534,23 @@ bool IndexCursor::DescendToEdge(FileSession* session, bool last) {
 // for after it; it then takes the page of the new current entry.
 bool IndexCursor::Step(FileSession* session, bool forward, uint8_t** leafPage) {
     uint8_t* known = leafPage != nullptr ? *leafPage : nullptr;
+    // Check rule 3: the key reached follows the key left, in this page or
+    // the next one.
+    // The page of the key left stays pinned until the step ends.
+    const uint8_t* left = nullptr;
+    PinnedParent leftPage;
+    if (m_form != IndexFormFilled && m_path.depth > 0 && m_path.levels[m_path.depth - 1].offset >= 0) {
+        const RecordAddress& at = m_path.levels[m_path.depth - 1];
+        uint8_t* page = known;
+        int count = 0;
+        if (page == nullptr && !ReadPage(session, at, page, count))
+            return false;
+        if (at.offset + m_entrySize <= IndexPlainEntries + m_capacity * m_entrySize) {
+            leftPage.Hold(page, 0, at.offset);
+            left = page + at.offset;
+        }
+        known = page;
+    }
     while (m_path.depth > 0) {
         RecordAddress& level = m_path.levels[m_path.depth - 1];
         uint8_t* page = known;
@@ -476,7 +577,7 @@ bool IndexCursor::Step(FileSession* session, bool forward, uint8_t** leafPage) {
             if (m_path.depth >= IndexPathLevels)
                 return false;
             RecordAddress child = EntryAddress(entry);
-            if (!ReadPage(session, child, page, count))
+            if (!ReadPage(session, child, page, count) || !TailEmpty(page, count))
                 return false;
             if (count == 0) {
                 m_path.depth = 0;
@@ -490,11 +591,33 @@ bool IndexCursor::Step(FileSession* session, bool forward, uint8_t** leafPage) {
             down.offset = static_cast<int16_t>(place);
             entry = page + place;
         }
+        if (left != nullptr) {
+            const KeyByteOrder order(m_key);
+            int sign = Order(left, entry, order);
+            if (forward ? sign > 0 : sign < 0)
+                return false;
+        }
         if (leafPage != nullptr)
             *leafPage = page;
         return true;
     }
     return false;
+}
+
+void IndexCursor::StartRetries() {
+    m_tries = 0;
+    m_lockChecks = 0;
+    m_readPastEnd = false;
+    m_damageFound = false;
+}
+
+// A page found damaged where the find would answer from it: the index is
+// marked damaged and the find answers 22 with DamageFound set.
+int16_t IndexCursor::GiveUpOnPage(FileSession* session) {
+    m_path.depth = 0;
+    MarkDamaged(session, true, false);
+    m_damageFound = true;
+    return DataNotFound;
 }
 
 bool IndexCursor::RetryAfterConflict(FileSession* session) {
@@ -505,15 +628,27 @@ bool IndexCursor::RetryAfterConflict(FileSession* session) {
         file->CheckChangeCounter();
     m_path.depth = 0;
     ReloadDefinition(session);
-    if (++m_tries >= IndexRetryLimit) {
+    // Check rule 2: where nobody else changes the file, what failed once
+    // fails again; trying again could only step over it.
+    if (OnlyReaderOfFile(*file, session))
+        m_tries = IndexRetryLimit;
+    if (m_readPastEnd || ++m_tries >= IndexRetryLimit) {
         // A reader of a multi-user file may have met pages another program
         // was changing: only what fails with the update lock held is damage.
-        if (file->IsMultiUser() && file->UpdateHolder() != session && StandsUnderUpdateLock(session)) {
-            // Sound: one more try (and, should it fail, one more check).
-            m_tries = IndexRetryLimit - 1;
-            return true;
+        // The index is looked at under the lock a few times in one find, no
+        // more: a page that fails on every try is damaged however sound the
+        // rest looks.
+        if (!m_readPastEnd && m_lockChecks < IndexLockCheckLimit && file->IsMultiUser() &&
+            file->UpdateHolder() != session) {
+            ++m_lockChecks;
+            if (StandsUnderUpdateLock(session)) {
+                // Sound: one more try (and, should it fail, one more check).
+                m_tries = IndexRetryLimit - 1;
+                return true;
+            }
         }
         MarkDamaged(session, true, false);
+        m_damageFound = true;
         return false;
     }
     return true;
@@ -833,7 +968,7 @@ bool IndexCursor::FindExact(FileSession* session, const uint8_t* key, RecordAddr
                             bool firstSegmentOnly, bool allButLast) {
     address = RecordAddress();
     equal = false;
-    m_tries = 0;
+    StartRetries();
     // The leaf's page as the descent or the step read it: nothing is read
     // between them and its use.
     uint8_t* page = nullptr;
@@ -843,11 +978,25 @@ bool IndexCursor::FindExact(FileSession* session, const uint8_t* key, RecordAddr
     RememberDescent(session, key);
     if (m_path.depth == 0)
         return true;
-    if (m_path.levels[m_path.depth - 1].offset < 0 && !Step(session, true, &page))
-        return session->PendingError() == 0;
+    // Check rule 3: a key not found is an answer of a sound leaf only. A
+    // look for a key's user part alone (whether a unique key is free) is no
+    // answer a reader is given, and is left to the index's own checks.
+    const bool answer = !firstSegmentOnly && !allButLast;
+    if (m_path.levels[m_path.depth - 1].offset < 0) {
+        if (answer && !LeafSound(session, page)) {
+            GiveUpOnPage(session);
+            return session->PendingError() == 0;
+        }
+        if (!Step(session, true, &page))
+            return session->PendingError() == 0;
+    }
     const RecordAddress& leaf = m_path.levels[m_path.depth - 1];
     address = EntryAddress(page + leaf.offset);
     equal = m_key.CompareKeys(page + leaf.offset, key, firstSegmentOnly, allButLast) == 0;
+    if (!equal && answer && !LeafSound(session, page)) {
+        address = RecordAddress();
+        GiveUpOnPage(session);
+    }
     return true;
 }
 
@@ -962,7 +1111,7 @@ int16_t IndexCursor::Find(int mode, FileSession* session, const uint8_t* key, in
         m_path.depth = 0;
         ReloadDefinition(session);
     }
-    m_tries = 0;
+    StartRetries();
     const RecordAddress current = address;
     // The page of the current entry as the descent or the step that found it
     // read it, when no block was asked for after that.
@@ -1001,6 +1150,11 @@ int16_t IndexCursor::Find(int mode, FileSession* session, const uint8_t* key, in
         } else {
             uint8_t* leaf = nullptr;
             ok = Descend(session, search, &leaf);
+            // Check rule 3: a key above every key of its leaf is no answer
+            // before the leaf is known sound.
+            if (ok && m_path.depth > 0 && m_path.levels[m_path.depth - 1].offset < 0 &&
+                !LeafSound(session, leaf))
+                return GiveUpOnPage(session);
             if (ok && m_path.depth > 0 && m_path.levels[m_path.depth - 1].offset < 0)
                 ok = Step(session, true, &leaf) || m_path.depth == 0;
             if (ok && m_path.depth > 0)
@@ -1046,8 +1200,12 @@ int16_t IndexCursor::Find(int mode, FileSession* session, const uint8_t* key, in
     // (a scan) need not remember.
     if (mode != FindNext && mode != FindPrevious)
         RememberFound(session);
-    if (mode == FindByKey || mode == FindLastWithKey)
-        return m_key.CompareKeys(page + at.offset, search, false, true) == 0 ? DataFoundEqual : 0;
+    if (mode == FindByKey || mode == FindLastWithKey) {
+        if (m_key.CompareKeys(page + at.offset, search, false, true) == 0)
+            return DataFoundEqual;
+        // Check rule 3: a key not found is an answer of a sound leaf only.
+        return LeafSound(session, page) ? 0 : GiveUpOnPage(session);
+    }
     return 0;
 }
 

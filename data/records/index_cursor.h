@@ -87,6 +87,9 @@ constexpr int IndexPathLevels = 25;
 // After a clear, the stored page count is reset at the next write.
 constexpr int32_t IndexPageCountCleared = -999999999;
 constexpr int IndexRetryLimit = 6;
+// How often one find of a multi-user file looks at the index under the
+// update lock before a page that keeps failing is damage.
+constexpr int IndexLockCheckLimit = 3;
 
 // Modes of IndexCursor::Find.
 constexpr int FindFirst = 0;
@@ -228,6 +231,9 @@ public:
     // or previous one whose key the filter accepts; the key-only form.
     int16_t FindWithFilter(int direction, FileSession* session, RecordAddress& address, uint8_t* key,
                            const std::function<bool(const KeyDescriptor&, const uint8_t*)>& filter);
+    // Whether the last find answered 22 because a page failed on every try
+    // (the index is then marked damaged): no end of the index, damage.
+    bool DamageFound() const { return m_damageFound; }
     // Whether the index can answer a lookup on the column of its first
     // segment.
     bool ServesColumnLookup(KeySource* row, bool checkLength, bool singleSegmentOnly, bool withoutCalculation,
@@ -291,6 +297,13 @@ private:
     // The first entry of the page not below the key, or -1 after the last;
     // order is the key's byte order (worked out once for a whole descent).
     int Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const;
+    int Order(const uint8_t* a, const uint8_t* b, const KeyByteOrder& order) const;
+    bool ChildInBounds(const uint8_t* parent, int parentCount, int position, const uint8_t* page, int count,
+                       const KeyByteOrder& order) const;
+    bool TailEmpty(const uint8_t* page, int count) const;
+    bool LeafSound(FileSession* session, const uint8_t* page);
+    int16_t GiveUpOnPage(FileSession* session);
+    void StartRetries();
     bool RetryAfterConflict(FileSession* session);
     // Whether the tree can be walked with the update lock held (no other
     // program changing it meanwhile).
@@ -335,7 +348,10 @@ private:
     int32_t m_pageCount = 0;
     int32_t m_pendingPageChange = 0;
     int m_tries = 0;
-    int32_t m_freedPages = 0; // by the running clear
+    int m_lockChecks = 0;       // looks under the update lock in this find
+    bool m_readPastEnd = false; // a page read in this find lay past its file's end
+    bool m_damageFound = false; // this find gave up on a page
+    int32_t m_freedPages = 0;   // by the running clear
     bool m_partialKnown = false;
     bool m_firstSegmentPartial = false;
     KeyDescriptor m_key;

@@ -10,6 +10,7 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/packed_row_codec.h"
 #include "data/data_errors.h"
+#include "data/files/block_checks.h"
 #include "data/files/data_file.h"
 #include "data/files/file_session.h"
 #include "data/records/data_file_slot.h"
@@ -183,6 +184,12 @@ int16_t DataFileSlot::EnsureRecordLoaded(FileSession* session, ListObject& buffe
                 equal) {
                 SetBufferAddress(buffer, found);
                 byNumber = true;
+            } else if (numberKey->cursor->DamageFound() && !m_system) {
+                // Check rule 2: an index that fails is no answer that the
+                // record is not there.
+                ForgetValues(buffer);
+                SetNamesRecord(buffer, false);
+                return ErrorIndexDamaged;
             }
         }
     }
@@ -196,6 +203,11 @@ int16_t DataFileSlot::EnsureRecordLoaded(FileSession* session, ListObject& buffe
             return 0;
         if (code == 0)
             code = DataDamaged;
+        // Check rule 2: the record the number index names is damaged, not
+        // gone, when nobody else changes the file.
+        if (code == DataDamaged && byNumber && !m_system &&
+            (OnlyReaderOfFile(*m_file, session) || BeyondFileEnd(*m_file, address)))
+            code = ErrorIndexDamaged;
         ForgetValues(buffer);
         SetNamesRecord(buffer, false);
         return code;
@@ -475,6 +487,11 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, FileSession* session, ListObje
     std::vector<uint8_t> stored;
     for (int attempt = 0; attempt <= FindRetries; ++attempt) {
         int16_t code = cursor->Find(mode, session, search.data(), keyLength, address, found.data());
+        // Check rule 2: the end of a walk that gave up on a page is none.
+        if (code == DataNotFound && cursor->DamageFound() && !m_system) {
+            ForgetValues(buffer);
+            return ErrorIndexDamaged;
+        }
         if (code != 0 && code != DataFoundEqual)
             return code;
         if (keyOnly) {
@@ -485,13 +502,21 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, FileSession* session, ListObje
         }
         int16_t read = ReadRecordAt(session, buffer, &address, wait);
         if (read == DataDamaged) {
-            // The entry names a record that is gone: try the next entry.
+            // The entry names a record that is gone: another program took
+            // it, or (check rule 2) the file is damaged.
         } else if (read != 0) {
             return read;
         } else {
             BuildRowKey(cursor, buffer, stored, false);
             if (cursor->Key().CompareKeys(stored.data(), found.data(), false, false) == 0)
                 return code;
+        }
+        // The directories' own lookups are left to the check, which mends
+        // them (an open must get so far).
+        if (!m_system && (OnlyReaderOfFile(*m_file, session) ||
+                          (read == DataDamaged && BeyondFileEnd(*m_file, address)))) {
+            ForgetValues(buffer);
+            return ErrorIndexDamaged;
         }
         search = found;
         keyLength = cursor->KeyLength();

@@ -141,7 +141,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     // A way out that did not pass the shutdown (a fatal error without a
     // recovery point) still delivers the output written so far.
     CloseChannelsAtExit();
-    if (result == 0 && !singleInstance && DataFileState().CommandLineLibraryRefused())
+    if (result == 0 && DataFileState().CommandLineLibraryRefused())
         result = ExitCodeLibraryRefused;
     if (singleInstance)
         StoreRunningInstance(nullptr);

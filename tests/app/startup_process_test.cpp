@@ -17,6 +17,7 @@
 #include "platform/ipc/instance_channel.h"
 #include "platform/modules/modules.h"
 #include "shell/app/settings_store.h"
+#include "shell/app/startup.h"
 
 namespace {
 
@@ -207,8 +208,9 @@ TEST_F(SingleInstanceRun, DeadChannelCountsAsNoInstance) {
     platform::CloseInstanceChannel();
     Outcome outcome = Run({"lib.zv7"});
     // The child started as the instance itself and, when its loop ended,
-    // said that no instance runs any more.
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    // said that no instance runs any more; the library it names does not
+    // exist, which its exit code tells.
+    EXPECT_EQ(outcome.exitCode, ExitCodeLibraryRefused) << outcome.errors;
     EXPECT_EQ(RunningValue(), "0");
 }
 

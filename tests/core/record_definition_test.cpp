@@ -490,6 +490,7 @@ TEST_F(RecordDefinitionTest, TheOlderHeaderOf22Bytes) {
     // length byte 0 after it.
     Bytes bytes = {129, 77, 0, 22, 0, 0, 0, 22, 0, 0, 0, 22, 0, 0, 0, 33, 0, 5, 0, 0, 0, 0};
     const uint8_t names[] = {0, 0, 0, 0, 4, 'C', 'u', 's', 't', 0, 9};
+    bytes.reserve(bytes.size() + sizeof names);
     bytes.insert(bytes.end(), names, names + sizeof names);
     int16_t error = -1;
     RecordDefinition* read = Read(bytes, error);

@@ -428,9 +428,11 @@ TEST_P(LargeCommitTest, WritesEachBlockWhereItBelongs) {
     std::vector<uint8_t> bytes = FileBytes();
     ASSERT_EQ(bytes.size(), static_cast<size_t>((First + Count) * BlockSize));
     EXPECT_EQ(ChangeCounter(), counter + 1);
-    for (int32_t offset = 0; offset < BlockSize; ++offset)
-        if (offset < HeaderChangeCounter || offset >= HeaderChangeCounter + 4)
+    for (int32_t offset = 0; offset < BlockSize; ++offset) {
+        if (offset < HeaderChangeCounter || offset >= HeaderChangeCounter + 4) {
             ASSERT_EQ(bytes[offset], header[offset]) << "header byte " << offset;
+        }
+    }
     for (int32_t block = 1; block < First + Count; ++block) {
         if (block >= LockListBlock && block < First)
             continue;

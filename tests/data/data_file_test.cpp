@@ -468,6 +468,56 @@ TEST_F(DataFileTest, NeverUsedBlocksEndAtTheFileEnd) {
     }
 }
 
+// A header field out of range refuses the open with 503 before anything is
+// written: a negative size of segment 1 used to make the lock list's new
+// block a growth of 40 zero blocks at a wrapped offset.
+TEST_F(DataFileTest, AHeaderFieldOutOfRangeIsRefusedWithTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        int offset;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"segment 1 size negative", SegmentEntryOffset(1) + SegmentEntryBlocks, {0xFF, 0xFF, 0xFF, 0xF6}},
+        {"segment 1 size of 2^31 blocks", SegmentEntryOffset(1) + SegmentEntryBlocks, {0x80, 0, 0, 0}},
+        {"segment 1 used beyond its size", SegmentEntryOffset(1) + SegmentEntryUsed, {0, 0, 0x10, 0}},
+        {"segment 2 size negative", SegmentEntryOffset(2) + SegmentEntryBlocks, {0xFF, 0, 0, 0}},
+        {"address layout 7", HeaderLayout, {7}},
+        // Layout B: block bits 0-15, then segment and the high block bits.
+        {"lock list beyond the file", HeaderLockList, {0x13, 0x88, 0x00, 0x01}},
+        {"file information beyond 2^16 blocks", HeaderFileInformation, {0x00, 0x02, 0x00, 0x71}},
+        {"slot directory in a segment not listed", HeaderSlotDirectory257, {0x00, 0x03, 0x00, 0x03}},
+        {"index directory at the header", HeaderIndexDirectory, {0x00, 0x00, 0x00, 0x01}},
+        {"free chain head beyond the file", HeaderFreeChain, {0x01, 0x00, 0x00, 0x01}},
+        {"segment 1 chain head beyond the file",
+         SegmentEntryOffset(1) + SegmentEntryFreeChain,
+         {0x7F, 0xFF, 0x00, 0x01}},
+        {"a scrambled header", 2, std::vector<uint8_t>(MarkerOffset - 2, 0xA5)},
+    };
+    CreateFile();
+    ASSERT_EQ(Open(false), 0);
+    Close();
+    std::ifstream in(m_path, std::ios::binary);
+    const std::vector<uint8_t> sound((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(sound.data()),
+                      static_cast<std::streamsize>(sound.size()));
+        }
+        PatchFile(c.offset, c.bytes);
+        std::ifstream damaged(m_path, std::ios::binary);
+        const std::vector<uint8_t> before((std::istreambuf_iterator<char>(damaged)),
+                                          std::istreambuf_iterator<char>());
+        EXPECT_EQ(Open(false), DataFileRefused);
+        EXPECT_EQ(m_file, nullptr);
+        std::ifstream after(m_path, std::ios::binary);
+        EXPECT_TRUE(std::vector<uint8_t>((std::istreambuf_iterator<char>(after)),
+                                         std::istreambuf_iterator<char>()) == before);
+        Close();
+    }
+}
+
 TEST_F(DataFileTest, AnAbandonedUpdateRestoresTheHeader) {
     CreateFile();
     ASSERT_EQ(Open(false), 0);

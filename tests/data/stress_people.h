@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -130,6 +131,27 @@ public:
         int32_t index = Slot()->Cursors()[1]->IndexNumber();
         return Slot()->FindByIndexNumber(FindByKey, m_session.get(), buffer, index, true, nullptr, 0) ==
                DataFoundEqual;
+    }
+    // Every record in the order of the slot's index n (0 the record
+    // numbers, 1 the names), each read: the code that ended the walk (22 at
+    // its end, -1 for a walk longer than any the file can hold), and the
+    // record numbers with their names.
+    int16_t Walk(size_t n, std::map<int32_t, std::string>* records = nullptr) {
+        ListObject& buffer = *m_buffer;
+        if (Slot() == nullptr || Slot()->Cursors().size() <= n)
+            return NoSuchIndex;
+        int32_t index = Slot()->Cursors()[n]->IndexNumber();
+        buffer.SetRowPresent(false);
+        SetNamesRecord(buffer, false);
+        int16_t code = Slot()->FindByIndexNumber(FindFirst, m_session.get(), buffer, index, true, nullptr, 0);
+        for (int steps = 0; code == 0 || code == DataFoundEqual; ++steps) {
+            if (steps > 100000)
+                return -1;
+            if (records != nullptr)
+                (*records)[BufferRecordNumber(buffer)] = Row().Text(Name);
+            code = Slot()->FindByIndexNumber(FindNext, m_session.get(), buffer, index, true, nullptr, 0);
+        }
+        return code;
     }
     // Rewrites the loaded record with new values.
     bool Update(int32_t counter, const std::string& text) {

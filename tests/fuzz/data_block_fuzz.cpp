@@ -1,7 +1,8 @@
 // Mutation harness over the blocks of a data file: a file with records,
 // indexes and long records is made once; each execution changes a few
-// bytes of its blocks (now and then of its header), opens the copy, checks
-// it, repairs it, checks it again and reads every record. Nothing may
+// bytes of its blocks (now and then of its header), opens the copy, walks
+// its indexes, checks it, repairs it, checks it again and reads every
+// record. Nothing may
 // crash, hang or draw a sanitizer report. How many files a repair left
 // damaged is counted and printed, and fails the run; records that loaded as
 // they were made, in blocks the first check named no problem in, and that
@@ -51,7 +52,7 @@ std::map<int32_t, std::string> LoadableRecords(PeopleFile& file, const std::set<
     return found;
 }
 
-// Every record by number, and some by name.
+// Every record by number, and some by name; both indexes walked.
 void ReadEverything(PeopleFile& file) {
     if (!file.Begin())
         return;
@@ -59,7 +60,23 @@ void ReadEverything(PeopleFile& file) {
         file.Load(number);
     for (int i = 0; i < 80; i += 7)
         file.FindName("person" + std::to_string(i));
+    file.Walk(0);
+    file.Walk(1);
     file.Session()->EndUpdate(false, false, false);
+}
+
+// Whether a walk of either index gave fewer records than the file was made
+// with and ended as a whole walk does (22), without the damage error.
+bool WalkedPart(PeopleFile& file, size_t records) {
+    if (!file.Begin())
+        return false;
+    bool part = false;
+    for (size_t n = 0; n < 2; ++n) {
+        std::map<int32_t, std::string> walked;
+        part = part || (file.Walk(n, &walked) == DataNotFound && walked.size() < records);
+    }
+    file.Session()->EndUpdate(false, false, false);
+    return part;
 }
 
 } // namespace
@@ -135,6 +152,7 @@ int main(int argc, char** argv) {
     long unrepaired = 0;
     long twice = 0;
     long losses = 0;
+    long partial = 0;
     const char* save = std::getenv("ZERVA_FUZZ_SAVE");
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
         std::vector<uint8_t> bytes = pristine;
@@ -149,6 +167,14 @@ int main(int argc, char** argv) {
         if (!file.Open(workFolder, false, false))
             continue;
         ++opened;
+        // Walks of a damaged file answer whole or give the damage error;
+        // a damaged directory (a root, a definition) can still give part,
+        // counted here.
+        if (WalkedPart(file, original.size())) {
+            ++partial;
+            if (save != nullptr)
+                WriteAll(std::string(save) + "/partial-" + std::to_string(executions) + ".DF1", bytes);
+        }
         file.detailed = true;
         std::string kinds;
         if (file.Check(false, &kinds) != 0)
@@ -197,9 +223,11 @@ int main(int argc, char** argv) {
         file.Close();
     }
     ::alarm(0);
-    std::printf("fuzz figures: %ld executions in %.0f s (seed %u), %ld opened, %ld found damaged, "
-                "%ld still damaged after one repair, %ld after two, %ld lost sound records\n",
-                executions, seconds, seed, opened, damaged, unrepaired, twice, losses);
+    std::printf(
+        "fuzz figures: %ld executions in %.0f s (seed %u), %ld opened, %ld walked in part without "
+        "an error, %ld found damaged, %ld still damaged after one repair, %ld after two, %ld lost sound "
+        "records\n",
+        executions, seconds, seed, opened, partial, damaged, unrepaired, twice, losses);
     std::filesystem::remove_all(pristineFolder);
     std::filesystem::remove_all(workFolder);
     // Crashes, hangs and sanitizer reports end the run before this line; a

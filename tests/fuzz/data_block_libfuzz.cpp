@@ -1,9 +1,9 @@
 // The coverage-guided harness over data-file blocks: each input is the whole
 // file. The data environment is set up once per process; the file lies in
 // memory (/dev/shm) where the platform has it. Each execution opens the
-// file, runs the full check without repair and reads every record by
-// number and some by name. Nothing may crash, hang or draw a sanitizer
-// report. Run with the seed made by --make-seed FOLDER.
+// file, runs the full check without repair, reads every record by number
+// and some by name, and walks both indexes. Nothing may crash, hang or draw
+// a sanitizer report. Run with the seed made by --make-seed FOLDER.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -51,6 +51,8 @@ void Run(const uint8_t* bytes, size_t size) {
             file.Load(number);
         for (int i = 0; i < 80; i += 7)
             file.FindName("person" + std::to_string(i));
+        file.Walk(0);
+        file.Walk(1);
         file.Session()->EndUpdate(false, false, false);
     }
     file.Close();

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "data/data_errors.h"
 #include "data/files/open_data_file.h"
+#include "data/files/shared_error_text.h"
 #include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
 #include "shell/app/application_record.h"
@@ -120,6 +123,31 @@ TEST_F(OpenDataFilesTest, AFileThatCannotOpenGivesItsMessageWithTheName) {
               ErrorExplained);
     EXPECT_EQ(link, nullptr);
     EXPECT_FALSE(DataFileState().DataFileOpened());
+}
+
+// A header that is not a data file's (here segment 1 with a negative size)
+// says so, with the file's name, rather than leaving the classes without a
+// file to say it later.
+TEST_F(OpenDataFilesTest, AFileWithADamagedHeaderSaysItIsDamagedOrNoDataFile) {
+    OpenDataFile* made = OpenData("damaged", "BAD.DF1");
+    ASSERT_NE(made, nullptr);
+    CloseDataFile(nullptr, made);
+    std::string path = m_folder + "/damaged/BAD.DF1";
+    FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 80, SEEK_SET);
+    std::fputs("\xFF\xFF\xFF\xF0", file);
+    std::fclose(file);
+    String255 where = SubFolder("damaged");
+    OpenDataFile* link = nullptr;
+    EXPECT_EQ(OpenDataFileCommand(nullptr, link, String255("BAD.DF1"), &where, false, false, nullptr),
+              ErrorExplained);
+    EXPECT_EQ(link, nullptr);
+    std::string shown = Text(SharedErrorText());
+    EXPECT_NE(shown.find("The file is not a data file, or its header is damaged."), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("BAD.DF1"), std::string::npos) << shown;
+    EXPECT_EQ(SharedFileErrorNumber(), DataFileRefused);
 }
 
 TEST_F(OpenDataFilesTest, OnlyTheFirstDataFileBecomesTheLibrariesDefault) {
