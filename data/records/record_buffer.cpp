@@ -938,6 +938,14 @@ int16_t LongValueLengthService(FileSession* session, ListObject* row, const uint
 
 } // namespace
 
+void InstallRecordBindingOperations() {
+    DataFileOperations& files = RowServices().dataFiles;
+    files.copyBinding = [](ListObject* row, const ListObject* source) {
+        RecordBuffer(*row).CopyBindingFrom(*source);
+    };
+    files.releaseBinding = [](ListObject* row) { RecordBuffer(*row).ReleaseBinding(); };
+}
+
 void InstallRecordBufferOperations() {
     DataFileOperations& files = RowServices().dataFiles;
     InstallRecordBindingOperations();

@@ -302,3 +302,5 @@ void BuildReadFirstSegment(const KeyDescriptor& descriptor, ListObject& row, uin
 // Installs the slot's operations into the rows' service table; done by the
 // first slot made.
 void InstallRecordBufferOperations();
+// Installs the rows' copyBinding and releaseBinding (RowServices().dataFiles).
+void InstallRecordBindingOperations();
