@@ -20,7 +20,6 @@
 #include "data/files/file_session.h"
 #include "data/files/lock_list.h"
 #include "data/files/national_ordering.h"
-#include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/problem_list.h"
 #include "platform/base/files.h"

@@ -1,7 +1,6 @@
 #include "data/files/open_data_file.h"
 
 #include "data/files/data_file.h"
-#include "data/files/storage_manager.h"
 
 OpenDataFile::OpenDataFile(DataContext* context, DataFile* dataFile, bool multiUser)
     : m_context(context), m_dataFile(dataFile), m_multiUser(multiUser) {}
