@@ -10,7 +10,7 @@
 #include "data/context/variable_reference.h"
 #include "data/data_errors.h"
 #include "data/files/shared_error_text.h"
-#include "method/interpreter_loop.h"
+#include "method/interpreter_state.h"
 #include "method/method_errors.h"
 
 namespace {

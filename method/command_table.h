@@ -7,8 +7,11 @@
 // reach. No other number has an entry: a line of any other command goes to
 // ExecuteUnknownCommand, never to an entry of another command.
 //
-// The handlers come from one list of (first number, last number, handler) in
-// command_table.cpp. The commands of the subsystems above the method language
+// The handlers come from one list of (first number, last number, handler),
+// the method language's own (method/command_list.cpp), which it installs in
+// CommandTableSources() when the program starts (InstallCommandList, through
+// InstallMethodAccess): the table holds no handler's header, so the commands
+// may use the table and the interpreter freely. The commands of the subsystems above the method language
 // (the channels, DDE, windows, SQL, ...) stand in that list as not built
 // (their entries hold ExecuteUnknownCommand and are marked not built): each
 // subsystem exports its own rows from its commands/ folder, and the
@@ -21,6 +24,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/memory/service.h"
 #include "core/text/bit_set.h"
 
 class CommandLine;
@@ -49,6 +53,19 @@ struct CommandRow {
     uint16_t last;
     CommandHandler handler;
 };
+
+// What the table is built from, which the method language installs
+// (InstallCommandList, method/command_list.h); building a table before it
+// did is a fatal error naming the service.
+struct CommandTableSourceOperations {
+    // The method language's rows, applied before the rows the subsystems
+    // registered.
+    Service<std::span<const CommandRow>()> builtInRows{"CommandTableSources()", "builtInRows"};
+    // Called once the first table is built: the language is starting.
+    Service<void()> languageStarting{"CommandTableSources()", "languageStarting"};
+};
+
+CommandTableSourceOperations& CommandTableSources();
 
 constexpr int16_t CommandTableEntries = 700;
 constexpr uint16_t LastDirectCommand = 499;

@@ -7,7 +7,7 @@
 #include "data/context/variable_reference.h"
 #include "method/eval/evaluator.h"
 #include "method/eval/parameter_evaluation.h"
-#include "method/interpreter_loop.h"
+#include "method/interpreter_state.h"
 #include "method/method_services.h"
 #include "method/run/hash_variables.h"
 #include "method/text/parameter_kinds.h"

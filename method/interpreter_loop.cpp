@@ -16,11 +16,6 @@
 #include "method/run/method_cache.h"
 #include "method/stored_method_line.h"
 
-InterpreterState& Interpreter() {
-    static InterpreterState state;
-    return state;
-}
-
 KeptContexts::~KeptContexts() {
     while (m_count > 0)
         delete m_contexts[--m_count];

@@ -4,7 +4,8 @@
 //
 // Everything that lets a method continue lives in its context, so a context
 // can leave the interpreter after any line and continue later. The few
-// process-wide values below are written again before every line, so nested
+// process-wide values (method/interpreter_state.h) are written again before
+// every line, so nested
 // runs (a handler that runs a message loop or another queue) need no
 // locking; they describe the innermost running line.
 #pragma once
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "data/context/variable_reference.h"
+#include "method/interpreter_state.h"
 #include "method/run/run_state.h"
 
 class ActionQueue;
@@ -43,37 +45,6 @@ private:
     ExecutionContext* m_contexts[Limit] = {};
     int m_count = 0;
 };
-
-struct InterpreterState {
-    // Set to the error number by ApplicationRecord::SetErrorCodeAndText and
-    // cleared before every line; non-zero after a line, the answer is 99.
-    int32_t pendingErrorCode = 0;
-    // Lines that did work: raised before every line, taken back by the
-    // default handler and flow control, reset by SetErrorCodeAndText.
-    int32_t executedLineCount = 0;
-    // The running context's address, stored before every line.
-    ItemAddress currentItemAddress;
-    // A break was noticed while stop-on-break was off; every break test
-    // then polls the keyboard at once.
-    uint8_t breakSeen = 0;
-    // While set, the decoding path writes a trace record before every line.
-    uint8_t traceEnabled = 0;
-    // The context whose calls may run their callees in place: the one a
-    // queue's runner runs now (CalleeRunner), or the callee a call runs in
-    // place while it runs; null for a context run any other way.
-    ExecutionContext* callsInPlaceFor = nullptr;
-    // How many callees run in place now, one inside another's line.
-    int32_t callsInPlaceDepth = 0;
-    // The answer of a callee run in place that did not end there, and its
-    // context: the runner takes them in place of the caller's answer.
-    ExecutionContext* calleeAnswerContext = nullptr;
-    int16_t calleeAnswer = 0;
-    // The contexts of callees that ended in place, kept by the runner that
-    // runs now for the next calls; null while no runner keeps any.
-    KeptContexts* keptContexts = nullptr;
-};
-
-InterpreterState& Interpreter();
 
 // What a queue's runner sets around its run of a context: the context's
 // calls may run their callees in place, the contexts of callees that ended

@@ -9,8 +9,12 @@
 #include "data/context/method_access.h"
 #include "library/manage/run_time_access.h"
 #include "library/store/class_store_services.h"
+#include "method/application_error.h"
+#include "method/command_list.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/evaluator_setup.h"
+#include "method/interpreter_state.h"
+#include "method/method_code.h"
 #include "method/method_services.h"
 #include "method/name_resolution.h"
 #include "method/parameter_text.h"
@@ -21,10 +25,15 @@
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
 #include "method/store/parameter_access.h"
+#include "method/store/reference_renumbering.h"
 #include "method/stored_method_line.h"
+#include "method/text/calculation_text.h"
 #include "method/text/calculation_words.h"
 #include "method/text/class_names.h"
+#include "method/text/method_text_compiler.h"
 #include "method/text/parameter_kinds.h"
+#include "notation/core/method_language.h"
+#include "notation/core/notation_state.h"
 
 namespace {
 
@@ -174,9 +183,105 @@ void InstallRunTimeAccess() {
     windows.releaseExternalLibraries = ReleaseExternalLibraries;
 }
 
+// The class method tables as the notation's class and method items hold them:
+// the handles that open() gives are class method tables.
+ClassMethodTable& TableOf(ItemHandle& handle) {
+    return static_cast<ClassMethodTable&>(handle);
+}
+const ClassMethodTable& TableOf(const ItemHandle& handle) {
+    return static_cast<const ClassMethodTable&>(handle);
+}
+
+void InstallNotationMethodTables(MethodTableOperations& tables) {
+    tables.open = [](Library* library, int32_t classItem) -> ItemHandle* {
+        int16_t error = 0;
+        std::unique_ptr<ClassMethodTable> table(new ClassMethodTable(library, classItem, error));
+        if (error != 0 || !table->IsOpen())
+            return nullptr;
+        return table.release();
+    };
+    tables.methodCount = [](const ItemHandle& table) { return TableOf(table).GetMethodCount(); };
+    tables.selectMethod = [](ItemHandle& table, int16_t method) { TableOf(table).SelectMethod(method); };
+    tables.selectedMethod = [](const ItemHandle& table) { return TableOf(table).SelectedMethod(); };
+    tables.findMethodByName = [](ItemHandle& table, const CountedString& name, bool convert) {
+        return TableOf(table).FindMethodByName(name, convert);
+    };
+    tables.methodName = [](const ItemHandle& table, CountedString& out) {
+        TableOf(table).GetMethodName(out);
+    };
+    tables.setMethodName = [](ItemHandle& table, const CountedString& name) {
+        TableOf(table).SetMethodName(name);
+    };
+    tables.insertMethodRow = [](ItemHandle& table, int16_t method) {
+        TableOf(table).InsertMethodRow(method);
+    };
+    tables.removeMethodRows = [](ItemHandle& table, int16_t method, int16_t last) {
+        TableOf(table).RemoveMethodRows(method, last);
+    };
+    tables.classVariables = [](const ItemHandle& table) { return TableOf(table).GetClassVariables(true); };
+    tables.storeClassVariables = [](ItemHandle& table, RecordDefinition* definition) {
+        TableOf(table).StoreClassVariables(definition, false, true);
+    };
+    tables.methodLocals = [](const ItemHandle& table) {
+        MethodCode code;
+        TableOf(table).LoadMethod(code, true);
+        return code.GetLocalVariables(true);
+    };
+    tables.storeMethodLocals = [](ItemHandle& handle, const ItemAddress& address,
+                                  RecordDefinition* definition) {
+        ClassMethodTable& table = TableOf(handle);
+        MethodCode code;
+        table.LoadMethod(code, true);
+        code.SetLocalVariables(address, definition, false, true);
+        table.StoreMethod(code, true);
+    };
+    tables.copyMethod = [](ItemHandle& table, MemoryBlock*& out) {
+        return TableOf(table).CopyMethodToClipboard(out);
+    };
+    tables.pasteMethod = [](ItemHandle& table, MemoryBlock* data) {
+        return TableOf(table).PasteMethodFromClipboard(data);
+    };
+    tables.methodText = [](const ItemHandle& table, Library* library, int32_t classItem, int16_t method,
+                           std::string& text) {
+        return MethodTextOf(TableOf(table), library, classItem, method, text);
+    };
+    tables.storeMethodText = [](ItemHandle& table, int16_t method, const MemoryBlock& text,
+                                CountedString* errorText) {
+        return StoreMethodText(TableOf(table), method, text, errorText);
+    };
+}
+
+// What the notation asks of the method language (notation/core/method_language.h).
+void InstallNotationMethodLanguage() {
+    MethodLanguageOperations& language = MethodLanguage();
+    language.compileCalculation = CompileCalculation;
+    language.calculationText = CalculationToText;
+    language.compileItemList = CompileItemList;
+    language.itemListText = ItemListToText;
+    language.evaluateCalculationAt = EvaluateCalculationAt;
+    language.runningMethod = [](const ItemAddress& caller, Library*& library, int32_t& classItem,
+                                int32_t& method) {
+        const ExecutionContext* running = ExecutionContext::FromAddress(caller);
+        if (running == nullptr)
+            return false;
+        library = running->GetLibrary();
+        classItem = running->ClassItem();
+        method = running->MethodNumber();
+        return true;
+    };
+    InterpreterItemAddress::Install(&Interpreter().currentItemAddress);
+    language.setErrorCodeAndText = SetApplicationErrorCodeAndText;
+    language.renumberGroupAndField = RenumberGroupAndField;
+    language.replaceOneReference = ReplaceOneReferenceInParameter;
+    language.mainFile = []() -> const VariableReference* { return &RunState().mainFile; };
+    InstallNotationMethodTables(language.tables);
+}
+
 } // namespace
 
 void InstallMethodAccess() {
+    InstallCommandList();
+    InstallNotationMethodLanguage();
     InstallMenuClassOperations();
     InstallRunTimeAccess();
     MethodAccessOperations& access = MethodAccess();

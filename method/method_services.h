@@ -10,8 +10,6 @@
 
 #include <cstdint>
 
-#include "method/run/hash_variables.h"
-
 class DataContext;
 class DataSession;
 class Library;

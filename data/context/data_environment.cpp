@@ -22,6 +22,10 @@ int16_t StorageManager::CreateContext(DataContext*& out) {
 }
 
 void StorageManager::DestroyContext(DataContext* context) {
+    // The context's links close while it is still in the chain: a link
+    // closing looks through the chain for another link to its DataFile, and
+    // two links of this context may share one.
+    context->Clear();
     if (context->m_previous != nullptr)
         context->m_previous->m_next = context->m_next;
     else if (m_firstContext == context)
@@ -49,17 +53,17 @@ void CloseDataEnvironment(DataContext* context) {
         EndStorageManager();
 }
 
-bool OpenDataFile::IsSharedByAnotherLink() const {
+OpenDataFile* OpenDataFile::AnotherLinkToFile() const {
     StorageManager* manager = TheStorageManager();
     if (manager == nullptr)
-        return false;
+        return nullptr;
     for (DataContext* context = manager->FirstContext(); context != nullptr; context = context->m_next) {
         for (OpenDataFile* link = context->m_firstLink; link != nullptr; link = link->m_nextLink) {
             if (link != this && link->m_dataFile == m_dataFile)
-                return true;
+                return link;
         }
     }
-    return false;
+    return nullptr;
 }
 
 void OpenDataFile::Close() {
@@ -71,13 +75,19 @@ void OpenDataFile::Close() {
         return;
     for (DataContext* context = manager->FirstContext(); context != nullptr; context = context->m_next)
         context->DetachDataFile(this);
-    if (!IsSharedByAnotherLink())
+    OpenDataFile* other = AnotherLinkToFile();
+    if (other == nullptr) {
         manager->CloseDataFile(m_dataFile, false);
+    } else if (m_dataFile->Context() == m_context) {
+        // The file's own temporary sessions are made over its context, which
+        // may be going; a context that still links the file takes over.
+        m_dataFile->SetContext(other->m_context);
+    }
     m_dataFile = nullptr;
 }
 
 int16_t OpenDataFile::SetMultiUser(DataContext* context, bool multiUser) {
-    if (m_dataFile == nullptr || multiUser == m_multiUser || IsSharedByAnotherLink())
+    if (m_dataFile == nullptr || multiUser == m_multiUser || AnotherLinkToFile() != nullptr)
         return m_multiUser ? 1 : 0;
     if (m_multiUser) {
         int16_t code = m_dataFile->BeginExclusiveUse(context, this);

@@ -285,6 +285,11 @@ public:
 
     bool LayoutFlag() const { return m_layoutB; }
     StorageManager* Manager() const { return m_manager; }
+    // The context the file's own temporary sessions are made over: the one
+    // that opened it, then, when that one's last link to it closes, a
+    // context that still links it.
+    DataContext* Context() const { return m_context; }
+    void SetContext(DataContext* context) { m_context = context; }
     // Shared record blocks of an older layout: their count, and one that
     // lost its last piece given back (the count lowered).
     int32_t OlderSharedBlockCount() const { return m_sharedBlockCount; }

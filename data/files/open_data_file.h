@@ -23,7 +23,7 @@ public:
 
     // Ends the link's exclusive use, detaches it from every context's
     // record buffers, and closes the DataFile when no link of any context
-    // refers to it any more. Close, SetMultiUser and IsSharedByAnotherLink
+    // refers to it any more. Close, SetMultiUser and AnotherLinkToFile
     // walk every context: they are the data context's
     // (data/context/data_environment.cpp).
     void Close();
@@ -49,7 +49,8 @@ public:
     OpenDataFile* m_nextLink = nullptr; // the context's list
 
 private:
-    bool IsSharedByAnotherLink() const;
+    // A link of any context, other than this one, to the same DataFile.
+    OpenDataFile* AnotherLinkToFile() const;
 
     DataContext* m_context;
     DataFile* m_dataFile;

@@ -16,7 +16,7 @@
 #include "method/eval/calculation_functions.h"
 #include "method/eval/decoded_line.h"
 #include "method/eval/evaluator.h"
-#include "method/interpreter_loop.h"
+#include "method/interpreter_state.h"
 #include "method/method_services.h"
 #include "method/text/parameter_kinds.h"
 #include "notation/core/notation_item.h"

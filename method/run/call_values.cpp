@@ -9,7 +9,7 @@
 #include "data/context/variable_reference.h"
 #include "method/eval/evaluator.h"
 #include "method/eval/parameter_evaluation.h"
-#include "method/interpreter_loop.h"
+#include "method/interpreter_state.h"
 #include "method/method_services.h"
 #include "method/stored_method_line.h"
 

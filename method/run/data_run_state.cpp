@@ -8,7 +8,7 @@
 #include "data/search/search_calculations.h"
 #include "data/search/selection.h"
 #include "library/content/line_item_reader.h"
-#include "method/interpreter_loop.h"
+#include "method/interpreter_state.h"
 #include "method/run/run_state.h"
 
 namespace {
@@ -194,8 +194,8 @@ int16_t DataRunState::PrepareSearchCondition(bool force, int16_t mode) {
     }
     const ClassRef& searchClass = RunState().searchClass;
     if (searchClass.library != nullptr || searchClass.classItem != 0) {
-        int16_t answer = BuildSearchClassCondition(searchClass, Interpreter().currentItemAddress, mode,
-                                                   m_searchCondition);
+        int16_t answer =
+            BuildSearchClassCondition(searchClass, Interpreter().currentItemAddress, mode, m_searchCondition);
         if (answer != 0) {
             FreeSearchCondition();
             return answer;

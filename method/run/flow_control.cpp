@@ -12,7 +12,7 @@
 #include "data/context/data_session.h"
 #include "method/command_numbers.h"
 #include "method/eval/decoded_line.h"
-#include "method/interpreter_loop.h"
+#include "method/interpreter_state.h"
 #include "method/method_code.h"
 #include "method/method_errors.h"
 #include "method/method_services.h"

@@ -16,7 +16,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/stored_calculation.h"
 #include "library/store/library.h"
-#include "method/interpreter_loop.h"
+#include "method/interpreter_state.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"

@@ -24,6 +24,7 @@
 
 #include "core/memory/counted_string.h"
 #include "library/store/item_handle.h"
+#include "method/store/method_rows.h"
 
 class IntegerMap;
 class Library;
@@ -35,8 +36,6 @@ struct ItemAddress;
 
 // The most code a method may hold.
 constexpr int32_t MaximumMethodCode = 30000;
-// Methods are numbered 0 to this.
-constexpr int16_t LastMethodNumber = 500;
 // A method's stored number carries flags above the number itself.
 constexpr uint16_t MethodNumberMask = 0x0FFF;
 // The event queue is emptied before the method runs from a menu line.

@@ -7,10 +7,12 @@
 
 #include "core/core_errors.h"
 #include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
@@ -26,6 +28,8 @@
 #include "method/store/class_method_table.h"
 #include "method/store/command_templates.h"
 #include "method/stored_method_line.h"
+#include "method/text/class_names.h"
+#include "method/text/method_line_formatter.h"
 #include "method/text/method_line_parser.h"
 
 // ---- TemporaryClass ----
@@ -496,4 +500,37 @@ int16_t EditableCommandLine::RecompileTextLine(const ItemAddress& address, Class
     code->BuildLineOffsets();
     code->DecodeLineEditable(1, *this);
     return 0;
+}
+
+bool MethodTextOf(const ClassMethodTable& table, Library* library, int32_t classItem, int16_t method,
+                  std::string& text) {
+    MethodCode code;
+    table.LoadMethodWithOffsets(code, true);
+    code.BuildLineOffsets();
+    code.ComputeIndents();
+    const int16_t last = code.GetLastLineNumber();
+    if (last < 1)
+        return false;
+    std::unique_ptr<ExecutionContext> context(new ExecutionContext(library, classItem, method));
+    if (context == nullptr)
+        FatalOutOfMemory();
+    const ItemAddress address = context->Address();
+    ResolvedClass owner;
+    owner.library = library;
+    owner.classItem = classItem;
+    for (int16_t n = 1; n <= last; ++n) {
+        EditableCommandLine line;
+        code.DecodeLineEditable(n, line);
+        FullValueCell lineText;
+        FormatMethodLineToValue(line, owner, address, lineText, false);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        lineText.GetText(bytes, length, false);
+        if (n > 1 && !(n == last && length == 0))
+            text += "\r\n";
+        if (bytes != nullptr && length > 0)
+            text.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+        lineText.Release();
+    }
+    return true;
 }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class ClassMethodTable;
@@ -97,3 +98,10 @@ int16_t CompileMethodText(Library* library, const MemoryBlock& text, TemporaryCl
 // class is changed in memory; saving it is the caller's.
 int16_t StoreMethodText(ClassMethodTable& table, int16_t row, const MemoryBlock& text,
                         CountedString* errorText = nullptr, MethodTextFailure* failure = nullptr);
+
+// The text of a method of the class as the method editor shows it: each line
+// formatted in a context of the method (so that its local names resolve), the
+// lines joined by CR LF, an empty last line dropped. False, and text left
+// empty, when the method has no lines.
+bool MethodTextOf(const ClassMethodTable& table, Library* library, int32_t classItem, int16_t method,
+                  std::string& text);

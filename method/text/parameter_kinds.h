@@ -38,20 +38,12 @@
 
 #include <cstdint>
 
+#include "method/text/item_list_entries.h"
 #include "method/text/token_output.h"
 
 class MemoryBlock;
 struct ItemAddress;
 
-// Entry kinds of item lists.
-constexpr uint8_t EntryName = 0;
-constexpr uint8_t EntryCalculation = 1;
-constexpr uint8_t EntryReference = 2;
-constexpr uint8_t EntryFieldItem = 12;
-constexpr uint8_t EntryCriterion = 13;
-constexpr uint8_t EntryEmpty = 16;
-constexpr uint8_t EntryCalculation28 = 28;
-constexpr uint8_t EntryLongHeader = 0x80;
 // The most items a list holds.
 constexpr int32_t MaximumListItems = 255;
 // Head options of kind 63.

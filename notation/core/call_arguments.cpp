@@ -10,9 +10,9 @@
 #include "core/values/value_containers.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "data/context/method_access.h"
 #include "data/context/variable_reference.h"
-#include "method/method_services.h"
-#include "method/text/parameter_kinds.h"
+#include "method/text/item_list_entries.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_state.h"
 
@@ -28,8 +28,8 @@ ValueCell* EvaluatedArgument(const NotationCallRecord& record, int32_t n) {
 bool TokenArgument(const NotationCallRecord& record, int32_t n, int32_t& start, int32_t& end, uint8_t& kind) {
     if (record.arguments == nullptr || record.argumentCount <= 0)
         return false;
-    return LocateSubParameter(static_cast<const uint8_t*>(record.arguments), record.argumentCount, 0, n,
-                              start, end, kind);
+    return MethodAccess().locateSubParameter(static_cast<const uint8_t*>(record.arguments),
+                                             record.argumentCount, 0, n, start, end, kind);
 }
 
 // The parameter kind that evaluates an entry of an item list.
@@ -53,9 +53,9 @@ bool EvaluateCallArgument(NotationItem* item, int32_t n, NotationCallRecord& rec
     uint8_t kind = 0;
     if (TokenArgument(record, n, start, end, kind) && end > start) {
         ScopedCallItem call(item);
-        EvaluateParameter(CurrentSession(), *record.caller, ParameterKindOfEntry(kind),
-                          static_cast<const uint8_t*>(record.arguments) + start, end - start, NotationAnyType,
-                          NotationAnySubtype, result);
+        MethodAccess().evaluateParameter(CurrentSession(), *record.caller, ParameterKindOfEntry(kind),
+                                         static_cast<const uint8_t*>(record.arguments) + start, end - start,
+                                         NotationAnyType, NotationAnySubtype, result);
         return true;
     }
     result.SetNullOfType(TypeCharacter, 0);
@@ -99,7 +99,8 @@ int32_t GetCallArgumentCount(const NotationCallRecord& record) {
         return 0;
     if (record.argumentCount < 0)
         return -record.argumentCount;
-    return GetSubParameterCount(static_cast<const uint8_t*>(record.arguments), record.argumentCount);
+    return MethodAccess().countSubParameters(static_cast<const uint8_t*>(record.arguments),
+                                             record.argumentCount, 0);
 }
 
 int16_t EvaluateCallArgumentAsReference(NotationItem* item, int32_t n, NotationCallRecord& record,
@@ -138,8 +139,8 @@ int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& r
     if (length > 0 || allowEmpty) {
         ScopedCallItem call(item);
         int32_t errorStart = 0, errorEnd = 0;
-        error =
-            CompileParameter(CurrentDataContext(), caller, kind, bytes, length, out, errorStart, errorEnd);
+        error = MethodAccess().compileParameter(CurrentDataContext(), caller, kind, bytes, length, out,
+                                                errorStart, errorEnd);
         if (error != 0)
             out.Resize(0);
     } else {

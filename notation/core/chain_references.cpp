@@ -6,10 +6,10 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "library/store/class_store_services.h"
 #include "library/store/integer_map.h"
 #include "library/store/library.h"
-#include "method/run/execution_context.h"
-#include "method/store/reference_renumbering.h"
+#include "notation/core/method_language.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_path.h"
 #include "notation/core/notation_state.h"
@@ -138,7 +138,8 @@ bool RenumberArguments(const ItemAddress& caller, CallArgumentsItem* item, Integ
     item->HeldBytes(bytes, length);
     MemoryBlock out;
     bool changed = false;
-    ReplaceReferencesInParameter(caller, ArgumentListKind, bytes, length, map, changed, out);
+    ClassStoreServices().renumbering.renumberParameter(caller, ArgumentListKind, bytes, length, map, changed,
+                                                       out);
     if (changed)
         item->Held().SetData(TypeCharacter, out.Data(), out.Length(), 0);
     return changed;
@@ -151,8 +152,8 @@ bool ReplaceInArguments(const ItemAddress& caller, CallArgumentsItem* item,
     int32_t length = 0;
     item->HeldBytes(bytes, length);
     MemoryBlock out;
-    bool found = ReplaceOneReferenceInParameter(caller, ArgumentListKind, bytes, length, oldReference,
-                                                newReference, replace, out);
+    bool found = MethodLanguage().replaceOneReference(caller, ArgumentListKind, bytes, length, oldReference,
+                                                      newReference, replace, out);
     if (found && replace)
         item->Held().SetData(TypeCharacter, out.Data(), out.Length(), 0);
     return found;
@@ -224,15 +225,16 @@ void DescribeNotationTarget(const ItemAddress& caller, NotationItem* x, Notation
         return;
     case GroupCodeMethodValues:
     case GroupCodeMethodDefinitions: {
-        ExecutionContext* context = ExecutionContext::FromAddress(caller);
+        Library* runningLibrary = nullptr;
+        int32_t runningClass = 0, runningMethod = 0;
+        bool running = MethodLanguage().runningMethod(caller, runningLibrary, runningClass, runningMethod);
         if (ReachesFirst(p, NotationMethodItem, PropertyRunningMethod, [&](NotationItem* item) {
                 Library* library = nullptr;
                 int32_t classNumber = 0, method = 0;
-                if (context == nullptr || !MethodItemIdentity().identity.Installed() ||
+                if (!running || !MethodItemIdentity().identity.Installed() ||
                     !MethodItemIdentity().identity(item, library, classNumber, method))
                     return false;
-                return library == context->GetLibrary() && classNumber == context->ClassItem() &&
-                       method == context->MethodNumber();
+                return library == runningLibrary && classNumber == runningClass && method == runningMethod;
             })) {
             group = GroupMethodCode;
             field = n;
@@ -290,15 +292,16 @@ void RenumberNotationChain(NotationItem*& chain, const ItemAddress& caller, Inte
         if (IsTargetKind(item->Kind()) && parent != nullptr) {
             int32_t group = 0, field = 0;
             DescribeNotationTarget(caller, item, parent, group, field);
-            if (map.GetMode() == IntegerMapRenumberGroups && IsRenumberableGroup(group) && namedLibrary)
+            if (map.GetMode() == IntegerMapRenumberGroups &&
+                ClassStoreServices().renumbering.isRenumberableGroup(group) && namedLibrary)
                 continue;
             bool mapped = false;
             int32_t newGroup = group;
             int16_t newField = static_cast<int16_t>(field);
             if (parent->Code() == GroupCodeFileClasses && group >= 1)
-                RenumberReferenceCode(newGroup, map, mapped);
+                ClassStoreServices().renumbering.renumberCode(newGroup, map, mapped);
             else if (group >= 1 && field >= 1)
-                RenumberGroupAndField(newGroup, newField, map, mapped);
+                MethodLanguage().renumberGroupAndField(newGroup, newField, map, mapped);
             if (mapped && (newGroup != group || newField != field)) {
                 SetNotationTargetNumber(caller, item, parent, newGroup, newField);
                 rewritten = true;

@@ -12,9 +12,9 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
-#include "method/interpreter_loop.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/chain_references.h"
+#include "notation/core/method_language.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
 #include "notation/core/searched_groups.h"
@@ -335,8 +335,9 @@ int16_t NotationItem::Invoke(int16_t code1, int16_t code2, int16_t code3, const 
     record.arguments = arguments;
     record.argumentCount = argumentCount;
     record.flag = flag;
-    Interpreter().currentItemAddress.SetAddress(caller);
-    ScopedNotationByte skip(Notation().skipNameConversion, 1);
+    NotationState& state = Notation();
+    InterpreterItemAddress::Of(state).SetAddress(caller);
+    ScopedNotationByte skip(state.skipNameConversion, 1);
     return target->InvokeProperty(code1, code2, code3, record, result);
 }
 
@@ -794,7 +795,7 @@ void InstallNotationObjectOperations() {
     objects.headBytes = [](const void* object) -> const uint8_t* { return ItemOf(object)->OrderBytes(); };
     objects.writeTokens = [](const void* object, uint8_t* buffer, int32_t capacity,
                              int32_t limit) -> int32_t {
-        ItemAddress caller = Interpreter().currentItemAddress;
+        ItemAddress caller = InterpreterItemAddress::Get();
         std::vector<uint8_t> scratch(static_cast<size_t>(limit));
         int32_t length = 0;
         if (!ItemOf(object)->WriteChainTokens(caller, limit, scratch.data(), length, true))
@@ -804,7 +805,7 @@ void InstallNotationObjectOperations() {
         return length;
     };
     objects.buildFromTokens = [](const uint8_t* bytes, int32_t length, int16_t* error) -> void* {
-        ItemAddress caller = Interpreter().currentItemAddress;
+        ItemAddress caller = InterpreterItemAddress::Get();
         NotationItem* chain = nullptr;
         int32_t end = length;
         if (!BuildNotationChainFromTokens(chain, caller, bytes, 0, end) || chain == nullptr) {

@@ -12,9 +12,8 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/files/shared_error_text.h"
-#include "method/text/calculation_text.h"
-#include "method/text/parameter_kinds.h"
 #include "method/text/token_output.h"
+#include "notation/core/method_language.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/searched_groups.h"
@@ -354,8 +353,8 @@ int16_t PathParser::Bracket(int32_t& i) {
     TokenOutput out(block);
     StopSet stops = "]";
     int32_t calculationEnd = m_end;
-    if (int16_t error = CompileCalculation(m_caller, m_text, i, calculationEnd, &stops, m_errorStart,
-                                           m_errorEnd, out, false);
+    if (int16_t error = MethodLanguage().compileCalculation(m_caller, m_text, i, calculationEnd, &stops,
+                                                            m_errorStart, m_errorEnd, out, false);
         error != 0)
         return error;
     m_name.append(reinterpret_cast<const char*>(out.Data()), static_cast<size_t>(out.Length()));
@@ -479,8 +478,8 @@ int16_t PathParser::ArgumentList(int32_t open, int32_t& next) {
     StopSet stops = ")";
     int32_t listStart = open + 1;
     int32_t listEnd = m_end;
-    if (int16_t error = CompileItemList(m_caller, ArgumentListKind, m_text, listStart, listEnd, &stops,
-                                        m_errorStart, m_errorEnd, out);
+    if (int16_t error = MethodLanguage().compileItemList(m_caller, ArgumentListKind, m_text, listStart,
+                                                         listEnd, &stops, m_errorStart, m_errorEnd, out);
         error != 0)
         return error;
     int32_t count = out.Length() > 0 ? out.Data()[0] : 0;

@@ -18,7 +18,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
-#include "method/application_error.h"
+#include "notation/core/method_language.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/value_holder_items.h"
@@ -93,7 +93,7 @@ bool ResolveChainWithError(NotationItem* item, const ItemAddress& caller, Notati
     CountedText<255> specific;
     LoadResourceText(error, specific);
     text.SubstitutePlaceholder(specific);
-    SetApplicationErrorCodeAndText(NotationErrorUnresolved, &text);
+    MethodLanguage().setErrorCodeAndText(NotationErrorUnresolved, &text);
     return false;
 }
 

@@ -1,7 +1,8 @@
 #include "notation/core/notation_state.h"
 
 #include "core/host/screen_values.h"
-#include "notation/core/notation_installer.h"
+#include "core/memory/service.h"
+#include "data/context/variable_reference.h"
 #include "notation/core/notation_item.h"
 
 NotationState& Notation() {
@@ -24,5 +25,11 @@ void LoadNotationSeparators() {
 void StartNotation() {
     LoadNotationSeparators();
     InstallNotationObjectOperations();
-    InstallNotation();
+}
+
+ItemAddress& InterpreterItemAddress::NotInstalled() {
+    ServiceNotInstalled("Notation()", "interpreterItemAddress");
+    // Reached only when no recovery point is armed.
+    static ItemAddress none;
+    return none;
 }

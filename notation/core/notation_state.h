@@ -9,6 +9,7 @@
 #include "core/memory/counted_string.h"
 
 class NotationItem;
+struct ItemAddress;
 
 struct NotationState {
     // The separator of path elements (the fourth character of text 712).
@@ -35,6 +36,10 @@ struct NotationState {
     // Set by the walks that write every method of a library with class names
     // as text: file classes are then written by name in tokens too.
     uint8_t classNamesAsText = 0;
+    // The item address the interpreter runs for: the interpreter's own
+    // field, which the method language points this at when it installs its
+    // operations (InterpreterItemAddress below).
+    ItemAddress* interpreterItemAddress = nullptr;
 };
 
 NotationState& Notation();
@@ -45,7 +50,9 @@ void LoadNotationSeparators();
 
 // What start-up does for the notation once the national characters are
 // read: the path characters, and the operations by which value cells hold
-// chains, and the search line an object value names.
+// chains. The item kinds and the search line an object value names are
+// registered before, by InstallNotation (notation/core/notation_installer.h),
+// which the application's host installer calls first thing.
 void StartNotation();
 
 // Sets a byte of the state for its own lifetime.
@@ -73,4 +80,26 @@ public:
 
 private:
     NotationItem* m_previous;
+};
+
+// The item address the interpreter runs for: the interpreter's own field,
+// which the method language points the notation's state at when it installs
+// its operations (InstallMethodAccess, beside notation/core/method_language.h).
+// Every notation call sets it to its caller (and the token form of a notation
+// object reads it), so it is a slot of the state the call holds already
+// rather than a service called; reading it before the method language
+// installed it is the same fatal error as calling a service nobody
+// installed.
+class InterpreterItemAddress {
+public:
+    static ItemAddress& Of(NotationState& state) {
+        if (state.interpreterItemAddress == nullptr) [[unlikely]]
+            return NotInstalled();
+        return *state.interpreterItemAddress;
+    }
+    static ItemAddress& Get() { return Of(Notation()); }
+    static void Install(ItemAddress* address) { Notation().interpreterItemAddress = address; }
+
+private:
+    static ItemAddress& NotInstalled();
 };

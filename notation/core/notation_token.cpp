@@ -5,8 +5,8 @@
 #include "core/memory/memory_block.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "method/text/calculation_text.h"
 #include "method/text/token_output.h"
+#include "notation/core/method_language.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_path.h"
 #include "notation/core/notation_state.h"
@@ -304,7 +304,7 @@ int32_t NotationTokenToText(bool map, const ItemAddress& caller, const uint8_t* 
                     i += quote.Length();
                 }
                 int32_t calculationEnd = limit;
-                CalculationToText(ConvertMode::Map, caller, bytes, i, calculationEnd, out);
+                MethodLanguage().calculationText(ConvertMode::Map, caller, bytes, i, calculationEnd, out);
                 i = calculationEnd;
                 if (i < limit && bytes[i] == ']') {
                     MarkRunAt(i, 1, RunStructure, out);

@@ -10,12 +10,9 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
-#include "method/eval/parameter_evaluation.h"
-#include "method/method_services.h"
-#include "method/text/calculation_text.h"
-#include "method/text/parameter_kinds.h"
 #include "method/text/token_output.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/method_language.h"
 #include "notation/core/notation_path.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
@@ -34,7 +31,7 @@ constexpr int16_t CalculationKind = 1;
 // at its ']'; end receives that position.
 void EvaluateBracketCalculation(const ItemAddress& caller, const uint8_t* bytes, int32_t position,
                                 int32_t& end, ValueCell& out) {
-    EvaluateCalculationAt(CurrentSession(), caller, bytes, position, end, out);
+    MethodLanguage().evaluateCalculationAt(CurrentSession(), caller, bytes, position, end, out);
 }
 
 template <typename T> T* Checked(T* item) {
@@ -249,7 +246,7 @@ void CalculatedNameItem::PathText(const ItemAddress& caller, ValueCell& result) 
             i += quote.Length();
         }
         int32_t end = n;
-        CalculationToText(ConvertMode::Text, caller, data, i, end, out);
+        MethodLanguage().calculationText(ConvertMode::Text, caller, data, i, end, out);
         i = end;
         if (i < n && data[i] == ']')
             ++i;
@@ -396,7 +393,8 @@ int16_t CallArgumentsItem::InvokeProperty(int16_t code1, int16_t code2, int16_t 
             TokenOutput out(block);
             AppendTokenByte('(', out);
             int32_t end = length;
-            ItemListToText(ConvertMode::Text, *record.caller, ArgumentListKind, bytes, 0, end, out);
+            MethodLanguage().itemListText(ConvertMode::Text, *record.caller, ArgumentListKind, bytes, 0, end,
+                                          out);
             AppendTokenByte(')', out);
             result.SetData(TypeCharacter, out.Data(), out.Length(), 0);
             return 0;

@@ -9,10 +9,10 @@
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "method/application_error.h"
 #include "method/text/calculation_words.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/item_kind_registry.h"
+#include "notation/core/method_language.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/property_rows.h"
 #include "notation/items/application_shell.h"
@@ -158,19 +158,19 @@ int16_t ApplicationItem::InvokeEventHooks(int16_t operation, NotationCallRecord&
             }
         }
         if (answer.IsEmpty())
-            SetApplicationErrorCodeAndText(0, nullptr);
+            MethodLanguage().setErrorCodeAndText(0, nullptr);
         else
-            SetApplicationErrorCodeAndText(ErrorEventHooksRefused, &answer);
+            MethodLanguage().setErrorCodeAndText(ErrorEventHooksRefused, &answer);
         return 0;
     }
     case OperationMayAssign: {
         String255 answer;
         hooks.checkConnect(answer);
         if (!answer.IsEmpty()) {
-            SetApplicationErrorCodeAndText(ErrorEventHooksRefused, &answer);
+            MethodLanguage().setErrorCodeAndText(ErrorEventHooksRefused, &answer);
             result.SetInteger(0);
         } else {
-            SetApplicationErrorCodeAndText(0, nullptr);
+            MethodLanguage().setErrorCodeAndText(0, nullptr);
             result.SetInteger(1);
         }
         return 0;

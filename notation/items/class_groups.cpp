@@ -13,10 +13,12 @@
 #include "data/context/variable_reference.h"
 #include "library/content/definition_reader.h"
 #include "library/content/line_item_reader.h"
+#include "library/store/item_handle.h"
 #include "library/store/library.h"
-#include "method/store/class_method_table.h"
+#include "method/store/method_rows.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/member_groups.h"
+#include "notation/core/method_language.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/class_items.h"
 #include "notation/items/class_member_item.h"
@@ -84,12 +86,9 @@ public:
                       NotationCallRecord& record)
         : ClassGroup(owner, library, classItem, classType, record) {
         if (IsLiveClass(library, classItem)) {
-            int16_t error = 0;
-            m_table = std::make_unique<ClassMethodTable>(library, classItem, error);
-            if (error != 0 || !m_table->IsOpen())
-                m_table.reset();
+            m_table.reset(MethodLanguage().tables.open(library, classItem));
         }
-        m_rows = m_table != nullptr ? m_table->GetMethodCount() : 0;
+        m_rows = m_table != nullptr ? MethodLanguage().tables.methodCount(*m_table) : 0;
     }
     ~ClassMethodsGroup() override {
         if (m_table != nullptr)
@@ -114,9 +113,9 @@ public:
     NotationItem* FindByName(ValueCell& name, NotationCallRecord&) override {
         String255 text;
         name.FormatText(text, false);
-        if (text.Length() == 0 || !m_table->FindMethodByName(text, false))
+        if (text.Length() == 0 || !MethodLanguage().tables.findMethodByName(*m_table, text, false))
             return nullptr;
-        return Member(m_table->SelectedMethod());
+        return Member(MethodLanguage().tables.selectedMethod(*m_table));
     }
     NotationItem* FindByNumber(int32_t n, NotationCallRecord&) override {
         return n >= 0 && n <= LastMethodNumber ? Member(n) : nullptr;
@@ -136,13 +135,13 @@ public:
         int16_t n = m_rows;
         if (at > 0 && at < m_rows) {
             n = static_cast<int16_t>(at);
-            m_table->InsertMethodRow(n);
+            MethodLanguage().tables.insertMethodRow(*m_table, n);
         }
-        m_table->SelectMethod(n);
+        MethodLanguage().tables.selectMethod(*m_table, n);
         String255 name;
         const bool named = CompileCallArgumentAsName(m_owner, first, record, m_caller, name);
         if (named)
-            m_table->SetMethodName(name);
+            MethodLanguage().tables.setMethodName(*m_table, name);
         // An unnamed new row stays, without a member.
         m_table->Save(true);
         return named ? Member(n) : nullptr;
@@ -151,8 +150,8 @@ public:
         int32_t n = NumberOf(member);
         if (n < 0 || n >= m_rows)
             return false;
-        m_table->SelectMethod(static_cast<int16_t>(n));
-        m_table->RemoveMethodRows(static_cast<int16_t>(n), -1);
+        MethodLanguage().tables.selectMethod(*m_table, static_cast<int16_t>(n));
+        MethodLanguage().tables.removeMethodRows(*m_table, static_cast<int16_t>(n), -1);
         m_table->Save(true);
         return true;
     }
@@ -163,7 +162,7 @@ private:
         return NewMember<MethodItem>(m_library, m_class, static_cast<int16_t>(n));
     }
 
-    std::unique_ptr<ClassMethodTable> m_table;
+    std::unique_ptr<ItemHandle> m_table;
     int16_t m_rows = 0;
 };
 

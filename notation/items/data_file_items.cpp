@@ -23,11 +23,11 @@
 #include "library/store/item_cache.h"
 #include "library/store/item_handle.h"
 #include "library/store/library.h"
-#include "method/run/run_state.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/chain_references.h"
 #include "notation/core/item_kind_registry.h"
 #include "notation/core/member_groups.h"
+#include "notation/core/method_language.h"
 #include "notation/core/notation_token.h"
 #include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"
@@ -861,7 +861,7 @@ const PropertyRows<FileClassItem>& FileClassItem::Rows() {
              argument.Release();
              if (!ok)
                  return call.Integer(0);
-             const VariableReference& mainFile = RunState().mainFile;
+             const VariableReference& mainFile = *MethodLanguage().mainFile();
              if ((mode == 2 || mode == 3) &&
                  GroupCodesMatch(mainFile, mainFile.m_group, item.LibraryAddress(), item.m_item))
                  return call.Integer(0);

@@ -12,17 +12,12 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/variable_reference.h"
-#include "method/application_error.h"
-#include "method/method_code.h"
-#include "method/run/execution_context.h"
-#include "method/store/class_method_table.h"
-#include "method/stored_method_line.h"
-#include "method/text/class_names.h"
-#include "method/text/method_line_formatter.h"
-#include "method/text/method_text_compiler.h"
+#include "library/store/item_handle.h"
+#include "method/store/method_rows.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/chain_references.h"
 #include "notation/core/item_kind_registry.h"
+#include "notation/core/method_language.h"
 #include "notation/core/notation_token.h"
 #include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
@@ -53,13 +48,10 @@ public:
     MethodItemTable(Library* library, int32_t classItem, int16_t method) {
         if (!IsLiveClass(library, classItem) || method < 0 || method > LastMethodNumber)
             return;
-        int16_t error = 0;
-        m_table = std::make_unique<ClassMethodTable>(library, classItem, error);
-        if (error != 0 || !m_table->IsOpen()) {
-            m_table.reset();
+        m_table.reset(MethodLanguage().tables.open(library, classItem));
+        if (m_table == nullptr)
             return;
-        }
-        m_table->SelectMethod(method);
+        MethodLanguage().tables.selectMethod(*m_table, method);
         m_protected = IsProtectedClass(library, classItem);
     }
     ~MethodItemTable() {
@@ -71,12 +63,12 @@ public:
 
     bool Valid() const { return m_table != nullptr; }
     bool Changeable() const { return Valid() && !m_protected; }
-    ClassMethodTable& Table() { return *m_table; }
+    ItemHandle& Table() { return *m_table; }
     // Keeps a change: the class is saved.
     void Save() { m_table->Save(true); }
 
 private:
-    std::unique_ptr<ClassMethodTable> m_table;
+    std::unique_ptr<ItemHandle> m_table;
     bool m_protected = false;
 };
 
@@ -107,11 +99,9 @@ NotationItem* MakeRunningMethodItem(const ItemAddress& caller, NotationItem* roo
     Library* library = nullptr;
     int32_t classItem = 0;
     int16_t method = 0;
-    if (const ExecutionContext* running = ExecutionContext::FromAddress(caller)) {
-        library = running->GetLibrary();
-        classItem = running->ClassItem();
-        method = static_cast<int16_t>(running->MethodNumber());
-    }
+    int32_t runningMethod = 0;
+    if (MethodLanguage().runningMethod(caller, library, classItem, runningMethod))
+        method = static_cast<int16_t>(runningMethod);
     return MakeMethodItem(caller, library, classItem, method, root, RootMemberRunningMethod);
 }
 
@@ -132,7 +122,7 @@ const PropertyRows<MethodItem::OpenMethod>& MethodItem::Rows() {
              if (!open.open.Valid() || open.item.Code() != 0)
                  return PropertyPasses;
              String255 name;
-             open.open.Table().GetMethodName(name);
+             MethodLanguage().tables.methodName(open.open.Table(), name);
              if (name.Length() == 0)
                  name.AssignCText(std::to_string(open.item.m_method).c_str());
              call.result.SetData(TypeCharacter, name.Text(), name.Length(), 0);
@@ -145,7 +135,7 @@ const PropertyRows<MethodItem::OpenMethod>& MethodItem::Rows() {
              String255 name;
              if (!CompileCallArgumentAsName(&open.item, 1, call.record, *call.record.caller, name))
                  return PropertyPasses;
-             open.open.Table().SetMethodName(name);
+             MethodLanguage().tables.setMethodName(open.open.Table(), name);
              open.open.Save();
              return call.Integer(1);
          },
@@ -236,9 +226,10 @@ int16_t MethodItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, 
     if (PropertyAnswer answer = Rows().Answer(method, code1, code2, code3, record, result))
         return *answer;
     if (p == PropertyMethodVariables && open.Valid()) {
-        ExecutionContext* running = ExecutionContext::FromAddress(caller);
-        if (running != nullptr && running->GetLibrary() == m_library && running->ClassItem() == m_class &&
-            running->MethodNumber() == m_method)
+        Library* library = nullptr;
+        int32_t classItem = 0, method = 0;
+        if (MethodLanguage().runningMethod(caller, library, classItem, method) && library == m_library &&
+            classItem == m_class && method == m_method)
             return AnswerVariableGroup(this, caller, GroupMethodLocals, m_method, false, p, c, d, record,
                                        result);
     }
@@ -278,7 +269,7 @@ int16_t MethodItem::CopyMethodFrom(NotationItem*, NotationCallRecord& record, Va
         MethodItemTable from(library, classItem, method);
         if (!from.Valid())
             return NotationItem::InvokeProperty(PropertyAssign, 0, 0, record, result);
-        int16_t error = from.Table().CopyMethodToClipboard(block);
+        int16_t error = MethodLanguage().tables.copyMethod(from.Table(), block);
         if (error == ErrorOutOfMemory)
             FatalOutOfMemory();
         if (error != 0) {
@@ -289,46 +280,18 @@ int16_t MethodItem::CopyMethodFrom(NotationItem*, NotationCallRecord& record, Va
     }
     std::unique_ptr<MemoryBlock> held(block);
     MethodItemTable to(m_library, m_class, m_method);
-    bool pasted = to.Changeable() && to.Table().PasteMethodFromClipboard(held.get()) == 0;
+    bool pasted = to.Changeable() && MethodLanguage().tables.pasteMethod(to.Table(), held.get()) == 0;
     if (pasted)
         to.Save();
     result.SetInteger(pasted ? 1 : 0);
     return 0;
 }
 
-void MethodItem::ReadMethodText(ClassMethodTable& table, ValueCell& result) {
+void MethodItem::ReadMethodText(ItemHandle& table, ValueCell& result) {
     result.SetData(TypeCharacter, nullptr, 0, 0);
-    MethodCode code;
-    table.LoadMethodWithOffsets(code, true);
-    code.BuildLineOffsets();
-    code.ComputeIndents();
-    const int16_t last = code.GetLastLineNumber();
-    if (last < 1)
-        return;
-    // The lines are formatted in a context of the method, so that its local
-    // names resolve.
-    std::unique_ptr<ExecutionContext> context(new ExecutionContext(m_library, m_class, m_method));
-    if (context == nullptr)
-        FatalOutOfMemory();
-    const ItemAddress address = context->Address();
-    ResolvedClass owner;
-    owner.library = m_library;
-    owner.classItem = m_class;
     std::string text;
-    for (int16_t n = 1; n <= last; ++n) {
-        EditableCommandLine line;
-        code.DecodeLineEditable(n, line);
-        FullValueCell lineText;
-        FormatMethodLineToValue(line, owner, address, lineText, false);
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        lineText.GetText(bytes, length, false);
-        if (n > 1 && !(n == last && length == 0))
-            text += "\r\n";
-        if (bytes != nullptr && length > 0)
-            text.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-        lineText.Release();
-    }
+    if (!MethodLanguage().tables.methodText(table, m_library, m_class, m_method, text))
+        return;
     result.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
 }
 
@@ -350,13 +313,13 @@ void MethodItem::ReplaceMethodText(MethodItemTable& open, NotationCallRecord& re
     argument.Release();
 
     String255 message;
-    int16_t error = StoreMethodText(open.Table(), m_method, text, &message);
+    int16_t error = MethodLanguage().tables.storeMethodText(open.Table(), m_method, text, &message);
     if (error != 0) {
         String255 errorText;
         LoadResourceText(NotationErrorMethodTextNotCompiled, errorText);
         errorText.MarkPlaceholders();
         errorText.SubstitutePlaceholder(message);
-        SetApplicationErrorCodeAndText(NotationErrorMethodTextNotCompiled, &errorText);
+        MethodLanguage().setErrorCodeAndText(NotationErrorMethodTextNotCompiled, &errorText);
         result.SetInteger(0);
         return;
     }

@@ -16,7 +16,7 @@
 #include "notation/core/kinded_item.h"
 #include "notation/core/property_rows.h"
 
-class ClassMethodTable;
+class ItemHandle;
 class Library;
 class MethodItemTable;
 
@@ -54,7 +54,7 @@ private:
     struct OpenMethod;
     static const PropertyRows<OpenMethod>& Rows();
     int16_t CopyMethodFrom(NotationItem* item, NotationCallRecord& record, ValueCell& result);
-    void ReadMethodText(ClassMethodTable& table, ValueCell& result);
+    void ReadMethodText(ItemHandle& table, ValueCell& result);
     void ReplaceMethodText(MethodItemTable& open, NotationCallRecord& record, ValueCell& result);
 };
 

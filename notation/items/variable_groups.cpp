@@ -1,6 +1,7 @@
 #include "notation/items/variable_groups.h"
 
 #include <cctype>
+#include <memory>
 
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -14,13 +15,13 @@
 #include "data/context/variable_reference.h"
 #include "library/content/definition_reader.h"
 #include "library/manage/class_management.h"
+#include "library/store/item_handle.h"
 #include "library/store/library.h"
 #include "library/store/library_hooks.h"
 #include "library/store/library_variables.h"
-#include "method/method_code.h"
-#include "method/store/class_method_table.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/item_kind_registry.h"
+#include "notation/core/method_language.h"
 #include "notation/core/notation_token.h"
 #include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"
@@ -189,19 +190,16 @@ void LoadVariableDefinitions(const ItemAddress& address, int32_t group, int32_t 
     if (group == GroupClassVariables || group == GroupMethodLocals) {
         if (library == nullptr || item == 0)
             return;
-        int16_t error = 0;
-        ClassMethodTable table(library, item, error);
-        if (error != 0 || !table.IsOpen())
+        std::unique_ptr<ItemHandle> table(MethodLanguage().tables.open(library, item));
+        if (table == nullptr)
             return;
         if (group == GroupClassVariables) {
-            out = table.GetClassVariables(true);
+            out = MethodLanguage().tables.classVariables(*table);
         } else {
-            table.SelectMethod(static_cast<int16_t>(method));
-            MethodCode code;
-            table.LoadMethod(code, true);
-            out = code.GetLocalVariables(true);
+            MethodLanguage().tables.selectMethod(*table, static_cast<int16_t>(method));
+            out = MethodLanguage().tables.methodLocals(*table);
         }
-        table.Close();
+        table->Close();
         owned = out != nullptr;
         return;
     }
@@ -233,19 +231,15 @@ void SaveVariableDefinitions(const ItemAddress& address, int32_t group, int32_t 
             SaveLibraryVariables(address.m_library, definition, false, true);
         } else if ((group == GroupClassVariables || group == GroupMethodLocals) && library != nullptr &&
                    item != 0) {
-            int16_t error = 0;
-            ClassMethodTable table(library, item, error);
-            if (error == 0 && table.IsOpen()) {
+            std::unique_ptr<ItemHandle> table(MethodLanguage().tables.open(library, item));
+            if (table != nullptr) {
                 if (group == GroupClassVariables) {
-                    table.StoreClassVariables(definition, false, true);
+                    MethodLanguage().tables.storeClassVariables(*table, definition);
                 } else {
-                    table.SelectMethod(static_cast<int16_t>(method));
-                    MethodCode code;
-                    table.LoadMethod(code, true);
-                    code.SetLocalVariables(address, definition, false, true);
-                    table.StoreMethod(code, true);
+                    MethodLanguage().tables.selectMethod(*table, static_cast<int16_t>(method));
+                    MethodLanguage().tables.storeMethodLocals(*table, address, definition);
                 }
-                table.Close();
+                table->Close();
             }
         } else if (ClassLocator holder; IsFileClassGroup(group) && IsLibraryObject(address.m_library)) {
             FileClassHolder(address, group, holder);

@@ -16,9 +16,8 @@
 #include "data/data_errors.h"
 #include "data/records/record_buffer.h"
 #include "library/store/library.h"
-#include "method/application_error.h"
-#include "method/run/execution_context.h"
 #include "notation/core/call_arguments.h"
+#include "notation/core/method_language.h"
 #include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"
 #include "notation/items/list_items.h"
@@ -222,7 +221,7 @@ void AnswerRecordBufferField(VariableReference& reference, int16_t property, int
         }
     }
     if (error != 0)
-        SetApplicationErrorCodeAndText(error, nullptr);
+        MethodLanguage().setErrorCodeAndText(error, nullptr);
 }
 
 // Properties 18, 20 and 21: the method, class or library that holds the
@@ -295,12 +294,8 @@ bool FindVariableOwner(const ItemAddress& address, int32_t group, Library*& libr
     item = 0;
     method = 0;
     if (group == GroupMethodLocals) {
-        ExecutionContext* context = ExecutionContext::FromAddress(address);
-        if (context == nullptr)
+        if (!MethodLanguage().runningMethod(address, library, item, method))
             return false;
-        library = context->GetLibrary();
-        item = context->ClassItem();
-        method = context->MethodNumber();
     } else if (group == GroupClassVariables) {
         VariableReference owner;
         owner.Init();

@@ -127,8 +127,9 @@ TEST_F(TextOperations, ALongTextAppendedToAgainAndAgainGrowsItsBlockAFewTimes) {
         }
         EXPECT_EQ(TextOf(*cell), expected);
         EXPECT_LT(resized, 30);
-        if (cell == &full)
+        if (cell == &full) {
             EXPECT_FALSE(full.TextValid());
+        }
     }
 }
 

@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 
 #include "core/values/value_cell.h"
+#include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 #include "data/data_errors.h"
+#include "data/files/data_file.h"
 #include "data/files/open_data_file.h"
 #include "data/files/shared_error_text.h"
+#include "data/files/storage_manager.h"
 #include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
 #include "shell/app/application_record.h"
@@ -114,6 +117,122 @@ TEST_F(OpenDataFilesTest, TheSameFileOpenedAgainReplacesItsLink) {
     EXPECT_EQ(count, 1);
     EXPECT_EQ(Alias(second), "SAME"); // the old link was closed before the name was made
     (void)first;
+}
+
+// One data file opened twice: directly through the data layer, through the
+// command (with or without an alias), or by a second data context. Two
+// links of one file share its DataFile unless the second asks for
+// multi-user use of a file open single-user; the command replaces a link it
+// made itself. Stopping data management (the second context first or last)
+// frees the DataFile and each link once.
+TEST_F(OpenDataFilesTest, AFileOpenedTwiceIsSharedOrRefusedAndFreedOnce) {
+    enum How { Direct, DirectSingleUser, Command, OtherContext };
+    const struct {
+        const char* name;
+        How first;
+        const char* firstAlias;
+        How second;
+        const char* secondAlias;
+        int16_t secondCode;
+        int links;  // of the current context
+        int listed; // of those, the ones the application lists
+        bool otherStopsFirst;
+    } cases[] = {
+        {"direct twice", Direct, nullptr, Direct, nullptr, 0, 2, 0, false},
+        {"direct then command", Direct, nullptr, Command, nullptr, 0, 2, 1, false},
+        {"direct then command with an alias", Direct, nullptr, Command, "Sales", 0, 2, 1, false},
+        {"command then direct", Command, nullptr, Direct, nullptr, 0, 2, 1, false},
+        {"command with an alias then direct", Command, "Sales", Direct, nullptr, 0, 2, 1, false},
+        {"command twice", Command, nullptr, Command, nullptr, 0, 1, 1, false},
+        {"command twice with one alias", Command, "Sales", Command, "Sales", 0, 1, 1, false},
+        {"single-user then command", DirectSingleUser, nullptr, Command, nullptr, ErrorExplained, 1, 0,
+         false},
+        {"single-user then another context", DirectSingleUser, nullptr, OtherContext, nullptr,
+         DataFileOpenSingleUser, 1, 0, false},
+        {"direct then another context, this one stops first", Direct, nullptr, OtherContext, nullptr, 0, 1, 0,
+         false},
+        {"direct then another context, that one stops first", Direct, nullptr, OtherContext, nullptr, 0, 1, 0,
+         true},
+        {"another context then direct, that one stops first", OtherContext, nullptr, Direct, nullptr, 0, 1, 0,
+         true},
+        {"another context then command, this one stops first", OtherContext, nullptr, Command, nullptr, 0, 1,
+         1, false},
+        {"another context then command, that one stops first", OtherContext, nullptr, Command, nullptr, 0, 1,
+         1, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        String255 where = SubFolder(("twice" + std::to_string(++round)).c_str());
+        String255 file("TWICE.DF1");
+        ASSERT_EQ(CreateDataFile(file, &where, 0, false, false, nullptr), 0);
+        DataContext* other = nullptr;
+        auto open = [&](How how, const char* alias, OpenDataFile*& link) -> int16_t {
+            String255 aliasText(alias != nullptr ? alias : "");
+            switch (how) {
+            case Direct:
+            case DirectSingleUser:
+                return OpenDataFileByName(link, file, &where, how == Direct, false, false, nullptr);
+            case Command:
+                return OpenDataFileCommand(nullptr, link, file, &where, false, false,
+                                           alias != nullptr ? &aliasText : nullptr);
+            case OtherContext:
+                if (other == nullptr && OpenDataEnvironment(other) != 0)
+                    return ErrorOutOfMemory;
+                return other->OpenLink(link, file, &where, true, false, false, nullptr);
+            }
+            return ErrorOutOfMemory;
+        };
+        OpenDataFile* first = nullptr;
+        OpenDataFile* second = nullptr;
+        ASSERT_EQ(open(c.first, c.firstAlias, first), 0);
+        ASSERT_EQ(first->IsMultiUser(), c.first != DirectSingleUser); // byte locks work here
+        EXPECT_EQ(open(c.second, c.secondAlias, second), c.secondCode);
+        if (c.secondCode == 0) {
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(second->File(), TheStorageManager()->FirstDataFile());
+            // The command closed the link it had made before; any other is shared.
+            if (c.first != Command || c.second != Command) {
+                EXPECT_EQ(second->File(), first->File());
+            }
+        } else {
+            EXPECT_EQ(second, nullptr);
+        }
+        int links = 0, listed = 0;
+        for (OpenDataFile* each = NextOpenDataFile(nullptr, false); each != nullptr;
+             each = NextOpenDataFile(each, false)) {
+            ++links;
+            listed += each->m_listed ? 1 : 0;
+        }
+        EXPECT_EQ(links, c.links);
+        EXPECT_EQ(listed, c.listed);
+        int dataFiles = 0;
+        for (DataFile* each = TheStorageManager()->FirstDataFile(); each != nullptr; each = each->m_next)
+            ++dataFiles;
+        EXPECT_EQ(dataFiles, 1);
+
+        if (other != nullptr && c.otherStopsFirst) {
+            CloseDataEnvironment(other);
+            other = nullptr;
+            // The file stays open, and usable, for this context's link.
+            ASSERT_NE(TheStorageManager(), nullptr);
+            EXPECT_NE(TheStorageManager()->FirstDataFile(), nullptr);
+            OpenDataFile* kept = c.first == OtherContext ? second : first;
+            EXPECT_EQ(SetDataFileMultiUser(kept, false), 0);
+            EXPECT_EQ(SetDataFileMultiUser(kept, true), 1);
+        }
+        bool otherLinked = other != nullptr && other->m_firstLink != nullptr;
+        StopDataManagement();
+        if (other != nullptr) {
+            ASSERT_NE(TheStorageManager(), nullptr);
+            EXPECT_EQ(TheStorageManager()->FirstDataFile() != nullptr, otherLinked);
+            CloseDataEnvironment(other);
+        }
+        EXPECT_EQ(TheStorageManager(), nullptr);
+        ASSERT_EQ(StartDataManagement(), 0);
+        SetCurrentDataFile(nullptr);
+        DataFileState().SetDataFileOpened(false);
+    }
 }
 
 TEST_F(OpenDataFilesTest, AFileThatCannotOpenGivesItsMessageWithTheName) {

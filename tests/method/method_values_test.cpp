@@ -13,6 +13,7 @@
 #include "core/text/resource_text.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/files/open_data_file.h"
 #include "library/store/library.h"
 #include "method/run/handler_list.h"
 #include "tests/support/road_library.h"
@@ -141,6 +142,23 @@ TEST_F(MethodValuesTest, TheFlagIsWhatTheLastCommandThatSetsItLeft) {
                       "End if");
     ASSERT_TRUE(Run(row));
     EXPECT_EQ(ClassText(1), "set cleared");
+}
+
+// The method opens the data file the test opened itself: the two links
+// share the file, the record is found through the method's link, which the
+// file classes now use, and stopping data management frees the file once.
+TEST_F(MethodValuesTest, OpeningTheTestsOwnDataFileAgainSharesIt) {
+    const std::string data = m_folder + "/VALUES.DF1";
+    Store(10, "Again",
+          Variables + "Set main file {ITEMS}\r\nCalculate S as {'" + data +
+              "'}\r\nOpen data file {[S]}\r\nCalculate R as {#F}\r\nFind by index on ITEMS:ID {7}\r\n"
+              "Calculate R as {con(R;' ';#F)}");
+    ASSERT_TRUE(Run(10));
+    EXPECT_EQ(ClassText(1), "1 1");
+    OpenDataFile* opened = GetCurrentDataFile();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(opened, m_link);
+    EXPECT_EQ(opened->File(), m_link->File());
 }
 
 // Signal error makes its number and text the current error: shown with both

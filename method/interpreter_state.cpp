@@ -1,0 +1,6 @@
+#include "method/interpreter_state.h"
+
+InterpreterState& Interpreter() {
+    static InterpreterState state;
+    return state;
+}

@@ -1,0 +1,6 @@
+#include "notation/core/method_language.h"
+
+MethodLanguageOperations& MethodLanguage() {
+    static MethodLanguageOperations operations;
+    return operations;
+}
