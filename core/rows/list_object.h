@@ -48,6 +48,7 @@ class AttachedList;
 class CountedString;
 class DataFileSlot;
 class DataSession;
+class FileSession;
 class KeyDescriptor;
 class RecordDefinition;
 struct SortFieldList;
@@ -303,11 +304,11 @@ public:
     DataFileSlot* Slot() const { return m_record.Head().slot; }
     // Sets the slot and session alone, linking nothing: a row that stands
     // for a record buffer where no data engine runs.
-    void BindToSlot(DataFileSlot* slot, DataSession* session) {
+    void BindToSlot(DataFileSlot* slot, FileSession* session) {
         m_record.Head().slot = slot;
         m_record.Head().session = session;
     }
-    DataSession* Session() const { return m_record.Head().session; }
+    FileSession* Session() const { return m_record.Head().session; }
     const BlockAddress& RecordAddress() const { return m_record.Head().address; }
     int32_t RecordNumber() const { return m_record.Head().number; }
     int32_t FileStamp() const { return m_record.Head().fileStamp; }

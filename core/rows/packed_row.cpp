@@ -50,8 +50,8 @@ double ReadLittleEndianDouble(const uint8_t* in) {
     return value;
 }
 
-DataSession* SessionOf(ListObject& row) {
-    return row.Session() != nullptr ? row.Session() : CurrentRowSession();
+FileSession* SessionOf(ListObject& row) {
+    return row.Session() != nullptr ? row.Session() : RowServices().dataFiles.currentFileSession();
 }
 
 bool AddressLayout(const ListObject& row) {

@@ -27,14 +27,14 @@
 #include "core/memory/byte_order.h"
 
 class DataFileSlot;
-class DataSession;
+class FileSession;
 struct IndexNode;
 
 // The head of the binding: what the row's own operations read and set.
 // The address is valid only while hasAddress is set; the index nodes hold
 // the keys of the record as stored, one per index of the slot.
 struct RowBinding {
-    DataSession* session = nullptr;
+    FileSession* session = nullptr;
     DataFileSlot* slot = nullptr;
     IndexNode* indexNodes = nullptr;
     const void* nationalSettings = nullptr;

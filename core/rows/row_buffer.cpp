@@ -672,7 +672,7 @@ void ListObject::SetRowPresent(bool present) {
     } else {
         LeaveAlternateMode();
         if (m_record.Head().locked)
-            files.releaseRecordLock(this, CurrentRowSession());
+            files.releaseRecordLock(this, files.currentFileSession());
         m_record.Head().address.segment = 0;
         m_record.Head().hasAddress = 0;
         m_record.Head().number = 0;

@@ -33,6 +33,7 @@
 
 class DataFileSlot;
 class DataSession;
+class FileSession;
 class ListObject;
 class MemoryBlock;
 class RecordDefinition;
@@ -97,20 +98,23 @@ constexpr int16_t LongValueMeasure = 10;
 struct DataFileOperations {
     // The current data session of the program.
     Service<DataSession*()> currentSession{"RowServices().dataFiles", "currentSession"};
+    // The same session as the files and records below the data context see
+    // it, for the record binding's own operations.
+    Service<FileSession*()> currentFileSession{"RowServices().dataFiles", "currentFileSession"};
     // Makes sure the bound row holds its current record.
-    Service<void(DataSession* session, ListObject* row)> ensureRecordLoaded{"RowServices().dataFiles",
+    Service<void(FileSession* session, ListObject* row)> ensureRecordLoaded{"RowServices().dataFiles",
                                                                             "ensureRecordLoaded"};
     // The long-value store: operation 7 writes the block as a new record and
     // answers its packed address; 6 rewrites the record at the address; 8
     // deletes it; 9 reads the whole value into the block. Answers an error.
-    Service<int16_t(int16_t operation, DataSession* session, ListObject* row, uint8_t address[4],
+    Service<int16_t(int16_t operation, FileSession* session, ListObject* row, uint8_t address[4],
                     MemoryBlock* block)>
         longValue{"RowServices().dataFiles", "longValue"};
     // Reads length bytes from offset into the block; 1 when it ended early.
-    Service<int16_t(DataSession* session, ListObject* row, const uint8_t address[4], MemoryBlock* block,
+    Service<int16_t(FileSession* session, ListObject* row, const uint8_t address[4], MemoryBlock* block,
                     int32_t offset, int32_t length)>
         longValuePart{"RowServices().dataFiles", "longValuePart"};
-    Service<int16_t(DataSession* session, ListObject* row, const uint8_t address[4], int32_t* length)>
+    Service<int16_t(FileSession* session, ListObject* row, const uint8_t address[4], int32_t* length)>
         longValueLength{"RowServices().dataFiles", "longValueLength"};
     // The address layout flag of the slot's data file (for packed addresses).
     Service<bool(const DataFileSlot* slot)> addressLayout{"RowServices().dataFiles", "addressLayout"};
@@ -132,9 +136,9 @@ struct DataFileOperations {
     Service<void(ListObject* row, const ListObject* source)> copyBinding{"RowServices().dataFiles",
                                                                          "copyBinding"};
     Service<void(ListObject* row)> releaseBinding{"RowServices().dataFiles", "releaseBinding"};
-    Service<void(ListObject* row, DataSession* session)> releaseRecordLock{"RowServices().dataFiles",
+    Service<void(ListObject* row, FileSession* session)> releaseRecordLock{"RowServices().dataFiles",
                                                                            "releaseRecordLock"};
-    Service<void(DataSession* session, int16_t code)> setError{"RowServices().dataFiles", "setError"};
+    Service<void(FileSession* session, int16_t code)> setError{"RowServices().dataFiles", "setError"};
     // A list line in use in the current session: push gives its entry (out
     // of memory is fatal), pop takes it away, setListLine moves it to
     // another line.

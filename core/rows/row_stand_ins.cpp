@@ -35,14 +35,15 @@ void InstallListStandIns(ListOperations& l) {
 
 void InstallDataFileStandIns(DataFileOperations& f) {
     f.currentSession = []() -> DataSession* { return nullptr; };
-    f.ensureRecordLoaded = [](DataSession*, ListObject*) {};
-    f.longValue = [](int16_t, DataSession*, ListObject*, uint8_t[4], MemoryBlock*) {
+    f.currentFileSession = []() -> FileSession* { return nullptr; };
+    f.ensureRecordLoaded = [](FileSession*, ListObject*) {};
+    f.longValue = [](int16_t, FileSession*, ListObject*, uint8_t[4], MemoryBlock*) {
         return NoLongValueStore;
     };
-    f.longValuePart = [](DataSession*, ListObject*, const uint8_t[4], MemoryBlock*, int32_t, int32_t) {
+    f.longValuePart = [](FileSession*, ListObject*, const uint8_t[4], MemoryBlock*, int32_t, int32_t) {
         return NoLongValueStore;
     };
-    f.longValueLength = [](DataSession*, ListObject*, const uint8_t[4], int32_t* length) {
+    f.longValueLength = [](FileSession*, ListObject*, const uint8_t[4], int32_t* length) {
         *length = 0;
         return int16_t{0};
     };
@@ -57,7 +58,7 @@ void InstallDataFileStandIns(DataFileOperations& f) {
     f.syncBufferKeys = [](DataFileSlot*, ListObject*) { return int16_t{0}; };
     f.rebuildIndexKeys = [](ListObject*) {};
     f.freeIndexNodes = [](ListObject*) {};
-    f.releaseRecordLock = [](ListObject*, DataSession*) {};
+    f.releaseRecordLock = [](ListObject*, FileSession*) {};
     f.pushListLine = [](ListObject*, int32_t, uint8_t) -> void* { return nullptr; };
     f.popListLine = [](void*) {};
     f.setListLine = [](void*, int32_t) {};

@@ -70,7 +70,8 @@ void InputConvert(ValueCell& value, bool convert) {
 void InstallDataFileOperations() {
     DataFileOperations& files = RowServices().dataFiles;
     files.currentSession = RowCodeSession;
-    files.setError = [](DataSession* session, int16_t code) {
+    files.currentFileSession = []() -> FileSession* { return RowCodeSession(); };
+    files.setError = [](FileSession* session, int16_t code) {
         if (session != nullptr)
             session->SetError(code);
     };

@@ -50,8 +50,14 @@ void SetRowCodeSession(DataSession* session) {
     g_rowCode = session;
 }
 
+void InstallFileSessions() {
+    FileSessions().make = [](StorageManager* manager, DataContext* context) -> FileSession* {
+        return new DataSession(manager, context, nullptr);
+    };
+}
+
 DataSession::DataSession(StorageManager* manager, DataContext* context, DataSession* parent)
-    : m_manager(manager), m_context(context), m_parent(parent) {
+    : FileSession(manager, context), m_parent(parent) {
     g_rowCode = this;
 }
 
@@ -107,13 +113,6 @@ void DataSession::ForgetSlotBuffers() {
 
 void DataSession::MakeCurrentForRows() {
     g_rowCode = this;
-}
-
-void DataSession::SetError(int16_t code, bool force) {
-    if (code == DataPendingError)
-        return;
-    if (force || (m_pendingError == 0 && code != 0))
-        m_pendingError = code;
 }
 
 // ---- Updates ----
@@ -264,7 +263,7 @@ int16_t DataSession::LockAllRecords(bool lock) {
     for (OpenDataFile* link = m_context->m_firstLink; link != nullptr; link = link->m_nextLink) {
         DataFile* file = link->File();
         int16_t code = 0;
-        DataSession* operation = nullptr;
+        FileSession* operation = nullptr;
         bool began = false;
         for (int n = 0; code == 0 && n < RegistryBuckets; ++n) {
             for (FileClassEntry* entry = m_context->Bucket(n); code == 0 && entry != nullptr;

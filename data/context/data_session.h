@@ -24,6 +24,7 @@
 #include "core/memory/allocation.h"
 #include "data/context/variable_reference.h"
 #include "data/files/data_file_format.h"
+#include "data/files/file_session.h"
 
 class DataContext;
 class DataSession;
@@ -96,7 +97,7 @@ struct ParameterDefinition {
     int32_t valueType = 0;
 };
 
-class DataSession {
+class DataSession : public FileSession {
 public:
     ZERVA_ALLOCATED_CLASS
 
@@ -106,14 +107,7 @@ public:
     // Ends an update or locking without commit, pops the list lines, frees
     // (or hands over) its record buffers; the main session takes its place
     // as the current one.
-    ~DataSession();
-    DataSession(const DataSession&) = delete;
-    DataSession& operator=(const DataSession&) = delete;
-
-    // A code other than 27 becomes the pending error when force is set (a
-    // forced 0 clears it), or when none is pending and the code is not 0.
-    void SetError(int16_t code, bool force = false);
-    int16_t PendingError() const { return m_pendingError; }
+    ~DataSession() override;
 
     // Makes this session the one the row code reads.
     void MakeCurrentForRows();
@@ -121,29 +115,22 @@ public:
     // ---- Updates ----
 
     // Gives the pending error when there is one; else the update begins.
-    int16_t BeginUpdate(bool wait);
+    int16_t BeginUpdate(bool wait) override;
     // Commits (with commit and no pending error) or abandons the update, by
     // the commit rules of data/files/data_file.h: rule 4 for what is
     // written, rule 2 for what is dropped and read again, rule 5 for the
     // flush and the lock. Answers the pending error and clears it.
-    int16_t EndUpdate(bool commit, bool keepLocks, bool flush);
+    int16_t EndUpdate(bool commit, bool keepLocks, bool flush) override;
     // Writes the update as a commit would (commit rule 4) without ending
     // it, and syncs the files with flushFiles; answers the pending error,
     // which stays.
-    int16_t FlushUpdate(bool flushFiles);
+    int16_t FlushUpdate(bool flushFiles) override;
     // Writes the changed slot definitions of every file whose update lock
     // this session holds; false at the first failure.
     bool WriteSlotDefinitions();
     // Flushes the segment files of every data file whose update lock this
     // session holds (every open one with all).
     void FlushDataFiles(bool all = false);
-    bool IsUpdating() const { return m_updating; }
-    // The session locks the current records of its data-file classes.
-    bool IsLocking() const { return m_locking; }
-    void SetLocking(bool on) { m_locking = on; }
-    // A session that is not active refuses long-value parts (8124).
-    bool IsActive() const { return m_active; }
-    void SetActive(bool on) { m_active = on; }
 
     // ---- Locks ----
 
@@ -265,14 +252,8 @@ public:
     void PopAllListLines();
     ListLineEntry* LastListLine() const { return m_lastLine; }
 
-    StorageManager* Manager() const { return m_manager; }
-    DataContext* Context() const { return m_context; }
     DataSession* Parent() const { return m_parent; }
     void SetParent(DataSession* parent) { m_parent = parent; }
-
-    // The chain of cache entries held by this session's update; only the
-    // block cache reads and changes it.
-    CacheEntry*& HeldEntries() { return m_heldEntries; }
 
     // The context's list of sessions.
     DataSession* m_next = nullptr;
@@ -283,18 +264,24 @@ public:
 private:
     // Unbinds this session from the rows of the open slots that still name it.
     void ForgetSlotBuffers();
-    StorageManager* m_manager;
-    DataContext* m_context;
     DataSession* m_parent;
     ListLineEntry* m_firstLine = nullptr;
     ListLineEntry* m_lastLine = nullptr;
-    bool m_locking = false;
-    bool m_updating = false;
-    bool m_active = true;
-    int16_t m_pendingError = 0;
     int32_t m_word = 0;
-    CacheEntry* m_heldEntries = nullptr;
 };
+
+// Whether the referenced field has an index in its record buffer (a buffer
+// kind 0 or 1 that the session has already; none is made or loaded).
+bool IsIndexedField(DataSession* session, VariableReference& field);
+// IsIndexedField, and the other reference names the same file class or one
+// whose record buffer has a connection to the field's file class.
+bool IsIndexedFieldMatching(DataSession* session, VariableReference& field, VariableReference& other);
+
+// The data session behind a session of the files: every session is one,
+// those the files make of their own too (InstallFileSessions).
+inline DataSession* AsDataSession(FileSession* session) {
+    return static_cast<DataSession*>(session);
+}
 
 // The sessions the program works in: the current one, the copy that the
 // row code reads, the main one and the secondary one (null when none).
@@ -306,3 +293,7 @@ DataSession* SecondaryDataSession();
 void SetSecondaryDataSession(DataSession* session);
 DataSession* RowCodeSession();
 void SetRowCodeSession(DataSession* session);
+
+// Installs the data sessions as the sessions the files make of their own
+// (FileSessions()).
+void InstallFileSessions();

@@ -25,7 +25,7 @@ int16_t SlotDefinitionOperation(OpenDataFile* link, int32_t slotNumber, const Re
     if (link == nullptr || link->File() == nullptr)
         return FileNotOpen;
     DataFile* file = link->File();
-    return RunFileOperation(file, CurrentSession(), true, [&](DataSession* operation) -> int16_t {
+    return RunFileOperation(file, CurrentSession(), true, [&](FileSession* operation) -> int16_t {
         DataFileSlot* slot = file->FindSlot(operation, slotNumber, true);
         if (slot == nullptr)
             return operation->PendingError() != 0 ? operation->PendingError() : UnknownSlot;
@@ -46,7 +46,7 @@ int16_t CheckSlotDefinitionChange(OpenDataFile* link, const ItemAddress& fileCla
     out = SlotDefinitionCheck();
     return SlotDefinitionOperation(
         link, slotNumber, definition,
-        [&](DataSession* operation, DataFileSlot* slot, const RecordDefinition& copy) -> int16_t {
+        [&](FileSession* operation, DataFileSlot* slot, const RecordDefinition& copy) -> int16_t {
             DefinitionChangeSummary summary;
             int16_t code = slot->CompareDefinition(operation, fileClass, copy, false, summary, out.level,
                                                    out.textChanged);
@@ -66,7 +66,7 @@ int16_t ChangeSlotDefinition(OpenDataFile* link, const ItemAddress& fileClass, i
                              const RecordDefinition& definition, int32_t mode, bool convertPictures) {
     return SlotDefinitionOperation(
         link, slotNumber, definition,
-        [&](DataSession* operation, DataFileSlot* slot, const RecordDefinition& copy) -> int16_t {
+        [&](FileSession* operation, DataFileSlot* slot, const RecordDefinition& copy) -> int16_t {
             return slot->ApplyDefinitionChange(operation, fileClass, copy, mode, convertPictures);
         });
 }

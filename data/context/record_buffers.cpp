@@ -191,7 +191,8 @@ int32_t FileClassEntry::GetStorageMode(DataSession* session) {
 
 bool FileClassEntry::ReloadRecordBuffer(DataSession* session, ListObject*& buffer, OpenDataFile* link,
                                         int32_t mode) {
-    DataSession* owner = buffer->Record().session != nullptr ? buffer->Record().session : session;
+    DataSession* owner =
+        buffer->Record().session != nullptr ? AsDataSession(buffer->Record().session) : session;
     if (owner == nullptr)
         return false;
     ListObject* fresh = nullptr;
@@ -338,4 +339,44 @@ bool DataSession::GetStorageMode(const ItemAddress& address, int32_t group, int3
 int16_t DataSession::SetStorageMode(const ItemAddress& address, int32_t group, int32_t mode, bool wait) {
     FileClassEntry* entry = Context() != nullptr ? Context()->FindFileClassEntry(address, group) : nullptr;
     return entry != nullptr ? entry->SetStorageMode(this, mode, wait) : 0;
+}
+
+bool RecordBuffer::RebuildRecordBuffer(FileSession* session, OpenDataFile* link, int32_t bufferKind) {
+    if (Of(m_row).fileClass == nullptr || session == nullptr)
+        return false;
+    ReleaseRecordLock(session, false);
+    // No cell may keep referring to the packed row that goes away.
+    for (int16_t column = 1; column <= m_row.RowColumnCount(); ++column)
+        m_row.RawCell(column).MakeIndependent();
+    FileClassEntry* fileClass = Of(m_row).fileClass;
+    FileSession* owner = Of(m_row).session != nullptr ? Of(m_row).session : session;
+    ListObject* fresh = nullptr;
+    if (!fileClass->CreateRecordBuffer(AsDataSession(owner), fresh, link, bufferKind, nullptr))
+        return false;
+    SwapRowHalves(*fresh);
+    // This row is over the new definition now; the old half is in fresh.
+    ListObject& old = *fresh;
+    if (old.IsPresent() || old.IsChanged()) {
+        int16_t columns = std::min(old.RowColumnCount(), m_row.RowColumnCount());
+        for (int16_t column = 1; column <= columns; ++column) {
+            ValueCell value;
+            old.GetColumnValue(column, TypeAsStored, 255, value, false);
+            m_row.SetColumnValue(column, value, true, true);
+        }
+        m_row.m_status.present = 1;
+    }
+    // The same record: its address, number and state go over too.
+    Of(m_row).address = Of(old).address;
+    Of(m_row).hasAddress = Of(old).hasAddress;
+    Of(m_row).flags[0] = Of(old).flags[0];
+    if (BufferRecordNumber(old) != 0)
+        m_row.SetRowHeaderWord(-1, BufferRecordNumber(old));
+    m_row.m_status.current = old.m_status.current;
+    m_row.m_status.changed = old.m_status.changed;
+    Of(m_row).fileStamp = Of(old).fileStamp;
+    Of(m_row).session = owner;
+    Of(m_row).rebuildNeeded = 0;
+    Of(old).fileClass = nullptr;
+    fileClass->FreeRecordBuffer(nullptr, &old);
+    return true;
 }

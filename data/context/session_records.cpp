@@ -448,3 +448,60 @@ int16_t DataSession::LoadConnectedRecords(VariableReference& reference, bool wai
     (void)wait;
     return 0;
 }
+
+// ---------------------------------------------------------------------------
+// Indexed fields of references
+
+namespace {
+
+// The session's record buffer of the reference's file class, neither made
+// nor loaded; null when there is none.
+ListObject* ExistingBuffer(DataSession* session, VariableReference& reference, int16_t& field) {
+    ItemAddress address;
+    int32_t group = 0;
+    OpenDataFile* link = nullptr;
+    field = 0;
+    if (session == nullptr || !reference.GetResolvedParts(address, group, field, link))
+        return nullptr;
+    ListObject* buffer = nullptr;
+    if (!session->FindRecordBuffer(address, link, group, buffer, false, false, false))
+        return nullptr;
+    return buffer;
+}
+
+} // namespace
+
+bool IsIndexedField(DataSession* session, VariableReference& field) {
+    int16_t column = 0;
+    ListObject* buffer = ExistingBuffer(session, field, column);
+    if (buffer == nullptr || (buffer->Record().bufferKind != 0 && buffer->Record().bufferKind != 1))
+        return false;
+    if (column < 1 || column > buffer->RowColumnCount())
+        return false;
+    return RecordBuffer(*buffer).FindIndexForColumn(column, false, false, false, false) != nullptr;
+}
+
+bool IsIndexedFieldMatching(DataSession* session, VariableReference& field, VariableReference& other) {
+    if (!IsIndexedField(session, field))
+        return false;
+    ItemAddress address;
+    int32_t group = 0;
+    int16_t column = 0;
+    OpenDataFile* link = nullptr;
+    ItemAddress otherAddress;
+    int32_t otherGroup = 0;
+    int16_t otherColumn = 0;
+    OpenDataFile* otherLink = nullptr;
+    if (!field.GetResolvedParts(address, group, column, link) ||
+        !other.GetResolvedParts(otherAddress, otherGroup, otherColumn, otherLink))
+        return false;
+    VariableReference otherClass;
+    otherClass.Init();
+    otherClass.SetAddress(otherAddress);
+    if (GroupCodesMatch(otherClass, otherGroup, address, group))
+        return true;
+    ListObject* fieldBuffer = ExistingBuffer(session, field, column);
+    ListObject* otherBuffer = ExistingBuffer(session, other, otherColumn);
+    return fieldBuffer != nullptr && otherBuffer != nullptr &&
+           RecordBuffer(*otherBuffer).FindConnectionTo(*fieldBuffer) > 0;
+}

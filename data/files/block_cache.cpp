@@ -7,10 +7,10 @@
 
 #include "core/memory/allocation.h"
 #include "core/memory/scoped_value.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/data_file_format.h"
+#include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
 
 namespace {
@@ -19,7 +19,7 @@ bool SameFile(const CacheEntry* entry, const DiskFile& file) {
     return entry->handle == file.Handle() && entry->port == file.IsPort();
 }
 
-void RecordError(DataSession* session, int16_t code) {
+void RecordError(FileSession* session, int16_t code) {
     if (session != nullptr)
         session->SetError(code);
 }
@@ -388,7 +388,7 @@ CacheEntry* BlockCache::Lookup(const DiskFile& file, int32_t block) {
 }
 
 void BlockCache::Unhold(CacheEntry* entry) {
-    DataSession* holder = entry->holder;
+    FileSession* holder = entry->holder;
     if (holder == nullptr)
         return;
     if (entry->sessionPrevious != nullptr)
@@ -403,7 +403,7 @@ void BlockCache::Unhold(CacheEntry* entry) {
         Unpark(entry);
 }
 
-void BlockCache::HoldForSession(CacheEntry* entry, DataSession* session) {
+void BlockCache::HoldForSession(CacheEntry* entry, FileSession* session) {
     if (entry->holder == session)
         return;
     Unhold(entry);
@@ -616,7 +616,7 @@ void BlockCache::FreeOverflowEntries() {
     m_links.resize(kept);
 }
 
-bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& file, int32_t block) {
+bool BlockCache::TakeEntry(CacheEntry*& entry, FileSession* session, DiskFile& file, int32_t block) {
     if (m_takingEntry)
         return false;
     // A segment that is not open has nothing to read: no entry is made for
@@ -670,7 +670,7 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& f
     return true;
 }
 
-bool BlockCache::Reread(CacheEntry* entry, DataSession* session, DataFile* dataFile) {
+bool BlockCache::Reread(CacheEntry* entry, FileSession* session, DataFile* dataFile) {
     if (entry->dirty)
         ++m_discards;
     entry->dataFile = dataFile;
@@ -691,7 +691,7 @@ bool BlockCache::Reread(CacheEntry* entry, DataSession* session, DataFile* dataF
 
 // Reads a range of an entry's block in place; errors as in Reread but the
 // bytes are left as they are.
-bool BlockCache::ReadRange(CacheEntry* entry, DataSession* session, int offset, int length) {
+bool BlockCache::ReadRange(CacheEntry* entry, FileSession* session, int offset, int length) {
     if (length <= 0)
         return true;
     int16_t code = entry->file->ReadAt(entry->data + offset, entry->block * BlockSize + offset, length);
@@ -707,7 +707,7 @@ bool BlockCache::ReadRange(CacheEntry* entry, DataSession* session, int offset, 
 // The holding rules of a hit: inside an update a block held by another
 // session is refused, an unheld one becomes this session's, and a dirty one
 // of its own keeps counting as current.
-bool BlockCache::HoldOnHit(CacheEntry* entry, DataSession* session, DataFile* dataFile) {
+bool BlockCache::HoldOnHit(CacheEntry* entry, FileSession* session, DataFile* dataFile) {
     if (session == nullptr || !session->IsUpdating())
         return true;
     if (entry->holder != nullptr && entry->holder != session) {
@@ -721,7 +721,7 @@ bool BlockCache::HoldOnHit(CacheEntry* entry, DataSession* session, DataFile* da
     return true;
 }
 
-CacheEntry* BlockCache::RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok) {
+CacheEntry* BlockCache::RestoreSpilled(FileSession* session, DiskFile& file, int32_t block, bool& ok) {
     ok = true;
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(file, block);
     if (!m_spill.Holds(key))
@@ -749,7 +749,7 @@ CacheEntry* BlockCache::RestoreSpilled(DataSession* session, DiskFile& file, int
     }
     // Read after TakeEntry, which may have spilled another block.
     std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
-    DataSession* holder = record->holder;
+    FileSession* holder = record->holder;
     entry->dataFile = record->dataFile;
     entry->generation = record->dataFile->CacheGeneration();
     entry->partial = record->partial;
@@ -771,7 +771,7 @@ CacheEntry* BlockCache::RestoreSpilled(DataSession* session, DiskFile& file, int
 
 // The entry of a block, in memory or brought back from the spill file; null
 // when neither has it. False when the spilled copy could not be read back.
-bool BlockCache::FindEntry(DataSession* session, DiskFile& file, int32_t block, CacheEntry*& entry,
+bool BlockCache::FindEntry(FileSession* session, DiskFile& file, int32_t block, CacheEntry*& entry,
                            uint8_t*& data) {
     entry = Lookup(file, block);
     if (entry != nullptr || m_spill.Count() == 0)
@@ -787,7 +787,7 @@ bool BlockCache::FindEntry(DataSession* session, DiskFile& file, int32_t block, 
 // for ChangeBlock; false (nothing done) for any other block, and when the
 // copy cannot be read (GetBlock then reports the failure as it reads the
 // block back).
-bool BlockCache::SpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+bool BlockCache::SpilledCopy(FileSession* session, DataFile* dataFile, int segment, int32_t block,
                              uint8_t* copy) {
     if (m_spill.Count() == 0 || session == nullptr || block < 0 || block >= MaxSegmentBlocks || segment < 1 ||
         segment > MaxSegments)
@@ -799,7 +799,7 @@ bool BlockCache::SpilledCopy(DataSession* session, DataFile* dataFile, int segme
            record->dataFile == dataFile && m_spill.Load(key, copy) == 0;
 }
 
-bool BlockCache::ChangeSpilledBytes(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+bool BlockCache::ChangeSpilledBytes(FileSession* session, DataFile* dataFile, int segment, int32_t block,
                                     uint32_t mark, int offset, const uint8_t* bytes) {
     if (m_spill.Count() == 0 || mark == 0 || session == nullptr || block < 0 || block >= MaxSegmentBlocks ||
         segment < 1 || segment > MaxSegments)
@@ -814,7 +814,7 @@ bool BlockCache::ChangeSpilledBytes(DataSession* session, DataFile* dataFile, in
 // When the spill cannot keep it (its file could not be written, which
 // leaves the spilled block as it was), the block comes back into an entry,
 // as GetBlock brings it, and takes the copy's bytes there.
-bool BlockCache::StoreSpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+bool BlockCache::StoreSpilledCopy(FileSession* session, DataFile* dataFile, int segment, int32_t block,
                                   const uint8_t* copy) {
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(dataFile->Segment(segment), block);
     if (std::optional<HeldBlockSpill::Record> record = m_spill.Find(key)) {
@@ -830,7 +830,7 @@ bool BlockCache::StoreSpilledCopy(DataSession* session, DataFile* dataFile, int 
     return true;
 }
 
-bool BlockCache::GetBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+bool BlockCache::GetBlock(FileSession* session, DataFile* dataFile, int segment, int32_t block,
                           uint8_t*& data, bool force) {
     // An address read from a damaged block can name a block no segment can
     // have (or a segment that does not exist): it reads as past the end.
@@ -863,7 +863,7 @@ bool BlockCache::GetBlock(DataSession* session, DataFile* dataFile, int segment,
     return Reread(entry, session, dataFile);
 }
 
-bool BlockCache::GetZeroedBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+bool BlockCache::GetZeroedBlock(FileSession* session, DataFile* dataFile, int segment, int32_t block,
                                 uint8_t*& data) {
     if (block < 0 || block >= MaxSegmentBlocks || segment < 1 || segment > MaxSegments)
         return GetBlock(session, dataFile, segment, block, data, false);
@@ -886,7 +886,7 @@ bool BlockCache::GetZeroedBlock(DataSession* session, DataFile* dataFile, int se
     return true;
 }
 
-bool BlockCache::GetBlockPart(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+bool BlockCache::GetBlockPart(FileSession* session, DataFile* dataFile, int segment, int32_t block,
                               int offset, int length, uint8_t*& data, bool force) {
     // An address read from a damaged block can name a block no segment can
     // have (or a segment that does not exist): it reads as past the end.
@@ -1025,7 +1025,7 @@ bool BlockCache::WriteSpilled(HeldBlockSpill::Key key) {
 // are never all listed at once. False when a write failed: its entries keep
 // the error and its spilled blocks stay spilled, as the single writes leave
 // them.
-bool BlockCache::WriteChangedInRuns(std::vector<CacheEntry*>& changed, DataSession* session) {
+bool BlockCache::WriteChangedInRuns(std::vector<CacheEntry*>& changed, FileSession* session) {
     auto keyOf = [](const CacheEntry* entry) {
         return HeldBlockSpill::Key{entry->handle, entry->port, entry->block};
     };
@@ -1192,7 +1192,7 @@ void BlockCache::BumpWrittenFiles() {
 // Commit rule 9: every block the write-back will overwrite, by data file,
 // into the file's journal before any is written. False (the error recorded)
 // when a journal could not be saved; the ones saved are then cleared.
-bool BlockCache::SaveJournals(DataSession* session) {
+bool BlockCache::SaveJournals(FileSession* session) {
     std::map<DataFile*, JournalBlockList> blocks;
     auto add = [&](DataFile* dataFile, const DiskFile& file, int32_t block) {
         int segment = dataFile != nullptr ? dataFile->SegmentOf(file) : 0;
@@ -1232,7 +1232,7 @@ bool BlockCache::SaveJournals(DataSession* session) {
 
 // Commit rule 4: the freed blocks chained, the held blocks wherever kept,
 // then the change counters; commit rule 9 around them.
-bool BlockCache::WriteBack(DataSession* session) {
+bool BlockCache::WriteBack(FileSession* session) {
     // Commit rule 3: blocks the update gave back join their free chains now,
     // so that the header and their links go out with the rest.
     for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
@@ -1265,7 +1265,7 @@ bool BlockCache::WriteBack(DataSession* session) {
 }
 
 // Commit rule 2: what a session holds and has not written is dropped.
-void BlockCache::ReleaseSessionBlocks(DataSession* session) {
+void BlockCache::ReleaseSessionBlocks(FileSession* session) {
     ++m_discards;
     for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
         file->ForgetFreedBlocks(session);

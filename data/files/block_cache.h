@@ -46,7 +46,7 @@
 
 class BlockCache;
 class DataFile;
-class DataSession;
+class FileSession;
 class StorageManager;
 
 // One cached block: the 512 bytes first, so that the data pointer handed to
@@ -70,7 +70,7 @@ struct CacheEntry {
     int16_t holdCount = 0; // pinned while above 0
     int16_t rangeStart = 0;
     int16_t rangeLength = 0;
-    DataSession* holder = nullptr;     // the session whose update holds the block
+    FileSession* holder = nullptr;     // the session whose update holds the block
     DataFile* dataFile = nullptr;      // the file that read the block
     DiskFile* file = nullptr;          // the segment's record, owned by its data file
     CacheEntry* sessionNext = nullptr; // the chain of entries held by one session
@@ -131,17 +131,17 @@ public:
 
     // The 512 bytes of a block; failures are recorded in the session and
     // answer false (a read error leaves the bytes zeroed).
-    bool GetBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t*& data,
+    bool GetBlock(FileSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t*& data,
                   bool force);
     // The same, loading only offset .. offset + length where the block is not
     // cached whole.
-    bool GetBlockPart(DataSession* session, DataFile* dataFile, int segment, int32_t block, int offset,
+    bool GetBlockPart(FileSession* session, DataFile* dataFile, int segment, int32_t block, int offset,
                       int length, uint8_t*& data, bool force);
 
     // A block the caller knows to be zeros on the disk (never handed out
     // since it was written so), as GetBlock would give it but without reading
     // it; a cached or spilled copy is taken as GetBlock takes it.
-    bool GetZeroedBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t*& data);
+    bool GetZeroedBlock(FileSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t*& data);
 
     // Changes a block in place for a session inside its update: `change`
     // is given the block's 512 bytes and answers whether it changed them
@@ -152,7 +152,7 @@ public:
     // block is had as GetBlock has it. `change` must not use the cache.
     // False, with the error recorded, when the block could not be had.
     template <typename Change>
-    bool ChangeBlock(DataSession* session, DataFile* dataFile, int segment, int32_t block, Change change) {
+    bool ChangeBlock(FileSession* session, DataFile* dataFile, int segment, int32_t block, Change change) {
         uint8_t copy[sizeof(CacheEntry::data)];
         if (SpilledCopy(session, dataFile, segment, block, copy))
             return !change(copy) || StoreSpilledCopy(session, dataFile, segment, block, copy);
@@ -177,7 +177,7 @@ public:
     // the bytes changed so. False, nothing done, for any other block or when
     // the spill does not keep the change (the caller then changes the block
     // through ChangeBlock).
-    bool ChangeSpilledBytes(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+    bool ChangeSpilledBytes(FileSession* session, DataFile* dataFile, int segment, int32_t block,
                             uint32_t mark, int offset, const uint8_t* bytes);
 
     // The in-use entry of a block, made the most recently used; null when
@@ -185,8 +185,8 @@ public:
     CacheEntry* Lookup(const DiskFile& file, int32_t block);
     // An entry for a new block; false (1003 recorded, or nothing while a
     // write-back it started runs) when none can be had.
-    bool TakeEntry(CacheEntry*& entry, DataSession* session, DiskFile& file, int32_t block);
-    void HoldForSession(CacheEntry* entry, DataSession* session);
+    bool TakeEntry(CacheEntry*& entry, FileSession* session, DiskFile& file, int32_t block);
+    void HoldForSession(CacheEntry* entry, FileSession* session);
     void Evict(CacheEntry* entry);
     // Drops every block of the file, dirty or not. Changed blocks of a
     // running update are lost with it, so that update gets an error and can
@@ -200,10 +200,10 @@ public:
     // Writes the dirty blocks of a session's update (or of every session
     // with none), then bumps the change counter of every multi-user file
     // written. False when a write failed.
-    bool WriteBack(DataSession* session);
+    bool WriteBack(FileSession* session);
     // Ends a session's hold on its blocks: changed blocks not written and
     // blocks with errors are dropped, the others stay cached.
-    void ReleaseSessionBlocks(DataSession* session);
+    void ReleaseSessionBlocks(FileSession* session);
 
     // Operations on a data pointer.
     static void Pin(uint8_t* data);
@@ -251,13 +251,13 @@ private:
     bool HeldMemorySpent() const {
         return m_overflowBytes + static_cast<int64_t>(sizeof(CacheEntry)) > m_heldBlockMemory;
     }
-    CacheEntry* FindHit(DataSession* session, DataFile* dataFile, const DiskFile& file, int32_t block,
+    CacheEntry* FindHit(FileSession* session, DataFile* dataFile, const DiskFile& file, int32_t block,
                         bool& ok);
-    bool HoldOnHit(CacheEntry* entry, DataSession* session, DataFile* dataFile);
-    bool Reread(CacheEntry* entry, DataSession* session, DataFile* dataFile);
-    bool ReadRange(CacheEntry* entry, DataSession* session, int offset, int length);
+    bool HoldOnHit(CacheEntry* entry, FileSession* session, DataFile* dataFile);
+    bool Reread(CacheEntry* entry, FileSession* session, DataFile* dataFile);
+    bool ReadRange(CacheEntry* entry, FileSession* session, int offset, int length);
     void BumpWrittenFiles();
-    bool SaveJournals(DataSession* session);
+    bool SaveJournals(FileSession* session);
     void MakeNewest(uint32_t index);
     void MakeOldest(CacheEntry* entry);
     void LinkAtEnd(uint32_t index, bool newestEnd);
@@ -267,8 +267,8 @@ private:
     void Unpark(CacheEntry* entry);
     void UnparkWritten();
     bool WriteInPlace(CacheEntry* entry);
-    bool SpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t* copy);
-    bool StoreSpilledCopy(DataSession* session, DataFile* dataFile, int segment, int32_t block,
+    bool SpilledCopy(FileSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t* copy);
+    bool StoreSpilledCopy(FileSession* session, DataFile* dataFile, int segment, int32_t block,
                           const uint8_t* copy);
     uint32_t SpillMarkOf(const uint8_t* data) const { return m_spillMark != nullptr ? m_spillMark(data) : 0; }
     // A place of the hash table: its entry and the entry's index, and the
@@ -305,8 +305,8 @@ private:
     void Unhold(CacheEntry* entry);
     void FreeOverflowEntries();
     bool SpillEntry(CacheEntry* entry);
-    CacheEntry* RestoreSpilled(DataSession* session, DiskFile& file, int32_t block, bool& ok);
-    bool FindEntry(DataSession* session, DiskFile& file, int32_t block, CacheEntry*& entry, uint8_t*& data);
+    CacheEntry* RestoreSpilled(FileSession* session, DiskFile& file, int32_t block, bool& ok);
+    bool FindEntry(FileSession* session, DiskFile& file, int32_t block, CacheEntry*& entry, uint8_t*& data);
     bool WriteSpilled(HeldBlockSpill::Key key);
     // A block of a write-back's run: an entry in memory, or a spilled block
     // (entry null) as its record names it.
@@ -315,10 +315,10 @@ private:
         HeldBlockSpill::Key key{};
         DiskFile* file = nullptr;
         DataFile* dataFile = nullptr;
-        DataSession* holder = nullptr;
+        FileSession* holder = nullptr;
         bool whole = false; // a whole block of a file that is not a port: it may join a run
     };
-    bool WriteChangedInRuns(std::vector<CacheEntry*>& changed, DataSession* session);
+    bool WriteChangedInRuns(std::vector<CacheEntry*>& changed, FileSession* session);
     bool WriteRun(const std::vector<RunBlock>& run, std::vector<uint8_t>& buffer);
     bool WriteStretch(const RunBlock* blocks, size_t count, const uint8_t* bytes);
 

@@ -50,7 +50,7 @@ bool HeaderFieldsSound(const uint8_t* header, int64_t segment1Blocks) {
     return true;
 }
 
-bool OnlyReaderOfFile(const DataFile& file, const DataSession* session) {
+bool OnlyReaderOfFile(const DataFile& file, const FileSession* session) {
     return !file.IsMultiUser() || file.ExclusiveLevel() > 0 || file.UpdateHolder() == session;
 }
 

@@ -14,13 +14,12 @@
 #include "core/memory/fatal_error.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/files/block_checks.h"
+#include "data/files/file_session.h"
 #include "data/files/lock_list.h"
 #include "data/files/national_ordering.h"
-#include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/problem_list.h"
 #include "platform/base/files.h"
@@ -103,7 +102,8 @@ int16_t DataFile::Open(DataContext* context, StorageManager* manager, const Disk
     if (multiUser && m_segments[1].SupportsLocking() != 0)
         return LockingNotSupported;
 
-    DataSession session(manager, context, nullptr);
+    std::unique_ptr<FileSession> opening = MakeFileSession(manager, context);
+    FileSession& session = *opening;
     session.BeginUpdate(true);
     AcquireUpdateLock(&session, true);
     uint8_t* header = nullptr;
@@ -133,7 +133,7 @@ int16_t DataFile::Open(DataContext* context, StorageManager* manager, const Disk
 }
 
 // The status byte decides whether the file opens, and as what.
-int16_t DataFile::DecideStatus(DataSession* session, uint8_t* header, bool readOnly, bool forLibrary) {
+int16_t DataFile::DecideStatus(FileSession* session, uint8_t* header, bool readOnly, bool forLibrary) {
     uint8_t status = header[HeaderStatus];
     uint8_t older = status & 0xBF;
     if (older == 3 || older == 4 || older == 5 || header[MarkerOffset] != MarkerHeader)
@@ -162,7 +162,7 @@ int16_t DataFile::DecideStatus(DataSession* session, uint8_t* header, bool readO
 // whether it is alone. While another program works alone with the file its
 // anchor byte is locked: the update lock is given up between attempts, so
 // that program can go on, and taken again without waiting.
-bool DataFile::Register(DataSession* session) {
+bool DataFile::Register(FileSession* session) {
     bool cursorSaved = false;
     while (!LockBytes(m_segments[1], UsersAnchorByte, 1)) {
         ReleaseUpdateLock(session, false);
@@ -205,7 +205,7 @@ bool DataFile::IsAlone() {
 // The lock list: its first block is made by the first open; a program
 // alone with a multi-user file empties it, since locks of programs that
 // are gone may have stayed in it.
-bool DataFile::MakeLockList(DataSession* session) {
+bool DataFile::MakeLockList(FileSession* session) {
     uint8_t* header = nullptr;
     BlockCache& cache = m_manager->Cache();
     if (!cache.GetBlock(session, this, 1, 0, header, false))
@@ -235,7 +235,7 @@ bool DataFile::MakeLockList(DataSession* session) {
 
 // The file-information block with the national order: made by the first
 // open from the settings of the program that opens the file.
-bool DataFile::ReadFileInformation(DataSession* session) {
+bool DataFile::ReadFileInformation(FileSession* session) {
     uint8_t* header = nullptr;
     BlockCache& cache = m_manager->Cache();
     if (!cache.GetBlock(session, this, 1, 0, header, false))
@@ -360,7 +360,7 @@ bool DataFile::OpenSegments() {
 
 // --- the header ------------------------------------------------------------------
 
-bool DataFile::ReadHeader(DataSession* session, bool force, bool wait) {
+bool DataFile::ReadHeader(FileSession* session, bool force, bool wait) {
     if (!force && !(session->IsUpdating() && m_headerSession != session))
         return true;
     if (session->IsUpdating() && !AcquireUpdateLock(session, wait))
@@ -413,7 +413,7 @@ bool DataFile::ReadHeader(DataSession* session, bool force, bool wait) {
     return true;
 }
 
-bool DataFile::StoreHeader(DataSession* session, uint8_t* block) {
+bool DataFile::StoreHeader(FileSession* session, uint8_t* block) {
     (void)session;
     if (m_headerChanged || m_structureChanged) {
         Pack(m_freeChain, block + HeaderFreeChain);
@@ -443,7 +443,7 @@ bool DataFile::StoreHeader(DataSession* session, uint8_t* block) {
     return true;
 }
 
-bool DataFile::WriteHeaderBlock(DataSession* session) {
+bool DataFile::WriteHeaderBlock(FileSession* session) {
     uint8_t* header = nullptr;
     if (!m_manager->Cache().GetBlock(session, this, 1, 0, header, false))
         return false;
@@ -642,7 +642,7 @@ void DataFile::RecoverFromJournal() {
 
 // --- the update lock and file operations --------------------------------------------
 
-bool DataFile::AcquireUpdateLock(DataSession* session, bool wait) {
+bool DataFile::AcquireUpdateLock(FileSession* session, bool wait) {
     if (!session->IsUpdating()) {
         int16_t code = session->BeginUpdate(wait);
         if (code != 0) {
@@ -681,7 +681,7 @@ bool DataFile::AcquireUpdateLock(DataSession* session, bool wait) {
     return false;
 }
 
-void DataFile::ReleaseUpdateLock(DataSession* session, bool flush) {
+void DataFile::ReleaseUpdateLock(FileSession* session, bool flush) {
     if (m_updateHolder != session || session == nullptr)
         return;
     // Commit rule 5: synced when asked, then the marker goes, then the byte.
@@ -708,12 +708,12 @@ void DataFile::ReleaseUpdateLock(DataSession* session, bool flush) {
     m_headerSession = nullptr;
 }
 
-int16_t DataFile::BeginOperation(DataSession* session, DataSession*& operation) {
+int16_t DataFile::BeginOperation(FileSession* session, FileSession*& operation) {
     if (session != nullptr && session->IsUpdating()) {
         operation = session;
         return session->PendingError();
     }
-    operation = new DataSession(m_manager, session != nullptr ? session->Context() : m_context, nullptr);
+    operation = MakeFileSession(m_manager, session != nullptr ? session->Context() : m_context).release();
     if (operation == nullptr)
         return ErrorOutOfMemory;
     int16_t code = operation->BeginUpdate(true);
@@ -724,7 +724,7 @@ int16_t DataFile::BeginOperation(DataSession* session, DataSession*& operation) 
     return code;
 }
 
-int16_t DataFile::EndOperation(DataSession* session, DataSession* operation, int16_t code) {
+int16_t DataFile::EndOperation(FileSession* session, FileSession* operation, int16_t code) {
     int16_t found = 0;
     if (operation == session && session != nullptr) {
         found = session->PendingError();
@@ -757,7 +757,7 @@ bool DataFile::UnlockUpdateByte() {
 
 // Takes the head of a free chain; a head that is not a free block drops the
 // chain and sets the damage flag.
-bool DataFile::TakeFromChain(DataSession* session, RecordAddress& head, RecordAddress& result) {
+bool DataFile::TakeFromChain(FileSession* session, RecordAddress& head, RecordAddress& result) {
     uint8_t* data = nullptr;
     if (m_manager->Cache().GetBlock(session, this, head.segment, head.block, data, false) &&
         data[MarkerOffset] == MarkerFree) {
@@ -787,7 +787,7 @@ int32_t DataFile::HeldBlocks(int segment) const {
 // The blocks past a segment's use, taken in turn. A damaged table may give
 // a use below zero or a size past the file's end: the walk starts at the
 // first block and ends at the last the file holds.
-bool DataFile::TakeNeverUsed(DataSession* session, RecordAddress& result) {
+bool DataFile::TakeNeverUsed(FileSession* session, RecordAddress& result) {
     for (int segment = 1; segment <= m_segmentCount; ++segment) {
         SegmentState& state = m_segmentTable[segment];
         if (state.used >= state.size)
@@ -832,7 +832,7 @@ bool DataFile::TakeNeverUsed(DataSession* session, RecordAddress& result) {
 // Segment 1 grows by 40 blocks (fewer at its limit), written directly and
 // flushed, never through the cache. The zeros are a constant, so a growth
 // asks for no memory.
-bool DataFile::GrowSegment1(DataSession* session, RecordAddress& result) {
+bool DataFile::GrowSegment1(FileSession* session, RecordAddress& result) {
     static constexpr uint8_t Zeros[GrowthBlocks * BlockSize] = {};
     SegmentState& state = m_segmentTable[1];
     // Check rule 1 keeps a negative size out of the table; the growth
@@ -862,7 +862,7 @@ bool DataFile::GrowSegment1(DataSession* session, RecordAddress& result) {
     return true;
 }
 
-bool DataFile::AllocateBlock(DataSession* session, RecordAddress& address, uint8_t*& data) {
+bool DataFile::AllocateBlock(FileSession* session, RecordAddress& address, uint8_t*& data) {
     data = nullptr;
     if (session->PendingError() != 0 || !ReadHeader(session, false, true))
         return false;
@@ -888,19 +888,19 @@ bool DataFile::AllocateBlock(DataSession* session, RecordAddress& address, uint8
     return true;
 }
 
-bool DataFile::AllocateBlockAddress(DataSession* session, RecordAddress& address) {
+bool DataFile::AllocateBlockAddress(FileSession* session, RecordAddress& address) {
     uint8_t* data = nullptr;
     return AllocateBlock(session, address, data);
 }
 
-void DataFile::FreeBlock(DataSession* session, int segment, int32_t block) {
+void DataFile::FreeBlock(FileSession* session, int segment, int32_t block) {
     uint8_t* data = nullptr;
     if (TakeBackBlock(session, segment, block, data))
         PutOnFreeChain(session, segment, block, data);
 }
 
 // Commit rule 3: zeroed now, chained at the write-back.
-void DataFile::FreeRecordBlockWhenWritten(DataSession* session, int segment, int32_t block) {
+void DataFile::FreeRecordBlockWhenWritten(FileSession* session, int segment, int32_t block) {
     uint8_t* data = nullptr;
     if (!TakeBackBlock(session, segment, block, data))
         return;
@@ -913,7 +913,7 @@ void DataFile::FreeRecordBlockWhenWritten(DataSession* session, int segment, int
 
 // Zeroes a used block that is given back; false (and nothing changed) for
 // the header, a block past the segment's use or one that is free already.
-bool DataFile::TakeBackBlock(DataSession* session, int segment, int32_t block, uint8_t*& data) {
+bool DataFile::TakeBackBlock(FileSession* session, int segment, int32_t block, uint8_t*& data) {
     if (session->PendingError() != 0 || !ReadHeader(session, false, true))
         return false;
     if (segment >= 1 && segment <= m_segmentCount && block < m_segmentTable[segment].used &&
@@ -930,7 +930,7 @@ bool DataFile::TakeBackBlock(DataSession* session, int segment, int32_t block, u
 
 // The block is free (zeroed) already: it ends the segment's use or heads
 // its free chain.
-void DataFile::PutOnFreeChain(DataSession* session, int segment, int32_t block, uint8_t* data) {
+void DataFile::PutOnFreeChain(FileSession* session, int segment, int32_t block, uint8_t* data) {
     LinkFreeBlock(segment, block, data);
     BlockCache::MarkDirty(data);
     CountFreeBlock(session);
@@ -948,7 +948,7 @@ void DataFile::LinkFreeBlock(int segment, int32_t block, uint8_t* data) {
     }
 }
 
-void DataFile::CountFreeBlock(DataSession* session) {
+void DataFile::CountFreeBlock(FileSession* session) {
     ++m_freeCount;
     m_headerChanged = true;
     WriteHeaderBlock(session);
@@ -956,9 +956,9 @@ void DataFile::CountFreeBlock(DataSession* session) {
 
 // Commit rule 3: the blocks an update kept back join their free chains as
 // its write-back begins (commit rule 4).
-void DataFile::ChainFreedBlocks(DataSession* session) {
+void DataFile::ChainFreedBlocks(FileSession* session) {
     std::deque<FreedBlock> freed;
-    std::vector<DataSession*> sessions = m_freedSessions;
+    std::vector<FileSession*> sessions = m_freedSessions;
     // Nearly always every block waiting is the session's: the list is taken
     // whole rather than copied.
     auto others = [&](const FreedBlock& item) { return m_freedSessions[item.session] != session; };
@@ -978,7 +978,7 @@ void DataFile::ChainFreedBlocks(DataSession* session) {
         ForgetFreedEntries(session);
     }
     for (const FreedBlock& item : freed) {
-        DataSession* owner = sessions[item.session];
+        FileSession* owner = sessions[item.session];
         if (item.block >= m_segmentTable[item.segment].used)
             continue;
         // Still free: nothing takes a block of this list while it waits.
@@ -997,14 +997,14 @@ void DataFile::ChainFreedBlocks(DataSession* session) {
     }
 }
 
-void DataFile::ForgetFreedBlocks(DataSession* session) {
+void DataFile::ForgetFreedBlocks(FileSession* session) {
     std::erase_if(m_freedBlocks,
                   [&](const FreedBlock& item) { return m_freedSessions[item.session] == session; });
     DropFreedSession(session);
     ForgetFreedEntries(session);
 }
 
-uint16_t DataFile::FreedSessionIndex(DataSession* session) {
+uint16_t DataFile::FreedSessionIndex(FileSession* session) {
     size_t free = m_freedSessions.size();
     for (size_t place = 0; place < m_freedSessions.size(); ++place) {
         if (m_freedSessions[place] == session)
@@ -1022,21 +1022,21 @@ uint16_t DataFile::FreedSessionIndex(DataSession* session) {
     return static_cast<uint16_t>(free);
 }
 
-void DataFile::DropFreedSession(DataSession* session) {
+void DataFile::DropFreedSession(FileSession* session) {
     if (m_freedBlocks.empty()) {
         m_freedSessions.clear();
         return;
     }
-    std::replace(m_freedSessions.begin(), m_freedSessions.end(), session, static_cast<DataSession*>(nullptr));
+    std::replace(m_freedSessions.begin(), m_freedSessions.end(), session, static_cast<FileSession*>(nullptr));
 }
 
-void DataFile::ForgetFreedEntries(DataSession* session) {
+void DataFile::ForgetFreedEntries(FileSession* session) {
     m_freedEntries.ForgetSession(session);
 }
 
 // Commit rule 3: an entry emptied inside an update is not taken again
 // before its write-back.
-void DataFile::NoteFreedEntry(DataSession* session, const RecordAddress& address) {
+void DataFile::NoteFreedEntry(FileSession* session, const RecordAddress& address) {
     if (session->IsUpdating())
         m_freedEntries.Add(address, session);
 }
@@ -1045,7 +1045,7 @@ bool DataFile::EntryFreedInUpdate(const RecordAddress& address) const {
     return m_freedEntries.Contains(address);
 }
 
-void DataFile::SetDamageFlag(DataSession* session) {
+void DataFile::SetDamageFlag(FileSession* session) {
     if (m_damaged)
         return;
     if (session != nullptr && session->IsUpdating()) {
@@ -1054,7 +1054,8 @@ void DataFile::SetDamageFlag(DataSession* session) {
         WriteHeaderBlock(session);
         return;
     }
-    DataSession repair(m_manager, m_context, nullptr);
+    std::unique_ptr<FileSession> marking = MakeFileSession(m_manager, m_context);
+    FileSession& repair = *marking;
     repair.BeginUpdate(true);
     uint8_t* header = nullptr;
     if (AcquireUpdateLock(&repair, true) &&
@@ -1145,7 +1146,8 @@ int16_t DataFile::SwitchMode(bool multiUser) {
     m_journal.KeepOpen(!m_multiUser);
     m_registered = false;
     if (m_multiUser) {
-        DataSession session(m_manager, m_context, nullptr);
+        std::unique_ptr<FileSession> registering = MakeFileSession(m_manager, m_context);
+        FileSession& session = *registering;
         session.BeginUpdate(true);
         if (AcquireUpdateLock(&session, true))
             Register(&session);

@@ -142,7 +142,7 @@
 
 class DataContext;
 class DataFileSlot;
-class DataSession;
+class FileSession;
 class NumberList;
 class OpenDataFile;
 class ListObject;
@@ -213,12 +213,12 @@ public:
     // Reads the header fields from the header block, when forced or when
     // an updating session is not yet the header session (it then takes the
     // update lock first). False with the error in the session.
-    bool ReadHeader(DataSession* session, bool force, bool wait);
+    bool ReadHeader(FileSession* session, bool force, bool wait);
     // Stores the changed header fields into a header block image.
-    bool StoreHeader(DataSession* session, uint8_t* block);
+    bool StoreHeader(FileSession* session, uint8_t* block);
     // Marks the header block dirty with this file as its owner, so that the
     // fields are stored into it when the cache writes it.
-    bool WriteHeaderBlock(DataSession* session);
+    bool WriteHeaderBlock(FileSession* session);
 
     // Reads the change counter directly; when it moved, a new cache
     // generation begins and the answer is true. Only for a multi-user file
@@ -227,14 +227,14 @@ public:
     // Adds 1 to the change counter and writes it directly; the write's code.
     int16_t BumpChangeCounter();
 
-    bool AcquireUpdateLock(DataSession* session, bool wait);
-    void ReleaseUpdateLock(DataSession* session, bool flush);
-    DataSession* UpdateHolder() const { return m_updateHolder; }
+    bool AcquireUpdateLock(FileSession* session, bool wait);
+    void ReleaseUpdateLock(FileSession* session, bool flush);
+    FileSession* UpdateHolder() const { return m_updateHolder; }
 
     // The session for one file operation: the caller's when it updates,
     // else a temporary one inside its own update.
-    int16_t BeginOperation(DataSession* session, DataSession*& operation);
-    int16_t EndOperation(DataSession* session, DataSession* operation, int16_t code);
+    int16_t BeginOperation(FileSession* session, FileSession*& operation);
+    int16_t EndOperation(FileSession* session, FileSession* operation, int16_t code);
 
     bool LockRecordByte(const RecordAddress& address);
     bool UnlockRecordByte(const RecordAddress& address);
@@ -244,19 +244,19 @@ public:
     // Takes a free block: general chain, segment chains, never-used blocks,
     // then growth of segment 1. The block comes back zeroed in the cache;
     // the caller marks it dirty after filling it.
-    bool AllocateBlock(DataSession* session, RecordAddress& address, uint8_t*& data);
-    bool AllocateBlockAddress(DataSession* session, RecordAddress& address);
-    void FreeBlock(DataSession* session, int segment, int32_t block);
+    bool AllocateBlock(FileSession* session, RecordAddress& address, uint8_t*& data);
+    bool AllocateBlockAddress(FileSession* session, RecordAddress& address);
+    void FreeBlock(FileSession* session, int segment, int32_t block);
 
     // Commit rule 3: what an update takes from records is not handed out
     // again before its blocks are written (ChainFreedBlocks is called by the
     // cache's write-back).
-    void FreeRecordBlockWhenWritten(DataSession* session, int segment, int32_t block);
-    void ChainFreedBlocks(DataSession* session); // null: every session's
-    void ForgetFreedBlocks(DataSession* session);
-    void NoteFreedEntry(DataSession* session, const RecordAddress& address);
+    void FreeRecordBlockWhenWritten(FileSession* session, int segment, int32_t block);
+    void ChainFreedBlocks(FileSession* session); // null: every session's
+    void ForgetFreedBlocks(FileSession* session);
+    void NoteFreedEntry(FileSession* session, const RecordAddress& address);
     bool EntryFreedInUpdate(const RecordAddress& address) const;
-    void SetDamageFlag(DataSession* session);
+    void SetDamageFlag(FileSession* session);
 
     // 0 when exclusive use was had (nesting for the owning link), 1 not.
     int16_t BeginExclusiveUse(DataContext* context, OpenDataFile* link);
@@ -293,7 +293,7 @@ public:
     // Shared record blocks of an older layout: their count, and one that
     // lost its last piece given back (the count lowered).
     int32_t OlderSharedBlockCount() const { return m_sharedBlockCount; }
-    void DropOlderSharedBlock(DataSession* session, int segment, int32_t block);
+    void DropOlderSharedBlock(FileSession* session, int segment, int32_t block);
     int32_t FreeBlockCount() const { return m_freeCount; }
     bool IsDamaged() const { return m_damaged; }
     int SegmentCount() const { return m_segmentCount; }
@@ -310,32 +310,32 @@ public:
     // ---- Slots (data/records/slot_registry.cpp) ----
     // The last step of an open: both directories, made in a new file, and
     // the slot definitions written.
-    bool OpenDirectories(DataSession* session);
-    bool OpenSlotDirectory(DataSession* session);
-    bool OpenIndexDirectory(DataSession* session);
-    DataFileSlot* OpenSlot(DataSession* session, int32_t number, const std::string& name,
+    bool OpenDirectories(FileSession* session);
+    bool OpenSlotDirectory(FileSession* session);
+    bool OpenIndexDirectory(FileSession* session);
+    DataFileSlot* OpenSlot(FileSession* session, int32_t number, const std::string& name,
                            const RecordAddress& address);
     void CloseSlot(DataFileSlot* slot);
     void CloseSlots();
-    DataFileSlot* FindSlot(DataSession* session, int32_t number, bool open);
+    DataFileSlot* FindSlot(FileSession* session, int32_t number, bool open);
     // The open slot of that name, or with open the first one the slot
     // directory holds under it (names compared ignoring case when asked).
-    DataFileSlot* FindSlotByName(DataSession* session, const std::string& name, bool open, bool ignoreCase);
+    DataFileSlot* FindSlotByName(FileSession* session, const std::string& name, bool open, bool ignoreCase);
     // Opens the slot whose directory record is at the address (read into
     // the directory buffer first when asked).
-    DataFileSlot* OpenSlotAt(DataSession* session, const RecordAddress& address, bool read);
+    DataFileSlot* OpenSlotAt(FileSession* session, const RecordAddress& address, bool read);
     // A new slot with its record-number index (the next free number when
     // requested is 0).
-    DataFileSlot* CreateSlot(DataSession* session, const std::string& name, int32_t requested);
+    DataFileSlot* CreateSlot(FileSession* session, const std::string& name, int32_t requested);
     // Without a requested number an existing slot of the name is the
     // answer; otherwise a new slot keeps the definition, gets its record
     // number and connection indexes and the definition's indexes.
-    DataFileSlot* CreateSlot(DataSession* session, const std::string& name,
+    DataFileSlot* CreateSlot(FileSession* session, const std::string& name,
                              const RecordDefinition* definition, bool ignoreCase, int32_t requested);
     // The open slots, most recently opened first.
     const std::vector<DataFileSlot*>& OpenSlots() const { return m_openSlots; }
     // Writes the definition of every open slot marked changed.
-    bool WriteSlotDefinitions(DataSession* session);
+    bool WriteSlotDefinitions(FileSession* session);
     DataFileSlot* SlotDirectory() const { return m_slotDirectorySlot; }
     DataFileSlot* IndexDirectory() const { return m_indexDirectorySlot; }
     ListObject* SlotDirectoryBuffer() const { return m_slotBuffer; }
@@ -354,59 +354,59 @@ public:
     // steps are DataFileCheck's (data/records/data_file_check.h).
 
     // Checks a slot's indexes (data/records/index_rebuild.cpp).
-    bool CheckSlotIndexes(DataSession* session, int32_t slotNumber, bool report, bool rebuild, bool renumber,
+    bool CheckSlotIndexes(FileSession* session, int32_t slotNumber, bool report, bool rebuild, bool renumber,
                           bool& damaged);
     // The full check of the listed slots (all when null); 1 when damage was
     // found and not repaired, else the first error.
-    int16_t CheckDataFile(DataSession* session, const std::vector<int32_t>* slots, bool blocks, bool records,
+    int16_t CheckDataFile(FileSession* session, const std::vector<int32_t>* slots, bool blocks, bool records,
                           bool indexes, bool repair);
-    int16_t QuickCheckDataFile(DataSession* session);
-    int16_t RepairDataFileProblems(DataSession* session);
+    int16_t QuickCheckDataFile(FileSession* session);
+    int16_t RepairDataFileProblems(FileSession* session);
     bool HasNoOpenDataFileProblems() const;
     // A silent repairing scan; the free block count afterwards.
-    int16_t ScanDataFileBlocks(DataSession* session, int32_t& freeBlocks);
+    int16_t ScanDataFileBlocks(FileSession* session, int32_t& freeBlocks);
     // Index maintenance of one slot (1233 for an unknown slot).
-    int16_t RebuildSlotIndexes(DataSession* session, int32_t slotNumber, bool renumber, bool recreate);
-    int16_t MarkSlotIndexesForRebuild(DataSession* session, int32_t slotNumber);
-    int16_t RebuildMarkedIndexes(DataSession* session, int32_t slotNumber);
+    int16_t RebuildSlotIndexes(FileSession* session, int32_t slotNumber, bool renumber, bool recreate);
+    int16_t MarkSlotIndexesForRebuild(FileSession* session, int32_t slotNumber);
+    int16_t RebuildMarkedIndexes(FileSession* session, int32_t slotNumber);
     // Rewrites the slot's records still in the older layout in the current
     // one; 1 when it has none, 1271 without a record-number index. The older
     // storage is dropped only when nothing but removed records is left in
     // it; otherwise it stays, with the flag, and the answer is 1264.
-    int16_t ConvertOldLayoutRecords(DataSession* session, int32_t slotNumber);
+    int16_t ConvertOldLayoutRecords(FileSession* session, int32_t slotNumber);
     // The third step of an older file's conversion, for the slot whose
     // directory record is at the address: its older definition becomes its
     // slot definition, older layout, record definition and index directory
     // records (nothing when the record names no older definition). Inside
     // the session's update, else one of its own. 0, 1265, 1109, 27, 23.
-    int16_t ConvertOlderSlot(DataSession* session, int32_t slotNumber, const std::string& name,
+    int16_t ConvertOlderSlot(FileSession* session, int32_t slotNumber, const std::string& name,
                              const RecordAddress& record);
     // The same for a slot found by its number, or for every slot, as the
     // administration reads their records; a slot whose conversion fails is
     // passed over (false), the session's error left as it was.
-    bool ConvertPendingOlderSlot(DataSession* session, int32_t slotNumber);
-    void ConvertPendingOlderSlots(DataSession* session);
+    bool ConvertPendingOlderSlot(FileSession* session, int32_t slotNumber);
+    void ConvertPendingOlderSlots(FileSession* session);
     // The slot numbers of the slot directory in number order.
-    bool ListSlots(DataSession* session, std::vector<int32_t>& slots);
+    bool ListSlots(FileSession* session, std::vector<int32_t>& slots);
 
     // ---- Slot and segment administration (data/records/slot_admin.cpp) ----
     // Each runs as one file operation; 1593 on a read-only file.
-    int16_t RenameSlot(DataSession* session, int32_t slotNumber, const std::string& name);
+    int16_t RenameSlot(FileSession* session, int32_t slotNumber, const std::string& name);
     // 1266 system slot, 1238 buffers attached, 1237 another slot connects
     // to a listed one (the two numbers given back).
-    int16_t CheckSlotsDeletable(DataSession* session, const std::vector<int32_t>& slots, int32_t& slot,
+    int16_t CheckSlotsDeletable(FileSession* session, const std::vector<int32_t>& slots, int32_t& slot,
                                 int32_t& referencing);
     // Deletes the slots with their records and indexes. A failing step
     // does not stop the others; the first error is the result.
-    int16_t DeleteSlots(DataSession* session, const std::vector<int32_t>& slots);
+    int16_t DeleteSlots(FileSession* session, const std::vector<int32_t>& slots);
     // Frees every record block and clears every index of the slot.
-    int16_t ClearSlotRecords(DataSession* session, DataFileSlot* slot);
+    int16_t ClearSlotRecords(FileSession* session, DataFileSlot* slot);
     // Zero blocks written up to the new size (capped at 524288 blocks).
-    int16_t ExtendSegment(DataSession* session, int segment, int32_t size, int32_t& reached);
+    int16_t ExtendSegment(FileSession* session, int segment, int32_t size, int32_t& reached);
     // A new last segment of that size in the folder (empty: segment 1's).
-    int16_t AddSegment(DataSession* session, const std::string& folder, int32_t size, int& number);
-    int16_t RemoveLastSegment(DataSession* session, int segment);
-    void GetDataFileSpaceFigures(DataSession* session, int64_t& total, int32_t& freeBlocks,
+    int16_t AddSegment(FileSession* session, const std::string& folder, int32_t size, int& number);
+    int16_t RemoveLastSegment(FileSession* session, int segment);
+    void GetDataFileSpaceFigures(FileSession* session, int64_t& total, int32_t& freeBlocks,
                                  int32_t& administrative);
     // The name the file of segment n has (folder not included).
     std::string SegmentFileNameFor(int segment) const;
@@ -417,34 +417,34 @@ public:
 
     // The slot after slotNumber in name order (0 starts the walk); false and
     // 0 at the end, also when slotNumber names no slot.
-    bool NextSlotNumber(DataSession* session, int32_t& slotNumber);
+    bool NextSlotNumber(FileSession* session, int32_t& slotNumber);
     // A new array of SlotShareEntries counts: entry n the blocks of the
     // file's shared older-layout blocks that slot n's records take. 1109,
     // or the session's pending error (the array then freed, not given).
-    int16_t GetSlotSpaceShares(DataSession* session, int32_t*& shares);
+    int16_t GetSlotSpaceShares(FileSession* session, int32_t*& shares);
     static void FreeSlotSpaceShares(int32_t* shares);
     // The figures of a slot; for a slot that does not exist the name is
     // empty and the counts 0, the two flags left as they were.
-    void GetSlotInfo(DataSession* session, const int32_t* shares, int32_t slotNumber, std::string& name,
+    void GetSlotInfo(FileSession* session, const int32_t* shares, int32_t slotNumber, std::string& name,
                      SlotFigures& figures);
-    bool IsSystemSlot(DataSession* session, int32_t slotNumber);
+    bool IsSystemSlot(FileSession* session, int32_t slotNumber);
     // 1265 no such slot, 1267 a system slot; the open slot takes the mode.
-    int16_t SetSlotLockListMode(DataSession* session, int32_t slotNumber, bool lockList);
+    int16_t SetSlotLockListMode(FileSession* session, int32_t slotNumber, bool lockList);
     // The slot of exactly that name in the name index; false and 0 when none.
-    bool FindSlotByName(DataSession* session, const std::string& name, int32_t& slotNumber);
+    bool FindSlotByName(FileSession* session, const std::string& name, int32_t& slotNumber);
     // The tag of the slot's stored record definition; 0 without the slot.
-    uint32_t GetSlotDefinitionTag(DataSession* session, int32_t slotNumber);
+    uint32_t GetSlotDefinitionTag(FileSession* session, int32_t slotNumber);
     // A new copy of the slot's record definition with the index list of its
     // open indexes (the caller frees it); null without the slot.
-    RecordDefinition* GetSlotRecordDefinition(DataSession* session, int32_t slotNumber);
+    RecordDefinition* GetSlotRecordDefinition(FileSession* session, int32_t slotNumber);
     // A new copy of the record definition kept in the slot's directory
     // record, without its stored index list; with withIndexes the list is
     // made from the slot's open indexes. Null when the record cannot be read.
-    RecordDefinition* BuildSlotRecordDefinition(DataSession* session, DataFileSlot* slot, bool withIndexes);
-    std::string GetSlotName(DataSession* session, int32_t slotNumber);
+    RecordDefinition* BuildSlotRecordDefinition(FileSession* session, DataFileSlot* slot, bool withIndexes);
+    std::string GetSlotName(FileSession* session, int32_t slotNumber);
     // The key of an index as text, "(field,connection,...)"; the lookup's
     // code and empty text when the index does not exist.
-    int16_t DescribeIndexKey(DataSession* session, int32_t indexNumber, std::string& text);
+    int16_t DescribeIndexKey(FileSession* session, int32_t indexNumber, std::string& text);
     int GetSegmentCount() const { return m_segmentCount; }
     // The segment file's full path or its name, upper-cased; empty outside
     // 1 to the segment count or for a closed file.
@@ -488,31 +488,31 @@ public:
 
 private:
     // Drops the freed entries a session noted (commit rule 3).
-    void ForgetFreedEntries(DataSession* session);
+    void ForgetFreedEntries(FileSession* session);
     // Leaves the directory buffer on the slot record whose name is the
     // name (case ignored when asked); false when there is none.
-    bool FindSlotRecordByName(DataSession* session, const std::string& name, bool ignoreCase);
-    int16_t DecideStatus(DataSession* session, uint8_t* header, bool readOnly, bool forLibrary);
+    bool FindSlotRecordByName(FileSession* session, const std::string& name, bool ignoreCase);
+    int16_t DecideStatus(FileSession* session, uint8_t* header, bool readOnly, bool forLibrary);
     // Older data files (data/records/older_file_steps.cpp): the header
     // brought to this format, then the older slot table moved into the slot
     // directory once the directories are open.
-    int16_t ConvertOlderHeader(DataSession* session, uint8_t* header);
-    int16_t FinishOlderConversion(DataSession* session);
-    bool OlderConversionPending(DataSession* session);
-    int16_t ConvertOlderSlotIn(DataSession* session, int32_t slotNumber, const std::string& name,
+    int16_t ConvertOlderHeader(FileSession* session, uint8_t* header);
+    int16_t FinishOlderConversion(FileSession* session);
+    bool OlderConversionPending(FileSession* session);
+    int16_t ConvertOlderSlotIn(FileSession* session, int32_t slotNumber, const std::string& name,
                                const RecordAddress& record, const RecordDefinition* classDefinition);
-    bool Register(DataSession* session);
-    bool MakeLockList(DataSession* session);
-    DataFileSlot* AddSlotRecord(DataSession* session, const std::string& name,
+    bool Register(FileSession* session);
+    bool MakeLockList(FileSession* session);
+    DataFileSlot* AddSlotRecord(FileSession* session, const std::string& name,
                                 const RecordDefinition* definition, int32_t requested);
-    bool ReadFileInformation(DataSession* session);
-    bool TakeFromChain(DataSession* session, RecordAddress& head, RecordAddress& result);
-    bool TakeNeverUsed(DataSession* session, RecordAddress& result);
-    bool GrowSegment1(DataSession* session, RecordAddress& result);
-    bool TakeBackBlock(DataSession* session, int segment, int32_t block, uint8_t*& data);
-    void PutOnFreeChain(DataSession* session, int segment, int32_t block, uint8_t* data);
+    bool ReadFileInformation(FileSession* session);
+    bool TakeFromChain(FileSession* session, RecordAddress& head, RecordAddress& result);
+    bool TakeNeverUsed(FileSession* session, RecordAddress& result);
+    bool GrowSegment1(FileSession* session, RecordAddress& result);
+    bool TakeBackBlock(FileSession* session, int segment, int32_t block, uint8_t*& data);
+    void PutOnFreeChain(FileSession* session, int segment, int32_t block, uint8_t* data);
     void LinkFreeBlock(int segment, int32_t block, uint8_t* data);
-    void CountFreeBlock(DataSession* session);
+    void CountFreeBlock(FileSession* session);
     void CloseSegmentsFrom(int first);
     // Closes the segments from first on that the segment table no longer
     // lists; the file of one this holder of the update lock made goes too.
@@ -522,8 +522,8 @@ private:
 
     StorageManager* m_manager = nullptr;
     DataContext* m_context = nullptr;
-    DataSession* m_updateHolder = nullptr;
-    DataSession* m_headerSession = nullptr;
+    FileSession* m_updateHolder = nullptr;
+    FileSession* m_headerSession = nullptr;
     DiskFile m_segments[MaxSegments + 1];
     bool m_multiUser = false;
     bool m_readOnly = false;
@@ -575,9 +575,9 @@ private:
     std::deque<FreedBlock> m_freedBlocks;
     // The sessions of the waiting blocks; a place whose session has none
     // waiting any more is null and taken by the next session that frees one.
-    std::vector<DataSession*> m_freedSessions;
-    uint16_t FreedSessionIndex(DataSession* session);
-    void DropFreedSession(DataSession* session);
+    std::vector<FileSession*> m_freedSessions;
+    uint16_t FreedSessionIndex(FileSession* session);
+    void DropFreedSession(FileSession* session);
     // Blocks m_zeroFrom .. m_zeroTo - 1 of segment 1: the growth this
     // holder of the update lock wrote as zeros and has not handed out yet,
     // in cache generation m_zeroGeneration. They are taken without being
@@ -594,7 +594,7 @@ private:
     bool m_crashCheckPending = false;
     bool m_crashCheckRunning = false;
     bool m_crashedWriterFound = false;
-    void FindDeadWritersMarker(DataSession* session);
+    void FindDeadWritersMarker(FileSession* session);
     void RemoveWriterMarker();
     // Commit rule 9: the journal of a dead writer played back.
     void RecoverFromJournal();

@@ -121,7 +121,7 @@ bool FreedEntrySet::Note(Table& table, const RecordAddress& address) {
     return true;
 }
 
-void FreedEntrySet::Add(const RecordAddress& address, DataSession* session) {
+void FreedEntrySet::Add(const RecordAddress& address, FileSession* session) {
     Table* own = nullptr;
     for (Table& table : m_tables) {
         if (table.session == session) {
@@ -151,7 +151,7 @@ bool FreedEntrySet::Contains(const RecordAddress& address) const {
     return false;
 }
 
-void FreedEntrySet::ForgetSession(DataSession* session) {
+void FreedEntrySet::ForgetSession(FileSession* session) {
     auto table = std::find_if(m_tables.begin(), m_tables.end(),
                               [&](const Table& candidate) { return candidate.session == session; });
     if (table == m_tables.end())

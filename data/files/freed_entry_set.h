@@ -29,7 +29,7 @@
 
 #include "data/files/data_file_format.h"
 
-class DataSession;
+class FileSession;
 
 class FreedEntrySet {
 public:
@@ -38,10 +38,10 @@ public:
     size_t Count() const { return m_count; }
     // Notes the entry of address.offset; an entry noted already keeps the
     // session it has.
-    void Add(const RecordAddress& address, DataSession* session);
+    void Add(const RecordAddress& address, FileSession* session);
     bool Contains(const RecordAddress& address) const;
     // Forgets the entries of one session.
-    void ForgetSession(DataSession* session);
+    void ForgetSession(FileSession* session);
     void Clear();
 
 private:
@@ -57,7 +57,7 @@ private:
         uint16_t bits[PageBlocks] = {};
     };
     struct Table {
-        DataSession* session = nullptr;
+        FileSession* session = nullptr;
         // The first groups, by segment, then by block / PageBlocks.
         std::vector<std::unique_ptr<Page>> pages[MaxSegments + 1];
         Part parts[size_t{1} << PartBits];

@@ -55,7 +55,7 @@
 #include "data/files/disk_file.h"
 
 class DataFile;
-class DataSession;
+class FileSession;
 
 class HeldBlockSpill {
 public:
@@ -84,7 +84,7 @@ public:
     struct Record {
         Key key{};
         DataFile* dataFile = nullptr;
-        DataSession* holder = nullptr;
+        FileSession* holder = nullptr;
         DiskFile* file = nullptr; // the segment's record, owned by its data file
         bool partial = false;
         int16_t rangeStart = 0;
@@ -247,7 +247,7 @@ private:
     };
     struct Owner {
         DataFile* dataFile = nullptr;
-        DataSession* holder = nullptr;
+        FileSession* holder = nullptr;
         DiskFile* file = nullptr;
         uint32_t mark = 0;
         int32_t uses = 0; // 0: the place is free

@@ -5,10 +5,10 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/text/tick_count.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
 
 namespace {
@@ -84,7 +84,7 @@ int16_t NumberList::Acquire() {
 }
 
 // Writes the list into its chain, extending the chain when it is too short.
-int16_t NumberList::WriteChain(DataSession* session) {
+int16_t NumberList::WriteChain(FileSession* session) {
     size_t needed = (static_cast<size_t>(Count()) + 1) * 4;
     if (m_buffer.size() < needed)
         return LockListDamaged;
@@ -109,7 +109,7 @@ int16_t NumberList::WriteChain(DataSession* session) {
         if (next.segment == 0) {
             // A new block at the end of the chain, written directly; its
             // cached copy (zeroed by the allocation) is left clean.
-            DataSession* operation = nullptr;
+            FileSession* operation = nullptr;
             code = m_dataFile->BeginOperation(session, operation);
             uint8_t* data = nullptr;
             if (code == 0 && !m_dataFile->AllocateBlock(operation, next, data))
@@ -132,7 +132,7 @@ int16_t NumberList::WriteChain(DataSession* session) {
     }
 }
 
-int16_t NumberList::Release(DataSession* session) {
+int16_t NumberList::Release(FileSession* session) {
     if (!m_acquired)
         return 0;
     int16_t code = m_changed ? WriteChain(session) : 0;
@@ -232,7 +232,7 @@ void NumberList::RemoveRecordLock(const RecordLock& lock) {
         lock.session->SetError(code);
 }
 
-int16_t NumberList::Reset(DataSession* session) {
+int16_t NumberList::Reset(FileSession* session) {
     if (m_buffer.size() < BlockSize)
         m_buffer.resize(BlockSize);
     m_acquired = true;

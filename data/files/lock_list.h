@@ -32,7 +32,7 @@
 #include "data/files/data_file_format.h"
 
 class DataFile;
-class DataSession;
+class FileSession;
 
 constexpr int32_t WordsPerNumberBlock = 126;
 constexpr int32_t NumberBlockPayload = 504;
@@ -46,16 +46,16 @@ public:
 
     // Arguments of AddRecordLock and RemoveRecordLock.
     struct RecordLock {
-        DataSession* session;
+        FileSession* session;
         RecordAddress address;
         bool keep; // the list stays acquired after the call
     };
 
     int16_t Acquire();
-    int16_t Release(DataSession* session);
+    int16_t Release(FileSession* session);
     bool AddRecordLock(const RecordLock& lock);
     void RemoveRecordLock(const RecordLock& lock);
-    int16_t Reset(DataSession* session);
+    int16_t Reset(FileSession* session);
     // Binary search: true when found at position (1-based); else position is
     // where the number is to be inserted. count is the list's length.
     bool Find(uint32_t number, int32_t& position, int32_t& count) const;
@@ -70,7 +70,7 @@ public:
 private:
     uint32_t Word(int32_t index) const;
     void SetWord(int32_t index, uint32_t value);
-    int16_t WriteChain(DataSession* session);
+    int16_t WriteChain(FileSession* session);
 
     DataFile* m_dataFile;
     RecordAddress m_first;

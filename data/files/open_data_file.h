@@ -23,7 +23,9 @@ public:
 
     // Ends the link's exclusive use, detaches it from every context's
     // record buffers, and closes the DataFile when no link of any context
-    // refers to it any more.
+    // refers to it any more. Close, SetMultiUser and AnotherLinkToFile
+    // walk every context: they are the data context's
+    // (data/context/data_environment.cpp).
     void Close();
     // Switches the file between single- and multi-user use, when this is the
     // only link to it; answers the link's flag, or the code that stopped the

@@ -6,7 +6,6 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
-#include "data/context/data_context.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
@@ -55,8 +54,6 @@ void SetCacheMemoryFigure(int64_t figure) {
 StorageManager::StorageManager() : m_cache(*this) {}
 
 StorageManager::~StorageManager() {
-    while (m_firstContext != nullptr)
-        DestroyContext(m_firstContext);
     while (m_firstDataFile != nullptr)
         CloseDataFile(m_firstDataFile, false);
     m_cache.Free();
@@ -70,31 +67,6 @@ int16_t StorageManager::Initialize() {
     if (!m_cache.Allocate(CacheEntriesForMemoryFigure(CacheMemoryFigure())))
         return ErrorOutOfMemory;
     return MethodAccess().setUpEvaluator();
-}
-
-int16_t StorageManager::CreateContext(DataContext*& out) {
-    out = new DataContext();
-    if (out == nullptr)
-        return ErrorOutOfMemory;
-    out->m_next = m_firstContext;
-    if (m_firstContext != nullptr)
-        m_firstContext->m_previous = out;
-    m_firstContext = out;
-    return 0;
-}
-
-void StorageManager::DestroyContext(DataContext* context) {
-    // The context's links close while it is still in the chain: a link
-    // closing looks through the chain for another link to its DataFile, and
-    // two links of this context may share one.
-    context->Clear();
-    if (context->m_previous != nullptr)
-        context->m_previous->m_next = context->m_next;
-    else if (m_firstContext == context)
-        m_firstContext = context->m_next;
-    if (context->m_next != nullptr)
-        context->m_next->m_previous = context->m_previous;
-    delete context;
 }
 
 void StorageManager::LinkDataFile(DataFile* dataFile) {
@@ -241,8 +213,7 @@ StorageManager* TheStorageManager() {
     return g_manager;
 }
 
-int16_t OpenDataEnvironment(DataContext*& out) {
-    out = nullptr;
+int16_t StartStorageManager() {
     if (g_manager == nullptr) {
         g_manager = new StorageManager();
         if (g_manager == nullptr)
@@ -251,16 +222,10 @@ int16_t OpenDataEnvironment(DataContext*& out) {
         if (code != 0)
             return code;
     }
-    return g_manager->CreateContext(out);
+    return 0;
 }
 
-void CloseDataEnvironment(DataContext* context) {
-    if (g_manager == nullptr)
-        return;
-    if (context != nullptr)
-        g_manager->DestroyContext(context);
-    if (g_manager->FirstContext() == nullptr) {
-        delete g_manager;
-        g_manager = nullptr;
-    }
+void EndStorageManager() {
+    delete g_manager;
+    g_manager = nullptr;
 }

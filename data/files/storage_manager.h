@@ -14,7 +14,7 @@
 class CountedString;
 class DataContext;
 class DataFile;
-class DataSession;
+class FileSession;
 class DiskFile;
 
 class StorageManager {
@@ -30,6 +30,8 @@ public:
     // code (1109 when the cache cannot be allocated).
     int16_t Initialize();
 
+    // The chain of data contexts, which the manager holds and the data
+    // context makes, links and walks (data/context/data_environment.cpp).
     int16_t CreateContext(DataContext*& out);
     void DestroyContext(DataContext* context);
     DataContext* FirstContext() const { return m_firstContext; }
@@ -50,8 +52,8 @@ public:
     void LinkDataFile(DataFile* dataFile);
     DataFile* FirstDataFile() const { return m_firstDataFile; }
 
-    bool WriteBack(DataSession* session) { return m_cache.WriteBack(session); }
-    void ReleaseSessionBlocks(DataSession* session) { m_cache.ReleaseSessionBlocks(session); }
+    bool WriteBack(FileSession* session) { return m_cache.WriteBack(session); }
+    void ReleaseSessionBlocks(FileSession* session) { m_cache.ReleaseSessionBlocks(session); }
 
     BlockCache& Cache() { return m_cache; }
 
@@ -79,7 +81,14 @@ private:
 // The process's storage manager; null while no data environment exists.
 StorageManager* TheStorageManager();
 
-// Makes the storage manager on first use, then a new context.
+// Makes the storage manager on first use; 0 or the code of its making.
+int16_t StartStorageManager();
+// Destroys the storage manager, closing every open data file; its contexts
+// are gone before it.
+void EndStorageManager();
+
+// Of the data context (data/context/data_environment.cpp): makes the
+// storage manager on first use, then a new context.
 int16_t OpenDataEnvironment(DataContext*& out);
 // Destroys a context; with the last one the manager goes, closing every
 // open data file.

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_check.h"
 #include "data/records/data_file_slot.h"
@@ -35,7 +35,7 @@
 // The work of one block scan.
 class BlockScan {
 public:
-    BlockScan(DataFileCheck& check, DataFile* file, DataSession* session, bool report, bool repair)
+    BlockScan(DataFileCheck& check, DataFile* file, FileSession* session, bool report, bool repair)
         : m_check(check), m_file(file), m_session(session), m_report(report), m_repair(repair),
           m_poller(session, repair), m_cache(TheStorageManager()->Cache()) {}
 
@@ -80,7 +80,7 @@ private:
 
     DataFileCheck& m_check;
     DataFile* m_file;
-    DataSession* m_session;
+    FileSession* m_session;
     bool m_report;
     bool m_repair;
     StepPoller m_poller;

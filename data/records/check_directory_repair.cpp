@@ -8,9 +8,9 @@
 
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_check.h"
 #include "data/records/data_file_slot.h"

@@ -11,9 +11,9 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/scoped_value.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_check.h"
 #include "data/records/data_file_slot.h"
@@ -35,7 +35,7 @@ bool StepPoller::Step() {
     return true;
 }
 
-DataFileCheck::DataFileCheck(DataFile* file, DataSession* session)
+DataFileCheck::DataFileCheck(DataFile* file, FileSession* session)
     : m_file(file), m_session(session), m_cache(file->m_manager->Cache()) {}
 
 int16_t DataFileCheck::ListDirectory(DataFileSlot* directory, int32_t indexNumber,
@@ -109,7 +109,7 @@ bool DataFileCheck::DropRecordAt(const RecordAddress& address) {
 
 // --- the full check ----------------------------------------------------------------------------
 
-bool DataFile::ListSlots(DataSession* session, std::vector<int32_t>& slots) {
+bool DataFile::ListSlots(FileSession* session, std::vector<int32_t>& slots) {
     std::vector<DirectoryEntry> entries;
     int16_t code =
         DataFileCheck(this, session).ListDirectory(m_slotDirectorySlot, IndexOfSlotNumbers, entries);
@@ -122,9 +122,9 @@ bool DataFile::ListSlots(DataSession* session, std::vector<int32_t>& slots) {
     return true;
 }
 
-int16_t DataFile::CheckDataFile(DataSession* session, const std::vector<int32_t>* slots, bool blocks,
+int16_t DataFile::CheckDataFile(FileSession* session, const std::vector<int32_t>* slots, bool blocks,
                                 bool records, bool indexes, bool repair) {
-    return RunFileOperation(this, session, true, [&](DataSession* operation) -> int16_t {
+    return RunFileOperation(this, session, true, [&](FileSession* operation) -> int16_t {
         DataFileCheck check(this, operation);
         ReportDataFileProblem(this, ProblemHeading);
         // Slots of an older file are brought up to date first.
@@ -212,9 +212,9 @@ bool DataFileCheck::QuickCheckIndexes(const std::vector<DirectoryEntry>& indexes
     return any;
 }
 
-int16_t DataFile::QuickCheckDataFile(DataSession* session) {
+int16_t DataFile::QuickCheckDataFile(FileSession* session) {
     ReportDataFileProblem(this, ProblemHeading);
-    return RunFileOperation(this, session, false, [&](DataSession* operation) -> int16_t {
+    return RunFileOperation(this, session, false, [&](FileSession* operation) -> int16_t {
         DataFileCheck check(this, operation);
         std::vector<DirectoryEntry> slots;
         std::vector<DirectoryEntry> indexes;
@@ -341,8 +341,8 @@ int16_t DataFileCheck::RepairProblems() {
     return 0;
 }
 
-int16_t DataFile::RepairDataFileProblems(DataSession* session) {
-    return RunFileOperation(this, session, true, [&](DataSession* operation) -> int16_t {
+int16_t DataFile::RepairDataFileProblems(FileSession* session) {
+    return RunFileOperation(this, session, true, [&](FileSession* operation) -> int16_t {
         return DataFileCheck(this, operation).RepairProblems();
     });
 }
@@ -351,8 +351,8 @@ bool DataFile::HasNoOpenDataFileProblems() const {
     return !HasOpenDataFileProblems(this);
 }
 
-int16_t DataFile::ScanDataFileBlocks(DataSession* session, int32_t& freeBlocks) {
-    int16_t code = RunFileOperation(this, session, true, [&](DataSession* operation) -> int16_t {
+int16_t DataFile::ScanDataFileBlocks(FileSession* session, int32_t& freeBlocks) {
+    int16_t code = RunFileOperation(this, session, true, [&](FileSession* operation) -> int16_t {
         bool damaged = false;
         DataFileCheck(this, operation).ScanBlocks(false, true, damaged);
         return 0;
@@ -363,7 +363,7 @@ int16_t DataFile::ScanDataFileBlocks(DataSession* session, int32_t& freeBlocks) 
 
 // --- the writer's marker (commit rule 6 in data/files/data_file.h) -----------------------------
 
-void DataFile::FindDeadWritersMarker(DataSession* session) {
+void DataFile::FindDeadWritersMarker(FileSession* session) {
     if (m_crashCheckRunning || m_readOnly)
         return;
     std::FILE* probe =

@@ -30,7 +30,7 @@
 class BlockCache;
 class DataFile;
 class DataFileSlot;
-class DataSession;
+class FileSession;
 class DirectoryRow;
 class IndexCursor;
 class ListObject;
@@ -74,11 +74,11 @@ struct DirectoryEntry {
 // error 3 and answers false.
 class StepPoller {
 public:
-    StepPoller(DataSession* session, bool repair) : m_session(session), m_repair(repair) {}
+    StepPoller(FileSession* session, bool repair) : m_session(session), m_repair(repair) {}
     bool Step();
 
 private:
-    DataSession* m_session;
+    FileSession* m_session;
     bool m_repair;
     int64_t m_steps = 0;
 };
@@ -90,7 +90,7 @@ public:
     // The flags byte of a first piece that belongs to no record any more.
     static constexpr uint8_t DroppedRecordFlag = 0x42;
 
-    DataFileCheck(DataFile* file, DataSession* session);
+    DataFileCheck(DataFile* file, FileSession* session);
 
     // ---- The block scan (check_block_scan.cpp) ----
     bool ScanBlocks(bool report, bool repair, bool& damaged);
@@ -197,6 +197,6 @@ private:
     void RepairIndexesOfSlot(const DataFileProblem& problem);
 
     DataFile* m_file;
-    DataSession* m_session;
+    FileSession* m_session;
     BlockCache& m_cache;
 };

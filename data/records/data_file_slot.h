@@ -50,7 +50,7 @@ class DataFile;
 class FileClassEntry;
 class Library;
 class OpenDataFile;
-class DataSession;
+class FileSession;
 class IndexCursor;
 class KeyDescriptor;
 class ListObject;
@@ -172,7 +172,7 @@ public:
     // be read (the pending error is cleared), is no record block (the slot
     // is marked damaged), belongs to another slot or its table is
     // inconsistent.
-    bool GetRecordBlock(DataSession* session, const RecordAddress& address, int& lowest, int& count,
+    bool GetRecordBlock(FileSession* session, const RecordAddress& address, int& lowest, int& count,
                         uint8_t*& block);
     // The checks of GetRecordBlock on a block's bytes.
     bool CheckRecordBlock(const uint8_t* block, int& lowest, int& count);
@@ -185,7 +185,7 @@ public:
     // changed block of the session's update waiting in the spill file is
     // changed there, unread when the check was passed as it went there);
     // false as GetRecordBlock answers false, and nothing changed.
-    bool ChangeRecordBlock(DataSession* session, const RecordAddress& address, int offset,
+    bool ChangeRecordBlock(FileSession* session, const RecordAddress& address, int offset,
                            const uint8_t* link);
     static int EntryCount(const uint8_t* block);
     static int EntryStart(const uint8_t* block, int entry);
@@ -196,28 +196,28 @@ public:
     // Gives the entry the new size, moving the bytes below it; the only
     // operation that moves piece bytes. Links the block to the chain of its
     // new class, or gives it back when no entry is left.
-    void ResizeEntry(DataSession* session, uint8_t* block, const RecordAddress& address, int entry,
+    void ResizeEntry(FileSession* session, uint8_t* block, const RecordAddress& address, int entry,
                      int newSize, int& newStart, bool newBlock);
-    bool AllocateRecordBlock(DataSession* session, RecordAddress& address, uint8_t*& block);
-    void FreeRecordBlock(DataSession* session, const RecordAddress& address);
-    void LinkBlock(DataSession* session, uint8_t* block, const RecordAddress& address, int freeClass);
-    void UnlinkBlock(DataSession* session, uint8_t* block, const RecordAddress& address, int freeClass);
+    bool AllocateRecordBlock(FileSession* session, RecordAddress& address, uint8_t*& block);
+    void FreeRecordBlock(FileSession* session, const RecordAddress& address);
+    void LinkBlock(FileSession* session, uint8_t* block, const RecordAddress& address, int freeClass);
+    void UnlinkBlock(FileSession* session, uint8_t* block, const RecordAddress& address, int freeClass);
 
     // Writes a new chain of length bytes (after leadingZeros zero bytes,
     // with leadingText copied over their start) and gives the first piece's
     // address. No piece goes into the block of previousPiece.
-    int16_t WritePieces(DataSession* session, const uint8_t* source, int32_t length, bool first,
+    int16_t WritePieces(FileSession* session, const uint8_t* source, int32_t length, bool first,
                         RecordAddress& address, uint8_t kind, const RecordAddress* previousPiece,
                         int32_t leadingZeros, const CountedString* leadingText, PiecePosition* cache);
     // One operation on a whole chain (ChainWrite, ChainRewrite, ChainRemove,
     // ChainRead) with the memory block as source or destination; the start
     // offset skips source bytes, or is where reading appends.
-    int16_t TransferChain(int operation, DataSession* session, MemoryBlock& data, RecordAddress& address,
+    int16_t TransferChain(int operation, FileSession* session, MemoryBlock& data, RecordAddress& address,
                           uint8_t kind, int32_t startOffset, bool first);
-    int16_t LongValueLength(DataSession* session, const RecordAddress& address, int32_t& length);
+    int16_t LongValueLength(FileSession* session, const RecordAddress& address, int32_t& length);
     // Byte-range access to a long value: ChainRead answers 1 when length
     // bytes were delivered and 0 when the value ended first.
-    int16_t AccessLongValue(int operation, DataSession* session, PiecePosition& cache, RecordAddress& address,
+    int16_t AccessLongValue(int operation, FileSession* session, PiecePosition& cache, RecordAddress& address,
                             MemoryBlock& data, int32_t offset, int32_t length, bool continuing,
                             bool truncate);
 
@@ -225,7 +225,7 @@ public:
     // Sets damaged flags A and B: inside an update they go out with the
     // next definition write; outside one they are written at once through
     // an update of a temporary session, whose errors stay there.
-    void MarkDamaged(DataSession* session, bool flagA, bool flagB);
+    void MarkDamaged(FileSession* session, bool flagA, bool flagB);
     // Whether the slot has no data file or its data file is read-only.
     bool IsReadOnly() const;
     // A slot deleted while open serves no new record buffers.
@@ -254,9 +254,9 @@ public:
     // A one-field index (key limit 75; with appendRecordNumber a record
     // number segment follows and the limit is 79) with a new root page. The
     // slot owns the cursor; null on failure (recorded in the session).
-    IndexCursor* CreateFieldIndex(DataSession* session, int16_t fieldNumber, const FieldType& type,
+    IndexCursor* CreateFieldIndex(FileSession* session, int16_t fieldNumber, const FieldType& type,
                                   bool appendRecordNumber, bool unique, bool fold, int32_t indexNumber);
-    IndexCursor* CreateIndex(DataSession* session, bool unique, const KeyDescriptor& key, int32_t indexNumber,
+    IndexCursor* CreateIndex(FileSession* session, bool unique, const KeyDescriptor& key, int32_t indexNumber,
                              const std::string& name = std::string());
     void DeleteIndexCursor(IndexCursor* cursor);
     const std::vector<std::unique_ptr<IndexCursor>>& Cursors() const { return m_cursors; }
@@ -278,23 +278,23 @@ public:
 
     // Takes the update lock when the session is inside an update; nothing
     // more is kept outside the slot yet.
-    bool Refresh(DataSession* session, bool force, bool wait);
-    int16_t ReadRecord(DataSession* session, ListObject& buffer, const RecordAddress& address);
-    int16_t ReadRecordAt(DataSession* session, ListObject& buffer, const RecordAddress* address, bool wait);
-    int16_t EnsureRecordLoaded(DataSession* session, ListObject& buffer, bool addressOnly);
-    int16_t InsertNewRecord(DataSession* session, ListObject& buffer, int32_t recordNumber);
-    int16_t AddRecord(DataSession* session, ListObject& buffer, bool wait, int32_t recordNumber);
-    int16_t UpdateRecord(DataSession* session, ListObject& buffer, bool maintainKeys);
-    int16_t UpdateRecordIfChanged(DataSession* session, ListObject& buffer, bool wait);
-    int16_t DeleteRecord(DataSession* session, ListObject& buffer, bool wait);
-    int16_t CheckUniqueKeys(DataSession* session, ListObject& buffer, bool everyKey, bool wait);
+    bool Refresh(FileSession* session, bool force, bool wait);
+    int16_t ReadRecord(FileSession* session, ListObject& buffer, const RecordAddress& address);
+    int16_t ReadRecordAt(FileSession* session, ListObject& buffer, const RecordAddress* address, bool wait);
+    int16_t EnsureRecordLoaded(FileSession* session, ListObject& buffer, bool addressOnly);
+    int16_t InsertNewRecord(FileSession* session, ListObject& buffer, int32_t recordNumber);
+    int16_t AddRecord(FileSession* session, ListObject& buffer, bool wait, int32_t recordNumber);
+    int16_t UpdateRecord(FileSession* session, ListObject& buffer, bool maintainKeys);
+    int16_t UpdateRecordIfChanged(FileSession* session, ListObject& buffer, bool wait);
+    int16_t DeleteRecord(FileSession* session, ListObject& buffer, bool wait);
+    int16_t CheckUniqueKeys(FileSession* session, ListObject& buffer, bool everyKey, bool wait);
     // IndexCursor::Find with the buffer's key of the index, then reads the
     // record found. 8142 when the buffer has no key of that index.
-    int16_t FindByIndexNumber(int mode, DataSession* session, ListObject& buffer, int32_t indexNumber,
+    int16_t FindByIndexNumber(int mode, FileSession* session, ListObject& buffer, int32_t indexNumber,
                               bool wait, const uint8_t* key, int32_t keyLength);
     // With key only, the buffer is only made to stand on the entry found
     // (StandOnEntry) and no record is read.
-    int16_t FindWithBufferKey(int mode, DataSession* session, ListObject& buffer, BufferKey& bufferKey,
+    int16_t FindWithBufferKey(int mode, FileSession* session, ListObject& buffer, BufferKey& bufferKey,
                               bool wait, const uint8_t* key, int32_t keyLength, bool keyOnly = false);
     // The buffer names the entry's record by its address and, as its record
     // number, the key's last four bytes; its values are not loaded.
@@ -307,32 +307,32 @@ public:
     // shared-block flag is set (its block is no record block); a block that
     // cannot be read counts as older storage with code 23, the slot marked
     // damaged.
-    bool InOlderStorage(DataSession* session, const RecordAddress& address, int16_t& code);
+    bool InOlderStorage(FileSession* session, const RecordAddress& address, int16_t& code);
     // Reads the record at an older address into the buffer: an older record
     // enters the buffer's alternate mode over the slot's older layout; one
     // rewritten in the current row form is read as a row.
-    int16_t ReadOlderRecord(DataSession* session, ListObject& buffer, const RecordAddress& address);
+    int16_t ReadOlderRecord(FileSession* session, ListObject& buffer, const RecordAddress& address);
     // ChainRewrite (the row data in place of the record, its address kept)
     // or ChainRemove on a record in older storage; 23 when its blocks do not
     // carry the marks expected, 27 with a pending error.
-    int16_t OlderRecordTransfer(int operation, DataSession* session, MemoryBlock* row,
+    int16_t OlderRecordTransfer(int operation, FileSession* session, MemoryBlock* row,
                                 const RecordAddress& address);
     // The addresses of the records still in older storage, in their stored
     // order (removed ones of the chain passed over); false when a walk could
     // not be finished.
-    bool OlderRecordAddresses(DataSession* session, std::vector<RecordAddress>& out);
+    bool OlderRecordAddresses(FileSession* session, std::vector<RecordAddress>& out);
     // Inserts the keys of every readable record in older storage into the
     // indexes (the index rebuild's walk over the older records).
-    void InsertOlderRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes, bool renumber);
+    void InsertOlderRecordKeys(FileSession* session, const std::vector<IndexCursor*>& indexes, bool renumber);
     // Looks the keys of every readable record in older storage up in the
     // indexes, as CheckAllRecordKeys does, until more than limit reports.
-    void CheckOlderRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes, bool report,
+    void CheckOlderRecordKeys(FileSession* session, const std::vector<IndexCursor*>& indexes, bool report,
                               int limit, int& reports);
     // See DataFile::ConvertOldLayoutRecords.
-    int16_t ConvertOldLayoutRecords(DataSession* session);
+    int16_t ConvertOldLayoutRecords(FileSession* session);
     // Gives back the older storage of a slot none of whose records is left
     // in it, and clears its shared-block flag.
-    int16_t DropOlderStorage(DataSession* session);
+    int16_t DropOlderStorage(FileSession* session);
 
     // ---- Long values of record buffers (record_buffer.cpp) ----
 
@@ -340,46 +340,46 @@ public:
     // continuing the walk goes on from where the row's long-value cursor
     // stopped. 1 when length bytes were delivered, 0 when the value ended
     // first (callers take both as success), else an error.
-    int16_t LongValuePart(int16_t operation, DataSession* session, ListObject& row, RecordAddress& address,
+    int16_t LongValuePart(int16_t operation, FileSession* session, ListObject& row, RecordAddress& address,
                           MemoryBlock& block, int32_t offset, int32_t length, bool continuing, int32_t flags);
     // The long-value store: 7 writes the block as a new long value and
     // gives its packed address, 6 rewrites the value at the address, 8
     // deletes it, 9 reads it whole into the block. 27 with a pending
     // error, 23 when damaged.
-    int16_t ReadLongValue(int16_t operation, DataSession* session, ListObject& row, uint8_t address[4],
+    int16_t ReadLongValue(int16_t operation, FileSession* session, ListObject& row, uint8_t address[4],
                           MemoryBlock* block);
 
     // ---- Record locks (record_locks.cpp) ----
 
     // The index of a record's lock byte in the lock block.
     static int32_t LockByteIndex(const RecordAddress& address);
-    bool LockRecord(DataSession* session, const RecordAddress& address, bool keepList);
-    void UnlockRecord(DataSession* session, const RecordAddress& address, bool keepList);
-    bool AllocateLockBlock(DataSession* session);
+    bool LockRecord(FileSession* session, const RecordAddress& address, bool keepList);
+    void UnlockRecord(FileSession* session, const RecordAddress& address, bool keepList);
+    bool AllocateLockBlock(FileSession* session);
     // The buffer side: locks the buffer's record (its address must be
     // known). 0, 1028 when another program holds it, 1231 when another
     // buffer of this program holds the same record.
-    int16_t LockBuffer(DataSession* session, ListObject& buffer, bool wait, bool refresh = true,
+    int16_t LockBuffer(FileSession* session, ListObject& buffer, bool wait, bool refresh = true,
                        bool lockMode = false);
-    void UnlockBuffer(DataSession* session, ListObject& buffer);
+    void UnlockBuffer(FileSession* session, ListObject& buffer);
 
     // ---- Directories (slot_registry.cpp) ----
 
     // Writes changed index definitions into their index directory records
     // and the slot's definition into its slot directory record.
-    bool WriteDefinition(DataSession* session);
+    bool WriteDefinition(FileSession* session);
     // A new copy of the record definition kept in the slot's directory
     // record (an empty one when the record keeps none), without index list
     // (DataFile::BuildSlotRecordDefinition); null when the record cannot be
     // read.
-    RecordDefinition* ReadStoredDefinition(DataSession* session);
+    RecordDefinition* ReadStoredDefinition(FileSession* session);
     // The tag of the stored record definition (its owner value); 0 when it
     // cannot be read.
-    uint32_t DefinitionTag(DataSession* session);
+    uint32_t DefinitionTag(FileSession* session);
     // Opens the slots the stored connection numbers name; entries still to
     // resolve (-1) are resolved by the names of the definition's name block
     // inside an update, or in an update of a temporary session.
-    bool ResolveConnections(DataSession* session);
+    bool ResolveConnections(FileSession* session);
     // The file class this slot serves for a library: first among the
     // classes of the slot's record buffers, then in the context's registry;
     // it must be the library's and, when a data file is given, have it as
@@ -389,15 +389,15 @@ public:
     int16_t ConnectionCount() const { return m_connectionCount; }
     // Connection k (1 to 12): null when unused, unresolved or the slot itself.
     DataFileSlot* ConnectedSlot(int k) const { return k >= 1 && k <= SlotConnectionCount ? m_connected[k - 1] : nullptr; }
-    bool ReloadIndexCursors(DataSession* session, bool wait);
+    bool ReloadIndexCursors(FileSession* session, bool wait);
     // Reads a cursor's definition again from its index directory record.
-    bool ReloadCursorDefinition(DataSession* session, IndexCursor* cursor);
+    bool ReloadCursorDefinition(FileSession* session, IndexCursor* cursor);
     // Sets an index's damaged flags in its directory record at once,
     // through an update of a temporary session whose errors stay there.
-    void WriteIndexDamage(DataSession* session, IndexCursor* cursor, bool flagA, bool flagB);
+    void WriteIndexDamage(FileSession* session, IndexCursor* cursor, bool flagA, bool flagB);
     // A cursor for an index whose directory record is at the address; its
     // definition is loaded when the index directory is open.
-    IndexCursor* CreateIndexCursor(DataSession* session, int32_t indexNumber, const RecordAddress& address);
+    IndexCursor* CreateIndexCursor(FileSession* session, int32_t indexNumber, const RecordAddress& address);
 
     // ---- Index rebuilding and checks (index_rebuild.cpp) ----
 
@@ -407,63 +407,63 @@ public:
     // Visits the address of every first record piece in the slot's record
     // chains (classes 0 to 15); blocks that cannot be read end their chain.
     // The walk stops when the visitor answers false.
-    void WalkRecords(DataSession* session, const std::function<bool(const RecordAddress&)>& visit);
+    void WalkRecords(FileSession* session, const std::function<bool(const RecordAddress&)>& visit);
     // Clears (or, when recreating, drops and makes again) the listed
     // indexes and refills them from the records; with renumber a record
     // whose number is already taken gets a new one. Recreated indexes keep
     // their numbers. 0 or the first error.
-    int16_t RebuildIndexes(DataSession* session, std::vector<int32_t>& indexNumbers, bool renumber,
+    int16_t RebuildIndexes(FileSession* session, std::vector<int32_t>& indexNumbers, bool renumber,
                            bool recreate);
-    int16_t RebuildAllIndexes(DataSession* session, bool renumber, bool recreate);
-    int16_t InsertRecordKeys(DataSession* session, ListObject& buffer, const std::vector<IndexCursor*>& indexes,
+    int16_t RebuildAllIndexes(FileSession* session, bool renumber, bool recreate);
+    int16_t InsertRecordKeys(FileSession* session, ListObject& buffer, const std::vector<IndexCursor*>& indexes,
                              bool renumber);
     // Looks the keys of every record up in the indexes; a key that is
     // missing or names another record is reported. Stops after more than
     // 20 reports.
-    int16_t CheckAllRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes, bool report);
+    int16_t CheckAllRecordKeys(FileSession* session, const std::vector<IndexCursor*>& indexes, bool report);
     // How many of the record's keys are missing from the indexes (each one
     // reported when asked).
-    int CheckRecordKeys(DataSession* session, ListObject& buffer, const std::vector<IndexCursor*>& indexes,
+    int CheckRecordKeys(FileSession* session, ListObject& buffer, const std::vector<IndexCursor*>& indexes,
                         bool report);
     // Walks the entries of an index: each must name a first record piece of
     // the slot; the first 20 that do not are reported. The walk's error.
-    int16_t CheckIndexEntries(DataSession* session, IndexCursor* cursor, bool report);
+    int16_t CheckIndexEntries(FileSession* session, IndexCursor* cursor, bool report);
     // Whether the address names a first record piece of this slot.
-    bool NamesFirstRecordPiece(DataSession* session, const RecordAddress& address);
+    bool NamesFirstRecordPiece(FileSession* session, const RecordAddress& address);
     // Writes the buffer's record anew as record pieces (the old pieces are
     // freed once the new ones are written) and moves its index entries: a
     // changed key gets a new entry, an unchanged one the new address. With
     // skipMarked the indexes marked as not maintained are left alone.
-    int16_t RewriteRecord(DataSession* session, ListObject& buffer, bool skipMarked);
+    int16_t RewriteRecord(FileSession* session, ListObject& buffer, bool skipMarked);
 
     // ---- Definition change (slot_definition_change.cpp) ----
 
     // Compares a new record definition with the stored one: what changed
     // goes to the summary, how much work applying it takes to the level
     // (slot_definition_change.h). 0 or the error (also in the session).
-    int16_t CompareDefinition(DataSession* session, const ItemAddress& fileClass, const RecordDefinition& definition,
+    int16_t CompareDefinition(FileSession* session, const ItemAddress& fileClass, const RecordDefinition& definition,
                               bool convertPictures, DefinitionChangeSummary& summary, int32_t& level,
                               bool& textChanged);
     // Stores the new definition's tag and fields over the stored definition,
     // keeping the old type of every field whose records would need
     // converting; with dateFlag column 10 takes the date too.
-    int16_t StoreDefinitionText(DataSession* session, bool dateFlag, const RecordDefinition& definition);
+    int16_t StoreDefinitionText(FileSession* session, bool dateFlag, const RecordDefinition& definition);
     // Clears the removed connections, places the added ones (their
     // positions, 1 to 12, go to connectionPositions) and writes the slot
     // definition and the new record definition without its index list.
-    int16_t StoreNewDefinition(DataSession* session, bool dateFlag, const RecordDefinition& definition,
+    int16_t StoreNewDefinition(FileSession* session, bool dateFlag, const RecordDefinition& definition,
                                const DefinitionChangeSummary& summary, std::vector<int32_t>& connectionPositions);
     // Inverts the uniqueness of the listed indexes and writes their
     // definitions.
-    int16_t ToggleUniqueness(DataSession* session, const DefinitionChangeSummary& summary);
+    int16_t ToggleUniqueness(FileSession* session, const DefinitionChangeSummary& summary);
     // Converts the fields of the summary's conversion list in every record,
     // walking the record-number index (1271 without one); mode 6 rewrites
     // each record. 1264 when the walk did not reach every record.
-    int16_t ConvertRecords(DataSession* session, ListObject& buffer, const DefinitionChangeSummary& summary,
+    int16_t ConvertRecords(FileSession* session, ListObject& buffer, const DefinitionChangeSummary& summary,
                            int32_t mode, bool convertPictures);
     // The whole change after the comparison: stores, drops, converts and
     // creates as the mode asks (slot_definition_change.h).
-    int16_t ApplyDefinitionChange(DataSession* session, const ItemAddress& fileClass,
+    int16_t ApplyDefinitionChange(FileSession* session, const ItemAddress& fileClass,
                                   const RecordDefinition& definition, int32_t mode, bool convertPictures);
     // The record-number index (first field -1), or null.
     IndexCursor* RecordNumberCursor() const;
@@ -504,38 +504,38 @@ private:
     // its keys those SetRowPresent would build.
     void MarkPresentAsAdded(ListObject& buffer);
     struct Piece;
-    bool ReadPiece(DataSession* session, const RecordAddress& address, uint8_t kind, bool mustBeFirst,
+    bool ReadPiece(FileSession* session, const RecordAddress& address, uint8_t kind, bool mustBeFirst,
                    Piece& piece);
     // The most bytes a long value may have: the blocks of the file, and never
     // more than memory holds, whatever a damaged header claims.
     int64_t LongestValue() const;
     int32_t WalkLimit() const;
-    int16_t RemoveFrom(DataSession* session, RecordAddress address, uint8_t kind, bool first);
-    int16_t RewriteInPlace(DataSession* session, MemoryBlock& data, RecordAddress& address, uint8_t kind,
+    int16_t RemoveFrom(FileSession* session, RecordAddress address, uint8_t kind, bool first);
+    int16_t RewriteInPlace(FileSession* session, MemoryBlock& data, RecordAddress& address, uint8_t kind,
                            int32_t startOffset, bool first);
-    int16_t PlaceLastPiece(DataSession* session, const RecordAddress& address, uint8_t kind, uint8_t flags,
+    int16_t PlaceLastPiece(FileSession* session, const RecordAddress& address, uint8_t kind, uint8_t flags,
                            const uint8_t* data, int32_t count);
     // A block of the free-space chains with room for an entry of room bytes
     // (its table word included): its address, the entry to take and the
     // block's bytes as the cache holds them.
-    bool FindRoom(DataSession* session, uint8_t kind, int room, const RecordAddress* skip,
+    bool FindRoom(FileSession* session, uint8_t kind, int room, const RecordAddress* skip,
                   RecordAddress& address, int& entry, uint8_t*& block);
     void Pack(const RecordAddress& address, uint8_t* out) const;
     void Unpack(const uint8_t* bytes, RecordAddress& out) const;
 
-    int16_t WalkChainRecord(DataSession* session, const RecordAddress& address, int32_t length, bool change,
+    int16_t WalkChainRecord(FileSession* session, const RecordAddress& address, int32_t length, bool change,
                             const std::function<void(int32_t, uint8_t&)>& visit);
-    int16_t RemoveChainRecord(DataSession* session, const RecordAddress& address);
-    int16_t RewriteChainRecord(DataSession* session, MemoryBlock& row, const RecordAddress& address);
-    int16_t RemoveSharedPieces(DataSession* session, RecordAddress at, bool first);
-    int16_t RewriteSharedRecord(DataSession* session, MemoryBlock& row, const RecordAddress& address);
-    void DropEmptySharedBlock(DataSession* session, const RecordAddress& address);
+    int16_t RemoveChainRecord(FileSession* session, const RecordAddress& address);
+    int16_t RewriteChainRecord(FileSession* session, MemoryBlock& row, const RecordAddress& address);
+    int16_t RemoveSharedPieces(FileSession* session, RecordAddress at, bool first);
+    int16_t RewriteSharedRecord(FileSession* session, MemoryBlock& row, const RecordAddress& address);
+    void DropEmptySharedBlock(FileSession* session, const RecordAddress& address);
 
     bool TakeLockByte(const RecordAddress& address);
-    int16_t StartChange(DataSession* session, bool wait);
-    bool StoredKeysMatch(DataSession* session, ListObject& buffer);
-    bool LoadCursorDefinition(DataSession* session, IndexCursor* cursor, const RecordAddress& address);
-    bool ReadFromDirectory(DataSession* session);
+    int16_t StartChange(FileSession* session, bool wait);
+    bool StoredKeysMatch(FileSession* session, ListObject& buffer);
+    bool LoadCursorDefinition(FileSession* session, IndexCursor* cursor, const RecordAddress& address);
+    bool ReadFromDirectory(FileSession* session);
 
     DataFile* m_file;
     int32_t m_slotNumber;
@@ -551,7 +551,7 @@ private:
     int32_t m_unconnectedGeneration = 0;
     int16_t m_connectionCount = 0;
     DataFileSlot* m_connected[SlotConnectionCount] = {};
-    bool ResolveInUpdate(DataSession* session);
+    bool ResolveInUpdate(FileSession* session);
     uint8_t m_damaged = 0;
     bool m_changed = false;
 };

@@ -8,15 +8,15 @@
 
 #include <cstdint>
 
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 
 template <typename Work>
-int16_t RunFileOperation(DataFile* file, DataSession* session, bool readHeader, Work work) {
+int16_t RunFileOperation(DataFile* file, FileSession* session, bool readHeader, Work work) {
     if (file->IsReadOnly())
         return DataFileReadOnly;
-    DataSession* operation = nullptr;
+    FileSession* operation = nullptr;
     int16_t code = file->BeginOperation(session, operation);
     if (code != 0)
         return code;

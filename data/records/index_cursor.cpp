@@ -7,11 +7,11 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/text/tick_count.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/files/block_checks.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 
@@ -83,7 +83,7 @@ void IndexCursor::ComputeCapacity(int form, bool withSplitCount, int entrySize, 
     splitCount = withSplitCount ? capacity : 0;
 }
 
-bool IndexCursor::TakeDefinition(DataSession* session, const uint8_t* definition, const uint8_t* segments,
+bool IndexCursor::TakeDefinition(FileSession* session, const uint8_t* definition, const uint8_t* segments,
                                  int32_t segmentLength) {
     ++m_changes;
     m_fieldNumber = static_cast<int16_t>(ReadBigEndian16(definition + IndexDefinitionField));
@@ -171,7 +171,7 @@ void IndexCursor::MarkDefinitionChanged(bool cleared) {
     m_slot->MarkChanged();
 }
 
-void IndexCursor::MarkDamaged(DataSession* session, bool flagA, bool flagB) {
+void IndexCursor::MarkDamaged(FileSession* session, bool flagA, bool flagB) {
     bool changed = (flagA && !m_damagedA) || (flagB && !m_damagedB);
     if (!changed)
         return;
@@ -185,7 +185,7 @@ void IndexCursor::MarkDamaged(DataSession* session, bool flagA, bool flagB) {
 }
 
 // A page could not be allocated: damaged flag B, and the allocation's error.
-int16_t IndexCursor::PageAllocationFailed(DataSession* session) {
+int16_t IndexCursor::PageAllocationFailed(FileSession* session) {
     int16_t code = session->PendingError();
     session->SetError(0, true);
     MarkDamaged(session, false, true);
@@ -194,7 +194,7 @@ int16_t IndexCursor::PageAllocationFailed(DataSession* session) {
 
 // A page could not be read in a change: the index is damaged (flag B too
 // for an insert).
-int16_t IndexCursor::PageUnreadable(DataSession* session, bool insert) {
+int16_t IndexCursor::PageUnreadable(FileSession* session, bool insert) {
     session->SetError(0, true);
     MarkDamaged(session, true, insert);
     return ErrorIndexDamaged;
@@ -250,7 +250,7 @@ int IndexCursor::LastEntryOffset(const uint8_t* page) const {
     return count == 0 ? -1 : EntriesStart() + (count - 1) * m_entrySize;
 }
 
-bool IndexCursor::ReadPage(DataSession* session, const RecordAddress& address, uint8_t*& page, int& count) {
+bool IndexCursor::ReadPage(FileSession* session, const RecordAddress& address, uint8_t*& page, int& count) {
     if (session->PendingError() != 0)
         return false;
     if (address.segment == 0 || !session->Manager()->Cache().GetBlock(
@@ -300,7 +300,7 @@ bool IndexCursor::ChildInBounds(const uint8_t* parent, int parentCount, int posi
             Order(last, parent + position, order) <= 0);
 }
 
-bool IndexCursor::NewPage(DataSession* session, RecordAddress& address, uint8_t*& page) {
+bool IndexCursor::NewPage(FileSession* session, RecordAddress& address, uint8_t*& page) {
     ++m_changes;
     if (!m_slot->File()->AllocateBlock(session, address, page))
         return false;
@@ -319,7 +319,7 @@ bool IndexCursor::NewPage(DataSession* session, RecordAddress& address, uint8_t*
     return true;
 }
 
-void IndexCursor::FreePage(DataSession* session, const RecordAddress& address) {
+void IndexCursor::FreePage(FileSession* session, const RecordAddress& address) {
     ++m_changes;
     m_slot->File()->FreeBlock(session, address.segment, address.block);
     --m_pendingPageChange;
@@ -371,7 +371,7 @@ KeyByteOrder::KeyByteOrder(const KeyDescriptor& key) {
 // place after its last entry empty, the entry found before the next one
 // (the search put the key between it and the one before), and the leaf and
 // the page above within the bounds of the entries there.
-bool IndexCursor::LeafSound(DataSession* session, const uint8_t* page) {
+bool IndexCursor::LeafSound(FileSession* session, const uint8_t* page) {
     if (m_form == IndexFormFilled || m_path.depth == 0)
         return true;
     const KeyByteOrder order(m_key);
@@ -422,7 +422,7 @@ int IndexCursor::Search(const uint8_t* page, int count, const uint8_t* key, cons
     return low == count ? -1 : EntriesStart() + low * m_entrySize;
 }
 
-bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** leafPage) {
+bool IndexCursor::Descend(FileSession* session, const uint8_t* key, uint8_t** leafPage) {
     m_path.depth = 0;
     RecordAddress current = m_root;
     if (current.segment == 0)
@@ -475,7 +475,7 @@ bool IndexCursor::Descend(DataSession* session, const uint8_t* key, uint8_t** le
 // The pages above the leaf, where the key was above every entry: a key not
 // below it is above every entry there too (each was below the first key in
 // every comparison the search made), so it takes the same pages.
-void IndexCursor::RememberHighestPath(DataSession* session, const uint8_t* key) {
+void IndexCursor::RememberHighestPath(FileSession* session, const uint8_t* key) {
     if (m_path.depth < 2)
         return;
     m_highest.session = session;
@@ -489,14 +489,14 @@ void IndexCursor::RememberHighestPath(DataSession* session, const uint8_t* key) 
     std::memcpy(m_highest.key, key, static_cast<size_t>(m_keyLength));
 }
 
-bool IndexCursor::FollowsHighestPath(DataSession* session, const uint8_t* key) const {
+bool IndexCursor::FollowsHighestPath(FileSession* session, const uint8_t* key) const {
     return m_highest.session == session && m_highest.updating == session->IsUpdating() &&
            m_highest.changes == m_changes && m_highest.generation == m_slot->File()->CacheGeneration() &&
            m_highest.discards == session->Manager()->Cache().DiscardCount() &&
            m_key.CompareKeys(key, m_highest.key, false, false) >= 0;
 }
 
-bool IndexCursor::DescendToEdge(DataSession* session, bool last) {
+bool IndexCursor::DescendToEdge(FileSession* session, bool last) {
     m_path.depth = 0;
     RecordAddress current = m_root;
     while (current.segment != 0) {
@@ -532,7 +532,7 @@ bool IndexCursor::DescendToEdge(DataSession* session, bool last) {
 // end, false with depth kept when a page could not be read. A page given is
 // the current leaf's, read since the path last changed with no block asked
 // for after it; it then takes the page of the new current entry.
-bool IndexCursor::Step(DataSession* session, bool forward, uint8_t** leafPage) {
+bool IndexCursor::Step(FileSession* session, bool forward, uint8_t** leafPage) {
     uint8_t* known = leafPage != nullptr ? *leafPage : nullptr;
     // Check rule 3: the key reached follows the key left, in this page or
     // the next one.
@@ -613,14 +613,14 @@ void IndexCursor::StartRetries() {
 
 // A page found damaged where the find would answer from it: the index is
 // marked damaged and the find answers 22 with DamageFound set.
-int16_t IndexCursor::GiveUpOnPage(DataSession* session) {
+int16_t IndexCursor::GiveUpOnPage(FileSession* session) {
     m_path.depth = 0;
     MarkDamaged(session, true, false);
     m_damageFound = true;
     return DataNotFound;
 }
 
-bool IndexCursor::RetryAfterConflict(DataSession* session) {
+bool IndexCursor::RetryAfterConflict(FileSession* session) {
     ++m_changes;
     session->SetError(0, true);
     DataFile* file = m_slot->File();
@@ -654,11 +654,12 @@ bool IndexCursor::RetryAfterConflict(DataSession* session) {
     return true;
 }
 
-bool IndexCursor::StandsUnderUpdateLock(DataSession* session) {
+bool IndexCursor::StandsUnderUpdateLock(FileSession* session) {
     DataFile* file = m_slot->File();
     if (file->UpdateHolder() != nullptr)
         return false;
-    DataSession check(session->Manager(), session->Context(), nullptr);
+    std::unique_ptr<FileSession> checking = MakeFileSession(session->Manager(), session->Context());
+    FileSession& check = *checking;
     bool sound = false;
     if (check.BeginUpdate(true) == 0 && file->AcquireUpdateLock(&check, true)) {
         m_path.depth = 0;
@@ -672,7 +673,7 @@ bool IndexCursor::StandsUnderUpdateLock(DataSession* session) {
     return sound;
 }
 
-int16_t IndexCursor::Insert(DataSession* session, const uint8_t* key, const RecordAddress& address) {
+int16_t IndexCursor::Insert(FileSession* session, const uint8_t* key, const RecordAddress& address) {
     if (session->PendingError() != 0)
         return DataPendingError;
     if (m_root.segment == 0) {
@@ -701,7 +702,7 @@ int16_t IndexCursor::Insert(DataSession* session, const uint8_t* key, const Reco
     return SplitAndInsert(session, level, m_path.levels[level].offset, key, address);
 }
 
-int16_t IndexCursor::SplitAndInsert(DataSession* session, int level, int offset, const uint8_t* key,
+int16_t IndexCursor::SplitAndInsert(FileSession* session, int level, int offset, const uint8_t* key,
                                     const RecordAddress& address) {
     uint8_t entryKey[MaxEntryBytes];
     std::memcpy(entryKey, key, static_cast<size_t>(m_keyLength));
@@ -798,7 +799,7 @@ int16_t IndexCursor::SplitAndInsert(DataSession* session, int level, int offset,
     }
 }
 
-int16_t IndexCursor::Remove(DataSession* session, const uint8_t* key, const RecordAddress& address) {
+int16_t IndexCursor::Remove(FileSession* session, const uint8_t* key, const RecordAddress& address) {
     if (session->PendingError() != 0)
         return DataPendingError;
     const bool found = ReuseFound(session, key, address);
@@ -821,7 +822,7 @@ int16_t IndexCursor::Remove(DataSession* session, const uint8_t* key, const Reco
     return RemoveAt(session, m_path.depth - 1);
 }
 
-int16_t IndexCursor::RemoveAt(DataSession* session, int level) {
+int16_t IndexCursor::RemoveAt(FileSession* session, int level) {
     for (;;) {
         uint8_t* page = nullptr;
         int count = 0;
@@ -864,7 +865,7 @@ int16_t IndexCursor::RemoveAt(DataSession* session, int level) {
 
 // The page at the level has a new last key: its parent's entry takes it,
 // and so on upwards while the changed entry is the last of its page.
-int16_t IndexCursor::FixParentKeys(DataSession* session, int level) {
+int16_t IndexCursor::FixParentKeys(FileSession* session, int level) {
     while (level > 0) {
         uint8_t* page = nullptr;
         int count = 0;
@@ -893,7 +894,7 @@ int16_t IndexCursor::FixParentKeys(DataSession* session, int level) {
     return 0;
 }
 
-int16_t IndexCursor::ReplaceEntryAddress(DataSession* session, const uint8_t* key,
+int16_t IndexCursor::ReplaceEntryAddress(FileSession* session, const uint8_t* key,
                                          const RecordAddress& oldAddress, const RecordAddress& newAddress) {
     if (session->PendingError() != 0)
         return DataPendingError;
@@ -913,7 +914,7 @@ int16_t IndexCursor::ReplaceEntryAddress(DataSession* session, const uint8_t* ke
     return 0;
 }
 
-void IndexCursor::FreeSubtree(DataSession* session, const RecordAddress& address, int depth,
+void IndexCursor::FreeSubtree(FileSession* session, const RecordAddress& address, int depth,
                               int32_t& budget) {
     uint8_t* page = nullptr;
     int count = 0;
@@ -941,7 +942,7 @@ void IndexCursor::FreeSubtree(DataSession* session, const RecordAddress& address
     FreePage(session, address);
 }
 
-bool IndexCursor::Clear(DataSession* session) {
+bool IndexCursor::Clear(FileSession* session) {
     ++m_changes;
     int32_t budget = 0;
     for (int s = 1; s <= m_slot->File()->SegmentCount(); ++s)
@@ -963,7 +964,7 @@ bool IndexCursor::Clear(DataSession* session) {
     return true;
 }
 
-bool IndexCursor::FindExact(DataSession* session, const uint8_t* key, RecordAddress& address, bool& equal,
+bool IndexCursor::FindExact(FileSession* session, const uint8_t* key, RecordAddress& address, bool& equal,
                             bool firstSegmentOnly, bool allButLast) {
     address = RecordAddress();
     equal = false;
@@ -1001,7 +1002,7 @@ bool IndexCursor::FindExact(DataSession* session, const uint8_t* key, RecordAddr
 
 // Whether the current entry's key equals the key without its last segment;
 // readable tells whether its page could be read.
-void IndexCursor::RememberDescent(DataSession* session, const uint8_t* key) {
+void IndexCursor::RememberDescent(FileSession* session, const uint8_t* key) {
     m_descent.session = session;
     m_descent.generation = m_slot->File()->CacheGeneration();
     m_descent.discards = session->Manager()->Cache().DiscardCount();
@@ -1014,8 +1015,8 @@ void IndexCursor::RememberDescent(DataSession* session, const uint8_t* key) {
 // and nothing has changed the tree since (nor another program, which would
 // have moved the cache generation); its leaf entry is checked to still be
 // the first not below the key.
-bool IndexCursor::ReuseDescent(DataSession* session, const uint8_t* key) {
-    DataSession* remembered = m_descent.session;
+bool IndexCursor::ReuseDescent(FileSession* session, const uint8_t* key) {
+    FileSession* remembered = m_descent.session;
     m_descent.session = nullptr;
     if (remembered != session || m_descent.changes != m_changes ||
         m_descent.generation != m_slot->File()->CacheGeneration() ||
@@ -1035,7 +1036,7 @@ bool IndexCursor::ReuseDescent(DataSession* session, const uint8_t* key) {
     return true;
 }
 
-void IndexCursor::RememberFound(DataSession* session) {
+void IndexCursor::RememberFound(FileSession* session) {
     m_found.session = session;
     m_found.updating = session->IsUpdating();
     m_found.generation = m_slot->File()->CacheGeneration();
@@ -1051,8 +1052,8 @@ void IndexCursor::RememberFound(DataSession* session) {
 // the leaf meanwhile may have moved it, so the entry is checked where the
 // path names it, and the one before it to be lower, as the descent's search
 // would have it.
-bool IndexCursor::ReuseFound(DataSession* session, const uint8_t* key, const RecordAddress& address) {
-    DataSession* remembered = m_found.session;
+bool IndexCursor::ReuseFound(FileSession* session, const uint8_t* key, const RecordAddress& address) {
+    FileSession* remembered = m_found.session;
     m_found.session = nullptr;
     if (remembered != session || m_found.updating != session->IsUpdating() || m_found.changes != m_changes ||
         m_found.generation != m_slot->File()->CacheGeneration() ||
@@ -1073,7 +1074,7 @@ bool IndexCursor::ReuseFound(DataSession* session, const uint8_t* key, const Rec
     return true;
 }
 
-bool IndexCursor::CurrentMatches(DataSession* session, const uint8_t* key, bool& readable) {
+bool IndexCursor::CurrentMatches(FileSession* session, const uint8_t* key, bool& readable) {
     const RecordAddress& at = m_path.levels[m_path.depth - 1];
     uint8_t* page = nullptr;
     int count = 0;
@@ -1081,7 +1082,7 @@ bool IndexCursor::CurrentMatches(DataSession* session, const uint8_t* key, bool&
     return readable && m_key.CompareKeys(page + at.offset, key, false, true) == 0;
 }
 
-int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, int32_t keyLength,
+int16_t IndexCursor::Find(int mode, FileSession* session, const uint8_t* key, int32_t keyLength,
                           RecordAddress& address, uint8_t* foundKey) {
     if (session->PendingError() != 0)
         return DataPendingError;
@@ -1208,7 +1209,7 @@ int16_t IndexCursor::Find(int mode, DataSession* session, const uint8_t* key, in
     return 0;
 }
 
-int16_t IndexCursor::FindWithFilter(int direction, DataSession* session, RecordAddress& address, uint8_t* key,
+int16_t IndexCursor::FindWithFilter(int direction, FileSession* session, RecordAddress& address, uint8_t* key,
                                     const std::function<bool(const KeyDescriptor&, const uint8_t*)>& filter) {
     int mode = direction == 0 ? FindNext : FindPrevious;
     for (;;) {
@@ -1240,7 +1241,7 @@ bool IndexCursor::IsSameIndex(const IndexCursor& other) const {
            m_key.FirstSegmentFolds() == other.m_key.FirstSegmentFolds();
 }
 
-void IndexCursor::ReloadDefinition(DataSession* session) {
+void IndexCursor::ReloadDefinition(FileSession* session) {
     // The directory's own indexes describe where the definitions are.
     // Changes of this program not yet written are newer than what is stored.
     if (m_slot == m_slot->File()->IndexDirectory() || m_directoryRecord.segment == 0 || m_definitionChanged)
@@ -1250,7 +1251,7 @@ void IndexCursor::ReloadDefinition(DataSession* session) {
         session->SetError(pending, true);
 }
 
-bool IndexCursor::GetKeySegmentValue(DataSession* session, const RecordAddress& address, int16_t fieldNumber,
+bool IndexCursor::GetKeySegmentValue(FileSession* session, const RecordAddress& address, int16_t fieldNumber,
                                      ValueCell& out) {
     if (m_path.depth == 0)
         return false;

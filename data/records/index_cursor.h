@@ -57,7 +57,7 @@
 #include "data/files/data_file_format.h"
 
 class DataFileSlot;
-class DataSession;
+class FileSession;
 class ValueCell;
 
 constexpr int IndexDefinitionSize = 23;
@@ -177,7 +177,7 @@ public:
     // definition whose entry size is not key length + 4, whose capacity does
     // not fit a page of its form, or whose key segments do not make its key
     // length is refused (false) and the index marked damaged.
-    bool TakeDefinition(DataSession* session, const uint8_t* definition, const uint8_t* segments,
+    bool TakeDefinition(FileSession* session, const uint8_t* definition, const uint8_t* segments,
                         int32_t segmentLength);
     // A new empty index of the key descriptor in the plain form.
     void MakeDefinition(const KeyDescriptor& key, bool unique, int16_t splitCount);
@@ -185,13 +185,13 @@ public:
     // count with the pending change, and with all the layout after a clear.
     void StoreDefinition(uint8_t* definition);
     void MarkDefinitionChanged(bool cleared);
-    void MarkDamaged(DataSession* session, bool flagA, bool flagB);
+    void MarkDamaged(FileSession* session, bool flagA, bool flagB);
     static void ComputeCapacity(int form, bool withSplitCount, int entrySize, int& capacity, int& splitCount);
 
     // Pages.
-    bool ReadPage(DataSession* session, const RecordAddress& address, uint8_t*& page, int& count);
-    bool NewPage(DataSession* session, RecordAddress& address, uint8_t*& page);
-    void FreePage(DataSession* session, const RecordAddress& address);
+    bool ReadPage(FileSession* session, const RecordAddress& address, uint8_t*& page, int& count);
+    bool NewPage(FileSession* session, RecordAddress& address, uint8_t*& page);
+    void FreePage(FileSession* session, const RecordAddress& address);
     int LastEntryOffset(const uint8_t* page) const;
     void InsertEntryAt(uint8_t* page, int offset, const uint8_t* key, const RecordAddress& address);
     int EntriesStart() const { return m_form == IndexFormFilled ? 0 : IndexPlainEntries; }
@@ -200,36 +200,36 @@ public:
     RecordAddress EntryAddress(const uint8_t* entry) const;
 
     // Changes.
-    int16_t Insert(DataSession* session, const uint8_t* key, const RecordAddress& address);
-    int16_t Remove(DataSession* session, const uint8_t* key, const RecordAddress& address);
-    int16_t ReplaceEntryAddress(DataSession* session, const uint8_t* key, const RecordAddress& oldAddress,
+    int16_t Insert(FileSession* session, const uint8_t* key, const RecordAddress& address);
+    int16_t Remove(FileSession* session, const uint8_t* key, const RecordAddress& address);
+    int16_t ReplaceEntryAddress(FileSession* session, const uint8_t* key, const RecordAddress& oldAddress,
                                 const RecordAddress& newAddress);
-    bool Clear(DataSession* session);
+    bool Clear(FileSession* session);
     // Clears the index, deletes its index directory record and removes the
     // cursor from its slot; the cursor is gone afterwards.
-    bool DeleteIndex(DataSession* session);
+    bool DeleteIndex(FileSession* session);
     // When the current entry still names the record, the value of the key
     // segment of that field from the entry's key.
-    bool GetKeySegmentValue(DataSession* session, const RecordAddress& address, int16_t fieldNumber,
+    bool GetKeySegmentValue(FileSession* session, const RecordAddress& address, int16_t fieldNumber,
                             ValueCell& out);
     // The name kept in the index directory record; empty when that record
     // cannot be read.
-    std::string GetName(DataSession* session) const;
+    std::string GetName(FileSession* session) const;
 
     // Lookup. FindExact descends to the first entry not below the key.
-    bool FindExact(DataSession* session, const uint8_t* key, RecordAddress& address, bool& equal,
+    bool FindExact(FileSession* session, const uint8_t* key, RecordAddress& address, bool& equal,
                    bool firstSegmentOnly, bool allButLast);
     // Positions by mode and gives the entry's record address and key (the
     // key-only form of a find: the record itself is not read). For next and
     // previous the given key and address are the current ones; for the by-key
     // modes the key is the search key. 0, 21 (by key: the user part equal),
     // 22 or an error.
-    int16_t Find(int mode, DataSession* session, const uint8_t* key, int32_t keyLength,
+    int16_t Find(int mode, FileSession* session, const uint8_t* key, int32_t keyLength,
                  RecordAddress& address, uint8_t* foundKey);
 
     // From the current entry (address and key) to the next (direction 0)
     // or previous one whose key the filter accepts; the key-only form.
-    int16_t FindWithFilter(int direction, DataSession* session, RecordAddress& address, uint8_t* key,
+    int16_t FindWithFilter(int direction, FileSession* session, RecordAddress& address, uint8_t* key,
                            const std::function<bool(const KeyDescriptor&, const uint8_t*)>& filter);
     // Whether the last find answered 22 because a page failed on every try
     // (the index is then marked damaged): no end of the index, damage.
@@ -288,12 +288,12 @@ public:
 private:
     // Reads the definition again from the index directory (after another
     // program's commit); not for the directory's own indexes.
-    void ReloadDefinition(DataSession* session);
+    void ReloadDefinition(FileSession* session);
     // Finds the path to the first entry not below the key; leafPage, when
     // given, takes the page of the path's last level.
-    bool Descend(DataSession* session, const uint8_t* key, uint8_t** leafPage = nullptr);
-    bool DescendToEdge(DataSession* session, bool last);
-    bool Step(DataSession* session, bool forward, uint8_t** leafPage = nullptr);
+    bool Descend(FileSession* session, const uint8_t* key, uint8_t** leafPage = nullptr);
+    bool DescendToEdge(FileSession* session, bool last);
+    bool Step(FileSession* session, bool forward, uint8_t** leafPage = nullptr);
     // The first entry of the page not below the key, or -1 after the last;
     // order is the key's byte order (worked out once for a whole descent).
     int Search(const uint8_t* page, int count, const uint8_t* key, const KeyByteOrder& order) const;
@@ -301,33 +301,33 @@ private:
     bool ChildInBounds(const uint8_t* parent, int parentCount, int position, const uint8_t* page, int count,
                        const KeyByteOrder& order) const;
     bool TailEmpty(const uint8_t* page, int count) const;
-    bool LeafSound(DataSession* session, const uint8_t* page);
-    int16_t GiveUpOnPage(DataSession* session);
+    bool LeafSound(FileSession* session, const uint8_t* page);
+    int16_t GiveUpOnPage(FileSession* session);
     void StartRetries();
-    bool RetryAfterConflict(DataSession* session);
+    bool RetryAfterConflict(FileSession* session);
     // Whether the tree can be walked with the update lock held (no other
     // program changing it meanwhile).
-    bool StandsUnderUpdateLock(DataSession* session);
-    int16_t PageAllocationFailed(DataSession* session);
-    int16_t PageUnreadable(DataSession* session, bool insert);
-    bool CurrentMatches(DataSession* session, const uint8_t* key, bool& readable);
-    int16_t SplitAndInsert(DataSession* session, int level, int offset, const uint8_t* key,
+    bool StandsUnderUpdateLock(FileSession* session);
+    int16_t PageAllocationFailed(FileSession* session);
+    int16_t PageUnreadable(FileSession* session, bool insert);
+    bool CurrentMatches(FileSession* session, const uint8_t* key, bool& readable);
+    int16_t SplitAndInsert(FileSession* session, int level, int offset, const uint8_t* key,
                            const RecordAddress& address);
-    int16_t RemoveAt(DataSession* session, int level);
-    int16_t FixParentKeys(DataSession* session, int level);
+    int16_t RemoveAt(FileSession* session, int level);
+    int16_t FixParentKeys(FileSession* session, int level);
     void RemoveEntry(uint8_t* page, int offset, int count);
     void SetCount(uint8_t* page, int count);
     void FillFree(uint8_t* page, int from);
     bool IsFiller(const uint8_t* entry) const;
     bool IsSentinel(const uint8_t* entry) const;
-    void FreeSubtree(DataSession* session, const RecordAddress& address, int depth, int32_t& budget);
+    void FreeSubtree(FileSession* session, const RecordAddress& address, int depth, int32_t& budget);
     void Pack(const RecordAddress& address, uint8_t* out) const;
-    void RememberDescent(DataSession* session, const uint8_t* key);
-    bool ReuseDescent(DataSession* session, const uint8_t* key);
-    void RememberFound(DataSession* session);
-    bool ReuseFound(DataSession* session, const uint8_t* key, const RecordAddress& address);
-    void RememberHighestPath(DataSession* session, const uint8_t* key);
-    bool FollowsHighestPath(DataSession* session, const uint8_t* key) const;
+    void RememberDescent(FileSession* session, const uint8_t* key);
+    bool ReuseDescent(FileSession* session, const uint8_t* key);
+    void RememberFound(FileSession* session);
+    bool ReuseFound(FileSession* session, const uint8_t* key, const RecordAddress& address);
+    void RememberHighestPath(FileSession* session, const uint8_t* key);
+    bool FollowsHighestPath(FileSession* session, const uint8_t* key) const;
 
     DataFileSlot* m_slot;
     int32_t m_indexNumber;
@@ -365,7 +365,7 @@ private:
     // that follows it (the unique check before a record is added): the
     // insert then need not descend again. Taken at most once.
     struct RememberedDescent {
-        DataSession* session = nullptr; // none: nothing remembered
+        FileSession* session = nullptr; // none: nothing remembered
         int32_t generation = 0;         // the file's cache generation then
         int64_t discards = 0;           // the cache's discard count then
         uint32_t changes = 0;
@@ -376,7 +376,7 @@ private:
     // removal of that same entry that follows it (a record found and then
     // deleted): the removal then need not descend again. Taken at most once.
     struct FoundEntry {
-        DataSession* session = nullptr; // none: nothing remembered
+        FileSession* session = nullptr; // none: nothing remembered
         bool updating = false;
         int32_t generation = 0; // the file's cache generation then
         int64_t discards = 0;   // the cache's discard count then
@@ -387,7 +387,7 @@ private:
     // every entry of each of them (a new highest key): keys added in
     // ascending order (record numbers) go that way again.
     struct HighestPath {
-        DataSession* session = nullptr; // none: nothing remembered
+        FileSession* session = nullptr; // none: nothing remembered
         bool updating = false;
         int32_t generation = 0;
         int64_t discards = 0;

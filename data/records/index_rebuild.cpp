@@ -7,9 +7,9 @@
 
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
@@ -32,16 +32,16 @@ void BuildKeyOf(IndexCursor* cursor, ListObject& buffer, std::vector<uint8_t>& k
 // over.
 class PendingErrorKeeper {
 public:
-    explicit PendingErrorKeeper(DataSession* session) : m_session(session), m_code(session->PendingError()) {}
+    explicit PendingErrorKeeper(FileSession* session) : m_session(session), m_code(session->PendingError()) {}
     void Restore() { m_session->SetError(m_code, true); }
 
 private:
-    DataSession* m_session;
+    FileSession* m_session;
     int16_t m_code;
 };
 
 // Writes the name into the index's directory record.
-void StoreIndexName(DataSession* session, DataFile* file, IndexCursor* cursor, const std::string& name) {
+void StoreIndexName(FileSession* session, DataFile* file, IndexCursor* cursor, const std::string& name) {
     DataFileSlot* directory = file->IndexDirectory();
     ListObject* buffer = file->IndexDirectoryBuffer();
     if (name.empty() || directory == nullptr || buffer == nullptr || cursor->DirectoryRecord().segment == 0)
@@ -69,7 +69,7 @@ ListObject* DataFileSlot::NewWorkBuffer() {
     return buffer;
 }
 
-void DataFileSlot::WalkRecords(DataSession* session, const std::function<bool(const RecordAddress&)>& visit) {
+void DataFileSlot::WalkRecords(FileSession* session, const std::function<bool(const RecordAddress&)>& visit) {
     BlockCache& cache = TheStorageManager()->Cache();
     uint8_t block[BlockSize];
     for (int chain = 0; chain < LongValueClassBase; ++chain) {
@@ -110,7 +110,7 @@ void DataFileSlot::WalkRecords(DataSession* session, const std::function<bool(co
     }
 }
 
-int16_t DataFileSlot::InsertRecordKeys(DataSession* session, ListObject& buffer,
+int16_t DataFileSlot::InsertRecordKeys(FileSession* session, ListObject& buffer,
                                        const std::vector<IndexCursor*>& indexes, bool renumber) {
     std::vector<uint8_t> key;
     if (renumber) {
@@ -154,7 +154,7 @@ int16_t DataFileSlot::InsertRecordKeys(DataSession* session, ListObject& buffer,
     return 0;
 }
 
-int16_t DataFileSlot::RebuildIndexes(DataSession* session, std::vector<int32_t>& indexNumbers, bool renumber,
+int16_t DataFileSlot::RebuildIndexes(FileSession* session, std::vector<int32_t>& indexNumbers, bool renumber,
                                      bool recreate) {
     if (m_file->IsReadOnly())
         return DataFileReadOnly;
@@ -224,14 +224,14 @@ int16_t DataFileSlot::RebuildIndexes(DataSession* session, std::vector<int32_t>&
     return session->PendingError();
 }
 
-int16_t DataFileSlot::RebuildAllIndexes(DataSession* session, bool renumber, bool recreate) {
+int16_t DataFileSlot::RebuildAllIndexes(FileSession* session, bool renumber, bool recreate) {
     std::vector<int32_t> numbers;
     for (const auto& cursor : m_cursors)
         numbers.push_back(cursor->IndexNumber());
     return RebuildIndexes(session, numbers, renumber, recreate);
 }
 
-int16_t DataFileSlot::RewriteRecord(DataSession* session, ListObject& buffer, bool skipMarked) {
+int16_t DataFileSlot::RewriteRecord(FileSession* session, ListObject& buffer, bool skipMarked) {
     const RecordAddress old = buffer.Record().address;
     // The buffer's key copies are the keys of the record as it was read.
     struct Entry {
@@ -297,7 +297,7 @@ int16_t DataFileSlot::RewriteRecord(DataSession* session, ListObject& buffer, bo
     return session->PendingError();
 }
 
-bool DataFileSlot::NamesFirstRecordPiece(DataSession* session, const RecordAddress& address) {
+bool DataFileSlot::NamesFirstRecordPiece(FileSession* session, const RecordAddress& address) {
     if (address.segment < 1 || address.segment > m_file->SegmentCount() || address.block < 0)
         return false;
     PendingErrorKeeper keeper(session);
@@ -322,7 +322,7 @@ bool DataFileSlot::NamesFirstRecordPiece(DataSession* session, const RecordAddre
     return (flags & PieceFirst) != 0 && (flags & PieceKindMask) == PieceKindRecord;
 }
 
-int DataFileSlot::CheckRecordKeys(DataSession* session, ListObject& buffer,
+int DataFileSlot::CheckRecordKeys(FileSession* session, ListObject& buffer,
                                   const std::vector<IndexCursor*>& indexes, bool report) {
     int missing = 0;
     std::vector<uint8_t> key;
@@ -360,7 +360,7 @@ int DataFileSlot::CheckRecordKeys(DataSession* session, ListObject& buffer,
     return missing;
 }
 
-int16_t DataFileSlot::CheckAllRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes,
+int16_t DataFileSlot::CheckAllRecordKeys(FileSession* session, const std::vector<IndexCursor*>& indexes,
                                          bool report) {
     std::unique_ptr<ListObject> buffer(NewWorkBuffer());
     if (SyncBufferKeys(buffer.get()) != 0)
@@ -381,7 +381,7 @@ int16_t DataFileSlot::CheckAllRecordKeys(DataSession* session, const std::vector
     return session->PendingError();
 }
 
-int16_t DataFileSlot::CheckIndexEntries(DataSession* session, IndexCursor* cursor, bool report) {
+int16_t DataFileSlot::CheckIndexEntries(FileSession* session, IndexCursor* cursor, bool report) {
     int length = cursor->KeyLength();
     std::vector<uint8_t> key(static_cast<size_t>(length), 0);
     std::vector<uint8_t> found(static_cast<size_t>(length), 0);
@@ -421,7 +421,7 @@ int16_t DataFileSlot::CheckIndexEntries(DataSession* session, IndexCursor* curso
     return session->PendingError();
 }
 
-bool DataFile::CheckSlotIndexes(DataSession* session, int32_t slotNumber, bool report, bool rebuild,
+bool DataFile::CheckSlotIndexes(FileSession* session, int32_t slotNumber, bool report, bool rebuild,
                                 bool renumber, bool& damaged) {
     bool wasOpen = FindSlot(session, slotNumber, false) != nullptr;
     DataFileSlot* slot = FindSlot(session, slotNumber, true);
@@ -470,8 +470,8 @@ namespace {
 
 // Runs an index operation of one slot as a file operation of its own.
 template <typename Work>
-int16_t SlotIndexOperation(DataFile* file, DataSession* session, int32_t slotNumber, Work work) {
-    return RunFileOperation(file, session, true, [&](DataSession* operation) -> int16_t {
+int16_t SlotIndexOperation(DataFile* file, FileSession* session, int32_t slotNumber, Work work) {
+    return RunFileOperation(file, session, true, [&](FileSession* operation) -> int16_t {
         DataFileSlot* slot = file->FindSlot(operation, slotNumber, true);
         if (slot == nullptr)
             return UnknownSlot;
@@ -486,14 +486,14 @@ int16_t SlotIndexOperation(DataFile* file, DataSession* session, int32_t slotNum
 
 } // namespace
 
-int16_t DataFile::RebuildSlotIndexes(DataSession* session, int32_t slotNumber, bool renumber, bool recreate) {
-    return SlotIndexOperation(this, session, slotNumber, [&](DataSession* operation, DataFileSlot* slot) {
+int16_t DataFile::RebuildSlotIndexes(FileSession* session, int32_t slotNumber, bool renumber, bool recreate) {
+    return SlotIndexOperation(this, session, slotNumber, [&](FileSession* operation, DataFileSlot* slot) {
         return slot->RebuildAllIndexes(operation, renumber, recreate);
     });
 }
 
-int16_t DataFile::MarkSlotIndexesForRebuild(DataSession* session, int32_t slotNumber) {
-    return SlotIndexOperation(this, session, slotNumber, [&](DataSession* operation, DataFileSlot* slot) {
+int16_t DataFile::MarkSlotIndexesForRebuild(FileSession* session, int32_t slotNumber) {
+    return SlotIndexOperation(this, session, slotNumber, [&](FileSession* operation, DataFileSlot* slot) {
         for (const auto& cursor : slot->Cursors()) {
             if (cursor->FirstFieldNumber() == KeyFieldRecordNumber)
                 continue;
@@ -507,8 +507,8 @@ int16_t DataFile::MarkSlotIndexesForRebuild(DataSession* session, int32_t slotNu
     });
 }
 
-int16_t DataFile::RebuildMarkedIndexes(DataSession* session, int32_t slotNumber) {
-    return SlotIndexOperation(this, session, slotNumber, [&](DataSession* operation, DataFileSlot* slot) {
+int16_t DataFile::RebuildMarkedIndexes(FileSession* session, int32_t slotNumber) {
+    return SlotIndexOperation(this, session, slotNumber, [&](FileSession* operation, DataFileSlot* slot) {
         std::vector<int32_t> marked;
         for (const auto& cursor : slot->Cursors())
             if (!cursor->IsMaintained())

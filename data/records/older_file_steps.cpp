@@ -27,10 +27,10 @@
 #include "core/rows/record_definition.h"
 #include "core/values/stored_types.h"
 #include "data/context/data_context.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
@@ -57,7 +57,7 @@ bool StopsAtSlot(int slot) {
 
 } // namespace
 
-int16_t DataFile::ConvertOlderHeader(DataSession* session, uint8_t* header) {
+int16_t DataFile::ConvertOlderHeader(FileSession* session, uint8_t* header) {
     uint8_t older[BlockSize];
     std::memcpy(older, header, BlockSize);
     OlderHeader parsed;
@@ -194,7 +194,7 @@ int16_t DataFile::ConvertOlderHeader(DataSession* session, uint8_t* header) {
     return session->FlushUpdate(true);
 }
 
-void DataFile::DropOlderSharedBlock(DataSession* session, int segment, int32_t block) {
+void DataFile::DropOlderSharedBlock(FileSession* session, int segment, int32_t block) {
     if (m_sharedBlockCount > 0)
         --m_sharedBlockCount;
     m_headerChanged = true;
@@ -202,7 +202,7 @@ void DataFile::DropOlderSharedBlock(DataSession* session, int segment, int32_t b
     FreeBlock(session, segment, block);
 }
 
-bool DataFile::OlderConversionPending(DataSession* session) {
+bool DataFile::OlderConversionPending(FileSession* session) {
     uint8_t* header = nullptr;
     if (!m_manager->Cache().GetBlock(session, this, 1, 0, header, false))
         return false;
@@ -211,7 +211,7 @@ bool DataFile::OlderConversionPending(DataSession* session) {
     return preserved.segment != 0;
 }
 
-int16_t DataFile::FinishOlderConversion(DataSession* session) {
+int16_t DataFile::FinishOlderConversion(FileSession* session) {
     BlockCache& cache = m_manager->Cache();
     uint8_t* header = nullptr;
     if (!cache.GetBlock(session, this, 1, 0, header, false))
@@ -367,7 +367,7 @@ bool HoldsOlderDefinition(const std::vector<uint8_t>& field, bool layoutB) {
     return address.segment != 0;
 }
 
-int16_t DataFile::ConvertOlderSlot(DataSession* session, int32_t slotNumber, const std::string& name,
+int16_t DataFile::ConvertOlderSlot(FileSession* session, int32_t slotNumber, const std::string& name,
                                    const RecordAddress& record) {
     std::unique_ptr<RecordDefinition> owned;
     RecordDefinition* classDefinition = nullptr;
@@ -376,8 +376,9 @@ int16_t DataFile::ConvertOlderSlot(DataSession* session, int32_t slotNumber, con
         if (entry != nullptr)
             entry->GetFieldDefinitions(classDefinition);
     }
-    DataSession temporary(session->Manager(), session->Context(), nullptr);
-    DataSession* work = session;
+    std::unique_ptr<FileSession> made = MakeFileSession(session->Manager(), session->Context());
+    FileSession& temporary = *made;
+    FileSession* work = session;
     if (!session->IsUpdating()) {
         int16_t begun = temporary.BeginUpdate(true);
         if (begun != 0)
@@ -395,7 +396,7 @@ int16_t DataFile::ConvertOlderSlot(DataSession* session, int32_t slotNumber, con
     return code;
 }
 
-int16_t DataFile::ConvertOlderSlotIn(DataSession* session, int32_t slotNumber, const std::string& name,
+int16_t DataFile::ConvertOlderSlotIn(FileSession* session, int32_t slotNumber, const std::string& name,
                                      const RecordAddress& record, const RecordDefinition* classDefinition) {
     if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr || m_indexDirectorySlot == nullptr ||
         m_indexBuffer == nullptr)
@@ -482,7 +483,7 @@ int16_t DataFile::ConvertOlderSlotIn(DataSession* session, int32_t slotNumber, c
     return session->PendingError();
 }
 
-bool DataFile::ConvertPendingOlderSlot(DataSession* session, int32_t slotNumber) {
+bool DataFile::ConvertPendingOlderSlot(FileSession* session, int32_t slotNumber) {
     if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr || slotNumber < 1 ||
         slotNumber > OlderSlotCount)
         return true;
@@ -503,7 +504,7 @@ bool DataFile::ConvertPendingOlderSlot(DataSession* session, int32_t slotNumber)
     return converted;
 }
 
-void DataFile::ConvertPendingOlderSlots(DataSession* session) {
+void DataFile::ConvertPendingOlderSlots(FileSession* session) {
     std::vector<int32_t> slots;
     const int16_t pending = session->PendingError();
     if (!ListSlots(session, slots)) {

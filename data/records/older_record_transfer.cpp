@@ -14,10 +14,10 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/legacy_record.h"
 #include "core/rows/record_definition.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
@@ -35,7 +35,7 @@ BlockCache& CacheOf(DataFile* file) {
 
 // A reader of the file's blocks through the cache; a block that cannot be
 // read clears the session's error.
-OlderBlockReader CacheReader(DataSession* session, DataFile* file) {
+OlderBlockReader CacheReader(FileSession* session, DataFile* file) {
     return [session, file](const RecordAddress& address, uint8_t* block) {
         uint8_t* data = nullptr;
         if (address.segment < 1 || address.segment > file->SegmentCount() || address.block < 0 ||
@@ -59,7 +59,7 @@ int64_t PieceLimit(DataFile* file) {
 
 } // namespace
 
-bool DataFileSlot::InOlderStorage(DataSession* session, const RecordAddress& address, int16_t& code) {
+bool DataFileSlot::InOlderStorage(FileSession* session, const RecordAddress& address, int16_t& code) {
     code = 0;
     if (!m_shared)
         return false;
@@ -74,7 +74,7 @@ bool DataFileSlot::InOlderStorage(DataSession* session, const RecordAddress& add
     return block[MarkerOffset] != MarkerRecordBlock;
 }
 
-int16_t DataFileSlot::ReadOlderRecord(DataSession* session, ListObject& buffer,
+int16_t DataFileSlot::ReadOlderRecord(FileSession* session, ListObject& buffer,
                                       const RecordAddress& address) {
     if (session->PendingError() != 0)
         return DataPendingError;
@@ -128,7 +128,7 @@ int16_t DataFileSlot::ReadOlderRecord(DataSession* session, ListObject& buffer,
 // Visits the record's L bytes from its address in the slot's chain blocks,
 // each block marked dirty when change is set; 23 for a block that cannot be
 // read or is not the slot's.
-int16_t DataFileSlot::WalkChainRecord(DataSession* session, const RecordAddress& address, int32_t length,
+int16_t DataFileSlot::WalkChainRecord(FileSession* session, const RecordAddress& address, int32_t length,
                                       bool change, const std::function<void(int32_t, uint8_t&)>& visit) {
     RecordAddress at = address;
     int32_t position = address.offset;
@@ -159,7 +159,7 @@ int16_t DataFileSlot::WalkChainRecord(DataSession* session, const RecordAddress&
     return 0;
 }
 
-int16_t DataFileSlot::RemoveChainRecord(DataSession* session, const RecordAddress& address) {
+int16_t DataFileSlot::RemoveChainRecord(FileSession* session, const RecordAddress& address) {
     uint8_t first[ChainContinuationHeader] = {};
     int16_t code =
         WalkChainRecord(session, address, ChainContinuationHeader, true, [&](int32_t i, uint8_t& byte) {
@@ -183,7 +183,7 @@ int16_t DataFileSlot::RemoveChainRecord(DataSession* session, const RecordAddres
     return 0;
 }
 
-int16_t DataFileSlot::RewriteChainRecord(DataSession* session, MemoryBlock& row,
+int16_t DataFileSlot::RewriteChainRecord(FileSession* session, MemoryBlock& row,
                                          const RecordAddress& address) {
     const int32_t length = m_olderLayout != nullptr ? m_olderLayout->Layout().recordLength : 0;
     if (length <= ChainContinuationHeader)
@@ -239,14 +239,14 @@ struct PieceAt {
 } // namespace
 
 // Gives back a shared block that has no piece left.
-void DataFileSlot::DropEmptySharedBlock(DataSession* session, const RecordAddress& address) {
+void DataFileSlot::DropEmptySharedBlock(FileSession* session, const RecordAddress& address) {
     m_file->DropOlderSharedBlock(session, address.segment, address.block);
 }
 
 // Empties the pieces of a record from the address on; a current record
 // block met on the way holds the rest, which is removed in the current
 // layout.
-int16_t DataFileSlot::RemoveSharedPieces(DataSession* session, RecordAddress at, bool first) {
+int16_t DataFileSlot::RemoveSharedPieces(FileSession* session, RecordAddress at, bool first) {
     for (int64_t pieces = 0; at.segment != 0; ++pieces) {
         uint8_t* block = nullptr;
         if (pieces >= PieceLimit(m_file) || at.segment > m_file->SegmentCount() ||
@@ -289,7 +289,7 @@ int16_t DataFileSlot::RemoveSharedPieces(DataSession* session, RecordAddress at,
     return DataDamaged;
 }
 
-int16_t DataFileSlot::RewriteSharedRecord(DataSession* session, MemoryBlock& row,
+int16_t DataFileSlot::RewriteSharedRecord(FileSession* session, MemoryBlock& row,
                                           const RecordAddress& address) {
     uint8_t* block = nullptr;
     if (!CacheOf(m_file).GetBlock(session, m_file, address.segment, address.block, block, false)) {
@@ -368,7 +368,7 @@ int16_t DataFileSlot::RewriteSharedRecord(DataSession* session, MemoryBlock& row
 
 // --- the record layer's entry --------------------------------------------------------
 
-int16_t DataFileSlot::OlderRecordTransfer(int operation, DataSession* session, MemoryBlock* row,
+int16_t DataFileSlot::OlderRecordTransfer(int operation, FileSession* session, MemoryBlock* row,
                                           const RecordAddress& address) {
     if (session->PendingError() != 0)
         return DataPendingError;
@@ -406,7 +406,7 @@ int64_t FileBlocks(DataFile* file) {
 
 } // namespace
 
-bool DataFileSlot::OlderRecordAddresses(DataSession* session, std::vector<RecordAddress>& out) {
+bool DataFileSlot::OlderRecordAddresses(FileSession* session, std::vector<RecordAddress>& out) {
     out.clear();
     if (!m_shared)
         return true;
@@ -431,7 +431,7 @@ bool DataFileSlot::OlderRecordAddresses(DataSession* session, std::vector<Record
     return code == DataNotFound;
 }
 
-int16_t DataFileSlot::DropOlderStorage(DataSession* session) {
+int16_t DataFileSlot::DropOlderStorage(FileSession* session) {
     if (!SharedVariant(*this) && m_olderLayout != nullptr) {
         OlderBlockReader read = CacheReader(session, m_file);
         for (const RecordAddress& block : OlderChainBlocks(read, m_file->LayoutFlag(), m_slotNumber,
@@ -472,7 +472,7 @@ namespace {
 
 // A buffer over the slot's stored record definition, bound to the slot with
 // its key copies; null when the definition cannot be read.
-std::unique_ptr<ListObject> DefinedBuffer(DataSession* session, DataFileSlot* slot) {
+std::unique_ptr<ListObject> DefinedBuffer(FileSession* session, DataFileSlot* slot) {
     std::unique_ptr<RecordDefinition> definition(slot->ReadStoredDefinition(session));
     if (definition == nullptr)
         return nullptr;
@@ -489,7 +489,7 @@ std::unique_ptr<ListObject> DefinedBuffer(DataSession* session, DataFileSlot* sl
 
 } // namespace
 
-void DataFileSlot::InsertOlderRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes,
+void DataFileSlot::InsertOlderRecordKeys(FileSession* session, const std::vector<IndexCursor*>& indexes,
                                          bool renumber) {
     std::vector<RecordAddress> addresses;
     OlderRecordAddresses(session, addresses);
@@ -512,7 +512,7 @@ void DataFileSlot::InsertOlderRecordKeys(DataSession* session, const std::vector
     }
 }
 
-void DataFileSlot::CheckOlderRecordKeys(DataSession* session, const std::vector<IndexCursor*>& indexes,
+void DataFileSlot::CheckOlderRecordKeys(FileSession* session, const std::vector<IndexCursor*>& indexes,
                                         bool report, int limit, int& reports) {
     std::vector<RecordAddress> addresses;
     OlderRecordAddresses(session, addresses);
@@ -531,7 +531,7 @@ void DataFileSlot::CheckOlderRecordKeys(DataSession* session, const std::vector<
     }
 }
 
-int16_t DataFileSlot::ConvertOldLayoutRecords(DataSession* session) {
+int16_t DataFileSlot::ConvertOldLayoutRecords(FileSession* session) {
     if (!m_shared)
         return CheckFoundDamage; // 1: nothing in the older layout
     if (RecordNumberCursor() == nullptr)
@@ -567,8 +567,8 @@ int16_t DataFileSlot::ConvertOldLayoutRecords(DataSession* session) {
     return marked.empty() ? int16_t(0) : RebuildIndexes(session, marked, false, true);
 }
 
-int16_t DataFile::ConvertOldLayoutRecords(DataSession* session, int32_t slotNumber) {
-    return RunFileOperation(this, session, true, [&](DataSession* operation) -> int16_t {
+int16_t DataFile::ConvertOldLayoutRecords(FileSession* session, int32_t slotNumber) {
+    return RunFileOperation(this, session, true, [&](FileSession* operation) -> int16_t {
         DataFileSlot* slot = FindSlot(operation, slotNumber, true);
         if (slot == nullptr)
             return UnknownSlot;

@@ -43,6 +43,3 @@ struct RecordBinding : RowBinding {
 static_assert(sizeof(RecordBinding) <= RowBindingRoom::Size);
 static_assert(alignof(RecordBinding) <= RowBindingRoom::Alignment);
 static_assert(std::is_trivially_copyable_v<RecordBinding>);
-
-// Installs the rows' copyBinding and releaseBinding (RowServices().dataFiles).
-void InstallRecordBindingOperations();

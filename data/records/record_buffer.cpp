@@ -16,12 +16,10 @@
 #include "core/text/cursor_shape.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "data/context/data_context.h"
-#include "data/context/data_session.h"
-#include "data/context/variable_reference.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
+#include "data/files/file_session.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
 
@@ -35,7 +33,7 @@ constexpr int16_t LastHeaderIndexNumber = 13;
 // ---------------------------------------------------------------------------
 // State of a bound buffer
 
-void RecordBuffer::Bind(DataFileSlot* slot, DataSession* session) {
+void RecordBuffer::Bind(DataFileSlot* slot, FileSession* session) {
     if (Of(m_row).slot != nullptr)
         Of(m_row).slot->UnlinkBuffer(&m_row);
     FreeIndexNodes();
@@ -52,7 +50,7 @@ void RecordBuffer::Bind(DataFileSlot* slot, DataSession* session) {
     }
 }
 
-void BindBuffer(ListObject& row, DataFileSlot* slot, DataSession* session) {
+void BindBuffer(ListObject& row, DataFileSlot* slot, FileSession* session) {
     RecordBuffer(row).Bind(slot, session);
 }
 
@@ -365,7 +363,7 @@ void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key
 // ---------------------------------------------------------------------------
 // The record buffer's operations
 
-void RecordBuffer::InitRowForDataContext(DataFileSlot* slot, DataSession* session, int16_t& error,
+void RecordBuffer::InitRowForDataContext(DataFileSlot* slot, FileSession* session, int16_t& error,
                                          RecordDefinition* classDefinition) {
     error = 0;
     if (Of(m_row).slot != nullptr)
@@ -427,7 +425,7 @@ void RecordBuffer::InitRowForDataContext(DataFileSlot* slot, DataSession* sessio
     SetNamesRecord(false);
 }
 
-int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wait, bool refresh,
+int16_t DataFileSlot::LockBuffer(FileSession* session, ListObject& row, bool wait, bool refresh,
                                  bool lockMode) {
     if (!AddressKnown(row) && EnsureRecordLoaded(session, row, true) != 0)
         return DataDamaged;
@@ -472,7 +470,7 @@ int16_t DataFileSlot::LockBuffer(DataSession* session, ListObject& row, bool wai
     return 0;
 }
 
-bool RecordBuffer::LockRecordForUpdate(DataSession* session, bool interactive, bool refresh, bool lockMode) {
+bool RecordBuffer::LockRecordForUpdate(FileSession* session, bool interactive, bool refresh, bool lockMode) {
     if (Of(m_row).slot == nullptr) {
         ReleaseRecordLock(session, false);
         return true;
@@ -494,11 +492,11 @@ bool RecordBuffer::LockRecordForUpdate(DataSession* session, bool interactive, b
     return session == nullptr || session->PendingError() == 0;
 }
 
-bool RecordBuffer::CheckRecordNotHeldElsewhere(DataSession* session, bool wait) {
+bool RecordBuffer::CheckRecordNotHeldElsewhere(FileSession* session, bool wait) {
     return LockRecordForUpdate(session, wait, true, false);
 }
 
-void RecordBuffer::ReleaseRecordLock(DataSession* session, bool mode) {
+void RecordBuffer::ReleaseRecordLock(FileSession* session, bool mode) {
     if (Of(m_row).slot != nullptr && Of(m_row).locked) {
         if (Of(m_row).slot->File()->IsMultiUser())
             Of(m_row).slot->UnlockRecord(session, Of(m_row).lockedAddress, mode);
@@ -834,7 +832,7 @@ int32_t RecordBuffer::WriteLongValuePart(int16_t column, int32_t offset, int32_t
         error = ErrorNoActiveSession;
         return 0;
     }
-    DataSession* session = Of(m_row).session;
+    FileSession* session = Of(m_row).session;
     bool begun = false;
     if (!session->IsUpdating()) {
         error = session->BeginUpdate(true);
@@ -869,7 +867,7 @@ int32_t RecordBuffer::StoreColumnRange(int16_t column, int32_t offset, int32_t l
 // ---------------------------------------------------------------------------
 // The slot's part of a long-value read
 
-int16_t DataFileSlot::LongValuePart(int16_t operation, DataSession* session, ListObject& row,
+int16_t DataFileSlot::LongValuePart(int16_t operation, FileSession* session, ListObject& row,
                                     RecordAddress& address, MemoryBlock& block, int32_t offset,
                                     int32_t length, bool continuing, int32_t flags) {
     if (session == nullptr)
@@ -909,7 +907,7 @@ DataFileSlot* SlotOf(const ListObject* row) {
     return row != nullptr ? row->Slot() : nullptr;
 }
 
-int16_t LongValueService(int16_t operation, DataSession* session, ListObject* row, uint8_t address[4],
+int16_t LongValueService(int16_t operation, FileSession* session, ListObject* row, uint8_t address[4],
                          MemoryBlock* block) {
     DataFileSlot* slot = SlotOf(row);
     if (slot == nullptr || session == nullptr)
@@ -917,7 +915,7 @@ int16_t LongValueService(int16_t operation, DataSession* session, ListObject* ro
     return slot->ReadLongValue(operation, session, *row, address, block);
 }
 
-int16_t LongValuePartService(DataSession* session, ListObject* row, const uint8_t address[4],
+int16_t LongValuePartService(FileSession* session, ListObject* row, const uint8_t address[4],
                              MemoryBlock* block, int32_t offset, int32_t length) {
     DataFileSlot* slot = SlotOf(row);
     if (slot == nullptr || session == nullptr || block == nullptr)
@@ -928,7 +926,7 @@ int16_t LongValuePartService(DataSession* session, ListObject* row, const uint8_
     return slot->LongValuePart(LongValueRead, session, *row, at, *block, offset, length, false, 0);
 }
 
-int16_t LongValueLengthService(DataSession* session, ListObject* row, const uint8_t address[4],
+int16_t LongValueLengthService(FileSession* session, ListObject* row, const uint8_t address[4],
                                int32_t* length) {
     DataFileSlot* slot = SlotOf(row);
     if (slot == nullptr || session == nullptr)
@@ -940,6 +938,14 @@ int16_t LongValueLengthService(DataSession* session, ListObject* row, const uint
 
 } // namespace
 
+void InstallRecordBindingOperations() {
+    DataFileOperations& files = RowServices().dataFiles;
+    files.copyBinding = [](ListObject* row, const ListObject* source) {
+        RecordBuffer(*row).CopyBindingFrom(*source);
+    };
+    files.releaseBinding = [](ListObject* row) { RecordBuffer(*row).ReleaseBinding(); };
+}
+
 void InstallRecordBufferOperations() {
     DataFileOperations& files = RowServices().dataFiles;
     InstallRecordBindingOperations();
@@ -947,7 +953,7 @@ void InstallRecordBufferOperations() {
         return;
     // Record buffers are rows over definitions.
     InstallRowOperations();
-    files.ensureRecordLoaded = [](DataSession* session, ListObject* row) {
+    files.ensureRecordLoaded = [](FileSession* session, ListObject* row) {
         if (row->Slot() != nullptr)
             row->Slot()->EnsureRecordLoaded(session, *row, false);
     };
@@ -965,16 +971,16 @@ void InstallRecordBufferOperations() {
     files.syncBufferKeys = [](DataFileSlot* slot, ListObject* row) { return slot->SyncBufferKeys(row); };
     files.rebuildIndexKeys = [](ListObject* row) { RebuildIndexKeys(*row); };
     files.freeIndexNodes = [](ListObject* row) { FreeIndexNodes(*row); };
-    files.releaseRecordLock = [](ListObject* row, DataSession* session) {
+    files.releaseRecordLock = [](ListObject* row, FileSession* session) {
         RecordBuffer(*row).ReleaseRecordLock(session != nullptr ? session : row->Session(), false);
     };
-    files.setError = [](DataSession* session, int16_t code) {
+    files.setError = [](FileSession* session, int16_t code) {
         if (session != nullptr)
             session->SetError(code, true);
     };
 }
 
-int16_t DataFileSlot::ReadLongValue(int16_t operation, DataSession* session, ListObject& row,
+int16_t DataFileSlot::ReadLongValue(int16_t operation, FileSession* session, ListObject& row,
                                     uint8_t address[4], MemoryBlock* block) {
     (void)row;
     if (session->PendingError() != 0)
@@ -1037,103 +1043,6 @@ void RecordBuffer::SwapRowHalves(ListObject& other) {
         Of(m_row).slot->LinkBuffer(&m_row);
     if (Of(other).slot != nullptr)
         Of(other).slot->LinkBuffer(&other);
-}
-
-bool RecordBuffer::RebuildRecordBuffer(DataSession* session, OpenDataFile* link, int32_t bufferKind) {
-    if (Of(m_row).fileClass == nullptr || session == nullptr)
-        return false;
-    ReleaseRecordLock(session, false);
-    // No cell may keep referring to the packed row that goes away.
-    for (int16_t column = 1; column <= m_row.RowColumnCount(); ++column)
-        m_row.RawCell(column).MakeIndependent();
-    FileClassEntry* fileClass = Of(m_row).fileClass;
-    DataSession* owner = Of(m_row).session != nullptr ? Of(m_row).session : session;
-    ListObject* fresh = nullptr;
-    if (!fileClass->CreateRecordBuffer(owner, fresh, link, bufferKind, nullptr))
-        return false;
-    SwapRowHalves(*fresh);
-    // This row is over the new definition now; the old half is in fresh.
-    ListObject& old = *fresh;
-    if (old.IsPresent() || old.IsChanged()) {
-        int16_t columns = std::min(old.RowColumnCount(), m_row.RowColumnCount());
-        for (int16_t column = 1; column <= columns; ++column) {
-            ValueCell value;
-            old.GetColumnValue(column, TypeAsStored, 255, value, false);
-            m_row.SetColumnValue(column, value, true, true);
-        }
-        m_row.m_status.present = 1;
-    }
-    // The same record: its address, number and state go over too.
-    Of(m_row).address = Of(old).address;
-    Of(m_row).hasAddress = Of(old).hasAddress;
-    Of(m_row).flags[0] = Of(old).flags[0];
-    if (BufferRecordNumber(old) != 0)
-        m_row.SetRowHeaderWord(-1, BufferRecordNumber(old));
-    m_row.m_status.current = old.m_status.current;
-    m_row.m_status.changed = old.m_status.changed;
-    Of(m_row).fileStamp = Of(old).fileStamp;
-    Of(m_row).session = owner;
-    Of(m_row).rebuildNeeded = 0;
-    Of(old).fileClass = nullptr;
-    fileClass->FreeRecordBuffer(nullptr, &old);
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Indexed fields of references
-
-namespace {
-
-// The session's record buffer of the reference's file class, neither made
-// nor loaded; null when there is none.
-ListObject* ExistingBuffer(DataSession* session, VariableReference& reference, int16_t& field) {
-    ItemAddress address;
-    int32_t group = 0;
-    OpenDataFile* link = nullptr;
-    field = 0;
-    if (session == nullptr || !reference.GetResolvedParts(address, group, field, link))
-        return nullptr;
-    ListObject* buffer = nullptr;
-    if (!session->FindRecordBuffer(address, link, group, buffer, false, false, false))
-        return nullptr;
-    return buffer;
-}
-
-} // namespace
-
-bool IsIndexedField(DataSession* session, VariableReference& field) {
-    int16_t column = 0;
-    ListObject* buffer = ExistingBuffer(session, field, column);
-    if (buffer == nullptr || (buffer->Record().bufferKind != 0 && buffer->Record().bufferKind != 1))
-        return false;
-    if (column < 1 || column > buffer->RowColumnCount())
-        return false;
-    return RecordBuffer(*buffer).FindIndexForColumn(column, false, false, false, false) != nullptr;
-}
-
-bool IsIndexedFieldMatching(DataSession* session, VariableReference& field, VariableReference& other) {
-    if (!IsIndexedField(session, field))
-        return false;
-    ItemAddress address;
-    int32_t group = 0;
-    int16_t column = 0;
-    OpenDataFile* link = nullptr;
-    ItemAddress otherAddress;
-    int32_t otherGroup = 0;
-    int16_t otherColumn = 0;
-    OpenDataFile* otherLink = nullptr;
-    if (!field.GetResolvedParts(address, group, column, link) ||
-        !other.GetResolvedParts(otherAddress, otherGroup, otherColumn, otherLink))
-        return false;
-    VariableReference otherClass;
-    otherClass.Init();
-    otherClass.SetAddress(otherAddress);
-    if (GroupCodesMatch(otherClass, otherGroup, address, group))
-        return true;
-    ListObject* fieldBuffer = ExistingBuffer(session, field, column);
-    ListObject* otherBuffer = ExistingBuffer(session, other, otherColumn);
-    return fieldBuffer != nullptr && otherBuffer != nullptr &&
-           RecordBuffer(*otherBuffer).FindConnectionTo(*fieldBuffer) > 0;
 }
 
 MemoryBlock* PackedRowBlock(ListObject& row) {

@@ -28,11 +28,10 @@
 #include "data/records/record_binding.h"
 
 class DataFileSlot;
-class VariableReference;
 class IndexCursor;
 class MemoryBlock;
 
-class DataSession;
+class FileSession;
 class FileClassEntry;
 class OpenDataFile;
 class RecordDefinition;
@@ -52,13 +51,13 @@ public:
     // Builds the row as a record buffer of the slot over the slot's stored
     // definition, merged with the class's when one is given; error 1 when
     // the slot is withdrawn.
-    void InitRowForDataContext(DataFileSlot* slot, DataSession* session, int16_t& error,
+    void InitRowForDataContext(DataFileSlot* slot, FileSession* session, int16_t& error,
                                RecordDefinition* classDefinition);
     // Locks the row's record; false with 1231 (another buffer of the slot
     // holds it) or 1028 (another program does) recorded in the session.
-    bool LockRecordForUpdate(DataSession* session, bool interactive, bool refresh, bool lockMode);
-    bool CheckRecordNotHeldElsewhere(DataSession* session, bool wait);
-    void ReleaseRecordLock(DataSession* session, bool mode);
+    bool LockRecordForUpdate(FileSession* session, bool interactive, bool refresh, bool lockMode);
+    bool CheckRecordNotHeldElsewhere(FileSession* session, bool wait);
+    void ReleaseRecordLock(FileSession* session, bool mode);
     IndexNode* FindIndexNode(const IndexCursor* cursor) const;
     // 1 to 13: the index on header word n; others: the index of that number.
     IndexNode* FindIndexByNumber(int32_t indexNumber);
@@ -92,7 +91,7 @@ public:
     // Makes the row over the file class's present definition for the same
     // record, keeping the row's address and its column values; false when
     // the file class cannot make the new buffer.
-    bool RebuildRecordBuffer(DataSession* session, OpenDataFile* link, int32_t bufferKind);
+    bool RebuildRecordBuffer(FileSession* session, OpenDataFile* link, int32_t bufferKind);
     // Exchanges the row halves of two rows, each staying in its slot's
     // chain and its file class's chain.
     void SwapRowHalves(ListObject& other);
@@ -100,7 +99,7 @@ public:
     // ---- The record binding ----
     // Binds the row to the slot for the session (linked at the head of the
     // slot's chain, index nodes made); a null slot unbinds it.
-    void Bind(DataFileSlot* slot, DataSession* session);
+    void Bind(DataFileSlot* slot, FileSession* session);
     void SetNamesRecord(bool on);
     // Sets the record address and marks it known.
     void SetAddress(const RecordAddress& address);
@@ -114,10 +113,10 @@ public:
         Of(m_row).lockedAddress = address;
     }
     // The session the buffer belongs to.
-    void SetSession(DataSession* session) { Of(m_row).session = session; }
+    void SetSession(FileSession* session) { Of(m_row).session = session; }
     // Binds the buffer to its file class: the data file it was made for
     // (null for memory), the session and the buffer kind (storage mode).
-    void BindToFileClass(FileClassEntry* fileClass, OpenDataFile* link, DataSession* session,
+    void BindToFileClass(FileClassEntry* fileClass, OpenDataFile* link, FileSession* session,
                          int32_t bufferKind) {
         Of(m_row).fileClass = fileClass;
         Of(m_row).openDataFile = link;
@@ -126,7 +125,7 @@ public:
     }
     // BindToFileClass for a copy of the source buffer, with the source's
     // data file, buffer kind and memory-only mark.
-    void BindCopyToFileClass(FileClassEntry* fileClass, DataSession* session, const ListObject& source) {
+    void BindCopyToFileClass(FileClassEntry* fileClass, FileSession* session, const ListObject& source) {
         BindToFileClass(fileClass, Of(source).openDataFile, session, Of(source).bufferKind);
         Of(m_row).memoryOnly = Of(source).memoryOnly;
     }
@@ -246,7 +245,7 @@ using BufferKey = IndexNode;
 
 // Binds the row to the slot for the session (linked at the head of the
 // slot's chain, index nodes made); a null slot unbinds it.
-void BindBuffer(ListObject& row, DataFileSlot* slot, DataSession* session);
+void BindBuffer(ListObject& row, DataFileSlot* slot, FileSession* session);
 bool NamesRecord(const ListObject& row);
 void SetNamesRecord(ListObject& row, bool on);
 bool IsLoaded(const ListObject& row);
@@ -303,10 +302,5 @@ void BuildReadFirstSegment(const KeyDescriptor& descriptor, ListObject& row, uin
 // Installs the slot's operations into the rows' service table; done by the
 // first slot made.
 void InstallRecordBufferOperations();
-
-// Whether the referenced field has an index in its record buffer (a buffer
-// kind 0 or 1 that the session has already; none is made or loaded).
-bool IsIndexedField(DataSession* session, VariableReference& field);
-// IsIndexedField, and the other reference names the same file class or one
-// whose record buffer has a connection to the field's file class.
-bool IsIndexedFieldMatching(DataSession* session, VariableReference& field, VariableReference& other);
+// Installs the rows' copyBinding and releaseBinding (RowServices().dataFiles).
+void InstallRecordBindingOperations();

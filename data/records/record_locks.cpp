@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "core/memory/byte_order.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
+#include "data/files/file_session.h"
 #include "data/files/lock_list.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/record_buffer.h"
@@ -28,7 +28,7 @@ bool DataFileSlot::TakeLockByte(const RecordAddress& address) {
     return m_file->LockRecordByte(byte);
 }
 
-bool DataFileSlot::LockRecord(DataSession* session, const RecordAddress& address, bool keepList) {
+bool DataFileSlot::LockRecord(FileSession* session, const RecordAddress& address, bool keepList) {
     if (m_lockListMode) {
         NumberList* list = m_file->LockList();
         return list != nullptr && list->AddRecordLock({session, address, keepList});
@@ -45,7 +45,7 @@ bool DataFileSlot::LockRecord(DataSession* session, const RecordAddress& address
     return TakeLockByte(address);
 }
 
-void DataFileSlot::UnlockRecord(DataSession* session, const RecordAddress& address, bool keepList) {
+void DataFileSlot::UnlockRecord(FileSession* session, const RecordAddress& address, bool keepList) {
     if (m_lockListMode) {
         if (NumberList* list = m_file->LockList())
             list->RemoveRecordLock({session, address, keepList});
@@ -65,8 +65,8 @@ void DataFileSlot::UnlockRecord(DataSession* session, const RecordAddress& addre
     }
 }
 
-bool DataFileSlot::AllocateLockBlock(DataSession* session) {
-    DataSession* operation = nullptr;
+bool DataFileSlot::AllocateLockBlock(FileSession* session) {
+    FileSession* operation = nullptr;
     int16_t code = m_file->BeginOperation(session, operation);
     if (code != 0) {
         session->SetError(code);
@@ -90,6 +90,6 @@ bool DataFileSlot::AllocateLockBlock(DataSession* session) {
     return code == 0 && m_lockBlock.segment != 0;
 }
 
-void DataFileSlot::UnlockBuffer(DataSession* session, ListObject& buffer) {
+void DataFileSlot::UnlockBuffer(FileSession* session, ListObject& buffer) {
     RecordBuffer(buffer).ReleaseRecordLock(session, false);
 }

@@ -8,10 +8,10 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
@@ -31,7 +31,7 @@ private:
     uint8_t* m_data;
 };
 
-BlockCache& Cache(DataSession* session) {
+BlockCache& Cache(FileSession* session) {
     return session->Manager()->Cache();
 }
 
@@ -142,7 +142,7 @@ int DataFileSlot::FreeSpaceClassOf(int lowest, int count) {
     return (lowest - RecordBlockTable - 2 * count) / 32;
 }
 
-bool DataFileSlot::GetRecordBlock(DataSession* session, const RecordAddress& address, int& lowest, int& count,
+bool DataFileSlot::GetRecordBlock(FileSession* session, const RecordAddress& address, int& lowest, int& count,
                                   uint8_t*& block) {
     if (address.segment == 0 ||
         !Cache(session).GetBlock(session, m_file, address.segment, address.block, block, false)) {
@@ -153,7 +153,7 @@ bool DataFileSlot::GetRecordBlock(DataSession* session, const RecordAddress& add
 }
 
 
-bool DataFileSlot::ChangeRecordBlock(DataSession* session, const RecordAddress& address, int offset,
+bool DataFileSlot::ChangeRecordBlock(FileSession* session, const RecordAddress& address, int offset,
                                      const uint8_t* link) {
     static_assert(HeldBlockSpill::PatchBytes == 4);
     if (address.segment == 0) {
@@ -205,7 +205,7 @@ bool DataFileSlot::EntryTableSound(const uint8_t* block, int& lowest, int& count
     return true;
 }
 
-bool DataFileSlot::AllocateRecordBlock(DataSession* session, RecordAddress& address, uint8_t*& block) {
+bool DataFileSlot::AllocateRecordBlock(FileSession* session, RecordAddress& address, uint8_t*& block) {
     if (!m_file->AllocateBlock(session, address, block))
         return false;
     ++m_pendingBlockChange;
@@ -217,14 +217,14 @@ bool DataFileSlot::AllocateRecordBlock(DataSession* session, RecordAddress& addr
     return true;
 }
 
-void DataFileSlot::FreeRecordBlock(DataSession* session, const RecordAddress& address) {
+void DataFileSlot::FreeRecordBlock(FileSession* session, const RecordAddress& address) {
     m_file->FreeRecordBlockWhenWritten(session, address.segment, address.block);
     --m_pendingBlockChange;
     --m_blockCount;
     MarkChanged();
 }
 
-void DataFileSlot::LinkBlock(DataSession* session, uint8_t* block, const RecordAddress& address,
+void DataFileSlot::LinkBlock(FileSession* session, uint8_t* block, const RecordAddress& address,
                              int freeClass) {
     if (freeClass < 0 || freeClass >= FreeSpaceClassCount)
         return;
@@ -245,7 +245,7 @@ void DataFileSlot::LinkBlock(DataSession* session, uint8_t* block, const RecordA
     MarkChanged();
 }
 
-void DataFileSlot::UnlinkBlock(DataSession* session, uint8_t* block, const RecordAddress& address,
+void DataFileSlot::UnlinkBlock(FileSession* session, uint8_t* block, const RecordAddress& address,
                                int freeClass) {
     if (freeClass < 0 || freeClass >= FreeSpaceClassCount)
         return;
@@ -270,7 +270,7 @@ void DataFileSlot::UnlinkBlock(DataSession* session, uint8_t* block, const Recor
     MarkChanged();
 }
 
-void DataFileSlot::ResizeEntry(DataSession* session, uint8_t* block, const RecordAddress& address, int entry,
+void DataFileSlot::ResizeEntry(FileSession* session, uint8_t* block, const RecordAddress& address, int entry,
                                int newSize, int& newStart, bool newBlock) {
     int count = EntryCount(block);
     int lowest = EntryStart(block, count);
@@ -340,7 +340,7 @@ int64_t DataFileSlot::LongestValue() const {
     return std::min<int64_t>(fileBytes, MaxLongValueBytes);
 }
 
-bool DataFileSlot::FindRoom(DataSession* session, uint8_t kind, int room, const RecordAddress* skip,
+bool DataFileSlot::FindRoom(FileSession* session, uint8_t kind, int room, const RecordAddress* skip,
                             RecordAddress& address, int& entry, uint8_t*& block) {
     int base = kind == PieceKindLongValue ? LongValueClassBase : 0;
     int32_t limit = WalkLimit() / MaxEntriesPerBlock + 1;
@@ -382,7 +382,7 @@ bool DataFileSlot::FindRoom(DataSession* session, uint8_t kind, int room, const 
     return false;
 }
 
-int16_t DataFileSlot::WritePieces(DataSession* session, const uint8_t* source, int32_t length, bool first,
+int16_t DataFileSlot::WritePieces(FileSession* session, const uint8_t* source, int32_t length, bool first,
                                   RecordAddress& address, uint8_t kind, const RecordAddress* previousPiece,
                                   int32_t leadingZeros, const CountedString* leadingText,
                                   PiecePosition* cache) {
@@ -476,7 +476,7 @@ int16_t DataFileSlot::WritePieces(DataSession* session, const uint8_t* source, i
     return 0;
 }
 
-bool DataFileSlot::ReadPiece(DataSession* session, const RecordAddress& address, uint8_t kind,
+bool DataFileSlot::ReadPiece(FileSession* session, const RecordAddress& address, uint8_t kind,
                              bool mustBeFirst, Piece& piece) {
     int lowest = 0, count = 0;
     if (!GetRecordBlock(session, address, lowest, count, piece.block))
@@ -494,7 +494,7 @@ bool DataFileSlot::ReadPiece(DataSession* session, const RecordAddress& address,
     return piece.size >= piece.dataOffset();
 }
 
-int16_t DataFileSlot::RemoveFrom(DataSession* session, RecordAddress address, uint8_t kind, bool first) {
+int16_t DataFileSlot::RemoveFrom(FileSession* session, RecordAddress address, uint8_t kind, bool first) {
     int32_t limit = WalkLimit();
     for (int32_t visited = 0;; ++visited) {
         Piece piece;
@@ -516,7 +516,7 @@ int16_t DataFileSlot::RemoveFrom(DataSession* session, RecordAddress address, ui
 // The last piece at the address takes count bytes: in place when its block
 // has room, else it grows by what room there is, stops being last, and the
 // rest goes into a continuation chain.
-int16_t DataFileSlot::PlaceLastPiece(DataSession* session, const RecordAddress& address, uint8_t kind,
+int16_t DataFileSlot::PlaceLastPiece(FileSession* session, const RecordAddress& address, uint8_t kind,
                                      uint8_t flags, const uint8_t* data, int32_t count) {
     Piece piece;
     if (!ReadPiece(session, address, kind, (flags & PieceFirst) != 0, piece))
@@ -562,7 +562,7 @@ int16_t DataFileSlot::PlaceLastPiece(DataSession* session, const RecordAddress& 
 // Rewrites a chain over its own pieces: full pieces in the middle keep
 // their size and their next piece; the piece that takes the end becomes
 // the last.
-int16_t DataFileSlot::RewriteInPlace(DataSession* session, MemoryBlock& data, RecordAddress& address,
+int16_t DataFileSlot::RewriteInPlace(FileSession* session, MemoryBlock& data, RecordAddress& address,
                                      uint8_t kind, int32_t startOffset, bool first) {
     const int32_t sourceLength = std::max(0, data.Length() - startOffset);
     const uint8_t* source = data.Data() + startOffset;
@@ -601,7 +601,7 @@ int16_t DataFileSlot::RewriteInPlace(DataSession* session, MemoryBlock& data, Re
     }
 }
 
-int16_t DataFileSlot::TransferChain(int operation, DataSession* session, MemoryBlock& data,
+int16_t DataFileSlot::TransferChain(int operation, FileSession* session, MemoryBlock& data,
                                     RecordAddress& address, uint8_t kind, int32_t startOffset, bool first) {
     if (session->PendingError() != 0)
         return DataPendingError;
@@ -677,7 +677,7 @@ int16_t DataFileSlot::TransferChain(int operation, DataSession* session, MemoryB
     }
 }
 
-int16_t DataFileSlot::LongValueLength(DataSession* session, const RecordAddress& address, int32_t& length) {
+int16_t DataFileSlot::LongValueLength(FileSession* session, const RecordAddress& address, int32_t& length) {
     if (session->PendingError() != 0)
         return DataPendingError;
     length = 0;
@@ -699,7 +699,7 @@ int16_t DataFileSlot::LongValueLength(DataSession* session, const RecordAddress&
     }
 }
 
-int16_t DataFileSlot::AccessLongValue(int operation, DataSession* session, PiecePosition& cache,
+int16_t DataFileSlot::AccessLongValue(int operation, FileSession* session, PiecePosition& cache,
                                       RecordAddress& address, MemoryBlock& data, int32_t offset,
                                       int32_t length, bool continuing, bool truncate) {
     if (session->PendingError() != 0)

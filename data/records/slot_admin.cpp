@@ -14,9 +14,9 @@
 #include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
@@ -29,14 +29,14 @@ namespace {
 // Zero blocks are written 40 at a time when memory allows, else 10, else 1.
 constexpr int32_t FillSizes[] = {40, 10, 1};
 
-template <typename Work> int16_t AdminOperation(DataFile* file, DataSession* session, Work work) {
+template <typename Work> int16_t AdminOperation(DataFile* file, FileSession* session, Work work) {
     return RunFileOperation(file, session, true, work);
 }
 
 // The slot operations also bring the slot directory up to date before
 // they work; when that fails the error it recorded is the answer.
-template <typename Work> int16_t SlotAdminOperation(DataFile* file, DataSession* session, Work work) {
-    return RunFileOperation(file, session, true, [&](DataSession* operation) -> int16_t {
+template <typename Work> int16_t SlotAdminOperation(DataFile* file, FileSession* session, Work work) {
+    return RunFileOperation(file, session, true, [&](FileSession* operation) -> int16_t {
         if (file->SlotDirectory() == nullptr || !file->SlotDirectory()->Refresh(operation, false, true))
             return operation->PendingError();
         return work(operation);
@@ -94,8 +94,8 @@ bool (*SetDataAdminPoll(bool (*poll)(bool)))(bool) {
     return previous;
 }
 
-int16_t DataFile::RenameSlot(DataSession* session, int32_t slotNumber, const std::string& name) {
-    return SlotAdminOperation(this, session, [&](DataSession* operation) -> int16_t {
+int16_t DataFile::RenameSlot(FileSession* session, int32_t slotNumber, const std::string& name) {
+    return SlotAdminOperation(this, session, [&](FileSession* operation) -> int16_t {
         DataFileSlot* slot = FindSlot(operation, slotNumber, true);
         if (slot == nullptr)
             return SlotRecordDamaged;
@@ -120,10 +120,10 @@ int16_t DataFile::RenameSlot(DataSession* session, int32_t slotNumber, const std
     });
 }
 
-int16_t DataFile::CheckSlotsDeletable(DataSession* session, const std::vector<int32_t>& slots, int32_t& slot,
+int16_t DataFile::CheckSlotsDeletable(FileSession* session, const std::vector<int32_t>& slots, int32_t& slot,
                                       int32_t& referencing) {
     slot = referencing = 0;
-    return SlotAdminOperation(this, session, [&](DataSession* operation) -> int16_t {
+    return SlotAdminOperation(this, session, [&](FileSession* operation) -> int16_t {
         std::vector<int32_t> all;
         if (!ListSlots(operation, all))
             return operation->PendingError();
@@ -160,7 +160,7 @@ int16_t DataFile::CheckSlotsDeletable(DataSession* session, const std::vector<in
     });
 }
 
-int16_t DataFile::ClearSlotRecords(DataSession* session, DataFileSlot* slot) {
+int16_t DataFile::ClearSlotRecords(FileSession* session, DataFileSlot* slot) {
     if (m_readOnly)
         return DataFileReadOnly;
     for (const auto& cursor : slot->Cursors())
@@ -203,8 +203,8 @@ int16_t DataFile::ClearSlotRecords(DataSession* session, DataFileSlot* slot) {
     return session->FlushUpdate(false);
 }
 
-int16_t DataFile::DeleteSlots(DataSession* session, const std::vector<int32_t>& slots) {
-    return SlotAdminOperation(this, session, [&](DataSession* operation) -> int16_t {
+int16_t DataFile::DeleteSlots(FileSession* session, const std::vector<int32_t>& slots) {
+    return SlotAdminOperation(this, session, [&](FileSession* operation) -> int16_t {
         // Each step's error is cleared so that the other steps and the
         // commit still run; the first one is kept for the caller.
         int16_t first = 0;
@@ -265,14 +265,14 @@ std::string DataFile::SegmentFileNameFor(int segment) const {
     return name;
 }
 
-int16_t DataFile::AddSegment(DataSession* session, const std::string& folder, int32_t size, int& number) {
+int16_t DataFile::AddSegment(FileSession* session, const std::string& folder, int32_t size, int& number) {
     if (m_readOnly)
         return DataFileReadOnly;
     if (m_segmentCount >= MaxSegments)
         return TooManySegments;
     size = std::min(size, MaxSegmentBlocks);
     number = m_segmentCount + 1;
-    return AdminOperation(this, session, [&](DataSession* operation) -> int16_t {
+    return AdminOperation(this, session, [&](FileSession* operation) -> int16_t {
         int32_t bufferBlocks = 0;
         std::vector<uint8_t> zeros = ZeroBuffer(bufferBlocks);
         if (zeros.empty())
@@ -320,14 +320,14 @@ int16_t DataFile::AddSegment(DataSession* session, const std::string& folder, in
     });
 }
 
-int16_t DataFile::ExtendSegment(DataSession* session, int segment, int32_t size, int32_t& reached) {
+int16_t DataFile::ExtendSegment(FileSession* session, int segment, int32_t size, int32_t& reached) {
     if (m_readOnly)
         return DataFileReadOnly;
     if (segment < 1 || segment > m_segmentCount)
         return SegmentNumberInvalid;
     size = std::min(size, MaxSegmentBlocks);
     reached = size;
-    return AdminOperation(this, session, [&](DataSession* operation) -> int16_t {
+    return AdminOperation(this, session, [&](FileSession* operation) -> int16_t {
         int32_t current = m_segmentTable[segment].size;
         if (size <= current)
             return 0;
@@ -366,7 +366,7 @@ int16_t DataFile::ExtendSegment(DataSession* session, int segment, int32_t size,
     });
 }
 
-int16_t DataFile::RemoveLastSegment(DataSession* session, int segment) {
+int16_t DataFile::RemoveLastSegment(FileSession* session, int segment) {
     if (m_readOnly)
         return DataFileReadOnly;
     if (segment < 1 || segment > m_segmentCount)
@@ -375,7 +375,7 @@ int16_t DataFile::RemoveLastSegment(DataSession* session, int segment) {
         return SegmentNotRemovable;
     const CountedString& path = m_segments[segment].FullPath();
     std::string name(reinterpret_cast<const char*>(path.Text()), path.Length());
-    int16_t code = AdminOperation(this, session, [&](DataSession* operation) -> int16_t {
+    int16_t code = AdminOperation(this, session, [&](FileSession* operation) -> int16_t {
         m_freeCount -= m_segmentTable[segment].size;
         m_segmentTable[segment] = SegmentState();
         m_segmentMade[segment] = false;
@@ -392,7 +392,7 @@ int16_t DataFile::RemoveLastSegment(DataSession* session, int segment) {
     return ::unlink(name.c_str()) == 0 ? 0 : FileCannotDelete;
 }
 
-void DataFile::GetDataFileSpaceFigures(DataSession* session, int64_t& total, int32_t& freeBlocks,
+void DataFile::GetDataFileSpaceFigures(FileSession* session, int64_t& total, int32_t& freeBlocks,
                                        int32_t& administrative) {
     total = 0;
     for (int segment = 1; segment <= m_segmentCount; ++segment)

@@ -6,9 +6,9 @@
 
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
@@ -78,7 +78,7 @@ void DataFileSlot::WriteDefinitionInto(uint8_t* stored, bool withStamp) {
 
 // --- indexes ---------------------------------------------------------------------------
 
-IndexCursor* DataFileSlot::CreateFieldIndex(DataSession* session, int16_t fieldNumber, const FieldType& type,
+IndexCursor* DataFileSlot::CreateFieldIndex(FileSession* session, int16_t fieldNumber, const FieldType& type,
                                             bool appendRecordNumber, bool unique, bool fold,
                                             int32_t indexNumber) {
     KeyDescriptor key;

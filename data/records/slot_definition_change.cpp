@@ -24,9 +24,9 @@
 #include "data/context/context_stand_ins.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
 #include "data/records/index_cursor.h"
@@ -41,7 +41,7 @@ constexpr int32_t PollInterval = 10;
 // Reads the slot's record of the slot directory, lets the edit change it and
 // writes it back; 0 or the error (also in the session), 1265 for a record
 // that cannot be read or is damaged.
-int16_t RewriteDirectoryRecord(DataSession* session, DataFile* file, const RecordAddress& address,
+int16_t RewriteDirectoryRecord(FileSession* session, DataFile* file, const RecordAddress& address,
                                const std::function<void(DirectoryRow&)>& edit) {
     DataFileSlot* directory = file->SlotDirectory();
     ListObject* buffer = file->SlotDirectoryBuffer();
@@ -115,7 +115,7 @@ void ProgressStep(int32_t& steps) {
 // the new address back); a visitor's nonzero answer ends the walk with it.
 // Otherwise the code of the step that ended it: 22 at the end. An index
 // whose pages lead round in a circle ends with 1262.
-int16_t WalkIndex(DataSession* session, DataFile* file, IndexCursor* cursor,
+int16_t WalkIndex(FileSession* session, DataFile* file, IndexCursor* cursor,
                   const std::function<int16_t(RecordAddress&)>& visit) {
     const int length = cursor->KeyLength();
     std::vector<uint8_t> key(static_cast<size_t>(length), 0);
@@ -183,7 +183,7 @@ IndexCursor* DataFileSlot::RecordNumberCursor() const {
 
 // --- comparison ------------------------------------------------------------------------------
 
-int16_t DataFileSlot::CompareDefinition(DataSession* session, const ItemAddress& fileClass,
+int16_t DataFileSlot::CompareDefinition(FileSession* session, const ItemAddress& fileClass,
                                         const RecordDefinition& definition, bool convertPictures,
                                         DefinitionChangeSummary& summary, int32_t& level, bool& textChanged) {
     summary = DefinitionChangeSummary();
@@ -332,7 +332,7 @@ int16_t DataFileSlot::CompareDefinition(DataSession* session, const ItemAddress&
 
 // The record buffers of the slot read their records again; one that
 // cannot is left empty, and nothing of its failure reaches the session.
-static void ReloadSlotBuffers(DataFileSlot* slot, DataSession* session) {
+static void ReloadSlotBuffers(DataFileSlot* slot, FileSession* session) {
     for (ListObject* buffer = slot->FirstBuffer(); buffer != nullptr; buffer = buffer->Record().nextInSlot) {
         if (!IsLoaded(*buffer) || !AddressKnown(*buffer))
             continue;
@@ -345,7 +345,7 @@ static void ReloadSlotBuffers(DataFileSlot* slot, DataSession* session) {
 
 // Rewrites the slot's directory record through the edit, then loads the
 // slot again and has every record buffer of it reload its record.
-static int16_t RewriteAndReload(DataFileSlot* slot, DataSession* session, DataFile* file,
+static int16_t RewriteAndReload(DataFileSlot* slot, FileSession* session, DataFile* file,
                                 const RecordAddress& address, const std::function<void(DirectoryRow&)>& edit) {
     int16_t code = RewriteDirectoryRecord(session, file, address, edit);
     if (code != 0)
@@ -356,7 +356,7 @@ static int16_t RewriteAndReload(DataFileSlot* slot, DataSession* session, DataFi
     return 0;
 }
 
-int16_t DataFileSlot::StoreDefinitionText(DataSession* session, bool dateFlag,
+int16_t DataFileSlot::StoreDefinitionText(FileSession* session, bool dateFlag,
                                           const RecordDefinition& definition) {
     std::unique_ptr<RecordDefinition> stored(ReadStoredDefinition(session));
     if (stored == nullptr) {
@@ -385,7 +385,7 @@ int16_t DataFileSlot::StoreDefinitionText(DataSession* session, bool dateFlag,
                             [&](DirectoryRow& row) { StoreRecordDefinition(row, *text, dateFlag); });
 }
 
-int16_t DataFileSlot::StoreNewDefinition(DataSession* session, bool dateFlag,
+int16_t DataFileSlot::StoreNewDefinition(FileSession* session, bool dateFlag,
                                          const RecordDefinition& definition,
                                          const DefinitionChangeSummary& summary,
                                          std::vector<int32_t>& connectionPositions) {
@@ -443,7 +443,7 @@ int16_t DataFileSlot::StoreNewDefinition(DataSession* session, bool dateFlag,
     });
 }
 
-int16_t DataFileSlot::ToggleUniqueness(DataSession* session, const DefinitionChangeSummary& summary) {
+int16_t DataFileSlot::ToggleUniqueness(FileSession* session, const DefinitionChangeSummary& summary) {
     bool any = false;
     for (int32_t number : summary.uniquenessIndexes) {
         IndexCursor* cursor = FindCursor(number);
@@ -459,7 +459,7 @@ int16_t DataFileSlot::ToggleUniqueness(DataSession* session, const DefinitionCha
 
 // --- records ---------------------------------------------------------------------------------
 
-int16_t DataFileSlot::ConvertRecords(DataSession* session, ListObject& buffer,
+int16_t DataFileSlot::ConvertRecords(FileSession* session, ListObject& buffer,
                                      const DefinitionChangeSummary& summary, int32_t mode,
                                      bool convertPictures) {
     IndexCursor* numbers = RecordNumberCursor();
@@ -534,7 +534,7 @@ int16_t DataFileSlot::ConvertRecords(DataSession* session, ListObject& buffer,
 
 // --- applying --------------------------------------------------------------------------------
 
-int16_t DataFileSlot::ApplyDefinitionChange(DataSession* session, const ItemAddress& fileClass,
+int16_t DataFileSlot::ApplyDefinitionChange(FileSession* session, const ItemAddress& fileClass,
                                             const RecordDefinition& definition, int32_t mode,
                                             bool convertPictures) {
     DefinitionChangeSummary summary;

@@ -22,10 +22,10 @@
 #include "core/rows/key_descriptor.h"
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
@@ -66,7 +66,7 @@ std::string ResourceString(int32_t number) {
 
 // Reads the record of that number into the directory's buffer through its
 // by-number index; false when there is none (or it cannot be read).
-bool ReadByNumber(DataSession* session, DataFileSlot* directory, ListObject* buffer, int32_t indexNumber,
+bool ReadByNumber(FileSession* session, DataFileSlot* directory, ListObject* buffer, int32_t indexNumber,
                   int32_t number, DirectoryRow& row, int16_t* code = nullptr) {
     if (directory == nullptr || buffer == nullptr) {
         if (code != nullptr)
@@ -85,7 +85,7 @@ bool ReadByNumber(DataSession* session, DataFileSlot* directory, ListObject* buf
     return found == 0;
 }
 
-bool ReadSlotRow(DataFile* file, DataSession* session, int32_t number, DirectoryRow& row) {
+bool ReadSlotRow(DataFile* file, FileSession* session, int32_t number, DirectoryRow& row) {
     return ReadByNumber(session, file->SlotDirectory(), file->SlotDirectoryBuffer(), IndexOfSlotNumbers,
                         number, row);
 }
@@ -105,7 +105,7 @@ RecordDefinition* StoredRecordDefinition(const DirectoryRow& row) {
 // The records of a directory in the order of one of its indexes, the key
 // only (the records are not read): number and address of each, until the
 // visitor answers false. A key seen twice ends the walk.
-void WalkDirectory(DataSession* session, DataFileSlot* directory, int32_t indexNumber,
+void WalkDirectory(FileSession* session, DataFileSlot* directory, int32_t indexNumber,
                    const std::function<bool(int32_t, const RecordAddress&)>& visit) {
     IndexCursor* cursor = directory == nullptr ? nullptr : directory->FindCursor(indexNumber);
     if (cursor == nullptr)
@@ -130,7 +130,7 @@ void WalkDirectory(DataSession* session, DataFileSlot* directory, int32_t indexN
 
 // Visits the index directory records of a slot in index order, until a
 // record of another slot, an error, or the visitor answers false.
-void ForEachIndexOfSlot(DataFile* file, DataSession* session, int32_t slotNumber,
+void ForEachIndexOfSlot(DataFile* file, FileSession* session, int32_t slotNumber,
                         const std::function<bool(const DirectoryRow&)>& visit) {
     DataFileSlot* directory = file->IndexDirectory();
     ListObject* buffer = file->IndexDirectoryBuffer();
@@ -160,7 +160,7 @@ void ForEachIndexOfSlot(DataFile* file, DataSession* session, int32_t slotNumber
 
 } // namespace
 
-bool DataFile::NextSlotNumber(DataSession* session, int32_t& slotNumber) {
+bool DataFile::NextSlotNumber(FileSession* session, int32_t& slotNumber) {
     int32_t given = slotNumber;
     slotNumber = 0;
     if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr)
@@ -189,7 +189,7 @@ bool DataFile::NextSlotNumber(DataSession* session, int32_t& slotNumber) {
     return true;
 }
 
-int16_t DataFile::GetSlotSpaceShares(DataSession* session, int32_t*& shares) {
+int16_t DataFile::GetSlotSpaceShares(FileSession* session, int32_t*& shares) {
     shares = static_cast<int32_t*>(Allocate(SlotShareEntries * static_cast<int32_t>(sizeof(int32_t))));
     if (shares == nullptr)
         return ErrorOutOfMemory;
@@ -244,7 +244,7 @@ void DataFile::FreeSlotSpaceShares(int32_t* shares) {
     Release(shares);
 }
 
-void DataFile::GetSlotInfo(DataSession* session, const int32_t* shares, int32_t slotNumber, std::string& name,
+void DataFile::GetSlotInfo(FileSession* session, const int32_t* shares, int32_t slotNumber, std::string& name,
                            SlotFigures& figures) {
     name.clear();
     bool system = figures.system;
@@ -292,13 +292,13 @@ void DataFile::GetSlotInfo(DataSession* session, const int32_t* shares, int32_t 
     figures.blockCount = blocks;
 }
 
-bool DataFile::IsSystemSlot(DataSession* session, int32_t slotNumber) {
+bool DataFile::IsSystemSlot(FileSession* session, int32_t slotNumber) {
     DirectoryRow row;
     return ReadSlotRow(this, session, slotNumber, row) && row.Boolean(SlotColumnSystem);
 }
 
-int16_t DataFile::SetSlotLockListMode(DataSession* session, int32_t slotNumber, bool lockList) {
-    return RunFileOperation(this, session, true, [&](DataSession* operation) -> int16_t {
+int16_t DataFile::SetSlotLockListMode(FileSession* session, int32_t slotNumber, bool lockList) {
+    return RunFileOperation(this, session, true, [&](FileSession* operation) -> int16_t {
         if (!m_slotDirectorySlot->Refresh(operation, false, true))
             return operation->PendingError();
         DirectoryRow row;
@@ -324,7 +324,7 @@ int16_t DataFile::SetSlotLockListMode(DataSession* session, int32_t slotNumber, 
     });
 }
 
-bool DataFile::FindSlotByName(DataSession* session, const std::string& name, int32_t& slotNumber) {
+bool DataFile::FindSlotByName(FileSession* session, const std::string& name, int32_t& slotNumber) {
     slotNumber = 0;
     if (!FindSlotRecordByName(session, name, false))
         return false;
@@ -332,17 +332,17 @@ bool DataFile::FindSlotByName(DataSession* session, const std::string& name, int
     return true;
 }
 
-uint32_t DataFile::GetSlotDefinitionTag(DataSession* session, int32_t slotNumber) {
+uint32_t DataFile::GetSlotDefinitionTag(FileSession* session, int32_t slotNumber) {
     DataFileSlot* slot = FindSlot(session, slotNumber, true);
     return slot != nullptr ? slot->DefinitionTag(session) : 0;
 }
 
-RecordDefinition* DataFile::GetSlotRecordDefinition(DataSession* session, int32_t slotNumber) {
+RecordDefinition* DataFile::GetSlotRecordDefinition(FileSession* session, int32_t slotNumber) {
     DataFileSlot* slot = FindSlot(session, slotNumber, true);
     return slot != nullptr ? BuildSlotRecordDefinition(session, slot, true) : nullptr;
 }
 
-RecordDefinition* DataFile::BuildSlotRecordDefinition(DataSession* session, DataFileSlot* slot,
+RecordDefinition* DataFile::BuildSlotRecordDefinition(FileSession* session, DataFileSlot* slot,
                                                       bool withIndexes) {
     if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr || slot->m_directoryAddress.segment == 0) {
         // The directories themselves before they are open.
@@ -392,12 +392,12 @@ RecordDefinition* DataFile::BuildSlotRecordDefinition(DataSession* session, Data
     return definition;
 }
 
-std::string DataFile::GetSlotName(DataSession* session, int32_t slotNumber) {
+std::string DataFile::GetSlotName(FileSession* session, int32_t slotNumber) {
     DirectoryRow row;
     return ReadSlotRow(this, session, slotNumber, row) ? row.Text(SlotColumnName) : std::string();
 }
 
-int16_t DataFile::DescribeIndexKey(DataSession* session, int32_t indexNumber, std::string& text) {
+int16_t DataFile::DescribeIndexKey(FileSession* session, int32_t indexNumber, std::string& text) {
     text.clear();
     DirectoryRow index;
     int16_t code = 0;

@@ -9,10 +9,10 @@
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/packed_row_codec.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/block_checks.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
@@ -30,7 +30,7 @@ void ForgetValues(ListObject& buffer) {
 
 // Only the records of buffers kept in a data file with record locking are
 // locked, and only while the session locks records.
-bool LocksRecords(DataSession* session, const ListObject& buffer) {
+bool LocksRecords(FileSession* session, const ListObject& buffer) {
     return session->IsLocking() && buffer.Record().bufferKind == 0;
 }
 
@@ -42,7 +42,7 @@ void SetHeaderRecordNumber(ListObject& buffer, int32_t number) {
 
 } // namespace
 
-bool DataFileSlot::Refresh(DataSession* session, bool force, bool wait) {
+bool DataFileSlot::Refresh(FileSession* session, bool force, bool wait) {
     if (session->IsUpdating() && m_file->IsMultiUser() && !m_file->AcquireUpdateLock(session, wait))
         return false;
     if (!force && m_generation == m_file->CacheGeneration())
@@ -62,7 +62,7 @@ bool DataFileSlot::Refresh(DataSession* session, bool force, bool wait) {
     return true;
 }
 
-int16_t DataFileSlot::StartChange(DataSession* session, bool wait) {
+int16_t DataFileSlot::StartChange(FileSession* session, bool wait) {
     if (!session->IsUpdating()) {
         int16_t code = session->BeginUpdate(wait);
         if (code != 0)
@@ -73,7 +73,7 @@ int16_t DataFileSlot::StartChange(DataSession* session, bool wait) {
     return 0;
 }
 
-int16_t DataFileSlot::ReadRecord(DataSession* session, ListObject& buffer, const RecordAddress& address) {
+int16_t DataFileSlot::ReadRecord(FileSession* session, ListObject& buffer, const RecordAddress& address) {
     // A slot with records still in older storage goes by the block's kind.
     int16_t older = 0;
     if (InOlderStorage(session, address, older)) {
@@ -115,7 +115,7 @@ int16_t DataFileSlot::ReadRecord(DataSession* session, ListObject& buffer, const
     return 0;
 }
 
-int16_t DataFileSlot::ReadRecordAt(DataSession* session, ListObject& buffer, const RecordAddress* address,
+int16_t DataFileSlot::ReadRecordAt(FileSession* session, ListObject& buffer, const RecordAddress* address,
                                    bool wait) {
     if (address == nullptr) {
         ForgetValues(buffer);
@@ -165,7 +165,7 @@ bool EveryColumnPacked(ListObject& buffer) {
 
 } // namespace
 
-int16_t DataFileSlot::EnsureRecordLoaded(DataSession* session, ListObject& buffer, bool addressOnly) {
+int16_t DataFileSlot::EnsureRecordLoaded(FileSession* session, ListObject& buffer, bool addressOnly) {
     if (IsLoaded(buffer))
         return 0;
     bool byNumber = false;
@@ -216,7 +216,7 @@ int16_t DataFileSlot::EnsureRecordLoaded(DataSession* session, ListObject& buffe
     return DataNotFound;
 }
 
-int16_t DataFileSlot::InsertNewRecord(DataSession* session, ListObject& buffer, int32_t recordNumber) {
+int16_t DataFileSlot::InsertNewRecord(FileSession* session, ListObject& buffer, int32_t recordNumber) {
     if (recordNumber == 0)
         recordNumber = m_highestRecordNumber + 1;
     // Automatic numbers must stay above every number given, explicit or
@@ -243,7 +243,7 @@ int16_t DataFileSlot::InsertNewRecord(DataSession* session, ListObject& buffer, 
     return 0;
 }
 
-int16_t DataFileSlot::AddRecord(DataSession* session, ListObject& buffer, bool wait, int32_t recordNumber) {
+int16_t DataFileSlot::AddRecord(FileSession* session, ListObject& buffer, bool wait, int32_t recordNumber) {
     if (!IsLoaded(buffer) && NamesRecord(buffer))
         EnsureRecordLoaded(session, buffer, false);
     int16_t code = StartChange(session, wait);
@@ -304,7 +304,7 @@ void DataFileSlot::MarkPresentAsAdded(ListObject& buffer) {
     }
 }
 
-int16_t DataFileSlot::UpdateRecord(DataSession* session, ListObject& buffer, bool maintainKeys) {
+int16_t DataFileSlot::UpdateRecord(FileSession* session, ListObject& buffer, bool maintainKeys) {
     SetHeaderRecordNumber(buffer, BufferRecordNumber(buffer));
     MemoryBlock* row = PackedRowBlock(buffer);
     if (row == nullptr)
@@ -347,7 +347,7 @@ int16_t DataFileSlot::UpdateRecord(DataSession* session, ListObject& buffer, boo
     return 0;
 }
 
-int16_t DataFileSlot::UpdateRecordIfChanged(DataSession* session, ListObject& buffer, bool wait) {
+int16_t DataFileSlot::UpdateRecordIfChanged(FileSession* session, ListObject& buffer, bool wait) {
     if (!NamesRecord(buffer) || !IsLoaded(buffer) || !buffer.IsChanged())
         return 0;
     int16_t code = StartChange(session, wait);
@@ -360,7 +360,7 @@ int16_t DataFileSlot::UpdateRecordIfChanged(DataSession* session, ListObject& bu
 // empty after a failed load: the keys and long values to remove are those
 // of the stored record, so it is read again and its entries checked before
 // anything is changed.
-bool DataFileSlot::StoredKeysMatch(DataSession* session, ListObject& buffer) {
+bool DataFileSlot::StoredKeysMatch(FileSession* session, ListObject& buffer) {
     int16_t pending = session->PendingError();
     bool knownNumber = IsLoaded(buffer) || NamesRecord(buffer);
     int32_t wanted = BufferRecordNumber(buffer);
@@ -376,7 +376,7 @@ bool DataFileSlot::StoredKeysMatch(DataSession* session, ListObject& buffer) {
     return LongValueAddresses(buffer, longValues);
 }
 
-int16_t DataFileSlot::DeleteRecord(DataSession* session, ListObject& buffer, bool wait) {
+int16_t DataFileSlot::DeleteRecord(FileSession* session, ListObject& buffer, bool wait) {
     int16_t code = StartChange(session, wait);
     if (code != 0)
         return code;
@@ -418,7 +418,7 @@ int16_t DataFileSlot::DeleteRecord(DataSession* session, ListObject& buffer, boo
     return code;
 }
 
-int16_t DataFileSlot::CheckUniqueKeys(DataSession* session, ListObject& buffer, bool everyKey, bool wait) {
+int16_t DataFileSlot::CheckUniqueKeys(FileSession* session, ListObject& buffer, bool everyKey, bool wait) {
     int16_t code = StartChange(session, wait);
     if (code != 0)
         return code;
@@ -440,7 +440,7 @@ int16_t DataFileSlot::CheckUniqueKeys(DataSession* session, ListObject& buffer, 
     return buffer.HasNoForbiddenNulls() ? 0 : RequiredValueMissing;
 }
 
-int16_t DataFileSlot::FindByIndexNumber(int mode, DataSession* session, ListObject& buffer,
+int16_t DataFileSlot::FindByIndexNumber(int mode, FileSession* session, ListObject& buffer,
                                         int32_t indexNumber, bool wait, const uint8_t* key,
                                         int32_t keyLength) {
     BufferKey* bufferKey = RecordBuffer(buffer).FindIndexByNumber(indexNumber);
@@ -464,7 +464,7 @@ void DataFileSlot::StandOnEntry(ListObject& buffer, BufferKey& bufferKey, const 
     bufferKey.keyLength = static_cast<int32_t>(entryKey.size());
 }
 
-int16_t DataFileSlot::FindWithBufferKey(int mode, DataSession* session, ListObject& buffer,
+int16_t DataFileSlot::FindWithBufferKey(int mode, FileSession* session, ListObject& buffer,
                                         BufferKey& bufferKey, bool wait, const uint8_t* key,
                                         int32_t keyLength, bool keyOnly) {
     IndexCursor* cursor = bufferKey.cursor;

@@ -10,9 +10,9 @@
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_context.h"
-#include "data/context/data_session.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
+#include "data/files/file_session.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_indexes.h"
 #include "data/records/directory_row.h"
@@ -26,7 +26,7 @@ namespace {
 
 // Reads a slot's record of the slot directory into the row; false with the
 // error recorded in the session, 1265 when the record is damaged.
-bool ReadSlotDirectoryRow(DataFileSlot* directory, DataSession* session, ListObject& buffer,
+bool ReadSlotDirectoryRow(DataFileSlot* directory, FileSession* session, ListObject& buffer,
                           const RecordAddress& address, DirectoryRow& row) {
     int16_t code = directory->ReadRecord(session, buffer, address);
     if (code == 0 && !row.Read(buffer))
@@ -86,7 +86,7 @@ void NewSlotRecord(ListObject& buffer, const std::string& name, bool system, int
     ClearRecordState(buffer);
 }
 
-ListObject* NewDirectoryBuffer(DataFileSlot* slot, DataSession* session) {
+ListObject* NewDirectoryBuffer(DataFileSlot* slot, FileSession* session) {
     bool slots = slot->SlotNumber() != IndexDirectoryNumber;
     auto* buffer = new ListObject();
     int16_t error = 0;
@@ -110,7 +110,7 @@ int ConnectionCount(const RecordDefinition* definition) {
 
 } // namespace
 
-bool IndexCursor::DeleteIndex(DataSession* session) {
+bool IndexCursor::DeleteIndex(FileSession* session) {
     DataFileSlot* slot = m_slot;
     bool ok = Clear(session);
     DataFileSlot* directory = slot->File()->IndexDirectory();
@@ -127,7 +127,7 @@ bool IndexCursor::DeleteIndex(DataSession* session) {
     return ok;
 }
 
-std::string IndexCursor::GetName(DataSession* session) const {
+std::string IndexCursor::GetName(FileSession* session) const {
     DataFileSlot* directory = m_slot->File()->IndexDirectory();
     if (directory == nullptr || m_directoryRecord.segment == 0)
         return std::string();
@@ -140,7 +140,7 @@ std::string IndexCursor::GetName(DataSession* session) const {
 
 // --- the slot's side ---------------------------------------------------------------------
 
-bool DataFileSlot::ReadFromDirectory(DataSession* session) {
+bool DataFileSlot::ReadFromDirectory(FileSession* session) {
     DataFileSlot* directory = m_file->SlotDirectory();
     ListObject* buffer = m_file->SlotDirectoryBuffer();
     if (directory == nullptr || buffer == nullptr || m_directoryAddress.segment == 0)
@@ -181,7 +181,7 @@ bool DataFileSlot::ReadFromDirectory(DataSession* session) {
     return true;
 }
 
-bool DataFileSlot::LoadCursorDefinition(DataSession* session, IndexCursor* cursor,
+bool DataFileSlot::LoadCursorDefinition(FileSession* session, IndexCursor* cursor,
                                         const RecordAddress& address) {
     DataFileSlot* directory = m_file->IndexDirectory();
     ListObject* buffer = m_file->IndexDirectoryBuffer();
@@ -198,7 +198,7 @@ bool DataFileSlot::LoadCursorDefinition(DataSession* session, IndexCursor* curso
     return cursor->TakeDefinition(session, definition.data(), segments.data(), StoredSegmentsMaximum);
 }
 
-IndexCursor* DataFileSlot::CreateIndexCursor(DataSession* session, int32_t indexNumber,
+IndexCursor* DataFileSlot::CreateIndexCursor(FileSession* session, int32_t indexNumber,
                                              const RecordAddress& address) {
     auto cursor = std::make_unique<IndexCursor>(this, indexNumber, address);
     if (m_file->IndexDirectory() != nullptr && m_file->IndexDirectoryBuffer() != nullptr &&
@@ -208,7 +208,7 @@ IndexCursor* DataFileSlot::CreateIndexCursor(DataSession* session, int32_t index
     return m_cursors.back().get();
 }
 
-bool DataFileSlot::ReloadIndexCursors(DataSession* session, bool wait) {
+bool DataFileSlot::ReloadIndexCursors(FileSession* session, bool wait) {
     (void)wait;
     DataFileSlot* directory = m_file->IndexDirectory();
     ListObject* buffer = m_file->IndexDirectoryBuffer();
@@ -267,7 +267,7 @@ bool DataFileSlot::ReloadIndexCursors(DataSession* session, bool wait) {
     return true;
 }
 
-IndexCursor* DataFileSlot::CreateIndex(DataSession* session, bool unique, const KeyDescriptor& key,
+IndexCursor* DataFileSlot::CreateIndex(FileSession* session, bool unique, const KeyDescriptor& key,
                                        int32_t indexNumber, const std::string& name) {
     if (session->PendingError() != 0)
         return nullptr;
@@ -338,7 +338,7 @@ IndexCursor* DataFileSlot::CreateIndex(DataSession* session, bool unique, const 
     return made;
 }
 
-bool DataFileSlot::WriteDefinition(DataSession* session) {
+bool DataFileSlot::WriteDefinition(FileSession* session) {
     DataFileSlot* indexDirectory = m_file->IndexDirectory();
     ListObject* indexBuffer = m_file->IndexDirectoryBuffer();
     bool stamped = false;
@@ -389,7 +389,7 @@ bool DataFile::HasIndexDirectory() const {
     return m_indexDirectorySlot != nullptr && m_indexDirectorySlot->FindCursor(IndexOfIndexSlots) != nullptr;
 }
 
-DataFileSlot* DataFile::OpenSlot(DataSession* session, int32_t number, const std::string& name,
+DataFileSlot* DataFile::OpenSlot(FileSession* session, int32_t number, const std::string& name,
                                  const RecordAddress& address) {
     auto* slot = new DataFileSlot(this, number);
     slot->m_name = name;
@@ -417,7 +417,7 @@ void DataFile::CloseSlots() {
     m_slotDirectorySlot = m_indexDirectorySlot = nullptr;
 }
 
-DataFileSlot* DataFile::OpenSlotAt(DataSession* session, const RecordAddress& address, bool read) {
+DataFileSlot* DataFile::OpenSlotAt(FileSession* session, const RecordAddress& address, bool read) {
     if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr)
         return nullptr;
     if (read) {
@@ -432,7 +432,7 @@ DataFileSlot* DataFile::OpenSlotAt(DataSession* session, const RecordAddress& ad
     return OpenSlot(session, BufferRecordNumber(*m_slotBuffer), row.Text(SlotColumnName), address);
 }
 
-DataFileSlot* DataFile::FindSlot(DataSession* session, int32_t number, bool open) {
+DataFileSlot* DataFile::FindSlot(FileSession* session, int32_t number, bool open) {
     for (DataFileSlot* slot : m_openSlots)
         if (slot->SlotNumber() == number)
             return slot;
@@ -447,7 +447,7 @@ DataFileSlot* DataFile::FindSlot(DataSession* session, int32_t number, bool open
     return OpenSlotAt(session, m_slotBuffer->Record().address, false);
 }
 
-bool DataFile::FindSlotRecordByName(DataSession* session, const std::string& name, bool ignoreCase) {
+bool DataFile::FindSlotRecordByName(FileSession* session, const std::string& name, bool ignoreCase) {
     if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr)
         return false;
     // The key of a name holds only its first characters, case folded: the
@@ -477,7 +477,7 @@ bool DataFile::FindSlotRecordByName(DataSession* session, const std::string& nam
     return false;
 }
 
-DataFileSlot* DataFile::FindSlotByName(DataSession* session, const std::string& name, bool open,
+DataFileSlot* DataFile::FindSlotByName(FileSession* session, const std::string& name, bool open,
                                        bool ignoreCase) {
     String255 wanted(name.c_str());
     for (DataFileSlot* slot : m_openSlots)
@@ -488,13 +488,13 @@ DataFileSlot* DataFile::FindSlotByName(DataSession* session, const std::string& 
     return OpenSlotAt(session, m_slotBuffer->Record().address, false);
 }
 
-DataFileSlot* DataFile::CreateSlot(DataSession* session, const std::string& name, int32_t requested) {
+DataFileSlot* DataFile::CreateSlot(FileSession* session, const std::string& name, int32_t requested) {
     return CreateSlot(session, name, nullptr, false, requested);
 }
 
-DataFileSlot* DataFile::CreateSlot(DataSession* session, const std::string& name,
+DataFileSlot* DataFile::CreateSlot(FileSession* session, const std::string& name,
                                    const RecordDefinition* definition, bool ignoreCase, int32_t requested) {
-    DataSession* operation = nullptr;
+    FileSession* operation = nullptr;
     int16_t code = BeginOperation(session, operation);
     if (code != 0) {
         session->SetError(code);
@@ -527,7 +527,7 @@ DataFileSlot* DataFile::CreateSlot(DataSession* session, const std::string& name
     return code == 0 && session->PendingError() == 0 ? slot : nullptr;
 }
 
-DataFileSlot* DataFile::AddSlotRecord(DataSession* session, const std::string& name,
+DataFileSlot* DataFile::AddSlotRecord(FileSession* session, const std::string& name,
                                       const RecordDefinition* definition, int32_t requested) {
     int connections = ConnectionCount(definition);
     NewSlotRecord(*m_slotBuffer, name, false, 0, definition, connections);
@@ -559,7 +559,7 @@ DataFileSlot* DataFile::AddSlotRecord(DataSession* session, const std::string& n
     return slot;
 }
 
-bool DataFile::WriteSlotDefinitions(DataSession* session) {
+bool DataFile::WriteSlotDefinitions(FileSession* session) {
     // Writing a definition changes the directories, so the directories go
     // last and the rounds repeat until nothing is left changed.
     for (int round = 0; round < 4; ++round) {
@@ -584,11 +584,11 @@ bool DataFile::WriteSlotDefinitions(DataSession* session) {
     return true;
 }
 
-bool DataFile::OpenDirectories(DataSession* session) {
+bool DataFile::OpenDirectories(FileSession* session) {
     return OpenSlotDirectory(session) && OpenIndexDirectory(session) && WriteSlotDefinitions(session);
 }
 
-bool DataFile::OpenSlotDirectory(DataSession* session) {
+bool DataFile::OpenSlotDirectory(FileSession* session) {
     std::string name = ResourceName(SlotDirectoryNameText);
     auto temporary = std::make_unique<DataFileSlot>(this, SlotDirectoryNumber);
     temporary->m_name = name;
@@ -642,7 +642,7 @@ bool DataFile::OpenSlotDirectory(DataSession* session) {
     return session->PendingError() == 0;
 }
 
-bool DataFile::OpenIndexDirectory(DataSession* session) {
+bool DataFile::OpenIndexDirectory(FileSession* session) {
     std::string name = ResourceName(IndexDirectoryNameText);
     bool created = false;
     ListObject& buffer = *m_slotBuffer;
@@ -705,11 +705,11 @@ bool DataFile::OpenIndexDirectory(DataSession* session) {
 
 // --- the slot's stored record definition and connections ---------------------------------------
 
-RecordDefinition* DataFileSlot::ReadStoredDefinition(DataSession* session) {
+RecordDefinition* DataFileSlot::ReadStoredDefinition(FileSession* session) {
     return m_file->BuildSlotRecordDefinition(session, this, false);
 }
 
-uint32_t DataFileSlot::DefinitionTag(DataSession* session) {
+uint32_t DataFileSlot::DefinitionTag(FileSession* session) {
     std::unique_ptr<RecordDefinition> definition(ReadStoredDefinition(session));
     return definition != nullptr ? definition->OwnerValue() : 0;
 }
@@ -721,14 +721,15 @@ bool DataFileSlot::IsReadOnly() const {
 // Sets bytes of a binary column of a directory record to 1 at once,
 // through an update of a temporary session whose errors stay there; the
 // slot given is refreshed first.
-static void SetDirectoryBytes(DataSession* session, DataFile* file, DataFileSlot* directory,
+static void SetDirectoryBytes(FileSession* session, DataFile* file, DataFileSlot* directory,
                               ListObject* buffer, const RecordAddress& address, int column, int32_t size,
                               const std::vector<int>& offsets, DataFileSlot* refreshed) {
     if (directory == nullptr || buffer == nullptr || address.segment == 0 || file->IsReadOnly() ||
         offsets.empty())
         return;
-    DataSession temporary(session != nullptr ? session->Manager() : nullptr,
-                          session != nullptr ? session->Context() : nullptr, nullptr);
+    std::unique_ptr<FileSession> made = MakeFileSession(session != nullptr ? session->Manager() : nullptr,
+                                                        session != nullptr ? session->Context() : nullptr);
+    FileSession& temporary = *made;
     temporary.SetLocking(true);
     DirectoryRow row;
     bool ok = temporary.BeginUpdate(true) == 0 && file->AcquireUpdateLock(&temporary, true) &&
@@ -745,7 +746,7 @@ static void SetDirectoryBytes(DataSession* session, DataFile* file, DataFileSlot
     temporary.EndUpdate(ok, false, true);
 }
 
-void DataFileSlot::MarkDamaged(DataSession* session, bool flagA, bool flagB) {
+void DataFileSlot::MarkDamaged(FileSession* session, bool flagA, bool flagB) {
     uint8_t flags = static_cast<uint8_t>((flagA ? SlotDamagedA : 0) | (flagB ? SlotDamagedB : 0));
     if ((m_damaged | flags) == m_damaged)
         return;
@@ -766,12 +767,13 @@ void DataFileSlot::MarkDamaged(DataSession* session, bool flagA, bool flagB) {
     m_damaged |= flags;
 }
 
-bool DataFileSlot::ResolveConnections(DataSession* session) {
+bool DataFileSlot::ResolveConnections(FileSession* session) {
     if (session->IsUpdating())
         return ResolveInUpdate(session);
     // Entries still to resolve need an update: a temporary session makes
     // one, and its error is handed to the caller.
-    DataSession temporary(session->Manager(), session->Context(), nullptr);
+    std::unique_ptr<FileSession> made = MakeFileSession(session->Manager(), session->Context());
+    FileSession& temporary = *made;
     temporary.SetLocking(true);
     bool ok =
         temporary.BeginUpdate(true) == 0 && Refresh(&temporary, false, true) && ResolveInUpdate(&temporary);
@@ -781,7 +783,7 @@ bool DataFileSlot::ResolveConnections(DataSession* session) {
     return ok && code == 0;
 }
 
-bool DataFileSlot::ResolveInUpdate(DataSession* session) {
+bool DataFileSlot::ResolveInUpdate(FileSession* session) {
     m_connectionsResolved = true;
     if (!Refresh(session, false, true))
         return false;
@@ -884,13 +886,13 @@ bool DataFileSlot::ResolveInUpdate(DataSession* session) {
     return true;
 }
 
-bool DataFileSlot::ReloadCursorDefinition(DataSession* session, IndexCursor* cursor) {
+bool DataFileSlot::ReloadCursorDefinition(FileSession* session, IndexCursor* cursor) {
     if (m_file->IndexDirectory() == nullptr || m_file->IndexDirectoryBuffer() == nullptr)
         return true;
     return LoadCursorDefinition(session, cursor, cursor->DirectoryRecord());
 }
 
-void DataFileSlot::WriteIndexDamage(DataSession* session, IndexCursor* cursor, bool flagA, bool flagB) {
+void DataFileSlot::WriteIndexDamage(FileSession* session, IndexCursor* cursor, bool flagA, bool flagB) {
     std::vector<int> offsets;
     if (flagA)
         offsets.push_back(IndexDefinitionDamagedA);

@@ -4,7 +4,8 @@
 #include "core/rows/row_stand_ins.h"
 #include "core/values/container_stand_ins.h"
 #include "data/context/context_stand_ins.h"
-#include "data/records/record_binding.h"
+#include "data/context/data_session.h"
+#include "data/records/record_buffer.h"
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
 #include "method/store/renumbering_installer.h"
@@ -28,6 +29,7 @@ void InstallApplicationHost() {
     InstallRowStandIns();
     InstallContextStandIns();
     InstallRecordBindingOperations();
+    InstallFileSessions();
     InstallProgramState();
     InstallUserDialogs();
     InstallActionHost();

@@ -168,7 +168,7 @@ inline void InstallReferences(RowServiceTable& table) {
 
 inline void InstallLongValues(RowServiceTable& table) {
     DataFileOperations& f = table.dataFiles;
-    f.longValue = [](int16_t operation, DataSession*, ListObject*, uint8_t address[4], MemoryBlock* block) {
+    f.longValue = [](int16_t operation, FileSession*, ListObject*, uint8_t address[4], MemoryBlock* block) {
         FakeLongValues& store = LongValues();
         int32_t number = FakeLongValues::Block(address);
         switch (operation) {
@@ -200,7 +200,7 @@ inline void InstallLongValues(RowServiceTable& table) {
             return static_cast<int16_t>(1);
         }
     };
-    f.longValuePart = [](DataSession*, ListObject*, const uint8_t address[4], MemoryBlock* block,
+    f.longValuePart = [](FileSession*, ListObject*, const uint8_t address[4], MemoryBlock* block,
                          int32_t offset, int32_t length) {
         auto found = LongValues().values.find(FakeLongValues::Block(address));
         if (found == LongValues().values.end())
@@ -212,7 +212,7 @@ inline void InstallLongValues(RowServiceTable& table) {
         block->SetLength(n);
         return static_cast<int16_t>(size < length ? 1 : 0);
     };
-    f.longValueLength = [](DataSession*, ListObject*, const uint8_t address[4], int32_t* length) {
+    f.longValueLength = [](FileSession*, ListObject*, const uint8_t address[4], int32_t* length) {
         auto found = LongValues().values.find(FakeLongValues::Block(address));
         if (found == LongValues().values.end())
             return static_cast<int16_t>(23);

@@ -20,9 +20,9 @@ RecordAddress Entry(int16_t segment, int32_t block, int16_t entry) {
     return address;
 }
 
-DataSession* Session(int n) {
+FileSession* Session(int n) {
     static char sessions[2];
-    return reinterpret_cast<DataSession*>(&sessions[n]);
+    return reinterpret_cast<FileSession*>(&sessions[n]);
 }
 
 TEST(FreedEntrySetTest, FindsWhatWasNotedThroughGrowthAndForgetsOneSession) {

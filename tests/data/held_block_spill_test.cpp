@@ -262,7 +262,7 @@ HeldBlockSpill::Record OwnedDescription(int owner, bool partial, int16_t rangeSt
     static char places[3][64];
     HeldBlockSpill::Record record;
     record.dataFile = reinterpret_cast<DataFile*>(&places[0][owner % 4]);
-    record.holder = reinterpret_cast<DataSession*>(&places[1][owner % 3]);
+    record.holder = reinterpret_cast<FileSession*>(&places[1][owner % 3]);
     record.file = reinterpret_cast<DiskFile*>(&places[2][owner]);
     record.partial = partial;
     record.rangeStart = rangeStart;
@@ -346,7 +346,7 @@ TEST(HeldBlockSpillTest, PackedRecordsComeBackAsStoredAgainstAModel) {
                 HeldBlockSpill::Key other = randomKey();
                 check(other, "other", step);
             }
-            const DataSession* holder = OwnedDescription(1, false, 0, 0).holder;
+            const FileSession* holder = OwnedDescription(1, false, 0, 0).holder;
             std::vector<HeldBlockSpill::Key> expected;
             for (const auto& [stored, record] : model)
                 if (OwnedDescription(record.owner, false, 0, 0).holder == holder)
@@ -391,7 +391,7 @@ TEST(HeldBlockSpillTest, OwnersBeyondTheMostAreRefusedUntilOneLeaves) {
     static char owners[300];
     auto description = [&](int owner) {
         HeldBlockSpill::Record record;
-        record.holder = reinterpret_cast<DataSession*>(&owners[owner]);
+        record.holder = reinterpret_cast<FileSession*>(&owners[owner]);
         return record;
     };
     const int most = 256;
@@ -449,7 +449,7 @@ TEST(HeldBlockSpillTest, KeysInOrderComeInBatchesAsOneSortedList) {
                     HeldBlockSpill::Key key{handle, port, block};
                     HeldBlockSpill::Record record;
                     const bool ours = random() % 3 != 0;
-                    record.holder = reinterpret_cast<DataSession*>(&holders[ours ? 0 : 1]);
+                    record.holder = reinterpret_cast<FileSession*>(&holders[ours ? 0 : 1]);
                     ASSERT_EQ(spill.Store(key, BytesOf(block, handle).data(), record), 0);
                     std::erase(expected, key);
                     if (ours)
@@ -457,7 +457,7 @@ TEST(HeldBlockSpillTest, KeysInOrderComeInBatchesAsOneSortedList) {
                 }
         std::sort(expected.begin(), expected.end());
         auto test = [&](const HeldBlockSpill::Record& record) {
-            return record.holder == reinterpret_cast<DataSession*>(&holders[0]);
+            return record.holder == reinterpret_cast<FileSession*>(&holders[0]);
         };
         std::vector<HeldBlockSpill::Key> taken;
         std::optional<HeldBlockSpill::Key> after;
@@ -629,7 +629,7 @@ TEST(HeldBlockSpillTest, MarksComeBackAndNeverTakeTheRoomOfAnOwner) {
     static char owners[300];
     auto description = [&](int owner, uint32_t mark) {
         HeldBlockSpill::Record record;
-        record.holder = reinterpret_cast<DataSession*>(&owners[owner]);
+        record.holder = reinterpret_cast<FileSession*>(&owners[owner]);
         record.mark = mark;
         return record;
     };
