@@ -659,8 +659,9 @@ TEST(HeldBlockSpillTest, MarksComeBackAndNeverTakeTheRoomOfAnOwner) {
     for (int owner = most / 2; owner < most; ++owner) {
         const int32_t block = 1000 + owner;
         ASSERT_EQ(spill.Store(KeyOf(block), BytesOf(block, owner).data(), description(owner, 0)), 0) << owner;
-        if (owner == most - 2)
+        if (owner == most - 2) {
             EXPECT_EQ(marked(), 2);
+        }
     }
     EXPECT_EQ(marked(), 0);
     // As many owners as the table has without marks: one more is refused.
