@@ -202,6 +202,16 @@ bool DataFile::IsAlone() {
     return true;
 }
 
+bool DataFile::OnlyReader(const FileSession* session) const {
+    return !m_multiUser || m_exclusiveLevel > 0 || m_updateHolder == session;
+}
+
+bool DataFile::BeyondFileEnd(const RecordAddress& address) const {
+    if (address.segment < 1 || address.segment > MaxSegments || !m_segments[address.segment].IsOpen())
+        return true;
+    return int64_t{address.block} * BlockSize >= int64_t{m_segments[address.segment].Size()};
+}
+
 // The lock list: its first block is made by the first open; a program
 // alone with a multi-user file empties it, since locks of programs that
 // are gone may have stayed in it.

@@ -275,6 +275,14 @@ public:
 
     DiskFile& Segment(int segment) { return m_segments[segment]; }
     bool IsMultiUser() const { return m_multiUser; }
+    // Whether nobody but the session can be changing the file while it reads
+    // (check rule 2 of data/files/block_checks.h): what it finds wrong is
+    // then damage.
+    bool OnlyReader(const FileSession* session) const;
+    // Whether the address names no block its segment's file holds: a segment
+    // not open, or a block at or past the file's end (check rule 2 of
+    // data/files/block_checks.h).
+    bool BeyondFileEnd(const RecordAddress& address) const;
     bool IsReadOnly() const { return m_readOnly; }
     int32_t CacheGeneration() const { return m_cacheGeneration; }
     int32_t ChangeCounter() const { return m_changeCounter; }
