@@ -212,6 +212,16 @@ bool DataFile::BeyondFileEnd(const RecordAddress& address) const {
     return int64_t{address.block} * BlockSize >= int64_t{m_segments[address.segment].Size()};
 }
 
+int16_t DataFile::NewListBlock(FileSession* operation, RecordAddress& block) {
+    uint8_t* data = nullptr;
+    if (!AllocateBlock(operation, block, data))
+        return operation->PendingError();
+    data[MarkerOffset] = data[MarkerOffset + 1] = MarkerNumberList;
+    int16_t code = m_segments[block.segment].Write(data, block.block * BlockSize, BlockSize);
+    BlockCache::MarkClean(data);
+    return code;
+}
+
 // The lock list: its first block is made by the first open; a program
 // alone with a multi-user file empties it, since locks of programs that
 // are gone may have stayed in it.
@@ -232,7 +242,7 @@ bool DataFile::MakeLockList(FileSession* session) {
         Pack(m_lockListBlock, header + HeaderLockList);
         BlockCache::MarkDirty(header);
     }
-    m_lockList = std::make_unique<NumberList>(this, m_lockListBlock);
+    m_lockList = std::make_unique<NumberList>(static_cast<LockListFile*>(this), m_lockListBlock);
     if (m_multiUser && IsAlone()) {
         int16_t code = m_lockList->Reset(session);
         if (code != 0) {

@@ -138,12 +138,12 @@
 #include "data/files/data_file_format.h"
 #include "data/files/disk_file.h"
 #include "data/files/freed_entry_set.h"
+#include "data/files/lock_list.h"
 #include "data/files/rollback_journal.h"
 
 class DataContext;
 class DataFileSlot;
 class FileSession;
-class NumberList;
 class OpenDataFile;
 class ListObject;
 class RecordDefinition;
@@ -187,7 +187,7 @@ struct SegmentState {
     RecordAddress freeChain;
 };
 
-class DataFile {
+class DataFile final : private LockListFile {
 public:
     ZERVA_ALLOCATED_CLASS
 
@@ -495,6 +495,20 @@ public:
     DataFile* m_previous = nullptr;
 
 private:
+    // The lock list's view of the file (data/files/lock_list.h).
+    DiskFile& ListSegment(int segment) override { return m_segments[segment]; }
+    bool ListLayout() const override { return m_layoutB; }
+    int ListSegmentCount() const override { return m_segmentCount; }
+    bool LockListByte(const RecordAddress& first) override { return LockRecordByte(first); }
+    bool UnlockListByte(const RecordAddress& first) override { return UnlockRecordByte(first); }
+    int16_t BeginListChange(FileSession* session, FileSession*& operation) override {
+        return BeginOperation(session, operation);
+    }
+    int16_t EndListChange(FileSession* session, FileSession* operation, int16_t code) override {
+        return EndOperation(session, operation, code);
+    }
+    int16_t NewListBlock(FileSession* operation, RecordAddress& block) override;
+
     // Drops the freed entries a session noted (commit rule 3).
     void ForgetFreedEntries(FileSession* session);
     // Leaves the directory buffer on the slot record whose name is the
