@@ -53,6 +53,10 @@ void SetCacheMemoryFigure(int64_t figure) {
 
 StorageManager::StorageManager() : m_cache(*this) {}
 
+CachedFile* StorageManager::FirstCachedFile() const {
+    return m_firstDataFile;
+}
+
 StorageManager::~StorageManager() {
     while (m_firstDataFile != nullptr)
         CloseDataFile(m_firstDataFile, false);
