@@ -142,6 +142,7 @@
 #include "data/files/lock_list.h"
 #include "data/files/rollback_journal.h"
 
+class BlockCache;
 class DataContext;
 class DataFileSlot;
 class FileSession;
@@ -199,10 +200,11 @@ public:
 
     // Opens the file over a copy of segment 1's record: status decision,
     // header, registration of a multi-user user, lock list and
-    // file-information block. Answers the code; the caller closes and frees
-    // the object when it is not 0.
-    int16_t Open(DataContext* context, StorageManager* manager, const DiskFile& segment1, bool multiUser,
-                 bool readOnly, bool forLibrary);
+    // file-information block, its blocks read through the manager's cache.
+    // Answers the code; the caller closes and frees the object when it is
+    // not 0.
+    int16_t Open(DataContext* context, StorageManager* manager, BlockCache* cache, const DiskFile& segment1,
+                 bool multiUser, bool readOnly, bool forLibrary);
     // Drops the lock list and the cached blocks of every open segment and
     // closes it; with keepHandle segment 1's handle stays open (it belongs
     // to the caller).
@@ -540,6 +542,7 @@ private:
     void Pack(const RecordAddress& address, uint8_t* out) const;
 
     StorageManager* m_manager = nullptr;
+    BlockCache* m_cache = nullptr; // the manager's
     DataContext* m_context = nullptr;
     FileSession* m_updateHolder = nullptr;
     FileSession* m_headerSession = nullptr;

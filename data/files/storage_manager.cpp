@@ -141,7 +141,8 @@ int16_t StorageManager::OpenDataFile(DataContext* context, DataFile*& out, const
             file.Close();
         return ErrorOutOfMemory;
     }
-    int16_t code = dataFile->Open(context, this, file, multiUser, readOnly, forLibrary);
+    LinkDataFile(dataFile);
+    int16_t code = dataFile->Open(context, this, &m_cache, file, multiUser, readOnly, forLibrary);
     // The DataFile holds its own copy of the record now.
     file.Detach();
     if (code != 0) {
