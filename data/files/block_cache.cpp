@@ -8,10 +8,10 @@
 #include "core/memory/allocation.h"
 #include "core/memory/scoped_value.h"
 #include "data/data_errors.h"
-#include "data/files/data_file.h"
+#include "data/files/cached_file.h"
 #include "data/files/data_file_format.h"
 #include "data/files/file_session.h"
-#include "data/files/storage_manager.h"
+#include "data/files/rollback_journal.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ int BucketsFor(size_t entries) {
 
 } // namespace
 
-BlockCache::BlockCache(StorageManager& manager) : m_manager(manager) {
+BlockCache::BlockCache(CachedFileList& manager) : m_manager(manager) {
     m_buckets.assign(BucketCount, HashPlace{});
 }
 
@@ -670,7 +670,7 @@ bool BlockCache::TakeEntry(CacheEntry*& entry, FileSession* session, DiskFile& f
     return true;
 }
 
-bool BlockCache::Reread(CacheEntry* entry, FileSession* session, DataFile* dataFile) {
+bool BlockCache::Reread(CacheEntry* entry, FileSession* session, CachedFile* dataFile) {
     if (entry->dirty)
         ++m_discards;
     entry->dataFile = dataFile;
@@ -707,7 +707,7 @@ bool BlockCache::ReadRange(CacheEntry* entry, FileSession* session, int offset, 
 // The holding rules of a hit: inside an update a block held by another
 // session is refused, an unheld one becomes this session's, and a dirty one
 // of its own keeps counting as current.
-bool BlockCache::HoldOnHit(CacheEntry* entry, FileSession* session, DataFile* dataFile) {
+bool BlockCache::HoldOnHit(CacheEntry* entry, FileSession* session, CachedFile* dataFile) {
     if (session == nullptr || !session->IsUpdating())
         return true;
     if (entry->holder != nullptr && entry->holder != session) {
@@ -787,7 +787,7 @@ bool BlockCache::FindEntry(FileSession* session, DiskFile& file, int32_t block, 
 // for ChangeBlock; false (nothing done) for any other block, and when the
 // copy cannot be read (GetBlock then reports the failure as it reads the
 // block back).
-bool BlockCache::SpilledCopy(FileSession* session, DataFile* dataFile, int segment, int32_t block,
+bool BlockCache::SpilledCopy(FileSession* session, CachedFile* dataFile, int segment, int32_t block,
                              uint8_t* copy) {
     if (m_spill.Count() == 0 || session == nullptr || block < 0 || block >= MaxSegmentBlocks || segment < 1 ||
         segment > MaxSegments)
@@ -795,11 +795,11 @@ bool BlockCache::SpilledCopy(FileSession* session, DataFile* dataFile, int segme
     DiskFile& file = dataFile->Segment(segment);
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(file, block);
     std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
-    return record && record->holder == session && !record->partial &&
-           record->dataFile == dataFile && m_spill.Load(key, copy) == 0;
+    return record && record->holder == session && !record->partial && record->dataFile == dataFile &&
+           m_spill.Load(key, copy) == 0;
 }
 
-bool BlockCache::ChangeSpilledBytes(FileSession* session, DataFile* dataFile, int segment, int32_t block,
+bool BlockCache::ChangeSpilledBytes(FileSession* session, CachedFile* dataFile, int segment, int32_t block,
                                     uint32_t mark, int offset, const uint8_t* bytes) {
     if (m_spill.Count() == 0 || mark == 0 || session == nullptr || block < 0 || block >= MaxSegmentBlocks ||
         segment < 1 || segment > MaxSegments)
@@ -814,7 +814,7 @@ bool BlockCache::ChangeSpilledBytes(FileSession* session, DataFile* dataFile, in
 // When the spill cannot keep it (its file could not be written, which
 // leaves the spilled block as it was), the block comes back into an entry,
 // as GetBlock brings it, and takes the copy's bytes there.
-bool BlockCache::StoreSpilledCopy(FileSession* session, DataFile* dataFile, int segment, int32_t block,
+bool BlockCache::StoreSpilledCopy(FileSession* session, CachedFile* dataFile, int segment, int32_t block,
                                   const uint8_t* copy) {
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(dataFile->Segment(segment), block);
     if (std::optional<HeldBlockSpill::Record> record = m_spill.Find(key)) {
@@ -830,7 +830,7 @@ bool BlockCache::StoreSpilledCopy(FileSession* session, DataFile* dataFile, int 
     return true;
 }
 
-bool BlockCache::GetBlock(FileSession* session, DataFile* dataFile, int segment, int32_t block,
+bool BlockCache::GetBlock(FileSession* session, CachedFile* dataFile, int segment, int32_t block,
                           uint8_t*& data, bool force) {
     // An address read from a damaged block can name a block no segment can
     // have (or a segment that does not exist): it reads as past the end.
@@ -863,7 +863,7 @@ bool BlockCache::GetBlock(FileSession* session, DataFile* dataFile, int segment,
     return Reread(entry, session, dataFile);
 }
 
-bool BlockCache::GetZeroedBlock(FileSession* session, DataFile* dataFile, int segment, int32_t block,
+bool BlockCache::GetZeroedBlock(FileSession* session, CachedFile* dataFile, int segment, int32_t block,
                                 uint8_t*& data) {
     if (block < 0 || block >= MaxSegmentBlocks || segment < 1 || segment > MaxSegments)
         return GetBlock(session, dataFile, segment, block, data, false);
@@ -886,7 +886,7 @@ bool BlockCache::GetZeroedBlock(FileSession* session, DataFile* dataFile, int se
     return true;
 }
 
-bool BlockCache::GetBlockPart(FileSession* session, DataFile* dataFile, int segment, int32_t block,
+bool BlockCache::GetBlockPart(FileSession* session, CachedFile* dataFile, int segment, int32_t block,
                               int offset, int length, uint8_t*& data, bool force) {
     // An address read from a damaged block can name a block no segment can
     // have (or a segment that does not exist): it reads as past the end.
@@ -1180,7 +1180,8 @@ bool BlockCache::WriteStretch(const RunBlock* blocks, size_t count, const uint8_
 }
 
 void BlockCache::BumpWrittenFiles() {
-    for (DataFile* dataFile = m_manager.FirstDataFile(); dataFile != nullptr; dataFile = dataFile->m_next) {
+    for (CachedFile* dataFile = m_manager.FirstCachedFile(); dataFile != nullptr;
+         dataFile = dataFile->NextCachedFile()) {
         if (!dataFile->IsWritten())
             continue;
         if (dataFile->IsMultiUser())
@@ -1193,8 +1194,8 @@ void BlockCache::BumpWrittenFiles() {
 // into the file's journal before any is written. False (the error recorded)
 // when a journal could not be saved; the ones saved are then cleared.
 bool BlockCache::SaveJournals(FileSession* session) {
-    std::map<DataFile*, JournalBlockList> blocks;
-    auto add = [&](DataFile* dataFile, const DiskFile& file, int32_t block) {
+    std::map<CachedFile*, JournalBlockList> blocks;
+    auto add = [&](CachedFile* dataFile, const DiskFile& file, int32_t block) {
         int segment = dataFile != nullptr ? dataFile->SegmentOf(file) : 0;
         if (segment == 0)
             return;
@@ -1215,7 +1216,7 @@ bool BlockCache::SaveJournals(FileSession* session) {
             add(record.dataFile, *record.file, record.key.block);
     });
     // The change counter lives in the header block.
-    for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
+    for (CachedFile* file = m_manager.FirstCachedFile(); file != nullptr; file = file->NextCachedFile())
         if (file->IsMultiUser() && (file->IsWritten() || blocks.count(file) != 0))
             blocks[file].Add(JournalBlock{1, 0});
     for (auto& [file, list] : blocks) {
@@ -1235,7 +1236,7 @@ bool BlockCache::SaveJournals(FileSession* session) {
 bool BlockCache::WriteBack(FileSession* session) {
     // Commit rule 3: blocks the update gave back join their free chains now,
     // so that the header and their links go out with the rest.
-    for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
+    for (CachedFile* file = m_manager.FirstCachedFile(); file != nullptr; file = file->NextCachedFile())
         file->ChainFreedBlocks(session);
     if (!SaveJournals(session))
         return false;
@@ -1259,7 +1260,7 @@ bool BlockCache::WriteBack(FileSession* session) {
     BumpWrittenFiles();
     // A failed write puts every file this write-back wrote back as it was.
     const bool written = ok;
-    for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
+    for (CachedFile* file = m_manager.FirstCachedFile(); file != nullptr; file = file->NextCachedFile())
         ok = file->FinishWriteBack(written) && ok;
     return ok;
 }
@@ -1267,7 +1268,7 @@ bool BlockCache::WriteBack(FileSession* session) {
 // Commit rule 2: what a session holds and has not written is dropped.
 void BlockCache::ReleaseSessionBlocks(FileSession* session) {
     ++m_discards;
-    for (DataFile* file = m_manager.FirstDataFile(); file != nullptr; file = file->m_next)
+    for (CachedFile* file = m_manager.FirstCachedFile(); file != nullptr; file = file->NextCachedFile())
         file->ForgetFreedBlocks(session);
     while (CacheEntry* entry = session->HeldEntries()) {
         if (entry->error != 0 || entry->dirty) {
@@ -1305,7 +1306,7 @@ void BlockCache::MarkClean(uint8_t* data) {
         entry->cache->Unpark(entry);
 }
 
-void BlockCache::SetHeaderOwner(uint8_t* data, DataFile* owner) {
+void BlockCache::SetHeaderOwner(uint8_t* data, CachedFile* owner) {
     EntryOf(data)->headerOwner = owner;
 }
 

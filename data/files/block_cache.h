@@ -45,9 +45,9 @@
 #include "data/files/held_block_spill.h"
 
 class BlockCache;
-class DataFile;
+class CachedFile;
+class CachedFileList;
 class FileSession;
-class StorageManager;
 
 // One cached block: the 512 bytes first, so that the data pointer handed to
 // callers is the entry's own address, then the entry's state. What a hit
@@ -71,12 +71,12 @@ struct CacheEntry {
     int16_t rangeStart = 0;
     int16_t rangeLength = 0;
     FileSession* holder = nullptr;     // the session whose update holds the block
-    DataFile* dataFile = nullptr;      // the file that read the block
+    CachedFile* dataFile = nullptr;    // the file that read the block
     DiskFile* file = nullptr;          // the segment's record, owned by its data file
     CacheEntry* sessionNext = nullptr; // the chain of entries held by one session
     CacheEntry* sessionPrevious = nullptr;
-    DataFile* headerOwner = nullptr; // stores its header fields before a write
-    BlockCache* cache = nullptr;     // the cache the entry belongs to
+    CachedFile* headerOwner = nullptr; // stores its header fields before a write
+    BlockCache* cache = nullptr;       // the cache the entry belongs to
 };
 
 class BlockCache {
@@ -102,7 +102,7 @@ public:
     // Spilled blocks a write-back lists at a time.
     static constexpr size_t SpilledWriteBatch = 4096;
 
-    explicit BlockCache(StorageManager& manager);
+    explicit BlockCache(CachedFileList& manager);
     ~BlockCache();
     BlockCache(const BlockCache&) = delete;
     BlockCache& operator=(const BlockCache&) = delete;
@@ -131,17 +131,18 @@ public:
 
     // The 512 bytes of a block; failures are recorded in the session and
     // answer false (a read error leaves the bytes zeroed).
-    bool GetBlock(FileSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t*& data,
+    bool GetBlock(FileSession* session, CachedFile* dataFile, int segment, int32_t block, uint8_t*& data,
                   bool force);
     // The same, loading only offset .. offset + length where the block is not
     // cached whole.
-    bool GetBlockPart(FileSession* session, DataFile* dataFile, int segment, int32_t block, int offset,
+    bool GetBlockPart(FileSession* session, CachedFile* dataFile, int segment, int32_t block, int offset,
                       int length, uint8_t*& data, bool force);
 
     // A block the caller knows to be zeros on the disk (never handed out
     // since it was written so), as GetBlock would give it but without reading
     // it; a cached or spilled copy is taken as GetBlock takes it.
-    bool GetZeroedBlock(FileSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t*& data);
+    bool GetZeroedBlock(FileSession* session, CachedFile* dataFile, int segment, int32_t block,
+                        uint8_t*& data);
 
     // Changes a block in place for a session inside its update: `change`
     // is given the block's 512 bytes and answers whether it changed them
@@ -152,7 +153,7 @@ public:
     // block is had as GetBlock has it. `change` must not use the cache.
     // False, with the error recorded, when the block could not be had.
     template <typename Change>
-    bool ChangeBlock(FileSession* session, DataFile* dataFile, int segment, int32_t block, Change change) {
+    bool ChangeBlock(FileSession* session, CachedFile* dataFile, int segment, int32_t block, Change change) {
         uint8_t copy[sizeof(CacheEntry::data)];
         if (SpilledCopy(session, dataFile, segment, block, copy))
             return !change(copy) || StoreSpilledCopy(session, dataFile, segment, block, copy);
@@ -177,7 +178,7 @@ public:
     // the bytes changed so. False, nothing done, for any other block or when
     // the spill does not keep the change (the caller then changes the block
     // through ChangeBlock).
-    bool ChangeSpilledBytes(FileSession* session, DataFile* dataFile, int segment, int32_t block,
+    bool ChangeSpilledBytes(FileSession* session, CachedFile* dataFile, int segment, int32_t block,
                             uint32_t mark, int offset, const uint8_t* bytes);
 
     // The in-use entry of a block, made the most recently used; null when
@@ -210,7 +211,7 @@ public:
     static void Unpin(uint8_t* data);
     static void MarkDirty(uint8_t* data);
     static void MarkClean(uint8_t* data);
-    static void SetHeaderOwner(uint8_t* data, DataFile* owner);
+    static void SetHeaderOwner(uint8_t* data, CachedFile* owner);
     static void ClearHeaderOwner(uint8_t* data);
     static CacheEntry* EntryOf(uint8_t* data) { return reinterpret_cast<CacheEntry*>(data); }
 
@@ -251,10 +252,10 @@ private:
     bool HeldMemorySpent() const {
         return m_overflowBytes + static_cast<int64_t>(sizeof(CacheEntry)) > m_heldBlockMemory;
     }
-    CacheEntry* FindHit(FileSession* session, DataFile* dataFile, const DiskFile& file, int32_t block,
+    CacheEntry* FindHit(FileSession* session, CachedFile* dataFile, const DiskFile& file, int32_t block,
                         bool& ok);
-    bool HoldOnHit(CacheEntry* entry, FileSession* session, DataFile* dataFile);
-    bool Reread(CacheEntry* entry, FileSession* session, DataFile* dataFile);
+    bool HoldOnHit(CacheEntry* entry, FileSession* session, CachedFile* dataFile);
+    bool Reread(CacheEntry* entry, FileSession* session, CachedFile* dataFile);
     bool ReadRange(CacheEntry* entry, FileSession* session, int offset, int length);
     void BumpWrittenFiles();
     bool SaveJournals(FileSession* session);
@@ -267,8 +268,8 @@ private:
     void Unpark(CacheEntry* entry);
     void UnparkWritten();
     bool WriteInPlace(CacheEntry* entry);
-    bool SpilledCopy(FileSession* session, DataFile* dataFile, int segment, int32_t block, uint8_t* copy);
-    bool StoreSpilledCopy(FileSession* session, DataFile* dataFile, int segment, int32_t block,
+    bool SpilledCopy(FileSession* session, CachedFile* dataFile, int segment, int32_t block, uint8_t* copy);
+    bool StoreSpilledCopy(FileSession* session, CachedFile* dataFile, int segment, int32_t block,
                           const uint8_t* copy);
     uint32_t SpillMarkOf(const uint8_t* data) const { return m_spillMark != nullptr ? m_spillMark(data) : 0; }
     // A place of the hash table: its entry and the entry's index, and the
@@ -314,7 +315,7 @@ private:
         CacheEntry* entry = nullptr;
         HeldBlockSpill::Key key{};
         DiskFile* file = nullptr;
-        DataFile* dataFile = nullptr;
+        CachedFile* dataFile = nullptr;
         FileSession* holder = nullptr;
         bool whole = false; // a whole block of a file that is not a port: it may join a run
     };
@@ -322,13 +323,13 @@ private:
     bool WriteRun(const std::vector<RunBlock>& run, std::vector<uint8_t>& buffer);
     bool WriteStretch(const RunBlock* blocks, size_t count, const uint8_t* bytes);
 
-    StorageManager& m_manager;
+    CachedFileList& m_manager;
     std::vector<CacheEntry*> m_entries; // the budget's entries in array order, then extra ones
     std::vector<RecencyLink> m_links;   // the list places of m_entries, by index
     CacheEntry* m_array = nullptr;
     int m_budget = 0;
-    EntryList m_recent; // entries that may be taken, and those the search has not passed yet
-    EntryList m_held;   // changed blocks of running updates, passed by the search
+    EntryList m_recent;    // entries that may be taken, and those the search has not passed yet
+    EntryList m_held;      // changed blocks of running updates, passed by the search
     EntryList m_heldPages; // the index pages among them, spilled last
     int64_t m_newestStamp = 0;
     int64_t m_oldestStamp = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/memory/byte_order.h"
-#include "data/files/data_file.h"
 #include "data/files/data_file_format.h"
 
 namespace {
@@ -48,14 +47,4 @@ bool HeaderFieldsSound(const uint8_t* header, int64_t segment1Blocks) {
         if (!named(header + SegmentEntryOffset(segment) + SegmentEntryFreeChain))
             return false;
     return true;
-}
-
-bool OnlyReaderOfFile(const DataFile& file, const FileSession* session) {
-    return !file.IsMultiUser() || file.ExclusiveLevel() > 0 || file.UpdateHolder() == session;
-}
-
-bool BeyondFileEnd(DataFile& file, const RecordAddress& address) {
-    if (address.segment < 1 || address.segment > MaxSegments || !file.Segment(address.segment).IsOpen())
-        return true;
-    return int64_t{address.block} * BlockSize >= int64_t{file.Segment(address.segment).Size()};
 }

@@ -54,17 +54,7 @@
 
 #include "data/files/data_file_format.h"
 
-class DataFile;
-class FileSession;
-
 // Whether the fields of a header block in the current format are in range
 // (check rule 1); segment1Blocks is the number of blocks segment 1's file
 // holds.
 bool HeaderFieldsSound(const uint8_t* header, int64_t segment1Blocks);
-
-// Whether nobody but the session can be changing the file while it reads
-// (check rule 2): what it finds wrong is then damage.
-bool OnlyReaderOfFile(const DataFile& file, const FileSession* session);
-// Whether the address names no block its segment's file holds: a segment
-// not open, or a block at or past the file's end (check rule 2).
-bool BeyondFileEnd(DataFile& file, const RecordAddress& address);

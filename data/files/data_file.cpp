@@ -20,7 +20,6 @@
 #include "data/files/file_session.h"
 #include "data/files/lock_list.h"
 #include "data/files/national_ordering.h"
-#include "data/files/storage_manager.h"
 #include "data/records/problem_list.h"
 #include "platform/base/files.h"
 #include "platform/base/last_error.h"
@@ -87,18 +86,18 @@ void DataFile::Pack(const RecordAddress& address, uint8_t* out) const {
 
 // --- opening and closing -------------------------------------------------------
 
-int16_t DataFile::Open(DataContext* context, StorageManager* manager, const DiskFile& segment1,
-                       bool multiUser, bool readOnly, bool forLibrary) {
+int16_t DataFile::Open(DataContext* context, StorageManager* manager, BlockCache* cache,
+                       const DiskFile& segment1, bool multiUser, bool readOnly, bool forLibrary) {
     for (DiskFile& file : m_segments)
         file.Detach();
     m_segments[1].CopyFrom(segment1);
     m_manager = manager;
+    m_cache = cache;
     m_context = context;
     m_multiUser = multiUser;
     m_readOnly = readOnly;
     m_journal.KeepOpen(!multiUser);
     m_cacheGeneration = 1;
-    manager->LinkDataFile(this);
     if (multiUser && m_segments[1].SupportsLocking() != 0)
         return LockingNotSupported;
 
@@ -108,7 +107,7 @@ int16_t DataFile::Open(DataContext* context, StorageManager* manager, const Disk
     AcquireUpdateLock(&session, true);
     uint8_t* header = nullptr;
     if (session.PendingError() == 0) {
-        if (!manager->Cache().GetBlock(&session, this, 1, 0, header, false)) {
+        if (!m_cache->GetBlock(&session, this, 1, 0, header, false)) {
             session.SetError(DataFileRefused, true);
         } else {
             m_changeCounter = static_cast<int32_t>(ReadBigEndian32(header + HeaderChangeCounter));
@@ -151,7 +150,7 @@ int16_t DataFile::DecideStatus(FileSession* session, uint8_t* header, bool readO
             return DataFileDeclined;
         header[HeaderStatus] = forLibrary ? StatusLibrary : StatusDataFile;
         uint8_t* block = nullptr;
-        if (WriteHeaderBlock(session) && m_manager->Cache().GetBlock(session, this, 1, 0, block, false))
+        if (WriteHeaderBlock(session) && m_cache->GetBlock(session, this, 1, 0, block, false))
             StoreHeader(session, block);
         return 0;
     }
@@ -202,12 +201,32 @@ bool DataFile::IsAlone() {
     return true;
 }
 
+bool DataFile::OnlyReader(const FileSession* session) const {
+    return !m_multiUser || m_exclusiveLevel > 0 || m_updateHolder == session;
+}
+
+bool DataFile::BeyondFileEnd(const RecordAddress& address) const {
+    if (address.segment < 1 || address.segment > MaxSegments || !m_segments[address.segment].IsOpen())
+        return true;
+    return int64_t{address.block} * BlockSize >= int64_t{m_segments[address.segment].Size()};
+}
+
+int16_t DataFile::NewListBlock(FileSession* operation, RecordAddress& block) {
+    uint8_t* data = nullptr;
+    if (!AllocateBlock(operation, block, data))
+        return operation->PendingError();
+    data[MarkerOffset] = data[MarkerOffset + 1] = MarkerNumberList;
+    int16_t code = m_segments[block.segment].Write(data, block.block * BlockSize, BlockSize);
+    BlockCache::MarkClean(data);
+    return code;
+}
+
 // The lock list: its first block is made by the first open; a program
 // alone with a multi-user file empties it, since locks of programs that
 // are gone may have stayed in it.
 bool DataFile::MakeLockList(FileSession* session) {
     uint8_t* header = nullptr;
-    BlockCache& cache = m_manager->Cache();
+    BlockCache& cache = (*m_cache);
     if (!cache.GetBlock(session, this, 1, 0, header, false))
         return false;
     Unpack(header + HeaderLockList, m_lockListBlock);
@@ -222,7 +241,7 @@ bool DataFile::MakeLockList(FileSession* session) {
         Pack(m_lockListBlock, header + HeaderLockList);
         BlockCache::MarkDirty(header);
     }
-    m_lockList = std::make_unique<NumberList>(this, m_lockListBlock);
+    m_lockList = std::make_unique<NumberList>(static_cast<LockListFile*>(this), m_lockListBlock);
     if (m_multiUser && IsAlone()) {
         int16_t code = m_lockList->Reset(session);
         if (code != 0) {
@@ -237,7 +256,7 @@ bool DataFile::MakeLockList(FileSession* session) {
 // open from the settings of the program that opens the file.
 bool DataFile::ReadFileInformation(FileSession* session) {
     uint8_t* header = nullptr;
-    BlockCache& cache = m_manager->Cache();
+    BlockCache& cache = (*m_cache);
     if (!cache.GetBlock(session, this, 1, 0, header, false))
         return false;
     RecordAddress address;
@@ -286,8 +305,8 @@ void DataFile::Close(bool keepHandle) {
         DiskFile& file = m_segments[segment];
         if (!file.IsOpen())
             continue;
-        if (m_manager != nullptr)
-            m_manager->Cache().EvictFile(file);
+        if (m_cache != nullptr)
+            m_cache->EvictFile(file);
         if (segment == 1 && keepHandle)
             file.Detach();
         else
@@ -300,8 +319,8 @@ void DataFile::CloseSegmentsFrom(int first) {
     for (int segment = first; segment <= MaxSegments; ++segment) {
         if (!m_segments[segment].IsOpen())
             continue;
-        if (m_manager != nullptr)
-            m_manager->Cache().EvictFile(m_segments[segment]);
+        if (m_cache != nullptr)
+            m_cache->EvictFile(m_segments[segment]);
         m_segments[segment].Close();
     }
 }
@@ -315,8 +334,8 @@ void DataFile::DropUnlistedSegments(int first) {
             continue;
         const CountedString& path = m_segments[segment].FullPath();
         std::string name(reinterpret_cast<const char*>(path.Text()), path.Length());
-        if (m_manager != nullptr)
-            m_manager->Cache().EvictFile(m_segments[segment]);
+        if (m_cache != nullptr)
+            m_cache->EvictFile(m_segments[segment]);
         m_segments[segment].Close();
         ::unlink(name.c_str());
     }
@@ -366,7 +385,7 @@ bool DataFile::ReadHeader(FileSession* session, bool force, bool wait) {
     if (session->IsUpdating() && !AcquireUpdateLock(session, wait))
         return false;
     uint8_t* header = nullptr;
-    if (!m_manager->Cache().GetBlock(session, this, 1, 0, header, false))
+    if (!m_cache->GetBlock(session, this, 1, 0, header, false))
         return false;
     // Check rule 1: no field is taken, nor anything written, before every
     // field is in range.
@@ -406,7 +425,7 @@ bool DataFile::ReadHeader(FileSession* session, bool force, bool wait) {
     }
     if (session->IsUpdating()) {
         m_headerSession = session;
-        m_manager->Cache().GetBlock(session, this, 1, 0, header, false);
+        m_cache->GetBlock(session, this, 1, 0, header, false);
         BlockCache::SetHeaderOwner(header, this);
     }
     m_headerChanged = m_structureChanged = false;
@@ -445,7 +464,7 @@ bool DataFile::StoreHeader(FileSession* session, uint8_t* block) {
 
 bool DataFile::WriteHeaderBlock(FileSession* session) {
     uint8_t* header = nullptr;
-    if (!m_manager->Cache().GetBlock(session, this, 1, 0, header, false))
+    if (!m_cache->GetBlock(session, this, 1, 0, header, false))
         return false;
     header[MarkerOffset] = header[MarkerOffset + 1] = MarkerHeader;
     BlockCache::MarkDirty(header);
@@ -562,8 +581,8 @@ RollbackJournal::Outcome DataFile::PlayBackJournal(int& blocks) {
             return true;
         DiskFile& file = m_segments[segment];
         if (file.IsOpen()) {
-            if (m_manager != nullptr)
-                m_manager->Cache().EvictFile(file);
+            if (m_cache != nullptr)
+                m_cache->EvictFile(file);
             file.Close();
         }
         return ::unlink(path.c_str()) == 0 || errno == ENOENT;
@@ -759,7 +778,7 @@ bool DataFile::UnlockUpdateByte() {
 // chain and sets the damage flag.
 bool DataFile::TakeFromChain(FileSession* session, RecordAddress& head, RecordAddress& result) {
     uint8_t* data = nullptr;
-    if (m_manager->Cache().GetBlock(session, this, head.segment, head.block, data, false) &&
+    if (m_cache->GetBlock(session, this, head.segment, head.block, data, false) &&
         data[MarkerOffset] == MarkerFree) {
         result = head;
         result.offset = 0;
@@ -809,8 +828,8 @@ bool DataFile::TakeNeverUsed(FileSession* session, RecordAddress& result) {
             int32_t candidate = state.used;
             uint8_t* data = nullptr;
             bool zeroed = grown(candidate);
-            bool free = zeroed ? m_manager->Cache().GetZeroedBlock(session, this, segment, candidate, data)
-                               : m_manager->Cache().GetBlock(session, this, segment, candidate, data, false);
+            bool free = zeroed ? (*m_cache).GetZeroedBlock(session, this, segment, candidate, data)
+                               : m_cache->GetBlock(session, this, segment, candidate, data, false);
             free = free && data[MarkerOffset] == MarkerFree;
             if (!free) {
                 session->SetError(0, true);
@@ -881,7 +900,7 @@ bool DataFile::AllocateBlock(FileSession* session, RecordAddress& address, uint8
         session->SetError(NoBlockAllocated);
         return false;
     }
-    if (!m_manager->Cache().GetBlock(session, this, result.segment, result.block, data, false))
+    if (!m_cache->GetBlock(session, this, result.segment, result.block, data, false))
         return false;
     std::memset(data, 0, BlockSize);
     address = result;
@@ -917,7 +936,7 @@ bool DataFile::TakeBackBlock(FileSession* session, int segment, int32_t block, u
     if (session->PendingError() != 0 || !ReadHeader(session, false, true))
         return false;
     if (segment >= 1 && segment <= m_segmentCount && block < m_segmentTable[segment].used &&
-        m_manager->Cache().GetBlock(session, this, segment, block, data, false) && data[MarkerOffset] != 0 &&
+        m_cache->GetBlock(session, this, segment, block, data, false) && data[MarkerOffset] != 0 &&
         !(segment == 1 && block == 0)) {
         std::memset(data, 0, BlockSize);
         BlockCache::ClearHeaderOwner(data);
@@ -985,7 +1004,7 @@ void DataFile::ChainFreedBlocks(FileSession* session) {
         // Most of a large update's freed blocks wait in the spill file, and
         // take their link there.
         bool linked = false;
-        m_manager->Cache().ChangeBlock(owner, this, item.segment, item.block, [&](uint8_t* data) {
+        (*m_cache).ChangeBlock(owner, this, item.segment, item.block, [&](uint8_t* data) {
             if (data[MarkerOffset] != MarkerFree)
                 return false;
             LinkFreeBlock(item.segment, item.block, data);
@@ -1058,8 +1077,7 @@ void DataFile::SetDamageFlag(FileSession* session) {
     FileSession& repair = *marking;
     repair.BeginUpdate(true);
     uint8_t* header = nullptr;
-    if (AcquireUpdateLock(&repair, true) &&
-        m_manager->Cache().GetBlock(&repair, this, 1, 0, header, m_multiUser)) {
+    if (AcquireUpdateLock(&repair, true) && m_cache->GetBlock(&repair, this, 1, 0, header, m_multiUser)) {
         header[HeaderDamageFlag] = 1;
         m_damaged = true;
         BlockCache::MarkDirty(header);
@@ -1104,7 +1122,7 @@ int16_t DataFile::EndExclusiveUse(OpenDataFile* link, bool all) {
 int16_t DataFile::SwitchMode(bool multiUser) {
     if (multiUser == m_multiUser)
         return 0;
-    BlockCache& cache = m_manager->Cache();
+    BlockCache& cache = (*m_cache);
     // Closing a handle drops every lock on it, and the cache knows blocks
     // by handle: nothing of this program may be in the middle of an update.
     for (int segment = 1; segment <= m_segmentCount; ++segment)

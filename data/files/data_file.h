@@ -135,15 +135,17 @@
 #include <vector>
 
 #include "core/memory/allocation.h"
+#include "data/files/cached_file.h"
 #include "data/files/data_file_format.h"
 #include "data/files/disk_file.h"
 #include "data/files/freed_entry_set.h"
+#include "data/files/lock_list.h"
 #include "data/files/rollback_journal.h"
 
+class BlockCache;
 class DataContext;
 class DataFileSlot;
 class FileSession;
-class NumberList;
 class OpenDataFile;
 class ListObject;
 class RecordDefinition;
@@ -187,7 +189,7 @@ struct SegmentState {
     RecordAddress freeChain;
 };
 
-class DataFile {
+class DataFile final : public CachedFile, private LockListFile {
 public:
     ZERVA_ALLOCATED_CLASS
 
@@ -198,10 +200,11 @@ public:
 
     // Opens the file over a copy of segment 1's record: status decision,
     // header, registration of a multi-user user, lock list and
-    // file-information block. Answers the code; the caller closes and frees
-    // the object when it is not 0.
-    int16_t Open(DataContext* context, StorageManager* manager, const DiskFile& segment1, bool multiUser,
-                 bool readOnly, bool forLibrary);
+    // file-information block, its blocks read through the manager's cache.
+    // Answers the code; the caller closes and frees the object when it is
+    // not 0.
+    int16_t Open(DataContext* context, StorageManager* manager, BlockCache* cache, const DiskFile& segment1,
+                 bool multiUser, bool readOnly, bool forLibrary);
     // Drops the lock list and the cached blocks of every open segment and
     // closes it; with keepHandle segment 1's handle stays open (it belongs
     // to the caller).
@@ -215,7 +218,7 @@ public:
     // update lock first). False with the error in the session.
     bool ReadHeader(FileSession* session, bool force, bool wait);
     // Stores the changed header fields into a header block image.
-    bool StoreHeader(FileSession* session, uint8_t* block);
+    bool StoreHeader(FileSession* session, uint8_t* block) override;
     // Marks the header block dirty with this file as its owner, so that the
     // fields are stored into it when the cache writes it.
     bool WriteHeaderBlock(FileSession* session);
@@ -225,7 +228,7 @@ public:
     // that no session of this program updates and nobody uses exclusively.
     bool CheckChangeCounter();
     // Adds 1 to the change counter and writes it directly; the write's code.
-    int16_t BumpChangeCounter();
+    int16_t BumpChangeCounter() override;
 
     bool AcquireUpdateLock(FileSession* session, bool wait);
     void ReleaseUpdateLock(FileSession* session, bool flush);
@@ -252,8 +255,8 @@ public:
     // again before its blocks are written (ChainFreedBlocks is called by the
     // cache's write-back).
     void FreeRecordBlockWhenWritten(FileSession* session, int segment, int32_t block);
-    void ChainFreedBlocks(FileSession* session); // null: every session's
-    void ForgetFreedBlocks(FileSession* session);
+    void ChainFreedBlocks(FileSession* session) override; // null: every session's
+    void ForgetFreedBlocks(FileSession* session) override;
     void NoteFreedEntry(FileSession* session, const RecordAddress& address);
     bool EntryFreedInUpdate(const RecordAddress& address) const;
     void SetDamageFlag(FileSession* session);
@@ -273,13 +276,16 @@ public:
     // multi-user mode (see above); true for a single-user file.
     bool IsAlone();
 
-    DiskFile& Segment(int segment) { return m_segments[segment]; }
-    bool IsMultiUser() const { return m_multiUser; }
+    // Whether nobody but the session can be changing the file while it reads
+    // (check rule 2 of data/files/block_checks.h): what it finds wrong is
+    // then damage.
+    bool OnlyReader(const FileSession* session) const;
+    // Whether the address names no block its segment's file holds: a segment
+    // not open, or a block at or past the file's end (check rule 2 of
+    // data/files/block_checks.h).
+    bool BeyondFileEnd(const RecordAddress& address) const;
     bool IsReadOnly() const { return m_readOnly; }
-    int32_t CacheGeneration() const { return m_cacheGeneration; }
     int32_t ChangeCounter() const { return m_changeCounter; }
-    bool IsWritten() const { return m_written; }
-    void SetWritten(bool written) { m_written = written; }
     bool HeaderChanged() const { return m_headerChanged || m_structureChanged; }
     void ClearHeaderChanged() { m_headerChanged = m_structureChanged = false; }
 
@@ -461,22 +467,22 @@ public:
     // ---- The writer's marker (commit rules 5 and 6) ----
     std::string WriterMarkerPath() const;
     // Called before every write made under the update lock (commit rule 5).
-    void NoteWriting();
+    void NoteWriting() override;
     // Whether this program found a dead writer's marker (and ran the check).
     bool CrashedWriterFound() const { return m_crashedWriterFound; }
 
     // ---- The rollback journal (commit rule 9) ----
     // The segment whose file the record names; 0 for none of this file's.
-    int SegmentOf(const DiskFile& file) const;
+    int SegmentOf(const DiskFile& file) const override;
     // Saves the blocks a write-back will overwrite; a file code when the
     // journal could not be made (nothing may then be written).
-    int16_t SaveJournal(const JournalBlockList& blocks);
+    int16_t SaveJournal(const JournalBlockList& blocks) override;
     // After the write-back: when it went well the touched segments are
     // synced and the journal cleared; when not, the journal is played back
     // at once. Answers ok.
-    bool FinishWriteBack(bool ok);
+    bool FinishWriteBack(bool ok) override;
     // A saved journal given up before the write-back wrote anything.
-    void AbandonJournal();
+    void AbandonJournal() override;
     // What the last look at a dead writer's journal found, and how many
     // blocks it put back.
     RollbackJournal::Outcome JournalOutcome() const { return m_journalOutcome; }
@@ -485,8 +491,23 @@ public:
     // The manager's list of open files.
     DataFile* m_next = nullptr;
     DataFile* m_previous = nullptr;
+    CachedFile* NextCachedFile() const override { return m_next; }
 
 private:
+    // The lock list's view of the file (data/files/lock_list.h).
+    DiskFile& ListSegment(int segment) override { return m_segments[segment]; }
+    bool ListLayout() const override { return m_layoutB; }
+    int ListSegmentCount() const override { return m_segmentCount; }
+    bool LockListByte(const RecordAddress& first) override { return LockRecordByte(first); }
+    bool UnlockListByte(const RecordAddress& first) override { return UnlockRecordByte(first); }
+    int16_t BeginListChange(FileSession* session, FileSession*& operation) override {
+        return BeginOperation(session, operation);
+    }
+    int16_t EndListChange(FileSession* session, FileSession* operation, int16_t code) override {
+        return EndOperation(session, operation, code);
+    }
+    int16_t NewListBlock(FileSession* operation, RecordAddress& block) override;
+
     // Drops the freed entries a session noted (commit rule 3).
     void ForgetFreedEntries(FileSession* session);
     // Leaves the directory buffer on the slot record whose name is the
@@ -521,19 +542,16 @@ private:
     void Pack(const RecordAddress& address, uint8_t* out) const;
 
     StorageManager* m_manager = nullptr;
+    BlockCache* m_cache = nullptr; // the manager's
     DataContext* m_context = nullptr;
     FileSession* m_updateHolder = nullptr;
     FileSession* m_headerSession = nullptr;
-    DiskFile m_segments[MaxSegments + 1];
-    bool m_multiUser = false;
     bool m_readOnly = false;
-    bool m_written = false;
     bool m_registered = false;
     int16_t m_exclusiveLevel = 0;
     OpenDataFile* m_exclusiveOwner = nullptr;
     uint8_t m_nationalOrder[256] = {};
     uint8_t m_orderingTable[256] = {};
-    int32_t m_cacheGeneration = 1;
     int32_t m_changeCounter = 0;
 
     // Header fields.

@@ -14,17 +14,20 @@ constexpr int32_t ChunkBytes = HeldBlockSpill::ChunkBlocks * BlockSize;
 // A chunk in the file: its blocks, then the block of each slot as the
 // tables of places name it (what a chunk read back needs to know which of
 // its slots still hold a spilled block).
-constexpr int32_t ChunkStride = ChunkBytes + HeldBlockSpill::ChunkBlocks * static_cast<int32_t>(sizeof(uint32_t));
+constexpr int32_t ChunkStride =
+    ChunkBytes + HeldBlockSpill::ChunkBlocks * static_cast<int32_t>(sizeof(uint32_t));
 
 // Where a slot's bytes lie in the file.
 int32_t OffsetOfSlot(int64_t slot) {
     const int64_t chunk = slot / HeldBlockSpill::ChunkBlocks;
-    return static_cast<int32_t>(chunk * ChunkStride + (slot - chunk * HeldBlockSpill::ChunkBlocks) * BlockSize);
+    return static_cast<int32_t>(chunk * ChunkStride +
+                                (slot - chunk * HeldBlockSpill::ChunkBlocks) * BlockSize);
 }
 
 static_assert(MaxSegmentBlocks <= (1 << 19));
 // Every slot of a file of 32-bit offsets has a place in an entry's 23 bits.
-static_assert((int64_t{INT32_MAX} / ChunkStride + 1) * HeldBlockSpill::ChunkBlocks + HeldBlockSpill::ChunkBlocks + 2 <
+static_assert((int64_t{INT32_MAX} / ChunkStride + 1) * HeldBlockSpill::ChunkBlocks +
+                  HeldBlockSpill::ChunkBlocks + 2 <
               (int64_t{1} << 23));
 
 // Sixty-four bytes at a time: a block that is not zeros nearly always shows
@@ -48,7 +51,8 @@ bool AllZeros(const uint8_t* data) {
 
 int HeldBlockSpill::FileIndexOf(const Key& key) const {
     for (size_t index = 0; index < m_files.size(); ++index)
-        if (m_files[index].handle == key.handle && m_files[index].port == key.port && m_files[index].count > 0)
+        if (m_files[index].handle == key.handle && m_files[index].port == key.port &&
+            m_files[index].count > 0)
             return static_cast<int>(index);
     return -1;
 }
@@ -514,7 +518,8 @@ bool HeldBlockSpill::Patch(const Key& key, int offset, const uint8_t* bytes) {
     const uint32_t place = slot << PatchOffsetBits | static_cast<uint32_t>(offset / PatchBytes);
     PatchPart& part = PatchPartOf(slot);
     if (part.count != 0)
-        for (size_t at = PatchHome(part, slot); part.places[at].place != NoPatch; at = NextPatchPlace(part, at))
+        for (size_t at = PatchHome(part, slot); part.places[at].place != NoPatch;
+             at = NextPatchPlace(part, at))
             if (part.places[at].place == place) {
                 std::memcpy(part.places[at].bytes, bytes, PatchBytes);
                 return true;

@@ -54,7 +54,7 @@
 
 #include "data/files/disk_file.h"
 
-class DataFile;
+class CachedFile;
 class FileSession;
 
 class HeldBlockSpill {
@@ -83,7 +83,7 @@ public:
     // (read as 0) when the table of owners is full.
     struct Record {
         Key key{};
-        DataFile* dataFile = nullptr;
+        CachedFile* dataFile = nullptr;
         FileSession* holder = nullptr;
         DiskFile* file = nullptr; // the segment's record, owned by its data file
         bool partial = false;
@@ -141,7 +141,8 @@ public:
     // in the order of the keys, from the first after the key after (from the
     // first of all when it is null): a caller takes a large update's keys a
     // batch at a time, removing blocks between the batches as it likes.
-    template <typename Test> std::vector<Key> KeysInOrderWhere(Test test, const Key* after, size_t most) const {
+    template <typename Test>
+    std::vector<Key> KeysInOrderWhere(Test test, const Key* after, size_t most) const {
         std::vector<Key> keys;
         if (m_count == 0 || most == 0)
             return keys;
@@ -170,7 +171,8 @@ public:
                     const BlockEntry& entry = file.pages[page]->entries[at];
                     if (entry.where == NotSpilled)
                         continue;
-                    const Record record = Decode(file, index, static_cast<int32_t>(page * PageBlocks + at), entry);
+                    const Record record =
+                        Decode(file, index, static_cast<int32_t>(page * PageBlocks + at), entry);
                     if (!test(record))
                         continue;
                     keys.push_back(record.key);
@@ -246,7 +248,7 @@ private:
         std::vector<std::unique_ptr<Page>> pages;
     };
     struct Owner {
-        DataFile* dataFile = nullptr;
+        CachedFile* dataFile = nullptr;
         FileSession* holder = nullptr;
         DiskFile* file = nullptr;
         uint32_t mark = 0;
@@ -305,7 +307,9 @@ private:
     static void GrowPatchPart(PatchPart& part);
     // Every change of a slot is in its part, in the run of places from its
     // home there.
-    PatchPart& PatchPartOf(uint32_t slot) { return m_patchParts[(slot * 0x9E3779B1u) >> (32 - PatchPartBits)]; }
+    PatchPart& PatchPartOf(uint32_t slot) {
+        return m_patchParts[(slot * 0x9E3779B1u) >> (32 - PatchPartBits)];
+    }
     static size_t PatchHome(const PatchPart& part, uint32_t slot) {
         return static_cast<size_t>(
             (static_cast<uint64_t>((slot * 0x9E3779B1u) << PatchPartBits) * part.places.size()) >> 32);
@@ -322,7 +326,7 @@ private:
     DiskFile m_file;
     std::vector<FileRecords> m_files;
     std::vector<Owner> m_owners;
-    uint32_t m_lastOwner = 0; // the owner the last store took, as an index
+    uint32_t m_lastOwner = 0;                     // the owner the last store took, as an index
     std::unordered_map<uint32_t, Range> m_ranges; // of partial blocks, by reference
     int m_count = 0;
     // Changes kept beside blocks of the file, and how many in all.

@@ -6,10 +6,8 @@
 #include "core/memory/byte_order.h"
 #include "core/text/tick_count.h"
 #include "data/data_errors.h"
-#include "data/files/block_cache.h"
-#include "data/files/data_file.h"
+#include "data/files/disk_file.h"
 #include "data/files/file_session.h"
-#include "data/files/storage_manager.h"
 
 namespace {
 
@@ -23,7 +21,7 @@ bool Before(uint32_t v, uint32_t w) {
 
 } // namespace
 
-NumberList::NumberList(DataFile* dataFile, const RecordAddress& first)
+NumberList::NumberList(LockListFile* dataFile, const RecordAddress& first)
     : m_dataFile(dataFile), m_first(first) {}
 
 uint32_t NumberList::LockNumber(const RecordAddress& address) {
@@ -51,7 +49,7 @@ uint32_t NumberList::NumberAt(int32_t position) const {
 int16_t NumberList::Acquire() {
     if (m_acquired)
         return 0;
-    if (!m_dataFile->LockRecordByte(m_first))
+    if (!m_dataFile->LockListByte(m_first))
         return ErrorLocked;
     RecordAddress at = m_first;
     size_t offset = 0;
@@ -59,15 +57,15 @@ int16_t NumberList::Acquire() {
     for (;;) {
         if (m_buffer.size() < offset + BlockSize)
             m_buffer.resize(offset + BlockSize);
-        code = m_dataFile->Segment(at.segment).Read(&m_buffer[offset], at.block * BlockSize, BlockSize);
+        code = m_dataFile->ListSegment(at.segment).Read(&m_buffer[offset], at.block * BlockSize, BlockSize);
         if (code != 0)
             break;
         int64_t words = static_cast<int64_t>(Word(0)) + 1;
         if (static_cast<int64_t>(offset / 4) + WordsPerNumberBlock >= words)
             break;
         RecordAddress next;
-        UnpackBlockAddress(m_dataFile->LayoutFlag(), &m_buffer[offset + NextBlockOffset], next);
-        if (next.segment == 0 || next.segment > m_dataFile->SegmentCount()) {
+        UnpackBlockAddress(m_dataFile->ListLayout(), &m_buffer[offset + NextBlockOffset], next);
+        if (next.segment == 0 || next.segment > m_dataFile->ListSegmentCount()) {
             code = LockListDamaged;
             break;
         }
@@ -76,7 +74,7 @@ int16_t NumberList::Acquire() {
     }
     m_changed = false;
     if (code != 0) {
-        m_dataFile->UnlockRecordByte(m_first);
+        m_dataFile->UnlockListByte(m_first);
         return code;
     }
     m_acquired = true;
@@ -91,7 +89,7 @@ int16_t NumberList::WriteChain(FileSession* session) {
     RecordAddress at = m_first;
     size_t written = 0;
     for (;;) {
-        DiskFile& file = m_dataFile->Segment(at.segment);
+        DiskFile& file = m_dataFile->ListSegment(at.segment);
         size_t piece = std::min<size_t>(NumberBlockPayload, m_buffer.size() - written);
         int16_t code = file.Write(&m_buffer[written], at.block * BlockSize, static_cast<int32_t>(piece));
         file.Flush();
@@ -105,26 +103,19 @@ int16_t NumberList::WriteChain(FileSession* session) {
         if (code != 0)
             return code;
         RecordAddress next;
-        UnpackBlockAddress(m_dataFile->LayoutFlag(), link, next);
+        UnpackBlockAddress(m_dataFile->ListLayout(), link, next);
         if (next.segment == 0) {
-            // A new block at the end of the chain, written directly; its
-            // cached copy (zeroed by the allocation) is left clean.
+            // A new block at the end of the chain, written directly.
             FileSession* operation = nullptr;
-            code = m_dataFile->BeginOperation(session, operation);
-            uint8_t* data = nullptr;
-            if (code == 0 && !m_dataFile->AllocateBlock(operation, next, data))
-                code = operation->PendingError();
+            code = m_dataFile->BeginListChange(session, operation);
+            if (code == 0)
+                code = m_dataFile->NewListBlock(operation, next);
             if (code == 0) {
-                data[MarkerOffset] = data[MarkerOffset + 1] = MarkerNumberList;
-                code = m_dataFile->Segment(next.segment).Write(data, next.block * BlockSize, BlockSize);
-                BlockCache::MarkClean(data);
-            }
-            if (code == 0) {
-                PackBlockAddress(m_dataFile->LayoutFlag(), next.segment, 0, next.block, link);
+                PackBlockAddress(m_dataFile->ListLayout(), next.segment, 0, next.block, link);
                 code = file.Write(link, at.block * BlockSize + NextBlockOffset, 4);
                 file.Flush();
             }
-            code = m_dataFile->EndOperation(session, operation, code);
+            code = m_dataFile->EndListChange(session, operation, code);
             if (code != 0)
                 return code;
         }
@@ -136,7 +127,7 @@ int16_t NumberList::Release(FileSession* session) {
     if (!m_acquired)
         return 0;
     int16_t code = m_changed ? WriteChain(session) : 0;
-    m_dataFile->UnlockRecordByte(m_first);
+    m_dataFile->UnlockListByte(m_first);
     m_acquired = false;
     m_changed = false;
     return code;

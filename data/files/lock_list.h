@@ -31,7 +31,7 @@
 
 #include "data/files/data_file_format.h"
 
-class DataFile;
+class DiskFile;
 class FileSession;
 
 constexpr int32_t WordsPerNumberBlock = 126;
@@ -40,9 +40,33 @@ constexpr int32_t NumberBlockPayload = 504;
 // Asked when removing a lock has waited long for another program.
 constexpr int32_t MessageLockListWait = 1283;
 
+// What the list asks of the data file it belongs to, which implements it:
+// the segment files its blocks are read from and written to directly, the
+// address layout and segment count its links are read by, the byte lock that
+// makes one program at a time change it, and new blocks for its chain.
+class LockListFile {
+public:
+    virtual DiskFile& ListSegment(int segment) = 0;
+    virtual bool ListLayout() const = 0;
+    virtual int ListSegmentCount() const = 0;
+    virtual bool LockListByte(const RecordAddress& first) = 0;
+    virtual bool UnlockListByte(const RecordAddress& first) = 0;
+    // The session of the change that extends the chain, as the data file's
+    // BeginOperation and EndOperation give and end it.
+    virtual int16_t BeginListChange(FileSession* session, FileSession*& operation) = 0;
+    virtual int16_t EndListChange(FileSession* session, FileSession* operation, int16_t code) = 0;
+    // Takes a block for the end of the chain and writes it directly as an
+    // empty number-list block (its cached copy, zeroed by the allocation, is
+    // left clean); the write's code, or the operation's error.
+    virtual int16_t NewListBlock(FileSession* operation, RecordAddress& block) = 0;
+
+protected:
+    ~LockListFile() = default;
+};
+
 class NumberList {
 public:
-    NumberList(DataFile* dataFile, const RecordAddress& first);
+    NumberList(LockListFile* dataFile, const RecordAddress& first);
 
     // Arguments of AddRecordLock and RemoveRecordLock.
     struct RecordLock {
@@ -72,7 +96,7 @@ private:
     void SetWord(int32_t index, uint32_t value);
     int16_t WriteChain(FileSession* session);
 
-    DataFile* m_dataFile;
+    LockListFile* m_dataFile;
     RecordAddress m_first;
     bool m_acquired = false;
     bool m_changed = false;

@@ -53,6 +53,10 @@ void SetCacheMemoryFigure(int64_t figure) {
 
 StorageManager::StorageManager() : m_cache(*this) {}
 
+CachedFile* StorageManager::FirstCachedFile() const {
+    return m_firstDataFile;
+}
+
 StorageManager::~StorageManager() {
     while (m_firstDataFile != nullptr)
         CloseDataFile(m_firstDataFile, false);
@@ -137,7 +141,8 @@ int16_t StorageManager::OpenDataFile(DataContext* context, DataFile*& out, const
             file.Close();
         return ErrorOutOfMemory;
     }
-    int16_t code = dataFile->Open(context, this, file, multiUser, readOnly, forLibrary);
+    LinkDataFile(dataFile);
+    int16_t code = dataFile->Open(context, this, &m_cache, file, multiUser, readOnly, forLibrary);
     // The DataFile holds its own copy of the record now.
     file.Detach();
     if (code != 0) {

@@ -10,6 +10,7 @@
 
 #include "core/memory/allocation.h"
 #include "data/files/block_cache.h"
+#include "data/files/cached_file.h"
 
 class CountedString;
 class DataContext;
@@ -17,7 +18,7 @@ class DataFile;
 class FileSession;
 class DiskFile;
 
-class StorageManager {
+class StorageManager final : public CachedFileList {
 public:
     ZERVA_ALLOCATED_CLASS
 
@@ -51,6 +52,7 @@ public:
     void CloseDataFile(DataFile* dataFile, bool keepHandle);
     void LinkDataFile(DataFile* dataFile);
     DataFile* FirstDataFile() const { return m_firstDataFile; }
+    CachedFile* FirstCachedFile() const override;
 
     bool WriteBack(FileSession* session) { return m_cache.WriteBack(session); }
     void ReleaseSessionBlocks(FileSession* session) { m_cache.ReleaseSessionBlocks(session); }

@@ -9,7 +9,6 @@
 #include "core/text/tick_count.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
-#include "data/files/block_checks.h"
 #include "data/files/data_file.h"
 #include "data/files/file_session.h"
 #include "data/files/storage_manager.h"
@@ -630,7 +629,7 @@ bool IndexCursor::RetryAfterConflict(FileSession* session) {
     ReloadDefinition(session);
     // Check rule 2: where nobody else changes the file, what failed once
     // fails again; trying again could only step over it.
-    if (OnlyReaderOfFile(*file, session))
+    if (file->OnlyReader(session))
         m_tries = IndexRetryLimit;
     if (m_readPastEnd || ++m_tries >= IndexRetryLimit) {
         // A reader of a multi-user file may have met pages another program

@@ -10,7 +10,6 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/packed_row_codec.h"
 #include "data/data_errors.h"
-#include "data/files/block_checks.h"
 #include "data/files/data_file.h"
 #include "data/files/file_session.h"
 #include "data/records/data_file_slot.h"
@@ -206,7 +205,7 @@ int16_t DataFileSlot::EnsureRecordLoaded(FileSession* session, ListObject& buffe
         // Check rule 2: the record the number index names is damaged, not
         // gone, when nobody else changes the file.
         if (code == DataDamaged && byNumber && !m_system &&
-            (OnlyReaderOfFile(*m_file, session) || BeyondFileEnd(*m_file, address)))
+            (m_file->OnlyReader(session) || m_file->BeyondFileEnd(address)))
             code = ErrorIndexDamaged;
         ForgetValues(buffer);
         SetNamesRecord(buffer, false);
@@ -513,8 +512,8 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, FileSession* session, ListObje
         }
         // The directories' own lookups are left to the check, which mends
         // them (an open must get so far).
-        if (!m_system && (OnlyReaderOfFile(*m_file, session) ||
-                          (read == DataDamaged && BeyondFileEnd(*m_file, address)))) {
+        if (!m_system &&
+            (m_file->OnlyReader(session) || (read == DataDamaged && m_file->BeyondFileEnd(address)))) {
             ForgetValues(buffer);
             return ErrorIndexDamaged;
         }

@@ -261,7 +261,7 @@ struct ModelRecord {
 HeldBlockSpill::Record OwnedDescription(int owner, bool partial, int16_t rangeStart, int16_t rangeLength) {
     static char places[3][64];
     HeldBlockSpill::Record record;
-    record.dataFile = reinterpret_cast<DataFile*>(&places[0][owner % 4]);
+    record.dataFile = reinterpret_cast<CachedFile*>(&places[0][owner % 4]);
     record.holder = reinterpret_cast<FileSession*>(&places[1][owner % 3]);
     record.file = reinterpret_cast<DiskFile*>(&places[2][owner]);
     record.partial = partial;
@@ -351,8 +351,8 @@ TEST(HeldBlockSpillTest, PackedRecordsComeBackAsStoredAgainstAModel) {
             for (const auto& [stored, record] : model)
                 if (OwnedDescription(record.owner, false, 0, 0).holder == holder)
                     expected.push_back(stored);
-            std::vector<HeldBlockSpill::Key> keys =
-                spill.KeysWhere([&](const HeldBlockSpill::Record& record) { return record.holder == holder; });
+            std::vector<HeldBlockSpill::Key> keys = spill.KeysWhere(
+                [&](const HeldBlockSpill::Record& record) { return record.holder == holder; });
             std::sort(keys.begin(), keys.end());
             EXPECT_EQ(keys, expected) << step;
         }
@@ -397,7 +397,8 @@ TEST(HeldBlockSpillTest, OwnersBeyondTheMostAreRefusedUntilOneLeaves) {
     const int most = 256;
     for (int owner = 0; owner < most; ++owner)
         for (int32_t block : {owner * 2, owner * 2 + 1})
-            ASSERT_EQ(spill.Store(KeyOf(block), BytesOf(block, owner).data(), description(owner)), 0) << owner;
+            ASSERT_EQ(spill.Store(KeyOf(block), BytesOf(block, owner).data(), description(owner)), 0)
+                << owner;
     EXPECT_NE(spill.Store(KeyOf(9000), BytesOf(9000, 1).data(), description(most)), 0);
     EXPECT_FALSE(spill.Holds(KeyOf(9000)));
     // Stored again by an owner it has already: no new owner is needed.
@@ -431,7 +432,8 @@ TEST(HeldBlockSpillTest, KeysInOrderComeInBatchesAsOneSortedList) {
         bool removeEachBatch;
     };
     const Case cases[] = {
-        {"one at a time, removed", 1, true},  {"seven at a time, kept", 7, false},
+        {"one at a time, removed", 1, true},
+        {"seven at a time, kept", 7, false},
         {"a page at a time, removed", HeldBlockSpill::PageBlocks, true},
         {"a page at a time, kept", HeldBlockSpill::PageBlocks, false},
         {"all at once", 100000, false},
