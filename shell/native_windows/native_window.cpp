@@ -17,6 +17,7 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_activation.h"
 #include "shell/native_windows/window_layers.h"
