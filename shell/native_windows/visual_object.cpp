@@ -7,6 +7,7 @@
 #include "core/host/screen_values.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
 #include "core/text/character_table.h"
 #include "core/text/key_code.h"
 #include "library/class_access.h"

@@ -23,13 +23,13 @@
 
 #include "core/memory/allocation.h"
 #include "core/memory/live_objects.h"
-#include "core/memory/memory_block.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/geometry.h"
 
 class ActionResult;
 class CountedString;
 class Library;
+class MemoryBlock;
 class NativeWindow;
 class NotationCallRecord;
 class NotationItem;

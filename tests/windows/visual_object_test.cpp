@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
 #include "core/text/key_code.h"
 #include "platform/draw/system_metrics.h"
