@@ -10,6 +10,7 @@
 #include "core/memory/memory_block.h"
 #include "core/text/character_table.h"
 #include "core/text/key_code.h"
+#include "data/context/variable_reference.h"
 #include "library/class_access.h"
 #include "platform/draw/system_metrics.h"
 #include "shell/dde/dde_link_frame.h"
@@ -473,6 +474,11 @@ void VisualObject::GetClassAddress(ClassAddress& out) const {
         return;
     }
     out = ClassAddress();
+}
+
+bool VisualObject::GetDataReference(VariableReference& out) const {
+    out.ClearIfSet();
+    return false;
 }
 
 Library* VisualObject::OwningLibrary(Library* defaultLibrary) const {

@@ -226,8 +226,9 @@ public:
     virtual bool BelongsToLibrary(Library*) const { return false; }
     virtual void NoticeObject(VisualObject*) {}
     virtual void OnDataChanged(bool) {}
-    // The variable or field the object shows; false when it shows none.
-    virtual bool GetDataReference(VariableReference&) const { return false; }
+    // The variable or field the object shows; false when it shows none
+    // (the base clears a reference that holds an owner object).
+    virtual bool GetDataReference(VariableReference& out) const;
     virtual bool AccessProperty(NotationItem*, int32_t, int16_t, bool, NotationCallRecord*, ValueCell*) {
         return false;
     }
