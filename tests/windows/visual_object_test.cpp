@@ -18,6 +18,7 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/popup_menu_button.h"
 #include "shell/native_windows/visual_object.h"
 #include "windows/container_object.h"
 
@@ -175,6 +176,26 @@ TEST(VisualObjectInnerRect, RulersFramesBarsAndTheThreeDLookShrinkTheRect) {
     Rect rect = Rect::Make(0, 0, 200, 100);
     push.AdjustInnerRect(rect);
     EXPECT_TRUE(rect.Equals(Rect::Make(3, 3, 197, 97)));
+}
+
+TEST(VisualObjectInnerRect, APopupMarkerTakesTheTopOfTheVerticalBar) {
+    ScopedValue<bool> look(GraphicsSettings().threeDLook, false);
+    const int16_t w = BarWidth(), h = BarHeight();
+    VisualObject object;
+    object.SetRect(Rect::Make(0, 0, 200, 100));
+    Rect bar = Rect::Make(0, 0, 200, 100);
+    object.GetScrollBarRect(bar, true, true);
+    EXPECT_TRUE(bar.Equals(Rect::Make(200 - w, 0, 200, 100 - h + 1)));
+    PopupMenuButton* marker = object.SetPopupMenuButton(&object, 'v');
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(object.m_verticalScrollBar, 1) << "the inner rectangle leaves room for the marker";
+    bar = Rect::Make(0, 0, 200, 100);
+    object.GetScrollBarRect(bar, true, false);
+    EXPECT_TRUE(bar.Equals(Rect::Make(200 - w, w, 200, 100)));
+    EXPECT_TRUE(marker->m_rect.Equals(Rect::Make(200 - w, 0, 200, w)));
+    // Replacing the marker frees the old one.
+    object.ReplacePopupMenuButton(nullptr);
+    EXPECT_EQ(object.GetPopupMenuButton(), nullptr);
 }
 
 TEST(VisualObjectSerial, TheFirstObjectGetsOneAndNoTwoShareASerial) {
