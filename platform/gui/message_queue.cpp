@@ -40,8 +40,14 @@ POINT CursorOnScreen() {
     return POINT{x + fb.originX, y + fb.originY};
 }
 
+// What GetMessageTime and GetMessagePos answer of the message taken.
+void NoteTaken(QueueState& queue, const MSG& message) {
+    queue.last.time = message.time;
+    queue.last.pt = message.pt;
+}
+
 void NoteTaken(const MSG& message) {
-    Queue().last = message;
+    NoteTaken(Queue(), message);
 }
 
 // The first posted message from position from on that the filter lets
@@ -53,7 +59,7 @@ bool TakePosted(QueueState& queue, size_t from, MSG* out, HWND filter, UINT firs
         if (MatchesRange(message.message, first, last) && MatchesWindowFilter(message.hwnd, filter)) {
             if (remove) {
                 posted.TakeAt(n, *out);
-                queue.last = *out;
+                NoteTaken(queue, *out);
             } else {
                 *out = message;
             }

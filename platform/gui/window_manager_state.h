@@ -108,7 +108,7 @@ struct QueueState {
     PostedMessages posted;
     bool quitPending = false;
     int quitCode = 0;
-    MSG last{};
+    MSG last{}; // the time and cursor of the last message taken
 };
 
 // --- Timers ---
