@@ -673,6 +673,8 @@ bool DecodedCalculation::DecodeWith(const uint8_t* bytes, int32_t length, ReadOp
     for (const Step& step : m_steps)
         if (step.kind == StepKind::Negate || (step.kind == StepKind::Binary && step.code > CodeDivide))
             m_arithmetic = false;
+    // The comparisons, & and | and the unary minus have figures too.
+    m_figures = decoded && !m_steps.empty() && m_steps.back().kind != StepKind::Load;
     return decoded;
 }
 
@@ -815,12 +817,85 @@ bool DecodedCalculation::DecodeStored(const uint8_t* bytes, int32_t length) {
     return DecodeWith(bytes, length, Reader{*this, bytes, length});
 }
 
+namespace {
+
+// What ApplyBinaryOperator leaves in the left cell for two cells that hold
+// the figures, for every operator decoded.
+void ApplyToFigures(uint8_t code, CalculationFigure& left, const CalculationFigure& right) {
+    if (code <= CodeDivide) {
+        left.Apply(code, right);
+        return;
+    }
+    bool result = false;
+    if (code == CodeAnd || code == CodeOr) {
+        // As Logical: an integer is true when it is not 0, a number when it
+        // is not 0 at its decimals.
+        int16_t decimals = 0;
+        bool a = left.integer ? left.whole != 0 : NumberSign(left.Number(decimals), decimals) != 0;
+        bool b = right.integer ? right.whole != 0 : NumberSign(right.Number(decimals), decimals) != 0;
+        result = code == CodeAnd ? (a && b) : (a || b);
+    } else {
+        // As ValueCell::Compare of two numbers.
+        int c = 0;
+        if (left.integer && right.integer) {
+            c = left.whole < right.whole ? -1 : (left.whole > right.whole ? 1 : 0);
+        } else {
+            int16_t decimalsA = 0, decimalsB = 0;
+            double a = left.Number(decimalsA);
+            double b = right.Number(decimalsB);
+            c = NumberSign(a - b, decimalsA > decimalsB ? decimalsA : decimalsB);
+        }
+        switch (code) {
+        case CodeGreater:
+            result = c > 0;
+            break;
+        case CodeLess:
+            result = c < 0;
+            break;
+        case CodeNotEqual:
+            result = c != 0;
+            break;
+        case CodeEqual:
+            result = c == 0;
+            break;
+        case CodeGreaterOrEqual:
+            result = c >= 0;
+            break;
+        default:
+            result = c <= 0;
+            break;
+        }
+    }
+    left.integer = true;
+    left.whole = result ? 1 : 0;
+    left.subtype = 0;
+}
+
+// What ApplyUnaryMinus leaves in a cell that holds the figure.
+void NegateFigure(CalculationFigure& figure) {
+    if (figure.integer && figure.whole != INT32_MIN) {
+        figure.whole = -figure.whole;
+        return;
+    }
+    int16_t decimals = 0;
+    double value = figure.Number(decimals);
+    figure.integer = false;
+    figure.number = -value;
+    figure.subtype = static_cast<uint8_t>(decimals & SubtypeDecimalsMask);
+}
+
+} // namespace
+
 template <typename CellOf>
 bool DecodedCalculation::WorkOutFigures(DataSession* session, CellOf cellOf, ValueCell& out) {
     CalculationFigure figures[EvaluatorCellCount + 1];
     for (const Step& step : m_steps) {
         if (step.kind == StepKind::Binary) {
-            figures[step.cell].Apply(step.code, figures[step.cell + 1]);
+            ApplyToFigures(step.code, figures[step.cell], figures[step.cell + 1]);
+            continue;
+        }
+        if (step.kind == StepKind::Negate) {
+            NegateFigure(figures[step.cell]);
             continue;
         }
         ValueCell* cell = cellOf(step.operand);
@@ -850,8 +925,23 @@ ValueCell* DecodedCalculation::FindOperandCell(int16_t operand, DataSession* ses
 }
 
 bool DecodedCalculation::EvaluateFigures(DataSession* session, const ItemAddress& address, ValueCell& out) {
-    return WorkOutFigures(
-        session, [&](int16_t operand) { return FindOperandCell(operand, session, address); }, out);
+    // Nothing is stored while the figures are read, so the variables of one
+    // group are all in the buffer found for the first of them.
+    int32_t lastGroup = 0;
+    ListObject* lastBuffer = nullptr;
+    auto cellOf = [&](int16_t operand) -> ValueCell* {
+        Operand& found = m_operands[static_cast<size_t>(operand)];
+        if (found.literal != nullptr)
+            return found.literal;
+        if (lastBuffer == nullptr || found.group != lastGroup) {
+            lastBuffer = session->DirectBuffer(address, found.group, found.way);
+            lastGroup = found.group;
+            if (lastBuffer == nullptr)
+                return nullptr;
+        }
+        return lastBuffer->PlainColumnCell(found.field);
+    };
+    return WorkOutFigures(session, cellOf, out);
 }
 
 bool DecodedCalculation::EvaluateFromCells(DataSession* session, ValueCell* const* cells,
@@ -896,7 +986,7 @@ bool DecodedCalculation::Run(DataSession* session, const ItemAddress& address, V
     // On the stack, the evaluator leaves the result in the first cell above
     // the base, and every cell it used without its operand reference.
     ValueCell& figureOut = onStack ? stack.Cell(static_cast<int16_t>(base + 1)) : m_figure;
-    if (m_arithmetic && session != nullptr && EvaluateFigures(session, address, figureOut)) {
+    if (m_figures && session != nullptr && EvaluateFigures(session, address, figureOut)) {
         if (onStack)
             for (int16_t d = 1; d <= m_room; ++d)
                 stack.ClearOperandReference(static_cast<int16_t>(base + d));

@@ -353,6 +353,10 @@ private:
     int16_t m_room = 0;
     // Only + - * / and operands: the figures may be worked out.
     bool m_arithmetic = false;
+    // Every operator has figures (the arithmetic, the comparisons, & and |
+    // and the unary minus) and the last step is one: Evaluate works them
+    // out where the operands hold numbers.
+    bool m_figures = false;
     int32_t m_scanEnd = 0;
     // The result of the figures.
     FullValueCell m_figure;

@@ -153,6 +153,21 @@ TEST_F(DecodedCalculations, GiveWhatTheEvaluatorGives) {
         "(((%a)))",
         "max(%a; %b) + 1",
         "%a + len(%t)",
+        "%b = 9.249",
+        "%b = 9.25",
+        "%b > 9.25",
+        "%a < %b",
+        "%a = 6",
+        "0.001 & 1",
+        "0.5 & 2",
+        "%b | 0",
+        "0 | 0.0001",
+        "-%b < 0",
+        "-(%a > 1)",
+        "(%a < 7) + (%b >= 9)",
+        "-2147483647 - 1",
+        "-(-2147483647 - 1)",
+        "%a <> %b * 0",
     };
     for (const char* text : texts)
         ExpectTheSame(text);
