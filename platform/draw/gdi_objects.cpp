@@ -308,12 +308,15 @@ HBITMAP CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void*
     cairo_surface_flush(surface);
     uint32_t* pixels = bitmap->Pixels();
     int stride = bitmap->Stride();
+    if (bits) {
+        // Every row is given.
+        SetBitmapBits(bitmap, static_cast<DWORD>(RowBytes(width, bitmap->monochrome ? 1 : 32, 2) * height),
+                      bits);
+        return bitmap;
+    }
     // New bitmaps are black, as in Windows.
     for (int y = 0; y < height; ++y)
         std::fill_n(pixels + static_cast<size_t>(y) * stride, width, 0u);
-    if (bits)
-        SetBitmapBits(bitmap, static_cast<DWORD>(RowBytes(width, bitmap->monochrome ? 1 : 32, 2) * height),
-                      bits);
     return bitmap;
 }
 
@@ -361,10 +364,19 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) {
     for (int y = 0; y < bitmap->height && read + rowBytes <= size; ++y) {
         uint32_t* row = pixels + static_cast<size_t>(y) * stride;
         const uint8_t* src = in + read;
-        for (int x = 0; x < bitmap->width; ++x) {
-            if (bitmap->monochrome) {
+        if (bitmap->monochrome) {
+            // Eight pixels from each byte, its bit 7 the leftmost.
+            int whole = bitmap->width / 8;
+            for (int b = 0; b < whole; ++b) {
+                uint32_t bits8 = src[b];
+                uint32_t* out8 = row + b * 8;
+                for (int i = 0; i < 8; ++i)
+                    out8[i] = (0u - ((bits8 >> (7 - i)) & 1u)) & 0xFFFFFF;
+            }
+            for (int x = whole * 8; x < bitmap->width; ++x)
                 row[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFF : 0;
-            } else {
+        } else {
+            for (int x = 0; x < bitmap->width; ++x) {
                 uint32_t v;
                 std::memcpy(&v, src + x * 4, 4);
                 row[x] = v & 0xFFFFFF;
@@ -422,24 +434,28 @@ bool DecodeDib(HDC dc, const BITMAPINFO* info, const void* bits, UINT usage, std
         const uint8_t* src = data + static_cast<size_t>(row) * rowBytes;
         int y = bottomUp ? height - 1 - row : row;
         uint32_t* dst = &pixels[static_cast<size_t>(y) * width];
-        for (int x = 0; x < width; ++x) {
-            switch (bpp) {
-            case 1:
+        // One loop per depth: the row is worked whole.
+        switch (bpp) {
+        case 1:
+            for (int x = 0; x < width; ++x)
                 dst[x] = colour((src[x >> 3] >> (7 - (x & 7))) & 1);
-                break;
-            case 4:
+            break;
+        case 4:
+            for (int x = 0; x < width; ++x)
                 dst[x] = colour((x & 1) ? (src[x >> 1] & 0xF) : (src[x >> 1] >> 4));
-                break;
-            case 8:
+            break;
+        case 8:
+            for (int x = 0; x < width; ++x)
                 dst[x] = colour(src[x]);
-                break;
-            case 24:
+            break;
+        case 24:
+            for (int x = 0; x < width; ++x)
                 dst[x] = (static_cast<uint32_t>(src[x * 3 + 2]) << 16) | (src[x * 3 + 1] << 8) | src[x * 3];
-                break;
-            case 32:
+            break;
+        case 32:
+            for (int x = 0; x < width; ++x)
                 dst[x] = (static_cast<uint32_t>(src[x * 4 + 2]) << 16) | (src[x * 4 + 1] << 8) | src[x * 4];
-                break;
-            }
+            break;
         }
     }
     return true;
