@@ -2,7 +2,9 @@
 // our time to the peer's, from CPU time and from real time. Real time swings
 // with the load of a shared machine; CPU time much less. With
 // --benchmark_repetitions the medians are compared (the single runs
-// otherwise).
+// otherwise). A work with a goal (bench/bench_goals.h) has it printed
+// beside its ratio, and a work whose sides count a result is told whether
+// the two results agree.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_goals.h"
 #include "shell/app/application_host.h"
 
 namespace {
@@ -18,6 +21,8 @@ struct Times {
     double real = 0;
     double cpu = 0;
     bool median = false;
+    bool counted = false; // the side set a result
+    double result = 0;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -38,6 +43,11 @@ public:
             if (times.median && !median)
                 continue;
             times = Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
+            auto result = run.counters.find(BenchResultCounter);
+            if (result != run.counters.end()) {
+                times.counted = true;
+                times.result = result->second.value;
+            }
         }
     }
 
@@ -51,9 +61,18 @@ public:
             for (const auto& [side, peer] : sides) {
                 if (side == "ours" || peer.cpu <= 0 || peer.real <= 0)
                     continue;
-                std::printf("  %-26s ours / %-14s cpu %6.2f   real %6.2f%s\n", work.c_str(), side.c_str(),
-                            ours->second.cpu / peer.cpu, ours->second.real / peer.real,
-                            ours->second.median ? "   (medians)" : "");
+                double ratio = ours->second.cpu / peer.cpu;
+                std::printf("  %-26s ours / %-14s cpu %6.2f   real %6.2f", work.c_str(), side.c_str(), ratio,
+                            ours->second.real / peer.real);
+                auto goal = BenchGoals().find(work);
+                if (goal != BenchGoals().end())
+                    std::printf("   goal <= %.2f %s", goal->second, ratio <= goal->second ? "met" : "MISSED");
+                if (ours->second.counted && peer.counted)
+                    std::printf("   %s",
+                                ours->second.result == peer.result ? "same result" : "RESULTS DIFFER");
+                else if (ours->second.counted || peer.counted)
+                    std::printf("   result counted by one side only");
+                std::printf("%s\n", ours->second.median ? "   (medians)" : "");
             }
         }
     }
