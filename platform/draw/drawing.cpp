@@ -732,11 +732,57 @@ BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source
     return 1;
 }
 
+namespace {
+
+// StretchDIBits of a copy one for one onto a colour surface, the source
+// rectangle wholly inside the bitmap: each row is decoded straight into the
+// surface, where the general road decodes the whole bitmap and blits it.
+// False, nothing drawn, for any other call.
+bool CopyDibRowsOneForOne(HDC dc, const Target& target, int x, int y, int width, int height, int sourceX,
+                          int sourceY, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+    if (rop != SRCCOPY || target.monochrome || target.pixels == nullptr || width <= 0 || height <= 0 ||
+        width > SurfaceReach || height > SurfaceReach || std::abs(int64_t{sourceX}) > SurfaceReach ||
+        std::abs(int64_t{sourceY}) > SurfaceReach)
+        return false;
+    DibRows rows;
+    if (!OpenDibRows(dc, info, bits, usage, rows))
+        return false;
+    // The source origin of a bottom-up DIB counts from its bottom row.
+    int top = rows.bottomUp ? rows.height - sourceY - height : sourceY;
+    if (sourceX < 0 || top < 0 || int64_t{sourceX} + width > rows.width ||
+        int64_t{top} + height > rows.height)
+        return false;
+    SurfaceRect dest = SurfaceRectOf(dc, target, x, y, x + width, y + height);
+    if (dest.right - dest.left != width || dest.bottom - dest.top != height)
+        return false;
+    cairo_rectangle_int_t rect{dest.left, dest.top, width, height};
+    cairo_region_t* clip = EffectiveClip(dc, target);
+    cairo_region_intersect_rectangle(clip, &rect);
+    int count = cairo_region_num_rectangles(clip);
+    for (int i = 0; i < count; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(clip, i, &r);
+        for (int row = r.y; row < r.y + r.height; ++row)
+            rows.Decode(top + (row - dest.top), sourceX + (r.x - dest.left), r.width,
+                        target.pixels + static_cast<size_t>(row) * target.stride + r.x);
+    }
+    cairo_rectangle_int_t box;
+    cairo_region_get_extents(clip, &box);
+    cairo_region_destroy(clip);
+    MarkTargetChanged(target, box.x, box.y, box.x + box.width, box.y + box.height);
+    return true;
+}
+
+} // namespace
+
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
                   int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     Target target;
     if (!GetTargetExtent(dc, target))
         return 0;
+    if (!IsPrinterKind(dc) && width == sourceWidth && height == sourceHeight &&
+        CopyDibRowsOneForOne(dc, target, x, y, width, height, sourceX, sourceY, bits, info, usage, rop))
+        return height;
     std::vector<uint32_t> decoded;
     int dibWidth = 0, dibHeight = 0;
     if (!DecodeDib(dc, info, bits, usage, decoded, dibWidth, dibHeight))
