@@ -447,8 +447,7 @@ private:
     // The pages SQLite holds changed before it spills (0 when it never does).
     int SpillThreshold() {
         sqlite3_stmt* statement = Prepare("PRAGMA cache_spill");
-        int pages =
-            statement && sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        int pages = statement && sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
         sqlite3_finalize(statement);
         return pages;
     }
