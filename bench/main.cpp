@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_goals.h"
 #include "shell/app/application_host.h"
 
 namespace {
@@ -42,6 +43,7 @@ public:
     }
 
     // One line per peer: a work may have more than one (the B-tree has two).
+    // A work with a goal has it printed beside its CPU ratio.
     void PrintRatios() const {
         std::printf("\nratio of our time to the peer's (below 1 is faster), CPU time and real time:\n");
         for (const auto& [work, sides] : m_times) {
@@ -51,9 +53,18 @@ public:
             for (const auto& [side, peer] : sides) {
                 if (side == "ours" || peer.cpu <= 0 || peer.real <= 0)
                     continue;
-                std::printf("  %-26s ours / %-14s cpu %6.2f   real %6.2f%s\n", work.c_str(), side.c_str(),
-                            ours->second.cpu / peer.cpu, ours->second.real / peer.real,
-                            ours->second.median ? "   (medians)" : "");
+                double cpu = ours->second.cpu / peer.cpu;
+                std::string goal;
+                auto stated = BenchGoals().find(work);
+                if (stated != BenchGoals().end()) {
+                    char text[48];
+                    std::snprintf(text, sizeof text, "   goal <= %.2f %s", stated->second,
+                                  cpu <= stated->second ? "met" : "missed");
+                    goal = text;
+                }
+                std::printf("  %-26s ours / %-14s cpu %6.2f   real %6.2f%s%s\n", work.c_str(), side.c_str(),
+                            cpu, ours->second.real / peer.real, ours->second.median ? "   (medians)" : "",
+                            goal.c_str());
             }
         }
     }
