@@ -8,6 +8,7 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
@@ -26,8 +27,8 @@
 namespace {
 
 bool IsDataFileBuffer(const ListObject* buffer) {
-    return buffer != nullptr &&
-           (buffer->Record().bufferKind == StorageModeLocked || buffer->Record().bufferKind == StorageModeUnlocked);
+    return buffer != nullptr && (buffer->Record().bufferKind == StorageModeLocked ||
+                                 buffer->Record().bufferKind == StorageModeUnlocked);
 }
 
 bool ClassBuffer(DataSession* session, const ItemAddress& address, OpenDataFile* link, int32_t group,
@@ -269,12 +270,13 @@ int16_t SearchBlock::PrepareForSelection(DataSession* session, OpenDataFile* lin
             if (code == SearchConnected || code == SearchNotConnected) {
                 node->connectionNumber = RecordBuffer(*own).FindConnectionTo(*other);
                 if (code == SearchConnected && node->connectionNumber != 0)
-                    node->indexLink = CursorOf(RecordBuffer(*own).FindIndexForHeaderWord(node->connectionNumber));
+                    node->indexLink =
+                        CursorOf(RecordBuffer(*own).FindIndexForHeaderWord(node->connectionNumber));
             } else {
                 node->reverseConnectionNumber = RecordBuffer(*other).FindConnectionTo(*own);
                 if (code == SearchConnectedFrom)
-                    node->indexLink =
-                        CursorOf(RecordBuffer(*own).FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false));
+                    node->indexLink = CursorOf(RecordBuffer(*own).FindIndexForColumn(
+                        KeyFieldRecordNumber, false, false, false, false));
             }
             continue;
         }
@@ -302,8 +304,8 @@ int16_t SearchBlock::PrepareForSelection(DataSession* session, OpenDataFile* lin
         if (!ClassBuffer(session, node->reference, file, node->reference.m_group, buffer))
             continue;
         node = Node(at);
-        IndexCursor* index =
-            CursorOf(RecordBuffer(*buffer).FindIndexForColumn(node->reference.m_field, false, false, false, false));
+        IndexCursor* index = CursorOf(
+            RecordBuffer(*buffer).FindIndexForColumn(node->reference.m_field, false, false, false, false));
         if (index == nullptr)
             continue;
         if (selected != nullptr && buffer->Record().fileClass != selected->Record().fileClass) {
@@ -393,13 +395,34 @@ bool SearchBlock::ChooseIndex(DataSession*, bool usesMainIndex, IndexCursor*& in
     return true;
 }
 
+bool SearchBlock::LinksIndex(const IndexCursor* cursor) const {
+    for (int32_t at = NodeCount() > 0 ? FirstNode() : 0; at != 0; at = Node(at)->next)
+        if (Node(at)->IsLeaf() && Node(at)->indexLink == cursor)
+            return true;
+    return false;
+}
+
+bool SearchBlock::KeyPastEnd(DataSession* session, IndexCursor* cursor, const uint8_t* key, bool backward,
+                             const int32_t* results, OpenDataFile* link) {
+    if (cursor == nullptr || !LinksIndex(cursor))
+        return false;
+    return CollectStartKey(*this, JumpContext{session, link}, Root(), cursor, key, backward, results).kind ==
+           BoundKind::NoFurther;
+}
+
 int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, IndexNode* node, bool backward,
-                                   const int32_t* results, OpenDataFile* link) {
+                                   const int32_t* results, OpenDataFile* link, const uint8_t* from) {
     if (node == nullptr || node->cursor == nullptr || buffer->Slot() == nullptr)
         return 1;
     IndexCursor* cursor = node->cursor;
+    // Only a leaf on this index can move it: without one no key is built.
+    if (!LinksIndex(cursor))
+        return 1;
     std::vector<uint8_t> current;
-    BuildRowKey(cursor, *buffer, current, false);
+    if (from != nullptr)
+        current.assign(from, from + cursor->KeyLength());
+    else
+        BuildRowKey(cursor, *buffer, current, false);
     Bound bound =
         CollectStartKey(*this, JumpContext{session, link}, Root(), cursor, current.data(), backward, results);
     if (bound.kind == BoundKind::NoFurther)
@@ -476,7 +499,8 @@ int16_t FileClassSelection::Construct(const VariableReference& classReference,
         return NotDataFileMode;
 
     if (indexReference == nullptr || indexReference->IsUnset() || indexReference->m_field == 0) {
-        m_index = CursorOf(RecordBuffer(*buffer).FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false));
+        m_index = CursorOf(
+            RecordBuffer(*buffer).FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false));
         if (m_index == nullptr)
             return NoSuchIndex;
         m_usesMainIndex = true;
@@ -492,8 +516,8 @@ int16_t FileClassSelection::Construct(const VariableReference& classReference,
             return NoRecordBuffer;
         if (!IsDataFileBuffer(indexBuffer))
             return NotDataFileMode;
-        m_index =
-            CursorOf(RecordBuffer(*indexBuffer).FindIndexForColumn(indexReference->m_field, false, false, false, false));
+        m_index = CursorOf(RecordBuffer(*indexBuffer)
+                               .FindIndexForColumn(indexReference->m_field, false, false, false, false));
         if (m_index == nullptr)
             return NoSuchIndex;
         if (m_indexGroup != m_group) {
@@ -525,6 +549,7 @@ int16_t FileClassSelection::Construct(const VariableReference& classReference,
             m_descending = false;
             m_searchUsesIndex = true;
         }
+        m_searchDefersParents = SearchReadsSelectedOnly();
     }
     if (sort != nullptr && sort->count > 0) {
         int16_t code = Sort(*sort);
@@ -581,13 +606,80 @@ int16_t FileClassSelection::FindOnIndex(int mode, ListObject* buffer) {
 }
 
 int16_t FileClassSelection::LoadAndTest() {
-    AfterLoad();
+    bool defer = m_connection == 0 && (m_collecting ? m_collectDefersParents : m_searchDefersParents);
+    if (!defer) {
+        m_parentsPending = false;
+        AfterLoad();
+    } else {
+        ListObject* buffer = SelectedBuffer();
+        if (buffer == nullptr || buffer->Slot() == nullptr) {
+            m_parentsPending = false;
+            AfterLoad();
+        } else {
+            buffer->Slot()->EnsureRecordLoaded(m_session, *buffer, false);
+            m_parentsPending = true;
+            m_pendingAddress = buffer->Record().address;
+        }
+    }
     if (!m_hasSearch)
         return 0;
     SearchBlock search;
     if (!OpenSearch(search))
         return ErrorOutOfMemory;
-    return search.TestRecords(m_session, m_link);
+    int16_t tested = search.TestRecords(m_session, m_link);
+    if (tested == 0 && m_parentsPending && !m_collecting) {
+        m_parentsPending = false;
+        AfterLoad();
+    }
+    return tested;
+}
+
+void FileClassSelection::LoadPendingParents() {
+    if (!m_parentsPending)
+        return;
+    m_parentsPending = false;
+    ListObject* buffer = SelectedBuffer();
+    if (buffer != nullptr && IsLoaded(*buffer) && SameAddress(buffer->Record().address, m_pendingAddress))
+        AfterLoad();
+}
+
+bool FileClassSelection::ParentsLoadApart() {
+    ListObject* selected = SelectedBuffer();
+    if (selected == nullptr || selected->Slot() == nullptr)
+        return false;
+    // A class connected to itself loads a parent into the selected buffer.
+    DataFileSlot* slot = selected->Slot();
+    for (int n = 1; n <= SlotConnectionCount; ++n)
+        if (slot->ConnectedSlot(n) == slot)
+            return false;
+    return true;
+}
+
+bool FileClassSelection::SearchReadsSelectedOnly() {
+    ListObject* selected = SelectedBuffer();
+    if (!m_hasSearch || !ParentsLoadApart())
+        return false;
+    SearchBlock search;
+    if (!OpenSearch(search))
+        return false;
+    for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0; at = search.Node(at)->next) {
+        SearchNode* node = search.Node(at);
+        if (!node->IsLeaf())
+            continue;
+        int32_t code = node->code;
+        bool fieldTest = (code >= SearchGreater && code <= SearchNotNull) ||
+                         (code >= SearchEqual && code <= SearchBeginsWith);
+        bool constant = code == SearchAlways || code == SearchAlsoAlways;
+        if (node->calculation || (!fieldTest && !constant))
+            return false;
+        if (fieldTest && node->reference.m_group != GroupUnset) {
+            ListObject* buffer = nullptr;
+            if (!ClassBuffer(m_session, node->reference, m_link, node->reference.m_group, buffer) ||
+                buffer != selected)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool FileClassSelection::FirstChild(ListObject* parent, ListObject* child, bool backward) {
@@ -624,6 +716,13 @@ int16_t FileClassSelection::NextChild(ListObject* parent, ListObject* child, boo
 }
 
 int16_t FileClassSelection::StepIndex(int16_t step) {
+    int16_t code = WalkIndex(step);
+    if (!m_collecting)
+        LoadPendingParents();
+    return code;
+}
+
+int16_t FileClassSelection::WalkIndex(int16_t step) {
     ListObject* indexBuffer = IndexBuffer();
     if (indexBuffer == nullptr)
         return NoRecordBuffer;
@@ -715,12 +814,13 @@ void FileClassSelection::AfterLoad() {
         DataFileSlot* connected = slot->ConnectedSlot(n);
         FileClassEntry* entry = nullptr;
         if (connected == nullptr ||
-            !connected->FindClassEntry(buffer->Record().openDataFile, context, m_classAddress.m_library, entry) ||
+            !connected->FindClassEntry(buffer->Record().openDataFile, context, m_classAddress.m_library,
+                                       entry) ||
             entry == nullptr)
             continue;
         ListObject* other = nullptr;
-        if (!entry->FindOrMakeRecordBuffer(m_session, buffer->Record().openDataFile, other, false, false, false,
-                                           false) ||
+        if (!entry->FindOrMakeRecordBuffer(m_session, buffer->Record().openDataFile, other, false, false,
+                                           false, false) ||
             other == nullptr || !IsDataFileBuffer(other) || other->Slot() == nullptr)
             continue;
         int32_t word = buffer->GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
@@ -728,7 +828,8 @@ void FileClassSelection::AfterLoad() {
         if (held != 0 && held == word && IsLoaded(*other) && !other->Record().rebuildNeeded)
             continue;
         NameRecordByNumber(*other, word);
-        if (m_session->IsLockingBuffer(other) && !RecordBuffer(*other).CheckRecordNotHeldElsewhere(m_session, true))
+        if (m_session->IsLockingBuffer(other) &&
+            !RecordBuffer(*other).CheckRecordNotHeldElsewhere(m_session, true))
             continue;
         if (word != 0)
             other->Slot()->EnsureRecordLoaded(m_session, *other, false);
@@ -809,6 +910,15 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
         return true;
     };
 
+    // While collecting, the records the selected ones connect to are loaded
+    // only when the search or the key reads them; the last record read gets
+    // them at the end, as it would have.
+    bool keyReadsSelectedOnly = true;
+    for (ListObject* keyBuffer : context->m_buffers)
+        keyReadsSelectedOnly = keyReadsSelectedOnly && keyBuffer == buffer;
+    m_collectDefersParents =
+        keyReadsSelectedOnly && (m_hasSearch ? m_searchDefersParents : ParentsLoadApart());
+    ScopedValue<bool> collecting(m_collecting, true);
     int16_t code = 0;
     if (result == 0) {
         int16_t first = m_sameKey ? StepFirstFromValues : StepFirst;
@@ -861,6 +971,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             code = 0;
         result = code;
     }
+    LoadPendingParents();
 
     if (result == 0) {
         std::memset(m_recordList.Data() + front, 0, SortEntrySize);

@@ -13,6 +13,7 @@
 
 #include "core/memory/memory_block.h"
 #include "data/context/variable_reference.h"
+#include "data/files/data_file_format.h"
 #include "data/search/search_block.h"
 #include "data/search/selection.h"
 
@@ -73,8 +74,20 @@ public:
 private:
     int16_t StepListed(int16_t step);
     int16_t StepIndex(int16_t step);
+    int16_t WalkIndex(int16_t step);
     // 0 accepted, 1 rejected, or an error.
     int16_t LoadAndTest();
+    // Whether every leaf of the search reads the selected record alone (no
+    // connected record, no calculation), so that the records it connects to
+    // need loading only for a record the search accepts.
+    bool SearchReadsSelectedOnly();
+    // Whether the connected records load into buffers of their own (no
+    // class of the selection is connected to itself).
+    bool ParentsLoadApart();
+    // Loads the connected records of the record whose loading was put off,
+    // when the buffer still holds it, as AfterLoad would have done when it
+    // was read.
+    void LoadPendingParents();
     bool FirstChild(ListObject* parent, ListObject* child, bool backward);
     // 0 a child accepted, 1 none left, 3 break, or an error.
     int16_t NextChild(ListObject* parent, ListObject* child, bool backward);
@@ -102,6 +115,16 @@ private:
     FileClassEntry* m_indexFileClass = nullptr;
     int32_t m_indexGroup = 0;
     ItemAddress m_classAddress;
+    // The connected records of a record read are loaded only for a record
+    // a step gives, when neither the search (nor, while a sort collects,
+    // the sort key) reads them: set when that holds for the search, and
+    // for the collecting of the sort.
+    bool m_searchDefersParents = false;
+    bool m_collectDefersParents = false;
+    bool m_collecting = false;
+    // A record read whose connected records are not loaded yet.
+    bool m_parentsPending = false;
+    RecordAddress m_pendingAddress;
 
     friend class SortContext;
 };
